@@ -1,0 +1,120 @@
+// ClassHelper: the record of one runtime class (name, base class, constructor, size, field
+// list), and ObjectRuntime, the process-wide registry that finds classes and interfaces by
+// name and creates objects by class name.
+#pragma once
+
+#include "Guid.h"
+#include "Ref.h"
+#include "String.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace olv {
+
+class Object;
+class ObjectFields;
+class ClassFieldInfo;
+
+class ClassHelper {
+public:
+    using Factory = Object* (*)();
+    using FieldDeclarer = void (*)(ObjectFields&);
+
+    ClassHelper(const char* name, ClassHelper* base, Factory factory, std::size_t size, FieldDeclarer declarer,
+                bool persistable);
+    ~ClassHelper();
+    ClassHelper(const ClassHelper&) = delete;
+    ClassHelper& operator=(const ClassHelper&) = delete;
+
+    const String& getClassName() const { return m_name; }
+    ClassHelper* getBaseClass() const { return m_base; }
+    String getBaseClassName() const;
+    std::size_t getObjectSize() const { return m_size; }
+
+    // True when this class is `other` or derives from it.
+    bool isKindOf(const ClassHelper* other) const;
+    bool isKindOf(std::string_view className) const;
+
+    // Abstract classes and classes without a default constructor cannot be created by name.
+    bool canCreate() const { return m_factory != nullptr; }
+    // Only persistable classes may be created by an archive that is being read.
+    bool isPersistable() const { return m_persistable; }
+    bool isRegistered() const { return m_registered.load(); }
+
+    // A new object with no reference held yet, or none for a class that cannot be created.
+    Object* allocObject() const;
+    void freeObject(Object* object) const;
+    Ref<Object> createObject() const;
+
+    // The fields this class declares itself, in declaration order.
+    ObjectFields& getFields() const;
+    void setFields(Ref<ObjectFields> fields);
+    // The fields of the whole class chain, the root class's first. Computed once: field lists
+    // are complete before the first object of the class is saved or shown.
+    const std::vector<ClassFieldInfo*>& getAllFields() const;
+    // The declared field of that name along the class chain, or none.
+    ClassFieldInfo* findField(std::string_view name) const;
+
+    long getAllocCount() const { return m_allocCount.load(); }
+    long getFreeCount() const { return m_freeCount.load(); }
+    long getObjectCount() const { return getAllocCount() - getFreeCount(); }
+
+    // Adds this class to the process-wide registry (a second call changes nothing).
+    void registerClass();
+
+private:
+    friend class ObjectRuntime;
+    String m_name;
+    ClassHelper* m_base;
+    Factory m_factory;
+    std::size_t m_size;
+    FieldDeclarer m_declarer;
+    bool m_persistable;
+    std::atomic<bool> m_registered{false};
+    mutable std::once_flag m_fieldsOnce;
+    mutable Ref<ObjectFields> m_fields;
+    mutable std::once_flag m_allFieldsOnce;
+    mutable std::vector<ClassFieldInfo*> m_allFields;
+    mutable std::atomic<long> m_allocCount{0};
+    mutable std::atomic<long> m_freeCount{0};
+};
+
+// The process-wide class and interface registry.
+class ObjectRuntime {
+public:
+    // Registers a class under its name. A different class under a name already taken is a
+    // programming error and throws IllegalStateException.
+    void registerClass(ClassHelper& helper);
+    ClassHelper* findClass(std::string_view name) const;
+    // A new object of the named class, or none when the class is unknown or cannot be created.
+    Ref<Object> createObject(std::string_view className) const;
+    std::vector<ClassHelper*> getClasses() const;
+    std::size_t getClassCount() const;
+
+    void registerInterface(std::string_view name, const Guid& iid);
+    // The registered name of an interface identifier, or its GUID text when unknown.
+    String getInterfaceName(const Guid& iid) const;
+    bool findInterface(std::string_view name, Guid& iid) const;
+    std::vector<std::pair<String, Guid>> getInterfaces() const;
+
+private:
+    mutable std::shared_mutex m_mutex;
+    std::unordered_map<std::string, ClassHelper*> m_classes;
+    std::vector<ClassHelper*> m_order;
+    std::unordered_map<Guid, String> m_interfaceNames;
+};
+
+ObjectRuntime& globalRuntime();
+
+// Records an interface's name with its identifier, as the runtime's interface list shows it.
+struct RegisterIIDHelper {
+    RegisterIIDHelper(const char* name, const Guid& iid) { globalRuntime().registerInterface(name, iid); }
+};
+
+} // namespace olv

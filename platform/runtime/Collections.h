@@ -1,0 +1,170 @@
+// The runtime's containers. Every object container holds a reference to each element and
+// saves its elements as object references, so shared elements stay shared.
+#pragma once
+
+#include "DataObject.h"
+#include "Throwable.h"
+
+#include <functional>
+#include <vector>
+
+namespace olv {
+
+class VectorObject;
+
+// An object that can show properties and children in the generic viewers.
+class ObjectCollection : public Extends<ObjectCollection, DataObject> {
+public:
+    static constexpr const char* s_className = "ObjectCollection";
+    virtual bool hasProperties() { return false; }
+    virtual Ref<VectorObject> getProperties() { return nullptr; }
+    virtual bool hasChildren() { return false; }
+    virtual Ref<VectorObject> getChildren() { return nullptr; }
+};
+
+// A vector of held objects.
+class VectorObject : public Extends<VectorObject, DataObject> {
+public:
+    static constexpr const char* s_className = "VectorObject";
+    using iterator = std::vector<Ref<Object>>::const_iterator;
+
+    VectorObject() = default;
+    explicit VectorObject(std::vector<Ref<Object>> items) : m_items(std::move(items)) {}
+
+    int size() const { return static_cast<int>(m_items.size()); }
+    bool isEmpty() const { return m_items.empty(); }
+    // Throws IndexOutOfBoundsException outside 0..size()-1.
+    Object* get(int index) const;
+    template <class T>
+    T* getAs(int index) const
+    {
+        return dynamic_cast<T*>(get(index));
+    }
+    void add(Ref<Object> object) { m_items.push_back(std::move(object)); }
+    void add(int index, Ref<Object> object);
+    void set(int index, Ref<Object> object);
+    // The element at the index, held, after it was taken out.
+    Ref<Object> remove(int index);
+    // Takes out the first element that is this object; false when there is none.
+    bool removeObject(const Object* object);
+    int indexOf(const Object* object) const;
+    void clear() { m_items.clear(); }
+    void compact() { m_items.shrink_to_fit(); }
+    iterator begin() const { return m_items.begin(); }
+    iterator end() const { return m_items.end(); }
+    const std::vector<Ref<Object>>& items() const { return m_items; }
+
+    void serialize(Archive& ar) override;
+    void clearReferences() override { m_items.clear(); }
+
+protected:
+    void checkIndex(int index, int limit) const;
+    std::vector<Ref<Object>> m_items;
+};
+
+// A compact list of object references.
+class ObjectGroup : public Extends<ObjectGroup, VectorObject> {
+public:
+    static constexpr const char* s_className = "ObjectGroup";
+    using Extends::Extends;
+    // Takes the elements of a vector (the vector itself is not kept).
+    void init(const VectorObject& from) { m_items = from.items(); }
+    bool hasChildren() const { return !m_items.empty(); }
+    Ref<VectorObject> getChildren() const { return make<VectorObject>(m_items); }
+};
+
+// A vector with a title, used for named groups of properties in the viewers.
+class ObjectVector : public Extends<ObjectVector, VectorObject> {
+public:
+    static constexpr const char* s_className = "ObjectVector";
+    ObjectVector() = default;
+    explicit ObjectVector(String name) : m_name(std::move(name)) {}
+
+    const String& getName() const { return m_name; }
+    void setName(String name) { m_name = std::move(name); }
+    String toString() const override { return m_name; }
+    void addIntegerProp(const String& name, int value);
+    void addDwordProp(const String& name, std::uint32_t value);
+    void addStringProp(const String& name, const String& value);
+    void addString(const String& value);
+    void serialize(Archive& ar) override;
+
+private:
+    String m_name;
+};
+
+// A list of held objects in the order they were put in.
+class LinkedListObject : public Extends<LinkedListObject, VectorObject> {
+public:
+    static constexpr const char* s_className = "LinkedListObject";
+    using Extends::Extends;
+};
+using LinkedList = LinkedListObject;
+
+// A vector kept sorted by a comparison (by default the elements' texts); equal elements
+// keep the order they were added in.
+class OrderedVector : public Extends<OrderedVector, VectorObject> {
+public:
+    static constexpr const char* s_className = "OrderedVector";
+    using Compare = std::function<int(const Object*, const Object*)>;
+
+    OrderedVector() = default;
+    explicit OrderedVector(Compare compare) : m_compare(std::move(compare)) {}
+    // Inserts at the sorted place and answers that index.
+    int addSorted(Ref<Object> object);
+    // The index of an element that compares equal to the key, or -1.
+    int find(const Object* key) const;
+    void sort();
+
+private:
+    int compare(const Object* a, const Object* b) const;
+    Compare m_compare;
+};
+
+// A vector of texts.
+class VectorString : public Extends<VectorString, DataObject> {
+public:
+    static constexpr const char* s_className = "VectorString";
+    int size() const { return static_cast<int>(m_items.size()); }
+    bool isEmpty() const { return m_items.empty(); }
+    const String& get(int index) const;
+    void add(String s) { m_items.push_back(std::move(s)); }
+    void set(int index, String s);
+    void remove(int index);
+    int indexOf(const String& s) const;
+    void clear() { m_items.clear(); }
+    std::vector<String>::const_iterator begin() const { return m_items.begin(); }
+    std::vector<String>::const_iterator end() const { return m_items.end(); }
+    void serialize(Archive& ar) override;
+
+private:
+    std::vector<String> m_items;
+};
+
+class LinkedListString : public Extends<LinkedListString, VectorString> {
+public:
+    static constexpr const char* s_className = "LinkedListString";
+};
+
+// A vector of integers.
+class Vector : public Extends<Vector, DataObject> {
+public:
+    static constexpr const char* s_className = "Vector";
+    int size() const { return static_cast<int>(m_items.size()); }
+    int get(int index) const;
+    void add(int value) { m_items.push_back(value); }
+    void set(int index, int value);
+    void remove(int index);
+    int indexOf(int value) const;
+    void clear() { m_items.clear(); }
+    std::vector<int>::const_iterator begin() const { return m_items.begin(); }
+    std::vector<int>::const_iterator end() const { return m_items.end(); }
+    void serialize(Archive& ar) override;
+
+private:
+    std::vector<int> m_items;
+};
+
+void registerCollectionClasses();
+
+} // namespace olv

@@ -1,0 +1,38 @@
+// Date: a point in time in milliseconds since 1970-01-01 UTC.
+#pragma once
+
+#include "DataObject.h"
+
+#include <cstdint>
+#include <ctime>
+
+namespace olv {
+
+class Date : public Extends<Date, DataObject> {
+public:
+    static constexpr const char* s_className = "Date";
+
+    // The current time.
+    Date();
+    explicit Date(std::int64_t millis) : m_time(millis) {}
+
+    static Ref<Date> fromTimeT(std::time_t seconds) { return make<Date>(std::int64_t(seconds) * 1000); }
+
+    std::int64_t getTime() const { return m_time; }
+    void setTime(std::int64_t millis) { m_time = millis; }
+    std::time_t getTimeT() const;
+
+    bool equals(const Object* other) const override;
+    int hashCode() const override { return static_cast<int>(m_time ^ (m_time >> 32)); }
+    int compareTo(const Date& other) const { return m_time < other.m_time ? -1 : (m_time > other.m_time ? 1 : 0); }
+    // "2026-12-14 05:56:27" in local time.
+    String toString() const override;
+    // The same in UTC.
+    String toUtcString() const;
+    void serialize(Archive& ar) override;
+
+private:
+    std::int64_t m_time;
+};
+
+} // namespace olv

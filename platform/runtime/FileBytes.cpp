@@ -1,0 +1,95 @@
+#include "FileBytes.h"
+
+#include "Throwable.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace olv {
+
+namespace {
+
+struct Fd {
+    int fd = -1;
+    ~Fd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+[[noreturn]] void ioError(const String& what, const String& path)
+{
+    const int e = errno;
+    throw IOException(what + " " + path + ": " + std::strerror(e));
+}
+
+} // namespace
+
+std::vector<std::uint8_t> readFileBytes(const String& path)
+{
+    Fd f{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (f.fd < 0)
+        ioError("cannot open", path);
+    struct stat st {};
+    if (::fstat(f.fd, &st) != 0)
+        ioError("cannot read", path);
+    if (S_ISDIR(st.st_mode))
+        throw IOException("cannot read " + path + ": it is a directory");
+    std::vector<std::uint8_t> bytes;
+    if (st.st_size > 0)
+        bytes.reserve(static_cast<std::size_t>(st.st_size));
+    std::uint8_t buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(f.fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ioError("cannot read", path);
+        }
+        if (n == 0)
+            break;
+        bytes.insert(bytes.end(), buf, buf + n);
+    }
+    return bytes;
+}
+
+void writeFileAtomically(const String& path, std::span<const std::uint8_t> bytes)
+{
+    const String temp = path + String::format(".%d.tmp~", static_cast<int>(::getpid()));
+    {
+        Fd f{::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)};
+        if (f.fd < 0)
+            ioError("cannot create", temp);
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(f.fd, bytes.data() + done, bytes.size() - done);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                const int e = errno;
+                ::unlink(temp.c_str());
+                errno = e;
+                ioError("cannot write", temp);
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        if (::fsync(f.fd) != 0) {
+            const int e = errno;
+            ::unlink(temp.c_str());
+            errno = e;
+            ioError("cannot write", temp);
+        }
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        const int e = errno;
+        ::unlink(temp.c_str());
+        errno = e;
+        ioError("cannot replace", path);
+    }
+}
+
+} // namespace olv

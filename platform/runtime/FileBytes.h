@@ -1,0 +1,18 @@
+// Whole-file reads and writes for the runtime's own files (archives, settings records).
+#pragma once
+
+#include "String.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace olv {
+
+// The whole content of a file. Throws IOException when it cannot be read.
+std::vector<std::uint8_t> readFileBytes(const String& path);
+// Replaces the file with these bytes so that a crash leaves either the old or the new
+// content: written to a temporary file beside it, flushed, then renamed over it.
+void writeFileAtomically(const String& path, std::span<const std::uint8_t> bytes);
+
+} // namespace olv

@@ -1,0 +1,108 @@
+// Hash tables with chained buckets of a fixed count chosen at construction (the inspector
+// shows the buckets, so their layout is part of what a table is). HashTable takes object or
+// integer keys; HashTableString takes texts.
+#pragma once
+
+#include "DataObject.h"
+
+#include <functional>
+#include <vector>
+
+namespace olv {
+
+// The part every hash table shares: the bucket count and what the inspector reads.
+class HashTableHelper : public Extends<HashTableHelper, DataObject> {
+public:
+    static constexpr const char* s_className = "HashTableHelper";
+    struct EntryView {
+        int hash;
+        String key;
+        String value;
+    };
+
+    explicit HashTableHelper(int bucketCount = 127);
+    int getBucketCount() const { return m_nHashTableSize; }
+    virtual int size() const { return 0; }
+    // The entries of one bucket in chain order, as texts.
+    virtual std::vector<EntryView> getBucket(int) const { return {}; }
+    static void declareFields(ObjectFields& fields);
+
+protected:
+    static int bucketCountFrom(int requested) { return requested > 0 ? requested : 127; }
+    int m_nHashTableSize;
+};
+
+class HashTable : public Extends<HashTable, HashTableHelper> {
+public:
+    static constexpr const char* s_className = "HashTable";
+
+    explicit HashTable(int bucketCount = 127);
+
+    // Stores the value under the key and answers the value it replaced.
+    Ref<Object> put(Ref<Object> key, Ref<Object> value);
+    Ref<Object> put(int key, Ref<Object> value);
+    Object* get(const Object* key) const;
+    Object* get(int key) const;
+    bool containsKey(const Object* key) const { return findObject(key) != nullptr; }
+    bool containsKey(int key) const { return findInt(key) != nullptr; }
+    Ref<Object> remove(const Object* key);
+    Ref<Object> remove(int key);
+    void clear();
+    int size() const override { return m_count; }
+    // Every entry in bucket order; integer keys come as none with their number.
+    void forEach(const std::function<void(Object* key, int intKey, Object* value)>& fn) const;
+
+    std::vector<EntryView> getBucket(int index) const override;
+    void serialize(Archive& ar) override;
+    void clearReferences() override { clear(); }
+
+private:
+    struct Entry {
+        int hash;
+        Ref<Object> key; // none for an integer key
+        int intKey;
+        Ref<Object> value;
+    };
+    const Entry* findObject(const Object* key) const;
+    const Entry* findInt(int key) const;
+    std::vector<Entry>& bucketFor(int hash);
+    const std::vector<Entry>& bucketFor(int hash) const;
+
+    std::vector<std::vector<Entry>> m_buckets;
+    int m_count = 0;
+};
+
+class HashTableString : public Extends<HashTableString, HashTableHelper> {
+public:
+    static constexpr const char* s_className = "HashTableString";
+
+    explicit HashTableString(int bucketCount = 1009);
+
+    Ref<Object> put(const String& key, Ref<Object> value);
+    Object* get(const String& key) const;
+    bool containsKey(const String& key) const;
+    Ref<Object> remove(const String& key);
+    void clear();
+    int size() const override { return m_count; }
+    void forEach(const std::function<void(const String& key, Object* value)>& fn) const;
+
+    std::vector<EntryView> getBucket(int index) const override;
+    void serialize(Archive& ar) override;
+    void clearReferences() override { clear(); }
+
+private:
+    struct Entry {
+        int hash;
+        String key;
+        Ref<Object> value;
+    };
+    std::vector<Entry>& bucketFor(int hash);
+    const std::vector<Entry>& bucketFor(int hash) const;
+
+    std::vector<std::vector<Entry>> m_buckets;
+    int m_count = 0;
+};
+
+void registerHashTableClasses();
+
+} // namespace olv

@@ -1,0 +1,313 @@
+// The base of every runtime object: an atomic reference count, interfaces found by identifier,
+// and the nine first virtual operations in their fixed order (QueryInterface, AddRef, Release,
+// getClass, getInterfaceMap, hashCode, equals, toString, serialize).
+//
+// A class joins the runtime by deriving through Extends, which supplies getClass, the
+// interface map of the interfaces it lists, and the class record:
+//
+//     class DataFile : public Extends<DataFile, DataObject> {
+//     public:
+//         static constexpr const char* s_className = "DataFile";
+//         static void declareFields(ObjectFields& fields);   // optional
+//     };
+#pragma once
+
+#include "ClassHelper.h"
+#include "Guid.h"
+#include "Ref.h"
+#include "String.h"
+
+#include <atomic>
+#include <concepts>
+#include <type_traits>
+#include <vector>
+
+namespace olv {
+
+class Archive;
+class Object;
+
+inline constexpr long E_FAIL = static_cast<long>(0x80004005L);
+
+// The three operations every interface shares. Interfaces are abstract classes deriving
+// from it, each with a static `IID` (and optionally `s_interfaceName`).
+class Interface {
+public:
+    // The interface of that identifier, or none. The pointer is borrowed: wrap it in a Ref
+    // (queryInterface below does) to hold it.
+    virtual Interface* QueryInterface(const Guid& iid) = 0;
+    virtual long AddRef() = 0;
+    virtual long Release() = 0;
+
+protected:
+    ~Interface() = default;
+};
+
+inline constexpr Guid IID_IUnknown = Guid::parse("00000000-0000-0000-c000-000000000046");
+
+// One class's table of interfaces: entries found by identifier, then the base class's table,
+// then, for aggregating classes, the inner object, which answers what the outer one does not.
+struct InterfaceEntry {
+    Guid iid;
+    const char* name;
+    Interface* (*cast)(Object*);
+};
+
+class InterfaceMap {
+public:
+    InterfaceMap(const char* name, const InterfaceMap* base, std::vector<InterfaceEntry> entries,
+                 Object* (*aggregate)(Object*) = nullptr)
+        : m_name(name), m_base(base), m_entries(std::move(entries)), m_aggregate(aggregate)
+    {
+    }
+    const char* getName() const { return m_name; }
+    const InterfaceMap* getBase() const { return m_base; }
+    const std::vector<InterfaceEntry>& getEntries() const { return m_entries; }
+    Interface* find(Object* object, const Guid& iid) const;
+    // Names of every interface in this map and its bases.
+    std::vector<String> getInterfaceNames() const;
+
+private:
+    const char* m_name;
+    const InterfaceMap* m_base;
+    std::vector<InterfaceEntry> m_entries;
+    Object* (*m_aggregate)(Object*);
+};
+
+class Object : public Interface {
+public:
+    static constexpr const char* s_className = "Object";
+    using DirectBase = void;
+
+    Object() = default;
+    // A copy is a new object: it starts without references.
+    Object(const Object&) : Interface() {}
+    Object& operator=(const Object&) { return *this; }
+    virtual ~Object();
+
+    Interface* QueryInterface(const Guid& iid) override;
+    long AddRef() override;
+    long Release() override;
+    virtual ClassHelper* getClass() const;
+    virtual const InterfaceMap* getInterfaceMap() const;
+    virtual int hashCode() const;
+    virtual bool equals(const Object* other) const;
+    virtual String toString() const;
+    // The base object part of every record: nothing is written for it.
+    virtual void serialize(Archive& ar);
+
+    static ClassHelper& staticClass();
+    bool isKindOf(const ClassHelper* cls) const { return getClass()->isKindOf(cls); }
+    bool isKindOf(std::string_view className) const { return getClass()->isKindOf(className); }
+    long getRefCount() const { return m_refs.load(std::memory_order_relaxed); }
+
+    // The shared flag through which Weak<T> learns that this object is gone.
+    struct WeakBlock {
+        std::atomic<long> refs{1};
+        std::atomic<bool> alive{true};
+        void addRef() { refs.fetch_add(1, std::memory_order_relaxed); }
+        void release()
+        {
+            if (refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+                delete this;
+        }
+    };
+    WeakBlock* weakBlock() const;
+
+private:
+    std::atomic<long> m_refs{0};
+    mutable std::atomic<WeakBlock*> m_weak{nullptr};
+};
+
+// A link that does not keep its object alive and reads as none once the object is gone:
+// parent links and other back pointers, which would otherwise dangle when a tree loaded from
+// a file, or changed by another holder, lets the object go.
+template <class T>
+class Weak {
+public:
+    Weak() = default;
+    Weak(std::nullptr_t) {}
+    Weak(T* p) { assign(p); }
+    Weak(const Ref<T>& r) { assign(r.get()); }
+    Weak(const Weak& other) { assign(other.get()); }
+    Weak& operator=(const Weak& other)
+    {
+        if (this != &other)
+            assign(other.get());
+        return *this;
+    }
+    Weak& operator=(T* p)
+    {
+        assign(p);
+        return *this;
+    }
+    ~Weak() { drop(); }
+
+    // The object, or none when it is gone. For use on the thread that owns the tree.
+    T* get() const { return (m_block && m_block->alive.load(std::memory_order_acquire)) ? m_p : nullptr; }
+    T* operator->() const { return get(); }
+    explicit operator bool() const { return get() != nullptr; }
+    friend bool operator==(const Weak& a, const T* b) { return a.get() == b; }
+
+private:
+    void assign(T* p)
+    {
+        Object::WeakBlock* block = p ? static_cast<const Object*>(p)->weakBlock() : nullptr;
+        if (block)
+            block->addRef();
+        drop();
+        m_p = p;
+        m_block = block;
+    }
+    void drop()
+    {
+        if (m_block)
+            m_block->release();
+        m_block = nullptr;
+        m_p = nullptr;
+    }
+    T* m_p = nullptr;
+    Object::WeakBlock* m_block = nullptr;
+};
+
+template <class T>
+ClassHelper& classOf();
+
+namespace detail {
+
+template <class T>
+concept HasOwnFieldDeclarer = requires(ObjectFields& f) { T::declareFields(f); };
+
+template <class T>
+ClassHelper::FieldDeclarer ownFieldDeclarer()
+{
+    if constexpr (HasOwnFieldDeclarer<T>) {
+        using B = typename T::DirectBase;
+        if constexpr (!std::is_void_v<B> && HasOwnFieldDeclarer<B>) {
+            // A declarer inherited from the base is the base's, not this class's.
+            if (static_cast<ClassHelper::FieldDeclarer>(&T::declareFields) ==
+                static_cast<ClassHelper::FieldDeclarer>(&B::declareFields))
+                return nullptr;
+        }
+        return &T::declareFields;
+    }
+    return nullptr;
+}
+
+template <class T>
+ClassHelper::Factory factoryOf()
+{
+    if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>)
+        return []() -> Object* { return new T(); };
+    else
+        return nullptr;
+}
+
+template <class T>
+constexpr bool persistableOf()
+{
+    if constexpr (requires { T::s_persistable; })
+        return T::s_persistable;
+    else
+        return requires { typename T::DataObjectTag; } && !std::is_abstract_v<T> &&
+               std::is_default_constructible_v<T>;
+}
+
+template <class Self, class Iface>
+InterfaceEntry entryOf()
+{
+    const char* name = "";
+    if constexpr (requires { Iface::s_interfaceName; })
+        name = Iface::s_interfaceName;
+    return {Iface::IID, name,
+            [](Object* o) -> Interface* { return static_cast<Iface*>(static_cast<Self*>(o)); }};
+}
+
+template <class T>
+concept Aggregating = requires(const T& t) {
+    { t.getAggregateObject() } -> std::convertible_to<Object*>;
+};
+
+} // namespace detail
+
+template <class T>
+ClassHelper& classOf()
+{
+    if constexpr (std::is_same_v<T, Object>) {
+        return Object::staticClass();
+    } else {
+        static ClassHelper helper(T::s_className, &classOf<typename T::DirectBase>(), detail::factoryOf<T>(),
+                                  sizeof(T), detail::ownFieldDeclarer<T>(), detail::persistableOf<T>());
+        return helper;
+    }
+}
+
+// Derives a runtime class: Self from Base, implementing the listed interfaces.
+template <class Self, class Base, class... Ifaces>
+class Extends : public Base, public Ifaces... {
+public:
+    using Base::Base;
+    using DirectBase = Base;
+
+    ClassHelper* getClass() const override { return &classOf<Self>(); }
+    static ClassHelper& staticClass() { return classOf<Self>(); }
+
+    const InterfaceMap* getInterfaceMap() const override
+    {
+        if constexpr (sizeof...(Ifaces) == 0 && !detail::Aggregating<Self>) {
+            return Base::getInterfaceMap();
+        } else {
+            static const InterfaceMap map(Self::s_className, Base::getInterfaceMap(),
+                                          {detail::entryOf<Self, Ifaces>()...}, aggregateOf());
+            return &map;
+        }
+    }
+
+    // One definition resolves the shared three operations of Base and every interface.
+    Interface* QueryInterface(const Guid& iid) override { return Base::QueryInterface(iid); }
+    long AddRef() override { return Base::AddRef(); }
+    long Release() override { return Base::Release(); }
+
+private:
+    static Object* (*aggregateOf())(Object*)
+    {
+        if constexpr (detail::Aggregating<Self>)
+            return [](Object* o) -> Object* { return static_cast<const Self*>(o)->getAggregateObject(); };
+        else
+            return nullptr;
+    }
+};
+
+// Adds the class to the process-wide registry, so that it can be found and created by name.
+template <class T>
+ClassHelper& registerClass()
+{
+    ClassHelper& helper = classOf<T>();
+    helper.registerClass();
+    return helper;
+}
+
+// The interface I of an object, held, or none.
+template <class I>
+Ref<I> queryInterface(Interface* object)
+{
+    if (!object)
+        return nullptr;
+    return Ref<I>(static_cast<I*>(object->QueryInterface(I::IID)));
+}
+template <class I, class T>
+Ref<I> queryInterface(const Ref<T>& object)
+{
+    if constexpr (std::is_base_of_v<Object, T>)
+        return queryInterface<I>(static_cast<Interface*>(static_cast<Object*>(object.get())));
+    else
+        return queryInterface<I>(static_cast<Interface*>(object.get()));
+}
+
+// The object an interface pointer belongs to (every interface here is implemented by an Object).
+inline Object* objectOf(Interface* i)
+{
+    return i ? static_cast<Object*>(i->QueryInterface(IID_IUnknown)) : nullptr;
+}
+
+} // namespace olv

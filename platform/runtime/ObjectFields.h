@@ -1,0 +1,331 @@
+// Field lists: the declared fields of a class (name, type, flags and, for fields bound to a
+// member, the way to reach it). They drive serialisation and the generic inspectors, and
+// describe the records of binary formats.
+#pragma once
+
+#include "Archive.h"
+#include "DataObject.h"
+#include "Date.h"
+#include "Types.h"
+
+#include <concepts>
+#include <memory>
+
+namespace olv {
+
+// Flag bits of a field.
+inline constexpr int kFieldNotNull = 0x01;
+inline constexpr int kFieldUnique = 0x02;
+inline constexpr int kFieldTransient = 0x04;
+inline constexpr int kFieldWeak = 0x08;
+inline constexpr int kFieldParent = 0x10;
+inline constexpr int kFieldPrimary = 0x20;
+
+// How a declared field reaches the member that holds its value.
+class FieldAccess {
+public:
+    virtual ~FieldAccess() = default;
+    virtual void serialize(Archive& ar, Object* owner) const = 0;
+    // The value as text, for inspectors and dialogs.
+    virtual String toText(Object* owner) const = 0;
+    // The object an object-valued field holds, or none.
+    virtual Object* getObject(Object*) const { return nullptr; }
+    // Lets go of a held object (used to break cycles of a failed load).
+    virtual void clear(Object*) const {}
+};
+
+class ClassFieldInfo : public Extends<ClassFieldInfo, DataObject> {
+public:
+    static constexpr const char* s_className = "ClassFieldInfo";
+
+    ClassFieldInfo() = default;
+    ClassFieldInfo(String name, Ref<TypeBase> type, int flags = 0)
+        : m_name(std::move(name)), m_type(std::move(type)), m_flags(flags)
+    {
+    }
+
+    const String& getName() const { return m_name; }
+    void setName(String name) { m_name = std::move(name); }
+    TypeBase* getType() const { return m_type.get(); }
+    void setType(Ref<TypeBase> type) { m_type = std::move(type); }
+    int getFlags() const { return m_flags; }
+    void setFlags(int flags) { m_flags = flags; }
+    bool isTransient() const { return (m_flags & kFieldTransient) != 0; }
+    // The declared length of a string field, or the element count of an array.
+    int getLength() const { return m_length; }
+    void setLength(int length) { m_length = length; }
+    // Byte offset inside a binary record, -1 when not placed.
+    int getOffset() const { return m_offset; }
+    void setOffset(int offset) { m_offset = offset; }
+    const FieldAccess* getAccess() const { return m_access.get(); }
+    std::shared_ptr<const FieldAccess> shareAccess() const { return m_access; }
+    void setAccess(std::shared_ptr<const FieldAccess> access) { m_access = std::move(access); }
+
+    String toString() const override { return m_name; }
+    static void declareFields(ObjectFields& fields);
+
+protected:
+    String m_name;
+    Ref<TypeBase> m_type;
+    int m_flags = 0;
+    int m_length = 0;
+    int m_offset = -1;
+    std::shared_ptr<const FieldAccess> m_access;
+};
+
+namespace detail {
+
+template <class C, class M>
+class MemberAccess : public FieldAccess {
+public:
+    explicit MemberAccess(M C::*member) : m_member(member) {}
+    void serialize(Archive& ar, Object* owner) const override { ar.io(member(owner)); }
+    String toText(Object* owner) const override
+    {
+        const M& v = member(owner);
+        if constexpr (std::is_same_v<M, String>)
+            return v;
+        else if constexpr (std::is_same_v<M, bool>)
+            return String::valueOf(v);
+        else if constexpr (std::is_floating_point_v<M>)
+            return String::valueOf(static_cast<double>(v));
+        else if constexpr (std::is_signed_v<M>)
+            return String::valueOf(static_cast<long long>(v));
+        else
+            return String::valueOf(static_cast<unsigned long long>(v));
+    }
+
+protected:
+    M& member(Object* owner) const { return static_cast<C*>(owner)->*m_member; }
+    M C::*m_member;
+};
+
+template <class C, class T>
+class ObjectAccess : public FieldAccess {
+public:
+    ObjectAccess(Ref<T> C::*member, String className) : m_member(member), m_className(std::move(className)) {}
+    void serialize(Archive& ar, Object* owner) const override { ar.ioObject(ref(owner), m_className.view()); }
+    String toText(Object* owner) const override
+    {
+        Object* o = getObject(owner);
+        return o ? o->toString() : String();
+    }
+    Object* getObject(Object* owner) const override { return toObject(ref(owner).get()); }
+    void clear(Object* owner) const override { ref(owner).reset(); }
+
+private:
+    static Object* toObject(T* p)
+    {
+        if constexpr (std::is_base_of_v<Object, T>)
+            return p;
+        else
+            return objectOf(p);
+    }
+    Ref<T>& ref(Object* owner) const { return static_cast<C*>(owner)->*m_member; }
+    Ref<T> C::*m_member;
+    String m_className;
+};
+
+template <class C, class T>
+class WeakAccess : public FieldAccess {
+public:
+    WeakAccess(Weak<T> C::*member, String className) : m_member(member), m_className(std::move(className)) {}
+    void serialize(Archive& ar, Object* owner) const override { ar.ioObject(link(owner), m_className.view()); }
+    String toText(Object* owner) const override
+    {
+        Object* o = getObject(owner);
+        return o ? o->toString() : String();
+    }
+    Object* getObject(Object* owner) const override { return link(owner).get(); }
+
+private:
+    Weak<T>& link(Object* owner) const { return static_cast<C*>(owner)->*m_member; }
+    Weak<T> C::*m_member;
+    String m_className;
+};
+
+// A date held by its owner and written inline by the date's own record.
+template <class C>
+class DateAccess : public FieldAccess {
+public:
+    explicit DateAccess(Ref<Date> C::*member) : m_member(member) {}
+    void serialize(Archive& ar, Object* owner) const override
+    {
+        Ref<Date>& d = static_cast<C*>(owner)->*m_member;
+        if (!d)
+            d = make<Date>(0);
+        d->serialize(ar);
+    }
+    String toText(Object* owner) const override
+    {
+        const Ref<Date>& d = static_cast<C*>(owner)->*m_member;
+        return d ? d->toString() : String();
+    }
+
+private:
+    Ref<Date> C::*m_member;
+};
+
+} // namespace detail
+
+class ObjectFields : public Extends<ObjectFields, DataObject> {
+public:
+    static constexpr const char* s_className = "ObjectFields";
+
+    ObjectFields() = default;
+    explicit ObjectFields(String name) : m_name(std::move(name)) {}
+
+    const String& getName() const { return m_name; }
+    void setName(String name) { m_name = std::move(name); }
+    String toString() const override { return m_name; }
+
+    int getFieldCount() const { return static_cast<int>(m_fields.size()); }
+    ClassFieldInfo* getField(int index) const;
+    String getFieldName(int index) const;
+    ClassFieldInfo* findField(std::string_view name) const;
+    // Index of the named field, or -1.
+    int findFieldIndex(std::string_view name) const;
+    ClassFieldInfo& addField(Ref<ClassFieldInfo> field);
+    ClassFieldInfo& addField(String name, Ref<TypeBase> type, int flags = 0);
+    // Appends copies of every field of another list.
+    void addAllFields(const ObjectFields& other);
+    // The last field added, for the modifiers below.
+    ClassFieldInfo& last();
+
+    // Fields bound to members of class C.
+    template <class C>
+    ObjectFields& addString(const char* name, int length, String C::*member)
+    {
+        bind(name, "String", member).setLength(length);
+        return *this;
+    }
+    template <class C>
+    ObjectFields& addString(const char* name, String C::*member)
+    {
+        return addString(name, 0, member);
+    }
+    template <class C>
+    ObjectFields& addInteger(const char* name, int C::*member)
+    {
+        bind(name, "int", member);
+        return *this;
+    }
+    template <class C>
+    ObjectFields& addBoolean(const char* name, bool C::*member)
+    {
+        bind(name, "boolean", member);
+        return *this;
+    }
+    template <class C>
+    ObjectFields& addByte(const char* name, std::uint8_t C::*member)
+    {
+        bind(name, "byte", member);
+        return *this;
+    }
+    template <class C>
+    ObjectFields& addShort(const char* name, std::int16_t C::*member)
+    {
+        bind(name, "short", member);
+        return *this;
+    }
+    template <class C>
+    ObjectFields& addWord(const char* name, std::uint16_t C::*member)
+    {
+        bind(name, "word", member);
+        return *this;
+    }
+    template <class C>
+    ObjectFields& addDword(const char* name, std::uint32_t C::*member)
+    {
+        bind(name, "dword", member);
+        return *this;
+    }
+    template <class C>
+    ObjectFields& addLong(const char* name, std::int64_t C::*member)
+    {
+        bind(name, "long", member);
+        return *this;
+    }
+    template <class C>
+    ObjectFields& addDouble(const char* name, double C::*member)
+    {
+        bind(name, "double", member);
+        return *this;
+    }
+    // A date owned by the object, written inline.
+    template <class C>
+    ObjectFields& addTimestamp(const char* name, Ref<Date> C::*member)
+    {
+        addField(name, TypeBase::getBasicType("Timestamp"))
+            .setAccess(std::make_shared<detail::DateAccess<C>>(member));
+        return *this;
+    }
+    // An object of the named class (or a subclass), held by the field.
+    template <class C, class T>
+    ObjectFields& addObject(const char* name, const char* className, Ref<T> C::*member)
+    {
+        return addHeld(name, BasicType::Object, className, member);
+    }
+    // A link to an object of the named class that does not hold it.
+    template <class C, class T>
+    ObjectFields& addObject(const char* name, const char* className, Weak<T> C::*member)
+    {
+        addField(name, make<TypeObject>(BasicType::Reference, className), kFieldWeak)
+            .setAccess(std::make_shared<detail::WeakAccess<C, T>>(member, className));
+        return *this;
+    }
+    // A list object whose elements are of the named class.
+    template <class C, class T>
+    ObjectFields& addList(const char* name, const char* elementClass, Ref<T> C::*member)
+    {
+        return addHeld(name, BasicType::List, elementClass, member, "VectorObject");
+    }
+    // A vector object whose elements are of the named class.
+    template <class C, class T>
+    ObjectFields& addVector(const char* name, const char* elementClass, Ref<T> C::*member)
+    {
+        return addHeld(name, BasicType::Vector, elementClass, member, "VectorObject");
+    }
+    // An object reached through one of its interfaces.
+    template <class C, class I>
+    ObjectFields& addInterface(const char* name, Ref<I> C::*member)
+    {
+        return addHeld(name, BasicType::Interface, "Object", member);
+    }
+
+    // Modifiers of the last field added.
+    ObjectFields& setTransient();
+    ObjectFields& setParent();
+    ObjectFields& setWeakReference();
+    ObjectFields& setPrimaryKey();
+    ObjectFields& setUniqueReference();
+    ObjectFields& setNotNull();
+    void compact() { m_fields.shrink_to_fit(); }
+
+    static void declareFields(ObjectFields& fields);
+
+private:
+    template <class C, class M>
+    ClassFieldInfo& bind(const char* name, const char* typeName, M C::*member)
+    {
+        static_assert(std::is_base_of_v<Object, C>);
+        ClassFieldInfo& f = addField(name, TypeBase::getBasicType(typeName));
+        f.setAccess(std::make_shared<detail::MemberAccess<C, M>>(member));
+        return f;
+    }
+    // `readClass` is the class the archive insists on: the object's own, or for lists and
+    // vectors the container's (their type names the elements).
+    template <class C, class T>
+    ObjectFields& addHeld(const char* name, BasicType basic, const char* className, Ref<T> C::*member,
+                          const char* readClass = nullptr)
+    {
+        addField(name, make<TypeObject>(basic, className))
+            .setAccess(std::make_shared<detail::ObjectAccess<C, T>>(member, readClass ? readClass : className));
+        return *this;
+    }
+
+    String m_name;
+    std::vector<Ref<ClassFieldInfo>> m_fields;
+};
+
+} // namespace olv

@@ -1,0 +1,29 @@
+#include "RuntimeClasses.h"
+
+#include "Collections.h"
+#include "Date.h"
+#include "HashTable.h"
+#include "ObjectFields.h"
+#include "ObjectProps.h"
+#include "Throwable.h"
+#include "Types.h"
+#include "Values.h"
+
+namespace olv {
+
+void registerRuntimeClasses()
+{
+    registerClass<DataObject>();
+    registerClass<Date>();
+    registerClass<Integer>();
+    registerClass<ObjectFields>();
+    registerClass<ClassFieldInfo>();
+    registerClass<ArchiveException>();
+    registerThrowableClasses();
+    registerTypeClasses();
+    registerCollectionClasses();
+    registerObjectPropClasses();
+    registerHashTableClasses();
+}
+
+} // namespace olv

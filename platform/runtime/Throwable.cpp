@@ -1,0 +1,76 @@
+#include "Throwable.h"
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+namespace olv {
+
+namespace {
+
+std::mutex& hookMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+Throwable::MessageHook& hook()
+{
+    static Throwable::MessageHook h;
+    return h;
+}
+
+} // namespace
+
+String Throwable::toString() const
+{
+    String text = getClass()->getClassName();
+    if (!m_message.isEmpty())
+        text += ": " + m_message;
+    return text;
+}
+
+void Throwable::showErrorMessage() const
+{
+    MessageHook h;
+    {
+        std::lock_guard lock(hookMutex());
+        h = hook();
+    }
+    if (h)
+        h(m_message.isEmpty() ? toString() : m_message);
+    else
+        std::fprintf(stderr, "%s\n", toString().c_str());
+}
+
+Throwable::MessageHook Throwable::setMessageHook(MessageHook h)
+{
+    std::lock_guard lock(hookMutex());
+    return std::exchange(hook(), std::move(h));
+}
+
+ESystem ESystem::fromErrno(const String& what, int error)
+{
+    return ESystem(what + ": " + std::strerror(error), error);
+}
+
+void registerThrowableClasses()
+{
+    registerClass<Throwable>();
+    registerClass<Exception>();
+    registerClass<Error>();
+    registerClass<ESystem>();
+    registerClass<IOException>();
+    registerClass<EFormat>();
+    registerClass<NullPointerException>();
+    registerClass<IllegalArgumentException>();
+    registerClass<NumberFormatException>();
+    registerClass<IllegalStateException>();
+    registerClass<IndexOutOfBoundsException>();
+    registerClass<UnsupportedOperationException>();
+    registerClass<NotActiveException>();
+    registerClass<InterruptedException>();
+    registerClass<OutOfMemoryError>();
+}
+
+} // namespace olv

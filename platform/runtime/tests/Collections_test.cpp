@@ -1,0 +1,98 @@
+#include "platform/runtime/Collections.h"
+#include "platform/runtime/HashTable.h"
+#include "platform/runtime/ObjectProps.h"
+#include "platform/runtime/Values.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace olv {
+namespace {
+
+TEST(VectorObject, HoldsItsElements)
+{
+    auto s = make<ObjectString>("x");
+    auto v = make<VectorObject>();
+    v->add(s);
+    EXPECT_EQ(s->getRefCount(), 2);
+    v->add(0, make<ObjectString>("first"));
+    EXPECT_EQ(v->get(0)->toString(), "first");
+    EXPECT_EQ(v->indexOf(s.get()), 1);
+    EXPECT_TRUE(v->removeObject(s.get()));
+    EXPECT_EQ(s->getRefCount(), 1);
+    EXPECT_THROW(v->get(1), IndexOutOfBoundsException);
+    EXPECT_THROW(v->add(3, s), IndexOutOfBoundsException);
+}
+
+TEST(ObjectVector, NamedPropertyGroups)
+{
+    ObjectVector v("Header");
+    v.addIntegerProp("size", 12);
+    v.addStringProp("name", "a.c");
+    v.addDwordProp("flags", 42);
+    EXPECT_EQ(v.toString(), "Header");
+    EXPECT_EQ(v.get(0)->toString(), "size = 12");
+    EXPECT_EQ(v.get(1)->toString(), "name = a.c");
+    EXPECT_EQ(v.get(2)->toString(), "flags = 0x0000002a");
+}
+
+TEST(OrderedVector, KeepsOrderAndFinds)
+{
+    OrderedVector v([](const Object* a, const Object* b) {
+        return static_cast<const Integer*>(a)->intValue() - static_cast<const Integer*>(b)->intValue();
+    });
+    for (int x : {5, 1, 3, 3, 9})
+        v.addSorted(make<Integer>(x));
+    std::vector<int> got;
+    for (const auto& e : v)
+        got.push_back(static_cast<Integer*>(e.get())->intValue());
+    EXPECT_THAT(got, ::testing::ElementsAre(1, 3, 3, 5, 9));
+    Integer key(5);
+    EXPECT_EQ(v.find(&key), 3);
+    Integer missing(4);
+    EXPECT_EQ(v.find(&missing), -1);
+}
+
+TEST(HashTable, ObjectAndIntegerKeysInFixedBuckets)
+{
+    HashTable t(4);
+    t.put(make<ObjectString>("k"), make<Integer>(1));
+    t.put(6, make<Integer>(2)); // bucket 2
+    t.put(2, make<Integer>(3)); // bucket 2, chained after 6
+    EXPECT_EQ(t.size(), 3);
+    ObjectString key("k");
+    EXPECT_EQ(static_cast<Integer*>(t.get(&key))->intValue(), 1);
+    EXPECT_EQ(static_cast<Integer*>(t.get(6))->intValue(), 2);
+    auto bucket = t.getBucket(2);
+    ASSERT_EQ(bucket.size(), 2u);
+    EXPECT_EQ(bucket[0].key, "6");
+    EXPECT_EQ(bucket[1].value, "3");
+    Ref<Object> old = t.put(6, make<Integer>(7));
+    EXPECT_EQ(static_cast<Integer*>(old.get())->intValue(), 2);
+    EXPECT_TRUE(t.remove(&key));
+    EXPECT_FALSE(t.containsKey(&key));
+    EXPECT_EQ(t.size(), 2);
+}
+
+TEST(HashTableString, PutGetRemove)
+{
+    HashTableString t;
+    EXPECT_EQ(t.getBucketCount(), 1009);
+    t.put("alpha", make<Integer>(1));
+    t.put("alpha", make<Integer>(2));
+    EXPECT_EQ(t.size(), 1);
+    EXPECT_EQ(static_cast<Integer*>(t.get("alpha"))->intValue(), 2);
+    EXPECT_EQ(t.get("beta"), nullptr);
+    EXPECT_TRUE(t.remove("alpha"));
+    EXPECT_EQ(t.size(), 0);
+}
+
+TEST(ObjectBinary, FormatsAHexDump)
+{
+    const std::uint8_t bytes[] = {'M', 'Z', 0x90, 0x00};
+    EXPECT_EQ(ObjectBinary::format(bytes, sizeof bytes),
+              "00000000  4d 5a 90 00                                      MZ..\n");
+}
+
+} // namespace
+} // namespace olv
