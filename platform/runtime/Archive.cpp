@@ -2,6 +2,7 @@
 
 #include "DataObject.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -27,6 +28,13 @@ Archive::Archive(String name) : m_name(std::move(name)), m_storing(true)
 Archive::Archive(String name, std::span<const std::uint8_t> bytes)
     : m_name(std::move(name)), m_storing(false), m_in(bytes), m_limit(bytes.size())
 {
+    readHeader();
+}
+
+Archive::Archive(String name, InputStream& in) : m_name(std::move(name)), m_storing(false), m_owned(readAll(in))
+{
+    m_in = m_owned;
+    m_limit = m_in.size();
     readHeader();
 }
 
@@ -352,6 +360,16 @@ void Archive::abandonLoad(std::size_t firstNew) noexcept
     m_stack.clear();
     m_depth = 0;
     m_limit = m_in.size();
+}
+
+void Archive::writeTo(OutputStream& out)
+{
+    std::size_t done = 0;
+    while (done < m_out.size()) {
+        const int n = static_cast<int>(std::min<std::size_t>(m_out.size() - done, 1 << 30));
+        out.write(m_out.data() + done, n);
+        done += static_cast<std::size_t>(n);
+    }
 }
 
 std::vector<std::uint8_t> Archive::takeBytes()

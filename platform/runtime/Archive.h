@@ -8,6 +8,7 @@
 #pragma once
 
 #include "Object.h"
+#include "Streams.h"
 #include "Throwable.h"
 
 #include <cstdint>
@@ -34,6 +35,8 @@ public:
     explicit Archive(String name);
     // A reading archive over bytes that must stay alive while it is used.
     Archive(String name, std::span<const std::uint8_t> bytes);
+    // A reading archive over everything left in a stream.
+    Archive(String name, InputStream& in);
     ~Archive();
     Archive(const Archive&) = delete;
     Archive& operator=(const Archive&) = delete;
@@ -129,6 +132,8 @@ public:
 
     // The bytes of a writing archive, header included. The archive is empty afterwards.
     std::vector<std::uint8_t> takeBytes();
+    // Writes the bytes of a writing archive to a stream.
+    void writeTo(OutputStream& out);
     // Bytes left in the object record (or stream) being read.
     std::size_t remaining() const { return m_limit - m_pos; }
 
@@ -164,6 +169,7 @@ private:
     int m_depth = 0;
 
     std::vector<std::uint8_t> m_out;
+    std::vector<std::uint8_t> m_owned; // bytes read from a stream
     std::span<const std::uint8_t> m_in;
     std::size_t m_pos = 0;
     std::size_t m_limit = 0;

@@ -213,14 +213,25 @@ constexpr bool persistableOf()
                std::is_default_constructible_v<T>;
 }
 
+// The entries of an interface and of the interfaces it extends (named by `InterfaceBase`).
 template <class Self, class Iface>
-InterfaceEntry entryOf()
+void addEntries(std::vector<InterfaceEntry>& entries)
 {
     const char* name = "";
     if constexpr (requires { Iface::s_interfaceName; })
         name = Iface::s_interfaceName;
-    return {Iface::IID, name,
-            [](Object* o) -> Interface* { return static_cast<Iface*>(static_cast<Self*>(o)); }};
+    entries.push_back({Iface::IID, name,
+                       [](Object* o) -> Interface* { return static_cast<Iface*>(static_cast<Self*>(o)); }});
+    if constexpr (requires { typename Iface::InterfaceBase; })
+        addEntries<Self, typename Iface::InterfaceBase>(entries);
+}
+
+template <class Self, class... Ifaces>
+std::vector<InterfaceEntry> entriesOf()
+{
+    std::vector<InterfaceEntry> entries;
+    (addEntries<Self, Ifaces>(entries), ...);
+    return entries;
 }
 
 template <class T>
@@ -258,7 +269,7 @@ public:
             return Base::getInterfaceMap();
         } else {
             static const InterfaceMap map(Self::s_className, Base::getInterfaceMap(),
-                                          {detail::entryOf<Self, Ifaces>()...}, aggregateOf());
+                                          detail::entriesOf<Self, Ifaces...>(), aggregateOf());
             return &map;
         }
     }

@@ -5,6 +5,7 @@
 #include "HashTable.h"
 #include "ObjectFields.h"
 #include "ObjectProps.h"
+#include "Streams.h"
 #include "Throwable.h"
 #include "Types.h"
 #include "Values.h"
@@ -24,6 +25,7 @@ void registerRuntimeClasses()
     registerCollectionClasses();
     registerObjectPropClasses();
     registerHashTableClasses();
+    registerStreamClasses();
 }
 
 } // namespace olv

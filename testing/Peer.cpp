@@ -1,0 +1,142 @@
+#include "testing/Peer.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace olv::testing {
+
+namespace {
+
+struct Pipe {
+    int fd[2] = {-1, -1};
+    Pipe()
+    {
+        if (::pipe2(fd, O_CLOEXEC) != 0)
+            throw std::runtime_error("pipe failed");
+    }
+    ~Pipe()
+    {
+        closeEnd(0);
+        closeEnd(1);
+    }
+    void closeEnd(int i)
+    {
+        if (fd[i] >= 0)
+            ::close(fd[i]);
+        fd[i] = -1;
+    }
+};
+
+} // namespace
+
+PeerResult runPeerRaw(const std::vector<std::string>& argv, const std::string& cwd, const PeerEnv& env,
+                      const std::string& input)
+{
+    if (argv.empty())
+        throw std::runtime_error("runPeer: no program");
+    std::vector<std::string> envStrings;
+    for (char** e = environ; *e; ++e) {
+        std::string entry = *e;
+        bool replaced = false;
+        for (const auto& [k, v] : env)
+            replaced |= entry.compare(0, k.size() + 1, k + "=") == 0;
+        if (!replaced)
+            envStrings.push_back(entry);
+    }
+    for (const auto& [k, v] : env)
+        envStrings.push_back(k + "=" + v);
+    std::vector<char*> envp, args;
+    for (auto& s : envStrings)
+        envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argCopy = argv;
+    for (auto& s : argCopy)
+        args.push_back(s.data());
+    args.push_back(nullptr);
+
+    Pipe in, out, err;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in.fd[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out.fd[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err.fd[1], 2);
+    if (!cwd.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+    pid_t pid = 0;
+    const int rc = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(rc));
+    in.closeEnd(0);
+    out.closeEnd(1);
+    err.closeEnd(1);
+
+    PeerResult result;
+    std::size_t written = 0;
+    if (input.empty())
+        in.closeEnd(1);
+    while (out.fd[0] >= 0 || err.fd[0] >= 0) {
+        pollfd fds[3];
+        int n = 0;
+        if (out.fd[0] >= 0)
+            fds[n++] = {out.fd[0], POLLIN, 0};
+        if (err.fd[0] >= 0)
+            fds[n++] = {err.fd[0], POLLIN, 0};
+        if (in.fd[1] >= 0)
+            fds[n++] = {in.fd[1], POLLOUT, 0};
+        if (::poll(fds, static_cast<nfds_t>(n), -1) < 0 && errno != EINTR)
+            break;
+        for (int i = 0; i < n; ++i) {
+            if (!fds[i].revents)
+                continue;
+            if (fds[i].fd == in.fd[1]) {
+                const ssize_t w = ::write(in.fd[1], input.data() + written, input.size() - written);
+                if (w > 0)
+                    written += static_cast<std::size_t>(w);
+                if (w < 0 || written == input.size())
+                    in.closeEnd(1);
+                continue;
+            }
+            char buf[65536];
+            const ssize_t r = ::read(fds[i].fd, buf, sizeof buf);
+            std::string& sink = fds[i].fd == out.fd[0] ? result.out : result.err;
+            if (r > 0)
+                sink.append(buf, static_cast<std::size_t>(r));
+            else if (fds[i].fd == out.fd[0])
+                out.closeEnd(0);
+            else
+                err.closeEnd(0);
+        }
+    }
+    in.closeEnd(1);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
+PeerResult runPeer(const std::vector<std::string>& argv, const std::string& cwd, const PeerEnv& env,
+                   const std::string& input)
+{
+    PeerResult r = runPeerRaw(argv, cwd, env, input);
+    if (r.exitCode != 0) {
+        std::string command;
+        for (const auto& a : argv)
+            command += a + " ";
+        ADD_FAILURE() << command << "exited with " << r.exitCode << "\n" << r.err;
+    }
+    return r;
+}
+
+} // namespace olv::testing

@@ -1,0 +1,31 @@
+// Runs an outside tool (gzip, ci, javac, objdump, ...) for a test: no shell, its own
+// environment additions, standard input given as text, output and exit status collected.
+#pragma once
+
+#include "platform/runtime/String.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace olv::testing {
+
+struct PeerResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+using PeerEnv = std::vector<std::pair<std::string, std::string>>;
+
+// Runs the program (found on PATH) in `cwd` (empty: the current folder). Throws
+// std::runtime_error when it cannot be started, so a missing peer fails the test.
+PeerResult runPeerRaw(const std::vector<std::string>& argv, const std::string& cwd = {}, const PeerEnv& env = {},
+                      const std::string& input = {});
+
+// The same, and fails the current test (printing the tool's error output) when the tool
+// exits with anything but 0.
+PeerResult runPeer(const std::vector<std::string>& argv, const std::string& cwd = {}, const PeerEnv& env = {},
+                   const std::string& input = {});
+
+} // namespace olv::testing
