@@ -1,5 +1,6 @@
 #include "RuntimeClasses.h"
 
+#include "CodeObject.h"
 #include "Collections.h"
 #include "Date.h"
 #include "HashTable.h"
@@ -14,6 +15,8 @@ namespace olv {
 
 void registerRuntimeClasses()
 {
+    registerClass<ObjectRefCount>();
+    registerClass<CodeObject>();
     registerClass<DataObject>();
     registerClass<Date>();
     registerClass<Integer>();
