@@ -108,7 +108,8 @@ Ref<HTTPClient> newHTTPClient(const String& address, const String& proxyAddress)
     return make<HTTPClientImpl>(std::move(server), std::move(proxy));
 }
 
-HTTPClientImpl::HTTPClientImpl(Ref<URL> server, Ref<URL> proxy) : m_server(std::move(server)), m_proxy(std::move(proxy))
+HTTPClientImpl::HTTPClientImpl(Ref<URL> server, Ref<URL> proxy)
+    : m_server(std::move(server)), m_proxy(std::move(proxy))
 {
     if (!m_server || !m_server->getProtocol().equalsIgnoreCase("http"))
         throw Throwable("Not an HTTP URL");
@@ -134,8 +135,8 @@ Ref<HTTPClientRequest> HTTPClientImpl::head(const String& path, HeaderLines extr
     return send(Method::Head, path, extra, nullptr);
 }
 
-Ref<HTTPClientRequest> HTTPClientImpl::post(const URL* url, const String& contentType, int length, const void* data,
-                                            HeaderLines extra)
+Ref<HTTPClientRequest> HTTPClientImpl::post(const URL* url, const String& contentType, int length,
+                                            const void* data, HeaderLines extra)
 {
     const Body body{contentType, length, data};
     return send(Method::Post, pathOf(url), extra, &body);
@@ -174,7 +175,8 @@ String HTTPClientImpl::pathOf(const URL* url) const
 {
     if (!url)
         throw NullPointerException("uri");
-    if (m_server && (!url->getHost().equalsIgnoreCase(m_server->getHost()) || url->getPort() != m_server->getPort()))
+    if (m_server &&
+        (!url->getHost().equalsIgnoreCase(m_server->getHost()) || url->getPort() != m_server->getPort()))
         throw HTTPClientBadRequest();
     return fileWithRef(*url);
 }
@@ -194,7 +196,8 @@ bool HTTPClientImpl::isServer(const URL& url) const
     return url.getHost().equalsIgnoreCase(m_server->getHost()) && url.getPort() == m_server->getPort();
 }
 
-Ref<HTTPClientRequest> HTTPClientImpl::send(Method method, const String& path, HeaderLines extra, const Body* body)
+Ref<HTTPClientRequest> HTTPClientImpl::send(Method method, const String& path, HeaderLines extra,
+                                            const Body* body)
 {
     if (!m_server)
         throw IllegalStateException("HTTP client has no server");
@@ -202,7 +205,8 @@ Ref<HTTPClientRequest> HTTPClientImpl::send(Method method, const String& path, H
     if (body) {
         checkHeadText(body->contentType, true, "content type");
         if (body->length < 0 || (body->length > 0 && !body->data))
-            throw IllegalArgumentException(String::format("POST body of %d bytes without data", body->length));
+            throw IllegalArgumentException(
+                String::format("POST body of %d bytes without data", body->length));
     }
     finishPreviousExchange();
     Ref<URL> url = requestURL(path);
@@ -235,8 +239,8 @@ Ref<HTTPClientRequest> HTTPClientImpl::send(Method method, const String& path, H
             if (!attempt(current, *url, extra, currentBody, status))
                 return nullptr;
         }
-        const bool bodyAllowed = current != Method::Head && status.code >= 200 && status.code != 204 &&
-                                 status.code != 304;
+        const bool bodyAllowed =
+            current != Method::Head && status.code >= 200 && status.code != 204 && status.code != 304;
         auto response = make<HTTPClientRequestImpl>(url, status.version, status.code, status.reason, m_input,
                                                     bodyAllowed);
         m_lastResponse = response;
@@ -263,7 +267,8 @@ void HTTPClientImpl::finishPreviousExchange()
         closeConnection();
 }
 
-bool HTTPClientImpl::attempt(Method method, const URL& url, HeaderLines extra, const Body* body, HTTPStatus& status)
+bool HTTPClientImpl::attempt(Method method, const URL& url, HeaderLines extra, const Body* body,
+                             HTTPStatus& status)
 {
     // GET and HEAD are safe to repeat (RFC 9110 section 9.2.2); a POST is sent once.
     const int attempts = method == Method::Post ? 1 : 2;
@@ -289,7 +294,8 @@ bool HTTPClientImpl::attempt(Method method, const URL& url, HeaderLines extra, c
             }
             if (read)
                 return true;
-            failure = std::make_exception_ptr(HTTPClientIncompleteRead("connection closed before the status line"));
+            failure =
+                std::make_exception_ptr(HTTPClientIncompleteRead("connection closed before the status line"));
             closeConnection();
         } catch (const ConnectException&) {
             closeConnection();
@@ -330,7 +336,8 @@ void HTTPClientImpl::writeHead(Method method, const URL& url, HeaderLines extra,
     String hostLine;
     if (isServer(url)) {
         if (m_strHostLine.isEmpty())
-            m_strHostLine = "Host:" + m_server->getHost() + ":" + String::valueOf(m_server->getPort()) + "\r\n";
+            m_strHostLine =
+                "Host:" + m_server->getHost() + ":" + String::valueOf(m_server->getPort()) + "\r\n";
         hostLine = m_strHostLine;
     } else {
         hostLine = "Host:" + url.getHost() + ":" + String::valueOf(url.getPort()) + "\r\n";

@@ -26,8 +26,8 @@ public:
     virtual Ref<HTTPClientRequest> head(const URL* url, HeaderLines extra = nullptr) = 0;
     virtual Ref<HTTPClientRequest> head(const String& path, HeaderLines extra = nullptr) = 0;
     // None when the connection is refused. The data may be null when the length is 0.
-    virtual Ref<HTTPClientRequest> post(const URL* url, const String& contentType, int length, const void* data,
-                                        HeaderLines extra = nullptr) = 0;
+    virtual Ref<HTTPClientRequest> post(const URL* url, const String& contentType, int length,
+                                        const void* data, HeaderLines extra = nullptr) = 0;
     virtual Ref<HTTPClientRequest> post(const String& path, const String& contentType, int length,
                                         const void* data, HeaderLines extra = nullptr) = 0;
     virtual void setCredentials(const String& user, const String& password) = 0;

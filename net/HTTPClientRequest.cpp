@@ -4,8 +4,9 @@
 
 namespace olv::net {
 
-HTTPClientRequestImpl::HTTPClientRequestImpl(Ref<URL> url, double version, int statusCode, const String& reason,
-                                             Ref<InputStream> connection, bool bodyAllowed)
+HTTPClientRequestImpl::HTTPClientRequestImpl(Ref<URL> url, double version, int statusCode,
+                                             const String& reason, Ref<InputStream> connection,
+                                             bool bodyAllowed)
     : m_url(std::move(url)), m_dVersion(version), m_nStatusCode(statusCode), m_strReason(reason)
 {
     int contentLength = -1;

@@ -155,7 +155,8 @@ String formatHTTPDate(const Date& date)
         return String();
     char text[256];
     std::snprintf(text, sizeof text, "%s, %02d %s %lld %02d:%02d:%02d GMT", kWeekdays[tm.tm_wday], tm.tm_mday,
-                  kMonths[tm.tm_mon], static_cast<long long>(tm.tm_year) + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
+                  kMonths[tm.tm_mon], static_cast<long long>(tm.tm_year) + 1900, tm.tm_hour, tm.tm_min,
+                  tm.tm_sec);
     return String(text);
 }
 
@@ -167,7 +168,8 @@ StringBuffer& formatCookieDate(int secondsFromNow, StringBuffer& buffer)
         return buffer;
     char text[256];
     std::snprintf(text, sizeof text, "%s, %02d %s %lld %02d:%02d:%02d UTC", kWeekdays[tm.tm_wday], tm.tm_mday,
-                  kMonths[tm.tm_mon], static_cast<long long>(tm.tm_year) + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
+                  kMonths[tm.tm_mon], static_cast<long long>(tm.tm_year) + 1900, tm.tm_hour, tm.tm_min,
+                  tm.tm_sec);
     return buffer.append(text);
 }
 
@@ -203,7 +205,8 @@ Ref<Date> parseHTTPDate(const String& text)
     if (!asctime && tokens.hasMore(kDelims))
         east = zoneOffset(tokens.next(kDelims, "zone"));
 
-    const std::int64_t seconds = daysFromCivil(y, month + 1, day) * 86400 + hour * 3600 + minute * 60 + second - east;
+    const std::int64_t seconds =
+        daysFromCivil(y, month + 1, day) * 86400 + hour * 3600 + minute * 60 + second - east;
     return make<Date>(seconds * 1000);
 }
 

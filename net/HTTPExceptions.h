@@ -30,8 +30,7 @@ public:
     HTTPClientRedirection() : Extends(String("Connection redirected")) {}
     HTTPClientRedirection(Ref<URL> target, int code)
         : Extends(String("Connection redirected")), m_target(std::move(target)), m_nCode(code)
-    {
-    }
+    {}
     const Ref<URL>& getURL() const { return m_target; }
     int getCode() const { return m_nCode; }
 
@@ -72,7 +71,8 @@ public:
     using Extends::Extends;
 };
 
-class HTTPEncodedStringInvalidCode : public Extends<HTTPEncodedStringInvalidCode, HTTPEncodedStringParseError> {
+class HTTPEncodedStringInvalidCode
+    : public Extends<HTTPEncodedStringInvalidCode, HTTPEncodedStringParseError> {
 public:
     static constexpr const char* s_className = "HTTPEncodedStringInvalidCode";
     using Extends::Extends;

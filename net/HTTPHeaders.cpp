@@ -244,7 +244,8 @@ bool HTTPHeaders::setHeader(const String& name, const String& value)
         m_strContentType = value;
         return true;
     }
-    for (const char* refused : {"content-length", "server", "connection", "keep-alive", "allow", "transfer-encoding"})
+    for (const char* refused :
+         {"content-length", "server", "connection", "keep-alive", "allow", "transfer-encoding"})
         if (name.equalsIgnoreCase(refused))
             return false;
     const int index = addPair(name);

@@ -83,8 +83,8 @@ public:
     void setContentType(const String& type) override { m_strContentType = type; }
     void setContentLength(int length) override { m_nContentLength = length; }
     void setLastModified(std::int64_t time) override;
-    void setCookie(const String& name, const String& value, int expires, const String& domain, const String& path,
-                   bool secure) override;
+    void setCookie(const String& name, const String& value, int expires, const String& domain,
+                   const String& path, bool secure) override;
     bool setHeader(const String& name, const String& value) override;
 
 private:

@@ -291,7 +291,8 @@ std::int64_t SocketInputStream::skip(std::int64_t n)
     std::uint8_t scratch[256];
     std::int64_t done = 0;
     while (done < n) {
-        const int got = socket().read(scratch, static_cast<int>(std::min<std::int64_t>(n - done, sizeof scratch)));
+        const int got =
+            socket().read(scratch, static_cast<int>(std::min<std::int64_t>(n - done, sizeof scratch)));
         if (got < 0)
             return done == 0 ? -1 : done;
         done += got;

@@ -70,7 +70,8 @@ String URL::toString() const
 
 int URL::hashCode() const
 {
-    return m_strFile.hashCode() ^ m_strRef.hashCode() ^ m_strHost.hashCode() ^ m_strProtocol.hashCode() ^ m_nPort;
+    return m_strFile.hashCode() ^ m_strRef.hashCode() ^ m_strHost.hashCode() ^ m_strProtocol.hashCode() ^
+           m_nPort;
 }
 
 } // namespace olv::net

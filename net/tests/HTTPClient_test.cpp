@@ -13,8 +13,8 @@ namespace olv::net {
 namespace {
 
 using ::testing::HasSubstr;
-using ::testing::Not;
 using testing::LoopbackServer;
+using ::testing::Not;
 using testing::ServerConnection;
 
 // The target of a request head ("GET /a HTTP/1.1" gives /a).
@@ -26,12 +26,14 @@ std::string targetOf(const std::string& request)
 
 std::string ok(const std::string& body, const std::string& extra = "")
 {
-    return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" + extra + "\r\n" + body;
+    return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" + extra + "\r\n" +
+           body;
 }
 
 // Answers each request on a connection by its target until the client closes it, or until an
 // answer holds "Connection: close".
-LoopbackServer::Handler routes(std::function<std::string(const std::string& target, const std::string& request)> f)
+LoopbackServer::Handler
+routes(std::function<std::string(const std::string& target, const std::string& request)> f)
 {
     return [f](ServerConnection& c) {
         for (std::string request; !(request = c.readRequest()).empty();) {
@@ -58,8 +60,8 @@ Ref<HTTPClient> clientFor(const LoopbackServer& server)
 
 TEST(HttpClient, SendsTheExactRequestBytes)
 {
-    LoopbackServer server(
-        routes([](const std::string& target, const std::string&) { return ok(target == "/a/b" ? "ok" : ""); }));
+    LoopbackServer server(routes(
+        [](const std::string& target, const std::string&) { return ok(target == "/a/b" ? "ok" : ""); }));
     Ref<HTTPClient> client = clientFor(server);
     auto response = client->get("/a/b");
     ASSERT_TRUE(response);
@@ -78,8 +80,9 @@ TEST(HttpClient, SendsTheExactRequestBytes)
     ASSERT_EQ(requests.size(), 5u);
     EXPECT_EQ(requests[0].bytes, "GET /a/b HTTP/1.1\r\n" + host + "\r\n");
     EXPECT_EQ(requests[1].bytes, "HEAD / HTTP/1.1\r\n" + host + "\r\n");
-    EXPECT_EQ(requests[2].bytes, "POST /form HTTP/1.1\r\n" + host +
-                                     "X-One: 1\r\nX-Two: 2\r\ncontent-type:text/plain\r\ncontent-length:3\r\n\r\nabc");
+    EXPECT_EQ(requests[2].bytes,
+              "POST /form HTTP/1.1\r\n" + host +
+                  "X-One: 1\r\nX-Two: 2\r\ncontent-type:text/plain\r\ncontent-length:3\r\n\r\nabc");
     EXPECT_EQ(requests[3].bytes, "POST /raw HTTP/1.1\r\n" + host + "content-length:3\r\n\r\nabc");
     EXPECT_EQ(requests[4].bytes, "POST /none HTTP/1.1\r\n" + host + "content-length:0\r\n\r\n");
     for (const auto& r : requests)
@@ -236,7 +239,8 @@ TEST(HttpClient, CredentialsGoWithEveryRequestToTheirServerOnly)
         EXPECT_THAT(r.bytes, HasSubstr("\r\nAuthorization:Basic dXNlcjpwYXNz\r\n"));
     const auto away = elsewhere.requests();
     ASSERT_EQ(away.size(), 1u);
-    EXPECT_EQ(away[0].bytes, "GET /landed HTTP/1.1\r\nHost:127.0.0.1:" + std::to_string(elsewhere.port()) + "\r\n\r\n");
+    EXPECT_EQ(away[0].bytes,
+              "GET /landed HTTP/1.1\r\nHost:127.0.0.1:" + std::to_string(elsewhere.port()) + "\r\n\r\n");
 }
 
 TEST(HttpClient, FollowsThreeRedirectsAndRefusesTheFourth)
@@ -246,7 +250,8 @@ TEST(HttpClient, FollowsThreeRedirectsAndRefusesTheFourth)
             const int n = std::stoi(target.substr(4));
             const std::string code = n % 2 ? "301 Moved Permanently" : "302 Found";
             // Relative, absolute-path and absolute references, in turn.
-            const std::string next = n % 3 == 0 ? "hop" + std::to_string(n - 1) : "/hop" + std::to_string(n - 1);
+            const std::string next =
+                n % 3 == 0 ? "hop" + std::to_string(n - 1) : "/hop" + std::to_string(n - 1);
             const std::string location = n == 0 ? "/done" : next;
             return "HTTP/1.1 " + code + "\r\nLocation: " + location + "\r\nContent-Length: 4\r\n\r\nmove";
         }
@@ -287,7 +292,8 @@ TEST(HttpClient, PostsAfterRedirectsAsTheCodeSays)
         if (target == "/see")
             return std::string("HTTP/1.1 303 See Other\r\nLocation: /result\r\nContent-Length: 0\r\n\r\n");
         if (target == "/again")
-            return std::string("HTTP/1.1 307 Temporary Redirect\r\nLocation: /form\r\nContent-Length: 0\r\n\r\n");
+            return std::string(
+                "HTTP/1.1 307 Temporary Redirect\r\nLocation: /form\r\nContent-Length: 0\r\n\r\n");
         return ok(request.substr(0, request.find(' ')) + " " + request.substr(request.find("\r\n\r\n") + 4));
     }));
     Ref<HTTPClient> client = clientFor(server);
@@ -307,9 +313,11 @@ TEST(HttpClient, CookiesGoWhereTheirDomainPathAndExpiryAllow)
                           "Set-Cookie: sub=3; path=/sub\r\nSet-Cookie: foreign=4; domain=example.com\r\n"
                           "Set-Cookie: odd=5; expires=not a date\r\n");
         if (target == "/redirect")
-            return std::string("HTTP/1.1 302 Found\r\nLocation: /drop\r\nSet-Cookie: r=6\r\nContent-Length: 0\r\n\r\n");
+            return std::string(
+                "HTTP/1.1 302 Found\r\nLocation: /drop\r\nSet-Cookie: r=6\r\nContent-Length: 0\r\n\r\n");
         if (target == "/drop")
-            return ok("", "Set-Cookie: a=gone; Max-Age=0\r\nSet-Cookie: b=x; expires=Thu, 01 Jan 1970 00:00:00 GMT\r\n");
+            return ok("", "Set-Cookie: a=gone; Max-Age=0\r\nSet-Cookie: b=x; expires=Thu, 01 Jan 1970 "
+                          "00:00:00 GMT\r\n");
         return ok("");
     }));
     port = server.port();
@@ -384,7 +392,8 @@ TEST(HttpClient, ServerAddressMustBeHttp)
 
 TEST(HttpClient, ConnectionRefused)
 {
-    Ref<HTTPClient> client = newHTTPClient(String("http://127.0.0.1:" + std::to_string(testing::closedPort())), "");
+    Ref<HTTPClient> client =
+        newHTTPClient(String("http://127.0.0.1:" + std::to_string(testing::closedPort())), "");
     try {
         client->get("/");
         FAIL();
@@ -437,7 +446,10 @@ const HostileServer kHostile[] = {
          c.readRequest();
          c.send("HTTP/1.1 200 " + std::string(100000, 'O'));
      }},
-    {"CloseBeforeStatus", [](ServerConnection& c) { c.readRequest(); }},
+    {"CloseBeforeStatus",
+     [](ServerConnection& c) {
+         c.readRequest();
+     }},
     {"CloseInHeaders",
      [](ServerConnection& c) {
          c.readRequest();
@@ -458,7 +470,10 @@ const HostileServer kHostile[] = {
          c.readRequest();
          c.send("HTTP/1.1 200 OK\r\nContent-Length: 99999999999999\r\n\r\n");
      }},
-    {"SilentServer", [](ServerConnection& c) { c.readToEnd(); }},
+    {"SilentServer",
+     [](ServerConnection& c) {
+         c.readToEnd();
+     }},
 };
 
 void PrintTo(const HostileServer& s, std::ostream* os)

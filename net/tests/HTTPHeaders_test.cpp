@@ -75,7 +75,8 @@ TEST(HttpHeaders, EveryByteCountsTowardsTheLimit)
     } catch (const Throwable& e) {
         EXPECT_EQ(e.getMessage(), "Maximum request length exceeded");
     }
-    EXPECT_THROW(readBlock("X: 1\r\n" + std::string(100000, ' ') + "\r\n\r\n", kMaxHeaderBlockBytes), Throwable);
+    EXPECT_THROW(readBlock("X: 1\r\n" + std::string(100000, ' ') + "\r\n\r\n", kMaxHeaderBlockBytes),
+                 Throwable);
     EXPECT_THROW(readBlock(std::string(100000, '\r'), kMaxHeaderBlockBytes), Throwable);
     EXPECT_NO_THROW(readBlock("A: 1\r\n\r\n", 9));
 }
@@ -105,8 +106,9 @@ TEST(HttpHeaders, EndOfStreamKeepsCompleteLines)
 
 TEST(HttpHeaders, ServerSideQuestionsAndReplies)
 {
-    auto h = readBlock("Cookie: a=1; b=2\r\nUser-Agent: probe\r\nIf-Modified-Since: Sun, 06 Nov 1994 08:49:37 GMT\r\n"
-                       "Last-modified: Sun, 06 Nov 1994 08:49:37 GMT\r\n\r\n");
+    auto h = readBlock(
+        "Cookie: a=1; b=2\r\nUser-Agent: probe\r\nIf-Modified-Since: Sun, 06 Nov 1994 08:49:37 GMT\r\n"
+        "Last-modified: Sun, 06 Nov 1994 08:49:37 GMT\r\n\r\n");
     Ref<HTTPRequestHeaders> request = queryInterface<HTTPRequestHeaders>(h);
     ASSERT_TRUE(request);
     EXPECT_EQ(request->getCookie("b"), "2");

@@ -77,8 +77,7 @@ TEST(HttpBody, ChunkedBodiesWithExtensionsAndTrailers)
                                "5;name=value\r\nhello\r\n1A\r\nabcdefghijklmnopqrstuvwxyz\r\n1a \r\n"
                                "ABCDEFGHIJKLMNOPQRSTUVWXYZ\r\n0\r\nX-Trailer: t\r\n\r\nNEXT");
     auto r = reply(connection);
-    EXPECT_EQ(readBody(*r->getInputStream()),
-              "helloabcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    EXPECT_EQ(readBody(*r->getInputStream()), "helloabcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
     EXPECT_TRUE(r->isBodyComplete());
     EXPECT_EQ(connection->read(), 'N');
 }
@@ -120,11 +119,13 @@ struct BrokenBody {
 const BrokenBody kBrokenBodies[] = {
     {"ByteAfterChunkData", "Transfer-Encoding: chunked\r\n\r\n5\r\nhelloX\r\n0\r\n\r\n",
      "chunked HTTP input is corrupted"},
-    {"SizeOverflow", "Transfer-Encoding: chunked\r\n\r\nFFFFFFFFFFFFFFFFFFFF\r\n", "chunked HTTP input is corrupted"},
+    {"SizeOverflow", "Transfer-Encoding: chunked\r\n\r\nFFFFFFFFFFFFFFFFFFFF\r\n",
+     "chunked HTTP input is corrupted"},
     {"SizeJustPastInt", "Transfer-Encoding: chunked\r\n\r\n80000000\r\n", "chunked HTTP input is corrupted"},
     {"SizeNotHex", "Transfer-Encoding: chunked\r\n\r\nxyz\r\n", "chunked HTTP input is corrupted"},
     {"EmptySizeLine", "Transfer-Encoding: chunked\r\n\r\n\r\nhello", "chunked HTTP input is corrupted"},
-    {"CarriageReturnFlood", "Transfer-Encoding: chunked\r\n\r\n1\r\na\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\n",
+    {"CarriageReturnFlood",
+     "Transfer-Encoding: chunked\r\n\r\n1\r\na\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\n",
      "chunked HTTP input is corrupted"},
     {"ClosedInChunk", "Transfer-Encoding: chunked\r\n\r\n10\r\nshort", nullptr},
     {"ClosedInSizeLine", "Transfer-Encoding: chunked\r\n\r\n1", nullptr},
@@ -168,7 +169,8 @@ TEST(HttpBody, HeaderBlockCutShortThrows)
 {
     EXPECT_THROW(reply(streamOf("Content-Length: 5\r\n")), HTTPClientIncompleteRead);
     EXPECT_THROW(reply(streamOf("X: " + std::string(200000, 'a'))), Throwable);
-    EXPECT_THROW(make<HTTPClientRequestImpl>(make<URL>("http://h"), 1.1, 200, "OK", nullptr), NullPointerException);
+    EXPECT_THROW(make<HTTPClientRequestImpl>(make<URL>("http://h"), 1.1, 200, "OK", nullptr),
+                 NullPointerException);
 }
 
 TEST(HttpBody, StreamOperationsOutsideItsMode)

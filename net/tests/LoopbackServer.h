@@ -16,8 +16,7 @@ class ServerConnection {
 public:
     ServerConnection(int fd, int index, std::function<void(int, const std::string&)> record)
         : m_fd(fd), m_index(index), m_record(std::move(record))
-    {
-    }
+    {}
     // The next request: its head up to the empty line and as many body bytes as its
     // content-length names. Empty when the client closed the connection first.
     std::string readRequest();

@@ -1,7 +1,7 @@
+#include "net/Socket.h"
 #include "net/SocketErrors.h"
 #include "net/SocketExceptions.h"
 #include "net/SocketLayer.h"
-#include "net/Socket.h"
 #include "net/tests/LoopbackServer.h"
 
 #include <gtest/gtest.h>

@@ -20,8 +20,8 @@ struct ParseCase {
 };
 
 const ParseCase kParseCases[] = {
-    {"Full", "HTTP://Host:8080/a/b?x=1#top", "http", "Host", 8080, "Host:8080", "/a/b?x=1", "/a/b", "x=1", "top",
-     "http://Host:8080/a/b?x=1#top"},
+    {"Full", "HTTP://Host:8080/a/b?x=1#top", "http", "Host", 8080, "Host:8080", "/a/b?x=1", "/a/b", "x=1",
+     "top", "http://Host:8080/a/b?x=1#top"},
     {"HostOnly", "http://h", "http", "h", 80, "h", "", "", "", "", "http://h"},
     {"Ftp", "ftp://h/x", "ftp", "h", 21, "h", "/x", "/x", "", "", "ftp://h/x"},
     {"File", "file://h/x", "file", "h", 21, "h", "/x", "/x", "", "", "file://h/x"},

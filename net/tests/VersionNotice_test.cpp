@@ -42,8 +42,8 @@ TEST(VersionNotice, SendsOneGetWithTheVersionTag)
     EXPECT_EQ(versionNotice(String(server.url()), "olvani"), 200);
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].bytes,
-              "GET /olvani/cl?ver=1.0.6tavo HTTP/1.1\r\nHost:127.0.0.1:" + std::to_string(server.port()) + "\r\n\r\n");
+    EXPECT_EQ(requests[0].bytes, "GET /olvani/cl?ver=1.0.6tavo HTTP/1.1\r\nHost:127.0.0.1:" +
+                                     std::to_string(server.port()) + "\r\n\r\n");
     EXPECT_FALSE(isSocketLayerRunning());
 }
 

@@ -7,8 +7,7 @@ namespace olv {
 
 BufferedInputStream::BufferedInputStream(Ref<InputStream> in, int size)
     : m_in(std::move(in)), m_buf(static_cast<std::size_t>(size > 0 ? size : 4096))
-{
-}
+{}
 
 InputStream& BufferedInputStream::source()
 {
@@ -126,8 +125,7 @@ std::int64_t BufferedInputStream::skip(std::int64_t n)
 
 BufferedOutputStream::BufferedOutputStream(Ref<OutputStream> out, int size)
     : m_out(std::move(out)), m_buf(static_cast<std::size_t>(size > 0 ? size : 512))
-{
-}
+{}
 
 OutputStream& BufferedOutputStream::sink()
 {
@@ -149,6 +147,7 @@ void BufferedOutputStream::write(const void* buffer, int len)
 {
     if (len < 0)
         throw IndexOutOfBoundsException(String::format("write: length %d", len));
+    sink();
     const int size = static_cast<int>(m_buf.size());
     if (len >= size) {
         flushBuffer();
