@@ -8,8 +8,6 @@ namespace olv::net {
 
 void registerNetClasses()
 {
-    registerClass<ObjectRefCount>();
-    registerClass<CodeObject>();
     registerBufferedStreamClasses();
 
     registerClass<SocketException>();
