@@ -1,0 +1,135 @@
+#include "native/OpcodeDispatch.h"
+
+namespace olv::native {
+
+void OpcodeGroup::add(const OpcodeDescriptor* row)
+{
+    const std::uint8_t pattern = row->m_modRM;
+    Entry& entry = m_entries[(pattern >> 3) & 7];
+    if (pattern >= 0xC0) {
+        if (!entry.forms) {
+            entry.forms = std::make_unique<OpcodeRegisterForms>();
+            entry.forms->m_default = entry.descriptor;
+            entry.descriptor = nullptr;
+        }
+        entry.forms->m_forms[pattern & 7] = row;
+        return;
+    }
+    if (entry.forms) {
+        if (!entry.forms->m_default)
+            entry.forms->m_default = row;
+    } else if (!entry.descriptor) {
+        entry.descriptor = row;
+    }
+}
+
+const OpcodeDescriptor* OpcodeGroup::lookup(std::uint8_t modRM) const
+{
+    const Entry& entry = m_entries[(modRM >> 3) & 7];
+    if (!entry.forms)
+        return entry.descriptor;
+    if (modRM >= 0xC0 && entry.forms->m_forms[modRM & 7])
+        return entry.forms->m_forms[modRM & 7];
+    return entry.forms->m_default;
+}
+
+namespace {
+
+DispatchTable& tableFor(OpcodeDispatch& tables, std::uint8_t mapValue)
+{
+    switch (mapValue) {
+    case map::kOneByte:
+        return tables.oneByte;
+    case map::kTwoByte:
+        return tables.twoByte;
+    case map::kX87:
+        return tables.x87;
+    default:
+        return tables.operandSize;
+    }
+}
+
+int coveredOpcodes(const OpcodeDescriptor& row)
+{
+    if (row.m_flags & (flag::kReg1InOpcode | flag::kReg2InOpcode))
+        return 8;
+    return (row.m_flags & flag::kBytePair) ? 2 : 1;
+}
+
+// The two-operand IMUL rows (reg, imm) are shorthand for the three-operand form with the
+// register as source; filed over the three-operand rows they would drop the r/m operand.
+bool keepsEarlierRow(const DispatchSlot& slot, const OpcodeDescriptor& row)
+{
+    const OpcodeDescriptor* earlier = slot.descriptor;
+    return earlier && earlier->m_mnemonic == row.m_mnemonic && earlier->m_map == row.m_map &&
+           earlier->getOperandCount() > row.getOperandCount();
+}
+
+} // namespace
+
+void fileOpcodeDescriptor(OpcodeDispatch& tables, const OpcodeDescriptor& row)
+{
+    DispatchTable& table = tableFor(tables, row.m_map);
+    const int count = coveredOpcodes(row);
+    for (int i = 0; i < count && row.m_opcode + i < 256; ++i) {
+        DispatchSlot& slot = table[row.m_opcode + i];
+        if (row.isGroup()) {
+            if (!slot.group) {
+                slot.group = std::make_unique<OpcodeGroup>();
+                slot.descriptor = nullptr;
+            }
+            slot.group->add(&row);
+        } else if (!keepsEarlierRow(slot, row)) {
+            slot.group.reset();
+            slot.descriptor = &row;
+        }
+    }
+}
+
+void freeOpcodeGroups(DispatchTable& table, int count)
+{
+    for (int i = 0; i < count && i < static_cast<int>(table.size()); ++i)
+        table[i].group.reset();
+}
+
+OpcodeDispatch::~OpcodeDispatch()
+{
+    freeOpcodeGroups(oneByte, 256);
+    freeOpcodeGroups(x87, 256);
+    freeOpcodeGroups(twoByte, 256);
+    freeOpcodeGroups(operandSize, 256);
+}
+
+namespace {
+
+void fileAll(OpcodeDispatch& tables)
+{
+    const auto rows = getX86OpcodeTable();
+    const OpcodeDescriptor* nop = nullptr;
+    for (int i = 0; i < kIntegerRowCount; ++i) {
+        fileOpcodeDescriptor(tables, rows[i]);
+        if (rows[i].m_mnemonic == mnemonic::kNOP)
+            nop = &rows[i];
+    }
+    // The eight XCHG rows claim 90 to 97; 90 is NOP again.
+    if (nop)
+        fileOpcodeDescriptor(tables, *nop);
+    for (const OpcodeDescriptor& row : getX86OpcodeTableAdditions())
+        fileOpcodeDescriptor(tables, row);
+    for (std::size_t i = kIntegerRowCount; i < rows.size(); ++i)
+        fileOpcodeDescriptor(tables, rows[i]);
+}
+
+} // namespace
+
+const OpcodeDispatch& buildOpcodeDispatch()
+{
+    static const OpcodeDispatch& tables = []() -> const OpcodeDispatch& {
+        static OpcodeDispatch built;
+        fileAll(built);
+        return built;
+    }();
+    return tables;
+}
+
+} // namespace olv::native

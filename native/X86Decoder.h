@@ -1,0 +1,117 @@
+// Decodes one IA-32 instruction of 32-bit code: prefixes, the descriptor through the dispatch
+// tables, ModR/M and SIB, displacement and immediates. The filled state then answers the
+// operand questions of the disassembly text, the instruction classes and the analysers.
+//
+// The decoder reads only inside the bytes it is given: an instruction cut off by their end
+// is reported as truncated, with the remaining bytes as its length. LOCK, REP/REPNE and WAIT
+// are one-byte instructions of their own here, not prefixes.
+#pragma once
+
+#include "native/X86OpcodeTable.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace olv::native {
+
+class X86Decoder {
+public:
+    // Bits of m_mode.
+    static constexpr std::uint8_t kSegmentMask = 0x07; // 0 none, 1 ES ... 6 GS
+    static constexpr std::uint8_t kOperand32 = 0x08;
+    static constexpr std::uint8_t kAddress32 = 0x10;
+    static constexpr std::uint8_t kCode32 = 0x20;
+
+    // Clears the state for the next instruction (32-bit operands, addresses and code).
+    void reset();
+    // Decodes the instruction at the start of `bytes` and answers its length: the bytes read
+    // for an opcode the table lacks (1 after a repeated prefix), and all `available` bytes
+    // when the instruction does not fit in them (isTruncated). Zero only when nothing is
+    // available.
+    int decodeInstruction(const std::uint8_t* bytes, std::size_t available);
+    int decodeInstruction(std::span<const std::uint8_t> bytes)
+    {
+        return decodeInstruction(bytes.data(), bytes.size());
+    }
+
+    // True when the bytes ended inside the instruction; m_descriptor is then none.
+    bool isTruncated() const { return m_truncated; }
+
+    int getLength() const;
+    int getHeaderLength() const;
+    int getImmediateOffset() const { return getHeaderLength() + getDisplacementSize(); }
+    // 0, 1, 2 (16-bit addressing) or 4.
+    int getDisplacementSize() const;
+    int getImmediatesLength() const;
+    int getImmediateSize(std::uint8_t kindCode) const;
+
+    // The three reading steps of decodeInstruction; each answers the bytes consumed, or -1
+    // when they are not all available.
+    int readModRM(const std::uint8_t* bytes, std::size_t available);
+    int readDisplacement(const std::uint8_t* bytes, std::size_t available);
+    int readImmediates(const std::uint8_t* bytes, std::size_t available);
+
+    // Operand queries; row is 1, 2 or 3, register ids as in X86Registers.h, -1 for none.
+    int getOperandCount() const;
+    std::uint8_t getOperandKindCode(int row) const;
+    bool isByteForm() const;
+    int getRegisterId(SizeClass size, int number) const;
+    int getOperandRegister(int row) const;
+    bool isMemoryOperand(int row) const;
+    bool isImmediateOperand(int row) const;
+    int getImmediate(int row) const;
+    int getBaseRegister(int row) const;
+    // The index register of the memory operand (SIB index, or SI/DI of a 16-bit form) and its
+    // factor; -1 and 0 when there is none.
+    int getIndexRegister() const;
+    int getIndexScale() const;
+    bool hasMemoryOperand() const;
+    bool hasSib() const;
+    bool isSibBaseFive() const;
+    // These three read m_sib without checking that the instruction has one.
+    int getSibIndexRegister() const;
+    int getSibBaseRegister() const;
+    int getSibScale() const;
+    bool isDirectAddress() const;
+    bool hasDirectAddress() const;
+    int getSegmentRegister() const;
+    int getConditionCode() const;
+    // Encodings compilers do not emit, which suggest data rather than code.
+    bool isUnlikelyEncoding() const;
+
+    bool hasOperandSizePrefix() const { return ((m_mode >> 3) & 1) != ((m_mode >> 5) & 1); }
+    bool hasAddressSizePrefix() const { return ((m_mode >> 4) & 1) != ((m_mode >> 5) & 1); }
+    bool isOperandSize16() const { return (m_mode & kOperand32) == 0; }
+    bool isAddressSize16() const { return (m_mode & kAddress32) == 0; }
+    bool hasModRM() const { return m_descriptor && m_descriptor->hasModRM(); }
+    // The ModR/M fields. Moves to and from control, debug and test registers always name a
+    // register in rm, whatever the mod bits say, so their mod reads as 3.
+    int getMod() const;
+    int getReg() const { return (m_modRM >> 3) & 7; }
+    int getRm() const { return m_modRM & 7; }
+
+    const OpcodeDescriptor* m_descriptor = nullptr;
+    std::uint8_t m_opcode = 0; // the last opcode byte read (a prefix, the opcode, or the byte after 0F)
+    std::uint8_t m_modRM = 0;
+    std::uint8_t m_sib = 0;
+    std::uint8_t m_mode = kOperand32 | kAddress32 | kCode32;
+    std::int32_t m_displacement = 0; // also the address of a moffs operand
+    std::int32_t m_immediate = 0;
+    std::uint16_t m_selector = 0;
+
+private:
+    int finish(std::size_t length);
+    int cutOff(std::size_t available);
+    bool movesSpecialRegister() const;
+    bool isMmx() const;
+    bool isRmKind(std::uint8_t code) const;
+    bool hasKind(std::uint8_t code) const;
+
+    std::uint8_t m_prefixBytes = 0;
+    std::uint8_t m_length = 0;
+    bool m_twoByte = false;
+    bool m_truncated = false;
+};
+
+} // namespace olv::native

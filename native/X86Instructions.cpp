@@ -1,0 +1,74 @@
+#include "native/X86Instructions.h"
+
+#include "native/DisassemblyWriter.h"
+#include "native/X86Decoder.h"
+#include "platform/runtime/Throwable.h"
+#include "platform/runtime/Values.h"
+
+namespace olv::native::x86 {
+
+namespace {
+
+X86Decoder decodeAt(std::span<const std::uint8_t> bytes)
+{
+    X86Decoder decoder;
+    decoder.reset();
+    decoder.decodeInstruction(bytes);
+    return decoder;
+}
+
+} // namespace
+
+void Instruction::setCode(std::span<const std::uint8_t> code, int offset)
+{
+    if (offset < 0 || static_cast<std::size_t>(offset) >= code.size())
+        throw IndexOutOfBoundsException(
+            String::format("instruction offset %d outside %zu bytes of code", offset, code.size()));
+    m_code = code.data();
+    m_codeSize = static_cast<int>(code.size());
+    m_offset = offset;
+}
+
+std::span<const std::uint8_t> Instruction::getBytes() const
+{
+    if (!m_code || m_offset < 0 || m_offset >= m_codeSize)
+        return {};
+    return {m_code + m_offset, static_cast<std::size_t>(m_codeSize - m_offset)};
+}
+
+int Instruction::getLength() const
+{
+    return decodeAt(getBytes()).getLength();
+}
+
+String Instruction::toString() const
+{
+    StringBuffer line(128);
+    line.append("0x");
+    const String digits = Integer::toHexString(m_offset);
+    for (int i = digits.length(); i < 4; ++i)
+        line.append('0');
+    line.append(digits).append("    ");
+    const X86Decoder decoder = decodeAt(getBytes());
+    DisassemblyWriter(decoder, line).write(false);
+    return line.toString();
+}
+
+Ref<Instruction> createInstruction(std::span<const std::uint8_t> code, int offset)
+{
+    if (offset < 0 || static_cast<std::size_t>(offset) >= code.size())
+        throw IndexOutOfBoundsException(
+            String::format("instruction offset %d outside %zu bytes of code", offset, code.size()));
+    const X86Decoder decoder = decodeAt(code.subspan(static_cast<std::size_t>(offset)));
+    Ref<Instruction> instruction;
+    if (decoder.m_descriptor)
+        instruction = ref_cast<Instruction>(decoder.m_descriptor->getClassRecord()->createObject());
+    if (!instruction)
+        instruction = make<Instruction>();
+    instruction->setCode(code, offset);
+    if (auto* conditional = dynamic_cast<If*>(instruction.get()))
+        conditional->setCondition(static_cast<std::uint8_t>(decoder.getConditionCode()));
+    return instruction;
+}
+
+} // namespace olv::native::x86
