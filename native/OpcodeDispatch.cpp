@@ -2,35 +2,41 @@
 
 namespace olv::native {
 
+namespace {
+
+// x87 rows whose operand is ST(i) name the register forms of their reg value: the whole
+// family (FADDP ST(i), FFREE ST(i), FCOMI ST0,ST(i) ...), even where the row's pattern spells
+// out the ModR/M byte of ST0 only.
+bool namesStackRegisters(const OpcodeDescriptor& row)
+{
+    return row.isX87() && (row.m_operands[0] == kind::kSTi || row.m_operands[1] == kind::kSTi ||
+                           row.m_operands[2] == kind::kSTi);
+}
+
+} // namespace
+
 void OpcodeGroup::add(const OpcodeDescriptor* row)
 {
     const std::uint8_t pattern = row->m_modRM;
-    Entry& entry = m_entries[(pattern >> 3) & 7];
-    if (pattern >= 0xC0) {
-        if (!entry.forms) {
-            entry.forms = std::make_unique<OpcodeRegisterForms>();
-            entry.forms->m_default = entry.descriptor;
-            entry.descriptor = nullptr;
-        }
-        entry.forms->m_forms[pattern & 7] = row;
-        return;
-    }
-    if (entry.forms) {
-        if (!entry.forms->m_default)
-            entry.forms->m_default = row;
-    } else if (!entry.descriptor) {
-        entry.descriptor = row;
+    OpcodeRegisterForms& entry = m_entries[(pattern >> 3) & 7];
+    if (namesStackRegisters(*row)) {
+        if (!entry.m_registers)
+            entry.m_registers = row;
+    } else if (pattern >= 0xC0) {
+        entry.m_forms[pattern & 7] = row;
+    } else if (!entry.m_default) {
+        entry.m_default = row;
     }
 }
 
 const OpcodeDescriptor* OpcodeGroup::lookup(std::uint8_t modRM) const
 {
-    const Entry& entry = m_entries[(modRM >> 3) & 7];
-    if (!entry.forms)
-        return entry.descriptor;
-    if (modRM >= 0xC0 && entry.forms->m_forms[modRM & 7])
-        return entry.forms->m_forms[modRM & 7];
-    return entry.forms->m_default;
+    const OpcodeRegisterForms& entry = m_entries[(modRM >> 3) & 7];
+    if (modRM < 0xC0)
+        return entry.m_default ? entry.m_default : entry.m_registers;
+    if (entry.m_forms[modRM & 7])
+        return entry.m_forms[modRM & 7];
+    return entry.m_registers ? entry.m_registers : entry.m_default;
 }
 
 namespace {

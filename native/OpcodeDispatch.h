@@ -11,28 +11,27 @@
 
 namespace olv::native {
 
-// The rows of one group entry that differ by register form: a default (memory forms and
-// unlisted register forms) and one row per ModR/M rm value of a register form.
+// The rows of one reg value of a group: the default row (memory forms), the row of the
+// register forms (x87 rows whose operand is ST(i)), and rows of single register forms (a
+// whole ModR/M byte). A register form without its own row falls back to the register row,
+// then to the default; a memory form to the default, then to the register row.
 struct OpcodeRegisterForms {
     const OpcodeDescriptor* m_default = nullptr;
+    const OpcodeDescriptor* m_registers = nullptr;
     std::array<const OpcodeDescriptor*, 8> m_forms{};
 };
 
-// Rows chosen by the ModR/M reg field; an entry is empty, one row, or register forms.
+// Rows chosen by the ModR/M reg field.
 class OpcodeGroup {
 public:
-    // Files a group row: a whole-ModR/M pattern (0xC0 or more) names one register form and
-    // replaces an earlier one; otherwise the first row for a reg field stays.
+    // Files a group row. A single register form replaces an earlier one; otherwise the first
+    // row for a reg value stays.
     void add(const OpcodeDescriptor* row);
     // The row for a ModR/M byte, or none.
     const OpcodeDescriptor* lookup(std::uint8_t modRM) const;
 
 private:
-    struct Entry {
-        const OpcodeDescriptor* descriptor = nullptr;
-        std::unique_ptr<OpcodeRegisterForms> forms;
-    };
-    std::array<Entry, 8> m_entries;
+    std::array<OpcodeRegisterForms, 8> m_entries;
 };
 
 // A slot holds nothing, one descriptor, or a group.

@@ -70,26 +70,27 @@ constexpr std::array<OperandKind, kLastTable - kFirstTable + 1> kOperandKindTabl
 
 // mnemonic, operands, map, opcode, ModR/M pattern, flags, class
 constexpr OpcodeDescriptor kX86OpcodeTable[] = {
-    {1, 0, 0, 0, 0x00, 0x37, 0x00, 0x00, &classOf<x86::Instruction>},              // 1 AAA
-    {2, 0, 0, 0, 0x00, 0xD5, 0x0A, 0x01, &classOf<x86::Instruction>},              // 2 AAD
-    {3, 0, 0, 0, 0x00, 0xD4, 0x0A, 0x01, &classOf<x86::Instruction>},              // 3 AAM
-    {5, kAcc, kImmBV, 0, 0x00, 0x14, 0x00, 0x08, &classOf<x86::Arithmetic>},       // 4 ADC
-    {5, kRMV, kImm8, 0, 0x00, 0x83, 0x10, 0x01, &classOf<x86::Arithmetic>},        // 5 ADC
-    {5, kRMBV, kImmBV, 0, 0x00, 0x80, 0x10, 0x09, &classOf<x86::Arithmetic>},      // 6 ADC
-    {5, kRMBV, kRegBV, 0, 0x00, 0x10, 0x00, 0x0C, &classOf<x86::Arithmetic>},      // 7 ADC
-    {5, kRegBV, kRMBV, 0, 0x00, 0x12, 0x00, 0x0A, &classOf<x86::Arithmetic>},      // 8 ADC
-    {6, kRMV, kSImm8, 0, 0x00, 0x83, 0x00, 0x01, &classOf<x86::Arithmetic>},       // 9 ADD
-    {6, kAcc, kImmBV, 0, 0x00, 0x04, 0x00, 0x08, &classOf<x86::Arithmetic>},       // 10 ADD
-    {6, kRMBV, kImmBV, 0, 0x00, 0x80, 0x00, 0x09, &classOf<x86::Arithmetic>},      // 11 ADD
-    {6, kRegBV, kRMBV, 0, 0x00, 0x02, 0x00, 0x0A, &classOf<x86::Arithmetic>},      // 12 ADD
-    {6, kRMBV, kRegBV, 0, 0x00, 0x00, 0x00, 0x0C, &classOf<x86::Arithmetic>},      // 13 ADD
-    {7, kRMV, kSImm8, 0, 0x00, 0x83, 0x20, 0x01, &classOf<x86::Logical>},          // 14 AND
-    {7, kAcc, kImmBV, 0, 0x00, 0x24, 0x00, 0x08, &classOf<x86::Logical>},          // 15 AND
-    {7, kRMBV, kImmBV, 0, 0x00, 0x80, 0x20, 0x09, &classOf<x86::Logical>},         // 16 AND
-    {7, kRegBV, kRMBV, 0, 0x00, 0x22, 0x00, 0x0A, &classOf<x86::Logical>},         // 17 AND
-    {7, kRMBV, kRegBV, 0, 0x00, 0x20, 0x00, 0x0C, &classOf<x86::Logical>},         // 18 AND
-    {8, kRM16, kReg16, 0, 0x00, 0x63, 0x00, 0x04, &classOf<x86::Instruction>},     // 19 ARPL
-    {9, kRMV, kMem, 0, 0x00, 0x62, 0x00, 0x02, &classOf<x86::Instruction>},        // 20 BOUND
+    {1, 0, 0, 0, 0x00, 0x37, 0x00, 0x00, &classOf<x86::Instruction>},          // 1 AAA
+    {2, 0, 0, 0, 0x00, 0xD5, 0x0A, 0x01, &classOf<x86::Instruction>},          // 2 AAD
+    {3, 0, 0, 0, 0x00, 0xD4, 0x0A, 0x01, &classOf<x86::Instruction>},          // 3 AAM
+    {5, kAcc, kImmBV, 0, 0x00, 0x14, 0x00, 0x08, &classOf<x86::Arithmetic>},   // 4 ADC
+    {5, kRMV, kImm8, 0, 0x00, 0x83, 0x10, 0x01, &classOf<x86::Arithmetic>},    // 5 ADC
+    {5, kRMBV, kImmBV, 0, 0x00, 0x80, 0x10, 0x09, &classOf<x86::Arithmetic>},  // 6 ADC
+    {5, kRMBV, kRegBV, 0, 0x00, 0x10, 0x00, 0x0C, &classOf<x86::Arithmetic>},  // 7 ADC
+    {5, kRegBV, kRMBV, 0, 0x00, 0x12, 0x00, 0x0A, &classOf<x86::Arithmetic>},  // 8 ADC
+    {6, kRMV, kSImm8, 0, 0x00, 0x83, 0x00, 0x01, &classOf<x86::Arithmetic>},   // 9 ADD
+    {6, kAcc, kImmBV, 0, 0x00, 0x04, 0x00, 0x08, &classOf<x86::Arithmetic>},   // 10 ADD
+    {6, kRMBV, kImmBV, 0, 0x00, 0x80, 0x00, 0x09, &classOf<x86::Arithmetic>},  // 11 ADD
+    {6, kRegBV, kRMBV, 0, 0x00, 0x02, 0x00, 0x0A, &classOf<x86::Arithmetic>},  // 12 ADD
+    {6, kRMBV, kRegBV, 0, 0x00, 0x00, 0x00, 0x0C, &classOf<x86::Arithmetic>},  // 13 ADD
+    {7, kRMV, kSImm8, 0, 0x00, 0x83, 0x20, 0x01, &classOf<x86::Logical>},      // 14 AND
+    {7, kAcc, kImmBV, 0, 0x00, 0x24, 0x00, 0x08, &classOf<x86::Logical>},      // 15 AND
+    {7, kRMBV, kImmBV, 0, 0x00, 0x80, 0x20, 0x09, &classOf<x86::Logical>},     // 16 AND
+    {7, kRegBV, kRMBV, 0, 0x00, 0x22, 0x00, 0x0A, &classOf<x86::Logical>},     // 17 AND
+    {7, kRMBV, kRegBV, 0, 0x00, 0x20, 0x00, 0x0C, &classOf<x86::Logical>},     // 18 AND
+    {8, kRM16, kReg16, 0, 0x00, 0x63, 0x00, 0x04, &classOf<x86::Instruction>}, // 19 ARPL
+    // BOUND's first operand is the register of the reg field (an r/m kind here would name none).
+    {9, kRegV, kMem, 0, 0x00, 0x62, 0x00, 0x02, &classOf<x86::Instruction>},       // 20 BOUND
     {10, kRegV, kRMV, 0, 0x01, 0xBC, 0x00, 0x02, &classOf<x86::Bit>},              // 21 BSF
     {11, kRegV, kRMV, 0, 0x01, 0xBD, 0x00, 0x02, &classOf<x86::Bit>},              // 22 BSR
     {12, kRegBV, 0, 0, 0x01, 0xC8, 0x00, 0x10, &classOf<x86::Bit>},                // 23 BSWAP
