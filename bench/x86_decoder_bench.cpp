@@ -1,0 +1,266 @@
+// Decoding 100 MB of real i386 code: the .text sections of the MinGW runtime DLLs (built by gcc
+// for i686), repeated to 100 MB. Our decoder alone and with a text line per instruction,
+// capstone with its text, and objdump on the same bytes; the ratios to the others follow the
+// table. Run by hand from the release build: out/release/bench/x86_decoder_bench
+#include "native/DisassemblyWriter.h"
+#include "native/X86Decoder.h"
+
+#include <benchmark/benchmark.h>
+#include <capstone/capstone.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <spawn.h>
+#include <stdexcept>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr std::size_t kCodeBytes = 100u << 20;
+const char* const kRuntimeDir = "/usr/lib/gcc/i686-w64-mingw32/12-win32/";
+const char* const kDlls[] = {"libstdc++-6.dll", "libgfortran-5.dll",  "libquadmath-0.dll",
+                             "libgomp-1.dll",   "libgcc_s_dw2-1.dll", "libobjc-4.dll"};
+
+// Runs a program without a shell; its standard output goes to `outFd` (or stays ours when -1).
+int run(const std::vector<std::string>& argv, int outFd = -1)
+{
+    std::vector<char*> args;
+    for (const auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (outFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        throw std::runtime_error("cannot start " + argv[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+struct Code {
+    std::string dir;
+    std::string path; // the 100 MB as a file, for objdump
+    std::vector<std::uint8_t> bytes;
+};
+
+bool codeMade = false;
+
+const Code& code()
+{
+    static const Code c = [] {
+        codeMade = true;
+        Code c;
+        char dir[] = "/tmp/x86benchXXXXXX";
+        if (!mkdtemp(dir))
+            throw std::runtime_error("mkdtemp");
+        c.dir = dir;
+        std::vector<std::uint8_t> text;
+        for (const char* dll : kDlls) {
+            const std::string out = c.dir + "/" + dll + ".text";
+            if (run({"i686-w64-mingw32-objcopy", "-O", "binary", "--only-section=.text",
+                     std::string(kRuntimeDir) + dll, out}) != 0)
+                throw std::runtime_error(std::string("objcopy failed on ") + dll);
+            std::ifstream in(out, std::ios::binary);
+            text.insert(text.end(), std::istreambuf_iterator<char>(in), {});
+        }
+        while (c.bytes.size() < kCodeBytes)
+            c.bytes.insert(c.bytes.end(), text.begin(),
+                           text.begin() +
+                               static_cast<long>(std::min(text.size(), kCodeBytes - c.bytes.size())));
+        c.path = c.dir + "/code.bin";
+        std::ofstream(c.path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(c.bytes.data()),
+                   static_cast<std::streamsize>(c.bytes.size()));
+        return c;
+    }();
+    return c;
+}
+
+void report(benchmark::State& state, std::int64_t instructions)
+{
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(code().bytes.size()));
+    state.counters["insn/s"] =
+        benchmark::Counter(static_cast<double>(instructions) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate);
+    state.counters["insns"] = static_cast<double>(instructions);
+}
+
+void OurDecoder(benchmark::State& state)
+{
+    const auto& bytes = code().bytes;
+    std::int64_t count = 0;
+    for (auto _ : state) {
+        count = 0;
+        std::size_t pos = 0;
+        olv::native::X86Decoder d;
+        while (pos < bytes.size()) {
+            d.reset();
+            pos += static_cast<std::size_t>(d.decodeInstruction(bytes.data() + pos, bytes.size() - pos));
+            ++count;
+        }
+        benchmark::DoNotOptimize(d);
+    }
+    report(state, count);
+}
+
+void OurDecoderWithText(benchmark::State& state)
+{
+    const auto& bytes = code().bytes;
+    std::int64_t count = 0;
+    olv::StringBuffer line(128);
+    for (auto _ : state) {
+        count = 0;
+        std::size_t pos = 0;
+        olv::native::X86Decoder d;
+        while (pos < bytes.size()) {
+            d.reset();
+            pos += static_cast<std::size_t>(d.decodeInstruction(bytes.data() + pos, bytes.size() - pos));
+            line.setLength(0);
+            olv::native::DisassemblyWriter(d, line).write(false);
+            benchmark::DoNotOptimize(line.str().data());
+            ++count;
+        }
+    }
+    report(state, count);
+}
+
+void Capstone(benchmark::State& state)
+{
+    const auto& bytes = code().bytes;
+    csh handle = 0;
+    if (cs_open(CS_ARCH_X86, CS_MODE_32, &handle) != CS_ERR_OK) {
+        state.SkipWithError("cs_open failed");
+        return;
+    }
+    cs_option(handle, CS_OPT_SYNTAX, CS_OPT_SYNTAX_INTEL);
+    cs_insn* insn = cs_malloc(handle);
+    std::int64_t count = 0;
+    for (auto _ : state) {
+        count = 0;
+        const std::uint8_t* p = bytes.data();
+        std::size_t size = bytes.size();
+        std::uint64_t address = 0;
+        while (size > 0) {
+            if (!cs_disasm_iter(handle, &p, &size, &address, insn)) {
+                ++p; // an undecodable byte: step over it as the others do
+                --size;
+                ++address;
+            }
+            ++count;
+        }
+    }
+    cs_free(insn, 1);
+    cs_close(&handle);
+    report(state, count);
+}
+
+// objdump's whole run, its text read through a pipe and counted by lines.
+void Objdump(benchmark::State& state)
+{
+    std::int64_t count = 0;
+    for (auto _ : state) {
+        int fds[2];
+        if (pipe(fds) != 0) {
+            state.SkipWithError("pipe");
+            return;
+        }
+        std::int64_t lines = 0;
+        std::vector<std::string> argv = {"objdump", "-D",   "-z", "-b",    "binary",
+                                         "-m",      "i386", "-M", "intel", code().path};
+        std::vector<char*> args;
+        for (auto& a : argv)
+            args.push_back(a.data());
+        args.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        pid_t pid = 0;
+        const int rc = posix_spawnp(&pid, "objdump", &actions, nullptr, args.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        if (rc != 0) {
+            close(fds[0]);
+            state.SkipWithError("cannot start objdump");
+            return;
+        }
+        char buffer[1 << 16];
+        for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+            for (ssize_t i = 0; i < n; ++i)
+                lines += buffer[i] == '\n';
+        close(fds[0]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        count = lines - 7; // the file and section headers
+    }
+    report(state, count);
+}
+
+// Prints the table as usual, then our speed as a multiple of the others'.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            const auto bytes = run.counters.find("bytes_per_second");
+            const auto insns = run.counters.find("insn/s");
+            if (bytes != run.counters.end() && insns != run.counters.end())
+                m_rates[run.run_name.function_name] = {bytes->second.value, insns->second.value};
+        }
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        const auto ours = m_rates.find("OurDecoder");
+        const auto text = m_rates.find("OurDecoderWithText");
+        for (const char* other : {"Capstone", "Objdump"}) {
+            const auto it = m_rates.find(other);
+            if (it == m_rates.end())
+                continue;
+            if (ours != m_rates.end())
+                std::printf("OurDecoder / %s: %.1fx MB/s, %.1fx insn/s\n", other,
+                            ours->second.first / it->second.first, ours->second.second / it->second.second);
+            if (text != m_rates.end())
+                std::printf("OurDecoderWithText / %s: %.1fx MB/s, %.1fx insn/s\n", other,
+                            text->second.first / it->second.first, text->second.second / it->second.second);
+        }
+    }
+
+private:
+    std::map<std::string, std::pair<double, double>> m_rates;
+};
+
+} // namespace
+
+// Wall time throughout: objdump's work happens in another process.
+BENCHMARK(OurDecoder)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(OurDecoderWithText)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Capstone)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Objdump)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    if (codeMade)
+        std::filesystem::remove_all(code().dir);
+    return 0;
+}
