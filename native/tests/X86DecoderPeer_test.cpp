@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -547,19 +546,22 @@ std::vector<ObjdumpInstruction> objdump(const std::string& path)
     static const std::set<std::string> kPrefixWords = {"rep",    "repz",   "repe", "repnz",  "repne", "lock",
                                                        "addr16", "data16", "cs",   "ds",     "es",    "ss",
                                                        "fs",     "gs",     "bnd",  "notrack"};
-    static const std::regex kLine(R"(^\s*([0-9a-f]+):\t([0-9a-f ]+)\t(.*)$)");
     std::vector<ObjdumpInstruction> out;
     std::istringstream lines(result.out);
     for (std::string line; std::getline(lines, line);) {
-        std::smatch m;
-        if (!std::regex_match(line, m, kLine))
+        // "   1f:\tf3 a5   \trep movs DWORD PTR es:[edi],DWORD PTR ds:[esi]"
+        const auto tab1 = line.find('\t');
+        const auto tab2 = tab1 == std::string::npos ? tab1 : line.find('\t', tab1 + 1);
+        const std::string address = trim(line.substr(0, tab1));
+        if (tab2 == std::string::npos || address.size() < 2 || address.back() != ':' ||
+            address.find_first_not_of("0123456789abcdef") != address.size() - 1)
             continue;
         ObjdumpInstruction insn;
-        insn.address = static_cast<std::uint32_t>(std::stoul(m[1].str(), nullptr, 16));
-        for (const std::string& b : splitWords(m[2].str()))
+        insn.address = static_cast<std::uint32_t>(std::stoul(address, nullptr, 16));
+        for (const std::string& b : splitWords(line.substr(tab1 + 1, tab2 - tab1 - 1)))
             insn.bytes.push_back(static_cast<std::uint8_t>(std::stoul(b, nullptr, 16)));
         insn.length = static_cast<int>(insn.bytes.size());
-        std::string text = trim(m[3].str());
+        std::string text = trim(line.substr(tab2 + 1));
         for (;;) {
             const auto space = text.find(' ');
             const std::string word = text.substr(0, space);
@@ -607,47 +609,62 @@ std::string lower(std::string s)
 // A register operand in our spelling ("st(2)" is "ST2", "st" is "ST0"), or empty.
 std::string registerOperand(const std::string& operand)
 {
-    static const std::regex kRegister(
-        R"(^(e?[abcd]x|[abcd][lh]|e?[sd]i|e?[sb]p|[cdefgs]s|st(\([0-7]\))?|cr[0-7]|dr[0-7]|tr[0-7]|mm[0-7])$)");
-    if (!std::regex_match(operand, kRegister))
-        return {};
+    static const std::set<std::string> kNames = [] {
+        std::set<std::string> names;
+        for (int id = 0; id < reg::kCount; ++id)
+            if (!getRegisterName(id).isEmpty())
+                names.insert(lower(getRegisterName(id).str()));
+        for (const char* more : {"cr4", "cr5", "cr6", "cr7", "dr4", "dr5", "tr3", "tr4", "tr5"})
+            names.insert(more);
+        return names;
+    }();
     if (operand == "st")
         return "ST0";
-    if (operand.rfind("st(", 0) == 0)
+    if (operand.size() == 5 && operand.rfind("st(", 0) == 0 && operand[4] == ')')
         return "ST" + operand.substr(3, 1);
-    return upper(operand);
+    return kNames.count(operand) ? upper(operand) : std::string();
+}
+
+bool isSegmentName(const std::string& s)
+{
+    return s.size() == 2 && s[1] == 's' && std::string("cdefgs").find(s[0]) != std::string::npos;
 }
 
 std::optional<MemoryOperand> memoryOperand(std::string operand)
 {
-    static const std::regex kSize(R"(^(BYTE|WORD|DWORD|QWORD|FWORD|TBYTE|XMMWORD) PTR )");
-    operand = std::regex_replace(operand, kSize, "");
+    for (const char* size :
+         {"BYTE PTR ", "WORD PTR ", "DWORD PTR ", "QWORD PTR ", "FWORD PTR ", "TBYTE PTR ", "XMMWORD PTR "})
+        if (operand.rfind(size, 0) == 0)
+            operand = operand.substr(std::string(size).size());
     MemoryOperand mem;
-    static const std::regex kSegment(R"(^([cdefgs]s):(.*)$)");
-    std::smatch m;
-    if (std::regex_match(operand, m, kSegment)) {
-        mem.segment = m[1].str();
-        operand = m[2].str();
+    if (operand.size() > 3 && operand[2] == ':' && isSegmentName(operand.substr(0, 2))) {
+        mem.segment = operand.substr(0, 2);
+        operand = operand.substr(3);
+        if (operand.rfind("0x", 0) == 0) {
+            mem.displacement = static_cast<std::int64_t>(std::stoull(operand, nullptr, 16));
+            return mem;
+        }
     }
-    if (operand.rfind("0x", 0) == 0 && !mem.segment.empty()) {
-        mem.displacement = static_cast<std::int64_t>(std::stoull(operand, nullptr, 16));
-        return mem;
-    }
-    if (operand.empty() || operand.front() != '[' || operand.back() != ']')
+    if (operand.size() < 2 || operand.front() != '[' || operand.back() != ']')
         return std::nullopt;
+    // Terms of "base+index*scale-0x10", each with its sign.
     const std::string inner = operand.substr(1, operand.size() - 2);
-    static const std::regex kTerm(R"(([+-]?)([a-z0-9]+)(\*([1248]))?)");
-    for (auto it = std::sregex_iterator(inner.begin(), inner.end(), kTerm); it != std::sregex_iterator();
-         ++it) {
-        const std::string sign = (*it)[1].str();
-        const std::string term = (*it)[2].str();
+    std::size_t start = 0;
+    while (start < inner.size()) {
+        const bool negative = inner[start] == '-';
+        if (inner[start] == '+' || inner[start] == '-')
+            ++start;
+        const std::size_t end = inner.find_first_of("+-", start);
+        const std::string term =
+            inner.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        start = end == std::string::npos ? inner.size() : end;
         if (term.rfind("0x", 0) == 0) {
             const auto value = static_cast<std::int64_t>(std::stoull(term, nullptr, 16));
-            mem.displacement += sign == "-" ? -value : value;
-        } else if ((*it)[3].matched) {
-            if (term != "eiz") {
-                mem.index = upper(term);
-                mem.scale = std::stoi((*it)[4].str());
+            mem.displacement += negative ? -value : value;
+        } else if (const auto star = term.find('*'); star != std::string::npos) {
+            if (term.substr(0, star) != "eiz") {
+                mem.index = upper(term.substr(0, star));
+                mem.scale = std::stoi(term.substr(star + 1));
             }
         } else if (mem.base.empty()) {
             mem.base = upper(term);
@@ -899,11 +916,10 @@ std::vector<std::string> compare(const Ours& o, const ObjdumpInstruction& insn, 
     // Immediates: plain values, branch targets, and far pointers.
     std::vector<std::uint64_t> theirImmediates;
     for (const std::string& op : insn.operands) {
-        static const std::regex kFar(R"(^0x([0-9a-f]+):0x([0-9a-f]+)$)");
-        std::smatch m;
-        if (std::regex_match(op, m, kFar)) {
-            theirImmediates.push_back(std::stoull(m[2].str(), nullptr, 16));
-            theirImmediates.push_back(std::stoull(m[1].str(), nullptr, 16));
+        const auto colon = op.find(':');
+        if (op.rfind("0x", 0) == 0 && colon != std::string::npos && op.compare(colon + 1, 2, "0x") == 0) {
+            theirImmediates.push_back(std::stoull(op.substr(colon + 1), nullptr, 16)); // offset
+            theirImmediates.push_back(std::stoull(op, nullptr, 16));                   // selector
         } else if (op.rfind("0x", 0) == 0 && op.find(':') == std::string::npos) {
             theirImmediates.push_back(std::stoull(op, nullptr, 16));
         }

@@ -209,6 +209,13 @@ TEST(X86Decoder, ReadsImmediates)
     EXPECT_EQ(far.d.m_immediate, 0x12345678);
     EXPECT_EQ(far.d.m_selector, 0x10);
 
+    const Decoded stackStore({0xC7, 0x45, 0xFC, 1, 2, 3, 4});
+    EXPECT_EQ(stackStore.d.getImmediateOffset(), 3);
+    EXPECT_EQ(stackStore.d.m_immediate, 0x04030201);
+    const Decoded sibStore({0x81, 0x84, 0x24, 1, 2, 3, 4, 5, 6, 7, 8});
+    EXPECT_EQ(sibStore.d.getHeaderLength(), 3);
+    EXPECT_EQ(sibStore.d.getImmediateOffset(), 7);
+
     const Decoded farMemory({0xFF, 0x1D, 1, 2, 3, 4});
     EXPECT_EQ(farMemory.d.getImmediatesLength(), 0);
 
