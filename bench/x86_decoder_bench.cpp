@@ -214,6 +214,8 @@ void Objdump(benchmark::State& state)
 // Prints the table as usual, then our speed as a multiple of the others'.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    RatioReporter() : ConsoleReporter(OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
