@@ -88,7 +88,8 @@ void DecoderInput::endRawData()
     std::uint8_t tail[9];
     z_stream& z = *m_inflater;
     std::size_t k = std::min<std::size_t>(z.avail_in, sizeof tail);
-    std::memcpy(tail, z.next_in, k);
+    if (k > 0)
+        std::memcpy(tail, z.next_in, k);
     z.next_in += k;
     z.avail_in -= static_cast<uInt>(k);
     while (k < sizeof tail) {
@@ -116,7 +117,8 @@ int DecoderInput::read(std::uint8_t* buffer, int offset, int length)
     if (!buffer)
         throw IllegalArgumentException();
     if (offset < 0 || length < 0)
-        throw IndexOutOfBoundsException(String::format("DecoderInput::read: offset %d, length %d", offset, length));
+        throw IndexOutOfBoundsException(
+            String::format("DecoderInput::read: offset %d, length %d", offset, length));
     if (!m_source)
         return -1;
     if (!m_inflater || m_input.empty())

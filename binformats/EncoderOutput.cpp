@@ -94,7 +94,8 @@ void EncoderOutput::write(const std::uint8_t* data, int offset, int length)
     if (!data && length > 0)
         throw NullPointerException("EncoderOutput::write: no data");
     if (offset < 0 || length < 0)
-        throw IndexOutOfBoundsException(String::format("EncoderOutput::write: offset %d, length %d", offset, length));
+        throw IndexOutOfBoundsException(
+            String::format("EncoderOutput::write: offset %d, length %d", offset, length));
     z_stream& z = *m_deflater;
     z.next_in = const_cast<std::uint8_t*>(data) + offset;
     z.avail_in = static_cast<uInt>(length);

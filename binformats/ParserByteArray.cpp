@@ -39,8 +39,9 @@ void ParserByteArray::throwPastEnd(std::int64_t at, std::int64_t n) const
     if (at < 0)
         throw EFormat(String::format("read of %lld bytes at offset -0x%llx, before the start of the data",
                                      static_cast<long long>(n), static_cast<unsigned long long>(-at)));
-    throw EFormat(String::format("read of %lld bytes at offset 0x%llx runs past the end of the data (%u bytes)",
-                                 static_cast<long long>(n), static_cast<unsigned long long>(at), m_size));
+    throw EFormat(
+        String::format("read of %lld bytes at offset 0x%llx runs past the end of the data (%u bytes)",
+                       static_cast<long long>(n), static_cast<unsigned long long>(at), m_size));
 }
 
 std::uint32_t ParserByteArray::displacedOffset(int position, const char* what) const
@@ -74,9 +75,10 @@ std::uint64_t ParserByteArray::getQwordAt(int offset) const
 String ParserByteArray::readString()
 {
     const std::uint32_t at = displacedOffset(m_position, "string");
-    const void* zero = std::memchr(m_data + at, 0, m_size - at);
+    const void* zero = m_size > at ? std::memchr(m_data + at, 0, m_size - at) : nullptr;
     if (!zero)
-        throw EFormat(String::format("string at offset 0x%x has no terminating zero before the end of the data", at));
+        throw EFormat(
+            String::format("string at offset 0x%x has no terminating zero before the end of the data", at));
     const auto length = static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - (m_data + at));
     advance(length + 1);
     return String(reinterpret_cast<const char*>(m_data + at), length);
@@ -95,8 +97,9 @@ String ParserByteArray::decodeUtf8(int count, const std::uint8_t* p) const
 {
     const std::uint64_t at = reinterpret_cast<std::uintptr_t>(p) - reinterpret_cast<std::uintptr_t>(m_data);
     if (count < 0 || at > m_size || static_cast<std::uint64_t>(count) > m_size - at)
-        throw EFormat(String::format("modified UTF-8 of %d bytes at offset 0x%llx lies outside the data (%u bytes)",
-                                     count, static_cast<unsigned long long>(at), m_size));
+        throw EFormat(
+            String::format("modified UTF-8 of %d bytes at offset 0x%llx lies outside the data (%u bytes)",
+                           count, static_cast<unsigned long long>(at), m_size));
     return decodeUtf8({p, static_cast<std::size_t>(count)});
 }
 
@@ -221,7 +224,8 @@ void ParserByteArray::skipRecord(ObjectFields* type)
 Ref<ObjectVector> ParserByteArray::readNamedRecord(const String& name, ObjectFields* type)
 {
     auto node = make<ObjectVector>(name);
-    advance(static_cast<std::uint64_t>(ObjectProperties::appendObjectFields(node.get(), &typeOf(type), recordData())));
+    advance(static_cast<std::uint64_t>(
+        ObjectProperties::appendObjectFields(node.get(), &typeOf(type), recordData())));
     return node;
 }
 
@@ -289,7 +293,8 @@ Ref<InputStream> ParserByteArray::openRemainingStream()
     return openMemoryStream(static_cast<int>(std::int64_t(m_size) - m_position));
 }
 
-int appendRecordFields(ObjectVector* node, ObjectFields* type, std::span<const std::uint8_t> bytes, bool bigEndian)
+int appendRecordFields(ObjectVector* node, ObjectFields* type, std::span<const std::uint8_t> bytes,
+                       bool bigEndian)
 {
     return ObjectProperties::appendObjectFields(node, type, RecordData(bytes, bigEndian));
 }

@@ -85,7 +85,10 @@ public:
     // The address of a position after both displacements, for formats that address their
     // data in their own terms. It is not checked: test it with isInside before reading
     // through it, or use the reads below, which check.
-    const std::uint8_t* getPointer(int position) const { return addressOf(position + std::int64_t(m_displacementA) + m_displacementB); }
+    const std::uint8_t* getPointer(int position) const
+    {
+        return addressOf(position + std::int64_t(m_displacementA) + m_displacementB);
+    }
     const std::uint8_t* getRawPointer(int offset) const { return addressOf(offset); }
     // True when p addresses a byte of the data.
     bool isInside(const void* p) const
@@ -118,7 +121,8 @@ public:
     Ref<ObjectProperties> createRecordProperties(ObjectFields* type);
     Ref<ObjectProperties> addRecordProperties(ObjectVector* parent, ObjectFields* type);
     // A view added to the parent, then the position moves past the record.
-    Ref<ObjectProperties> readNamedRecordProperties(ObjectVector* parent, ObjectFields* type, const String& name);
+    Ref<ObjectProperties> readNamedRecordProperties(ObjectVector* parent, ObjectFields* type,
+                                                    const String& name);
     Ref<ObjectProperties> readRecordProperties(ObjectVector* parent, ObjectFields* type);
     // The bytes from getPointer(position) to the end of the data, for the record reads.
     RecordData recordData() const;
@@ -177,7 +181,8 @@ private:
 
 // Adds one property per field of the record at the first byte of `bytes` to the node and
 // answers the record's size; reads stay inside `bytes`.
-int appendRecordFields(ObjectVector* node, ObjectFields* type, std::span<const std::uint8_t> bytes, bool bigEndian);
+int appendRecordFields(ObjectVector* node, ObjectFields* type, std::span<const std::uint8_t> bytes,
+                       bool bigEndian);
 // A vector named after the record type holding its fields read from `bytes`.
 Ref<ObjectVector> createRecordVector(ObjectFields* type, std::span<const std::uint8_t> bytes, bool bigEndian);
 

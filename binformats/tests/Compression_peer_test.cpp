@@ -55,8 +55,9 @@ Bytes deflate(const Bytes& data, bool raw)
 Bytes python(const TempDir& dir, const Bytes& input, const std::string& code)
 {
     dir.writeBytes("in", input);
-    runPeer({kPython, "-c", "import sys, zlib\ndata = open(sys.argv[1], 'rb').read()\n" + code +
-                                "\nopen(sys.argv[2], 'wb').write(out)\n",
+    runPeer({kPython, "-c",
+             "import sys, zlib\ndata = open(sys.argv[1], 'rb').read()\n" + code +
+                 "\nopen(sys.argv[2], 'wb').write(out)\n",
              dir.path("in").str(), dir.path("out").str()});
     return readFileBytes(dir.path("out"));
 }
@@ -86,8 +87,9 @@ TEST_F(CompressionPeerTest, WeInflateWhatPythonDeflates)
         const std::string lv = std::to_string(level);
         EXPECT_EQ(inflate(python(m_dir, data, "out = zlib.compress(data, " + lv + ")"), false), data);
         EXPECT_EQ(inflate(python(m_dir, data,
-                                 "c = zlib.compressobj(" + lv + ", zlib.DEFLATED, -15)\n"
-                                 "out = c.compress(data) + c.flush()"),
+                                 "c = zlib.compressobj(" + lv +
+                                     ", zlib.DEFLATED, -15)\n"
+                                     "out = c.compress(data) + c.flush()"),
                           true),
                   data);
     }

@@ -29,7 +29,8 @@ Bytes randomBytes(std::size_t n, unsigned seed)
 // Text-like bytes that compress well: words drawn from a small vocabulary.
 Bytes wordBytes(std::size_t n, unsigned seed)
 {
-    static const char* const words[] = {"deflate ", "stream ", "record ", "header ", "the ", "of ", "0x1f ", "\n"};
+    static const char* const words[] = {"deflate ", "stream ", "record ", "header ",
+                                        "the ",     "of ",     "0x1f ",   "\n"};
     std::mt19937 rng(seed);
     Bytes b;
     while (b.size() < n) {
@@ -119,8 +120,8 @@ TEST_F(CompressionTest, RoundTripsInBothModes)
             // Both modes end with the Adler-32 of the data, most significant byte first.
             const std::uint32_t adler = adler32(1, data.data(), static_cast<uInt>(data.size()));
             const std::size_t n = compressed.size();
-            EXPECT_EQ((std::uint32_t(compressed[n - 4]) << 24) | (compressed[n - 3] << 16) | (compressed[n - 2] << 8) |
-                          compressed[n - 1],
+            EXPECT_EQ((std::uint32_t(compressed[n - 4]) << 24) | (compressed[n - 3] << 16) |
+                          (compressed[n - 2] << 8) | compressed[n - 1],
                       adler);
             EXPECT_EQ(inflateWith(compressed, raw), data);
         }
@@ -170,7 +171,8 @@ TEST_F(CompressionTest, FinishWithoutWritingWritesNothing)
     encoder.finish();
     const Bytes both = sink->bytes();
     EXPECT_EQ(both[static_cast<std::size_t>(once)], 0x78);
-    EXPECT_EQ(inflateWith(Bytes(both.begin() + once, both.end()), false), Bytes(data.begin(), data.begin() + 10));
+    EXPECT_EQ(inflateWith(Bytes(both.begin() + once, both.end()), false),
+              Bytes(data.begin(), data.begin() + 10));
 }
 
 TEST_F(CompressionTest, RawSizeCountsTheChecksumButNoHeader)
@@ -226,8 +228,9 @@ TEST_F(CompressionTest, DamagedAndTruncatedDataFail)
     const Bytes compressed = deflateWith(data, false);
     for (std::size_t cut = 0; cut < compressed.size(); cut += std::max<std::size_t>(1, cut / 8)) {
         SCOPED_TRACE(cut);
-        EXPECT_THROW(inflateWith(Bytes(compressed.begin(), compressed.begin() + static_cast<long>(cut)), false),
-                     IOException);
+        EXPECT_THROW(
+            inflateWith(Bytes(compressed.begin(), compressed.begin() + static_cast<long>(cut)), false),
+            IOException);
     }
     Bytes damaged = compressed;
     damaged[damaged.size() / 2] ^= 0x55;

@@ -47,8 +47,8 @@ TEST_F(ParserByteArrayTest, ReachableByClassName)
     auto source = bytesOf({1, 2, 3});
     parser->setSource(source.get());
     EXPECT_EQ(parser->parse("file.bin"), nullptr);
-    for (const char* name : {"ParserBinary", "ObjectStringMem", "ObjectVectorMem", "Decoder", "DecoderInput",
-                             "EncoderOutput"})
+    for (const char* name :
+         {"ParserBinary", "ObjectStringMem", "ObjectVectorMem", "Decoder", "DecoderInput", "EncoderOutput"})
         EXPECT_NE(globalRuntime().findClass(name), nullptr) << name;
 }
 
@@ -144,14 +144,16 @@ TEST_F(ParserByteArrayTest, DecodesModifiedUtf8)
         Bytes in;
         std::string out;
     } cases[] = {
-        {{0x61, 0xC3, 0xA9}, "a\xC3\xA9"},                                // two characters, 0x61 and 0xE9
-        {{0x7F}, "\x7F"},                                                 // one character
-        {{0xC0, 0x80, 0x41}, std::string("\0A", 2)},                      // the encoded NUL
-        {{0xE2, 0x82, 0xAC}, "\xE2\x82\xAC"},                             // three bytes: U+20AC
-        {{0xED, 0xA0, 0xBD, 0xED, 0xB8, 0x80}, "\xF0\x9F\x98\x80"},       // surrogates: U+1F600
-        {{0xED, 0xA0, 0xBD, 0x41}, "\xEF\xBF\xBD" "A"},                   // a lone surrogate
-        {{0x80, 0x41, 0xF0, 0x42}, "AB"},                                 // stray bytes dropped
-        {{0x41, 0xE2, 0x82}, "A\xEF\xBF\xBD"},                            // cut by the count
+        {{0x61, 0xC3, 0xA9}, "a\xC3\xA9"},                          // two characters, 0x61 and 0xE9
+        {{0x7F}, "\x7F"},                                           // one character
+        {{0xC0, 0x80, 0x41}, std::string("\0A", 2)},                // the encoded NUL
+        {{0xE2, 0x82, 0xAC}, "\xE2\x82\xAC"},                       // three bytes: U+20AC
+        {{0xED, 0xA0, 0xBD, 0xED, 0xB8, 0x80}, "\xF0\x9F\x98\x80"}, // surrogates: U+1F600
+        {{0xED, 0xA0, 0xBD, 0x41},
+         "\xEF\xBF\xBD"
+         "A"},                                 // a lone surrogate
+        {{0x80, 0x41, 0xF0, 0x42}, "AB"},      // stray bytes dropped
+        {{0x41, 0xE2, 0x82}, "A\xEF\xBF\xBD"}, // cut by the count
         {{0x41, 0xC3}, "A\xEF\xBF\xBD"},
     };
     for (const auto& c : cases) {
@@ -207,20 +209,63 @@ TEST_F(ParserByteArrayTest, EveryReadPastTheEndThrows)
         std::size_t needs;
         std::function<void(ParserByteArray&)> read;
     } reads[] = {
-        {"readByte", 1, [](ParserByteArray& p) { p.readByte(); }},
-        {"readWord", 2, [](ParserByteArray& p) { p.readWord(); }},
-        {"readDword", 4, [](ParserByteArray& p) { p.readDword(); }},
-        {"getByteAt", 1, [](ParserByteArray& p) { p.getByteAt(0); }},
-        {"getWordAt", 2, [](ParserByteArray& p) { p.getWordAt(0); }},
-        {"getDwordAt", 4, [](ParserByteArray& p) { p.getDwordAt(0); }},
-        {"getQwordAt", 8, [](ParserByteArray& p) { p.getQwordAt(0); }},
-        {"readString", kNever, [](ParserByteArray& p) { p.readString(); }},
-        {"readFixedString", 6, [](ParserByteArray& p) { p.readFixedString(6); }},
-        {"readRecord", 6, [&](ParserByteArray& p) { p.readRecord(record.get()); }},
-        {"skipRecord", 6, [&](ParserByteArray& p) { p.skipRecord(record.get()); }},
-        {"createRecordProperties", 6, [&](ParserByteArray& p) { p.createRecordProperties(record.get()); }},
-        {"readRecordProperties", 6, [&](ParserByteArray& p) { ObjectVector v; p.readRecordProperties(&v, record.get()); }},
-        {"openMemoryStream", 6, [](ParserByteArray& p) { p.openMemoryStream(6); }},
+        {"readByte", 1,
+         [](ParserByteArray& p) {
+             p.readByte();
+         }},
+        {"readWord", 2,
+         [](ParserByteArray& p) {
+             p.readWord();
+         }},
+        {"readDword", 4,
+         [](ParserByteArray& p) {
+             p.readDword();
+         }},
+        {"getByteAt", 1,
+         [](ParserByteArray& p) {
+             p.getByteAt(0);
+         }},
+        {"getWordAt", 2,
+         [](ParserByteArray& p) {
+             p.getWordAt(0);
+         }},
+        {"getDwordAt", 4,
+         [](ParserByteArray& p) {
+             p.getDwordAt(0);
+         }},
+        {"getQwordAt", 8,
+         [](ParserByteArray& p) {
+             p.getQwordAt(0);
+         }},
+        {"readString", kNever,
+         [](ParserByteArray& p) {
+             p.readString();
+         }},
+        {"readFixedString", 6,
+         [](ParserByteArray& p) {
+             p.readFixedString(6);
+         }},
+        {"readRecord", 6,
+         [&](ParserByteArray& p) {
+             p.readRecord(record.get());
+         }},
+        {"skipRecord", 6,
+         [&](ParserByteArray& p) {
+             p.skipRecord(record.get());
+         }},
+        {"createRecordProperties", 6,
+         [&](ParserByteArray& p) {
+             p.createRecordProperties(record.get());
+         }},
+        {"readRecordProperties", 6,
+         [&](ParserByteArray& p) {
+             ObjectVector v;
+             p.readRecordProperties(&v, record.get());
+         }},
+        {"openMemoryStream", 6,
+         [](ParserByteArray& p) {
+             p.openMemoryStream(6);
+         }},
     };
     const Bytes full = {'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j'};
     for (const auto& r : reads) {

@@ -333,8 +333,8 @@ TEST_F(RecordDeclarationsTest, VariableRecordWithAnEmptyArrayMeasuresItsFixedPar
     chunk->addArray("type", "char", 4, 4);
     chunk->addField("data", TypeVarArray::create(*chunk, "byte", "length"), -1);
     chunk->addDword("crc", -1);
-    const Bytes iend = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xae, 0x42, 0x60, 0x82, 0, 0, 0, 1, 'x', 'x', 'x', 'x', 7,
-                        1, 2, 3, 4};
+    const Bytes iend = {0, 0, 0, 0,   'I', 'E', 'N', 'D', 0xae, 0x42, 0x60, 0x82, 0,
+                        0, 0, 1, 'x', 'x', 'x', 'x', 7,   1,    2,    3,    4};
     auto source = make<ByteArrayStream>(iend);
     ParserByteArray parser;
     parser.setSource(source.get());

@@ -39,8 +39,7 @@ public:
     ObjectBinaryVector(String name, const std::uint8_t* data, std::uint32_t offset, std::uint32_t length,
                        Ref<Interface> owner = nullptr)
         : m_name(std::move(name)), m_data(data), m_offset(offset), m_length(length), m_owner(std::move(owner))
-    {
-    }
+    {}
 
     const String& getName() const { return m_name; }
     std::uint32_t getOffset() const { return m_offset; }

@@ -57,7 +57,8 @@ ObjectFields& ObjectFields::addArray(const String& name, std::string_view elemen
 {
     TypeBase* element = findType(elementType);
     if (!element)
-        throw IllegalArgumentException("no type " + String(elementType) + " for array " + name + " of " + m_name);
+        throw IllegalArgumentException("no type " + String(elementType) + " for array " + name + " of " +
+                                       m_name);
     addField(name, make<TypeArray>(Ref<TypeBase>(element), count), offset);
     return *this;
 }
@@ -75,7 +76,8 @@ ClassFieldInfo& ObjectFields::addField(String name, Ref<TypeBase> type, int offs
     if (!type)
         throw NullPointerException("no type for field " + name + " of " + m_name);
     if (offset < -1)
-        throw IllegalArgumentException(String::format("field %s of %s at offset %d", name.c_str(), m_name.c_str(), offset));
+        throw IllegalArgumentException(
+            String::format("field %s of %s at offset %d", name.c_str(), m_name.c_str(), offset));
     // A counted array takes its count from a field read before it.
     if (auto* array = dynamic_cast<TypeVarArray*>(type.get()))
         if (array->getCountField() < 0 || array->getCountField() >= getFieldCount())

@@ -8,8 +8,7 @@ namespace olv {
 ObjectProperties::ObjectProperties(Ref<ObjectFields> type, const RecordData& data)
     : m_type(std::move(type)), m_begin(data.begin()), m_end(data.end()), m_bigEndian(data.isBigEndian()),
       m_origin(data.offsetOf(data.begin())), m_owner(data.getOwner())
-{
-}
+{}
 
 String ObjectProperties::toString() const
 {

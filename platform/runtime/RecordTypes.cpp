@@ -78,8 +78,8 @@ void addProperty(ObjectVector* out, Ref<Object> property)
 
 // A flag word: its hex value, then its bit fields "(name=value, ...)", then, when an
 // enumeration of bit masks is tied to it, the names of the masks it holds.
-std::uint64_t readFlags(const TypeFlags& flags, const RecordData& data, const std::uint8_t* p, const String& name,
-                        Enum* enumeration, ObjectVector* out)
+std::uint64_t readFlags(const TypeFlags& flags, const RecordData& data, const std::uint8_t* p,
+                        const String& name, Enum* enumeration, ObjectVector* out)
 {
     const int size = flags.getSize();
     const std::uint64_t bits = data.readUnsigned(p, size, name.c_str());
@@ -107,8 +107,8 @@ std::uint64_t readFlags(const TypeFlags& flags, const RecordData& data, const st
     return static_cast<std::uint64_t>(size);
 }
 
-std::uint64_t readBasic(const TypeBase& type, const RecordData& data, const std::uint8_t* p, const String& name,
-                        Enum* enumeration, ObjectVector* out)
+std::uint64_t readBasic(const TypeBase& type, const RecordData& data, const std::uint8_t* p,
+                        const String& name, Enum* enumeration, ObjectVector* out)
 {
     const BasicType kind = type.getBasicKind();
     const int size = type.getSize();
@@ -132,7 +132,8 @@ std::uint64_t readBasic(const TypeBase& type, const RecordData& data, const std:
         throw IllegalStateException("a field of type " + type.getName() + " cannot be read from a record");
     const std::uint64_t bits = data.readUnsigned(p, size, name.c_str());
     if (out) {
-        const std::int64_t value = isSignedKind(kind) ? signExtend(bits, size) : static_cast<std::int64_t>(bits);
+        const std::int64_t value =
+            isSignedKind(kind) ? signExtend(bits, size) : static_cast<std::int64_t>(bits);
         String text = numberText(bits, size, value, enumeration);
         if ((kind == BasicType::Char || kind == BasicType::AsciiChar) && bits >= 0x20 && bits < 0x7f)
             text += String(" '") + static_cast<char>(bits) + "'";
@@ -164,8 +165,8 @@ String decodeUtf16(const RecordData& data, const std::uint8_t* p, std::uint64_t 
 
 // count × size bytes at p, which must be there. The count was already held to the bytes left,
 // so the product cannot overflow.
-std::uint64_t checkedProduct(std::uint64_t count, std::uint64_t size, const RecordData& data, const std::uint8_t* p,
-                             const String& name)
+std::uint64_t checkedProduct(std::uint64_t count, std::uint64_t size, const RecordData& data,
+                             const std::uint8_t* p, const String& name)
 {
     const std::uint64_t bytes = count * size;
     data.require(p, bytes, name.c_str());
@@ -182,8 +183,9 @@ std::uint64_t RecordData::readUnsigned(const std::uint8_t* p, int size, const ch
 
 void RecordData::throwPastEnd(const std::uint8_t* p, std::uint64_t n, const char* what) const
 {
-    throw EFormat(String::format("%s at offset 0x%llx needs %llu bytes, %llu left", what && *what ? what : "value",
-                                 static_cast<unsigned long long>(offsetOf(p)), static_cast<unsigned long long>(n),
+    throw EFormat(String::format("%s at offset 0x%llx needs %llu bytes, %llu left",
+                                 what && *what ? what : "value", static_cast<unsigned long long>(offsetOf(p)),
+                                 static_cast<unsigned long long>(n),
                                  static_cast<unsigned long long>(left(p))));
 }
 
@@ -211,8 +213,8 @@ Enum* RecordReader::enumOf(const ClassFieldInfo& field, const ObjectFields& reco
     return ns ? ns->getEnum(field.getEnumName()) : nullptr;
 }
 
-std::uint64_t RecordReader::readRecord(const ObjectFields& type, const RecordData& data, const std::uint8_t* p,
-                                       ObjectVector* out, int depth)
+std::uint64_t RecordReader::readRecord(const ObjectFields& type, const RecordData& data,
+                                       const std::uint8_t* p, ObjectVector* out, int depth)
 {
     if (depth > kMaxDepth)
         throw EFormat(String::format("records nested deeper than %d at offset 0x%llx", kMaxDepth,
@@ -231,7 +233,8 @@ std::uint64_t RecordReader::readRecord(const ObjectFields& type, const RecordDat
         const ClassFieldInfo& field = *type.getField(i);
         const TypeBase* fieldType = field.getType();
         if (!fieldType)
-            throw IllegalStateException("field " + field.getName() + " of " + type.getName() + " has no type");
+            throw IllegalStateException("field " + field.getName() + " of " + type.getName() +
+                                        " has no type");
         const std::uint8_t* start = cursor;
         if (field.getOffset() >= 0) {
             data.require(p, static_cast<std::uint64_t>(field.getOffset()), field.getName().c_str());
@@ -240,7 +243,8 @@ std::uint64_t RecordReader::readRecord(const ObjectFields& type, const RecordDat
             start = p;
         }
         frame.fieldStarts.push_back(start);
-        const std::uint64_t n = readValue(*fieldType, data, frame, start, field.getName(), enumOf(field, type), out);
+        const std::uint64_t n =
+            readValue(*fieldType, data, frame, start, field.getName(), enumOf(field, type), out);
         data.require(start, n, field.getName().c_str());
         cursor = start + n;
         furthest = std::max(furthest, cursor);
@@ -249,7 +253,8 @@ std::uint64_t RecordReader::readRecord(const ObjectFields& type, const RecordDat
 }
 
 std::uint64_t RecordReader::readValue(const TypeBase& type, const RecordData& data, const RecordFrame& frame,
-                                      const std::uint8_t* p, const String& name, Enum* enumeration, ObjectVector* out)
+                                      const std::uint8_t* p, const String& name, Enum* enumeration,
+                                      ObjectVector* out)
 {
     if (auto* layout = dynamic_cast<const TypeLayout*>(&type))
         return layout->readValue(data, frame, p, name, enumeration, out);
@@ -265,7 +270,8 @@ std::uint64_t RecordReader::fieldValue(const RecordData& data, const RecordFrame
                                                    frame.type.getName().c_str()));
     const ClassFieldInfo& field = *frame.type.getField(fieldIndex);
     const TypeBase* type = field.getType();
-    const bool readable = type && (dynamic_cast<const TypeFlags*>(type) || isIntegerKind(type->getBasicKind()));
+    const bool readable =
+        type && (dynamic_cast<const TypeFlags*>(type) || isIntegerKind(type->getBasicKind()));
     if (!readable || type->getSize() <= 0 || type->getSize() > 8)
         throw IllegalStateException("field " + field.getName() + " of " + frame.type.getName() +
                                     " does not hold a number");
@@ -332,12 +338,13 @@ std::uint64_t TypeArray::readElements(const TypeBase& element, std::uint64_t cou
                                      static_cast<unsigned long long>(count),
                                      static_cast<unsigned long long>(data.offsetOf(p)),
                                      static_cast<unsigned long long>(data.left(p))));
-    const bool plain = !dynamic_cast<const TypeLayout*>(&element) && !dynamic_cast<const TypeFlags*>(&element);
+    const bool plain =
+        !dynamic_cast<const TypeLayout*>(&element) && !dynamic_cast<const TypeFlags*>(&element);
     const BasicType kind = element.getBasicKind();
     if (plain && kind == BasicType::Char && element.getSize() == 1) {
         data.require(p, count, name.c_str());
         const auto* text = reinterpret_cast<const char*>(p);
-        const std::size_t length = strnlen(text, static_cast<std::size_t>(count));
+        const std::size_t length = count > 0 ? strnlen(text, static_cast<std::size_t>(count)) : 0;
         addProperty(out, make<ObjectPropString>(name, String(text, length)));
         return count;
     }
@@ -350,7 +357,8 @@ std::uint64_t TypeArray::readElements(const TypeBase& element, std::uint64_t cou
     if (plain && kind == BasicType::Byte) {
         data.require(p, count, name.c_str());
         addProperty(out, make<ObjectBinaryVector>(name, p, static_cast<std::uint32_t>(data.offsetOf(p)),
-                                                  static_cast<std::uint32_t>(count), Ref<Interface>(data.getOwner())));
+                                                  static_cast<std::uint32_t>(count),
+                                                  Ref<Interface>(data.getOwner())));
         return count;
     }
     const int fixed = element.getSize();
@@ -361,8 +369,10 @@ std::uint64_t TypeArray::readElements(const TypeBase& element, std::uint64_t cou
     std::uint64_t total = 0;
     for (std::uint64_t i = 0; i < count; ++i) {
         const std::uint8_t* at = p + total;
-        const String elementName = out ? String::format("[%llu]", static_cast<unsigned long long>(i)) : String();
-        const std::uint64_t n = RecordReader::readValue(element, data, frame, at, elementName, nullptr, node.get());
+        const String elementName =
+            out ? String::format("[%llu]", static_cast<unsigned long long>(i)) : String();
+        const std::uint64_t n =
+            RecordReader::readValue(element, data, frame, at, elementName, nullptr, node.get());
         data.require(at, n, name.c_str());
         total += n;
     }
@@ -384,7 +394,8 @@ Ref<TypeVarArray> TypeVarArray::create(const ObjectFields& record, std::string_v
 {
     TypeBase* element = record.findType(elementType);
     if (!element)
-        throw IllegalArgumentException("no type " + String(elementType) + " for an array of " + record.getName());
+        throw IllegalArgumentException("no type " + String(elementType) + " for an array of " +
+                                       record.getName());
     const int index = record.findFieldIndex(countField);
     if (index < 0)
         throw IllegalArgumentException("no count field " + String(countField) + " in " + record.getName());
@@ -404,7 +415,7 @@ std::uint64_t TypeCString::readValue(const RecordData& data, const RecordFrame&,
                                      const String& name, Enum*, ObjectVector* out) const
 {
     const auto left = static_cast<std::size_t>(data.left(p));
-    const void* zero = std::memchr(p, 0, left);
+    const void* zero = left > 0 ? std::memchr(p, 0, left) : nullptr;
     if (!zero)
         throw EFormat(String::format("string %s at offset 0x%llx has no terminating zero", name.c_str(),
                                      static_cast<unsigned long long>(data.offsetOf(p))));
@@ -441,8 +452,9 @@ std::uint64_t TypePadding::readValue(const RecordData& data, const RecordFrame&,
     const auto align = static_cast<std::uint64_t>(m_alignment);
     const std::uint64_t used = static_cast<std::uint64_t>(p - data.begin()) % align;
     const std::uint64_t pad = std::min<std::uint64_t>(used == 0 ? 0 : align - used, data.left(p));
-    addProperty(out, make<ObjectPropValue>(name, static_cast<std::int64_t>(pad),
-                                           String::format("%llu bytes", static_cast<unsigned long long>(pad))));
+    addProperty(out,
+                make<ObjectPropValue>(name, static_cast<std::int64_t>(pad),
+                                      String::format("%llu bytes", static_cast<unsigned long long>(pad))));
     return pad;
 }
 
@@ -483,12 +495,13 @@ std::uint64_t TypeUnion::readValue(const RecordData& data, const RecordFrame& fr
         return 0;
     }
     if (frame.depth + 1 > RecordReader::kMaxDepth)
-        throw EFormat(String::format("records nested deeper than %d at offset 0x%llx", RecordReader::kMaxDepth,
+        throw EFormat(String::format("records nested deeper than %d at offset 0x%llx",
+                                     RecordReader::kMaxDepth,
                                      static_cast<unsigned long long>(data.offsetOf(p))));
     const ClassFieldInfo& member = *definition->getField(alternative - 1);
     RecordFrame inner{*definition, p, frame.depth + 1, {}};
-    return RecordReader::readValue(*member.getType(), data, inner, p, name, RecordReader::enumOf(member, *definition),
-                                   out);
+    return RecordReader::readValue(*member.getType(), data, inner, p, name,
+                                   RecordReader::enumOf(member, *definition), out);
 }
 
 void TypeAsciiOctal::setWidth(int width)
@@ -514,7 +527,8 @@ std::uint64_t TypeAsciiOctal::readValue(const RecordData& data, const RecordFram
     if (out) {
         const String digits(reinterpret_cast<const char*>(p + first), static_cast<std::size_t>(i - first));
         out->add(make<ObjectPropValue>(name, static_cast<std::int64_t>(value),
-                                       digits + " (" + String::valueOf(static_cast<unsigned long long>(value)) + ")"));
+                                       digits + " (" +
+                                           String::valueOf(static_cast<unsigned long long>(value)) + ")"));
     }
     return width;
 }

@@ -26,15 +26,17 @@ public:
                Ref<Interface> owner = nullptr)
         : m_begin(bytes.data()), m_end(bytes.data() + bytes.size()), m_bigEndian(bigEndian), m_origin(origin),
           m_owner(std::move(owner))
-    {
-    }
+    {}
 
     const std::uint8_t* begin() const { return m_begin; }
     const std::uint8_t* end() const { return m_end; }
     bool isBigEndian() const { return m_bigEndian; }
     Interface* getOwner() const { return m_owner.get(); }
     // Where p stands in the parsed data.
-    std::uint64_t offsetOf(const std::uint8_t* p) const { return m_origin + static_cast<std::uint64_t>(p - m_begin); }
+    std::uint64_t offsetOf(const std::uint8_t* p) const
+    {
+        return m_origin + static_cast<std::uint64_t>(p - m_begin);
+    }
     // Bytes from p (inside the data or at its end) to the end.
     std::uint64_t left(const std::uint8_t* p) const { return static_cast<std::uint64_t>(m_end - p); }
     // Throws EFormat unless n bytes at p lie inside the data.
@@ -72,8 +74,7 @@ public:
     ObjectPropValue() = default;
     ObjectPropValue(String name, std::int64_t value, String text)
         : Extends(std::move(name)), m_value(value), m_text(std::move(text))
-    {
-    }
+    {}
     std::int64_t getValue() const { return m_value; }
     String getValueText() const override { return m_text; }
     VectorObject* getParts() const { return m_parts.get(); }

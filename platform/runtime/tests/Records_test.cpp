@@ -70,7 +70,8 @@ TEST(Records, UnionPicksItsAlternativeBySelector)
 
     int size = 0;
     EXPECT_EQ(shown(*item, {0xff, 0xff, 5, 0, 0x34, 0x12}, false, &size),
-              (Lines{"text", "  ordinal_tag = 0xffff (65535)", "  ordinal_id = 0x0005 (5)", "after = 0x1234 (4660)"}));
+              (Lines{"text", "  ordinal_tag = 0xffff (65535)", "  ordinal_id = 0x0005 (5)",
+                     "after = 0x1234 (4660)"}));
     EXPECT_EQ(size, 6);
     EXPECT_EQ(shown(*item, {'H', 0, 'i', 0, 0, 0, 0x34, 0x12}, false, &size),
               (Lines{"text = Hi", "after = 0x1234 (4660)"}));
@@ -101,8 +102,8 @@ TEST(Records, UnionSelectedByAnEarlierFieldOrByNone)
     EXPECT_EQ(size, 6);
     EXPECT_EQ(shown(*block, {1, 1, 0, 9}, false, &size)[1], "payload = 0x0001 (1)");
     EXPECT_EQ(size, 4);
-    EXPECT_EQ(shown(*block, {7, 9}, false, &size), (Lines{"kind = 0x07 (7)", "payload = no alternative for 0x7",
-                                                           "end = 0x09 (9)"}));
+    EXPECT_EQ(shown(*block, {7, 9}, false, &size),
+              (Lines{"kind = 0x07 (7)", "payload = no alternative for 0x7", "end = 0x09 (9)"}));
     EXPECT_EQ(size, 2);
 }
 
@@ -226,14 +227,16 @@ TEST(Records, ArraysOfRecordsAndNumbers)
     int size = 0;
     const Bytes bytes = {2, 0, 1, 0xff, 0xff, 2, 3, 0, 7, 0, 8, 0};
     EXPECT_EQ(shown(*table, bytes, false, &size),
-              (Lines{"count = 0x0002 (2)", "pairs", "  [0]", "    a = 0x01 (1)", "    b = 0xffff (-1)", "  [1]",
-                     "    a = 0x02 (2)", "    b = 0x0003 (3)", "words", "  [0] = 0x0007 (7)", "  [1] = 0x0008 (8)"}));
+              (Lines{"count = 0x0002 (2)", "pairs", "  [0]", "    a = 0x01 (1)", "    b = 0xffff (-1)",
+                     "  [1]", "    a = 0x02 (2)", "    b = 0x0003 (3)", "words", "  [0] = 0x0007 (7)",
+                     "  [1] = 0x0008 (8)"}));
     EXPECT_EQ(size, 12);
     EXPECT_EQ(measure(*table, bytes), 12);
     // A signed count is taken as unsigned: 0xffff pairs cannot fit in what is left.
     EXPECT_THROW(measure(*table, {0xff, 0xff, 1, 2, 3}), EFormat);
     EXPECT_THROW(table->addArray("bad", "Nothing", 1, -1), IllegalArgumentException);
-    EXPECT_THROW(table->addField("self", make<TypeVarArray>(TypeBase::getBasicType("byte"), table->getFieldCount()), -1),
+    EXPECT_THROW(table->addField(
+                     "self", make<TypeVarArray>(TypeBase::getBasicType("byte"), table->getFieldCount()), -1),
                  IllegalArgumentException);
 }
 
@@ -256,7 +259,8 @@ TEST(Records, ViewsKeepTheirBytesAlive)
     point->addWord("x", 0);
     point->addWord("y", 2);
     auto source = make<ByteArrayStream>(Bytes{1, 0, 2, 0});
-    auto view = make<ObjectProperties>(point, RecordData(source->bytes(), false, 0, Ref<Interface>(static_cast<IByteArray*>(source.get()))));
+    auto view = make<ObjectProperties>(
+        point, RecordData(source->bytes(), false, 0, Ref<Interface>(static_cast<IByteArray*>(source.get()))));
     source.reset();
     EXPECT_TRUE(view->hasProperties());
     EXPECT_EQ(view->toString(), "ViewPoint");
