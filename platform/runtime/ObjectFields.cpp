@@ -47,9 +47,9 @@ ClassFieldInfo& ObjectFields::addField(Ref<ClassFieldInfo> field)
     return *field;
 }
 
-ClassFieldInfo& ObjectFields::addField(String name, Ref<TypeBase> type, int flags)
+ClassFieldInfo& ObjectFields::addField(String name, Ref<TypeBase> type)
 {
-    return addField(make<ClassFieldInfo>(std::move(name), std::move(type), flags));
+    return addField(make<ClassFieldInfo>(std::move(name), std::move(type)));
 }
 
 void ObjectFields::addAllFields(const ObjectFields& other)
@@ -58,6 +58,7 @@ void ObjectFields::addAllFields(const ObjectFields& other)
         auto copy = make<ClassFieldInfo>(f->getName(), Ref<TypeBase>(f->getType()), f->getFlags());
         copy->setLength(f->getLength());
         copy->setOffset(f->getOffset());
+        copy->setEnum(f->getEnumName(), f->getEnum());
         copy->setAccess(f->shareAccess());
         m_fields.push_back(copy);
     }

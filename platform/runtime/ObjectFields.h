@@ -57,6 +57,15 @@ public:
     // Byte offset inside a binary record, -1 when not placed.
     int getOffset() const { return m_offset; }
     void setOffset(int offset) { m_offset = offset; }
+    // The enumeration through which a record field's value shows: bound directly, or named and
+    // found in the record's namespace when read (the enumeration may be declared later).
+    Enum* getEnum() const { return m_enum.get(); }
+    const String& getEnumName() const { return m_enumName; }
+    void setEnum(String name, Enum* enumeration)
+    {
+        m_enumName = std::move(name);
+        m_enum = enumeration;
+    }
     const FieldAccess* getAccess() const { return m_access.get(); }
     std::shared_ptr<const FieldAccess> shareAccess() const { return m_access; }
     void setAccess(std::shared_ptr<const FieldAccess> access) { m_access = std::move(access); }
@@ -70,6 +79,8 @@ protected:
     int m_flags = 0;
     int m_length = 0;
     int m_offset = -1;
+    String m_enumName;
+    Ref<Enum> m_enum;
     std::shared_ptr<const FieldAccess> m_access;
 };
 
@@ -168,6 +179,13 @@ private:
 
 } // namespace detail
 
+class Namespace;
+
+// Record flags: a variable record is measured over its data; the fields of a union record are
+// alternatives that all start at its first byte.
+inline constexpr int kRecordVariable = 0x08;
+inline constexpr int kRecordUnion = 0x10;
+
 class ObjectFields : public Extends<ObjectFields, DataObject> {
 public:
     static constexpr const char* s_className = "ObjectFields";
@@ -186,8 +204,8 @@ public:
     // Index of the named field, or -1.
     int findFieldIndex(std::string_view name) const;
     ClassFieldInfo& addField(Ref<ClassFieldInfo> field);
-    ClassFieldInfo& addField(String name, Ref<TypeBase> type, int flags = 0);
-    // Appends copies of every field of another list.
+    ClassFieldInfo& addField(String name, Ref<TypeBase> type);
+    // Appends copies of every field of another list, each at its own offset.
     void addAllFields(const ObjectFields& other);
     // The last field added, for the modifiers below.
     ClassFieldInfo& last();
@@ -270,8 +288,9 @@ public:
     template <class C, class T>
     ObjectFields& addObject(const char* name, const char* className, Weak<T> C::*member)
     {
-        addField(name, make<TypeObject>(BasicType::Reference, className), kFieldWeak)
-            .setAccess(std::make_shared<detail::WeakAccess<C, T>>(member, className));
+        ClassFieldInfo& f = addField(name, make<TypeObject>(BasicType::Reference, className));
+        f.setFlags(kFieldWeak);
+        f.setAccess(std::make_shared<detail::WeakAccess<C, T>>(member, className));
         return *this;
     }
     // A list object whose elements are of the named class.
@@ -302,6 +321,40 @@ public:
     ObjectFields& setNotNull();
     void compact() { m_fields.shrink_to_fit(); }
 
+    // Binary records (RecordTypes.h reads them). A record is declared with its namespace
+    // first, then its size (-1 when variable), then its fields, each at a byte offset from
+    // the record's first byte; offset -1 places a field right after the previous one.
+    void setNamespace(String name);
+    const String& getNamespaceName() const { return m_namespace; }
+    // The namespace named by setNamespace, or none.
+    Namespace* getNamespace() const;
+    void setSize(int size) { m_size = size; }
+    int getSize() const { return m_size; }
+    void setRecordFlags(int flags) { m_recordFlags = flags; }
+    int getRecordFlags() const { return m_recordFlags; }
+    void setVariableSize(bool on) { setFlag(kRecordVariable, on); }
+    bool isVariableSize() const { return (m_recordFlags & kRecordVariable) != 0; }
+    void setUnion(bool on) { setFlag(kRecordUnion, on); }
+    bool isUnion() const { return (m_recordFlags & kRecordUnion) != 0; }
+
+    ObjectFields& addByte(const String& name, int offset);
+    ObjectFields& addWord(const String& name, int offset);
+    ObjectFields& addShort(const String& name, int offset);
+    ObjectFields& addDword(const String& name, int offset);
+    ObjectFields& addInteger(const String& name, int offset);
+    ObjectFields& addLong(const String& name, int offset);
+    // `count` elements of a type found by name: a type of the namespace, else a basic type.
+    ObjectFields& addArray(const String& name, std::string_view elementType, int count, int offset);
+    ObjectFields& addRecord(const String& name, ObjectFields* record, int offset);
+    // A field of a constructed type (flag set, variable array, string, padding, union).
+    ClassFieldInfo& addField(String name, Ref<TypeBase> type, int offset);
+    // Ties a field (the one declared last for an empty name) to an enumeration of the namespace.
+    ObjectFields& setEnum(std::string_view fieldName, const String& enumName);
+    // The type of that name in the namespace, else the basic type of that name, else none.
+    TypeBase* findType(std::string_view name) const;
+    // Enters this record into its namespace under its name.
+    void registerTypeRecord();
+
     static void declareFields(ObjectFields& fields);
 
 private:
@@ -324,8 +377,14 @@ private:
         return *this;
     }
 
+    void setFlag(int flag, bool on) { m_recordFlags = on ? (m_recordFlags | flag) : (m_recordFlags & ~flag); }
+    ObjectFields& addBasic(const String& name, const char* typeName, int offset);
+
     String m_name;
     std::vector<Ref<ClassFieldInfo>> m_fields;
+    String m_namespace;
+    int m_size = 0;
+    int m_recordFlags = 0;
 };
 
 } // namespace olv

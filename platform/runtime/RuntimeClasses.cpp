@@ -5,6 +5,7 @@
 #include "Date.h"
 #include "HashTable.h"
 #include "ObjectFields.h"
+#include "ObjectProperties.h"
 #include "ObjectProps.h"
 #include "Streams.h"
 #include "Throwable.h"
@@ -29,6 +30,8 @@ void registerRuntimeClasses()
     registerObjectPropClasses();
     registerHashTableClasses();
     registerStreamClasses();
+    registerRecordClasses();
+    registerObjectPropertiesClasses();
 }
 
 } // namespace olv

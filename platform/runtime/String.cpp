@@ -257,6 +257,28 @@ String String::format(const char* fmt, ...)
     return String(std::move(s));
 }
 
+StringBuffer& StringBuffer::appendCodePoint(char32_t c)
+{
+    if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
+        c = 0xFFFD;
+    if (c < 0x80) {
+        m_s += static_cast<char>(c);
+    } else if (c < 0x800) {
+        m_s += static_cast<char>(0xC0 | (c >> 6));
+        m_s += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        m_s += static_cast<char>(0xE0 | (c >> 12));
+        m_s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        m_s += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        m_s += static_cast<char>(0xF0 | (c >> 18));
+        m_s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        m_s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        m_s += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return *this;
+}
+
 StringBuffer& StringBuffer::insert(int offset, const String& s)
 {
     if (offset < 0 || static_cast<std::size_t>(offset) > m_s.size())

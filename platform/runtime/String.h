@@ -125,6 +125,9 @@ public:
         m_s += c;
         return *this;
     }
+    // Appends one character by its Unicode code point, in UTF-8; a code point that is not a
+    // character (a surrogate, beyond U+10FFFF) becomes U+FFFD.
+    StringBuffer& appendCodePoint(char32_t c);
     StringBuffer& append(int v) { return append(String::valueOf(v)); }
     StringBuffer& append(long long v) { return append(String::valueOf(v)); }
     StringBuffer& append(unsigned v) { return append(String::valueOf(v)); }

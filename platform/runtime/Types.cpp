@@ -31,6 +31,7 @@ struct BasicTypes {
             {"Time", BasicType::Time, 8},          {"Timestamp", BasicType::Timestamp, 8},
             {"Object", BasicType::Object, 8},      {"binary", BasicType::Binary, -1},
             {"Token", BasicType::Token, 4},        {"pointer", BasicType::Pointer, 8},
+            {"jchar", BasicType::Char, 2},
         };
         for (const auto& r : rows)
             byName.emplace(r.name, make<TypeBase>(r.name, r.basic, r.size));
@@ -115,8 +116,14 @@ void TypeFlags::addBitfield(String name, int width)
 {
     if (width <= 0 || m_nextBit + width > m_size * 8)
         throw IllegalArgumentException(String::format("bit field %s of width %d does not fit", name.c_str(), width));
-    m_bitfields.push_back({std::move(name), m_nextBit, width});
+    m_bitfields.push_back({std::move(name), m_nextBit, width, nullptr});
     m_nextBit += width;
+}
+
+void TypeFlags::addBitfieldEnum(String name, int width, Enum* enumeration)
+{
+    addBitfield(std::move(name), width);
+    m_bitfields.back().enumeration = enumeration;
 }
 
 unsigned TypeFlags::getBits(std::uint32_t word, int index) const

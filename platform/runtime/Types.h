@@ -4,6 +4,7 @@
 #pragma once
 
 #include "DataObject.h"
+#include "Enum.h"
 
 #include <vector>
 
@@ -95,12 +96,14 @@ public:
         String name;
         int shift;
         int width;
+        Ref<Enum> enumeration; // none: the bits show as a number
     };
 
     TypeFlags() : Extends("dword", BasicType::Flags, 4) {}
     // "byte", "word" or "dword".
     void setType(std::string_view storage);
     void addBitfield(String name, int width);
+    void addBitfieldEnum(String name, int width, Enum* enumeration);
     const std::vector<Bitfield>& getBitfields() const { return m_bitfields; }
     unsigned getBits(std::uint32_t word, int index) const;
     std::uint32_t setBits(std::uint32_t word, int index, unsigned value) const;

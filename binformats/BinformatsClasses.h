@@ -1,0 +1,13 @@
+// Registration of the binary-format framework's classes with the runtime's class registry, so
+// that parsers and decoders can be created by class name. Called once at start-up (and by
+// tests); a second call changes nothing.
+#pragma once
+
+namespace olv::binformats {
+
+// ParserBinary, ParserByteArray, ObjectStringMem and ObjectVectorMem.
+void registerParserBinaryClasses();
+// Everything of this subsystem: the parser base and the compression streams.
+void registerBinformatsClasses();
+
+} // namespace olv::binformats

@@ -1,0 +1,566 @@
+#include "RecordTypes.h"
+
+#include "Date.h"
+#include "ObjectByteArray.h"
+#include "Throwable.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace olv {
+
+namespace {
+
+std::uint64_t loadUnsigned(const std::uint8_t* p, int size, bool bigEndian)
+{
+    std::uint64_t v = 0;
+    if (bigEndian) {
+        for (int i = 0; i < size; ++i)
+            v = (v << 8) | p[i];
+    } else {
+        for (int i = size - 1; i >= 0; --i)
+            v = (v << 8) | p[i];
+    }
+    return v;
+}
+
+std::int64_t signExtend(std::uint64_t bits, int size)
+{
+    if (size >= 8)
+        return static_cast<std::int64_t>(bits);
+    const int shift = 64 - size * 8;
+    return static_cast<std::int64_t>(bits << shift) >> shift;
+}
+
+String hexText(std::uint64_t bits, int size)
+{
+    return String::format("0x%0*llx", size * 2, static_cast<unsigned long long>(bits));
+}
+
+// "0x001a (26)", or "0x0003 INDEXED_COLOR" when an enumeration names the value.
+String numberText(std::uint64_t bits, int size, std::int64_t value, Enum* enumeration)
+{
+    String text = hexText(bits, size);
+    if (enumeration)
+        if (const String* constant = enumeration->findName(value))
+            return text + " " + *constant;
+    return text + " (" + String::valueOf(static_cast<long long>(value)) + ")";
+}
+
+bool isSignedKind(BasicType kind)
+{
+    return kind == BasicType::Short || kind == BasicType::Integer || kind == BasicType::Long;
+}
+
+bool isIntegerKind(BasicType kind)
+{
+    switch (kind) {
+    case BasicType::Boolean:
+    case BasicType::Byte:
+    case BasicType::Char:
+    case BasicType::AsciiChar:
+    case BasicType::Short:
+    case BasicType::Word:
+    case BasicType::Integer:
+    case BasicType::Dword:
+    case BasicType::Long:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void addProperty(ObjectVector* out, Ref<Object> property)
+{
+    if (out)
+        out->add(std::move(property));
+}
+
+// A flag word: its hex value, then its bit fields "(name=value, ...)", then, when an
+// enumeration of bit masks is tied to it, the names of the masks it holds.
+std::uint64_t readFlags(const TypeFlags& flags, const RecordData& data, const std::uint8_t* p,
+                        const String& name, Enum* enumeration, ObjectVector* out)
+{
+    const int size = flags.getSize();
+    const std::uint64_t bits = data.readUnsigned(p, size, name.c_str());
+    if (!out)
+        return static_cast<std::uint64_t>(size);
+    StringBuffer text;
+    text.append(hexText(bits, size));
+    std::vector<Ref<Object>> parts;
+    const auto& fields = flags.getBitfields();
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const unsigned value = flags.getBits(static_cast<std::uint32_t>(bits), static_cast<int>(i));
+        const String* constant = fields[i].enumeration ? fields[i].enumeration->findName(value) : nullptr;
+        const String valueText = constant ? *constant : String::valueOf(value);
+        text.append(i == 0 ? " (" : ", ").append(fields[i].name).append('=').append(valueText);
+        parts.push_back(make<ObjectPropValue>(fields[i].name, value, valueText));
+    }
+    if (!fields.empty())
+        text.append(')');
+    if (enumeration)
+        text.append(' ').append(enumeration->flagsText(bits));
+    auto property = make<ObjectPropValue>(name, static_cast<std::int64_t>(bits), text.toString());
+    for (auto& part : parts)
+        property->addPart(std::move(part));
+    out->add(property);
+    return static_cast<std::uint64_t>(size);
+}
+
+std::uint64_t readBasic(const TypeBase& type, const RecordData& data, const std::uint8_t* p,
+                        const String& name, Enum* enumeration, ObjectVector* out)
+{
+    const BasicType kind = type.getBasicKind();
+    const int size = type.getSize();
+    if (kind == BasicType::Float || kind == BasicType::Double) {
+        const std::uint64_t bits = data.readUnsigned(p, size, name.c_str());
+        if (out) {
+            double value = 0;
+            if (size == 4) {
+                const auto narrow = static_cast<std::uint32_t>(bits);
+                float f = 0;
+                std::memcpy(&f, &narrow, sizeof f);
+                value = f;
+            } else {
+                std::memcpy(&value, &bits, sizeof value);
+            }
+            out->add(make<ObjectPropValue>(name, static_cast<std::int64_t>(bits), String::valueOf(value)));
+        }
+        return static_cast<std::uint64_t>(size);
+    }
+    if (!isIntegerKind(kind) || size <= 0 || size > 8)
+        throw IllegalStateException("a field of type " + type.getName() + " cannot be read from a record");
+    const std::uint64_t bits = data.readUnsigned(p, size, name.c_str());
+    if (out) {
+        const std::int64_t value =
+            isSignedKind(kind) ? signExtend(bits, size) : static_cast<std::int64_t>(bits);
+        String text = numberText(bits, size, value, enumeration);
+        if ((kind == BasicType::Char || kind == BasicType::AsciiChar) && bits >= 0x20 && bits < 0x7f)
+            text += String(" '") + static_cast<char>(bits) + "'";
+        out->add(make<ObjectPropValue>(name, value, text));
+    }
+    return static_cast<std::uint64_t>(size);
+}
+
+// UTF-16 units in the data's byte order, up to the first zero unit or `units`.
+String decodeUtf16(const RecordData& data, const std::uint8_t* p, std::uint64_t units)
+{
+    StringBuffer out(static_cast<int>(std::min<std::uint64_t>(units, 256)));
+    for (std::uint64_t i = 0; i < units; ++i) {
+        const auto unit = static_cast<char32_t>(loadUnsigned(p + 2 * i, 2, data.isBigEndian()));
+        if (unit == 0)
+            break;
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units) {
+            const auto low = static_cast<char32_t>(loadUnsigned(p + 2 * (i + 1), 2, data.isBigEndian()));
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                out.appendCodePoint(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+                ++i;
+                continue;
+            }
+        }
+        out.appendCodePoint(unit);
+    }
+    return out.toString();
+}
+
+// count × size bytes at p, which must be there. The count was already held to the bytes left,
+// so the product cannot overflow.
+std::uint64_t checkedProduct(std::uint64_t count, std::uint64_t size, const RecordData& data,
+                             const std::uint8_t* p, const String& name)
+{
+    const std::uint64_t bytes = count * size;
+    data.require(p, bytes, name.c_str());
+    return bytes;
+}
+
+} // namespace
+
+std::uint64_t RecordData::readUnsigned(const std::uint8_t* p, int size, const char* what) const
+{
+    require(p, static_cast<std::uint64_t>(size), what);
+    return loadUnsigned(p, size, m_bigEndian);
+}
+
+void RecordData::throwPastEnd(const std::uint8_t* p, std::uint64_t n, const char* what) const
+{
+    throw EFormat(String::format("%s at offset 0x%llx needs %llu bytes, %llu left",
+                                 what && *what ? what : "value", static_cast<unsigned long long>(offsetOf(p)),
+                                 static_cast<unsigned long long>(n),
+                                 static_cast<unsigned long long>(left(p))));
+}
+
+void ObjectPropValue::addPart(Ref<Object> part)
+{
+    if (!m_parts)
+        m_parts = make<VectorObject>();
+    m_parts->add(std::move(part));
+}
+
+void ObjectPropValue::declareFields(ObjectFields& fields)
+{
+    fields.addLong("m_value", &ObjectPropValue::m_value);
+    fields.addString("m_text", &ObjectPropValue::m_text);
+    fields.addVector("m_parts", "Object", &ObjectPropValue::m_parts);
+}
+
+Enum* RecordReader::enumOf(const ClassFieldInfo& field, const ObjectFields& record)
+{
+    if (Enum* e = field.getEnum())
+        return e;
+    if (field.getEnumName().isEmpty())
+        return nullptr;
+    Namespace* ns = record.getNamespace();
+    return ns ? ns->getEnum(field.getEnumName()) : nullptr;
+}
+
+std::uint64_t RecordReader::readRecord(const ObjectFields& type, const RecordData& data,
+                                       const std::uint8_t* p, ObjectVector* out, int depth)
+{
+    if (depth > kMaxDepth)
+        throw EFormat(String::format("records nested deeper than %d at offset 0x%llx", kMaxDepth,
+                                     static_cast<unsigned long long>(data.offsetOf(p))));
+    const bool fixed = !type.isVariableSize() && !type.isUnion() && type.getSize() >= 0;
+    if (fixed) {
+        data.require(p, static_cast<std::uint64_t>(type.getSize()), type.getName().c_str());
+        if (!out)
+            return static_cast<std::uint64_t>(type.getSize());
+    }
+    RecordFrame frame{type, p, depth, {}};
+    frame.fieldStarts.reserve(static_cast<std::size_t>(type.getFieldCount()));
+    const std::uint8_t* cursor = p;
+    const std::uint8_t* furthest = p;
+    for (int i = 0; i < type.getFieldCount(); ++i) {
+        const ClassFieldInfo& field = *type.getField(i);
+        const TypeBase* fieldType = field.getType();
+        if (!fieldType)
+            throw IllegalStateException("field " + field.getName() + " of " + type.getName() +
+                                        " has no type");
+        const std::uint8_t* start = cursor;
+        if (field.getOffset() >= 0) {
+            data.require(p, static_cast<std::uint64_t>(field.getOffset()), field.getName().c_str());
+            start = p + field.getOffset();
+        } else if (type.isUnion()) {
+            start = p;
+        }
+        frame.fieldStarts.push_back(start);
+        const std::uint64_t n =
+            readValue(*fieldType, data, frame, start, field.getName(), enumOf(field, type), out);
+        data.require(start, n, field.getName().c_str());
+        cursor = start + n;
+        furthest = std::max(furthest, cursor);
+    }
+    return fixed ? static_cast<std::uint64_t>(type.getSize()) : static_cast<std::uint64_t>(furthest - p);
+}
+
+std::uint64_t RecordReader::readValue(const TypeBase& type, const RecordData& data, const RecordFrame& frame,
+                                      const std::uint8_t* p, const String& name, Enum* enumeration,
+                                      ObjectVector* out)
+{
+    if (auto* layout = dynamic_cast<const TypeLayout*>(&type))
+        return layout->readValue(data, frame, p, name, enumeration, out);
+    if (auto* flags = dynamic_cast<const TypeFlags*>(&type))
+        return readFlags(*flags, data, p, name, enumeration, out);
+    return readBasic(type, data, p, name, enumeration, out);
+}
+
+std::uint64_t RecordReader::fieldValue(const RecordData& data, const RecordFrame& frame, int fieldIndex)
+{
+    if (fieldIndex < 0 || static_cast<std::size_t>(fieldIndex) >= frame.fieldStarts.size())
+        throw IllegalStateException(String::format("field %d is not an earlier field of %s", fieldIndex,
+                                                   frame.type.getName().c_str()));
+    const ClassFieldInfo& field = *frame.type.getField(fieldIndex);
+    const TypeBase* type = field.getType();
+    const bool readable =
+        type && (dynamic_cast<const TypeFlags*>(type) || isIntegerKind(type->getBasicKind()));
+    if (!readable || type->getSize() <= 0 || type->getSize() > 8)
+        throw IllegalStateException("field " + field.getName() + " of " + frame.type.getName() +
+                                    " does not hold a number");
+    return data.readUnsigned(frame.fieldStarts[static_cast<std::size_t>(fieldIndex)], type->getSize(),
+                             field.getName().c_str());
+}
+
+void TypeRecord::setDefinition(ObjectFields* definition)
+{
+    m_definition = definition;
+    m_name = definition ? definition->getName() : String("record");
+}
+
+int TypeRecord::getSize() const
+{
+    const ObjectFields* d = m_definition.get();
+    if (!d || d->isVariableSize() || d->isUnion() || d->getSize() < 0)
+        return -1;
+    return d->getSize();
+}
+
+std::uint64_t TypeRecord::readValue(const RecordData& data, const RecordFrame& frame, const std::uint8_t* p,
+                                    const String& name, Enum*, ObjectVector* out) const
+{
+    if (!m_definition)
+        throw IllegalStateException("record field " + name + " has no definition");
+    Ref<ObjectVector> node = out ? make<ObjectVector>(name) : nullptr;
+    const std::uint64_t n = RecordReader::readRecord(*m_definition, data, p, node.get(), frame.depth + 1);
+    addProperty(out, node);
+    return n;
+}
+
+TypeArray::TypeArray(Ref<TypeBase> element, int count) : TypeArray()
+{
+    if (!element)
+        throw NullPointerException("TypeArray: no element type");
+    if (count < 0)
+        throw IllegalArgumentException(String::format("TypeArray: count %d", count));
+    m_element = std::move(element);
+    m_count = count;
+    m_name = m_element->getName() + "[" + String::valueOf(count) + "]";
+}
+
+int TypeArray::getSize() const
+{
+    const int element = m_element ? m_element->getSize() : -1;
+    return element < 0 ? -1 : element * m_count;
+}
+
+std::uint64_t TypeArray::readValue(const RecordData& data, const RecordFrame& frame, const std::uint8_t* p,
+                                   const String& name, Enum*, ObjectVector* out) const
+{
+    return readElements(*m_element, static_cast<std::uint64_t>(m_count), data, frame, p, name, out);
+}
+
+std::uint64_t TypeArray::readElements(const TypeBase& element, std::uint64_t count, const RecordData& data,
+                                      const RecordFrame& frame, const std::uint8_t* p, const String& name,
+                                      ObjectVector* out)
+{
+    // No element takes less than a byte to be believed: this bounds what a count from the
+    // data can make us build.
+    if (count > data.left(p))
+        throw EFormat(String::format("%s: %llu elements at offset 0x%llx, only %llu bytes left", name.c_str(),
+                                     static_cast<unsigned long long>(count),
+                                     static_cast<unsigned long long>(data.offsetOf(p)),
+                                     static_cast<unsigned long long>(data.left(p))));
+    const bool plain =
+        !dynamic_cast<const TypeLayout*>(&element) && !dynamic_cast<const TypeFlags*>(&element);
+    const BasicType kind = element.getBasicKind();
+    if (plain && kind == BasicType::Char && element.getSize() == 1) {
+        data.require(p, count, name.c_str());
+        const auto* text = reinterpret_cast<const char*>(p);
+        const std::size_t length = count > 0 ? strnlen(text, static_cast<std::size_t>(count)) : 0;
+        addProperty(out, make<ObjectPropString>(name, String(text, length)));
+        return count;
+    }
+    if (plain && kind == BasicType::Char && element.getSize() == 2) {
+        const std::uint64_t bytes = checkedProduct(count, 2, data, p, name);
+        if (out)
+            out->add(make<ObjectPropString>(name, decodeUtf16(data, p, count)));
+        return bytes;
+    }
+    if (plain && kind == BasicType::Byte) {
+        data.require(p, count, name.c_str());
+        addProperty(out, make<ObjectBinaryVector>(name, p, static_cast<std::uint32_t>(data.offsetOf(p)),
+                                                  static_cast<std::uint32_t>(count),
+                                                  Ref<Interface>(data.getOwner())));
+        return count;
+    }
+    const int fixed = element.getSize();
+    if (fixed >= 0 && !out) {
+        return checkedProduct(count, static_cast<std::uint64_t>(fixed), data, p, name);
+    }
+    Ref<ObjectVector> node = out ? make<ObjectVector>(name) : nullptr;
+    std::uint64_t total = 0;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const std::uint8_t* at = p + total;
+        const String elementName =
+            out ? String::format("[%llu]", static_cast<unsigned long long>(i)) : String();
+        const std::uint64_t n =
+            RecordReader::readValue(element, data, frame, at, elementName, nullptr, node.get());
+        data.require(at, n, name.c_str());
+        total += n;
+    }
+    addProperty(out, node);
+    return total;
+}
+
+TypeVarArray::TypeVarArray(Ref<TypeBase> element, int countField) : TypeVarArray()
+{
+    if (!element)
+        throw NullPointerException("TypeVarArray: no element type");
+    m_element = std::move(element);
+    m_countField = countField;
+    m_name = m_element->getName() + "[]";
+}
+
+Ref<TypeVarArray> TypeVarArray::create(const ObjectFields& record, std::string_view elementType,
+                                       std::string_view countField)
+{
+    TypeBase* element = record.findType(elementType);
+    if (!element)
+        throw IllegalArgumentException("no type " + String(elementType) + " for an array of " +
+                                       record.getName());
+    const int index = record.findFieldIndex(countField);
+    if (index < 0)
+        throw IllegalArgumentException("no count field " + String(countField) + " in " + record.getName());
+    return make<TypeVarArray>(Ref<TypeBase>(element), index);
+}
+
+std::uint64_t TypeVarArray::readValue(const RecordData& data, const RecordFrame& frame, const std::uint8_t* p,
+                                      const String& name, Enum*, ObjectVector* out) const
+{
+    if (!m_element)
+        throw IllegalStateException("array " + name + " has no element type");
+    const std::uint64_t count = RecordReader::fieldValue(data, frame, m_countField);
+    return TypeArray::readElements(*m_element, count, data, frame, p, name, out);
+}
+
+std::uint64_t TypeCString::readValue(const RecordData& data, const RecordFrame&, const std::uint8_t* p,
+                                     const String& name, Enum*, ObjectVector* out) const
+{
+    const auto left = static_cast<std::size_t>(data.left(p));
+    const void* zero = left > 0 ? std::memchr(p, 0, left) : nullptr;
+    if (!zero)
+        throw EFormat(String::format("string %s at offset 0x%llx has no terminating zero", name.c_str(),
+                                     static_cast<unsigned long long>(data.offsetOf(p))));
+    const auto length = static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - p);
+    addProperty(out, make<ObjectPropString>(name, String(reinterpret_cast<const char*>(p), length)));
+    return length + 1;
+}
+
+std::uint64_t TypeWString::readValue(const RecordData& data, const RecordFrame&, const std::uint8_t* p,
+                                     const String& name, Enum*, ObjectVector* out) const
+{
+    const std::uint64_t units = data.left(p) / 2;
+    std::uint64_t length = 0;
+    while (length < units && loadUnsigned(p + 2 * length, 2, data.isBigEndian()) != 0)
+        ++length;
+    if (length == units)
+        throw EFormat(String::format("string %s at offset 0x%llx has no terminating zero", name.c_str(),
+                                     static_cast<unsigned long long>(data.offsetOf(p))));
+    if (out)
+        out->add(make<ObjectPropString>(name, decodeUtf16(data, p, length)));
+    return 2 * (length + 1);
+}
+
+void TypePadding::setAlignment(int alignment)
+{
+    if (alignment <= 0)
+        throw IllegalArgumentException(String::format("padding to %d", alignment));
+    m_alignment = alignment;
+}
+
+std::uint64_t TypePadding::readValue(const RecordData& data, const RecordFrame&, const std::uint8_t* p,
+                                     const String& name, Enum*, ObjectVector* out) const
+{
+    const auto align = static_cast<std::uint64_t>(m_alignment);
+    const std::uint64_t used = static_cast<std::uint64_t>(p - data.begin()) % align;
+    const std::uint64_t pad = std::min<std::uint64_t>(used == 0 ? 0 : align - used, data.left(p));
+    addProperty(out,
+                make<ObjectPropValue>(name, static_cast<std::int64_t>(pad),
+                                      String::format("%llu bytes", static_cast<unsigned long long>(pad))));
+    return pad;
+}
+
+void TypeUnion::setSelectorType(Ref<TypeBase> type)
+{
+    if (type && (type->getSize() <= 0 || type->getSize() > 8))
+        throw IllegalArgumentException("union selector of type " + type->getName());
+    m_selectorType = std::move(type);
+}
+
+int TypeUnion::select(std::uint64_t value) const
+{
+    for (const Selection& s : m_selections)
+        if (static_cast<std::uint64_t>(s.value) == value)
+            return s.alternative;
+    return m_default;
+}
+
+std::uint64_t TypeUnion::readValue(const RecordData& data, const RecordFrame& frame, const std::uint8_t* p,
+                                   const String& name, Enum*, ObjectVector* out) const
+{
+    const ObjectFields* definition = getDefinition();
+    if (!definition)
+        throw IllegalStateException("union " + name + " has no definition");
+    std::uint64_t selector = 0;
+    if (m_selectorField >= 0) {
+        selector = RecordReader::fieldValue(data, frame, m_selectorField);
+    } else {
+        const int size = m_selectorType ? m_selectorType->getSize() : 1;
+        data.require(p, static_cast<std::uint64_t>(m_selectorOffset), name.c_str());
+        selector = data.readUnsigned(p + m_selectorOffset, size, name.c_str());
+    }
+    const int alternative = select(selector);
+    if (alternative <= 0 || alternative > definition->getFieldCount()) {
+        addProperty(out, make<ObjectPropValue>(name, static_cast<std::int64_t>(selector),
+                                               String::format("no alternative for 0x%llx",
+                                                              static_cast<unsigned long long>(selector))));
+        return 0;
+    }
+    if (frame.depth + 1 > RecordReader::kMaxDepth)
+        throw EFormat(String::format("records nested deeper than %d at offset 0x%llx",
+                                     RecordReader::kMaxDepth,
+                                     static_cast<unsigned long long>(data.offsetOf(p))));
+    const ClassFieldInfo& member = *definition->getField(alternative - 1);
+    RecordFrame inner{*definition, p, frame.depth + 1, {}};
+    return RecordReader::readValue(*member.getType(), data, inner, p, name,
+                                   RecordReader::enumOf(member, *definition), out);
+}
+
+void TypeAsciiOctal::setWidth(int width)
+{
+    // 21 octal digits already exceed 64 bits.
+    if (width <= 0 || width > 21)
+        throw IllegalArgumentException(String::format("octal field of width %d", width));
+    m_size = width;
+}
+
+std::uint64_t TypeAsciiOctal::readValue(const RecordData& data, const RecordFrame&, const std::uint8_t* p,
+                                        const String& name, Enum*, ObjectVector* out) const
+{
+    const auto width = static_cast<std::uint64_t>(m_size);
+    data.require(p, width, name.c_str());
+    std::uint64_t i = 0;
+    while (i < width && p[i] == ' ')
+        ++i;
+    const std::uint64_t first = i;
+    std::uint64_t value = 0;
+    for (; i < width && p[i] >= '0' && p[i] <= '7'; ++i)
+        value = value * 8 + (p[i] - '0');
+    if (out) {
+        const String digits(reinterpret_cast<const char*>(p + first), static_cast<std::size_t>(i - first));
+        out->add(make<ObjectPropValue>(name, static_cast<std::int64_t>(value),
+                                       digits + " (" +
+                                           String::valueOf(static_cast<unsigned long long>(value)) + ")"));
+    }
+    return width;
+}
+
+std::int64_t TypeWinNTFiletime::toMillis(std::uint64_t filetime)
+{
+    constexpr std::int64_t kMillisFrom1601To1970 = 11644473600000LL;
+    return static_cast<std::int64_t>(filetime / 10000) - kMillisFrom1601To1970;
+}
+
+std::uint64_t TypeWinNTFiletime::readValue(const RecordData& data, const RecordFrame&, const std::uint8_t* p,
+                                           const String& name, Enum*, ObjectVector* out) const
+{
+    const std::uint64_t filetime = data.readUnsigned(p, 8, name.c_str());
+    addProperty(out, make<ObjectPropDate>(name, make<Date>(toMillis(filetime))));
+    return 8;
+}
+
+void registerRecordClasses()
+{
+    registerClass<Enum>();
+    registerClass<ObjectPropValue>();
+    registerClass<TypeLayout>();
+    registerClass<TypeRecord>();
+    registerClass<TypeArray>();
+    registerClass<TypeVarArray>();
+    registerClass<TypeCString>();
+    registerClass<TypeWString>();
+    registerClass<TypePadding>();
+    registerClass<TypeUnion>();
+    registerClass<TypeAsciiOctal>();
+    registerClass<TypeWinNTFiletime>();
+}
+
+} // namespace olv

@@ -1,0 +1,271 @@
+// Reading binary records declared with ObjectFields (addByte, addRecord, addField, ...), and the
+// constructed field types they use: nested records, fixed and counted arrays, zero-terminated
+// strings, padding, unions chosen by a selector, ASCII octal numbers and Windows file times.
+//
+// Every byte a read looks at is checked against the end of the data it was given: a record
+// that does not fit raises EFormat naming the offset, and a count taken from the data never
+// exceeds the bytes left, so a truncated or hostile file fails cleanly.
+#pragma once
+
+#include "Collections.h"
+#include "Namespace.h"
+#include "ObjectFields.h"
+#include "ObjectProps.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace olv {
+
+// The bytes a record read may look at, their byte order, where they stand in the parsed data
+// (for messages) and the object that owns them (held by the views a read makes).
+class RecordData {
+public:
+    RecordData(std::span<const std::uint8_t> bytes, bool bigEndian, std::uint64_t origin = 0,
+               Ref<Interface> owner = nullptr)
+        : m_begin(bytes.data()), m_end(bytes.data() + bytes.size()), m_bigEndian(bigEndian), m_origin(origin),
+          m_owner(std::move(owner))
+    {}
+
+    const std::uint8_t* begin() const { return m_begin; }
+    const std::uint8_t* end() const { return m_end; }
+    bool isBigEndian() const { return m_bigEndian; }
+    Interface* getOwner() const { return m_owner.get(); }
+    // Where p stands in the parsed data.
+    std::uint64_t offsetOf(const std::uint8_t* p) const
+    {
+        return m_origin + static_cast<std::uint64_t>(p - m_begin);
+    }
+    // Bytes from p (inside the data or at its end) to the end.
+    std::uint64_t left(const std::uint8_t* p) const { return static_cast<std::uint64_t>(m_end - p); }
+    // Throws EFormat unless n bytes at p lie inside the data.
+    void require(const std::uint8_t* p, std::uint64_t n, const char* what) const
+    {
+        if (n > left(p))
+            throwPastEnd(p, n, what);
+    }
+    // An unsigned value of 1, 2, 4 or 8 bytes at p in the data's byte order.
+    std::uint64_t readUnsigned(const std::uint8_t* p, int size, const char* what) const;
+    [[noreturn]] void throwPastEnd(const std::uint8_t* p, std::uint64_t n, const char* what) const;
+
+private:
+    const std::uint8_t* m_begin;
+    const std::uint8_t* m_end;
+    bool m_bigEndian;
+    std::uint64_t m_origin;
+    Ref<Interface> m_owner;
+};
+
+// One record being read: its type, its first byte and where each field read so far began, so
+// that a later field can use an earlier one's value (an array's count, a union's selector).
+struct RecordFrame {
+    const ObjectFields& type;
+    const std::uint8_t* start;
+    int depth;
+    std::vector<const std::uint8_t*> fieldStarts;
+};
+
+// A field value read from a record: a number (with its enumeration constant or bit fields in
+// its text), a character or a count. Bit fields show as its parts.
+class ObjectPropValue : public Extends<ObjectPropValue, ObjectProp> {
+public:
+    static constexpr const char* s_className = "ObjectPropValue";
+    ObjectPropValue() = default;
+    ObjectPropValue(String name, std::int64_t value, String text)
+        : Extends(std::move(name)), m_value(value), m_text(std::move(text))
+    {}
+    std::int64_t getValue() const { return m_value; }
+    String getValueText() const override { return m_text; }
+    VectorObject* getParts() const { return m_parts.get(); }
+    void addPart(Ref<Object> part);
+    static void declareFields(ObjectFields& fields);
+
+private:
+    std::int64_t m_value = 0;
+    String m_text;
+    Ref<VectorObject> m_parts;
+};
+
+class RecordReader {
+public:
+    // Nesting beyond this is taken for a hostile file rather than followed.
+    static constexpr int kMaxDepth = 64;
+
+    // Reads the record at p: adds one property per field to `out` when given, and answers
+    // the record's size (the declared size of a fixed record, the measured one otherwise).
+    static std::uint64_t readRecord(const ObjectFields& type, const RecordData& data, const std::uint8_t* p,
+                                    ObjectVector* out, int depth = 0);
+    // Reads one value of any record field type at p; answers its size.
+    static std::uint64_t readValue(const TypeBase& type, const RecordData& data, const RecordFrame& frame,
+                                   const std::uint8_t* p, const String& name, Enum* enumeration,
+                                   ObjectVector* out);
+    // The value of an earlier field of the frame's record, read as unsigned.
+    static std::uint64_t fieldValue(const RecordData& data, const RecordFrame& frame, int fieldIndex);
+    // The enumeration a field shows its value through, or none.
+    static Enum* enumOf(const ClassFieldInfo& field, const ObjectFields& record);
+};
+
+// Base of the field types that know how to measure and show themselves.
+class TypeLayout : public Extends<TypeLayout, TypeBase> {
+public:
+    static constexpr const char* s_className = "TypeLayout";
+    using Extends::Extends;
+    // Measures the value at p; with `out`, also adds its property named `name`.
+    virtual std::uint64_t readValue(const RecordData& data, const RecordFrame& frame, const std::uint8_t* p,
+                                    const String& name, Enum* enumeration, ObjectVector* out) const = 0;
+};
+
+// A nested record of a declared type.
+class TypeRecord : public Extends<TypeRecord, TypeLayout> {
+public:
+    static constexpr const char* s_className = "TypeRecord";
+    TypeRecord() : Extends("record", BasicType::Other, -1) {}
+    explicit TypeRecord(ObjectFields* definition) : TypeRecord() { setDefinition(definition); }
+    void setDefinition(ObjectFields* definition);
+    ObjectFields* getDefinition() const { return m_definition.get(); }
+    int getSize() const override;
+    std::uint64_t readValue(const RecordData& data, const RecordFrame& frame, const std::uint8_t* p,
+                            const String& name, Enum* enumeration, ObjectVector* out) const override;
+
+private:
+    Ref<ObjectFields> m_definition;
+};
+
+// `count` consecutive elements. Arrays of "char" and "jchar" show as text, arrays of "byte"
+// as a binary block.
+class TypeArray : public Extends<TypeArray, TypeLayout> {
+public:
+    static constexpr const char* s_className = "TypeArray";
+    TypeArray() : Extends("array", BasicType::Other, -1) {}
+    TypeArray(Ref<TypeBase> element, int count);
+    TypeBase* getElementType() const { return m_element.get(); }
+    int getCount() const { return m_count; }
+    int getSize() const override;
+    std::uint64_t readValue(const RecordData& data, const RecordFrame& frame, const std::uint8_t* p,
+                            const String& name, Enum* enumeration, ObjectVector* out) const override;
+
+    // Reads `count` elements at p (shared with the counted array).
+    static std::uint64_t readElements(const TypeBase& element, std::uint64_t count, const RecordData& data,
+                                      const RecordFrame& frame, const std::uint8_t* p, const String& name,
+                                      ObjectVector* out);
+
+protected:
+    Ref<TypeBase> m_element;
+    int m_count = 0;
+};
+
+// An array whose element count is the value of an earlier field of the same record.
+class TypeVarArray : public Extends<TypeVarArray, TypeLayout> {
+public:
+    static constexpr const char* s_className = "TypeVarArray";
+    TypeVarArray() : Extends("vararray", BasicType::Other, -1) {}
+    TypeVarArray(Ref<TypeBase> element, int countField);
+    // The element type by name (the record's namespace first, then the basic types) and the
+    // count field by name, both looked up in `record`, which must declare the count first.
+    static Ref<TypeVarArray> create(const ObjectFields& record, std::string_view elementType,
+                                    std::string_view countField);
+    void setElementType(Ref<TypeBase> element) { m_element = std::move(element); }
+    TypeBase* getElementType() const { return m_element.get(); }
+    void setCountField(int index) { m_countField = index; }
+    int getCountField() const { return m_countField; }
+    std::uint64_t readValue(const RecordData& data, const RecordFrame& frame, const std::uint8_t* p,
+                            const String& name, Enum* enumeration, ObjectVector* out) const override;
+
+private:
+    Ref<TypeBase> m_element;
+    int m_countField = -1;
+};
+
+// A zero-terminated string of 8-bit characters.
+class TypeCString : public Extends<TypeCString, TypeLayout> {
+public:
+    static constexpr const char* s_className = "TypeCString";
+    TypeCString() : Extends("cstring", BasicType::String, -1) {}
+    std::uint64_t readValue(const RecordData& data, const RecordFrame& frame, const std::uint8_t* p,
+                            const String& name, Enum* enumeration, ObjectVector* out) const override;
+};
+
+// A zero-terminated string of 16-bit characters (UTF-16 in the data's byte order), shown as
+// UTF-8.
+class TypeWString : public Extends<TypeWString, TypeLayout> {
+public:
+    static constexpr const char* s_className = "TypeWString";
+    TypeWString() : Extends("wstring", BasicType::String, -1) {}
+    std::uint64_t readValue(const RecordData& data, const RecordFrame& frame, const std::uint8_t* p,
+                            const String& name, Enum* enumeration, ObjectVector* out) const override;
+};
+
+// Skips to the next multiple of the alignment, counted from the first byte of the outermost
+// record read. Padding needs no bytes of its own: at the end of the data it stops there.
+class TypePadding : public Extends<TypePadding, TypeLayout> {
+public:
+    static constexpr const char* s_className = "TypePadding";
+    TypePadding() : Extends("padding", BasicType::Other, -1) {}
+    explicit TypePadding(int alignment) : TypePadding() { setAlignment(alignment); }
+    void setAlignment(int alignment);
+    int getAlignment() const { return m_alignment; }
+    std::uint64_t readValue(const RecordData& data, const RecordFrame& frame, const std::uint8_t* p,
+                            const String& name, Enum* enumeration, ObjectVector* out) const override;
+
+private:
+    int m_alignment = 4;
+};
+
+// One alternative of a union record, chosen by a selector value: read at an offset from the
+// field's first byte (0 by default) or taken from an earlier field of the same record. The
+// selection table maps values to alternatives counted from 1; other values take the default
+// (0: none, and the field is empty).
+class TypeUnion : public Extends<TypeUnion, TypeRecord> {
+public:
+    static constexpr const char* s_className = "TypeUnion";
+    TypeUnion() = default;
+    void setSelectorType(Ref<TypeBase> type);
+    void setSelectorOffset(int offset) { m_selectorOffset = offset; }
+    void setSelectorField(int index) { m_selectorField = index; }
+    void addSelection(std::int64_t value, int alternative) { m_selections.push_back({value, alternative}); }
+    void setDefaultSelection(int alternative) { m_default = alternative; }
+    // The alternative a selector value picks (0: none).
+    int select(std::uint64_t value) const;
+    int getSize() const override { return -1; }
+    std::uint64_t readValue(const RecordData& data, const RecordFrame& frame, const std::uint8_t* p,
+                            const String& name, Enum* enumeration, ObjectVector* out) const override;
+
+private:
+    struct Selection {
+        std::int64_t value;
+        int alternative;
+    };
+    Ref<TypeBase> m_selectorType;
+    int m_selectorOffset = 0;
+    int m_selectorField = -1;
+    std::vector<Selection> m_selections;
+    int m_default = 0;
+};
+
+// A number written as ASCII octal digits in a field of fixed width (tar headers), with
+// leading blanks and ended by a blank or a zero byte.
+class TypeAsciiOctal : public Extends<TypeAsciiOctal, TypeLayout> {
+public:
+    static constexpr const char* s_className = "TypeAsciiOctal";
+    TypeAsciiOctal() : Extends("octal", BasicType::Other, 0) {}
+    explicit TypeAsciiOctal(int width) : TypeAsciiOctal() { setWidth(width); }
+    void setWidth(int width);
+    std::uint64_t readValue(const RecordData& data, const RecordFrame& frame, const std::uint8_t* p,
+                            const String& name, Enum* enumeration, ObjectVector* out) const override;
+};
+
+// A Windows FILETIME: 100-nanosecond steps since 1601-01-01 UTC in 64 bits, shown as a date.
+class TypeWinNTFiletime : public Extends<TypeWinNTFiletime, TypeLayout> {
+public:
+    static constexpr const char* s_className = "TypeWinNTFiletime";
+    TypeWinNTFiletime() : Extends("filetime", BasicType::Timestamp, 8) {}
+    // Milliseconds since 1970 of a FILETIME value.
+    static std::int64_t toMillis(std::uint64_t filetime);
+    std::uint64_t readValue(const RecordData& data, const RecordFrame& frame, const std::uint8_t* p,
+                            const String& name, Enum* enumeration, ObjectVector* out) const override;
+};
+
+void registerRecordClasses();
+
+} // namespace olv
