@@ -9,6 +9,7 @@
 #include "ObjectProps.h"
 #include "Streams.h"
 #include "Throwable.h"
+#include "TokenizeObject.h"
 #include "Types.h"
 #include "Values.h"
 
@@ -32,6 +33,7 @@ void registerRuntimeClasses()
     registerStreamClasses();
     registerRecordClasses();
     registerObjectPropertiesClasses();
+    registerTokenClasses();
 }
 
 } // namespace olv

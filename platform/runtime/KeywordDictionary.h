@@ -1,0 +1,170 @@
+// Keyword tables. A Keyword is one entry: its text, its id and a kind byte (the type of the
+// tokens it gives: 2 keyword, 1 operator; the dictionaries' own tables use the other token
+// types). A KeywordDictionary finds entries by text and by id within an id range; an
+// OperatorDictionary also matches the longest operator at a place in a text.
+//
+// Tables are filled once and then only read: look-ups are const and safe from several
+// threads, which is how the language tables are shared by every tokenizer of a kind. An entry
+// must not change its text or id once it is in a table.
+#pragma once
+
+#include "DataObject.h"
+#include "TextIndex.h"
+#include "Throwable.h"
+#include "Token.h"
+
+#include <array>
+#include <vector>
+
+namespace olv {
+
+class Keyword : public Extends<Keyword, DataObject> {
+public:
+    static constexpr const char* s_className = "Keyword";
+    static constexpr std::uint8_t kOperatorKind = Token::kOperator;
+    static constexpr std::uint8_t kKeywordKind = Token::kKeyword;
+
+    Keyword() = default;
+    Keyword(String text, int id, std::uint8_t kind = kKeywordKind)
+        : m_text(std::move(text)), m_id(id), m_kind(kind)
+    {}
+
+    const String& getText() const { return m_text; }
+    void setText(String text) { m_text = std::move(text); }
+    int getId() const { return m_id; }
+    void setId(int id) { m_id = id; }
+    std::uint8_t getKind() const { return m_kind; }
+    void setKind(std::uint8_t kind) { m_kind = kind; }
+    // The token this entry stands for.
+    Token getToken() const { return Token(m_id, m_kind); }
+
+    String toString() const override { return m_text; }
+    static void declareFields(ObjectFields& fields);
+
+protected:
+    String m_text;
+    int m_id = 0;
+    std::uint8_t m_kind = kKeywordKind;
+};
+
+class KeywordDictionary : public Extends<KeywordDictionary, DataObject> {
+public:
+    static constexpr const char* s_className = "KeywordDictionary";
+    // Ids of a table lie close together; an id this far beyond the highest one is refused, so
+    // that a damaged file cannot make a table allocate for ids it never fills.
+    static constexpr int kMaxIdGap = 1 << 16;
+
+    // `hashSize` is a hint of how many entries the table will hold.
+    explicit KeywordDictionary(int hashSize = 0);
+
+    // Ids from `first` to `last`; a `last` of -1 sets no upper bound. A filled table keeps its
+    // range (IllegalStateException).
+    void setIdRange(int first, int last = -1);
+    int getFirstId() const { return m_firstId; }
+    int getLastId() const { return m_lastId; }
+    int getHashSize() const { return m_hashSize; }
+    // The kind given to entries added by text.
+    std::uint8_t getDefaultKind() const { return m_defaultKind; }
+    void setDefaultKind(std::uint8_t kind) { m_defaultKind = kind; }
+
+    // Number of ids that have an entry.
+    int getCount() const { return m_idCount; }
+    bool isEmpty() const { return m_idCount == 0; }
+    // Every entry in the order added, those whose id a later entry took included.
+    const std::vector<Ref<Keyword>>& getEntries() const { return m_entries; }
+
+    // Adds an entry of the default kind. An id outside the range, negative or past the token
+    // id field throws IllegalArgumentException. An id already given goes to the new entry; a
+    // text already present keeps finding the entry that had it first.
+    Keyword* add(const String& text, int id);
+    Keyword* add(Ref<Keyword> entry);
+    // Adds `text` under the next free id (the names and strings a dictionary meets).
+    // Throws IllegalStateException when the range or the token id field is used up.
+    Keyword* addNext(std::string_view text, std::uint8_t kind);
+
+    // The entry of an id, or none.
+    Keyword* getKeyword(int id) const
+    {
+        const long long slot = static_cast<long long>(id) - m_firstId;
+        return slot >= 0 && slot < static_cast<long long>(m_byId.size()) ? m_byId[slot] : nullptr;
+    }
+    // The entry of a text (and kind, when not -1), or none. Ignoring case, an entry spelled
+    // exactly as asked is preferred.
+    Keyword* find(std::string_view text, bool ignoreCase = false, int kind = -1) const
+    {
+        return find(text, TextIndex::hash(text), ignoreCase, kind);
+    }
+    // The same with the text's TextIndex::hash already computed.
+    Keyword* find(std::string_view text, std::uint32_t hash, bool ignoreCase, int kind = -1) const;
+
+    // A process-wide table that a language's dictionaries install: it is not saved with them.
+    bool isShared() const { return m_shared; }
+    void setShared(bool shared) { m_shared = shared; }
+
+    String toString() const override;
+    void serialize(Archive& ar) override;
+    void clearReferences() override;
+
+protected:
+    // Called for every entry that joins the table, after it is indexed.
+    virtual void entryAdded(Keyword&) {}
+    virtual void entriesCleared() {}
+
+private:
+    void clearEntries();
+    void placeById(Keyword* entry);
+
+    int m_firstId = 0;
+    int m_lastId = -1;
+    int m_hashSize = 0;
+    std::uint8_t m_defaultKind = Keyword::kKeywordKind;
+    bool m_shared = false;
+    int m_nextId = 0;
+    int m_idCount = 0;
+    std::vector<Ref<Keyword>> m_entries;
+    std::vector<Keyword*> m_byId; // by id - m_firstId
+    TextIndex m_index;            // text -> index in m_entries
+};
+
+class OperatorDictionary : public Extends<OperatorDictionary, KeywordDictionary> {
+public:
+    static constexpr const char* s_className = "OperatorDictionary";
+
+    explicit OperatorDictionary(int hashSize = 0);
+
+    // The longest operator that `text` starts with, or none.
+    const Keyword* match(std::string_view text) const
+    {
+        if (text.empty())
+            return nullptr;
+        for (const Keyword* op : m_byFirst[static_cast<unsigned char>(text[0])]) {
+            const String& t = op->getText();
+            if (t.size() <= text.size() && text.compare(0, t.size(), t.view()) == 0)
+                return op;
+        }
+        return nullptr;
+    }
+    bool startsOperator(unsigned char c) const { return !m_byFirst[c].empty(); }
+
+    // The text that joins a line to the next one when it ends a line; empty for none.
+    const String& getContinuationText() const { return m_continuation; }
+    void setContinuationText(String text) { m_continuation = std::move(text); }
+    // Characters accepted inside names besides letters and digits, for every tokenizer and
+    // text look-up over this table.
+    const String& getIdentifierChars() const { return m_identifierChars; }
+    void setIdentifierChars(String chars) { m_identifierChars = std::move(chars); }
+
+    void serialize(Archive& ar) override;
+
+protected:
+    void entryAdded(Keyword& entry) override;
+    void entriesCleared() override;
+
+private:
+    // Per first byte, longest first; among equal lengths the first added.
+    std::array<std::vector<const Keyword*>, 256> m_byFirst;
+    String m_continuation;
+    String m_identifierChars;
+};
+
+} // namespace olv

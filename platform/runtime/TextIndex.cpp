@@ -1,0 +1,62 @@
+#include "TextIndex.h"
+
+#include <algorithm>
+
+namespace olv {
+
+void TextIndex::place(std::uint32_t hash, int index)
+{
+    std::size_t i = hash & m_mask;
+    while (m_slots[i].index >= 0)
+        i = (i + 1) & m_mask;
+    m_slots[i] = {hash, index};
+}
+
+void TextIndex::insert(std::uint32_t hash, int index)
+{
+    // Kept at most half full, so that misses (most look-ups of a keyword table) end soon.
+    if (static_cast<std::size_t>(m_count + 1) * 2 > m_slots.size()) {
+        std::vector<Slot> old;
+        old.reserve(static_cast<std::size_t>(m_count));
+        for (const Slot& s : m_slots)
+            if (s.index >= 0)
+                old.push_back(s);
+        // Re-inserted in index order, so equal hashes keep their insertion order.
+        std::sort(old.begin(), old.end(), [](const Slot& a, const Slot& b) { return a.index < b.index; });
+        const std::size_t size = std::max<std::size_t>(16, m_slots.size() * 2);
+        m_slots.assign(size, Slot{0, -1});
+        m_mask = size - 1;
+        for (const Slot& s : old)
+            place(s.hash, s.index);
+    }
+    place(hash, index);
+    ++m_count;
+}
+
+void TextIndex::clear()
+{
+    m_slots.clear();
+    m_mask = 0;
+    m_count = 0;
+}
+
+bool equalsIgnoreAsciiCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]);
+        unsigned char y = static_cast<unsigned char>(b[i]);
+        if (x == y)
+            continue;
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<unsigned char>(x + 32);
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<unsigned char>(y + 32);
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+} // namespace olv

@@ -1,0 +1,581 @@
+#include "TokenDictionary.h"
+
+#include "Archive.h"
+#include "Tokenizer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_set>
+
+namespace olv {
+
+namespace {
+
+// Groups may hold groups; a group that holds itself (built so, or read from a damaged file)
+// is walked only this deep.
+constexpr int kMaxGroupDepth = 64;
+
+bool isWordChar(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' ||
+           u == '$' || u >= 0x80;
+}
+
+bool isQuote(char c)
+{
+    return c == '"' || c == '\'';
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool containsText(std::string_view text, std::string_view key, bool ignoreCase)
+{
+    if (key.size() > text.size())
+        return false;
+    for (std::size_t i = 0; i + key.size() <= text.size(); ++i) {
+        const std::string_view part = text.substr(i, key.size());
+        if (ignoreCase ? equalsIgnoreAsciiCase(part, key) : part == key)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TokenDictionary::TokenDictionary()
+    : m_keywords(make<KeywordDictionary>()), m_operators(make<OperatorDictionary>()),
+      m_identifiers(make<KeywordDictionary>()), m_strings(make<KeywordDictionary>()),
+      m_numbers(make<VectorString>()), m_comments(make<VectorString>())
+{
+    m_identifiers->setIdRange(1);
+    m_identifiers->setDefaultKind(Token::kIdentifier);
+    m_strings->setIdRange(0);
+    m_strings->setDefaultKind(Token::kString);
+    m_spaceIds.fill(-1);
+    m_tabIds.fill(-1);
+}
+
+void TokenDictionary::setKeywords(Ref<KeywordDictionary> keywords)
+{
+    m_keywords = std::move(keywords);
+}
+
+void TokenDictionary::setOperators(Ref<OperatorDictionary> operators)
+{
+    m_operators = std::move(operators);
+}
+
+void TokenDictionary::setNameIdRange(int first, int last)
+{
+    m_identifiers->setIdRange(first, last);
+}
+
+Token TokenDictionary::getToken(std::string_view text)
+{
+    if (text.empty())
+        return Token();
+    const bool word =
+        !(text[0] >= '0' && text[0] <= '9') && std::all_of(text.begin(), text.end(), [&](char c) {
+            return isWordChar(c) || (m_operators && m_operators->getIdentifierChars().indexOf(c) >= 0);
+        });
+    if (word)
+        return getNameToken(text);
+    Tokenizer scanner(*this, Tokenizer::Borrowed{});
+    scanner.setInput(text);
+    TokenArray tokens;
+    scanner.tokenize(tokens);
+    std::vector<Token> significant;
+    for (const Token t : tokens)
+        if (!t.isWhiteSpace())
+            significant.push_back(t);
+    if (significant.empty())
+        return tokens.get(0);
+    if (significant.size() == 1)
+        return significant[0];
+    return addTokenGroup(significant, 0);
+}
+
+Token TokenDictionary::getNameToken(std::string_view word)
+{
+    const std::uint32_t hash = TextIndex::hash(word);
+    if (m_keywords)
+        if (const Keyword* k = m_keywords->find(word, hash, (m_matchOptions & kMatchIgnoreCase) != 0))
+            return Token(k->getId(), k->getKind() ? k->getKind() : Token::kKeyword);
+    if (const Keyword* e = m_identifiers->find(word, hash, (m_matchOptions & kMatchNamesIgnoreCase) != 0))
+        return Token(e->getId(), Token::kIdentifier);
+    return Token(m_identifiers->addNext(word, Token::kIdentifier)->getId(), Token::kIdentifier);
+}
+
+Token TokenDictionary::getIdentifierToken(std::string_view word)
+{
+    const std::uint32_t hash = TextIndex::hash(word);
+    if (const Keyword* e = m_identifiers->find(word, hash, (m_matchOptions & kMatchNamesIgnoreCase) != 0))
+        return Token(e->getId(), Token::kIdentifier);
+    return Token(m_identifiers->addNext(word, Token::kIdentifier)->getId(), Token::kIdentifier);
+}
+
+Token TokenDictionary::internString(std::string_view text, int type)
+{
+    if (const Keyword* e = m_strings->find(text, TextIndex::hash(text), false, type))
+        return Token(e->getId(), type);
+    return Token(m_strings->addNext(text, static_cast<std::uint8_t>(type))->getId(), type);
+}
+
+Token TokenDictionary::internListed(VectorString& list, TextIndex& index, std::string_view text, int type)
+{
+    const std::uint32_t hash = TextIndex::hash(text);
+    const int found = index.find(hash, [&](int i) { return list.get(i).view() == text; });
+    if (found >= 0)
+        return Token(found, type);
+    if (list.size() > Token::kMaxId)
+        throw IllegalStateException(
+            String::format("more than %d entries of token type %d", Token::kMaxId, type));
+    list.add(String(text));
+    index.insert(hash, list.size() - 1);
+    return Token(list.size() - 1, type);
+}
+
+Token TokenDictionary::getStringToken(std::string_view text)
+{
+    return internString(text, Token::kString);
+}
+
+Token TokenDictionary::getNumberToken(std::string_view text)
+{
+    return internListed(*m_numbers, m_numberIndex, text, Token::kNumber);
+}
+
+Token TokenDictionary::getNumberToken(int value)
+{
+    return getNumberToken(String::valueOf(value).view());
+}
+
+Token TokenDictionary::getCommentToken(std::string_view text, int kind)
+{
+    if (!Token::isCommentType(kind))
+        throw IllegalArgumentException(String::format("comment kind %d (10, 12, 13 or 14)", kind));
+    return internListed(*m_comments, m_commentIndex, text, kind);
+}
+
+Token TokenDictionary::getPreToken(std::string_view text)
+{
+    if (m_keywords)
+        if (const Keyword* k = m_keywords->find(text, (m_matchOptions & kMatchIgnoreCase) != 0))
+            return Token(k->getId(), k->getKind() ? k->getKind() : Token::kKeyword);
+    return internString(text, Token::kPreString);
+}
+
+Token TokenDictionary::getWhiteSpaceToken(std::string_view text)
+{
+    const std::size_t n = text.size();
+    if (n > 0 && n < m_spaceIds.size() && text.find_first_not_of(' ') == std::string_view::npos) {
+        if (m_spaceIds[n] < 0)
+            m_spaceIds[n] = internString(text, Token::kWhiteSpace).getId();
+        return Token(m_spaceIds[n], Token::kWhiteSpace);
+    }
+    if (n > 0 && n < m_tabIds.size() && text.find_first_not_of('\t') == std::string_view::npos) {
+        if (m_tabIds[n] < 0)
+            m_tabIds[n] = internString(text, Token::kWhiteSpace).getId();
+        return Token(m_tabIds[n], Token::kWhiteSpace);
+    }
+    return internString(text, Token::kWhiteSpace);
+}
+
+Token TokenDictionary::getContinuationToken(std::string_view text)
+{
+    return internString(text, Token::kLineContinuation);
+}
+
+Token TokenDictionary::getSymbolToken(std::string_view text)
+{
+    return internString(text, Token::kSymbol);
+}
+
+Token TokenDictionary::stringToIdentifier(Token token)
+{
+    if (!token.isString())
+        return token;
+    return getIdentifierToken(getStringValue(token).view());
+}
+
+std::string_view TokenDictionary::getText(Token token) const
+{
+    if (!token.isSingle())
+        return {};
+    const int id = token.getId();
+    const auto entryText = [id](const KeywordDictionary* table) -> std::string_view {
+        const Keyword* k = table ? table->getKeyword(id) : nullptr;
+        return k ? k->getText().view() : std::string_view();
+    };
+    const auto listed = [id](const VectorString& list) -> std::string_view {
+        return id < list.size() ? list.get(id).view() : std::string_view();
+    };
+    switch (token.getType()) {
+    case Token::kOperator:
+        return entryText(m_operators.get());
+    case Token::kKeyword:
+        return entryText(m_keywords.get());
+    case Token::kIdentifier:
+        return entryText(m_identifiers.get());
+    case Token::kString:
+    case Token::kWhiteSpace:
+    case Token::kLineContinuation:
+    case Token::kPreString:
+    case Token::kSymbol:
+        return entryText(m_strings.get());
+    case Token::kNumber:
+        return listed(*m_numbers);
+    case Token::kNewline:
+        return id == Token::kNewlineCRLF ? "\r\n" : id == Token::kNewlineCR ? "\r" : "\n";
+    default:
+        return Token::isCommentType(token.getType()) ? listed(*m_comments) : std::string_view();
+    }
+}
+
+void TokenDictionary::appendText(String& out, Token token, int depth) const
+{
+    if (const Group* g = groupOf(token)) {
+        if (depth >= kMaxGroupDepth)
+            return;
+        for (const Token t : g->tokens)
+            appendText(out, t, depth + 1);
+        return;
+    }
+    const std::string_view text = getText(token);
+    if (text.empty())
+        return;
+    if (!out.isEmpty() && isWordChar(out.str().back()) && isWordChar(text.front()))
+        out += ' ';
+    out.str().append(text);
+}
+
+String TokenDictionary::toString(Token token) const
+{
+    if (token.isSingle())
+        return String(getText(token));
+    String out;
+    appendText(out, token, 0);
+    return out;
+}
+
+String TokenDictionary::tokensToString(std::span<const Token> tokens, bool last) const
+{
+    String out;
+    for (const Token t : tokens) {
+        if (last) {
+            appendText(out, t, 0);
+        } else if (t.isSingle()) {
+            out.str().append(getText(t));
+        } else {
+            String part;
+            appendText(part, t, 0);
+            out += part;
+        }
+    }
+    return out;
+}
+
+String TokenDictionary::getStringValue(Token token) const
+{
+    String text = toString(token);
+    const std::string_view v = text.view();
+    if (token.isString() && v.size() >= 2 && isQuote(v.front()) && v.back() == v.front())
+        return String(v.substr(1, v.size() - 2));
+    return text;
+}
+
+int TokenDictionary::getIntValue(Token token) const
+{
+    const String text = toString(token);
+    std::string_view v = text.view();
+    bool negative = false;
+    if (!v.empty() && (v[0] == '-' || v[0] == '+')) {
+        negative = v[0] == '-';
+        v.remove_prefix(1);
+    }
+    std::uint32_t value = 0;
+    if (v.size() > 2 &&
+        ((v[0] == '0' && (v[1] == 'x' || v[1] == 'X')) || (v[0] == '&' && (v[1] == 'H' || v[1] == 'h')))) {
+        for (std::size_t i = 2; i < v.size() && hexDigit(v[i]) >= 0; ++i)
+            value = value * 16 + static_cast<std::uint32_t>(hexDigit(v[i]));
+    } else {
+        for (std::size_t i = 0; i < v.size() && v[i] >= '0' && v[i] <= '9'; ++i)
+            value = value * 10 + static_cast<std::uint32_t>(v[i] - '0');
+    }
+    if (negative)
+        value = 0u - value;
+    return static_cast<int>(value);
+}
+
+int TokenDictionary::getHexValue(Token token) const
+{
+    const String text = toString(token);
+    std::string_view v = text.view();
+    if (v.size() >= 2 &&
+        ((v[0] == '0' && (v[1] == 'x' || v[1] == 'X')) || (v[0] == '&' && (v[1] == 'H' || v[1] == 'h'))))
+        v.remove_prefix(2);
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < v.size() && hexDigit(v[i]) >= 0; ++i)
+        value = value * 16 + static_cast<std::uint32_t>(hexDigit(v[i]));
+    return static_cast<int>(value);
+}
+
+TokenDictionary::Group* TokenDictionary::groupOf(Token handle)
+{
+    return handle.isGroup() && static_cast<std::size_t>(handle.getId()) < m_groups.size()
+               ? &m_groups[handle.getId()]
+               : nullptr;
+}
+
+const TokenDictionary::Group* TokenDictionary::groupOf(Token handle) const
+{
+    return handle.isGroup() && static_cast<std::size_t>(handle.getId()) < m_groups.size()
+               ? &m_groups[handle.getId()]
+               : nullptr;
+}
+
+Token TokenDictionary::addTokenGroup(std::span<const Token> tokens, int groupType)
+{
+    if (m_groups.size() > static_cast<std::size_t>(Token::kMaxId))
+        throw IllegalStateException(
+            String::format("more than %d token groups in one dictionary", Token::kMaxId));
+    Group group{std::vector<Token>(tokens.begin(), tokens.end()), groupType};
+    m_groups.push_back(std::move(group));
+    return Token::groupHandle(static_cast<int>(m_groups.size() - 1));
+}
+
+std::span<const Token> TokenDictionary::getGroupTokens(Token handle) const
+{
+    const Group* g = groupOf(handle);
+    return g ? std::span<const Token>(g->tokens) : std::span<const Token>();
+}
+
+int TokenDictionary::getGroupType(Token handle) const
+{
+    const Group* g = groupOf(handle);
+    return g ? g->type : 0;
+}
+
+void TokenDictionary::setGroupType(Token handle, int groupType)
+{
+    if (Group* g = groupOf(handle))
+        g->type = groupType;
+}
+
+void TokenDictionary::addToGroup(Token& handle, Token token)
+{
+    if (Group* g = groupOf(handle)) {
+        g->tokens.push_back(token);
+        return;
+    }
+    if (handle.isEmpty()) {
+        handle = addTokenGroup(std::span<const Token>(&token, 1), 0);
+        return;
+    }
+    const Token pair[2] = {handle, token};
+    handle = addTokenGroup(pair, 0);
+}
+
+void TokenDictionary::compactGroup(Token handle)
+{
+    if (Group* g = groupOf(handle))
+        g->tokens.shrink_to_fit();
+}
+
+bool TokenDictionary::equalTokens(Token a, Token b) const
+{
+    return equalTokens(a, b, 0);
+}
+
+bool TokenDictionary::equalTokens(Token a, Token b, int depth) const
+{
+    if (a == b)
+        return true;
+    const Group* ga = groupOf(a);
+    const Group* gb = groupOf(b);
+    if (!ga || !gb || ga->tokens.size() != gb->tokens.size() || depth >= kMaxGroupDepth)
+        return false;
+    for (std::size_t i = 0; i < ga->tokens.size(); ++i)
+        if (!equalTokens(ga->tokens[i], gb->tokens[i], depth + 1))
+            return false;
+    return true;
+}
+
+Ref<TokenArray> TokenDictionary::findTokens(const String& key, bool ignoreCase, bool wholeToken) const
+{
+    auto result = make<TokenArray>();
+    if (key.isEmpty())
+        return result;
+    const auto matches = [&](std::string_view text) {
+        if (wholeToken)
+            return ignoreCase ? equalsIgnoreAsciiCase(text, key.view()) : text == key.view();
+        return containsText(text, key.view(), ignoreCase);
+    };
+    std::unordered_set<std::uint32_t> seen;
+    const auto take = [&](Token t) {
+        if (seen.insert(t.getWord()).second)
+            result->add(t);
+    };
+    const KeywordDictionary* tables[] = {m_keywords.get(), m_operators.get(), m_identifiers.get()};
+    for (const KeywordDictionary* table : tables) {
+        if (!table)
+            continue;
+        const int type = table == m_identifiers.get() ? Token::kIdentifier
+                         : table == m_operators.get() ? Token::kOperator
+                                                      : -1;
+        for (const Ref<Keyword>& e : table->getEntries())
+            if (matches(e->getText().view()))
+                take(Token(e->getId(), type > 0 ? type : (e->getKind() ? e->getKind() : Token::kKeyword)));
+    }
+    for (int i = 0; i < m_numbers->size(); ++i)
+        if (matches(m_numbers->get(i).view()))
+            take(Token(i, Token::kNumber));
+    return result;
+}
+
+String TokenDictionary::toString() const
+{
+    return String::format("%s (%d names, %d strings, %d numbers, %d comments)",
+                          getClass()->getClassName().c_str(), m_identifiers->getCount(),
+                          m_strings->getCount(), m_numbers->size(), m_comments->size());
+}
+
+void TokenDictionary::rebuildListIndexes()
+{
+    m_numberIndex.clear();
+    for (int i = 0; i < m_numbers->size(); ++i)
+        m_numberIndex.insert(TextIndex::hash(m_numbers->get(i).view()), i);
+    m_commentIndex.clear();
+    for (int i = 0; i < m_comments->size(); ++i)
+        m_commentIndex.insert(TextIndex::hash(m_comments->get(i).view()), i);
+    m_spaceIds.fill(-1);
+    m_tabIds.fill(-1);
+}
+
+namespace {
+
+void ioTexts(Archive& ar, VectorString& list)
+{
+    if (ar.IsStoring()) {
+        ar.writeCount(static_cast<std::size_t>(list.size()));
+        for (const String& s : list) {
+            String copy = s;
+            ar.io(copy);
+        }
+        return;
+    }
+    list.clear();
+    const std::size_t count = ar.readCount(4);
+    if (count > static_cast<std::size_t>(Token::kMaxId) + 1)
+        ar.fail(String::format("%zu texts in one token list", count));
+    for (std::size_t i = 0; i < count; ++i) {
+        String s;
+        ar.io(s);
+        list.add(std::move(s));
+    }
+}
+
+template <class T> void ioTable(Archive& ar, Ref<T>& table, const char* className, const char* what)
+{
+    if (ar.IsStoring()) {
+        ar.writeObject(table.get());
+        return;
+    }
+    Ref<T> read = ref_cast<T>(ar.readObject(className));
+    if (!read)
+        ar.fail(String("token dictionary without its ") + what);
+    table = std::move(read);
+}
+
+} // namespace
+
+// The document's own tables always go out; the keyword and operator dictionaries only when
+// they are this dictionary's own: a language's shared tables come back from its constructor.
+void TokenDictionary::serialize(Archive& ar)
+{
+    std::uint8_t version = 1;
+    ar.io(version);
+    if (!ar.IsStoring() && version != 1)
+        ar.fail(String::format("token dictionary version %u", version));
+    ar.io(m_matchOptions);
+
+    bool ownKeywords = m_keywords && !m_keywords->isShared();
+    ar.io(ownKeywords);
+    if (ownKeywords)
+        ioTable(ar, m_keywords, "KeywordDictionary", "keyword dictionary");
+    bool ownOperators = m_operators && !m_operators->isShared();
+    ar.io(ownOperators);
+    if (ownOperators)
+        ioTable(ar, m_operators, "OperatorDictionary", "operator dictionary");
+
+    ioTable(ar, m_identifiers, "KeywordDictionary", "identifier table");
+    ioTable(ar, m_strings, "KeywordDictionary", "string table");
+    ioTexts(ar, *m_numbers);
+    ioTexts(ar, *m_comments);
+
+    if (ar.IsStoring()) {
+        ar.writeCount(m_groups.size());
+        for (Group& g : m_groups) {
+            ar.io(g.type);
+            TokenArray words(g.tokens);
+            words.serialize(ar);
+        }
+        return;
+    }
+    m_groups.clear();
+    // A group is at least its type and its word count.
+    const std::size_t count = ar.readCount(8);
+    if (count > static_cast<std::size_t>(Token::kMaxId) + 1)
+        ar.fail(String::format("%zu token groups", count));
+    m_groups.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        Group g;
+        ar.io(g.type);
+        TokenArray words;
+        words.serialize(ar);
+        g.tokens.assign(words.begin(), words.end());
+        m_groups.push_back(std::move(g));
+    }
+    for (const Group& g : m_groups)
+        for (const Token t : g.tokens)
+            if (t.isGroup() && static_cast<std::size_t>(t.getId()) >= m_groups.size())
+                ar.fail(String::format("token group refers to group %d of %zu", t.getId(), m_groups.size()));
+    rebuildListIndexes();
+}
+
+void TokenDictionary::clearReferences()
+{
+    m_groups.clear();
+    m_numbers->clear();
+    m_comments->clear();
+    rebuildListIndexes();
+}
+
+int TokenGroup::getCount() const
+{
+    if (m_handle.isGroup())
+        return static_cast<int>(m_dictionary.getGroupTokens(m_handle).size());
+    return m_handle.isEmpty() ? 0 : 1;
+}
+
+Token TokenGroup::get(int index) const
+{
+    if (!m_handle.isGroup())
+        return index == 0 ? m_handle : Token();
+    const std::span<const Token> tokens = m_dictionary.getGroupTokens(m_handle);
+    return index >= 0 && static_cast<std::size_t>(index) < tokens.size()
+               ? tokens[static_cast<std::size_t>(index)]
+               : Token();
+}
+
+} // namespace olv

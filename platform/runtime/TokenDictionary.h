@@ -1,0 +1,169 @@
+// TokenDictionary: the tables that give tokens their meaning. A language's keyword and
+// operator dictionaries (usually shared by every dictionary of that language), and what one
+// document's tokenizing collects: the identifier table, the string table (strings, white
+// space, line continuations, unknown preprocessor words and stray characters), the number
+// and comment lists, and the token groups that parsers build.
+//
+// A dictionary belongs to one document and is filled by one thread at a time; reading it
+// (texts of tokens, finding tokens) is const.
+#pragma once
+
+#include "Collections.h"
+#include "KeywordDictionary.h"
+#include "TokenArray.h"
+
+#include <array>
+#include <span>
+#include <string_view>
+
+namespace olv {
+
+class TokenDictionary : public Extends<TokenDictionary, DataObject> {
+public:
+    static constexpr const char* s_className = "TokenDictionary";
+
+    // Matching options. Bit 0: keywords match whatever the ASCII case of the text (the
+    // tables of such languages are written in one case). Bit 1: names too, the first
+    // spelling met standing for all.
+    static constexpr int kMatchIgnoreCase = 1;
+    static constexpr int kMatchNamesIgnoreCase = 2;
+
+    // Own empty keyword and operator dictionaries; names numbered from 1.
+    TokenDictionary();
+
+    KeywordDictionary* getKeywords() const { return m_keywords.get(); }
+    void setKeywords(Ref<KeywordDictionary> keywords);
+    OperatorDictionary* getOperators() const { return m_operators.get(); }
+    void setOperators(Ref<OperatorDictionary> operators);
+    // The tables this document collects (kept by the dictionary; for reading).
+    const Ref<KeywordDictionary>& getIdentifierTable() const { return m_identifiers; }
+    const Ref<KeywordDictionary>& getStringTable() const { return m_strings; }
+    const Ref<VectorString>& getNumberList() const { return m_numbers; }
+    const Ref<VectorString>& getCommentList() const { return m_comments; }
+
+    int getMatchOptions() const { return m_matchOptions; }
+    void setMatchOptions(int options) { m_matchOptions = options; }
+    // Ids given to names, from `first` to `last` (-1: no upper bound). Set before any name.
+    void setNameIdRange(int first, int last = -1);
+    int getFirstNameId() const { return m_identifiers->getFirstId(); }
+
+    // Text to token. Every getter adds its text to its table the first time it is met.
+    // The token of any text: a keyword or a name for one word, a group of the tokens read
+    // from a longer text, the empty token for no text.
+    Token getToken(std::string_view text);
+    // A keyword of the dictionary (matched as the options say), else a name.
+    Token getNameToken(std::string_view word);
+    // A name, even when the text is a keyword.
+    Token getIdentifierToken(std::string_view word);
+    // A string or character literal, its quotes included.
+    Token getStringToken(std::string_view text);
+    Token getNumberToken(std::string_view text);
+    Token getNumberToken(int value);
+    // A comment of a kind 10, 12, 13 or 14 (IllegalArgumentException otherwise).
+    Token getCommentToken(std::string_view text, int kind = Token::kComment);
+    // A preprocessor word with its "#": the keyword when the dictionary knows the word
+    // ("#define" of a C dictionary), else a token of the preprocessor-string type.
+    Token getPreToken(std::string_view text);
+    Token getWhiteSpaceToken(std::string_view text);
+    Token getContinuationToken(std::string_view text);
+    Token getSymbolToken(std::string_view text);
+    // The name whose text is a string token's text without its quotes; other tokens as given.
+    Token stringToIdentifier(Token token);
+
+    // Token to text. The text of a single token, viewing the dictionary's storage (valid while
+    // the entry lives: as long as the dictionary); empty for groups and for ids it does not have.
+    std::string_view getText(Token token) const;
+    // The text of a token or group (a group as tokensToString with the flag set).
+    String toString(Token token) const;
+    // The texts of the tokens one after the other. With `last` set, two neighbours that would
+    // read as one word are kept apart by a blank, so that the text reads as in the source.
+    String tokensToString(std::span<const Token> tokens, bool last = true) const;
+    String tokensToString(const TokenArray& tokens, bool last = true) const
+    {
+        return tokensToString(tokens.tokens(), last);
+    }
+    // A string token's text without its surrounding quotes; any other token's text.
+    String getStringValue(Token token) const;
+    // The integer a number token (or a number group) reads as: decimal, or hexadecimal after
+    // "0x" or "&H"; digits stop at the first other character; wraps modulo 2^32. 0 for no digits.
+    int getIntValue(Token token) const;
+    // The same text read as hexadecimal digits (a "0x" or "&H" in front is skipped).
+    int getHexValue(Token token) const;
+
+    // Groups. A handle is a token of this dictionary; its tokens stay while the dictionary lives.
+    // Throws IllegalStateException once 2^24 groups exist.
+    Token addTokenGroup(std::span<const Token> tokens, int groupType);
+    Token addTokenGroup(const TokenArray& tokens, int groupType)
+    {
+        return addTokenGroup(tokens.tokens(), groupType);
+    }
+    int getGroupCount() const { return static_cast<int>(m_groups.size()); }
+    // The tokens of a group; none for anything that is not a group handle of this dictionary.
+    std::span<const Token> getGroupTokens(Token handle) const;
+    // The group type (0 when not a group of this dictionary).
+    int getGroupType(Token handle) const;
+    void setGroupType(Token handle, int groupType);
+    // Appends a token; an empty handle becomes a new group of it, a single token a new group
+    // of that token and the new one.
+    void addToGroup(Token& handle, Token token);
+    void compactGroup(Token handle);
+    // Tokens equal by word, or groups whose tokens are equal.
+    bool equalTokens(Token a, Token b) const;
+
+    // Every token of the keyword, operator, identifier and number tables whose text equals the
+    // key (`wholeToken`) or contains it, ASCII case ignored on request. Strings and comments
+    // are not searched.
+    Ref<TokenArray> findTokens(const String& key, bool ignoreCase, bool wholeToken) const;
+
+    String toString() const override;
+    void serialize(Archive& ar) override;
+    void clearReferences() override;
+
+private:
+    struct Group {
+        std::vector<Token> tokens;
+        int type = 0;
+    };
+    Group* groupOf(Token handle);
+    const Group* groupOf(Token handle) const;
+    Token internString(std::string_view text, int type);
+    Token internListed(VectorString& list, TextIndex& index, std::string_view text, int type);
+    void appendText(String& out, Token token, int depth) const;
+    bool equalTokens(Token a, Token b, int depth) const;
+    void rebuildListIndexes();
+
+    Ref<KeywordDictionary> m_keywords;
+    Ref<OperatorDictionary> m_operators;
+    Ref<KeywordDictionary> m_identifiers;
+    Ref<KeywordDictionary> m_strings;
+    Ref<VectorString> m_numbers;
+    Ref<VectorString> m_comments;
+    TextIndex m_numberIndex;
+    TextIndex m_commentIndex;
+    std::vector<Group> m_groups;
+    int m_matchOptions = 0;
+    // Ids of runs of blanks and of tabs, the white space met most, found without hashing.
+    std::array<int, 64> m_spaceIds;
+    std::array<int, 16> m_tabIds;
+};
+
+// The group view of a token held somewhere: its tokens through the dictionary that keeps them.
+// An empty handle is a group of none, a single token a group of one.
+class TokenGroup {
+public:
+    TokenGroup(TokenDictionary& dictionary, Token& handle) : m_dictionary(dictionary), m_handle(handle) {}
+
+    int getCount() const;
+    // The token at the index; the empty token outside the group.
+    Token get(int index) const;
+    void add(Token token) { m_dictionary.addToGroup(m_handle, token); }
+    void compact() { m_dictionary.compactGroup(m_handle); }
+    int getGroupType() const { return m_dictionary.getGroupType(m_handle); }
+    void setGroupType(int groupType) { m_dictionary.setGroupType(m_handle, groupType); }
+
+private:
+    TokenDictionary& m_dictionary;
+    Token& m_handle;
+};
+
+} // namespace olv

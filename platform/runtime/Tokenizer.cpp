@@ -1,0 +1,441 @@
+#include "Tokenizer.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace olv {
+
+void RowStringTokenizer::setRow(const char* data, int length)
+{
+    m_data = data;
+    m_length = length;
+    m_pos = m_start = m_end = 0;
+    forgetSearches();
+}
+
+int RowStringTokenizer::searchBit(char c)
+{
+    for (int b = 0; b < m_failedCount; ++b)
+        if (m_failedChars[static_cast<std::size_t>(b)] == c)
+            return b;
+    if (m_failedCount == static_cast<int>(m_failedChars.size())) {
+        m_failedCount = 0;
+        m_failed.clear();
+    }
+    m_failedChars[static_cast<std::size_t>(m_failedCount)] = c;
+    return m_failedCount++;
+}
+
+int RowStringTokenizer::findCharacter(int c)
+{
+    const char target = static_cast<char>(c);
+    const std::uint8_t bit = static_cast<std::uint8_t>(1u << searchBit(target));
+    // The places a search stands on: an escape (or a doubled target when the escape is the
+    // target) takes the character after it along.
+    const auto step = [&](int i) {
+        const char ch = m_data[i];
+        const bool pair = (m_escape != 0 && ch == m_escape && m_escape != target) ||
+                          (ch == target && m_escape == target && i + 1 < m_length && m_data[i + 1] == target);
+        return pair ? i + 2 : i + 1;
+    };
+    const bool memo = !m_failed.empty();
+    int i = m_end;
+    for (; i < m_length; i = step(i)) {
+        if (memo && (m_failed[static_cast<std::size_t>(i)] & bit))
+            break;
+        if (m_data[i] == target && step(i) == i + 1) {
+            m_end = i + 1;
+            return i;
+        }
+    }
+    // Not found: remember every place this search stood on.
+    if (m_failed.empty())
+        m_failed.assign(static_cast<std::size_t>(m_length), 0);
+    for (int j = m_end; j < i; j = step(j))
+        m_failed[static_cast<std::size_t>(j)] |= bit;
+    return -1;
+}
+
+int RowStringTokenizer::findText(std::string_view text)
+{
+    if (m_failedTextFrom >= 0 && m_end >= m_failedTextFrom && m_failedText.view() == text)
+        return -1;
+    const std::size_t at = getRow().find(text, static_cast<std::size_t>(m_end));
+    if (at == std::string_view::npos) {
+        m_failedText = String(text);
+        m_failedTextFrom = m_end;
+        return -1;
+    }
+    m_end = static_cast<int>(at + text.size());
+    return static_cast<int>(at);
+}
+
+int RowStringTokenizer::findIdentifierEnd()
+{
+    if (m_classes)
+        while (m_end < m_length && (m_classes[static_cast<unsigned char>(m_data[m_end])] & kNamePart))
+            ++m_end;
+    return m_end;
+}
+
+Tokenizer::Tokenizer() : Tokenizer(make<TokenDictionary>()) {}
+
+Tokenizer::Tokenizer(Ref<TokenDictionary> dictionary)
+{
+    setDictionary(dictionary ? std::move(dictionary) : make<TokenDictionary>());
+}
+
+Tokenizer::Tokenizer(TokenDictionary& dictionary, Borrowed) : m_dictionary(&dictionary)
+{
+    prepare();
+    enterRow(0);
+}
+
+void Tokenizer::setDictionary(Ref<TokenDictionary> dictionary)
+{
+    if (!dictionary)
+        throw NullPointerException("a tokenizer needs a dictionary");
+    m_dictionary = dictionary.get();
+    m_held = std::move(dictionary);
+    prepare();
+}
+
+void Tokenizer::setContinuationChar(char c)
+{
+    m_continuation = c;
+    prepare();
+}
+
+void Tokenizer::setIdentifierChars(String chars)
+{
+    m_identifierChars = std::move(chars);
+    prepare();
+}
+
+// The character classes, from the settings and the operator dictionary; built once per
+// change so that the scan itself asks nothing virtual.
+void Tokenizer::prepare()
+{
+    m_operators = m_dictionary->getOperators();
+    m_continuationText = m_operators ? m_operators->getContinuationText() : String();
+    m_classes.fill(0);
+    for (int c = 0; c < 256; ++c) {
+        std::uint8_t k = 0;
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        const bool digit = c >= '0' && c <= '9';
+        if (c == ' ' || c == '\t' || c == '\f' || c == '\v')
+            k |= RowStringTokenizer::kBlank;
+        if (digit)
+            k |= RowStringTokenizer::kDigit | RowStringTokenizer::kNamePart | RowStringTokenizer::kNumberPart;
+        if (letter || c >= 0x80)
+            k |= RowStringTokenizer::kNameStart | RowStringTokenizer::kNamePart;
+        if (letter || c == '_')
+            k |= RowStringTokenizer::kNumberPart;
+        if (m_operators && m_operators->startsOperator(static_cast<unsigned char>(c)))
+            k |= RowStringTokenizer::kOperatorStart;
+        m_classes[static_cast<std::size_t>(c)] = k;
+    }
+    auto addNameChars = [&](const String& chars) {
+        for (const char c : chars.view()) {
+            auto& k = m_classes[static_cast<unsigned char>(c)];
+            // Blanks and line ends never join a name, whatever the settings say.
+            if (!(k & RowStringTokenizer::kBlank) && c != '\n' && c != '\r')
+                k |= RowStringTokenizer::kNamePart;
+        }
+    };
+    addNameChars(m_identifierChars);
+    if (m_operators)
+        addNameChars(m_operators->getIdentifierChars());
+    if (m_continuation)
+        m_classes[static_cast<unsigned char>(m_continuation)] |= RowStringTokenizer::kContinuationStart;
+    if (!m_continuationText.isEmpty())
+        m_classes[static_cast<unsigned char>(m_continuationText.view()[0])] |=
+            RowStringTokenizer::kContinuationStart;
+    m_row.m_classes = m_classes.data();
+}
+
+void Tokenizer::setInput(std::string_view text)
+{
+    m_input.assign(reinterpret_cast<const std::uint8_t*>(text.data()),
+                   reinterpret_cast<const std::uint8_t*>(text.data()) + text.size());
+    m_rowIndex = 0;
+    prepare();
+    enterRow(0);
+}
+
+void Tokenizer::setInput(std::vector<std::uint8_t>&& bytes)
+{
+    m_input = std::move(bytes);
+    bytes.clear();
+    m_rowIndex = 0;
+    prepare();
+    enterRow(0);
+}
+
+void Tokenizer::setNextRowString(std::string_view row)
+{
+    const int next = m_input.empty() && m_rowIndex == 0 ? 0 : m_rowIndex + 1;
+    setInput(row);
+    m_rowIndex = next;
+}
+
+void Tokenizer::clearInput()
+{
+    std::vector<std::uint8_t>().swap(m_input);
+    m_rowIndex = 0;
+    enterRow(0);
+}
+
+// Makes the row that starts at `begin` current: finds its line end.
+void Tokenizer::enterRow(std::size_t begin)
+{
+    const char* data = base();
+    const std::size_t size = m_input.size();
+    begin = std::min(begin, size);
+    std::size_t end = size;
+    const void* lf = size > begin ? std::memchr(data + begin, '\n', size - begin) : nullptr;
+    if (lf)
+        end = static_cast<std::size_t>(static_cast<const char*>(lf) - data);
+    const void* cr = end > begin ? std::memchr(data + begin, '\r', end - begin) : nullptr;
+    if (cr) {
+        end = static_cast<std::size_t>(static_cast<const char*>(cr) - data);
+        const bool crlf = end + 1 < size && data[end + 1] == '\n';
+        m_termLength = crlf ? 2 : 1;
+        m_termKind = crlf ? Token::kNewlineCRLF : Token::kNewlineCR;
+    } else if (lf) {
+        m_termLength = 1;
+        m_termKind = Token::kNewlineLF;
+    } else {
+        m_termLength = 0;
+        m_termKind = Token::kNewlineLF;
+    }
+    m_rowBegin = begin;
+    m_rowEnd = end;
+    m_row.setRow(size ? data + begin : "", static_cast<int>(std::min<std::size_t>(end - begin, INT32_MAX)));
+}
+
+bool Tokenizer::nextRow()
+{
+    if (m_termLength == 0)
+        return false;
+    ++m_rowIndex;
+    enterRow(m_rowEnd + static_cast<std::size_t>(m_termLength));
+    return true;
+}
+
+bool Tokenizer::isAtEnd() const
+{
+    return m_termLength == 0 && m_row.isAtEnd();
+}
+
+// Moves the cursor to an offset at or after the current row's start, row by row.
+void Tokenizer::moveTo(std::size_t offset)
+{
+    while (m_termLength != 0 && offset >= m_rowEnd + static_cast<std::size_t>(m_termLength))
+        nextRow();
+    const std::size_t inRow = offset > m_rowBegin ? offset - m_rowBegin : 0;
+    m_row.m_pos = m_row.clamp(static_cast<int>(std::min<std::size_t>(inRow, INT32_MAX)));
+    m_row.m_start = std::min(m_row.m_start, m_row.m_pos);
+    m_row.m_end = m_row.m_pos;
+}
+
+int Tokenizer::matchContinuation(int pos) const
+{
+    const char* s = m_row.m_data;
+    const int length = m_row.m_length;
+    int end = -1;
+    if (m_continuation && s[pos] == m_continuation)
+        end = pos + 1;
+    else if (!m_continuationText.isEmpty() &&
+             std::string_view(s + pos, static_cast<std::size_t>(length - pos))
+                 .starts_with(m_continuationText.view()))
+        end = pos + m_continuationText.length();
+    if (end < 0)
+        return -1;
+    for (int i = end; i < length; ++i)
+        if (!(m_classes[static_cast<unsigned char>(s[i])] & RowStringTokenizer::kBlank))
+            return -1;
+    return end;
+}
+
+int Tokenizer::parseToken()
+{
+    RowStringTokenizer& r = m_row;
+    r.startToken();
+    const int pos = r.m_pos;
+    const int length = r.m_length;
+    if (pos >= length)
+        return m_termLength ? kScanNewline : kScanEnd;
+    const char* s = r.m_data;
+    const auto classOf = [&](int i) {
+        return m_classes[static_cast<unsigned char>(s[i])];
+    };
+    const std::uint8_t k = classOf(pos);
+    int end = pos + 1;
+    if (k & RowStringTokenizer::kBlank) {
+        while (end < length && (classOf(end) & RowStringTokenizer::kBlank))
+            ++end;
+        r.m_end = end;
+        return kScanWhiteSpace;
+    }
+    if (k & RowStringTokenizer::kContinuationStart) {
+        const int e = matchContinuation(pos);
+        if (e >= 0) {
+            r.m_end = e;
+            return kScanContinuation;
+        }
+    }
+    if (k & RowStringTokenizer::kDigit) {
+        while (end < length && (classOf(end) & RowStringTokenizer::kNumberPart))
+            ++end;
+        r.m_end = end;
+        return kScanNumber;
+    }
+    if (!(k & RowStringTokenizer::kNameStart)) {
+        if (k & RowStringTokenizer::kOperatorStart) {
+            if (const Keyword* op = m_operators->match({s + pos, static_cast<std::size_t>(length - pos)})) {
+                r.m_end = pos + op->getText().length();
+                return op->getId();
+            }
+        }
+        if (!(k & RowStringTokenizer::kNamePart)) {
+            r.m_end = end;
+            return kScanSymbol;
+        }
+    }
+    while (end < length && (classOf(end) & RowStringTokenizer::kNamePart))
+        ++end;
+    r.m_end = end;
+    return kScanIdentifier;
+}
+
+bool Tokenizer::isCommentStart(int)
+{
+    return false;
+}
+
+bool Tokenizer::isCommentEnd(int, int)
+{
+    return false;
+}
+
+Token Tokenizer::makeToken(int code)
+{
+    TokenDictionary& d = *m_dictionary;
+    const std::string_view text = m_row.getToken();
+    switch (code) {
+    case kScanEnd:
+        return Token();
+    case kScanIdentifier:
+        return d.getNameToken(text);
+    case kScanNumber:
+        return d.getNumberToken(text);
+    case kScanWhiteSpace:
+        return d.getWhiteSpaceToken(text);
+    case kScanNewline:
+        return Token(m_termKind, Token::kNewline);
+    case kScanContinuation:
+        return d.getContinuationToken(text);
+    case kScanSymbol:
+        return d.getSymbolToken(text);
+    default:
+        if (code >= 0)
+            return Token(code, Token::kOperator);
+        return text.empty() ? Token() : d.getSymbolToken(text);
+    }
+}
+
+Token Tokenizer::nextToken()
+{
+    const int code = parseToken();
+    if (code == kScanEnd)
+        return Token();
+    return takeToken(code);
+}
+
+// Makes the token of a scanned code and then moves past the text taken, unless makeToken
+// already moved on; a line end moves to the next row.
+Token Tokenizer::takeToken(int code)
+{
+    const int row = m_rowIndex;
+    const int start = m_row.m_start;
+    const bool comment = code != kScanNewline && isCommentStart(code);
+    const Token token = comment ? readComment(code) : makeToken(code);
+    if (m_rowIndex != row)
+        return token;
+    if (code == kScanNewline && m_row.m_pos >= m_row.m_length) {
+        nextRow();
+        return token;
+    }
+    if (m_row.m_pos <= start)
+        m_row.m_pos = m_row.clamp(std::max(m_row.m_end, start + 1));
+    return token;
+}
+
+Token Tokenizer::readComment(int startCode)
+{
+    const std::size_t begin = m_rowBegin + static_cast<std::size_t>(m_row.m_start);
+    std::size_t end = m_rowBegin + static_cast<std::size_t>(m_row.m_end);
+    m_row.skipToken();
+    for (;;) {
+        const int code = parseToken();
+        if (code == kScanEnd) {
+            end = m_rowBegin + static_cast<std::size_t>(m_row.m_length);
+            break;
+        }
+        if (isCommentEnd(startCode, code)) {
+            if (code == kScanNewline) {
+                end = m_rowEnd;
+            } else {
+                end = m_rowBegin + static_cast<std::size_t>(m_row.m_end);
+                m_row.skipToken();
+            }
+            break;
+        }
+        if (code == kScanNewline)
+            nextRow();
+        else
+            m_row.skipToken();
+    }
+    return m_dictionary->getCommentToken(std::string_view(base() + begin, end - begin), Token::kComment);
+}
+
+String Tokenizer::parseMultiLineText(std::string_view endText)
+{
+    const std::size_t begin = m_rowBegin + static_cast<std::size_t>(m_row.m_start);
+    const std::size_t from = m_rowBegin + static_cast<std::size_t>(m_row.m_end);
+    const std::string_view input(base(), m_input.size());
+    const std::size_t at = endText.empty() ? from : input.find(endText, from);
+    const std::size_t end = at == std::string_view::npos ? input.size() : at + endText.size();
+    String text(input.substr(begin, end - begin));
+    moveTo(end);
+    return text;
+}
+
+int Tokenizer::tokenize(TokenArray& out)
+{
+    const int before = out.getCount();
+    out.reserve(out.tokens().size() + m_input.size() / 4);
+    for (;;) {
+        const int row = m_rowIndex;
+        const int pos = m_row.m_pos;
+        const Token token = nextToken();
+        if (token)
+            out.add(token);
+        if (m_rowIndex != row || m_row.m_pos > pos)
+            continue;
+        if (isAtEnd())
+            break;
+        // A nextToken of a subclass that did not move on: the scanner takes the next token
+        // itself, so that no override can hold the tokenizer in place.
+        m_row.m_pos = std::max(m_row.m_pos, pos);
+        const int code = parseToken();
+        if (code == kScanEnd)
+            break;
+        if (const Token t = takeToken(code))
+            out.add(t);
+    }
+    return out.getCount() - before;
+}
+
+} // namespace olv

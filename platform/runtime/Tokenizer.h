@@ -1,0 +1,215 @@
+// Tokenizer: the scanner that turns text into tokens of a TokenDictionary, row by row.
+//
+// The scanner (parseToken) looks at the current place of the current row and reports a code
+// for what starts there: an operator's id (the longest operator of the dictionary that
+// matches), or one of the negative kScan codes for a name, a number, blanks, a line end, a
+// line continuation, a stray character or the end of the input. The text it took is the
+// current token of the row reader (RowStringTokenizer). nextToken then asks isCommentStart
+// whether that code opens a comment (read up to the code for which isCommentEnd answers
+// true) and otherwise hands the code to makeToken, which makes the token and may take more
+// text first (a string up to its closing quote, a block comment across rows). A subclass
+// overrides these four in that order; everything else is the scanner's own, non-virtual work.
+//
+// Rows end at "\n", "\r\n" or a lone "\r"; a line end is a newline token of its own, and a
+// line continuation (the continuation character or the operator dictionary's continuation
+// text, followed by nothing but blanks) a token before it. Bytes from 0x80 up belong to
+// names, so text in UTF-8, or not in it, tokenizes without splitting a character.
+#pragma once
+
+#include "CodeObject.h"
+#include "TokenDictionary.h"
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace olv {
+
+// The current row and the place in it: where the scan stands and the token it delimits.
+class RowStringTokenizer {
+public:
+    // Character classes the scanner and the row reader share (bits of a 256-entry table).
+    static constexpr std::uint8_t kBlank = 1;       // blank inside a row
+    static constexpr std::uint8_t kDigit = 2;       // starts a number
+    static constexpr std::uint8_t kNameStart = 4;   // starts a name
+    static constexpr std::uint8_t kNamePart = 8;    // continues a name
+    static constexpr std::uint8_t kNumberPart = 16; // continues a number
+    static constexpr std::uint8_t kOperatorStart = 32;
+    static constexpr std::uint8_t kContinuationStart = 64;
+
+    std::string_view getRow() const { return {m_data, static_cast<std::size_t>(m_length)}; }
+    int getLength() const { return m_length; }
+    int getPosition() const { return m_pos; }
+    void setPosition(int pos) { m_pos = clamp(pos); }
+    bool isAtEnd() const { return m_pos >= m_length; }
+
+    int getTokenStart() const { return m_start; }
+    int getTokenEnd() const { return m_end; }
+    // Delimits a token; both ends are kept inside the row.
+    void setToken(int start, int end)
+    {
+        m_start = clamp(start);
+        m_end = clamp(end < start ? start : end);
+    }
+    // An empty token at the current place.
+    void startToken() { m_start = m_end = m_pos; }
+    std::string_view getToken() const
+    {
+        return {m_data + m_start, static_cast<std::size_t>(m_end - m_start)};
+    }
+    int getTokenLength() const { return m_end - m_start; }
+    // Moves the place past the current token.
+    void skipToken() { m_pos = m_end; }
+
+    // Looks for a character in the rest of the row after the token, passing over whatever
+    // follows the escape character (a doubled character when the escape character is the
+    // one looked for, as in "a""b"). When found, the token is extended over it and its index
+    // is answered; -1 otherwise, the token unchanged.
+    int findCharacter(int c);
+    // The same for a text (no escapes).
+    int findText(std::string_view text);
+    // Extends the token to the end of the row.
+    void extendToRowEnd() { m_end = m_length; }
+    // Extends the token over the name characters that follow it; answers its new end.
+    int findIdentifierEnd();
+
+    char getEscapeChar() const { return m_escape; }
+    void setEscapeChar(char c)
+    {
+        m_escape = c;
+        forgetSearches();
+    }
+
+private:
+    friend class Tokenizer;
+    int clamp(int i) const { return i < 0 ? 0 : (i > m_length ? m_length : i); }
+    void setRow(const char* data, int length);
+    void forgetSearches()
+    {
+        m_failedCount = 0;
+        m_failed.clear();
+        m_failedTextFrom = -1;
+    }
+    int searchBit(char c);
+
+    const char* m_data = "";
+    int m_length = 0;
+    int m_pos = 0;
+    int m_start = 0;
+    int m_end = 0;
+    char m_escape = 0;
+    const std::uint8_t* m_classes = nullptr;
+
+    // Searches that found nothing on this row. A search that fails passes the same places
+    // as every later one from any of them, so without this a row such as "\"\"\"... would be
+    // searched to its end once for every quote in it. Per place, bit b: a search for
+    // m_failedChars[b] from here finds nothing.
+    std::vector<std::uint8_t> m_failed;
+    std::array<char, 8> m_failedChars{};
+    int m_failedCount = 0;
+    String m_failedText;
+    int m_failedTextFrom = -1;
+};
+
+class Tokenizer : public Extends<Tokenizer, CodeObject> {
+public:
+    static constexpr const char* s_className = "Tokenizer";
+
+    // Scan codes other than operator ids (which are 0 or more).
+    static constexpr int kScanEnd = -1;
+    static constexpr int kScanIdentifier = -2;
+    static constexpr int kScanNumber = -3;
+    static constexpr int kScanWhiteSpace = -4;
+    static constexpr int kScanNewline = -5;
+    static constexpr int kScanContinuation = -6;
+    static constexpr int kScanSymbol = -7;
+
+    // A new tokenizer with a new empty dictionary; names may hold "_".
+    Tokenizer();
+    explicit Tokenizer(Ref<TokenDictionary> dictionary);
+
+    // The next token, the empty token at the end of the input.
+    virtual Token nextToken();
+    // Whether the text the scanner found (its code) opens a comment. None does here.
+    virtual bool isCommentStart(int code);
+    // Whether, inside a comment opened by `startCode`, the text found (`code`) closes it. A
+    // line end that closes a comment stays out of it and becomes the next token.
+    virtual bool isCommentEnd(int startCode, int code);
+    // The token for the code the scanner reported; the text is the row reader's token.
+    virtual Token makeToken(int code);
+
+    TokenDictionary* getDictionary() const { return m_dictionary; }
+    // Also reads the operator dictionary's name characters and continuation text again.
+    void setDictionary(Ref<TokenDictionary> dictionary);
+
+    // The text to tokenize, from its first row. The tokenizer keeps its own copy.
+    void setInput(std::string_view text);
+    void setInput(std::vector<std::uint8_t>&& bytes);
+    // Makes one row the whole input (the next row of an editor, a search text).
+    void setNextRowString(std::string_view row);
+    // Lets go of the input.
+    void clearInput();
+    // Appends every token of the input to `out`; answers how many.
+    int tokenize(TokenArray& out);
+    bool isAtEnd() const;
+
+    // The scanner: the code of what starts at the current place (see the class comment).
+    int parseToken();
+    int getTokenLength() const { return m_row.getTokenLength(); }
+    // The text from the current token's start up to and including the next `endText`, found
+    // from the token's end on, across rows; to the end of the input when there is none. The
+    // place moves past it.
+    String parseMultiLineText(std::string_view endText);
+
+    RowStringTokenizer& getRowReader() { return m_row; }
+    // The row cursor: the current row (from 0) and the place in it.
+    int getRow() const { return m_rowIndex; }
+    int getColumn() const { return m_row.getPosition(); }
+
+    char getEscapeChar() const { return m_row.getEscapeChar(); }
+    void setEscapeChar(char c) { m_row.setEscapeChar(c); }
+    char getContinuationChar() const { return m_continuation; }
+    void setContinuationChar(char c);
+    // Characters accepted inside names besides letters and digits ("_" unless set).
+    const String& getIdentifierChars() const { return m_identifierChars; }
+    void setIdentifierChars(String chars);
+
+protected:
+    // Reads a comment opened by the current token, as nextToken does.
+    Token readComment(int startCode);
+
+private:
+    friend class TokenDictionary;
+    struct Borrowed {};
+    // Scans with a dictionary it does not hold (text look-ups of the dictionary itself).
+    Tokenizer(TokenDictionary& dictionary, Borrowed);
+
+    void prepare();
+    void enterRow(std::size_t begin);
+    bool nextRow();
+    void moveTo(std::size_t offset);
+    std::size_t rowOffset() const { return m_rowBegin; }
+    int matchContinuation(int pos) const;
+    Token takeToken(int code);
+
+    Ref<TokenDictionary> m_held;
+    TokenDictionary* m_dictionary = nullptr;
+    const OperatorDictionary* m_operators = nullptr;
+    String m_continuationText;
+    char m_continuation = 0;
+    String m_identifierChars = "_";
+    std::array<std::uint8_t, 256> m_classes{};
+
+    const char* base() const { return reinterpret_cast<const char*>(m_input.data()); }
+
+    std::vector<std::uint8_t> m_input;
+    std::size_t m_rowBegin = 0; // offset of the current row
+    std::size_t m_rowEnd = 0;   // offset of its line end
+    int m_termLength = 0;       // length of that line end, 0 on the last row
+    int m_termKind = Token::kNewlineLF;
+    int m_rowIndex = 0;
+    RowStringTokenizer m_row;
+};
+
+} // namespace olv
