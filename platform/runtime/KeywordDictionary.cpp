@@ -31,23 +31,6 @@ void KeywordDictionary::setIdRange(int first, int last)
     m_nextId = std::max(m_nextId, first);
 }
 
-Keyword* KeywordDictionary::find(std::string_view text, std::uint32_t hash, bool ignoreCase, int kind) const
-{
-    int inexact = -1;
-    const int exact = m_index.find(hash, [&](int i) {
-        const Keyword& e = *m_entries[static_cast<std::size_t>(i)];
-        if (kind >= 0 && e.getKind() != kind)
-            return false;
-        if (e.getText().view() == text)
-            return true;
-        if (ignoreCase && inexact < 0 && equalsIgnoreAsciiCase(e.getText().view(), text))
-            inexact = i;
-        return false;
-    });
-    const int i = exact >= 0 ? exact : inexact;
-    return i >= 0 ? m_entries[static_cast<std::size_t>(i)].get() : nullptr;
-}
-
 Keyword* KeywordDictionary::add(const String& text, int id)
 {
     return add(make<Keyword>(text, id, m_defaultKind));
@@ -67,11 +50,14 @@ Keyword* KeywordDictionary::add(Ref<Keyword> entry)
             String::format("id %d lies too far beyond the table's %zu ids", id, m_byId.size()));
     const std::string_view text = entry->getText().view();
     const std::uint32_t hash = TextIndex::hash(text);
-    const bool textKnown = find(text, hash, false, entry->getKind()) != nullptr;
+    const std::uint8_t kind = entry->getKind() ? entry->getKind() : Keyword::kKeywordKind;
+    const bool textKnown = findEntry(text, hash, false, kind) >= 0;
     Keyword* raw = entry.get();
     m_entries.push_back(std::move(entry));
+    m_ids.push_back(id);
+    m_kinds.push_back(kind);
     if (!textKnown)
-        m_index.insert(hash, static_cast<int>(m_entries.size() - 1));
+        m_index.insert(text, hash, static_cast<int>(m_entries.size() - 1));
     placeById(raw);
     entryAdded(*raw);
     return raw;
@@ -105,6 +91,8 @@ String KeywordDictionary::toString() const
 void KeywordDictionary::clearEntries()
 {
     m_entries.clear();
+    m_ids.clear();
+    m_kinds.clear();
     m_byId.clear();
     m_index.clear();
     m_idCount = 0;

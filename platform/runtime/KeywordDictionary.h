@@ -95,7 +95,19 @@ public:
         return find(text, TextIndex::hash(text), ignoreCase, kind);
     }
     // The same with the text's TextIndex::hash already computed.
-    Keyword* find(std::string_view text, std::uint32_t hash, bool ignoreCase, int kind = -1) const;
+    Keyword* find(std::string_view text, std::uint32_t hash, bool ignoreCase, int kind = -1) const
+    {
+        const int i = findEntry(text, hash, ignoreCase, kind);
+        return i >= 0 ? m_entries[static_cast<std::size_t>(i)].get() : nullptr;
+    }
+    // The token of the entry find would answer (its id and kind), or the empty token. Reads
+    // only the table's packed index, not the entry objects: this is the tokenizer's look-up.
+    Token findToken(std::string_view text, std::uint32_t hash, bool ignoreCase, int kind = -1) const
+    {
+        const int i = findEntry(text, hash, ignoreCase, kind);
+        return i >= 0 ? Token(m_ids[static_cast<std::size_t>(i)], m_kinds[static_cast<std::size_t>(i)])
+                      : Token();
+    }
 
     // A process-wide table that a language's dictionaries install: it is not saved with them.
     bool isShared() const { return m_shared; }
@@ -111,6 +123,11 @@ protected:
     virtual void entriesCleared() {}
 
 private:
+    int findEntry(std::string_view text, std::uint32_t hash, bool ignoreCase, int kind) const
+    {
+        return m_index.find(text, hash, ignoreCase,
+                            [&](int i) { return kind < 0 || m_kinds[static_cast<std::size_t>(i)] == kind; });
+    }
     void clearEntries();
     void placeById(Keyword* entry);
 
@@ -122,8 +139,10 @@ private:
     int m_nextId = 0;
     int m_idCount = 0;
     std::vector<Ref<Keyword>> m_entries;
-    std::vector<Keyword*> m_byId; // by id - m_firstId
-    TextIndex m_index;            // text -> index in m_entries
+    std::vector<int> m_ids;            // by index in m_entries, as added
+    std::vector<std::uint8_t> m_kinds; // the same for kinds; an entry of kind 0 gives keywords
+    std::vector<Keyword*> m_byId;      // by id - m_firstId
+    TextIndex m_index;                 // text -> index in m_entries
 };
 
 class OperatorDictionary : public Extends<OperatorDictionary, KeywordDictionary> {

@@ -1,19 +1,24 @@
 #include "TextIndex.h"
 
+#include "String.h"
+#include "Throwable.h"
+
 #include <algorithm>
 
 namespace olv {
 
-void TextIndex::place(std::uint32_t hash, int index)
+void TextIndex::place(const Slot& slot)
 {
-    std::size_t i = hash & m_mask;
+    std::size_t i = slot.hash & m_mask;
     while (m_slots[i].index >= 0)
         i = (i + 1) & m_mask;
-    m_slots[i] = {hash, index};
+    m_slots[i] = slot;
 }
 
-void TextIndex::insert(std::uint32_t hash, int index)
+void TextIndex::insert(std::string_view text, std::uint32_t hash, int index)
 {
+    if (m_arena.size() + text.size() > UINT32_MAX)
+        throw IllegalStateException("more than 4 GiB of indexed text");
     // Kept at most half full, so that misses (most look-ups of a keyword table) end soon.
     if (static_cast<std::size_t>(m_count + 1) * 2 > m_slots.size()) {
         std::vector<Slot> old;
@@ -24,12 +29,15 @@ void TextIndex::insert(std::uint32_t hash, int index)
         // Re-inserted in index order, so equal hashes keep their insertion order.
         std::sort(old.begin(), old.end(), [](const Slot& a, const Slot& b) { return a.index < b.index; });
         const std::size_t size = std::max<std::size_t>(16, m_slots.size() * 2);
-        m_slots.assign(size, Slot{0, -1});
+        m_slots.assign(size, Slot{0, -1, 0, 0});
         m_mask = size - 1;
         for (const Slot& s : old)
-            place(s.hash, s.index);
+            place(s);
     }
-    place(hash, index);
+    const Slot slot{hash, index, static_cast<std::uint32_t>(m_arena.size()),
+                    static_cast<std::uint32_t>(text.size())};
+    m_arena.append(text);
+    place(slot);
     ++m_count;
 }
 
@@ -38,6 +46,7 @@ void TextIndex::clear()
     m_slots.clear();
     m_mask = 0;
     m_count = 0;
+    m_arena.clear();
 }
 
 bool equalsIgnoreAsciiCase(std::string_view a, std::string_view b)

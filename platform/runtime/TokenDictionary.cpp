@@ -109,39 +109,36 @@ Token TokenDictionary::getNameToken(std::string_view word)
 {
     const std::uint32_t hash = TextIndex::hash(word);
     if (m_keywords)
-        if (const Keyword* k = m_keywords->find(word, hash, (m_matchOptions & kMatchIgnoreCase) != 0))
-            return Token(k->getId(), k->getKind() ? k->getKind() : Token::kKeyword);
-    if (const Keyword* e = m_identifiers->find(word, hash, (m_matchOptions & kMatchNamesIgnoreCase) != 0))
-        return Token(e->getId(), Token::kIdentifier);
-    return Token(m_identifiers->addNext(word, Token::kIdentifier)->getId(), Token::kIdentifier);
+        if (const Token k = m_keywords->findToken(word, hash, (m_matchOptions & kMatchIgnoreCase) != 0))
+            return k;
+    return identifierToken(word, hash);
+}
+
+Token TokenDictionary::identifierToken(std::string_view word, std::uint32_t hash)
+{
+    const Token found = m_identifiers->findToken(word, hash, (m_matchOptions & kMatchNamesIgnoreCase) != 0);
+    return found ? Token(found.getId(), Token::kIdentifier)
+                 : Token(m_identifiers->addNext(word, Token::kIdentifier)->getId(), Token::kIdentifier);
 }
 
 Token TokenDictionary::getIdentifierToken(std::string_view word)
 {
-    const std::uint32_t hash = TextIndex::hash(word);
-    if (const Keyword* e = m_identifiers->find(word, hash, (m_matchOptions & kMatchNamesIgnoreCase) != 0))
-        return Token(e->getId(), Token::kIdentifier);
-    return Token(m_identifiers->addNext(word, Token::kIdentifier)->getId(), Token::kIdentifier);
+    return identifierToken(word, TextIndex::hash(word));
 }
 
 Token TokenDictionary::internString(std::string_view text, int type)
 {
-    if (const Keyword* e = m_strings->find(text, TextIndex::hash(text), false, type))
-        return Token(e->getId(), type);
+    if (const Token found = m_strings->findToken(text, TextIndex::hash(text), false, type))
+        return found;
     return Token(m_strings->addNext(text, static_cast<std::uint8_t>(type))->getId(), type);
 }
 
-Token TokenDictionary::internListed(VectorString& list, TextIndex& index, std::string_view text, int type)
+Token TokenDictionary::appendListed(VectorString& list, std::string_view text, int type)
 {
-    const std::uint32_t hash = TextIndex::hash(text);
-    const int found = index.find(hash, [&](int i) { return list.get(i).view() == text; });
-    if (found >= 0)
-        return Token(found, type);
     if (list.size() > Token::kMaxId)
         throw IllegalStateException(
             String::format("more than %d entries of token type %d", Token::kMaxId, type));
     list.add(String(text));
-    index.insert(hash, list.size() - 1);
     return Token(list.size() - 1, type);
 }
 
@@ -152,7 +149,13 @@ Token TokenDictionary::getStringToken(std::string_view text)
 
 Token TokenDictionary::getNumberToken(std::string_view text)
 {
-    return internListed(*m_numbers, m_numberIndex, text, Token::kNumber);
+    const std::uint32_t hash = TextIndex::hash(text);
+    const int found = m_numberIndex.find(text, hash);
+    if (found >= 0)
+        return Token(found, Token::kNumber);
+    const Token token = appendListed(*m_numbers, text, Token::kNumber);
+    m_numberIndex.insert(text, hash, token.getId());
+    return token;
 }
 
 Token TokenDictionary::getNumberToken(int value)
@@ -164,20 +167,27 @@ Token TokenDictionary::getCommentToken(std::string_view text, int kind)
 {
     if (!Token::isCommentType(kind))
         throw IllegalArgumentException(String::format("comment kind %d (10, 12, 13 or 14)", kind));
-    return internListed(*m_comments, m_commentIndex, text, kind);
+    // Comments are kept as met: they seldom repeat, and are the longest texts.
+    return appendListed(*m_comments, text, kind);
 }
 
 Token TokenDictionary::getPreToken(std::string_view text)
 {
     if (m_keywords)
-        if (const Keyword* k = m_keywords->find(text, (m_matchOptions & kMatchIgnoreCase) != 0))
-            return Token(k->getId(), k->getKind() ? k->getKind() : Token::kKeyword);
+        if (const Token k =
+                m_keywords->findToken(text, TextIndex::hash(text), (m_matchOptions & kMatchIgnoreCase) != 0))
+            return k;
     return internString(text, Token::kPreString);
 }
 
 Token TokenDictionary::getWhiteSpaceToken(std::string_view text)
 {
     const std::size_t n = text.size();
+    if (n == 1 && text[0] == ' ') {
+        if (m_spaceIds[1] < 0)
+            m_spaceIds[1] = internString(text, Token::kWhiteSpace).getId();
+        return Token(m_spaceIds[1], Token::kWhiteSpace);
+    }
     if (n > 0 && n < m_spaceIds.size() && text.find_first_not_of(' ') == std::string_view::npos) {
         if (m_spaceIds[n] < 0)
             m_spaceIds[n] = internString(text, Token::kWhiteSpace).getId();
@@ -453,11 +463,11 @@ String TokenDictionary::toString() const
 void TokenDictionary::rebuildListIndexes()
 {
     m_numberIndex.clear();
-    for (int i = 0; i < m_numbers->size(); ++i)
-        m_numberIndex.insert(TextIndex::hash(m_numbers->get(i).view()), i);
-    m_commentIndex.clear();
-    for (int i = 0; i < m_comments->size(); ++i)
-        m_commentIndex.insert(TextIndex::hash(m_comments->get(i).view()), i);
+    for (int i = 0; i < m_numbers->size(); ++i) {
+        const std::string_view text = m_numbers->get(i).view();
+        if (m_numberIndex.find(text, TextIndex::hash(text)) < 0)
+            m_numberIndex.insert(text, TextIndex::hash(text), i);
+    }
     m_spaceIds.fill(-1);
     m_tabIds.fill(-1);
 }

@@ -126,8 +126,9 @@ private:
     };
     Group* groupOf(Token handle);
     const Group* groupOf(Token handle) const;
+    Token identifierToken(std::string_view word, std::uint32_t hash);
     Token internString(std::string_view text, int type);
-    Token internListed(VectorString& list, TextIndex& index, std::string_view text, int type);
+    Token appendListed(VectorString& list, std::string_view text, int type);
     void appendText(String& out, Token token, int depth) const;
     bool equalTokens(Token a, Token b, int depth) const;
     void rebuildListIndexes();
@@ -139,7 +140,6 @@ private:
     Ref<VectorString> m_numbers;
     Ref<VectorString> m_comments;
     TextIndex m_numberIndex;
-    TextIndex m_commentIndex;
     std::vector<Group> m_groups;
     int m_matchOptions = 0;
     // Ids of runs of blanks and of tabs, the white space met most, found without hashing.

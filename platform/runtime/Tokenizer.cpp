@@ -415,7 +415,8 @@ String Tokenizer::parseMultiLineText(std::string_view endText)
 int Tokenizer::tokenize(TokenArray& out)
 {
     const int before = out.getCount();
-    out.reserve(out.tokens().size() + m_input.size() / 4);
+    // About one token for every three bytes of source text; memory not reached is not touched.
+    out.reserve(out.tokens().size() + m_input.size() / 3);
     for (;;) {
         const int row = m_rowIndex;
         const int pos = m_row.m_pos;

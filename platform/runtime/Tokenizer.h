@@ -94,12 +94,13 @@ private:
     int searchBit(char c);
 
     const char* m_data = "";
-    int m_length = 0;
     int m_pos = 0;
     int m_start = 0;
     int m_end = 0;
     char m_escape = 0;
     const std::uint8_t* m_classes = nullptr;
+    // Apart from the place: a load of both would wait for the store of the place just made.
+    int m_length = 0;
 
     // Searches that found nothing on this row. A search that fails passes the same places
     // as every later one from any of them, so without this a row such as "\"\"\"... would be
