@@ -28,7 +28,7 @@ void KeywordDictionary::setIdRange(int first, int last)
         throw IllegalStateException("the id range of a filled table cannot move");
     m_firstId = first;
     m_lastId = last;
-    m_nextId = std::max(m_nextId, first);
+    m_nextId = m_entries.empty() ? first : std::max(m_nextId, first);
 }
 
 Keyword* KeywordDictionary::add(const String& text, int id)

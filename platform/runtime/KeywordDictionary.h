@@ -156,9 +156,15 @@ public:
     {
         if (text.empty())
             return nullptr;
+        // Operators are a few characters long: compared in place, without a call.
         for (const Keyword* op : m_byFirst[static_cast<unsigned char>(text[0])]) {
-            const String& t = op->getText();
-            if (t.size() <= text.size() && text.compare(0, t.size(), t.view()) == 0)
+            const std::string_view t = op->getText().view();
+            if (t.size() > text.size())
+                continue;
+            std::size_t i = 1;
+            while (i < t.size() && t[i] == text[i])
+                ++i;
+            if (i >= t.size())
                 return op;
         }
         return nullptr;

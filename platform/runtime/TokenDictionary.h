@@ -4,6 +4,14 @@
 // space, line continuations, unknown preprocessor words and stray characters), the number
 // and comment lists, and the token groups that parsers build.
 //
+// The id of a token is its entry's id in the table of its type: operators and keywords those
+// of their dictionaries, names those of the identifier table (numbered from the first name
+// id), strings, white space, continuations, unknown preprocessor words and stray characters
+// those of the string table, told apart by the type; numbers and comments are indexes in their
+// lists, and a newline's id tells its line end. Through an archive a dictionary writes what
+// it collected and its keyword and operator dictionaries only when they are not shared: a
+// language's shared tables come back from its class's constructor.
+//
 // A dictionary belongs to one document and is filled by one thread at a time; reading it
 // (texts of tokens, finding tokens) is const.
 #pragma once

@@ -20,7 +20,6 @@ int TokenizeObject::tokenizeFile(InputStream* in, Tokenizer* tokenizer)
         auto tokens = make<TokenArray>();
         const int count = tokenizer->tokenize(*tokens);
         tokenizer->clearInput();
-        tokens->compact();
         m_dictionary = tokenizer->getDictionary();
         m_tokens = std::move(tokens);
         m_tokenizer = std::move(held);

@@ -19,8 +19,9 @@ public:
     {}
 
     // Reads the whole stream and tokenizes it with the tokenizer, whose dictionary becomes this
-    // document's. Answers the number of tokens, or -1 when there is no stream or tokenizer, the
-    // stream fails, or the text is too big for token ids (2 GiB, 2^24 names or strings).
+    // document's; the tokenizer is kept (so it must be held by a Ref, as runtime objects are).
+    // Answers the number of tokens, or -1 when there is no stream or tokenizer, the stream
+    // fails, or the text is too big for token ids (2 GiB, 2^24 names or strings).
     int tokenizeFile(InputStream* in, Tokenizer* tokenizer);
 
     TokenDictionary* getDictionary() const { return m_dictionary.get(); }

@@ -9,6 +9,11 @@
 // true) and otherwise hands the code to makeToken, which makes the token and may take more
 // text first (a string up to its closing quote, a block comment across rows). A subclass
 // overrides these four in that order; everything else is the scanner's own, non-virtual work.
+// When makeToken leaves the place where the token began, the place moves past the token; a
+// line end is never offered as a comment start and moves to the next row. A nextToken
+// override that takes nothing (at the end of a row it should leave the line end to the
+// scanner) makes tokenize take one token with the scanner, so no subclass can hold the
+// tokenizer in place.
 //
 // Rows end at "\n", "\r\n" or a lone "\r"; a line end is a newline token of its own, and a
 // line continuation (the continuation character or the operator dictionary's continuation

@@ -285,6 +285,36 @@ TEST_F(TokenDictionaryTest, DamagedArchivesFailCleanly)
     }
 }
 
+// An object of a parse result: its tokens go out as words, their dictionary beside them.
+class NamedThing : public Extends<NamedThing, DataObject> {
+public:
+    static constexpr const char* s_className = "TestNamedThing";
+    static void declareFields(ObjectFields& fields)
+    {
+        fields.addObject("m_d", "TokenDictionary", &NamedThing::m_d);
+        addTokenField(fields, "m_name", &NamedThing::m_name);
+    }
+    Ref<TokenDictionary> m_d;
+    Token m_name;
+};
+
+TEST_F(TokenDictionaryTest, TokenFieldsSaveWithTheirObject)
+{
+    registerClass<NamedThing>();
+    auto thing = make<NamedThing>();
+    thing->m_d = d;
+    thing->m_name = d->getToken("java.util.List");
+    EXPECT_EQ(NamedThing::staticClass().findField("m_name")->getType()->getName(), "Token");
+    Archive out("thing");
+    out.writeObject(thing.get());
+    const auto bytes = out.takeBytes();
+    Archive ar("thing", bytes);
+    auto loaded = ref_cast<NamedThing>(ar.readObject());
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->m_name, thing->m_name);
+    EXPECT_EQ(loaded->m_d->toString(loaded->m_name), "java.util.List");
+}
+
 TEST_F(TokenDictionaryTest, GroupThatPointsPastTheGroupsIsRefused)
 {
     auto dict = make<TokenDictionary>();
