@@ -8,6 +8,7 @@
 #include "ObjectProperties.h"
 #include "ObjectProps.h"
 #include "Streams.h"
+#include "SystemClasses.h"
 #include "Throwable.h"
 #include "Types.h"
 #include "Values.h"
@@ -32,6 +33,7 @@ void registerRuntimeClasses()
     registerStreamClasses();
     registerRecordClasses();
     registerObjectPropertiesClasses();
+    registerSystemClasses();
 }
 
 } // namespace olv
