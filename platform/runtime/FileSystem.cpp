@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -280,6 +282,27 @@ void FileSystem::setFileTimes(const String& path, const Date*, const Date* acces
     const timespec times[2] = {spec(accessed), spec(modified)};
     if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0)
         fail("cannot set the times of", path, errno);
+}
+
+std::vector<String> FileSystem::getDrives() const
+{
+    std::vector<String> drives{"/"};
+    const String home = getHomeFolder();
+    if (home != "/" && !home.isEmpty())
+        drives.push_back(home);
+    return drives;
+}
+
+String FileSystem::getHomeFolder() const
+{
+    if (const char* home = std::getenv("HOME"); home && home[0] == '/')
+        return Path::cleanupPath(home);
+    std::vector<char> buf(4096);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::geteuid(), &entry, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir)
+        return String(found->pw_dir);
+    return String("/");
 }
 
 FileSystem& globalFileSystem()

@@ -23,6 +23,7 @@ inline constexpr int kAttrArchive = 32;
 inline constexpr int kAttrNormal = 128;
 
 // Open mode of the writing streams: the file is created, or replaced when it exists.
+// (A memory file opened with the same mode starts with the file's bytes; see openMapped.)
 inline constexpr int kOpenCreate = 3;
 
 // What is known of one file. Disk files, memory files and archive entries each answer it.
@@ -104,8 +105,9 @@ public:
     Ref<InputStream> openInputStream(const String& path) const;
     // A writing stream; mode kOpenCreate creates or replaces the file. Throws ESystem.
     Ref<OutputStream> openOutputStream(const String& path, int mode = kOpenCreate) const;
-    // The file as a memory file in an IMemMapFile mode (kRead, kReadWrite, kCreate).
-    // Throws ESystem when it cannot be opened.
+    // The file as a memory file in an IMemMapFile mode: kRead (0), or kReadWrite (3), which
+    // keeps the file's bytes until the user sets another size. Throws ESystem when it cannot
+    // be opened.
     Ref<MemoryFile> openMapped(const String& path, int mode) const;
 
     // Renames a file or folder; fails (ESystem) when the new path already exists.
@@ -118,6 +120,12 @@ public:
     void makeDirectories(const String& path) const;
     // Removes an empty folder. Throws ESystem.
     void removeDirectory(const String& path) const;
+
+    // What stands where the drives of the original platform stood: the root "/" and the
+    // user's home folder (once when it is the root).
+    std::vector<String> getDrives() const;
+    // $HOME when it is an absolute path, else the home folder of the password database.
+    String getHomeFolder() const;
 
     // The file's information, or none when it does not exist.
     Ref<IFileInfo> getFileInfo(const String& path) const;

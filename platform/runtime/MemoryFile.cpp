@@ -73,12 +73,6 @@ bool MemoryFile::open(const String& path, int mode)
             m_own = readFileBytes(path);
             m_writable = true;
             break;
-        case kCreate:
-            if (!prepareForWriting(path))
-                return false;
-            m_writable = true;
-            m_dirty = true; // the file is replaced even when nothing is written
-            break;
         default:
             return false;
         }

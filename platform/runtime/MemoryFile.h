@@ -27,10 +27,11 @@ public:
     static constexpr Guid IID = Guid::parse("0a1e0001-5f3c-4b6e-9d41-7a2c00000010");
     static constexpr const char* s_interfaceName = "IMemMapFile";
 
-    // Open modes of a disk file.
-    static constexpr int kRead = 0;      // the file's bytes, read-only
-    static constexpr int kReadWrite = 1; // the file's bytes, written back; created when missing
-    static constexpr int kCreate = 3;    // an empty block, written back over the file
+    // Open modes of a disk file: the file's bytes read-only, or the file's bytes to change
+    // and write back (the file is created when missing). A user that replaces the file sets
+    // the block's size first; a file opened and not changed is never written.
+    static constexpr int kRead = 0;
+    static constexpr int kReadWrite = 3;
 
     // Opens a disk file in one of the modes above; false when it cannot be opened.
     virtual bool open(const String& path, int mode) = 0;

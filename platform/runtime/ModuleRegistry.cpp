@@ -1,5 +1,6 @@
 #include "ModuleRegistry.h"
 
+#include "FileSystem.h"
 #include "ObjectFields.h"
 #include "Throwable.h"
 
@@ -7,7 +8,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,18 +18,6 @@ namespace {
 bool isAbsolute(const char* path)
 {
     return path && path[0] == '/';
-}
-
-String homeFolder()
-{
-    if (const char* home = std::getenv("HOME"); isAbsolute(home))
-        return String(home);
-    std::vector<char> buf(4096);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (::getpwuid_r(::geteuid(), &entry, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir)
-        return String(found->pw_dir);
-    return String("/tmp");
 }
 
 // Only records with declared saved fields are kept between runs: a class that declares none
@@ -236,7 +224,7 @@ String ModuleRegistry::getSettingsFolder() const
         return String(own);
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); isAbsolute(xdg))
         return String(xdg) + "/olvani-vantrel";
-    return homeFolder() + "/.config/olvani-vantrel";
+    return globalFileSystem().getHomeFolder() + "/.config/olvani-vantrel";
 }
 
 void ModuleRegistry::setSettingsFolder(String folder)

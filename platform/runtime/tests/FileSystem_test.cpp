@@ -113,6 +113,18 @@ TEST(FileSystem, ListsAFolderByPattern)
     EXPECT_EQ(errorOf([&] { fs().list(dir.path("missing/*.*")); }), ENOENT);
 }
 
+TEST(FileSystem, TheRootAndTheHomeFolderStandForTheDrives)
+{
+    const std::vector<String> drives = fs().getDrives();
+    ASSERT_FALSE(drives.empty());
+    EXPECT_EQ(drives[0], "/");
+    const String home = fs().getHomeFolder();
+    EXPECT_TRUE(Path::isAbsolute(home));
+    if (home != "/") {
+        EXPECT_EQ(drives, (std::vector<String>{"/", home}));
+    }
+}
+
 TEST(FileSystem, MatchesWildcards)
 {
     EXPECT_TRUE(matchesFilePattern("README", "*.*"));

@@ -65,7 +65,7 @@ TEST(MemoryFile, NeverReadsOutsideItsSource)
     Ref<IMemMapFile> file = newMemoryFile();
     EXPECT_FALSE(file->open(MemoryBlock{source, 7}, IMemMapFile::kRead));
     EXPECT_FALSE(file->open(MemoryBlock{nullptr, 0}, IMemMapFile::kRead));
-    EXPECT_FALSE(file->open(MemoryBlock{source, 0}, IMemMapFile::kCreate));
+    EXPECT_FALSE(file->open(MemoryBlock{source, 0}, IMemMapFile::kReadWrite));
     ASSERT_TRUE(file->open(MemoryBlock{source, 6}, IMemMapFile::kRead)); // empty, at the end
     EXPECT_EQ(queryInterface<InputStream>(file)->read(), -1);
 
@@ -85,15 +85,22 @@ TEST(MemoryFile, NeverReadsOutsideItsSource)
     EXPECT_THROW(queryInterface<IGrowableByteArray>(file)->getMutableData(), IOException);
 }
 
-TEST(MemoryFile, CreatesAndWritesBackADiskFile)
+TEST(MemoryFile, ChangesADiskFileAndWritesItBack)
 {
     TempDir dir;
     const String path = dir.write("archive.bin", "old content");
     ::chmod(path.c_str(), 0640);
     {
-        Ref<MemoryFile> file = globalFileSystem().openMapped(path, IMemMapFile::kCreate);
+        // Opened to write, the file keeps its bytes until its user sets a size; an open
+        // that changes nothing writes nothing.
+        Ref<MemoryFile> untouched = globalFileSystem().openMapped(path, IMemMapFile::kReadWrite);
+        EXPECT_EQ(untouched->getSize(), 11);
+    }
+    EXPECT_EQ(dir.read("archive.bin"), "old content");
+    {
+        Ref<MemoryFile> file = globalFileSystem().openMapped(path, IMemMapFile::kReadWrite);
         EXPECT_TRUE(file->isWritable());
-        EXPECT_EQ(file->getSize(), 0); // replaced, not extended
+        file->setSize(0); // replaced, not extended
         file->grow(4);
         std::memcpy(file->getMutableData(), "HEAD", 4);
         file->grow(2);          // never shrinks
@@ -107,7 +114,6 @@ TEST(MemoryFile, CreatesAndWritesBackADiskFile)
     EXPECT_EQ(st.st_mode & 07777, 0640u); // the replaced file keeps its permissions
 
     Ref<MemoryFile> again = globalFileSystem().openMapped(path, IMemMapFile::kReadWrite);
-    EXPECT_EQ(again->getSize(), 8);
     again->getMutableData()[0] = 'h';
     again->writeBack();
     EXPECT_EQ(dir.read("archive.bin"), "hEADtail");
@@ -127,13 +133,12 @@ TEST(MemoryFile, RefusesWhatCannotBeOpened)
     TempDir dir;
     const String locked = dir.write("locked.bin", "keep");
     ::chmod(locked.c_str(), 0444);
-    EXPECT_THROW(globalFileSystem().openMapped(locked, IMemMapFile::kCreate), ESystem);
     EXPECT_THROW(globalFileSystem().openMapped(locked, IMemMapFile::kReadWrite), ESystem);
     EXPECT_EQ(dir.read("locked.bin"), "keep");
     EXPECT_THROW(globalFileSystem().openMapped(dir.path("missing"), IMemMapFile::kRead), ESystem);
-    EXPECT_THROW(globalFileSystem().openMapped(dir.path("no/folder/x"), IMemMapFile::kCreate), ESystem);
+    EXPECT_THROW(globalFileSystem().openMapped(dir.path("no/folder/x"), IMemMapFile::kReadWrite), ESystem);
     EXPECT_THROW(globalFileSystem().openMapped(dir.path(), IMemMapFile::kRead), ESystem);
-    EXPECT_THROW(globalFileSystem().openMapped(locked, 2), ESystem);
+    EXPECT_THROW(globalFileSystem().openMapped(locked, 1), ESystem);
 
     // A new file opened for reading and writing exists at once and stays empty.
     Ref<MemoryFile> fresh = globalFileSystem().openMapped(dir.path("fresh.bin"), IMemMapFile::kReadWrite);
