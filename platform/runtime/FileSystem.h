@@ -47,6 +47,8 @@ public:
     virtual bool hasAttachment() = 0;
 };
 
+inline constexpr Guid IID_IFileInfo = IFileInfo::IID;
+
 // The information of a disk file, taken when it is made.
 class FileInfo : public Extends<FileInfo, Object, IFileInfo> {
 public:

@@ -51,6 +51,8 @@ public:
     virtual String getName() = 0;
 };
 
+inline constexpr Guid IID_IMemMapFile = IMemMapFile::IID;
+
 class MemoryFile
     : public Extends<MemoryFile, Object, IMemMapFile, IGrowableByteArray, InputStream, OutputStream> {
 public:

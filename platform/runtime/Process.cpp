@@ -374,6 +374,17 @@ void makePipe(Fd& readEnd, Fd& writeEnd)
         throw EProcessStart(String("cannot make a pipe: ") + std::strerror(errno), errno);
     readEnd.fd = fds[0];
     writeEnd.fd = fds[1];
+    // In a program started without standard streams a pipe may land on 0, 1 or 2, where
+    // the child's dup2 calls would overwrite it before it is used: move it above them.
+    for (Fd* end : {&readEnd, &writeEnd}) {
+        if (end->fd > 2)
+            continue;
+        const int moved = ::fcntl(end->fd, F_DUPFD_CLOEXEC, 3);
+        if (moved < 0)
+            throw EProcessStart(String("cannot make a pipe: ") + std::strerror(errno), errno);
+        end->reset();
+        end->fd = moved;
+    }
 }
 
 bool isExecutableFile(const String& path, bool& sawOther)
