@@ -262,7 +262,7 @@ Ref<IFileInfo> FileSystem::getFileInfo(const String& path) const
 void FileSystem::setFileTimes(const String& path, const Date*, const Date* accessed,
                               const Date* modified) const
 {
-    const auto spec = [](const Date* d) {
+    const auto toTimespec = [](const Date* d) {
         timespec t{};
         if (!d) {
             t.tv_nsec = UTIME_OMIT;
@@ -279,7 +279,7 @@ void FileSystem::setFileTimes(const String& path, const Date*, const Date* acces
         t.tv_nsec = static_cast<long>(rest * 1000000);
         return t;
     };
-    const timespec times[2] = {spec(accessed), spec(modified)};
+    const timespec times[2] = {toTimespec(accessed), toTimespec(modified)};
     if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0)
         fail("cannot set the times of", path, errno);
 }

@@ -1,5 +1,7 @@
 #include "Process.h"
 
+#include "ProcessStreams.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
@@ -8,8 +10,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
-#include <poll.h>
-#include <pthread.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,337 +20,9 @@ extern char** environ;
 
 namespace olv {
 
-// ---------------------------------------------------------------------------------------
-// Command lines
+using detail::PipeBuffer;
 
 namespace {
-
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-} // namespace
-
-std::vector<String> splitCommandLine(const String& commandLine)
-{
-    const std::string& s = commandLine.str();
-    const std::size_t n = s.size();
-    std::size_t i = 0;
-    std::vector<String> args;
-    while (i < n && isBlank(s[i]))
-        ++i;
-    if (i >= n)
-        return args;
-
-    // The program: quotes group, backslashes are plain (they are folder separators there).
-    std::string program;
-    bool quoted = false;
-    for (; i < n; ++i) {
-        if (s[i] == '"')
-            quoted = !quoted;
-        else if (!quoted && isBlank(s[i]))
-            break;
-        else
-            program += s[i];
-    }
-    args.emplace_back(std::move(program));
-
-    for (;;) {
-        while (i < n && isBlank(s[i]))
-            ++i;
-        if (i >= n)
-            break;
-        std::string arg;
-        quoted = false;
-        while (i < n && (quoted || !isBlank(s[i]))) {
-            if (s[i] == '\\') {
-                std::size_t j = i;
-                while (j < n && s[j] == '\\')
-                    ++j;
-                const std::size_t count = j - i;
-                if (j < n && s[j] == '"') {
-                    arg.append(count / 2, '\\');
-                    if (count % 2 == 1) {
-                        arg += '"';
-                        ++j;
-                    }
-                } else {
-                    arg.append(count, '\\');
-                }
-                i = j;
-            } else if (s[i] == '"') {
-                if (quoted && i + 1 < n && s[i + 1] == '"') {
-                    arg += '"';
-                    i += 2;
-                } else {
-                    quoted = !quoted;
-                    ++i;
-                }
-            } else {
-                arg += s[i++];
-            }
-        }
-        args.emplace_back(std::move(arg));
-    }
-    return args;
-}
-
-String quoteArgument(const String& argument)
-{
-    const std::string& s = argument.str();
-    if (!s.empty() && s.find_first_of(" \t\"") == std::string::npos)
-        return argument;
-    std::string out = "\"";
-    for (std::size_t i = 0; i < s.size();) {
-        std::size_t j = i;
-        while (j < s.size() && s[j] == '\\')
-            ++j;
-        const std::size_t count = j - i;
-        if (j == s.size()) {
-            out.append(2 * count, '\\'); // they stand before the closing quote
-            break;
-        }
-        if (s[j] == '"') {
-            out.append(2 * count + 1, '\\');
-            out += '"';
-        } else {
-            out.append(count, '\\');
-            out += s[j];
-        }
-        i = j + 1;
-    }
-    out += '"';
-    return String(std::move(out));
-}
-
-// ---------------------------------------------------------------------------------------
-// Environment blocks
-
-EnvironmentBlock EnvironmentBlock::current()
-{
-    EnvironmentBlock block;
-    for (char** e = environ; e && *e; ++e) {
-        const char* eq = std::strchr(*e, '=');
-        if (!eq || eq == *e)
-            continue;
-        const String name(*e, static_cast<std::size_t>(eq - *e));
-        if (!block.get(name))
-            block.m_vars.emplace_back(name, String(eq + 1));
-    }
-    return block;
-}
-
-std::optional<String> EnvironmentBlock::get(std::string_view name) const
-{
-    for (const auto& [k, v] : m_vars)
-        if (k.view() == name)
-            return v;
-    return std::nullopt;
-}
-
-void EnvironmentBlock::set(const String& name, const String& value)
-{
-    if (name.isEmpty() || name.indexOf('=') >= 0 || name.view().find('\0') != std::string_view::npos ||
-        value.view().find('\0') != std::string_view::npos)
-        throw IllegalArgumentException("environment variable \"" + name + "\" cannot be set");
-    for (auto& [k, v] : m_vars) {
-        if (k == name) {
-            v = value;
-            return;
-        }
-    }
-    m_vars.emplace_back(name, value);
-}
-
-void EnvironmentBlock::unset(std::string_view name)
-{
-    std::erase_if(m_vars, [name](const auto& kv) { return kv.first.view() == name; });
-}
-
-std::vector<String> EnvironmentBlock::entries() const
-{
-    std::vector<String> out;
-    out.reserve(m_vars.size());
-    for (const auto& [k, v] : m_vars)
-        out.push_back(k + "=" + v);
-    return out;
-}
-
-// ---------------------------------------------------------------------------------------
-// Streams of a child
-
-namespace {
-
-// What a child wrote to one pipe and nobody has read yet.
-struct PipeBuffer {
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::vector<std::uint8_t> data;
-    std::size_t head = 0;   // data before head has been read
-    bool ended = false;     // the child's end of the pipe is closed
-    bool abandoned = false; // nobody reads any more: what comes is dropped
-};
-
-class ProcessInputStream : public Extends<ProcessInputStream, InputStreamBase> {
-public:
-    static constexpr const char* s_className = "ProcessInputStream";
-    explicit ProcessInputStream(std::shared_ptr<PipeBuffer> pipe) : m_pipe(std::move(pipe)) {}
-    ~ProcessInputStream() override { close(); }
-
-    int available() override
-    {
-        std::lock_guard lock(m_pipe->mutex);
-        const std::size_t ready = m_pipe->data.size() - m_pipe->head;
-        if (ready > 0)
-            return static_cast<int>(std::min<std::size_t>(ready, INT32_MAX));
-        return m_pipe->ended ? -1 : 0;
-    }
-
-    void close() override
-    {
-        std::lock_guard lock(m_pipe->mutex);
-        m_pipe->abandoned = true;
-        m_pipe->data.clear();
-        m_pipe->head = 0;
-    }
-
-    int read(void* buffer, int len) override
-    {
-        if (len < 0)
-            throw IndexOutOfBoundsException(String::format("read: length %d", len));
-        if (len == 0)
-            return 0;
-        std::unique_lock lock(m_pipe->mutex);
-        m_pipe->changed.wait(lock, [this] {
-            return m_pipe->head < m_pipe->data.size() || m_pipe->ended || m_pipe->abandoned;
-        });
-        const std::size_t ready = m_pipe->data.size() - m_pipe->head;
-        if (ready == 0)
-            return -1;
-        const std::size_t n = std::min<std::size_t>(ready, static_cast<std::size_t>(len));
-        std::memcpy(buffer, m_pipe->data.data() + m_pipe->head, n);
-        m_pipe->head += n;
-        if (m_pipe->head == m_pipe->data.size()) {
-            m_pipe->data.clear();
-            m_pipe->head = 0;
-        } else if (m_pipe->head > 65536 && m_pipe->head > m_pipe->data.size() / 2) {
-            m_pipe->data.erase(m_pipe->data.begin(),
-                               m_pipe->data.begin() + static_cast<std::ptrdiff_t>(m_pipe->head));
-            m_pipe->head = 0;
-        }
-        return static_cast<int>(n);
-    }
-    using InputStreamBase::read;
-
-private:
-    std::shared_ptr<PipeBuffer> m_pipe;
-};
-
-class ProcessOutputStream : public Extends<ProcessOutputStream, OutputStreamBase> {
-public:
-    static constexpr const char* s_className = "ProcessOutputStream";
-    explicit ProcessOutputStream(int fd) : m_fd(fd) {}
-    ~ProcessOutputStream() override { close(); }
-
-    void close() override
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_fd >= 0)
-            ::close(std::exchange(m_fd, -1));
-    }
-
-    void write(const void* buffer, int len) override
-    {
-        if (len < 0)
-            throw IndexOutOfBoundsException(String::format("write: length %d", len));
-        std::lock_guard lock(m_mutex);
-        if (m_fd < 0)
-            throw IOException("write to the closed input of a child process");
-        // A child that stopped reading must give an error here, not a SIGPIPE that ends this
-        // program: the signal is blocked on this thread and a pending one taken back.
-        sigset_t pipeSet, old, pending;
-        sigemptyset(&pipeSet);
-        sigaddset(&pipeSet, SIGPIPE);
-        sigemptyset(&pending);
-        ::sigpending(&pending);
-        const bool wasPending = sigismember(&pending, SIGPIPE) == 1;
-        ::pthread_sigmask(SIG_BLOCK, &pipeSet, &old);
-        const auto* p = static_cast<const std::uint8_t*>(buffer);
-        std::size_t left = static_cast<std::size_t>(len);
-        int error = 0;
-        while (left > 0) {
-            const ssize_t n = ::write(m_fd, p, left);
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                error = errno;
-                break;
-            }
-            p += n;
-            left -= static_cast<std::size_t>(n);
-        }
-        if (error == EPIPE && !wasPending) {
-            const timespec zero{};
-            ::sigtimedwait(&pipeSet, nullptr, &zero);
-        }
-        ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
-        if (error != 0)
-            throw ESystem::fromErrno("cannot write to a child process", error);
-    }
-    using OutputStreamBase::write;
-
-private:
-    std::mutex m_mutex;
-    int m_fd;
-};
-
-// Reads both pipes of a child until the child closes them.
-void pumpPipes(int outFd, int errFd, std::shared_ptr<PipeBuffer> out, std::shared_ptr<PipeBuffer> err)
-{
-    pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
-    PipeBuffer* buffers[2] = {out.get(), err.get()};
-    int open = 2;
-    std::vector<std::uint8_t> chunk(65536);
-    while (open > 0) {
-        if (::poll(fds, 2, -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            break;
-        }
-        for (int k = 0; k < 2; ++k) {
-            if (fds[k].fd < 0 || fds[k].revents == 0)
-                continue;
-            const ssize_t n = ::read(fds[k].fd, chunk.data(), chunk.size());
-            if (n < 0 && (errno == EINTR || errno == EAGAIN))
-                continue;
-            PipeBuffer& pipe = *buffers[k];
-            {
-                std::lock_guard lock(pipe.mutex);
-                if (n > 0) {
-                    if (!pipe.abandoned)
-                        pipe.data.insert(pipe.data.end(), chunk.data(), chunk.data() + n);
-                } else {
-                    pipe.ended = true;
-                }
-            }
-            pipe.changed.notify_all();
-            if (n <= 0) {
-                ::close(fds[k].fd);
-                fds[k].fd = -1; // poll skips negative descriptors
-                --open;
-            }
-        }
-    }
-    for (int k = 0; k < 2; ++k) {
-        if (fds[k].fd >= 0) {
-            ::close(fds[k].fd);
-            std::lock_guard lock(buffers[k]->mutex);
-            buffers[k]->ended = true;
-        }
-        buffers[k]->changed.notify_all();
-    }
-}
 
 struct Fd {
     int fd = -1;
@@ -669,12 +341,12 @@ Ref<Process> Runtime::exec(const std::vector<String>& argv, const String& direct
             errWrite.reset();
             auto out = std::make_shared<PipeBuffer>();
             auto err = std::make_shared<PipeBuffer>();
-            std::thread(pumpPipes, outRead.fd, errRead.fd, out, err).detach();
+            std::thread(detail::pumpPipes, outRead.fd, errRead.fd, out, err).detach();
             outRead.release();
             errRead.release();
-            process->m_stdin = make<ProcessOutputStream>(inWrite.release());
-            process->m_stdout = make<ProcessInputStream>(out);
-            process->m_stderr = make<ProcessInputStream>(err);
+            process->m_stdin = detail::newProcessOutputStream(inWrite.release());
+            process->m_stdout = detail::newProcessInputStream(out);
+            process->m_stderr = detail::newProcessInputStream(err);
         }
     } catch (const std::system_error& e) {
         process->destroy();

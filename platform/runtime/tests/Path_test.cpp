@@ -66,9 +66,9 @@ TEST(Path, CleansUpPaths)
 
 TEST(Path, MergesRelativePathsOnly)
 {
-    EXPECT_EQ(Path::merge("/work/proj", "src\\main.c"), "/work/proj/src/main.c");
-    EXPECT_EQ(Path::merge("/work/proj", "../lib/x.lib"), "/work/lib/x.lib");
-    EXPECT_EQ(Path::merge("/work/proj", "/usr/include/stdio.h"), "/usr/include/stdio.h");
+    EXPECT_EQ(Path::merge("/home/ann/proj", "src\\main.c"), "/home/ann/proj/src/main.c");
+    EXPECT_EQ(Path::merge("/home/ann/proj", "../lib/x.lib"), "/home/ann/lib/x.lib");
+    EXPECT_EQ(Path::merge("/home/ann/proj", "/usr/include/stdio.h"), "/usr/include/stdio.h");
     EXPECT_EQ(Path::merge("", "a/b"), "a/b");
     EXPECT_TRUE(Path::isAbsolute("C:\\x"));
     EXPECT_TRUE(Path::isAbsolute("\\x"));
