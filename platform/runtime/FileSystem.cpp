@@ -316,8 +316,7 @@ void registerFileSystemClasses()
     registerClass<FileInfo>();
     registerClass<FileInputStream>();
     registerClass<FileOutputStream>();
-    registerClass<BufferedInputStream>();
-    registerClass<BufferedOutputStream>();
+    registerBufferedStreamClasses();
     RegisterIIDHelper("IFileInfo", IFileInfo::IID);
 }
 

@@ -29,7 +29,7 @@ inline constexpr int kOpenCreate = 3;
 // What is known of one file. Disk files, memory files and archive entries each answer it.
 class IFileInfo : public Interface {
 public:
-    static constexpr Guid IID = Guid::parse("0a1e0001-5f3c-4b6e-9d41-7a2c00000011");
+    static constexpr Guid IID = Guid::parse("0a1e0003-5f3c-4b6e-9d41-7a2c00000002");
     static constexpr const char* s_interfaceName = "IFileInfo";
 
     virtual String getFileName() = 0;

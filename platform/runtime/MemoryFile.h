@@ -24,7 +24,7 @@ struct MemoryBlock {
 
 class IMemMapFile : public Interface {
 public:
-    static constexpr Guid IID = Guid::parse("0a1e0001-5f3c-4b6e-9d41-7a2c00000010");
+    static constexpr Guid IID = Guid::parse("0a1e0003-5f3c-4b6e-9d41-7a2c00000001");
     static constexpr const char* s_interfaceName = "IMemMapFile";
 
     // Open modes of a disk file: the file's bytes read-only, or the file's bytes to change
