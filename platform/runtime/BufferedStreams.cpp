@@ -51,8 +51,9 @@ bool BufferedInputStream::fill()
 
 int BufferedInputStream::available()
 {
-    const int below = source().available();
     const int held = m_count - m_pos;
+    // A stream below that has ended may answer -1; what is held is still there.
+    const int below = std::max(source().available(), held > 0 ? 0 : -1);
     return below > INT32_MAX - held ? INT32_MAX : held + below;
 }
 

@@ -29,6 +29,8 @@ public:
 
     // Bytes read into the buffer and not yet handed out.
     int buffered() const { return m_count - m_pos; }
+    // Interfaces this stream lacks (a file's IByteArray) are those of the stream below.
+    Object* getAggregateObject() const { return m_in ? objectOf(m_in.get()) : nullptr; }
 
 private:
     InputStream& source();

@@ -64,6 +64,10 @@ void writeFileAtomically(const String& path, std::span<const std::uint8_t> bytes
         Fd f{::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)};
         if (f.fd < 0)
             ioError("cannot create", temp);
+        // A replaced file keeps its permissions.
+        struct stat old {};
+        if (::stat(path.c_str(), &old) == 0)
+            ::fchmod(f.fd, old.st_mode & 07777);
         std::size_t done = 0;
         while (done < bytes.size()) {
             const ssize_t n = ::write(f.fd, bytes.data() + done, bytes.size() - done);

@@ -8,6 +8,7 @@
 #include "ObjectProperties.h"
 #include "ObjectProps.h"
 #include "Streams.h"
+#include "SystemClasses.h"
 #include "Throwable.h"
 #include "TokenizeObject.h"
 #include "Types.h"
@@ -34,6 +35,7 @@ void registerRuntimeClasses()
     registerRecordClasses();
     registerObjectPropertiesClasses();
     registerTokenClasses();
+    registerSystemClasses();
 }
 
 } // namespace olv

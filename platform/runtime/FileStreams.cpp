@@ -1,0 +1,230 @@
+#include "FileStreams.h"
+
+#include "CodeModule.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace olv {
+
+namespace {
+
+void checkLength(const char* what, int len)
+{
+    if (len < 0)
+        throw IndexOutOfBoundsException(String::format("%s: length %d", what, len));
+}
+
+int clampToInt(std::int64_t n)
+{
+    return static_cast<int>(std::clamp<std::int64_t>(n, 0, INT_MAX));
+}
+
+} // namespace
+
+FileInputStream::FileInputStream(const String& path) : m_path(path)
+{
+    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (m_fd < 0)
+        throw ESystem::fromErrno("cannot open " + path, errno);
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0) {
+        const int e = errno;
+        ::close(m_fd);
+        throw ESystem::fromErrno("cannot open " + path, e);
+    }
+    if (S_ISDIR(st.st_mode)) {
+        ::close(m_fd);
+        throw IOException("cannot read " + path + ": it is a directory");
+    }
+    m_regular = S_ISREG(st.st_mode);
+}
+
+FileInputStream::~FileInputStream()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+int FileInputStream::available()
+{
+    if (m_fd < 0)
+        return 0;
+    if (m_regular) {
+        struct stat st {};
+        const off_t pos = ::lseek(m_fd, 0, SEEK_CUR);
+        if (pos < 0 || ::fstat(m_fd, &st) != 0)
+            return 0;
+        return clampToInt(st.st_size - pos);
+    }
+    int ready = 0;
+    return ::ioctl(m_fd, FIONREAD, &ready) == 0 ? std::max(ready, 0) : 0;
+}
+
+void FileInputStream::close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+int FileInputStream::read(void* buffer, int len)
+{
+    checkLength("read", len);
+    if (m_fd < 0)
+        throw IOException("read of a closed stream: " + m_path);
+    if (len == 0)
+        return 0;
+    for (;;) {
+        const ssize_t n = ::read(m_fd, buffer, static_cast<std::size_t>(len));
+        if (n > 0)
+            return static_cast<int>(n);
+        if (n == 0)
+            return -1;
+        if (errno != EINTR)
+            throw ESystem::fromErrno("cannot read " + m_path, errno);
+    }
+}
+
+std::int64_t FileInputStream::skip(std::int64_t n)
+{
+    if (n <= 0 || m_fd < 0)
+        return 0;
+    if (!m_regular)
+        return InputStreamBase::skip(n);
+    struct stat st {};
+    const off_t pos = ::lseek(m_fd, 0, SEEK_CUR);
+    if (pos < 0 || ::fstat(m_fd, &st) != 0)
+        return InputStreamBase::skip(n);
+    const std::int64_t step = std::min<std::int64_t>(n, std::max<std::int64_t>(st.st_size - pos, 0));
+    if (::lseek(m_fd, static_cast<off_t>(pos + step), SEEK_SET) < 0)
+        throw ESystem::fromErrno("cannot skip in " + m_path, errno);
+    return step;
+}
+
+void FileInputStream::loadWhole()
+{
+    if (m_loaded)
+        return;
+    if (m_fd < 0)
+        throw IOException("read of a closed stream: " + m_path);
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t buf[65536];
+    off_t at = 0;
+    for (;;) {
+        const ssize_t n = m_regular ? ::pread(m_fd, buf, sizeof buf, at) : ::read(m_fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw ESystem::fromErrno("cannot read " + m_path, errno);
+        }
+        if (n == 0)
+            break;
+        if (bytes.size() + static_cast<std::size_t>(n) > static_cast<std::size_t>(INT_MAX))
+            throw IOException("cannot hold " + m_path + " in memory: larger than 2 GB");
+        bytes.insert(bytes.end(), buf, buf + n);
+        at += n;
+    }
+    m_whole = std::move(bytes);
+    m_loaded = true;
+}
+
+const std::uint8_t* FileInputStream::getData()
+{
+    loadWhole();
+    return m_whole.data();
+}
+
+int FileInputStream::getSize()
+{
+    loadWhole();
+    return static_cast<int>(m_whole.size());
+}
+
+FileOutputStream::FileOutputStream(const String& path, int mode, int bufferSize)
+    : m_path(path), m_buffer(static_cast<std::size_t>(std::max(bufferSize, 1)))
+{
+    if (mode != kCreate)
+        throw IllegalArgumentException(String::format("file open mode %d for writing", mode));
+    // The read-only attribute holds for every user, as it did where it comes from.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0)
+        throw ESystem::fromErrno("cannot write " + path + " (read-only)", EACCES);
+    m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (m_fd < 0)
+        throw ESystem::fromErrno("cannot write " + path, errno);
+}
+
+FileOutputStream::~FileOutputStream()
+{
+    try {
+        close();
+    } catch (const Throwable& e) {
+        globalCodeModule().trace(e.getMessage() + "\n");
+    }
+}
+
+void FileOutputStream::writeOut(const std::uint8_t* data, std::size_t n)
+{
+    while (n > 0) {
+        const ssize_t done = ::write(m_fd, data, n);
+        if (done < 0) {
+            if (errno == EINTR)
+                continue;
+            throw ESystem::fromErrno("cannot write " + m_path, errno);
+        }
+        data += done;
+        n -= static_cast<std::size_t>(done);
+    }
+}
+
+void FileOutputStream::flush()
+{
+    if (m_fd < 0 || m_used == 0)
+        return;
+    const std::size_t n = std::exchange(m_used, 0);
+    writeOut(m_buffer.data(), n);
+}
+
+void FileOutputStream::close()
+{
+    if (m_fd < 0)
+        return;
+    try {
+        flush();
+    } catch (...) {
+        ::close(std::exchange(m_fd, -1));
+        throw;
+    }
+    if (::close(std::exchange(m_fd, -1)) != 0 && errno != EINTR)
+        throw ESystem::fromErrno("cannot write " + m_path, errno);
+}
+
+void FileOutputStream::write(const void* buffer, int len)
+{
+    checkLength("write", len);
+    if (m_fd < 0)
+        throw IOException("write to a closed stream: " + m_path);
+    const auto* p = static_cast<const std::uint8_t*>(buffer);
+    const auto n = static_cast<std::size_t>(len);
+    if (m_used + n <= m_buffer.size()) {
+        std::memcpy(m_buffer.data() + m_used, p, n);
+        m_used += n;
+        return;
+    }
+    flush();
+    if (n >= m_buffer.size()) {
+        writeOut(p, n);
+        return;
+    }
+    std::memcpy(m_buffer.data(), p, n);
+    m_used = n;
+}
+
+} // namespace olv

@@ -1,0 +1,72 @@
+// Streams over files.
+//
+// FileInputStream reads a file through its descriptor and also answers IByteArray: asked
+// for its bytes, it reads the whole file into memory once (whatever has been read through
+// the stream). The file system's reading streams are BufferedInputStreams over it, which
+// add mark/reset and pass other interfaces (IByteArray) on to the file stream.
+// FileOutputStream writes through a buffer of its own.
+#pragma once
+
+#include "BufferedStreams.h"
+#include "Streams.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace olv {
+
+class FileInputStream : public Extends<FileInputStream, InputStreamBase, IByteArray> {
+public:
+    static constexpr const char* s_className = "FileInputStream";
+    // Throws ESystem when the file cannot be opened, IOException for a directory.
+    explicit FileInputStream(const String& path);
+    ~FileInputStream() override;
+
+    // What is left to read of a regular file; for pipes and devices, what is ready.
+    int available() override;
+    void close() override;
+    int read(void* buffer, int len) override;
+    std::int64_t skip(std::int64_t n) override;
+    using InputStreamBase::read;
+
+    const std::uint8_t* getData() override;
+    int getSize() override;
+    const String& getPath() const { return m_path; }
+
+private:
+    void loadWhole();
+    String m_path;
+    int m_fd = -1;
+    bool m_regular = false;
+    bool m_loaded = false;
+    std::vector<std::uint8_t> m_whole;
+};
+
+// Writes a file through a buffer. Created with mode 3 it creates or replaces the file.
+// Closing (or releasing the last reference) writes out what is buffered; a failure then is
+// reported by close() and flush(), and traced when it happens on release.
+class FileOutputStream : public Extends<FileOutputStream, OutputStreamBase> {
+public:
+    static constexpr const char* s_className = "FileOutputStream";
+    static constexpr int kCreate = 3;
+
+    // Throws ESystem when the file cannot be opened, IllegalArgumentException for a mode
+    // other than kCreate.
+    explicit FileOutputStream(const String& path, int mode = kCreate, int bufferSize = 65536);
+    ~FileOutputStream() override;
+
+    void close() override;
+    void flush() override;
+    void write(const void* buffer, int len) override;
+    using OutputStreamBase::write;
+    const String& getPath() const { return m_path; }
+
+private:
+    void writeOut(const std::uint8_t* data, std::size_t n);
+    String m_path;
+    int m_fd = -1;
+    std::vector<std::uint8_t> m_buffer;
+    std::size_t m_used = 0;
+};
+
+} // namespace olv

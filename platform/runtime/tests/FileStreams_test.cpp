@@ -1,0 +1,172 @@
+#include "platform/runtime/FileStreams.h"
+#include "platform/runtime/FileSystem.h"
+#include "testing/TempDir.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sys/stat.h>
+
+namespace olv {
+namespace {
+
+using testing::TempDir;
+
+// Gives its bytes a few at a time and supports no mark, like a pipe or a socket.
+class Trickle : public Extends<Trickle, InputStreamBase> {
+public:
+    static constexpr const char* s_className = "Trickle";
+    Trickle(std::string text, int step) : m_text(std::move(text)), m_step(step) {}
+    int available() override { return static_cast<int>(m_text.size() - m_pos); }
+    int read(void* buffer, int len) override
+    {
+        if (len == 0)
+            return 0;
+        if (m_pos >= m_text.size())
+            return -1;
+        const std::size_t n = std::min(
+            {static_cast<std::size_t>(len), static_cast<std::size_t>(m_step), m_text.size() - m_pos});
+        std::memcpy(buffer, m_text.data() + m_pos, n);
+        m_pos += n;
+        return static_cast<int>(n);
+    }
+    using InputStreamBase::read;
+
+private:
+    std::string m_text;
+    int m_step;
+    std::size_t m_pos = 0;
+};
+
+std::string readString(InputStream& in, int n)
+{
+    std::string s(static_cast<std::size_t>(n), '\0');
+    int got = 0;
+    while (got < n) {
+        const int r = in.read(s.data() + got, n - got);
+        if (r < 0)
+            break;
+        got += r;
+    }
+    s.resize(static_cast<std::size_t>(got));
+    return s;
+}
+
+std::string digits(int n)
+{
+    std::string s;
+    for (int i = 0; i < n; ++i)
+        s += static_cast<char>('0' + i % 10);
+    return s;
+}
+
+TEST(BufferedInputStream, MarkAndResetAcrossTheReadLimit)
+{
+    const std::string text = digits(200);
+    BufferedInputStream in(make<Trickle>(text, 3), 8);
+    EXPECT_THROW(in.reset(), IOException); // no mark yet
+    EXPECT_EQ(readString(in, 2), "01");
+    in.mark(4);
+    EXPECT_EQ(readString(in, 4), "2345"); // exactly the limit
+    in.reset();
+    EXPECT_EQ(readString(in, 4), "2345");
+
+    // A limit beyond the buffer keeps everything read since the mark.
+    in.mark(100);
+    EXPECT_EQ(readString(in, 90), text.substr(6, 90));
+    in.reset();
+    EXPECT_EQ(readString(in, 3), "678");
+
+    // Once reading past the limit needed more than the buffer, the mark is gone; a failed
+    // reset does not move.
+    BufferedInputStream small(make<Trickle>(text, 3), 8);
+    small.mark(2);
+    EXPECT_EQ(readString(small, 40), text.substr(0, 40));
+    EXPECT_THROW(small.reset(), IOException);
+    EXPECT_EQ(readString(small, 2), text.substr(40, 2));
+}
+
+TEST(BufferedInputStream, ReadingPastTheEndKeepsAnsweringEnd)
+{
+    BufferedInputStream in(make<Trickle>("xyz", 2), 4);
+    char buf[16];
+    in.mark(10);
+    EXPECT_EQ(readString(in, 10), "xyz");
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(in.read(buf, sizeof buf), -1);
+        EXPECT_EQ(in.read(), -1);
+    }
+    EXPECT_EQ(in.skip(5), 0);
+    EXPECT_EQ(in.available(), 0);
+    EXPECT_EQ(in.read(buf, 0), 0);
+    in.reset(); // still within the limit after the end
+    EXPECT_EQ(in.read(), 'x');
+    EXPECT_THROW(in.read(buf, -1), IndexOutOfBoundsException);
+    EXPECT_THROW(in.read(buf, -1, 2), IndexOutOfBoundsException);
+}
+
+TEST(BufferedInputStream, SkipsAndCountsWhatIsAvailable)
+{
+    BufferedInputStream in(make<Trickle>("0123456789", 4), 4);
+    EXPECT_EQ(in.read(), '0');
+    EXPECT_EQ(in.available(), 9);
+    EXPECT_EQ(in.skip(2), 2); // from the buffer
+    EXPECT_EQ(in.read(), '3');
+    in.mark(0);
+    EXPECT_EQ(in.skip(4), 4);
+    EXPECT_EQ(in.read(), '8');
+    EXPECT_THROW(in.reset(), IOException);
+}
+
+TEST(FileInputStream, ReadsAFileAndAnswersItsWholeBytes)
+{
+    TempDir dir;
+    std::string text(10000, 'a');
+    for (std::size_t i = 0; i < text.size(); ++i)
+        text[i] = static_cast<char>('a' + i % 26);
+    const String path = dir.write("big.txt", text);
+
+    auto in = make<FileInputStream>(path);
+    EXPECT_EQ(in->available(), 10000);
+    EXPECT_EQ(readString(*in, 5), "abcde");
+    EXPECT_EQ(in->skip(20), 20);
+    EXPECT_EQ(in->available(), 9975);
+    EXPECT_EQ(in->read(), 'z');
+    // The whole file, whatever has been read.
+    EXPECT_EQ(in->getSize(), 10000);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(in->getData()), 10000), text);
+    EXPECT_EQ(in->skip(1000000), 9974);
+    EXPECT_EQ(in->read(), -1);
+    in->close();
+    EXPECT_THROW(in->read(), IOException);
+
+    // Through the file system: buffered, with mark/reset, still a byte array.
+    Ref<InputStream> buffered = globalFileSystem().openInputStream(path);
+    buffered->mark(320);
+    EXPECT_EQ(readString(*buffered, 320).substr(0, 3), "abc");
+    buffered->reset();
+    EXPECT_EQ(buffered->read(), 'a');
+    EXPECT_EQ(queryInterface<IByteArray>(buffered)->getSize(), 10000);
+}
+
+TEST(FileOutputStream, RefusesReadOnlyFilesAndClosedStreams)
+{
+    TempDir dir;
+    const String locked = dir.write("locked.txt", "keep");
+    ::chmod(locked.c_str(), 0444);
+    EXPECT_THROW(make<FileOutputStream>(locked), ESystem);
+    EXPECT_EQ(dir.read("locked.txt"), "keep");
+
+    auto out = make<FileOutputStream>(dir.path("out.bin"), kOpenCreate, 16);
+    std::string big(100, 'b');
+    out->write("small", 5);
+    out->write(big.data(), 100);
+    out->close();
+    out->close(); // a second close changes nothing
+    EXPECT_EQ(dir.read("out.bin"), "small" + big);
+    EXPECT_THROW(out->write('x'), IOException);
+}
+
+} // namespace
+} // namespace olv
