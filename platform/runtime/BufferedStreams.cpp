@@ -161,6 +161,17 @@ void BufferedOutputStream::write(const void* buffer, int len)
     m_count += len;
 }
 
+BufferedOutputStream::~BufferedOutputStream()
+{
+    if (m_out && m_count > 0) {
+        try {
+            flushBuffer();
+        } catch (const std::exception&) {
+            // A destructor cannot report a failed write; callers who must know call close().
+        }
+    }
+}
+
 void BufferedOutputStream::flush()
 {
     flushBuffer();

@@ -50,6 +50,8 @@ public:
 
     BufferedOutputStream() = default;
     explicit BufferedOutputStream(Ref<OutputStream> out, int size = 512);
+    // Bytes still buffered are written out when the last holder lets go without close().
+    ~BufferedOutputStream() override;
 
     void close() override;
     void flush() override;

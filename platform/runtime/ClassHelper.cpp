@@ -76,6 +76,8 @@ ObjectFields& ClassHelper::getFields() const
 void ClassHelper::setFields(Ref<ObjectFields> fields)
 {
     std::call_once(m_fieldsOnce, [] {});
+    if (m_fields)
+        m_retiredFields.push_back(m_fields);
     m_fields = std::move(fields);
 }
 

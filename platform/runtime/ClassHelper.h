@@ -79,6 +79,9 @@ private:
     std::atomic<bool> m_registered{false};
     mutable std::once_flag m_fieldsOnce;
     mutable Ref<ObjectFields> m_fields;
+    // Field lists replaced by setFields stay alive: getAllFields of this class or a subclass
+    // may still hold their entries.
+    std::vector<Ref<ObjectFields>> m_retiredFields;
     mutable std::once_flag m_allFieldsOnce;
     mutable std::vector<ClassFieldInfo*> m_allFields;
     mutable std::atomic<long> m_allocCount{0};
