@@ -1,0 +1,81 @@
+// DataFile: a file node of the workspace tree. It knows its name, its parent folder and the
+// modification time it last saw; everything that touches storage goes through the tree's
+// IFileSetActions, reached through the root.
+#pragma once
+
+#include "workspace/IFileSetActions.h"
+
+#include "platform/runtime/DataObject.h"
+#include "platform/runtime/Date.h"
+
+namespace olv::workspace {
+
+class FileSet;
+
+class DataFile : public Extends<DataFile, DataObject> {
+public:
+    static constexpr const char* s_className = "DataFile";
+    // m_status values.
+    static constexpr int kChanged = 0;
+    static constexpr int kMissing = 1;
+
+    DataFile();
+    explicit DataFile(String name);
+
+    // The folder that holds the file: the parent's path, empty without a parent.
+    virtual String getDirectory() const;
+    // Reads existence and modification time from storage: missing gives status 1, a changed
+    // time status 0; a storage without times changes nothing.
+    virtual void refreshStatus();
+    String toString() const override { return m_strFileName; }
+
+    const String& getFileName() const { return m_strFileName; }
+    FileSet* getParent() const { return m_pParent.get(); }
+    int getStatus() const { return m_status; }
+    void setStatus(int status) { m_status = status; }
+    // The full path: the directory, "/", the name; the bare name without a parent.
+    String getPath() const;
+    // The path inside the tree: the parent's relative path, "/", the name.
+    String getRelativePath() const;
+    FileSet* getRootFileSet() const;
+    // Changes the name in memory and keeps the parent's list sorted. Refuses (with
+    // IllegalArgumentException, nothing changed) a name whose text a sibling already has.
+    void setFileName(const String& name);
+    // The file-kind id of the file's type.
+    int getTypeCode() const;
+    // The modification time after a status refresh.
+    Ref<Date> getLastModified();
+
+    Ref<IFileSetActions> getFileSetActions() const;
+    Ref<FileInfo> getFileInfo();
+    int getSize();
+    bool exists();
+    bool isReadOnly();
+    Ref<InputStream> openInputStream();
+    Ref<OutputStream> openOutputStream();
+    void makeWritable();
+    void makeReadOnly();
+    void deleteFile();
+    void rename(const String& newName);
+
+    static void declareFields(ObjectFields& fields);
+
+protected:
+    friend class FileSet;
+    // Moves this file to its sorted place after its text changed from `oldText`; throws
+    // and leaves the list as it was when a sibling has the new text.
+    void resortInParent(const String& oldText);
+    // Sets a name field, re-sorting in the parent; restores the field when refused.
+    void changeNameField(String& field, const String& value);
+    Ref<IFileSetActions> requireActions(const char* operation) const;
+
+    String m_strFileName;
+    Weak<FileSet> m_pParent;
+    int m_status = 0;
+    Ref<Date> m_lastModified;
+};
+
+// Joins a directory and a name with "/", without doubling a separator the directory ends in.
+String joinPath(const String& directory, const String& name);
+
+} // namespace olv::workspace

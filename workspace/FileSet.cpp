@@ -1,0 +1,467 @@
+#include "workspace/FileSet.h"
+
+#include "platform/runtime/ObjectFields.h"
+#include "platform/runtime/Path.h"
+
+namespace olv::workspace {
+
+namespace {
+
+// The first child whose text does not compare below `text` ignoring case. The lists are
+// sorted, so a binary search gives what a walk from the start would, also on folders of
+// many thousands of files.
+int lowerBound(const LinkedListObject& list, const String& text, bool& equal)
+{
+    int lo = 0, hi = list.size();
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (list.get(mid)->toString().compareToIgnoreCase(text) < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    equal = lo < list.size() && list.get(lo)->toString().compareToIgnoreCase(text) == 0;
+    return lo;
+}
+
+// The position at which a child of that text goes, or -1 when a child has the same text.
+int insertionPoint(const LinkedListObject& list, const String& text)
+{
+    bool equal = false;
+    const int at = lowerBound(list, text, equal);
+    return equal ? -1 : at;
+}
+
+template <class T> T* findInSorted(const Ref<LinkedListObject>& list, const String& name)
+{
+    if (!list)
+        return nullptr;
+    bool equal = false;
+    const int at = lowerBound(*list, name, equal);
+    return equal ? static_cast<T*>(list->get(at)) : nullptr;
+}
+
+bool isSeparator(char c)
+{
+    return c == '/' || c == '\\';
+}
+
+} // namespace
+
+void FileSet::declareFields(ObjectFields& fields)
+{
+    fields.addString("m_strDirName", 64, &FileSet::m_strDirName);
+    fields.addObject("m_pParent", "FileSet", &FileSet::m_pParent).setParent();
+    fields.addList("m_lstFileSets", "FileSet", &FileSet::m_lstFileSets);
+    fields.addList("m_lstFiles", "DataFile", &FileSet::m_lstFiles);
+    fields.addInteger("m_fileCount", &FileSet::m_fileCount).setTransient();
+}
+
+void FileSet::fileAdded(DataFile* file)
+{
+    if (m_fileCount >= 0)
+        ++m_fileCount;
+    if (FileSet* parent = getParent())
+        parent->fileAdded(file);
+}
+
+void FileSet::fileRemoved(DataFile* file)
+{
+    if (m_fileCount >= 0)
+        --m_fileCount;
+    if (FileSet* parent = getParent())
+        parent->fileRemoved(file);
+}
+
+void FileSet::fileChanged(DataFile* file)
+{
+    if (FileSet* parent = getParent())
+        parent->fileChanged(file);
+}
+
+void FileSet::fileSetAdded(FileSet* set)
+{
+    m_fileCount = -1;
+    if (FileSet* parent = getParent())
+        parent->fileSetAdded(set);
+}
+
+void FileSet::fileSetRemoved(FileSet* set)
+{
+    m_fileCount = -1;
+    if (FileSet* parent = getParent())
+        parent->fileSetRemoved(set);
+}
+
+void FileSet::fileSetChanged(FileSet* set)
+{
+    if (FileSet* parent = getParent())
+        parent->fileSetChanged(set);
+}
+
+String FileSet::getBaseDirectory() const
+{
+    FileSet* parent = getParent();
+    return parent ? parent->getPath() : String();
+}
+
+Ref<IFileSetActions> FileSet::getFileSetActions() const
+{
+    FileSet* parent = getParent();
+    return parent ? parent->getFileSetActions() : nullptr;
+}
+
+Ref<IFileSetActions> FileSet::requireActions(const char* operation) const
+{
+    Ref<IFileSetActions> actions = getFileSetActions();
+    if (!actions)
+        throw IllegalStateException(String(operation) + ": " + m_strDirName + " is in no tree with storage");
+    return actions;
+}
+
+String FileSet::getPath() const
+{
+    return joinPath(getBaseDirectory(), m_strDirName);
+}
+
+String FileSet::getRelativePath() const
+{
+    FileSet* parent = getParent();
+    return parent ? parent->getRelativePath() + "/" + m_strDirName : String();
+}
+
+FileSet* FileSet::getRoot()
+{
+    FileSet* set = this;
+    while (FileSet* parent = set->getParent())
+        set = parent;
+    return set;
+}
+
+LinkedListObject* FileSet::getFileSets()
+{
+    loadChildren();
+    return m_lstFileSets.get();
+}
+
+LinkedListObject* FileSet::getFiles()
+{
+    loadChildren();
+    return m_lstFiles.get();
+}
+
+int FileSet::getTotalFileCount()
+{
+    if (m_fileCount > 0)
+        return m_fileCount;
+    int total = getFileCount();
+    if (m_lstFileSets)
+        for (const Ref<Object>& child : *m_lstFileSets)
+            total += static_cast<FileSet*>(child.get())->getTotalFileCount();
+    m_fileCount = total;
+    return total;
+}
+
+FileSet* FileSet::findFileSet(const String& name) const
+{
+    return findInSorted<FileSet>(m_lstFileSets, name);
+}
+
+DataFile* FileSet::findDataFile(const String& name) const
+{
+    return findInSorted<DataFile>(m_lstFiles, name);
+}
+
+FileSet* FileSet::findFileSetByPath(const String& relativePath)
+{
+    FileSet* set = this;
+    String path = relativePath;
+    for (;;) {
+        set->loadChildren();
+        const int sep = Path::getFirstSeparatorIndex(path);
+        if (sep < 0)
+            return set->findFileSet(path);
+        if (sep == 0 && !set->getParent()) {
+            path = path.substring(1);
+            continue;
+        }
+        FileSet* child = set->findFileSet(path.substring(0, sep));
+        if (!child || sep == path.length() - 1)
+            return child;
+        set = child;
+        path = path.substring(sep + 1);
+    }
+}
+
+DataFile* FileSet::findDataFileByPath(const String& relativePath)
+{
+    const String name = Path::getFileName(relativePath);
+    const int last = Path::getLastSeparatorIndex(relativePath);
+    FileSet* set = this;
+    if (last > 1) {
+        set = findFileSetByPath(relativePath.substring(1, last));
+        if (!set)
+            return nullptr;
+    }
+    set->loadChildren();
+    return set->findDataFile(name);
+}
+
+DataFile* FileSet::findDataFileByFullPath(const String& fullPath, bool recursive)
+{
+    const String path = getPath();
+    if (Path::isParentChild(path, fullPath)) {
+        if (fullPath.length() == path.length())
+            return nullptr;
+        // A folder path that ends in a separator (the root "/") is followed by the name at once.
+        int restAt = path.length();
+        if (!(restAt > 0 && isSeparator(path.charAt(restAt - 1)))) {
+            if (!isSeparator(fullPath.charAt(restAt)))
+                restAt = -1;
+            else
+                ++restAt;
+        }
+        if (restAt >= 0) {
+            const String rest = fullPath.substring(restAt);
+            if (rest.indexOfAny("/\\") < 0) {
+                loadChildren();
+                if (m_lstFiles)
+                    for (const Ref<Object>& child : *m_lstFiles) {
+                        auto* file = static_cast<DataFile*>(child.get());
+                        if (file->getFileName().equalsIgnoreCase(rest))
+                            return file;
+                    }
+            }
+        }
+    }
+    if (recursive && m_lstFileSets)
+        for (const Ref<Object>& child : *m_lstFileSets)
+            if (DataFile* found = static_cast<FileSet*>(child.get())->findDataFileByFullPath(fullPath, true))
+                return found;
+    return nullptr;
+}
+
+int FileSet::addFileSet(const Ref<FileSet>& set)
+{
+    if (!set)
+        throw NullPointerException("FileSet::addFileSet: no set");
+    if (!m_lstFileSets)
+        m_lstFileSets = make<LinkedListObject>();
+    const int at = insertionPoint(*m_lstFileSets, set->toString());
+    if (at < 0)
+        return -1;
+    m_lstFileSets->add(at, set);
+    if (set->getParent() != this) {
+        if (FileSet* old = set->getParent())
+            old->removeFileSet(set.get());
+        set->m_pParent = this;
+        set->parentChanged();
+        fileSetAdded(set.get());
+    }
+    return at;
+}
+
+int FileSet::addDataFile(const Ref<DataFile>& file)
+{
+    if (!file)
+        throw NullPointerException("FileSet::addDataFile: no file");
+    if (!m_lstFiles)
+        m_lstFiles = make<LinkedListObject>();
+    const int at = insertionPoint(*m_lstFiles, file->toString());
+    if (at < 0)
+        return -1;
+    m_lstFiles->add(at, file);
+    if (file->getParent() != this) {
+        if (FileSet* old = file->getParent())
+            old->removeDataFile(file.get());
+        file->m_pParent = this;
+        file->refreshStatus();
+        fileAdded(file.get());
+    }
+    return at;
+}
+
+bool FileSet::removeFileSet(FileSet* set)
+{
+    if (!m_lstFileSets)
+        return false;
+    Ref<FileSet> held(set);
+    if (!m_lstFileSets->removeObject(set))
+        return false;
+    set->m_pParent = nullptr;
+    fileSetRemoved(set);
+    return true;
+}
+
+bool FileSet::removeDataFile(DataFile* file)
+{
+    if (!m_lstFiles)
+        return false;
+    Ref<DataFile> held(file);
+    if (!m_lstFiles->removeObject(file))
+        return false;
+    file->m_pParent = nullptr;
+    fileRemoved(file);
+    return true;
+}
+
+Ref<FileSet> FileSet::getOrCreateFileSet(const String& name)
+{
+    if (FileSet* found = findFileSet(name))
+        return found;
+    return requireActions("getOrCreateFileSet")->createFileSet(name, this);
+}
+
+Ref<DataFile> FileSet::getOrCreateDataFile(const String& name)
+{
+    if (DataFile* found = findDataFile(name))
+        return found;
+    return requireActions("getOrCreateDataFile")->createDataFile(name, this);
+}
+
+Ref<FileSet> FileSet::getOrCreateFileSetByPath(const String& relativePath)
+{
+    Ref<FileSet> set(this);
+    String path = relativePath;
+    for (;;) {
+        const int sep = Path::getFirstSeparatorIndex(path);
+        if (sep < 0)
+            return set->getOrCreateFileSet(path);
+        if (sep == 0 && !set->getParent()) {
+            path = path.substring(1);
+            continue;
+        }
+        Ref<FileSet> child = set->getOrCreateFileSet(path.substring(0, sep));
+        if (!child || sep == path.length() - 1)
+            return child;
+        set = child;
+        path = path.substring(sep + 1);
+    }
+}
+
+Ref<DataFile> FileSet::getOrCreateDataFileByPath(const String& relativePath)
+{
+    const int last = Path::getLastSeparatorIndex(relativePath);
+    if (last < 0)
+        return getOrCreateDataFile(relativePath);
+    if (last == relativePath.length() - 1)
+        return nullptr;
+    Ref<FileSet> set = getOrCreateFileSetByPath(relativePath.substring(0, last));
+    if (!set)
+        return nullptr;
+    return set->getOrCreateDataFile(relativePath.substring(last + 1));
+}
+
+bool FileSet::moveFileSet(FileSet* set)
+{
+    return requireActions("moveFileSet")->moveFileSet(this, set);
+}
+
+bool FileSet::moveDataFile(DataFile* file)
+{
+    return requireActions("moveDataFile")->moveDataFile(this, file);
+}
+
+void FileSet::rename(const String& newName)
+{
+    requireActions("rename")->renameFileSet(this, newName);
+}
+
+void FileSet::changeNameField(String& field, const String& value)
+{
+    const String oldText = toString();
+    String previous = field;
+    field = value;
+    if (!getParent() || toString().equalsIgnoreCase(oldText))
+        return;
+    try {
+        resortInParent(oldText);
+    } catch (...) {
+        field = std::move(previous);
+        throw;
+    }
+}
+
+void FileSet::setDirName(const String& name)
+{
+    if (name == m_strDirName)
+        return;
+    changeNameField(m_strDirName, name);
+}
+
+void FileSet::resortInParent(const String& oldText)
+{
+    FileSet* parent = getParent();
+    if (!parent || !parent->m_lstFileSets)
+        return;
+    const String text = toString();
+    FileSet* clash = parent->findFileSet(text);
+    if (clash && clash != this)
+        throw IllegalArgumentException("A folder named \"" + text + "\" already exists in " +
+                                       parent->getPath());
+    Ref<FileSet> self(this);
+    if (!parent->m_lstFileSets->removeObject(this))
+        return;
+    if (parent->addFileSet(self) < 0)
+        throw IllegalStateException("cannot re-insert " + oldText + " as " + text);
+}
+
+bool FileSet::isReadOnly()
+{
+    return requireActions("isReadOnly")->isReadOnlySet(this);
+}
+
+bool FileSet::exists()
+{
+    return requireActions("exists")->fileSetExists(this);
+}
+
+bool FileSet::hasChildren()
+{
+    if (getFileCount() > 0 || getFileSetCount() > 0)
+        return true;
+    Ref<IFileSetActions> actions = getFileSetActions();
+    if (!actions)
+        return false;
+    try {
+        return actions->hasDiskChildren(this);
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+bool FileSet::scanDisk(bool addSubsets, bool recursive)
+{
+    requireActions("scanDisk")->scan(this, addSubsets, recursive);
+    return true;
+}
+
+void FileSet::refresh()
+{
+    requireActions("refresh")->refresh(this);
+}
+
+void FileSet::loadChildren()
+{
+    if (m_fileCount > 0)
+        return;
+    if (Ref<IFileSetActions> actions = getFileSetActions())
+        actions->expand(this);
+}
+
+void FileSet::clearChildren()
+{
+    if (m_lstFileSets) {
+        for (const Ref<Object>& child : *m_lstFileSets)
+            static_cast<FileSet*>(child.get())->m_pParent = nullptr;
+        m_lstFileSets->clear();
+    }
+    if (m_lstFiles) {
+        for (const Ref<Object>& child : *m_lstFiles)
+            static_cast<DataFile*>(child.get())->m_pParent = nullptr;
+        m_lstFiles->clear();
+    }
+    m_fileCount = -1;
+}
+
+} // namespace olv::workspace

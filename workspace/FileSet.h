@@ -1,0 +1,92 @@
+// FileSet: a folder node of the workspace tree. Its child folders and files are kept in two
+// lists sorted by their text without regard to case, with no two texts equal ignoring case;
+// changes are told up the parent chain; storage goes through the tree's IFileSetActions.
+#pragma once
+
+#include "workspace/DataFile.h"
+
+#include "platform/runtime/Collections.h"
+
+namespace olv::workspace {
+
+class FileSet : public Extends<FileSet, DataObject> {
+public:
+    static constexpr const char* s_className = "FileSet";
+
+    FileSet() = default;
+    explicit FileSet(String name) : m_strDirName(std::move(name)) {}
+
+    // Notifications, each passed on to the parent; the counters keep m_fileCount in step.
+    virtual void fileAdded(DataFile* file);
+    virtual void fileRemoved(DataFile* file);
+    virtual void fileChanged(DataFile* file);
+    virtual void fileSetAdded(FileSet* set);
+    virtual void fileSetRemoved(FileSet* set);
+    virtual void fileSetChanged(FileSet* set);
+    // The directory in which this folder lies: the parent's path, empty without a parent.
+    virtual String getBaseDirectory() const;
+    // The tree's storage, found through the root; none outside a tree with one.
+    virtual Ref<IFileSetActions> getFileSetActions() const;
+    // Called right after the set was attached to a new parent.
+    virtual void parentChanged() {}
+    String toString() const override { return m_strDirName; }
+
+    const String& getDirName() const { return m_strDirName; }
+    FileSet* getParent() const { return m_pParent.get(); }
+    String getPath() const;
+    String getRelativePath() const;
+    FileSet* getRoot();
+    int getFileSetCount() const { return m_lstFileSets ? m_lstFileSets->size() : 0; }
+    int getFileCount() const { return m_lstFiles ? m_lstFiles->size() : 0; }
+    // The child lists after loading children; none when there are none.
+    LinkedListObject* getFileSets();
+    LinkedListObject* getFiles();
+    FileSet* getFileSet(int index) const { return m_lstFileSets->getAs<FileSet>(index); }
+    DataFile* getFile(int index) const { return m_lstFiles->getAs<DataFile>(index); }
+    int getTotalFileCount();
+
+    // The child whose text equals the name ignoring case; children are not loaded.
+    FileSet* findFileSet(const String& name) const;
+    DataFile* findDataFile(const String& name) const;
+    FileSet* findFileSetByPath(const String& relativePath);
+    DataFile* findDataFileByPath(const String& relativePath);
+    DataFile* findDataFileByFullPath(const String& fullPath, bool recursive);
+
+    // Insert in sorted order and answer the position, or -1 when a child has the same text.
+    int addFileSet(const Ref<FileSet>& set);
+    int addDataFile(const Ref<DataFile>& file);
+    bool removeFileSet(FileSet* set);
+    bool removeDataFile(DataFile* file);
+    Ref<FileSet> getOrCreateFileSet(const String& name);
+    Ref<DataFile> getOrCreateDataFile(const String& name);
+    Ref<FileSet> getOrCreateFileSetByPath(const String& relativePath);
+    Ref<DataFile> getOrCreateDataFileByPath(const String& relativePath);
+    bool moveFileSet(FileSet* set);
+    bool moveDataFile(DataFile* file);
+    void rename(const String& newName);
+    // Changes the name in memory; refuses a name a sibling has, as DataFile::setFileName.
+    void setDirName(const String& name);
+    bool isReadOnly();
+    bool exists();
+    bool hasChildren();
+    bool scanDisk(bool addSubsets, bool recursive);
+    void refresh();
+    void loadChildren();
+    void clearChildren();
+
+    static void declareFields(ObjectFields& fields);
+
+protected:
+    friend class DataFile;
+    void resortInParent(const String& oldText);
+    void changeNameField(String& field, const String& value);
+    Ref<IFileSetActions> requireActions(const char* operation) const;
+
+    String m_strDirName;
+    Weak<FileSet> m_pParent;
+    Ref<LinkedListObject> m_lstFileSets;
+    Ref<LinkedListObject> m_lstFiles;
+    int m_fileCount = -1;
+};
+
+} // namespace olv::workspace
