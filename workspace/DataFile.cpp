@@ -134,7 +134,7 @@ void DataFile::refreshStatus()
     }
 }
 
-Ref<FileInfo> DataFile::getFileInfo()
+Ref<IFileInfo> DataFile::getFileInfo()
 {
     Ref<IFileSetActions> actions = getFileSetActions();
     return actions ? actions->getFileInfo(this) : nullptr;

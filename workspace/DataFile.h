@@ -47,7 +47,7 @@ public:
     Ref<Date> getLastModified();
 
     Ref<IFileSetActions> getFileSetActions() const;
-    Ref<FileInfo> getFileInfo();
+    Ref<IFileInfo> getFileInfo();
     int getSize();
     bool exists();
     bool isReadOnly();

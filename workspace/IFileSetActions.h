@@ -5,7 +5,7 @@
 #pragma once
 
 #include "platform/runtime/Date.h"
-#include "platform/runtime/FileInfo.h"
+#include "platform/runtime/FileSystem.h"
 #include "platform/runtime/Object.h"
 #include "platform/runtime/Streams.h"
 
@@ -22,7 +22,7 @@ public:
     virtual bool acceptsFile(const String& fileName) = 0;
     virtual bool isFileSystem() = 0;
     // The file system's information on the file, or none.
-    virtual Ref<FileInfo> getFileInfo(DataFile* file) = 0;
+    virtual Ref<IFileInfo> getFileInfo(DataFile* file) = 0;
     // The size in bytes, -1 when unknown.
     virtual int getSize(DataFile* file) = 0;
     virtual bool isReadOnlySet(FileSet* set) = 0;

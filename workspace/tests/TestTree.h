@@ -16,7 +16,7 @@ public:
 
     bool acceptsFile(const String&) override { return true; }
     bool isFileSystem() override { return false; }
-    Ref<FileInfo> getFileInfo(DataFile*) override { return nullptr; }
+    Ref<IFileInfo> getFileInfo(DataFile*) override { return nullptr; }
     int getSize(DataFile*) override { return 42; }
     bool isReadOnlySet(FileSet*) override { return false; }
     bool isReadOnly(DataFile*) override { return false; }
