@@ -97,8 +97,8 @@ int Delta::getBranchCount() const
 Branch* Delta::getBranch(int index) const
 {
     if (!m_branches)
-        throw IndexOutOfBoundsException(String::format("side branch %d of revision %s, which has none", index,
-                                                       m_number.text().c_str()));
+        throw IndexOutOfBoundsException(
+            String::format("side branch %d of revision %s, which has none", index, m_number.text().c_str()));
     return static_cast<Branch*>(m_branches->get(index));
 }
 
@@ -195,7 +195,8 @@ bool Delta::checkData(const Date* date, const String& author, const String& stat
     if (!author.isEmpty() && author != m_strAuthor)
         throwRcsError("Revision %s has author %s.", revision, m_strAuthor.c_str());
     if (!state.isEmpty() && state != m_strState)
-        throwRcsError("Revision %s has state %s.", revision, m_strState.isEmpty() ? "<empty>" : m_strState.c_str());
+        throwRcsError("Revision %s has state %s.", revision,
+                      m_strState.isEmpty() ? "<empty>" : m_strState.c_str());
     return true;
 }
 

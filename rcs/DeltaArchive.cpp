@@ -88,7 +88,8 @@ int DeltaArchive::addLock(Delta* delta, const String& user)
         const String& holder = m_locks[static_cast<std::size_t>(i)].user;
         if (holder == user)
             return 0;
-        throwRcsError("Revision %s is already locked by %s.", delta->getNumber().text().c_str(), holder.c_str());
+        throwRcsError("Revision %s is already locked by %s.", delta->getNumber().text().c_str(),
+                      holder.c_str());
     }
     m_locks.insert(m_locks.begin(), Lock{Ref<Delta>(delta), user});
     rebuildLockIndex();
@@ -206,7 +207,8 @@ bool DeltaArchive::expandSymbol(const String& source, DotNo& target)
             if (token.empty())
                 throw ERcsArchive(1, source);
             const std::size_t nonZero = token.find_first_not_of('0');
-            result += String(nonZero == std::string_view::npos ? std::string_view("0") : token.substr(nonZero));
+            result +=
+                String(nonZero == std::string_view::npos ? std::string_view("0") : token.substr(nonZero));
         }
         if (pos == text.size()) {
             target = result;

@@ -38,7 +38,12 @@ void ERcs::serialize(Archive& ar)
 String EErrno::getMessage() const
 {
     static const char* const kTexts[] = {
-        nullptr, "input error", "output error", "working directory", "spawn I/O redirection", "time",
+        nullptr,
+        "input error",
+        "output error",
+        "working directory",
+        "spawn I/O redirection",
+        "time",
         "non-ASCII character in input",
     };
     if (m_code == 0)

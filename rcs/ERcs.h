@@ -98,8 +98,7 @@ public:
     ERcsArchive(int code, String argument) : Extends(code), m_argument(std::move(argument)) {}
     ERcsArchive(int code, String argument, String second)
         : Extends(code), m_argument(std::move(argument)), m_second(std::move(second))
-    {
-    }
+    {}
     const String& getArgument() const { return m_argument; }
     const String& getSecondArgument() const { return m_second; }
     String getMessage() const override;

@@ -217,7 +217,8 @@ void RcsArchiveFile::checkPlacement(const Delta* delta, const Branch* branch, co
                number.leftOdd() == first->getNumber().leftOdd();
     }
     if (!fits)
-        throw ERcsLex("Delta number corrupted: revision " + shown(number.toString()) + " does not belong on " +
+        throw ERcsLex("Delta number corrupted: revision " + shown(number.toString()) +
+                      " does not belong on " +
                       (from ? "a branch of revision " + from->getNumber().toString() : String("the trunk")));
 }
 
@@ -242,7 +243,8 @@ void RcsArchiveFile::parseDeltas()
                 throw ERcsLex("Delta number corrupted: revision " + shown(delta->toString()) + " where " +
                               shown(expected->toString()) + " was expected");
             if (!m_placed.insert(delta).second)
-                throw ERcsLex("Delta number corrupted: revision " + shown(delta->toString()) + " is listed twice");
+                throw ERcsLex("Delta number corrupted: revision " + shown(delta->toString()) +
+                              " is listed twice");
             checkPlacement(delta, branch, first);
             parseDeltaHeader(delta);
             if (onTrunk)
@@ -399,8 +401,9 @@ void RcsArchiveFile::writeAdmin()
 
 void RcsArchiveFile::writeDeltaHeader(const Delta* delta, const Delta* next)
 {
-    m_writer.writeString("\r\n" + delta->getNumber().text() + "\r\ndate\t" + dateToRcsString(delta->getDate()) +
-                         ";\tauthor " + delta->getAuthor() + ";\tstate " + delta->getState() + ";\r\nbranches");
+    m_writer.writeString("\r\n" + delta->getNumber().text() + "\r\ndate\t" +
+                         dateToRcsString(delta->getDate()) + ";\tauthor " + delta->getAuthor() + ";\tstate " +
+                         delta->getState() + ";\r\nbranches");
     for (int b = 0; b < delta->getBranchCount(); ++b)
         if (const Delta* first = delta->getBranch(b)->getTailDelta())
             m_writer.writeString("\r\n\t" + first->getNumber().text());

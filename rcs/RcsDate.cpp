@@ -52,25 +52,25 @@ struct DateWord {
 };
 
 constexpr DateWord kWords[] = {
-    {"january", 0, 0, kMonth},     {"february", 1, 0, kMonth},    {"march", 2, 0, kMonth},
-    {"april", 3, 0, kMonth},       {"may", 4, 0, kMonth},         {"june", 5, 0, kMonth},
-    {"july", 6, 0, kMonth},        {"august", 7, 0, kMonth},      {"september", 8, 0, kMonth},
-    {"october", 9, 0, kMonth},     {"november", 10, 0, kMonth},   {"december", 11, 0, kMonth},
-    {"sunday", 0, 0, kWeekday},    {"monday", 1, 0, kWeekday},    {"tuesday", 2, 0, kWeekday},
-    {"wednesday", 3, 0, kWeekday}, {"thursday", 4, 0, kWeekday},  {"friday", 5, 0, kWeekday},
-    {"saturday", 6, 0, kWeekday},  {"gmt", 0, 2, kZone},          {"utc", 0, 2, kZone},
-    {"cut", 0, 2, kZone},          {"ut", 0, 2, kZone},           {"nzst", -720, 2, kZone},
-    {"nzdt", -720, 6, kZone},      {"jst", -540, 2, kZone},       {"kst", -540, 2, kZone},
-    {"kdt", -540, 6, kZone},       {"ist", -330, 2, kZone},       {"eet", -120, 2, kZone},
-    {"cet", -60, 2, kZone},        {"met", -60, 2, kZone},        {"wet", 0, 2, kZone},
-    {"bst", 0, 6, kZone},          {"nst", 210, 2, kZone},        {"ndt", 210, 6, kZone},
-    {"ast", 240, 2, kZone},        {"adt", 240, 6, kZone},        {"est", 300, 2, kZone},
-    {"edt", 300, 6, kZone},        {"cst", 360, 2, kZone},        {"cdt", 360, 6, kZone},
-    {"mst", 420, 2, kZone},        {"mdt", 420, 6, kZone},        {"pst", 480, 2, kZone},
-    {"pdt", 480, 6, kZone},        {"akst", 540, 2, kZone},       {"akdt", 540, 6, kZone},
-    {"hast", 600, 2, kZone},       {"hadt", 600, 6, kZone},       {"hst", 600, 2, kZone},
-    {"lt", 0, 2, kLocalTime},      {"dst", 60, 2, kDaylight},     {"ddst", 120, 2, kDaylight},
-    {"am", 1, 2, kMeridian},       {"pm", 2, 2, kMeridian},       {"noon", 12, 2, kMeridian},
+    {"january", 0, 0, kMonth},     {"february", 1, 0, kMonth},   {"march", 2, 0, kMonth},
+    {"april", 3, 0, kMonth},       {"may", 4, 0, kMonth},        {"june", 5, 0, kMonth},
+    {"july", 6, 0, kMonth},        {"august", 7, 0, kMonth},     {"september", 8, 0, kMonth},
+    {"october", 9, 0, kMonth},     {"november", 10, 0, kMonth},  {"december", 11, 0, kMonth},
+    {"sunday", 0, 0, kWeekday},    {"monday", 1, 0, kWeekday},   {"tuesday", 2, 0, kWeekday},
+    {"wednesday", 3, 0, kWeekday}, {"thursday", 4, 0, kWeekday}, {"friday", 5, 0, kWeekday},
+    {"saturday", 6, 0, kWeekday},  {"gmt", 0, 2, kZone},         {"utc", 0, 2, kZone},
+    {"cut", 0, 2, kZone},          {"ut", 0, 2, kZone},          {"nzst", -720, 2, kZone},
+    {"nzdt", -720, 6, kZone},      {"jst", -540, 2, kZone},      {"kst", -540, 2, kZone},
+    {"kdt", -540, 6, kZone},       {"ist", -330, 2, kZone},      {"eet", -120, 2, kZone},
+    {"cet", -60, 2, kZone},        {"met", -60, 2, kZone},       {"wet", 0, 2, kZone},
+    {"bst", 0, 6, kZone},          {"nst", 210, 2, kZone},       {"ndt", 210, 6, kZone},
+    {"ast", 240, 2, kZone},        {"adt", 240, 6, kZone},       {"est", 300, 2, kZone},
+    {"edt", 300, 6, kZone},        {"cst", 360, 2, kZone},       {"cdt", 360, 6, kZone},
+    {"mst", 420, 2, kZone},        {"mdt", 420, 6, kZone},       {"pst", 480, 2, kZone},
+    {"pdt", 480, 6, kZone},        {"akst", 540, 2, kZone},      {"akdt", 540, 6, kZone},
+    {"hast", 600, 2, kZone},       {"hadt", 600, 6, kZone},      {"hst", 600, 2, kZone},
+    {"lt", 0, 2, kLocalTime},      {"dst", 60, 2, kDaylight},    {"ddst", 120, 2, kDaylight},
+    {"am", 1, 2, kMeridian},       {"pm", 2, 2, kMeridian},      {"noon", 12, 2, kMeridian},
     {"midnight", 0, 2, kMeridian},
 };
 static_assert(std::size(kWords) == 58);
@@ -508,7 +508,9 @@ void adjzone(std::tm& t, int minutes)
 std::int64_t difftm(const std::tm& a, const std::tm& b)
 {
     const std::int64_t ay = std::int64_t(a.tm_year) + 1900 - 1, by = std::int64_t(b.tm_year) + 1900 - 1;
-    const auto leapDays = [](std::int64_t y) { return floorDiv(y, 4) - floorDiv(y, 100) + floorDiv(y, 400); };
+    const auto leapDays = [](std::int64_t y) {
+        return floorDiv(y, 4) - floorDiv(y, 100) + floorDiv(y, 400);
+    };
     const std::int64_t days = 365 * (ay - by) + (leapDays(ay) - leapDays(by)) + (a.tm_yday - b.tm_yday);
     return ((days * 24 + (a.tm_hour - b.tm_hour)) * 60 + (a.tm_min - b.tm_min)) * 60 + (a.tm_sec - b.tm_sec);
 }

@@ -58,7 +58,8 @@ public:
     String readRawString();
     void skipString();
 
-    bool readKeywordValue(const String& keyword, bool optionalKeyword, int type, bool optionalValue, String& out);
+    bool readKeywordValue(const String& keyword, bool optionalKeyword, int type, bool optionalValue,
+                          String& out);
     bool skipKeywordValue(const String& keyword, bool optional);
     // Skips tokens up to and including the next ';' (strings whole).
     void skipPhrase();

@@ -34,7 +34,6 @@ protected:
     String m_message;
 };
 
-
 class Exception : public Extends<Exception, Throwable> {
 public:
     static constexpr const char* s_className = "Exception";

@@ -109,7 +109,8 @@ TEST(DotNo, LeftAndLeftOdd)
 TEST(DotNo, IncrementIsDecimalStringArithmetic)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"1.9", "1.10"}, {"1.2.1.99", "1.2.1.100"}, {"9", "10"}, {"1.", "1.1"},
+        {"1.9", "1.10"}, {"1.2.1.99", "1.2.1.100"},
+        {"9", "10"},     {"1.", "1.1"},
         {"1.4", "1.5"},  {"1.99999999999999999999", "1.100000000000000000000"},
     };
     for (const auto& [from, to] : cases) {

@@ -17,12 +17,14 @@ struct MessageCase {
 };
 
 const MessageCase kMessages[] = {
-    {"ArchiveLockedBy", [] { return ERcsArchive(5, "1.3", "joe").getMessage(); }, "Revision 1.3 locked by joe"},
+    {"ArchiveLockedBy", [] { return ERcsArchive(5, "1.3", "joe").getMessage(); },
+     "Revision 1.3 locked by joe"},
     {"ArchiveNotLocked", [] { return ERcsArchive(6, "1.3").getMessage(); }, "Revision 1.3 is not locked."},
     {"ArchiveNotFound", [] { return ERcsArchive(1, "REL").getMessage(); }, "Could not find revision REL"},
     {"ArchiveBadSymbol", [] { return ERcsArchive(2, "a:b").getMessage(); }, "Invalid symbol name: a:b"},
     {"ArchiveCheckedOut", [] { return ERcsArchive(3).getMessage(); }, "File already checked out"},
-    {"ArchiveCheckedOutBy", [] { return ERcsArchive(4, "ann").getMessage(); }, "File already checked out by ann"},
+    {"ArchiveCheckedOutBy", [] { return ERcsArchive(4, "ann").getMessage(); },
+     "File already checked out by ann"},
     {"ArchiveUnchanged", [] { return ERcsArchive(7).getMessage(); },
      "File was not changed. Reverting to the previous version."},
     {"ArchiveNone", [] { return ERcsArchive(8).getMessage(); }, "No archive"},
@@ -31,7 +33,8 @@ const MessageCase kMessages[] = {
     {"EditWithoutArgument", [] { return ERcsEdit(2).getMessage(); }, "diff failed"},
     {"EditPastEnd", [] { return ERcsEdit(8).getMessage(); }, "edit script refers to line past end of file"},
     {"EditOther", [] { return ERcsEdit(9).getMessage(); }, "unknown error"},
-    {"LexMissingString", [] { return ERcsLex(12, "log").getMessage(); }, "Missing string after 'log' keyword"},
+    {"LexMissingString", [] { return ERcsLex(12, "log").getMessage(); },
+     "Missing string after 'log' keyword"},
     {"LexMissingKeyword", [] { return ERcsLex(11, "head").getMessage(); }, "Missing 'head' keyword"},
     {"LexMissingSemicolon", [] { return ERcsLex(13, "locks").getMessage(); }, "Missing ';' after 'locks'"},
     {"LexCharacter", [] { return ERcsLex(10, '$').getMessage(); }, "Unknown character `$'"},

@@ -139,8 +139,9 @@ TEST(RcsArchiveFile, AdministrationLayout)
     archive->setDefaultBranch("1.1.1");
     RcsArchiveFile file(archive.get());
     const std::string written = writeArchive(file);
-    EXPECT_EQ(written.substr(0, written.find("\r\n\r\n")),
-              "head\t;\r\nbranch\t1.1.1;\r\naccess;\r\nsymbols;\r\nlocks;\r\ncomment\t@a@@b@;\r\nexpand\t@o@;");
+    EXPECT_EQ(
+        written.substr(0, written.find("\r\n\r\n")),
+        "head\t;\r\nbranch\t1.1.1;\r\naccess;\r\nsymbols;\r\nlocks;\r\ncomment\t@a@@b@;\r\nexpand\t@o@;");
     auto back = readArchive(written);
     EXPECT_EQ(back.archive->getComment(), "a@b");
     EXPECT_EQ(back.archive->getExpand(), 4);
@@ -150,8 +151,9 @@ TEST(RcsArchiveFile, AdministrationLayout)
 
 TEST(RcsArchiveFile, UnknownPhrasesAreKeptInPlace)
 {
-    const std::string text = replaced(replaced(kArchive, "expand\t@kvl@;\n", "expand\t@kvl@;\nowner x:1 @a@@b@;\n"),
-                                      "next\t1.1;\n", "next\t1.1;\ncommitid abc;\n");
+    const std::string text =
+        replaced(replaced(kArchive, "expand\t@kvl@;\n", "expand\t@kvl@;\nowner x:1 @a@@b@;\n"),
+                 "next\t1.1;\n", "next\t1.1;\ncommitid abc;\n");
     auto r = readArchive(text);
     EXPECT_EQ(r.archive->getIgnored(), "owner x:1 @a@@b@;\n");
     EXPECT_EQ(r.archive->findDelta("1.2")->getIgnored(), "commitid abc;\n");
@@ -244,8 +246,10 @@ INSTANTIATE_TEST_SUITE_P(Archives, DamagedArchives, ::testing::ValuesIn(kBadCase
 
 TEST(RcsArchiveFile, MessagesOfDamagedArchives)
 {
-    EXPECT_EQ(lexFailure(replaced(kArchive, "head\t1.2;", "head\t1.2.1;")).getMessage(), "1.2.1 isn't a delta number");
-    EXPECT_EQ(lexFailure(replaced(kArchive, "author bob;", "author 123;")).getMessage(), "Missing 'author' keyword");
+    EXPECT_EQ(lexFailure(replaced(kArchive, "head\t1.2;", "head\t1.2.1;")).getMessage(),
+              "1.2.1 isn't a delta number");
+    EXPECT_EQ(lexFailure(replaced(kArchive, "author bob;", "author 123;")).getMessage(),
+              "Missing 'author' keyword");
     EXPECT_EQ(lexFailure("").getMessage(), "Unexpected end of file");
     EXPECT_EQ(lexFailure(replaced(kArchive, "next\t1.1;\n\n1.1\n", "next\t1.1;\n\n1.1.1.1\n")).getMessage(),
               "Delta number corrupted: revision 1.1.1.1 where 1.1 was expected");
@@ -253,9 +257,12 @@ TEST(RcsArchiveFile, MessagesOfDamagedArchives)
 
 TEST(RcsArchiveFile, BadDatesFailWithDateErrors)
 {
-    const auto e = thrown<ERcsMisc>([] { readArchive(replaced(kArchive, "99.12.31.23.59.59", "99.02.30.23.59.59")); });
+    const auto e =
+        thrown<ERcsMisc>([] { readArchive(replaced(kArchive, "99.12.31.23.59.59", "99.02.30.23.59.59")); });
     EXPECT_EQ(e.getErrorCode(), 7);
-    EXPECT_EQ(thrown<ERcsMisc>([] { readArchive(replaced(kArchive, "99.12.31.23.59.59", "1")); }).getErrorCode(), 6);
+    EXPECT_EQ(
+        thrown<ERcsMisc>([] { readArchive(replaced(kArchive, "99.12.31.23.59.59", "1")); }).getErrorCode(),
+        6);
 }
 
 TEST(RcsArchiveFile, EveryTruncationFailsCleanly)
@@ -305,7 +312,8 @@ TEST(RcsArchiveFile, AbsurdNumbersFailCleanly)
     for (int i = 0; i < 9999; ++i)
         tenThousand += ".1";
     EXPECT_EQ(lexFailure(replaced(kArchive, "head\t1.2;", "head\t" + tenThousand + ";")).getErrorCode(), 14);
-    EXPECT_EQ(lexFailure(replaced(kArchive, "\tBR:1.1.1;", "\tBR:" + tenThousand + ".1;")).getErrorCode(), 14);
+    EXPECT_EQ(lexFailure(replaced(kArchive, "\tBR:1.1.1;", "\tBR:" + tenThousand + ".1;")).getErrorCode(),
+              14);
     const std::string huge = "1." + std::string(100000, '9');
     auto r = readArchive(replaced(kArchive, "\tBR:1.1.1;", "\tBR:" + huge + ";"));
     EXPECT_EQ(r.archive->getSymbols()[1].revision, huge);
@@ -317,8 +325,8 @@ TEST(RcsArchiveFile, BranchesNestedTooDeeplyAreRefused)
     std::string headers, texts, number = "1.1";
     for (int level = 0; level < 120; ++level) {
         const std::string next = number + ".1.1";
-        headers += "\n" + number + "\ndate\t2026.01.01.00.00.00;\tauthor a;\tstate Exp;\nbranches\n\t" + next +
-                   ";\nnext\t;\n";
+        headers += "\n" + number + "\ndate\t2026.01.01.00.00.00;\tauthor a;\tstate Exp;\nbranches\n\t" +
+                   next + ";\nnext\t;\n";
         number = next;
     }
     const std::string text = "head\t1.1;\naccess;\nsymbols;\nlocks;\n\n" + headers + "\ndesc\n@@\n";

@@ -105,9 +105,9 @@ INSTANTIATE_TEST_SUITE_P(Parser, FreeFormDates, ::testing::ValuesIn(kFreeForm),
 
 TEST(RcsDate, FreeFormTextsTheParserRefuses)
 {
-    for (const char* bad : {"", "   ", "2004/06/01 ma", "2004/06/01 13:00 pm", "2004/06/01 foo", "99999999999",
-                            "2004/06/01 12:00 pm pm", "2004/06/01 est pst", "2004/06/01 1:30 midnight",
-                            "2004/06/01 +2500", "2004/06/01 12:ab"}) {
+    for (const char* bad : {"", "   ", "2004/06/01 ma", "2004/06/01 13:00 pm", "2004/06/01 foo",
+                            "99999999999", "2004/06/01 12:00 pm pm", "2004/06/01 est pst",
+                            "2004/06/01 1:30 midnight", "2004/06/01 +2500", "2004/06/01 12:ab"}) {
         SCOPED_TRACE(bad);
         EXPECT_EQ(thrown<ERcsMisc>([&] { parseDate(bad); }).getErrorCode(), 6);
     }

@@ -16,8 +16,7 @@ namespace olv::rcs::testing {
 
 // Runs f and answers the exception of class E it throws; fails the test when it throws
 // nothing or something else.
-template <class E, class F>
-E thrown(F&& f)
+template <class E, class F> E thrown(F&& f)
 {
     try {
         f();

@@ -72,7 +72,8 @@ TEST(RevisionTree, ResolvingBuildsTheChainOfApplication)
 
     EXPECT_EQ(chainOf(trunk.get(), ""), (std::vector<std::string>{"1.5"}));
     EXPECT_EQ(chainOf(trunk.get(), "1.3"), (std::vector<std::string>{"1.5", "1.4", "1.3"}));
-    EXPECT_EQ(chainOf(trunk.get(), "1.3.1.2"), (std::vector<std::string>{"1.5", "1.4", "1.3", "1.3.1.1", "1.3.1.2"}));
+    EXPECT_EQ(chainOf(trunk.get(), "1.3.1.2"),
+              (std::vector<std::string>{"1.5", "1.4", "1.3", "1.3.1.1", "1.3.1.2"}));
     // A branch number stands for its newest revision.
     EXPECT_EQ(find(trunk.get(), "1.3.1")->toString(), "1.3.1.4");
     EXPECT_EQ(find(trunk.get(), "1")->toString(), "1.5");
@@ -85,7 +86,8 @@ TEST(RevisionTree, ResolvingFailures)
     auto trunk = trunkOf(5);
     trunk->newDelta(find(trunk.get(), "1.2"));
     trunk->newDelta(find(trunk.get(), "1.2"));
-    EXPECT_EQ(thrown<ERcsMisc>([&] { find(trunk.get(), "1.7"); }).getMessage(), "revision number 1.7 too low");
+    EXPECT_EQ(thrown<ERcsMisc>([&] { find(trunk.get(), "1.7"); }).getMessage(),
+              "revision number 1.7 too low");
     EXPECT_EQ(thrown<ERcsMisc>([&] { find(trunk.get(), "1.2.5.1"); }).getMessage(),
               "branch number 1.2.5 too high");
     EXPECT_EQ(thrown<ERcsMisc>([&] { find(trunk.get(), "1.4.1.1"); }).getMessage(),
