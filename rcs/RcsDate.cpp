@@ -376,8 +376,7 @@ private:
         }
         if (followed) {
             const DateToken* n = next();
-            const DateToken* afterSep = n;
-            if (afterSep && afterSep->word && afterSep->word->type == kMonth)
+            if (n && n->word && n->word->type == kMonth)
                 return Field::Day;
             return dotted ? Field::Day : Field::Month;
         }

@@ -174,8 +174,13 @@ TEST(RcsArchiveFile, EveryByteOfStoredTextsIsKept)
     std::string nulLog = "log";
     nulLog += '\0';
     nulLog += "end";
-    std::string text = replaced(kArchive, "@one\nTWO\n@", "@" + replaced(binary, "@", "@@") + "@");
-    text = replaced(text, "@second rev\n@", "@" + nulLog + "\n@");
+    // Quoted by hand: "@" doubled inside, one "@" on each side.
+    std::string quotedText = "@";
+    quotedText.append(replaced(binary, "@", "@@")).append("@");
+    std::string quotedLog = "@";
+    quotedLog.append(nulLog).append("\n@");
+    std::string text = replaced(kArchive, "@one\nTWO\n@", quotedText);
+    text = replaced(text, "@second rev\n@", quotedLog);
     auto r = readArchive(text);
     EXPECT_EQ(*r.file->getDeltaText(r.archive->findDelta("1.2")), binary);
     EXPECT_EQ(r.archive->findDelta("1.2")->getLog(), nulLog);
