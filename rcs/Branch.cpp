@@ -286,6 +286,23 @@ Ref<LinkedListObject> Branch::getAllDeltas() const
     return list;
 }
 
+std::vector<Delta*> collectDeltas(const Branch* root)
+{
+    std::vector<Delta*> all;
+    std::vector<const Branch*> pending{root};
+    while (!pending.empty()) {
+        const Branch* branch = pending.back();
+        pending.pop_back();
+        for (int i = 0; i < branch->getDeltaCount(); ++i) {
+            Delta* delta = branch->getDelta(i);
+            all.push_back(delta);
+            for (int b = 0; b < delta->getBranchCount(); ++b)
+                pending.push_back(delta->getBranch(b));
+        }
+    }
+    return all;
+}
+
 void MainBranch::declareFields(ObjectFields& fields)
 {
     fields.addObject("m_obParent", "Object", &MainBranch::m_obParent).setParent();

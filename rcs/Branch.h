@@ -6,6 +6,8 @@
 
 #include "rcs/Delta.h"
 
+#include <vector>
+
 namespace olv::rcs {
 
 class Branch : public Extends<Branch, DataObject> {
@@ -99,5 +101,8 @@ public:
 private:
     Weak<Object> m_obParent;
 };
+
+// Every delta of a branch and of all branches that sprout from it, through every level.
+std::vector<Delta*> collectDeltas(const Branch* root);
 
 } // namespace olv::rcs

@@ -58,17 +58,8 @@ void checkRevisionNumber(const String& number)
 
 RcsArchiveFile::RcsArchiveFile(DeltaArchive* archive) : m_archive(archive)
 {
-    std::vector<Branch*> pending{m_archive->getTree()};
-    while (!pending.empty()) {
-        Branch* branch = pending.back();
-        pending.pop_back();
-        for (int i = 0; i < branch->getDeltaCount(); ++i) {
-            Delta* delta = branch->getDelta(i);
-            registerDelta(delta);
-            for (int b = 0; b < delta->getBranchCount(); ++b)
-                pending.push_back(delta->getBranch(b));
-        }
-    }
+    for (Delta* delta : collectDeltas(m_archive->getTree()))
+        registerDelta(delta);
 }
 
 // ---- delta table ----
@@ -452,21 +443,10 @@ void RcsArchiveFile::writeDeltaTexts()
 {
     // The order read is kept while it still covers exactly the deltas of the tree.
     const MainBranch* trunk = m_archive->getTree();
-    std::size_t inTree = 0;
-    bool readOrderHolds = true;
+    bool readOrderHolds = collectDeltas(trunk).size() == m_textOrder.size();
     for (const Ref<Delta>& d : m_textOrder)
         readOrderHolds &= d->getMainBranch() == trunk;
-    std::vector<Branch*> pending{m_archive->getTree()};
-    while (!pending.empty()) {
-        Branch* b = pending.back();
-        pending.pop_back();
-        for (int i = 0; i < b->getDeltaCount(); ++i) {
-            ++inTree;
-            for (int k = 0; k < b->getDelta(i)->getBranchCount(); ++k)
-                pending.push_back(b->getDelta(i)->getBranch(k));
-        }
-    }
-    if (readOrderHolds && inTree == m_textOrder.size()) {
+    if (readOrderHolds) {
         for (const Ref<Delta>& d : m_textOrder)
             writeDeltaText(d.get());
         return;
