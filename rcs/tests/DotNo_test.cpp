@@ -17,6 +17,12 @@ struct CmpCase {
     int sign;
 };
 
+// Cases print as their names in test listings.
+void PrintTo(const CmpCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 // Orderings that naive string or integer comparison gets wrong.
 const CmpCase kCmpCases[] = {
     {"NumericNotLexical", "1.9", "1.10", -1},

@@ -16,6 +16,12 @@ struct MessageCase {
     const char* expected;
 };
 
+// Cases print as their names in test listings.
+void PrintTo(const MessageCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const MessageCase kMessages[] = {
     {"ArchiveLockedBy", [] { return ERcsArchive(5, "1.3", "joe").getMessage(); },
      "Revision 1.3 locked by joe"},

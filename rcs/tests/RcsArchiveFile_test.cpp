@@ -211,6 +211,12 @@ struct BadCase {
     int code;
 };
 
+// Cases print as their names in test listings.
+void PrintTo(const BadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const BadCase kBadCases[] = {
     {"NumericAuthor", "author bob;", "author 123;", 11},
     {"NumericSymbolName", "\tBR:1.1.1;", "\t123:1.1.1;", 13},

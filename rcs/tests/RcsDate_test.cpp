@@ -75,6 +75,12 @@ struct FreeFormCase {
     std::time_t expected;
 };
 
+// Cases print as their names in test listings.
+void PrintTo(const FreeFormCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const FreeFormCase kFreeForm[] = {
     {"NoonPm", "2004/06/01 12:00 pm", utc(2004, 6, 1, 12, 0, 0)},
     {"MidnightAm", "2004/06/01 12:00 am", utc(2004, 6, 1, 0, 0, 0)},
