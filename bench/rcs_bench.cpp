@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -21,30 +22,28 @@ constexpr int kLines = 200;
 
 std::string makeArchive()
 {
-    std::string admin = "head\t1." + std::to_string(kRevisions) + ";\naccess;\nsymbols";
+    std::ostringstream admin, headers, texts;
+    admin << "head\t1." << kRevisions << ";\naccess;\nsymbols";
     for (int r = kRevisions; r >= 1; --r)
         if (r % 100 == 0)
-            admin += "\n\tR" + std::to_string(r) + ":1." + std::to_string(r);
-    admin += ";\nlocks; strict;\ncomment\t@# @;\n\n";
+            admin << "\n\tR" << r << ":1." << r;
+    admin << ";\nlocks; strict;\ncomment\t@# @;\n\n";
 
-    std::string headers, texts;
     for (int r = kRevisions; r >= 1; --r) {
-        const int minute = r;
         char date[32];
-        std::snprintf(date, sizeof date, "2020.01.%02d.%02d.%02d.00", 1 + minute / 1440, minute / 60 % 24,
-                      minute % 60);
-        headers += "\n1." + std::to_string(r) + "\ndate\t" + date +
-                   ";\tauthor alice;\tstate Exp;\nbranches;\nnext\t" +
-                   (r > 1 ? "1." + std::to_string(r - 1) : std::string()) + ";\n";
-        texts += "\n\n1." + std::to_string(r) + "\nlog\n@change " + std::to_string(r) + " of line " +
-                 std::to_string(r % kLines + 1) + "\n@\ntext\n@";
+        std::snprintf(date, sizeof date, "2020.01.%02d.%02d.%02d.00", 1 + r / 1440, r / 60 % 24, r % 60);
+        headers << "\n1." << r << "\ndate\t" << date << ";\tauthor alice;\tstate Exp;\nbranches;\nnext\t";
+        if (r > 1)
+            headers << "1." << r - 1;
+        headers << ";\n";
+        texts << "\n\n1." << r << "\nlog\n@change " << r << " of line " << r % kLines + 1 << "\n@\ntext\n@";
         if (r == kRevisions) {
             // Line k of the head holds the number of the last revision that changed it.
             for (int line = 1; line <= kLines; ++line) {
                 int last = kRevisions;
                 while (last % kLines + 1 != line)
                     --last;
-                texts += "line " + std::to_string(line) + " of revision " + std::to_string(last) + "\n";
+                texts << "line " << line << " of revision " << last << "\n";
             }
         } else {
             // Rebuilds revision r from r + 1: the line that r + 1 changed goes back.
@@ -52,12 +51,12 @@ std::string makeArchive()
             int previous = r;
             while (previous > 0 && previous % kLines + 1 != line)
                 --previous;
-            texts += "d" + std::to_string(line) + " 1\na" + std::to_string(line) + " 1\nline " +
-                     std::to_string(line) + " of revision " + std::to_string(previous) + "\n";
+            texts << "d" << line << " 1\na" << line << " 1\nline " << line << " of revision " << previous
+                  << "\n";
         }
-        texts += "@\n";
+        texts << "@\n";
     }
-    return admin + headers + "\n\ndesc\n@benchmark archive\n@\n" + texts;
+    return admin.str() + headers.str() + "\n\ndesc\n@benchmark archive\n@\n" + texts.str();
 }
 
 const std::string& archiveText()
