@@ -25,8 +25,9 @@ Throwable::MessageHook& hook()
 String Throwable::toString() const
 {
     String text = getClass()->getClassName();
-    if (!m_message.isEmpty())
-        text += ": " + m_message;
+    const String message = getMessage();
+    if (!message.isEmpty())
+        text += ": " + message;
     return text;
 }
 
@@ -38,7 +39,7 @@ void Throwable::showErrorMessage() const
         h = hook();
     }
     if (h)
-        h(m_message.isEmpty() ? toString() : m_message);
+        h(getMessage().isEmpty() ? toString() : getMessage());
     else
         std::fprintf(stderr, "%s\n", toString().c_str());
 }

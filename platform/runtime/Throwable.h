@@ -16,7 +16,9 @@ public:
     Throwable() = default;
     explicit Throwable(String message) : m_message(std::move(message)) {}
 
-    const String& getMessage() const { return m_message; }
+    // The text shown to the user. Subclasses that build it from a code and arguments
+    // (the ERcs family) override it; what() and toString() follow it.
+    virtual String getMessage() const { return m_message; }
     // The class name, then ": " and the message when there is one.
     String toString() const override;
     const char* what() const noexcept override { return m_message.c_str(); }
@@ -31,7 +33,6 @@ public:
 protected:
     String m_message;
 };
-
 
 class Exception : public Extends<Exception, Throwable> {
 public:

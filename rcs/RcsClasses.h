@@ -1,0 +1,7 @@
+// Registers every class of the revision engine. Called by start-up and by tests; a second
+// call changes nothing.
+#pragma once
+
+namespace olv::rcs {
+void registerRcsClasses();
+}

@@ -1,0 +1,67 @@
+#include "rcs/RcsOutput.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace olv::rcs {
+
+RcsOutput::~RcsOutput()
+{
+    try {
+        flush();
+    } catch (...) {
+        // A failing stream is reported by the explicit flush that writers make before this.
+    }
+}
+
+void RcsOutput::setOutput(OutputStream* out)
+{
+    flush();
+    m_out = out;
+}
+
+void RcsOutput::writeQuotedChar(char c)
+{
+    m_buffer.push_back(c);
+    if (c == '@')
+        m_buffer.push_back('@');
+}
+
+void RcsOutput::writeDoubled(char quote, const String& s, bool addLineEnd)
+{
+    const std::string& text = s.str();
+    std::size_t from = 0;
+    for (std::size_t at = text.find(quote); at != std::string::npos; at = text.find(quote, at + 1)) {
+        m_buffer.append(text, from, at + 1 - from);
+        m_buffer.push_back(quote);
+        from = at + 1;
+    }
+    m_buffer.append(text, from, std::string::npos);
+    if (addLineEnd && !text.empty())
+        m_buffer += "\r\n";
+}
+
+void RcsOutput::writeAtString(const String& s, bool addLineEnd)
+{
+    writeAt();
+    writeDoubled('@', s, addLineEnd);
+    writeAt();
+}
+
+void RcsOutput::flush()
+{
+    if (!m_out) {
+        m_buffer.clear();
+        return;
+    }
+    std::size_t done = 0;
+    while (done < m_buffer.size()) {
+        const int n = static_cast<int>(std::min<std::size_t>(m_buffer.size() - done, INT_MAX));
+        m_out->write(m_buffer.data() + done, n);
+        done += static_cast<std::size_t>(n);
+    }
+    m_buffer.clear();
+    m_out->flush();
+}
+
+} // namespace olv::rcs
