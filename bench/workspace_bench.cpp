@@ -1,11 +1,20 @@
 // Saving and loading a workspace tree of 100,000 files in 1,000 folders.
 #include "workspace/FileSet.h"
+#include "workspace/FileSetType.h"
+#include "workspace/RootFileSets.h"
 #include "workspace/WorkspaceClasses.h"
+
+#include "testing/Peer.h"
+#include "testing/TempDir.h"
 
 #include "platform/runtime/Archive.h"
 #include "platform/runtime/RuntimeClasses.h"
 
 #include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -66,8 +75,50 @@ void BuildFolderOf50kFiles(benchmark::State& state)
     }
 }
 
+// A folder of 50,000 empty files, made once for the expansion benchmarks.
+const testing::TempDir& bigFolder()
+{
+    static const testing::TempDir dir;
+    static const bool made = [] {
+        for (int f = 0; f < 50000; ++f) {
+            const String path = dir.path("file" + String::valueOf(f) + ".txt");
+            ::close(::open(path.c_str(), O_CREAT | O_WRONLY, 0644));
+        }
+        return true;
+    }();
+    (void)made;
+    return dir;
+}
+
+void ExpandFolderOf50kFiles(benchmark::State& state)
+{
+    registerRuntimeClasses();
+    registerWorkspaceClasses();
+    const auto& dir = bigFolder();
+    for (auto _ : state) {
+        auto root = make<RootFileSet>(dir.path(), make<DirFileSetType>());
+        root->loadChildren();
+        if (root->getFileCount() != 50000)
+            state.SkipWithError("wrong count");
+    }
+    state.counters["entries/s"] =
+        benchmark::Counter(50000.0 * state.iterations(), benchmark::Counter::kIsRate);
+}
+
+// The same folder listed by `ls -f` (no sorting), process start included.
+void LsOfFolderOf50kFiles(benchmark::State& state)
+{
+    const auto& dir = bigFolder();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(testing::runPeerRaw({"ls", "-f", dir.path().str()}));
+    state.counters["entries/s"] =
+        benchmark::Counter(50000.0 * state.iterations(), benchmark::Counter::kIsRate);
+}
+
 } // namespace
 
+BENCHMARK(ExpandFolderOf50kFiles)->Unit(benchmark::kMillisecond);
+BENCHMARK(LsOfFolderOf50kFiles)->Unit(benchmark::kMillisecond);
 BENCHMARK(SaveWorkspace100kFiles)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadWorkspace100kFiles)->Unit(benchmark::kMillisecond);
 BENCHMARK(BuildFolderOf50kFiles)->Unit(benchmark::kMillisecond);

@@ -27,7 +27,9 @@ public:
     // Reads existence and modification time from storage: missing gives status 1, a changed
     // time status 0; a storage without times changes nothing.
     virtual void refreshStatus();
-    String toString() const override { return m_strFileName; }
+    // The text by which the node sorts and is found in its parent (its toString).
+    virtual const String& getText() const { return m_strFileName; }
+    String toString() const override { return getText(); }
 
     const String& getFileName() const { return m_strFileName; }
     FileSet* getParent() const { return m_pParent.get(); }
@@ -45,6 +47,8 @@ public:
     int getTypeCode() const;
     // The modification time after a status refresh.
     Ref<Date> getLastModified();
+    // Replaces the time last seen (storage types do when the file goes away).
+    void setLastModified(Ref<Date> time) { m_lastModified = std::move(time); }
 
     Ref<IFileSetActions> getFileSetActions() const;
     Ref<IFileInfo> getFileInfo();

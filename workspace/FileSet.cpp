@@ -3,6 +3,8 @@
 #include "platform/runtime/ObjectFields.h"
 #include "platform/runtime/Path.h"
 
+#include <algorithm>
+
 namespace olv::workspace {
 
 namespace {
@@ -10,34 +12,34 @@ namespace {
 // The first child whose text does not compare below `text` ignoring case. The lists are
 // sorted, so a binary search gives what a walk from the start would, also on folders of
 // many thousands of files.
+template <class T>
 int lowerBound(const LinkedListObject& list, const String& text, bool& equal)
 {
-    int lo = 0, hi = list.size();
-    while (lo < hi) {
-        const int mid = lo + (hi - lo) / 2;
-        if (list.get(mid)->toString().compareToIgnoreCase(text) < 0)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    equal = lo < list.size() && list.get(lo)->toString().compareToIgnoreCase(text) == 0;
-    return lo;
+    const auto& items = list.items();
+    const auto at =
+        std::lower_bound(items.begin(), items.end(), text, [](const Ref<Object>& child, const String& t) {
+            return static_cast<const T*>(child.get())->getText().compareToIgnoreCase(t) < 0;
+        });
+    equal = at != items.end() && static_cast<const T*>(at->get())->getText().compareToIgnoreCase(text) == 0;
+    return static_cast<int>(at - items.begin());
 }
 
 // The position at which a child of that text goes, or -1 when a child has the same text.
+template <class T>
 int insertionPoint(const LinkedListObject& list, const String& text)
 {
     bool equal = false;
-    const int at = lowerBound(list, text, equal);
+    const int at = lowerBound<T>(list, text, equal);
     return equal ? -1 : at;
 }
 
-template <class T> T* findInSorted(const Ref<LinkedListObject>& list, const String& name)
+template <class T>
+T* findInSorted(const Ref<LinkedListObject>& list, const String& name)
 {
     if (!list)
         return nullptr;
     bool equal = false;
-    const int at = lowerBound(*list, name, equal);
+    const int at = lowerBound<T>(*list, name, equal);
     return equal ? static_cast<T*>(list->get(at)) : nullptr;
 }
 
@@ -247,7 +249,7 @@ int FileSet::addFileSet(const Ref<FileSet>& set)
         throw NullPointerException("FileSet::addFileSet: no set");
     if (!m_lstFileSets)
         m_lstFileSets = make<LinkedListObject>();
-    const int at = insertionPoint(*m_lstFileSets, set->toString());
+    const int at = insertionPoint<FileSet>(*m_lstFileSets, set->getText());
     if (at < 0)
         return -1;
     m_lstFileSets->add(at, set);
@@ -267,7 +269,7 @@ int FileSet::addDataFile(const Ref<DataFile>& file)
         throw NullPointerException("FileSet::addDataFile: no file");
     if (!m_lstFiles)
         m_lstFiles = make<LinkedListObject>();
-    const int at = insertionPoint(*m_lstFiles, file->toString());
+    const int at = insertionPoint<DataFile>(*m_lstFiles, file->getText());
     if (at < 0)
         return -1;
     m_lstFiles->add(at, file);

@@ -29,7 +29,9 @@ public:
     virtual Ref<IFileSetActions> getFileSetActions() const;
     // Called right after the set was attached to a new parent.
     virtual void parentChanged() {}
-    String toString() const override { return m_strDirName; }
+    // The text by which the node sorts and is found in its parent (its toString).
+    virtual const String& getText() const { return m_strDirName; }
+    String toString() const override { return getText(); }
 
     const String& getDirName() const { return m_strDirName; }
     FileSet* getParent() const { return m_pParent.get(); }

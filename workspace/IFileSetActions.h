@@ -45,7 +45,8 @@ public:
     virtual bool expand(FileSet* set) = 0;
     // May drop the children so that the next loadChildren reads them again.
     virtual void refresh(FileSet* set) = 0;
-    virtual void deleteDirectory(FileSet* set) = 0;
+    // Removes the set's directory; answers whether it is gone.
+    virtual bool deleteDirectory(FileSet* set) = 0;
     // Make the node, add it to the parent and answer it; none when a sibling has its text.
     virtual Ref<FileSet> createFileSet(const String& name, FileSet* parent) = 0;
     virtual Ref<DataFile> createDataFile(const String& name, FileSet* parent) = 0;

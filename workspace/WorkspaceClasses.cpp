@@ -2,7 +2,10 @@
 
 #include "workspace/FileLists.h"
 #include "workspace/FileSet.h"
+#include "workspace/FileSetType.h"
 #include "workspace/FileType.h"
+#include "workspace/MemFileSet.h"
+#include "workspace/RootFileSets.h"
 
 namespace olv::workspace {
 
@@ -15,6 +18,21 @@ void registerWorkspaceClasses()
     registerClass<RecentFiles>();
     registerClass<ModifiedFiles>();
     registerClass<ModifiedFileObject>();
+    registerClass<NamedDataFile>();
+    registerClass<NamedFileSet>();
+    registerClass<RootFileSet>();
+    registerClass<RootNamedFileSet>();
+    registerClass<RootDisk>();
+    registerClass<DiskVolumes>();
+    registerClass<FileSetType>();
+    registerClass<DirFileSetType>();
+    registerClass<NamedFileSetType>();
+    registerClass<ReadOnlyFileSetType>();
+    registerClass<MemFileSet>();
+    registerClass<MemDataFile>();
+    registerClass<RootMemFileSet>();
+    registerClass<MemFileSetType>();
+    registerClass<MemFileInfo>();
     RegisterIIDHelper("IFileSetActions", IFileSetActions::IID);
 }
 

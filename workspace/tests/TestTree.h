@@ -38,7 +38,7 @@ public:
         return false;
     }
     void refresh(FileSet*) override {}
-    void deleteDirectory(FileSet*) override {}
+    bool deleteDirectory(FileSet*) override { return true; }
     Ref<FileSet> createFileSet(const String& name, FileSet* parent) override
     {
         auto set = make<FileSet>(name);

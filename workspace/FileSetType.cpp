@@ -1,0 +1,491 @@
+#include "workspace/FileSetType.h"
+
+#include "workspace/NamedNodes.h"
+
+#include "platform/runtime/FileSystem.h"
+#include "platform/runtime/Path.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace olv::workspace {
+
+namespace {
+
+FileSystem& fs()
+{
+    return globalFileSystem();
+}
+
+void requirePlainName(const String& name)
+{
+    if (!isPlainName(name))
+        throw IllegalArgumentException("\"" + name + "\" is not a valid name for a file or folder");
+}
+
+// Runs a disk change; an error is shown to the user and answered as false.
+template <class F>
+bool shownOnFailure(F&& change)
+{
+    try {
+        change();
+        return true;
+    } catch (const Throwable& e) {
+        e.showErrorMessage();
+        return false;
+    }
+}
+
+// The listing entry of the file a scan is adding on this thread. Adding a file refreshes its
+// status; answering that from the listing saves two more stats per file of a folder.
+struct ListedFile {
+    const String* path;
+    const FileEntry* entry;
+};
+thread_local const ListedFile* t_listed = nullptr;
+
+const FileEntry* listedEntry(DataFile* file)
+{
+    if (!t_listed)
+        return nullptr;
+    return file->getPath() == *t_listed->path ? t_listed->entry : nullptr;
+}
+
+// True when `set` is `ancestor` or lies below it.
+bool isWithin(FileSet* set, FileSet* ancestor)
+{
+    for (FileSet* s = set; s; s = s->getParent())
+        if (s == ancestor)
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool isPlainName(const String& name)
+{
+    return !name.isEmpty() && name != "." && name != ".." && name.indexOfAny("/\\") < 0 &&
+           name.indexOf('\0') < 0;
+}
+
+void FileSetType::addFileType(const String& extension)
+{
+    m_filter.add(Ref<Object>(FileType::forExtension(extension)));
+}
+
+bool FileSetType::acceptsFile(const String& fileName)
+{
+    if (m_filter.isEmpty())
+        return true;
+    const String extension = Path::getExtension(fileName).toLowerCase();
+    if (extension.isEmpty())
+        return false;
+    for (const Ref<Object>& entry : m_filter)
+        if (static_cast<FileType*>(entry.get())->getExtension() == extension)
+            return true;
+    return false;
+}
+
+Ref<IFileInfo> FileSetType::getFileInfo(DataFile* file)
+{
+    return fs().getFileInfo(file->getPath());
+}
+
+int FileSetType::getSize(DataFile* file)
+{
+    Ref<IFileInfo> info = getFileInfo(file);
+    if (!info)
+        return -1;
+    return static_cast<int>(std::min<std::int64_t>(info->getSize(), INT_MAX));
+}
+
+bool FileSetType::isReadOnly(DataFile* file)
+{
+    const int attributes = fs().getAttributes(file->getPath());
+    return attributes == -1 || (attributes & kAttrReadOnly) != 0;
+}
+
+bool FileSetType::fileSetExists(FileSet* set)
+{
+    return !set->getDirName().isEmpty() && fs().exists(set->getPath());
+}
+
+bool FileSetType::fileExists(DataFile* file)
+{
+    if (file->getFileName().isEmpty())
+        return false;
+    return listedEntry(file) || fs().exists(file->getPath());
+}
+
+Ref<Date> FileSetType::getLastModified(DataFile* file)
+{
+    if (const FileEntry* entry = listedEntry(file))
+        return make<Date>(entry->lastModified);
+    Ref<IFileInfo> info = getFileInfo(file);
+    return info ? info->getLastModified() : nullptr;
+}
+
+void FileSetType::makeWritable(DataFile* file)
+{
+    const String path = file->getPath();
+    const int attributes = fs().getAttributes(path);
+    if (attributes != -1 && (attributes & kAttrReadOnly))
+        fs().setAttributes(path, kAttrNormal);
+}
+
+void FileSetType::makeReadOnly(DataFile* file)
+{
+    const String path = file->getPath();
+    const int attributes = fs().getAttributes(path);
+    if (attributes != -1 && !(attributes & kAttrReadOnly))
+        fs().setAttributes(path, kAttrReadOnly);
+}
+
+void FileSetType::deleteFile(DataFile* file)
+{
+    const String path = file->getPath();
+    const int attributes = fs().getAttributes(path);
+    if (attributes != -1) {
+        if (attributes & kAttrReadOnly)
+            fs().setAttributes(path, kAttrNormal);
+        fs().deleteFile(path);
+    }
+    file->setLastModified(make<Date>());
+    file->refreshStatus();
+}
+
+void FileSetType::setFileTimes(DataFile* file, std::int64_t created, std::int64_t accessed,
+                               std::int64_t modified)
+{
+    const Date c(created), a(accessed), m(modified);
+    fs().setFileTimes(file->getPath(), &c, &a, &m);
+}
+
+Ref<InputStream> FileSetType::openInputStream(DataFile* file)
+{
+    return fs().openInputStream(file->getPath());
+}
+
+Ref<OutputStream> FileSetType::openOutputStream(DataFile* file)
+{
+    return fs().openOutputStream(file->getPath(), kOpenCreate);
+}
+
+bool FileSetType::createDirectory(FileSet* set)
+{
+    const String path = set->getPath();
+    if (path.isEmpty())
+        return false;
+    if (fs().exists(path))
+        return true;
+    return shownOnFailure([&] { fs().makeDirectories(path); });
+}
+
+bool FileSetType::scan(FileSet* set, bool addSubsets, bool recursive)
+{
+    std::vector<std::string> chain;
+    return scanFolder(set, addSubsets, recursive, chain);
+}
+
+bool FileSetType::scanFolder(FileSet* set, bool addSubsets, bool recursive, std::vector<std::string>& chain)
+{
+    const String path = set->getPath();
+    if (path.isEmpty())
+        return false;
+    // A recursive scan does not descend into a folder it is already inside (a link back up).
+    if (recursive) {
+        char real[PATH_MAX];
+        const std::string canonical = ::realpath(path.c_str(), real) ? std::string(real) : path.str();
+        if (std::find(chain.begin(), chain.end(), canonical) != chain.end())
+            return true;
+        chain.push_back(canonical);
+    }
+    for (const FileEntry& entry : fs().list(joinPath(path, "*.*"))) {
+        if (!(entry.attributes & kAttrDirectory)) {
+            if (acceptsFile(entry.name) && !set->findDataFile(entry.name)) {
+                const String filePath = joinPath(path, entry.name);
+                const ListedFile listed{&filePath, &entry};
+                t_listed = &listed;
+                try {
+                    set->getOrCreateDataFile(entry.name);
+                } catch (...) {
+                    t_listed = nullptr;
+                    throw;
+                }
+                t_listed = nullptr;
+            }
+            continue;
+        }
+        if (!addSubsets)
+            continue;
+        Ref<FileSet> child = set->findFileSet(entry.name);
+        if (!child)
+            child = set->getOrCreateFileSet(entry.name);
+        if (recursive && child)
+            scanFolder(child.get(), addSubsets, recursive, chain);
+    }
+    if (recursive)
+        chain.pop_back();
+    return true;
+}
+
+bool FileSetType::hasDiskChildren(FileSet* set)
+{
+    if (!m_expand)
+        return false;
+    const String path = set->getPath();
+    if (path.isEmpty())
+        return false;
+    return !fs().list(joinPath(path, "*.*")).empty();
+}
+
+bool FileSetType::expand(FileSet* set)
+{
+    return m_expand && scan(set, true, false);
+}
+
+void FileSetType::refresh(FileSet* set)
+{
+    if (m_expand)
+        set->clearChildren();
+}
+
+bool FileSetType::deleteDirectory(FileSet* set)
+{
+    const String path = set->getPath();
+    if (!fs().exists(path))
+        return true;
+    return shownOnFailure([&] { fs().removeDirectory(path); });
+}
+
+Ref<FileSet> FileSetType::createFileSet(const String& name, FileSet* parent)
+{
+    requirePlainName(name);
+    auto set = make<FileSet>(name);
+    if (parent->addFileSet(set) < 0)
+        return nullptr;
+    if (!createDirectory(set.get())) {
+        parent->removeFileSet(set.get());
+        return nullptr;
+    }
+    return set;
+}
+
+Ref<DataFile> FileSetType::createDataFile(const String& name, FileSet* parent)
+{
+    requirePlainName(name);
+    auto file = make<DataFile>(name);
+    return parent->addDataFile(file) < 0 ? nullptr : file;
+}
+
+bool FileSetType::moveDirectoryOnDisk(FileSet* set, const String& oldPath)
+{
+    if (FileSet* parent = set->getParent())
+        if (!createDirectory(parent))
+            return false;
+    const String newPath = set->getPath();
+    return shownOnFailure([&] {
+        if (!oldPath.isEmpty() && fs().exists(oldPath))
+            fs().rename(oldPath, newPath);
+        else if (!fs().exists(newPath))
+            fs().makeDirectories(newPath);
+    });
+}
+
+bool FileSetType::moveFileOnDisk(DataFile* file, const String& oldPath)
+{
+    if (FileSet* parent = file->getParent())
+        if (!createDirectory(parent))
+            return false;
+    const String newPath = file->getPath();
+    return shownOnFailure([&] { fs().rename(oldPath, newPath); });
+}
+
+bool FileSetType::moveFileSet(FileSet* target, FileSet* set)
+{
+    // A folder cannot go into itself or below itself.
+    if (isWithin(target, set))
+        return false;
+    Ref<FileSet> held(set);
+    FileSet* oldParent = set->getParent();
+    const String oldPath = set->getPath();
+    if (target->addFileSet(held) < 0)
+        return false;
+    if (oldPath.isEmpty() || moveDirectoryOnDisk(set, oldPath))
+        return true;
+    if (oldParent)
+        oldParent->addFileSet(held);
+    return false;
+}
+
+bool FileSetType::moveDataFile(FileSet* target, DataFile* file)
+{
+    Ref<IFileSetActions> own = file->getFileSetActions();
+    if (own.get() != static_cast<IFileSetActions*>(this))
+        return copyDataFile(target, file);
+    Ref<DataFile> held(file);
+    FileSet* oldParent = file->getParent();
+    const String oldPath = file->getPath();
+    if (target->addDataFile(held) < 0)
+        return false;
+    if (oldPath.isEmpty() || moveFileOnDisk(file, oldPath))
+        return true;
+    if (oldParent)
+        oldParent->addDataFile(held);
+    return false;
+}
+
+bool FileSetType::copyDataFile(FileSet* target, DataFile* file)
+{
+    if (target == file->getParent())
+        return false;
+    Ref<InputStream> in = file->openInputStream();
+    if (!in)
+        return false;
+    Ref<DataFile> copy = createDataFile(file->getFileName(), target);
+    if (!copy)
+        return false;
+    const bool copied = shownOnFailure([&] {
+        Ref<OutputStream> out = copy->openOutputStream();
+        copyInputStream(*in, *out);
+        out->close();
+    });
+    if (copied)
+        return true;
+    // Leave no half-written copy behind.
+    shownOnFailure([&] {
+        if (fs().exists(copy->getPath()))
+            fs().deleteFile(copy->getPath());
+    });
+    target->removeDataFile(copy.get());
+    return false;
+}
+
+void FileSetType::renameSetAndDirectory(FileSet* set, const String& newName, bool keepOwnPath)
+{
+    requirePlainName(newName);
+    const bool onDisk = fileSetExists(set);
+    const String oldPath = set->getPath();
+    const String oldName = set->getDirName();
+    auto* named = dynamic_cast<NamedFileSet*>(set);
+    const String oldOwnPath = named ? named->getOwnPath() : String();
+    if (named && !keepOwnPath)
+        named->clearOwnPath();
+    try {
+        set->setDirName(newName); // refuses a sibling's name before the disk is touched
+    } catch (...) {
+        if (named)
+            named->setOwnPath(oldOwnPath);
+        throw;
+    }
+    if (!onDisk || moveDirectoryOnDisk(set, oldPath))
+        return;
+    set->setDirName(oldName);
+    if (named)
+        named->setOwnPath(oldOwnPath);
+}
+
+void FileSetType::renameFileAndDisk(DataFile* file, const String& newName, bool keepOwnPath)
+{
+    requirePlainName(newName);
+    const bool onDisk = fileExists(file);
+    const String oldPath = file->getPath();
+    const String oldName = file->getFileName();
+    auto* named = dynamic_cast<NamedDataFile*>(file);
+    const String oldOwnPath = named ? named->getOwnPath() : String();
+    if (named && !keepOwnPath)
+        named->clearOwnPath();
+    try {
+        file->setFileName(newName);
+    } catch (...) {
+        if (named)
+            named->setOwnPath(oldOwnPath);
+        throw;
+    }
+    if (!onDisk || moveFileOnDisk(file, oldPath))
+        return;
+    file->setFileName(oldName);
+    if (named)
+        named->setOwnPath(oldOwnPath);
+}
+
+void FileSetType::renameFileSet(FileSet* set, const String& newName)
+{
+    renameSetAndDirectory(set, newName, true);
+}
+
+void FileSetType::renameFile(DataFile* file, const String& newName)
+{
+    renameFileAndDisk(file, newName, true);
+}
+
+Ref<FileSet> NamedFileSetType::createFileSet(const String& fullPath, FileSet* parent)
+{
+    auto set = make<NamedFileSet>(fullPath);
+    return parent->addFileSet(set) < 0 ? nullptr : Ref<FileSet>(set);
+}
+
+Ref<DataFile> NamedFileSetType::createDataFile(const String& fullPath, FileSet* parent)
+{
+    auto file = make<NamedDataFile>(fullPath);
+    return parent->addDataFile(file) < 0 ? nullptr : Ref<DataFile>(file);
+}
+
+bool NamedFileSetType::moveFileSet(FileSet* target, FileSet* set)
+{
+    if (isWithin(target, set))
+        return false;
+    Ref<FileSet> held(set);
+    const String oldPath = set->getPath();
+    if (target->addFileSet(held) < 0)
+        return false;
+    if (!oldPath.isEmpty())
+        if (auto* named = dynamic_cast<NamedFileSet*>(set))
+            named->setPath(oldPath);
+    return true;
+}
+
+bool NamedFileSetType::moveDataFile(FileSet* target, DataFile* file)
+{
+    Ref<DataFile> held(file);
+    const String oldDirectory = file->getDirectory();
+    if (target->addDataFile(held) < 0)
+        return false;
+    if (!oldDirectory.isEmpty())
+        if (auto* named = dynamic_cast<NamedDataFile*>(file))
+            named->setDirectory(oldDirectory);
+    return true;
+}
+
+void NamedFileSetType::renameFileSet(FileSet* set, const String& newName)
+{
+    renameSetAndDirectory(set, newName, false);
+}
+
+void NamedFileSetType::renameFile(DataFile* file, const String& newName)
+{
+    renameFileAndDisk(file, newName, false);
+}
+
+void ReadOnlyFileSetType::throwReadOnly()
+{
+    throw Exception("Read Only");
+}
+
+bool cancelNewFileSet(FileSet* set)
+{
+    Ref<FileSet> held(set);
+    FileSet* parent = set->getParent();
+    Ref<IFileSetActions> actions = set->getFileSetActions();
+    if (actions && actions->isFileSystem() && actions->fileSetExists(set)) {
+        const String path = set->getPath();
+        if (globalFileSystem().list(joinPath(path, "*.*")).empty() && !actions->deleteDirectory(set))
+            return false;
+    }
+    return parent && parent->removeFileSet(set);
+}
+
+} // namespace olv::workspace
