@@ -1,0 +1,29 @@
+#include "platform/os/ProgramResources.h"
+
+namespace olv::os {
+
+namespace detail {
+// Generated at build time from the compiled resource file (see resources/Resources.cmake).
+extern const std::uint8_t kProgramResources[];
+extern const std::size_t kProgramResourcesSize;
+} // namespace detail
+
+std::span<const std::uint8_t> programResourceBytes()
+{
+    return {detail::kProgramResources, detail::kProgramResourcesSize};
+}
+
+const ResourceFile& programResources()
+{
+    static const ResourceFile file(programResourceBytes());
+    return file;
+}
+
+std::optional<std::span<const std::uint8_t>> findResource(std::uint16_t type, std::uint16_t id, std::uint16_t language)
+{
+    if (const ResourceEntry* e = programResources().find(type, id, language))
+        return e->data;
+    return std::nullopt;
+}
+
+} // namespace olv::os
