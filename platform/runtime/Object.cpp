@@ -68,8 +68,13 @@ long Object::AddRef()
 long Object::Release()
 {
     const long n = m_refs.fetch_sub(1, std::memory_order_acq_rel) - 1;
-    if (n == 0)
+    if (n == 0) {
+        // Weak links read as none from here on, while the derived destructors still run, so
+        // that nothing they notify can take a new reference to the dying object.
+        if (WeakBlock* block = m_weak.load(std::memory_order_acquire))
+            block->alive.store(false, std::memory_order_release);
         delete this;
+    }
     return n;
 }
 

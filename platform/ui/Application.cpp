@@ -1,0 +1,130 @@
+#include "platform/ui/Application.h"
+
+#include "platform/runtime/Throwable.h"
+#include "platform/ui/MessageBox.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QThread>
+#include <QTimer>
+
+namespace olv::ui {
+
+namespace {
+JWinApp* g_app = nullptr;
+int g_argc = 1;
+char g_programName[] = "olvani";
+char* g_argv[] = {g_programName, nullptr};
+} // namespace
+
+JWinApp::JWinApp()
+{
+    if (!QApplication::instance())
+        m_ownApp = std::make_unique<QApplication>(g_argc, g_argv);
+    installRuntimeHooks();
+    g_app = this;
+    // Qt has no idle message: the loop's "about to wait" moment stands for it.
+    if (auto* dispatcher = QAbstractEventDispatcher::instance(QThread::currentThread()))
+        m_idleConnection =
+            QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [this] { onAboutToBlock(); });
+}
+
+JWinApp::~JWinApp()
+{
+    QObject::disconnect(m_idleConnection);
+    if (g_app == this)
+        g_app = nullptr;
+}
+
+JWinApp* JWinApp::get()
+{
+    return g_app;
+}
+
+bool JWinApp::OnIdle(int)
+{
+    return false;
+}
+
+void JWinApp::onAboutToBlock()
+{
+    if (m_inIdle)
+        return;
+    m_inIdle = true;
+    const bool more = OnIdle(m_idleCount);
+    m_inIdle = false;
+    if (more) {
+        ++m_idleCount;
+        QTimer::singleShot(0, [] {}); // wakes the loop so that it comes back here
+    } else {
+        m_idleCount = 0;
+    }
+}
+
+int JWinApp::run()
+{
+    if (!initInstance())
+        return exitInstance();
+    if (JAppContext::get().isQuitting())
+        return exitInstance();
+    const int code = QApplication::exec();
+    const int exitCode = exitInstance();
+    return exitCode != 0 ? exitCode : code;
+}
+
+JAppContext& JAppContext::get()
+{
+    static JAppContext context;
+    return context;
+}
+
+void JAppContext::quit(int exitCode)
+{
+    m_quitting = true;
+    QCoreApplication::exit(exitCode);
+}
+
+void JAppContext::addFrame(Object* frame)
+{
+    for (const Ref<Object>& f : m_frames)
+        if (f.get() == frame)
+            return;
+    m_frames.emplace_back(frame);
+}
+
+void JAppContext::removeFrame(Object* frame)
+{
+    std::erase_if(m_frames, [&](const Ref<Object>& f) { return f.get() == frame; });
+}
+
+void EventQueue::invokeLater(Ref<RunnableAction> action)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        throw IllegalStateException("EventQueue::invokeLater: no application object");
+    if (!action)
+        return;
+    QMetaObject::invokeMethod(
+        app,
+        [action = std::move(action)] {
+            try {
+                action->run();
+            } catch (const Throwable& t) {
+                t.showErrorMessage();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void EventQueue::invokeLater(ActionListener* listener, Ref<ActionEvent> event)
+{
+    invokeLater(make<RunnableAction>(listener, std::move(event)));
+}
+
+bool EventQueue::isDispatchThread()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+} // namespace olv::ui

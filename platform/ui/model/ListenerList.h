@@ -1,0 +1,58 @@
+// Listeners registered with a component. The list does not keep its listeners alive: a
+// listener is usually implemented by the object that owns the component, and a held
+// reference would keep both alive forever. A listener whose object is gone is skipped.
+#pragma once
+
+#include "platform/runtime/Object.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace olv::ui {
+
+template <class I>
+class ListenerList {
+public:
+    void add(I* listener)
+    {
+        if (!listener || contains(listener))
+            return;
+        m_entries.push_back({listener, Weak<Object>(objectOf(listener))});
+    }
+    void remove(I* listener)
+    {
+        std::erase_if(m_entries, [&](const Entry& e) { return e.listener == listener; });
+    }
+    bool contains(I* listener) const
+    {
+        return std::any_of(m_entries.begin(), m_entries.end(), [&](const Entry& e) { return e.listener == listener; });
+    }
+    bool isEmpty() const { return live().empty(); }
+    void clear() { m_entries.clear(); }
+
+    // The listeners still alive, each held for the duration of a notification, so that a
+    // listener may remove itself (or others) while it is told.
+    std::vector<Ref<I>> live() const
+    {
+        std::vector<Ref<I>> out;
+        for (const Entry& e : m_entries)
+            if (e.object)
+                out.emplace_back(e.listener);
+        return out;
+    }
+    template <class F>
+    void forEach(F&& f) const
+    {
+        for (const Ref<I>& l : live())
+            f(*l);
+    }
+
+private:
+    struct Entry {
+        I* listener;
+        Weak<Object> object;
+    };
+    std::vector<Entry> m_entries;
+};
+
+} // namespace olv::ui
