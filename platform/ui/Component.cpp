@@ -3,6 +3,7 @@
 #include "platform/runtime/ClassHelper.h"
 #include "platform/runtime/Values.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QGridLayout>
@@ -76,6 +77,9 @@ void JComponent::setWidget(QWidget* widget)
     widget->setProperty(kComponentProperty, QVariant::fromValue(reinterpret_cast<quintptr>(this)));
     m_hook = new WidgetHook(this, widget);
     widget->installEventFilter(m_hook);
+    // Scroll areas get their mouse (and context-menu) events on the viewport.
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(widget))
+        area->viewport()->installEventFilter(m_hook);
 }
 
 JComponent* JComponent::fromWidget(const QWidget* widget)

@@ -56,3 +56,23 @@ private:
 };
 
 } // namespace olv::ui
+
+namespace olv::ui {
+
+// One callback interface held like a listener: without a reference, reading as none once
+// the object behind it is gone.
+template <class I>
+class WeakInterface {
+public:
+    WeakInterface() = default;
+    WeakInterface(I* i) : m_interface(i), m_object(objectOf(i)) {}
+    I* get() const { return m_object ? m_interface : nullptr; }
+    I* operator->() const { return get(); }
+    explicit operator bool() const { return get() != nullptr; }
+
+private:
+    I* m_interface = nullptr;
+    Weak<Object> m_object;
+};
+
+} // namespace olv::ui

@@ -1,0 +1,639 @@
+#include "platform/ui/DialogLayout.h"
+
+#include "platform/runtime/Throwable.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/TabSheet.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace olv::ui {
+
+namespace {
+
+QString withMnemonic(const String& text)
+{
+    return toQString(text);
+}
+
+} // namespace
+
+JFormContainer::JFormContainer()
+{
+    auto* form = new QWidget;
+    form->setFont(Font("MS Sans Serif", Font::PLAIN, 9).toQFont());
+    setWidget(form);
+}
+
+int JFormContainer::addItem(Kind kind, QWidget* widget, int actionId)
+{
+    widget->setParent(getWidget());
+    m_items.push_back(Item{kind, widget, {}, false, actionId, nullptr, nullptr});
+    const int index = static_cast<int>(m_items.size()) - 1;
+    if (auto* button = qobject_cast<QPushButton*>(widget))
+        QObject::connect(button, &QPushButton::clicked, [this, index] {
+            if (onButton)
+                onButton(index);
+        });
+    return index;
+}
+
+const JFormContainer::Item& JFormContainer::item(int index) const
+{
+    if (index < 0 || index >= getItemCount())
+        throw IndexOutOfBoundsException(String::format("form item %d of %d", index, getItemCount()));
+    return m_items[static_cast<std::size_t>(index)];
+}
+
+JFormContainer::Item& JFormContainer::item(int index)
+{
+    return const_cast<Item&>(static_cast<const JFormContainer*>(this)->item(index));
+}
+
+void JFormContainer::addOkCancelButtons()
+{
+    addButton("OK", true, 0);
+    addButton("Cancel", false, 0);
+}
+
+int JFormContainer::addButton(const String& text, bool isDefault, int actionId)
+{
+    auto* button = new QPushButton(withMnemonic(text));
+    button->setDefault(isDefault);
+    button->setAutoDefault(isDefault);
+    return addItem(Kind::Button, button, actionId);
+}
+
+int JFormContainer::addLabel(const String& text, int align)
+{
+    auto* label = new QLabel(toQString(text));
+    label->setAlignment((align == ALIGN_RIGHT    ? Qt::AlignRight
+                         : align == ALIGN_CENTER ? Qt::AlignHCenter
+                                                 : Qt::AlignLeft) |
+                        Qt::AlignVCenter);
+    return addItem(Kind::Label, label);
+}
+
+int JFormContainer::addTextField(int columns, char echo)
+{
+    auto* field = new QLineEdit;
+    if (echo)
+        field->setEchoMode(QLineEdit::Password);
+    field->setProperty("olvColumns", std::max(columns, 1));
+    return addItem(Kind::TextField, field);
+}
+
+int JFormContainer::addTextArea(int rows, int columns)
+{
+    auto* area = new QPlainTextEdit;
+    area->setProperty("olvColumns", std::max(columns, 1));
+    area->setProperty("olvRows", std::max(rows, 1));
+    return addItem(Kind::TextArea, area);
+}
+
+int JFormContainer::addChoice()
+{
+    return addItem(Kind::Choice, new QComboBox);
+}
+
+int JFormContainer::addListBox(int rows, bool multiple)
+{
+    auto* list = new QListWidget;
+    list->setSelectionMode(multiple ? QAbstractItemView::MultiSelection : QAbstractItemView::SingleSelection);
+    list->setProperty("olvRows", std::max(rows, 1));
+    return addItem(Kind::ListBox, list);
+}
+
+int JFormContainer::addCheckbox(const String& text)
+{
+    return addItem(Kind::Checkbox, new QCheckBox(withMnemonic(text)));
+}
+
+int JFormContainer::addRadioButton(const String& text)
+{
+    return addItem(Kind::RadioButton, new QRadioButton(withMnemonic(text)));
+}
+
+int JFormContainer::addStatic(const String& text, int)
+{
+    return addItem(Kind::Static, new QGroupBox(toQString(text)));
+}
+
+int JFormContainer::addScrollbar(bool vertical)
+{
+    return addItem(Kind::Scrollbar, new QScrollBar(vertical ? Qt::Vertical : Qt::Horizontal));
+}
+
+int JFormContainer::addComponent(const String& className, bool border)
+{
+    Ref<Object> object = globalRuntime().createObject(className);
+    Ref<Component> component = componentOf(object.get());
+    if (!component)
+        throw IllegalArgumentException("no component class " + className);
+    return addComponent(component.get(), border);
+}
+
+int JFormContainer::addComponent(Component* component, bool border)
+{
+    if (!component || !component->getWidget())
+        throw IllegalArgumentException("form item: no component");
+    QWidget* widget = component->getWidget();
+    if (auto* frame = qobject_cast<QFrame*>(widget); frame && border)
+        frame->setFrameShape(QFrame::StyledPanel);
+    const int index = addItem(Kind::Component, widget);
+    m_items.back().holder = holderOf(component);
+    m_items.back().component = component;
+    return index;
+}
+
+JFormContainer::Kind JFormContainer::getItemKind(int index) const
+{
+    return item(index).kind;
+}
+
+QWidget* JFormContainer::getItemWidget(int index) const
+{
+    return item(index).widget;
+}
+
+Component* JFormContainer::getItemComponent(int index) const
+{
+    return item(index).component.get();
+}
+
+int JFormContainer::getActionId(int index) const
+{
+    return item(index).actionId;
+}
+
+Dimension JFormContainer::dialogUnitsToPixels(int x, int y) const
+{
+    const FontMetrics metrics(const_cast<JFormContainer*>(this)->getWidget()->font());
+    return {x * metrics.getAverageCharWidth() / 4, y * metrics.getHeight() / 8};
+}
+
+Dimension JFormContainer::defaultSize(const Item& it) const
+{
+    const FontMetrics metrics(it.widget->font());
+    const int charWidth = std::max(metrics.getAverageCharWidth(), 1);
+    auto textWidth = [&](const QString& text) {
+        return (metrics.stringWidth(fromQString(QString(text).remove('&'))) * 4 + charWidth - 1) / charWidth;
+    };
+    switch (it.kind) {
+    case Kind::Button:
+        return {std::max(50, textWidth(static_cast<QPushButton*>(it.widget)->text()) + 10), 14};
+    case Kind::Label:
+        return {textWidth(static_cast<QLabel*>(it.widget)->text()) + 2, 10};
+    case Kind::TextField:
+        return {it.widget->property("olvColumns").toInt() * 4 + 8, 12};
+    case Kind::TextArea:
+        return {it.widget->property("olvColumns").toInt() * 4 + 8, it.widget->property("olvRows").toInt() * 8 + 6};
+    case Kind::Choice:
+        return {90, 12};
+    case Kind::ListBox:
+        return {90, it.widget->property("olvRows").toInt() * 9 + 4};
+    case Kind::Checkbox:
+    case Kind::RadioButton:
+        return {textWidth(static_cast<QAbstractButton*>(it.widget)->text()) + 14, 10};
+    case Kind::Static:
+        return {120, 40};
+    case Kind::Scrollbar:
+        return {10, 50};
+    case Kind::Component:
+        return {160, 100};
+    }
+    return {50, 12};
+}
+
+void JFormContainer::setDefaultBounds(int index)
+{
+    Item& it = item(index);
+    const Dimension size = defaultSize(it);
+    it.bounds = {kMargin, kMargin, size.width, size.height};
+    it.placed = true;
+}
+
+void JFormContainer::setItemBounds(int index, const Rectangle& bounds)
+{
+    Item& it = item(index);
+    it.bounds = bounds;
+    it.placed = true;
+}
+
+Rectangle JFormContainer::getItemBounds(int index) const
+{
+    const Item& it = item(index);
+    if (it.placed)
+        return it.bounds;
+    const Dimension size = defaultSize(it);
+    return {kMargin, kMargin, size.width, size.height};
+}
+
+void JFormContainer::setItemSize(int index, int width, int height)
+{
+    Rectangle r = getItemBounds(index);
+    if (width >= 0)
+        r.width = width;
+    if (height >= 0)
+        r.height = height;
+    setItemBounds(index, r);
+}
+
+void JFormContainer::moveItem(int index, int dx, int dy)
+{
+    Rectangle r = getItemBounds(index);
+    r.x += dx;
+    r.y += dy;
+    setItemBounds(index, r);
+}
+
+void JFormContainer::alignBelow(int index, int reference, int gap)
+{
+    const Rectangle ref = getItemBounds(reference);
+    Rectangle r = getItemBounds(index);
+    r.x = ref.x;
+    r.y = ref.y + ref.height + gap;
+    setItemBounds(index, r);
+}
+
+void JFormContainer::alignRight(int index, int reference, int gap)
+{
+    const Rectangle ref = getItemBounds(reference);
+    Rectangle r = getItemBounds(index);
+    r.x = ref.x < 0 ? ref.x - gap - r.width : ref.x + ref.width + gap;
+    r.y = ref.y;
+    setItemBounds(index, r);
+}
+
+void JFormContainer::alignAbove(int index, int reference, int gap)
+{
+    const Rectangle ref = getItemBounds(reference);
+    Rectangle r = getItemBounds(index);
+    r.x = ref.x;
+    r.y = ref.y - gap - r.height;
+    setItemBounds(index, r);
+}
+
+Dimension JFormContainer::doLayout()
+{
+    // Items nobody placed: OK and Cancel at the top right, the rest down the left, a label
+    // beside the field that follows it.
+    int y = kMargin;
+    int rightY = kMargin;
+    for (int i = 0; i < getItemCount(); ++i) {
+        Item& it = m_items[static_cast<std::size_t>(i)];
+        if (it.placed)
+            continue;
+        const Dimension size = defaultSize(it);
+        if (it.kind == Kind::Button && i < 2) {
+            it.bounds = {-kMargin, rightY, size.width, size.height};
+            rightY += size.height + 4;
+        } else if (it.kind == Kind::Label && i + 1 < getItemCount() && !m_items[static_cast<std::size_t>(i) + 1].placed &&
+                   m_items[static_cast<std::size_t>(i) + 1].kind != Kind::Label) {
+            const Dimension next = defaultSize(m_items[static_cast<std::size_t>(i) + 1]);
+            it.bounds = {kMargin, y + 2, std::max(size.width, 40), size.height};
+            m_items[static_cast<std::size_t>(i) + 1].bounds = {kMargin + std::max(size.width, 40) + 4, y, next.width,
+                                                               next.height};
+            m_items[static_cast<std::size_t>(i) + 1].placed = true;
+            y += std::max(size.height, next.height) + 6;
+        } else {
+            it.bounds = {kMargin, y, size.width, size.height};
+            y += size.height + 6;
+        }
+        it.placed = true;
+    }
+    // The width: the left items' right edge, then the widest right-anchored item.
+    int leftRight = 0, rightWidth = 0, bottom = 0;
+    for (const Item& it : m_items) {
+        if (it.widget->isHidden() && it.kind != Kind::Button)
+            continue;
+        if (it.bounds.x < 0)
+            rightWidth = std::max(rightWidth, it.bounds.width - it.bounds.x);
+        else
+            leftRight = std::max(leftRight, it.bounds.x + it.bounds.width);
+        bottom = std::max(bottom, it.bounds.y + it.bounds.height);
+    }
+    const int width = leftRight + (rightWidth > 0 ? kMargin + rightWidth : kMargin);
+    const int height = bottom + kMargin;
+    for (const Item& it : m_items) {
+        const int x = it.bounds.x < 0 ? width + it.bounds.x - it.bounds.width : it.bounds.x;
+        const Dimension pos = dialogUnitsToPixels(x, it.bounds.y);
+        const Dimension size = dialogUnitsToPixels(it.bounds.width, it.bounds.height);
+        it.widget->setGeometry(pos.width, pos.height, size.width, size.height);
+    }
+    const Dimension pixels = dialogUnitsToPixels(width, height);
+    getWidget()->setMinimumSize(pixels.width, pixels.height);
+    getWidget()->resize(pixels.width, pixels.height);
+    return pixels;
+}
+
+String JFormContainer::getText(int index) const
+{
+    QWidget* w = item(index).widget;
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        return fromQString(e->text());
+    if (auto* a = qobject_cast<QPlainTextEdit*>(w))
+        return fromQString(a->toPlainText());
+    if (auto* c = qobject_cast<QComboBox*>(w))
+        return fromQString(c->currentText());
+    if (auto* l = qobject_cast<QListWidget*>(w))
+        return l->currentItem() ? fromQString(l->currentItem()->text()) : String();
+    if (auto* l = qobject_cast<QLabel*>(w))
+        return fromQString(l->text());
+    if (auto* b = qobject_cast<QAbstractButton*>(w))
+        return fromQString(b->text());
+    if (auto* g = qobject_cast<QGroupBox*>(w))
+        return fromQString(g->title());
+    return {};
+}
+
+void JFormContainer::setText(int index, const String& text)
+{
+    QWidget* w = item(index).widget;
+    const QString q = toQString(text);
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        e->setText(q);
+    else if (auto* a = qobject_cast<QPlainTextEdit*>(w))
+        a->setPlainText(q);
+    else if (auto* c = qobject_cast<QComboBox*>(w)) {
+        const int at = c->findText(q);
+        if (at >= 0)
+            c->setCurrentIndex(at);
+        else if (c->isEditable())
+            c->setEditText(q);
+    } else if (auto* l = qobject_cast<QLabel*>(w))
+        l->setText(q);
+    else if (auto* b = qobject_cast<QAbstractButton*>(w))
+        b->setText(q);
+    else if (auto* g = qobject_cast<QGroupBox*>(w))
+        g->setTitle(q);
+}
+
+bool JFormContainer::getBoolean(int index) const
+{
+    auto* b = qobject_cast<QAbstractButton*>(item(index).widget);
+    return b && b->isChecked();
+}
+
+void JFormContainer::setBoolean(int index, bool value)
+{
+    if (auto* b = qobject_cast<QAbstractButton*>(item(index).widget); b && b->isCheckable())
+        b->setChecked(value);
+}
+
+int JFormContainer::getSel(int index) const
+{
+    QWidget* w = item(index).widget;
+    if (auto* c = qobject_cast<QComboBox*>(w))
+        return c->currentIndex();
+    if (auto* l = qobject_cast<QListWidget*>(w))
+        return l->currentRow();
+    if (auto* s = qobject_cast<QScrollBar*>(w))
+        return s->value();
+    return -1;
+}
+
+void JFormContainer::setSel(int index, int value)
+{
+    QWidget* w = item(index).widget;
+    if (auto* c = qobject_cast<QComboBox*>(w))
+        c->setCurrentIndex(value);
+    else if (auto* l = qobject_cast<QListWidget*>(w))
+        l->setCurrentRow(value);
+    else if (auto* s = qobject_cast<QScrollBar*>(w))
+        s->setValue(value);
+}
+
+void JFormContainer::add(int index, const String& text)
+{
+    QWidget* w = item(index).widget;
+    if (auto* c = qobject_cast<QComboBox*>(w))
+        c->addItem(toQString(text));
+    else if (auto* l = qobject_cast<QListWidget*>(w))
+        l->addItem(toQString(text));
+}
+
+void JFormContainer::setEnabled(int index, bool enabled)
+{
+    QWidget* w = item(index).widget;
+    // A disabled text field stays readable and copyable: it only refuses changes.
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        e->setReadOnly(!enabled);
+    else
+        w->setEnabled(enabled);
+}
+
+void JFormContainer::setItemVisible(int index, bool visible)
+{
+    item(index).widget->setVisible(visible);
+}
+
+bool JFormContainer::isItemVisible(int index) const
+{
+    return !item(index).widget->isHidden();
+}
+
+DialogLayout::DialogLayout() : m_form(make<JFormContainer>())
+{
+    m_form->onButton = [this](int index) { pressButton(index); };
+}
+
+DialogLayout::~DialogLayout()
+{
+    m_form->onButton = nullptr;
+    delete m_dialog.data();
+}
+
+QWidget* DialogLayout::content()
+{
+    return m_form->getWidget();
+}
+
+void DialogLayout::build()
+{
+    if (m_dialog)
+        return;
+    m_dialog = new QDialog(QApplication::activeWindow());
+    m_dialog->setObjectName(getClass()->getClassName().c_str());
+    auto* box = new QVBoxLayout(m_dialog);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->addWidget(content());
+}
+
+void DialogLayout::beforeShow()
+{
+    layout();
+    if (m_okCancelHidden && m_form->getItemCount() >= 2) {
+        m_form->setItemVisible(IDOK_ITEM, false);
+        m_form->setItemVisible(IDCANCEL_ITEM, false);
+    }
+    m_form->doLayout();
+}
+
+void DialogLayout::invalidateLayout()
+{
+    if (m_dialog)
+        m_form->doLayout();
+}
+
+void DialogLayout::hideOkCancelButtons()
+{
+    m_okCancelHidden = true;
+}
+
+int DialogLayout::doModal()
+{
+    build();
+    m_dialog->setWindowTitle(toQString(getTitle()));
+    beforeShow();
+    updateData(false);
+    const int focus = m_form->getFocusItem();
+    if (focus >= 0 && focus < m_form->getItemCount())
+        m_form->getItemWidget(focus)->setFocus();
+    m_dialog->adjustSize();
+
+    Ref<DialogLayout> keep(this);
+    m_hookError = nullptr;
+    if (modalHooks().dialog) {
+        auto hook = modalHooks().dialog;
+        QTimer::singleShot(0, m_dialog, [this, hook] {
+            try {
+                hook(*this);
+            } catch (...) {
+                m_hookError = std::current_exception();
+            }
+            if (m_dialog && m_dialog->isVisible())
+                m_dialog->done(2);
+        });
+    } else if (isHeadlessPlatform()) {
+        throw IllegalStateException("dialog \"" + getTitle() + "\" shown without a test hook");
+    }
+    const int result = m_dialog->exec();
+    if (m_hookError)
+        std::rethrow_exception(std::exchange(m_hookError, nullptr));
+    return result == 1 ? 1 : 2;
+}
+
+void DialogLayout::doBrowse()
+{
+    build();
+    m_dialog->setWindowTitle(toQString(getTitle()));
+    beforeShow();
+    updateData(false);
+    m_dialog->setModal(false);
+    m_dialog->show();
+}
+
+void DialogLayout::endDialog(int result)
+{
+    if (m_dialog)
+        m_dialog->done(result);
+}
+
+bool DialogLayout::isShown() const
+{
+    return m_dialog && m_dialog->isVisible();
+}
+
+bool DialogLayout::acceptData()
+{
+    return updateData(true) && validateData();
+}
+
+void DialogLayout::pressButton(int index)
+{
+    Ref<DialogLayout> keep(this);
+    try {
+        if (index == IDOK_ITEM) {
+            if (acceptData())
+                endDialog(1);
+        } else if (index == IDCANCEL_ITEM) {
+            endDialog(2);
+        } else if (index >= 0 && index < m_form->getItemCount()) {
+            processAction(m_form->getActionId(index));
+        }
+    } catch (const Throwable& t) {
+        if (m_hookError || modalHooks().dialog)
+            throw;
+        t.showErrorMessage();
+    }
+}
+
+bool DialogLayout::updateData(bool)
+{
+    return true;
+}
+
+void DialogLayout::processAction(int)
+{
+}
+
+JTabDialog::JTabDialog() : m_tabs(make<JTabSheet>())
+{
+}
+
+JTabDialog::~JTabDialog() = default;
+
+void JTabDialog::add(const String& title, DialogLayout* page, int position, int image)
+{
+    if (!page)
+        return;
+    page->setTitle(title);
+    m_pages.insert(position < 0 || position > getPageCount() ? m_pages.end() : m_pages.begin() + position,
+                   Ref<DialogLayout>(page));
+    m_tabs->insertTab(position, page->getContainer(), title, image);
+}
+
+DialogLayout* JTabDialog::getPage(int index) const
+{
+    return index >= 0 && index < getPageCount() ? m_pages[static_cast<std::size_t>(index)].get() : nullptr;
+}
+
+void JTabDialog::loadData()
+{
+    for (const Ref<DialogLayout>& page : m_pages) {
+        page->layout();
+        page->getContainer()->doLayout();
+        page->updateData(false);
+    }
+}
+
+bool JTabDialog::saveData()
+{
+    for (const Ref<DialogLayout>& page : m_pages)
+        if (!page->updateData(true) || !page->validateData())
+            return false;
+    return true;
+}
+
+QWidget* JTabDialog::content()
+{
+    auto* box = new QWidget;
+    auto* layout = new QVBoxLayout(box);
+    layout->addWidget(m_tabs->getWidget());
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, [this] { pressButton(IDOK_ITEM); });
+    QObject::connect(buttons, &QDialogButtonBox::rejected, [this] { pressButton(IDCANCEL_ITEM); });
+    layout->addWidget(buttons);
+    return box;
+}
+
+int JTabDialog::doModal()
+{
+    loadData();
+    return DialogLayout::doModal();
+}
+
+} // namespace olv::ui

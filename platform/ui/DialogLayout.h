@@ -1,0 +1,193 @@
+// Form dialogs. JFormContainer holds a dialog's items (buttons, labels, fields, check boxes,
+// choices, embedded components), addressed by index in the order they were added, and
+// places them in dialog units. DialogLayout runs a form as a modal dialog: doModal answers
+// 1 for OK and 2 for Cancel; updateData moves values between the caller's fields and the
+// items (save true: items to fields), validateData may refuse OK, and buttons with action
+// ids reach processAction. JTabDialog shows several forms as tabs.
+#pragma once
+
+#include "platform/ui/Component.h"
+
+#include <QDialog>
+
+#include <exception>
+
+namespace olv::ui {
+
+class JTabSheet;
+
+class JFormContainer : public Extends<JFormContainer, JComponent> {
+public:
+    static constexpr const char* s_className = "JFormContainer";
+    enum class Kind { Button, Label, TextField, TextArea, Choice, ListBox, Checkbox, RadioButton, Static, Scrollbar,
+                      Component };
+    static constexpr int ALIGN_LEFT = 0, ALIGN_CENTER = 1, ALIGN_RIGHT = 2;
+    static constexpr int kMargin = 7; // dialog units around the items
+
+    JFormContainer();
+
+    void setTitle(const String& title) { m_title = title; }
+    const String& getTitle() const { return m_title; }
+    // OK and Cancel; added first, they are items 0 and 1.
+    void addOkCancelButtons();
+    int addButton(const String& text, bool isDefault = false, int actionId = 0);
+    int addLabel(const String& text, int align = ALIGN_LEFT);
+    // A one-line field `columns` characters wide; a non-zero echo character hides the text.
+    int addTextField(int columns, char echo = 0);
+    int addTextArea(int rows, int columns);
+    int addChoice();
+    int addListBox(int rows, bool multiple = false);
+    int addCheckbox(const String& text);
+    int addRadioButton(const String& text);
+    // A frame or group box around other items.
+    int addStatic(const String& text, int kind = 0);
+    int addScrollbar(bool vertical);
+    // A component created by class name (or given) shown as an item, with an optional border.
+    int addComponent(const String& className, bool border = false);
+    int addComponent(Component* component, bool border = false);
+
+    int getItemCount() const { return static_cast<int>(m_items.size()); }
+    Kind getItemKind(int item) const;
+    QWidget* getItemWidget(int item) const;
+    Component* getItemComponent(int item) const;
+    int getActionId(int item) const;
+
+    // Placement, in dialog units. A negative x places the item that far from the right edge.
+    void setDefaultBounds(int item);
+    void setItemBounds(int item, const Rectangle& bounds);
+    Rectangle getItemBounds(int item) const;
+    void setItemSize(int item, int width, int height);
+    void moveItem(int item, int dx, int dy);
+    void alignBelow(int item, int reference, int gap);
+    void alignRight(int item, int reference, int gap);
+    void alignAbove(int item, int reference, int gap);
+    Insets getMargins() const { return {kMargin, kMargin, kMargin, kMargin}; }
+    // Gives every item its place; unplaced items flow down the left, OK and Cancel go to the
+    // top right. Answers the form's size in pixels.
+    Dimension doLayout();
+    Dimension dialogUnitsToPixels(int x, int y) const;
+
+    String getText(int item) const;
+    void setText(int item, const String& text);
+    bool getBoolean(int item) const;
+    void setBoolean(int item, bool value);
+    int getSel(int item) const;
+    void setSel(int item, int index);
+    // Adds an entry to a choice or list box.
+    void add(int item, const String& text);
+    void setEnabled(int item, bool enabled);
+    void setItemVisible(int item, bool visible);
+    bool isItemVisible(int item) const;
+    void setFocusItem(int item) { m_focusItem = item; }
+    int getFocusItem() const { return m_focusItem; }
+
+    // Told when a button is pressed, with the button's item index.
+    std::function<void(int item)> onButton;
+
+private:
+    struct Item {
+        Kind kind;
+        QWidget* widget;
+        Rectangle bounds;
+        bool placed = false;
+        int actionId = 0;
+        Ref<Object> holder;
+        Ref<Component> component;
+    };
+    int addItem(Kind kind, QWidget* widget, int actionId = 0);
+    const Item& item(int index) const;
+    Item& item(int index);
+    Dimension defaultSize(const Item& item) const;
+
+    std::vector<Item> m_items;
+    String m_title;
+    int m_focusItem = -1;
+};
+
+class DialogLayout : public Extends<DialogLayout, Object> {
+public:
+    static constexpr const char* s_className = "DialogLayout";
+    static constexpr int IDOK_ITEM = 0, IDCANCEL_ITEM = 1;
+    DialogLayout();
+    ~DialogLayout() override;
+
+    JFormContainer* getContainer() const { return m_form.get(); }
+    void setTitle(const String& title) { m_form->setTitle(title); }
+    String getTitle() const { return m_form->getTitle(); }
+
+    // Shows the dialog and waits: 1 for OK, 2 for Cancel. A test answers through
+    // modalHooks().dialog.
+    virtual int doModal();
+    // Shows the dialog without waiting.
+    void doBrowse();
+    // Ends a running dialog with a result.
+    void endDialog(int result);
+    bool isShown() const;
+
+    // Presses the button item as the user would: OK checks the data first, Cancel ends,
+    // other buttons reach processAction with their action id.
+    void pressButton(int item);
+
+    virtual bool updateData(bool save);
+    virtual bool validateData() { return true; }
+    virtual void processAction(int actionId);
+    virtual void layout() {}
+    void invalidateLayout();
+    void hideOkCancelButtons();
+
+    String getText(int item) const { return m_form->getText(item); }
+    void setText(int item, const String& text) { m_form->setText(item, text); }
+    bool getBoolean(int item) const { return m_form->getBoolean(item); }
+    void setBoolean(int item, bool value) { m_form->setBoolean(item, value); }
+    int getSel(int item) const { return m_form->getSel(item); }
+    void setSel(int item, int index) { m_form->setSel(item, index); }
+    void add(int item, const String& text) { m_form->add(item, text); }
+    void setEnabled(int item, bool enabled) { m_form->setEnabled(item, enabled); }
+    void setVisible(int item, bool visible) { m_form->setItemVisible(item, visible); }
+
+    QDialog* dialog() const { return m_dialog; }
+
+protected:
+    // The widget the dialog shows (the form; a tabbed dialog shows its tab sheet).
+    virtual QWidget* content();
+    // What OK does before the dialog ends with 1; false keeps the dialog open.
+    virtual bool acceptData();
+    virtual void beforeShow();
+
+private:
+    void build();
+    Ref<JFormContainer> m_form;
+    QPointer<QDialog> m_dialog;
+    bool m_okCancelHidden = false;
+    std::exception_ptr m_hookError;
+};
+
+// Forms as tabs of one dialog.
+class JTabDialog : public Extends<JTabDialog, DialogLayout> {
+public:
+    static constexpr const char* s_className = "JTabDialog";
+    JTabDialog();
+    explicit JTabDialog(const String& title) : JTabDialog() { setTitle(title); }
+    ~JTabDialog() override;
+
+    // Adds a page at a position (-1: at the end).
+    void add(const String& title, DialogLayout* page, int position = -1, int image = -1);
+    int getPageCount() const { return static_cast<int>(m_pages.size()); }
+    DialogLayout* getPage(int index) const;
+    JTabSheet* getTabSheet() const { return m_tabs.get(); }
+    // Every page shows its fields.
+    virtual void loadData();
+    // Every page takes back its items; false keeps the dialog open.
+    virtual bool saveData();
+    int doModal() override;
+
+protected:
+    QWidget* content() override;
+    bool acceptData() override { return saveData(); }
+
+private:
+    Ref<JTabSheet> m_tabs;
+    std::vector<Ref<DialogLayout>> m_pages;
+};
+
+} // namespace olv::ui

@@ -1,0 +1,112 @@
+#include "platform/ui/TabSheet.h"
+
+#include <QTabBar>
+
+namespace olv::ui {
+
+JTabSheet::JTabSheet() : m_widget(new QTabWidget)
+{
+    m_widget->setDocumentMode(false);
+    m_widget->setUsesScrollButtons(true);
+    QObject::connect(m_widget, &QTabWidget::currentChanged, [this](int index) { onCurrentChanged(index); });
+    setWidget(m_widget);
+}
+
+void JTabSheet::setMargins(int left, int top, int right, int bottom, int)
+{
+    m_widget->setContentsMargins(left, top, right, bottom);
+}
+
+void JTabSheet::setImageList(ImageList* images)
+{
+    m_images = images;
+    if (images && images->getImageSize().width > 0)
+        m_widget->setIconSize(QSize(images->getImageSize().width, images->getImageSize().height));
+    for (std::size_t i = 0; i < m_tabs.size(); ++i)
+        m_widget->setTabIcon(static_cast<int>(i), images ? images->getIcon(m_tabs[i].image) : QIcon());
+}
+
+int JTabSheet::addTab(Component* component, const String& title, int image)
+{
+    return insertTab(-1, component, title, image);
+}
+
+int JTabSheet::insertTab(int index, Component* component, const String& title, int image)
+{
+    if (!component || !component->getWidget())
+        return -1;
+    if (index < 0 || index > getTabCount())
+        index = getTabCount();
+    m_tabs.insert(m_tabs.begin() + index, Tab{holderOf(component), Ref<Component>(component), image});
+    const QIcon icon = m_images && image >= 0 ? m_images->getIcon(image) : QIcon();
+    m_changing = true;
+    const int at = m_widget->insertTab(index, component->getWidget(), icon, toQString(title));
+    m_changing = false;
+    if (getTabCount() == 1)
+        onCurrentChanged(m_widget->currentIndex());
+    return at;
+}
+
+void JTabSheet::removeTab(int index)
+{
+    if (index < 0 || index >= getTabCount())
+        return;
+    QWidget* page = m_widget->widget(index);
+    m_changing = true;
+    m_widget->removeTab(index);
+    m_changing = false;
+    if (page)
+        page->setParent(nullptr);
+    m_tabs.erase(m_tabs.begin() + index);
+}
+
+void JTabSheet::removeAllTabs()
+{
+    while (getTabCount() > 0)
+        removeTab(getTabCount() - 1);
+}
+
+void JTabSheet::setSelectedIndex(int index)
+{
+    if (index >= 0 && index < getTabCount())
+        m_widget->setCurrentIndex(index);
+}
+
+Component* JTabSheet::getTabComponent(int index)
+{
+    return index >= 0 && index < getTabCount() ? m_tabs[static_cast<std::size_t>(index)].component.get() : nullptr;
+}
+
+String JTabSheet::getTabTitle(int index)
+{
+    return fromQString(m_widget->tabText(index));
+}
+
+void JTabSheet::setTabTitle(int index, const String& title)
+{
+    m_widget->setTabText(index, toQString(title));
+}
+
+void JTabSheet::setTabFont(const Font& font)
+{
+    m_widget->tabBar()->setFont(font.toQFont());
+}
+
+void JTabSheet::setStyleOption(int option)
+{
+    m_style = option;
+    m_widget->setUsesScrollButtons(option != 1);
+    m_widget->tabBar()->setExpanding(option == 1);
+}
+
+void JTabSheet::onCurrentChanged(int index)
+{
+    if (m_changing)
+        return;
+    Ref<JTabSheet> keep(this);
+    Component* page = getTabComponent(index);
+    ItemEvent e(eventSource(), page ? static_cast<Object*>(objectOf(page)) : nullptr, ItemEvent::SELECTED, index);
+    m_itemListeners.forEach([&](ItemListener& l) { l.itemStateChanged(e); });
+}
+
+} // namespace olv::ui

@@ -1,0 +1,964 @@
+#include "platform/ui/TextFileViewer.h"
+
+#include "platform/runtime/FileBytes.h"
+#include "platform/runtime/ObjectFields.h"
+#include "platform/runtime/Throwable.h"
+#include "platform/ui/DlgFind.h"
+#include "platform/ui/MessageBox.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSyntaxHighlighter>
+#include <QTextBlock>
+
+namespace olv::ui {
+
+namespace {
+
+// What a row of the document carries besides its text.
+struct RowData : QTextBlockUserData {
+    int sourceRow = -1; // the tokenizer row it came from, -1 for a row typed since
+    bool readOnly = false;
+    std::vector<RowMarker*> markers;
+};
+
+RowData* rowData(const QTextBlock& block)
+{
+    return static_cast<RowData*>(block.userData());
+}
+
+RowData* rowData(QTextBlock block, bool create)
+{
+    auto* data = rowData(block);
+    if (!data && create) {
+        data = new RowData;
+        block.setUserData(data);
+    }
+    return data;
+}
+
+bool isUtf8(std::span<const std::uint8_t> b)
+{
+    std::size_t i = 0;
+    while (i < b.size()) {
+        const std::uint8_t c = b[i];
+        const int n = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+        if (n < 0 || (n == 1 && c < 0xC2) || i + static_cast<std::size_t>(n) >= b.size() + (n == 0 ? 1 : 0))
+            return false;
+        for (int k = 1; k <= n; ++k)
+            if ((b[i + static_cast<std::size_t>(k)] & 0xC0) != 0x80)
+                return false;
+        i += static_cast<std::size_t>(n) + 1;
+    }
+    return true;
+}
+
+QTextCharFormat formatFor(TokenClass c)
+{
+    QTextCharFormat f;
+    switch (c) {
+    case TokenClass::Keyword:
+        f.setForeground(QColor(0, 0, 255));
+        f.setFontWeight(QFont::Bold);
+        break;
+    case TokenClass::Operator:
+        f.setForeground(QColor(128, 0, 0));
+        break;
+    case TokenClass::String:
+        f.setForeground(QColor(163, 21, 21));
+        break;
+    case TokenClass::Number:
+        f.setForeground(QColor(9, 134, 88));
+        break;
+    case TokenClass::Comment:
+        f.setForeground(QColor(0, 128, 0));
+        f.setFontItalic(true);
+        break;
+    case TokenClass::Preprocessor:
+        f.setForeground(QColor(128, 0, 128));
+        break;
+    case TokenClass::Error:
+        f.setForeground(QColor(255, 0, 0));
+        f.setFontUnderline(true);
+        break;
+    default:
+        break;
+    }
+    return f;
+}
+
+// Characters of a row up to a byte offset of its UTF-8 text.
+int charsBefore(const String& row, int bytes)
+{
+    bytes = std::clamp(bytes, 0, row.length());
+    return static_cast<int>(QString::fromUtf8(row.data(), bytes).size());
+}
+
+} // namespace
+
+// Colours each row from the spans its tokenizer row gives, while the row still holds the
+// tokenizer's text; rows typed or changed since are plain. Inserted read-only rows are grey.
+class TokenHighlighter : public QSyntaxHighlighter {
+public:
+    TokenHighlighter(QTextDocument* document, TextData& data) : QSyntaxHighlighter(document), m_data(data) {}
+
+protected:
+    void highlightBlock(const QString& text) override
+    {
+        RowData* d = rowData(currentBlock());
+        if (d && d->readOnly) {
+            QTextCharFormat grey;
+            grey.setForeground(QColor(110, 110, 110));
+            grey.setFontItalic(true);
+            setFormat(0, static_cast<int>(text.size()), grey);
+            return;
+        }
+        IRowTokenizer* tokenizer = m_data.getRowTokenizer();
+        if (!tokenizer || !d || d->sourceRow < 0 || d->sourceRow >= tokenizer->getRowCount())
+            return;
+        const String row = tokenizer->getRowString(d->sourceRow);
+        if (toQString(row) != text)
+            return;
+        for (const TokenSpan& span : tokenizer->getRowSpans(d->sourceRow)) {
+            if (span.length <= 0 || span.column < 0 || span.column >= row.length())
+                continue;
+            const int start = charsBefore(row, span.column);
+            const int end = charsBefore(row, span.column + span.length);
+            setFormat(start, end - start, formatFor(span.tokenClass));
+        }
+    }
+
+private:
+    TextData& m_data;
+};
+
+// The plain-text editor with a margin for row markers (and line numbers when the options
+// ask for them); rows marked read-only refuse changes.
+class EditorWidget : public QPlainTextEdit {
+public:
+    class Margin : public QWidget {
+    public:
+        explicit Margin(EditorWidget* editor) : QWidget(editor), m_editor(editor) {}
+        QSize sizeHint() const override { return QSize(m_editor->marginWidth(), 0); }
+
+    protected:
+        void paintEvent(QPaintEvent* event) override { m_editor->paintMargin(event); }
+
+    private:
+        EditorWidget* m_editor;
+    };
+
+    EditorWidget() : m_margin(new Margin(this))
+    {
+        setLineWrapMode(QPlainTextEdit::NoWrap);
+        connect(this, &QPlainTextEdit::blockCountChanged, [this] { updateMarginWidth(); });
+        connect(this, &QPlainTextEdit::updateRequest, [this](const QRect& rect, int dy) {
+            if (dy)
+                m_margin->scroll(0, dy);
+            else
+                m_margin->update(0, rect.y(), m_margin->width(), rect.height());
+            if (rect.contains(viewport()->rect()))
+                updateMarginWidth();
+            updateRowBackgrounds();
+        });
+        updateMarginWidth();
+    }
+
+    void setShowLineNumbers(bool on)
+    {
+        m_lineNumbers = on;
+        updateMarginWidth();
+    }
+    void setLeftMargin(int pixels)
+    {
+        m_leftMargin = std::max(pixels, 0);
+        updateMarginWidth();
+    }
+
+    int marginWidth() const
+    {
+        int width = 16 + m_leftMargin;
+        if (m_lineNumbers) {
+            const int digits = static_cast<int>(QString::number(std::max(1, blockCount())).size());
+            width += fontMetrics().horizontalAdvance(QLatin1Char('9')) * digits + 6;
+        }
+        return width;
+    }
+
+    void updateMarginWidth() { setViewportMargins(marginWidth(), 0, 0, 0); }
+
+    void decorationChanged()
+    {
+        m_lastBackgrounds.clear();
+        updateRowBackgrounds();
+        m_margin->update();
+        viewport()->update();
+    }
+
+    // Marked rows get their marker's colour, lightened, as background; only rows on screen
+    // are looked at.
+    void updateRowBackgrounds()
+    {
+        QList<QTextEdit::ExtraSelection> selections;
+        std::vector<std::pair<int, QRgb>> key;
+        for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
+            if (blockBoundingGeometry(block).translated(contentOffset()).top() > viewport()->height())
+                break;
+            RowData* d = rowData(block);
+            if (!d || d->markers.empty())
+                continue;
+            const Color c = d->markers.back()->getColor();
+            const QColor tint = QColor(c.getRed(), c.getGreen(), c.getBlue()).lighter(170);
+            QTextEdit::ExtraSelection s;
+            s.format.setBackground(tint);
+            s.format.setProperty(QTextFormat::FullWidthSelection, true);
+            s.cursor = QTextCursor(block);
+            selections.push_back(s);
+            key.emplace_back(block.blockNumber(), tint.rgb());
+        }
+        if (key == m_lastBackgrounds)
+            return;
+        m_lastBackgrounds = key;
+        setExtraSelections(selections);
+    }
+
+    void paintMargin(QPaintEvent* event)
+    {
+        QPainter painter(m_margin);
+        painter.fillRect(event->rect(), palette().window());
+        painter.setRenderHint(QPainter::Antialiasing);
+        for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
+            const QRectF box = blockBoundingGeometry(block).translated(contentOffset());
+            if (box.top() > event->rect().bottom())
+                break;
+            if (!block.isVisible() || box.bottom() < event->rect().top())
+                continue;
+            const int top = static_cast<int>(box.top());
+            const int h = static_cast<int>(box.height());
+            if (m_lineNumbers) {
+                painter.setPen(palette().color(QPalette::PlaceholderText));
+                painter.drawText(16, top, m_margin->width() - 16 - m_leftMargin - 2, h, Qt::AlignRight,
+                                 QString::number(block.blockNumber() + 1));
+            }
+            RowData* d = rowData(block);
+            if (!d)
+                continue;
+            for (RowMarker* marker : d->markers) {
+                const Color c = marker->getColor();
+                painter.setBrush(QColor(c.getRed(), c.getGreen(), c.getBlue()));
+                painter.setPen(Qt::NoPen);
+                const int size = std::min(h, 12);
+                const int y = top + (h - size) / 2;
+                switch (marker->getStyle()) {
+                case RowMarker::STYLE_DOT:
+                    painter.drawEllipse(QRect(2, y, size, size));
+                    break;
+                case RowMarker::STYLE_POINTER: {
+                    const QPointF arrow[] = {{2.0, double(y)}, {2.0 + size, y + size / 2.0}, {2.0, double(y + size)}};
+                    painter.drawPolygon(arrow, 3);
+                    break;
+                }
+                default:
+                    painter.drawRect(QRect(2, top, 4, h));
+                    break;
+                }
+            }
+        }
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QPlainTextEdit::resizeEvent(event);
+        const QRect r = contentsRect();
+        m_margin->setGeometry(QRect(r.left(), r.top(), marginWidth(), r.height()));
+    }
+
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (!isReadOnly() && touchesReadOnlyRow() && changesText(event))
+            return;
+        QPlainTextEdit::keyPressEvent(event);
+    }
+
+    void insertFromMimeData(const QMimeData* source) override
+    {
+        if (!touchesReadOnlyRow())
+            QPlainTextEdit::insertFromMimeData(source);
+    }
+
+private:
+    bool touchesReadOnlyRow() const
+    {
+        const QTextCursor c = textCursor();
+        QTextBlock block = document()->findBlock(c.selectionStart());
+        const QTextBlock last = document()->findBlock(c.selectionEnd());
+        for (; block.isValid(); block = block.next()) {
+            if (RowData* d = rowData(block); d && d->readOnly)
+                return true;
+            if (block == last)
+                break;
+        }
+        // Deleting forward at the end of a row joins the next one, backward at the start the previous.
+        return false;
+    }
+    static bool changesText(QKeyEvent* event)
+    {
+        if (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::SelectAll))
+            return false;
+        if (event->matches(QKeySequence::Cut) || event->matches(QKeySequence::Paste) ||
+            event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo))
+            return true;
+        switch (event->key()) {
+        case Qt::Key_Backspace:
+        case Qt::Key_Delete:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Tab:
+            return true;
+        default:
+            return !event->text().isEmpty() && event->text().at(0).isPrint();
+        }
+    }
+
+    Margin* m_margin;
+    bool m_lineNumbers = false;
+    int m_leftMargin = 4;
+    std::vector<std::pair<int, QRgb>> m_lastBackgrounds;
+};
+
+void TextViewerOptions::declareFields(ObjectFields& fields)
+{
+    fields.addInteger("m_nTabSize", &TextViewerOptions::m_nTabSize);
+    fields.addInteger("m_nLeftMargin", &TextViewerOptions::m_nLeftMargin);
+    fields.addBoolean("m_bLineNumbers", &TextViewerOptions::m_bLineNumbers);
+    fields.addBoolean("m_bAutoIndent", &TextViewerOptions::m_bAutoIndent);
+}
+
+TextData::TextData() : m_document(new QTextDocument)
+{
+    m_document->setDocumentLayout(new QPlainTextDocumentLayout(m_document));
+    m_highlighter = new TokenHighlighter(m_document, *this);
+}
+
+TextData::~TextData()
+{
+    delete m_document;
+}
+
+void TextData::decorationChanged()
+{
+    if (onDecorationChanged)
+        onDecorationChanged();
+}
+
+void TextData::setRowTokenizer(IRowTokenizer* tokenizer)
+{
+    m_tokenizer = tokenizer;
+    QString text;
+    const int rows = tokenizer ? tokenizer->getRowCount() : 0;
+    for (int r = 0; r < rows; ++r) {
+        if (r)
+            text += QLatin1Char('\n');
+        text += toQString(tokenizer->getRowString(r));
+    }
+    m_document->setPlainText(text);
+    int r = 0;
+    for (QTextBlock block = m_document->begin(); block.isValid() && r < rows; block = block.next(), ++r)
+        rowData(block, true)->sourceRow = r;
+    m_highlighter->rehighlight();
+    m_document->setModified(false);
+    decorationChanged();
+}
+
+void TextData::setBytes(std::span<const std::uint8_t> bytes)
+{
+    m_tokenizer.reset();
+    m_latin1 = !isUtf8(bytes);
+    const auto* chars = reinterpret_cast<const char*>(bytes.data());
+    const auto size = static_cast<qsizetype>(bytes.size());
+    QString text = m_latin1 ? QString::fromLatin1(chars, size) : QString::fromUtf8(chars, size);
+    m_crlf = text.contains(QLatin1String("\r\n"));
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    m_document->setPlainText(text);
+    m_document->setModified(false);
+    decorationChanged();
+}
+
+std::vector<std::uint8_t> TextData::getBytes() const
+{
+    // Inserted read-only rows are on show only: they never reach the file.
+    QString text;
+    bool first = true;
+    const QString lineEnd = m_crlf ? QStringLiteral("\r\n") : QStringLiteral("\n");
+    for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next()) {
+        if (RowData* d = rowData(block); d && d->readOnly)
+            continue;
+        if (!first)
+            text += lineEnd;
+        text += block.text();
+        first = false;
+    }
+    const QByteArray b = m_latin1 ? text.toLatin1() : text.toUtf8();
+    return {b.begin(), b.end()};
+}
+
+void TextData::setText(const String& text)
+{
+    setBytes({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+}
+
+String TextData::getText() const
+{
+    const auto bytes = getBytes();
+    return String(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+int TextData::getRowCount() const
+{
+    return m_document->blockCount();
+}
+
+String TextData::getRowString(int row) const
+{
+    const QTextBlock block = m_document->findBlockByNumber(row);
+    return block.isValid() ? fromQString(block.text()) : String();
+}
+
+void TextData::addRowMarker(int row, RowMarker* marker)
+{
+    QTextBlock block = m_document->findBlockByNumber(row);
+    if (!block.isValid() || !marker)
+        return;
+    RowData* d = rowData(block, true);
+    if (std::find(d->markers.begin(), d->markers.end(), marker) == d->markers.end())
+        d->markers.push_back(marker);
+    m_markers.emplace(marker);
+    decorationChanged();
+}
+
+void TextData::removeRowMarker(int row, RowMarker* marker)
+{
+    if (RowData* d = rowData(m_document->findBlockByNumber(row)))
+        std::erase(d->markers, marker);
+    decorationChanged();
+}
+
+void TextData::removeMarker(RowMarker* marker)
+{
+    for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next())
+        if (RowData* d = rowData(block))
+            std::erase(d->markers, marker);
+    decorationChanged();
+}
+
+void TextData::removeAllMarkers()
+{
+    for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next())
+        if (RowData* d = rowData(block))
+            d->markers.clear();
+    decorationChanged();
+}
+
+std::vector<RowMarker*> TextData::getRowMarkers(int row) const
+{
+    RowData* d = rowData(m_document->findBlockByNumber(row));
+    return d ? d->markers : std::vector<RowMarker*>{};
+}
+
+std::vector<int> TextData::getMarkedRows() const
+{
+    std::vector<int> rows;
+    for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next())
+        if (RowData* d = rowData(block); d && !d->markers.empty())
+            rows.push_back(block.blockNumber());
+    return rows;
+}
+
+void TextData::insertReadOnlyRow(int row, const String& text)
+{
+    const bool modified = m_document->isModified();
+    const bool undo = m_document->isUndoRedoEnabled();
+    m_document->setUndoRedoEnabled(false); // shown rows are no edit to undo
+    QTextBlock target;
+    if (row < m_document->blockCount()) {
+        QTextCursor c(m_document->findBlockByNumber(std::max(row, 0)));
+        c.insertText(toQString(text) + QLatin1Char('\n'));
+        target = m_document->findBlockByNumber(std::max(row, 0));
+        // The new row took the place of the old one; its data stays with the old text.
+        RowData* moved = rowData(target);
+        if (moved) {
+            auto* copy = new RowData(*moved);
+            target.next().setUserData(copy);
+            target.setUserData(nullptr);
+        }
+    } else {
+        QTextCursor c(m_document);
+        c.movePosition(QTextCursor::End);
+        c.insertText(QLatin1Char('\n') + toQString(text));
+        target = m_document->lastBlock();
+    }
+    RowData* d = rowData(target, true);
+    d->readOnly = true;
+    d->sourceRow = -1;
+    d->markers.clear();
+    m_document->setUndoRedoEnabled(undo);
+    m_document->setModified(modified);
+    m_highlighter->rehighlightBlock(target);
+    decorationChanged();
+}
+
+bool TextData::hasInsertedRows() const
+{
+    for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next())
+        if (RowData* d = rowData(block); d && d->readOnly)
+            return true;
+    return false;
+}
+
+void TextData::deleteInsertedRows()
+{
+    const bool modified = m_document->isModified();
+    const bool undo = m_document->isUndoRedoEnabled();
+    m_document->setUndoRedoEnabled(false);
+    for (QTextBlock block = m_document->lastBlock(); block.isValid();) {
+        const QTextBlock previous = block.previous();
+        RowData* d = rowData(block);
+        if (d && d->readOnly) {
+            // A removed line end merges two rows into the first one, which keeps its data:
+            // so the row goes together with the line end before it, or, as the first row,
+            // hands its follower's data to the row that remains.
+            QTextCursor c(m_document);
+            if (previous.isValid()) {
+                c.setPosition(previous.position() + previous.length() - 1);
+                c.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+                c.removeSelectedText();
+            } else if (block.next().isValid()) {
+                RowData* next = rowData(block.next());
+                RowData* kept = next ? new RowData(*next) : nullptr;
+                c.setPosition(block.position());
+                c.setPosition(block.next().position(), QTextCursor::KeepAnchor);
+                c.removeSelectedText();
+                m_document->firstBlock().setUserData(kept);
+            } else {
+                c.setPosition(block.position());
+                c.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+                c.removeSelectedText();
+                m_document->firstBlock().setUserData(nullptr);
+            }
+        }
+        block = previous;
+    }
+    m_document->setUndoRedoEnabled(undo);
+    m_document->setModified(modified);
+    m_highlighter->rehighlight();
+    decorationChanged();
+}
+
+bool TextData::isRowReadOnly(int row) const
+{
+    RowData* d = rowData(m_document->findBlockByNumber(row));
+    return d && d->readOnly;
+}
+
+TextFileViewer::TextFileViewer() : m_editor(new EditorWidget)
+{
+    m_editor->setReadOnly(true);
+    QObject::connect(m_editor, &QPlainTextEdit::modificationChanged, [this](bool) {
+        Ref<TextFileViewer> keep(this);
+        m_stateListeners.forEach([&](StateListener& l) { l.stateChanged(eventSource()); });
+    });
+    setWidget(m_editor);
+    attach(make<TextData>().get());
+    applyOptions();
+}
+
+TextFileViewer::~TextFileViewer()
+{
+    if (m_data)
+        m_data->onDecorationChanged = nullptr;
+}
+
+QPlainTextEdit* TextFileViewer::editor() const
+{
+    return m_editor;
+}
+
+TextViewerOptions* TextFileViewer::getGlobalOptions()
+{
+    static const Ref<TextViewerOptions> options = make<TextViewerOptions>();
+    return options.get();
+}
+
+void TextFileViewer::applyOptions()
+{
+    const TextViewerOptions* o = getGlobalOptions();
+    m_editor->setFont(Font("Courier New", Font::PLAIN, 10).toQFont());
+    m_editor->setTabStopDistance(m_editor->fontMetrics().horizontalAdvance(QLatin1Char(' ')) *
+                                 std::clamp(o->m_nTabSize, 1, 16));
+    m_editor->setShowLineNumbers(o->m_bLineNumbers);
+    m_editor->setLeftMargin(o->m_nLeftMargin);
+}
+
+void TextFileViewer::attach(TextData* data)
+{
+    if (m_data)
+        m_data->onDecorationChanged = nullptr;
+    m_data = data;
+    const bool readOnly = m_editor->isReadOnly();
+    m_editor->setDocument(data->document());
+    m_editor->setReadOnly(readOnly);
+    // Every pane on the data repaints; the last one attached is told first.
+    EditorWidget* editor = m_editor;
+    auto previous = data->onDecorationChanged;
+    data->onDecorationChanged = [editor, previous] {
+        editor->decorationChanged();
+        if (previous)
+            previous();
+    };
+    m_editor->decorationChanged();
+}
+
+void TextFileViewer::setTextData(TextData* data)
+{
+    attach(data ? data : make<TextData>().get());
+}
+
+void TextFileViewer::setRowTokenizer(IRowTokenizer* tokenizer)
+{
+    m_data->setRowTokenizer(tokenizer);
+}
+
+void TextFileViewer::setText(const String& text)
+{
+    m_data->setText(text);
+}
+
+String TextFileViewer::getText() const
+{
+    return m_data->getText();
+}
+
+int TextFileViewer::getRowCount() const
+{
+    return m_data->getRowCount();
+}
+
+String TextFileViewer::getRowString(int row) const
+{
+    return m_data->getRowString(row);
+}
+
+void TextFileViewer::setSelection(int row, int column)
+{
+    setSelection(row, column, row, column);
+}
+
+void TextFileViewer::setSelection(int row1, int column1, int row2, int column2)
+{
+    QTextDocument* doc = m_data->document();
+    auto position = [&](int row, int column) {
+        const QTextBlock block = doc->findBlockByNumber(std::clamp(row, 0, doc->blockCount() - 1));
+        return block.position() + std::clamp(column, 0, static_cast<int>(block.length()) - 1);
+    };
+    QTextCursor c(doc);
+    c.setPosition(position(row1, column1));
+    c.setPosition(position(row2, column2), QTextCursor::KeepAnchor);
+    m_editor->setTextCursor(c);
+    m_editor->ensureCursorVisible();
+}
+
+String TextFileViewer::getSelectedText() const
+{
+    return fromQString(m_editor->textCursor().selectedText().replace(QChar::ParagraphSeparator, '\n'));
+}
+
+Point TextFileViewer::getCaretPos() const
+{
+    const QTextCursor c = m_editor->textCursor();
+    return Point{c.positionInBlock(), c.blockNumber()};
+}
+
+int TextFileViewer::getRowsPerPage() const
+{
+    const int line = std::max(m_editor->fontMetrics().lineSpacing(), 1);
+    return std::max(m_editor->viewport()->height() / line, 1);
+}
+
+int TextFileViewer::getTopRow() const
+{
+    return m_editor->verticalScrollBar()->value();
+}
+
+void TextFileViewer::setTopRow(int row)
+{
+    m_editor->verticalScrollBar()->setValue(std::max(row, 0));
+}
+
+void TextFileViewer::scrollToRow(int row)
+{
+    if (row < getTopRow() || row >= getTopRow() + getRowsPerPage())
+        setTopRow(row - getRowsPerPage() / 2);
+}
+
+bool TextFileViewer::isModified() const
+{
+    return m_data->document()->isModified();
+}
+
+void TextFileViewer::setModified(bool modified)
+{
+    m_data->document()->setModified(modified);
+}
+
+void TextFileViewer::setReadOnly(bool readOnly)
+{
+    m_editor->setReadOnly(readOnly);
+}
+
+bool TextFileViewer::isReadOnly() const
+{
+    return m_editor->isReadOnly();
+}
+
+bool TextFileViewer::Write(const String& fileName)
+{
+    try {
+        writeFileAtomically(fileName, m_data->getBytes());
+        return true;
+    } catch (const Throwable&) {
+        return false;
+    }
+}
+
+bool TextFileViewer::load(const String& fileName)
+{
+    try {
+        m_data->setBytes(readFileBytes(fileName));
+        return true;
+    } catch (const Throwable&) {
+        return false;
+    }
+}
+
+bool TextFileViewer::save(OutputStream* out)
+{
+    if (!out)
+        return false;
+    const auto bytes = m_data->getBytes();
+    try {
+        out->write(bytes.data(), static_cast<int>(bytes.size()));
+        out->flush();
+        return true;
+    } catch (const Throwable&) {
+        return false;
+    }
+}
+
+bool TextFileViewer::load(InputStream* in)
+{
+    if (!in)
+        return false;
+    try {
+        m_data->setBytes(readAll(*in));
+        return true;
+    } catch (const Throwable&) {
+        return false;
+    }
+}
+
+void TextFileViewer::addRowMarker(int row, RowMarker* marker)
+{
+    m_data->addRowMarker(row, marker);
+}
+
+void TextFileViewer::removeRowMarker(int row, RowMarker* marker)
+{
+    m_data->removeRowMarker(row, marker);
+}
+
+void TextFileViewer::removeMarker(RowMarker* marker)
+{
+    m_data->removeMarker(marker);
+}
+
+void TextFileViewer::removeAllMarkers()
+{
+    m_data->removeAllMarkers();
+}
+
+void TextFileViewer::repaintMarkers()
+{
+    m_editor->decorationChanged();
+}
+
+void TextFileViewer::insertReadOnlyRow(int row, const String& text)
+{
+    m_data->insertReadOnlyRow(row, text);
+}
+
+bool TextFileViewer::hasInsertedRows() const
+{
+    return m_data->hasInsertedRows();
+}
+
+void TextFileViewer::deleteInsertedRows()
+{
+    m_data->deleteInsertedRows();
+}
+
+Ref<Menu> TextFileViewer::createPopupMenu()
+{
+    Ref<Menu> menu = MenuHelper::newPopup();
+    MenuHelper::addItem(menu.get(), CMD_UNDO, "&Undo\tCtrl+Z");
+    MenuHelper::addItem(menu.get(), CMD_REDO, "&Redo\tCtrl+Y");
+    MenuHelper::addSeparator(menu.get());
+    MenuHelper::addItem(menu.get(), CMD_CUT, "Cu&t\tCtrl+X");
+    MenuHelper::addItem(menu.get(), CMD_COPY, "&Copy\tCtrl+C");
+    MenuHelper::addItem(menu.get(), CMD_PASTE, "&Paste\tCtrl+V");
+    MenuHelper::addSeparator(menu.get());
+    MenuHelper::addItem(menu.get(), CMD_SELECT_ALL, "Select &All");
+    MenuHelper::addSeparator(menu.get());
+    MenuHelper::addItem(menu.get(), CMD_FIND, "&Find...");
+    MenuHelper::addItem(menu.get(), CMD_FIND_NEXT, "Find &Next\tF3");
+    MenuHelper::updateState(menu.get(), this);
+    return menu;
+}
+
+void TextFileViewer::popupMenu(bool atCaret, ActionListener* listener)
+{
+    Ref<Menu> menu = createPopupMenu();
+    Point at{-1, -1};
+    if (atCaret) {
+        const QRect r = m_editor->cursorRect();
+        at = Point{r.left() + m_editor->viewport()->x(), r.bottom() + m_editor->viewport()->y()};
+    }
+    MenuHelper::show(menu.get(), this, at.x, at.y, listener ? listener : static_cast<ActionListener*>(this));
+}
+
+void TextFileViewer::actionPerformed(ActionEvent& event)
+{
+    try {
+        doCommand(std::stoi(event.getActionCommand().str()));
+    } catch (const std::exception&) {
+    }
+}
+
+int TextFileViewer::getActionState(const String& command)
+{
+    try {
+        return getCommandState(std::stoi(command.str()));
+    } catch (const std::exception&) {
+        return STATE_NONE;
+    }
+}
+
+int TextFileViewer::getCommandState(int id)
+{
+    const bool editable = !m_editor->isReadOnly();
+    const bool selection = m_editor->textCursor().hasSelection();
+    auto state = [](bool enabled) { return enabled ? STATE_ENABLED : STATE_DISABLED; };
+    switch (id) {
+    case CMD_COPY:
+        return state(selection);
+    case CMD_CUT:
+        return state(selection && editable);
+    case CMD_PASTE:
+        return state(editable && QApplication::clipboard() && !QApplication::clipboard()->text().isEmpty());
+    case CMD_UNDO:
+        return state(editable && m_data->document()->isUndoAvailable());
+    case CMD_REDO:
+        return state(editable && m_data->document()->isRedoAvailable());
+    case CMD_SELECT_ALL:
+    case CMD_FIND:
+        return STATE_ENABLED;
+    case CMD_FIND_NEXT:
+        return state(!m_findText.isEmpty());
+    default:
+        return STATE_NONE;
+    }
+}
+
+bool TextFileViewer::doCommand(int id)
+{
+    switch (id) {
+    case CMD_COPY:
+        m_editor->copy();
+        return true;
+    case CMD_CUT:
+        m_editor->cut();
+        return true;
+    case CMD_PASTE:
+        m_editor->paste();
+        return true;
+    case CMD_UNDO:
+        m_editor->undo();
+        return true;
+    case CMD_REDO:
+        m_editor->redo();
+        return true;
+    case CMD_SELECT_ALL:
+        m_editor->selectAll();
+        return true;
+    case CMD_FIND: {
+        DlgFind dialog(0);
+        dialog.setFindText(m_findText.isEmpty() ? getSelectedText() : m_findText);
+        if (dialog.doModal() == 1) {
+            m_findText = dialog.getFindText();
+            m_findCase = dialog.getMatchCase();
+            m_findWord = dialog.getWholeWord();
+            if (!findNext(m_findText, m_findCase, m_findWord))
+                beep();
+        }
+        return true;
+    }
+    case CMD_FIND_NEXT:
+        if (m_findText.isEmpty() || !findNext(m_findText, m_findCase, m_findWord))
+            beep();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TextFileViewer::findNext(const String& text, bool matchCase, bool wholeWord)
+{
+    if (text.isEmpty())
+        return false;
+    QTextDocument::FindFlags flags;
+    if (matchCase)
+        flags |= QTextDocument::FindCaseSensitively;
+    if (wholeWord)
+        flags |= QTextDocument::FindWholeWords;
+    QTextDocument* doc = m_data->document();
+    QTextCursor found = doc->find(toQString(text), m_editor->textCursor(), flags);
+    if (found.isNull())
+        found = doc->find(toQString(text), 0, flags);
+    if (found.isNull())
+        return false;
+    m_editor->setTextCursor(found);
+    return true;
+}
+
+bool TextFileViewer::onKeyPressed(KeyEvent& event)
+{
+    IListListener* l = m_listListener.get();
+    if (!l)
+        return false;
+    Ref<TextFileViewer> keep(this);
+    l->keyEvent(event);
+    return event.isConsumed();
+}
+
+void TextFileViewer::onPopupRequest(Point point)
+{
+    Ref<TextFileViewer> keep(this);
+    if (IListListener* l = m_listListener.get())
+        l->popupRequest(eventSource(), point);
+    else
+        popupMenu(point.x < 0, nullptr);
+}
+
+} // namespace olv::ui

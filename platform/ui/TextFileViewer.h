@@ -1,0 +1,203 @@
+// The text views: TextFileViewer shows a text, coloured through a row tokenizer, with row
+// markers in a margin and read-only inserted rows; "TextFileEditor" lets the user edit it.
+// Panes that share one TextData show one document.
+#pragma once
+
+#include "platform/runtime/DataObject.h"
+#include "platform/ui/Component.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/SaveFile.h"
+#include "platform/ui/model/IRowTokenizer.h"
+
+#include <QPlainTextEdit>
+#include <QTextDocument>
+
+#include <unordered_set>
+
+namespace olv::ui {
+
+// A way of marking rows: a style and a colour. Style 1 draws a dot in the margin, style 4
+// a pointer; every style tints the row's background with its colour.
+class RowMarker : public Extends<RowMarker, Object> {
+public:
+    static constexpr const char* s_className = "RowMarker";
+    static constexpr int STYLE_DOT = 1, STYLE_POINTER = 4, STYLE_BAR = 7;
+    RowMarker() = default;
+    // The colour value is a Windows colour (0x00BBGGRR).
+    RowMarker(int style, std::uint32_t colorValue) : m_style(style), m_color(Color::fromColorRef(colorValue)) {}
+    int getStyle() const { return m_style; }
+    Color getColor() const { return m_color; }
+
+private:
+    int m_style = STYLE_DOT;
+    Color m_color = Color::red;
+};
+
+struct RowsMarkable : Interface {
+    static constexpr Guid IID = Guid::parse("5d0c1a01-7f21-4c3e-8a10-0e5b7a000180");
+    static constexpr const char* s_interfaceName = "RowsMarkable";
+    virtual void addRowMarker(int row, RowMarker* marker) = 0;
+    virtual void removeRowMarker(int row, RowMarker* marker) = 0;
+    // Takes the marker off every row.
+    virtual void removeMarker(RowMarker* marker) = 0;
+    virtual void scrollToRow(int row) = 0;
+};
+
+// The options every text view shares.
+class TextViewerOptions : public Extends<TextViewerOptions, DataObject> {
+public:
+    static constexpr const char* s_className = "TextViewerOptions";
+    static void declareFields(ObjectFields& fields);
+
+    int m_nTabSize = 4;
+    int m_nLeftMargin = 4;
+    bool m_bLineNumbers = false;
+    bool m_bAutoIndent = true;
+};
+
+class TokenHighlighter;
+
+// The text of one document with its colouring, markers and inserted rows; shared by the
+// panes that show it.
+class TextData : public Extends<TextData, Object> {
+public:
+    static constexpr const char* s_className = "TextData";
+    TextData();
+    ~TextData() override;
+
+    QTextDocument* document() const { return m_document; }
+    // Replaces the text with the tokenizer's rows, coloured by its spans.
+    void setRowTokenizer(IRowTokenizer* tokenizer);
+    IRowTokenizer* getRowTokenizer() const { return m_tokenizer.get(); }
+    // Replaces the text; bytes that are not UTF-8 are read as Latin-1 and written back so.
+    void setBytes(std::span<const std::uint8_t> bytes);
+    std::vector<std::uint8_t> getBytes() const;
+    void setText(const String& text);
+    String getText() const;
+    int getRowCount() const;
+    String getRowString(int row) const;
+
+    void addRowMarker(int row, RowMarker* marker);
+    void removeRowMarker(int row, RowMarker* marker);
+    void removeMarker(RowMarker* marker);
+    void removeAllMarkers();
+    std::vector<RowMarker*> getRowMarkers(int row) const;
+    // Rows that carry a marker, in order.
+    std::vector<int> getMarkedRows() const;
+
+    // A row the user cannot change (lines of another revision shown for comparison).
+    void insertReadOnlyRow(int row, const String& text);
+    bool hasInsertedRows() const;
+    void deleteInsertedRows();
+    bool isRowReadOnly(int row) const;
+
+    // Told when markers or inserted rows change, so that every pane repaints.
+    std::function<void()> onDecorationChanged;
+
+private:
+    void decorationChanged();
+    QTextDocument* m_document;
+    TokenHighlighter* m_highlighter;
+    Ref<IRowTokenizer> m_tokenizer;
+    std::unordered_set<Ref<RowMarker>> m_markers;
+    bool m_latin1 = false;
+    bool m_crlf = false;
+};
+
+class EditorWidget;
+
+class TextFileViewer
+    : public Extends<TextFileViewer, JComponent, ISaveFile, ISaveIOStream, RowsMarkable, ActionListenerEx> {
+public:
+    static constexpr const char* s_className = "TextFileViewer";
+    // Commands of the view's own: the edit commands, find and find next.
+    static constexpr int CMD_COPY = 57634, CMD_CUT = 57635, CMD_PASTE = 57637, CMD_SELECT_ALL = 57642,
+                         CMD_UNDO = 57643, CMD_REDO = 57644, CMD_FIND = 57858, CMD_FIND_NEXT = 57860;
+
+    TextFileViewer();
+    ~TextFileViewer() override;
+
+    void setRowTokenizer(IRowTokenizer* tokenizer);
+    void setTextData(TextData* data);
+    TextData* getTextData() const { return m_data.get(); }
+    void setText(const String& text);
+    String getText() const;
+    int getRowCount() const;
+    String getRowString(int row) const;
+
+    // Selects from (row1, column1) to (row2, column2); columns count characters.
+    void setSelection(int row, int column);
+    void setSelection(int row1, int column1, int row2, int column2);
+    String getSelectedText() const;
+    // The caret: x the column, y the row.
+    Point getCaretPos() const;
+    int getRowsPerPage() const;
+    int getTopRow() const;
+    void setTopRow(int row);
+
+    bool isModified() const;
+    void setModified(bool modified);
+    void setReadOnly(bool readOnly);
+    bool isReadOnly() const;
+    // Writes the text to a file; false when it cannot be written.
+    bool Write(const String& fileName);
+
+    // ISaveFile and ISaveIOStream.
+    bool save(const String& fileName) override { return Write(fileName); }
+    bool load(const String& fileName) override;
+    bool save(OutputStream* out) override;
+    bool load(InputStream* in) override;
+
+    // RowsMarkable.
+    void addRowMarker(int row, RowMarker* marker) override;
+    void removeRowMarker(int row, RowMarker* marker) override;
+    void removeMarker(RowMarker* marker) override;
+    void scrollToRow(int row) override;
+    void removeAllMarkers();
+    void repaintMarkers();
+
+    void insertReadOnlyRow(int row, const String& text);
+    bool hasInsertedRows() const;
+    void deleteInsertedRows();
+
+    void setListListener(IListListener* listener) { m_listListener = listener; }
+    void addStateListener(StateListener* listener) { m_stateListeners.add(listener); }
+    void removeStateListener(StateListener* listener) { m_stateListeners.remove(listener); }
+
+    // The view's context menu; its choice goes to the listener (the view when none).
+    void popupMenu(bool atCaret, ActionListener* listener);
+    Ref<Menu> createPopupMenu();
+    // The view's own commands.
+    void actionPerformed(ActionEvent& event) override;
+    int getActionState(const String& command) override;
+    bool doCommand(int id);
+    int getCommandState(int id);
+    // Finds the text after the caret (wrapping round); answers whether it was found.
+    bool findNext(const String& text, bool matchCase, bool wholeWord);
+
+    static TextViewerOptions* getGlobalOptions();
+    void applyOptions();
+    QPlainTextEdit* editor() const;
+
+protected:
+    bool onKeyPressed(KeyEvent& event) override;
+    void onPopupRequest(Point point) override;
+
+private:
+    void attach(TextData* data);
+    EditorWidget* m_editor;
+    Ref<TextData> m_data;
+    WeakInterface<IListListener> m_listListener;
+    ListenerList<StateListener> m_stateListeners;
+    String m_findText;
+    bool m_findCase = false;
+    bool m_findWord = false;
+};
+
+class TextFileEditor : public Extends<TextFileEditor, TextFileViewer> {
+public:
+    static constexpr const char* s_className = "TextFileEditor";
+    TextFileEditor() { setReadOnly(false); }
+};
+
+} // namespace olv::ui

@@ -1,0 +1,339 @@
+#include "platform/ui/TreeControl.h"
+
+#include "platform/runtime/Throwable.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+
+namespace olv::ui {
+
+// The item model over a tree: indexes carry their TreeNode. Children added while an item is
+// being opened are announced together once the callbacks return, so that opening a folder
+// of 100,000 entries costs one notification.
+class TreeItemModel : public QAbstractItemModel, public TreeObserver {
+public:
+    explicit TreeItemModel(JTreeControl& control) : m_control(control) {}
+    ~TreeItemModel() override { setTree(nullptr); }
+
+    void setTree(IBrowseTree* tree)
+    {
+        beginResetModel();
+        if (m_tree)
+            m_tree->removeObserver(this);
+        m_tree = tree;
+        if (m_tree)
+            m_tree->addObserver(this);
+        endResetModel();
+    }
+    IBrowseTree* tree() const { return m_tree.get(); }
+
+    TreeItem itemOf(const QModelIndex& index) const
+    {
+        return index.isValid() ? static_cast<TreeItem>(index.internalPointer()) : nullptr;
+    }
+    QModelIndex indexOf(TreeItem item) const
+    {
+        return item && m_tree ? createIndex(m_tree->getIndex(item), 0, item) : QModelIndex();
+    }
+
+    QModelIndex index(int row, int column, const QModelIndex& parent) const override
+    {
+        if (!m_tree || column != 0 || row < 0 || row >= rowCount(parent))
+            return {};
+        return createIndex(row, 0, m_tree->getChild(itemOf(parent), row));
+    }
+    QModelIndex parent(const QModelIndex& child) const override
+    {
+        return m_tree ? indexOf(m_tree->getParent(itemOf(child))) : QModelIndex();
+    }
+    int rowCount(const QModelIndex& parent) const override
+    {
+        if (!m_tree || parent.column() > 0)
+            return 0;
+        const TreeItem item = itemOf(parent);
+        if (m_opening && item == m_openingItem)
+            return m_openingAnnounced;
+        return m_tree->getChildCount(item);
+    }
+    int columnCount(const QModelIndex&) const override { return 1; }
+
+    bool hasChildren(const QModelIndex& parent) const override
+    {
+        if (!m_tree)
+            return false;
+        const TreeItem item = itemOf(parent);
+        if (!item || m_tree->areChildrenLoaded(item) || m_tree->getChildCount(item) > 0)
+            return rowCount(parent) > 0 || canFetchMore(parent);
+        return mayHaveChildren(item);
+    }
+    bool canFetchMore(const QModelIndex& parent) const override
+    {
+        const TreeItem item = itemOf(parent);
+        return m_tree && item && !m_tree->areChildrenLoaded(item) && mayHaveChildren(item);
+    }
+    void fetchMore(const QModelIndex& parent) override
+    {
+        const TreeItem item = itemOf(parent);
+        if (!m_tree || !item || m_tree->areChildrenLoaded(item) || m_opening)
+            return;
+        Ref<IBrowseTree> keep(m_tree);
+        m_tree->setChildrenLoaded(item, true);
+        m_opening = true;
+        m_openingItem = item;
+        m_openingAnnounced = m_tree->getChildCount(item);
+        try {
+            if (auto* callbacks = m_control.m_callbacks.get())
+                callbacks->addChildItems(item);
+            else
+                m_tree->openPath(item);
+        } catch (...) {
+            finishOpening(parent);
+            throw;
+        }
+        finishOpening(parent);
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const TreeItem item = itemOf(index);
+        if (!m_tree || !item)
+            return {};
+        Object* object = m_tree->getItemObject(item);
+        try {
+            ITreeItemProvider* provider = m_control.m_provider.get();
+            if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+                if (provider)
+                    return toQString(provider->getItemText(item, object));
+                return object ? toQString(object->toString()) : QString();
+            }
+            if (role == Qt::DecorationRole && m_control.m_images && provider) {
+                const int icon = provider->getItemIconIndex(object, 0);
+                if (icon >= 0)
+                    return m_control.m_images->getIcon(icon);
+            }
+        } catch (const Throwable& t) {
+            return role == Qt::DisplayRole ? toQString(t.toString()) : QVariant();
+        }
+        return {};
+    }
+
+    void refresh(TreeItem item)
+    {
+        const QModelIndex i = indexOf(item);
+        if (i.isValid())
+            emit dataChanged(i, i);
+    }
+
+    // TreeObserver.
+    void itemsAboutToBeInserted(TreeItem parent, int first, int last) override
+    {
+        if (!(m_opening && parent == m_openingItem))
+            beginInsertRows(indexOf(parent), first, last);
+    }
+    void itemsInserted(TreeItem parent, int, int) override
+    {
+        if (!(m_opening && parent == m_openingItem))
+            endInsertRows();
+        else
+            m_openingPending = true;
+    }
+    void itemsAboutToBeRemoved(TreeItem parent, int first, int last) override
+    {
+        if (m_opening && parent == m_openingItem)
+            flushOpening();
+        beginRemoveRows(indexOf(parent), first, last);
+    }
+    void itemsRemoved(TreeItem parent, int first, int last) override
+    {
+        endRemoveRows();
+        if (m_opening && parent == m_openingItem)
+            m_openingAnnounced -= last - first + 1;
+    }
+    void itemChanged(TreeItem item) override { refresh(item); }
+
+private:
+    bool mayHaveChildren(TreeItem item) const
+    {
+        if (auto* callbacks = m_control.m_callbacks.get())
+            return callbacks->nodeHasChildren(item);
+        return m_tree->getChildCount(item) > 0 || m_tree->canExpand(item);
+    }
+    // Announces what was added under the item being opened so far.
+    void flushOpening()
+    {
+        const int count = m_tree->getChildCount(m_openingItem);
+        if (count > m_openingAnnounced) {
+            const QModelIndex parent = indexOf(m_openingItem);
+            const int first = m_openingAnnounced;
+            m_opening = false; // rowCount reads the tree while the rows are announced
+            beginInsertRows(parent, first, count - 1);
+            endInsertRows();
+            m_opening = true;
+        }
+        m_openingAnnounced = count;
+        m_openingPending = false;
+    }
+    void finishOpening(const QModelIndex&)
+    {
+        flushOpening();
+        m_opening = false;
+        m_openingItem = nullptr;
+    }
+
+    JTreeControl& m_control;
+    Ref<IBrowseTree> m_tree;
+    bool m_opening = false;
+    TreeItem m_openingItem = nullptr;
+    int m_openingAnnounced = 0;
+    bool m_openingPending = false;
+};
+
+JTreeControl::JTreeControl() : m_view(new QTreeView), m_model(std::make_unique<TreeItemModel>(*this))
+{
+    m_view->setHeaderHidden(true);
+    m_view->setUniformRowHeights(true);
+    m_view->setModel(m_model.get());
+    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    QObject::connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged,
+                     [this] { onSelectionChanged(); });
+    QObject::connect(m_view, &QTreeView::doubleClicked, [this](const QModelIndex&) {
+        if (IListListener* l = listListener())
+            l->enterPressed(eventSource());
+    });
+    setWidget(m_view);
+}
+
+JTreeControl::~JTreeControl()
+{
+    if (m_view)
+        m_view->setModel(nullptr);
+}
+
+QAbstractItemModel* JTreeControl::model() const
+{
+    return m_model.get();
+}
+
+IListListener* JTreeControl::listListener() const
+{
+    return m_listListener.get();
+}
+
+void JTreeControl::setTree(IBrowseTree* tree)
+{
+    m_model->setTree(tree);
+}
+
+IBrowseTree* JTreeControl::getTree()
+{
+    return m_model->tree();
+}
+
+void JTreeControl::setImageList(ImageList* images)
+{
+    m_images = images;
+    if (images && images->getImageSize().width > 0)
+        m_view->setIconSize(QSize(images->getImageSize().width, images->getImageSize().height));
+}
+
+void JTreeControl::setColumnSetup(int column, int width)
+{
+    if (column == -1 || column == 0)
+        m_view->setColumnWidth(0, width);
+}
+
+TreeItem JTreeControl::getSelectedItem()
+{
+    return m_model->itemOf(m_view->currentIndex());
+}
+
+Object* JTreeControl::getSelectedObject()
+{
+    IBrowseTree* tree = getTree();
+    TreeItem item = getSelectedItem();
+    return tree && item ? tree->getItemObject(item) : nullptr;
+}
+
+void JTreeControl::selectItem(TreeItem item)
+{
+    m_view->setCurrentIndex(m_model->indexOf(item));
+}
+
+void JTreeControl::expandItem(TreeItem item)
+{
+    const QModelIndex index = m_model->indexOf(item);
+    if (!index.isValid())
+        return;
+    if (m_model->canFetchMore(index))
+        m_model->fetchMore(index);
+    m_view->expand(index);
+}
+
+void JTreeControl::collapseItem(TreeItem item)
+{
+    m_view->collapse(m_model->indexOf(item));
+}
+
+bool JTreeControl::isExpanded(TreeItem item)
+{
+    return m_view->isExpanded(m_model->indexOf(item));
+}
+
+void JTreeControl::refreshItem(TreeItem item)
+{
+    m_model->refresh(item);
+}
+
+void JTreeControl::removeItem(TreeItem item)
+{
+    if (auto tree = queryInterface<ITree>(getTree()))
+        tree->removeItem(item);
+}
+
+void JTreeControl::dropChildren(TreeItem item)
+{
+    if (auto tree = queryInterface<ITree>(getTree()))
+        tree->removeChildren(item);
+}
+
+void JTreeControl::ensureVisible(TreeItem item)
+{
+    m_view->scrollTo(m_model->indexOf(item));
+}
+
+void JTreeControl::onSelectionChanged()
+{
+    Ref<JTreeControl> keep(this);
+    ItemEvent e(eventSource(), getSelectedObject(), ItemEvent::SELECTED, m_view->currentIndex().row());
+    m_itemListeners.forEach([&](ItemListener& l) { l.itemStateChanged(e); });
+}
+
+bool JTreeControl::onKeyPressed(KeyEvent& event)
+{
+    IListListener* l = listListener();
+    if (!l)
+        return false;
+    Ref<JTreeControl> keep(this);
+    if (event.getKeyCode() == KeyEvent::VK_ENTER) {
+        l->enterPressed(eventSource());
+        return true;
+    }
+    l->keyEvent(event);
+    return event.isConsumed();
+}
+
+void JTreeControl::onPopupRequest(Point point)
+{
+    if (point.x >= 0) {
+        const QModelIndex under = m_view->indexAt(m_view->viewport()->mapFrom(m_view, QPoint(point.x, point.y)));
+        if (under.isValid())
+            m_view->setCurrentIndex(under);
+    }
+    if (IListListener* l = listListener()) {
+        Ref<JTreeControl> keep(this);
+        l->popupRequest(eventSource(), point);
+    }
+}
+
+} // namespace olv::ui
