@@ -57,8 +57,8 @@ private:
     void need(std::size_t n, const char* field) const
     {
         if (n > m_bytes.size() - m_pos)
-            throw EFormat(String::format("menu template: %s: need %zu bytes at offset 0x%zx, %zu left", field, n,
-                                         m_pos, m_bytes.size() - m_pos));
+            throw EFormat(String::format("menu template: %s: need %zu bytes at offset 0x%zx, %zu left", field,
+                                         n, m_pos, m_bytes.size() - m_pos));
     }
     std::span<const std::uint8_t> m_bytes;
     std::size_t m_pos = 0;
@@ -106,7 +106,8 @@ std::vector<MenuTemplateItem> readExtendedItems(MenuCursor& c, int depth)
             item.options |= MenuTemplateItem::Grayed;
         if (state & 0x8)
             item.options |= MenuTemplateItem::Checked;
-        item.options |= type & (MenuTemplateItem::MenuBarBreak | MenuTemplateItem::MenuBreak | MenuTemplateItem::Help);
+        item.options |=
+            type & (MenuTemplateItem::MenuBarBreak | MenuTemplateItem::MenuBreak | MenuTemplateItem::Help);
         if (type & kSeparator) {
             item.id = 0;
             item.text = String();

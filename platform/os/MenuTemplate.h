@@ -20,8 +20,8 @@ struct MenuTemplateItem {
     static constexpr std::uint32_t MenuBreak = 0x40;
     static constexpr std::uint32_t Help = 0x4000;
 
-    String text;                          // with '&' marks and "\t" before a key name
-    std::uint32_t id = 0;                 // command id; 0 for popups and separators
+    String text;          // with '&' marks and "\t" before a key name
+    std::uint32_t id = 0; // command id; 0 for popups and separators
     std::uint32_t options = 0;
     std::vector<MenuTemplateItem> items; // a popup's items
 

@@ -19,7 +19,8 @@ const ResourceFile& programResources()
     return file;
 }
 
-std::optional<std::span<const std::uint8_t>> findResource(std::uint16_t type, std::uint16_t id, std::uint16_t language)
+std::optional<std::span<const std::uint8_t>> findResource(std::uint16_t type, std::uint16_t id,
+                                                          std::uint16_t language)
 {
     if (const ResourceEntry* e = programResources().find(type, id, language))
         return e->data;

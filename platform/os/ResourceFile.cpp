@@ -12,8 +12,7 @@ class ResCursor {
 public:
     ResCursor(std::span<const std::uint8_t> bytes, std::size_t pos, std::size_t end)
         : m_bytes(bytes), m_pos(pos), m_end(end)
-    {
-    }
+    {}
     std::size_t pos() const { return m_pos; }
     std::size_t remaining() const { return m_end - m_pos; }
 
@@ -53,8 +52,8 @@ public:
     void need(std::size_t n, const char* field) const
     {
         if (n > remaining())
-            throw EFormat(String::format("resource file: %s: need %zu bytes at offset 0x%zx, %zu left", field, n,
-                                         m_pos, remaining()));
+            throw EFormat(String::format("resource file: %s: need %zu bytes at offset 0x%zx, %zu left", field,
+                                         n, m_pos, remaining()));
     }
 
 private:
@@ -119,9 +118,10 @@ ResourceFile::ResourceFile(std::span<const std::uint8_t> bytes) : m_bytes(bytes)
         const std::uint32_t headerSize = c.dword("HeaderSize");
         // The header counts its own two sizes and at least the two ids and the fixed tail.
         if (headerSize < 32 || headerSize > c.remaining() + 8)
-            throw EFormat(String::format("resource file: %s: HeaderSize %u at offset 0x%zx does not fit the %zu "
-                                         "bytes left",
-                                         where.c_str(), headerSize, pos, bytes.size() - pos));
+            throw EFormat(
+                String::format("resource file: %s: HeaderSize %u at offset 0x%zx does not fit the %zu "
+                               "bytes left",
+                               where.c_str(), headerSize, pos, bytes.size() - pos));
         ResCursor h(bytes, c.pos(), pos + headerSize);
         e.type = h.id("TYPE");
         e.name = h.id("NAME");
@@ -133,10 +133,11 @@ ResourceFile::ResourceFile(std::span<const std::uint8_t> bytes) : m_bytes(bytes)
         e.characteristics = h.dword("Characteristics");
         const std::size_t dataStart = pos + headerSize;
         if (dataSize > bytes.size() - dataStart)
-            throw EFormat(String::format("resource file: %s (%s %s): data of %u bytes at offset 0x%zx runs past the "
-                                         "end (%zu bytes left)",
-                                         where.c_str(), e.type.toString().c_str(), e.name.toString().c_str(),
-                                         dataSize, dataStart, bytes.size() - dataStart));
+            throw EFormat(
+                String::format("resource file: %s (%s %s): data of %u bytes at offset 0x%zx runs past the "
+                               "end (%zu bytes left)",
+                               where.c_str(), e.type.toString().c_str(), e.name.toString().c_str(), dataSize,
+                               dataStart, bytes.size() - dataStart));
         e.data = bytes.subspan(dataStart, dataSize);
         // The first entry of every .res file is an empty marker (type and name 0) that names
         // the file as 32-bit; it is no resource.
@@ -149,7 +150,8 @@ ResourceFile::ResourceFile(std::span<const std::uint8_t> bytes) : m_bytes(bytes)
     }
 }
 
-const ResourceEntry* ResourceFile::find(const ResourceId& type, const ResourceId& name, std::uint16_t language) const
+const ResourceEntry* ResourceFile::find(const ResourceId& type, const ResourceId& name,
+                                        std::uint16_t language) const
 {
     for (auto accept : {sameLanguage, samePrimaryLanguage, isNeutral, anyLanguage})
         for (const ResourceEntry& e : m_entries)
@@ -164,7 +166,8 @@ String utf16ToUtf8(std::u16string_view text)
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         char32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
             c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             ++i;
         } else if (c >= 0xD800 && c <= 0xDFFF) {
@@ -214,9 +217,10 @@ std::vector<std::uint8_t> bitmapResourceToBmpFile(std::span<const std::uint8_t> 
     }
     const std::uint64_t pixelStart = headerSize + masks + colours * entrySize;
     if (pixelStart > dib.size())
-        throw EFormat(String::format("bitmap resource: colour table of %llu entries ends at %llu, past the %zu bytes",
-                                     static_cast<unsigned long long>(colours),
-                                     static_cast<unsigned long long>(pixelStart), dib.size()));
+        throw EFormat(
+            String::format("bitmap resource: colour table of %llu entries ends at %llu, past the %zu bytes",
+                           static_cast<unsigned long long>(colours),
+                           static_cast<unsigned long long>(pixelStart), dib.size()));
     std::vector<std::uint8_t> out;
     out.reserve(14 + dib.size());
     out.push_back('B');

@@ -71,7 +71,8 @@ public:
     // language-neutral one, then the first of any language. None when type and name are absent.
     const ResourceEntry* find(const ResourceId& type, const ResourceId& name,
                               std::uint16_t language = kLanguageNeutral) const;
-    const ResourceEntry* find(std::uint16_t type, std::uint16_t id, std::uint16_t language = kLanguageNeutral) const
+    const ResourceEntry* find(std::uint16_t type, std::uint16_t id,
+                              std::uint16_t language = kLanguageNeutral) const
     {
         return find(ResourceId::of(type), ResourceId::of(id), language);
     }

@@ -25,8 +25,8 @@ JWinApp::JWinApp()
     g_app = this;
     // Qt has no idle message: the loop's "about to wait" moment stands for it.
     if (auto* dispatcher = QAbstractEventDispatcher::instance(QThread::currentThread()))
-        m_idleConnection =
-            QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [this] { onAboutToBlock(); });
+        m_idleConnection = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock,
+                                            [this] { onAboutToBlock(); });
 }
 
 JWinApp::~JWinApp()

@@ -23,11 +23,16 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::FocusIn && type != QEvent::FocusOut && type != QEvent::KeyPress &&
+            type != QEvent::ContextMenu)
+            return false;
         JComponent* owner = m_owner.get();
-        if (!owner)
+        // A component still being built (no reference yet) is told nothing.
+        if (!owner || owner->getRefCount() == 0)
             return false;
         Ref<JComponent> keep(owner);
-        switch (event->type()) {
+        switch (type) {
         case QEvent::FocusIn:
             owner->onFocusChanged(true);
             break;
@@ -188,9 +193,7 @@ bool JComponent::onKeyPressed(KeyEvent&)
     return false;
 }
 
-void JComponent::onPopupRequest(Point)
-{
-}
+void JComponent::onPopupRequest(Point) {}
 
 void JComponent::onFocusChanged(bool gained)
 {
@@ -269,8 +272,8 @@ void JContainer::relayout()
     for (const Place& p : places) {
         std::vector<QWidget*> widgets;
         for (const Child& c : m_children)
-            if (c.constraint.equalsIgnoreCase(p.name) || (std::string_view(p.name) == JBorderLayout::CENTER &&
-                                                          c.constraint.isEmpty()))
+            if (c.constraint.equalsIgnoreCase(p.name) ||
+                (std::string_view(p.name) == JBorderLayout::CENTER && c.constraint.isEmpty()))
                 widgets.push_back(c.component->getWidget());
         if (widgets.size() == 1) {
             grid->addWidget(widgets[0], p.row, p.column, 1, p.columnSpan);
@@ -344,8 +347,9 @@ int toKeyCode(int qtKey)
 
 int toModifiers(Qt::KeyboardModifiers modifiers)
 {
-    return (modifiers & Qt::ShiftModifier ? SHIFT_MASK : 0) | (modifiers & Qt::ControlModifier ? CTRL_MASK : 0) |
-           (modifiers & Qt::AltModifier ? ALT_MASK : 0) | (modifiers & Qt::MetaModifier ? META_MASK : 0);
+    return (modifiers & Qt::ShiftModifier ? SHIFT_MASK : 0) |
+           (modifiers & Qt::ControlModifier ? CTRL_MASK : 0) | (modifiers & Qt::AltModifier ? ALT_MASK : 0) |
+           (modifiers & Qt::MetaModifier ? META_MASK : 0);
 }
 
 } // namespace olv::ui

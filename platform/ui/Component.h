@@ -90,7 +90,10 @@ public:
     void addFocusListener(FocusListener* listener) override { m_focusListeners.add(listener); }
     void removeFocusListener(FocusListener* listener) override { m_focusListeners.remove(listener); }
     void addComponentListener(ComponentListener* listener) override { m_componentListeners.add(listener); }
-    void removeComponentListener(ComponentListener* listener) override { m_componentListeners.remove(listener); }
+    void removeComponentListener(ComponentListener* listener) override
+    {
+        m_componentListeners.remove(listener);
+    }
     Object* getControllingObject() override { return m_outer.get(); }
     Object* getWindow() override;
     void removeNotify() override;

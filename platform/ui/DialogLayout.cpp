@@ -199,7 +199,8 @@ Dimension JFormContainer::defaultSize(const Item& it) const
     case Kind::TextField:
         return {it.widget->property("olvColumns").toInt() * 4 + 8, 12};
     case Kind::TextArea:
-        return {it.widget->property("olvColumns").toInt() * 4 + 8, it.widget->property("olvRows").toInt() * 8 + 6};
+        return {it.widget->property("olvColumns").toInt() * 4 + 8,
+                it.widget->property("olvRows").toInt() * 8 + 6};
     case Kind::Choice:
         return {90, 12};
     case Kind::ListBox:
@@ -300,12 +301,13 @@ Dimension JFormContainer::doLayout()
         if (it.kind == Kind::Button && i < 2) {
             it.bounds = {-kMargin, rightY, size.width, size.height};
             rightY += size.height + 4;
-        } else if (it.kind == Kind::Label && i + 1 < getItemCount() && !m_items[static_cast<std::size_t>(i) + 1].placed &&
+        } else if (it.kind == Kind::Label && i + 1 < getItemCount() &&
+                   !m_items[static_cast<std::size_t>(i) + 1].placed &&
                    m_items[static_cast<std::size_t>(i) + 1].kind != Kind::Label) {
             const Dimension next = defaultSize(m_items[static_cast<std::size_t>(i) + 1]);
             it.bounds = {kMargin, y + 2, std::max(size.width, 40), size.height};
-            m_items[static_cast<std::size_t>(i) + 1].bounds = {kMargin + std::max(size.width, 40) + 4, y, next.width,
-                                                               next.height};
+            m_items[static_cast<std::size_t>(i) + 1].bounds = {kMargin + std::max(size.width, 40) + 4, y,
+                                                               next.width, next.height};
             m_items[static_cast<std::size_t>(i) + 1].placed = true;
             y += std::max(size.height, next.height) + 6;
         } else {
@@ -447,7 +449,9 @@ bool JFormContainer::isItemVisible(int index) const
 
 DialogLayout::DialogLayout() : m_form(make<JFormContainer>())
 {
-    m_form->onButton = [this](int index) { pressButton(index); };
+    m_form->onButton = [this](int index) {
+        pressButton(index);
+    };
 }
 
 DialogLayout::~DialogLayout()
@@ -504,7 +508,7 @@ int DialogLayout::doModal()
         m_form->getItemWidget(focus)->setFocus();
     m_dialog->adjustSize();
 
-    Ref<DialogLayout> keep(this);
+    const Ref<Object> keep = keepAlive(this);
     m_hookError = nullptr;
     if (modalHooks().dialog) {
         auto hook = modalHooks().dialog;
@@ -554,7 +558,7 @@ bool DialogLayout::acceptData()
 
 void DialogLayout::pressButton(int index)
 {
-    Ref<DialogLayout> keep(this);
+    const Ref<Object> keep = keepAlive(this);
     try {
         if (index == IDOK_ITEM) {
             if (acceptData())
@@ -576,13 +580,9 @@ bool DialogLayout::updateData(bool)
     return true;
 }
 
-void DialogLayout::processAction(int)
-{
-}
+void DialogLayout::processAction(int) {}
 
-JTabDialog::JTabDialog() : m_tabs(make<JTabSheet>())
-{
-}
+JTabDialog::JTabDialog() : m_tabs(make<JTabSheet>()) {}
 
 JTabDialog::~JTabDialog() = default;
 

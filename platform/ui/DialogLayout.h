@@ -19,8 +19,19 @@ class JTabSheet;
 class JFormContainer : public Extends<JFormContainer, JComponent> {
 public:
     static constexpr const char* s_className = "JFormContainer";
-    enum class Kind { Button, Label, TextField, TextArea, Choice, ListBox, Checkbox, RadioButton, Static, Scrollbar,
-                      Component };
+    enum class Kind {
+        Button,
+        Label,
+        TextField,
+        TextArea,
+        Choice,
+        ListBox,
+        Checkbox,
+        RadioButton,
+        Static,
+        Scrollbar,
+        Component
+    };
     static constexpr int ALIGN_LEFT = 0, ALIGN_CENTER = 1, ALIGN_RIGHT = 2;
     static constexpr int kMargin = 7; // dialog units around the items
 

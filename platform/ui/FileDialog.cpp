@@ -59,8 +59,8 @@ int DirDialog::doModal()
     } else {
         if (isHeadlessPlatform())
             throw IllegalStateException("folder dialog shown without a test hook");
-        chosen = fromQString(QFileDialog::getExistingDirectory(QApplication::activeWindow(), toQString(m_title),
-                                                               toQString(m_directory)));
+        chosen = fromQString(QFileDialog::getExistingDirectory(QApplication::activeWindow(),
+                                                               toQString(m_title), toQString(m_directory)));
     }
     if (chosen.isEmpty())
         return 2;

@@ -18,7 +18,8 @@ QFont Font::toQFont() const
 {
     QFont font;
     const String lower = m_name.toLowerCase();
-    if (lower.startsWith("courier") || lower.indexOf("mono") >= 0 || lower == "fixedsys" || lower == "terminal") {
+    if (lower.startsWith("courier") || lower.indexOf("mono") >= 0 || lower == "fixedsys" ||
+        lower == "terminal") {
         font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         font.setFamily("DejaVu Sans Mono");
     } else if (!m_name.isEmpty()) {

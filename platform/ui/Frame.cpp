@@ -65,7 +65,8 @@ bool isCenter(const String& constraint)
 void releaseLater(Ref<Object> object)
 {
     if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, [keep = std::move(object)] {}, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app, [keep = std::move(object)] {}, Qt::QueuedConnection);
 }
 
 } // namespace
@@ -161,7 +162,7 @@ void JDockContainer::pressClose()
 {
     if (m_closeCommand <= 0)
         return;
-    Ref<JDockContainer> keep(this);
+    const Ref<Object> keep = keepAlive(this);
     auto event = ActionEvent::command(eventSource(), m_closeCommand);
     try {
         if (!m_listeners.isEmpty()) {
@@ -319,7 +320,7 @@ void JFrame::onClosed()
     if (!m_open)
         return;
     m_open = false;
-    Ref<Object> keep(this);
+    const Ref<Object> keep = keepAlive(this);
     JAppContext::get().removeFrame(this);
     releaseLater(std::move(keep));
 }
@@ -328,10 +329,11 @@ void JFrameAutoClose::onClosed()
 {
     JFrame::onClosed();
     // The components' widgets stay in the window and go with it; their objects go now.
-    EventQueue::invokeLater(make<RunnableAction>([keep = Ref<JFrameAutoClose>(this)] { keep->releaseComponents(); }));
+    EventQueue::invokeLater(
+        make<RunnableAction>([keep = Ref<JFrameAutoClose>(this)] { keep->releaseComponents(); }));
 }
 
-std::vector<Ref<ActionListener>> JFrame::commandListeners()
+std::vector<LiveListener<ActionListener>> JFrame::commandListeners()
 {
     auto listeners = m_listeners.live();
     if (listeners.empty())
@@ -342,14 +344,14 @@ std::vector<Ref<ActionListener>> JFrame::commandListeners()
 
 void JFrame::actionPerformed(ActionEvent& event)
 {
-    for (const Ref<ActionListener>& l : commandListeners())
+    for (const auto& l : commandListeners())
         l->actionPerformed(event);
 }
 
 int JFrame::getActionState(const String& command)
 {
-    for (const Ref<ActionListener>& l : commandListeners())
-        if (auto ex = queryInterface<ActionListenerEx>(l))
+    for (const auto& l : commandListeners())
+        if (auto* ex = findInterface<ActionListenerEx>(l.get()))
             return ex->getActionState(command);
     return STATE_NONE;
 }
@@ -359,10 +361,10 @@ bool JFrame::dispatchCommand(const String& command)
     const auto listeners = commandListeners();
     if (listeners.empty())
         return false;
-    Ref<JFrame> keep(this);
+    const Ref<Object> keep = keepAlive(this);
     auto event = make<ActionEvent>(eventSource(), ActionEvent::ACTION_PERFORMED, command);
     try {
-        for (const Ref<ActionListener>& l : listeners)
+        for (const auto& l : listeners)
             l->actionPerformed(*event);
     } catch (const Throwable& t) {
         t.showErrorMessage();
@@ -375,7 +377,8 @@ void JFrame::addAccelerator(const String& command, int virtualKey, bool control,
     const int key = qtKeyOfVirtualKey(virtualKey);
     if (key == 0)
         throw IllegalArgumentException(String::format("accelerator for unknown virtual key %d", virtualKey));
-    auto* shortcut = new QShortcut(QKeySequence(key | (control ? Qt::ControlModifier : Qt::NoModifier)), window());
+    auto* shortcut =
+        new QShortcut(QKeySequence(key | (control ? Qt::ControlModifier : Qt::NoModifier)), window());
     shortcut->setContext(Qt::WindowShortcut);
     QObject::connect(shortcut, &QShortcut::activated, [this, command] { dispatchCommand(command); });
 }

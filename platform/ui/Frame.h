@@ -131,7 +131,7 @@ private:
     };
     void place(Child& child);
     void unplace(Child& child);
-    std::vector<Ref<ActionListener>> commandListeners();
+    std::vector<LiveListener<ActionListener>> commandListeners();
 
     Ref<JBorderLayout> m_layout;
     Ref<MenuBar> m_menuBar;

@@ -66,9 +66,11 @@ public:
                     return QColor::fromRgba(c->getRGB());
                 break;
             case Qt::TextAlignmentRole:
-                return cell->getAlignment() == ICellProperties::ALIGN_RIGHT    ? int(Qt::AlignRight | Qt::AlignVCenter)
-                       : cell->getAlignment() == ICellProperties::ALIGN_CENTER ? int(Qt::AlignCenter)
-                                                                                : int(Qt::AlignLeft | Qt::AlignVCenter);
+                return cell->getAlignment() == ICellProperties::ALIGN_RIGHT
+                           ? int(Qt::AlignRight | Qt::AlignVCenter)
+                       : cell->getAlignment() == ICellProperties::ALIGN_CENTER
+                           ? int(Qt::AlignCenter)
+                           : int(Qt::AlignLeft | Qt::AlignVCenter);
             default:
                 break;
             }
@@ -101,15 +103,17 @@ JGridControl::JGridControl() : m_view(new QTableView), m_model(std::make_unique<
     m_view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 4);
     m_view->horizontalHeader()->setStretchLastSection(true);
+    m_view->horizontalHeader()->setMinimumSectionSize(4);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_view->setWordWrap(false);
-    QObject::connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, [this](const QModelIndex& i) {
-        Ref<JGridControl> keep(this);
-        ItemEvent e(eventSource(), nullptr, ItemEvent::SELECTED, i.isValid() ? i.row() + 1 : -1);
-        m_itemListeners.forEach([&](ItemListener& l) { l.itemStateChanged(e); });
-    });
+    QObject::connect(
+        m_view->selectionModel(), &QItemSelectionModel::currentChanged, [this](const QModelIndex& i) {
+            const Ref<Object> keep = keepAlive(this);
+            ItemEvent e(eventSource(), nullptr, ItemEvent::SELECTED, i.isValid() ? i.row() + 1 : -1);
+            m_itemListeners.forEach([&](ItemListener& l) { l.itemStateChanged(e); });
+        });
     QObject::connect(m_view, &QTableView::doubleClicked, [this](const QModelIndex&) {
         if (IListListener* l = m_listListener.get())
             l->enterPressed(eventSource());
@@ -232,7 +236,7 @@ bool JGridControl::onKeyPressed(KeyEvent& event)
     IListListener* l = m_listListener.get();
     if (!l)
         return false;
-    Ref<JGridControl> keep(this);
+    const Ref<Object> keep = keepAlive(this);
     if (event.getKeyCode() == KeyEvent::VK_ENTER) {
         l->enterPressed(eventSource());
         return true;
@@ -244,12 +248,13 @@ bool JGridControl::onKeyPressed(KeyEvent& event)
 void JGridControl::onPopupRequest(Point point)
 {
     if (point.x >= 0) {
-        const QModelIndex under = m_view->indexAt(m_view->viewport()->mapFrom(m_view, QPoint(point.x, point.y)));
+        const QModelIndex under =
+            m_view->indexAt(m_view->viewport()->mapFrom(m_view, QPoint(point.x, point.y)));
         if (under.isValid())
             m_view->setCurrentIndex(under);
     }
     if (IListListener* l = m_listListener.get()) {
-        Ref<JGridControl> keep(this);
+        const Ref<Object> keep = keepAlive(this);
         l->popupRequest(eventSource(), point);
     }
 }

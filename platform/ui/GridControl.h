@@ -53,8 +53,7 @@ public:
     GridCellImpl(const GridCellImpl& o)
         : Extends(), m_icon(o.m_icon), m_bold(o.m_bold), m_text(o.m_text), m_background(o.m_background),
           m_alignment(o.m_alignment)
-    {
-    }
+    {}
     GridCellImpl& operator=(const GridCellImpl& o)
     {
         m_icon = o.m_icon, m_bold = o.m_bold, m_text = o.m_text, m_background = o.m_background,
@@ -123,8 +122,8 @@ struct IGridControl : Interface {
 
 class GridTableModel;
 
-class JGridControl
-    : public Extends<JGridControl, JComponent, IGridTable, IGridView, IGridDraw, IGridControl, ItemSelectable> {
+class JGridControl : public Extends<JGridControl, JComponent, IGridTable, IGridView, IGridDraw, IGridControl,
+                                    ItemSelectable> {
 public:
     static constexpr const char* s_className = "JGridControl";
     JGridControl();
@@ -163,7 +162,7 @@ private:
     friend class GridTableModel;
     void applyColumnWidths();
 
-    QTableView* m_view;
+    QPointer<QTableView> m_view;
     std::unique_ptr<GridTableModel> m_model;
     Ref<IBrowseTable> m_rows;
     Ref<IBrowseRecord> m_header;

@@ -205,7 +205,7 @@ void JMenu::updateState(ActionListenerEx* listener)
         p->updateState(listener);
 }
 
-std::vector<Ref<ActionListener>> JMenu::nearestListeners()
+std::vector<LiveListener<ActionListener>> JMenu::nearestListeners()
 {
     for (Object* level = this; level;) {
         if (auto* m = dynamic_cast<JMenu*>(level)) {
@@ -225,16 +225,16 @@ std::vector<Ref<ActionListener>> JMenu::nearestListeners()
 void JMenu::onAboutToShow()
 {
     // Command states are asked as a menu opens, of every listener that can tell them.
-    for (const Ref<ActionListener>& l : nearestListeners())
-        if (auto ex = queryInterface<ActionListenerEx>(l))
-            updateState(ex.get());
+    for (const auto& l : nearestListeners())
+        if (auto* ex = findInterface<ActionListenerEx>(l.get()))
+            updateState(ex);
 }
 
 bool JMenu::fireCommand(int id)
 {
     const auto listeners = nearestListeners();
     auto event = ActionEvent::command(this, id);
-    for (const Ref<ActionListener>& l : listeners)
+    for (const auto& l : listeners)
         l->actionPerformed(*event);
     return !listeners.empty();
 }
@@ -247,7 +247,7 @@ void JMenu::onTriggered(QAction* action)
     const int id = commandOf(action);
     if (id <= 0)
         return;
-    Ref<JMenu> keep(this);
+    const Ref<Object> keep = keepAlive(this);
     try {
         fireCommand(id);
     } catch (const Throwable& t) {

@@ -94,7 +94,7 @@ public:
 private:
     void onTriggered(QAction* action);
     void onAboutToShow();
-    std::vector<Ref<ActionListener>> nearestListeners();
+    std::vector<LiveListener<ActionListener>> nearestListeners();
     QAction* actionAt(int index);
 
     QPointer<QMenu> m_menu;
@@ -120,7 +120,7 @@ public:
     String getActionCommand() override { return {}; }
     void setActionCommand(const String&) override {}
 
-    std::vector<Ref<ActionListener>> listeners() const { return m_listeners.live(); }
+    std::vector<LiveListener<ActionListener>> listeners() const { return m_listeners.live(); }
     void updateState(ActionListenerEx* listener);
 
 private:

@@ -103,7 +103,8 @@ void beep()
 
 void installRuntimeHooks()
 {
-    Throwable::setMessageHook([](const String& text) { messageBox(text, "Olvani Vantrel", MB_OK | MB_ICONERROR); });
+    Throwable::setMessageHook(
+        [](const String& text) { messageBox(text, "Olvani Vantrel", MB_OK | MB_ICONERROR); });
 }
 
 } // namespace olv::ui

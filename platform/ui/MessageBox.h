@@ -5,6 +5,7 @@
 #include "platform/runtime/String.h"
 
 #include <functional>
+#include <utility>
 
 namespace olv::ui {
 
@@ -15,7 +16,8 @@ struct FileDialog;
 // Buttons and icons of a message box (the type argument), and the answers.
 inline constexpr int MB_OK = 0, MB_OKCANCEL = 1, MB_ABORTRETRYIGNORE = 2, MB_YESNOCANCEL = 3, MB_YESNO = 4,
                      MB_RETRYCANCEL = 5;
-inline constexpr int MB_ICONERROR = 0x10, MB_ICONQUESTION = 0x20, MB_ICONWARNING = 0x30, MB_ICONINFORMATION = 0x40;
+inline constexpr int MB_ICONERROR = 0x10, MB_ICONQUESTION = 0x20, MB_ICONWARNING = 0x30,
+                     MB_ICONINFORMATION = 0x40;
 inline constexpr int IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7;
 
 struct ModalHooks {
@@ -37,13 +39,16 @@ struct ModalHooks {
 ModalHooks& modalHooks();
 bool isHeadlessPlatform();
 
-// Installs hooks for the life of a scope, restoring the previous ones at its end.
+// Installs hooks for the life of a scope, restoring the previous ones at its end:
+//     ScopedModalHooks hooks;
+//     hooks->dialog = [](DialogLayout& d) { d.pressButton(0); };
 class ScopedModalHooks {
 public:
-    explicit ScopedModalHooks(ModalHooks hooks) : m_saved(std::move(modalHooks())) { modalHooks() = std::move(hooks); }
+    ScopedModalHooks() : m_saved(std::exchange(modalHooks(), ModalHooks())) {}
     ~ScopedModalHooks() { modalHooks() = std::move(m_saved); }
     ScopedModalHooks(const ScopedModalHooks&) = delete;
     ScopedModalHooks& operator=(const ScopedModalHooks&) = delete;
+    ModalHooks* operator->() { return &modalHooks(); }
 
 private:
     ModalHooks m_saved;

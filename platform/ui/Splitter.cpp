@@ -64,7 +64,8 @@ Component* JSplitter::getPane(int row, int column)
 
 void JSplitter::reset()
 {
-    std::erase_if(m_panes, [](const auto& p) { return p.second.fromFactory && p.first != std::make_pair(0, 0); });
+    std::erase_if(m_panes,
+                  [](const auto& p) { return p.second.fromFactory && p.first != std::make_pair(0, 0); });
     m_visible = Point{0, 0};
     rebuild();
 }

@@ -74,7 +74,8 @@ void JTabSheet::setSelectedIndex(int index)
 
 Component* JTabSheet::getTabComponent(int index)
 {
-    return index >= 0 && index < getTabCount() ? m_tabs[static_cast<std::size_t>(index)].component.get() : nullptr;
+    return index >= 0 && index < getTabCount() ? m_tabs[static_cast<std::size_t>(index)].component.get()
+                                               : nullptr;
 }
 
 String JTabSheet::getTabTitle(int index)
@@ -103,9 +104,10 @@ void JTabSheet::onCurrentChanged(int index)
 {
     if (m_changing)
         return;
-    Ref<JTabSheet> keep(this);
+    const Ref<Object> keep = keepAlive(this);
     Component* page = getTabComponent(index);
-    ItemEvent e(eventSource(), page ? static_cast<Object*>(objectOf(page)) : nullptr, ItemEvent::SELECTED, index);
+    ItemEvent e(eventSource(), page ? static_cast<Object*>(objectOf(page)) : nullptr, ItemEvent::SELECTED,
+                index);
     m_itemListeners.forEach([&](ItemListener& l) { l.itemStateChanged(e); });
 }
 

@@ -44,7 +44,11 @@ bool isUtf8(std::span<const std::uint8_t> b)
     std::size_t i = 0;
     while (i < b.size()) {
         const std::uint8_t c = b[i];
-        const int n = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+        const int n = c < 0x80             ? 0
+                      : (c & 0xE0) == 0xC0 ? 1
+                      : (c & 0xF0) == 0xE0 ? 2
+                      : (c & 0xF8) == 0xF0 ? 3
+                                           : -1;
         if (n < 0 || (n == 1 && c < 0xC2) || i + static_cast<std::size_t>(n) >= b.size() + (n == 0 ? 1 : 0))
             return false;
         for (int k = 1; k <= n; ++k)
@@ -210,7 +214,9 @@ public:
             if (!d || d->markers.empty())
                 continue;
             const Color c = d->markers.back()->getColor();
-            const QColor tint = QColor(c.getRed(), c.getGreen(), c.getBlue()).lighter(170);
+            // A quarter of the marker's colour over white keeps the text readable.
+            const QColor tint((c.getRed() + 3 * 255) / 4, (c.getGreen() + 3 * 255) / 4,
+                              (c.getBlue() + 3 * 255) / 4);
             QTextEdit::ExtraSelection s;
             s.format.setBackground(tint);
             s.format.setProperty(QTextFormat::FullWidthSelection, true);
@@ -256,7 +262,8 @@ public:
                     painter.drawEllipse(QRect(2, y, size, size));
                     break;
                 case RowMarker::STYLE_POINTER: {
-                    const QPointF arrow[] = {{2.0, double(y)}, {2.0 + size, y + size / 2.0}, {2.0, double(y + size)}};
+                    const QPointF arrow[] = {
+                        {2.0, double(y)}, {2.0 + size, y + size / 2.0}, {2.0, double(y + size)}};
                     painter.drawPolygon(arrow, 3);
                     break;
                 }
@@ -350,8 +357,42 @@ TextData::~TextData()
 
 void TextData::decorationChanged()
 {
-    if (onDecorationChanged)
-        onDecorationChanged();
+    for (const QPointer<EditorWidget>& view : m_views)
+        if (view)
+            view->decorationChanged();
+}
+
+void TextData::attachView(EditorWidget* view)
+{
+    const bool readOnly = view->isReadOnly();
+    view->setDocument(m_document);
+    view->setReadOnly(readOnly);
+    std::erase_if(m_views, [](const QPointer<EditorWidget>& v) { return v.isNull(); });
+    m_views.emplace_back(view);
+    view->decorationChanged();
+}
+
+void TextData::detachView(EditorWidget* view)
+{
+    std::erase_if(m_views, [&](const QPointer<EditorWidget>& v) { return v.isNull() || v == view; });
+    if (view) {
+        const bool readOnly = view->isReadOnly();
+        view->setDocument(nullptr); // back to a document of its own
+        view->setReadOnly(readOnly);
+    }
+    // The document's layout answers to one view: hand it to a pane that stays.
+    if (!m_views.empty()) {
+        EditorWidget* other = m_views.back();
+        const int position = other->textCursor().position();
+        const int top = other->verticalScrollBar()->value();
+        const bool readOnly = other->isReadOnly();
+        other->setDocument(m_document);
+        other->setReadOnly(readOnly);
+        QTextCursor c(m_document);
+        c.setPosition(std::min(position, m_document->characterCount() - 1));
+        other->setTextCursor(c);
+        other->verticalScrollBar()->setValue(top);
+    }
 }
 
 void TextData::setRowTokenizer(IRowTokenizer* tokenizer)
@@ -567,7 +608,7 @@ TextFileViewer::TextFileViewer() : m_editor(new EditorWidget)
 {
     m_editor->setReadOnly(true);
     QObject::connect(m_editor, &QPlainTextEdit::modificationChanged, [this](bool) {
-        Ref<TextFileViewer> keep(this);
+        const Ref<Object> keep = keepAlive(this);
         m_stateListeners.forEach([&](StateListener& l) { l.stateChanged(eventSource()); });
     });
     setWidget(m_editor);
@@ -578,7 +619,7 @@ TextFileViewer::TextFileViewer() : m_editor(new EditorWidget)
 TextFileViewer::~TextFileViewer()
 {
     if (m_data)
-        m_data->onDecorationChanged = nullptr;
+        m_data->detachView(m_editor);
 }
 
 QPlainTextEdit* TextFileViewer::editor() const
@@ -604,21 +645,12 @@ void TextFileViewer::applyOptions()
 
 void TextFileViewer::attach(TextData* data)
 {
-    if (m_data)
-        m_data->onDecorationChanged = nullptr;
+    // The old data (and its document) stays until the editor has let go of it.
+    const Ref<TextData> previous = m_data;
     m_data = data;
-    const bool readOnly = m_editor->isReadOnly();
-    m_editor->setDocument(data->document());
-    m_editor->setReadOnly(readOnly);
-    // Every pane on the data repaints; the last one attached is told first.
-    EditorWidget* editor = m_editor;
-    auto previous = data->onDecorationChanged;
-    data->onDecorationChanged = [editor, previous] {
-        editor->decorationChanged();
-        if (previous)
-            previous();
-    };
-    m_editor->decorationChanged();
+    if (previous)
+        previous->detachView(m_editor);
+    data->attachView(m_editor);
 }
 
 void TextFileViewer::setTextData(TextData* data)
@@ -859,7 +891,9 @@ int TextFileViewer::getCommandState(int id)
 {
     const bool editable = !m_editor->isReadOnly();
     const bool selection = m_editor->textCursor().hasSelection();
-    auto state = [](bool enabled) { return enabled ? STATE_ENABLED : STATE_DISABLED; };
+    auto state = [](bool enabled) {
+        return enabled ? STATE_ENABLED : STATE_DISABLED;
+    };
     switch (id) {
     case CMD_COPY:
         return state(selection);
@@ -947,14 +981,14 @@ bool TextFileViewer::onKeyPressed(KeyEvent& event)
     IListListener* l = m_listListener.get();
     if (!l)
         return false;
-    Ref<TextFileViewer> keep(this);
+    const Ref<Object> keep = keepAlive(this);
     l->keyEvent(event);
     return event.isConsumed();
 }
 
 void TextFileViewer::onPopupRequest(Point point)
 {
-    Ref<TextFileViewer> keep(this);
+    const Ref<Object> keep = keepAlive(this);
     if (IListListener* l = m_listListener.get())
         l->popupRequest(eventSource(), point);
     else

@@ -24,7 +24,8 @@ public:
     static constexpr int STYLE_DOT = 1, STYLE_POINTER = 4, STYLE_BAR = 7;
     RowMarker() = default;
     // The colour value is a Windows colour (0x00BBGGRR).
-    RowMarker(int style, std::uint32_t colorValue) : m_style(style), m_color(Color::fromColorRef(colorValue)) {}
+    RowMarker(int style, std::uint32_t colorValue) : m_style(style), m_color(Color::fromColorRef(colorValue))
+    {}
     int getStyle() const { return m_style; }
     Color getColor() const { return m_color; }
 
@@ -56,6 +57,7 @@ public:
 };
 
 class TokenHighlighter;
+class EditorWidget;
 
 // The text of one document with its colouring, markers and inserted rows; shared by the
 // panes that show it.
@@ -91,11 +93,13 @@ public:
     void deleteInsertedRows();
     bool isRowReadOnly(int row) const;
 
-    // Told when markers or inserted rows change, so that every pane repaints.
-    std::function<void()> onDecorationChanged;
+    // The panes that show the document; each repaints when markers or inserted rows change.
+    void attachView(EditorWidget* view);
+    void detachView(EditorWidget* view);
 
 private:
     void decorationChanged();
+    std::vector<QPointer<EditorWidget>> m_views;
     QTextDocument* m_document;
     TokenHighlighter* m_highlighter;
     Ref<IRowTokenizer> m_tokenizer;
@@ -103,8 +107,6 @@ private:
     bool m_latin1 = false;
     bool m_crlf = false;
 };
-
-class EditorWidget;
 
 class TextFileViewer
     : public Extends<TextFileViewer, JComponent, ISaveFile, ISaveIOStream, RowsMarkable, ActionListenerEx> {
@@ -185,7 +187,7 @@ protected:
 
 private:
     void attach(TextData* data);
-    EditorWidget* m_editor;
+    QPointer<EditorWidget> m_editor;
     Ref<TextData> m_data;
     WeakInterface<IListListener> m_listListener;
     ListenerList<StateListener> m_stateListeners;

@@ -117,14 +117,15 @@ void JToolBar::setActionListener(ActionListener* listener)
 
 void JToolBar::updateState(ActionListenerEx* listener)
 {
-    std::vector<Ref<ActionListenerEx>> askers;
+    const auto live = m_listeners.live();
+    std::vector<ActionListenerEx*> askers;
     if (listener)
-        askers.emplace_back(listener);
+        askers.push_back(listener);
     else
-        for (const Ref<ActionListener>& l : m_listeners.live())
-            if (auto ex = queryInterface<ActionListenerEx>(l))
+        for (const auto& l : live)
+            if (auto* ex = findInterface<ActionListenerEx>(l.get()))
                 askers.push_back(ex);
-    for (const Ref<ActionListenerEx>& asker : askers)
+    for (ActionListenerEx* asker : askers)
         for (QAction* action : toolBar()->actions())
             if (!action->isSeparator() && commandOf(action) > 0)
                 setItemState(commandOf(action), asker->getActionState(String::valueOf(commandOf(action))));
@@ -142,14 +143,15 @@ int JToolBar::getOrientation() const
 
 int JToolBar::orientationFor(const String& constraint)
 {
-    return constraint.equalsIgnoreCase(JBorderLayout::WEST) || constraint.equalsIgnoreCase(JBorderLayout::EAST)
+    return constraint.equalsIgnoreCase(JBorderLayout::WEST) ||
+                   constraint.equalsIgnoreCase(JBorderLayout::EAST)
                ? VERTICAL
                : HORIZONTAL;
 }
 
 bool JToolBar::pressItem(int id)
 {
-    QAction* a = find(id);
+    QAction* a = id > 0 ? find(id) : nullptr;
     if (!a || !a->isEnabled())
         return false;
     a->trigger();
@@ -161,7 +163,7 @@ void JToolBar::onTriggered(QAction* action)
     const int id = commandOf(action);
     if (id <= 0)
         return;
-    Ref<JToolBar> keep(this);
+    const Ref<Object> keep = keepAlive(this);
     auto event = ActionEvent::command(eventSource(), id);
     try {
         m_listeners.forEach([&](ActionListener& l) { l.actionPerformed(*event); });

@@ -60,7 +60,10 @@ public:
     JStatusBar();
     void setText(const String& text);
     String getText() const;
-    QStatusBar* statusBar() const { return static_cast<QStatusBar*>(const_cast<JStatusBar*>(this)->getWidget()); }
+    QStatusBar* statusBar() const
+    {
+        return static_cast<QStatusBar*>(const_cast<JStatusBar*>(this)->getWidget());
+    }
 
 private:
     QLabel* m_label;

@@ -57,6 +57,9 @@ public:
     }
     int columnCount(const QModelIndex&) const override { return 1; }
 
+    // A view asks this of every row it lays out, also rows far off screen. An item never
+    // opened is taken to have children until its row is first drawn, when the caller is asked
+    // (see data()); a wrong guess only shows an opener for a moment.
     bool hasChildren(const QModelIndex& parent) const override
     {
         if (!m_tree)
@@ -64,12 +67,12 @@ public:
         const TreeItem item = itemOf(parent);
         if (!item || m_tree->areChildrenLoaded(item) || m_tree->getChildCount(item) > 0)
             return rowCount(parent) > 0 || canFetchMore(parent);
-        return mayHaveChildren(item);
+        return item->childrenHint != 0;
     }
     bool canFetchMore(const QModelIndex& parent) const override
     {
         const TreeItem item = itemOf(parent);
-        return m_tree && item && !m_tree->areChildrenLoaded(item) && mayHaveChildren(item);
+        return m_tree && item && !m_tree->areChildrenLoaded(item) && childrenHint(item);
     }
     void fetchMore(const QModelIndex& parent) override
     {
@@ -99,6 +102,20 @@ public:
         if (!m_tree || !item)
             return {};
         Object* object = m_tree->getItemObject(item);
+        if (role == Qt::DisplayRole && item->childrenHint < 0 && !m_tree->areChildrenLoaded(item) &&
+            m_tree->getChildCount(item) == 0) {
+            if (!childrenHint(item)) {
+                // The view learns that the row has no opener once painting is done.
+                QPersistentModelIndex row(index);
+                QMetaObject::invokeMethod(
+                    const_cast<TreeItemModel*>(this),
+                    [this, row] {
+                        if (row.isValid())
+                            emit const_cast<TreeItemModel*>(this)->dataChanged(row, row);
+                    },
+                    Qt::QueuedConnection);
+            }
+        }
         try {
             ITreeItemProvider* provider = m_control.m_provider.get();
             if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
@@ -152,11 +169,21 @@ public:
     void itemChanged(TreeItem item) override { refresh(item); }
 
 private:
-    bool mayHaveChildren(TreeItem item) const
+    // Asks the caller once whether an unopened item may have children, and keeps the answer.
+    bool childrenHint(TreeItem item) const
     {
-        if (auto* callbacks = m_control.m_callbacks.get())
-            return callbacks->nodeHasChildren(item);
-        return m_tree->getChildCount(item) > 0 || m_tree->canExpand(item);
+        if (item->childrenHint < 0) {
+            bool may = false;
+            try {
+                if (auto* callbacks = m_control.m_callbacks.get())
+                    may = callbacks->nodeHasChildren(item);
+                else
+                    may = m_tree->getChildCount(item) > 0 || m_tree->canExpand(item);
+            } catch (const Throwable&) {
+            }
+            item->childrenHint = may ? 1 : 0;
+        }
+        return item->childrenHint != 0;
     }
     // Announces what was added under the item being opened so far.
     void flushOpening()
@@ -282,6 +309,8 @@ bool JTreeControl::isExpanded(TreeItem item)
 
 void JTreeControl::refreshItem(TreeItem item)
 {
+    if (item)
+        item->childrenHint = -1;
     m_model->refresh(item);
 }
 
@@ -304,7 +333,7 @@ void JTreeControl::ensureVisible(TreeItem item)
 
 void JTreeControl::onSelectionChanged()
 {
-    Ref<JTreeControl> keep(this);
+    const Ref<Object> keep = keepAlive(this);
     ItemEvent e(eventSource(), getSelectedObject(), ItemEvent::SELECTED, m_view->currentIndex().row());
     m_itemListeners.forEach([&](ItemListener& l) { l.itemStateChanged(e); });
 }
@@ -314,7 +343,7 @@ bool JTreeControl::onKeyPressed(KeyEvent& event)
     IListListener* l = listListener();
     if (!l)
         return false;
-    Ref<JTreeControl> keep(this);
+    const Ref<Object> keep = keepAlive(this);
     if (event.getKeyCode() == KeyEvent::VK_ENTER) {
         l->enterPressed(eventSource());
         return true;
@@ -326,12 +355,13 @@ bool JTreeControl::onKeyPressed(KeyEvent& event)
 void JTreeControl::onPopupRequest(Point point)
 {
     if (point.x >= 0) {
-        const QModelIndex under = m_view->indexAt(m_view->viewport()->mapFrom(m_view, QPoint(point.x, point.y)));
+        const QModelIndex under =
+            m_view->indexAt(m_view->viewport()->mapFrom(m_view, QPoint(point.x, point.y)));
         if (under.isValid())
             m_view->setCurrentIndex(under);
     }
     if (IListListener* l = listListener()) {
-        Ref<JTreeControl> keep(this);
+        const Ref<Object> keep = keepAlive(this);
         l->popupRequest(eventSource(), point);
     }
 }

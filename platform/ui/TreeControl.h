@@ -99,7 +99,7 @@ private:
     void onSelectionChanged();
     IListListener* listListener() const;
 
-    QTreeView* m_view;
+    QPointer<QTreeView> m_view;
     std::unique_ptr<TreeItemModel> m_model;
     ListenerList<ItemListener> m_itemListeners;
     // Callback tables belong to the control's owner: held without a reference, as listeners.

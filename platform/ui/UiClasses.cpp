@@ -17,8 +17,7 @@
 namespace olv::ui {
 
 namespace {
-template <class I>
-void registerInterface()
+template <class I> void registerInterface()
 {
     globalRuntime().registerInterface(I::s_interfaceName, I::IID);
 }

@@ -43,9 +43,9 @@ struct Placed {
 // ---- glyphs -------------------------------------------------------------------------------
 
 const Glyph kDocument = {
-    "kkkkkkkk....", "kWWWWWWkk...", "kWWWWWWkWk..", "kWWWWWWkkkk.", "kWWWWWWWWWk.", "kWWWWWWWWWk.",
-    "kWWWWWWWWWk.", "kWWWWWWWWWk.", "kWWWWWWWWWk.", "kWWWWWWWWWk.", "kWWWWWWWWWk.", "kWWWWWWWWWk.",
-    "kWWWWWWWWWk.", "kkkkkkkkkkk.",
+    "kkkkkkkk....", "kWWWWWWkk...", "kWWWWWWkWk..", "kWWWWWWkkkk.", "kWWWWWWWWWk.",
+    "kWWWWWWWWWk.", "kWWWWWWWWWk.", "kWWWWWWWWWk.", "kWWWWWWWWWk.", "kWWWWWWWWWk.",
+    "kWWWWWWWWWk.", "kWWWWWWWWWk.", "kWWWWWWWWWk.", "kkkkkkkkkkk.",
 };
 
 const Glyph kSmallDocument = {
@@ -58,21 +58,20 @@ const Glyph kSparkle = {
 };
 
 const Glyph kFolder = {
-    "..kkkkk.........", ".kYyyyyk........", "kYyyyyyykkkkkkk.", "kyyyyyyyyyyyyyk.", "kyyyyyyyyyyyyyk.",
-    "kyyyyyyyyyyyyyk.", "kyyyyyyyyyyyyyk.", "kyyyyyyyyyyyyyk.", "kyyyyyyyyyyyyyk.", "kyyyyyyyyyyyyyk.",
-    "kYYYYYYYYYYYYYk.", ".kkkkkkkkkkkkk..",
+    "..kkkkk.........", ".kYyyyyk........", "kYyyyyyykkkkkkk.", "kyyyyyyyyyyyyyk.",
+    "kyyyyyyyyyyyyyk.", "kyyyyyyyyyyyyyk.", "kyyyyyyyyyyyyyk.", "kyyyyyyyyyyyyyk.",
+    "kyyyyyyyyyyyyyk.", "kyyyyyyyyyyyyyk.", "kYYYYYYYYYYYYYk.", ".kkkkkkkkkkkkk..",
 };
 
 const Glyph kOpenFolder = {
-    "..kkkkk.........", ".kYyyyyk........", "kYyyyyyykkkkkk..", "kyyyyyyyyyyyyk..", "kyykkkkkkkkkkkkk",
-    "kykYyyyyyyyyyyk.", "kykyyyyyyyyyyk..", "kkyyyyyyyyyyyk..", "kkyyyyyyyyyyk...", "kYyyyyyyyyyyk...",
-    "kkkkkkkkkkkk....",
+    "..kkkkk.........", ".kYyyyyk........", "kYyyyyyykkkkkk..", "kyyyyyyyyyyyyk..",
+    "kyykkkkkkkkkkkkk", "kykYyyyyyyyyyyk.", "kykyyyyyyyyyyk..", "kkyyyyyyyyyyyk..",
+    "kkyyyyyyyyyyk...", "kYyyyyyyyyyyk...", "kkkkkkkkkkkk....",
 };
 
 const Glyph kFloppy = {
-    "kkkkkkkkkkkkk", "kBkWWWWWWWkBk", "kBkWWWWWWWkBk", "kBkWWWWWWWkBk", "kBkWWWWWWWkBk",
-    "kBBkkkkkkkBBk", "kBBBBBBBBBBBk", "kBBkkkkkkkBBk", "kBBksskGGkBBk", "kBBksskGGkBBk",
-    "kBBksskGGkBBk", "kkkkkkkkkkkkk",
+    "kkkkkkkkkkkkk", "kBkWWWWWWWkBk", "kBkWWWWWWWkBk", "kBkWWWWWWWkBk", "kBkWWWWWWWkBk", "kBBkkkkkkkBBk",
+    "kBBBBBBBBBBBk", "kBBkkkkkkkBBk", "kBBksskGGkBBk", "kBBksskGGkBBk", "kBBksskGGkBBk", "kkkkkkkkkkkkk",
 };
 
 const Glyph kSmallFloppy = {
@@ -88,20 +87,20 @@ const Glyph kScissors = {
 
 const Glyph kClipboard = {
     "....kkkkk....", "kkkkksssskkkk", "koookkkkkoook", "kooooooooooook", "koooooooooook",
-    "koooooooooook", "koooooooooook", "koooooooooook", "koooooooooook", "koooooooooook",
+    "koooooooooook", "koooooooooook", "koooooooooook", "koooooooooook",  "koooooooooook",
     "koooooooooook", "koooooooooook", "kkkkkkkkkkkkk",
 };
 
 const Glyph kUndo = {
-    "...k..........", "..kk..........", ".kBkkkkkkk....", "kBBBBBBBBBkk..", ".kBkkkkkkkBBk.",
-    "..kk......kBBk", "...k.......kBk", "...........kBk", "..........kBBk", "......kkkkBBk.",
-    "......kBBBBk..", "......kkkkk...",
+    "...k..........", "..kk..........", ".kBkkkkkkk....", "kBBBBBBBBBkk..",
+    ".kBkkkkkkkBBk.", "..kk......kBBk", "...k.......kBk", "...........kBk",
+    "..........kBBk", "......kkkkBBk.", "......kBBBBk..", "......kkkkk...",
 };
 
 const Glyph kRedo = {
-    "..........k...", "..........kk..", "....kkkkkkkBk.", "..kkBBBBBBBBBk", ".kBBkkkkkkkBk.",
-    "kBBk......kk..", "kBk.......k...", "kBk...........", "kBBk..........", ".kBBkkkk......",
-    "..kBBBBk......", "...kkkkk......",
+    "..........k...", "..........kk..", "....kkkkkkkBk.", "..kkBBBBBBBBBk",
+    ".kBBkkkkkkkBk.", "kBBk......kk..", "kBk.......k...", "kBk...........",
+    "kBBk..........", ".kBBkkkk......", "..kBBBBk......", "...kkkkk......",
 };
 
 const Glyph kPrinter = {
@@ -111,9 +110,8 @@ const Glyph kPrinter = {
 };
 
 const Glyph kMagnifier = {
-    "...kkkk.....", "..kllllk....", ".kllWllllk..", "kllWlllllk..", "kllllllllk..",
-    "kllllllllk..", ".kllllllk...", "..kkkkkkkk..", ".......kkk..", "........kkk.",
-    ".........kkk", "..........kk",
+    "...kkkk.....", "..kllllk....", ".kllWllllk..", "kllWlllllk..", "kllllllllk..", "kllllllllk..",
+    ".kllllllk...", "..kkkkkkkk..", ".......kkk..", "........kkk.", ".........kkk", "..........kk",
 };
 
 const Glyph kWindow = {
@@ -126,21 +124,18 @@ const Glyph kArrowUpRight = {
 };
 
 const Glyph kPropertyCard = {
-    "kkkkkkkkkkkkk", "kWWWWWWWWWWWk", "kWnnWkkkkkWWk", "kWnnWWWWWWWWk", "kWWWWWWWWWWWk",
-    "kWrrWkkkkkkWk", "kWrrWWWWWWWWk", "kWWWWWWWWWWWk", "kWbbWkkkkWWWk", "kWbbWWWWWWWWk",
-    "kWWWWWWWWWWWk", "kkkkkkkkkkkkk",
+    "kkkkkkkkkkkkk", "kWWWWWWWWWWWk", "kWnnWkkkkkWWk", "kWnnWWWWWWWWk", "kWWWWWWWWWWWk", "kWrrWkkkkkkWk",
+    "kWrrWWWWWWWWk", "kWWWWWWWWWWWk", "kWbbWkkkkWWWk", "kWbbWWWWWWWWk", "kWWWWWWWWWWWk", "kkkkkkkkkkkkk",
 };
 
 const Glyph kIndentedLines = {
-    "kkkkkkkk....", "............", "...kkkkkkkkk", "............", "...kkkkkk...",
-    "............", "......kkkkkk", "............", "...kkkkkkk..", "............",
-    "kkkkkk......",
+    "kkkkkkkk....", "............", "...kkkkkkkkk", "............", "...kkkkkk...", "............",
+    "......kkkkkk", "............", "...kkkkkkk..", "............", "kkkkkk......",
 };
 
 const Glyph kGear = {
-    ".....kk.....", "..k.kGGk.k..", ".kGkGssGkGk.", "..kGssssGk..", ".kGsskksGGk.",
-    "kGssk..ksGGk", "kGssk..ksGGk", ".kGsskksGGk.", "..kGssssGk..", ".kGkGssGkGk.",
-    "..k.kGGk.k..", ".....kk.....",
+    ".....kk.....", "..k.kGGk.k..", ".kGkGssGkGk.", "..kGssssGk..", ".kGsskksGGk.", "kGssk..ksGGk",
+    "kGssk..ksGGk", ".kGsskksGGk.", "..kGssssGk..", ".kGkGssGkGk.", "..k.kGGk.k..", ".....kk.....",
 };
 
 const Glyph kDownArrow = {
@@ -153,21 +148,18 @@ const Glyph kBricks = {
 };
 
 const Glyph kStop = {
-    "...kkkkkk...", "..krrrrrrk..", ".krrrrrrrrk.", "krrrrrrrrrrk", "krrWWrrWWrrk",
-    "krrrWWWWrrrk", "krrrrWWrrrrk", "krrrWWWWrrrk", "krrWWrrWWrrk", ".krrrrrrrrk.",
-    "..krrrrrrk..", "...kkkkkk...",
+    "...kkkkkk...", "..krrrrrrk..", ".krrrrrrrrk.", "krrrrrrrrrrk", "krrWWrrWWrrk", "krrrWWWWrrrk",
+    "krrrrWWrrrrk", "krrrWWWWrrrk", "krrWWrrWWrrk", ".krrrrrrrrk.", "..krrrrrrk..", "...kkkkkk...",
 };
 
 const Glyph kPlay = {
-    "kk.........", "knkk.......", "knnnkk.....", "knnnnnkk...", "knnnnnnnkk.",
-    "knnnnnnnnnk", "knnnnnnnkk.", "knnnnnkk...", "knnnkk.....", "knkk.......",
-    "kk.........",
+    "kk.........", "knkk.......", "knnnkk.....", "knnnnnkk...", "knnnnnnnkk.", "knnnnnnnnnk",
+    "knnnnnnnkk.", "knnnnnkk...", "knnnkk.....", "knkk.......", "kk.........",
 };
 
 const Glyph kGo = {
-    "kk..kk.......", "knk.knk......", "knnkknnk.....", "knnnknnnk....", "knnnnknnnk...",
-    "knnnnnknnnk..", "knnnnknnnk...", "knnnknnnk....", "knnkknnk.....", "knk.knk......",
-    "kk..kk.......",
+    "kk..kk.......", "knk.knk......", "knnkknnk.....", "knnnknnnk....", "knnnnknnnk...", "knnnnnknnnk..",
+    "knnnnknnnk...", "knnnknnnk....", "knnkknnk.....", "knk.knk......", "kk..kk.......",
 };
 
 const Glyph kRedDot = {
@@ -176,39 +168,34 @@ const Glyph kRedDot = {
 };
 
 const Glyph kCycle = {
-    "....kkkkk...", "..kkNNNNNkk.", ".kNNkkkkkNNk", "kNNk.....kNk", "kNk......kkk",
-    "kkk..........", "...........", "kkk......kNk", "kNk.....kNNk", "kNNkkkkkNNk.",
-    ".kkNNNNNkk..", "...kkkkk....",
+    "....kkkkk...", "..kkNNNNNkk.", ".kNNkkkkkNNk", "kNNk.....kNk", "kNk......kkk", "kkk..........",
+    "...........",  "kkk......kNk", "kNk.....kNNk", "kNNkkkkkNNk.", ".kkNNNNNkk..", "...kkkkk....",
 };
 
 const Glyph kQuestion = {
-    "...kkkkkk...", "..kyyyyyyk..", ".kyykkkkyyk.", ".kyk...kyyk.", ".......kyyk.",
-    "......kyyk..", ".....kyyk...", ".....kyyk...", "......kk....", ".....kkkk...",
-    ".....kyyk...", ".....kkkk...",
+    "...kkkkkk...", "..kyyyyyyk..", ".kyykkkkyyk.", ".kyk...kyyk.", ".......kyyk.", "......kyyk..",
+    ".....kyyk...", ".....kyyk...", "......kk....", ".....kkkk...", ".....kyyk...", ".....kkkk...",
 };
 
 const Glyph kGlobe = {
-    "....kkkkk....", "..kkbnnbbkk..", ".kbnnnbbbbbk.", ".knnnnnbbnnk.", "kbnnnnbbbnnnk",
-    "kbbnnbbbbnnnk", "kbbbbbbbnnnbk", "kbbbbbnnnnbbk", ".kbbbnnnnbbk.", ".kbbbbnnbbbk.",
-    "..kkbbbbbkk..", "....kkkkk....",
+    "....kkkkk....", "..kkbnnbbkk..", ".kbnnnbbbbbk.", ".knnnnnbbnnk.", "kbnnnnbbbnnnk", "kbbnnbbbbnnnk",
+    "kbbbbbbbnnnbk", "kbbbbbnnnnbbk", ".kbbbnnnnbbk.", ".kbbbbnnbbbk.", "..kkbbbbbkk..", "....kkkkk....",
 };
 
 const Glyph kInfo = {
-    "....kkkk....", "..kkbbbbkk..", ".kbbbWWbbbk.", ".kbbbbbbbbk.", "kbbbWWWbbbbk",
-    "kbbbbWWbbbbk", "kbbbbWWbbbbk", "kbbbbWWbbbbk", ".kbbWWWWbbk.", ".kbbbbbbbbk.",
-    "..kkbbbbkk..", "....kkkk....",
+    "....kkkk....", "..kkbbbbkk..", ".kbbbWWbbbk.", ".kbbbbbbbbk.", "kbbbWWWbbbbk", "kbbbbWWbbbbk",
+    "kbbbbWWbbbbk", "kbbbbWWbbbbk", ".kbbWWWWbbk.", ".kbbbbbbbbk.", "..kkbbbbkk..", "....kkkk....",
 };
 
 const Glyph kCube = {
-    "....kkkk....", "..kkllllkk..", "kkllllllllkk", "kbkkllllkkBk", "kbbbkkkkBBBk",
-    "kbbbbbkBBBBk", "kbbbbbkBBBBk", "kbbbbbkBBBBk", "kbbbbbkBBBBk", ".kkbbbkBBkk.",
-    "...kkbkkk...", ".....k......",
+    "....kkkk....", "..kkllllkk..", "kkllllllllkk", "kbkkllllkkBk", "kbbbkkkkBBBk", "kbbbbbkBBBBk",
+    "kbbbbbkBBBBk", "kbbbbbkBBBBk", "kbbbbbkBBBBk", ".kkbbbkBBkk.", "...kkbkkk...", ".....k......",
 };
 
 const Glyph kMonitor = {
-    "kkkkkkkkkkkkkk", "kGGGGGGGGGGGGk", "kGkkkkkkkkkkGk", "kGkllllllllkGk", "kGklbbllllllkGk",
-    "kGkllllllllkGk", "kGkkkkkkkkkkGk", "kGGGGGGGGGGGGk", "kkkkkkkkkkkkkk", ".....kssk.....",
-    "...kkkkkkkk...",
+    "kkkkkkkkkkkkkk",  "kGGGGGGGGGGGGk", "kGkkkkkkkkkkGk", "kGkllllllllkGk",
+    "kGklbbllllllkGk", "kGkllllllllkGk", "kGkkkkkkkkkkGk", "kGGGGGGGGGGGGk",
+    "kkkkkkkkkkkkkk",  ".....kssk.....", "...kkkkkkkk...",
 };
 
 const Glyph kBriefcase = {
@@ -217,15 +204,13 @@ const Glyph kBriefcase = {
 };
 
 const Glyph kCylinder = {
-    "...kkkkkk...", ".kkssssssk k.", "kWssssssssGk", "kkkssssssGkk", "kWskkkkkkGGk",
-    "kWssssssssGk", "kWskkkkkkGGk", "kWssssssssGk", "kWskkkkkkGGk", "kWssssssssGk",
-    ".kkssssssGk.", "...kkkkkk...",
+    "...kkkkkk...", ".kkssssssk k.", "kWssssssssGk", "kkkssssssGkk", "kWskkkkkkGGk", "kWssssssssGk",
+    "kWskkkkkkGGk", "kWssssssssGk",  "kWskkkkkkGGk", "kWssssssssGk", ".kkssssssGk.", "...kkkkkk...",
 };
 
 const Glyph kBook = {
-    ".kkkkkkkkkkk", "kRrrrrrrrrrk", "kRrrkkkkkrrk", "kRrrrrrrrrrk", "kRrrkkkkrrrk",
-    "kRrrrrrrrrrk", "kRrrrrrrrrrk", "kRrrrrrrrrrk", "kRrrrrrrrrrk", "kRkkkkkkkkkk",
-    "kRWWWWWWWWWk", "kkkkkkkkkkkk",
+    ".kkkkkkkkkkk", "kRrrrrrrrrrk", "kRrrkkkkkrrk", "kRrrrrrrrrrk", "kRrrkkkkrrrk", "kRrrrrrrrrrk",
+    "kRrrrrrrrrrk", "kRrrrrrrrrrk", "kRrrrrrrrrrk", "kRkkkkkkkkkk", "kRWWWWWWWWWk", "kkkkkkkkkkkk",
 };
 
 const Glyph kClassBoxes = {
@@ -235,9 +220,8 @@ const Glyph kClassBoxes = {
 };
 
 const Glyph kBinary = {
-    "kkkkkkkkkkkkk", "kWWWWWWWWWWWk", "kWkkWWkWWkkWk", "kWkkWkkWWkkWk", "kWkkWWkWWkkWk",
-    "kWWWWWWWWWWWk", "kWWkWWkkWWkWk", "kWkkWkWWkkkWk", "kWWkWWkkWWkWk", "kWWWWWWWWWWWk",
-    "kkkkkkkkkkkkk",
+    "kkkkkkkkkkkkk", "kWWWWWWWWWWWk", "kWkkWWkWWkkWk", "kWkkWkkWWkkWk", "kWkkWWkWWkkWk", "kWWWWWWWWWWWk",
+    "kWWkWWkkWWkWk", "kWkkWkWWkkkWk", "kWWkWWkkWWkWk", "kWWWWWWWWWWWk", "kkkkkkkkkkkkk",
 };
 
 // Small marks drawn into the generic images so that each index looks different.
@@ -307,7 +291,9 @@ void drawAll(Canvas& canvas)
 {
     for (int i = 0; i < kImageCount; ++i)
         drawGeneric(canvas, i);
-    auto clear = [&](int image) { canvas.fill(image, 0, 0, kCellWidth - 2, kCellHeight - 1, ' '); };
+    auto clear = [&](int image) {
+        canvas.fill(image, 0, 0, kCellWidth - 2, kCellHeight - 1, ' ');
+    };
     auto icon = [&](int image, std::initializer_list<Placed> parts) {
         clear(image);
         for (const Placed& p : parts)

@@ -26,7 +26,8 @@ TEST(ProgramResources, EmbeddedBytesAreExactlyWhatWindresWrote)
     // Compiled once more here, from the same script and bitmap.
     TempDir dir;
     std::filesystem::copy_file(OLV_RESOURCE_DIR "/toolbar.bmp", dir.path("toolbar.bmp").str());
-    runPeer({"i686-w64-mingw32-windres", "-O", "res", "-o", "again.res", OLV_RESOURCE_SCRIPT}, dir.path().str());
+    runPeer({"i686-w64-mingw32-windres", "-O", "res", "-o", "again.res", OLV_RESOURCE_SCRIPT},
+            dir.path().str());
     EXPECT_EQ(bytesOf(programResourceBytes()), readFileBytes(dir.path("again.res")));
 }
 

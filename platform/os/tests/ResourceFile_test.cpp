@@ -23,8 +23,7 @@ void putWord(std::vector<std::uint8_t>& b, std::size_t at, std::uint16_t v)
     b[at + 1] = static_cast<std::uint8_t>(v >> 8);
 }
 
-template <class F>
-std::string messageOf(F&& f)
+template <class F> std::string messageOf(F&& f)
 {
     try {
         f();
@@ -119,7 +118,9 @@ TEST(MenuTemplate, HostileTemplatesAreRefused)
     }
     EXPECT_THAT(messageOf([&] { decodeMenuTemplate(deepBytes); }), HasSubstr("deeper than 16"));
     // A popup whose items never carry the last-item mark.
-    EXPECT_THAT(messageOf([&] { decodeMenuTemplate(words({0, 0, 0x90, 'F', 0, 0, 5, 'a', 0})); }),
+    EXPECT_THAT(messageOf([&] {
+                    decodeMenuTemplate(words({0, 0, 0x90, 'F', 0, 0, 5, 'a', 0}));
+                }),
                 HasSubstr("item option: need 2 bytes"));
     EXPECT_THAT(messageOf([&] { decodeMenuTemplate(words({7, 0})); }), HasSubstr("unknown version 7"));
     EXPECT_THAT(messageOf([&] { decodeMenuTemplate(words({0, 40})); }), HasSubstr("header extra bytes"));

@@ -144,12 +144,32 @@ TEST_F(ObjectModel, WeakLinksReadAsNoneOnceTheObjectIsGone)
     EXPECT_EQ(link.get(), nullptr);
 }
 
+// What a dying object's own destructor sees of a weak link to it: nothing, so that whoever
+// it notifies on the way out cannot take a new reference and free it twice.
+Weak<Object> g_watchedLink;
+bool g_linkReadAsNone = false;
+
+class Watched : public Extends<Watched, DataObject> {
+public:
+    static constexpr const char* s_className = "TestWatched";
+    ~Watched() override { g_linkReadAsNone = !g_watchedLink; }
+};
+
+TEST_F(ObjectModel, WeakLinksAreGoneBeforeTheDestructorsRun)
+{
+    auto watched = make<Watched>();
+    g_watchedLink = watched.get();
+    watched.reset();
+    EXPECT_TRUE(g_linkReadAsNone);
+}
+
 TEST_F(ObjectModel, InterfaceMapListsNamesAlongTheChain)
 {
     EXPECT_THAT(make<Square>()->getInterfaceMap()->getInterfaceNames(), ::testing::ElementsAre("IShape"));
     // An interface without a name of its own shows its registered name.
     RegisterIIDHelper("INamedInterface", INamed::IID);
-    EXPECT_THAT(make<Dog>()->getInterfaceMap()->getInterfaceNames(), ::testing::ElementsAre("INamedInterface"));
+    EXPECT_THAT(make<Dog>()->getInterfaceMap()->getInterfaceNames(),
+                ::testing::ElementsAre("INamedInterface"));
     EXPECT_EQ(globalRuntime().getInterfaceName(INamed::IID), "INamedInterface");
     EXPECT_EQ(globalRuntime().getInterfaceName(Guid::parse("00000000-0000-0000-0000-000000000001")),
               "{00000000-0000-0000-0000-000000000001}");

@@ -23,8 +23,7 @@ public:
     ActionEvent() = default;
     ActionEvent(Object* source, int id, String command, int modifiers = 0)
         : m_source(source), m_id(id), m_command(std::move(command)), m_modifiers(modifiers)
-    {
-    }
+    {}
     // A command event: id 1001 with the decimal text of the command id.
     static Ref<ActionEvent> command(Object* source, int commandId)
     {
@@ -55,17 +54,19 @@ public:
     static constexpr int CHAR_UNDEFINED = 0xFFFF;
 
     // Key codes (the virtual keys of the callers).
-    static constexpr int VK_BACK_SPACE = 8, VK_TAB = 9, VK_ENTER = 10, VK_SHIFT = 16, VK_CONTROL = 17, VK_ALT = 18,
-                         VK_ESCAPE = 27, VK_SPACE = 32, VK_PAGE_UP = 33, VK_PAGE_DOWN = 34, VK_END = 35,
-                         VK_HOME = 36, VK_LEFT = 37, VK_UP = 38, VK_RIGHT = 39, VK_DOWN = 40, VK_F1 = 112,
-                         VK_F2 = 113, VK_F3 = 114, VK_F4 = 115, VK_F5 = 116, VK_F6 = 117, VK_F7 = 118, VK_F8 = 119,
-                         VK_F9 = 120, VK_F10 = 121, VK_F11 = 122, VK_F12 = 123, VK_DELETE = 127, VK_INSERT = 155;
+    static constexpr int VK_BACK_SPACE = 8, VK_TAB = 9, VK_ENTER = 10, VK_SHIFT = 16, VK_CONTROL = 17,
+                         VK_ALT = 18, VK_ESCAPE = 27, VK_SPACE = 32, VK_PAGE_UP = 33, VK_PAGE_DOWN = 34,
+                         VK_END = 35, VK_HOME = 36, VK_LEFT = 37, VK_UP = 38, VK_RIGHT = 39, VK_DOWN = 40,
+                         VK_F1 = 112, VK_F2 = 113, VK_F3 = 114, VK_F4 = 115, VK_F5 = 116, VK_F6 = 117,
+                         VK_F7 = 118, VK_F8 = 119, VK_F9 = 120, VK_F10 = 121, VK_F11 = 122, VK_F12 = 123,
+                         VK_DELETE = 127, VK_INSERT = 155;
 
     KeyEvent() = default;
-    KeyEvent(Object* source, int id, std::int64_t when, int modifiers, int keyCode, int keyChar = CHAR_UNDEFINED)
-        : m_source(source), m_id(id), m_when(when), m_modifiers(modifiers), m_keyCode(keyCode), m_keyChar(keyChar)
-    {
-    }
+    KeyEvent(Object* source, int id, std::int64_t when, int modifiers, int keyCode,
+             int keyChar = CHAR_UNDEFINED)
+        : m_source(source), m_id(id), m_when(when), m_modifiers(modifiers), m_keyCode(keyCode),
+          m_keyChar(keyChar)
+    {}
 
     Object* getSource() const { return m_source.get(); }
     int getID() const { return m_id; }
@@ -99,8 +100,7 @@ public:
     MouseEvent(Object* source, int id, int modifiers, Point point, int clickCount, int button = BUTTON1)
         : m_source(source), m_id(id), m_modifiers(modifiers), m_point(point), m_clickCount(clickCount),
           m_button(button)
-    {
-    }
+    {}
     Object* getSource() const { return m_source.get(); }
     int getID() const { return m_id; }
     int getModifiers() const { return m_modifiers; }
@@ -130,8 +130,7 @@ public:
     ItemEvent() = default;
     ItemEvent(Object* source, Object* item, int stateChange, int index = -1)
         : m_source(source), m_item(item), m_stateChange(stateChange), m_index(index)
-    {
-    }
+    {}
     Object* getSource() const { return m_source.get(); }
     Object* getItem() const { return m_item.get(); }
     int getStateChange() const { return m_stateChange; }
@@ -247,8 +246,7 @@ public:
     RunnableAction() = default;
     RunnableAction(ActionListener* listener, Ref<ActionEvent> event)
         : m_listener(listener), m_event(std::move(event))
-    {
-    }
+    {}
     explicit RunnableAction(std::function<void()> work) : m_work(std::move(work)) {}
 
     virtual void run()

@@ -43,8 +43,7 @@ public:
     constexpr Color(int r, int g, int b, int a = 255)
         : m_argb((static_cast<std::uint32_t>(a & 255) << 24) | (static_cast<std::uint32_t>(r & 255) << 16) |
                  (static_cast<std::uint32_t>(g & 255) << 8) | static_cast<std::uint32_t>(b & 255))
-    {
-    }
+    {}
     // A Windows colour value (0x00BBGGRR), as the callers write marker and text colours.
     static constexpr Color fromColorRef(std::uint32_t bgr)
     {
@@ -65,8 +64,8 @@ public:
     constexpr std::uint32_t getRGB() const { return m_argb; }
     friend constexpr bool operator==(const Color&, const Color&) = default;
 
-    static const Color white, lightGray, gray, darkGray, black, red, pink, orange, yellow, green, magenta, cyan,
-        blue;
+    static const Color white, lightGray, gray, darkGray, black, red, pink, orange, yellow, green, magenta,
+        cyan, blue;
 
 private:
     std::uint32_t m_argb = 0xFF000000;

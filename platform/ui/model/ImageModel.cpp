@@ -42,9 +42,9 @@ IndexColorModel::IndexColorModel(int bits, const ColorTable& table) : m_bits(bit
         m_colors.push_back(table.getArgb(i));
 }
 
-IndexColorModel::IndexColorModel(int bits, std::vector<std::uint32_t> colors) : m_bits(bits), m_colors(std::move(colors))
-{
-}
+IndexColorModel::IndexColorModel(int bits, std::vector<std::uint32_t> colors)
+    : m_bits(bits), m_colors(std::move(colors))
+{}
 
 std::uint32_t IndexColorModel::getArgb(std::uint32_t pixel) const
 {
@@ -54,8 +54,7 @@ std::uint32_t IndexColorModel::getArgb(std::uint32_t pixel) const
 DirectColorModel::DirectColorModel(int bits, std::uint32_t red, std::uint32_t green, std::uint32_t blue,
                                    std::uint32_t alpha)
     : m_bits(bits), m_red(red), m_green(green), m_blue(blue), m_alpha(alpha)
-{
-}
+{}
 
 std::uint32_t DirectColorModel::component(std::uint32_t pixel, std::uint32_t mask)
 {
@@ -90,8 +89,7 @@ void MemoryImage::setDimensions(int width, int height)
     m_pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), kOpaque);
 }
 
-template <class Get>
-void MemoryImage::store(int x, int y, int w, int h, Get&& argbAt)
+template <class Get> void MemoryImage::store(int x, int y, int w, int h, Get&& argbAt)
 {
     // Only the part inside the image is written; the rest of the block is dropped.
     const int x0 = std::max(x, 0), y0 = std::max(y, 0);
@@ -103,8 +101,8 @@ void MemoryImage::store(int x, int y, int w, int h, Get&& argbAt)
                      static_cast<std::size_t>(col)] = argbAt(col - x, row - y);
 }
 
-void MemoryImage::setPixels(int x, int y, int w, int h, ColorModel* model, const std::uint8_t* pixels, int offset,
-                            int scan)
+void MemoryImage::setPixels(int x, int y, int w, int h, ColorModel* model, const std::uint8_t* pixels,
+                            int offset, int scan)
 {
     ColorModel* m = model ? model : m_model.get();
     store(x, y, w, h, [&](int i, int j) {
@@ -115,8 +113,8 @@ void MemoryImage::setPixels(int x, int y, int w, int h, ColorModel* model, const
     });
 }
 
-void MemoryImage::setPixels(int x, int y, int w, int h, ColorModel* model, const std::uint32_t* pixels, int offset,
-                            int scan)
+void MemoryImage::setPixels(int x, int y, int w, int h, ColorModel* model, const std::uint32_t* pixels,
+                            int offset, int scan)
 {
     ColorModel* m = model ? model : m_model.get();
     store(x, y, w, h, [&](int i, int j) {
@@ -127,8 +125,8 @@ void MemoryImage::setPixels(int x, int y, int w, int h, ColorModel* model, const
 
 void MemoryImage::setFormat(int bitsPerPixel, const ColorTable* table)
 {
-    if (bitsPerPixel != 1 && bitsPerPixel != 2 && bitsPerPixel != 4 && bitsPerPixel != 8 && bitsPerPixel != 24 &&
-        bitsPerPixel != 32)
+    if (bitsPerPixel != 1 && bitsPerPixel != 2 && bitsPerPixel != 4 && bitsPerPixel != 8 &&
+        bitsPerPixel != 24 && bitsPerPixel != 32)
         throw IllegalArgumentException(String::format("image format of %d bits per pixel", bitsPerPixel));
     m_bits = bitsPerPixel;
     m_palette.clear();
@@ -143,8 +141,8 @@ void MemoryImage::setPixels(int x, int y, int w, int h, std::span<const std::uin
         return;
     const std::size_t rowBytes = (static_cast<std::size_t>(w) * static_cast<std::size_t>(m_bits) + 7) / 8;
     if (rows.size() / rowBytes < static_cast<std::size_t>(h))
-        throw IllegalArgumentException(String::format("%d rows of %zu bytes need more than the %zu bytes given", h,
-                                                      rowBytes, rows.size()));
+        throw IllegalArgumentException(String::format(
+            "%d rows of %zu bytes need more than the %zu bytes given", h, rowBytes, rows.size()));
     store(x, y, w, h, [&](int i, int j) -> std::uint32_t {
         const std::uint8_t* row = rows.data() + static_cast<std::size_t>(j) * rowBytes;
         if (m_bits >= 24) {
@@ -167,8 +165,10 @@ void MemoryImage::flipRedAndBlue()
 std::uint32_t MemoryImage::getPixel(int x, int y) const
 {
     if (x < 0 || y < 0 || x >= m_width || y >= m_height)
-        throw IndexOutOfBoundsException(String::format("pixel (%d, %d) outside %d x %d", x, y, m_width, m_height));
-    return m_pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width) + static_cast<std::size_t>(x)];
+        throw IndexOutOfBoundsException(
+            String::format("pixel (%d, %d) outside %d x %d", x, y, m_width, m_height));
+    return m_pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width) +
+                    static_cast<std::size_t>(x)];
 }
 
 void MemoryImage::addConsumer(ImageConsumer* consumer)
@@ -179,7 +179,8 @@ void MemoryImage::addConsumer(ImageConsumer* consumer)
 
 bool MemoryImage::isConsumer(ImageConsumer* consumer)
 {
-    return std::any_of(m_consumers.begin(), m_consumers.end(), [&](const auto& c) { return c.get() == consumer; });
+    return std::any_of(m_consumers.begin(), m_consumers.end(),
+                       [&](const auto& c) { return c.get() == consumer; });
 }
 
 void MemoryImage::removeConsumer(ImageConsumer* consumer)

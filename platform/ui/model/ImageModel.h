@@ -64,7 +64,8 @@ class DirectColorModel : public Extends<DirectColorModel, ColorModel> {
 public:
     static constexpr const char* s_className = "DirectColorModel";
     DirectColorModel() : DirectColorModel(32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000) {}
-    DirectColorModel(int bits, std::uint32_t red, std::uint32_t green, std::uint32_t blue, std::uint32_t alpha = 0);
+    DirectColorModel(int bits, std::uint32_t red, std::uint32_t green, std::uint32_t blue,
+                     std::uint32_t alpha = 0);
     int getPixelSize() const override { return m_bits; }
     std::uint32_t getArgb(std::uint32_t pixel) const override;
 
@@ -99,10 +100,10 @@ struct ImageConsumer : Interface {
     virtual void setColorModel(ColorModel* model) = 0;
     virtual void setHints(int hints) = 0;
     // One value per pixel, turned into colours by the model (the image's own when none).
-    virtual void setPixels(int x, int y, int w, int h, ColorModel* model, const std::uint8_t* pixels, int offset,
-                           int scan) = 0;
-    virtual void setPixels(int x, int y, int w, int h, ColorModel* model, const std::uint32_t* pixels, int offset,
-                           int scan) = 0;
+    virtual void setPixels(int x, int y, int w, int h, ColorModel* model, const std::uint8_t* pixels,
+                           int offset, int scan) = 0;
+    virtual void setPixels(int x, int y, int w, int h, ColorModel* model, const std::uint32_t* pixels,
+                           int offset, int scan) = 0;
     virtual void imageComplete(int status) = 0;
 };
 
@@ -172,8 +173,7 @@ public:
     int getStatus() const { return m_status; }
 
 private:
-    template <class Get>
-    void store(int x, int y, int w, int h, Get&& argbAt);
+    template <class Get> void store(int x, int y, int w, int h, Get&& argbAt);
 
     int m_width = 0;
     int m_height = 0;

@@ -10,8 +10,34 @@
 
 namespace olv::ui {
 
-template <class I>
-class ListenerList {
+// A reference that keeps an object alive across a call that might release it, taken only
+// when the object is counted: an object built on the stack (a dialog) has no references and
+// must never get, and lose, one.
+inline Ref<Object> keepAlive(Object* object)
+{
+    return object && object->getRefCount() > 0 ? Ref<Object>(object) : nullptr;
+}
+inline Ref<Object> keepAlive(Interface* object)
+{
+    return keepAlive(objectOf(object));
+}
+
+// An interface of an object, borrowed (no reference taken), or none.
+template <class I> I* findInterface(Interface* object)
+{
+    return object ? static_cast<I*>(object->QueryInterface(I::IID)) : nullptr;
+}
+
+// A listener being told something, kept alive for the call when it is counted.
+template <class I> struct LiveListener {
+    I* listener;
+    Ref<Object> hold;
+    I* operator->() const { return listener; }
+    I& operator*() const { return *listener; }
+    I* get() const { return listener; }
+};
+
+template <class I> class ListenerList {
 public:
     void add(I* listener)
     {
@@ -25,25 +51,25 @@ public:
     }
     bool contains(I* listener) const
     {
-        return std::any_of(m_entries.begin(), m_entries.end(), [&](const Entry& e) { return e.listener == listener; });
+        return std::any_of(m_entries.begin(), m_entries.end(),
+                           [&](const Entry& e) { return e.listener == listener; });
     }
     bool isEmpty() const { return live().empty(); }
     void clear() { m_entries.clear(); }
 
     // The listeners still alive, each held for the duration of a notification, so that a
     // listener may remove itself (or others) while it is told.
-    std::vector<Ref<I>> live() const
+    std::vector<LiveListener<I>> live() const
     {
-        std::vector<Ref<I>> out;
+        std::vector<LiveListener<I>> out;
         for (const Entry& e : m_entries)
-            if (e.object)
-                out.emplace_back(e.listener);
+            if (Object* o = e.object.get())
+                out.push_back({e.listener, keepAlive(o)});
         return out;
     }
-    template <class F>
-    void forEach(F&& f) const
+    template <class F> void forEach(F&& f) const
     {
-        for (const Ref<I>& l : live())
+        for (const LiveListener<I>& l : live())
             f(*l);
     }
 
@@ -61,8 +87,7 @@ namespace olv::ui {
 
 // One callback interface held like a listener: without a reference, reading as none once
 // the object behind it is gone.
-template <class I>
-class WeakInterface {
+template <class I> class WeakInterface {
 public:
     WeakInterface() = default;
     WeakInterface(I* i) : m_interface(i), m_object(objectOf(i)) {}

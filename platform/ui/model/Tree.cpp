@@ -147,6 +147,7 @@ void Tree::removeChildren(TreeItem item)
 {
     TreeNode* n = node(item);
     n->loaded = false;
+    n->childrenHint = -1;
     if (n->children.empty())
         return;
     const int last = static_cast<int>(n->children.size()) - 1;

@@ -92,6 +92,9 @@ struct TreeNode {
     TreeNode* parent = nullptr;
     int row = 0;
     bool loaded = false;
+    // Whether an unopened item may have children, as the control last learnt it: -1 not
+    // asked yet. Asked only for rows on screen.
+    signed char childrenHint = -1;
     Object* object = nullptr;
     Ref<Object> held; // when the tree has no item holder, it holds the objects itself
     std::vector<std::unique_ptr<TreeNode>> children;
@@ -132,8 +135,7 @@ private:
     void attach(TreeNode* n, Object* object);
     void detach(TreeNode* n);
     void renumber(TreeNode* parent, std::size_t from);
-    template <class F>
-    void notify(F&& f)
+    template <class F> void notify(F&& f)
     {
         for (TreeObserver* o : std::vector<TreeObserver*>(m_observers))
             f(*o);

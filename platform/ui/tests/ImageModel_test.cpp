@@ -1,0 +1,80 @@
+#include "platform/runtime/Throwable.h"
+#include "platform/ui/model/ImageModel.h"
+
+#include <gtest/gtest.h>
+
+namespace olv::ui {
+namespace {
+
+TEST(MemoryImage, BlocksAtTheEdgesAreClipped)
+{
+    MemoryImage image(10, 10);
+    // An 8x8 block at (8, 8): only its top-left 2x2 corner lies inside the image.
+    std::vector<std::uint8_t> block(64 * 3);
+    for (std::size_t i = 0; i < block.size(); i += 3) {
+        block[i] = 0x10;     // blue
+        block[i + 1] = 0x20; // green
+        block[i + 2] = 0x30; // red
+    }
+    image.setFormat(24, nullptr);
+    image.setPixels(8, 8, 8, 8, block);
+    EXPECT_EQ(image.getPixel(9, 9), 0xFF302010u);
+    EXPECT_EQ(image.getPixel(7, 7), 0xFF000000u);
+    image.setPixels(-4, -4, 8, 8, block); // also clipped at the top left
+    EXPECT_EQ(image.getPixel(3, 3), 0xFF302010u);
+    EXPECT_EQ(image.getPixel(4, 4), 0xFF000000u);
+    image.flipRedAndBlue();
+    EXPECT_EQ(image.getPixel(9, 9), 0xFF102030u);
+    EXPECT_THROW(image.getPixel(10, 0), IndexOutOfBoundsException);
+}
+
+TEST(MemoryImage, PackedIndexedRowsGoThroughTheColourTable)
+{
+    const std::uint8_t palette[] = {0, 0, 0, 0, 255, 255, 255, 0, 0, 0, 255, 0}; // B, G, R, reserved
+    ColorTable table(palette, 3);
+    table.setBGRXFormat();
+    MemoryImage image(3, 2);
+    image.setFormat(4, &table);
+    const std::uint8_t rows[] = {0x12, 0x00, 0x21, 0x50}; // 2 rows of 2 bytes; index 5 is outside
+    image.setPixels(0, 0, 3, 2, rows);
+    EXPECT_EQ(image.getPixel(0, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(image.getPixel(1, 0), 0xFFFF0000u);
+    EXPECT_EQ(image.getPixel(2, 0), 0xFF000000u);
+    EXPECT_EQ(image.getPixel(0, 1), 0xFFFF0000u);
+    EXPECT_EQ(image.getPixel(2, 1), 0xFF000000u); // outside the table: black
+}
+
+TEST(MemoryImage, ShortRowsAndHugeSizesAreRefused)
+{
+    MemoryImage image(4, 4);
+    image.setFormat(8, nullptr);
+    const std::uint8_t three[] = {1, 2, 3};
+    EXPECT_THROW(image.setPixels(0, 0, 4, 1, three), IllegalArgumentException);
+    EXPECT_THROW(image.setDimensions(1 << 16, 1 << 16), IllegalArgumentException);
+    EXPECT_THROW(image.setFormat(5, nullptr), IllegalArgumentException);
+}
+
+TEST(MemoryImage, ProducesWhatItHoldsForAnotherConsumer)
+{
+    auto source = make<MemoryImage>(2, 1);
+    const std::uint32_t pixels[] = {0xFF112233, 0xFF445566};
+    source->setPixels(0, 0, 2, 1, nullptr, pixels, 0, 2);
+    auto copy = make<MemoryImage>();
+    source->startProduction(copy.get());
+    EXPECT_EQ(copy->getWidth(), 2);
+    EXPECT_EQ(copy->getPixel(1, 0), 0xFF445566u);
+    EXPECT_EQ(copy->getStatus(), ImageConsumer::STATICIMAGEDONE);
+}
+
+TEST(ColorModels, ComponentsAreScaledToEightBits)
+{
+    DirectColorModel rgb565(16, 0xF800, 0x07E0, 0x001F);
+    EXPECT_EQ(rgb565.getArgb(0xFFFF), 0xFFFFFFFFu);
+    EXPECT_EQ(rgb565.getArgb(0xF800), 0xFFFF0000u);
+    IndexColorModel two(1, std::vector<std::uint32_t>{0xFF000000, 0xFFFFFFFF});
+    EXPECT_EQ(two.getArgb(1), 0xFFFFFFFFu);
+    EXPECT_EQ(two.getArgb(7), 0xFF000000u);
+}
+
+} // namespace
+} // namespace olv::ui

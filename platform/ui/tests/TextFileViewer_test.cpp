@@ -1,0 +1,204 @@
+#include "platform/runtime/FileBytes.h"
+#include "platform/ui/TextFileViewer.h"
+#include "platform/ui/tests/UiTestSupport.h"
+#include "testing/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
+
+namespace olv::ui {
+namespace {
+
+// A row tokenizer over a fixed Java sample: keywords, a string, a number and a comment.
+class SampleTokenizer : public Extends<SampleTokenizer, Object, IRowTokenizer> {
+public:
+    static constexpr const char* s_className = "TestSampleTokenizer";
+    int getRowCount() override { return static_cast<int>(m_rows.size()); }
+    String getRowString(int row) override { return m_rows.at(static_cast<std::size_t>(row)); }
+    std::vector<TokenSpan> getRowSpans(int row) override
+    {
+        switch (row) {
+        case 0: // public class Hello {
+            return {
+                {0, 6, TokenClass::Keyword}, {7, 5, TokenClass::Keyword}, {13, 5, TokenClass::Identifier}};
+        case 1: // // greets
+            return {{4, 9, TokenClass::Comment}};
+        case 2: //     int n = 42;
+            return {{4, 3, TokenClass::Keyword}, {10, 1, TokenClass::Operator}, {12, 2, TokenClass::Number}};
+        case 3:                                                                 //     String s = "hi";
+            return {{15, 4, TokenClass::String}, {19, 100, TokenClass::Error}}; // the last runs past the end
+        default:
+            return {};
+        }
+    }
+
+private:
+    std::vector<String> m_rows = {"public class Hello {", "    // greets", "    int n = 42;",
+                                  "    String s = \"hi\";", "}"};
+};
+
+// The colour the view gives a character of a row.
+QColor colourAt(TextFileViewer& view, int row, int column)
+{
+    const QTextBlock block = view.getTextData()->document()->findBlockByNumber(row);
+    for (const QTextLayout::FormatRange& r : block.layout()->formats())
+        if (column >= r.start && column < r.start + r.length)
+            return r.format.foreground().color();
+    return {};
+}
+
+class TextView : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testing::app();
+        editor = ref_cast<TextFileEditor>(createComponent("TextFileEditor"));
+        ASSERT_TRUE(editor);
+        editor->getWidget()->resize(420, 200);
+        editor->getWidget()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(editor->getWidget()));
+    }
+    void TearDown() override { editor->getWidget()->hide(); }
+    Ref<TextFileEditor> editor;
+};
+
+TEST_F(TextView, ColoursASampleThroughARowTokenizer)
+{
+    auto tokenizer = make<SampleTokenizer>();
+    editor->setRowTokenizer(tokenizer.get());
+    EXPECT_EQ(editor->getRowCount(), 5);
+    EXPECT_EQ(editor->getRowString(2), "    int n = 42;");
+    EXPECT_FALSE(editor->isModified());
+
+    const QColor keyword = colourAt(*editor, 0, 0);
+    EXPECT_EQ(keyword, QColor(0, 0, 255));
+    EXPECT_EQ(colourAt(*editor, 0, 8), keyword);
+    EXPECT_EQ(colourAt(*editor, 1, 6), QColor(0, 128, 0));    // comment
+    EXPECT_EQ(colourAt(*editor, 2, 13), QColor(9, 134, 88));  // number
+    EXPECT_EQ(colourAt(*editor, 3, 16), QColor(163, 21, 21)); // string
+    EXPECT_FALSE(colourAt(*editor, 2, 8).isValid());          // plain
+
+    // A changed row loses its colours; the rows around keep theirs.
+    editor->setSelection(2, 4);
+    editor->editor()->insertPlainText("final ");
+    testing::processEvents();
+    EXPECT_FALSE(colourAt(*editor, 2, 4).isValid());
+    EXPECT_EQ(colourAt(*editor, 0, 0), keyword);
+    EXPECT_TRUE(editor->isModified());
+}
+
+TEST_F(TextView, ARowMarkerStaysWithItsRow)
+{
+    editor->setRowTokenizer(make<SampleTokenizer>().get());
+    auto breakpoint = make<RowMarker>(RowMarker::STYLE_DOT, 0x80);
+    EXPECT_EQ(breakpoint->getColor(), Color(128, 0, 0));
+    editor->addRowMarker(2, breakpoint.get());
+    EXPECT_EQ(editor->getTextData()->getMarkedRows(), std::vector<int>{2});
+
+    // A row typed above moves the marked row down, and the marker with it.
+    editor->setSelection(1, 0);
+    editor->editor()->insertPlainText("    // added\n");
+    EXPECT_EQ(editor->getTextData()->getMarkedRows(), std::vector<int>{3});
+    EXPECT_EQ(editor->getRowString(3), "    int n = 42;");
+    EXPECT_EQ(QFileInfo(testing::screenshot(editor->getWidget(), "text-editor")).size() > 1000, true);
+
+    editor->removeRowMarker(3, breakpoint.get());
+    EXPECT_TRUE(editor->getTextData()->getMarkedRows().empty());
+    editor->addRowMarker(0, breakpoint.get());
+    editor->addRowMarker(4, breakpoint.get());
+    editor->removeMarker(breakpoint.get());
+    EXPECT_TRUE(editor->getTextData()->getMarkedRows().empty());
+    editor->addRowMarker(99, breakpoint.get()); // no such row: nothing
+    EXPECT_TRUE(editor->getTextData()->getMarkedRows().empty());
+}
+
+TEST_F(TextView, InsertedRowsAreReadOnlyAndNeverWritten)
+{
+    olv::testing::TempDir dir;
+    editor->setText("one\r\ntwo\r\nthree\r\n");
+    editor->setModified(false);
+    // The comparison script "a0 2" then "d3 1": two rows shown at 0 and 1, row 4 marked.
+    editor->insertReadOnlyRow(0, "old one");
+    editor->insertReadOnlyRow(1, "old two");
+    auto diff = make<RowMarker>(RowMarker::STYLE_BAR, 0x8000);
+    editor->addRowMarker(3 - 1 + 2, diff.get());
+    EXPECT_TRUE(editor->hasInsertedRows());
+    EXPECT_FALSE(editor->isModified());
+    EXPECT_EQ(editor->getRowString(0), "old one");
+    EXPECT_EQ(editor->getRowString(2), "one");
+    EXPECT_EQ(editor->getTextData()->getMarkedRows(), std::vector<int>{4});
+    EXPECT_EQ(editor->getRowString(4), "three");
+
+    // Typing into a shown row changes nothing.
+    editor->setSelection(1, 0);
+    editor->getWidget()->setFocus();
+    QTest::keyClicks(editor->editor(), "x");
+    EXPECT_EQ(editor->getRowString(1), "old two");
+
+    ASSERT_TRUE(editor->Write(dir.path("out.txt")));
+    EXPECT_EQ(dir.read("out.txt"), "one\r\ntwo\r\nthree\r\n");
+
+    editor->deleteInsertedRows();
+    editor->removeAllMarkers();
+    EXPECT_FALSE(editor->hasInsertedRows());
+    EXPECT_EQ(editor->getText(), "one\r\ntwo\r\nthree\r\n");
+    EXPECT_EQ(editor->getRowCount(), 4);
+}
+
+TEST_F(TextView, BytesThatAreNotUtf8GoBackAsTheyCame)
+{
+    olv::testing::TempDir dir;
+    const std::vector<std::uint8_t> latin1 = {'c', 'a', 'f', 0xE9, '\n', 0xFF, '\n'};
+    dir.writeBytes("in.txt", latin1);
+    ASSERT_TRUE(editor->load(dir.path("in.txt")));
+    EXPECT_EQ(editor->getRowString(0), "caf\xc3\xa9");
+    ASSERT_TRUE(editor->save(dir.path("out.txt")));
+    EXPECT_EQ(readFileBytes(dir.path("out.txt")), latin1);
+    EXPECT_FALSE(editor->load(dir.path("missing.txt")));
+}
+
+TEST_F(TextView, SelectionCaretAndModifiedState)
+{
+    struct Modified : Extends<Modified, Object, StateListener> {
+        void stateChanged(Object*) override { ++changes; }
+        int changes = 0;
+    };
+    auto listener = make<Modified>();
+    editor->addStateListener(listener.get());
+    editor->setText("alpha\nbeta\ngamma\n");
+    const int changesBefore = listener->changes;
+    editor->setSelection(1, 1, 2, 3);
+    EXPECT_EQ(editor->getSelectedText(), "eta\ngam");
+    EXPECT_EQ(editor->getCaretPos(), (Point{3, 2}));
+    editor->setSelection(50, 50); // clamped to the last row
+    EXPECT_EQ(editor->getCaretPos().y, 3);
+
+    editor->editor()->insertPlainText("z");
+    EXPECT_TRUE(editor->isModified());
+    editor->setModified(false);
+    EXPECT_FALSE(editor->isModified());
+    EXPECT_EQ(listener->changes - changesBefore, 2); // modified, then not
+    EXPECT_EQ(editor->getCommandState(TextFileViewer::CMD_UNDO), STATE_ENABLED);
+    EXPECT_EQ(editor->getCommandState(TextFileViewer::CMD_CUT), STATE_DISABLED);
+    EXPECT_TRUE(editor->findNext("BETA", false, false));
+    EXPECT_EQ(editor->getCaretPos(), (Point{4, 1}));
+    EXPECT_FALSE(editor->findNext("BETA", true, false));
+}
+
+TEST_F(TextView, PanesOnOneTextDataShowOneDocument)
+{
+    auto second = make<TextFileEditor>();
+    editor->setText("shared\n");
+    second->setTextData(editor->getTextData());
+    second->editor()->moveCursor(QTextCursor::End);
+    second->editor()->insertPlainText("more");
+    EXPECT_EQ(editor->getText(), "shared\nmore");
+    EXPECT_TRUE(editor->isModified());
+}
+
+} // namespace
+} // namespace olv::ui
