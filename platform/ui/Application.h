@@ -3,6 +3,7 @@
 // message-loop thread from any thread.
 #pragma once
 
+#include "platform/runtime/CodeObject.h"
 #include "platform/runtime/Object.h"
 #include "platform/ui/model/Events.h"
 
@@ -18,7 +19,7 @@ namespace olv::ui {
 
 struct Frame;
 
-class JWinApp : public Extends<JWinApp, Object> {
+class JWinApp : public Extends<JWinApp, CodeObject> {
 public:
     static constexpr const char* s_className = "JWinApp";
     // Makes the Qt application object when there is none yet; the library's hooks for

@@ -4,6 +4,7 @@
 // chain owns the widgets; a component whose widget has no parent deletes it when it goes.
 #pragma once
 
+#include "platform/runtime/CodeObject.h"
 #include "platform/runtime/Object.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/model/Events.h"
@@ -66,7 +67,7 @@ private:
     int m_vgap = 0;
 };
 
-class JComponent : public Extends<JComponent, Object, Component> {
+class JComponent : public Extends<JComponent, CodeObject, Component> {
 public:
     static constexpr const char* s_className = "JComponent";
     JComponent() = default;

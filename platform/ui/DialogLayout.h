@@ -115,7 +115,7 @@ private:
     int m_focusItem = -1;
 };
 
-class DialogLayout : public Extends<DialogLayout, Object> {
+class DialogLayout : public Extends<DialogLayout, CodeObject> {
 public:
     static constexpr const char* s_className = "DialogLayout";
     static constexpr int IDOK_ITEM = 0, IDCANCEL_ITEM = 1;

@@ -27,7 +27,7 @@ struct FileDialog : Interface {
 };
 inline constexpr Guid IID_FileDialog = FileDialog::IID;
 
-class JFileDialog : public Extends<JFileDialog, Object, FileDialog> {
+class JFileDialog : public Extends<JFileDialog, CodeObject, FileDialog> {
 public:
     static constexpr const char* s_className = "JFileDialog";
     void setFilter(const String& filter) override { m_filter = filter; }

@@ -34,7 +34,7 @@ struct ICellProperties : Interface {
 };
 
 // Cell properties as a plain object ("GridCellImpl").
-class GridCellImpl : public Extends<GridCellImpl, Object, ICellProperties> {
+class GridCellImpl : public Extends<GridCellImpl, CodeObject, ICellProperties> {
 public:
     static constexpr const char* s_className = "GridCellImpl";
     void setIconIndex(int icon) override { m_icon = icon; }

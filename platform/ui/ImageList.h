@@ -2,6 +2,7 @@
 // index. An icon value may carry a second index in its upper 16 bits, drawn over the first.
 #pragma once
 
+#include "platform/runtime/CodeObject.h"
 #include "platform/runtime/Object.h"
 #include "platform/ui/model/Geometry.h"
 
@@ -13,7 +14,7 @@
 
 namespace olv::ui {
 
-class ImageList : public Extends<ImageList, Object> {
+class ImageList : public Extends<ImageList, CodeObject> {
 public:
     static constexpr const char* s_className = "ImageList";
 

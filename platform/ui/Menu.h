@@ -4,6 +4,7 @@
 // listeners of the nearest menu up the chain that has any (for a menu bar, the bar's).
 #pragma once
 
+#include "platform/runtime/CodeObject.h"
 #include "platform/runtime/Object.h"
 #include "platform/ui/model/Events.h"
 #include "platform/ui/model/ListenerList.h"
@@ -40,7 +41,7 @@ struct MenuBar : Interface {
 };
 
 // One item of a menu, as found by MenuHelper::findItem.
-class MenuItem : public Extends<MenuItem, Object> {
+class MenuItem : public Extends<MenuItem, CodeObject> {
 public:
     static constexpr const char* s_className = "MenuItem";
     MenuItem() = default;
@@ -61,7 +62,7 @@ private:
     QPointer<QAction> m_action;
 };
 
-class JMenu : public Extends<JMenu, Object, Menu, ActionEventSource> {
+class JMenu : public Extends<JMenu, CodeObject, Menu, ActionEventSource> {
 public:
     static constexpr const char* s_className = "JMenu";
     JMenu();
@@ -103,7 +104,7 @@ private:
     Weak<Object> m_parent; // the menu or menu bar that holds this popup
 };
 
-class JMenuBarEx : public Extends<JMenuBarEx, Object, MenuBar, ActionEventSource> {
+class JMenuBarEx : public Extends<JMenuBarEx, CodeObject, MenuBar, ActionEventSource> {
 public:
     static constexpr const char* s_className = "JMenuBarEx";
     JMenuBarEx();

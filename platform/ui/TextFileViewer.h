@@ -18,7 +18,7 @@ namespace olv::ui {
 
 // A way of marking rows: a style and a colour. Style 1 draws a dot in the margin, style 4
 // a pointer; every style tints the row's background with its colour.
-class RowMarker : public Extends<RowMarker, Object> {
+class RowMarker : public Extends<RowMarker, CodeObject> {
 public:
     static constexpr const char* s_className = "RowMarker";
     static constexpr int STYLE_DOT = 1, STYLE_POINTER = 4, STYLE_BAR = 7;
@@ -61,7 +61,7 @@ class EditorWidget;
 
 // The text of one document with its colouring, markers and inserted rows; shared by the
 // panes that show it.
-class TextData : public Extends<TextData, Object> {
+class TextData : public Extends<TextData, CodeObject> {
 public:
     static constexpr const char* s_className = "TextData";
     TextData();

@@ -3,6 +3,7 @@
 // asks the caller's callbacks for texts and children as rows come into view.
 #pragma once
 
+#include "platform/runtime/CodeObject.h"
 #include "platform/runtime/Object.h"
 
 #include <memory>
@@ -100,7 +101,7 @@ struct TreeNode {
     std::vector<std::unique_ptr<TreeNode>> children;
 };
 
-class Tree : public Extends<Tree, Object, ITree> {
+class Tree : public Extends<Tree, CodeObject, ITree> {
 public:
     static constexpr const char* s_className = "Tree";
     Tree();
