@@ -1,6 +1,7 @@
 #include "platform/ui/UiClasses.h"
 
 #include "platform/runtime/ClassHelper.h"
+#include "platform/ui/BinaryFileViewer.h"
 #include "platform/ui/DialogLayout.h"
 #include "platform/ui/DlgFind.h"
 #include "platform/ui/FileDialog.h"
@@ -57,6 +58,8 @@ void registerUiClasses()
     registerClass<TextFileViewer>();
     registerClass<TextFileEditor>();
     registerClass<JFileDialog>();
+    registerClass<JScrollComponent>();
+    registerClass<BinaryFileViewer>();
     registerClass<JFormContainer>();
     registerClass<DialogLayout>();
     registerClass<JTabDialog>();
