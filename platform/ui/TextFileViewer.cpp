@@ -5,6 +5,7 @@
 #include "platform/runtime/Throwable.h"
 #include "platform/ui/DlgFind.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/RowTokenizerAdapter.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -661,6 +662,11 @@ void TextFileViewer::setTextData(TextData* data)
 void TextFileViewer::setRowTokenizer(IRowTokenizer* tokenizer)
 {
     m_data->setRowTokenizer(tokenizer);
+}
+
+void TextFileViewer::setRowTokenizer(RowTokenizer* rows)
+{
+    setRowTokenizer(rows ? make<RowTokenizerAdapter>(rows).get() : nullptr);
 }
 
 void TextFileViewer::setText(const String& text)

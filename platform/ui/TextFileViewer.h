@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/runtime/DataObject.h"
+#include "platform/runtime/RowTokenizer.h"
 #include "platform/ui/Component.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/SaveFile.h"
@@ -120,6 +121,8 @@ public:
     ~TextFileViewer() override;
 
     void setRowTokenizer(IRowTokenizer* tokenizer);
+    // The rows of a tokenized document, coloured by token type.
+    void setRowTokenizer(RowTokenizer* rows);
     void setTextData(TextData* data);
     TextData* getTextData() const { return m_data.get(); }
     void setText(const String& text);

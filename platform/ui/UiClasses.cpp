@@ -8,6 +8,7 @@
 #include "platform/ui/Frame.h"
 #include "platform/ui/GridControl.h"
 #include "platform/ui/ImageList.h"
+#include "platform/ui/RowTokenizerAdapter.h"
 #include "platform/ui/Splitter.h"
 #include "platform/ui/TabSheet.h"
 #include "platform/ui/TextFileViewer.h"
@@ -55,6 +56,7 @@ void registerUiClasses()
     registerClass<RowMarker>();
     registerClass<TextViewerOptions>();
     registerClass<TextData>();
+    registerClass<RowTokenizerAdapter>();
     registerClass<TextFileViewer>();
     registerClass<TextFileEditor>();
     registerClass<JFileDialog>();

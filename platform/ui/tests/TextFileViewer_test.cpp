@@ -1,4 +1,6 @@
 #include "platform/runtime/FileBytes.h"
+#include "platform/runtime/TokenizeObject.h"
+#include "platform/runtime/tests/SampleTokenizer.h"
 #include "platform/ui/TextFileViewer.h"
 #include "platform/ui/tests/UiTestSupport.h"
 #include "testing/TempDir.h"
@@ -89,6 +91,24 @@ TEST_F(TextView, ColoursASampleThroughARowTokenizer)
     EXPECT_FALSE(colourAt(*editor, 2, 4).isValid());
     EXPECT_EQ(colourAt(*editor, 0, 0), keyword);
     EXPECT_TRUE(editor->isModified());
+}
+
+// The runtime's token engine plugged in: a C-like sample tokenized for real.
+TEST_F(TextView, ColoursTheRowsOfATokenizedDocument)
+{
+    const std::string text = "int a = 42; /* note */\nreturn \"s\";\n";
+    auto doc = make<TokenizeObject>();
+    auto in = make<MemoryInputStream>(std::vector<std::uint8_t>(text.begin(), text.end()));
+    ASSERT_GE(doc->tokenizeFile(in.get(), make<sample::SampleTokenizer>().get()), 0);
+    auto rows = make<RowTokenizer>();
+    rows->setTokens(doc.get());
+    editor->setRowTokenizer(rows.get());
+    EXPECT_EQ(editor->getRowString(0), "int a = 42; /* note */");
+    EXPECT_EQ(colourAt(*editor, 0, 0), QColor(0, 0, 255));   // keyword
+    EXPECT_EQ(colourAt(*editor, 0, 9), QColor(9, 134, 88));  // number
+    EXPECT_EQ(colourAt(*editor, 0, 14), QColor(0, 128, 0));  // comment
+    EXPECT_EQ(colourAt(*editor, 1, 8), QColor(163, 21, 21)); // string
+    EXPECT_FALSE(colourAt(*editor, 0, 4).isValid());         // identifier: plain
 }
 
 TEST_F(TextView, ARowMarkerStaysWithItsRow)
