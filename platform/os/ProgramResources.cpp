@@ -27,4 +27,17 @@ std::optional<std::span<const std::uint8_t>> findResource(std::uint16_t type, st
     return std::nullopt;
 }
 
+void installProgramResources(CodeModule& module)
+{
+    module.setResourceProvider([](int type, int id, int language) -> SharedBytes {
+        if (type < 0 || type > 0xFFFF || id < 0 || id > 0xFFFF || language < 0 || language > 0xFFFF)
+            return nullptr;
+        const auto bytes = findResource(static_cast<std::uint16_t>(type), static_cast<std::uint16_t>(id),
+                                        static_cast<std::uint16_t>(language));
+        if (!bytes)
+            return nullptr;
+        return std::make_shared<const std::vector<std::uint8_t>>(bytes->begin(), bytes->end());
+    });
+}
+
 } // namespace olv::os

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/os/ResourceFile.h"
+#include "platform/runtime/CodeModule.h"
 
 #include <optional>
 #include <span>
@@ -19,5 +20,9 @@ const ResourceFile& programResources();
 // ResourceFile::find says.
 std::optional<std::span<const std::uint8_t>> findResource(std::uint16_t type, std::uint16_t id,
                                                           std::uint16_t language = kLanguageNeutral);
+
+// Makes the embedded resources those of a code module (the program's own), so that
+// CodeModule::findResource and loadString read them.
+void installProgramResources(CodeModule& module);
 
 } // namespace olv::os

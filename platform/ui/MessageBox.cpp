@@ -1,5 +1,7 @@
 #include "platform/ui/MessageBox.h"
 
+#include "platform/os/ProgramResources.h"
+#include "platform/runtime/CodeModule.h"
 #include "platform/runtime/Throwable.h"
 #include "platform/ui/Font.h"
 
@@ -105,6 +107,10 @@ void installRuntimeHooks()
 {
     Throwable::setMessageHook(
         [](const String& text) { messageBox(text, "Olvani Vantrel", MB_OK | MB_ICONERROR); });
+    CodeModule::setMessageBoxHook(
+        [](const String& caption, const String& text, int type) { return messageBox(text, caption, type); });
+    CodeModule::setWaitCursorHook([](bool waiting) { setWaitCursor(waiting); });
+    os::installProgramResources(globalCodeModule());
 }
 
 } // namespace olv::ui

@@ -60,7 +60,9 @@ int messageBox(const String& text, const String& caption = "Olvani Vantrel", int
 void setWaitCursor(bool on);
 void beep();
 
-// Routes the runtime's error messages (Throwable::showErrorMessage) to message boxes.
+// Routes the runtime's error messages (Throwable::showErrorMessage) and the program module's
+// message boxes and wait cursor to the window library, and gives the module the program's
+// embedded resources.
 void installRuntimeHooks();
 
 } // namespace olv::ui

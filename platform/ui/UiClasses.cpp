@@ -19,7 +19,8 @@
 namespace olv::ui {
 
 namespace {
-template <class I> void registerInterface()
+template <class I>
+void registerInterface()
 {
     globalRuntime().registerInterface(I::s_interfaceName, I::IID);
 }

@@ -40,6 +40,17 @@ TEST(ProgramResources, MainMenuAndToolbarBitmapAreFoundByTypeAndId)
     EXPECT_EQ(programResources().find(ResourceType::Menu, 129)->language, kLanguageEnglishUS);
 }
 
+TEST(ProgramResources, TheProgramsCodeModuleFindsThem)
+{
+    CodeModule module("Test Module");
+    installProgramResources(module);
+    const SharedBytes menu = module.findResource(ResourceType::Menu, 129);
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(*menu, bytesOf(*findResource(ResourceType::Menu, 129)));
+    EXPECT_FALSE(module.findResource(ResourceType::Menu, 7));
+    EXPECT_FALSE(module.findResource(ResourceType::Menu, 129, 0x10000));
+}
+
 TEST(ProgramResources, MainMenuTemplateHoldsTheFivePopups)
 {
     const auto menu = decodeMenuTemplate(*findResource(ResourceType::Menu, 129));

@@ -23,7 +23,8 @@ void putWord(std::vector<std::uint8_t>& b, std::size_t at, std::uint16_t v)
     b[at + 1] = static_cast<std::uint8_t>(v >> 8);
 }
 
-template <class F> std::string messageOf(F&& f)
+template <class F>
+std::string messageOf(F&& f)
 {
     try {
         f();

@@ -1,3 +1,4 @@
+#include "platform/runtime/CodeModule.h"
 #include "platform/runtime/Throwable.h"
 #include "platform/ui/DialogLayout.h"
 #include "platform/ui/DlgFind.h"
@@ -216,6 +217,22 @@ TEST(MessageBox, AnsweredByTheHook)
         return text == "Delete?" && type == MB_YESNOCANCEL ? IDYES : IDNO;
     };
     EXPECT_EQ(messageBox("Delete?", "Olvani Vantrel", MB_YESNOCANCEL), IDYES);
+}
+
+// The program's code module shows its message boxes through the window library.
+TEST(MessageBox, TheCodeModulesMessageBoxesComeHere)
+{
+    testing::app();
+    String seen;
+    ScopedModalHooks hooks;
+    hooks->messageBox = [&](const String& text, const String& caption, int type) {
+        seen = caption + ": " + text;
+        return type == MB_YESNOCANCEL ? IDYES : IDOK;
+    };
+    EXPECT_EQ(globalCodeModule().messageBox("File Close"), kIdOk);
+    EXPECT_EQ(seen, "Olvani Vantrel: File Close");
+    EXPECT_EQ(globalCodeModule().messageBox("Delete?", kMbYesNoCancel), kIdYes);
+    EXPECT_TRUE(globalCodeModule().findResource(2, 1005)); // the toolbar strip
 }
 
 TEST(PopupMenu, TheHooksChoiceReachesTheListener)
