@@ -1,0 +1,116 @@
+#include "parsing/CodeDictionaries.h"
+
+#include "parsing/CodeKeywordTables.h"
+
+#include <initializer_list>
+#include <span>
+
+namespace olv::parsing {
+
+namespace {
+
+using Group = std::initializer_list<int>;
+
+// The keyword groups the languages are put together from, each in the order its words are added.
+constexpr Group kControlFlow = {kKwIf,   kKwElse,    kKwFor,   kKwDo,       kKwWhile, kKwSwitch,
+                                kKwCase, kKwDefault, kKwBreak, kKwContinue, kKwGoto,  kKwReturn};
+constexpr Group kPrimitiveTypes = {kKwChar,  kKwDouble, kKwFloat,    kKwInt,  kKwLong,
+                                   kKwShort, kKwSigned, kKwUnsigned, kKwVoid, kKwStatic};
+constexpr Group kPreprocessor = {kPreDefine, kPreElif,   kPreElse,    kPreEndif,  kPreError, kPreIf,
+                                 kPreIfdef,  kPreIfndef, kPreInclude, kPrePragma, kPreUndef};
+constexpr Group kCWords = {kKwAsm,   kKwInline, kKwSizeof, kKwEnum,   kKwTypedef,  kKwStruct,
+                           kKwUnion, kKwAuto,   kKwConst,  kKwExtern, kKwRegister, kKwVolatile};
+constexpr Group kCppWords = {kKwNamespace, kKwOperator, kKwTemplate, kKwVirtual, kKwFriend, kKwDelete};
+constexpr Group kObjectWords = {kKwClass, kKwNew,   kKwPrivate, kKwProtected, kKwPublic,
+                                kKwThis,  kKwThrow, kKwTry,     kKwCatch,     kKwThrows};
+constexpr Group kJavaWords = {kKwAbstract, kKwBoolean,    kKwByte,   kKwExtends,      kKwFalse,
+                              kKwFinal,    kKwImplements, kKwImport, kKwInstanceof,   kKwInterface,
+                              kKwNull,     kKwPackage,    kKwSuper,  kKwSynchronized, kKwNative,
+                              kKwStrictfp, kKwTransient,  kKwTrue};
+constexpr Group kCSharpWords = {kKwVirtual,  kKwAbstract,  kKwByte,   kKwFalse, kKwInterface, kKwNull,
+                                kKwTrue,     kKwNamespace, kKwSealed, kKwBase,  kKwUsing,     kKwInternal,
+                                kKwOverride, kKwGet,       kKwSet,    kKwBool,  kKwString};
+constexpr Group kOlvaniWords = {
+    kKwFalse,     kKwNull,     kKwTransient, kKwTrue,    kKwZero,    kKwConst,  kKwDefault, // values
+    kKwNamespace, kKwClass,    kKwInterface, kKwEnum,    kKwStruct,  kKwUnion,              // records
+    kKwChar,      kKwDouble,   kKwFloat,     kKwInt,     kKwLong,    kKwShort,  kKwVoid,    // types
+    kKwBoolean,   kKwByte,     kKwWord,      kKwDword,   kKwJchar,   kKwString, kKwDate,      kKwDecimal,
+    kKwNumeric,   kKwPrimary,  kKwIndex,     kKwNotNull, kKwParent,  kKwUnique, kKwAscending, // fields
+    kKwBitfield,  kKwSelector, kKwVariable,  kKwPacking, kKwPadding, kKwInclude};
+
+struct Language {
+    int lastKeywordId;
+    std::initializer_list<Group> groups;
+    bool continuationText;
+};
+
+// One keyword and one operator dictionary per language, for the whole process.
+struct SharedTables {
+    Ref<KeywordDictionary> keywords;
+    Ref<OperatorDictionary> operators;
+};
+
+SharedTables buildTables(const Language& language)
+{
+    initCodeKeywordTables();
+    SharedTables t{make<KeywordDictionary>(128), make<OperatorDictionary>(64)};
+    t.keywords->setIdRange(0, language.lastKeywordId);
+    for (const Group& group : language.groups)
+        for (const int id : group)
+            t.keywords->add(Ref<Keyword>(getCodeKeyword(id)));
+    t.keywords->setShared(true);
+
+    t.operators->setIdRange(1, kLastOperatorDictionaryId);
+    for (int id = 1; id <= kLastOperatorDictionaryId; ++id)
+        if (CodeOperator* op = getCodeOperator(id))
+            t.operators->add(Ref<Keyword>(op));
+    if (language.continuationText)
+        t.operators->setContinuationText("\\");
+    t.operators->setShared(true);
+    return t;
+}
+
+void install(TokenDictionary& dictionary, const SharedTables& tables)
+{
+    dictionary.setKeywords(tables.keywords);
+    dictionary.setOperators(tables.operators);
+    dictionary.setNameIdRange(kFirstNameId);
+}
+
+} // namespace
+
+TokenDictionaryC::TokenDictionaryC()
+{
+    static const SharedTables tables =
+        buildTables({kKwWhile, {kControlFlow, kPrimitiveTypes, kPreprocessor, kCWords}, false});
+    install(*this, tables);
+}
+
+TokenDictionaryCpp::TokenDictionaryCpp()
+{
+    static const SharedTables tables = buildTables(
+        {kKwWhile, {kControlFlow, kPrimitiveTypes, kCppWords, kPreprocessor, kCWords, kObjectWords}, true});
+    install(*this, tables);
+}
+
+TokenDictionaryJava::TokenDictionaryJava()
+{
+    static const SharedTables tables =
+        buildTables({kKwWhile, {kControlFlow, kPrimitiveTypes, kObjectWords, kJavaWords}, false});
+    install(*this, tables);
+}
+
+TokenDictionaryCSharp::TokenDictionaryCSharp()
+{
+    static const SharedTables tables =
+        buildTables({kKwString, {kControlFlow, kPrimitiveTypes, kObjectWords, kCSharpWords}, false});
+    install(*this, tables);
+}
+
+TokenDictionaryOlvani::TokenDictionaryOlvani()
+{
+    static const SharedTables tables = buildTables({kKwPadding, {kOlvaniWords}, false});
+    install(*this, tables);
+}
+
+} // namespace olv::parsing

@@ -1,0 +1,120 @@
+#include "parsing/CodeTokenizers.h"
+
+#include "parsing/CodeDictionaries.h"
+#include "parsing/CodeKeywordTables.h"
+
+namespace olv::parsing {
+
+namespace {
+
+constexpr std::string_view kCommentClose = "*/";
+
+void setCodeSettings(Tokenizer& tokenizer)
+{
+    tokenizer.setEscapeChar('\\');
+    tokenizer.setContinuationChar('\\');
+    tokenizer.setIdentifierChars("_$");
+}
+
+} // namespace
+
+TokenizerCode::TokenizerCode()
+{
+    setCodeSettings(*this);
+}
+
+TokenizerCode::TokenizerCode(Ref<TokenDictionary> dictionary) : Extends(std::move(dictionary))
+{
+    setCodeSettings(*this);
+}
+
+Token TokenizerCode::nextToken()
+{
+    noteRowStart();
+    return Tokenizer::nextToken();
+}
+
+Token TokenizerCode::makeToken(int code)
+{
+    TokenDictionary& dictionary = *getDictionary();
+    RowStringTokenizer& row = getRowReader();
+    switch (code) {
+    case kOpDoubleQuote:
+    case kOpApostrophe:
+        // Without its closing quote on the row the quote stays an operator and the rest of
+        // the row reads as code.
+        if (row.findCharacter(code == kOpDoubleQuote ? '"' : '\'') >= 0)
+            return dictionary.getStringToken(row.getToken());
+        break;
+    case kOpHash:
+        row.findIdentifierEnd();
+        return dictionary.getPreToken(row.getToken());
+    case kOpCommentStart:
+        if (m_inLineComment)
+            break;
+        if (const Keyword* close = dictionary.getOperators()->getKeyword(kOpCommentEnd)) {
+            const String text = parseMultiLineText(close->getText().view());
+            return dictionary.getCommentToken(text.view(), Token::kComment);
+        }
+        break;
+    case kOpLineComment:
+        m_inLineComment = true;
+        break;
+    default:
+        break;
+    }
+    return Tokenizer::makeToken(code);
+}
+
+// The rest of the row as one comment row: up to and including "*/" when the comment closes
+// on this row, else to the row's end (the line end is left to the scanner).
+Token LineTokenizerCode::commentRow(bool opening)
+{
+    RowStringTokenizer& row = getRowReader();
+    const bool closed = row.findText(kCommentClose) >= 0;
+    if (!closed)
+        row.extendToRowEnd();
+    m_insideComment = !closed;
+    const int kind = opening ? (closed ? Token::kComment : Token::kCommentFirst)
+                             : (closed ? Token::kCommentLast : Token::kCommentMiddle);
+    const Token token = getDictionary()->getCommentToken(row.getToken(), kind);
+    row.skipToken();
+    return token;
+}
+
+Token LineTokenizerCode::nextToken()
+{
+    noteRowStart();
+    RowStringTokenizer& row = getRowReader();
+    if (m_insideComment) {
+        // A row that is used up (a blank row inside the comment among them) ends with its line
+        // end, which the scanner reads.
+        if (row.isAtEnd())
+            return Tokenizer::nextToken();
+        row.startToken();
+        return commentRow(false);
+    }
+    // Only a "/" can open a comment; anything else goes straight to the runtime's scanner.
+    const std::string_view text = row.getRow();
+    const auto pos = static_cast<std::size_t>(row.getPosition());
+    if (pos < text.size() && text[pos] == '/' && !isInLineComment() && parseToken() == kOpCommentStart)
+        return commentRow(true);
+    return Tokenizer::nextToken();
+}
+
+TokenizerCpp::TokenizerCpp() : Extends(make<TokenDictionaryCpp>()) {}
+
+LineTokenizerC::LineTokenizerC() : Extends(make<TokenDictionaryC>()) {}
+
+LineTokenizerCpp::LineTokenizerCpp() : Extends(make<TokenDictionaryCpp>()) {}
+
+LineTokenizerJava::LineTokenizerJava() : Extends(make<TokenDictionaryJava>()) {}
+
+LineTokenizerCSharp::LineTokenizerCSharp() : Extends(make<TokenDictionaryCSharp>())
+{
+    setIdentifierChars("_");
+}
+
+LineTokenizerOlvani::LineTokenizerOlvani() : Extends(make<TokenDictionaryOlvani>()) {}
+
+} // namespace olv::parsing

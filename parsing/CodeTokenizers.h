@@ -1,0 +1,101 @@
+// Tokenizers of the C-like languages. The runtime's scanner does the generic work (rows,
+// names, numbers, white space, the longest operator) and hands each operator to makeToken by
+// id; the code tokenizers take over there for strings and character literals (one string token
+// each, up to the closing quote on the same row), "#" words (a preprocessor token with its
+// "#") and block comments. A line comment stays the operator "//" followed by the ordinary
+// tokens of the rest of its row, which the parsers fold into a comment.
+//
+// TokenizerCode reads a block comment across rows as one comment token (kind 10).
+// LineTokenizerCode gives one comment token per row of a block comment (kinds 12, 13 and 14
+// for its first, middle and last row, 10 for one on a single row), so that every row's tokens
+// stand on their own: an editor colours a file row by row with it. Its inside-comment flag
+// carries over from one input to the next, so that rows handed over one by one continue a
+// comment; a new file needs a new instance or clearComment().
+#pragma once
+
+#include "platform/runtime/Tokenizer.h"
+
+namespace olv::parsing {
+
+class TokenizerCode : public Extends<TokenizerCode, Tokenizer> {
+public:
+    static constexpr const char* s_className = "TokenizerCode";
+
+    // With the runtime's own dictionary; escape and line-continuation characters are the
+    // backslash, and names may hold "$" as C compilers and Java allow.
+    TokenizerCode();
+    explicit TokenizerCode(Ref<TokenDictionary> dictionary);
+
+    Token nextToken() override;
+    Token makeToken(int code) override;
+
+protected:
+    // Whether a "//" came before the current place on this row: a "/*" after it is part of
+    // the line comment, not the start of a block comment.
+    bool isInLineComment() const { return m_inLineComment; }
+    // Called at the start of every nextToken: a new row ends the line comment.
+    void noteRowStart()
+    {
+        if (getColumn() == 0)
+            m_inLineComment = false;
+    }
+
+private:
+    bool m_inLineComment = false;
+};
+
+class LineTokenizerCode : public Extends<LineTokenizerCode, TokenizerCode> {
+public:
+    static constexpr const char* s_className = "LineTokenizerCode";
+
+    LineTokenizerCode() = default;
+    explicit LineTokenizerCode(Ref<TokenDictionary> dictionary) : Extends(std::move(dictionary)) {}
+
+    Token nextToken() override;
+
+    bool isInsideComment() const { return m_insideComment; }
+    void clearComment() { m_insideComment = false; }
+
+private:
+    Token commentRow(bool opening);
+    bool m_insideComment = false;
+};
+
+class TokenizerCpp : public Extends<TokenizerCpp, TokenizerCode> {
+public:
+    static constexpr const char* s_className = "TokenizerCpp";
+    TokenizerCpp();
+};
+
+class LineTokenizerC : public Extends<LineTokenizerC, LineTokenizerCode> {
+public:
+    static constexpr const char* s_className = "LineTokenizerC";
+    LineTokenizerC();
+};
+
+class LineTokenizerCpp : public Extends<LineTokenizerCpp, LineTokenizerCode> {
+public:
+    static constexpr const char* s_className = "LineTokenizerCpp";
+    LineTokenizerCpp();
+};
+
+class LineTokenizerJava : public Extends<LineTokenizerJava, LineTokenizerCode> {
+public:
+    static constexpr const char* s_className = "LineTokenizerJava";
+    LineTokenizerJava();
+};
+
+// C# names do not take "$" (it marks an interpolated string there).
+class LineTokenizerCSharp : public Extends<LineTokenizerCSharp, LineTokenizerCode> {
+public:
+    static constexpr const char* s_className = "LineTokenizerCSharp";
+    LineTokenizerCSharp();
+};
+
+class LineTokenizerOlvani : public Extends<LineTokenizerOlvani, LineTokenizerCode> {
+public:
+    static constexpr const char* s_className = "LineTokenizerOlvani";
+    LineTokenizerOlvani();
+};
+
+} // namespace olv::parsing

@@ -1,0 +1,42 @@
+#include "parsing/ParsingClasses.h"
+
+#include "parsing/CodeDictionaries.h"
+#include "parsing/CodeKeywordTables.h"
+#include "parsing/CodeTokenizers.h"
+#include "parsing/TokenReaders.h"
+
+#include "platform/runtime/TokenizeObject.h"
+
+namespace olv::parsing {
+
+void registerParsingClasses()
+{
+    registerTokenClasses();
+
+    registerClass<TokenParser>();
+    registerClass<SkipWhiteSpaceTokenParser>();
+    registerClass<BufferedTokenParser>();
+    RegisterIIDHelper("ITokenIterator", ITokenIterator::IID);
+    RegisterIIDHelper("IBufferedTokenIterator", IBufferedTokenIterator::IID);
+
+    registerClass<CodeKeyword>();
+    registerClass<PreKeyword>();
+    registerClass<CodeOperator>();
+
+    registerClass<TokenDictionaryC>();
+    registerClass<TokenDictionaryCpp>();
+    registerClass<TokenDictionaryJava>();
+    registerClass<TokenDictionaryCSharp>();
+    registerClass<TokenDictionaryOlvani>();
+
+    registerClass<TokenizerCode>();
+    registerClass<LineTokenizerCode>();
+    registerClass<TokenizerCpp>();
+    registerClass<LineTokenizerC>();
+    registerClass<LineTokenizerCpp>();
+    registerClass<LineTokenizerJava>();
+    registerClass<LineTokenizerCSharp>();
+    registerClass<LineTokenizerOlvani>();
+}
+
+} // namespace olv::parsing

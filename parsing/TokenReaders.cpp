@@ -1,0 +1,138 @@
+#include "parsing/TokenReaders.h"
+
+#include <algorithm>
+
+namespace olv::parsing {
+
+Token TokenParser::nextToken()
+{
+    if (m_readIndex >= count())
+        return Token();
+    const Token t = m_tokens->get(m_readIndex++);
+    if (t.isNewline())
+        ++m_lineCount;
+    return t;
+}
+
+Token TokenParser::peekAt(int n) const
+{
+    const long long index = static_cast<long long>(m_readIndex) + n;
+    return n >= 0 && index < count() ? m_tokens->get(static_cast<int>(index)) : Token();
+}
+
+int TokenParser::ungetTokens(int n)
+{
+    // Never before the first token, whatever the caller asks.
+    for (int i = 0; i < n && m_readIndex > 0; ++i)
+        if (m_tokens->get(--m_readIndex).isNewline())
+            --m_lineCount;
+    return n;
+}
+
+Token SkipWhiteSpaceTokenParser::peekToken()
+{
+    if (!m_current.isEmpty())
+        return m_current;
+    m_gapFlags = 0;
+    if (!m_source)
+        return Token();
+    while (m_source->hasMoreTokens()) {
+        const Token t = m_source->nextToken();
+        if (t.isWhiteSpace()) {
+            m_gapFlags |= kGapWhiteSpace;
+        } else if (t.isLineContinuation()) {
+            m_gapFlags |= kGapContinuation;
+        } else if (t.isNewline()) {
+            m_gapFlags =
+                static_cast<std::uint8_t>((m_gapFlags & ~kGapEmptyLine) |
+                                          ((m_gapFlags & kGapNewline) ? kGapEmptyLine : 0) | kGapNewline);
+        } else {
+            m_current = t;
+            return t;
+        }
+    }
+    m_current = Token();
+    return Token();
+}
+
+Token SkipWhiteSpaceTokenParser::nextToken()
+{
+    const Token t = peekToken();
+    m_last = t;
+    m_current = Token();
+    return t;
+}
+
+bool SkipWhiteSpaceTokenParser::ungetToken()
+{
+    m_current = m_last;
+    return !m_last.isEmpty();
+}
+
+bool SkipWhiteSpaceTokenParser::hasMoreOnLine()
+{
+    return !peekToken().isEmpty() && !(m_gapFlags & kGapNewline);
+}
+
+bool SkipWhiteSpaceTokenParser::isAtLineEnd()
+{
+    const bool follows = !peekToken().isEmpty();
+    return !(follows && (!(m_gapFlags & kGapNewline) || (m_gapFlags & kGapContinuation)));
+}
+
+Token BufferedTokenParser::nextToken()
+{
+    if (m_readPosition >= count())
+        return Token();
+    return m_buffer[static_cast<std::size_t>(m_readPosition++)];
+}
+
+Token BufferedTokenParser::peekToken()
+{
+    return get(m_readPosition);
+}
+
+int BufferedTokenParser::ungetTokens(int n)
+{
+    m_readPosition = std::max(0, m_readPosition - std::max(0, n));
+    return n;
+}
+
+void BufferedTokenParser::mark()
+{
+    if (m_readPosition >= count()) {
+        m_buffer.clear();
+        m_readPosition = 0;
+        m_mark = 0;
+    } else if (m_readPosition < m_sizeLimit) {
+        m_mark = m_readPosition;
+    } else {
+        m_buffer.erase(m_buffer.begin(), m_buffer.begin() + m_readPosition);
+        m_readPosition = 0;
+        m_mark = 0;
+    }
+    m_lineStart = -1;
+}
+
+void BufferedTokenParser::reset()
+{
+    if (m_mark >= 0 && m_readPosition >= m_mark) {
+        m_readPosition = m_mark;
+        m_mark = -1;
+    }
+}
+
+void BufferedTokenParser::add(Token token, bool firstOnLine)
+{
+    if (token.isEmpty())
+        return;
+    if (m_readPosition >= count())
+        m_buffer.push_back(token);
+    else
+        m_buffer.insert(m_buffer.begin() + m_readPosition, token);
+    if (firstOnLine)
+        m_lineStart = m_readPosition;
+    ++m_readPosition;
+}
+
+} // namespace olv::parsing
