@@ -1,8 +1,8 @@
 #include "native/X86OpcodeTable.h"
 
-#include "native/CodeOperatorIds.h"
 #include "native/X86Instructions.h"
 #include "native/X86Registers.h"
+#include "parsing/CodeKeywordTables.h"
 
 #include <array>
 #include <string_view>
@@ -679,85 +679,85 @@ int OpcodeDescriptor::getOperatorId() const
     switch (m_mnemonic) {
     case 5: // ADC
     case 6: // ADD
-        return kOpPlusAssign;
+        return parsing::kOpPlusAssign;
     case 7: // AND
-        return kOpAndAssign;
+        return parsing::kOpAndAssign;
     case 26:  // CMP
     case 119: // NEG
-        return kOpMinus;
+        return parsing::kOpMinus;
     case 37: // DEC
-        return kOpDecrement;
+        return parsing::kOpDecrement;
     case 38: // DIV
     case 41: // IDIV
-        return kOpDivideAssign;
+        return parsing::kOpDivideAssign;
     case 42:  // IMUL
     case 118: // MUL
-        return kOpMultiplyAssign;
+        return parsing::kOpMultiplyAssign;
     case 44: // INC
-        return kOpIncrement;
+        return parsing::kOpIncrement;
     case 121: // NOT
-        return kOpComplement;
+        return parsing::kOpComplement;
     case 122: // OR
-        return kOpOrAssign;
+        return parsing::kOpOrAssign;
     case 149: // RCL
     case 162: // ROL
     case 165: // SAL
     case 203: // SHL
     case 204: // SHLD
-        return kOpShiftLeftAssign;
+        return parsing::kOpShiftLeftAssign;
     case 150: // RCR
     case 163: // ROR
     case 166: // SAR
     case 205: // SHR
     case 206: // SHRD
-        return kOpShiftRightAssign;
+        return parsing::kOpShiftRightAssign;
     case 167: // SBB
     case 218: // SUB
-        return kOpMinusAssign;
+        return parsing::kOpMinusAssign;
     case 221: // TEST
-        return kOpAnd;
+        return parsing::kOpAnd;
     case 230: // XOR
-        return kOpXorAssign;
+        return parsing::kOpXorAssign;
     default:
-        return kOpNone;
+        return parsing::kOpNone;
     }
 }
 
 int OpcodeDescriptor::getFpOperatorId() const
 {
     if (!isX87())
-        return kOpNone;
+        return parsing::kOpNone;
     switch (m_mnemonic) {
     case 3:  // FADD
     case 4:  // FADDP
     case 21: // FIADD
-        return kOpPlusAssign;
+        return parsing::kOpPlusAssign;
     case 7: // FCHS
     case 9: // FCOM
-        return kOpMinus;
+        return parsing::kOpMinus;
     case 16: // FDIV
     case 17: // FDIVP
     case 18: // FDIVR
     case 19: // FDIVRP
     case 24: // FIDIV
     case 25: // FIDIVR
-        return kOpDivideAssign;
+        return parsing::kOpDivideAssign;
     case 27: // FIMUL
     case 44: // FMUL
     case 45: // FMULP
-        return kOpMultiplyAssign;
+        return parsing::kOpMultiplyAssign;
     case 32: // FISUB
     case 33: // FISUBR
     case 69: // FSUB
     case 70: // FSUBP
     case 71: // FSUBPR
     case 72: // FSUBR
-        return kOpMinusAssign;
+        return parsing::kOpMinusAssign;
     case 34: // FLD
     case 35: // FLD1
-        return kOpAssign;
+        return parsing::kOpAssign;
     default:
-        return kOpNone;
+        return parsing::kOpNone;
     }
 }
 

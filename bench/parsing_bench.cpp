@@ -1,0 +1,192 @@
+// The code tokenizers on real code, beside outside lexers on the same files in the same run:
+// every Java file of the JDK's src.zip (LineTokenizerJava, as the "tokenize" action makes it
+// for each file) beside the Java lexer of pygments, and the C and C++ headers of the peer tests
+// (LineTokenizerC and LineTokenizerCpp) beside `clang -cc1 -dump-raw-tokens`, whose dump goes
+// to /dev/null. Each side runs on one thread. MB/s is the figure to compare; the peers run
+// once, as they take minutes.
+//
+// Needs unzip, clang and Debian's python3 with pygments (scripts/setup installs them).
+#include "PeerCorpus.h"
+
+#include "parsing/CodeTokenizers.h"
+
+#include "platform/runtime/FileBytes.h"
+#include "platform/runtime/TokenizeObject.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <filesystem>
+#include <spawn.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+using namespace olv;
+using namespace olv::parsing;
+namespace peer = olv::parsing::testing;
+
+// Runs a program with standard output and error sent to /dev/null; throws unless it exits with 0.
+void runQuietly(const std::vector<std::string>& argv)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> copy = argv;
+    std::vector<char*> args;
+    for (auto& a : copy)
+        args.push_back(a.data());
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        throw std::runtime_error("cannot start " + argv[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error(argv[0] + " failed");
+}
+
+struct Corpus {
+    std::vector<std::string> paths;
+    std::vector<std::vector<std::uint8_t>> files;
+    std::int64_t bytes = 0;
+
+    void add(const std::string& path)
+    {
+        files.push_back(readFileBytes(path));
+        paths.push_back(path);
+        bytes += static_cast<std::int64_t>(files.back().size());
+    }
+};
+
+// src.zip's Java files, unpacked into a temporary folder that lives as long as the process.
+struct JavaCorpus : Corpus {
+    std::filesystem::path dir;
+    JavaCorpus()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "olv-bench-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("cannot make a temporary folder");
+        dir = pattern;
+        runQuietly({"unzip", "-q", peer::kJdkSourceZip, "*.java", "-d", dir.string()});
+        for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+            if (e.is_regular_file() && e.path().extension() == ".java")
+                add(e.path().string());
+    }
+    ~JavaCorpus()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+};
+
+JavaCorpus& javaCorpus()
+{
+    static JavaCorpus corpus;
+    return corpus;
+}
+
+struct HeaderCorpus : Corpus {
+    peer::HeaderSet set;
+    explicit HeaderCorpus(peer::HeaderSet s) : set(std::move(s))
+    {
+        for (const std::string& f : set.files)
+            add(f);
+    }
+};
+
+HeaderCorpus& headerCorpus(int index)
+{
+    static std::vector<HeaderCorpus> corpora = [] {
+        std::vector<HeaderCorpus> c;
+        for (peer::HeaderSet& set : peer::headerSets())
+            c.emplace_back(std::move(set));
+        return c;
+    }();
+    return corpora[static_cast<std::size_t>(index)];
+}
+
+template <class T> void tokenizeAll(benchmark::State& state, const Corpus& corpus)
+{
+    std::int64_t tokens = 0;
+    for (auto _ : state) {
+        tokens = 0;
+        for (const auto& bytes : corpus.files) {
+            auto doc = make<TokenizeObject>();
+            auto in = make<MemoryInputStream>(bytes);
+            tokens += doc->tokenizeFile(in.get(), make<T>().get());
+        }
+    }
+    state.SetBytesProcessed(corpus.bytes * state.iterations());
+    state.counters["files"] = static_cast<double>(corpus.files.size());
+    state.counters["tokens"] = static_cast<double>(tokens);
+    state.counters["MB/s"] =
+        benchmark::Counter(static_cast<double>(corpus.bytes) / 1e6 * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate);
+}
+
+void timePeer(benchmark::State& state, const Corpus& corpus, const std::vector<std::string>& argv)
+{
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        runQuietly(argv);
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.SetBytesProcessed(corpus.bytes * state.iterations());
+    state.counters["files"] = static_cast<double>(corpus.files.size());
+    state.counters["MB/s"] =
+        benchmark::Counter(static_cast<double>(corpus.bytes) / 1e6 * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate);
+}
+
+void JavaLineTokenizerJava(benchmark::State& state)
+{
+    tokenizeAll<LineTokenizerJava>(state, javaCorpus());
+}
+
+void JavaPygmentsLexer(benchmark::State& state)
+{
+    JavaCorpus& corpus = javaCorpus();
+    timePeer(state, corpus, {peer::kPython, peer::kJavaLexemesScript, "--time", corpus.dir.string()});
+}
+
+void CLineTokenizerC(benchmark::State& state)
+{
+    tokenizeAll<LineTokenizerC>(state, headerCorpus(0));
+}
+
+void CClangRawTokens(benchmark::State& state)
+{
+    HeaderCorpus& corpus = headerCorpus(0);
+    timePeer(state, corpus, peer::clangCommand(corpus.set, corpus.paths));
+}
+
+void CppLineTokenizerCpp(benchmark::State& state)
+{
+    tokenizeAll<LineTokenizerCpp>(state, headerCorpus(1));
+}
+
+void CppClangRawTokens(benchmark::State& state)
+{
+    HeaderCorpus& corpus = headerCorpus(1);
+    timePeer(state, corpus, peer::clangCommand(corpus.set, corpus.paths));
+}
+
+} // namespace
+
+BENCHMARK(JavaLineTokenizerJava)->Unit(benchmark::kMillisecond)->MinTime(5)->UseRealTime();
+BENCHMARK(JavaPygmentsLexer)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
+BENCHMARK(CLineTokenizerC)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
+BENCHMARK(CClangRawTokens)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(CppLineTokenizerCpp)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
+BENCHMARK(CppClangRawTokens)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK_MAIN();
