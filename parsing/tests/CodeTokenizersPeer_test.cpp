@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <set>
@@ -27,6 +29,7 @@
 namespace olv::parsing {
 namespace {
 
+using olv::testing::PeerResult;
 using olv::testing::runPeer;
 using olv::testing::TempDir;
 using namespace olv::parsing::testing;
@@ -103,26 +106,120 @@ bool explainedClassDifference(const std::string& word, const std::string& pygmen
     return false;
 }
 
+// What the Java tokenizer made of one file, for comparing with the pygments line.
+struct JavaSummary {
+    bool intact = false;
+    std::size_t bytes = 0;
+    std::size_t words = 0, strings = 0, numbers = 0;
+    unsigned long wordsCrc = 0, stringsCrc = 0, numbersCrc = 0;
+    int keywords = 0;
+    int misaligned = 0;
+};
+
+using Ranges = std::vector<std::pair<std::size_t, std::size_t>>;
+
+Lexemes javaLexemes(const std::string& path, const Ranges& textBlocks, bool& intact, std::size_t& bytes)
+{
+    const std::vector<std::uint8_t> source = readFileBytes(path);
+    bytes = source.size();
+    const Ref<TokenizeObject> doc = tokenizeFile(source, make<LineTokenizerJava>(), intact);
+    if (!intact)
+        return {};
+    const std::string_view text(reinterpret_cast<const char*>(source.data()), source.size());
+    return collectLexemes(*doc->getDictionary(), doc->getTokens()->tokens(), text, Family::Java, textBlocks);
+}
+
+JavaSummary summarizeJava(const std::string& path, const Ranges& textBlocks)
+{
+    JavaSummary s;
+    const Lexemes lex = javaLexemes(path, textBlocks, s.intact, s.bytes);
+    s.words = lex.words.size();
+    s.strings = lex.strings.size();
+    s.numbers = lex.numbers.size();
+    s.wordsCrc = crcOf(lex.words);
+    s.stringsCrc = crcOf(lex.strings);
+    s.numbersCrc = crcOf(lex.numbers);
+    s.keywords = lex.keywords;
+    s.misaligned = lex.misaligned;
+    return s;
+}
+
+// Runs fn(i) for i in 0..n-1 on all cores.
+template <class Fn> void forEachIndex(std::size_t n, Fn fn)
+{
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> threads;
+    for (unsigned t = 0; t < std::max(1u, std::thread::hardware_concurrency()); ++t)
+        threads.emplace_back([&] {
+            for (std::size_t i; (i = next++) < n;)
+                fn(i);
+        });
+    for (std::thread& t : threads)
+        t.join();
+}
+
+// The lexemes of pygments' single-file listing.
+Lexemes pygmentsLexemes(const std::string& listing)
+{
+    Lexemes theirs;
+    std::istringstream items(listing);
+    for (std::string item; std::getline(items, item);) {
+        const auto tab = item.find('\t');
+        const std::string kind = item.substr(0, tab);
+        const std::string escaped = item.substr(tab + 1, item.rfind('\t') - tab - 1);
+        std::string value;
+        for (std::size_t p = 0; p < escaped.size(); ++p) {
+            if (escaped[p] == '\\' && p + 1 < escaped.size())
+                value += escaped[++p] == 'n' ? '\n' : escaped[p];
+            else
+                value += escaped[p];
+        }
+        (kind == "s"   ? theirs.strings
+         : kind == "n" ? theirs.numbers
+                       : theirs.words)
+            .push_back(kind == "e" ? "(error " + value + ")" : value);
+    }
+    return theirs;
+}
+
 TEST(CodeTokenizersPeer, JdkSourcesAgreeWithPygmentsJavaLexer)
 {
     registerRuntimeClasses();
     registerParsingClasses();
     TempDir dir;
-    const String root = dir.path("src");
-    runPeer({"unzip", "-q", kJdkSourceZip, "*.java", "-d", root.str()});
+    const std::string root = dir.path("src").str();
+    runPeer({"unzip", "-q", kJdkSourceZip, "*.java", "-d", root});
     std::set<std::string> javaKeywords;
     String keywordList;
     for (const Ref<Keyword>& k : make<TokenDictionaryJava>()->getKeywords()->getEntries()) {
         javaKeywords.insert(k->getText().str());
         keywordList += k->getText() + "\n";
     }
-    const String keywordFile = dir.write("keywords.txt", keywordList);
-    const auto pyg = runPeer({kPython, kJavaLexemesScript, root.str(), keywordFile.str()});
-    ASSERT_EQ(pyg.exitCode, 0);
+    const std::string keywordFile = dir.write("keywords.txt", keywordList).str();
+
+    // pygments reads the files while the tokenizers do.
+    PeerResult pyg;
+    std::thread lexer([&] {
+        try {
+            pyg = olv::testing::runPeerRaw({kPython, kJavaLexemesScript, root, keywordFile});
+        } catch (const std::exception& e) {
+            pyg.err = e.what();
+        }
+    });
+    std::vector<std::string> rels;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root))
+        if (e.is_regular_file() && e.path().extension() == ".java")
+            rels.push_back(std::filesystem::relative(e.path(), root).string());
+    std::sort(rels.begin(), rels.end());
+    std::vector<JavaSummary> summaries(rels.size());
+    forEachIndex(rels.size(), [&](std::size_t i) { summaries[i] = summarizeJava(root + "/" + rels[i], {}); });
+    lexer.join();
+    ASSERT_EQ(pyg.exitCode, 0) << pyg.err;
 
     std::istringstream lines(pyg.out);
     std::string line;
-    int files = 0, textBlockFiles = 0, pygmentsErrorFiles = 0;
+    std::size_t files = 0;
+    int textBlockFiles = 0, pygmentsErrorFiles = 0;
     long long bytes = 0, words = 0, keywords = 0, strings = 0, numbers = 0;
     std::vector<std::string> failures;
     std::map<std::string, std::vector<std::string>> classDifferences;
@@ -142,72 +239,56 @@ TEST(CodeTokenizersPeer, JdkSourcesAgreeWithPygmentsJavaLexer)
         }
         ASSERT_EQ(f.size(), 10u) << line;
         const std::string& rel = f[0];
-        const std::vector<std::uint8_t> source = readFileBytes((root + "/" + String(rel)).str());
-        bool intact = false;
-        const Ref<TokenizeObject> doc = tokenizeFile(source, make<LineTokenizerJava>(), intact);
+        const auto at = std::lower_bound(rels.begin(), rels.end(), rel);
+        ASSERT_TRUE(at != rels.end() && *at == rel) << rel;
+        JavaSummary ours = summaries[static_cast<std::size_t>(at - rels.begin())];
         ++files;
-        bytes += static_cast<long long>(source.size());
-        if (!intact) {
+        bytes += static_cast<long long>(ours.bytes);
+        if (!ours.intact) {
             failures.push_back(rel + ": does not tokenize back into its bytes");
             continue;
         }
-        std::vector<std::pair<std::size_t, std::size_t>> textBlocks;
+        Ranges textBlocks;
         if (f[8] != "-") {
             ++textBlockFiles;
             std::istringstream ranges(f[8]);
             for (std::string r; std::getline(ranges, r, ',');)
                 textBlocks.emplace_back(std::stoull(r.substr(0, r.find('-'))),
                                         std::stoull(r.substr(r.find('-') + 1)));
+            ours = summarizeJava(root + "/" + rel, textBlocks);
         }
         pygmentsErrorFiles += f[9] != "0";
-        const std::string_view text(reinterpret_cast<const char*>(source.data()), source.size());
-        const Lexemes ours =
-            collectLexemes(*doc->getDictionary(), doc->getTokens()->tokens(), text, Family::Java, textBlocks);
-        words += static_cast<long long>(ours.words.size());
+        words += static_cast<long long>(ours.words);
         keywords += ours.keywords;
-        strings += static_cast<long long>(ours.strings.size());
-        numbers += static_cast<long long>(ours.numbers.size());
+        strings += static_cast<long long>(ours.strings);
+        numbers += static_cast<long long>(ours.numbers);
         std::string problem;
         if (ours.misaligned)
             problem += " text block not aligned;";
-        if (std::to_string(ours.words.size()) != f[1] || std::to_string(crcOf(ours.words)) != f[2])
-            problem += " words " + std::to_string(ours.words.size()) + " against " + f[1] + ";";
+        if (std::to_string(ours.words) != f[1] || std::to_string(ours.wordsCrc) != f[2])
+            problem += " words " + std::to_string(ours.words) + " against " + f[1] + ";";
         if (std::to_string(ours.keywords) != f[3])
             problem += " keywords " + std::to_string(ours.keywords) + " against " + f[3] + ";";
-        if (std::to_string(ours.strings.size()) != f[4] || std::to_string(crcOf(ours.strings)) != f[5])
-            problem += " strings " + std::to_string(ours.strings.size()) + " against " + f[4] + ";";
-        if (std::to_string(ours.numbers.size()) != f[6] || std::to_string(crcOf(ours.numbers)) != f[7])
-            problem += " numbers " + std::to_string(ours.numbers.size()) + " against " + f[6] + ";";
+        if (std::to_string(ours.strings) != f[4] || std::to_string(ours.stringsCrc) != f[5])
+            problem += " strings " + std::to_string(ours.strings) + " against " + f[4] + ";";
+        if (std::to_string(ours.numbers) != f[6] || std::to_string(ours.numbersCrc) != f[7])
+            problem += " numbers " + std::to_string(ours.numbers) + " against " + f[6] + ";";
         if (problem.empty())
             continue;
         // Say where, for the first few.
         if (failures.size() < 5) {
-            const auto detail = runPeer({kPython, kJavaLexemesScript, root.str(), keywordFile.str(), rel});
-            Lexemes theirs;
-            std::istringstream items(detail.out);
-            for (std::string item; std::getline(items, item);) {
-                const auto tab = item.find('\t');
-                const std::string kind = item.substr(0, tab);
-                const std::string escaped = item.substr(tab + 1, item.rfind('\t') - tab - 1);
-                std::string value;
-                for (std::size_t p = 0; p < escaped.size(); ++p) {
-                    if (escaped[p] == '\\' && p + 1 < escaped.size())
-                        value += escaped[++p] == 'n' ? '\n' : escaped[p];
-                    else
-                        value += escaped[p];
-                }
-                (kind == "w"   ? theirs.words
-                 : kind == "s" ? theirs.strings
-                 : kind == "n" ? theirs.numbers
-                               : theirs.words)
-                    .push_back(kind == "e" ? "(error " + value + ")" : value);
-            }
-            problem += " " + firstDifference("word", ours.words, theirs.words) + " " +
-                       firstDifference("string", ours.strings, theirs.strings) + " " +
-                       firstDifference("number", ours.numbers, theirs.numbers);
+            bool intact = false;
+            std::size_t size = 0;
+            const Lexemes mine = javaLexemes(root + "/" + rel, textBlocks, intact, size);
+            const Lexemes theirs =
+                pygmentsLexemes(runPeer({kPython, kJavaLexemesScript, root, keywordFile, rel}).out);
+            problem += " " + firstDifference("word", mine.words, theirs.words) + " " +
+                       firstDifference("string", mine.strings, theirs.strings) + " " +
+                       firstDifference("number", mine.numbers, theirs.numbers);
         }
         failures.push_back(rel + ":" + problem);
     }
+    EXPECT_EQ(files, rels.size()) << "pygments and the tokenizer read different file lists";
 
     std::cout << "Java: " << files << " files, " << bytes << " bytes: " << words << " words (" << keywords
               << " keywords), " << strings << " strings, " << numbers << " numbers; " << textBlockFiles

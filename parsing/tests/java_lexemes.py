@@ -38,7 +38,8 @@ from pygments.token import Error, Keyword, Name, Number, String
 
 class MendedJavaLexer(JavaLexer):
     tokens = {
-        "root": [(r"'\\[0-7]{1,3}'", String.Char), inherit],
+        # Last, so that it costs nothing where another rule matches; no other rule takes it.
+        "root": [inherit, (r"'\\[0-7]{1,3}'", String.Char)],
         "var": [inherit, default("#pop")],
         "class": [inherit, default("#pop")],
     }
@@ -50,46 +51,69 @@ def encode(text):
     return text.encode("utf-8", "surrogateescape")
 
 
+_KINDS = {}
+
+
+def kind_of(ttype):
+    """What a token type counts as: "s", "n", "keyword", a kind of name, "error" or None."""
+    kind = _KINDS.get(ttype, False)
+    if kind is False:
+        if ttype in String:
+            kind = "s"
+        elif ttype in Number:
+            kind = "n"
+        elif ttype in Keyword:
+            kind = "keyword"
+        elif ttype in Name.Namespace:
+            kind = "namespace"
+        elif ttype in Name.Decorator:
+            kind = "annotation"
+        elif ttype in Name.Attribute:
+            kind = "attribute"
+        elif ttype in Name.Class:
+            kind = "class"
+        elif ttype in Name:
+            kind = "name"
+        elif ttype in Error:
+            kind = "error"
+        else:
+            kind = None
+        _KINDS[ttype] = kind
+    return kind
+
+
 def lexemes(text):
-    """Yields (kind, text, offset, pygments class) with kind "w", "s" or "n"."""
+    """Yields (kind, text, offset, pygments class) with kind "w", "s", "n" or "e"."""
     lexer = MendedJavaLexer(stripnl=False, ensurenl=False)
-    pending = None  # a string or number being put together: [kind, parts, offset, class]
+    pending = None  # a string or number being put together: [kind, parts, offset]
     offset = 0
     for ttype, value in lexer.get_tokens(text):
         start = offset
         offset += len(value)
-        if ttype in String:
-            if pending and pending[0] == "s":
+        kind = kind_of(ttype)
+        if pending:
+            if kind == pending[0] == "s" or (pending[0] == "n" and kind == "name" and value[:1].isalpha()):
                 pending[1].append(value)
                 continue
-            if pending:
-                yield tuple(pending[:1]) + ("".join(pending[1]),) + tuple(pending[2:])
-            pending = ["s", [value], start, "string"]
-            continue
-        if ttype in Name and pending and pending[0] == "n" and value[:1].isalpha():
-            pending[1].append(value)
-            continue
-        if pending:
-            yield (pending[0], "".join(pending[1]), pending[2], pending[3])
+            yield (pending[0], "".join(pending[1]), pending[2], "string" if pending[0] == "s" else "number")
             pending = None
-        if ttype in Number:
-            pending = ["n", [value], start, "number"]
-        elif ttype in Keyword:
+        if kind is None:
+            continue
+        if kind == "s" or kind == "n":
+            pending = [kind, [value], start]
+        elif kind == "keyword":
             for word in value.split():
-                yield ("w", word, start, "keyword")
-        elif ttype in Name.Namespace or ttype in Name.Decorator:
-            kind = "annotation" if ttype in Name.Decorator else "namespace"
+                yield ("w", word, start, kind)
+        elif kind == "namespace" or kind == "annotation":
             for word in value.lstrip("@").split("."):
                 if word and word != "*":
                     yield ("w", word, start, kind)
-        elif ttype in Name:
-            kind = ("attribute" if ttype in Name.Attribute else "class" if ttype in Name.Class
-                    else "name")
+        elif kind == "error":
+            yield ("e", value, start, kind)
+        else:
             yield ("w", value, start, kind)
-        elif ttype in Error:
-            yield ("e", value, start, "error")
     if pending:
-        yield (pending[0], "".join(pending[1]), pending[2], pending[3])
+        yield (pending[0], "".join(pending[1]), pending[2], "string" if pending[0] == "s" else "number")
 
 
 def read(path):
