@@ -4,6 +4,7 @@
 #include "parsing/ParsingClasses.h"
 
 #include "platform/runtime/Archive.h"
+#include "platform/runtime/FileBytes.h"
 #include "platform/runtime/RuntimeClasses.h"
 #include "platform/runtime/TokenizeObject.h"
 
@@ -376,6 +377,21 @@ TEST(CodeTokenizers, EveryTruncationTokenizesBack)
         expectSound(*line, std::string_view(sample).substr(0, len));
         auto whole = make<TokenizerCpp>();
         expectSound(*whole, std::string_view(sample).substr(0, len));
+    }
+}
+
+// A real header cut short at many places, read as C and, mismatched on purpose, as Java.
+TEST(CodeTokenizers, TruncatedRealHeaderTokenizesBack)
+{
+    const std::vector<std::uint8_t> bytes = readFileBytes("/usr/include/stdio.h");
+    ASSERT_GT(bytes.size(), 10000u);
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    for (std::size_t len = 0; len <= text.size(); len += 61) {
+        SCOPED_TRACE(len);
+        auto c = make<LineTokenizerC>();
+        expectSound(*c, text.substr(0, len));
+        auto java = make<LineTokenizerJava>();
+        expectSound(*java, text.substr(0, len));
     }
 }
 
