@@ -23,8 +23,25 @@ public:
     const std::uint8_t* getData() const { return m_source ? m_source->getData() : nullptr; }
     int getSize() const { return m_source ? m_source->getSize() : 0; }
 
+    // Whether the source's bytes can be changed at all: a growable byte array, and when it is
+    // a memory file, one opened for writing.
+    bool canWrite() const;
+    // The bytes stay read-only until this is turned on. Turning it on throws IOException
+    // when the source cannot be written.
+    void setWritable(bool on);
+    bool isWritable() const { return m_writable; }
+    // Called after the source's bytes moved (they grew); the base keeps no addresses.
+    virtual void updateBase() {}
+
+protected:
+    // The source's bytes to change in place; IllegalStateException unless writable.
+    std::uint8_t* getMutableData();
+    // Sets the length of the source's bytes, then calls updateBase.
+    void setDataSize(int size);
+
 private:
     Ref<IByteArray> m_source;
+    bool m_writable = false;
 };
 
 // A named stretch of parsed bytes, shown as a hex dump. It holds the owner of the bytes when

@@ -1,0 +1,28 @@
+#include "archives/ArchivesClasses.h"
+
+#include "archives/ObjectStg.h"
+#include "archives/StgFileSet.h"
+
+namespace olv::archives {
+
+void registerArchivesClasses()
+{
+    registerClass<StgBase>();
+    registerClass<StgFat>();
+    registerClass<StgSectorChain>();
+    registerClass<StgStream>();
+    registerClass<StgStorage>();
+    registerClass<StgMiniFat>();
+    registerClass<StgDirectory>();
+    registerClass<ObjectStg>();
+    registerClass<StgDataFile>();
+    registerClass<StgFileSet>();
+    registerClass<RootStgFileSet>();
+    registerClass<ParserStg>();
+    registerClass<StgFileSetType>();
+    registerClass<StgFileInfo>();
+    registerClass<StgInputStream>();
+    registerClass<StgOutputStream>();
+}
+
+} // namespace olv::archives

@@ -1,0 +1,168 @@
+// ObjectStg: one open compound file. Its bytes are one block (a memory file for a file on
+// disk) changed in place; it owns the FAT, the mini FAT, the directory, one stream object
+// per stream entry and the file set "Storage" that shows the storages and streams as
+// folders and files (child 0 of its children).
+//
+// Everything read from the file is checked when it is opened: sector numbers, counts,
+// chains (loops, sectors past the end, two chains sharing a sector) and the directory tree
+// (links outside the directory, cycles). A damaged file raises EFormat; nothing is read
+// outside the block.
+#pragma once
+
+#include "archives/StgDirectory.h"
+#include "archives/StgStream.h"
+
+#include "binformats/ParserByteArray.h"
+
+#include "platform/runtime/ObjectByteArray.h"
+#include "platform/runtime/UnicodeString.h"
+
+namespace olv::workspace {
+class DataFile;
+}
+
+namespace olv::archives {
+
+class RootStgFileSet;
+
+class ObjectStg : public Extends<ObjectStg, ObjectByteArray> {
+public:
+    static constexpr const char* s_className = "ObjectStg";
+
+    ObjectStg();
+    ~ObjectStg() override;
+
+    // Builds the tables and the directory of the file whose header is byte 0 of the source.
+    void open();
+    bool isCompressed() const;
+    // Streams written from now on are deflated (on) or stored (off).
+    void setCompressed(bool on);
+
+    StgStream* getStream(int entry);
+    Ref<StgStream> openStream(const String& name, int entry, std::int64_t sizeHint);
+    int createStream(const String& name, int parent, int sizeHint);
+    int createStorage(const String& name, int parent);
+    // Makes the root entry and the mini FAT of a new file; nothing when a mini FAT exists.
+    void createRoot();
+    // Makes the mini FAT of a file that has a root entry but none yet.
+    void ensureMiniFat();
+    void updateBase() override;
+    // Data offset of the first mini FAT sector, -1 without a mini FAT.
+    std::int64_t getMiniFatOffset() const;
+
+    // The stream of an entry for reading (inflated when the entry says so); none for -1 or
+    // an entry without a stream.
+    Ref<InputStream> openInputStream(int entry);
+    // The stream of an entry for writing from its start (its old content is let go); none
+    // for -1. Deflating when the file is compressed.
+    Ref<OutputStream> openOutputStream(int entry);
+
+    // Directory operations. Name failures throw Exception "Name too long" and "File already
+    // exists.", tree failures "Node not found" and "Duplicate nodes".
+    int compareNames(int a, int b) const;
+    void setEntryName(int entry, const String& name);
+    void insertEntry(int newEntry, int subtreeRoot);
+    void linkEntry(int newEntry, int parent);
+    int detachEntry(int entry);
+    void unlinkEntry(int idx, int subtreeRoot);
+    void unlinkFromParent(int idx, int parent);
+    int rightmostEntry(int i) const;
+    int createEntry(const String& name, int parent);
+    // Changes an entry's name; a failure leaves it linked under its old name.
+    void renameEntry(int idx, const String& newName, int parent);
+    // Moves an entry to another parent; a failure leaves it where it was.
+    void moveEntry(int idx, int fromParent, int toParent);
+    void removeEntry(int idx, int parent);
+    // The child of `parent` whose name equals `name` in name order, or -1.
+    int findChild(int parent, const String& name) const;
+    // The children of a storage in name order.
+    std::vector<int> flattenEntryTree(int parent) const;
+    // Whether `entry` lies in the tree below `ancestor`.
+    bool isBelow(int entry, int ancestor) const;
+
+    // Entry fields.
+    bool hasEntry(int entry) const;
+    String getEntryName(int entry) const;
+    int getEntryType(int entry) const;
+    std::int32_t getEntryInt(int entry, int field) const;
+    void setEntryInt(int entry, int field, std::int32_t value);
+    int getEntryCount() const { return m_directory ? m_directory->getEntryCount() : 0; }
+
+    // Header fields.
+    std::uint16_t getHeaderWord(int field) const;
+    void setHeaderWord(int field, std::uint16_t value);
+    std::int32_t getHeaderInt(int field) const;
+    void setHeaderInt(int field, std::int32_t value);
+    int getSectorSize() const { return 1 << m_sectorShift; }
+    std::uint32_t getMiniStreamCutoff() const;
+
+    // Bytes of the block, checked: EFormat names `what` when they lie outside it.
+    const std::uint8_t* bytesAt(std::int64_t offset, std::int64_t n, const char* what) const;
+    // Bytes to change; IllegalStateException unless writable.
+    std::uint8_t* writableBytesAt(std::int64_t offset, std::int64_t n);
+    std::int64_t getDataSize() const { return m_size; }
+    // Grows the block to `size` bytes (zero-filled); IOException beyond 2 GB.
+    void growData(std::int64_t size);
+    // Data offset of sector s; the header takes the first sector-sized block.
+    std::int64_t sectorOffset(std::int32_t sector) const
+    {
+        return (static_cast<std::int64_t>(sector) + 1) << m_sectorShift;
+    }
+    // Sectors whose first byte lies in the block.
+    std::int64_t getSectorCount() const;
+
+    StgFat* getFat() const { return m_fat.get(); }
+    StgMiniFat* getMiniFat() const { return m_miniFat.get(); }
+    StgDirectory* getDirectory() const { return m_directory.get(); }
+    RootStgFileSet* getRootFileSet() const;
+    void setRootFileSet(Ref<RootStgFileSet> root);
+
+    String toString() const override { return getName(); }
+
+private:
+    struct NameKey;
+    NameKey keyOf(int entry) const;
+    static NameKey keyOf(const String& name);
+    static int compareKeys(const NameKey& a, const NameKey& b);
+    int findByKey(int subtreeRoot, const NameKey& key) const;
+    Ref<StgStream> makeStream(int entry, StgChainCheck* sectors, StgChainCheck* miniSectors);
+    void checkTree() const;
+    void dropStream(int entry);
+
+    int m_sectorShift = 9;
+    const std::uint8_t* m_data = nullptr;
+    std::int64_t m_size = 0;
+    Ref<StgFat> m_fat;
+    Ref<StgMiniFat> m_miniFat;
+    Ref<StgDirectory> m_directory;
+    std::vector<Ref<StgStream>> m_streams;
+    Ref<RootStgFileSet> m_root;
+};
+
+// Reads a compound file into an ObjectStg with its file set. The record types "Header",
+// "Fat" and "DirEntry" of namespace "Stg" are declared the first time one is made.
+class ParserStg : public Extends<ParserStg, binformats::ParserByteArray> {
+public:
+    static constexpr const char* s_className = "ParserStg";
+    ParserStg();
+    // None when the bytes do not start with the compound-file signature; EFormat when they
+    // do and the file is damaged.
+    Ref<Object> parse(const String& name) override;
+};
+
+// The compound file in `bytes` (an object answering IByteArray), named after the file's
+// path; none without bytes or when they are not a compound file.
+Ref<ObjectStg> openStgByteArray(workspace::DataFile* file, Interface* bytes);
+// Replaces whatever the path holds by a new, empty compound file (written at once, in a way
+// that leaves the old file or the new one) and answers it open; none when that fails.
+Ref<ObjectStg> createStgFile(const String& path);
+// The name revision control calls it by.
+inline Ref<ObjectStg> openStgFile(const String& path)
+{
+    return createStgFile(path);
+}
+// Writes an empty compound file into a memory file (answering IMemMapFile and
+// IGrowableByteArray), writes it back and answers it open.
+Ref<ObjectStg> createStgFileOn(const String& name, Interface* file);
+
+} // namespace olv::archives

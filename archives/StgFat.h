@@ -1,0 +1,150 @@
+// The allocation layer of the compound-file engine: the FAT over the file's sectors and the
+// mini FAT over the 64-byte units of the mini stream. Both find a unit's bytes, follow and
+// extend chains, and take and give back free units, in the bytes of their ObjectStg.
+#pragma once
+
+#include "platform/runtime/Collections.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace olv::archives {
+
+class ObjectStg;
+class StgStream;
+
+// Common base of the engine's tables and chains. They point into an open file's bytes and
+// are never saved.
+class StgBase : public Extends<StgBase, ObjectCollection> {
+public:
+    static constexpr const char* s_className = "StgBase";
+    static constexpr bool s_persistable = false;
+};
+
+// Which chain owns each unit of a table, filled while a file is opened: a unit reached twice
+// is a chain that loops or two chains that share a unit, and a unit past `limit` lies outside
+// the data. Never larger than the units the data can hold.
+class StgChainCheck {
+public:
+    StgChainCheck(std::int64_t limit, const char* unitWord, const char* areaText);
+    std::int64_t getLimit() const { return m_limit; }
+    // Starts a new owner and answers its number.
+    int addOwner(String name);
+    // Throws EFormat when the unit lies past the limit or already has an owner.
+    void claim(std::int32_t unit, int owner);
+
+private:
+    std::int64_t m_limit;
+    const char* m_unitWord;
+    const char* m_areaText;
+    std::vector<std::int32_t> m_owners;
+    std::vector<String> m_names;
+};
+
+class StgFat : public Extends<StgFat, StgBase> {
+public:
+    static constexpr const char* s_className = "StgFat";
+
+    StgFat() = default;
+    StgFat(ObjectStg* owner, int sectorSize, int unitSize);
+
+    // Offset in the data of a unit's first byte.
+    virtual std::int64_t getUnitOffset(std::int32_t unit) const;
+    // Sector number of FAT sector k, -1 when there is none.
+    virtual std::int32_t getFatSector(int k) const;
+    virtual int getFatSectorCount() const;
+    // Makes room in the data for the unit.
+    virtual void ensureUnit(std::int32_t unit);
+    // Creates FAT sector k (the next one) and answers its sector number.
+    virtual std::int32_t addFatSector(int k);
+
+    int getSectorSize() const { return m_sectorSize; }
+    int getUnitSize() const { return m_unitSize; }
+    int getEntriesPerSector() const { return m_perSector; }
+    ObjectStg& getOwner() const;
+
+    // Reads the FAT sector numbers from the header and the FAT-extension sectors, claiming
+    // them in the check. Throws EFormat for a count or sector the file cannot hold.
+    void loadFatSectors(StgChainCheck& check);
+    const std::vector<std::int32_t>& getFatSectors() const { return m_fatSectors; }
+    const std::vector<std::int32_t>& getExtensionSectors() const { return m_extensionSectors; }
+
+    // Data offset of FAT sector k's entries, -1 when it does not exist.
+    std::int64_t getFatSectorData(int k) const;
+    // The entry of a unit; EFormat when no FAT sector describes it.
+    std::int32_t getEntry(std::int32_t unit) const;
+    void setEntry(std::int32_t unit, std::int32_t value);
+    // Number of free entries of FAT sector k, built from the table on first use; creates the
+    // sector when k is the count.
+    int getFreeList(int k);
+    // The first FAT sector with at least `min` free entries (making one past the last when
+    // all are full), -1 when none.
+    int findFatSectorWithFree(int min);
+    // A new unit set to end of chain, taken from FAT sector hintK when it has room (hintK
+    // negative: no hint), else from the lowest sector with room.
+    std::int32_t allocate(int hintK);
+    // A new unit linked after `last`, -1 when last is not the end of a chain.
+    std::int32_t extendChain(std::int32_t last);
+    // Frees the units of the chain from position `from` on; the unit before them ends it.
+    void freeUnits(const std::vector<std::int32_t>& chain, std::size_t from);
+    // Appends to `chain` the units reached from `start`. With a check (while opening) every
+    // unit is claimed; without one the chain is bounded by the table's units. A chain that
+    // loops, leaves the table or ends other than at end of chain throws EFormat.
+    void buildChain(std::int32_t start, std::vector<std::int32_t>& chain, StgChainCheck* check,
+                    const String& what) const;
+
+protected:
+    // Units the table describes: the bound of chains built without a check.
+    virtual std::int64_t getUnitLimit() const;
+    // Whether a unit may never be handed out though its entry reads free (a FAT sector that
+    // another program forgot to mark).
+    bool isReserved(std::int32_t unit) const;
+
+    Weak<ObjectStg> m_owner;
+    int m_sectorSize = 512;
+    int m_unitSize = 512;
+    int m_perSector = 128;
+    std::vector<std::vector<std::uint16_t>> m_freeLists;
+    std::vector<bool> m_freeListBuilt;
+    // No FAT sector below this one has a free entry.
+    int m_firstWithFree = 0;
+
+private:
+    void addExtensionSector(std::int32_t sector);
+
+    std::vector<std::int32_t> m_fatSectors;
+    std::vector<std::int32_t> m_extensionSectors;
+    std::vector<std::int32_t> m_reserved;
+};
+
+// The mini FAT: its sectors are the chain from mini_fat_start, its units the 64-byte pieces
+// of the mini stream (the root entry's stream).
+class StgMiniFat : public Extends<StgMiniFat, StgFat> {
+public:
+    static constexpr const char* s_className = "StgMiniFat";
+
+    StgMiniFat();
+    StgMiniFat(ObjectStg* owner, int sectorSize, int miniSectorSize);
+    ~StgMiniFat() override;
+
+    std::int64_t getUnitOffset(std::int32_t unit) const override;
+    std::int32_t getFatSector(int k) const override;
+    int getFatSectorCount() const override;
+    void ensureUnit(std::int32_t unit) override;
+    std::int32_t addFatSector(int k) override;
+
+    std::vector<std::int32_t>& getChain() { return m_chain; }
+    StgStream* getMiniStream() const { return m_miniStream.get(); }
+    void setMiniStream(Ref<StgStream> stream);
+    // Mini units the mini stream holds now.
+    std::int64_t getCapacity() const;
+
+protected:
+    std::int64_t getUnitLimit() const override { return getCapacity(); }
+
+private:
+    std::vector<std::int32_t> m_chain;
+    Ref<StgStream> m_miniStream;
+};
+
+} // namespace olv::archives

@@ -1,0 +1,366 @@
+#include "archives/StgFileSet.h"
+
+#include "archives/ObjectStg.h"
+#include "archives/StgLayout.h"
+
+#include "platform/runtime/Path.h"
+
+namespace olv::archives {
+
+using workspace::DataFile;
+using workspace::FileSet;
+
+namespace {
+
+// The message of the read-only file-set types.
+[[noreturn]] void throwReadOnly()
+{
+    throw Exception("Read Only");
+}
+
+int entryOf(const DataFile* file)
+{
+    const auto* stgFile = dynamic_cast<const StgDataFile*>(file);
+    return stgFile ? stgFile->getEntryIndex() : -1;
+}
+
+int entryOf(const FileSet* set)
+{
+    const auto* stgSet = dynamic_cast<const StgFileSet*>(set);
+    return stgSet ? stgSet->getEntryIndex() : -1;
+}
+
+// The storage entry of a folder of this compound file; IllegalStateException for another.
+int storageOf(const FileSet* set)
+{
+    const int entry = entryOf(set);
+    if (entry < 0)
+        throw IllegalStateException("folder " + (set ? set->getPath() : String()) +
+                                    " is no storage of the compound file");
+    return entry;
+}
+
+bool lies(const FileSet* set, const FileSet* ancestor)
+{
+    for (const FileSet* s = set; s; s = s->getParent())
+        if (s == ancestor)
+            return true;
+    return false;
+}
+
+} // namespace
+
+String workspaceNameOf(const String& entryName)
+{
+    std::string name = entryName.str();
+    for (char& c : name)
+        if (c == '\0' || Path::isSeparator(c))
+            c = '_';
+    String shown(std::move(name));
+    if (shown.isEmpty() || shown == "." || shown == ".." || Path::isAbsolute(shown))
+        shown = "_" + shown;
+    return shown;
+}
+
+void populateStgFileSet(FileSet* folder, ObjectStg& stg, int entry)
+{
+    // Storages wait on a list rather than in recursion: a hostile file may nest them deeply.
+    std::vector<std::pair<Ref<FileSet>, int>> pending{{Ref<FileSet>(folder), entry}};
+    while (!pending.empty()) {
+        auto [set, storage] = pending.back();
+        pending.pop_back();
+        if (stg.getEntryInt(storage, stg::kChild) < 1)
+            continue;
+        for (int child : stg.flattenEntryTree(storage)) {
+            const String name = workspaceNameOf(stg.getEntryName(child));
+            switch (stg.getEntryType(child)) {
+            case stg::kTypeStorage: {
+                auto sub = make<StgFileSet>(name, child);
+                if (set->addFileSet(sub) >= 0)
+                    pending.emplace_back(sub, child);
+                break;
+            }
+            case stg::kTypeStream:
+            case stg::kTypeProperty:
+                set->addDataFile(make<StgDataFile>(name, child));
+                break;
+            default:
+                break;
+            }
+        }
+    }
+}
+
+void RootStgFileSet::populate(ObjectStg* stg)
+{
+    m_actions = make<StgFileSetType>(stg);
+    setEntryIndex(0);
+    if (stg->getEntryCount() > 0)
+        populateStgFileSet(this, *stg, 0);
+}
+
+ObjectStg& StgFileSetType::stg() const
+{
+    ObjectStg* stg = m_stg.get();
+    if (!stg)
+        throw IllegalStateException("the compound file of this folder is closed");
+    return *stg;
+}
+
+ObjectStg& StgFileSetType::writable()
+{
+    ObjectStg& file = stg();
+    if (!file.canWrite())
+        throwReadOnly();
+    file.setWritable(true);
+    return file;
+}
+
+Ref<IFileInfo> StgFileSetType::getFileInfo(DataFile* file)
+{
+    auto* stgFile = dynamic_cast<StgDataFile*>(file);
+    if (!stgFile)
+        return nullptr;
+    ObjectStg* owner = m_stg.get();
+    const int entry = stgFile->getEntryIndex();
+    const std::int64_t size = owner && owner->hasEntry(entry)
+                                  ? static_cast<std::uint32_t>(owner->getEntryInt(entry, stg::kStreamSize))
+                                  : 0;
+    return make<StgFileInfo>(Ref<StgDataFile>(stgFile), size);
+}
+
+int StgFileSetType::getSize(DataFile* file)
+{
+    const int entry = entryOf(file);
+    ObjectStg* owner = m_stg.get();
+    if (!owner || !owner->hasEntry(entry))
+        return -1;
+    return owner->getEntryInt(entry, stg::kStreamSize);
+}
+
+bool StgFileSetType::isReadOnly(DataFile*)
+{
+    ObjectStg* owner = m_stg.get();
+    return !owner || !owner->canWrite();
+}
+
+bool StgFileSetType::fileSetExists(FileSet* set)
+{
+    return entryOf(set) >= 0;
+}
+
+bool StgFileSetType::fileExists(DataFile* file)
+{
+    const int entry = entryOf(file);
+    ObjectStg* owner = m_stg.get();
+    return owner && owner->hasEntry(entry) && owner->getEntryInt(entry, stg::kStreamSize) != 0;
+}
+
+void StgFileSetType::deleteFile(DataFile* file)
+{
+    auto* stgFile = dynamic_cast<StgDataFile*>(file);
+    if (!stgFile || stgFile->getEntryIndex() < 0)
+        return;
+    writable().removeEntry(stgFile->getEntryIndex(), storageOf(file->getParent()));
+    stgFile->setEntryIndex(-1);
+}
+
+void StgFileSetType::deleteDirectory(FileSet* set)
+{
+    auto* stgSet = dynamic_cast<StgFileSet*>(set);
+    if (!stgSet || stgSet->getEntryIndex() <= 0 || set->getFileCount() > 0 || set->getFileSetCount() > 0)
+        return;
+    // Entries the workspace does not show (lock bytes, names it could not show) keep the
+    // storage: they are not deleted unseen.
+    if (stg().getEntryInt(stgSet->getEntryIndex(), stg::kChild) >= 0)
+        return;
+    writable().removeEntry(stgSet->getEntryIndex(), storageOf(set->getParent()));
+    stgSet->setEntryIndex(-1);
+}
+
+Ref<InputStream> StgFileSetType::openInputStream(DataFile* file)
+{
+    const int entry = entryOf(file);
+    if (entry < 0)
+        return nullptr;
+    return stg().openInputStream(entry);
+}
+
+Ref<OutputStream> StgFileSetType::openOutputStream(DataFile* file)
+{
+    const int entry = entryOf(file);
+    if (entry < 0)
+        return nullptr;
+    return writable().openOutputStream(entry);
+}
+
+Ref<FileSet> StgFileSetType::createFileSet(const String& name, FileSet* parent)
+{
+    const int parentEntry = storageOf(parent);
+    ObjectStg& file = writable();
+    const int entry = file.createStorage(name, parentEntry);
+    if (entry <= 0)
+        return nullptr;
+    auto set = make<StgFileSet>(name, entry);
+    if (parent->addFileSet(set) < 0) {
+        file.removeEntry(entry, parentEntry);
+        return nullptr;
+    }
+    return set;
+}
+
+Ref<DataFile> StgFileSetType::createDataFile(const String& name, FileSet* parent)
+{
+    const int parentEntry = storageOf(parent);
+    auto data = make<StgDataFile>(name);
+    if (parent->addDataFile(data) < 0)
+        return nullptr;
+    try {
+        ObjectStg& file = writable();
+        const int entry = file.createStream(name, parentEntry, 0);
+        if (!file.getStream(entry)) {
+            parent->removeDataFile(data.get());
+            return nullptr;
+        }
+        data->setEntryIndex(entry);
+    } catch (...) {
+        // A name the compound file refuses leaves no file behind in the workspace.
+        parent->removeDataFile(data.get());
+        throw;
+    }
+    return data;
+}
+
+bool StgFileSetType::moveFileSet(FileSet* target, FileSet* set)
+{
+    auto* stgSet = dynamic_cast<StgFileSet*>(set);
+    if (!stgSet || !set->getParent() || lies(target, set))
+        return false;
+    if (set->getParent() == target)
+        return true;
+    if (target->findFileSet(set->getDirName()))
+        return false;
+    const int entry = stgSet->getEntryIndex();
+    if (entry > 0) {
+        // The storage's entry moves too, so that the folder is found there when the file is
+        // opened again.
+        const int targetEntry = storageOf(target);
+        writable().moveEntry(entry, storageOf(set->getParent()), targetEntry);
+    }
+    return target->addFileSet(Ref<FileSet>(set)) >= 0;
+}
+
+bool StgFileSetType::moveDataFile(FileSet* target, DataFile* file)
+{
+    if (file->getFileSetActions().get() != static_cast<workspace::IFileSetActions*>(this)) {
+        copyDataFile(target, file);
+        return false;
+    }
+    if (file->getParent() == target)
+        return true;
+    if (target->findDataFile(file->getFileName()))
+        return false;
+    const int entry = entryOf(file);
+    if (entry >= 0) {
+        const int targetEntry = storageOf(target);
+        writable().moveEntry(entry, storageOf(file->getParent()), targetEntry);
+    }
+    return target->addDataFile(Ref<DataFile>(file)) >= 0;
+}
+
+bool StgFileSetType::copyFileIn(FileSet* target, DataFile* file)
+{
+    if (file->getParent() == target)
+        return false;
+    Ref<InputStream> in = file->openInputStream();
+    if (!in)
+        return false;
+    Ref<DataFile> copy = createDataFile(file->getFileName(), target);
+    if (!copy)
+        return false;
+    Ref<OutputStream> out = copy->openOutputStream();
+    if (!out)
+        return false;
+    copyInputStream(*in, *out);
+    out->close();
+    return true;
+}
+
+bool StgFileSetType::copyDataFile(FileSet* target, DataFile* file)
+{
+    copyFileIn(target, file);
+    return false;
+}
+
+bool StgFileSetType::copyFileSet(FileSet* target, FileSet* set)
+{
+    // The folder is copied as a folder of the target with its whole tree, so that files of
+    // the same name in different folders all arrive.
+    if (!set || lies(target, set))
+        return false;
+    Ref<FileSet> copy = target->getOrCreateFileSet(set->getDirName());
+    if (!copy)
+        return false;
+    bool complete = true;
+    if (LinkedListObject* sets = set->getFileSets())
+        for (const Ref<Object>& child : std::vector<Ref<Object>>(sets->begin(), sets->end()))
+            complete = copyFileSet(copy.get(), static_cast<FileSet*>(child.get())) && complete;
+    if (LinkedListObject* files = set->getFiles())
+        for (const Ref<Object>& child : std::vector<Ref<Object>>(files->begin(), files->end()))
+            complete = copyFileIn(copy.get(), static_cast<DataFile*>(child.get())) && complete;
+    return complete;
+}
+
+void StgFileSetType::renameFileSet(FileSet* set, const String& newName)
+{
+    if (newName.equals(set->getDirName()))
+        return;
+    const int entry = entryOf(set);
+    if (entry > 0) {
+        ObjectStg& file = writable();
+        const int parentEntry = storageOf(set->getParent());
+        const String oldName = file.getEntryName(entry);
+        file.renameEntry(entry, newName, parentEntry);
+        try {
+            set->setDirName(newName);
+        } catch (...) {
+            file.renameEntry(entry, oldName, parentEntry);
+            throw;
+        }
+        return;
+    }
+    set->setDirName(newName);
+}
+
+void StgFileSetType::renameFile(DataFile* file, const String& newName)
+{
+    if (newName.equals(file->getFileName()))
+        return;
+    const int entry = entryOf(file);
+    if (entry >= 0) {
+        ObjectStg& stgFile = writable();
+        const int parentEntry = storageOf(file->getParent());
+        const String oldName = stgFile.getEntryName(entry);
+        stgFile.renameEntry(entry, newName, parentEntry);
+        try {
+            file->setFileName(newName);
+        } catch (...) {
+            stgFile.renameEntry(entry, oldName, parentEntry);
+            throw;
+        }
+        return;
+    }
+    file->setFileName(newName);
+}
+
+String StgFileInfo::getFileName()
+{
+    return m_file ? m_file->getFileName() : String();
+}
+
+String StgFileInfo::getDirectory()
+{
+    return m_file ? m_file->getDirectory() : String();
+}
+
+} // namespace olv::archives
