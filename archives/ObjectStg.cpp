@@ -351,6 +351,8 @@ void ObjectStg::unlinkFromParent(int idx, int parent)
 
 int ObjectStg::createEntry(const String& name, int parent)
 {
+    if (parent >= 0 && (!hasEntry(parent) || (getEntryType(parent) != kTypeStorage && getEntryType(parent) != kTypeRoot)))
+        throw IllegalStateException(String::format("compound file %s: entry %d is no storage", getName().c_str(), parent));
     const int index = m_directory->allocEntry();
     try {
         setEntryName(index, name);
@@ -646,10 +648,10 @@ void ObjectStg::createRoot()
 
 void ObjectStg::ensureMiniFat()
 {
-    if (m_miniFat)
-        return;
     if (!hasEntry(0) || getEntryType(0) != kTypeRoot)
         throw IllegalStateException("compound file " + getName() + " has no root entry");
+    if (m_miniFat)
+        return;
     m_miniFat = make<StgMiniFat>(this, getSectorSize(), 1 << kMiniShift);
     openStream(getEntryName(0), 0, 0);
     m_miniFat->addFatSector(0);
@@ -683,6 +685,8 @@ Ref<OutputStream> ObjectStg::openOutputStream(int entry)
         return nullptr;
     if (!isWritable())
         throw IllegalStateException("compound file " + getName() + " opened for writing before it was made writable");
+    // A short stream ends in the mini stream, which lives in the root entry.
+    ensureMiniFat();
     if (getEntryType(entry) == kTypeRoot)
         throw IllegalArgumentException("compound file: the root entry's stream is the mini stream");
     // Writing starts afresh in ordinary sectors, so that the stream ends with its new size in

@@ -50,7 +50,7 @@ void StgChainCheck::claim(std::int32_t unit, int owner)
     if (slot == owner)
         throw EFormat(String::format("%s: its chain loops at %s %d", name.c_str(), m_unitWord, unit));
     if (slot >= 0)
-        throw EFormat(String::format("%s %d belongs to two chains: %s and %s", m_unitWord, unit,
+        throw EFormat(String::format("%s %d is used twice: by %s and by %s", m_unitWord, unit,
                                      m_names[static_cast<std::size_t>(slot)].c_str(), name.c_str()));
     slot = owner;
 }
@@ -104,8 +104,6 @@ void StgFat::loadFatSectors(StgChainCheck& check)
     if (count > static_cast<std::uint64_t>(sectors))
         throw EFormat(String::format("header: fat_count %u is more than the %lld sectors of the file", count,
                                      static_cast<long long>(sectors)));
-    const int owner = check.addOwner("the FAT");
-    const int extensionOwner = check.addOwner("the FAT extension");
     m_fatSectors.clear();
     m_extensionSectors.clear();
     m_fatSectors.reserve(count);
@@ -113,7 +111,7 @@ void StgFat::loadFatSectors(StgChainCheck& check)
         if (sector < 0 || sector >= sectors)
             throw EFormat(String::format("FAT sector %zu lies at sector %d, outside the %lld sectors of the file", k,
                                          sector, static_cast<long long>(sectors)));
-        check.claim(sector, owner);
+        check.claim(sector, check.addOwner(String::format("FAT sector %zu", k)));
         m_fatSectors.push_back(sector);
     };
     for (std::uint32_t k = 0; k < count && k < kHeaderFatSlots; ++k)
@@ -126,7 +124,7 @@ void StgFat::loadFatSectors(StgChainCheck& check)
             throw EFormat(String::format("FAT extension: sector %d lies outside the %lld sectors of the file "
                                          "while %zu of %u FAT sectors are found",
                                          next, static_cast<long long>(sectors), m_fatSectors.size(), count));
-        check.claim(next, extensionOwner);
+        check.claim(next, check.addOwner(String::format("FAT extension sector %zu", m_extensionSectors.size())));
         m_extensionSectors.push_back(next);
         const std::uint8_t* p = stg.bytesAt(stg.sectorOffset(next), m_sectorSize, "FAT extension sector");
         for (int i = 0; i < m_perSector - 1 && m_fatSectors.size() < count; ++i)

@@ -187,10 +187,19 @@ void StgOutputStream::finalise()
     if (static_cast<std::uint64_t>(m_position) >= stg.getMiniStreamCutoff())
         return;
     // A short stream moves into the mini stream.
-    stg.ensureMiniFat();
     stg.setEntryInt(entry, kSectorStart, kFree);
     Ref<StgStream> mini = stg.openStream(m_stream->getName(), entry, m_position);
-    mini->copyFrom(*m_stream, m_position);
+    try {
+        mini->copyFrom(*m_stream, m_position);
+    } catch (...) {
+        // No room for it (a damaged file, or 2 GB reached): the stream is left empty rather
+        // than with a size that points into the wrong table.
+        mini->truncate(0);
+        m_stream->truncate(0);
+        stg.setEntryInt(entry, kSectorStart, kFree);
+        stg.setEntryInt(entry, kStreamSize, 0);
+        throw;
+    }
     stg.setEntryInt(entry, kSectorStart, mini->getUnits().front());
     m_stream->truncate(0);
 }
