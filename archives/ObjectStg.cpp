@@ -63,8 +63,8 @@ void ObjectStg::updateBase()
 const std::uint8_t* ObjectStg::bytesAt(std::int64_t offset, std::int64_t n, const char* what) const
 {
     if (offset < 0 || n < 0 || n > m_size || offset > m_size - n)
-        throw EFormat(String::format("%s: %lld bytes at offset 0x%llx lie outside the file (%lld bytes)", what,
-                                     static_cast<long long>(n), static_cast<unsigned long long>(offset),
+        throw EFormat(String::format("%s: %lld bytes at offset 0x%llx lie outside the file (%lld bytes)",
+                                     what, static_cast<long long>(n), static_cast<unsigned long long>(offset),
                                      static_cast<long long>(m_size)));
     return m_data + offset;
 }
@@ -73,14 +73,15 @@ std::uint8_t* ObjectStg::writableBytesAt(std::int64_t offset, std::int64_t n)
 {
     if (offset < 0 || n < 0)
         throw IndexOutOfBoundsException(String::format("compound file: %lld bytes at offset %lld",
-                                                       static_cast<long long>(n), static_cast<long long>(offset)));
+                                                       static_cast<long long>(n),
+                                                       static_cast<long long>(offset)));
     if (offset + n > m_size) {
         // The last sector of a file written elsewhere may stop short; it is filled up first.
         const std::int64_t end = sectorOffset(static_cast<std::int32_t>(getSectorCount()));
         if (offset + n > end)
-            throw IndexOutOfBoundsException(String::format("compound file: %lld bytes at offset 0x%llx lie past its end",
-                                                           static_cast<long long>(n),
-                                                           static_cast<unsigned long long>(offset)));
+            throw IndexOutOfBoundsException(
+                String::format("compound file: %lld bytes at offset 0x%llx lie past its end",
+                               static_cast<long long>(n), static_cast<unsigned long long>(offset)));
         growData(end);
     }
     return getMutableData() + offset;
@@ -351,8 +352,10 @@ void ObjectStg::unlinkFromParent(int idx, int parent)
 
 int ObjectStg::createEntry(const String& name, int parent)
 {
-    if (parent >= 0 && (!hasEntry(parent) || (getEntryType(parent) != kTypeStorage && getEntryType(parent) != kTypeRoot)))
-        throw IllegalStateException(String::format("compound file %s: entry %d is no storage", getName().c_str(), parent));
+    if (parent >= 0 &&
+        (!hasEntry(parent) || (getEntryType(parent) != kTypeStorage && getEntryType(parent) != kTypeRoot)))
+        throw IllegalStateException(
+            String::format("compound file %s: entry %d is no storage", getName().c_str(), parent));
     const int index = m_directory->allocEntry();
     try {
         setEntryName(index, name);
@@ -509,8 +512,8 @@ void ObjectStg::checkTree() const
             if (link < 0)
                 continue;
             if (link >= count || !hasEntry(link))
-                throw EFormat(String::format("directory entry %d: its link to entry %d leads outside the directory",
-                                             entry, link));
+                throw EFormat(String::format(
+                    "directory entry %d: its link to entry %d leads outside the directory", entry, link));
             if (seen[static_cast<std::size_t>(link)])
                 throw EFormat(String::format("directory entries form a cycle at entry %d", link));
             seen[static_cast<std::size_t>(link)] = true;
@@ -529,7 +532,8 @@ void ObjectStg::open()
         throw EFormat("header: no compound-file signature");
     const int shift = getHeaderWord(kSectorShift);
     if (shift != 9 && shift != 12)
-        throw EFormat(String::format("header: sector_shift %d (only 512- and 4096-byte sectors exist)", shift));
+        throw EFormat(
+            String::format("header: sector_shift %d (only 512- and 4096-byte sectors exist)", shift));
     const int miniShift = getHeaderWord(kMiniSectorShift);
     if (miniShift != kMiniShift)
         throw EFormat(String::format("header: mini_sector_shift %d (mini sectors are 64 bytes)", miniShift));
@@ -595,7 +599,8 @@ Ref<StgStream> ObjectStg::openStream(const String& name, int entry, std::int64_t
     const bool mini = !root && m_miniFat && sizeHint > 0 && sizeHint < getMiniStreamCutoff();
     Ref<StgFat> table = mini ? Ref<StgFat>(m_miniFat) : m_fat;
     auto stream = make<StgStream>(this, table, entry, name.isEmpty() ? getEntryName(entry) : name);
-    table->buildChain(getEntryInt(entry, kSectorStart), stream->units(), nullptr, "stream " + stream->getName());
+    table->buildChain(getEntryInt(entry, kSectorStart), stream->units(), nullptr,
+                      "stream " + stream->getName());
     if (root && m_miniFat)
         m_miniFat->setMiniStream(stream);
     if (entry >= static_cast<int>(m_streams.size()))
@@ -684,7 +689,8 @@ Ref<OutputStream> ObjectStg::openOutputStream(int entry)
     if (!stream)
         return nullptr;
     if (!isWritable())
-        throw IllegalStateException("compound file " + getName() + " opened for writing before it was made writable");
+        throw IllegalStateException("compound file " + getName() +
+                                    " opened for writing before it was made writable");
     // A short stream ends in the mini stream, which lives in the root entry.
     ensureMiniFat();
     if (getEntryType(entry) == kTypeRoot)

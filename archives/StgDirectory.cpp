@@ -36,7 +36,8 @@ int StgDirectory::allocEntry()
     }
     const std::int64_t offset = getUnitOffset(position);
     if (offset < 0)
-        throw IllegalStateException(String::format("directory entry %d lies beyond the directory chain", index));
+        throw IllegalStateException(
+            String::format("directory entry %d lies beyond the directory chain", index));
     if (reuse)
         m_free.pop_back();
     else
@@ -78,8 +79,8 @@ void StgDirectory::load()
                 continue;
             const int index = position * perSector + slot;
             if (nameLength > 2 * (kMaxNameUnits + 1))
-                throw EFormat(String::format("directory entry %d: name_length %d is longer than the 64-byte name",
-                                             index, nameLength));
+                throw EFormat(String::format(
+                    "directory entry %d: name_length %d is longer than the 64-byte name", index, nameLength));
             m_offsets.resize(static_cast<std::size_t>(index) + 1, 0);
             m_offsets[static_cast<std::size_t>(index)] = static_cast<std::uint32_t>(offset);
         }

@@ -31,8 +31,7 @@ String describeValue(std::int32_t v)
 StgChainCheck::StgChainCheck(std::int64_t limit, const char* unitWord, const char* areaText)
     : m_limit(std::max<std::int64_t>(limit, 0)), m_unitWord(unitWord), m_areaText(areaText),
       m_owners(static_cast<std::size_t>(m_limit), -1)
-{
-}
+{}
 
 int StgChainCheck::addOwner(String name)
 {
@@ -44,8 +43,9 @@ void StgChainCheck::claim(std::int32_t unit, int owner)
 {
     const String& name = m_names[static_cast<std::size_t>(owner)];
     if (unit < 0 || unit >= m_limit)
-        throw EFormat(String::format("%s: %s %d lies past the end of the %s (%lld %ss)", name.c_str(), m_unitWord,
-                                     unit, m_areaText, static_cast<long long>(m_limit), m_unitWord));
+        throw EFormat(String::format("%s: %s %d lies past the end of the %s (%lld %ss)", name.c_str(),
+                                     m_unitWord, unit, m_areaText, static_cast<long long>(m_limit),
+                                     m_unitWord));
     std::int32_t& slot = m_owners[static_cast<std::size_t>(unit)];
     if (slot == owner)
         throw EFormat(String::format("%s: its chain loops at %s %d", name.c_str(), m_unitWord, unit));
@@ -57,8 +57,7 @@ void StgChainCheck::claim(std::int32_t unit, int owner)
 
 StgFat::StgFat(ObjectStg* owner, int sectorSize, int unitSize)
     : m_owner(owner), m_sectorSize(sectorSize), m_unitSize(unitSize), m_perSector(sectorSize / 4)
-{
-}
+{}
 
 ObjectStg& StgFat::getOwner() const
 {
@@ -75,7 +74,8 @@ std::int64_t StgFat::getUnitOffset(std::int32_t unit) const
 
 std::int32_t StgFat::getFatSector(int k) const
 {
-    return k >= 0 && k < static_cast<int>(m_fatSectors.size()) ? m_fatSectors[static_cast<std::size_t>(k)] : -1;
+    return k >= 0 && k < static_cast<int>(m_fatSectors.size()) ? m_fatSectors[static_cast<std::size_t>(k)]
+                                                               : -1;
 }
 
 int StgFat::getFatSectorCount() const
@@ -109,8 +109,9 @@ void StgFat::loadFatSectors(StgChainCheck& check)
     m_fatSectors.reserve(count);
     const auto take = [&](std::int32_t sector, std::size_t k) {
         if (sector < 0 || sector >= sectors)
-            throw EFormat(String::format("FAT sector %zu lies at sector %d, outside the %lld sectors of the file", k,
-                                         sector, static_cast<long long>(sectors)));
+            throw EFormat(
+                String::format("FAT sector %zu lies at sector %d, outside the %lld sectors of the file", k,
+                               sector, static_cast<long long>(sectors)));
         check.claim(sector, check.addOwner(String::format("FAT sector %zu", k)));
         m_fatSectors.push_back(sector);
     };
@@ -124,7 +125,8 @@ void StgFat::loadFatSectors(StgChainCheck& check)
             throw EFormat(String::format("FAT extension: sector %d lies outside the %lld sectors of the file "
                                          "while %zu of %u FAT sectors are found",
                                          next, static_cast<long long>(sectors), m_fatSectors.size(), count));
-        check.claim(next, check.addOwner(String::format("FAT extension sector %zu", m_extensionSectors.size())));
+        check.claim(next,
+                    check.addOwner(String::format("FAT extension sector %zu", m_extensionSectors.size())));
         m_extensionSectors.push_back(next);
         const std::uint8_t* p = stg.bytesAt(stg.sectorOffset(next), m_sectorSize, "FAT extension sector");
         for (int i = 0; i < m_perSector - 1 && m_fatSectors.size() < count; ++i)
@@ -159,7 +161,8 @@ std::int32_t StgFat::getEntry(std::int32_t unit) const
     const int k = unit / m_perSector;
     const std::int64_t at = unit < 0 ? -1 : getFatSectorData(k);
     if (at < 0)
-        throw EFormat(String::format("%s: no table sector describes unit %d", getClass()->getClassName().c_str(), unit));
+        throw EFormat(String::format("%s: no table sector describes unit %d",
+                                     getClass()->getClassName().c_str(), unit));
     return loadInt(getOwner().bytesAt(at + 4 * (unit % m_perSector), 4, "allocation table"));
 }
 
@@ -183,8 +186,8 @@ int StgFat::getFreeList(int k)
         m_freeLists.resize(static_cast<std::size_t>(k) + 1);
         m_freeListBuilt.resize(static_cast<std::size_t>(k) + 1, false);
     }
-    const std::uint8_t* p =
-        getOwner().bytesAt(getFatSectorData(k), static_cast<std::int64_t>(m_perSector) * 4, "allocation table");
+    const std::uint8_t* p = getOwner().bytesAt(
+        getFatSectorData(k), static_cast<std::int64_t>(m_perSector) * 4, "allocation table");
     std::vector<std::uint16_t>& list = m_freeLists[static_cast<std::size_t>(k)];
     list.clear();
     // Highest index first, so that taking from the end gives the lowest.
@@ -264,7 +267,8 @@ void StgFat::buildChain(std::int32_t start, std::vector<std::int32_t>& chain, St
         if (check)
             check->claim(value, owner);
         else if (value >= limit || ++steps > limit)
-            throw EFormat(String::format("%s: chain leaves the table or loops at unit %d", what.c_str(), value));
+            throw EFormat(
+                String::format("%s: chain leaves the table or loops at unit %d", what.c_str(), value));
         chain.push_back(value);
         value = getEntry(value);
     }
@@ -276,7 +280,8 @@ void StgFat::buildChain(std::int32_t start, std::vector<std::int32_t>& chain, St
 std::int32_t StgFat::addFatSector(int k)
 {
     if (k != getFatSectorCount())
-        throw IllegalArgumentException(String::format("FAT sector %d added after %d", k, getFatSectorCount()));
+        throw IllegalArgumentException(
+            String::format("FAT sector %d added after %d", k, getFatSectorCount()));
     ObjectStg& stg = getOwner();
     // FAT sector k lies at the first sector it describes, which nothing can use yet.
     const std::int64_t at = static_cast<std::int64_t>(m_perSector) * k;
@@ -329,8 +334,7 @@ StgMiniFat::StgMiniFat() = default;
 
 StgMiniFat::StgMiniFat(ObjectStg* owner, int sectorSize, int miniSectorSize)
     : Extends(owner, sectorSize, miniSectorSize)
-{
-}
+{}
 
 StgMiniFat::~StgMiniFat() = default;
 
@@ -374,7 +378,8 @@ void StgMiniFat::ensureUnit(std::int32_t unit)
         m_miniStream->appendUnit();
     // Other readers take the mini stream's extent from the root entry's size.
     ObjectStg& stg = getOwner();
-    stg.setEntryInt(m_miniStream->getEntryIndex(), kStreamSize, static_cast<std::int32_t>(m_miniStream->getCapacity()));
+    stg.setEntryInt(m_miniStream->getEntryIndex(), kStreamSize,
+                    static_cast<std::int32_t>(m_miniStream->getCapacity()));
 }
 
 std::int32_t StgMiniFat::addFatSector(int)

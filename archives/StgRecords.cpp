@@ -51,8 +51,12 @@ Ref<ObjectFields> declareDirEntry()
 {
     auto f = newRecord("DirEntry", 128);
     auto storageType = make<Enum>("StorageType");
-    for (const auto& [name, value] : {std::pair{"INVALID", 0}, {"STORAGE", 1}, {"STREAM", 2}, {"LOCKBYTES", 3},
-                                      {"PROPERTY", 4}, {"ROOT", 5}})
+    for (const auto& [name, value] : {std::pair{"INVALID", 0},
+                                      {"STORAGE", 1},
+                                      {"STREAM", 2},
+                                      {"LOCKBYTES", 3},
+                                      {"PROPERTY", 4},
+                                      {"ROOT", 5}})
         storageType->addValue(name, value);
     f->getNamespace()->addEnum(storageType);
     auto nodeColor = make<Enum>("NodeColor");

@@ -12,7 +12,8 @@ std::int32_t StgSectorChain::appendUnit()
 {
     const std::int32_t unit = m_units.empty() ? m_table->allocate(-1) : m_table->extendChain(m_units.back());
     if (unit < 0)
-        throw IOException(String::format("compound file: the chain that ends at unit %d is damaged", m_units.back()));
+        throw IOException(
+            String::format("compound file: the chain that ends at unit %d is damaged", m_units.back()));
     m_units.push_back(unit);
     return unit;
 }
@@ -88,11 +89,12 @@ Ref<VectorObject> StgSectorChain::getChildren()
     for (int i = 0; i < getLength(); ++i)
         copy->write(stg.bytesAt(getUnitOffset(i), unit, "unit"), unit);
     for (int i = 0; i < getLength(); ++i)
-        children->add(make<ObjectBinaryVector>(String::format("%s %d", unit == stg.getSectorSize() ? "Sector" : "Mini sector",
-                                                              m_units[static_cast<std::size_t>(i)]),
-                                               copy->getData() + static_cast<std::ptrdiff_t>(i) * unit,
-                                               static_cast<std::uint32_t>(getUnitOffset(i)),
-                                               static_cast<std::uint32_t>(unit), Ref<Interface>(static_cast<IByteArray*>(copy.get()))));
+        children->add(make<ObjectBinaryVector>(
+            String::format("%s %d", unit == stg.getSectorSize() ? "Sector" : "Mini sector",
+                           m_units[static_cast<std::size_t>(i)]),
+            copy->getData() + static_cast<std::ptrdiff_t>(i) * unit,
+            static_cast<std::uint32_t>(getUnitOffset(i)), static_cast<std::uint32_t>(unit),
+            Ref<Interface>(static_cast<IByteArray*>(copy.get()))));
     return children;
 }
 

@@ -14,8 +14,7 @@ using namespace stg;
 
 StgStream::StgStream(ObjectStg* stg, Ref<StgFat> table, int entry, String name)
     : Extends(std::move(table)), m_stg(stg), m_entry(entry), m_name(std::move(name))
-{
-}
+{}
 
 ObjectStg& StgStream::stg() const
 {
@@ -115,15 +114,17 @@ std::int64_t StgInputStream::skip(std::int64_t n)
     return step;
 }
 
-StgOutputStream::StgOutputStream(ObjectStg* stg, Ref<StgStream> stream) : m_stg(stg), m_stream(std::move(stream)) {}
+StgOutputStream::StgOutputStream(ObjectStg* stg, Ref<StgStream> stream)
+    : m_stg(stg), m_stream(std::move(stream))
+{}
 
 StgOutputStream::~StgOutputStream()
 {
     try {
         finalise();
     } catch (const Throwable& e) {
-        globalCodeModule().trace("compound file: stream " + m_stream->getName() + " not finished: " +
-                                 e.getMessage() + "\n");
+        globalCodeModule().trace("compound file: stream " + m_stream->getName() +
+                                 " not finished: " + e.getMessage() + "\n");
     }
 }
 

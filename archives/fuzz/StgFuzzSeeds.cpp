@@ -1,5 +1,5 @@
-// Writes the fuzzer's starting files into a folder (made when missing): an empty compound file, one with streams
-// in both tables, storages and two directory sectors, and a compressed one.
+// Writes the fuzzer's starting files into a folder (made when missing): an empty compound file, one with
+// streams in both tables, storages and two directory sectors, and a compressed one.
 #include "archives/ObjectStg.h"
 #include "archives/StgFileSet.h"
 

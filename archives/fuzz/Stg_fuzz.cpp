@@ -48,20 +48,25 @@ void change(ObjectStg& stg)
         }
     };
     attempt([&] {
-        Ref<workspace::DataFile> file = root->getOrCreateDataFile("\x01" "fuzz big");
+        Ref<workspace::DataFile> file = root->getOrCreateDataFile("\x01"
+                                                                  "fuzz big");
         Ref<OutputStream> out = file ? file->openOutputStream() : nullptr;
         if (out)
             out->write(data.data(), 5000);
     });
     attempt([&] {
-        Ref<workspace::FileSet> folder = root->getOrCreateFileSet("\x01" "fuzz folder");
+        Ref<workspace::FileSet> folder = root->getOrCreateFileSet("\x01"
+                                                                  "fuzz folder");
         Ref<workspace::DataFile> file = folder ? folder->getOrCreateDataFile("small") : nullptr;
         Ref<OutputStream> out = file ? file->openOutputStream() : nullptr;
         if (out)
             out->write(data.data(), 100);
     });
     if (root->getFileCount() > 0) {
-        attempt([&] { root->getFile(0)->rename("\x01" "fuzz renamed"); });
+        attempt([&] {
+            root->getFile(0)->rename("\x01"
+                                     "fuzz renamed");
+        });
         attempt([&] { root->getFile(root->getFileCount() - 1)->deleteFile(); });
         attempt([&] {
             Ref<OutputStream> out = root->getFile(0)->openOutputStream();

@@ -13,8 +13,8 @@ namespace olv::archives {
 namespace {
 
 using namespace stg;
-using testing::Bytes;
 using olv::testing::TempDir;
+using testing::Bytes;
 
 class StgAllocation : public ::testing::Test {
 protected:

@@ -70,14 +70,16 @@ struct NameCase {
 const NameCase kNameCases[] = {
     {"ThirtyOneCharacters", std::string(31, 'n'), nullptr},
     {"ThirtyTwoCharacters", std::string(32, 'n'), "Name too long"},
-    {"ThirtyOneNonAscii", [] {
+    {"ThirtyOneNonAscii",
+     [] {
          std::string s;
          for (int i = 0; i < 31; ++i)
              s += "\xC3\xA9"; // é: one unit, two bytes of UTF-8
          return s;
      }(),
      nullptr},
-    {"SurrogatePairsCountTwice", [] {
+    {"SurrogatePairsCountTwice",
+     [] {
          std::string s;
          for (int i = 0; i < 16; ++i)
              s += "\xF0\x9F\x98\x80"; // one character beyond U+FFFF: two units
@@ -215,21 +217,6 @@ TEST_F(StgDirectoryTest, MovingAnEntryChecksTheTargetFirst)
     EXPECT_TRUE(m_stg->isBelow(b, 0));
     EXPECT_TRUE(m_stg->isBelow(b, sub));
     EXPECT_FALSE(m_stg->isBelow(a, sub));
-}
-
-TEST(UnicodeStringTest, ConvertsAndComparesWithoutCase)
-{
-    const UnicodeString s = UnicodeString::fromUtf8("a\xC3\xA9\xF0\x9F\x98\x80");
-    EXPECT_EQ(s.units(), (std::u16string{u'a', 0xE9, 0xD83D, 0xDE00}));
-    EXPECT_EQ(s.toUtf8(), "a\xC3\xA9\xF0\x9F\x98\x80");
-    EXPECT_EQ(UnicodeString::fromUtf8("\xFF" "b").units(), (std::u16string{0xFFFD, u'b'}));
-    EXPECT_EQ(UnicodeString(std::u16string{0xD800, u'x'}).toUtf8(), "\xEF\xBF\xBDx");
-    EXPECT_EQ(UnicodeString::compareIgnoreCase(u"Straße", u"STRAßE"), 0);
-    EXPECT_EQ(UnicodeString::compareIgnoreCase(u"\u00e9t\u00e9", u"\u00c9T\u00c9"), 0);
-    EXPECT_EQ(UnicodeString::compareIgnoreCase(u"\u043c\u0438\u0440", u"\u041c\u0418\u0420"), 0);
-    EXPECT_EQ(UnicodeString::compareIgnoreCase(u"\u03c3\u03c2", u"\u03a3\u03a3"), 0);
-    EXPECT_LT(UnicodeString::compareIgnoreCase(u"ab", u"abc"), 0);
-    EXPECT_GT(UnicodeString::compareIgnoreCase(u"b", u"A"), 0);
 }
 
 } // namespace

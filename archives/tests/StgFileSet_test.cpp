@@ -13,8 +13,8 @@ namespace olv::archives {
 namespace {
 
 using namespace stg;
-using testing::Bytes;
 using olv::testing::TempDir;
+using testing::Bytes;
 
 // A tree of another storage whose files read as their own relative path.
 class SourceActions : public Extends<SourceActions, workspace::testing::TestActions> {
@@ -68,15 +68,16 @@ TEST_F(StgFileSetTest, ShowsStoragesAsFoldersAndStreamsAsFiles)
     testing::writeStream(docs.get(), "b", testing::pattern(5000));
     testing::writeStream(root(), "Top", testing::pattern(3));
     // A property entry is shown as a file; lock bytes and invalid entries are not.
-    for (auto [name, type] : {std::pair{"Property", kTypeProperty}, {"Lock", kTypeLockBytes}, {"Nothing", kTypeInvalid}})
+    for (auto [name, type] :
+         {std::pair{"Property", kTypeProperty}, {"Lock", kTypeLockBytes}, {"Nothing", kTypeInvalid}})
         m_stg->writableBytesAt(m_stg->getDirectory()->getEntry(m_stg->createStream(name, 0, 0)), 128)[kType] =
             static_cast<std::uint8_t>(type);
     reopen();
     EXPECT_EQ(root()->getDirName(), "Storage");
     EXPECT_EQ(root()->getPath(), "Storage");
     EXPECT_EQ(testing::listTree(root()),
-              (std::vector<std::string>{"Docs/", "Docs/Deeper/", "Docs/Deeper/leaf 10", "Docs/b 5000", "Property 0",
-                                        "Top 3"}));
+              (std::vector<std::string>{"Docs/", "Docs/Deeper/", "Docs/Deeper/leaf 10", "Docs/b 5000",
+                                        "Property 0", "Top 3"}));
     workspace::DataFile* leaf = root()->findDataFileByPath("/Docs/Deeper/leaf");
     ASSERT_TRUE(leaf);
     EXPECT_EQ(leaf->getPath(), "Storage/Docs/Deeper/leaf");
@@ -210,8 +211,8 @@ TEST_F(StgFileSetTest, MovingRelinksFilesAndFolders)
     Ref<workspace::DataFile> second = a->findDataFile("file");
     EXPECT_FALSE(b->moveDataFile(second.get()));
     reopen();
-    EXPECT_EQ(testing::listTree(root()), (std::vector<std::string>{"A/", "A/file 1", "B/", "B/sub/", "B/sub/deep 20",
-                                                                  "B/file 5000"}));
+    EXPECT_EQ(testing::listTree(root()),
+              (std::vector<std::string>{"A/", "A/file 1", "B/", "B/sub/", "B/sub/deep 20", "B/file 5000"}));
 }
 
 TEST_F(StgFileSetTest, CopyingInKeepsTheTreeOfTheSource)
@@ -232,7 +233,8 @@ TEST_F(StgFileSetTest, CopyingInKeepsTheTreeOfTheSource)
     EXPECT_EQ(testing::listTree(root()),
               (std::vector<std::string>{"x/", "x/y/", "x/y/same 9", "x/same 7", "same 9"}));
     const String text = "/x/y/same";
-    EXPECT_EQ(testing::readStream(root()->findDataFileByPath("/x/y/same")), Bytes(text.str().begin(), text.str().end()));
+    EXPECT_EQ(testing::readStream(root()->findDataFileByPath("/x/y/same")),
+              Bytes(text.str().begin(), text.str().end()));
 }
 
 TEST_F(StgFileSetTest, ReadOnlyFileRefusesChanges)
@@ -244,7 +246,10 @@ TEST_F(StgFileSetTest, ReadOnlyFileRefusesChanges)
     EXPECT_TRUE(file->isReadOnly());
     for (const auto& change : std::vector<std::function<void()>>{
              [&] { file->openOutputStream(); }, [&] { file->rename("x"); }, [&] { file->deleteFile(); },
-             [&] { root()->getOrCreateDataFile("new"); }, [&] { root()->getOrCreateFileSet("new"); }}) {
+             [&] { root()->getOrCreateDataFile("new"); },
+             [&] {
+                 root()->getOrCreateFileSet("new");
+             }}) {
         try {
             change();
             ADD_FAILURE() << "no exception";

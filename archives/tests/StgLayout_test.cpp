@@ -17,8 +17,8 @@
 namespace olv::archives {
 namespace {
 
-using testing::Bytes;
 using olv::testing::TempDir;
+using testing::Bytes;
 
 void put16(Bytes& b, std::size_t at, std::uint16_t v)
 {
@@ -149,8 +149,8 @@ TEST(StgLayout, RecordTypesShowTheHeaderAndTheRootEntry)
     Ref<ObjectVector> header =
         binformats::createRecordVector(records.header, std::span(file).subspan(0, 512), false);
     ASSERT_EQ(header->size(), 19);
-    EXPECT_EQ(header->getAs<ObjectPropValue>(3)->getValue(), 3);    // dll_version
-    EXPECT_EQ(header->getAs<ObjectPropValue>(15)->getValue(), 1);   // mini_fat_count
+    EXPECT_EQ(header->getAs<ObjectPropValue>(3)->getValue(), 3);  // dll_version
+    EXPECT_EQ(header->getAs<ObjectPropValue>(15)->getValue(), 1); // mini_fat_count
     Ref<ObjectVector> root =
         binformats::createRecordVector(records.dirEntry, std::span(file).subspan(1024, 128), false);
     ASSERT_EQ(root->size(), 15);
@@ -163,9 +163,9 @@ TEST(StgLayout, ClassesAreCreatedByName)
 {
     registerArchivesClasses();
     registerArchivesClasses();
-    for (const char* name : {"StgBase", "StgFat", "StgSectorChain", "StgStream", "StgStorage", "StgMiniFat",
-                             "StgDirectory", "ObjectStg", "StgDataFile", "StgFileSet", "RootStgFileSet",
-                             "ParserStg"}) {
+    for (const char* name :
+         {"StgBase", "StgFat", "StgSectorChain", "StgStream", "StgStorage", "StgMiniFat", "StgDirectory",
+          "ObjectStg", "StgDataFile", "StgFileSet", "RootStgFileSet", "ParserStg"}) {
         SCOPED_TRACE(name);
         Ref<Object> object = globalRuntime().createObject(name);
         ASSERT_TRUE(object);

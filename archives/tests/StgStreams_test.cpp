@@ -11,8 +11,8 @@ namespace olv::archives {
 namespace {
 
 using namespace stg;
-using testing::Bytes;
 using olv::testing::TempDir;
+using testing::Bytes;
 
 class StgStreamsTest : public ::testing::Test {
 protected:
@@ -49,7 +49,7 @@ const PlacementCase kPlacements[] = {
     {"OneByte", 1, true, 1},
     {"HundredBytes", 100, true, 2},
     {"BelowCutoff", 4095, true, 64},
-    {"AtCutoff", 4096, false, 9},   // the write ended on a unit boundary: one unit to spare
+    {"AtCutoff", 4096, false, 9}, // the write ended on a unit boundary: one unit to spare
     {"FiveThousand", 5000, false, 10},
     {"TenSectors", 5120, false, 11},
 };

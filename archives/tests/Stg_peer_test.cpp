@@ -18,9 +18,9 @@
 namespace olv::archives {
 namespace {
 
-using testing::Bytes;
 using olv::testing::runPeer;
 using olv::testing::TempDir;
+using testing::Bytes;
 
 using Tree = std::map<std::string, Bytes>; // "a/b" -> bytes; storages as "a/" with no bytes
 
@@ -107,8 +107,9 @@ void expectSameTree(const Tree& actual, const Tree& expected)
     EXPECT_EQ(namesOf(actual), namesOf(expected));
     for (const auto& [name, bytes] : expected) {
         auto it = actual.find(name);
-        if (it != actual.end())
+        if (it != actual.end()) {
             EXPECT_TRUE(it->second == bytes) << name;
+        }
     }
 }
 
@@ -119,7 +120,8 @@ Tree writeWithUs(const String& path, std::size_t bigSize)
     Ref<ObjectStg> stg = createStgFile(path);
     stg->setWritable(true);
     RootStgFileSet* root = testing::rootOf(stg);
-    const auto put = [&](workspace::FileSet* folder, const std::string& prefix, const char* name, Bytes data) {
+    const auto put = [&](workspace::FileSet* folder, const std::string& prefix, const char* name,
+                         Bytes data) {
         testing::writeStream(folder, name, data);
         tree[prefix + name] = std::move(data);
     };

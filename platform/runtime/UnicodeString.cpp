@@ -101,7 +101,8 @@ String UnicodeString::toUtf8() const
         const char16_t u = m_units[i];
         if (u >= 0xD800 && u <= 0xDBFF && i + 1 < m_units.size() && m_units[i + 1] >= 0xDC00 &&
             m_units[i + 1] <= 0xDFFF) {
-            out.appendCodePoint(0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(m_units[i + 1]) - 0xDC00));
+            out.appendCodePoint(0x10000 + ((char32_t(u) - 0xD800) << 10) +
+                                (char32_t(m_units[i + 1]) - 0xDC00));
             ++i;
         } else {
             // appendCodePoint turns a lone surrogate into U+FFFD.

@@ -32,7 +32,10 @@ public:
     static char16_t toUpper(char16_t c);
     // Unit by unit on the upper-cased units; a prefix sorts first. Negative, 0 or positive.
     static int compareIgnoreCase(std::u16string_view a, std::u16string_view b);
-    int compareToIgnoreCase(const UnicodeString& other) const { return compareIgnoreCase(m_units, other.m_units); }
+    int compareToIgnoreCase(const UnicodeString& other) const
+    {
+        return compareIgnoreCase(m_units, other.m_units);
+    }
 
 private:
     std::u16string m_units;

@@ -1,0 +1,209 @@
+// The compound-file engine writing and reading back a 200 MB file of 10,000 streams (100
+// storages of 100 streams, a tenth of them small enough for the mini stream), and reading
+// the same tree written by `gsf createole`, beside `gsf cat` of the same streams.
+#include "archives/ObjectStg.h"
+#include "archives/StgFileSet.h"
+
+#include "platform/runtime/FileBytes.h"
+#include "platform/runtime/FileSystem.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <random>
+#include <spawn.h>
+#include <stdexcept>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+using namespace olv;
+using namespace olv::archives;
+
+constexpr int kStorages = 100;
+constexpr int kStreamsPerStorage = 100;
+
+// Runs a program with its standard output sent to a file, in a folder; throws unless it
+// exits with 0.
+void run(std::vector<std::string> argv, const std::string& cwd, const std::string& stdoutPath)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> args;
+    for (auto& a : argv)
+        args.push_back(a.data());
+    args.push_back(nullptr);
+    const std::string here = std::filesystem::current_path().string();
+    std::filesystem::current_path(cwd);
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    std::filesystem::current_path(here);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        throw std::runtime_error("cannot start " + argv[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error(argv[0] + " failed");
+}
+
+struct Fixture {
+    std::filesystem::path dir;
+    std::vector<std::uint8_t> pool; // streams are slices of it
+    struct Entry {
+        std::string storage, name;
+        std::size_t offset, size;
+    };
+    std::vector<Entry> entries;
+    std::size_t totalBytes = 0;
+    std::string ours, theirs;
+
+    Fixture()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "olv-stg-bench-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("cannot make a temporary folder");
+        dir = pattern;
+        std::mt19937 rng(3);
+        pool.resize(1 << 20);
+        for (auto& b : pool)
+            b = static_cast<std::uint8_t>(rng());
+        for (int s = 0; s < kStorages; ++s)
+            for (int i = 0; i < kStreamsPerStorage; ++i) {
+                const std::size_t size = (i % 10 == 0) ? 200 + rng() % 3800 : 16000 + rng() % 14000;
+                entries.push_back(
+                    {"d" + std::to_string(s), "s" + std::to_string(i), rng() % (pool.size() - size), size});
+                totalBytes += size;
+            }
+        // The same tree as folders and files, for gsf.
+        const auto src = dir / "src";
+        for (const Entry& e : entries) {
+            std::filesystem::create_directories(src / e.storage);
+            writeFileAtomically((src / e.storage / e.name).string(),
+                                std::span(pool).subspan(e.offset, e.size));
+        }
+        ours = (dir / "ours.stg").string();
+        theirs = (dir / "gsf.ole").string();
+        std::vector<std::string> argv{"gsf", "createole", theirs};
+        for (int s = 0; s < kStorages; ++s)
+            argv.push_back("d" + std::to_string(s));
+        run(argv, src.string(), "/dev/null");
+        writeOurs();
+    }
+    ~Fixture()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+
+    void writeOurs() const
+    {
+        Ref<ObjectStg> stg = createStgFile(ours);
+        if (!stg)
+            throw std::runtime_error("cannot create " + ours);
+        stg->setWritable(true);
+        auto* root = stg->getAs<RootStgFileSet>(0);
+        Ref<workspace::FileSet> folder;
+        for (const Entry& e : entries) {
+            if (!folder || folder->getDirName() != String(e.storage))
+                folder = root->getOrCreateFileSet(e.storage);
+            Ref<OutputStream> out = folder->getOrCreateDataFile(e.name)->openOutputStream();
+            out->write(pool.data() + e.offset, static_cast<int>(e.size));
+            out->close();
+        }
+        // Released here: the memory file is written back to disk.
+    }
+
+    // Reads every stream of the file through the file set; answers the bytes read.
+    std::size_t readBack(const std::string& path) const
+    {
+        Ref<MemoryFile> file = globalFileSystem().openMapped(path, IMemMapFile::kRead);
+        Ref<ObjectStg> stg = openStgByteArray(nullptr, static_cast<IByteArray*>(file.get()));
+        auto* root = stg->getAs<RootStgFileSet>(0);
+        std::vector<std::uint8_t> buffer(64 << 10);
+        std::size_t total = 0;
+        for (const Entry& e : entries) {
+            workspace::DataFile* data = root->findFileSet(e.storage)->findDataFile(e.name);
+            Ref<InputStream> in = data->openInputStream();
+            for (int n; (n = in->read(buffer.data(), static_cast<int>(buffer.size()))) > 0;)
+                total += static_cast<std::size_t>(n);
+        }
+        return total;
+    }
+};
+
+Fixture& fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+void report(benchmark::State& state)
+{
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fixture().totalBytes));
+    state.counters["MB"] = static_cast<double>(fixture().totalBytes) / 1e6;
+}
+
+void StgWrite10kStreams(benchmark::State& state)
+{
+    for (auto _ : state)
+        fixture().writeOurs();
+    report(state);
+}
+
+void StgReadBackOwnFile(benchmark::State& state)
+{
+    for (auto _ : state)
+        if (fixture().readBack(fixture().ours) != fixture().totalBytes)
+            state.SkipWithError("bytes read differ");
+    report(state);
+}
+
+void StgReadGsfFile(benchmark::State& state)
+{
+    for (auto _ : state)
+        if (fixture().readBack(fixture().theirs) != fixture().totalBytes)
+            state.SkipWithError("bytes read differ");
+    report(state);
+}
+
+// `gsf cat` of every stream in one run, output to a file of its own.
+void GsfCat(benchmark::State& state, const std::string& path)
+{
+    const Fixture& f = fixture();
+    std::vector<std::string> argv{"gsf", "cat", path};
+    for (const Fixture::Entry& e : f.entries)
+        argv.push_back(e.storage + "/" + e.name);
+    const std::string out = (f.dir / "cat.out").string();
+    for (auto _ : state)
+        run(argv, f.dir.string(), out);
+    if (std::filesystem::file_size(out) != f.totalBytes)
+        state.SkipWithError("gsf cat gave another byte count");
+    report(state);
+}
+
+void GsfCatGsfFile(benchmark::State& state)
+{
+    GsfCat(state, fixture().theirs);
+}
+
+void GsfCatOwnFile(benchmark::State& state)
+{
+    GsfCat(state, fixture().ours);
+}
+
+} // namespace
+
+BENCHMARK(StgWrite10kStreams)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(StgReadBackOwnFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(StgReadGsfFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(GsfCatGsfFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(GsfCatOwnFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK_MAIN();
