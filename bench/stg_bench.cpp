@@ -47,11 +47,19 @@ void run(std::vector<std::string> argv, const std::string& cwd, const std::strin
     std::filesystem::current_path(here);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0)
-        throw std::runtime_error("cannot start " + argv[0]);
+        throw std::runtime_error(std::string("cannot start ").append(argv[0]));
     int status = 0;
     waitpid(pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error(argv[0] + " failed");
+        throw std::runtime_error(std::string(argv[0]).append(" failed"));
+}
+
+// "d17", "s3": built by appending, which GCC 12 does not mistake for an overlapping copy.
+std::string named(char prefix, int n)
+{
+    std::string name(1, prefix);
+    name += std::to_string(n);
+    return name;
 }
 
 struct Fixture {
@@ -78,8 +86,7 @@ struct Fixture {
         for (int s = 0; s < kStorages; ++s)
             for (int i = 0; i < kStreamsPerStorage; ++i) {
                 const std::size_t size = (i % 10 == 0) ? 200 + rng() % 3800 : 16000 + rng() % 14000;
-                entries.push_back(
-                    {"d" + std::to_string(s), "s" + std::to_string(i), rng() % (pool.size() - size), size});
+                entries.push_back({named('d', s), named('s', i), rng() % (pool.size() - size), size});
                 totalBytes += size;
             }
         // The same tree as folders and files, for gsf.
@@ -93,7 +100,7 @@ struct Fixture {
         theirs = (dir / "gsf.ole").string();
         std::vector<std::string> argv{"gsf", "createole", theirs};
         for (int s = 0; s < kStorages; ++s)
-            argv.push_back("d" + std::to_string(s));
+            argv.push_back(named('d', s));
         run(argv, src.string(), "/dev/null");
         writeOurs();
     }
@@ -107,7 +114,7 @@ struct Fixture {
     {
         Ref<ObjectStg> stg = createStgFile(ours);
         if (!stg)
-            throw std::runtime_error("cannot create " + ours);
+            throw std::runtime_error(std::string("cannot create ").append(ours));
         stg->setWritable(true);
         auto* root = stg->getAs<RootStgFileSet>(0);
         Ref<workspace::FileSet> folder;
@@ -180,7 +187,7 @@ void GsfCat(benchmark::State& state, const std::string& path)
     const Fixture& f = fixture();
     std::vector<std::string> argv{"gsf", "cat", path};
     for (const Fixture::Entry& e : f.entries)
-        argv.push_back(e.storage + "/" + e.name);
+        argv.push_back(std::string(e.storage).append("/").append(e.name));
     const std::string out = (f.dir / "cat.out").string();
     for (auto _ : state)
         run(argv, f.dir.string(), out);
