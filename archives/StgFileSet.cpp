@@ -165,17 +165,18 @@ void StgFileSetType::deleteFile(DataFile* file)
     stgFile->setEntryIndex(-1);
 }
 
-void StgFileSetType::deleteDirectory(FileSet* set)
+bool StgFileSetType::deleteDirectory(FileSet* set)
 {
     auto* stgSet = dynamic_cast<StgFileSet*>(set);
     if (!stgSet || stgSet->getEntryIndex() <= 0 || set->getFileCount() > 0 || set->getFileSetCount() > 0)
-        return;
+        return false;
     // Entries the workspace does not show (lock bytes, names it could not show) keep the
     // storage: they are not deleted unseen.
     if (stg().getEntryInt(stgSet->getEntryIndex(), stg::kChild) >= 0)
-        return;
+        return false;
     writable().removeEntry(stgSet->getEntryIndex(), storageOf(set->getParent()));
     stgSet->setEntryIndex(-1);
+    return true;
 }
 
 Ref<InputStream> StgFileSetType::openInputStream(DataFile* file)

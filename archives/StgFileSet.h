@@ -87,7 +87,7 @@ public:
     bool hasDiskChildren(workspace::FileSet*) override { return false; }
     bool expand(workspace::FileSet*) override { return false; }
     void refresh(workspace::FileSet*) override {}
-    void deleteDirectory(workspace::FileSet* set) override;
+    bool deleteDirectory(workspace::FileSet* set) override;
     Ref<workspace::FileSet> createFileSet(const String& name, workspace::FileSet* parent) override;
     Ref<workspace::DataFile> createDataFile(const String& name, workspace::FileSet* parent) override;
     bool moveFileSet(workspace::FileSet* target, workspace::FileSet* set) override;

@@ -146,7 +146,7 @@ TEST_F(StgFileSetTest, DeletingRemovesEntriesAndEmptyFoldersOnly)
     Ref<workspace::FileSet> folder = root()->getOrCreateFileSet("Folder");
     Ref<workspace::DataFile> inner = testing::writeStream(folder.get(), "inner", testing::pattern(6000));
     Ref<workspace::DataFile> top = testing::writeStream(root(), "top", testing::pattern(10));
-    folder->getFileSetActions()->deleteDirectory(folder.get());
+    EXPECT_FALSE(folder->getFileSetActions()->deleteDirectory(folder.get()));
     EXPECT_EQ(entryOf(folder.get()), 1);
     const std::int64_t size = m_stg->getDataSize();
     inner->deleteFile();
@@ -155,7 +155,7 @@ TEST_F(StgFileSetTest, DeletingRemovesEntriesAndEmptyFoldersOnly)
     EXPECT_FALSE(inner->openInputStream());
     EXPECT_FALSE(inner->openOutputStream());
     folder->removeDataFile(inner.get());
-    folder->getFileSetActions()->deleteDirectory(folder.get());
+    EXPECT_TRUE(folder->getFileSetActions()->deleteDirectory(folder.get()));
     EXPECT_EQ(entryOf(folder.get()), -1);
     EXPECT_FALSE(folder->exists());
     root()->removeFileSet(folder.get());
@@ -172,7 +172,7 @@ TEST_F(StgFileSetTest, FolderWithEntriesTheWorkspaceDoesNotShowIsKept)
     Ref<workspace::FileSet> folder = root()->getOrCreateFileSet("Folder");
     const int lock = m_stg->createStream("Lock", entryOf(folder.get()), 0);
     m_stg->writableBytesAt(m_stg->getDirectory()->getEntry(lock), 128)[kType] = kTypeLockBytes;
-    folder->getFileSetActions()->deleteDirectory(folder.get());
+    EXPECT_FALSE(folder->getFileSetActions()->deleteDirectory(folder.get()));
     EXPECT_EQ(entryOf(folder.get()), 1);
 }
 
