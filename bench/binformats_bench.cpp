@@ -1,5 +1,6 @@
 // The byte-array cursor reading 100 million dwords, and the inflating stream reading a 100 MB
 // deflate stream, beside `gzip -dc` decompressing the same data in the same run.
+#include "bench/BenchTool.h"
 #include "binformats/DecoderInput.h"
 #include "binformats/ParserByteArray.h"
 
@@ -8,16 +9,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <random>
-#include <spawn.h>
 #include <stdexcept>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -51,28 +46,6 @@ void CursorReadDwords(benchmark::State& state)
         static_cast<double>(kDwords) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-// Runs a program with its standard output sent to a file; throws unless it exits with 0.
-void run(const std::vector<std::string>& argv, const std::string& stdoutPath)
-{
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<char*> args;
-    std::vector<std::string> copy = argv;
-    for (auto& a : copy)
-        args.push_back(a.data());
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
-        throw std::runtime_error("cannot start " + argv[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error(argv[0] + " failed");
-}
-
 // 100 MB of text-like data, and its GZIP file made by gzip -6, in a temporary folder.
 struct GzipFixture {
     std::filesystem::path dir;
@@ -99,7 +72,7 @@ struct GzipFixture {
         const auto plain = dir / "data";
         olv::writeFileAtomically(plain.string(), std::vector<std::uint8_t>(text.begin(), text.end()));
         gz = dir / "data.gz";
-        run({"gzip", "-6", "-n", "-c", plain.string()}, gz.string());
+        olv::bench::runToolOrThrow({"gzip", "-6", "-n", "-c", plain.string()}, gz.string());
         const std::vector<std::uint8_t> file = olv::readFileBytes(gz.string());
         // -n writes the fixed 10-byte header of RFC 1952 and no name.
         member = std::make_shared<const std::vector<std::uint8_t>>(file.begin() + 10, file.end());
@@ -139,7 +112,7 @@ void GzipDc(benchmark::State& state)
 {
     GzipFixture& f = fixture();
     for (auto _ : state)
-        run({"gzip", "-dc", f.gz.string()}, "/dev/null");
+        olv::bench::runToolOrThrow({"gzip", "-dc", f.gz.string()});
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kInflatedSize));
 }
 

@@ -7,6 +7,7 @@
 //
 // Needs unzip, clang and Debian's python3 with pygments (scripts/setup installs them).
 #include "PeerCorpus.h"
+#include "bench/BenchTool.h"
 
 #include "parsing/CodeTokenizers.h"
 
@@ -16,43 +17,14 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <fcntl.h>
 #include <filesystem>
-#include <spawn.h>
 #include <stdexcept>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
 using namespace olv;
 using namespace olv::parsing;
 namespace peer = olv::parsing::testing;
-
-// Runs a program with standard output and error sent to /dev/null; throws unless it exits with 0.
-void runQuietly(const std::vector<std::string>& argv)
-{
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> copy = argv;
-    std::vector<char*> args;
-    for (auto& a : copy)
-        args.push_back(a.data());
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
-        throw std::runtime_error("cannot start " + argv[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error(argv[0] + " failed");
-}
 
 struct Corpus {
     std::vector<std::string> paths;
@@ -76,7 +48,7 @@ struct JavaCorpus : Corpus {
         if (!mkdtemp(pattern.data()))
             throw std::runtime_error("cannot make a temporary folder");
         dir = pattern;
-        runQuietly({"unzip", "-q", peer::kJdkSourceZip, "*.java", "-d", dir.string()});
+        bench::runToolOrThrow({"unzip", "-q", peer::kJdkSourceZip, "*.java", "-d", dir.string()});
         for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
             if (e.is_regular_file() && e.path().extension() == ".java")
                 add(e.path().string());
@@ -114,7 +86,8 @@ HeaderCorpus& headerCorpus(int index)
     return corpora[static_cast<std::size_t>(index)];
 }
 
-template <class T> void tokenizeAll(benchmark::State& state, const Corpus& corpus)
+template <class T>
+void tokenizeAll(benchmark::State& state, const Corpus& corpus)
 {
     std::int64_t tokens = 0;
     for (auto _ : state) {
@@ -137,7 +110,7 @@ void timePeer(benchmark::State& state, const Corpus& corpus, const std::vector<s
 {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        runQuietly(argv);
+        bench::runToolOrThrow(argv);
         state.SetIterationTime(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }

@@ -3,22 +3,17 @@
 // the same tree written by `gsf createole`, beside `gsf cat` of the same streams.
 #include "archives/ObjectStg.h"
 #include "archives/StgFileSet.h"
+#include "bench/BenchTool.h"
 
 #include "platform/runtime/FileBytes.h"
 #include "platform/runtime/FileSystem.h"
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
 #include <filesystem>
 #include <random>
-#include <spawn.h>
 #include <stdexcept>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -27,32 +22,6 @@ using namespace olv::archives;
 
 constexpr int kStorages = 100;
 constexpr int kStreamsPerStorage = 100;
-
-// Runs a program with its standard output sent to a file, in a folder; throws unless it
-// exits with 0.
-void run(std::vector<std::string> argv, const std::string& cwd, const std::string& stdoutPath)
-{
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> args;
-    for (auto& a : argv)
-        args.push_back(a.data());
-    args.push_back(nullptr);
-    const std::string here = std::filesystem::current_path().string();
-    std::filesystem::current_path(cwd);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    std::filesystem::current_path(here);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
-        throw std::runtime_error(std::string("cannot start ").append(argv[0]));
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error(std::string(argv[0]).append(" failed"));
-}
 
 // "d17", "s3": built by appending, which GCC 12 does not mistake for an overlapping copy.
 std::string named(char prefix, int n)
@@ -101,7 +70,7 @@ struct Fixture {
         std::vector<std::string> argv{"gsf", "createole", theirs};
         for (int s = 0; s < kStorages; ++s)
             argv.push_back(named('d', s));
-        run(argv, src.string(), "/dev/null");
+        olv::bench::runToolOrThrow(argv, "/dev/null", src.string());
         writeOurs();
     }
     ~Fixture()
@@ -190,7 +159,7 @@ void GsfCat(benchmark::State& state, const std::string& path)
         argv.push_back(std::string(e.storage).append("/").append(e.name));
     const std::string out = (f.dir / "cat.out").string();
     for (auto _ : state)
-        run(argv, f.dir.string(), out);
+        olv::bench::runToolOrThrow(argv, out, f.dir.string());
     if (std::filesystem::file_size(out) != f.totalBytes)
         state.SkipWithError("gsf cat gave another byte count");
     report(state);

@@ -2,6 +2,7 @@
 // for i686), repeated to 100 MB. Our decoder alone and with a text line per instruction,
 // capstone with its text, and objdump on the same bytes; the ratios to the others follow the
 // table. Run by hand from the release build: out/release/bench/x86_decoder_bench
+#include "bench/BenchTool.h"
 #include "native/DisassemblyWriter.h"
 #include "native/X86Decoder.h"
 
@@ -30,27 +31,6 @@ const char* const kRuntimeDir = "/usr/lib/gcc/i686-w64-mingw32/12-win32/";
 const char* const kDlls[] = {"libstdc++-6.dll", "libgfortran-5.dll",  "libquadmath-0.dll",
                              "libgomp-1.dll",   "libgcc_s_dw2-1.dll", "libobjc-4.dll"};
 
-// Runs a program without a shell; its standard output goes to `outFd` (or stays ours when -1).
-int run(const std::vector<std::string>& argv, int outFd = -1)
-{
-    std::vector<char*> args;
-    for (const auto& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (outFd >= 0)
-        posix_spawn_file_actions_adddup2(&actions, outFd, 1);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
-        throw std::runtime_error("cannot start " + argv[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 struct Code {
     std::string dir;
     std::string path; // the 100 MB as a file, for objdump
@@ -71,8 +51,8 @@ const Code& code()
         std::vector<std::uint8_t> text;
         for (const char* dll : kDlls) {
             const std::string out = c.dir + "/" + dll + ".text";
-            if (run({"i686-w64-mingw32-objcopy", "-O", "binary", "--only-section=.text",
-                     std::string(kRuntimeDir) + dll, out}) != 0)
+            if (olv::bench::runTool({"i686-w64-mingw32-objcopy", "-O", "binary", "--only-section=.text",
+                                     std::string(kRuntimeDir) + dll, out}) != 0)
                 throw std::runtime_error(std::string("objcopy failed on ") + dll);
             std::ifstream in(out, std::ios::binary);
             text.insert(text.end(), std::istreambuf_iterator<char>(in), {});
