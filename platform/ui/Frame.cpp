@@ -55,6 +55,22 @@ Qt::ToolBarArea toolBarAreaOf(const String& constraint)
     return Qt::TopToolBarArea;
 }
 
+String constraintOfToolBarArea(Qt::ToolBarArea area, const String& placed)
+{
+    switch (area) {
+    case Qt::BottomToolBarArea:
+        return JBorderLayout::SOUTH;
+    case Qt::RightToolBarArea:
+        return JBorderLayout::EAST;
+    case Qt::LeftToolBarArea:
+        return JBorderLayout::WEST;
+    case Qt::TopToolBarArea:
+        return JBorderLayout::NORTH;
+    default:
+        return placed;
+    }
+}
+
 bool isCenter(const String& constraint)
 {
     return constraint.isEmpty() || constraint.equalsIgnoreCase(JBorderLayout::CENTER);
@@ -287,9 +303,14 @@ void JFrame::remove(Component* component)
 
 String JFrame::getConstraint(Component* component) const
 {
-    for (const Child& c : m_children)
-        if (c.component.get() == component)
-            return c.constraint;
+    for (const Child& c : m_children) {
+        if (c.component.get() != component)
+            continue;
+        // A toolbar the user dragged to another side is where it now stands.
+        if (auto* bar = qobject_cast<QToolBar*>(c.container); bar && bar->parentWidget() == window())
+            return constraintOfToolBarArea(window()->toolBarArea(bar), c.constraint);
+        return c.constraint;
+    }
     return {};
 }
 
