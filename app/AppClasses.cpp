@@ -1,0 +1,14 @@
+#include "app/AppClasses.h"
+
+#include "app/HarboSettings.h"
+#include "app/WebSiteSettings.h"
+
+namespace olv::app {
+
+void registerAppClasses()
+{
+    HarboSettings::registerClass();
+    registerClass<WebSiteSettings>();
+}
+
+} // namespace olv::app

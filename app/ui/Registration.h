@@ -1,0 +1,12 @@
+// The registration hub of the main window's build: every subsystem's classes, handlers,
+// viewers and actions, in the fixed order on which the registries' choices rest.
+#pragma once
+
+namespace olv::app {
+
+// The platform's own classes (runtime, window library, networking); before anything else.
+void registerPlatformClasses();
+// Every subsystem's registrations, in order; a second call changes nothing.
+void registerActionProviders();
+
+} // namespace olv::app
