@@ -241,10 +241,12 @@ TEST_F(MainWindow, ShowsTitleMenusToolbarAndReady)
     for (int i = 0; i < toolBar->getItemCount(); ++i) {
         const ToolbarRow& row = kToolbar[i];
         EXPECT_EQ(toolBar->getItemId(i), row.id) << i;
-        if (row.tooltip)
+        if (row.tooltip) {
             EXPECT_EQ(buttons[i]->toolTip().toStdString(), row.tooltip) << i;
-        if (!buttons[i]->isSeparator())
+        }
+        if (!buttons[i]->isSeparator()) {
             EXPECT_FALSE(buttons[i]->icon().isNull()) << i;
+        }
     }
     EXPECT_FALSE(toolBar->isItemEnabled(ID_PRINT));
     EXPECT_TRUE(toolBar->isItemEnabled(ID_NEW_WORKSPACE));
