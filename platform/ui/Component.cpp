@@ -211,15 +211,23 @@ void JComponent::fireComponentActivated()
     m_componentListeners.forEach([&](ComponentListener& l) { l.componentActivated(eventSource()); });
 }
 
-JContainer::JContainer()
+JContainer::JContainer() : JContainer(new QWidget) {}
+
+JContainer::JContainer(QWidget* w)
 {
-    auto* w = new QWidget;
     auto* grid = new QGridLayout(w);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);
     grid->setRowStretch(1, 1);
     grid->setColumnStretch(1, 1);
     setWidget(w);
+}
+
+void JContainer::setGaps(int hgap, int vgap)
+{
+    auto* grid = static_cast<QGridLayout*>(getWidget()->layout());
+    grid->setHorizontalSpacing(hgap);
+    grid->setVerticalSpacing(vgap);
 }
 
 Ref<Object> holderOf(Component* component)

@@ -137,6 +137,10 @@ public:
     int getComponentCount() const { return static_cast<int>(m_children.size()); }
 
 protected:
+    // Lays out the children on a widget of the subclass's own (a dialog window, say).
+    explicit JContainer(QWidget* widget);
+    void setGaps(int hgap, int vgap);
+
     struct Child {
         Ref<Object> holder; // keeps the component (and what controls it) alive
         Ref<Component> component;

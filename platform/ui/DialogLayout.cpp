@@ -4,7 +4,10 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/TabSheet.h"
 
+#include <algorithm>
+
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -15,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -37,10 +41,89 @@ JFormContainer::JFormContainer()
     setWidget(form);
 }
 
+JFormContainer::JFormContainer(const String& frameTitle, int style)
+{
+    QWidget* form = nullptr;
+    if (style == 0) {
+        form = new QGroupBox(toQString(frameTitle));
+    } else {
+        auto* box = new QFrame;
+        box->setFrameShape(QFrame::Box);
+        form = box;
+    }
+    form->setFont(Font("MS Sans Serif", Font::PLAIN, 9).toQFont());
+    setWidget(form);
+}
+
+int JFormContainer::addFrame(const String& title, int style)
+{
+    auto nested = make<JFormContainer>(title, style);
+    return addComponent(nested.get());
+}
+
+JFormContainer* JFormContainer::getFrame(int index) const
+{
+    return dynamic_cast<JFormContainer*>(objectOf(item(index).component.get()));
+}
+
+void JFormContainer::setComponentProps(int index, bool tabStop, bool group, bool border)
+{
+    Item& it = item(index);
+    if (tabStop)
+        it.widget->setFocusPolicy(Qt::StrongFocus);
+    else if (it.widget->focusPolicy() & Qt::TabFocus)
+        it.widget->setFocusPolicy(Qt::ClickFocus);
+    if (it.groupStart != group) {
+        it.groupStart = group;
+        regroupRadioButtons();
+    }
+    setBorder(index, border);
+}
+
+void JFormContainer::setBorder(int index, bool border)
+{
+    QWidget* w = item(index).widget;
+    if (auto* field = qobject_cast<QLineEdit*>(w)) {
+        field->setFrame(border);
+    } else if (auto* frame = qobject_cast<QFrame*>(w)) {
+        frame->setFrameShape(border ? QFrame::Box : QFrame::NoFrame);
+        frame->setFrameShadow(QFrame::Plain);
+    }
+    w->setProperty("olvBorder", border);
+}
+
+void JFormContainer::regroupRadioButtons()
+{
+    for (const QPointer<QObject>& g : m_buttonGroups)
+        delete g.data();
+    m_buttonGroups.clear();
+    const bool grouped =
+        std::any_of(m_items.begin(), m_items.end(), [](const Item& i) { return i.groupStart; });
+    QButtonGroup* current = nullptr;
+    for (Item& it : m_items) {
+        if (it.groupStart)
+            current = nullptr;
+        auto* radio = qobject_cast<QRadioButton*>(it.widget);
+        if (!radio)
+            continue;
+        // Without any group marks every radio button of the form is one group, as Qt has it.
+        radio->setAutoExclusive(!grouped);
+        if (!grouped)
+            continue;
+        if (!current) {
+            current = new QButtonGroup(getWidget());
+            m_buttonGroups.emplace_back(current);
+        }
+        current->addButton(radio);
+    }
+}
+
 int JFormContainer::addItem(Kind kind, QWidget* widget, int actionId)
 {
     widget->setParent(getWidget());
     m_items.push_back(Item{kind, widget, {}, false, actionId, nullptr, nullptr});
+    if (kind == Kind::RadioButton && !m_buttonGroups.empty())
+        regroupRadioButtons();
     const int index = static_cast<int>(m_items.size()) - 1;
     if (auto* button = qobject_cast<QPushButton*>(widget))
         QObject::connect(button, &QPushButton::clicked, [this, index] {
@@ -328,8 +411,17 @@ Dimension JFormContainer::doLayout()
         bottom = std::max(bottom, it.bounds.y + it.bounds.height);
     }
     const int width = leftRight + (rightWidth > 0 ? kMargin + rightWidth : kMargin);
-    const int height = bottom + kMargin;
+    int height = bottom + kMargin;
+    if (m_heightItem >= 0 && m_heightItem < getItemCount()) {
+        const Rectangle& last = m_items[static_cast<std::size_t>(m_heightItem)].bounds;
+        height = last.y + last.height + kMargin;
+    } else if (m_height > 0) {
+        height = m_height;
+    }
+    m_laidOutHeight = height;
     for (const Item& it : m_items) {
+        if (JFormContainer* nested = dynamic_cast<JFormContainer*>(objectOf(it.component.get())))
+            nested->doLayout();
         const int x = it.bounds.x < 0 ? width + it.bounds.x - it.bounds.width : it.bounds.x;
         const Dimension pos = dialogUnitsToPixels(x, it.bounds.y);
         const Dimension size = dialogUnitsToPixels(it.bounds.width, it.bounds.height);
@@ -486,6 +578,50 @@ void DialogLayout::beforeShow()
     m_form->doLayout();
 }
 
+void DialogLayout::setDialogHeightUpTo(int item)
+{
+    m_form->setHeightUpTo(item);
+    fitToForm();
+}
+
+void DialogLayout::setDialogHeight(int height)
+{
+    m_form->setHeight(height);
+    fitToForm();
+}
+
+void DialogLayout::fitToForm()
+{
+    if (!m_dialog)
+        return;
+    m_form->doLayout();
+    m_dialog->adjustSize();
+}
+
+void DialogLayout::setOffset(int x, int y, int margin)
+{
+    m_offset = std::array<int, 3>{x, y, margin};
+}
+
+void DialogLayout::applyOffset()
+{
+    QWidget* owner = m_dialog->parentWidget() ? m_dialog->parentWidget()->window() : nullptr;
+    if (!m_offset || !owner)
+        return;
+    const auto [x, y, margin] = *m_offset;
+    const Dimension offset = m_form->dialogUnitsToPixels(x, y);
+    const Dimension keep = m_form->dialogUnitsToPixels(margin, margin);
+    QPoint pos = owner->geometry().topLeft() + QPoint(offset.width, offset.height);
+    if (QScreen* screen = owner->screen()) {
+        const QRect area =
+            screen->availableGeometry().adjusted(keep.width, keep.height, -keep.width, -keep.height);
+        const QSize size = m_dialog->frameGeometry().size();
+        pos.setX(std::max(area.left(), std::min(pos.x(), area.right() + 1 - size.width())));
+        pos.setY(std::max(area.top(), std::min(pos.y(), area.bottom() + 1 - size.height())));
+    }
+    m_dialog->move(pos);
+}
+
 void DialogLayout::invalidateLayout()
 {
     if (m_dialog)
@@ -507,6 +643,7 @@ int DialogLayout::doModal()
     if (focus >= 0 && focus < m_form->getItemCount())
         m_form->getItemWidget(focus)->setFocus();
     m_dialog->adjustSize();
+    applyOffset();
 
     const Ref<Object> keep = keepAlive(this);
     m_hookError = nullptr;
@@ -537,6 +674,8 @@ void DialogLayout::doBrowse()
     beforeShow();
     updateData(false);
     m_dialog->setModal(false);
+    m_dialog->adjustSize();
+    applyOffset();
     m_dialog->show();
 }
 

@@ -10,7 +10,9 @@
 
 #include <QDialog>
 
+#include <array>
 #include <exception>
+#include <optional>
 
 namespace olv::ui {
 
@@ -36,6 +38,8 @@ public:
     static constexpr int kMargin = 7; // dialog units around the items
 
     JFormContainer();
+    // The nested form of a frame: titled (style 0) or a plain bordered box.
+    JFormContainer(const String& frameTitle, int style);
 
     void setTitle(const String& title) { m_title = title; }
     const String& getTitle() const { return m_title; }
@@ -57,6 +61,18 @@ public:
     int addComponent(const String& className, bool border = false);
     int addComponent(Component* component, bool border = false);
 
+    // A nested form inside a titled frame (style 0) or a plain bordered box (style 1); its own
+    // items are added through getFrame().
+    int addFrame(const String& title, int style = 0);
+    // The nested form of a frame item, or none for any other item.
+    JFormContainer* getFrame(int item) const;
+
+    // Keyboard and look of an item: whether Tab stops at it, whether it starts a group (the
+    // radio buttons from one group start to the next are exclusive among themselves), and
+    // whether it has a border.
+    void setComponentProps(int item, bool tabStop, bool group, bool border);
+    void setBorder(int item, bool border = true);
+
     int getItemCount() const { return static_cast<int>(m_items.size()); }
     Kind getItemKind(int item) const;
     QWidget* getItemWidget(int item) const;
@@ -72,10 +88,28 @@ public:
     void alignBelow(int item, int reference, int gap);
     void alignRight(int item, int reference, int gap);
     void alignAbove(int item, int reference, int gap);
+    // The space kept around the items, in dialog units.
     Insets getMargins() const { return {kMargin, kMargin, kMargin, kMargin}; }
+    // Ends the form just below an item (plus the bottom margin); the items below are cut off.
+    // -1 shows the whole form again.
+    void setHeightUpTo(int item)
+    {
+        m_heightItem = item;
+        m_height = -1;
+    }
+    // A fixed height in dialog units; -1 for the height the items need.
+    void setHeight(int height)
+    {
+        m_height = height;
+        m_heightItem = -1;
+    }
+    // The height of the last layout, in dialog units.
+    int getHeight() const { return m_laidOutHeight; }
     // Gives every item its place; unplaced items flow down the left, OK and Cancel go to the
     // top right. Answers the form's size in pixels.
     Dimension doLayout();
+    // The size the laid-out items need, in pixels.
+    Dimension getPreferredSize() override { return doLayout(); }
     Dimension dialogUnitsToPixels(int x, int y) const;
 
     String getText(int item) const;
@@ -104,8 +138,10 @@ private:
         int actionId = 0;
         Ref<Object> holder;
         Ref<Component> component;
+        bool groupStart = false;
     };
     int addItem(Kind kind, QWidget* widget, int actionId = 0);
+    void regroupRadioButtons();
     const Item& item(int index) const;
     Item& item(int index);
     Dimension defaultSize(const Item& item) const;
@@ -113,6 +149,10 @@ private:
     std::vector<Item> m_items;
     String m_title;
     int m_focusItem = -1;
+    int m_heightItem = -1;
+    int m_height = -1;
+    int m_laidOutHeight = 0;
+    std::vector<QPointer<QObject>> m_buttonGroups;
 };
 
 class DialogLayout : public Extends<DialogLayout, CodeObject> {
@@ -155,6 +195,14 @@ public:
     void add(int item, const String& text) { m_form->add(item, text); }
     void setEnabled(int item, bool enabled) { m_form->setEnabled(item, enabled); }
     void setVisible(int item, bool visible) { m_form->setItemVisible(item, visible); }
+    // Cuts the dialog's height to end below an item; setDialogHeight puts back a height kept
+    // from getDialogHeight (dialog units), -1 the full one. A shown dialog follows at once.
+    void setDialogHeightUpTo(int item);
+    void setDialogHeight(int height);
+    int getDialogHeight() const { return m_form->getHeight(); }
+    // Opens the dialog (x, y) dialog units from the top-left corner of the window it belongs
+    // to, kept at least `margin` dialog units inside the screen.
+    void setOffset(int x, int y, int margin);
 
     QDialog* dialog() const { return m_dialog; }
 
@@ -167,7 +215,10 @@ protected:
 
 private:
     void build();
+    void applyOffset();
+    void fitToForm();
     Ref<JFormContainer> m_form;
+    std::optional<std::array<int, 3>> m_offset;
     QPointer<QDialog> m_dialog;
     bool m_okCancelHidden = false;
     std::exception_ptr m_hookError;

@@ -2,6 +2,8 @@
 
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace olv::ui {
 
 JSplitter::JSplitter() : m_rowsSplitter(new QSplitter(Qt::Vertical))
@@ -136,6 +138,29 @@ void JSplitter::rebuild()
         }
         m_rowsSplitter->setSizes(heights);
     }
+}
+
+void JSplitter::paneScrolled(Object* pane, int topRow, int leftColumn)
+{
+    if (m_syncing || !pane)
+        return;
+    const auto from = std::find_if(m_panes.begin(), m_panes.end(),
+                                   [&](const auto& p) { return objectOf(p.second.component.get()) == pane; });
+    if (from == m_panes.end())
+        return;
+    const auto [row, column] = from->first;
+    m_syncing = true;
+    for (const auto& [place, p] : m_panes) {
+        if (place == from->first || (place.first != row && place.second != column))
+            continue;
+        auto* other = findInterface<IScrollPane>(objectOf(p.component.get()));
+        if (!other)
+            continue;
+        const int top = place.first == row ? topRow : other->getScrollTopRow();
+        const int left = place.second == column ? leftColumn : other->getScrollLeftColumn();
+        other->scrollTo(top, left);
+    }
+    m_syncing = false;
 }
 
 } // namespace olv::ui

@@ -25,6 +25,19 @@ struct IScrollContainer : Interface {
     virtual void paneScrolled(Object* pane, int topRow, int leftColumn) = 0;
 };
 
+// A pane that scrolls in rows and columns and can follow its neighbours: panes of one row of
+// the splitter share their top row, panes of one column their left column.
+struct IScrollPane : Interface {
+    static constexpr Guid IID = Guid::parse("5d0c1a01-7f21-4c3e-8a10-0e5b7a000153");
+    static constexpr const char* s_interfaceName = "IScrollPane";
+    virtual int getScrollTopRow() = 0;
+    virtual int getScrollLeftColumn() = 0;
+    // Scrolls without telling the container (it asked for it).
+    virtual void scrollTo(int topRow, int leftColumn) = 0;
+    // The container told of the pane's own scrolling; none stops it.
+    virtual void setScrollContainer(IScrollContainer* container) = 0;
+};
+
 struct ISplitter : Interface {
     static constexpr Guid IID = Guid::parse("5d0c1a01-7f21-4c3e-8a10-0e5b7a000152");
     static constexpr const char* s_interfaceName = "ISplitter";
@@ -58,7 +71,9 @@ public:
     void setPane(int row, int column, Component* pane) override;
     Component* getPane(int row, int column) override;
     void reset() override;
-    void paneScrolled(Object*, int, int) override {}
+    // Brings the panes of the scrolled pane's row to its top row and those of its column to
+    // its left column.
+    void paneScrolled(Object* pane, int topRow, int leftColumn) override;
 
 private:
     struct Pane {
@@ -77,6 +92,7 @@ private:
     std::map<std::pair<int, int>, Pane> m_panes;
     std::map<int, int> m_columnWidths;
     std::map<int, int> m_rowHeights;
+    bool m_syncing = false;
 };
 
 } // namespace olv::ui

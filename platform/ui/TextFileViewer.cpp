@@ -613,8 +613,35 @@ TextFileViewer::TextFileViewer() : m_editor(new EditorWidget)
         m_stateListeners.forEach([&](StateListener& l) { l.stateChanged(eventSource()); });
     });
     setWidget(m_editor);
+    for (QScrollBar* bar : {m_editor->verticalScrollBar(), m_editor->horizontalScrollBar()})
+        QObject::connect(bar, &QScrollBar::valueChanged, [this](int) { scrolled(); });
     attach(make<TextData>().get());
     applyOptions();
+}
+
+int TextFileViewer::getScrollLeftColumn()
+{
+    const int charWidth = std::max(FontMetrics(m_editor->font()).getAverageCharWidth(), 1);
+    return m_editor->horizontalScrollBar()->value() / charWidth;
+}
+
+void TextFileViewer::scrollTo(int topRow, int leftColumn)
+{
+    const int charWidth = std::max(FontMetrics(m_editor->font()).getAverageCharWidth(), 1);
+    m_scrollingTo = true;
+    setTopRow(topRow);
+    m_editor->horizontalScrollBar()->setValue(std::max(leftColumn, 0) * charWidth);
+    m_scrollingTo = false;
+}
+
+void TextFileViewer::scrolled()
+{
+    if (m_scrollingTo)
+        return;
+    if (IScrollContainer* container = m_scrollContainer.get()) {
+        const Ref<Object> keep = keepAlive(this);
+        container->paneScrolled(this, getTopRow(), getScrollLeftColumn());
+    }
 }
 
 TextFileViewer::~TextFileViewer()

@@ -8,6 +8,7 @@
 #include "platform/ui/Component.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/SaveFile.h"
+#include "platform/ui/Splitter.h"
 #include "platform/ui/model/IRowTokenizer.h"
 
 #include <QPlainTextEdit>
@@ -109,8 +110,8 @@ private:
     bool m_crlf = false;
 };
 
-class TextFileViewer
-    : public Extends<TextFileViewer, JComponent, ISaveFile, ISaveIOStream, RowsMarkable, ActionListenerEx> {
+class TextFileViewer : public Extends<TextFileViewer, JComponent, ISaveFile, ISaveIOStream, RowsMarkable,
+                                      ActionListenerEx, IScrollPane> {
 public:
     static constexpr const char* s_className = "TextFileViewer";
     // Commands of the view's own: the edit commands, find and find next.
@@ -159,6 +160,12 @@ public:
     void removeMarker(RowMarker* marker) override;
     void scrollToRow(int row) override;
     void removeAllMarkers();
+
+    // IScrollPane: columns count average character widths of the view's font.
+    int getScrollTopRow() override { return getTopRow(); }
+    int getScrollLeftColumn() override;
+    void scrollTo(int topRow, int leftColumn) override;
+    void setScrollContainer(IScrollContainer* container) override { m_scrollContainer = container; }
     void repaintMarkers();
 
     void insertReadOnlyRow(int row, const String& text);
@@ -192,7 +199,10 @@ private:
     void attach(TextData* data);
     QPointer<EditorWidget> m_editor;
     Ref<TextData> m_data;
+    void scrolled();
     WeakInterface<IListListener> m_listListener;
+    WeakInterface<IScrollContainer> m_scrollContainer;
+    bool m_scrollingTo = false;
     ListenerList<StateListener> m_stateListeners;
     String m_findText;
     bool m_findCase = false;

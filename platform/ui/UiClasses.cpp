@@ -2,6 +2,7 @@
 
 #include "platform/runtime/ClassHelper.h"
 #include "platform/ui/BinaryFileViewer.h"
+#include "platform/ui/Dialog.h"
 #include "platform/ui/DialogLayout.h"
 #include "platform/ui/DlgFind.h"
 #include "platform/ui/FileDialog.h"
@@ -64,6 +65,7 @@ void registerUiClasses()
     registerClass<JScrollComponent>();
     registerClass<BinaryFileViewer>();
     registerClass<JFormContainer>();
+    registerClass<JDialog>();
     registerClass<DialogLayout>();
     registerClass<JTabDialog>();
     registerClass<DlgFind>();
@@ -91,6 +93,8 @@ void registerUiClasses()
     registerInterface<ICellProperties>();
     registerInterface<ISplitter>();
     registerInterface<IScrollContainer>();
+    registerInterface<IScrollPane>();
+    registerInterface<Dialog>();
     registerInterface<ITabSheet>();
     registerInterface<ITabsComponent>();
     registerInterface<RowsMarkable>();
