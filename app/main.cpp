@@ -67,6 +67,7 @@ int main()
         exitCode = application->run();
         application->savePlacement();
         application->closeMainWindow();
+        app::unregisterActionProviders();
 
         module.exit();
         noticeRunning = notice->isAlive();

@@ -5,6 +5,7 @@
 #include "binformats/BinformatsClasses.h"
 #include "native/NativeClasses.h"
 #include "net/NetClasses.h"
+#include "parsing/ParsingClasses.h"
 #include "rcs/RcsClasses.h"
 #include "workspace/WorkspaceClasses.h"
 
@@ -22,14 +23,22 @@ void registerPlatformClasses()
 
 void registerActionProviders()
 {
-    // The file-set model, revision control, the native-code readers, then the binary
-    // formats: the order in which their handlers must reach the action framework. Each
-    // subsystem that lands adds its call at its place.
+    // The file-set model, revision control, the native-code readers and the binary formats,
+    // then the parsing classes that the file actions register: the order in which the action
+    // framework and the registries must see them. Each subsystem that lands adds its call at
+    // its place.
     workspace::registerWorkspaceClasses();
     rcs::registerRcsClasses();
     native::registerNativeClasses();
     binformats::registerBinformatsClasses();
+    parsing::registerParsingClasses();
     registerClass<HarboApp>();
+}
+
+void unregisterActionProviders()
+{
+    // The build subsystem's compiler settings and the file actions are released here once
+    // they exist; nothing registered so far holds process-wide state to let go of.
 }
 
 } // namespace olv::app

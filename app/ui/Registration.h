@@ -8,5 +8,7 @@ namespace olv::app {
 void registerPlatformClasses();
 // Every subsystem's registrations, in order; a second call changes nothing.
 void registerActionProviders();
+// The shutdown steps of the subsystems, after the message loop has ended.
+void unregisterActionProviders();
 
 } // namespace olv::app

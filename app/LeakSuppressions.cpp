@@ -1,0 +1,6 @@
+// Built into the program only with the sanitizers on: allocations that the system's font
+// library keeps for the life of the process are not leaks of ours.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
