@@ -281,9 +281,10 @@ TEST_F(MainWindow, SixteenAcceleratorsAndF1OpensTheHelpPage)
 
     FakeDesktopOpener opener;
     frame->window()->activateWindow();
-    QTest::keyClick(frame->window(), Qt::Key_F1);
-    QTest::keyClick(frame->window(), Qt::Key_F1, Qt::ControlModifier);
     const std::string page = "[" + globalCodeModule().getFullPath().str() + "/harbo_help.html]\nend\n";
+    QTest::keyClick(frame->window(), Qt::Key_F1);
+    EXPECT_EQ(opener.waitForRuns(1), page);
+    QTest::keyClick(frame->window(), Qt::Key_F1, Qt::ControlModifier);
     EXPECT_EQ(opener.waitForRuns(2), page + page);
 }
 
@@ -337,12 +338,14 @@ TEST_F(MainWindow, WebPagesOpenOnlyWithASiteAddress)
     send(ID_WEB_SITE); // no address set: nothing is started
     send(ID_CHECK_UPDATES);
 
+    // One argument, no shell: the address reaches the opener as it stands.
     setWebSiteAddress("http://127.0.0.1:8/olvani; rm -rf x");
     send(ID_WEB_SITE);
+    const std::string site = "[http://127.0.0.1:8/olvani; rm -rf x]\nend\n";
+    EXPECT_EQ(opener.waitForRuns(1), site);
     send(ID_CHECK_UPDATES);
     EXPECT_EQ(opener.waitForRuns(2),
-              "[http://127.0.0.1:8/olvani; rm -rf x]\nend\n"
-              "[http://127.0.0.1:8/olvani; rm -rf x/products_harbo_update.html]\nend\n");
+              site + "[http://127.0.0.1:8/olvani; rm -rf x/products_harbo_update.html]\nend\n");
 }
 
 TEST_F(MainWindow, ApplicationCommandsAndTheirStates)
