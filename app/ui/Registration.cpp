@@ -2,6 +2,7 @@
 
 #include "app/ui/HarboApp.h"
 
+#include "archives/ArchivesClasses.h"
 #include "binformats/BinformatsClasses.h"
 #include "native/NativeClasses.h"
 #include "net/NetClasses.h"
@@ -23,14 +24,15 @@ void registerPlatformClasses()
 
 void registerActionProviders()
 {
-    // The file-set model, revision control, the native-code readers and the binary formats,
-    // then the parsing classes that the file actions register: the order in which the action
-    // framework and the registries must see them. Each subsystem that lands adds its call at
-    // its place.
+    // The file-set model, revision control, the native-code readers, the binary formats and
+    // the compound files, then the parsing classes that the file actions register: the order
+    // in which the action framework and the registries must see them. Each subsystem that
+    // lands adds its call at its place.
     workspace::registerWorkspaceClasses();
     rcs::registerRcsClasses();
     native::registerNativeClasses();
     binformats::registerBinformatsClasses();
+    archives::registerArchivesClasses();
     parsing::registerParsingClasses();
     registerClass<HarboApp>();
 }
