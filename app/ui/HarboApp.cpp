@@ -142,6 +142,19 @@ Ref<ImageList> sharedImages()
     return images;
 }
 
+// Marks the application busy while the pane handles a command or a state question, so that
+// what the pane sends back to its default listener, the application, is not handled again.
+class BusyScope {
+public:
+    explicit BusyScope(bool& busy) : m_busy(busy) { m_busy = true; }
+    ~BusyScope() { m_busy = false; }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    bool& m_busy;
+};
+
 } // namespace
 
 void openWithDesktop(const String& target)
@@ -310,11 +323,7 @@ void HarboApp::actionPerformed(ActionEvent& event)
     if (onCommand(id))
         return;
     if (ActionListener* pane = paneListener()) {
-        m_busy = true;
-        struct Clear {
-            bool& flag;
-            ~Clear() { flag = false; }
-        } clear{m_busy};
+        const BusyScope busy(m_busy);
         pane->actionPerformed(event);
     }
 }
@@ -353,10 +362,8 @@ int HarboApp::getCommandState(const String& command)
     auto* pane = findInterface<ActionListenerEx>(m_workspacePane.get());
     if (!pane)
         return STATE_NONE;
-    m_busy = true;
-    const int state = pane->getActionState(command);
-    m_busy = false;
-    return state;
+    const BusyScope busy(m_busy);
+    return pane->getActionState(command);
 }
 
 bool HarboApp::onCommand(int id)
