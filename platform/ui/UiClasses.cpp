@@ -9,6 +9,7 @@
 #include "platform/ui/Frame.h"
 #include "platform/ui/GridControl.h"
 #include "platform/ui/ImageList.h"
+#include "platform/ui/ImageViewer.h"
 #include "platform/ui/RowTokenizerAdapter.h"
 #include "platform/ui/Splitter.h"
 #include "platform/ui/TabSheet.h"
@@ -64,6 +65,7 @@ void registerUiClasses()
     registerClass<JFileDialog>();
     registerClass<JScrollComponent>();
     registerClass<BinaryFileViewer>();
+    registerClass<ImageViewer>();
     registerClass<JFormContainer>();
     registerClass<JDialog>();
     registerClass<DialogLayout>();

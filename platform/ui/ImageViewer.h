@@ -1,0 +1,46 @@
+// The image viewer ("ImageViewer"): shows a bitmap at its own size in a scrolling view. It
+// loads whole .bmp files and also the headerless bitmaps that resources hold, and saves .bmp.
+#pragma once
+
+#include "platform/ui/Component.h"
+#include "platform/ui/SaveFile.h"
+
+#include <QImage>
+
+#include <cstdint>
+#include <span>
+
+class QLabel;
+
+namespace olv::ui {
+
+// Decodes a .bmp file, or a device-independent bitmap without the file header. The header
+// is checked against the byte count first, so a short or hostile one throws EFormat before
+// the decoder allocates anything.
+QImage readBmpImage(std::span<const std::uint8_t> bytes);
+
+class ImageViewer : public Extends<ImageViewer, JComponent, ISaveFile, ISaveIOStream> {
+public:
+    static constexpr const char* s_className = "ImageViewer";
+    // Larger images are refused: about a quarter of a gigabyte once decoded.
+    static constexpr std::int64_t kMaxPixels = std::int64_t{1} << 26;
+    ImageViewer();
+
+    void setImage(const QImage& image);
+    const QImage& getImage() const { return m_image; }
+
+    // Loading answers false and keeps the shown image when the bytes are not a bitmap;
+    // saving answers false when there is no image.
+    bool load(const String& fileName) override;
+    bool save(const String& fileName) override;
+    bool load(InputStream* in) override;
+    bool save(OutputStream* out) override;
+
+private:
+    bool loadBytes(std::span<const std::uint8_t> bytes);
+    std::vector<std::uint8_t> bmpBytes() const;
+    QLabel* m_label = nullptr;
+    QImage m_image;
+};
+
+} // namespace olv::ui
