@@ -23,7 +23,7 @@ using namespace olv::workspace;
 
 Ref<FileSet> makeTree()
 {
-    auto root = make<FileSet>("/work");
+    auto root = make<FileSet>("/srv/project");
     for (int d = 0; d < 1000; ++d) {
         auto dir = make<FileSet>("dir" + String::valueOf(d));
         root->addFileSet(dir);

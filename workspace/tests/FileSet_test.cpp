@@ -30,7 +30,7 @@ protected:
         registerRuntimeClasses();
         registerWorkspaceClasses();
         registerClass<TestRoot>();
-        root = make<TestRoot>("/work");
+        root = make<TestRoot>("/srv/project");
         src = root->getOrCreateFileSet("src");
         file = src->getOrCreateDataFile("a.c");
     }
@@ -76,19 +76,19 @@ TEST_F(FileSetTest, RenamingKeepsTheOrderAndRefusesASiblingsName)
 
 TEST_F(FileSetTest, PathsAndLookups)
 {
-    EXPECT_EQ(file->getPath(), "/work/src/a.c");
+    EXPECT_EQ(file->getPath(), "/srv/project/src/a.c");
     EXPECT_EQ(file->getRelativePath(), "/src/a.c");
     EXPECT_EQ(file->getRootFileSet(), root.get());
     EXPECT_EQ(root->findFileSetByPath("/src/"), src.get());
     EXPECT_EQ(root->findFileSetByPath("src/x"), nullptr);
     EXPECT_EQ(root->findDataFileByPath("/src/a.c"), file.get());
-    EXPECT_EQ(root->findDataFileByFullPath("/work", true), nullptr);
-    EXPECT_EQ(root->findDataFileByFullPath("/work/src/A.C", true), file.get());
-    EXPECT_EQ(root->findDataFileByFullPath("/work/src/A.C", false), nullptr);
+    EXPECT_EQ(root->findDataFileByFullPath("/srv/project", true), nullptr);
+    EXPECT_EQ(root->findDataFileByFullPath("/srv/project/src/A.C", true), file.get());
+    EXPECT_EQ(root->findDataFileByFullPath("/srv/project/src/A.C", false), nullptr);
 
     auto deep = root->getOrCreateDataFileByPath("x/y/z.txt");
     ASSERT_TRUE(deep);
-    EXPECT_EQ(deep->getPath(), "/work/x/y/z.txt");
+    EXPECT_EQ(deep->getPath(), "/srv/project/x/y/z.txt");
     EXPECT_EQ(root->getOrCreateDataFileByPath("x/y/"), nullptr);
 
     auto slashRoot = make<TestRoot>("/");
@@ -163,14 +163,14 @@ TEST_F(FileSetTest, TreeSavesAndLoadsEqual)
     Archive in("ws", bytes);
     auto loaded = ref_cast<TestRoot>(in.readObject("FileSet"));
     ASSERT_TRUE(loaded);
-    EXPECT_EQ(loaded->getPath(), "/work");
+    EXPECT_EQ(loaded->getPath(), "/srv/project");
     EXPECT_THAT(names(loaded->getFileSets()), ElementsAre("doc", "src"));
     FileSet* lsrc = loaded->findFileSet("src");
     EXPECT_THAT(names(lsrc->getFiles()), ElementsAre("a.c", "b.h"));
     DataFile* la = lsrc->findDataFile("a.c");
     EXPECT_EQ(la->getParent(), lsrc);
     EXPECT_EQ(lsrc->getParent(), loaded.get());
-    EXPECT_EQ(la->getPath(), "/work/src/a.c");
+    EXPECT_EQ(la->getPath(), "/srv/project/src/a.c");
     EXPECT_EQ(la->getLastModified()->getTime(), 99);
     EXPECT_EQ(loaded->findFileSetByPath("doc/api")->getRelativePath(), "/doc/api");
 }

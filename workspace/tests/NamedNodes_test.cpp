@@ -49,13 +49,13 @@ TEST_F(NamedNodesTest, FilesSplitTheirPathAndKeepTheirOwnDirectory)
     EXPECT_EQ(page->getFileName(), "page.html");
     EXPECT_EQ(page->getOwnPath(), "http://host/dir");
 
-    auto lib = make<NamedFileSet>("/work/lib");
+    auto lib = make<NamedFileSet>("/srv/project/lib");
     EXPECT_EQ(lib->getDirName(), "lib");
     EXPECT_EQ(lib->getName(), "lib");
-    EXPECT_EQ(lib->getOwnPath(), "/work");
+    EXPECT_EQ(lib->getOwnPath(), "/srv/project");
     auto elsewhere = make<FileSet>("/other");
     elsewhere->addFileSet(lib);
-    EXPECT_EQ(lib->getPath(), "/work/lib");
+    EXPECT_EQ(lib->getPath(), "/srv/project/lib");
 }
 
 TEST_F(NamedNodesTest, DisplayNamesSortAndIgnoreCaseChanges)
@@ -93,8 +93,8 @@ TEST_F(NamedNodesTest, RecordsWriteOnlyWhatDiffers)
 
 TEST_F(NamedNodesTest, RootsComeBackWithTheirDefaultStorage)
 {
-    auto root = make<RootFileSet>("/work", make<DirFileSetType>());
-    EXPECT_EQ(root->getPath(), "/work");
+    auto root = make<RootFileSet>("/srv/project", make<DirFileSetType>());
+    EXPECT_EQ(root->getPath(), "/srv/project");
     EXPECT_EQ(root->getBaseDirectory(), "");
     const auto bytes = save(root.get());
     Archive in("root", bytes);
