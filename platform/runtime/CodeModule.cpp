@@ -1,6 +1,7 @@
 #include "CodeModule.h"
 
 #include "ModuleRegistry.h"
+#include "UnicodeString.h"
 
 #include <atomic>
 #include <cstdio>
@@ -38,25 +39,6 @@ String executablePath()
     return n > 0 ? String(buf, static_cast<std::size_t>(n)) : String();
 }
 
-void appendUtf8(String& out, std::uint32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // A string-table block holds 16 entries, each a 16-bit length and that many UTF-16 units.
 // Entries that run past the block are treated as absent.
 String stringTableEntry(const std::vector<std::uint8_t>& block, int index)
@@ -76,21 +58,7 @@ String stringTableEntry(const std::vector<std::uint8_t>& block, int index)
             pos += 2 * len;
             continue;
         }
-        String text;
-        for (std::size_t k = 0; k < len; ++k) {
-            std::uint32_t c = unitAt(pos + 2 * k);
-            if (c >= 0xD800 && c < 0xDC00 && k + 1 < len) {
-                const std::uint32_t low = unitAt(pos + 2 * (k + 1));
-                if (low >= 0xDC00 && low < 0xE000) {
-                    c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-                    ++k;
-                }
-            }
-            if (c >= 0xD800 && c < 0xE000)
-                c = 0xFFFD; // a lone surrogate
-            appendUtf8(text, c);
-        }
-        return text;
+        return UnicodeString::fromLittleEndian(block.data() + pos, static_cast<int>(len)).toUtf8();
     }
     return String();
 }
