@@ -1,5 +1,6 @@
 #include "bench/BenchTool.h"
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdexcept>
@@ -38,6 +39,20 @@ void runToolOrThrow(const std::vector<std::string>& argv, const std::string& out
 {
     if (runTool(argv, out, cwd) != 0)
         throw std::runtime_error(std::string(argv[0]).append(" failed"));
+}
+
+ScratchDir::ScratchDir()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "olv-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("cannot make a temporary folder");
+    m_path = pattern;
+}
+
+ScratchDir::~ScratchDir()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(m_path, ec);
 }
 
 } // namespace olv::bench

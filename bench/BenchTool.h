@@ -2,6 +2,7 @@
 // without a shell, their output sent to files, so that their time is what is measured.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,5 +17,19 @@ int runTool(const std::vector<std::string>& argv, const std::string& out = "/dev
 // The same; throws unless it exits with 0.
 void runToolOrThrow(const std::vector<std::string>& argv, const std::string& out = "/dev/null",
                     const std::string& cwd = {});
+
+// A temporary folder for a benchmark's files, removed with everything in it when it goes.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    const std::filesystem::path& path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
 
 } // namespace olv::bench

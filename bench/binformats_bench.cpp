@@ -8,10 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <random>
-#include <stdexcept>
 #include <string>
 
 namespace {
@@ -48,16 +46,12 @@ void CursorReadDwords(benchmark::State& state)
 
 // 100 MB of text-like data, and its GZIP file made by gzip -6, in a temporary folder.
 struct GzipFixture {
-    std::filesystem::path dir;
+    olv::bench::ScratchDir dir;
     std::filesystem::path gz;
     std::shared_ptr<const std::vector<std::uint8_t>> member; // the deflate data, CRC-32 and length
 
     GzipFixture()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "olv-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("cannot make a temporary folder");
-        dir = pattern;
         static const char* const words[] = {"deflate ", "stream ", "record ", "header ", "the ", "of ",
                                             "offset ",  "cursor ", "table ",  "\n",      "0x",   "chunk "};
         std::mt19937 rng(7);
@@ -69,18 +63,13 @@ struct GzipFixture {
                 text += std::to_string(rng() % 100000) + ' ';
         }
         text.resize(kInflatedSize);
-        const auto plain = dir / "data";
+        const auto plain = dir.path() / "data";
         olv::writeFileAtomically(plain.string(), std::vector<std::uint8_t>(text.begin(), text.end()));
-        gz = dir / "data.gz";
+        gz = dir.path() / "data.gz";
         olv::bench::runToolOrThrow({"gzip", "-6", "-n", "-c", plain.string()}, gz.string());
         const std::vector<std::uint8_t> file = olv::readFileBytes(gz.string());
         // -n writes the fixed 10-byte header of RFC 1952 and no name.
         member = std::make_shared<const std::vector<std::uint8_t>>(file.begin() + 10, file.end());
-    }
-    ~GzipFixture()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
     }
 };
 

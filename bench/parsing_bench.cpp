@@ -18,7 +18,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <stdexcept>
 
 namespace {
 
@@ -41,22 +40,13 @@ struct Corpus {
 
 // src.zip's Java files, unpacked into a temporary folder that lives as long as the process.
 struct JavaCorpus : Corpus {
-    std::filesystem::path dir;
+    olv::bench::ScratchDir dir;
     JavaCorpus()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "olv-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("cannot make a temporary folder");
-        dir = pattern;
-        bench::runToolOrThrow({"unzip", "-q", peer::kJdkSourceZip, "*.java", "-d", dir.string()});
-        for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+        bench::runToolOrThrow({"unzip", "-q", peer::kJdkSourceZip, "*.java", "-d", dir.path().string()});
+        for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path()))
             if (e.is_regular_file() && e.path().extension() == ".java")
                 add(e.path().string());
-    }
-    ~JavaCorpus()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
     }
 };
 
@@ -129,7 +119,7 @@ void JavaLineTokenizerJava(benchmark::State& state)
 void JavaPygmentsLexer(benchmark::State& state)
 {
     JavaCorpus& corpus = javaCorpus();
-    timePeer(state, corpus, {peer::kPython, peer::kJavaLexemesScript, "--time", corpus.dir.string()});
+    timePeer(state, corpus, {peer::kPython, peer::kJavaLexemesScript, "--time", corpus.dir.path().string()});
 }
 
 void CLineTokenizerC(benchmark::State& state)

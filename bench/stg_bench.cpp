@@ -32,7 +32,7 @@ std::string named(char prefix, int n)
 }
 
 struct Fixture {
-    std::filesystem::path dir;
+    olv::bench::ScratchDir dir;
     std::vector<std::uint8_t> pool; // streams are slices of it
     struct Entry {
         std::string storage, name;
@@ -44,10 +44,6 @@ struct Fixture {
 
     Fixture()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "olv-stg-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("cannot make a temporary folder");
-        dir = pattern;
         std::mt19937 rng(3);
         pool.resize(1 << 20);
         for (auto& b : pool)
@@ -59,24 +55,19 @@ struct Fixture {
                 totalBytes += size;
             }
         // The same tree as folders and files, for gsf.
-        const auto src = dir / "src";
+        const auto src = dir.path() / "src";
         for (const Entry& e : entries) {
             std::filesystem::create_directories(src / e.storage);
             writeFileAtomically((src / e.storage / e.name).string(),
                                 std::span(pool).subspan(e.offset, e.size));
         }
-        ours = (dir / "ours.stg").string();
-        theirs = (dir / "gsf.ole").string();
+        ours = (dir.path() / "ours.stg").string();
+        theirs = (dir.path() / "gsf.ole").string();
         std::vector<std::string> argv{"gsf", "createole", theirs};
         for (int s = 0; s < kStorages; ++s)
             argv.push_back(named('d', s));
         olv::bench::runToolOrThrow(argv, "/dev/null", src.string());
         writeOurs();
-    }
-    ~Fixture()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
     }
 
     void writeOurs() const
@@ -157,9 +148,9 @@ void GsfCat(benchmark::State& state, const std::string& path)
     std::vector<std::string> argv{"gsf", "cat", path};
     for (const Fixture::Entry& e : f.entries)
         argv.push_back(std::string(e.storage).append("/").append(e.name));
-    const std::string out = (f.dir / "cat.out").string();
+    const std::string out = (f.dir.path() / "cat.out").string();
     for (auto _ : state)
-        olv::bench::runToolOrThrow(argv, out, f.dir.string());
+        olv::bench::runToolOrThrow(argv, out, f.dir.path().string());
     if (std::filesystem::file_size(out) != f.totalBytes)
         state.SkipWithError("gsf cat gave another byte count");
     report(state);
