@@ -1,5 +1,6 @@
 #include "platform/runtime/FileSystem.h"
 #include "platform/runtime/Path.h"
+#include "testing/StreamText.h"
 #include "testing/TempDir.h"
 
 #include <gmock/gmock.h>
@@ -13,6 +14,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using testing::readText;
 using testing::TempDir;
 
 FileSystem& fs()
@@ -30,8 +32,7 @@ mode_t modeOf(const String& path)
 std::string contentOf(const String& path)
 {
     Ref<InputStream> in = fs().openInputStream(path);
-    const std::vector<std::uint8_t> bytes = readAll(*in);
-    return std::string(bytes.begin(), bytes.end());
+    return readText(*in);
 }
 
 int errorOf(const std::function<void()>& f)

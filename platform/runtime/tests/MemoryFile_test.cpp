@@ -2,6 +2,7 @@
 #include "platform/runtime/FileSystem.h"
 #include "platform/runtime/MemoryFile.h"
 #include "platform/runtime/RuntimeClasses.h"
+#include "testing/StreamText.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 namespace olv {
 namespace {
 
+using testing::readText;
 using testing::TempDir;
 
 Ref<IMemMapFile> newMemoryFile()
@@ -27,12 +29,6 @@ Ref<ByteArrayStream> bytesOf(const char* text)
     return array;
 }
 
-std::string readRest(InputStream& in)
-{
-    const std::vector<std::uint8_t> bytes = readAll(in);
-    return std::string(bytes.begin(), bytes.end());
-}
-
 TEST(MemoryFile, ReadsAnotherObjectsBytesInPlace)
 {
     auto array = bytesOf("0123456789");
@@ -46,7 +42,7 @@ TEST(MemoryFile, ReadsAnotherObjectsBytesInPlace)
     EXPECT_EQ(view->getData(), array->getData() + 2); // no copy
     EXPECT_EQ(in->available(), 5);
     in->mark(1);
-    EXPECT_EQ(readRest(*in), "23456");
+    EXPECT_EQ(readText(*in), "23456");
     EXPECT_EQ(in->read(), -1);
     in->reset();
     EXPECT_EQ(in->read(), '2');
@@ -55,7 +51,7 @@ TEST(MemoryFile, ReadsAnotherObjectsBytesInPlace)
     file.reset();
     array.reset();
     view.reset();
-    EXPECT_EQ(readRest(*in), "3456");
+    EXPECT_EQ(readText(*in), "3456");
 }
 
 TEST(MemoryFile, NeverReadsOutsideItsSource)
@@ -77,7 +73,7 @@ TEST(MemoryFile, NeverReadsOutsideItsSource)
     EXPECT_EQ(in->read(), 'b');
     array->setSize(3); // the source shrinks under the open block
     EXPECT_EQ(queryInterface<IByteArray>(file)->getSize(), 2);
-    EXPECT_EQ(readRest(*in), "c");
+    EXPECT_EQ(readText(*in), "c");
 
     // A block over other bytes is read-only.
     Ref<OutputStream> out = queryInterface<OutputStream>(file);
@@ -125,7 +121,7 @@ TEST(MemoryFile, ChangesADiskFileAndWritesItBack)
     EXPECT_FALSE(reading->isWritable());
     EXPECT_EQ(reading->getName(), path);
     EXPECT_THROW(reading->setSize(10), IOException);
-    EXPECT_EQ(readRest(*reading), "hEA");
+    EXPECT_EQ(readText(*reading), "hEA");
 }
 
 TEST(MemoryFile, RefusesWhatCannotBeOpened)

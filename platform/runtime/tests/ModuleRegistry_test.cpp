@@ -4,6 +4,7 @@
 #include "platform/runtime/ObjectFields.h"
 #include "platform/runtime/Process.h"
 #include "platform/runtime/RuntimeClasses.h"
+#include "testing/StreamText.h"
 #include "testing/TempDir.h"
 
 #include <gmock/gmock.h>
@@ -13,18 +14,13 @@ namespace olv {
 namespace {
 
 using ::testing::HasSubstr;
+using testing::readText;
 using testing::TempDir;
 
 struct ChildRun {
     int exitValue = -1;
     std::string out, err;
 };
-
-std::string textOf(const Ref<InputStream>& in)
-{
-    const std::vector<std::uint8_t> bytes = readAll(*in);
-    return std::string(bytes.begin(), bytes.end());
-}
 
 // Runs the settings child with `vars` set on top of this environment.
 ChildRun runChild(const std::vector<String>& args, const std::vector<std::pair<String, String>>& vars,
@@ -39,8 +35,8 @@ ChildRun runChild(const std::vector<String>& args, const std::vector<std::pair<S
     argv.insert(argv.end(), args.begin(), args.end());
     Ref<Process> p = Runtime::getRuntime().exec(argv, String(), false, &env);
     ChildRun result;
-    result.out = textOf(p->getInputStream());
-    result.err = textOf(p->getErrorStream());
+    result.out = readText(*p->getInputStream());
+    result.err = readText(*p->getErrorStream());
     result.exitValue = p->waitFor();
     return result;
 }

@@ -1,6 +1,7 @@
 #include "platform/runtime/FileSystem.h"
 #include "platform/runtime/Process.h"
 #include "platform/runtime/TextReaders.h"
+#include "testing/StreamText.h"
 #include "testing/TempDir.h"
 
 #include <gmock/gmock.h>
@@ -14,17 +15,12 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using testing::readText;
 using testing::TempDir;
 
 Runtime& runtime()
 {
     return Runtime::getRuntime();
-}
-
-std::string textOf(const Ref<InputStream>& in)
-{
-    const std::vector<std::uint8_t> bytes = readAll(*in);
-    return std::string(bytes.begin(), bytes.end());
 }
 
 struct Result {
@@ -37,8 +33,8 @@ Result run(const String& commandLine, const String& directory = String(),
 {
     Ref<Process> p = runtime().exec(commandLine, directory, false, env);
     Result r;
-    r.out = textOf(p->getInputStream());
-    r.err = textOf(p->getErrorStream());
+    r.out = readText(*p->getInputStream());
+    r.err = readText(*p->getErrorStream());
     r.exitValue = p->waitFor();
     return r;
 }
@@ -83,7 +79,7 @@ TEST(RuntimeExec, ArgumentBoundariesSurvive)
     EXPECT_EQ(r.out, "[a]\n[b  c]\n[]\n[d\"e]\n[f;g]\n[\\\\server\\share]\n[h\\]\n");
 
     Ref<Process> p = runtime().exec({"printf", "<%s>", "x y", "$(z)"});
-    EXPECT_EQ(textOf(p->getInputStream()), "<x y><$(z)>");
+    EXPECT_EQ(readText(*p->getInputStream()), "<x y><$(z)>");
 }
 
 TEST(RuntimeExec, AMissingProgramAFailedStartAndAFailedRunAreDifferent)
@@ -196,7 +192,7 @@ TEST(Process, WritesToTheChildAndReadsItsStreams)
     in->close();
     Ref<InputStream> out = cat->getInputStream();
     EXPECT_EQ(out->read(), 'h');
-    EXPECT_EQ(textOf(out), "ello\n");
+    EXPECT_EQ(readText(*out), "ello\n");
     EXPECT_EQ(out->available(), -1); // ended and read
     EXPECT_EQ(out->read(), -1);
     EXPECT_EQ(cat->waitFor(), 0);
@@ -218,8 +214,8 @@ TEST(Process, AFullErrorPipeDoesNotStallTheChild)
 {
     // 4 MB on standard error while the caller reads standard output to its end first.
     Ref<Process> p = runtime().exec("dd if=/dev/zero of=/dev/stderr bs=65536 count=64 status=none");
-    EXPECT_EQ(textOf(p->getInputStream()), "");
-    EXPECT_EQ(textOf(p->getErrorStream()).size(), 4u * 1024 * 1024);
+    EXPECT_EQ(readText(*p->getInputStream()), "");
+    EXPECT_EQ(readText(*p->getErrorStream()).size(), 4u * 1024 * 1024);
     EXPECT_EQ(p->waitFor(), 0);
 }
 
