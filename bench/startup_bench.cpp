@@ -2,6 +2,8 @@
 // offscreen platform with a settings folder of its own. The program prints a line once the
 // window is exposed and then quits through "E&xit" (OLVANI_STARTUP_COMMAND); the time to
 // that line is the measure, the exit is waited for outside it.
+#include "bench/BenchTool.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -35,11 +37,8 @@ std::vector<std::string> childEnvironment(const std::string& configDir)
 
 void ProcessStartToMainWindowShown(benchmark::State& state)
 {
-    char dirTemplate[] = "/tmp/olvani-bench-XXXXXX";
-    const char* configDir = mkdtemp(dirTemplate);
-    if (!configDir)
-        throw std::runtime_error("mkdtemp failed");
-    std::vector<std::string> envStrings = childEnvironment(configDir);
+    const olv::bench::ScratchDir configDir;
+    std::vector<std::string> envStrings = childEnvironment(configDir.path().string());
     std::vector<char*> envp;
     for (std::string& s : envStrings)
         envp.push_back(s.data());
