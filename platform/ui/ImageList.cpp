@@ -1,7 +1,7 @@
 #include "platform/ui/ImageList.h"
 
 #include "platform/os/ProgramResources.h"
-#include "platform/runtime/Throwable.h"
+#include "platform/ui/ImageViewer.h"
 
 #include <QPainter>
 
@@ -17,10 +17,7 @@ bool ImageList::loadBitmap(int bitmapId, int imageWidth, int grow)
     const auto dib = os::findResource(os::ResourceType::Bitmap, static_cast<std::uint16_t>(bitmapId));
     if (!dib)
         return false;
-    const std::vector<std::uint8_t> file = os::bitmapResourceToBmpFile(*dib);
-    QImage strip;
-    if (!strip.loadFromData(file.data(), static_cast<int>(file.size()), "BMP"))
-        throw EFormat(String::format("bitmap resource %d: not a readable bitmap", bitmapId));
+    const QImage strip = readBmpImage(*dib);
     m_images.reserve(m_images.size() + static_cast<std::size_t>(std::max(grow, 0)));
     addStrip(strip, imageWidth);
     return true;

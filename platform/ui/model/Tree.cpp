@@ -100,6 +100,19 @@ void Tree::renumber(TreeNode* parent, std::size_t from)
         parent->children[i]->row = static_cast<int>(i);
 }
 
+std::unique_ptr<TreeNode> Tree::takeOut(TreeItem item)
+{
+    TreeNode* p = item->parent;
+    TreeItem parentItem = getParent(item);
+    const int row = item->row;
+    notify([&](TreeObserver& o) { o.itemsAboutToBeRemoved(parentItem, row, row); });
+    std::unique_ptr<TreeNode> taken = std::move(p->children[static_cast<std::size_t>(row)]);
+    p->children.erase(p->children.begin() + row);
+    renumber(p, static_cast<std::size_t>(row));
+    notify([&](TreeObserver& o) { o.itemsRemoved(parentItem, row, row); });
+    return taken;
+}
+
 TreeItem Tree::insertItem(TreeItem parent, int index, Object* object)
 {
     TreeNode* p = node(parent);
@@ -162,14 +175,9 @@ TreeItem Tree::insertParent(TreeItem item, Object* object)
 {
     if (!item)
         throw IllegalArgumentException("Tree::insertParent: no item");
-    TreeNode* p = item->parent;
-    TreeItem parentItem = getParent(item);
     const int row = item->row;
-    notify([&](TreeObserver& o) { o.itemsAboutToBeRemoved(parentItem, row, row); });
-    std::unique_ptr<TreeNode> moved = std::move(p->children[static_cast<std::size_t>(row)]);
-    p->children.erase(p->children.begin() + row);
-    renumber(p, static_cast<std::size_t>(row));
-    notify([&](TreeObserver& o) { o.itemsRemoved(parentItem, row, row); });
+    TreeItem parentItem = getParent(item);
+    std::unique_ptr<TreeNode> moved = takeOut(item);
 
     TreeItem added = insertItem(parentItem, row, object);
     moved->parent = added;
@@ -188,14 +196,7 @@ void Tree::moveItem(TreeItem item, TreeItem newParent)
     for (TreeItem up = newParent; up; up = getParent(up))
         if (up == item)
             throw IllegalArgumentException("Tree::moveItem: an item cannot move under itself");
-    TreeNode* p = item->parent;
-    TreeItem parentItem = getParent(item);
-    const int row = item->row;
-    notify([&](TreeObserver& o) { o.itemsAboutToBeRemoved(parentItem, row, row); });
-    std::unique_ptr<TreeNode> moved = std::move(p->children[static_cast<std::size_t>(row)]);
-    p->children.erase(p->children.begin() + row);
-    renumber(p, static_cast<std::size_t>(row));
-    notify([&](TreeObserver& o) { o.itemsRemoved(parentItem, row, row); });
+    std::unique_ptr<TreeNode> moved = takeOut(item);
 
     TreeNode* np = node(newParent);
     const int at = static_cast<int>(np->children.size());

@@ -136,6 +136,8 @@ private:
     void attach(TreeNode* n, Object* object);
     void detach(TreeNode* n);
     void renumber(TreeNode* parent, std::size_t from);
+    // Unlinks the item from its parent, telling the observers, and hands its node over.
+    std::unique_ptr<TreeNode> takeOut(TreeItem item);
     template <class F> void notify(F&& f)
     {
         for (TreeObserver* o : std::vector<TreeObserver*>(m_observers))
