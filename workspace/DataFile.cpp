@@ -2,6 +2,7 @@
 
 #include "workspace/FileSet.h"
 #include "workspace/FileType.h"
+#include "workspace/SortedRename.h"
 
 #include "platform/runtime/ObjectFields.h"
 #include "platform/runtime/Path.h"
@@ -56,17 +57,7 @@ FileSet* DataFile::getRootFileSet() const
 
 void DataFile::changeNameField(String& field, const String& value)
 {
-    const String oldText = toString();
-    String previous = field;
-    field = value;
-    if (!getParent() || toString().equalsIgnoreCase(oldText))
-        return;
-    try {
-        resortInParent(oldText);
-    } catch (...) {
-        field = std::move(previous);
-        throw;
-    }
+    changeSortedField(*this, field, value, [this](const String& oldText) { resortInParent(oldText); });
 }
 
 void DataFile::setFileName(const String& name)

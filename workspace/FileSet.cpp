@@ -1,5 +1,7 @@
 #include "workspace/FileSet.h"
 
+#include "workspace/SortedRename.h"
+
 #include "platform/runtime/ObjectFields.h"
 #include "platform/runtime/Path.h"
 
@@ -371,17 +373,7 @@ void FileSet::rename(const String& newName)
 
 void FileSet::changeNameField(String& field, const String& value)
 {
-    const String oldText = toString();
-    String previous = field;
-    field = value;
-    if (!getParent() || toString().equalsIgnoreCase(oldText))
-        return;
-    try {
-        resortInParent(oldText);
-    } catch (...) {
-        field = std::move(previous);
-        throw;
-    }
+    changeSortedField(*this, field, value, [this](const String& oldText) { resortInParent(oldText); });
 }
 
 void FileSet::setDirName(const String& name)

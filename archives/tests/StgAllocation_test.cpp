@@ -3,8 +3,6 @@
 #include "archives/StgLayout.h"
 #include "archives/tests/StgTestFiles.h"
 
-#include "testing/TempDir.h"
-
 #include "platform/runtime/FileBytes.h"
 
 #include <gtest/gtest.h>
@@ -13,23 +11,12 @@ namespace olv::archives {
 namespace {
 
 using namespace stg;
-using olv::testing::TempDir;
 using testing::Bytes;
 
-class StgAllocation : public ::testing::Test {
+class StgAllocation : public testing::NewStgFileTest {
 protected:
-    void SetUp() override
-    {
-        m_path = m_dir.path("a.stg");
-        m_stg = createStgFile(m_path);
-        ASSERT_TRUE(m_stg);
-        m_stg->setWritable(true);
-    }
+    StgAllocation() : NewStgFileTest(true) {}
     StgFat& fat() { return *m_stg->getFat(); }
-
-    TempDir m_dir;
-    String m_path;
-    Ref<ObjectStg> m_stg;
 };
 
 TEST_F(StgAllocation, NewFileAllocatesFromSectorThree)

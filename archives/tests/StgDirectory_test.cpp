@@ -3,25 +3,16 @@
 #include "archives/StgLayout.h"
 #include "archives/tests/StgTestFiles.h"
 
-#include "testing/TempDir.h"
-
 #include <gtest/gtest.h>
 
 namespace olv::archives {
 namespace {
 
 using namespace stg;
-using olv::testing::TempDir;
 
-class StgDirectoryTest : public ::testing::Test {
+class StgDirectoryTest : public testing::NewStgFileTest {
 protected:
-    void SetUp() override
-    {
-        m_path = m_dir.path("d.stg");
-        m_stg = createStgFile(m_path);
-        ASSERT_TRUE(m_stg);
-        m_stg->setWritable(true);
-    }
+    StgDirectoryTest() : NewStgFileTest(true) {}
     // Names of the root's children in tree order.
     std::vector<String> childNames(int parent = 0)
     {
@@ -39,15 +30,7 @@ protected:
         }
         return "no exception";
     }
-    void reopen()
-    {
-        m_stg = nullptr;
-        m_stg = testing::openStg(m_path, true);
-    }
-
-    TempDir m_dir;
-    String m_path;
-    Ref<ObjectStg> m_stg;
+    void reopen() { reopenStg(true); }
 };
 
 TEST_F(StgDirectoryTest, ShorterNamesSortFirstThenWithoutCase)

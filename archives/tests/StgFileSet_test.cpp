@@ -5,15 +5,12 @@
 
 #include "workspace/tests/TestTree.h"
 
-#include "testing/TempDir.h"
-
 #include <gtest/gtest.h>
 
 namespace olv::archives {
 namespace {
 
 using namespace stg;
-using olv::testing::TempDir;
 using testing::Bytes;
 
 // A tree of another storage whose files read as their own relative path.
@@ -38,26 +35,13 @@ private:
     Ref<SourceActions> m_actions = make<SourceActions>();
 };
 
-class StgFileSetTest : public ::testing::Test {
+class StgFileSetTest : public testing::NewStgFileTest {
 protected:
-    void SetUp() override
-    {
-        m_path = m_dir.path("f.stg");
-        m_stg = createStgFile(m_path);
-        ASSERT_TRUE(m_stg);
-    }
+    StgFileSetTest() : NewStgFileTest(false) {}
     RootStgFileSet* root() { return testing::rootOf(m_stg); }
-    void reopen(bool writable = false)
-    {
-        m_stg = nullptr;
-        m_stg = testing::openStg(m_path, writable);
-    }
+    void reopen(bool writable = false) { reopenStg(writable); }
     int entryOf(workspace::DataFile* file) { return static_cast<StgDataFile*>(file)->getEntryIndex(); }
     int entryOf(workspace::FileSet* set) { return static_cast<StgFileSet*>(set)->getEntryIndex(); }
-
-    TempDir m_dir;
-    String m_path;
-    Ref<ObjectStg> m_stg;
 };
 
 TEST_F(StgFileSetTest, ShowsStoragesAsFoldersAndStreamsAsFiles)

@@ -3,38 +3,21 @@
 #include "archives/StgLayout.h"
 #include "archives/tests/StgTestFiles.h"
 
-#include "testing/TempDir.h"
-
 #include <gtest/gtest.h>
 
 namespace olv::archives {
 namespace {
 
 using namespace stg;
-using olv::testing::TempDir;
 using testing::Bytes;
 
-class StgStreamsTest : public ::testing::Test {
+class StgStreamsTest : public testing::NewStgFileTest {
 protected:
-    void SetUp() override
-    {
-        m_path = m_dir.path("s.stg");
-        m_stg = createStgFile(m_path);
-        ASSERT_TRUE(m_stg);
-        m_stg->setWritable(true);
-    }
+    StgStreamsTest() : NewStgFileTest(true) {}
     workspace::FileSet* root() { return testing::rootOf(m_stg); }
     int entryOf(workspace::DataFile* file) { return static_cast<StgDataFile*>(file)->getEntryIndex(); }
     StgStream* streamOf(workspace::DataFile* file) { return m_stg->getStream(entryOf(file)); }
-    void reopen(bool writable = true)
-    {
-        m_stg = nullptr;
-        m_stg = testing::openStg(m_path, writable);
-    }
-
-    TempDir m_dir;
-    String m_path;
-    Ref<ObjectStg> m_stg;
+    void reopen(bool writable = true) { reopenStg(writable); }
 };
 
 struct PlacementCase {

@@ -5,7 +5,11 @@
 #include "archives/ObjectStg.h"
 #include "archives/StgFileSet.h"
 
+#include "testing/TempDir.h"
+
 #include "platform/runtime/FileSystem.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
@@ -83,5 +87,32 @@ inline std::vector<std::string> listTree(workspace::FileSet* folder, const std::
     }
     return lines;
 }
+
+// A new compound file in a folder of its own for each test; `writable` makes it writable.
+class NewStgFileTest : public ::testing::Test {
+protected:
+    explicit NewStgFileTest(bool writable) : m_writable(writable) {}
+    void SetUp() override
+    {
+        m_path = m_dir.path("t.stg");
+        m_stg = createStgFile(m_path);
+        ASSERT_TRUE(m_stg);
+        if (m_writable)
+            m_stg->setWritable(true);
+    }
+    // Drops the file and opens it again from disk.
+    void reopenStg(bool writable)
+    {
+        m_stg = nullptr;
+        m_stg = openStg(m_path, writable);
+    }
+
+    olv::testing::TempDir m_dir;
+    String m_path;
+    Ref<ObjectStg> m_stg;
+
+private:
+    bool m_writable;
+};
 
 } // namespace olv::archives::testing
