@@ -60,7 +60,7 @@ int parseContentLength(const String& value)
 
 void HTTPHeaders::reset()
 {
-    m_nCount = 0;
+    m_pairs.clear();
     m_cookies.clear();
     m_bCookiesParsed = false;
     m_nContentLength = -1;
@@ -71,14 +71,10 @@ void HTTPHeaders::reset()
 
 int HTTPHeaders::addPair(const String& name)
 {
-    if (m_nCount >= kMaxHeaderLines)
+    if (getCount() >= kMaxHeaderLines)
         throw Throwable(String::format("header block: more than %d header lines", kMaxHeaderLines));
-    if (m_nCount == m_nCapacity) {
-        m_nCapacity += 8;
-        m_pairs.resize(static_cast<std::size_t>(m_nCapacity));
-    }
-    m_pairs[static_cast<std::size_t>(m_nCount)] = Pair{name, String()};
-    return m_nCount++;
+    m_pairs.push_back(Pair{name, String()});
+    return getCount() - 1;
 }
 
 bool HTTPHeaders::read(InputStream* in, int limit)
@@ -111,11 +107,11 @@ bool HTTPHeaders::read(InputStream* in, int limit)
             buffer.setLength(0);
             inName = true;
             continuation = false;
-            pairsBeforeLine = m_nCount;
+            pairsBeforeLine = getCount();
         } else if (c == '\r') {
         } else if (c == ' ' || c == '\t') {
             if (inName && buffer.length() == 0) {
-                continuation = m_nCount > 0;
+                continuation = getCount() > 0;
                 inName = false;
                 buffer.append(' ');
             } else if (!inName && buffer.length() > (continuation ? 1 : 0)) {
@@ -132,7 +128,7 @@ bool HTTPHeaders::read(InputStream* in, int limit)
         }
     }
     // A line cut short by the end of the stream is dropped, with the pair its colon began.
-    m_nCount = pairsBeforeLine;
+    m_pairs.resize(static_cast<std::size_t>(pairsBeforeLine));
     return false;
 }
 
@@ -153,20 +149,20 @@ void HTTPHeaders::interpret(const Pair& pair)
 
 String HTTPHeaders::getHeader(const String& name) const
 {
-    for (int i = 0; i < m_nCount; ++i)
-        if (m_pairs[static_cast<std::size_t>(i)].name.equalsIgnoreCase(name))
-            return m_pairs[static_cast<std::size_t>(i)].value;
+    for (const Pair& pair : m_pairs)
+        if (pair.name.equalsIgnoreCase(name))
+            return pair.value;
     return String();
 }
 
 String HTTPHeaders::getHeaderName(int index) const
 {
-    return index >= 0 && index < m_nCount ? m_pairs[static_cast<std::size_t>(index)].name : String();
+    return index >= 0 && index < getCount() ? m_pairs[static_cast<std::size_t>(index)].name : String();
 }
 
 String HTTPHeaders::getHeaderValue(int index) const
 {
-    return index >= 0 && index < m_nCount ? m_pairs[static_cast<std::size_t>(index)].value : String();
+    return index >= 0 && index < getCount() ? m_pairs[static_cast<std::size_t>(index)].value : String();
 }
 
 Ref<Date> HTTPHeaders::getLastModified() const

@@ -66,7 +66,7 @@ public:
     String getHeader(const String& name) const override;
     String getHeaderName(int index) const;
     String getHeaderValue(int index) const;
-    int getCount() const { return m_nCount; }
+    int getCount() const { return static_cast<int>(m_pairs.size()); }
     bool isChunked() const { return m_bChunked; }
     bool isConnectionClose() const { return m_bConnectionClose; }
     bool isDateSeen() const { return m_bDateSeen; }
@@ -97,8 +97,6 @@ private:
     void interpret(const Pair& pair);
 
     std::vector<Pair> m_pairs;
-    int m_nCapacity = 0;
-    int m_nCount = 0;
     String m_strContentType;
     int m_nContentLength = -1;
     bool m_bChunked = false;

@@ -18,19 +18,18 @@ struct FieldCursor {
 
     bool atEnd() const { return pos >= text.size(); }
     char current() const { return atEnd() ? '\0' : text[pos]; }
-    void skipZeros()
+    // The next field's digits without leading zeros; the cursor moves past them.
+    std::string_view takeRun()
     {
         while (pos < text.size() && text[pos] == '0')
             ++pos;
-    }
-    std::size_t digitCount() const
-    {
         std::size_t n = 0;
         while (pos + n < text.size() && isDigit(text[pos + n]))
             ++n;
-        return n;
+        const std::string_view run = text.substr(pos, n);
+        pos += n;
+        return run;
     }
-    std::string_view digits(std::size_t n) const { return text.substr(pos, n); }
 };
 
 // Orders two digit runs without leading zeros: the shorter run is the smaller number.
@@ -63,13 +62,8 @@ int cmpnum(std::string_view a, std::string_view b)
             return static_cast<unsigned char>(cb.current());
         if (cb.atEnd())
             return -1;
-        ca.skipZeros();
-        cb.skipZeros();
-        const std::size_t na = ca.digitCount(), nb = cb.digitCount();
-        if (const int c = compareRuns(ca.digits(na), cb.digits(nb)); c != 0)
+        if (const int c = compareRuns(ca.takeRun(), cb.takeRun()); c != 0)
             return c;
-        ca.pos += na;
-        cb.pos += nb;
         if (!ca.atEnd())
             ++ca.pos;
         if (!cb.atEnd())
@@ -110,9 +104,7 @@ int DotNo::compareToAt(const DotNo* other, int k) const
     const std::string_view otherText = other ? other->m_strText.view() : std::string_view();
     FieldCursor ca{m_strText.view(), skipFields(m_strText.view(), k - 1)};
     FieldCursor cb{otherText, skipFields(otherText, k - 1)};
-    ca.skipZeros();
-    cb.skipZeros();
-    return compareRuns(ca.digits(ca.digitCount()), cb.digits(cb.digitCount()));
+    return compareRuns(ca.takeRun(), cb.takeRun());
 }
 
 int DotNo::compareToPartial(const DotNo* other, int n) const
@@ -128,15 +120,10 @@ int DotNo::compareToPartial(const DotNo* other, int n) const
             return 1;
         if (cb.atEnd())
             return -1;
-        ca.skipZeros();
-        cb.skipZeros();
-        const std::size_t na = ca.digitCount(), nb = cb.digitCount();
-        if (const int c = compareRuns(ca.digits(na), cb.digits(nb)); c != 0)
+        if (const int c = compareRuns(ca.takeRun(), cb.takeRun()); c != 0)
             return c;
         if (--n <= 0)
             return 0;
-        ca.pos += na;
-        cb.pos += nb;
         if (ca.current() == '.')
             ++ca.pos;
         if (cb.current() == '.')

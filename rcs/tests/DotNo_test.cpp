@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(Revisions, CmpNum, ::testing::ValuesIn(kCmpCases),
 
 TEST(DotNo, CmpNumOfAPrefixIsTheNextCharacter)
 {
-    // The spec'd value, not only its sign: the unsigned code of b's next character.
+    // The exact value, not only its sign: callers rely on the unsigned code of b's next character.
     EXPECT_EQ(cmpnum("1.2", "1.2.1.1"), '1');
     EXPECT_EQ(cmpnum("1.2.1.1", "1.2"), -1);
 }
