@@ -3,6 +3,7 @@
 #include "parsing/CodeDictionaries.h"
 #include "parsing/CodeKeywordTables.h"
 #include "parsing/CodeTokenizers.h"
+#include "parsing/ParserBases.h"
 #include "parsing/TokenReaders.h"
 
 #include "platform/runtime/TokenizeObject.h"
@@ -37,6 +38,12 @@ void registerParsingClasses()
     registerClass<LineTokenizerJava>();
     registerClass<LineTokenizerCSharp>();
     registerClass<LineTokenizerOlvani>();
+
+    // Parsers build parsed-document trees, which must load back by class name.
+    codemodel::registerParsedDocumentClasses();
+    registerClass<Parser>();
+    registerClass<TextParser>();
+    registerClass<BufferedTextParser>();
 }
 
 } // namespace olv::parsing

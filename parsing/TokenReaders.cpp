@@ -135,4 +135,11 @@ void BufferedTokenParser::add(Token token, bool firstOnLine)
     ++m_readPosition;
 }
 
+void BufferedTokenParser::removeBefore(int n)
+{
+    n = std::clamp(n, 0, m_readPosition);
+    m_buffer.erase(m_buffer.begin() + (m_readPosition - n), m_buffer.begin() + m_readPosition);
+    m_readPosition -= n;
+}
+
 } // namespace olv::parsing

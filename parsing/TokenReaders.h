@@ -133,6 +133,9 @@ public:
     // Puts a token at the read position (appended at the end) and moves past it; the
     // unread tokens stay unread behind it. An empty token is ignored.
     void add(Token token, bool firstOnLine);
+    // Removes the n tokens handed out last and moves the read position back over them; n is
+    // cut to the tokens already handed out.
+    void removeBefore(int n);
 
     Token get(int index) const
     {

@@ -1,0 +1,317 @@
+#include "codemodel/ParsedDocumentTree.h"
+
+#include "platform/runtime/Archive.h"
+#include "platform/runtime/ObjectProps.h"
+
+#include <unordered_set>
+#include <vector>
+
+namespace olv::codemodel {
+
+// --- ObjectTokenized ----------------------------------------------------------------------
+
+void ObjectTokenized::setParent(ObjectTokenized* parent, TokenDictionary* dictionary)
+{
+    m_parent = parent;
+    holdDictionary(dictionary);
+}
+
+String ObjectTokenized::tokenToString(Token token) const
+{
+    return m_d ? m_d->toString(token) : String();
+}
+
+String ObjectTokenized::tokensToString(std::span<const Token> tokens) const
+{
+    return m_d ? m_d->tokensToString(tokens, true) : String();
+}
+
+void ObjectTokenized::declareFields(ObjectFields& fields)
+{
+    fields.addObject("m_d", "TokenDictionary", &ObjectTokenized::m_d).setTransient();
+    fields.addObject("m_parent", "Object", &ObjectTokenized::m_parent).setWeakReference().setTransient();
+}
+
+// --- ObjectBlock --------------------------------------------------------------------------
+
+ObjectBlock::ObjectBlock() : m_objects(make<ObjectGroup>()) {}
+
+ObjectGroup& ObjectBlock::objects()
+{
+    // A tree read from an archive may come without a child list.
+    if (!m_objects)
+        m_objects = make<ObjectGroup>();
+    return *m_objects;
+}
+
+Object* ObjectBlock::getChild(int index) const
+{
+    return index >= 0 && index < getChildCount() ? m_objects->items()[static_cast<std::size_t>(index)].get()
+                                                 : nullptr;
+}
+
+void ObjectBlock::checkNotHeldBy(const Object* object) const
+{
+    if (object == this)
+        throw IllegalArgumentException("a block cannot hold itself");
+    const auto* block = dynamic_cast<const ObjectBlock*>(object);
+    if (!block || block->getChildCount() == 0)
+        return;
+    // Blocks are usually added while still empty; a filled one is searched for this block.
+    std::vector<const ObjectBlock*> pending{block};
+    std::unordered_set<const ObjectBlock*> seen{block};
+    while (!pending.empty()) {
+        const ObjectBlock* b = pending.back();
+        pending.pop_back();
+        if (!b->m_objects)
+            continue;
+        for (const Ref<Object>& child : b->m_objects->items()) {
+            if (child.get() == this)
+                throw IllegalArgumentException("a block cannot hold a block that holds it");
+            const auto* inner = dynamic_cast<const ObjectBlock*>(child.get());
+            if (inner && inner->getChildCount() > 0 && seen.insert(inner).second)
+                pending.push_back(inner);
+        }
+    }
+}
+
+void ObjectBlock::insertChild(int index, Object* object)
+{
+    checkNotHeldBy(object);
+    objects().add(index, Ref<Object>(object));
+    adoptChild(object);
+}
+
+void ObjectBlock::addChild(Object* object)
+{
+    checkNotHeldBy(object);
+    objects().add(Ref<Object>(object));
+    adoptChild(object);
+}
+
+void ObjectBlock::removeChild(Object* object)
+{
+    // Held here until its parent link is settled.
+    const Ref<Object> keep(object);
+    if (m_objects)
+        m_objects->removeObject(object);
+    releaseChild(object);
+}
+
+void ObjectBlock::adoptChild(Object* object)
+{
+    auto* child = dynamic_cast<ObjectTokenized*>(object);
+    if (child && !child->getParent())
+        child->m_parent = this;
+}
+
+void ObjectBlock::releaseChild(Object* object)
+{
+    auto* child = dynamic_cast<ObjectTokenized*>(object);
+    if (child && child->getParent() == this)
+        child->m_parent = nullptr;
+}
+
+void ObjectBlock::initObjects(const VectorObject& objects)
+{
+    for (const Ref<Object>& o : objects.items())
+        checkNotHeldBy(o.get());
+    this->objects().init(objects);
+}
+
+int ObjectBlock::appendChildren(ObjectBlock& source, bool reparent)
+{
+    // A copy: the source may be this block.
+    const std::vector<Ref<Object>> children =
+        source.m_objects ? source.m_objects->items() : std::vector<Ref<Object>>();
+    for (const Ref<Object>& child : children) {
+        if (reparent)
+            if (auto* t = dynamic_cast<ObjectTokenized*>(child.get()))
+                t->m_parent = nullptr;
+        addChild(child.get());
+    }
+    return static_cast<int>(children.size());
+}
+
+Ref<VectorObject> ObjectBlock::getChildren()
+{
+    return m_objects ? m_objects->getChildren() : make<VectorObject>();
+}
+
+ObjectBlock* ObjectBlock::findBlockAtLine(int line) const
+{
+    if (line > m_lineLast || !m_objects)
+        return nullptr;
+    for (const Ref<Object>& child : m_objects->items()) {
+        auto* block = dynamic_cast<ObjectBlock*>(child.get());
+        if (!block)
+            continue;
+        if (block->m_lineFirst > line)
+            return nullptr;
+        if (block->m_lineLast >= line)
+            return block;
+    }
+    return nullptr;
+}
+
+void ObjectBlock::setParent(ObjectTokenized* parent, TokenDictionary* dictionary)
+{
+    if (getParent() == parent && getDictionary() == dictionary)
+        return;
+    ObjectTokenized::setParent(parent, dictionary);
+    if (!m_objects)
+        return;
+    for (const Ref<Object>& child : m_objects->items())
+        if (auto* t = dynamic_cast<ObjectTokenized*>(child.get()))
+            t->setParent(this, dictionary);
+}
+
+void ObjectBlock::compact()
+{
+    if (m_objects && m_objects->size() < kCompactLimit)
+        m_objects->compact();
+}
+
+void ObjectBlock::declareFields(ObjectFields& fields)
+{
+    fields.addObject("m_objects", "Object", &ObjectBlock::m_objects);
+    fields.addInteger("m_lineFirst", &ObjectBlock::m_lineFirst);
+    fields.addInteger("m_lineLast", &ObjectBlock::m_lineLast);
+}
+
+// --- ObjectNamedBlock and ObjectFileBlock -------------------------------------------------
+
+void ObjectNamedBlock::setName(std::string_view text)
+{
+    m_name = m_d ? m_d->getToken(text) : Token();
+}
+
+String ObjectNamedBlock::getNameText(const TokenDictionary* dictionary) const
+{
+    return dictionary ? dictionary->toString(m_name) : String();
+}
+
+void ObjectNamedBlock::declareFields(ObjectFields& fields)
+{
+    addTokenField(fields, "m_name", &ObjectNamedBlock::m_name);
+}
+
+void ObjectFileBlock::serialize(Archive& ar)
+{
+    ar.ioObject(m_d, "TokenDictionary");
+    DataObject::serialize(ar);
+    if (ar.IsStoring())
+        return;
+    // Without a held dictionary the propagation cannot stop at this block, so the
+    // dictionary and the parent links reach every object of the loaded tree.
+    const Ref<TokenDictionary> dictionary = std::move(m_d);
+    setParent(nullptr, dictionary.get());
+}
+
+void ObjectFileBlock::declareFields(ObjectFields& fields)
+{
+    fields.addInteger("m_rowCount", &ObjectFileBlock::m_rowCount);
+}
+
+// --- Token runs, properties and comments --------------------------------------------------
+
+void ObjectTokenArray::setTokens(TokenDictionary* dictionary, Token tokens)
+{
+    setDictionary(dictionary);
+    m_tokens = tokens;
+}
+
+String ObjectTokenArray::toString() const
+{
+    return tokenToString(m_tokens);
+}
+
+void ObjectTokenArray::compact()
+{
+    if (m_d)
+        m_d->compactGroup(m_tokens);
+}
+
+void ObjectTokenArray::declareFields(ObjectFields& fields)
+{
+    addTokenField(fields, "m_tokens", &ObjectTokenArray::m_tokens);
+}
+
+String ObjectTokenProp::toString() const
+{
+    return tokenToString(m_name) + " = " + tokenToString(m_value);
+}
+
+void ObjectTokenProp::declareFields(ObjectFields& fields)
+{
+    addTokenField(fields, "m_name", &ObjectTokenProp::m_name);
+    addTokenField(fields, "m_value", &ObjectTokenProp::m_value);
+}
+
+void ObjectComment::addComment(Token comment)
+{
+    if (m_comments.isEmpty() && comment.isSingle()) {
+        m_comments = comment;
+        return;
+    }
+    if (!m_d)
+        throw IllegalStateException("a comment of several tokens needs its dictionary");
+    m_d->addToGroup(m_comments, comment);
+}
+
+int ObjectComment::getCommentCount() const
+{
+    if (!m_comments.isGroup())
+        return m_comments.isEmpty() ? 0 : 1;
+    return m_d ? static_cast<int>(m_d->getGroupTokens(m_comments).size()) : 0;
+}
+
+Token ObjectComment::getComment(int index) const
+{
+    if (!m_comments.isGroup())
+        return index == 0 ? m_comments : Token();
+    if (!m_d)
+        return Token();
+    const std::span<const Token> tokens = m_d->getGroupTokens(m_comments);
+    return index >= 0 && static_cast<std::size_t>(index) < tokens.size()
+               ? tokens[static_cast<std::size_t>(index)]
+               : Token();
+}
+
+String ObjectComment::toString() const
+{
+    return tokenToString(getComment(0));
+}
+
+Ref<VectorObject> ObjectComment::getChildren()
+{
+    auto texts = make<VectorObject>();
+    const int count = getCommentCount();
+    for (int i = 0; i < count; ++i)
+        texts->add(make<ObjectString>(tokenToString(getComment(i))));
+    return texts;
+}
+
+void ObjectComment::compact()
+{
+    if (m_d)
+        m_d->compactGroup(m_comments);
+}
+
+void ObjectComment::declareFields(ObjectFields& fields)
+{
+    addTokenField(fields, "m_comments", &ObjectComment::m_comments);
+}
+
+void registerParsedDocumentClasses()
+{
+    registerClass<ObjectTokenized>();
+    registerClass<ObjectTokenArray>();
+    registerClass<ObjectComment>();
+    registerClass<ObjectBlock>();
+    registerClass<ObjectNamedBlock>();
+    registerClass<ObjectFileBlock>();
+    registerClass<ObjectTokenProp>();
+}
+
+} // namespace olv::codemodel

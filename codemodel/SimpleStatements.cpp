@@ -1,0 +1,110 @@
+#include "codemodel/SimpleStatements.h"
+
+#include "parsing/CodeKeywordTables.h"
+
+namespace olv::codemodel {
+
+using parsing::getKeywordText;
+using parsing::getOperatorText;
+
+namespace {
+
+// A keyword, one blank and a token's text.
+String keywordAndText(int keywordId, const ObjectTokenized& object, Token token)
+{
+    return getKeywordText(keywordId) + " " + object.tokenToString(token);
+}
+
+} // namespace
+
+String BlockStartC::toString() const
+{
+    return getOperatorText(parsing::kOpOpenBrace);
+}
+
+String BlockEndC::toString() const
+{
+    return getOperatorText(parsing::kOpCloseBrace);
+}
+
+String BreakStatementC::getName() const
+{
+    return getKeywordText(parsing::kKwBreak);
+}
+
+String BreakLabelStatementC::toString() const
+{
+    return keywordAndText(parsing::kKwBreak, *this, m_label);
+}
+
+void BreakLabelStatementC::declareFields(ObjectFields& fields)
+{
+    addTokenField(fields, "m_label", &BreakLabelStatementC::m_label);
+}
+
+String ContinueStatementC::getName() const
+{
+    return getKeywordText(parsing::kKwContinue);
+}
+
+String ContinueLabelStatementC::toString() const
+{
+    return keywordAndText(parsing::kKwContinue, *this, m_label);
+}
+
+void ContinueLabelStatementC::declareFields(ObjectFields& fields)
+{
+    addTokenField(fields, "m_label", &ContinueLabelStatementC::m_label);
+}
+
+void ScopeStatementC::declareFields(ObjectFields& fields)
+{
+    addTokenField(fields, "m_keyword", &ScopeStatementC::m_keyword);
+}
+
+void LabelStatementC::declareFields(ObjectFields& fields)
+{
+    addTokenField(fields, "m_label", &LabelStatementC::m_label);
+}
+
+String GotoStatementC::toString() const
+{
+    return keywordAndText(parsing::kKwGoto, *this, m_label);
+}
+
+String PackageStatementC::toString() const
+{
+    return keywordAndText(parsing::kKwPackage, *this, m_name);
+}
+
+void PackageStatementC::declareFields(ObjectFields& fields)
+{
+    addTokenField(fields, "m_name", &PackageStatementC::m_name);
+}
+
+String ImportStatementC::toString() const
+{
+    return keywordAndText(parsing::kKwImport, *this, m_name);
+}
+
+void ImportStatementC::declareFields(ObjectFields& fields)
+{
+    addTokenField(fields, "m_name", &ImportStatementC::m_name);
+}
+
+String StaticBlockC::toString() const
+{
+    return getKeywordText(parsing::kKwStatic);
+}
+
+String ExternCBlockC::toString() const
+{
+    return getKeywordText(parsing::kKwExtern) + " \"C\"";
+}
+
+String AsmBlockC::toString() const
+{
+    return getKeywordText(parsing::kKwAsm);
+}
+
+} // namespace olv::codemodel

@@ -1,0 +1,45 @@
+#include "codemodel/Statements.h"
+
+#include "parsing/CodeKeywordTables.h"
+
+#include "platform/runtime/Types.h"
+
+namespace olv::codemodel {
+
+void UnknownExpressionC::setTokens(TokenDictionary* dictionary, const TokenArray* tokens)
+{
+    setDictionary(dictionary);
+    if (!tokens || tokens->isEmpty() || !dictionary)
+        return;
+    m_tokens = dictionary->addTokenGroup(*tokens, 0);
+}
+
+void UnknownExpressionC::setToken(TokenDictionary* dictionary, Token token)
+{
+    setDictionary(dictionary);
+    m_tokens = token;
+    if (dictionary)
+        dictionary->compactGroup(m_tokens);
+}
+
+void UnknownExpressionC::declareFields(ObjectFields& fields)
+{
+    addTokenField(fields, "m_tokens", &UnknownExpressionC::m_tokens);
+}
+
+String NamespaceC::toString() const
+{
+    const String keyword = parsing::getKeywordText(parsing::kKwNamespace);
+    return m_name.isEmpty() ? keyword : keyword + " " + tokenToString(m_name);
+}
+
+void NamespaceC::declareFields(ObjectFields& fields)
+{
+    fields.addByte("m_flags", &NamespaceC::m_flags);
+    auto bits = make<TypeFlags>();
+    bits->setType("byte");
+    bits->addBitfield("m_declarationOnly", 1);
+    fields.last().setType(bits);
+}
+
+} // namespace olv::codemodel

@@ -1,0 +1,89 @@
+// The roots of the C-like code model: every statement and expression is a StatementC, every
+// block an ObjectBlock of the parsed-document tree. toString gives a construct's source text
+// without indentation or terminator, keyword and operator texts taken from the C-family tables
+// by id and token texts through the object's own dictionary; the formatters do the layout.
+#pragma once
+
+#include "codemodel/ParsedDocumentTree.h"
+
+#include <cstdint>
+
+namespace olv::codemodel {
+
+class StatementC : public Extends<StatementC, ObjectTokenized> {
+public:
+    static constexpr const char* s_className = "StatementC";
+    // The statement's name: a name token's text or a fixed keyword; empty here.
+    virtual String getName() const { return String(); }
+    String toString() const override { return getName(); }
+};
+
+class ExpressionC : public Extends<ExpressionC, StatementC> {
+public:
+    static constexpr const char* s_className = "ExpressionC";
+};
+
+// Source a builder did not analyse further, held as the tokens that were read.
+class UnknownExpressionC : public Extends<UnknownExpressionC, ExpressionC> {
+public:
+    static constexpr const char* s_className = "UnknownExpressionC";
+
+    // Takes the dictionary; a non-empty array becomes a token group of that dictionary (a
+    // copy: the caller keeps its array). No array, an empty one or no dictionary leaves the
+    // tokens as they were.
+    void setTokens(TokenDictionary* dictionary, const TokenArray* tokens);
+    // Takes the dictionary and the token (one token or a group).
+    void setToken(TokenDictionary* dictionary, Token token);
+    Token getTokens() const { return m_tokens; }
+    String toString() const override { return tokenToString(m_tokens); }
+
+    static void declareFields(ObjectFields& fields);
+
+private:
+    Token m_tokens;
+};
+
+// A named block: the base of namespaces, classes, methods and synchronized blocks.
+class BlockC : public Extends<BlockC, ObjectNamedBlock> {
+public:
+    static constexpr const char* s_className = "BlockC";
+    static void declareFields(ObjectFields&) {}
+};
+
+// A block without a name, which keeps the line it begins on (not saved).
+class UnnamedBlockC : public Extends<UnnamedBlockC, ObjectBlock> {
+public:
+    static constexpr const char* s_className = "UnnamedBlockC";
+    int getLine() const { return m_line; }
+    void setLine(int line) { m_line = line; }
+    String toString() const override { return String(); }
+
+private:
+    int m_line = -1;
+};
+
+// A namespace or package. One only known by name is declaration-only, as a new one starts.
+class NamespaceC : public Extends<NamespaceC, BlockC> {
+public:
+    static constexpr const char* s_className = "NamespaceC";
+    static constexpr std::uint8_t kDeclarationOnly = 0x01;
+
+    NamespaceC() : m_flags(kDeclarationOnly) {}
+
+    bool isDeclarationOnly() const { return (m_flags & kDeclarationOnly) != 0; }
+    void setDeclarationOnly(bool on)
+    {
+        m_flags =
+            static_cast<std::uint8_t>(on ? (m_flags | kDeclarationOnly) : (m_flags & ~kDeclarationOnly));
+    }
+    std::uint8_t getFlags() const { return m_flags; }
+    // The keyword "namespace", then a blank and the name when there is one.
+    String toString() const override;
+
+    static void declareFields(ObjectFields& fields);
+
+protected:
+    std::uint8_t m_flags;
+};
+
+} // namespace olv::codemodel

@@ -1,0 +1,381 @@
+#include "parsing/ParserBases.h"
+
+#include "parsing/CodeKeywordTables.h"
+
+namespace olv::parsing {
+
+using codemodel::ObjectBlock;
+using codemodel::ObjectComment;
+using codemodel::ObjectFileBlock;
+
+namespace {
+
+TextParser& parentOf(TextParser* parent)
+{
+    if (!parent)
+        throw NullPointerException("a sub-parser needs its parent parser");
+    return *parent;
+}
+
+} // namespace
+
+// Counts the objects a loop takes while nothing is read, and stops a loop that would go on
+// for ever on input its subclass does not expect.
+class TextParser::ProgressCheck {
+public:
+    explicit ProgressCheck(const TextParser& parser) : m_parser(parser), m_last(parser.readPosition()) {}
+
+    void afterObject()
+    {
+        const ReadPosition now = m_parser.readPosition();
+        if (!(now == m_last)) {
+            m_last = now;
+            m_idle = 0;
+            return;
+        }
+        if (++m_idle >= kMaxIdleRounds)
+            throw Exception(String::format("the parser took %d objects without reading a token, at line %d",
+                                           kMaxIdleRounds, m_parser.getCurrentLine() + 1));
+    }
+
+private:
+    const TextParser& m_parser;
+    ReadPosition m_last;
+    int m_idle = 0;
+};
+
+// Makes the previous container current again however the loop ends.
+class TextParser::ContainerScope {
+public:
+    explicit ContainerScope(TextParser& parser) : m_parser(parser) {}
+    ~ContainerScope() { m_parser.popContainer(); }
+    ContainerScope(const ContainerScope&) = delete;
+    ContainerScope& operator=(const ContainerScope&) = delete;
+
+private:
+    TextParser& m_parser;
+};
+
+// --- TextParser ---------------------------------------------------------------------------
+
+TextParser::TextParser() : m_place(std::make_shared<Place>()), m_stack(std::make_shared<ContainerStack>()) {}
+
+TextParser::TextParser(TokenDictionary* dictionary) : TextParser()
+{
+    m_dictionary = dictionary;
+}
+
+TextParser::TextParser(TokenDictionary* dictionary, TokenArray* tokens) : TextParser(dictionary)
+{
+    m_tokenReader = make<TokenParser>(Ref<TokenArray>(tokens));
+}
+
+TextParser::TextParser(TextParser* parent)
+    : m_dictionary(parentOf(parent).m_dictionary), m_tokenReader(parent->m_tokenReader),
+      m_result(parent->m_result), m_place(parent->m_place), m_stack(parent->m_stack)
+{}
+
+TextParser::TextParser(TextParser* parent, TokenArray* tokens)
+    : m_dictionary(parentOf(parent).m_dictionary), m_tokenReader(make<TokenParser>(Ref<TokenArray>(tokens))),
+      m_result(parent->m_result), m_place(parent->m_place), m_stack(std::make_shared<ContainerStack>())
+{
+    m_stack->outerDepth = parent->m_stack->outerDepth + static_cast<int>(parent->m_stack->containers.size());
+}
+
+Ref<Object> TextParser::parse()
+{
+    if (!m_input || !m_input->getDictionary() || !m_input->getTokens())
+        throw IllegalStateException("nothing to parse: the parser was given no tokenized input with its "
+                                    "dictionary and tokens");
+    try {
+        setInput(m_input.get());
+        auto file = make<ObjectFileBlock>();
+        m_result = file;
+        file->setDictionary(m_dictionary.get());
+        file->setName(m_name.view());
+        parseContainer(file.get());
+        file->setLineCount(fileLineCount());
+        return file;
+    } catch (...) {
+        abandonParse();
+        throw;
+    }
+}
+
+void TextParser::abandonParse() noexcept
+{
+    m_pending.reset();
+    m_stack->containers.clear();
+    m_place->current.reset();
+    m_result.reset();
+}
+
+int TextParser::fileLineCount() const
+{
+    if (!m_tokenReader)
+        return 0;
+    int count = m_tokenReader->getLineCount();
+    // A last line without a line end is a line too, as in every text tool.
+    const TokenArray* tokens = m_tokenReader->getTokens();
+    if (!m_tokenReader->hasMoreTokens() && tokens && tokens->getCount() > 0 &&
+        !tokens->get(tokens->getCount() - 1).isNewline())
+        ++count;
+    return count;
+}
+
+void TextParser::setInput(TokenizeObject* input)
+{
+    if (!input)
+        throw IllegalArgumentException("the parser's input is none");
+    m_dictionary = input->getDictionary();
+    m_tokenReader = make<TokenParser>(Ref<TokenArray>(input->getTokens()));
+    createTokenReaders();
+}
+
+void TextParser::setTokens(TokenArray* tokens)
+{
+    m_tokenReader = make<TokenParser>(Ref<TokenArray>(tokens));
+    createTokenReaders();
+    setCurrentLine(0);
+}
+
+void TextParser::addTokenObject(Token token)
+{
+    auto comment = make<ObjectComment>();
+    comment->setDictionary(m_dictionary.get());
+    comment->addComment(token);
+    handleObject(comment.get());
+}
+
+int TextParser::getOpenContainerCount() const
+{
+    return m_stack->outerDepth + static_cast<int>(m_stack->containers.size()) + (m_place->current ? 1 : 0);
+}
+
+void TextParser::pushContainer(ObjectBlock* container)
+{
+    if (getOpenContainerCount() + (container ? 1 : 0) > kMaxOpenContainers)
+        throw Exception(String::format("more than %d containers nested, at line %d", kMaxOpenContainers,
+                                       getCurrentLine() + 1));
+    if (m_place->current)
+        m_stack->containers.push_back(std::move(m_place->current));
+    m_place->current = container;
+}
+
+void TextParser::popContainer()
+{
+    if (m_stack->containers.empty()) {
+        m_place->current.reset();
+        return;
+    }
+    m_place->current = std::move(m_stack->containers.back());
+    m_stack->containers.pop_back();
+}
+
+void TextParser::parseContainer(ObjectBlock* container)
+{
+    pushContainer(container);
+    ContainerScope scope(*this);
+    ProgressCheck progress(*this);
+    for (Ref<Object> object = nextObject(); object; object = nextObject()) {
+        handleObject(object.get());
+        m_pending.reset();
+        progress.afterObject();
+    }
+    if (container)
+        container->compact();
+}
+
+void TextParser::parseBlock(ObjectBlock* block)
+{
+    pushContainer(block);
+    ContainerScope scope(*this);
+    ProgressCheck progress(*this);
+    bool closed = false;
+    for (Ref<Object> object = nextObject(); object; object = nextObject()) {
+        if (handleObject(object.get())) {
+            closed = true;
+            break;
+        }
+        // The pending object stays: it ends every enclosing block the same way.
+        if (m_pending)
+            break;
+        progress.afterObject();
+    }
+    if (!block)
+        return;
+    if (!closed)
+        block->setState(ObjectBlock::kStateNotClosed);
+    block->setLineLast(getCurrentLine());
+}
+
+Ref<Object> TextParser::nextNonCommentObject()
+{
+    ProgressCheck progress(*this);
+    for (Ref<Object> object = nextObject(); object; object = nextObject()) {
+        if (!dynamic_cast<ObjectComment*>(object.get()))
+            return object;
+        if (ObjectBlock* container = getCurrentContainer())
+            container->addChild(object.get());
+        progress.afterObject();
+    }
+    return nullptr;
+}
+
+TextParser::ReadPosition TextParser::readPosition() const
+{
+    return {m_tokenReader ? m_tokenReader->getReadIndex() : 0, 0, 0};
+}
+
+// --- BufferedTextParser -------------------------------------------------------------------
+
+BufferedTextParser::BufferedTextParser(TokenDictionary* dictionary, TokenArray* tokens)
+    : Extends(dictionary, tokens)
+{
+    createTokenReaders();
+}
+
+BufferedTextParser::BufferedTextParser(BufferedTextParser* parent)
+    : Extends(static_cast<TextParser*>(parent)), m_buffer(parent->m_buffer), m_skipper(parent->m_skipper)
+{}
+
+BufferedTextParser::BufferedTextParser(BufferedTextParser* parent, TokenArray* tokens)
+    : Extends(static_cast<TextParser*>(parent), tokens)
+{
+    createTokenReaders();
+}
+
+void BufferedTextParser::createTokenReaders()
+{
+    m_skipper = make<SkipWhiteSpaceTokenParser>(m_tokenReader);
+    m_buffer = make<BufferedTokenParser>(kBufferLimit);
+}
+
+Token BufferedTextParser::nextToken(bool handleComments)
+{
+    if (!m_buffer || !m_skipper)
+        return Token();
+    // Buffered tokens come back as they were stored, already filtered.
+    if (m_buffer->hasMoreTokens())
+        return m_buffer->nextToken();
+    Token token = m_skipper->nextToken();
+    if (handleComments)
+        token = takeComments(token);
+    if (token.isEmpty())
+        return token;
+    const std::uint8_t gap = m_skipper->getGapFlags();
+    const bool firstOnLine = (gap & SkipWhiteSpaceTokenParser::kGapNewline) &&
+                             !(gap & SkipWhiteSpaceTokenParser::kGapContinuation);
+    token = filterToken(token);
+    m_buffer->add(token, firstOnLine);
+    return token;
+}
+
+Token BufferedTextParser::takeComments(Token token)
+{
+    if (!getCurrentContainer()) {
+        while (token.isComment())
+            token = m_skipper->nextToken();
+        return token;
+    }
+    for (;; token = m_skipper->nextToken()) {
+        if (token.isOperator(kOpLineComment))
+            readLineComment();
+        else if (token.isComment())
+            addTokenObject(token);
+        else
+            return token;
+    }
+}
+
+void BufferedTextParser::readLineComment()
+{
+    // The rest of the line from the plain reader, white space included; the line end is put
+    // back for the skipping reader, so that the next token still counts as on a new line.
+    TokenParser* reader = m_skipper->getSource();
+    std::vector<Token> rest;
+    for (Token t = reader ? reader->nextToken() : Token(); !t.isEmpty(); t = reader->nextToken()) {
+        if (t.isNewline()) {
+            reader->ungetToken();
+            break;
+        }
+        rest.push_back(t);
+    }
+    if (m_dictionary)
+        addTokenObject(m_dictionary->addTokenGroup(rest, kLineCommentGroup));
+}
+
+Token BufferedTextParser::peekToken()
+{
+    const Token token = nextToken();
+    if (!token.isEmpty())
+        m_buffer->ungetTokens(1);
+    return token;
+}
+
+bool BufferedTextParser::hasMoreTokens()
+{
+    return (m_buffer && m_buffer->hasMoreTokens()) || !peekToken().isEmpty();
+}
+
+void BufferedTextParser::ungetTokens(int n)
+{
+    if (m_buffer)
+        m_buffer->ungetTokens(n);
+}
+
+void BufferedTextParser::pushBackToken(Token token)
+{
+    if (!m_buffer)
+        return;
+    if (!token.isEmpty())
+        m_buffer->add(token, false);
+    m_buffer->ungetTokens(1);
+}
+
+void BufferedTextParser::removeTokensBefore(int n)
+{
+    if (m_buffer)
+        m_buffer->removeBefore(n);
+}
+
+void BufferedTextParser::resetToMark()
+{
+    if (m_buffer)
+        m_buffer->reset();
+}
+
+void BufferedTextParser::startObject()
+{
+    if (m_buffer)
+        m_buffer->mark();
+    peekToken();
+    if (m_tokenReader)
+        setCurrentLine(m_tokenReader->getLineCount());
+}
+
+bool BufferedTextParser::isLastTokenFirstOnLine() const
+{
+    return m_buffer && m_buffer->getLineStartIndex() == m_buffer->getReadPosition() - 1;
+}
+
+bool BufferedTextParser::isNextTokenOnNewLine()
+{
+    if (nextToken().isEmpty())
+        return true;
+    const bool first = isLastTokenFirstOnLine();
+    m_buffer->ungetTokens(1);
+    return first;
+}
+
+TextParser::ReadPosition BufferedTextParser::readPosition() const
+{
+    ReadPosition position = TextParser::readPosition();
+    if (m_buffer) {
+        position.buffer = m_buffer->getReadPosition();
+        position.buffered = m_buffer->getCount();
+    }
+    return position;
+}
+
+} // namespace olv::parsing
