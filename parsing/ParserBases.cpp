@@ -2,6 +2,8 @@
 
 #include "parsing/CodeKeywordTables.h"
 
+#include <algorithm>
+
 namespace olv::parsing {
 
 using codemodel::ObjectBlock;
@@ -204,9 +206,22 @@ void TextParser::parseBlock(ObjectBlock* block)
     }
     if (!block)
         return;
-    if (!closed)
-        block->setState(ObjectBlock::kStateNotClosed);
-    block->setLineLast(getCurrentLine());
+    if (closed) {
+        block->setLineLast(getCurrentLine());
+        return;
+    }
+    block->setState(ObjectBlock::kStateNotClosed);
+    block->setLineLast(m_pending ? getCurrentLine() : lastInputLine());
+}
+
+int TextParser::lastInputLine() const
+{
+    // At the end of the input the current line is the one after the last line end, which is
+    // no line of the file when the input ends with a line end.
+    const int line = getCurrentLine();
+    if (!m_tokenReader || m_tokenReader->hasMoreTokens() || line != m_tokenReader->getLineCount())
+        return line;
+    return std::min(line, fileLineCount() - 1);
 }
 
 Ref<Object> TextParser::nextNonCommentObject()

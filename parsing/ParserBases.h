@@ -86,8 +86,8 @@ public:
     // Fills the container until nextObject gives none, then compacts it.
     void parseContainer(codemodel::ObjectBlock* container);
     // Fills the block until handleObject answers true. A block whose end never came (the
-    // input ended, or a pending object was set) is left in state 2. Either way its last line
-    // is the current line.
+    // input ended, or a pending object was set) is left in state 2. Its last line is the
+    // current line, or the input's last line when the input ended.
     void parseBlock(codemodel::ObjectBlock* block);
     // The next object that is no comment; comments on the way go into the current container.
     Ref<Object> nextNonCommentObject();
@@ -143,6 +143,8 @@ private:
     // Lets go of everything a failed parse built.
     void abandonParse() noexcept;
     int fileLineCount() const;
+    // The line a block left open by the end of the input ends on.
+    int lastInputLine() const;
 };
 
 class BufferedTextParser : public Extends<BufferedTextParser, TextParser> {
