@@ -4,6 +4,7 @@
 
 #include "archives/ArchivesClasses.h"
 #include "binformats/BinformatsClasses.h"
+#include "codemodel/CodeModelClasses.h"
 #include "native/NativeClasses.h"
 #include "net/NetClasses.h"
 #include "parsing/ParsingClasses.h"
@@ -34,6 +35,7 @@ void registerActionProviders()
     binformats::registerBinformatsClasses();
     archives::registerArchivesClasses();
     parsing::registerParsingClasses();
+    codemodel::registerCodeModel();
     registerClass<HarboApp>();
 }
 

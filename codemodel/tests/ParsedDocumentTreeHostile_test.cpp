@@ -64,7 +64,8 @@ TEST(ParsedDocumentTree, TokensTheDictionaryDoesNotHoldRenderEmpty)
     EXPECT_EQ(comment->toString(), "");
     EXPECT_EQ(comment->getChildren()->size(), 2);
     auto orphan = make<ObjectComment>();
-    EXPECT_THROW(orphan->addComment(Token::groupHandle(1)), IllegalStateException); // a group needs its dictionary
+    EXPECT_THROW(orphan->addComment(Token::groupHandle(1)),
+                 IllegalStateException); // a group needs its dictionary
     EXPECT_EQ(orphan->getCommentCount(), 0);
 }
 

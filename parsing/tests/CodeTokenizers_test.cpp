@@ -88,7 +88,8 @@ struct LanguageCase {
     bool continuationText;
 };
 
-template <class D> Ref<TokenDictionary> makeDictionary()
+template <class D>
+Ref<TokenDictionary> makeDictionary()
 {
     return make<D>();
 }

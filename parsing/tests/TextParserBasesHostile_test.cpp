@@ -21,8 +21,8 @@ using codemodel::ObjectBlock;
 using codemodel::ObjectComment;
 using codemodel::ObjectFileBlock;
 using codemodel::ObjectTokenArray;
-using ::testing::HasSubstr;
 using testing::BraceBlockParser;
+using ::testing::HasSubstr;
 
 class TextParserBases : public ::testing::Test {
 protected:
@@ -112,8 +112,8 @@ TEST_F(TextParserBases, RandomBytesParseIntoTheirTokens)
             c = random() % 2 ? favoured[random() % favoured.size()] : static_cast<char>(random());
         for (const bool c : {true, false}) {
             SCOPED_TRACE(::testing::Message() << "round " << round << (c ? " C" : " Java"));
-            const Ref<Tokenizer> tokenizer = c ? Ref<Tokenizer>(make<LineTokenizerC>())
-                                               : Ref<Tokenizer>(make<LineTokenizerJava>());
+            const Ref<Tokenizer> tokenizer =
+                c ? Ref<Tokenizer>(make<LineTokenizerC>()) : Ref<Tokenizer>(make<LineTokenizerJava>());
             const Ref<TokenizeObject> doc = testing::tokenizeText(text, tokenizer);
             ASSERT_TRUE(doc);
             const Ref<ObjectFileBlock> file = testing::parseBraces(doc.get());

@@ -197,8 +197,8 @@ TEST_F(TextParserBases, TheFileCountsALastLineWithoutLineEnd)
         int lastLine; // as many lines as `awk 'END{print NR}'` counts, less one
     };
     const Case cases[] = {
-        {"", -1},       {"a;", 0},    {"a;\n", 0},     {"a;\nb;", 1}, {"\n\n", 1},
-        {" ", 0},       {"a;\n\n", 1}, {"// x", 0},    {"{\n}", 1},   {"x\r\ny\r\n", 1},
+        {"", -1}, {"a;", 0},     {"a;\n", 0}, {"a;\nb;", 1}, {"\n\n", 1},
+        {" ", 0}, {"a;\n\n", 1}, {"// x", 0}, {"{\n}", 1},   {"x\r\ny\r\n", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
