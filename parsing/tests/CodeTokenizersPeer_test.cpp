@@ -145,8 +145,7 @@ JavaSummary summarizeJava(const std::string& path, const Ranges& textBlocks)
 }
 
 // Runs fn(i) for i in 0..n-1 on all cores.
-template <class Fn>
-void forEachIndex(std::size_t n, Fn fn)
+template <class Fn> void forEachIndex(std::size_t n, Fn fn)
 {
     std::atomic<std::size_t> next{0};
     std::vector<std::thread> threads;

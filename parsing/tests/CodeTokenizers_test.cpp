@@ -88,8 +88,7 @@ struct LanguageCase {
     bool continuationText;
 };
 
-template <class D>
-Ref<TokenDictionary> makeDictionary()
+template <class D> Ref<TokenDictionary> makeDictionary()
 {
     return make<D>();
 }

@@ -23,8 +23,7 @@ std::vector<std::string> texts(const VectorObject& items)
     return out;
 }
 
-template <class T>
-T* child(const VectorObject& v, int index)
+template <class T> T* child(const VectorObject& v, int index)
 {
     auto* c = dynamic_cast<T*>(v.get(index));
     EXPECT_NE(c, nullptr) << index;
