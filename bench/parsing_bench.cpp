@@ -8,16 +8,15 @@
 // Needs unzip, clang and Debian's python3 with pygments (scripts/setup installs them).
 #include "PeerCorpus.h"
 #include "bench/BenchTool.h"
+#include "bench/SourceCorpus.h"
 
 #include "parsing/CodeTokenizers.h"
 
-#include "platform/runtime/FileBytes.h"
 #include "platform/runtime/TokenizeObject.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <filesystem>
 
 namespace {
 
@@ -25,35 +24,12 @@ using namespace olv;
 using namespace olv::parsing;
 namespace peer = olv::parsing::testing;
 
-struct Corpus {
-    std::vector<std::string> paths;
-    std::vector<std::vector<std::uint8_t>> files;
-    std::int64_t bytes = 0;
-
-    void add(const std::string& path)
-    {
-        files.push_back(readFileBytes(path));
-        paths.push_back(path);
-        bytes += static_cast<std::int64_t>(files.back().size());
-    }
-};
-
-// src.zip's Java files, unpacked into a temporary folder that lives as long as the process.
-struct JavaCorpus : Corpus {
-    olv::bench::ScratchDir dir;
-    JavaCorpus()
-    {
-        bench::runToolOrThrow({"unzip", "-q", peer::kJdkSourceZip, "*.java", "-d", dir.path().string()});
-        for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path()))
-            if (e.is_regular_file() && e.path().extension() == ".java")
-                add(e.path().string());
-    }
-};
+using bench::Corpus;
+using bench::JavaCorpus;
 
 JavaCorpus& javaCorpus()
 {
-    static JavaCorpus corpus;
-    return corpus;
+    return bench::javaCorpus(peer::kJdkSourceZip);
 }
 
 struct HeaderCorpus : Corpus {

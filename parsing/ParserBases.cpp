@@ -25,11 +25,11 @@ TextParser& parentOf(TextParser* parent)
 // for ever on input its subclass does not expect.
 class TextParser::ProgressCheck {
 public:
-    explicit ProgressCheck(const TextParser& parser) : m_parser(parser), m_last(parser.readPosition()) {}
+    explicit ProgressCheck(const TextParser& parser) : m_parser(parser), m_last(readPosition(parser)) {}
 
     void afterObject()
     {
-        const ReadPosition now = m_parser.readPosition();
+        const ReadPosition now = readPosition(m_parser);
         if (!(now == m_last)) {
             m_last = now;
             m_idle = 0;
@@ -41,6 +41,27 @@ public:
     }
 
 private:
+    // Where reading stands: the token reader, and the buffer of a buffered parser.
+    struct ReadPosition {
+        int reader = 0;
+        int buffer = 0;
+        int buffered = 0;
+        bool operator==(const ReadPosition&) const = default;
+    };
+
+    static ReadPosition readPosition(const TextParser& parser)
+    {
+        ReadPosition position;
+        if (const TokenParser* reader = parser.getTokenReader())
+            position.reader = reader->getReadIndex();
+        if (const auto* buffered = objectAs<BufferedTextParser>(&parser))
+            if (const BufferedTokenParser* buffer = buffered->getTokenBuffer()) {
+                position.buffer = buffer->getReadPosition();
+                position.buffered = buffer->getCount();
+            }
+        return position;
+    }
+
     const TextParser& m_parser;
     ReadPosition m_last;
     int m_idle = 0;
@@ -228,18 +249,13 @@ Ref<Object> TextParser::nextNonCommentObject()
 {
     ProgressCheck progress(*this);
     for (Ref<Object> object = nextObject(); object; object = nextObject()) {
-        if (!dynamic_cast<ObjectComment*>(object.get()))
+        if (!objectAs<ObjectComment>(object.get()))
             return object;
         if (ObjectBlock* container = getCurrentContainer())
             container->addChild(object.get());
         progress.afterObject();
     }
     return nullptr;
-}
-
-TextParser::ReadPosition TextParser::readPosition() const
-{
-    return {m_tokenReader ? m_tokenReader->getReadIndex() : 0, 0, 0};
 }
 
 // --- BufferedTextParser -------------------------------------------------------------------
@@ -381,16 +397,6 @@ bool BufferedTextParser::isNextTokenOnNewLine()
     const bool first = isLastTokenFirstOnLine();
     m_buffer->ungetTokens(1);
     return first;
-}
-
-TextParser::ReadPosition BufferedTextParser::readPosition() const
-{
-    ReadPosition position = TextParser::readPosition();
-    if (m_buffer) {
-        position.buffer = m_buffer->getReadPosition();
-        position.buffered = m_buffer->getCount();
-    }
-    return position;
 }
 
 } // namespace olv::parsing

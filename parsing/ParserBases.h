@@ -109,15 +109,6 @@ protected:
     // A sub-parser over an array of its own (see BufferedTextParser).
     TextParser(TextParser* parent, TokenArray* tokens);
 
-    // Where reading stands, for telling a loop that reads nothing from one that works.
-    struct ReadPosition {
-        int reader = 0;
-        int buffer = 0;
-        int buffered = 0;
-        bool operator==(const ReadPosition&) const = default;
-    };
-    virtual ReadPosition readPosition() const;
-
     // The place being filled, shared with sub-parsers.
     struct Place {
         int line = 0;
@@ -191,9 +182,6 @@ public:
 
     BufferedTokenParser* getTokenBuffer() const { return m_buffer.get(); }
     SkipWhiteSpaceTokenParser* getSkippingReader() const { return m_skipper.get(); }
-
-protected:
-    ReadPosition readPosition() const override;
 
 private:
     Token takeComments(Token token);

@@ -1,11 +1,11 @@
 #include "codemodel/CodeModelClasses.h"
 #include "codemodel/SimpleStatements.h"
+#include "codemodel/tests/SavedTree.h"
 
 #include "parsing/CodeDictionaries.h"
 #include "parsing/CodeKeywordTables.h"
 #include "parsing/ParsingClasses.h"
 
-#include "platform/runtime/Archive.h"
 #include "platform/runtime/RuntimeClasses.h"
 
 #include <gtest/gtest.h>
@@ -197,11 +197,7 @@ TEST_F(CodeModelStatements, LoadBackFromAnArchive)
                                                                       unknown.get(), asmBlock.get()})
         ns->addChild(o);
 
-    Archive out("model");
-    out.writeObject(file.get());
-    const std::vector<std::uint8_t> bytes = out.takeBytes();
-    Archive in("model", bytes);
-    auto loaded = ref_cast<ObjectFileBlock>(in.readObject("ObjectFileBlock"));
+    const auto loaded = testing::saveAndLoad(file.get(), "model");
     ASSERT_TRUE(loaded);
     auto* loadedNs = dynamic_cast<NamespaceC*>(loaded->getChild(0));
     ASSERT_NE(loadedNs, nullptr);

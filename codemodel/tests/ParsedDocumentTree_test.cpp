@@ -1,7 +1,7 @@
 #include "codemodel/CodeModelClasses.h"
 #include "codemodel/ParsedDocumentTree.h"
+#include "codemodel/tests/SavedTree.h"
 
-#include "platform/runtime/Archive.h"
 #include "platform/runtime/ObjectProps.h"
 #include "platform/runtime/RuntimeClasses.h"
 
@@ -275,11 +275,7 @@ TEST_F(ParsedDocumentTree, SavedFileLoadsWithDictionaryAndParents)
     file->addChild(named.get());
     file->setLineCount(5);
 
-    Archive out("Demo.prs");
-    out.writeObject(file.get());
-    const std::vector<std::uint8_t> bytes = out.takeBytes();
-    Archive in("Demo.prs", bytes);
-    auto loaded = ref_cast<ObjectFileBlock>(in.readObject("ObjectFileBlock"));
+    const auto loaded = testing::saveAndLoad(file.get(), "Demo.prs");
     ASSERT_TRUE(loaded);
     TokenDictionary* dictionary = loaded->getDictionary();
     ASSERT_NE(dictionary, nullptr);

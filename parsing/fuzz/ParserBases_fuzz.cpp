@@ -4,10 +4,11 @@
 // bound), never with a crash, a hang or a read outside the input.
 #include "parsing/tests/BraceBlockParser.h"
 
+#include "codemodel/tests/SavedTree.h"
+
 #include "parsing/CodeTokenizers.h"
 #include "parsing/ParsingClasses.h"
 
-#include "platform/runtime/Archive.h"
 #include "platform/runtime/RuntimeClasses.h"
 
 #include <cstddef>
@@ -50,11 +51,7 @@ void check(std::string_view text, Ref<Tokenizer> tokenizer)
     testing::appendTreeTokens(file.get(), *doc->getDictionary(), held);
     if (held != testing::significantTokens(*doc->getTokens()).tokens)
         std::abort();
-    Archive out("fuzz");
-    out.writeObject(file.get());
-    const std::vector<std::uint8_t> bytes = out.takeBytes();
-    Archive in("fuzz", bytes);
-    const auto loaded = ref_cast<codemodel::ObjectFileBlock>(in.readObject("ObjectFileBlock"));
+    const auto loaded = codemodel::testing::saveAndLoad(file.get(), "fuzz");
     std::string before, after;
     render(file.get(), before);
     render(loaded.get(), after);

@@ -40,7 +40,8 @@ public:
             block->addChild(run({token}).get());
             return block;
         }
-        std::vector<Token> tokens{token};
+        std::vector<Token>& tokens = m_run;
+        tokens.assign(1, token);
         while (!token.isOperator(kOpSemicolon) && !token.isOperator(kOpCloseBrace)) {
             token = nextToken();
             if (token.isEmpty())
@@ -61,12 +62,12 @@ public:
         codemodel::ObjectBlock* container = getCurrentContainer();
         if (!container)
             return false;
-        if (auto* block = dynamic_cast<codemodel::ObjectBlock*>(object)) {
+        if (auto* block = objectAs<codemodel::ObjectBlock>(object)) {
             container->addChild(block);
             parseBlock(block);
             return false;
         }
-        if (auto* tokens = dynamic_cast<codemodel::ObjectTokenArray*>(object)) {
+        if (auto* tokens = objectAs<codemodel::ObjectTokenArray>(object)) {
             container->insertChild(std::min(m_runPlace, container->getChildCount()), tokens);
             return tokens->getTokens().isOperator(kOpCloseBrace);
         }
@@ -86,6 +87,7 @@ private:
     }
 
     int m_runPlace = 0;
+    std::vector<Token> m_run; // kept for its storage
 };
 
 // Tokenizes a text with the tokenizer; none when the tokenizer refuses it.
@@ -149,12 +151,12 @@ inline void appendTreeTokens(const Object* object, const TokenDictionary& d, std
             out.push_back(t);
         }
     };
-    if (const auto* block = dynamic_cast<const codemodel::ObjectBlock*>(object)) {
+    if (const auto* block = objectAs<codemodel::ObjectBlock>(object)) {
         for (int i = 0; i < block->getChildCount(); ++i)
             appendTreeTokens(block->getChild(i), d, out);
-    } else if (const auto* run = dynamic_cast<const codemodel::ObjectTokenArray*>(object)) {
+    } else if (const auto* run = objectAs<codemodel::ObjectTokenArray>(object)) {
         appendToken(run->getTokens());
-    } else if (const auto* comment = dynamic_cast<const codemodel::ObjectComment*>(object)) {
+    } else if (const auto* comment = objectAs<codemodel::ObjectComment>(object)) {
         for (int i = 0; i < comment->getCommentCount(); ++i) {
             const Token t = comment->getComment(i);
             if (t.isGroup() && d.getGroupType(t) == BufferedTextParser::kLineCommentGroup)

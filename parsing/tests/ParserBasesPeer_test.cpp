@@ -17,11 +17,11 @@
 #include "BraceBlockParser.h"
 #include "CodeLexemes.h"
 #include "PeerCorpus.h"
+#include "codemodel/tests/SavedTree.h"
 
 #include "parsing/CodeTokenizers.h"
 #include "parsing/ParsingClasses.h"
 
-#include "platform/runtime/Archive.h"
 #include "platform/runtime/FileBytes.h"
 #include "platform/runtime/RuntimeClasses.h"
 #include "testing/Peer.h"
@@ -345,11 +345,7 @@ TEST_F(ParserBasesPeer, JdkSourcesParseOntoTheirBraces)
         }(),
         make<LineTokenizerJava>());
     const Ref<ObjectFileBlock> file = parseBraces(doc.get(), "HashMap.java");
-    Archive out("HashMap.prs");
-    out.writeObject(file.get());
-    const std::vector<std::uint8_t> bytes = out.takeBytes();
-    Archive in("HashMap.prs", bytes);
-    const auto loaded = ref_cast<ObjectFileBlock>(in.readObject("ObjectFileBlock"));
+    const auto loaded = codemodel::testing::saveAndLoad(file.get(), "HashMap.prs");
     ASSERT_TRUE(loaded);
     ASSERT_NE(loaded->getDictionary(), nullptr);
     int objects = 0;

@@ -3,10 +3,11 @@
 // never a crash, an overflowing stack or a hang.
 #include "BraceBlockParser.h"
 
+#include "codemodel/tests/SavedTree.h"
+
 #include "parsing/CodeTokenizers.h"
 #include "parsing/ParsingClasses.h"
 
-#include "platform/runtime/Archive.h"
 #include "platform/runtime/RuntimeClasses.h"
 
 #include <gmock/gmock.h>
@@ -21,8 +22,10 @@ using codemodel::ObjectBlock;
 using codemodel::ObjectComment;
 using codemodel::ObjectFileBlock;
 using codemodel::ObjectTokenArray;
+using ::testing::AllOf;
 using testing::BraceBlockParser;
 using ::testing::HasSubstr;
+using ::testing::ThrowsMessage;
 
 class TextParserBases : public ::testing::Test {
 protected:
@@ -47,14 +50,9 @@ TEST_F(TextParserBases, NestingPastTheBoundStopsWithAClearError)
     const Ref<TokenizeObject> doc = testing::tokenizeText(repeated("{\n", 100000), make<LineTokenizerJava>());
     auto parser = make<BraceBlockParser>();
     parser->setTokenInput(doc.get());
-    try {
-        parser->parse();
-        FAIL() << "parsed 100,000 nested blocks";
-    } catch (const Exception& e) {
-        // The file block and 499 blocks are open when the brace on line 500 comes.
-        EXPECT_THAT(e.getMessage().str(), HasSubstr("more than 500 containers"));
-        EXPECT_THAT(e.getMessage().str(), HasSubstr("line 500"));
-    }
+    // The file block and 499 blocks are open when the brace on line 500 comes.
+    EXPECT_THAT([&] { parser->parse(); }, ThrowsMessage<Exception>(AllOf(
+                                              HasSubstr("more than 500 containers"), HasSubstr("line 500"))));
     EXPECT_EQ(parser->getResult(), nullptr);
     EXPECT_EQ(parser->getOpenContainerCount(), 0);
 }
@@ -69,11 +67,7 @@ TEST_F(TextParserBases, NestingUnderTheBoundLoadsBack)
     ASSERT_TRUE(file);
     EXPECT_EQ(file->getLineLast(), depth - 1);
 
-    Archive out("deep.prs");
-    out.writeObject(file.get());
-    const std::vector<std::uint8_t> bytes = out.takeBytes();
-    Archive in("deep.prs", bytes);
-    const auto loaded = ref_cast<ObjectFileBlock>(in.readObject("ObjectFileBlock"));
+    const auto loaded = codemodel::testing::saveAndLoad(file.get(), "deep.prs");
     ASSERT_TRUE(loaded);
     for (const ObjectFileBlock* tree : {file.get(), loaded.get()}) {
         int blocks = 0;
@@ -120,11 +114,7 @@ TEST_F(TextParserBases, RandomBytesParseIntoTheirTokens)
             std::vector<Token> held;
             testing::appendTreeTokens(file.get(), *doc->getDictionary(), held);
             ASSERT_EQ(held, testing::significantTokens(*doc->getTokens()).tokens);
-            Archive out("random");
-            out.writeObject(file.get());
-            const std::vector<std::uint8_t> bytes = out.takeBytes();
-            Archive in("random", bytes);
-            const auto loaded = ref_cast<ObjectFileBlock>(in.readObject("ObjectFileBlock"));
+            const auto loaded = codemodel::testing::saveAndLoad(file.get(), "random");
             ASSERT_TRUE(loaded);
             std::vector<Token> reloaded;
             testing::appendTreeTokens(loaded.get(), *loaded->getDictionary(), reloaded);
@@ -167,12 +157,8 @@ TEST_F(TextParserBases, LoopsThatReadNothingStop)
         auto parser = make<IdleParser>();
         parser->openFirst = inBlock;
         parser->setTokenInput(doc.get());
-        try {
-            parser->parse();
-            FAIL() << "the loop did not stop";
-        } catch (const Exception& e) {
-            EXPECT_THAT(e.getMessage().str(), HasSubstr("1000 objects without reading a token"));
-        }
+        EXPECT_THAT([&] { parser->parse(); },
+                    ThrowsMessage<Exception>(HasSubstr("1000 objects without reading a token")));
         EXPECT_LE(parser->handled, TextParser::kMaxIdleRounds + 2);
         EXPECT_EQ(parser->getResult(), nullptr);
     }

@@ -321,4 +321,18 @@ inline Object* objectOf(Interface* i)
     return i ? static_cast<Object*>(i->QueryInterface(IID_IUnknown)) : nullptr;
 }
 
+// The object as a T when its class is T or derives from it, else none. The class records
+// answer by a walk up the base chain, which costs far less than dynamic_cast on the deep
+// chains of Extends; for hot paths such as building parsed trees.
+template <class T>
+T* objectAs(Object* object)
+{
+    return object && object->getClass()->isKindOf(&classOf<T>()) ? static_cast<T*>(object) : nullptr;
+}
+template <class T>
+const T* objectAs(const Object* object)
+{
+    return objectAs<T>(const_cast<Object*>(object));
+}
+
 } // namespace olv
