@@ -65,18 +65,8 @@ Ref<Instruction> BytecodeDecoder::decodeOperands(InstructionType& type)
     const std::uint8_t size = type.getSize();
     if (size > 0 && type.usesConstantPool())
         return poolInstruction(type);
-    if (size > 0 && type.usesLocal()) {
-        if (type.isKindOf(&classOf<IncType>())) {
-            auto inc = newInstruction<Inc>(type);
-            inc->setIndex(m_code.readU8("iinc index"));
-            inc->setIncrement(m_code.readI8("iinc increment"));
-            return inc;
-        }
-        auto local = newInstruction<Local>(type);
-        local->setIndex(m_code.readU8("local index"));
-        m_code.skip(size - 1u, "local operands");
-        return local;
-    }
+    if (size > 0 && type.usesLocal())
+        return decodeLocal(type, false);
     if (size > 0 && type.isKindOf(&classOf<WideBranchType>())) {
         auto branch = newInstruction<Branch>(type);
         branch->setOffset(m_code.readI32("branch offset"));
@@ -139,15 +129,20 @@ Ref<Instruction> BytecodeDecoder::decodeWide(std::uint32_t start)
         throw EFormat(String::format("bytecode: wide at offset %u widens opcode %u, which has no local index",
                                      start, opcode));
     // The widened instruction stands for both: the decompiler sees a load, store or iinc.
-    InstructionType& type = *getInstructionType(opcode);
-    if (opcode == kOpIinc) {
+    return decodeLocal(*getInstructionType(opcode), true);
+}
+
+Ref<Instruction> BytecodeDecoder::decodeLocal(InstructionType& type, bool wide)
+{
+    const std::uint16_t index = wide ? m_code.readU16("local index") : m_code.readU8("local index");
+    if (type.isKindOf(&classOf<IncType>())) {
         auto inc = newInstruction<Inc>(type);
-        inc->setIndex(m_code.readU16("wide iinc index"));
-        inc->setIncrement(m_code.readI16("wide iinc increment"));
+        inc->setIndex(index);
+        inc->setIncrement(wide ? m_code.readI16("iinc increment") : m_code.readI8("iinc increment"));
         return inc;
     }
     auto local = newInstruction<Local>(type);
-    local->setIndex(m_code.readU16("wide local index"));
+    local->setIndex(index);
     return local;
 }
 

@@ -32,6 +32,8 @@ public:
 private:
     Ref<Instruction> decodeOperands(InstructionType& type);
     Ref<Instruction> decodeWide(std::uint32_t start);
+    // A load, store, ret or iinc: one-byte operands, or two-byte ones behind wide.
+    Ref<Instruction> decodeLocal(InstructionType& type, bool wide);
     Ref<Instruction> decodeLookupSwitch(InstructionType& type);
     Ref<Instruction> decodeTableSwitch(InstructionType& type);
     Ref<Instruction> poolInstruction(InstructionType& type);

@@ -1,7 +1,7 @@
 // The viewer's record trees and the decoder's instructions against javap: classes compiled
-// here by javac (for Java 8 and for the running JDK), and a fixed sample of the JDK's own
-// java.base taken from its lib/modules with jimage. Every class of java.base is also parsed
-// and decoded; javap, which is slow, reads only the sample.
+// here by javac (for Java 8 and for the running JDK), and fixed samples of the JDK's own
+// java.base taken from its lib/modules with jimage. javap is slow, so it runs once over all
+// the classes of a test.
 #include "javaclass/BytecodeDecoder.h"
 #include "javaclass/JavaClassClasses.h"
 #include "javaclass/ViewerCLASS.h"
@@ -609,11 +609,12 @@ TEST_F(ClassFilePeer, JavaBaseOfTheJdk)
                            "regex:/java.base/.*\\.class", modules.string()});
     const std::vector<fs::path> all = classFiles(dir.path().str());
     ASSERT_GT(all.size(), 3000u);
-    for (const auto& f : all) {
-        SCOPED_TRACE(f.string());
-        ASSERT_NO_THROW(viewAndDecode(f));
+    // Fixed samples in path order: every 10th class shown and decoded, every 150th also
+    // compared with javap. The benchmark reads them all.
+    for (std::size_t i = 0; i < all.size(); i += 10) {
+        SCOPED_TRACE(all[i].string());
+        ASSERT_NO_THROW(viewAndDecode(all[i]));
     }
-    // A fixed sample for javap: every 150th class in path order.
     std::vector<fs::path> sample;
     for (std::size_t i = 0; i < all.size(); i += 150)
         sample.push_back(all[i]);
