@@ -22,7 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
+#include <optional>
 #include <sstream>
 
 namespace olv::javaclass {
@@ -117,18 +117,37 @@ std::string memberName(const std::string& header)
     return space == std::string::npos ? h : h.substr(space + 1);
 }
 
+// "Name:" at the start of a line: an attribute's name.
+std::optional<std::string> attributeName(const std::string& line)
+{
+    if (line.empty() || !std::isupper(static_cast<unsigned char>(line[0])))
+        return std::nullopt;
+    const auto end = line.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    if (end == std::string::npos || line[end] != ':')
+        return std::nullopt;
+    return line.substr(0, end);
+}
+
+// "  12: iload_1 ...": the offset and the mnemonic of a code line (not a switch's "1: 28").
+std::optional<std::pair<int, std::string>> instructionOf(const std::string& line)
+{
+    const auto digits = line.find_first_not_of(' ');
+    const auto colon = line.find(": ", digits);
+    if (digits == std::string::npos || colon == std::string::npos || colon == digits ||
+        line.find_first_not_of("0123456789", digits) != colon || colon + 2 >= line.size() ||
+        !std::islower(static_cast<unsigned char>(line[colon + 2])))
+        return std::nullopt;
+    const std::string rest = line.substr(colon + 2);
+    return std::pair{std::stoi(line.substr(digits, colon - digits)), rest.substr(0, rest.find(' '))};
+}
+
 std::vector<JavapClass> parseJavap(const std::string& text)
 {
-    static const std::regex poolLine(R"(^\s+#(\d+) = (\w+)(\s|$))");
-    static const std::regex instruction(R"(^\s+(\d+): ([a-z][a-z0-9_]*))");
-    static const std::regex counts(R"(interfaces: (\d+), fields: (\d+), methods: (\d+), attributes: (\d+))");
-    static const std::regex attribute(R"(^([A-Z][A-Za-z]*):)");
     std::vector<JavapClass> out;
     enum { Header, Pool, Members, ClassAttributes } state = Header;
     bool inCode = false;
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
-        std::smatch m;
         if (line.rfind("Classfile ", 0) == 0) {
             out.emplace_back().path = line.substr(10);
             state = Header;
@@ -152,21 +171,25 @@ std::vector<JavapClass> parseJavap(const std::string& text)
                 c.thisClass = std::stoi(line.substr(15));
             else if (line.rfind("  super_class: #", 0) == 0)
                 c.superClass = std::stoi(line.substr(16));
-            else if (std::regex_search(line, m, counts))
-                c.interfaces = std::stoi(m[1]);
+            else if (line.rfind("  interfaces: ", 0) == 0)
+                c.interfaces = std::stoi(line.substr(14));
             continue;
         }
         if (state == Pool) {
             if (line == "{") {
                 state = Members;
-            } else if (std::regex_search(line, m, poolLine)) {
-                // Values start in a fixed column; a Utf8 value runs to the end of the line.
-                const std::string kind = m[2];
-                const std::size_t column = line.find(" = ") + 3 + 19;
+            } else if (const auto hash = line.find_first_not_of(' ');
+                       hash != line.npos && line[hash] == '#' && line.find(" = ") != line.npos) {
+                // "   #12 = Kind   value": values start in a fixed column; a Utf8 value runs to
+                // the end of the line.
+                const auto at = line.find(" = ");
+                const std::string kindAndValue = line.substr(at + 3);
+                const std::string kind = kindAndValue.substr(0, kindAndValue.find(' '));
+                const std::size_t column = at + 3 + 19;
                 std::string value = column <= line.size() ? line.substr(column) : std::string();
                 if (kind != "Utf8")
                     value = value.substr(0, value.find(' '));
-                c.pool[std::stoi(m[1])] = {kind, value};
+                c.pool[std::stoi(line.substr(hash + 1))] = {kind, value};
             }
             continue;
         }
@@ -192,19 +215,19 @@ std::vector<JavapClass> parseJavap(const std::string& text)
                 c.members.back().flags = static_cast<unsigned>(std::stoul(line.substr(14, 4), nullptr, 16));
             } else if (indent == 4) {
                 const std::string rest = line.substr(4);
-                if (std::regex_search(rest, m, attribute))
-                    c.members.back().attributes.push_back(m[1]);
+                if (const auto name = attributeName(rest))
+                    c.members.back().attributes.push_back(*name);
                 inCode = rest == "Code:";
             } else if (inCode && indent == 6 && std::isalpha(static_cast<unsigned char>(line[6])) &&
                        line.rfind("      stack=", 0) != 0) {
                 inCode = false; // the code's own attributes and exception table
-            } else if (inCode && std::regex_search(line, m, instruction)) {
-                c.members.back().code.emplace_back(std::stoi(m[1]), m[2]);
+            } else if (const auto instruction = inCode ? instructionOf(line) : std::nullopt) {
+                c.members.back().code.push_back(*instruction);
             }
             continue;
         }
-        if (std::regex_search(line, m, attribute))
-            c.attributes.push_back(m[1]);
+        if (const auto name = attributeName(line))
+            c.attributes.push_back(*name);
     }
     return out;
 }
