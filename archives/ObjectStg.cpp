@@ -16,6 +16,7 @@
 #include <array>
 #include <climits>
 #include <cstring>
+#include <string_view>
 
 namespace olv::archives {
 
@@ -104,12 +105,12 @@ std::int64_t ObjectStg::getSectorCount() const
 
 std::uint16_t ObjectStg::getHeaderWord(int field) const
 {
-    return load16(bytesAt(field, 2, "header"));
+    return loadLE16(bytesAt(field, 2, "header"));
 }
 
 void ObjectStg::setHeaderWord(int field, std::uint16_t value)
 {
-    store16(writableBytesAt(field, 2), value);
+    storeLE16(writableBytesAt(field, 2), value);
 }
 
 std::int32_t ObjectStg::getHeaderInt(int field) const
@@ -184,10 +185,10 @@ ObjectStg::NameKey ObjectStg::keyOf(int entry) const
         noEntry(entry);
     const std::uint8_t* e = bytesAt(at, kEntrySize, "directory entry");
     NameKey key;
-    key.nameLength = load16(e + kNameLength);
+    key.nameLength = loadLE16(e + kNameLength);
     key.count = std::clamp(static_cast<int>(key.nameLength) / 2 - 1, 0, kMaxNameUnits);
     for (int i = 0; i < key.count; ++i)
-        key.units[static_cast<std::size_t>(i)] = static_cast<char16_t>(load16(e + 2 * i));
+        key.units[static_cast<std::size_t>(i)] = static_cast<char16_t>(loadLE16(e + 2 * i));
     return key;
 }
 
@@ -231,8 +232,8 @@ void ObjectStg::setEntryName(int entry, const String& name)
     std::uint8_t* e = writableBytesAt(at, kEntrySize);
     std::memset(e, 0, kNameLength);
     for (int i = 0; i < units.length(); ++i)
-        store16(e + 2 * i, units.units()[static_cast<std::size_t>(i)]);
-    store16(e + kNameLength, static_cast<std::uint16_t>(2 * units.length() + 2));
+        storeLE16(e + 2 * i, units.units()[static_cast<std::size_t>(i)]);
+    storeLE16(e + kNameLength, static_cast<std::uint16_t>(2 * units.length() + 2));
 }
 
 // --- the directory tree ------------------------------------------------------------------
@@ -362,11 +363,11 @@ int ObjectStg::createEntry(const String& name, int parent)
         const std::int64_t at = m_directory->getEntry(index);
         std::uint8_t* e = writableBytesAt(at, kEntrySize);
         e[kNodeColor] = kBlackNode;
-        store16(e + kReserved, 0);
-        store16(e + kPadding, 0);
+        storeLE16(e + kReserved, 0);
+        storeLE16(e + kPadding, 0);
         std::memset(e + kCreateTime, 0, 16);
-        store32(e + kUserFlags, isCompressed() ? kDeflatedFlag : 0);
-        store32(e + kStreamSize, 0);
+        storeLE32(e + kUserFlags, isCompressed() ? kDeflatedFlag : 0);
+        storeLE32(e + kStreamSize, 0);
         storeInt(e + kSectorStart, kFree);
         storeInt(e + kLeftSibling, kNoEntry);
         storeInt(e + kRightSibling, kNoEntry);
@@ -379,7 +380,7 @@ int ObjectStg::createEntry(const String& name, int parent)
     } catch (...) {
         // A failed create gives its entry back, unused.
         if (const std::int64_t at = m_directory->getEntry(index); at != 0 && isWritable())
-            store16(writableBytesAt(at + kNameLength, 2), 0);
+            storeLE16(writableBytesAt(at + kNameLength, 2), 0);
         m_directory->releaseEntry(index);
         throw;
     }
@@ -432,9 +433,9 @@ void ObjectStg::removeEntry(int idx, int parent)
     unlinkFromParent(idx, parent);
     const std::int64_t at = m_directory->getEntry(idx);
     std::uint8_t* e = writableBytesAt(at, kEntrySize);
-    store16(e, 0);
-    store16(e + kNameLength, 0);
-    store32(e + kStreamSize, 0);
+    storeLE16(e, 0);
+    storeLE16(e + kNameLength, 0);
+    storeLE32(e + kStreamSize, 0);
     storeInt(e + kSectorStart, kFree);
     dropStream(idx);
 }
@@ -548,6 +549,9 @@ void ObjectStg::open()
     m_fat->loadFatSectors(sectors);
     m_directory = make<StgDirectory>(m_fat);
     m_fat->buildChain(getHeaderInt(kDirStart), m_directory->units(), &sectors, "the directory");
+    if (m_directory->getLength() == 0)
+        throw EFormat(
+            String::format("header: the file has no directory (dir_start %d)", getHeaderInt(kDirStart)));
     if (getHeaderInt(kMiniFatStart) >= 0) {
         m_miniFat = make<StgMiniFat>(this, sectorSize, 1 << kMiniShift);
         m_fat->buildChain(getHeaderInt(kMiniFatStart), m_miniFat->getChain(), &sectors, "the mini FAT");
@@ -556,8 +560,6 @@ void ObjectStg::open()
 
     const int count = getEntryCount();
     m_streams.assign(static_cast<std::size_t>(count), nullptr);
-    if (count == 0)
-        return;
     if (!hasEntry(0) || getEntryType(0) != kTypeRoot)
         throw EFormat("directory entry 0 is not the root entry");
     m_streams[0] = makeStream(0, &sectors, nullptr);
@@ -646,8 +648,10 @@ void ObjectStg::createRoot()
 {
     if (m_miniFat)
         return;
-    const int entry = createEntry("Root Entry", -1);
-    writableBytesAt(m_directory->getEntry(entry), kEntrySize)[kType] = kTypeRoot;
+    if (!hasEntry(0)) {
+        const int entry = createEntry("Root Entry", -1);
+        writableBytesAt(m_directory->getEntry(entry), kEntrySize)[kType] = kTypeRoot;
+    }
     ensureMiniFat();
 }
 
@@ -767,28 +771,38 @@ Ref<ObjectStg> createStgFileOn(const String& name, Interface* file)
     constexpr int kNewFileSize = 2048;
     mapped->setSize(kNewFileSize);
     std::uint8_t* d = bytes->getMutableData();
-    // The header, FAT sector 0 and the directory sector of an empty file; the root entry and
-    // the mini FAT (sector 2) follow from createRoot.
+    // The header, FAT sector 0 and the directory sector with the root entry of an empty file;
+    // the mini FAT (sector 2) follows from createRoot.
     std::memset(d, 0, 3 * kHeaderSize);
     std::memcpy(d, kSignature, sizeof kSignature);
-    store16(d + kMinorVersion, 0x003E);
-    store16(d + kDllVersion, kPlainVersion);
-    store16(d + kByteOrder, 0xFFFE);
-    store16(d + kSectorShift, 9);
-    store16(d + kMiniSectorShift, kMiniShift);
-    store32(d + kFatCount, 1);
-    store32(d + kDirStart, 1);
-    store32(d + kMiniStreamMax, 4096);
+    storeLE16(d + kMinorVersion, 0x003E);
+    storeLE16(d + kDllVersion, kPlainVersion);
+    storeLE16(d + kByteOrder, 0xFFFE);
+    storeLE16(d + kSectorShift, 9);
+    storeLE16(d + kMiniSectorShift, kMiniShift);
+    storeLE32(d + kFatCount, 1);
+    storeLE32(d + kDirStart, 1);
+    storeLE32(d + kMiniStreamMax, 4096);
     storeInt(d + kMiniFatStart, kEndOfChain);
-    store32(d + kMiniFatCount, 0);
+    storeLE32(d + kMiniFatCount, 0);
     storeInt(d + kDiFatStart, kEndOfChain);
-    store32(d + kDiFatCount, 0);
+    storeLE32(d + kDiFatCount, 0);
     std::memset(d + kFatChain, 0xFF, kHeaderSize - kFatChain);
     storeInt(d + kFatChain, 0);
     std::uint8_t* fat = d + kHeaderSize;
     std::memset(fat, 0xFF, kHeaderSize);
     storeInt(fat, kFatSector);
     storeInt(fat + 4, kEndOfChain);
+    std::uint8_t* root = d + 2 * kHeaderSize;
+    const std::u16string_view rootName = u"Root Entry";
+    for (std::size_t i = 0; i < rootName.size(); ++i)
+        storeLE16(root + 2 * i, rootName[i]);
+    storeLE16(root + kNameLength, static_cast<std::uint16_t>(2 * rootName.size() + 2));
+    root[kType] = kTypeRoot;
+    root[kNodeColor] = kBlackNode;
+    for (const int link : {kLeftSibling, kRightSibling, kChild})
+        storeInt(root + link, kNoEntry);
+    storeInt(root + kSectorStart, kFree);
 
     ParserStg parser;
     parser.setSource(bytes.get());
@@ -802,14 +816,41 @@ Ref<ObjectStg> createStgFileOn(const String& name, Interface* file)
     return stg;
 }
 
-Ref<ObjectStg> createStgFile(const String& path)
+namespace {
+
+Ref<ObjectStg> failed(LastError* error, const Throwable& e, const String& context)
+{
+    LastError kept;
+    (error ? *error : kept).keep(e, context);
+    return nullptr;
+}
+
+} // namespace
+
+Ref<ObjectStg> createStgFile(const String& path, LastError* error)
 {
     try {
         Ref<MemoryFile> file = globalFileSystem().openMapped(path, IMemMapFile::kReadWrite);
         return createStgFileOn(path, static_cast<IMemMapFile*>(file.get()));
     } catch (const Exception& e) {
-        globalCodeModule().trace("cannot create compound file " + path + ": " + e.getMessage() + "\n");
-        return nullptr;
+        return failed(error, e, "cannot create compound file " + path);
+    }
+}
+
+Ref<ObjectStg> openStgFile(const String& path, LastError* error)
+{
+    try {
+        if (!globalFileSystem().exists(path))
+            throw ESystem("no such file", ENOENT);
+        Ref<MemoryFile> file = globalFileSystem().openMapped(path, IMemMapFile::kReadWrite);
+        ParserStg parser;
+        parser.setSource(static_cast<IByteArray*>(file.get()));
+        Ref<ObjectStg> stg = ref_cast<ObjectStg>(parser.parse(path));
+        if (!stg)
+            throw EFormat("not a compound file");
+        return stg;
+    } catch (const Exception& e) {
+        return failed(error, e, "cannot open compound file " + path);
     }
 }
 

@@ -54,7 +54,7 @@ void ObjectBlock::checkNotHeldBy(const Object* object) const
 {
     if (object == this)
         throw IllegalArgumentException("a block cannot hold itself");
-    const auto* block = objectAs<ObjectBlock>(object);
+    const auto* block = asKindOf<ObjectBlock>(object);
     if (!block || block->getChildCount() == 0)
         return;
     // Blocks are usually added while still empty; a filled one is searched for this block.
@@ -68,7 +68,7 @@ void ObjectBlock::checkNotHeldBy(const Object* object) const
         for (const Ref<Object>& child : b->m_objects->items()) {
             if (child.get() == this)
                 throw IllegalArgumentException("a block cannot hold a block that holds it");
-            const auto* inner = objectAs<ObjectBlock>(child.get());
+            const auto* inner = asKindOf<ObjectBlock>(child.get());
             if (inner && inner->getChildCount() > 0 && seen.insert(inner).second)
                 pending.push_back(inner);
         }
@@ -92,7 +92,7 @@ void ObjectBlock::addChild(Object* object)
 void ObjectBlock::removeChild(Object* object)
 {
     // Held here until its parent link is settled.
-    const Ref<Object> keep(object);
+    const Ref<Object> keep = keepAlive(object);
     if (m_objects)
         m_objects->removeObject(object);
     releaseChild(object);
@@ -100,14 +100,14 @@ void ObjectBlock::removeChild(Object* object)
 
 void ObjectBlock::adoptChild(Object* object)
 {
-    auto* child = objectAs<ObjectTokenized>(object);
+    auto* child = asKindOf<ObjectTokenized>(object);
     if (child && !child->getParent())
         child->m_parent = this;
 }
 
 void ObjectBlock::releaseChild(Object* object)
 {
-    auto* child = objectAs<ObjectTokenized>(object);
+    auto* child = asKindOf<ObjectTokenized>(object);
     if (child && child->getParent() == this)
         child->m_parent = nullptr;
 }
@@ -126,7 +126,7 @@ int ObjectBlock::appendChildren(ObjectBlock& source, bool reparent)
         source.m_objects ? source.m_objects->items() : std::vector<Ref<Object>>();
     for (const Ref<Object>& child : children) {
         if (reparent)
-            if (auto* t = objectAs<ObjectTokenized>(child.get()))
+            if (auto* t = asKindOf<ObjectTokenized>(child.get()))
                 t->m_parent = nullptr;
         addChild(child.get());
     }
@@ -143,7 +143,7 @@ ObjectBlock* ObjectBlock::findBlockAtLine(int line) const
     if (line > m_lineLast || !m_objects)
         return nullptr;
     for (const Ref<Object>& child : m_objects->items()) {
-        auto* block = objectAs<ObjectBlock>(child.get());
+        auto* block = asKindOf<ObjectBlock>(child.get());
         if (!block)
             continue;
         if (block->m_lineFirst > line)
@@ -162,7 +162,7 @@ void ObjectBlock::setParent(ObjectTokenized* parent, TokenDictionary* dictionary
     if (!m_objects)
         return;
     for (const Ref<Object>& child : m_objects->items())
-        if (auto* t = objectAs<ObjectTokenized>(child.get()))
+        if (auto* t = asKindOf<ObjectTokenized>(child.get()))
             t->setParent(this, dictionary);
 }
 

@@ -54,7 +54,7 @@ private:
         ReadPosition position;
         if (const TokenParser* reader = parser.getTokenReader())
             position.reader = reader->getReadIndex();
-        if (const auto* buffered = objectAs<BufferedTextParser>(&parser))
+        if (const auto* buffered = asKindOf<BufferedTextParser>(&parser))
             if (const BufferedTokenParser* buffer = buffered->getTokenBuffer()) {
                 position.buffer = buffer->getReadPosition();
                 position.buffered = buffer->getCount();
@@ -249,7 +249,7 @@ Ref<Object> TextParser::nextNonCommentObject()
 {
     ProgressCheck progress(*this);
     for (Ref<Object> object = nextObject(); object; object = nextObject()) {
-        if (!objectAs<ObjectComment>(object.get()))
+        if (!asKindOf<ObjectComment>(object.get()))
             return object;
         if (ObjectBlock* container = getCurrentContainer())
             container->addChild(object.get());

@@ -1,6 +1,7 @@
 // An RCS text archive read into a DeltaArchive and written back. Reading accepts what GNU
-// RCS writes (LF line ends) as well as our own CR LF archives; writing uses CR LF and GNU's
-// layout, so an archive read and written unchanged keeps its bytes apart from line ends.
+// RCS writes (LF line ends) as well as our own CR LF archives; writing uses CR LF between
+// fields and GNU's layout, so an archive read and written unchanged keeps its bytes apart
+// from those line ends. Inside "@" strings the text's own bytes are written, nothing added.
 //
 // Side branches follow RCS: a delta's "branches" name each branch's first revision and "next"
 // on a side branch names the newer revision, while the in-memory lists stay newest first.
@@ -40,6 +41,18 @@ public:
 
     // The whole archive: administration, delta headers, description and stored texts.
     void write(OutputStream* out);
+
+    // The stored text of a revision (its content, "@" not doubled), or none.
+    const String* getDeltaText(const Delta* delta) const;
+    void setDeltaText(Delta* delta, String text);
+
+private:
+    Delta* getOrCreateDelta(const String& revision);
+    bool registerDelta(Delta* delta);
+    Delta* readRevision();
+    // readRevision; a branch number (odd field count) is refused.
+    Delta* readDeltaNumber();
+
     void setOutput(OutputStream* out);
     void writeAdmin();
     void writeDeltas(Branch* branch);
@@ -48,17 +61,6 @@ public:
     // file order), or in RCS's order when the tree has changed since.
     void writeDeltaTexts();
 
-    // The stored text of a revision (its content, "@" not doubled), or none.
-    const String* getDeltaText(const Delta* delta) const;
-    void setDeltaText(Delta* delta, String text);
-
-    Delta* getOrCreateDelta(const String& revision);
-    bool registerDelta(Delta* delta);
-    Delta* readRevision();
-    // readRevision; a branch number (odd field count) is refused.
-    Delta* readDeltaNumber();
-
-private:
     void parseAdmin();
     void parseDeltas();
     void parseDeltaHeader(Delta* delta);

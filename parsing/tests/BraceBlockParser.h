@@ -62,12 +62,12 @@ public:
         codemodel::ObjectBlock* container = getCurrentContainer();
         if (!container)
             return false;
-        if (auto* block = objectAs<codemodel::ObjectBlock>(object)) {
+        if (auto* block = asKindOf<codemodel::ObjectBlock>(object)) {
             container->addChild(block);
             parseBlock(block);
             return false;
         }
-        if (auto* tokens = objectAs<codemodel::ObjectTokenArray>(object)) {
+        if (auto* tokens = asKindOf<codemodel::ObjectTokenArray>(object)) {
             container->insertChild(std::min(m_runPlace, container->getChildCount()), tokens);
             return tokens->getTokens().isOperator(kOpCloseBrace);
         }
@@ -151,12 +151,12 @@ inline void appendTreeTokens(const Object* object, const TokenDictionary& d, std
             out.push_back(t);
         }
     };
-    if (const auto* block = objectAs<codemodel::ObjectBlock>(object)) {
+    if (const auto* block = asKindOf<codemodel::ObjectBlock>(object)) {
         for (int i = 0; i < block->getChildCount(); ++i)
             appendTreeTokens(block->getChild(i), d, out);
-    } else if (const auto* run = objectAs<codemodel::ObjectTokenArray>(object)) {
+    } else if (const auto* run = asKindOf<codemodel::ObjectTokenArray>(object)) {
         appendToken(run->getTokens());
-    } else if (const auto* comment = objectAs<codemodel::ObjectComment>(object)) {
+    } else if (const auto* comment = asKindOf<codemodel::ObjectComment>(object)) {
         for (int i = 0; i < comment->getCommentCount(); ++i) {
             const Token t = comment->getComment(i);
             if (t.isGroup() && d.getGroupType(t) == BufferedTextParser::kLineCommentGroup)

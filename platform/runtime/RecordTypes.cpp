@@ -1,5 +1,6 @@
 #include "RecordTypes.h"
 
+#include "ByteOrder.h"
 #include "Date.h"
 #include "ObjectByteArray.h"
 #include "Throwable.h"
@@ -11,17 +12,9 @@ namespace olv {
 
 namespace {
 
-std::uint64_t loadUnsigned(const std::uint8_t* p, int size, bool bigEndian)
+ByteOrder orderOf(const RecordData& data)
 {
-    std::uint64_t v = 0;
-    if (bigEndian) {
-        for (int i = 0; i < size; ++i)
-            v = (v << 8) | p[i];
-    } else {
-        for (int i = size - 1; i >= 0; --i)
-            v = (v << 8) | p[i];
-    }
-    return v;
+    return data.isBigEndian() ? ByteOrder::Big : ByteOrder::Little;
 }
 
 std::int64_t signExtend(std::uint64_t bits, int size)
@@ -147,11 +140,12 @@ String decodeUtf16(const RecordData& data, const std::uint8_t* p, std::uint64_t 
 {
     StringBuffer out(static_cast<int>(std::min<std::uint64_t>(units, 256)));
     for (std::uint64_t i = 0; i < units; ++i) {
-        const auto unit = static_cast<char32_t>(loadUnsigned(p + 2 * i, 2, data.isBigEndian()));
+        const auto unit = static_cast<char32_t>(loadUnsigned<std::uint16_t>(p + 2 * i, orderOf(data)));
         if (unit == 0)
             break;
         if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units) {
-            const auto low = static_cast<char32_t>(loadUnsigned(p + 2 * (i + 1), 2, data.isBigEndian()));
+            const auto low =
+                static_cast<char32_t>(loadUnsigned<std::uint16_t>(p + 2 * (i + 1), orderOf(data)));
             if (low >= 0xDC00 && low <= 0xDFFF) {
                 out.appendCodePoint(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
                 ++i;
@@ -178,7 +172,7 @@ std::uint64_t checkedProduct(std::uint64_t count, std::uint64_t size, const Reco
 std::uint64_t RecordData::readUnsigned(const std::uint8_t* p, int size, const char* what) const
 {
     require(p, static_cast<std::uint64_t>(size), what);
-    return loadUnsigned(p, size, m_bigEndian);
+    return loadUnsignedN(p, static_cast<std::size_t>(size), m_bigEndian ? ByteOrder::Big : ByteOrder::Little);
 }
 
 void RecordData::throwPastEnd(const std::uint8_t* p, std::uint64_t n, const char* what) const
@@ -402,13 +396,53 @@ Ref<TypeVarArray> TypeVarArray::create(const ObjectFields& record, std::string_v
     return make<TypeVarArray>(Ref<TypeBase>(element), index);
 }
 
+void TypeVarArray::setSlots(int unusedSlots, std::vector<std::uint8_t> twoSlotTags)
+{
+    if (unusedSlots < 0)
+        throw IllegalArgumentException(String::format("TypeVarArray: %d unused slots", unusedSlots));
+    m_slots = true;
+    m_unusedSlots = unusedSlots;
+    m_twoSlotTags = std::move(twoSlotTags);
+}
+
 std::uint64_t TypeVarArray::readValue(const RecordData& data, const RecordFrame& frame, const std::uint8_t* p,
                                       const String& name, Enum*, ObjectVector* out) const
 {
     if (!m_element)
         throw IllegalStateException("array " + name + " has no element type");
     const std::uint64_t count = RecordReader::fieldValue(data, frame, m_countField);
+    if (m_slots)
+        return readSlots(count, data, frame, p, name, out);
     return TypeArray::readElements(*m_element, count, data, frame, p, name, out);
+}
+
+std::uint64_t TypeVarArray::readSlots(std::uint64_t count, const RecordData& data, const RecordFrame& frame,
+                                      const std::uint8_t* p, const String& name, ObjectVector* out) const
+{
+    const auto unused = static_cast<std::uint64_t>(m_unusedSlots);
+    const std::uint64_t end = std::max(count, unused);
+    // Every element starts with its tag byte, which bounds what a count can make us build.
+    if (end - unused > data.left(p))
+        throw EFormat(String::format("%s: %llu slots at offset 0x%llx, only %llu bytes left", name.c_str(),
+                                     static_cast<unsigned long long>(end - unused),
+                                     static_cast<unsigned long long>(data.offsetOf(p)),
+                                     static_cast<unsigned long long>(data.left(p))));
+    Ref<ObjectVector> node = out ? make<ObjectVector>(name) : nullptr;
+    std::uint64_t total = 0;
+    for (std::uint64_t slot = unused; slot < end;) {
+        const std::uint8_t* at = p + total;
+        const auto tag = static_cast<std::uint8_t>(data.readUnsigned(at, 1, name.c_str()));
+        const String elementName =
+            out ? String::format("[%llu]", static_cast<unsigned long long>(slot)) : String();
+        const std::uint64_t n =
+            RecordReader::readValue(*m_element, data, frame, at, elementName, nullptr, node.get());
+        data.require(at, n, name.c_str());
+        total += n;
+        const bool wide = std::find(m_twoSlotTags.begin(), m_twoSlotTags.end(), tag) != m_twoSlotTags.end();
+        slot += wide ? 2 : 1;
+    }
+    addProperty(out, node);
+    return total;
 }
 
 std::uint64_t TypeCString::readValue(const RecordData& data, const RecordFrame&, const std::uint8_t* p,
@@ -429,7 +463,7 @@ std::uint64_t TypeWString::readValue(const RecordData& data, const RecordFrame&,
 {
     const std::uint64_t units = data.left(p) / 2;
     std::uint64_t length = 0;
-    while (length < units && loadUnsigned(p + 2 * length, 2, data.isBigEndian()) != 0)
+    while (length < units && loadUnsigned<std::uint16_t>(p + 2 * length, orderOf(data)) != 0)
         ++length;
     if (length == units)
         throw EFormat(String::format("string %s at offset 0x%llx has no terminating zero", name.c_str(),
@@ -488,6 +522,10 @@ std::uint64_t TypeUnion::readValue(const RecordData& data, const RecordFrame& fr
         selector = data.readUnsigned(p + m_selectorOffset, size, name.c_str());
     }
     const int alternative = select(selector);
+    if (m_required && (alternative <= 0 || alternative > definition->getFieldCount()))
+        throw EFormat(String::format("%s at offset 0x%llx: no alternative for the selector 0x%llx",
+                                     name.c_str(), static_cast<unsigned long long>(data.offsetOf(p)),
+                                     static_cast<unsigned long long>(selector)));
     if (alternative <= 0 || alternative > definition->getFieldCount()) {
         addProperty(out, make<ObjectPropValue>(name, static_cast<std::int64_t>(selector),
                                                String::format("no alternative for 0x%llx",
