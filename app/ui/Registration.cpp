@@ -32,6 +32,7 @@ void registerActionProviders()
     rcs::registerRcsClasses();
     native::registerNativeClasses();
     binformats::registerBinformatsClasses();
+    binformats::registerPngClasses();
     archives::registerArchivesClasses();
     parsing::registerParsingClasses();
     registerClass<HarboApp>();

@@ -387,34 +387,6 @@ TEST_F(PngRender, SamplesOfEachColourTypeBecomeArgb)
     }
 }
 
-// Adam7 of unfiltered packed rows: each pass row starts with filter byte 0.
-Bytes interlace(const Bytes& packed, int width, int height, int bits)
-{
-    const std::size_t rowBytes = pngRowBytes(std::uint64_t(width), bits);
-    auto pixelBits = [&](int x, int y, int bit) {
-        const std::size_t at = static_cast<std::size_t>(x) * bits + bit;
-        return (packed[y * rowBytes + at / 8] >> (7 - at % 8)) & 1;
-    };
-    Bytes out;
-    for (int pass = 0; pass < 7; ++pass) {
-        const PngPass p = kAdam7Passes[pass];
-        const PngPassSize s = adam7PassSize(pass, width, height);
-        if (s.columns == 0 || s.rows == 0)
-            continue;
-        for (int n = 0; n < s.rows; ++n) {
-            Bytes row(pngRowBytes(std::uint64_t(s.columns), bits) + 1, 0);
-            for (int j = 0; j < s.columns; ++j)
-                for (int bit = 0; bit < bits; ++bit)
-                    if (pixelBits(p.x0 + j * p.dx, p.y0 + n * p.dy, bit)) {
-                        const std::size_t at = static_cast<std::size_t>(j) * bits + bit;
-                        row[1 + at / 8] |= static_cast<std::uint8_t>(0x80 >> (at % 8));
-                    }
-            append(out, row);
-        }
-    }
-    return out;
-}
-
 // Every colour type and depth, interlaced or not, gives the same pixels; sub-byte pixels of
 // the passes are placed one at a time.
 TEST_F(PngRender, InterlacedImagesMatchTheirPlainForm)

@@ -247,6 +247,7 @@ void registerImageModelClasses()
     registerClass<DirectColorModel>();
     registerClass<PackedColorModel>();
     registerClass<MemoryImage>();
+    registerClass<ObjectImage>();
 }
 
 } // namespace olv::ui

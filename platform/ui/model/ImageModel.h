@@ -199,6 +199,20 @@ private:
     std::vector<Ref<ImageConsumer>> m_consumers;
 };
 
+// A holder of an image, so that an image opens in a viewer like any other object.
+class ObjectImage : public Extends<ObjectImage, Object> {
+public:
+    static constexpr const char* s_className = "ObjectImage";
+    static constexpr bool s_persistable = false;
+    ObjectImage() = default;
+    explicit ObjectImage(Ref<Image> image) : m_image(std::move(image)) {}
+    Image* getImage() const { return m_image.get(); }
+    void setImage(Ref<Image> image) { m_image = std::move(image); }
+
+private:
+    Ref<Image> m_image;
+};
+
 void registerImageModelClasses();
 
 } // namespace olv::ui
