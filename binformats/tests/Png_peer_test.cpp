@@ -13,9 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <iterator>
-#include <regex>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -219,21 +220,21 @@ TEST_F(PngPeer, RendersHandMadeFilesAsConvertReadsThem)
     expectConvertsPixels(m_dir, names);
 }
 
-// pngcheck -v prints "chunk IHDR at offset 0x0000c, length 13" per chunk, each file under a
-// "File: name" line.
+// pngcheck -v prints "  chunk IHDR at offset 0x0000c, length 13" per chunk, each file under
+// a "File: name (n bytes)" line.
 std::map<std::string, std::vector<std::string>> pngcheckChunks(const std::string& output)
 {
     std::map<std::string, std::vector<std::string>> chunks;
-    const std::regex file(R"(^File: (\S+) )"),
-        line(R"(^\s+chunk (\S{4}) at offset 0x[0-9a-f]+, length (\d+))");
     std::istringstream in(output);
-    std::string text, current;
-    std::smatch m;
-    while (std::getline(in, text)) {
-        if (std::regex_search(text, m, file))
-            current = std::filesystem::path(m[1].str()).filename().string();
-        else if (std::regex_search(text, m, line))
-            chunks[current].push_back(m[1].str() + " " + m[2].str());
+    std::string line, current;
+    while (std::getline(in, line)) {
+        char type[5] = {};
+        unsigned offset = 0, length = 0;
+        if (line.starts_with("File: "))
+            current = line.substr(6, line.find(' ', 6) - 6);
+        else if (std::sscanf(line.c_str(), " chunk %4s at offset 0x%x, length %u", type, &offset, &length) ==
+                 3)
+            chunks[current].push_back(std::string(type) + " " + std::to_string(length));
     }
     return chunks;
 }
