@@ -14,6 +14,7 @@
 #include "platform/ui/tests/UiTestSupport.h"
 #include "testing/TempDir.h"
 
+#include <QMainWindow>
 #include <gtest/gtest.h>
 
 namespace olv::binformats {
