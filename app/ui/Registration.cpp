@@ -1,5 +1,6 @@
 #include "app/ui/Registration.h"
 
+#include "app/actions/ProjectLog.h"
 #include "app/ui/HarboApp.h"
 
 #include "archives/ArchivesClasses.h"
@@ -34,6 +35,8 @@ void registerActionProviders()
     binformats::registerBinformatsClasses();
     archives::registerArchivesClasses();
     parsing::registerParsingClasses();
+    // The log's records; the log viewer's registration takes this over once it joins.
+    registerLogClasses();
     registerClass<HarboApp>();
 }
 
