@@ -72,6 +72,28 @@ private:
     std::atomic<std::int64_t> m_end{0};
 };
 
+// Holds a started step for the code that runs it. When the step is left by a failure, the
+// guard finishes the item at the time of the failure (telling no listener) and lets it go; the
+// item stays in the log wherever it was added. On the normal path the code takes the item back
+// with release() and finishes it itself.
+class TimeLogItemGuard {
+public:
+    explicit TimeLogItemGuard(Ref<TimeLogItem> item) : m_item(std::move(item)) {}
+    ~TimeLogItemGuard()
+    {
+        if (m_item)
+            m_item->finish();
+    }
+    TimeLogItemGuard(const TimeLogItemGuard&) = delete;
+    TimeLogItemGuard& operator=(const TimeLogItemGuard&) = delete;
+
+    TimeLogItem* get() const { return m_item.get(); }
+    Ref<TimeLogItem> release() { return std::move(m_item); }
+
+private:
+    Ref<TimeLogItem> m_item;
+};
+
 // "Foo.java(12, 5):missing ;", or "Foo.java(12):missing ;" without a column.
 class FileLocationLogItem : public Extends<FileLocationLogItem, LogItem> {
 public:

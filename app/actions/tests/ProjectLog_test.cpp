@@ -69,6 +69,28 @@ TEST(ProjectLog, TimedStepMovesThroughItsStates)
               "parse Foo.java (" + String::valueOf(static_cast<int>(ended - started)) + " ms)");
 }
 
+TEST(ProjectLog, AStepLeftByAFailureIsFinishedWhereItStands)
+{
+    auto log = make<ProjectLog>();
+    LogWriter top(log.get());
+    const auto runStep = [&](bool fail) {
+        auto item = make<TimeLogItem>(fail ? "failing" : "passing");
+        item->start();
+        top.add(item.get());
+        TimeLogItemGuard guard(std::move(item));
+        if (fail)
+            throw IOException("tool crashed");
+        guard.release(); // the normal path: the item stays running until its producer ends it
+    };
+    EXPECT_THROW(runStep(true), IOException);
+    runStep(false);
+    const auto items = log->getItems();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_NE(static_cast<TimeLogItem*>(items[0].get())->getEnd(), 0);
+    EXPECT_EQ(items[1]->toString(), "passing (Not finished)");
+    EXPECT_EQ(items[0]->getRefCount(), 2); // the log and this snapshot: the guard let it go
+}
+
 TEST(ProjectLog, NotificationsFollowTheChanges)
 {
     auto log = make<ProjectLog>();

@@ -435,28 +435,25 @@ std::uint8_t ObjectActions::addChildNodes(Object* object, ui::ITree* tree, ui::T
 
 Ref<Object> ObjectActions::createViewer(Object* object)
 {
-    if (!object)
-        return nullptr;
-    ActionContext context = makeContext(object);
-    Ref<Object> viewer;
-    walk(object, [&](ObjectUI& h) { return bool(viewer = h.createViewer(context)); });
-    if (!viewer)
-        if (const Ref<IDocViewerRegistry> registry = getViewerRegistry())
-            viewer = registry->createViewer(object);
-    return viewer;
+    return componentFromChain(object, &ObjectUI::createViewer);
 }
 
 Ref<Object> ObjectActions::createOptionsPage(Object* object)
 {
+    return componentFromChain(object, &ObjectUI::createOptionsPage);
+}
+
+Ref<Object> ObjectActions::componentFromChain(Object* object, Ref<Object> (ObjectUI::*make)(ActionContext&))
+{
     if (!object)
         return nullptr;
     ActionContext context = makeContext(object);
-    Ref<Object> page;
-    walk(object, [&](ObjectUI& h) { return bool(page = h.createOptionsPage(context)); });
-    if (!page)
+    Ref<Object> component;
+    walk(object, [&](ObjectUI& h) { return bool(component = (h.*make)(context)); });
+    if (!component)
         if (const Ref<IDocViewerRegistry> registry = getViewerRegistry())
-            page = registry->createViewer(object);
-    return page;
+            component = registry->createViewer(object);
+    return component;
 }
 
 int ObjectActions::getActionState(ActionContext& context, const String& name)

@@ -163,6 +163,8 @@ private:
     // true; answers whether one did.
     template <class Visit>
     bool walk(const Object* object, Visit&& visit) const;
+    // The first component the chain's handlers make with `make`, else the viewer registry's.
+    Ref<Object> componentFromChain(Object* object, Ref<Object> (ObjectUI::*make)(ActionContext&));
     Ref<IObjectAction> namedAction(const String& name) const;
     ui::ActionListener* commandListener(const String& command) const;
     // The text of a failure in a handler or an action: a Throwable's own, else `fallback`.
