@@ -105,6 +105,12 @@ struct ChainCase {
     const char* runner; // the handler that runs 1100, "" for none
 };
 
+// Test names show the case's name rather than its bytes.
+void PrintTo(const ChainCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const ChainCase kChainCases[] = {
     {"NoHandlerGivesTheDefaults", {}, {}, {}, "leaf object", 9, "", "", 0, ""},
     {"BaseServesEveryQuestion",
