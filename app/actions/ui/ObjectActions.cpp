@@ -314,14 +314,20 @@ bool ObjectActions::hasProperties(ActionContext& context)
 
 Ref<VectorObject> ObjectActions::getProperties(ActionContext& context)
 {
-    Ref<VectorObject> properties;
+    return listOfFirst(context, &ObjectUI::hasProperties, &ObjectUI::getProperties);
+}
+
+Ref<VectorObject> ObjectActions::listOfFirst(ActionContext& context, bool (ObjectUI::*has)(ActionContext&),
+                                             Ref<VectorObject> (ObjectUI::*get)(ActionContext&))
+{
+    Ref<VectorObject> list;
     walk(context.object, [&](ObjectUI& h) {
-        if (!h.hasProperties(context))
+        if (!(h.*has)(context))
             return false;
-        properties = h.getProperties(context);
+        list = (h.*get)(context);
         return true;
     });
-    return properties;
+    return list;
 }
 
 Ref<VectorObject> ObjectActions::getColumnValues(ActionContext& context)
@@ -343,14 +349,7 @@ bool ObjectActions::hasChildren(ActionContext& context)
 
 Ref<VectorObject> ObjectActions::getChildren(ActionContext& context)
 {
-    Ref<VectorObject> children;
-    walk(context.object, [&](ObjectUI& h) {
-        if (!h.hasChildren(context))
-            return false;
-        children = h.getChildren(context);
-        return true;
-    });
-    return children;
+    return listOfFirst(context, &ObjectUI::hasChildren, &ObjectUI::getChildren);
 }
 
 Ref<ui::Menu> ObjectActions::getPopupMenu(ActionContext& context)

@@ -163,6 +163,9 @@ private:
     // true; answers whether one did.
     template <class Visit>
     bool walk(const Object* object, Visit&& visit) const;
+    // The list `get` gives of the first handler whose `has` is true.
+    Ref<VectorObject> listOfFirst(ActionContext& context, bool (ObjectUI::*has)(ActionContext&),
+                                  Ref<VectorObject> (ObjectUI::*get)(ActionContext&));
     // The first component the chain's handlers make with `make`, else the viewer registry's.
     Ref<Object> componentFromChain(Object* object, Ref<Object> (ObjectUI::*make)(ActionContext&));
     Ref<IObjectAction> namedAction(const String& name) const;
