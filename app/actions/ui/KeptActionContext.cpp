@@ -9,17 +9,14 @@ namespace olv::app {
 
 KeptActionContext::KeptActionContext(const ActionContext& context) : m_context(context)
 {
+    // keepAlive: an object that lives in place (on its owner's stack) is never counted.
     for (Object* object : {context.object, context.parent, context.extra})
-        if (object)
-            m_held.emplace_back(object);
-    if (context.objectActions)
-        m_held.emplace_back(context.objectActions);
-    if (context.options)
-        m_held.emplace_back(context.options);
+        m_held.push_back(keepAlive(object));
+    m_held.push_back(keepAlive(static_cast<Object*>(context.objectActions)));
+    m_held.push_back(keepAlive(static_cast<Object*>(context.options)));
     if (context.component)
         m_held.push_back(ui::holderOf(context.component));
-    if (context.filter)
-        m_held.emplace_back(objectOf(context.filter));
+    m_held.push_back(keepAlive(context.filter));
     if (context.logWriter) {
         m_writer.emplace(*context.logWriter);
         m_context.logWriter = &*m_writer;

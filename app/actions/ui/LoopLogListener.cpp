@@ -97,7 +97,7 @@ void LoopLogListener::drain()
             note = std::move(m_waiting.front());
             m_waiting.pop_front();
             target = m_target.get();
-            hold = ui::keepAlive(target);
+            hold = keepAlive(target);
         }
         if (!target)
             continue;

@@ -13,9 +13,6 @@
 
 namespace olv::app {
 
-using ui::findInterface;
-using ui::keepAlive;
-
 namespace {
 
 constexpr int kImageWidth = 17, kImageGrow = 16;
