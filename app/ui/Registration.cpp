@@ -1,5 +1,6 @@
 #include "app/ui/Registration.h"
 
+#include "app/actions/ProjectLog.h"
 #include "app/ui/HarboApp.h"
 
 #include "archives/ArchivesClasses.h"
@@ -37,6 +38,8 @@ void registerActionProviders()
     archives::registerArchivesClasses();
     javaclass::registerJavaClassClasses();
     parsing::registerParsingClasses();
+    // The log's records; the log viewer's registration takes this over once it joins.
+    registerLogClasses();
     registerClass<HarboApp>();
 }
 
