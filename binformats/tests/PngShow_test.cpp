@@ -1,10 +1,14 @@
-// "Show" and "Save As ..." on a parsed PNG, on Qt's offscreen platform: the image viewer gets
-// the right pixels in a frame named after the file, a damaged file opens nothing and says
-// why, and the file dialog's choice receives the PNG's bytes unchanged.
+// "Show" and "Save As ..." on a parsed PNG, on Qt's offscreen platform, through the PNG's
+// handler: the image viewer gets the right pixels in a frame named after the file, a damaged
+// file opens nothing and says why, and the file dialog's choice receives the PNG's bytes
+// unchanged.
 #include "PngTestFiles.h"
 
 #include "binformats/BinformatsClasses.h"
 #include "binformats/ui/PngCommands.h"
+#include "binformats/ui/PngObjectUI.h"
+
+#include "app/actions/ui/ObjectActions.h"
 
 #include "platform/runtime/FileBytes.h"
 #include "platform/ui/FileDialog.h"
@@ -95,6 +99,9 @@ TEST_F(PngShow, ADamagedFileOpensNothingAndSaysWhy)
     Bytes bytes = interlacedRgba();
     bytes[45] ^= 1; // inside the IDAT data: its CRC no longer matches
     Ref<ObjectPng> png = parseNamed(bytes, "broken.png");
+    auto actions = make<app::ObjectActions>();
+    registerPngObjectUI(actions.get());
+    app::ActionContext context = actions->makeContext(png.get());
     ui::ScopedModalHooks hooks;
     std::vector<std::string> told;
     hooks->messageBox = [&](const String& text, const String&, int) {
@@ -102,7 +109,7 @@ TEST_F(PngShow, ADamagedFileOpensNothingAndSaysWhy)
         return ui::IDOK;
     };
     const int framesBefore = ui::JAppContext::get().getFrameCount();
-    EXPECT_TRUE(doPngCommand(png.get(), kPngShowCommand));
+    EXPECT_EQ(actions->doCommand(context, kPngShowCommand), app::ActionContext::HANDLED);
     EXPECT_EQ(ui::JAppContext::get().getFrameCount(), framesBefore);
     EXPECT_EQ(told, std::vector<std::string>{"Cannot show broken.png: CRC error in chunk IDAT"});
 }
@@ -111,6 +118,9 @@ TEST_F(PngShow, SaveAsWritesTheFilesBytes)
 {
     const Bytes bytes = interlacedRgba();
     Ref<ObjectPng> png = parseNamed(bytes, "ramps.png");
+    auto actions = make<app::ObjectActions>();
+    registerPngObjectUI(actions.get());
+    app::ActionContext context = actions->makeContext(png.get());
     olv::testing::TempDir dir;
     const String target = dir.write("old.png", "what was there before");
     ui::ScopedModalHooks hooks;
@@ -121,12 +131,28 @@ TEST_F(PngShow, SaveAsWritesTheFilesBytes)
                            (dialog.getMode() == ui::FileDialog::SAVE ? " save" : " load"));
         return answer;
     };
-    EXPECT_TRUE(doPngCommand(png.get(), kPngSaveAsCommand));
+    EXPECT_EQ(actions->doCommand(context, kPngSaveAsCommand), app::ActionContext::HANDLED);
     EXPECT_EQ(readFileBytes(target), bytes);
     answer = String(); // cancelled
     EXPECT_FALSE(savePngAs(png.get()));
     EXPECT_EQ(proposed, (std::vector<std::string>{"ramps.png save", "ramps.png save"}));
-    EXPECT_FALSE(doPngCommand(png.get(), 3));
+    context.flags = 0;
+    EXPECT_EQ(actions->doCommand(context, 3), 0); // not the handler's: nothing runs
+}
+
+TEST_F(PngShow, PopupMenuOffersShowAndSaveAsEnabled)
+{
+    Ref<ObjectPng> png = parseNamed(interlacedRgba(), "ramps.png");
+    auto actions = make<app::ObjectActions>();
+    registerPngObjectUI(actions.get());
+    app::ActionContext context = actions->makeContext(png.get());
+    Ref<ui::Menu> menu = actions->getPopupMenu(context);
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(ui::MenuHelper::getItemCount(menu.get()), 2);
+    EXPECT_EQ(ui::MenuHelper::findItem(menu.get(), kPngShowCommand)->getLabel(), "Show");
+    EXPECT_EQ(ui::MenuHelper::findItem(menu.get(), kPngSaveAsCommand)->getLabel(), "Save As ...");
+    for (const auto& [command, state] : {std::pair{"1", 1}, {"2", 1}, {"3", 0}})
+        EXPECT_EQ(actions->getObjectCommandState(context, command), state) << command;
 }
 
 } // namespace
