@@ -1,0 +1,79 @@
+// Damaged archives rebuilt revision by revision: every prefix and thousands of random
+// changes of a small archive end in a text or an ERcs error, never in a crash or a read
+// outside the input (run under the asan preset).
+#include "rcs/RcsExpand.h"
+
+#include "rcs/ERcs.h"
+#include "rcs/RcsRevisionText.h"
+#include "rcs/tests/RcsTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace olv::rcs {
+namespace {
+
+// Reads the archive and rebuilds every revision, raw and expanded; answers how many were
+// rebuilt.
+int rebuildAll(const std::string& text)
+{
+    int rebuilt = 0;
+    try {
+        auto r = testing::readArchive(text);
+        Ref<RevisionText> rt(r.file->getRevisionText());
+        for (Delta* delta : collectDeltas(r.archive->getTree())) {
+            for (bool expand : {false, true}) {
+                try {
+                    auto chain = testing::chainTo(*r.archive, delta->toString().str());
+                    auto out = newByteArrayStream();
+                    RcsExpand("/a/t.c,v", r.archive.get(), true)
+                        .buildRevision(rt.get(), chain.get(), delta, out.get(), expand);
+                    ++rebuilt;
+                } catch (const ERcs&) {
+                }
+            }
+        }
+    } catch (const ERcs&) {
+    }
+    return rebuilt;
+}
+
+TEST(RcsExpand, EveryTruncationRebuildsOrFails)
+{
+    const std::string& archive = testing::kTextsArchive;
+    EXPECT_EQ(rebuildAll(archive), 8);
+    for (std::size_t n = 0; n < archive.size(); ++n)
+        rebuildAll(archive.substr(0, n));
+}
+
+TEST(RcsExpand, RandomDamageRebuildsOrFails)
+{
+    std::mt19937 random(20261215);
+    for (int round = 0; round < 3000; ++round) {
+        std::string text = testing::kTextsArchive;
+        const int edits = 1 + static_cast<int>(random() % 4);
+        for (int e = 0; e < edits; ++e) {
+            const std::size_t at = random() % text.size();
+            switch (random() % 4) {
+            case 0:
+                text[at] = static_cast<char>(random() % 256);
+                break;
+            case 1:
+                text.erase(at, 1 + random() % 8);
+                break;
+            case 2:
+                // Digits make line numbers and counts of the scripts absurd.
+                text.insert(at, std::string(1 + random() % 12, "0123456789"[random() % 10]));
+                break;
+            default:
+                text.insert(at, 1, "@;:.\nad1 "[random() % 10]);
+                break;
+            }
+        }
+        rebuildAll(text);
+    }
+}
+
+} // namespace
+} // namespace olv::rcs
