@@ -58,7 +58,7 @@ RcsStorage::RcsStorage(String name, workspace::DataFile* file, int mode, Ref<Inp
 RcsStorage::~RcsStorage()
 {
     try {
-        close(false);
+        close();
     } catch (...) {
         // An unfinished "_lock" file must not stay behind looking complete.
         abandon();
@@ -135,7 +135,7 @@ Ref<RevisionText> RcsStorage::getRevisionText()
     return Ref<RevisionText>(m_reader->getRevisionText());
 }
 
-void RcsStorage::close(bool sync)
+void RcsStorage::close()
 {
     if (m_out && !m_failed) {
         if (!m_reader)
@@ -144,10 +144,11 @@ void RcsStorage::close(bool sync)
             getRevisionText();
         m_reader->finishDeltaTexts();
         m_reader->finishCopy();
-        if (sync && m_lock)
+        if (m_lock)
             m_lock->sync();
         m_out->close();
         m_out = nullptr;
+        m_lockFinished = m_lock != nullptr;
         m_lock = nullptr;
     }
     if (m_in) {
@@ -161,13 +162,8 @@ void RcsStorage::commit()
     if (m_failed)
         throw ERcsArchive("The archive " + m_strStoragePath + " was left unchanged: an earlier step failed");
     // The plain variant finishes its stream here, where a failure still reaches the caller.
-    if (!m_archiveFile) {
-        guarded([&] { close(false); });
-        return;
-    }
-    const bool rewritten = m_out != nullptr;
-    guarded([&] { close(true); });
-    if (!rewritten)
+    guarded([&] { close(); });
+    if (!m_ownsLock || !m_lockFinished)
         return;
     try {
         globalFileSystem().renameReplacing(m_lockPath, m_strStoragePath);
@@ -181,7 +177,7 @@ void RcsStorage::commit()
 
 void RcsStorage::rollback()
 {
-    if (m_archiveFile && m_out)
+    if (m_archiveFile && (m_out || m_ownsLock))
         abandon();
 }
 

@@ -36,14 +36,14 @@ public:
     void rollback() override;
     void importFrom(RevisionStorage*) override {}
 
+    // Finishes the new archive text (every old text carried over, whatever follows them
+    // copied; the "_lock" file synced) and closes the streams. Release runs it too.
+    void close();
     // The "_lock" file's path; empty for the plain variant.
     const String& getLockPath() const { return m_lockPath; }
 
 private:
     void makeReader(DeltaArchive* archive);
-    // Finishes the new archive text (every old text carried over, whatever follows them
-    // copied) and closes the streams.
-    void close(bool sync);
     // Drops the unfinished new archive: the output is closed and the "_lock" file removed.
     void abandon() noexcept;
     template <class F>
@@ -62,6 +62,8 @@ private:
     String m_lockPath;
     Ref<FileOutputStream> m_lock;
     bool m_ownsLock = false;
+    // The "_lock" file holds the complete new archive.
+    bool m_lockFinished = false;
     // A step failed: nothing more is written and commit refuses.
     bool m_failed = false;
 };

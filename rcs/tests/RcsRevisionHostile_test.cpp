@@ -50,11 +50,15 @@ TEST(RcsExpand, EveryTruncationRebuildsOrFails)
 TEST(RcsExpand, RandomDamageRebuildsOrFails)
 {
     std::mt19937 random(20261215);
+    // Most changes land in the stored texts, so that most archives still read and their
+    // damaged scripts are applied.
+    const std::size_t texts = testing::kTextsArchive.find("desc");
     for (int round = 0; round < 3000; ++round) {
         std::string text = testing::kTextsArchive;
         const int edits = 1 + static_cast<int>(random() % 4);
         for (int e = 0; e < edits; ++e) {
-            const std::size_t at = random() % text.size();
+            const std::size_t from = random() % 4 ? texts : 0;
+            const std::size_t at = from + random() % (text.size() - from);
             switch (random() % 4) {
             case 0:
                 text[at] = static_cast<char>(random() % 256);

@@ -137,6 +137,14 @@ TEST(RcsStorage, RollbackAndReleaseLeaveTheArchive)
     EXPECT_FALSE(disk.exists(disk.lockPath()));
     EXPECT_EQ(disk.read(disk.path()), kSampleArchive);
 
+    // A finished "_lock" file goes on rollback as well.
+    storage = disk.open(kRewriteArchive);
+    lockForBob(*storage);
+    static_cast<RcsStorage*>(storage.get())->close();
+    EXPECT_TRUE(hasBobsLock(disk.read(disk.lockPath())));
+    storage->rollback();
+    EXPECT_FALSE(disk.exists(disk.lockPath()));
+
     // Released without either: the archive stays, beside a complete "_lock" file.
     storage = disk.open(kRewriteArchive);
     lockForBob(*storage);
