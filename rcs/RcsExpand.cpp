@@ -68,30 +68,29 @@ void writeBytes(std::string& buffer, OutputStream* out)
 
 } // namespace
 
-Ref<InputStream> RcsExpand::getRevision(RevisionText* rt, Delta* delta, InputStream* base, OutputStream* out)
+// A stored text applied as an edit script to base, or with no base (the trunk's head) copied.
+void RcsExpand::writeRevision(LineInputStream* text, InputStream* base, LineOutputStream* out)
 {
-    const Ref<LineInputStream> text = rt->openRevisionText(delta, false);
-    const auto writer = make<OutputLineWriter>(out);
     if (base) {
         const auto lines = make<InputLineReader>(base);
-        EditScriptApplier(text.get()).apply(lines.get(), writer.get());
+        EditScriptApplier(text).apply(lines.get(), out);
     } else {
-        copyStream(text.get(), writer.get());
+        copyStream(text, out);
     }
+}
+
+Ref<InputStream> RcsExpand::getRevision(RevisionText* rt, Delta* delta, InputStream* base, OutputStream* out)
+{
+    const auto writer = make<OutputLineWriter>(out);
+    writeRevision(rt->openRevisionText(delta, false).get(), base, writer.get());
     writer->flush();
     return writer->getInputStream();
 }
 
 void RcsExpand::expandRevision(RevisionText* rt, Delta* delta, InputStream* base, OutputStream* out)
 {
-    const Ref<LineInputStream> text = rt->openRevisionText(delta, true);
-    const auto writer = make<KeywordLineWriter>(out, this, delta, true);
-    if (base) {
-        const auto lines = make<InputLineReader>(base);
-        EditScriptApplier(text.get()).apply(lines.get(), writer.get());
-    } else {
-        copyStream(text.get(), writer.get());
-    }
+    writeRevision(rt->openRevisionText(delta, true).get(), base,
+                  make<KeywordLineWriter>(out, this, delta, true).get());
     out->flush();
 }
 

@@ -55,6 +55,7 @@ protected:
     static void readTextMetrics(LineInputStream* script, Delta* delta);
 
 private:
+    static void writeRevision(LineInputStream* text, InputStream* base, LineOutputStream* out);
     bool isLockerShown(const Delta* delta) const;
     // Writes lines, expanded when asked, to out.
     void writeLines(const TextLines& text, OutputStream* out, Delta* delta, bool expand);

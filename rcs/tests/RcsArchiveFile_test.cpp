@@ -267,22 +267,7 @@ TEST(RcsArchiveFile, RandomDamageFailsCleanly)
 {
     std::mt19937 random(20261214);
     for (int round = 0; round < 3000; ++round) {
-        std::string text = kArchive;
-        const int edits = 1 + static_cast<int>(random() % 4);
-        for (int e = 0; e < edits; ++e) {
-            const std::size_t at = random() % text.size();
-            switch (random() % 3) {
-            case 0:
-                text[at] = static_cast<char>(random() % 256);
-                break;
-            case 1:
-                text.erase(at, 1 + random() % 8);
-                break;
-            default:
-                text.insert(at, 1, "@;:.\n1a"[random() % 7]);
-                break;
-            }
-        }
+        const std::string text = testing::damaged(kArchive, random, 0, "@;:.\n1a");
         try {
             readArchive(text);
         } catch (const ERcs&) {

@@ -54,27 +54,8 @@ TEST(RcsExpand, RandomDamageRebuildsOrFails)
     // damaged scripts are applied.
     const std::size_t texts = testing::kTextsArchive.find("desc");
     for (int round = 0; round < 3000; ++round) {
-        std::string text = testing::kTextsArchive;
-        const int edits = 1 + static_cast<int>(random() % 4);
-        for (int e = 0; e < edits; ++e) {
-            const std::size_t from = random() % 4 ? texts : 0;
-            const std::size_t at = from + random() % (text.size() - from);
-            switch (random() % 4) {
-            case 0:
-                text[at] = static_cast<char>(random() % 256);
-                break;
-            case 1:
-                text.erase(at, 1 + random() % 8);
-                break;
-            case 2:
-                // Digits make line numbers and counts of the scripts absurd.
-                text.insert(at, std::string(1 + random() % 12, "0123456789"[random() % 10]));
-                break;
-            default:
-                text.insert(at, 1, "@;:.\nad1 "[random() % 10]);
-                break;
-            }
-        }
+        const std::string text =
+            testing::damaged(testing::kTextsArchive, random, random() % 4 ? texts : 0, "@;:.\nad1 ");
         rebuildAll(text);
     }
 }

@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -99,6 +101,33 @@ inline Ref<LinkedListObject> chainTo(DeltaArchive& archive, const std::string& r
     const DotNo number{String(revision)};
     archive.getTree()->getRevisionList(&number, chain.get());
     return chain;
+}
+
+// A copy of a text with one to four random changes at or after `from`: a byte replaced, a run
+// taken out, a run of one digit put in (absurd numbers) or one of the bytes of `inserts`.
+inline std::string damaged(const std::string& text, std::mt19937& random, std::size_t from,
+                           std::string_view inserts)
+{
+    std::string out = text;
+    const int edits = 1 + static_cast<int>(random() % 4);
+    for (int e = 0; e < edits && from < out.size(); ++e) {
+        const std::size_t at = from + random() % (out.size() - from);
+        switch (random() % 4) {
+        case 0:
+            out[at] = static_cast<char>(random() % 256);
+            break;
+        case 1:
+            out.erase(at, 1 + random() % 8);
+            break;
+        case 2:
+            out.insert(at, std::string(1 + random() % 12, static_cast<char>('0' + random() % 10)));
+            break;
+        default:
+            out.insert(at, 1, inserts[random() % inserts.size()]);
+            break;
+        }
+    }
+    return out;
 }
 
 inline Ref<InputStream> streamOf(const std::string& text)
