@@ -7,7 +7,9 @@
 // on a side branch names the newer revision, while the in-memory lists stay newest first.
 // Each revision's log goes into its Delta; the stored texts (full text for the trunk head,
 // edit scripts for the others) are kept here, byte for byte, since the archive model does
-// not hold texts.
+// not hold texts. A rewrite writes the administration from memory, then walks the old texts
+// in file order, carrying each over under a header written from its in-memory delta, with
+// new texts written where the walk stands.
 #pragma once
 
 #include "rcs/DeltaArchive.h"

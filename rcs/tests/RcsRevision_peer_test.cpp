@@ -138,15 +138,20 @@ TEST(RcsRevisionPeer, FiveHundredRevisions)
         return t;
     };
     w.write("big.txt", text());
-    w.run({"ci", "-q", "-l", "-i", "-t-", "-mr1", "big.txt"});
-    // Each revision changes one line, and every seventh adds one.
+    w.run({"ci", "-q", "-i", "-t-", "-mr1", "big.txt"});
+    w.run({"rcs", "-q", "-U", "big.txt"});
+    // Each revision changes one line, and every seventh adds one. One ci checks in every
+    // revision's working file, each from a folder of its own, which saves a run per revision.
+    std::vector<std::string> ci{"ci", "-q", "-f", "-mnext"};
     for (int r = 2; r <= 500; ++r) {
         lines[static_cast<std::size_t>(r * 7) % lines.size()] = "changed in " + std::to_string(r) + "\n";
         if (r % 7 == 0)
             lines.insert(lines.begin() + r % 5, "added in " + std::to_string(r) + "\n");
-        w.write("big.txt", text());
-        w.run({"ci", "-q", "-l", "-m" + std::to_string(r), "big.txt"});
+        const std::string work = "r" + std::to_string(r) + "/big.txt";
+        w.write(work, text());
+        ci.insert(ci.end(), {work, "RCS/big.txt,v"});
     }
+    w.run(ci);
     // A fixed sample keeps co's share of the test short; every revision is still rebuilt.
     std::vector<std::string> sample;
     for (int r = 1; r <= 500; r += 37)
