@@ -17,7 +17,7 @@ int readNumber(std::string_view line, std::size_t& at)
     for (; at < line.size() && line[at] >= '0' && line[at] <= '9'; ++at) {
         value = value * 10 + (line[at] - '0');
         if (value > INT_MAX)
-            throw ERcsEdit(4, String(line.substr(at)));
+            throw ERcsEdit(EditError::LineNumberTooLarge, String(line.substr(at)));
     }
     return static_cast<int>(value);
 }
@@ -42,7 +42,7 @@ std::int64_t linesBefore(bool insert, const EditCommand& command, std::int64_t n
 {
     const std::int64_t before = (insert ? 1 : 0) + command.getFirstLine() - (next + 1);
     if (before < 0)
-        throw ERcsEdit(insert ? 6 : 5, String(line));
+        throw ERcsEdit(insert ? EditError::BackwardInsertion : EditError::BackwardDeletion, String(line));
     return before;
 }
 
@@ -53,16 +53,16 @@ bool EditCommand::parse(std::string_view line)
     if (!line.empty() && line.back() == '\r')
         line.remove_suffix(1);
     if (line.empty())
-        throw ERcsEdit(3, String(line));
+        throw ERcsEdit(EditError::BadDiffLine, String(line));
     std::size_t at = 1;
     skipSpaces(line, at);
     const int first = readNumber(line, at);
     skipSpaces(line, at);
     const int count = readNumber(line, at);
     if (at != line.size() || count == 0)
-        throw ERcsEdit(3, String(line.substr(at)));
+        throw ERcsEdit(EditError::BadDiffLine, String(line.substr(at)));
     if (first > INT_MAX - count)
-        throw ERcsEdit(4, String(line));
+        throw ERcsEdit(EditError::LineNumberTooLarge, String(line));
     m_first = first;
     m_count = count;
     return line[0] == 'a';
@@ -117,7 +117,7 @@ void applyEditScript(const TextLines& base, const TextLines& script, TextLines& 
     std::size_t next = 0, at = 0;
     const auto take = [](const TextLines& from, std::size_t& pos, std::int64_t n, TextLines* to) {
         if (static_cast<std::uint64_t>(n) > from.size() - pos)
-            throw ERcsEdit(7);
+            throw ERcsEdit(EditError::ScriptEndsEarly);
         if (to)
             to->insert(to->end(), from.begin() + static_cast<std::ptrdiff_t>(pos),
                        from.begin() + static_cast<std::ptrdiff_t>(pos + static_cast<std::size_t>(n)));

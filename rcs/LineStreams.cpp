@@ -113,12 +113,12 @@ void copyTextLines(LineInputStream* in, LineOutputStream* out, int count)
     String line;
     for (int i = 0; i < count; ++i) {
         if (in->isEOF())
-            throw ERcsEdit(7);
+            throw ERcsEdit(EditError::ScriptEndsEarly);
         in->readLine(line);
         const bool last = in->isEOF();
         // The empty line after a final LF is where the text has run out.
         if ((last && line.isEmpty()) || (last && i + 1 < count))
-            throw ERcsEdit(7);
+            throw ERcsEdit(EditError::ScriptEndsEarly);
         if (out)
             out->writeLine(line, !last);
     }

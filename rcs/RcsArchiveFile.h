@@ -50,13 +50,6 @@ public:
 
     // The whole archive: administration, delta headers, description and stored texts.
     void write(OutputStream* out);
-    void setOutput(OutputStream* out);
-    void writeAdmin();
-    void writeDeltas(Branch* branch);
-    void writeDesc();
-    // Every revision's log and stored text, in the order they were read (GNU RCS scans them in
-    // file order), or in RCS's order when the tree has changed since.
-    void writeDeltaTexts();
 
     // The stored text of a revision (its content, "@" not doubled), or none.
     const String* getDeltaText(const Delta* delta) const;
@@ -102,13 +95,23 @@ public:
     void setFailureHandler(std::function<void()> handler) { m_onFailure = std::move(handler); }
     void reportFailure();
 
-    Delta* getOrCreateDelta(const String& revision);
+    // A delta made outside the reader joins its revision index; false when the number is taken.
     bool registerDelta(Delta* delta);
+    Delta* getOrCreateDelta(const String& revision);
+    void setOutput(OutputStream* out);
+
+private:
     Delta* readRevision();
     // readRevision; a branch number (odd field count) is refused.
     Delta* readDeltaNumber();
 
-private:
+    void writeAdmin();
+    void writeDeltas(Branch* branch);
+    void writeDesc();
+    // Every revision's log and stored text, in the order they were read (GNU RCS scans them in
+    // file order), or in RCS's order when the tree has changed since.
+    void writeDeltaTexts();
+
     void parseAdmin();
     void parseDeltas();
     void parseDeltaHeader(Delta* delta);

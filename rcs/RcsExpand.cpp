@@ -98,7 +98,7 @@ void RcsExpand::buildRevision(RevisionText* rt, LinkedListObject* chain, Delta* 
                               bool expand)
 {
     if (!chain || chain->size() == 0)
-        throw ERcsArchive(1, target ? target->toString() : String());
+        throw ERcsArchive(ArchiveError::RevisionNotFound, target ? target->toString() : String());
     walkChain(
         chain, [&](Delta* delta, bool last) { return rt->openRevisionText(delta, last && expand); },
         [&](Delta*, const TextLines& text, bool last) {
@@ -129,7 +129,7 @@ void RcsExpand::buildTwoRevisions(RevisionText* rt, Delta* first, Delta* second,
             return false;
         });
     if (!written)
-        throw ERcsArchive(1, second ? second->toString() : String());
+        throw ERcsArchive(ArchiveError::RevisionNotFound, second ? second->toString() : String());
 }
 
 void RcsExpand::writeLines(const TextLines& text, OutputStream* out, Delta* delta, bool expand)

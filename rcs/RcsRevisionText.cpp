@@ -29,10 +29,10 @@ std::shared_ptr<const String> RcsRevisionText::openStoredText(Delta* target, boo
 {
     return guarded([&](RcsArchiveFile& f) {
         if (target->isTextChanged())
-            throw ERcsLex(9, target->getNumber().toString());
+            throw ERcsLex(LexError::DeltaNotFound, target->getNumber().toString());
         auto text = f.findDeltaText(target, readLogs);
         if (!text)
-            throw ERcsLex(9, target->getNumber().toString());
+            throw ERcsLex(LexError::DeltaNotFound, target->getNumber().toString());
         m_current = target;
         return text;
     });
@@ -57,7 +57,7 @@ Ref<LineInputStream> RcsRevisionText::openRevision(Delta* target, Delta* logDelt
         if (logDelta && target == logDelta)
             logDelta->setLog(kept);
         if (!text)
-            throw ERcsLex(9, target->getNumber().toString());
+            throw ERcsLex(LexError::DeltaNotFound, target->getNumber().toString());
         m_current = target;
         return make<RcsStringReader>(std::move(text));
     });

@@ -26,9 +26,9 @@ Ref<FileOutputStream> createLock(const String& lockPath)
     } catch (const ESystem& e) {
         if (e.getError() == EEXIST)
             throw ERcsArchive("The archive is being changed: " + lockPath + " exists");
-        throw ERcsArchive(8);
+        throw ERcsArchive(ArchiveError::NoArchive);
     } catch (const IOException&) {
-        throw ERcsArchive(8);
+        throw ERcsArchive(ArchiveError::NoArchive);
     }
 }
 

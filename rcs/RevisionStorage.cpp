@@ -22,7 +22,7 @@ Ref<InputStream> inputFor(workspace::DataFile* file, int mode)
     try {
         return file->openInputStream();
     } catch (const Exception&) {
-        throw ERcsArchive(8);
+        throw ERcsArchive(ArchiveError::NoArchive);
     }
 }
 
@@ -71,7 +71,7 @@ Ref<RevisionStorage> openArchiveFile(const String& name, workspace::DataFile* fi
     Ref<RevisionStorage> storage = openRcsArchiveFile(name, file, mode, in.get());
     // Compound-file archives are not read yet: anything but RCS text is no archive.
     if (!storage)
-        throw ERcsArchive(8);
+        throw ERcsArchive(ArchiveError::NoArchive);
     return storage;
 }
 
