@@ -22,6 +22,9 @@ bool stopped(const ActionContext& context)
 
 } // namespace
 
+ActionOptions::ActionOptions() = default;
+ActionOptions::~ActionOptions() = default;
+
 void ActionOptions::getDescription(String& out, Object* object)
 {
     StringBuffer text(128);

@@ -29,7 +29,8 @@ public:
     static constexpr std::uint8_t TIMED = 0x08;
     static constexpr std::uint8_t THREADED = 0x10;
 
-    ActionOptions() = default;
+    ActionOptions();
+    ~ActionOptions() override;
 
     // True to go on with the run, false to cancel it.
     virtual bool showOptionsDialog() { return false; }
