@@ -83,6 +83,16 @@ HeaderCorpus& headerCorpus(int index)
     return corpora[static_cast<std::size_t>(index)];
 }
 
+// Bytes, files and MB/s of a corpus read once per iteration.
+void countCorpus(benchmark::State& state, const Corpus& corpus)
+{
+    state.SetBytesProcessed(corpus.bytes * state.iterations());
+    state.counters["files"] = static_cast<double>(corpus.files.size());
+    state.counters["MB/s"] =
+        benchmark::Counter(static_cast<double>(corpus.bytes) / 1e6 * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate);
+}
+
 template <class T>
 void tokenizeAll(benchmark::State& state, const Corpus& corpus)
 {
@@ -95,12 +105,8 @@ void tokenizeAll(benchmark::State& state, const Corpus& corpus)
             tokens += doc->tokenizeFile(in.get(), make<T>().get());
         }
     }
-    state.SetBytesProcessed(corpus.bytes * state.iterations());
-    state.counters["files"] = static_cast<double>(corpus.files.size());
+    countCorpus(state, corpus);
     state.counters["tokens"] = static_cast<double>(tokens);
-    state.counters["MB/s"] =
-        benchmark::Counter(static_cast<double>(corpus.bytes) / 1e6 * static_cast<double>(state.iterations()),
-                           benchmark::Counter::kIsRate);
 }
 
 void timePeer(benchmark::State& state, const Corpus& corpus, const std::vector<std::string>& argv)
@@ -111,11 +117,7 @@ void timePeer(benchmark::State& state, const Corpus& corpus, const std::vector<s
         state.SetIterationTime(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
-    state.SetBytesProcessed(corpus.bytes * state.iterations());
-    state.counters["files"] = static_cast<double>(corpus.files.size());
-    state.counters["MB/s"] =
-        benchmark::Counter(static_cast<double>(corpus.bytes) / 1e6 * static_cast<double>(state.iterations()),
-                           benchmark::Counter::kIsRate);
+    countCorpus(state, corpus);
 }
 
 #ifdef OLV_CLANG_LEXER
@@ -149,12 +151,8 @@ void clangRawLex(benchmark::State& state, const Corpus& corpus, bool cpp)
             } while (token.isNot(clang::tok::eof));
         }
     }
-    state.SetBytesProcessed(corpus.bytes * state.iterations());
-    state.counters["files"] = static_cast<double>(corpus.files.size());
+    countCorpus(state, corpus);
     state.counters["tokens"] = static_cast<double>(tokens);
-    state.counters["MB/s"] =
-        benchmark::Counter(static_cast<double>(corpus.bytes) / 1e6 * static_cast<double>(state.iterations()),
-                           benchmark::Counter::kIsRate);
 }
 
 void CClangLexerInProcess(benchmark::State& state)
