@@ -6,6 +6,7 @@
 #include "bench/BenchTool.h"
 
 #include "platform/runtime/FileBytes.h"
+#include "platform/runtime/FileStreams.h"
 #include "platform/runtime/FileSystem.h"
 
 #include <benchmark/benchmark.h>
@@ -88,10 +89,11 @@ struct Fixture {
         // Released here: the memory file is written back to disk.
     }
 
-    // Reads every stream of the file through the file set; answers the bytes read.
+    // Reads every stream of the file through the file set, the file opened for reading as the
+    // program opens it; answers the bytes read.
     std::size_t readBack(const std::string& path) const
     {
-        Ref<MemoryFile> file = globalFileSystem().openMapped(path, IMemMapFile::kRead);
+        auto file = make<FileInputStream>(String(path));
         Ref<ObjectStg> stg = openStgByteArray(nullptr, static_cast<IByteArray*>(file.get()));
         auto* root = stg->getAs<RootStgFileSet>(0);
         std::vector<std::uint8_t> buffer(64 << 10);
@@ -120,6 +122,7 @@ void report(benchmark::State& state)
 
 void StgWrite10kStreams(benchmark::State& state)
 {
+    fixture(); // built once, outside the timed loops
     for (auto _ : state)
         fixture().writeOurs();
     report(state);
@@ -127,6 +130,7 @@ void StgWrite10kStreams(benchmark::State& state)
 
 void StgReadBackOwnFile(benchmark::State& state)
 {
+    fixture();
     for (auto _ : state)
         if (fixture().readBack(fixture().ours) != fixture().totalBytes)
             state.SkipWithError("bytes read differ");
@@ -135,6 +139,7 @@ void StgReadBackOwnFile(benchmark::State& state)
 
 void StgReadGsfFile(benchmark::State& state)
 {
+    fixture();
     for (auto _ : state)
         if (fixture().readBack(fixture().theirs) != fixture().totalBytes)
             state.SkipWithError("bytes read differ");
