@@ -80,6 +80,10 @@ void ObjectStg::updateBase()
         m_data = nullptr;
         m_size = m_reader->getLength();
         m_pages.clear();
+        // Entry and sector offsets are kept in 32 bits, as for a file held in memory.
+        if (m_size > INT_MAX)
+            throw IOException(String::format("compound file %s: %lld bytes are more than 2 GB",
+                                             getName().c_str(), static_cast<long long>(m_size)));
         return;
     }
     m_data = getData();
