@@ -1,14 +1,24 @@
 // The named actions that run on files and folders ("parse", "tokenize", "view", "clean", ...),
 // and the process-wide registry that holds them by name and runs them.
+//
+// Find in files and builds run actions on worker threads, so the registry's tables are
+// guarded; actions themselves run without any registry lock held.
 #pragma once
 
 #include "app/actions/ActionContext.h"
+#include "app/actions/ProjectLog.h"
 
+#include "platform/runtime/CodeObject.h"
+
+#include <memory>
+#include <mutex>
+#include <unordered_map>
 #include <vector>
 
 namespace olv::workspace {
 class DataFile;
-}
+class FileSet;
+} // namespace olv::workspace
 
 namespace olv::app {
 
@@ -56,13 +66,99 @@ struct IActionRegistry : Interface {
     virtual void unregisterAction(IObjectAction* action) = 0;
     virtual void registerFileSetAction(IFileSetAction* action) = 0;
     virtual void unregisterFileSetAction(IFileSetAction* action) = 0;
-    // The file's cache entry, made when absent and `create` is true; not held for the caller.
-    virtual ActionCacheObject* getCacheObject(workspace::DataFile* file, bool create) = 0;
+    // The file's cache entry, made when absent and `create` is true. Held for the caller, so a
+    // "clean" on another thread cannot free it under a run that still uses it.
+    virtual Ref<ActionCacheObject> getCacheObject(workspace::DataFile* file, bool create) = 0;
+    virtual void removeCacheObject(workspace::DataFile* file) = 0;
 };
 
-// The process-wide action registry. Until the registry of named actions joins the program this
-// is a registry that holds nothing: every question answers "nothing registered" and
-// registrations are dropped.
+// The actions registered under one name: object actions in registration order and at most one
+// folder action.
+class TypeActionHolder : public Extends<TypeActionHolder, DataObject> {
+public:
+    static constexpr const char* s_className = "TypeActionHolder";
+    using Actions = std::vector<Ref<IObjectAction>>;
+
+    TypeActionHolder() = default;
+    explicit TypeActionHolder(String name) : m_name(std::move(name)) {}
+
+    // A snapshot that stays valid while other threads register and unregister.
+    std::shared_ptr<const Actions> getActions() const { return m_snapshot; }
+    void add(IObjectAction* action);
+    void remove(IObjectAction* action);
+
+    static void declareFields(ObjectFields& fields);
+
+    String m_name;
+    Ref<IFileSetAction> m_fileSetAction;
+    Ref<VectorObject> m_actions;
+
+private:
+    std::shared_ptr<const Actions> m_snapshot = std::make_shared<Actions>();
+};
+
+class ActionRegistryImpl : public Extends<ActionRegistryImpl, CodeObject, IActionRegistry> {
+public:
+    static constexpr const char* s_className = "ActionRegistryImpl";
+
+    // The registry's own log is used by runs without a log writer; the cache files go below
+    // the cache folder. Registers the built-in "clean" and "writeCacheObject" actions.
+    explicit ActionRegistryImpl(String cacheFolder);
+    ~ActionRegistryImpl() override;
+
+    // The process-wide registry, made on first use with its cache folder below the settings
+    // folder.
+    static ActionRegistryImpl* getGlobal();
+    // "cache" in the settings folder.
+    static String defaultCacheFolder();
+
+    int canPerform(const String& name, ActionContext& context) override;
+    Ref<Object> performAction(const String& name, ActionContext& context) override;
+    Ref<Object> getCachedResult(const String& name, ActionContext& context) override;
+    Ref<IObjectAction> findAction(const String& name, ActionContext& context) override;
+    std::vector<Ref<IObjectAction>> getAllActions() override;
+    void registerAction(IObjectAction* action) override;
+    void unregisterAction(IObjectAction* action) override;
+    void registerFileSetAction(IFileSetAction* action) override;
+    void unregisterFileSetAction(IFileSetAction* action) override;
+    Ref<ActionCacheObject> getCacheObject(workspace::DataFile* file, bool create) override;
+    void removeCacheObject(workspace::DataFile* file) override;
+
+    ProjectLog* getLog() const { return m_log.get(); }
+    const String& getCacheFolder() const { return m_cacheFolder; }
+
+private:
+    struct Holder {
+        std::shared_ptr<const TypeActionHolder::Actions> actions;
+        Ref<IFileSetAction> fileSetAction;
+    };
+    struct CacheEntry {
+        Weak<workspace::DataFile> file;
+        Ref<ActionCacheObject> cache;
+    };
+
+    // Copies of the holder's lists; false when no holder has the name.
+    bool findHolder(const String& name, Holder& holder) const;
+    Ref<TypeActionHolder> holderFor(const String& name);
+    Ref<Object> runOnFile(const TypeActionHolder::Actions& actions, ActionContext& context);
+    Ref<Object> runOne(IObjectAction& action, ActionContext& context);
+    int walkFolder(const Holder& holder, const String& name, workspace::FileSet& folder,
+                   ActionContext& context);
+    void logFailure(ActionContext& context, const String& line);
+
+    Ref<ProjectLog> m_log;
+    String m_cacheFolder;
+    mutable std::mutex m_lock;
+    std::unordered_map<const workspace::DataFile*, CacheEntry> m_cacheObjects;
+    std::unordered_map<String, Ref<TypeActionHolder>> m_holders;
+    std::vector<Ref<Object>> m_builtIns;
+};
+
+// The process-wide action registry.
 IActionRegistry* globalActionRegistry();
+
+// Records the names of the action interfaces (and of the interfaces only named elsewhere) with
+// the runtime, in their fixed order; a second call changes nothing.
+void registerActionInterfaces();
 
 } // namespace olv::app

@@ -1,6 +1,6 @@
 #include "app/actions/ui/KeptActionContext.h"
 
-#include "app/actions/ActionOptions.h"
+#include "app/actions/ui/ActionOptions.h"
 #include "app/actions/ui/ObjectActions.h"
 
 #include "platform/ui/Component.h"

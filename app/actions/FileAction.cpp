@@ -1,0 +1,72 @@
+#include "app/actions/FileAction.h"
+
+#include "workspace/DataFile.h"
+
+#include "platform/runtime/FileSystem.h"
+#include "platform/runtime/Throwable.h"
+
+namespace olv::app {
+
+namespace {
+
+// A storage that cannot open the file answers none, as one without the file does.
+Ref<InputStream> openThroughTree(workspace::DataFile* file)
+{
+    try {
+        return file ? file->openInputStream() : nullptr;
+    } catch (const Throwable&) {
+        return nullptr;
+    }
+}
+
+} // namespace
+
+int FileActionImpl::canHandle(ActionContext& context)
+{
+    auto* file = dynamic_cast<workspace::DataFile*>(context.object);
+    return file && m_types.contains(file->getTypeCode()) ? 1 : 0;
+}
+
+Ref<Object> FileActionImpl::perform(ActionContext& context)
+{
+    Ref<InputStream> stream = openThroughTree(dynamic_cast<workspace::DataFile*>(context.object));
+    return performOnStream(context, stream.get());
+}
+
+void FileActionImpl::addType(int kind, ClassHelper* cls)
+{
+    m_types[kind] = cls;
+}
+
+void FileActionImpl::addTypes(std::initializer_list<KindRow> rows)
+{
+    for (const KindRow& row : rows)
+        if (ClassHelper* cls = globalRuntime().findClass(row.className))
+            for (int kind : row.kinds)
+                addType(kind, cls);
+}
+
+Ref<Object> FileActionImpl::createForKind(int kind) const
+{
+    auto found = m_types.find(kind);
+    return found == m_types.end() ? nullptr : found->second->createObject();
+}
+
+Ref<Object> FileActionImpl::performBinary(ActionContext& context)
+{
+    auto* file = dynamic_cast<workspace::DataFile*>(context.object);
+    if (!file)
+        return nullptr;
+    Ref<InputStream> stream = openThroughTree(file);
+    if (!stream) {
+        try {
+            stream = globalFileSystem().openInputStream(file->getPath());
+        } catch (const ESystem&) {
+            return nullptr;
+        }
+    }
+    Ref<IByteArray> bytes = stream ? queryInterface<IByteArray>(stream) : nullptr;
+    return bytes ? performOnBytes(context, bytes.get()) : nullptr;
+}
+
+} // namespace olv::app

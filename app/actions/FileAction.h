@@ -1,0 +1,76 @@
+// The base of the file actions that pick their worker by the file's kind (a parser, a
+// tokenizer, a binary reader), and StaticAction, the light form of a built-in action that
+// lives as long as the process and keeps the registry it was registered with.
+#pragma once
+
+#include "app/actions/ActionRegistry.h"
+
+#include "platform/runtime/Streams.h"
+
+#include <initializer_list>
+#include <unordered_map>
+
+namespace olv::app {
+
+// A built-in action of one name that applies to every object; a subclass supplies perform.
+class StaticAction : public Extends<StaticAction, CodeObject, IObjectAction> {
+public:
+    static constexpr const char* s_className = "StaticAction";
+    StaticAction(IActionRegistry* registry, String name) : m_registry(registry), m_name(std::move(name)) {}
+
+    String getName() override { return m_name; }
+    Ref<Object> getGlobalOptions() override { return nullptr; }
+    bool isCacheable(ActionContext&) override { return false; }
+    int canHandle(ActionContext&) override { return 1; }
+    IActionRegistry* getRegistry() const { return m_registry; }
+
+private:
+    IActionRegistry* m_registry;
+    String m_name;
+};
+
+class FileActionImpl : public Extends<FileActionImpl, CodeObject, IObjectAction> {
+public:
+    static constexpr const char* s_className = "FileActionImpl";
+
+    // One row of a subclass's table: a class of the runtime and the file kinds it works on.
+    struct KindRow {
+        const char* className;
+        std::initializer_list<int> kinds;
+    };
+
+    explicit FileActionImpl(IActionRegistry* registry, String name = "generic")
+        : m_registry(registry), m_name(std::move(name))
+    {}
+
+    String getName() override { return m_name; }
+    Ref<Object> getGlobalOptions() override { return nullptr; }
+    bool isCacheable(ActionContext&) override { return false; }
+    // 1 when the context's object is a data file whose kind has a worker class.
+    int canHandle(ActionContext& context) override;
+    // The text path: the file's stream through its tree (none when it cannot be opened).
+    Ref<Object> perform(ActionContext& context) override;
+    virtual Ref<Object> performOnBytes(ActionContext&, IByteArray*) { return nullptr; }
+    virtual Ref<Object> performOnStream(ActionContext&, InputStream*) { return nullptr; }
+
+    IActionRegistry* getRegistry() const { return m_registry; }
+
+protected:
+    // Replaces an earlier class for the kind.
+    void addType(int kind, ClassHelper* cls);
+    // Enters each row whose class the runtime knows; rows naming unknown classes are skipped.
+    void addTypes(std::initializer_list<KindRow> rows);
+    // A new worker of the kind's class, or none when the kind has none.
+    Ref<Object> createForKind(int kind) const;
+    // The byte path: the file through its tree, else by its full path; none when neither
+    // opens or the stream has no byte array.
+    Ref<Object> performBinary(ActionContext& context);
+
+private:
+    IActionRegistry* m_registry;
+    String m_name;
+    // Filled by the constructor, only read afterwards.
+    std::unordered_map<int, ClassHelper*> m_types;
+};
+
+} // namespace olv::app
