@@ -16,6 +16,7 @@
 #include <array>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 namespace olv::archives {
@@ -55,19 +56,78 @@ ObjectStg::~ObjectStg() = default;
 
 // --- bytes -------------------------------------------------------------------------------
 
+namespace {
+
+// The unit in which a file read by position is cached; every sector lies inside one.
+constexpr std::int64_t kPageSize = 4096;
+
+// The source's positioned reads, or none when its bytes are to be taken whole.
+Ref<IPositionedRead> positionedReader(IByteArray* source)
+{
+    Ref<IPositionedRead> reader = queryInterface<IPositionedRead>(source);
+    return reader && reader->getLength() >= 0 ? reader : nullptr;
+}
+
+} // namespace
+
 void ObjectStg::updateBase()
 {
+    // A file on disk is read where its sectors lie, when they are needed, rather than copied
+    // whole first; a block that can change (a memory file) is used in place.
+    if (!m_reader && !canWrite())
+        m_reader = positionedReader(getSource());
+    if (m_reader) {
+        m_data = nullptr;
+        m_size = m_reader->getLength();
+        m_pages.clear();
+        // Entry and sector offsets are kept in 32 bits, as for a file held in memory.
+        if (m_size > INT_MAX)
+            throw IOException(String::format("compound file %s: %lld bytes are more than 2 GB",
+                                             getName().c_str(), static_cast<long long>(m_size)));
+        return;
+    }
     m_data = getData();
     m_size = std::max(getSize(), 0);
 }
 
-const std::uint8_t* ObjectStg::bytesAt(std::int64_t offset, std::int64_t n, const char* what) const
+void ObjectStg::checkRange(std::int64_t offset, std::int64_t n, const char* what) const
 {
     if (offset < 0 || n < 0 || n > m_size || offset > m_size - n)
         throw EFormat(String::format("%s: %lld bytes at offset 0x%llx lie outside the file (%lld bytes)",
                                      what, static_cast<long long>(n), static_cast<unsigned long long>(offset),
                                      static_cast<long long>(m_size)));
-    return m_data + offset;
+}
+
+const std::uint8_t* ObjectStg::bytesAt(std::int64_t offset, std::int64_t n, const char* what) const
+{
+    checkRange(offset, n, what);
+    if (!m_reader)
+        return m_data + offset;
+    const std::int64_t page = offset / kPageSize;
+    if (n > 0 && (offset + n - 1) / kPageSize != page)
+        throw IllegalStateException(String::format("compound file: %s of %lld bytes at 0x%llx crosses a page",
+                                                   what, static_cast<long long>(n),
+                                                   static_cast<unsigned long long>(offset)));
+    std::unique_ptr<std::uint8_t[]>& bytes = m_pages[page];
+    if (!bytes) {
+        auto read = std::make_unique_for_overwrite<std::uint8_t[]>(kPageSize);
+        const std::int64_t start = page * kPageSize;
+        m_reader->readAt(start, read.get(), static_cast<std::size_t>(std::min(kPageSize, m_size - start)));
+        bytes = std::move(read);
+    }
+    return bytes.get() + offset % kPageSize;
+}
+
+void ObjectStg::copyBytes(std::int64_t offset, void* out, std::int64_t n, const char* what) const
+{
+    if (n == 0)
+        return;
+    if (!m_reader) {
+        std::memcpy(out, bytesAt(offset, n, what), static_cast<std::size_t>(n));
+        return;
+    }
+    checkRange(offset, n, what);
+    m_reader->readAt(offset, out, static_cast<std::size_t>(n));
 }
 
 std::uint8_t* ObjectStg::writableBytesAt(std::int64_t offset, std::int64_t n)
@@ -528,8 +588,7 @@ void ObjectStg::checkTree() const
 void ObjectStg::open()
 {
     updateBase();
-    bytesAt(0, kHeaderSize, "header");
-    if (std::memcmp(m_data, kSignature, sizeof kSignature) != 0)
+    if (std::memcmp(bytesAt(0, kHeaderSize, "header"), kSignature, sizeof kSignature) != 0)
         throw EFormat("header: no compound-file signature");
     const int shift = getHeaderWord(kSectorShift);
     if (shift != 9 && shift != 12)
@@ -738,9 +797,24 @@ ParserStg::ParserStg()
     stgRecords();
 }
 
+void ParserStg::setSource(IByteArray* source)
+{
+    // A file read by position is not asked for its bytes, which would read it whole.
+    m_reader = positionedReader(source);
+    if (!m_reader)
+        return ParserByteArray::setSource(source);
+    setData(nullptr, 0);
+    m_source = source;
+}
+
 Ref<Object> ParserStg::parse(const String& name)
 {
-    if (!m_source || m_size < sizeof kSignature || std::memcmp(m_data, kSignature, sizeof kSignature) != 0)
+    std::uint8_t signature[sizeof kSignature] = {};
+    if (m_reader && m_reader->getLength() >= static_cast<std::int64_t>(sizeof signature))
+        m_reader->readAt(0, signature, sizeof signature);
+    else if (!m_reader && m_size >= sizeof signature)
+        std::memcpy(signature, m_data, sizeof signature);
+    if (!m_source || std::memcmp(signature, kSignature, sizeof kSignature) != 0)
         return nullptr;
     auto stg = make<ObjectStg>();
     stg->init(name, m_source);

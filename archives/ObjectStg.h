@@ -18,6 +18,9 @@
 #include "platform/runtime/ObjectByteArray.h"
 #include "platform/runtime/UnicodeString.h"
 
+#include <memory>
+#include <unordered_map>
+
 namespace olv::workspace {
 class DataFile;
 }
@@ -88,8 +91,12 @@ public:
     int getSectorSize() const { return 1 << m_sectorShift; }
     std::uint32_t getMiniStreamCutoff() const;
 
-    // Bytes of the block, checked: EFormat names `what` when they lie outside it.
+    // Bytes of the block, checked: EFormat names `what` when they lie outside it. The bytes
+    // must lie inside one sector.
     const std::uint8_t* bytesAt(std::int64_t offset, std::int64_t n, const char* what) const;
+    // Copies bytes of the block, checked as bytesAt checks them; a file read by position is
+    // read straight into `out`.
+    void copyBytes(std::int64_t offset, void* out, std::int64_t n, const char* what) const;
     // Bytes to change; IllegalStateException unless writable.
     std::uint8_t* writableBytesAt(std::int64_t offset, std::int64_t n);
     std::int64_t getDataSize() const { return m_size; }
@@ -130,11 +137,15 @@ private:
     int findByKey(int subtreeRoot, const NameKey& key) const;
     Ref<StgStream> makeStream(int entry, StgChainCheck* sectors, StgChainCheck* miniSectors);
     void checkTree() const;
+    void checkRange(std::int64_t offset, std::int64_t n, const char* what) const;
     void dropStream(int entry);
 
     int m_sectorShift = 9;
     const std::uint8_t* m_data = nullptr;
     std::int64_t m_size = 0;
+    // A file read by position, and the pages of it read so far (its bytes are never changed).
+    Ref<IPositionedRead> m_reader;
+    mutable std::unordered_map<std::int64_t, std::unique_ptr<std::uint8_t[]>> m_pages;
     Ref<StgFat> m_fat;
     Ref<StgMiniFat> m_miniFat;
     Ref<StgDirectory> m_directory;
@@ -148,9 +159,14 @@ class ParserStg : public Extends<ParserStg, binformats::ParserByteArray> {
 public:
     static constexpr const char* s_className = "ParserStg";
     ParserStg();
+    // A source with positioned reads (a file) is read in parts, never asked for its bytes.
+    void setSource(IByteArray* source) override;
     // None when the bytes do not start with the compound-file signature; EFormat when they
     // do and the file is damaged.
     Ref<Object> parse(const String& name) override;
+
+private:
+    Ref<IPositionedRead> m_reader;
 };
 
 // The compound file in `bytes` (an object answering IByteArray), named after the file's

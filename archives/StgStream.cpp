@@ -97,11 +97,15 @@ int StgInputStream::read(void* buffer, int offset, int len)
     while (done < count) {
         const auto i = static_cast<int>(m_position / unit);
         const int o = static_cast<int>(m_position % unit);
-        const int n = std::min(unit - o, count - done);
         const std::int64_t at = m_stream->getUnitOffset(i);
         if (at < 0)
             throw IOException("stream " + m_stream->getName() + ": its chain ends before its size");
-        std::memcpy(out + done, m_stg->bytesAt(at + o, n, "stream data"), static_cast<std::size_t>(n));
+        // Units that follow each other in the file are read in one go.
+        int n = std::min(unit - o, count - done);
+        for (int j = i + 1; n < count - done && m_stream->getUnitOffset(j) == at + std::int64_t{j - i} * unit;
+             ++j)
+            n = std::min(n + unit, count - done);
+        m_stg->copyBytes(at + o, out + done, n, "stream data");
         done += n;
         m_position += n;
     }

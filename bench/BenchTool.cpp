@@ -1,16 +1,20 @@
 #include "bench/BenchTool.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
-#include <spawn.h>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
-
-extern char** environ;
+#include <unistd.h>
 
 namespace olv::bench {
 
-int runTool(const std::vector<std::string>& argv, const std::string& out, const std::string& cwd)
+namespace {
+
+// Started by fork and exec rather than posix_spawn: a child that shares this process's memory
+// until exec (vfork) would report this process's peak memory as its own.
+pid_t spawnTool(const std::vector<std::string>& argv, const std::string& out, const std::string& cwd)
 {
     if (argv.empty())
         throw std::runtime_error("no program to run");
@@ -19,20 +23,78 @@ int runTool(const std::vector<std::string>& argv, const std::string& out, const 
     for (std::string& a : copy)
         args.push_back(a.data());
     args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (!cwd.empty())
-        posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
+    int ready[2];
+    if (pipe2(ready, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int errFd = open("/dev/null", O_WRONLY);
+        if (outFd >= 0 && errFd >= 0 && dup2(outFd, 1) >= 0 && dup2(errFd, 2) >= 0 &&
+            (cwd.empty() || chdir(cwd.c_str()) == 0))
+            execvp(args[0], args.data());
+        const char failed = 1;
+        (void)!write(ready[1], &failed, 1);
+        _exit(127);
+    }
+    close(ready[1]);
+    char failed = 0;
+    const bool notStarted = pid < 0 || read(ready[0], &failed, 1) == 1;
+    close(ready[0]);
+    if (notStarted) {
+        if (pid > 0)
+            waitpid(pid, nullptr, 0);
         throw std::runtime_error(std::string("cannot start ").append(argv[0]));
+    }
+    return pid;
+}
+
+ProcessCost waitMeasured(pid_t pid, std::chrono::steady_clock::time_point start)
+{
     int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6;
+    };
+    ProcessCost cost;
+    cost.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    cost.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    cost.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    cost.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return cost;
+}
+
+} // namespace
+
+int runTool(const std::vector<std::string>& argv, const std::string& out, const std::string& cwd)
+{
+    return runToolMeasured(argv, out, cwd).status;
+}
+
+ProcessCost runToolMeasured(const std::vector<std::string>& argv, const std::string& out,
+                            const std::string& cwd)
+{
+    const auto start = std::chrono::steady_clock::now();
+    return waitMeasured(spawnTool(argv, out, cwd), start);
+}
+
+ProcessCost runInChildMeasured(const std::function<void()>& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid < 0)
+        throw std::runtime_error("cannot fork");
+    if (pid == 0) {
+        int status = 0;
+        try {
+            work();
+        } catch (...) {
+            status = 1;
+        }
+        _exit(status);
+    }
+    return waitMeasured(pid, start);
 }
 
 void runToolOrThrow(const std::vector<std::string>& argv, const std::string& out, const std::string& cwd)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,23 @@ int runTool(const std::vector<std::string>& argv, const std::string& out = "/dev
 // The same; throws unless it exits with 0.
 void runToolOrThrow(const std::vector<std::string>& argv, const std::string& out = "/dev/null",
                     const std::string& cwd = {});
+
+// What one process cost: wall and CPU time (user and system) in seconds, its peak resident
+// memory, and its exit status (-1 when it did not exit normally).
+struct ProcessCost {
+    double seconds = 0, cpuSeconds = 0;
+    double peakMiB = 0;
+    int status = -1;
+};
+
+// runTool, measured.
+ProcessCost runToolMeasured(const std::vector<std::string>& argv, const std::string& out = "/dev/null",
+                            const std::string& cwd = {});
+
+// Runs `work` in a forked copy of this process, measured as runToolMeasured measures a tool,
+// so that in-process work reports the same peak memory as a peer's whole process. The status
+// is 0 unless `work` throws.
+ProcessCost runInChildMeasured(const std::function<void()>& work);
 
 // A temporary folder for a benchmark's files, removed with everything in it when it goes.
 class ScratchDir {

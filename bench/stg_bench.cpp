@@ -1,15 +1,18 @@
 // The compound-file engine writing and reading back a 200 MB file of 10,000 streams (100
 // storages of 100 streams, a tenth of them small enough for the mini stream), and reading
-// the same tree written by `gsf createole`, beside `gsf cat` of the same streams.
+// the same tree written by `gsf createole`, beside `gsf createole` and `gsf cat` of the same
+// streams. Every row is a whole process, with its CPU time and peak memory.
 #include "archives/ObjectStg.h"
 #include "archives/StgFileSet.h"
 #include "bench/BenchTool.h"
 
 #include "platform/runtime/FileBytes.h"
+#include "platform/runtime/FileStreams.h"
 #include "platform/runtime/FileSystem.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <stdexcept>
@@ -88,10 +91,11 @@ struct Fixture {
         // Released here: the memory file is written back to disk.
     }
 
-    // Reads every stream of the file through the file set; answers the bytes read.
+    // Reads every stream of the file through the file set, the file opened for reading as the
+    // program opens it; answers the bytes read.
     std::size_t readBack(const std::string& path) const
     {
-        Ref<MemoryFile> file = globalFileSystem().openMapped(path, IMemMapFile::kRead);
+        auto file = make<FileInputStream>(String(path));
         Ref<ObjectStg> stg = openStgByteArray(nullptr, static_cast<IByteArray*>(file.get()));
         auto* root = stg->getAs<RootStgFileSet>(0);
         std::vector<std::uint8_t> buffer(64 << 10);
@@ -118,30 +122,73 @@ void report(benchmark::State& state)
     state.counters["MB"] = static_cast<double>(fixture().totalBytes) / 1e6;
 }
 
+// Each side runs as a whole process (ours in a forked copy of this one), timed by the wall
+// clock, with its CPU time and peak memory beside it: the machine may be shared.
+template <class Run>
+void measured(benchmark::State& state, Run run)
+{
+    fixture(); // built once, outside the timed loops
+    double cpu = 0, peak = 0;
+    for (auto _ : state) {
+        const olv::bench::ProcessCost cost = run();
+        if (cost.status != 0) {
+            state.SkipWithError("the run failed");
+            return;
+        }
+        state.SetIterationTime(cost.seconds);
+        cpu += cost.cpuSeconds;
+        peak = std::max(peak, cost.peakMiB);
+    }
+    state.counters["cpu_s"] = cpu / static_cast<double>(state.iterations());
+    state.counters["peak_MiB"] = peak;
+    report(state);
+}
+
+// A forked copy of this process that does nothing: the floor under the peak memory of the rows
+// that run in one.
+void ForkedBaseline(benchmark::State& state)
+{
+    measured(state, [] { return olv::bench::runInChildMeasured([] {}); });
+}
+
 void StgWrite10kStreams(benchmark::State& state)
 {
-    for (auto _ : state)
-        fixture().writeOurs();
-    report(state);
+    measured(state, [] { return olv::bench::runInChildMeasured([] { fixture().writeOurs(); }); });
+}
+
+// `gsf createole` of the same tree.
+void GsfCreateOle(benchmark::State& state)
+{
+    measured(state, [] {
+        const Fixture& f = fixture();
+        std::vector<std::string> argv{"gsf", "createole", (f.dir.path() / "gsf-again.ole").string()};
+        for (int s = 0; s < kStorages; ++s)
+            argv.push_back(named('d', s));
+        return olv::bench::runToolMeasured(argv, "/dev/null", (f.dir.path() / "src").string());
+    });
+}
+
+void readBackMeasured(benchmark::State& state, const std::string& path)
+{
+    measured(state, [&] {
+        return olv::bench::runInChildMeasured([&] {
+            if (fixture().readBack(path) != fixture().totalBytes)
+                throw std::runtime_error("bytes read differ");
+        });
+    });
 }
 
 void StgReadBackOwnFile(benchmark::State& state)
 {
-    for (auto _ : state)
-        if (fixture().readBack(fixture().ours) != fixture().totalBytes)
-            state.SkipWithError("bytes read differ");
-    report(state);
+    readBackMeasured(state, fixture().ours);
 }
 
 void StgReadGsfFile(benchmark::State& state)
 {
-    for (auto _ : state)
-        if (fixture().readBack(fixture().theirs) != fixture().totalBytes)
-            state.SkipWithError("bytes read differ");
-    report(state);
+    readBackMeasured(state, fixture().theirs);
 }
 
-// `gsf cat` of every stream in one run, output to a file of its own.
+// `gsf cat` of every stream in one run, its output sent to /dev/null once its length is checked.
 void GsfCat(benchmark::State& state, const std::string& path)
 {
     const Fixture& f = fixture();
@@ -149,11 +196,13 @@ void GsfCat(benchmark::State& state, const std::string& path)
     for (const Fixture::Entry& e : f.entries)
         argv.push_back(std::string(e.storage).append("/").append(e.name));
     const std::string out = (f.dir.path() / "cat.out").string();
-    for (auto _ : state)
-        olv::bench::runToolOrThrow(argv, out, f.dir.path().string());
-    if (std::filesystem::file_size(out) != f.totalBytes)
+    olv::bench::runToolOrThrow(argv, out, f.dir.path().string());
+    if (std::filesystem::file_size(out) != f.totalBytes) {
         state.SkipWithError("gsf cat gave another byte count");
-    report(state);
+        return;
+    }
+    std::filesystem::remove(out);
+    measured(state, [&] { return olv::bench::runToolMeasured(argv, "/dev/null", f.dir.path().string()); });
 }
 
 void GsfCatGsfFile(benchmark::State& state)
@@ -168,9 +217,11 @@ void GsfCatOwnFile(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(StgWrite10kStreams)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
-BENCHMARK(StgReadBackOwnFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
-BENCHMARK(StgReadGsfFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
-BENCHMARK(GsfCatGsfFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
-BENCHMARK(GsfCatOwnFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(ForkedBaseline)->Unit(benchmark::kMillisecond)->UseManualTime()->Repetitions(5);
+BENCHMARK(StgWrite10kStreams)->Unit(benchmark::kMillisecond)->UseManualTime()->Repetitions(5);
+BENCHMARK(GsfCreateOle)->Unit(benchmark::kMillisecond)->UseManualTime()->Repetitions(5);
+BENCHMARK(StgReadBackOwnFile)->Unit(benchmark::kMillisecond)->UseManualTime()->Repetitions(5);
+BENCHMARK(StgReadGsfFile)->Unit(benchmark::kMillisecond)->UseManualTime()->Repetitions(5);
+BENCHMARK(GsfCatGsfFile)->Unit(benchmark::kMillisecond)->UseManualTime()->Repetitions(5);
+BENCHMARK(GsfCatOwnFile)->Unit(benchmark::kMillisecond)->UseManualTime()->Repetitions(5);
 BENCHMARK_MAIN();

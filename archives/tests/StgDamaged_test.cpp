@@ -185,15 +185,21 @@ const DamageCase kDamage[] = {
 
 class StgDamage : public ::testing::TestWithParam<DamageCase> {};
 
+// In memory and in a file read where its sectors lie alike.
 TEST_P(StgDamage, OpeningRaisesEFormat)
 {
     Bytes bytes = goodFile().bytes;
     GetParam().damage(bytes, goodFile());
-    try {
-        parseBytes(bytes);
-        FAIL() << "no exception";
-    } catch (const EFormat& e) {
-        EXPECT_NE(e.getMessage().indexOf(GetParam().message), -1) << e.getMessage().str();
+    olv::testing::TempDir dir;
+    const String path = dir.writeBytes("damaged.stg", bytes);
+    for (const bool file : {false, true}) {
+        SCOPED_TRACE(file ? "file" : "memory");
+        try {
+            file ? testing::openStg(path, false) : parseBytes(bytes);
+            FAIL() << "no exception";
+        } catch (const EFormat& e) {
+            EXPECT_NE(e.getMessage().indexOf(GetParam().message), -1) << e.getMessage().str();
+        }
     }
 }
 
@@ -249,6 +255,18 @@ TEST(StgDamaged, ClashingShownNamesKeepTheirOwnBytes)
               (std::vector<std::string>{"Folder/", "Folder/Inner 300", "S0006_ 100", "S0006_ (2) 5000"}));
     EXPECT_EQ(testing::readStream(root->findDataFile("S0006_")), testing::pattern(100, 2));
     EXPECT_EQ(testing::readStream(root->findDataFile("S0006_ (2)")), testing::pattern(5000, 1));
+}
+
+// A file cut short on disk after it was opened fails when a stream reaches past its end.
+TEST(StgDamaged, FileCutShortWhileOpenFailsWhenRead)
+{
+    olv::testing::TempDir dir;
+    const String path = dir.writeBytes("cut.stg", goodFile().bytes);
+    Ref<ObjectStg> stg = testing::openStg(path, false);
+    ASSERT_TRUE(stg);
+    const Bytes& good = goodFile().bytes;
+    dir.writeBytes("cut.stg", Bytes(good.begin(), good.begin() + 512 * 6));
+    EXPECT_THROW(testing::readStream(testing::rootOf(stg)->findDataFile("Big")), IOException);
 }
 
 TEST(StgDamaged, EveryTruncationFailsCleanly)

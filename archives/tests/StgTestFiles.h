@@ -7,6 +7,7 @@
 
 #include "testing/TempDir.h"
 
+#include "platform/runtime/FileStreams.h"
 #include "platform/runtime/FileSystem.h"
 
 #include <gtest/gtest.h>
@@ -19,14 +20,17 @@ namespace olv::archives::testing {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// The compound file at the path, through a memory file opened read-only or for writing
-// (then made writable).
+// The compound file at the path, the way the program opens it: for reading through a file
+// stream, read where its sectors lie; for writing through a memory file, made writable.
 inline Ref<ObjectStg> openStg(const String& path, bool writable)
 {
-    Ref<MemoryFile> file =
-        globalFileSystem().openMapped(path, writable ? IMemMapFile::kReadWrite : IMemMapFile::kRead);
+    if (!writable) {
+        auto file = make<FileInputStream>(path);
+        return openStgByteArray(nullptr, static_cast<IByteArray*>(file.get()));
+    }
+    Ref<MemoryFile> file = globalFileSystem().openMapped(path, IMemMapFile::kReadWrite);
     Ref<ObjectStg> stg = openStgByteArray(nullptr, static_cast<IByteArray*>(file.get()));
-    if (stg && writable)
+    if (stg)
         stg->setWritable(true);
     return stg;
 }

@@ -147,6 +147,37 @@ int FileInputStream::getSize()
     return static_cast<int>(m_whole.size());
 }
 
+std::int64_t FileInputStream::getLength()
+{
+    struct stat st {};
+    if (!m_regular || m_fd < 0 || ::fstat(m_fd, &st) != 0)
+        return -1;
+    return st.st_size;
+}
+
+void FileInputStream::readAt(std::int64_t offset, void* buffer, std::size_t n)
+{
+    if (!m_regular || m_fd < 0 || offset < 0)
+        throw IOException(String::format("positioned read of %s at offset %lld", m_path.c_str(),
+                                         static_cast<long long>(offset)));
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    while (n > 0) {
+        const ssize_t got = ::pread(m_fd, out, n, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            throw ESystem::fromErrno(String::format("cannot read %s at offset %lld", m_path.c_str(),
+                                                    static_cast<long long>(offset)),
+                                     errno);
+        if (got == 0)
+            throw IOException(
+                String::format("%s ends before offset %lld", m_path.c_str(), static_cast<long long>(offset)));
+        out += got;
+        offset += got;
+        n -= static_cast<std::size_t>(got);
+    }
+}
+
 FileOutputStream::FileOutputStream(const String& path, int mode, int bufferSize)
     : m_path(path), m_buffer(static_cast<std::size_t>(std::max(bufferSize, 1)))
 {

@@ -2,9 +2,9 @@
 //
 // FileInputStream reads a file through its descriptor and also answers IByteArray: asked
 // for its bytes, it reads the whole file into memory once (whatever has been read through
-// the stream). The file system's reading streams are BufferedInputStreams over it, which
-// add mark/reset and pass other interfaces (IByteArray) on to the file stream.
-// FileOutputStream writes through a buffer of its own.
+// the stream). For a regular file it answers IPositionedRead too, reading parts on demand. The file system's
+// reading streams are BufferedInputStreams over it, which add mark/reset and pass other interfaces
+// (IByteArray) on to the file stream. FileOutputStream writes through a buffer of its own.
 #pragma once
 
 #include "BufferedStreams.h"
@@ -15,7 +15,7 @@
 
 namespace olv {
 
-class FileInputStream : public Extends<FileInputStream, InputStreamBase, IByteArray> {
+class FileInputStream : public Extends<FileInputStream, InputStreamBase, IByteArray, IPositionedRead> {
 public:
     static constexpr const char* s_className = "FileInputStream";
     // Throws ESystem when the file cannot be opened, IOException for a directory.
@@ -31,6 +31,9 @@ public:
 
     const std::uint8_t* getData() override;
     int getSize() override;
+    // Positioned reads of a regular file leave the stream's position alone.
+    std::int64_t getLength() override;
+    void readAt(std::int64_t offset, void* buffer, std::size_t n) override;
     const String& getPath() const { return m_path; }
 
 private:

@@ -59,6 +59,18 @@ public:
     std::span<const std::uint8_t> bytes() { return {getData(), static_cast<std::size_t>(getSize())}; }
 };
 
+// Bytes read where they lie (a file read with positioned reads), for readers that need only
+// parts of them and should not hold the whole in memory.
+class IPositionedRead : public Interface {
+public:
+    static constexpr Guid IID = Guid::parse("0a1e0001-5f3c-4b6e-9d41-7a2c00000005");
+    static constexpr const char* s_interfaceName = "IPositionedRead";
+    // The number of bytes, or -1 when they cannot be read by position (a pipe).
+    virtual std::int64_t getLength() = 0;
+    // Reads exactly `n` bytes from `offset`; IOException when they are not all there.
+    virtual void readAt(std::int64_t offset, void* buffer, std::size_t n) = 0;
+};
+
 // A byte array whose length can change.
 class IGrowableByteArray : public IByteArray {
 public:

@@ -150,6 +150,26 @@ TEST(FileInputStream, ReadsAFileAndAnswersItsWholeBytes)
     EXPECT_EQ(queryInterface<IByteArray>(buffered)->getSize(), 10000);
 }
 
+// Positioned reads leave the stream where it was and never read the whole file.
+TEST(FileInputStream, ReadsPartsWhereTheyLie)
+{
+    TempDir dir;
+    const String path = dir.write("parts.txt", "0123456789");
+    Ref<InputStream> buffered = globalFileSystem().openInputStream(path);
+    Ref<IPositionedRead> parts = queryInterface<IPositionedRead>(buffered);
+    ASSERT_TRUE(parts);
+    EXPECT_EQ(parts->getLength(), 10);
+    EXPECT_EQ(buffered->read(), '0');
+    char bytes[4] = {};
+    parts->readAt(6, bytes, 4);
+    EXPECT_EQ(std::string(bytes, 4), "6789");
+    EXPECT_EQ(buffered->read(), '1');
+    EXPECT_THROW(parts->readAt(8, bytes, 4), IOException);
+    EXPECT_THROW(parts->readAt(-1, bytes, 1), IOException);
+    buffered->close();
+    EXPECT_THROW(parts->readAt(0, bytes, 1), IOException);
+}
+
 TEST(FileOutputStream, RefusesReadOnlyFilesAndClosedStreams)
 {
     TempDir dir;
