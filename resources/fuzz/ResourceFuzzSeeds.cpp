@@ -1,13 +1,17 @@
 // Writes the fuzzers' starting files into a folder (made when missing): a plain dialog
 // template with a font and an ordinal menu, an extended one, a menu, a version head, a
 // message table and an icon directory, all small.
+#include "resources/tests/ResFileBytes.h"
 #include "resources/tests/ResourceBytes.h"
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 namespace {
 
+using olv::resources::testing::ResFileBytes;
 using olv::resources::testing::ResourceBytes;
 
 ResourceBytes plainDialog()
@@ -65,18 +69,53 @@ ResourceBytes iconDirectory()
     return b;
 }
 
+// The parser's files: a .res of every kind above, an icon file and a resource section.
+std::vector<std::uint8_t> resFile()
+{
+    ResFileBytes file;
+    file.add(5, 1, 0x409, plainDialog()).add(5, 2, 0x407, extendedDialog()).add(4, 3, 0, menu());
+    file.add(16, 1, 0, version()).add(11, 1, 0, messages()).add(14, 1, 0, iconDirectory());
+    file.add(6, 1, 0, ResourceBytes().u16(0).u16(2).u16('h').u16('i'))
+        .add(1, 1, 0, std::vector<std::uint8_t>(48, 0));
+    return file.addNamed("TYPE", 0, "NAME", 0, 0, {1, 2, 3}).get();
+}
+
+ResourceBytes iconFile()
+{
+    ResourceBytes b;
+    b.u16(0).u16(1).u16(1).u8(1).u8(1).u8(0).u8(0).u16(1).u16(32).u32(44).u32(22);
+    return b.u32(40).u32(1).u32(2).u16(1).u16(32).bytes(std::vector<std::uint8_t>(28, 0));
+}
+
+// A section at address 0: one type (dialogs), one name, one language, its data entry at
+// 0x48 and the template at 0x58.
+ResourceBytes section()
+{
+    ResourceBytes b;
+    b.u32(0).u32(0).u16(0).u16(0).u16(0).u16(1).u32(5).u32(0x80000018);
+    b.u32(0).u32(0).u16(0).u16(0).u16(0).u16(1).u32(1).u32(0x80000030);
+    b.u32(0).u32(0).u16(0).u16(0).u16(0).u16(1).u32(0x409).u32(0x48);
+    const ResourceBytes dialog = plainDialog();
+    b.u32(0x58).u32(static_cast<std::uint32_t>(dialog.size())).u32(0).u32(0);
+    return b.bytes(dialog.get());
+}
+
 } // namespace
 
+// Writes the records' seeds into the folder, or with "--parser" first the parser's.
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    const bool parser = argc == 3 && std::string(argv[1]) == "--parser";
+    if (argc != 2 && !parser)
         return 2;
-    const std::filesystem::path folder(argv[1]);
+    const std::filesystem::path folder(argv[parser ? 2 : 1]);
     std::filesystem::create_directories(folder);
-    const std::pair<const char*, ResourceBytes> seeds[] = {
-        {"dialog", plainDialog()}, {"dialogex", extendedDialog()}, {"menu", menu()},
-        {"version", version()},    {"messages", messages()},       {"icons", iconDirectory()},
-    };
+    std::vector<std::pair<const char*, ResourceBytes>> seeds;
+    if (parser)
+        seeds = {{"res", ResourceBytes().bytes(resFile())}, {"ico", iconFile()}, {"section", section()}};
+    else
+        seeds = {{"dialog", plainDialog()}, {"dialogex", extendedDialog()}, {"menu", menu()},
+                 {"version", version()},    {"messages", messages()},       {"icons", iconDirectory()}};
     for (const auto& [name, bytes] : seeds) {
         std::ofstream out(folder / name, std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.get().data()),

@@ -9,6 +9,7 @@
 
 #include <cctype>
 #include <memory>
+#include <sstream>
 
 namespace olv::resources::testing {
 
@@ -155,21 +156,85 @@ std::string trim(std::string_view s)
     return std::string(s.substr(b, e - b));
 }
 
-std::unique_ptr<PeerResources> build()
+// What the parser's tests add to the records' script: an extended menu, accelerators, string
+// tables in two languages, raw data and a named type.
+constexpr const char* kParserScript = R"(
+400 MENUEX
+BEGIN
+  POPUP "&Edit", 200, MFT_STRING, MFS_ENABLED
+  BEGIN
+    MENUITEM "&Copy", 201
+    MENUITEM "", 0, MFT_SEPARATOR
+    POPUP "&More", 202
+    BEGIN
+      MENUITEM "Deep", 203, MFT_STRING, MFS_CHECKED
+    END
+  END
+END
+
+500 ACCELERATORS
+BEGIN
+  "^C", 201
+  VK_F5, 300, VIRTKEY
+END
+
+STRINGTABLE
+BEGIN
+  1 "One"
+  17 "Seventeen\tTab"
+  18 "Grüße"
+END
+
+LANGUAGE LANG_GERMAN, SUBLANG_GERMAN
+STRINGTABLE
+BEGIN
+  1 "Eins"
+END
+
+100 DIALOG 1, 2, 30, 40
+STYLE WS_POPUP
+CAPTION "Deutsch"
+BEGIN
+  LTEXT "Text", 1, 1, 1, 10, 8
+END
+
+LANGUAGE LANG_ENGLISH, SUBLANG_ENGLISH_US
+600 RCDATA
+BEGIN
+  "raw", 0x1234
+END
+
+CONFIG MYTYPE
+BEGIN
+  "abc"
+END
+)";
+
+constexpr const char* kMain = "int main(void) { return 0; }\n";
+
+std::unique_ptr<PeerResources> compile(const std::string& script, bool link)
 {
-    static olv::testing::TempDir dir; // lives as long as the process
+    auto dir = std::make_shared<olv::testing::TempDir>();
     using olv::testing::runPeer;
+    const std::string folder = dir->path().str();
     runPeer({"/usr/bin/convert", "-size", "16x16", "xc:red", "-size", "32x32", "xc:green", "icon.ico"},
-            dir.path().str());
-    runPeer({"/usr/bin/python3", "-c", kMakeCursor}, dir.path().str());
-    runPeer({"/usr/bin/python3", "-c", kMakeMessages}, dir.path().str());
-    runPeer({"/usr/bin/convert", "-size", "8x6", "xc:blue", "BMP3:bitmap.bmp"}, dir.path().str());
-    dir.write("peer.rc", kScript);
-    runPeer({"i686-w64-mingw32-windres", "-O", "res", "-o", "peer.res", "peer.rc"}, dir.path().str());
+            folder);
+    runPeer({"/usr/bin/python3", "-c", kMakeCursor}, folder);
+    runPeer({"/usr/bin/python3", "-c", kMakeMessages}, folder);
+    runPeer({"/usr/bin/convert", "-size", "8x6", "xc:blue", "BMP3:bitmap.bmp"}, folder);
+    dir->write("peer.rc", script);
+    runPeer({"i686-w64-mingw32-windres", "-O", "res", "-o", "peer.res", "peer.rc"}, folder);
     auto peer = std::make_unique<PeerResources>();
-    peer->folder = dir.path().str();
-    peer->res = readFileBytes(dir.path("peer.res"));
-    peer->rc = runPeer({"i686-w64-mingw32-windres", "-i", "peer.res", "-O", "rc"}, dir.path().str()).out;
+    peer->folder = folder;
+    peer->res = readFileBytes(dir->path("peer.res"));
+    peer->rc = runPeer({"i686-w64-mingw32-windres", "-i", "peer.res", "-O", "rc"}, folder).out;
+    if (link) {
+        dir->write("main.c", kMain);
+        runPeer({"i686-w64-mingw32-windres", "-i", "peer.res", "-O", "coff", "-o", "peer_res.o"}, folder);
+        runPeer({"i686-w64-mingw32-gcc", "-o", "peer.exe", "main.c", "peer_res.o"}, folder);
+        peer->exe = dir->path("peer.exe").str();
+    }
+    peer->keep = dir;
     return peer;
 }
 
@@ -177,8 +242,46 @@ std::unique_ptr<PeerResources> build()
 
 const PeerResources& peerResources()
 {
-    static const std::unique_ptr<PeerResources> peer = build();
+    static const std::unique_ptr<PeerResources> peer = compile(kScript, false);
     return *peer;
+}
+
+const PeerResources& parserPeerResources()
+{
+    static const std::unique_ptr<PeerResources> peer = compile(std::string(kScript) + kParserScript, true);
+    return *peer;
+}
+
+ImageSection resourceSection(const PeerResources& peer)
+{
+    using olv::testing::runPeer;
+    const std::string headers = runPeer({"i686-w64-mingw32-objdump", "-h", peer.exe}, peer.folder).out;
+    const std::string privateHeaders = runPeer({"i686-w64-mingw32-objdump", "-p", peer.exe}, peer.folder).out;
+    const auto base = privateHeaders.find("ImageBase");
+    EXPECT_NE(base, std::string::npos);
+    const std::uint32_t imageBase =
+        base == std::string::npos
+            ? 0
+            : static_cast<std::uint32_t>(std::stoul(privateHeaders.substr(base + 9), nullptr, 16));
+    std::istringstream in(headers);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string index, name, size, vma, lma, offset;
+        words >> index >> name >> size >> vma >> lma >> offset;
+        if (name != ".rsrc")
+            continue;
+        const auto file = readFileBytes(peer.exe);
+        ImageSection s;
+        s.address = static_cast<std::uint32_t>(std::stoul(vma, nullptr, 16)) - imageBase;
+        const std::size_t length = std::stoul(size, nullptr, 16);
+        const std::size_t from = std::stoul(offset, nullptr, 16);
+        s.image.assign(s.address, 0);
+        s.image.insert(s.image.end(), file.begin() + static_cast<std::ptrdiff_t>(from),
+                       file.begin() + static_cast<std::ptrdiff_t>(from + length));
+        return s;
+    }
+    ADD_FAILURE() << "objdump shows no .rsrc in " << peer.exe;
+    return {};
 }
 
 std::vector<RcBlock> rcBlocks(const std::string& rc)

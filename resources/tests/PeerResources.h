@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,11 +17,24 @@ struct PeerResources {
     std::string folder;            // where the sources and outputs lie
     std::vector<std::uint8_t> res; // the compiled .res file
     std::string rc;                // `windres -i x.res -O rc`
+    std::string exe;               // the .res linked into an i686 program, when asked for
+    std::shared_ptr<void> keep;    // the folder, removed with the last holder
 };
 
 // Needs i686-w64-mingw32-windres, /usr/bin/convert and /usr/bin/python3; fails the test when
 // one of them is missing.
 const PeerResources& peerResources();
+// The same resources and an extended menu, accelerators, string tables in two languages, a
+// German dialog, raw data and a named type; also linked into an i686 program.
+const PeerResources& parserPeerResources();
+
+// The resource section of the linked program (`objdump -h` places it), at its relative
+// virtual address in an image that starts at address 0.
+struct ImageSection {
+    std::vector<std::uint8_t> image;
+    std::uint32_t address = 0;
+};
+ImageSection resourceSection(const PeerResources& peer);
 
 // One resource of the printed script: its name and type as printed ("200" and "DIALOGEX",
 // "3" and "2" for a numbered type), its header line and the lines up to the next resource.
