@@ -5,6 +5,7 @@
 #include "resources/tests/ResFileBytes.h"
 #include "resources/tests/ResourceTree.h"
 
+#include "platform/runtime/CodeModule.h"
 #include "platform/runtime/Streams.h"
 
 #include <gmock/gmock.h>
@@ -351,6 +352,34 @@ TEST(ResourceModel, LabelsAndProperties)
     ASSERT_EQ(blocks->size(), 1);
     EXPECT_EQ(blocks->get(0)->toString(), "Offset = 0x10");
     EXPECT_THAT(labels(blocks->getAs<VectorObject>(0)), ElementsAre("1 = One\\n", "2 = \xC3\xA9"));
+}
+
+TEST(ResourceModel, ModuleResourcesFindTheirBytesThroughTheModule)
+{
+    CodeModule module("test");
+    const ResourceBytes strings = ResourceBytes().u16(2).u16('h').u16('i');
+    const ResourceBytes dialog = dialogTemplate(false, false);
+    module.setResourceProvider([&](int type, int id, int) -> SharedBytes {
+        if (type == 6 && id == 1)
+            return std::make_shared<const std::vector<std::uint8_t>>(strings.get());
+        if (type == 5 && id == 101)
+            return std::make_shared<const std::vector<std::uint8_t>>(dialog.get());
+        return nullptr;
+    });
+    auto table = make<StringTableResource>(0);
+    table->setModuleResource(module, 6, 1, 0x409);
+    EXPECT_EQ(table->getSize(), 6);
+    EXPECT_THAT(labels(table->getChildren().get()), ElementsAre("0 = hi"));
+    auto in = table->openInputStream();
+    EXPECT_EQ(readAll(*in), strings.get());
+    auto missing = make<DialogResource>();
+    missing->setModuleResource(module, 5, 7, 0);
+    EXPECT_EQ(missing->getData(), nullptr);
+    EXPECT_EQ(missing->getSize(), 0);
+    auto found = make<DialogResource>();
+    found->setModuleResource(module, 5, 101, 0);
+    EXPECT_EQ(found->toString(), "File Properties");
+    EXPECT_EQ(found->getDialogTemplate()->getItem(0)->getClassName(), "Combo box");
 }
 
 } // namespace
