@@ -58,48 +58,51 @@ String ResourceId::toString() const
     return isNumber() ? "#" + String::valueOf(static_cast<int>(*number)) : text;
 }
 
+ResourceEntry readResourceEntry(ByteCursor& c, int index)
+{
+    const std::size_t pos = c.position();
+    const String where = String::format("entry %d", index);
+    ResourceEntry e;
+    e.headerOffset = pos;
+    const std::uint32_t dataSize = c.readU32("resource file: DataSize");
+    const std::uint32_t headerSize = c.readU32("resource file: HeaderSize");
+    // The header counts its own two sizes and at least the two ids and the fixed tail.
+    if (headerSize < 32 || headerSize - 8 > c.remaining())
+        throw EFormat(String::format("resource file: %s: HeaderSize %u at offset 0x%zx does not fit the %zu "
+                                     "bytes left",
+                                     where.c_str(), headerSize, pos, c.size() - pos));
+    ByteCursor h = c.readCursor(headerSize - 8);
+    e.type = readId(h, "resource file: TYPE");
+    e.name = readId(h, "resource file: NAME");
+    alignDword(h, "resource file: NAME padding");
+    e.dataVersion = h.readU32("resource file: DataVersion");
+    e.memoryFlags = h.readU16("resource file: MemoryFlags");
+    e.language = h.readU16("resource file: LanguageId");
+    e.version = h.readU32("resource file: Version");
+    e.characteristics = h.readU32("resource file: Characteristics");
+    const std::size_t dataStart = c.position();
+    if (dataSize > c.remaining())
+        throw EFormat(
+            String::format("resource file: %s (%s %s): data of %u bytes at offset 0x%zx runs past the "
+                           "end (%zu bytes left)",
+                           where.c_str(), e.type.toString().c_str(), e.name.toString().c_str(), dataSize,
+                           dataStart, c.remaining()));
+    e.data = c.readBytes(dataSize);
+    // Entries start on 4-byte boundaries; the last may end without its padding.
+    c.skip(std::min<std::size_t>((4 - c.position() % 4) % 4, c.remaining()));
+    return e;
+}
+
 ResourceFile::ResourceFile(std::span<const std::uint8_t> bytes) : m_bytes(bytes)
 {
     ByteCursor c(bytes);
-    int index = 0;
-    while (!c.atEnd()) {
-        const std::size_t pos = c.position();
-        const String where = String::format("entry %d", index);
-        ResourceEntry e;
-        e.headerOffset = pos;
-        const std::uint32_t dataSize = c.readU32("resource file: DataSize");
-        const std::uint32_t headerSize = c.readU32("resource file: HeaderSize");
-        // The header counts its own two sizes and at least the two ids and the fixed tail.
-        if (headerSize < 32 || headerSize - 8 > c.remaining())
-            throw EFormat(
-                String::format("resource file: %s: HeaderSize %u at offset 0x%zx does not fit the %zu "
-                               "bytes left",
-                               where.c_str(), headerSize, pos, bytes.size() - pos));
-        ByteCursor h = c.readCursor(headerSize - 8);
-        e.type = readId(h, "resource file: TYPE");
-        e.name = readId(h, "resource file: NAME");
-        alignDword(h, "resource file: NAME padding");
-        e.dataVersion = h.readU32("resource file: DataVersion");
-        e.memoryFlags = h.readU16("resource file: MemoryFlags");
-        e.language = h.readU16("resource file: LanguageId");
-        e.version = h.readU32("resource file: Version");
-        e.characteristics = h.readU32("resource file: Characteristics");
-        const std::size_t dataStart = c.position();
-        if (dataSize > c.remaining())
-            throw EFormat(
-                String::format("resource file: %s (%s %s): data of %u bytes at offset 0x%zx runs past the "
-                               "end (%zu bytes left)",
-                               where.c_str(), e.type.toString().c_str(), e.name.toString().c_str(), dataSize,
-                               dataStart, c.remaining()));
-        e.data = c.readBytes(dataSize);
+    for (int index = 0; !c.atEnd(); ++index) {
+        ResourceEntry e = readResourceEntry(c, index);
         // The first entry of every .res file is an empty marker (type and name 0) that names
         // the file as 32-bit; it is no resource.
-        const bool marker = index == 0 && dataSize == 0 && e.type.number == 0 && e.name.number == 0;
+        const bool marker = index == 0 && e.data.empty() && e.type.number == 0 && e.name.number == 0;
         if (!marker)
             m_entries.push_back(std::move(e));
-        // Entries start on 4-byte boundaries; the last may end without its padding.
-        c.skip(std::min<std::size_t>((4 - c.position() % 4) % 4, c.remaining()));
-        ++index;
     }
 }
 

@@ -86,6 +86,11 @@ private:
     std::vector<ResourceEntry> m_entries;
 };
 
+// Reads the entry at the cursor, the index-th of its file, as compilers write it (types and
+// names as numbers or texts), and moves past it and the padding after it. Throws EFormat
+// naming the entry, the field and the offset when the entry does not fit the bytes.
+ResourceEntry readResourceEntry(ByteCursor& c, int index);
+
 // UTF-16 little-endian text as UTF-8; unpaired surrogates become U+FFFD.
 String utf16ToUtf8(std::u16string_view text);
 

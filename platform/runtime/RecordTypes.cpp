@@ -214,7 +214,7 @@ std::uint64_t RecordReader::readRecord(const ObjectFields& type, const RecordDat
         throw EFormat(String::format("records nested deeper than %d at offset 0x%llx", kMaxDepth,
                                      static_cast<unsigned long long>(data.offsetOf(p))));
     const bool fixed = !type.isVariableSize() && !type.isUnion() && type.getSize() >= 0;
-    if (fixed) {
+    if (fixed && !(out && data.isPartial())) {
         data.require(p, static_cast<std::uint64_t>(type.getSize()), type.getName().c_str());
         if (!out)
             return static_cast<std::uint64_t>(type.getSize());
@@ -243,6 +243,8 @@ std::uint64_t RecordReader::readRecord(const ObjectFields& type, const RecordDat
         cursor = start + n;
         furthest = std::max(furthest, cursor);
     }
+    if (fixed)
+        data.require(p, static_cast<std::uint64_t>(type.getSize()), type.getName().c_str());
     return fixed ? static_cast<std::uint64_t>(type.getSize()) : static_cast<std::uint64_t>(furthest - p);
 }
 
@@ -293,9 +295,8 @@ std::uint64_t TypeRecord::readValue(const RecordData& data, const RecordFrame& f
     if (!m_definition)
         throw IllegalStateException("record field " + name + " has no definition");
     Ref<ObjectVector> node = out ? make<ObjectVector>(name) : nullptr;
-    const std::uint64_t n = RecordReader::readRecord(*m_definition, data, p, node.get(), frame.depth + 1);
     addProperty(out, node);
-    return n;
+    return RecordReader::readRecord(*m_definition, data, p, node.get(), frame.depth + 1);
 }
 
 TypeArray::TypeArray(Ref<TypeBase> element, int count) : TypeArray()
@@ -360,6 +361,7 @@ std::uint64_t TypeArray::readElements(const TypeBase& element, std::uint64_t cou
         return checkedProduct(count, static_cast<std::uint64_t>(fixed), data, p, name);
     }
     Ref<ObjectVector> node = out ? make<ObjectVector>(name) : nullptr;
+    addProperty(out, node);
     std::uint64_t total = 0;
     for (std::uint64_t i = 0; i < count; ++i) {
         const std::uint8_t* at = p + total;
@@ -370,7 +372,6 @@ std::uint64_t TypeArray::readElements(const TypeBase& element, std::uint64_t cou
         data.require(at, n, name.c_str());
         total += n;
     }
-    addProperty(out, node);
     return total;
 }
 
@@ -428,6 +429,7 @@ std::uint64_t TypeVarArray::readSlots(std::uint64_t count, const RecordData& dat
                                      static_cast<unsigned long long>(data.offsetOf(p)),
                                      static_cast<unsigned long long>(data.left(p))));
     Ref<ObjectVector> node = out ? make<ObjectVector>(name) : nullptr;
+    addProperty(out, node);
     std::uint64_t total = 0;
     for (std::uint64_t slot = unused; slot < end;) {
         const std::uint8_t* at = p + total;
@@ -441,7 +443,6 @@ std::uint64_t TypeVarArray::readSlots(std::uint64_t count, const RecordData& dat
         const bool wide = std::find(m_twoSlotTags.begin(), m_twoSlotTags.end(), tag) != m_twoSlotTags.end();
         slot += wide ? 2 : 1;
     }
-    addProperty(out, node);
     return total;
 }
 
@@ -542,6 +543,36 @@ std::uint64_t TypeUnion::readValue(const RecordData& data, const RecordFrame& fr
                                    RecordReader::enumOf(member, *definition), out);
 }
 
+TypeOptional::TypeOptional(Ref<TypeBase> inner, int conditionField, std::uint64_t mask) : TypeOptional()
+{
+    if (!inner)
+        throw NullPointerException("TypeOptional: no inner type");
+    m_inner = std::move(inner);
+    m_field = conditionField;
+    m_mask = mask;
+    m_name = m_inner->getName() + "?";
+}
+
+Ref<TypeOptional> TypeOptional::create(const ObjectFields& record, Ref<TypeBase> inner,
+                                       std::string_view conditionField, std::uint64_t mask)
+{
+    const int index = record.findFieldIndex(conditionField);
+    if (index < 0)
+        throw IllegalArgumentException("no condition field " + String(conditionField) + " in " +
+                                       record.getName());
+    return make<TypeOptional>(std::move(inner), index, mask);
+}
+
+std::uint64_t TypeOptional::readValue(const RecordData& data, const RecordFrame& frame, const std::uint8_t* p,
+                                      const String& name, Enum* enumeration, ObjectVector* out) const
+{
+    if (!m_inner)
+        throw IllegalStateException("optional field " + name + " has no type");
+    if ((RecordReader::fieldValue(data, frame, m_field) & m_mask) == 0)
+        return 0;
+    return RecordReader::readValue(*m_inner, data, frame, p, name, enumeration, out);
+}
+
 void TypeAsciiOctal::setWidth(int width)
 {
     // 21 octal digits already exceed 64 bits.
@@ -597,6 +628,7 @@ void registerRecordClasses()
     registerClass<TypeWString>();
     registerClass<TypePadding>();
     registerClass<TypeUnion>();
+    registerClass<TypeOptional>();
     registerClass<TypeAsciiOctal>();
     registerClass<TypeWinNTFiletime>();
 }

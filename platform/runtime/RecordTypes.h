@@ -28,6 +28,16 @@ public:
           m_owner(std::move(owner))
     {}
 
+    // For views that show a cut record as far as it goes: a fixed record is then read field
+    // by field instead of being refused as a whole, and every node is in its parent before
+    // it is filled, so the fields read before an EFormat stay in the output.
+    RecordData& setPartial(bool on)
+    {
+        m_partial = on;
+        return *this;
+    }
+    bool isPartial() const { return m_partial; }
+
     const std::uint8_t* begin() const { return m_begin; }
     const std::uint8_t* end() const { return m_end; }
     bool isBigEndian() const { return m_bigEndian; }
@@ -55,6 +65,7 @@ private:
     bool m_bigEndian;
     std::uint64_t m_origin;
     Ref<Interface> m_owner;
+    bool m_partial = false;
 };
 
 // One record being read: its type, its first byte and where each field read so far began, so
@@ -255,6 +266,30 @@ private:
     std::vector<Selection> m_selections;
     int m_default = 0;
     bool m_required = false;
+};
+
+// A field present only when an earlier field of the same record has a bit of a mask set (the
+// font of a dialog template after the DS_SETFONT style); absent, it takes no bytes and shows
+// nothing.
+class TypeOptional : public Extends<TypeOptional, TypeLayout> {
+public:
+    static constexpr const char* s_className = "TypeOptional";
+    TypeOptional() : Extends("optional", BasicType::Other, -1) {}
+    TypeOptional(Ref<TypeBase> inner, int conditionField, std::uint64_t mask);
+    // The inner type by name and the condition field by name, both looked up in `record`,
+    // which must declare the condition first.
+    static Ref<TypeOptional> create(const ObjectFields& record, Ref<TypeBase> inner,
+                                    std::string_view conditionField, std::uint64_t mask);
+    TypeBase* getInnerType() const { return m_inner.get(); }
+    int getConditionField() const { return m_field; }
+    std::uint64_t getMask() const { return m_mask; }
+    std::uint64_t readValue(const RecordData& data, const RecordFrame& frame, const std::uint8_t* p,
+                            const String& name, Enum* enumeration, ObjectVector* out) const override;
+
+private:
+    Ref<TypeBase> m_inner;
+    int m_field = -1;
+    std::uint64_t m_mask = 0;
 };
 
 // A number written as ASCII octal digits in a field of fixed width (tar headers), with

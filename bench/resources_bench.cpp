@@ -1,0 +1,116 @@
+// A .res file of 20,000 resources (dialogs, menus and string tables), made by windres at the
+// start, parsed with every object's label, properties and children built, beside windres
+// printing the same file back as a resource script in the same run.
+#include "resources/ParseRES.h"
+#include "resources/tests/ResourceTree.h"
+
+#include "bench/BenchTool.h"
+#include "platform/runtime/FileBytes.h"
+#include "platform/runtime/Streams.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+
+namespace {
+
+constexpr int kResources = 20000;
+
+struct BenchFile {
+    olv::bench::ScratchDir dir;
+    std::vector<std::uint8_t> res;
+};
+
+// 8,000 dialogs with five controls, 8,000 menus with a pop-up and 4,000 string tables (of
+// the 4,096 string blocks there are).
+BenchFile& benchFile()
+{
+    static BenchFile* file = [] {
+        auto* f = new BenchFile;
+        std::ofstream rc(f->dir.path() / "bench.rc");
+        rc << "#include <windows.h>\nLANGUAGE LANG_ENGLISH, SUBLANG_ENGLISH_US\n";
+        for (int i = 0; i < kResources; ++i) {
+            const int id = 1 + i;
+            switch (i < 8000 ? 0 : i < 16000 ? 1 : 2) {
+            case 0:
+                rc << id
+                   << " DIALOGEX 0, 0, 200, 100\nSTYLE DS_SETFONT | WS_POPUP | WS_CAPTION\nCAPTION \"Dialog "
+                   << id
+                   << "\"\nFONT 8, \"MS Shell Dlg\", 400, 0, 1\nBEGIN\n  DEFPUSHBUTTON \"OK\", 1, 5, 5, 50, "
+                      "14\n"
+                   << "  EDITTEXT 10, 5, 25, 100, 12, ES_AUTOHSCROLL\n  LTEXT \"Name:\", -1, 5, 45, 40, 8\n"
+                   << "  COMBOBOX 11, 5, 60, 80, 60, CBS_DROPDOWNLIST\n  CONTROL \"\", 12, \"Button\", "
+                   << "BS_AUTOCHECKBOX, 5, 80, 40, 10\nEND\n";
+                break;
+            case 1:
+                rc << id << " MENU\nBEGIN\n  POPUP \"&File\"\n  BEGIN\n    MENUITEM \"&Open\", 100\n"
+                   << "    MENUITEM SEPARATOR\n    MENUITEM \"E&xit\", 101\n  END\n  MENUITEM \"&Help\", "
+                      "102\nEND\n";
+                break;
+            default:
+                rc << "STRINGTABLE\nBEGIN\n";
+                for (int s = 0; s < 4; ++s)
+                    rc << "  " << (i - 16000) * 16 + s << " \"String " << id << " " << s << "\\tend\"\n";
+                rc << "END\n";
+            }
+        }
+        rc.close();
+        olv::bench::runToolOrThrow({"i686-w64-mingw32-windres", "-O", "res", "-o", "bench.res", "bench.rc"},
+                                   "/dev/null", f->dir.path().string());
+        f->res = olv::readFileBytes((f->dir.path() / "bench.res").string());
+        return f;
+    }();
+    return *file;
+}
+
+double g_parseSeconds = 0, g_windresSeconds = 0;
+
+void ParseResFile(benchmark::State& state)
+{
+    const auto& bytes = benchFile().res;
+    olv::Ref<olv::IByteArray> source(new olv::MemoryInputStream(bytes));
+    const auto start = std::chrono::steady_clock::now();
+    std::size_t lines = 0;
+    for (auto _ : state) {
+        olv::resources::ParseRES parser;
+        parser.setSource(source.get());
+        auto root = parser.parseResFile("bench.res");
+        lines = olv::resources::testing::treeLines(*root).size();
+        benchmark::DoNotOptimize(lines);
+    }
+    g_parseSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+                     static_cast<double>(state.iterations());
+    state.counters["lines"] = double(lines);
+    state.counters["bytes"] = double(bytes.size());
+}
+
+void WindresToRc(benchmark::State& state)
+{
+    const auto& dir = benchFile().dir.path();
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        olv::bench::runToolOrThrow({"i686-w64-mingw32-windres", "-i", "bench.res", "-O", "rc"}, "/dev/null",
+                                   dir.string());
+    g_windresSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+                       static_cast<double>(state.iterations());
+}
+
+} // namespace
+
+BENCHMARK(ParseResFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(WindresToRc)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    if (g_parseSeconds > 0 && g_windresSeconds > 0)
+        std::printf("windres -O rc on the same file takes %.2f times as long as ParseResFile\n",
+                    g_windresSeconds / g_parseSeconds);
+    benchmark::Shutdown();
+    return 0;
+}
