@@ -142,7 +142,10 @@ Ref<ByteArrayStream> inflateGzip(IByteArray* bytes, const String& name, int limi
         parser.setPosition(static_cast<int>(next));
         if (next == file.size() || allZero(file.data().subspan(next)))
             break;
-        if (!parser.atSignature()) {
+        // A first signature byte at the very end is a member cut off, as gzip sees it.
+        const bool memberFollows =
+            parser.atSignature() || (next + 1 == file.size() && file.u8At(next) == 0x1F);
+        if (!memberFollows) {
             logArchiveWarning(name + String::format(": trailing garbage at offset 0x%zx ignored", next));
             break;
         }
