@@ -157,6 +157,11 @@ struct TarCase {
     const char* logged; // in the archive log
 };
 
+void PrintTo(const TarCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 TarSpec sized(const char* name, std::string size)
 {
     TarSpec s(name, bytesOf("x"));

@@ -57,6 +57,11 @@ struct OffsetCase {
     int dataOffset;
 };
 
+void PrintTo(const OffsetCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 // Where the compressed data starts for each combination of optional parts.
 const OffsetCase kOffsetCases[] = {
     {"FixedHeaderOnly", {}, 10},
@@ -191,6 +196,11 @@ struct DamageCase {
     std::function<void(Bytes&, std::size_t secondAt)> damage;
     const char* message;
 };
+
+void PrintTo(const DamageCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 // Each fault is an error that names the member's offset; none gives a short file.
 const DamageCase kDamageCases[] = {

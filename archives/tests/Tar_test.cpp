@@ -63,6 +63,11 @@ struct NumberCase {
     std::optional<std::uint64_t> value;
 };
 
+void PrintTo(const NumberCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 // What other tools write, and what must not pass for a number.
 const NumberCase kNumberCases[] = {
     {"ZeroPaddedWithNul", std::string("0000644\0", 8), false, 0644},
@@ -96,6 +101,11 @@ struct NameCase {
     EntryPath::Kind kind;
     const char* path;
 };
+
+void PrintTo(const NameCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const NameCase kNameCases[] = {
     {"Plain", "src/main.c", EntryPath::File, "src/main.c"},
