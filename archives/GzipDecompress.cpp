@@ -52,8 +52,7 @@ struct Inflated {
     std::uint32_t crc;
 };
 
-Inflated inflateMember(IByteArray* source, int dataOffset, ByteArrayStream& out, int limit,
-                       const String& where)
+Inflated inflateMember(IByteArray* source, int dataOffset, LargeBytes& out, int limit, const String& where)
 {
     auto input = make<MemoryFile>();
     if (!input->open(MemoryBlock{Ref<IByteArray>(source), static_cast<std::size_t>(dataOffset)},
@@ -61,7 +60,7 @@ Inflated inflateMember(IByteArray* source, int dataOffset, ByteArrayStream& out,
         throw EFormat(where + ": the member has no data");
     auto decoder = make<binformats::DecoderInput>(static_cast<InputStream*>(input.get()));
     decoder->beginRawDeflate(binformats::RawTrailer::None);
-    std::int64_t total = out.getSize();
+    auto total = static_cast<std::int64_t>(out.size());
     try {
         for (;;) {
             const std::int64_t room = std::min<std::int64_t>(kStep, std::int64_t(limit) - total);
@@ -72,9 +71,8 @@ Inflated inflateMember(IByteArray* source, int dataOffset, ByteArrayStream& out,
                                       String::format(": the data inflates to more than %d bytes", limit));
                 break;
             }
-            out.setSize(static_cast<int>(total + room));
-            const int n =
-                decoder->read(out.getMutableData(), static_cast<int>(total), static_cast<int>(room));
+            out.resize(static_cast<std::size_t>(total + room));
+            const int n = decoder->read(out.data(), static_cast<int>(total), static_cast<int>(room));
             if (n <= 0)
                 break;
             total += n;
@@ -84,12 +82,12 @@ Inflated inflateMember(IByteArray* source, int dataOffset, ByteArrayStream& out,
     } catch (const EFormat&) {
         throw;
     } catch (const IOException& e) {
-        out.setSize(static_cast<int>(total));
+        out.resize(static_cast<std::size_t>(total));
         if (String(e.getMessage()).startsWith("Deflate failed"))
             throw EFormat(where + ": " + e.getMessage());
         throw;
     }
-    out.setSize(static_cast<int>(total));
+    out.resize(static_cast<std::size_t>(total));
     return {decoder->getInputUsed(), decoder->getCrc32()};
 }
 
@@ -100,7 +98,7 @@ bool allZero(std::span<const std::uint8_t> bytes)
 
 } // namespace
 
-Ref<ByteArrayStream> inflateGzip(IByteArray* bytes, const String& name, int limit)
+Ref<LargeByteArray> inflateGzip(IByteArray* bytes, const String& name, int limit)
 {
     if (!bytes)
         throw NullPointerException("no bytes to decompress");
@@ -109,7 +107,8 @@ Ref<ByteArrayStream> inflateGzip(IByteArray* bytes, const String& name, int limi
     if (!parser.atSignature())
         throw EFormat(name + ": not in GZIP format (no 1F 8B at offset 0)");
     const ByteCursor file({parser.getData(), static_cast<std::size_t>(parser.getSize())});
-    auto out = newByteArrayStream();
+    auto result = make<LargeByteArray>();
+    LargeBytes& out = result->bytes();
     for (;;) {
         const int start = parser.getPosition();
         const String where = name + String::format(": GZIP member at offset 0x%x", start);
@@ -120,8 +119,8 @@ Ref<ByteArrayStream> inflateGzip(IByteArray* bytes, const String& name, int limi
             throw EFormat(where + ": header cut off (" + e.getMessage() + ")");
         }
         checkMemberHeader(parser, *member, where);
-        const int before = out->getSize();
-        const Inflated inflated = inflateMember(bytes, member->getDataOffset(), *out, limit, where);
+        const std::size_t before = out.size();
+        const Inflated inflated = inflateMember(bytes, member->getDataOffset(), out, limit, where);
         const std::uint64_t trailerAt =
             static_cast<std::uint64_t>(member->getDataOffset()) + inflated.inputUsed;
         if (trailerAt + kTrailerSize > file.size())
@@ -133,7 +132,7 @@ Ref<ByteArrayStream> inflateGzip(IByteArray* bytes, const String& name, int limi
             throw EFormat(where +
                           String::format(": CRC-32 0x%08x of the data does not match the stored 0x%08x",
                                          inflated.crc, crc));
-        const auto produced = static_cast<std::uint32_t>(out->getSize() - before);
+        const auto produced = static_cast<std::uint32_t>(out.size() - before);
         if (length != produced)
             throw EFormat(where +
                           String::format(": the data is %u bytes long (modulo 2^32), the member says %u",
@@ -150,7 +149,7 @@ Ref<ByteArrayStream> inflateGzip(IByteArray* bytes, const String& name, int limi
             break;
         }
     }
-    return out;
+    return result;
 }
 
 Ref<workspace::MemDataFile> decompressGzipBytes(workspace::DataFile* file, IByteArray* bytes)
@@ -158,7 +157,7 @@ Ref<workspace::MemDataFile> decompressGzipBytes(workspace::DataFile* file, IByte
     if (!file)
         throw NullPointerException("no file to decompress");
     const String path = file->getPath();
-    Ref<ByteArrayStream> data = inflateGzip(bytes, path);
+    Ref<LargeByteArray> data = inflateGzip(bytes, path);
     auto result = make<workspace::MemDataFile>(Path::stripExtension(path));
     result->setData(Ref<IByteArray>(data.get()));
     result->setParentOnly(workspace::RootMemFileSet::getGlobal());

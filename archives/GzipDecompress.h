@@ -7,7 +7,7 @@
 // their offset in the archive log (ArchiveLog.h), as gzip warns.
 #pragma once
 
-#include "platform/runtime/Streams.h"
+#include "platform/runtime/LargeBytes.h"
 
 #include <climits>
 
@@ -21,7 +21,7 @@ namespace olv::archives {
 // The bytes every member of the GZIP file `bytes` inflates to, one after another. The
 // result grows with what inflating yields; past `limit` bytes (an in-memory file's 2 GiB)
 // it raises IOException. `name` introduces the messages.
-Ref<ByteArrayStream> inflateGzip(IByteArray* bytes, const String& name, int limit = INT_MAX);
+Ref<LargeByteArray> inflateGzip(IByteArray* bytes, const String& name, int limit = INT_MAX);
 
 // The in-memory file holding the decompressed bytes of `file` (whose bytes are given),
 // named after its path without the extension and parented to the process-wide "Memory"

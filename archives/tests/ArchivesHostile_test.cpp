@@ -58,7 +58,8 @@ std::optional<Bytes> readGzip(const Bytes& bytes)
     }
     parseBytes<ViewerGzip>(bytes);
     try {
-        return inflateGzip(make<MemoryInputStream>(bytes).get(), "h.gz")->bytes();
+        Ref<LargeByteArray> out = inflateGzip(make<MemoryInputStream>(bytes).get(), "h.gz");
+        return Bytes(out->getData(), out->getData() + out->getSize());
     } catch (const IOException&) {
         return std::nullopt;
     }

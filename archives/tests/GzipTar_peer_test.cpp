@@ -57,7 +57,8 @@ std::string text(const Bytes& b)
 Bytes ourInflate(const String& path)
 {
     const Bytes file = readFileBytes(path);
-    return inflateGzip(make<MemoryInputStream>(file).get(), path)->bytes();
+    Ref<LargeByteArray> out = inflateGzip(make<MemoryInputStream>(file).get(), path);
+    return Bytes(out->getData(), out->getData() + out->getSize());
 }
 
 // Text-like bytes: words and numbers in lines.

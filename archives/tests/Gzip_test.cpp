@@ -36,9 +36,10 @@ protected:
     }
 };
 
-Ref<ByteArrayStream> inflate(const Bytes& bytes, int limit = INT_MAX)
+Bytes inflate(const Bytes& bytes, int limit = INT_MAX)
 {
-    return inflateGzip(make<MemoryInputStream>(bytes).get(), "t.gz", limit);
+    Ref<LargeByteArray> out = inflateGzip(make<MemoryInputStream>(bytes).get(), "t.gz", limit);
+    return Bytes(out->getData(), out->getData() + out->getSize());
 }
 
 std::string messageOf(const std::function<void()>& f)
@@ -86,7 +87,7 @@ TEST_P(GzipParserOffsets, DataStartsAfterTheOptionalParts)
     EXPECT_EQ(member->getHeaderOffset(), 0);
     EXPECT_EQ(member->getDataOffset(), GetParam().dataOffset);
     EXPECT_EQ(member->getDataLength(), static_cast<int>(file.size()) - GetParam().dataOffset);
-    EXPECT_EQ(readAll(*inflate(file)->getInputStream()), data);
+    EXPECT_EQ(inflate(file), data);
 }
 
 INSTANTIATE_TEST_SUITE_P(Gzip, GzipParserOffsets, ::testing::ValuesIn(kOffsetCases),
@@ -177,15 +178,15 @@ TEST_F(GzipTest, FollowsJoinedMembersAndWarnsOfTrailingGarbage)
     expected.insert(expected.end(), two.begin(), two.end());
 
     LogCapture log;
-    EXPECT_EQ(inflate(file)->bytes(), expected);
+    EXPECT_EQ(inflate(file), expected);
     Bytes padded = file;
     padded.resize(file.size() + 1000, 0);
-    EXPECT_EQ(inflate(padded)->bytes(), expected);
+    EXPECT_EQ(inflate(padded), expected);
     EXPECT_TRUE(log.lines.empty());
 
     Bytes garbage = file;
     garbage.insert(garbage.end(), {'j', 'u', 'n', 'k'});
-    EXPECT_EQ(inflate(garbage)->bytes(), expected);
+    EXPECT_EQ(inflate(garbage), expected);
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_THAT(log.lines[0],
                 HasSubstr(String::format("trailing garbage at offset 0x%zx", file.size()).str()));
@@ -234,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(Gzip, GzipDamage, ::testing::ValuesIn(kDamageCases),
 TEST_F(GzipTest, OutputPastTheLimitFailsWithNothingShown)
 {
     const Bytes file = gzipMember(Bytes(100000, 'a'));
-    EXPECT_EQ(inflate(file, 100000)->getSize(), 100000);
+    EXPECT_EQ(inflate(file, 100000).size(), 100000u);
     EXPECT_THAT(messageOf([&] { inflate(file, 99999); }), HasSubstr("inflates to more than 99999 bytes"));
 }
 
@@ -265,7 +266,7 @@ TEST_F(GzipTest, WriterWritesARealMember)
         out.resize(z.total_out);
         inflateEnd(&z);
         EXPECT_EQ(out, data);
-        EXPECT_EQ(inflate(file)->bytes(), data);
+        EXPECT_EQ(inflate(file), data);
     }
 }
 
