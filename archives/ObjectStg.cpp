@@ -104,12 +104,12 @@ std::int64_t ObjectStg::getSectorCount() const
 
 std::uint16_t ObjectStg::getHeaderWord(int field) const
 {
-    return load16(bytesAt(field, 2, "header"));
+    return loadLE16(bytesAt(field, 2, "header"));
 }
 
 void ObjectStg::setHeaderWord(int field, std::uint16_t value)
 {
-    store16(writableBytesAt(field, 2), value);
+    storeLE16(writableBytesAt(field, 2), value);
 }
 
 std::int32_t ObjectStg::getHeaderInt(int field) const
@@ -184,10 +184,10 @@ ObjectStg::NameKey ObjectStg::keyOf(int entry) const
         noEntry(entry);
     const std::uint8_t* e = bytesAt(at, kEntrySize, "directory entry");
     NameKey key;
-    key.nameLength = load16(e + kNameLength);
+    key.nameLength = loadLE16(e + kNameLength);
     key.count = std::clamp(static_cast<int>(key.nameLength) / 2 - 1, 0, kMaxNameUnits);
     for (int i = 0; i < key.count; ++i)
-        key.units[static_cast<std::size_t>(i)] = static_cast<char16_t>(load16(e + 2 * i));
+        key.units[static_cast<std::size_t>(i)] = static_cast<char16_t>(loadLE16(e + 2 * i));
     return key;
 }
 
@@ -231,8 +231,8 @@ void ObjectStg::setEntryName(int entry, const String& name)
     std::uint8_t* e = writableBytesAt(at, kEntrySize);
     std::memset(e, 0, kNameLength);
     for (int i = 0; i < units.length(); ++i)
-        store16(e + 2 * i, units.units()[static_cast<std::size_t>(i)]);
-    store16(e + kNameLength, static_cast<std::uint16_t>(2 * units.length() + 2));
+        storeLE16(e + 2 * i, units.units()[static_cast<std::size_t>(i)]);
+    storeLE16(e + kNameLength, static_cast<std::uint16_t>(2 * units.length() + 2));
 }
 
 // --- the directory tree ------------------------------------------------------------------
@@ -362,11 +362,11 @@ int ObjectStg::createEntry(const String& name, int parent)
         const std::int64_t at = m_directory->getEntry(index);
         std::uint8_t* e = writableBytesAt(at, kEntrySize);
         e[kNodeColor] = kBlackNode;
-        store16(e + kReserved, 0);
-        store16(e + kPadding, 0);
+        storeLE16(e + kReserved, 0);
+        storeLE16(e + kPadding, 0);
         std::memset(e + kCreateTime, 0, 16);
-        store32(e + kUserFlags, isCompressed() ? kDeflatedFlag : 0);
-        store32(e + kStreamSize, 0);
+        storeLE32(e + kUserFlags, isCompressed() ? kDeflatedFlag : 0);
+        storeLE32(e + kStreamSize, 0);
         storeInt(e + kSectorStart, kFree);
         storeInt(e + kLeftSibling, kNoEntry);
         storeInt(e + kRightSibling, kNoEntry);
@@ -379,7 +379,7 @@ int ObjectStg::createEntry(const String& name, int parent)
     } catch (...) {
         // A failed create gives its entry back, unused.
         if (const std::int64_t at = m_directory->getEntry(index); at != 0 && isWritable())
-            store16(writableBytesAt(at + kNameLength, 2), 0);
+            storeLE16(writableBytesAt(at + kNameLength, 2), 0);
         m_directory->releaseEntry(index);
         throw;
     }
@@ -432,9 +432,9 @@ void ObjectStg::removeEntry(int idx, int parent)
     unlinkFromParent(idx, parent);
     const std::int64_t at = m_directory->getEntry(idx);
     std::uint8_t* e = writableBytesAt(at, kEntrySize);
-    store16(e, 0);
-    store16(e + kNameLength, 0);
-    store32(e + kStreamSize, 0);
+    storeLE16(e, 0);
+    storeLE16(e + kNameLength, 0);
+    storeLE32(e + kStreamSize, 0);
     storeInt(e + kSectorStart, kFree);
     dropStream(idx);
 }
@@ -771,18 +771,18 @@ Ref<ObjectStg> createStgFileOn(const String& name, Interface* file)
     // the mini FAT (sector 2) follow from createRoot.
     std::memset(d, 0, 3 * kHeaderSize);
     std::memcpy(d, kSignature, sizeof kSignature);
-    store16(d + kMinorVersion, 0x003E);
-    store16(d + kDllVersion, kPlainVersion);
-    store16(d + kByteOrder, 0xFFFE);
-    store16(d + kSectorShift, 9);
-    store16(d + kMiniSectorShift, kMiniShift);
-    store32(d + kFatCount, 1);
-    store32(d + kDirStart, 1);
-    store32(d + kMiniStreamMax, 4096);
+    storeLE16(d + kMinorVersion, 0x003E);
+    storeLE16(d + kDllVersion, kPlainVersion);
+    storeLE16(d + kByteOrder, 0xFFFE);
+    storeLE16(d + kSectorShift, 9);
+    storeLE16(d + kMiniSectorShift, kMiniShift);
+    storeLE32(d + kFatCount, 1);
+    storeLE32(d + kDirStart, 1);
+    storeLE32(d + kMiniStreamMax, 4096);
     storeInt(d + kMiniFatStart, kEndOfChain);
-    store32(d + kMiniFatCount, 0);
+    storeLE32(d + kMiniFatCount, 0);
     storeInt(d + kDiFatStart, kEndOfChain);
-    store32(d + kDiFatCount, 0);
+    storeLE32(d + kDiFatCount, 0);
     std::memset(d + kFatChain, 0xFF, kHeaderSize - kFatChain);
     storeInt(d + kFatChain, 0);
     std::uint8_t* fat = d + kHeaderSize;

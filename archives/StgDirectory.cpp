@@ -74,7 +74,7 @@ void StgDirectory::load()
         for (int slot = 0; slot < perSector; ++slot) {
             const std::int64_t offset = sector + slot * kEntrySize;
             const std::uint8_t* e = stg.bytesAt(offset, kEntrySize, "directory entry");
-            const int nameLength = load16(e + kNameLength);
+            const int nameLength = loadLE16(e + kNameLength);
             if (nameLength == 0)
                 continue;
             const int index = position * perSector + slot;

@@ -1,9 +1,10 @@
 // The byte layout of compound files (structured storage): header fields, allocation-table
-// values and directory-entry fields, as offsets, with little-endian loads and stores.
+// values and directory-entry fields, as offsets; all of them little-endian.
 #pragma once
 
+#include "platform/runtime/ByteOrder.h"
+
 #include <cstdint>
-#include <cstring>
 
 namespace olv::archives::stg {
 
@@ -69,34 +70,14 @@ inline constexpr int kBlackNode = 1;
 // user_flags of a stream stored deflated.
 inline constexpr std::uint32_t kDeflatedFlag = 8;
 
-inline std::uint16_t load16(const std::uint8_t* p)
-{
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-inline std::uint32_t load32(const std::uint8_t* p)
-{
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
+// Sector numbers and entry links are signed in the file: negative values are the markers above.
 inline std::int32_t loadInt(const std::uint8_t* p)
 {
-    return static_cast<std::int32_t>(load32(p));
-}
-inline void store16(std::uint8_t* p, std::uint16_t v)
-{
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-inline void store32(std::uint8_t* p, std::uint32_t v)
-{
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-    p[2] = static_cast<std::uint8_t>(v >> 16);
-    p[3] = static_cast<std::uint8_t>(v >> 24);
+    return static_cast<std::int32_t>(loadLE32(p));
 }
 inline void storeInt(std::uint8_t* p, std::int32_t v)
 {
-    store32(p, static_cast<std::uint32_t>(v));
+    storeLE32(p, static_cast<std::uint32_t>(v));
 }
 
 } // namespace olv::archives::stg

@@ -2,6 +2,8 @@
 
 #include "binformats/ZlibVersion.h"
 
+#include "platform/runtime/ByteOrder.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -12,16 +14,6 @@ namespace olv::binformats {
 namespace {
 
 constexpr int kInputBufferSize = 1024;
-
-std::uint32_t bigEndian32(const std::uint8_t* p)
-{
-    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
-}
-
-std::uint32_t littleEndian32(const std::uint8_t* p)
-{
-    return (std::uint32_t(p[3]) << 24) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[1]) << 8) | p[0];
-}
 
 } // namespace
 
@@ -102,12 +94,12 @@ void DecoderInput::endRawData()
     }
     if (k < 4)
         return;
-    if (bigEndian32(tail) == m_adler)
+    if (loadBE32(tail) == m_adler)
         return;
     if (k == 8) {
-        if (littleEndian32(tail) != m_crc)
+        if (loadLE32(tail) != m_crc)
             throw IOException("Deflate failed: CRC-32 of the data does not match");
-        if (littleEndian32(tail + 4) != static_cast<std::uint32_t>(z.total_out))
+        if (loadLE32(tail + 4) != static_cast<std::uint32_t>(z.total_out))
             throw IOException("Deflate failed: length of the data does not match");
         return;
     }

@@ -65,11 +65,7 @@ void ParserByteArray::advance(std::uint64_t n)
 
 std::uint64_t ParserByteArray::getQwordAt(int offset) const
 {
-    const std::uint32_t at = checkRead(offset, 8);
-    std::uint64_t v = 0;
-    for (int i = 7; i >= 0; --i)
-        v = (v << 8) | m_data[at + i];
-    return v;
+    return loadLE64(m_data + checkRead(offset, 8));
 }
 
 String ParserByteArray::readString()

@@ -7,6 +7,7 @@
 // fails cleanly. The check on the integer reads is a single comparison.
 #pragma once
 
+#include "platform/runtime/ByteOrder.h"
 #include "platform/runtime/CodeObject.h"
 #include "platform/runtime/Collections.h"
 #include "platform/runtime/ObjectProperties.h"
@@ -67,18 +68,18 @@ public:
     {
         const std::uint32_t at = checkRead(m_position, 2);
         m_position = static_cast<int>(at + 2);
-        return load16(at);
+        return load<std::uint16_t>(at);
     }
     std::uint32_t readDword()
     {
         const std::uint32_t at = checkRead(m_position, 4);
         m_position = static_cast<int>(at + 4);
-        return load32(at);
+        return load<std::uint32_t>(at);
     }
     // Integer reads at an offset of the data; the position does not move.
     std::uint8_t getByteAt(int offset) const { return m_data[checkRead(offset, 1)]; }
-    std::uint16_t getWordAt(int offset) const { return load16(checkRead(offset, 2)); }
-    std::uint32_t getDwordAt(int offset) const { return load32(checkRead(offset, 4)); }
+    std::uint16_t getWordAt(int offset) const { return load<std::uint16_t>(checkRead(offset, 2)); }
+    std::uint32_t getDwordAt(int offset) const { return load<std::uint32_t>(checkRead(offset, 4)); }
     // Always little-endian: the low 32 bits at offset, the high ones at offset + 4.
     std::uint64_t getQwordAt(int offset) const;
 
@@ -158,17 +159,10 @@ protected:
     bool m_bigEndian = false;
 
 private:
-    std::uint16_t load16(std::uint32_t at) const
+    template <std::unsigned_integral T>
+    T load(std::uint32_t at) const
     {
-        std::uint16_t v;
-        std::memcpy(&v, m_data + at, sizeof v);
-        return m_bigEndian ? __builtin_bswap16(v) : v;
-    }
-    std::uint32_t load32(std::uint32_t at) const
-    {
-        std::uint32_t v;
-        std::memcpy(&v, m_data + at, sizeof v);
-        return m_bigEndian ? __builtin_bswap32(v) : v;
+        return loadUnsigned<T>(m_data + at, m_bigEndian ? ByteOrder::Big : ByteOrder::Little);
     }
     // Address arithmetic done on integers: an offset outside the data gives an address that
     // isInside rejects, without forming an invalid pointer.

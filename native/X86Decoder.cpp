@@ -4,6 +4,8 @@
 #include "native/X86Instructions.h"
 #include "native/X86Registers.h"
 
+#include "platform/runtime/ByteOrder.h"
+
 namespace olv::native {
 
 namespace {
@@ -28,12 +30,19 @@ int segmentOverride(std::uint8_t b)
     }
 }
 
-std::int32_t readLittleEndian(const std::uint8_t* p, int size)
+// An immediate or offset of `size` bytes (1, 2 or 4), zero-extended.
+std::int32_t loadField(const std::uint8_t* p, int size)
 {
-    std::uint32_t v = 0;
-    for (int i = size - 1; i >= 0; --i)
-        v = (v << 8) | p[i];
-    return static_cast<std::int32_t>(v);
+    switch (size) {
+    case 1:
+        return p[0];
+    case 2:
+        return loadLE16(p);
+    case 4:
+        return static_cast<std::int32_t>(loadLE32(p));
+    default:
+        return static_cast<std::int32_t>(loadUnsignedN(p, static_cast<std::size_t>(size), ByteOrder::Little));
+    }
 }
 
 } // namespace
@@ -157,13 +166,13 @@ int X86Decoder::readDisplacement(const std::uint8_t* bytes, std::size_t availabl
         break;
     case 2: {
         // A 16-bit offset added to base registers is signed; a bare address is not.
-        const auto word = static_cast<std::uint16_t>(readLittleEndian(bytes, 2));
+        const auto word = loadLE16(bytes);
         const bool bare = isDirectAddress() || !hasMemoryOperand();
         m_displacement = bare ? word : static_cast<std::int16_t>(word);
         break;
     }
     case 4:
-        m_displacement = readLittleEndian(bytes, 4);
+        m_displacement = static_cast<std::int32_t>(loadLE32(bytes));
         break;
     default:
         break;
@@ -178,10 +187,10 @@ int X86Decoder::readImmediates(const std::uint8_t* bytes, std::size_t available)
         return -1;
     if (hasKind(kind::kFarPtr)) {
         // The offset (operand size) comes first, then the 16-bit selector.
-        m_immediate = readLittleEndian(bytes, n - 2);
-        m_selector = static_cast<std::uint16_t>(readLittleEndian(bytes + n - 2, 2));
+        m_immediate = loadField(bytes, n - 2);
+        m_selector = loadLE16(bytes + n - 2);
     } else if (n == 1 || n == 2 || n == 4) {
-        m_immediate = readLittleEndian(bytes, n); // zero-extended; getImmediate signs kinds = and K
+        m_immediate = loadField(bytes, n); // zero-extended; getImmediate signs kinds = and K
     }
     return n;
 }

@@ -1,6 +1,7 @@
 #include "platform/os/MenuTemplate.h"
 
 #include "platform/os/ResourceFile.h"
+#include "platform/runtime/ByteCursor.h"
 #include "platform/runtime/Throwable.h"
 
 #include <algorithm>
@@ -12,75 +13,30 @@ namespace {
 constexpr std::uint16_t kEnd = 0x80;
 constexpr int kMaxDepth = 16;
 
-class MenuCursor {
-public:
-    explicit MenuCursor(std::span<const std::uint8_t> bytes) : m_bytes(bytes) {}
-    std::size_t pos() const { return m_pos; }
-    bool atEnd() const { return m_pos >= m_bytes.size(); }
-
-    std::uint16_t word(const char* field)
-    {
-        need(2, field);
-        const auto v = static_cast<std::uint16_t>(m_bytes[m_pos] | (m_bytes[m_pos + 1] << 8));
-        m_pos += 2;
-        return v;
-    }
-    std::uint32_t dword(const char* field)
-    {
-        const std::uint32_t lo = word(field);
-        return lo | (static_cast<std::uint32_t>(word(field)) << 16);
-    }
-    String text(const char* field)
-    {
-        std::u16string s;
-        for (std::uint16_t c = word(field); c != 0; c = word(field))
-            s.push_back(static_cast<char16_t>(c));
-        return utf16ToUtf8(s);
-    }
-    void skip(std::size_t n, const char* field)
-    {
-        need(n, field);
-        m_pos += n;
-    }
-    // A template may end right after its last text, without the padding.
-    void alignDword()
-    {
-        const std::size_t pad = (4 - m_pos % 4) % 4;
-        m_pos += std::min(pad, m_bytes.size() - m_pos);
-    }
-    [[noreturn]] void fail(const char* what) const
-    {
-        throw EFormat(String::format("menu template: %s at offset 0x%zx", what, m_pos));
-    }
-
-private:
-    void need(std::size_t n, const char* field) const
-    {
-        if (n > m_bytes.size() - m_pos)
-            throw EFormat(String::format("menu template: %s: need %zu bytes at offset 0x%zx, %zu left", field,
-                                         n, m_pos, m_bytes.size() - m_pos));
-    }
-    std::span<const std::uint8_t> m_bytes;
-    std::size_t m_pos = 0;
-};
-
-void checkDepth(MenuCursor& c, int depth)
+// A template may end right after its last text, without the padding.
+void alignDword(ByteCursor& c)
 {
-    if (depth > kMaxDepth)
-        c.fail("popups nested deeper than 16 levels");
+    c.skip(std::min((4 - c.position() % 4) % 4, c.remaining()));
 }
 
-std::vector<MenuTemplateItem> readPlainItems(MenuCursor& c, int depth)
+void checkDepth(const ByteCursor& c, int depth)
+{
+    if (depth > kMaxDepth)
+        throw EFormat(String::format("menu template: popups nested deeper than 16 levels at offset 0x%zx",
+                                     c.position()));
+}
+
+std::vector<MenuTemplateItem> readPlainItems(ByteCursor& c, int depth)
 {
     checkDepth(c, depth);
     std::vector<MenuTemplateItem> items;
     for (;;) {
         MenuTemplateItem item;
-        const std::uint16_t option = c.word("item option");
+        const std::uint16_t option = c.readU16("menu template: item option");
         item.options = option & ~kEnd;
         if (!item.isPopup())
-            item.id = c.word("item id");
-        item.text = c.text("item text");
+            item.id = c.readU16("menu template: item id");
+        item.text = readZeroTerminatedUtf16(c, "menu template: item text");
         if (item.isPopup())
             item.items = readPlainItems(c, depth + 1);
         items.push_back(std::move(item));
@@ -89,19 +45,19 @@ std::vector<MenuTemplateItem> readPlainItems(MenuCursor& c, int depth)
     }
 }
 
-std::vector<MenuTemplateItem> readExtendedItems(MenuCursor& c, int depth)
+std::vector<MenuTemplateItem> readExtendedItems(ByteCursor& c, int depth)
 {
     checkDepth(c, depth);
     constexpr std::uint32_t kSeparator = 0x800;
     std::vector<MenuTemplateItem> items;
     for (;;) {
         MenuTemplateItem item;
-        const std::uint32_t type = c.dword("item type");
-        const std::uint32_t state = c.dword("item state");
-        item.id = c.dword("item id");
-        const std::uint16_t resInfo = c.word("item flags");
-        item.text = c.text("item text");
-        c.alignDword();
+        const std::uint32_t type = c.readU32("menu template: item type");
+        const std::uint32_t state = c.readU32("menu template: item state");
+        item.id = c.readU32("menu template: item id");
+        const std::uint16_t resInfo = c.readU16("menu template: item flags");
+        item.text = readZeroTerminatedUtf16(c, "menu template: item text");
+        alignDword(c);
         if (state & 0x3)
             item.options |= MenuTemplateItem::Grayed;
         if (state & 0x8)
@@ -114,7 +70,7 @@ std::vector<MenuTemplateItem> readExtendedItems(MenuCursor& c, int depth)
         }
         if (resInfo & 0x01) {
             item.options |= MenuTemplateItem::Popup;
-            c.dword("popup help id");
+            c.readU32("menu template: popup help id");
             item.items = readExtendedItems(c, depth + 1);
         }
         items.push_back(std::move(item));
@@ -127,17 +83,17 @@ std::vector<MenuTemplateItem> readExtendedItems(MenuCursor& c, int depth)
 
 std::vector<MenuTemplateItem> decodeMenuTemplate(std::span<const std::uint8_t> bytes)
 {
-    MenuCursor c(bytes);
-    const std::uint16_t version = c.word("header version");
-    const std::uint16_t offset = c.word("header size");
+    ByteCursor c(bytes);
+    const std::uint16_t version = c.readU16("menu template: header version");
+    const std::uint16_t offset = c.readU16("menu template: header size");
     if (version == 0) {
-        c.skip(offset, "header extra bytes");
+        c.skip(offset, "menu template: header extra bytes");
         if (c.atEnd())
             return {};
         return readPlainItems(c, 0);
     }
     if (version == 1) {
-        c.skip(offset, "extended header");
+        c.skip(offset, "menu template: extended header");
         if (c.atEnd())
             return {};
         return readExtendedItems(c, 0);

@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+namespace olv {
+class ByteCursor;
+}
+
 namespace olv::os {
 
 // Resource types by number, as resource files and executables number them.
@@ -85,9 +89,8 @@ private:
 // UTF-16 little-endian text as UTF-8; unpaired surrogates become U+FFFD.
 String utf16ToUtf8(std::u16string_view text);
 
-// A bitmap resource (a device-independent bitmap without the file header) as the bytes of a
-// .bmp file, so that any image reader can open it. Throws EFormat when the header or its
-// colour table does not fit the bytes.
-std::vector<std::uint8_t> bitmapResourceToBmpFile(std::span<const std::uint8_t> dib);
+// A zero-terminated UTF-16 text at the cursor, which moves past its zero; EFormat naming
+// `what` when the zero is missing.
+String readZeroTerminatedUtf16(ByteCursor& c, const char* what);
 
 } // namespace olv::os

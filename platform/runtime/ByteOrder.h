@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -43,6 +44,16 @@ inline void storeUnsigned(std::uint8_t* p, T v, ByteOrder order)
     if ((order == ByteOrder::Little) != (std::endian::native == std::endian::little))
         v = byteSwap(v);
     std::memcpy(p, &v, sizeof v);
+}
+
+// The unsigned value of the `size` bytes (1 to 8) at p, for layouts whose field widths are
+// themselves data. p must address `size` readable bytes.
+inline std::uint64_t loadUnsignedN(const std::uint8_t* p, std::size_t size, ByteOrder order)
+{
+    std::uint64_t v = 0;
+    for (std::size_t i = 0; i < size; ++i)
+        v = (v << 8) | p[order == ByteOrder::Big ? i : size - 1 - i];
+    return v;
 }
 
 inline std::uint16_t loadLE16(const std::uint8_t* p)

@@ -1,5 +1,6 @@
 #include "CodeModule.h"
 
+#include "ByteCursor.h"
 #include "ModuleRegistry.h"
 #include "UnicodeString.h"
 
@@ -43,22 +44,16 @@ String executablePath()
 // Entries that run past the block are treated as absent.
 String stringTableEntry(const std::vector<std::uint8_t>& block, int index)
 {
-    std::size_t pos = 0;
-    const auto unitAt = [&](std::size_t at) {
-        return static_cast<std::uint32_t>(block[at] | (block[at + 1] << 8));
-    };
+    ByteCursor c(block);
     for (int i = 0; i <= index; ++i) {
-        if (block.size() - pos < 2)
+        if (c.remaining() < 2)
             return String();
-        const std::size_t len = unitAt(pos);
-        pos += 2;
-        if ((block.size() - pos) / 2 < len)
+        const std::size_t len = c.readU16();
+        if (c.remaining() / 2 < len)
             return String();
-        if (i < index) {
-            pos += 2 * len;
-            continue;
-        }
-        return UnicodeString::fromLittleEndian(block.data() + pos, static_cast<int>(len)).toUtf8();
+        const auto units = c.readBytes(2 * len);
+        if (i == index)
+            return UnicodeString::fromLittleEndian(units.data(), static_cast<int>(len)).toUtf8();
     }
     return String();
 }

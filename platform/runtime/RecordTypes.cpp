@@ -1,5 +1,6 @@
 #include "RecordTypes.h"
 
+#include "ByteOrder.h"
 #include "Date.h"
 #include "ObjectByteArray.h"
 #include "Throwable.h"
@@ -11,17 +12,9 @@ namespace olv {
 
 namespace {
 
-std::uint64_t loadUnsigned(const std::uint8_t* p, int size, bool bigEndian)
+ByteOrder orderOf(const RecordData& data)
 {
-    std::uint64_t v = 0;
-    if (bigEndian) {
-        for (int i = 0; i < size; ++i)
-            v = (v << 8) | p[i];
-    } else {
-        for (int i = size - 1; i >= 0; --i)
-            v = (v << 8) | p[i];
-    }
-    return v;
+    return data.isBigEndian() ? ByteOrder::Big : ByteOrder::Little;
 }
 
 std::int64_t signExtend(std::uint64_t bits, int size)
@@ -147,11 +140,12 @@ String decodeUtf16(const RecordData& data, const std::uint8_t* p, std::uint64_t 
 {
     StringBuffer out(static_cast<int>(std::min<std::uint64_t>(units, 256)));
     for (std::uint64_t i = 0; i < units; ++i) {
-        const auto unit = static_cast<char32_t>(loadUnsigned(p + 2 * i, 2, data.isBigEndian()));
+        const auto unit = static_cast<char32_t>(loadUnsigned<std::uint16_t>(p + 2 * i, orderOf(data)));
         if (unit == 0)
             break;
         if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units) {
-            const auto low = static_cast<char32_t>(loadUnsigned(p + 2 * (i + 1), 2, data.isBigEndian()));
+            const auto low =
+                static_cast<char32_t>(loadUnsigned<std::uint16_t>(p + 2 * (i + 1), orderOf(data)));
             if (low >= 0xDC00 && low <= 0xDFFF) {
                 out.appendCodePoint(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
                 ++i;
@@ -178,7 +172,7 @@ std::uint64_t checkedProduct(std::uint64_t count, std::uint64_t size, const Reco
 std::uint64_t RecordData::readUnsigned(const std::uint8_t* p, int size, const char* what) const
 {
     require(p, static_cast<std::uint64_t>(size), what);
-    return loadUnsigned(p, size, m_bigEndian);
+    return loadUnsignedN(p, static_cast<std::size_t>(size), m_bigEndian ? ByteOrder::Big : ByteOrder::Little);
 }
 
 void RecordData::throwPastEnd(const std::uint8_t* p, std::uint64_t n, const char* what) const
@@ -429,7 +423,7 @@ std::uint64_t TypeWString::readValue(const RecordData& data, const RecordFrame&,
 {
     const std::uint64_t units = data.left(p) / 2;
     std::uint64_t length = 0;
-    while (length < units && loadUnsigned(p + 2 * length, 2, data.isBigEndian()) != 0)
+    while (length < units && loadUnsigned<std::uint16_t>(p + 2 * length, orderOf(data)) != 0)
         ++length;
     if (length == units)
         throw EFormat(String::format("string %s at offset 0x%llx has no terminating zero", name.c_str(),

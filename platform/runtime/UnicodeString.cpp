@@ -1,5 +1,7 @@
 #include "UnicodeString.h"
 
+#include "ByteOrder.h"
+
 namespace olv {
 
 namespace {
@@ -88,8 +90,7 @@ UnicodeString UnicodeString::fromLittleEndian(const std::uint8_t* bytes, int cou
     if (count > 0) {
         units.resize(static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i)
-            units[static_cast<std::size_t>(i)] =
-                static_cast<char16_t>(bytes[2 * i] | (static_cast<unsigned>(bytes[2 * i + 1]) << 8));
+            units[static_cast<std::size_t>(i)] = static_cast<char16_t>(loadLE16(bytes + 2 * i));
     }
     return UnicodeString(std::move(units));
 }

@@ -1,3 +1,4 @@
+#include "platform/os/BmpFile.h"
 #include "platform/os/MenuTemplate.h"
 #include "platform/os/ProgramResources.h"
 #include "platform/runtime/FileBytes.h"
