@@ -67,7 +67,7 @@ TEST_F(ArchiveCommands, TarProposesThePathWithTarAndWritesTheChoice)
 
     chosen = dir.path("chosen.tar");
     EXPECT_TRUE(compressFileSet(root.get()));
-    EXPECT_EQ(globalFileSystem().getFileInfo(chosen)->getSize(), 3 * 512);
+    EXPECT_EQ(globalFileSystem().getFileInfo(chosen)->getSize(), 4 * 512) << "a header, a data block and the two end blocks";
 }
 
 } // namespace
