@@ -1,16 +1,11 @@
 // libFuzzer entry: the input as a GZIP file through the parser, the structure view (every
 // record's fields read) and the decompression of all its members. Anything but the runtime's
 // exceptions, a read outside the input, undefined behaviour or a hang stops the fuzzer.
-#include "archives/ArchiveLog.h"
-#include "archives/ArchivesClasses.h"
 #include "archives/GzipDecompress.h"
 #include "archives/ObjectGzip.h"
-
-#include "binformats/BinformatsClasses.h"
-#include "workspace/WorkspaceClasses.h"
+#include "archives/fuzz/ArchivesFuzz.h"
 
 #include "platform/runtime/ObjectProperties.h"
-#include "platform/runtime/RuntimeClasses.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -21,21 +16,11 @@ namespace {
 using namespace olv;
 using namespace olv::archives;
 
-void setUp()
-{
-    registerRuntimeClasses();
-    workspace::registerWorkspaceClasses();
-    binformats::registerBinformatsClasses();
-    registerArchivesClasses();
-    setArchiveLogSink([](const String&) {});
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const bool ready = (setUp(), true);
-    (void)ready;
+    setUpArchivesFuzz();
     auto bytes = make<MemoryInputStream>(std::vector<std::uint8_t>(data, data + size));
     try {
         ParserGzip parser;

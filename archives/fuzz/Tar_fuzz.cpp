@@ -1,15 +1,10 @@
 // libFuzzer entry: the input as a tar archive through the parser (every file of its set read)
 // and the structure view. Anything but the runtime's exceptions, a read outside the input,
 // undefined behaviour or a hang stops the fuzzer.
-#include "archives/ArchiveLog.h"
-#include "archives/ArchivesClasses.h"
 #include "archives/ObjectTar.h"
+#include "archives/fuzz/ArchivesFuzz.h"
 
-#include "binformats/BinformatsClasses.h"
 #include "workspace/MemFileSet.h"
-#include "workspace/WorkspaceClasses.h"
-
-#include "platform/runtime/RuntimeClasses.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,15 +14,6 @@ namespace {
 
 using namespace olv;
 using namespace olv::archives;
-
-void setUp()
-{
-    registerRuntimeClasses();
-    workspace::registerWorkspaceClasses();
-    binformats::registerBinformatsClasses();
-    registerArchivesClasses();
-    setArchiveLogSink([](const String&) {});
-}
 
 void readFiles(workspace::FileSet* set)
 {
@@ -42,8 +28,7 @@ void readFiles(workspace::FileSet* set)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const bool ready = (setUp(), true);
-    (void)ready;
+    setUpArchivesFuzz();
     auto bytes = make<MemoryInputStream>(std::vector<std::uint8_t>(data, data + size));
     try {
         ParserTar parser;

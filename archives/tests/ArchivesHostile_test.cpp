@@ -1,19 +1,15 @@
 // Damaged and hostile GZIP and tar files: every reader answers with an error or a correct
 // partial view, never a read outside the bytes, a crash or a hang (run under the asan preset).
-#include "archives/ArchivesClasses.h"
 #include "archives/GzipDecompress.h"
 #include "archives/ObjectGzip.h"
 #include "archives/ObjectTar.h"
 #include "archives/tests/GzipTarFixtures.h"
 
-#include "binformats/BinformatsClasses.h"
 #include "workspace/MemFileSet.h"
-#include "workspace/WorkspaceClasses.h"
 
 #include "testing/TempDir.h"
 
 #include "platform/runtime/FileSystem.h"
-#include "platform/runtime/RuntimeClasses.h"
 
 #include <gmock/gmock.h>
 
@@ -27,15 +23,8 @@ using namespace testing;
 using olv::testing::TempDir;
 using ::testing::HasSubstr;
 
-class Hostile : public ::testing::Test {
+class Hostile : public ArchivesTest {
 protected:
-    void SetUp() override
-    {
-        registerRuntimeClasses();
-        workspace::registerWorkspaceClasses();
-        binformats::registerBinformatsClasses();
-        registerArchivesClasses();
-    }
     LogCapture log; // keeps the trace quiet
 };
 

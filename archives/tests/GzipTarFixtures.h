@@ -4,13 +4,20 @@
 #pragma once
 
 #include "archives/ArchiveLog.h"
+#include "archives/ArchivesClasses.h"
+#include "archives/tests/StgTestFiles.h"
 
+#include "binformats/BinformatsClasses.h"
+#include "binformats/Crc32.h"
+#include "binformats/EncoderOutput.h"
 #include "binformats/ParserByteArray.h"
 #include "workspace/FileSetType.h"
 #include "workspace/RootFileSets.h"
+#include "workspace/WorkspaceClasses.h"
+
+#include "platform/runtime/RuntimeClasses.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstdint>
 #include <cstring>
@@ -19,19 +26,17 @@
 
 namespace olv::archives::testing {
 
-using Bytes = std::vector<std::uint8_t>;
-
-// Bytes that differ from one position to the next and from one seed to another.
-inline Bytes pattern(std::size_t n, unsigned seed = 1)
-{
-    Bytes out(n);
-    std::uint32_t x = seed * 2654435761u + 1;
-    for (auto& b : out) {
-        x = x * 1103515245u + 12345u;
-        b = static_cast<std::uint8_t>(x >> 16);
+// Every class the readers and writers create by name.
+class ArchivesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        registerRuntimeClasses();
+        workspace::registerWorkspaceClasses();
+        binformats::registerBinformatsClasses();
+        registerArchivesClasses();
     }
-    return out;
-}
+};
 
 inline Bytes bytesOf(const std::string& text)
 {
@@ -83,20 +88,15 @@ struct GzipOptions {
     }
 };
 
-// Raw deflate data of the bytes (RFC 1951), as zlib makes it.
-inline Bytes rawDeflate(const Bytes& data, int level = 6)
+// Raw deflate data of the bytes (RFC 1951), from the encoder its own tests check against zlib.
+inline Bytes rawDeflate(const Bytes& data)
 {
-    z_stream z{};
-    EXPECT_EQ(deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    Bytes out(deflateBound(&z, data.size()) + 16);
-    z.next_in = const_cast<std::uint8_t*>(data.data());
-    z.avail_in = static_cast<uInt>(data.size());
-    z.next_out = out.data();
-    z.avail_out = static_cast<uInt>(out.size());
-    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
+    auto sink = newByteArrayStream();
+    binformats::EncoderOutput encoder(sink.get(), 6);
+    encoder.beginRawDeflate(binformats::RawTrailer::None);
+    encoder.write(data.data(), 0, static_cast<int>(data.size()));
+    encoder.finish();
+    return sink->bytes();
 }
 
 inline Bytes gzipHeader(const GzipOptions& o)
@@ -122,7 +122,7 @@ inline Bytes gzipHeader(const GzipOptions& o)
             h.push_back(0);
         }
     if (o.headerCrc) {
-        const auto crc = static_cast<std::uint16_t>(crc32(0, h.data(), static_cast<uInt>(h.size())));
+        const auto crc = static_cast<std::uint16_t>(binformats::updateCrc32(0, h));
         h.push_back(static_cast<std::uint8_t>(crc));
         h.push_back(static_cast<std::uint8_t>(crc >> 8));
     }
@@ -137,7 +137,7 @@ inline Bytes gzipMember(const Bytes& data, const GzipOptions& o = {})
     member.insert(member.end(), deflated.begin(), deflated.end());
     const std::size_t at = member.size();
     member.resize(at + 8);
-    put32(member, at, static_cast<std::uint32_t>(crc32(0, data.data(), static_cast<uInt>(data.size()))));
+    put32(member, at, binformats::updateCrc32(0, data));
     put32(member, at + 4, static_cast<std::uint32_t>(data.size()));
     return member;
 }

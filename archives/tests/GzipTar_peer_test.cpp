@@ -1,6 +1,5 @@
 // GZIP and tar files checked against gzip, GNU tar and Python's gzip and tarfile: theirs read
 // by us, ours read by them.
-#include "archives/ArchivesClasses.h"
 #include "archives/GzipDecompress.h"
 #include "archives/GzipWriter.h"
 #include "archives/ObjectGzip.h"
@@ -8,15 +7,12 @@
 #include "archives/TarWriter.h"
 #include "archives/tests/GzipTarFixtures.h"
 
-#include "binformats/BinformatsClasses.h"
 #include "workspace/MemFileSet.h"
-#include "workspace/WorkspaceClasses.h"
 
 #include "testing/Peer.h"
 #include "testing/TempDir.h"
 
 #include "platform/runtime/FileBytes.h"
-#include "platform/runtime/RuntimeClasses.h"
 
 #include <gmock/gmock.h>
 #include <sys/stat.h>
@@ -35,16 +31,7 @@ namespace fs = std::filesystem;
 
 constexpr const char* kPython = "/usr/bin/python3";
 
-class PeerTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        registerRuntimeClasses();
-        workspace::registerWorkspaceClasses();
-        binformats::registerBinformatsClasses();
-        registerArchivesClasses();
-    }
-};
+using PeerTest = ArchivesTest;
 
 class GzipPeer : public PeerTest {};
 class TarPeer : public PeerTest {};

@@ -1,22 +1,19 @@
 // GZIP members read, shown, decompressed and written.
-#include "archives/ArchivesClasses.h"
 #include "archives/GzipDecompress.h"
 #include "archives/GzipWriter.h"
 #include "archives/ObjectGzip.h"
 #include "archives/tests/GzipTarFixtures.h"
 
-#include "binformats/BinformatsClasses.h"
 #include "workspace/MemFileSet.h"
-#include "workspace/WorkspaceClasses.h"
 
 #include "testing/TempDir.h"
 
 #include "platform/runtime/FileBytes.h"
 #include "platform/runtime/ObjectProperties.h"
-#include "platform/runtime/RuntimeClasses.h"
 
 #include <gmock/gmock.h>
 #include <sys/stat.h>
+#include <zlib.h>
 
 namespace olv::archives {
 namespace {
@@ -25,16 +22,7 @@ using namespace testing;
 using olv::testing::TempDir;
 using ::testing::HasSubstr;
 
-class GzipTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        registerRuntimeClasses();
-        workspace::registerWorkspaceClasses();
-        binformats::registerBinformatsClasses();
-        registerArchivesClasses();
-    }
-};
+using GzipTest = ArchivesTest;
 
 Bytes inflate(const Bytes& bytes, int limit = INT_MAX)
 {

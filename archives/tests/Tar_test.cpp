@@ -1,19 +1,15 @@
 // Tar archives walked, browsed as file sets, shown and written.
 #include "archives/ArchiveEntryName.h"
-#include "archives/ArchivesClasses.h"
 #include "archives/ObjectTar.h"
 #include "archives/TarWalker.h"
 #include "archives/TarWriter.h"
 #include "archives/tests/GzipTarFixtures.h"
 
-#include "binformats/BinformatsClasses.h"
 #include "workspace/MemFileSet.h"
-#include "workspace/WorkspaceClasses.h"
 
 #include "testing/TempDir.h"
 
 #include "platform/runtime/FileBytes.h"
-#include "platform/runtime/RuntimeClasses.h"
 
 #include <gmock/gmock.h>
 #include <sys/stat.h>
@@ -29,16 +25,7 @@ using workspace::FileSet;
 using workspace::MemDataFile;
 using workspace::RootMemFileSet;
 
-class TarTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        registerRuntimeClasses();
-        workspace::registerWorkspaceClasses();
-        binformats::registerBinformatsClasses();
-        registerArchivesClasses();
-    }
-};
+using TarTest = ArchivesTest;
 
 Ref<ObjectTar> parseTar(const Bytes& bytes, const String& name = "t.tar")
 {
@@ -51,8 +38,7 @@ std::string fileText(ObjectTar& tar, const String& path)
     DataFile* file = tar.getRootFileSet()->findDataFileByPath("/" + path);
     if (!file)
         return "(none)";
-    Ref<InputStream> in = file->openInputStream();
-    const Bytes bytes = in ? readAll(*in) : Bytes();
+    const Bytes bytes = readStream(file);
     return std::string(bytes.begin(), bytes.end());
 }
 

@@ -11,39 +11,34 @@ namespace olv::archives {
 
 namespace {
 
-// The name chosen in the save dialog, which proposes `proposed`; empty when cancelled.
-String chooseSaveName(const String& proposed)
+// Asks for the name to write the node to, proposing its path with the extension, and writes
+// it there; false when nothing was chosen.
+template <class Node, class Write>
+bool writeChosen(Node* node, const char* extension, Write write)
 {
+    if (!node)
+        return false;
     Ref<ui::FileDialog> dialog = queryInterface<ui::FileDialog>(globalRuntime().createObject("JFileDialog"));
     if (!dialog)
         throw IllegalStateException("no file dialog (class JFileDialog)");
     dialog->setMode(ui::FileDialog::SAVE);
-    dialog->setFile(proposed);
-    return dialog->show() ? dialog->getFile() : String();
+    dialog->setFile(node->getPath() + extension);
+    if (!dialog->show())
+        return false;
+    write(node, dialog->getFile());
+    return true;
 }
 
 } // namespace
 
 bool compressFile(workspace::DataFile* file)
 {
-    if (!file)
-        return false;
-    const String name = chooseSaveName(file->getPath() + ".gz");
-    if (name.isEmpty())
-        return false;
-    writeGzipFile(file, name);
-    return true;
+    return writeChosen(file, ".gz", writeGzipFile);
 }
 
 bool compressFileSet(workspace::FileSet* folder)
 {
-    if (!folder)
-        return false;
-    const String name = chooseSaveName(folder->getPath() + ".tar");
-    if (name.isEmpty())
-        return false;
-    writeTarFile(folder, name);
-    return true;
+    return writeChosen(folder, ".tar", writeTarFile);
 }
 
 } // namespace olv::archives
