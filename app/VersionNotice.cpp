@@ -8,8 +8,10 @@
 namespace olv::app {
 
 namespace {
-// A site that accepts the connection and never answers must not keep the thread for ever.
+// A site that accepts the connection and never answers, or answers a byte at a time, must not
+// keep the thread for ever; the notice needs no more than the status line.
 constexpr int kTimeoutSeconds = 20;
+constexpr int kDeadlineSeconds = 30;
 
 struct SocketLayerUser {
     SocketLayerUser() { net::acquireSocketLayer(); }
@@ -39,6 +41,7 @@ void VersionNotice::run()
     if (!client)
         return;
     client->setTimeout(kTimeoutSeconds);
+    client->setDeadline(kDeadlineSeconds);
     if (Ref<net::HTTPClientRequest> response = client->get(requestPath(m_programFile)))
         response->getStatusCode();
 }

@@ -16,6 +16,7 @@
 #include <array>
 #include <climits>
 #include <cstring>
+#include <string_view>
 
 namespace olv::archives {
 
@@ -548,6 +549,9 @@ void ObjectStg::open()
     m_fat->loadFatSectors(sectors);
     m_directory = make<StgDirectory>(m_fat);
     m_fat->buildChain(getHeaderInt(kDirStart), m_directory->units(), &sectors, "the directory");
+    if (m_directory->getLength() == 0)
+        throw EFormat(
+            String::format("header: the file has no directory (dir_start %d)", getHeaderInt(kDirStart)));
     if (getHeaderInt(kMiniFatStart) >= 0) {
         m_miniFat = make<StgMiniFat>(this, sectorSize, 1 << kMiniShift);
         m_fat->buildChain(getHeaderInt(kMiniFatStart), m_miniFat->getChain(), &sectors, "the mini FAT");
@@ -556,8 +560,6 @@ void ObjectStg::open()
 
     const int count = getEntryCount();
     m_streams.assign(static_cast<std::size_t>(count), nullptr);
-    if (count == 0)
-        return;
     if (!hasEntry(0) || getEntryType(0) != kTypeRoot)
         throw EFormat("directory entry 0 is not the root entry");
     m_streams[0] = makeStream(0, &sectors, nullptr);
@@ -646,8 +648,10 @@ void ObjectStg::createRoot()
 {
     if (m_miniFat)
         return;
-    const int entry = createEntry("Root Entry", -1);
-    writableBytesAt(m_directory->getEntry(entry), kEntrySize)[kType] = kTypeRoot;
+    if (!hasEntry(0)) {
+        const int entry = createEntry("Root Entry", -1);
+        writableBytesAt(m_directory->getEntry(entry), kEntrySize)[kType] = kTypeRoot;
+    }
     ensureMiniFat();
 }
 
@@ -767,8 +771,8 @@ Ref<ObjectStg> createStgFileOn(const String& name, Interface* file)
     constexpr int kNewFileSize = 2048;
     mapped->setSize(kNewFileSize);
     std::uint8_t* d = bytes->getMutableData();
-    // The header, FAT sector 0 and the directory sector of an empty file; the root entry and
-    // the mini FAT (sector 2) follow from createRoot.
+    // The header, FAT sector 0 and the directory sector with the root entry of an empty file;
+    // the mini FAT (sector 2) follows from createRoot.
     std::memset(d, 0, 3 * kHeaderSize);
     std::memcpy(d, kSignature, sizeof kSignature);
     storeLE16(d + kMinorVersion, 0x003E);
@@ -789,6 +793,16 @@ Ref<ObjectStg> createStgFileOn(const String& name, Interface* file)
     std::memset(fat, 0xFF, kHeaderSize);
     storeInt(fat, kFatSector);
     storeInt(fat + 4, kEndOfChain);
+    std::uint8_t* root = d + 2 * kHeaderSize;
+    const std::u16string_view rootName = u"Root Entry";
+    for (std::size_t i = 0; i < rootName.size(); ++i)
+        storeLE16(root + 2 * i, rootName[i]);
+    storeLE16(root + kNameLength, static_cast<std::uint16_t>(2 * rootName.size() + 2));
+    root[kType] = kTypeRoot;
+    root[kNodeColor] = kBlackNode;
+    for (const int link : {kLeftSibling, kRightSibling, kChild})
+        storeInt(root + link, kNoEntry);
+    storeInt(root + kSectorStart, kFree);
 
     ParserStg parser;
     parser.setSource(bytes.get());

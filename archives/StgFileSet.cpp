@@ -62,32 +62,56 @@ String workspaceNameOf(const String& entryName)
     return shown;
 }
 
+namespace {
+
+// Adds the child under its shown name, or, when a sibling has that name, under the first free
+// "name (2)", "name (3)" ...; answers the folder made for a storage.
+Ref<FileSet> addChild(FileSet& set, ObjectStg& stg, int child, const String& shown)
+{
+    const int type = stg.getEntryType(child);
+    if (type != stg::kTypeStorage && type != stg::kTypeStream && type != stg::kTypeProperty)
+        return nullptr;
+    for (int n = 1;; ++n) {
+        const String name = n == 1 ? shown : shown + String::format(" (%d)", n);
+        if (type == stg::kTypeStorage) {
+            auto sub = make<StgFileSet>(name, child);
+            if (set.addFileSet(sub) >= 0)
+                return sub;
+        } else if (set.addDataFile(make<StgDataFile>(name, child)) >= 0) {
+            return nullptr;
+        }
+    }
+}
+
+} // namespace
+
 void populateStgFileSet(FileSet* folder, ObjectStg& stg, int entry)
 {
     // Storages wait on a list rather than in recursion: a hostile file may nest them deeply.
     std::vector<std::pair<Ref<FileSet>, int>> pending{{Ref<FileSet>(folder), entry}};
     while (!pending.empty()) {
-        auto [set, storage] = pending.back();
+        const Ref<FileSet> set = pending.back().first;
+        const int storage = pending.back().second;
         pending.pop_back();
         if (stg.getEntryInt(storage, stg::kChild) < 1)
             continue;
+        // Names shown as they are stored go first, so that a cleaned-up name never takes the
+        // place of a real one.
+        std::vector<std::pair<int, String>> cleaned;
+        const auto add = [&](int child, const String& shown) {
+            if (Ref<FileSet> sub = addChild(*set, stg, child, shown))
+                pending.emplace_back(sub, child);
+        };
         for (int child : stg.flattenEntryTree(storage)) {
-            const String name = workspaceNameOf(stg.getEntryName(child));
-            switch (stg.getEntryType(child)) {
-            case stg::kTypeStorage: {
-                auto sub = make<StgFileSet>(name, child);
-                if (set->addFileSet(sub) >= 0)
-                    pending.emplace_back(sub, child);
-                break;
-            }
-            case stg::kTypeStream:
-            case stg::kTypeProperty:
-                set->addDataFile(make<StgDataFile>(name, child));
-                break;
-            default:
-                break;
-            }
+            const String stored = stg.getEntryName(child);
+            const String shown = workspaceNameOf(stored);
+            if (shown == stored)
+                add(child, shown);
+            else
+                cleaned.emplace_back(child, shown);
         }
+        for (const auto& [child, shown] : cleaned)
+            add(child, shown);
     }
 }
 

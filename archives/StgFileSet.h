@@ -56,7 +56,8 @@ private:
 
 // Fills a folder with the storages and streams below a storage entry, in name order. Names
 // that could leave their folder on disk ("..", separators, drives) are shown with a "_"; an
-// entry whose shown name a sibling already has is left out.
+// entry whose shown name a sibling already has is shown as "name (2)", "name (3)" ..., names
+// stored as they are shown keeping theirs.
 void populateStgFileSet(workspace::FileSet* folder, ObjectStg& stg, int entry);
 // The name under which the workspace shows an entry name.
 String workspaceNameOf(const String& entryName);

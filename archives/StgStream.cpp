@@ -31,7 +31,10 @@ std::uint32_t StgStream::getSize() const
 
 bool StgStream::isCompressed() const
 {
-    return static_cast<std::uint32_t>(stg().getEntryInt(m_entry, kUserFlags)) == kDeflatedFlag;
+    // Other writers keep data of their own in these bits; only a file marked compressed by
+    // this engine deflates its streams.
+    return static_cast<std::uint32_t>(stg().getEntryInt(m_entry, kUserFlags)) == kDeflatedFlag &&
+           stg().isCompressed();
 }
 
 void StgStream::grow(std::uint32_t end)

@@ -21,7 +21,7 @@ public:
     void setName(String name) { m_name = std::move(name); }
     // The entry's size field.
     std::uint32_t getSize() const;
-    // Whether the entry says its bytes are stored deflated (user_flags exactly 8).
+    // Whether the bytes are stored deflated: user_flags exactly 8 in a file marked compressed.
     bool isCompressed() const;
     // size = max(size, end).
     void grow(std::uint32_t end);

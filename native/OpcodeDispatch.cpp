@@ -36,7 +36,10 @@ const OpcodeDescriptor* OpcodeGroup::lookup(std::uint8_t modRM) const
         return entry.m_default ? entry.m_default : entry.m_registers;
     if (entry.m_forms[modRM & 7])
         return entry.m_forms[modRM & 7];
-    return entry.m_registers ? entry.m_registers : entry.m_default;
+    if (entry.m_registers)
+        return entry.m_registers;
+    // A register form is never named after a memory row of another instruction.
+    return entry.m_default && entry.m_default->hasRegisterForms() ? entry.m_default : nullptr;
 }
 
 namespace {

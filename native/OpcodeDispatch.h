@@ -14,7 +14,8 @@ namespace olv::native {
 // The rows of one reg value of a group: the default row (memory forms), the row of the
 // register forms (x87 rows whose operand is ST(i)), and rows of single register forms (a
 // whole ModR/M byte). A register form without its own row falls back to the register row,
-// then to the default; a memory form to the default, then to the register row.
+// then to the default when the default has register forms; a memory form to the default,
+// then to the register row.
 struct OpcodeRegisterForms {
     const OpcodeDescriptor* m_default = nullptr;
     const OpcodeDescriptor* m_registers = nullptr;

@@ -6,6 +6,8 @@
 
 #include "platform/runtime/ByteOrder.h"
 
+#include <array>
+
 namespace olv::native {
 
 namespace {
@@ -66,11 +68,63 @@ int X86Decoder::cutOff(std::size_t available)
     return finish(available);
 }
 
+namespace {
+
+// One-byte instructions of their own that a processor would take as prefixes.
+bool isPrefixInstruction(std::uint8_t b)
+{
+    return b == 0xF0 || b == 0xF2 || b == 0xF3 || b == 0x9B;
+}
+
+// Forms the processor refuses: register forms of memory-only instructions, and MOV C6 and
+// C7 with a reg field other than 0.
+bool refusesModRM(const OpcodeDescriptor& d, std::uint8_t modRM)
+{
+    if (modRM >= 0xC0 && !d.hasRegisterForms())
+        return true;
+    return d.m_map == map::kOneByte && (d.m_opcode & 0xFE) == 0xC6 && ((modRM >> 3) & 7) != 0;
+}
+
+// Opcodes after 0F that the table lacks but the processor reads a ModR/M byte for (the MMX,
+// SSE and hint-NOP forms), by bit.
+constexpr std::array<std::uint64_t, 4> kTwoByteModRM = [] {
+    std::array<std::uint64_t, 4> bits{};
+    const auto set = [&](int first, int last) {
+        for (int op = first; op <= last; ++op)
+            bits[static_cast<std::size_t>(op >> 6)] |= std::uint64_t{1} << (op & 63);
+    };
+    set(0x0D, 0x0D);
+    set(0x10, 0x1F);
+    set(0x28, 0x2F);
+    set(0x50, 0x76);
+    set(0x78, 0x7F);
+    set(0xAE, 0xAE);
+    set(0xB8, 0xB9);
+    set(0xC2, 0xC6);
+    set(0xD0, 0xFF);
+    return bits;
+}();
+
+bool twoByteTakesModRM(std::uint8_t op)
+{
+    return (kTwoByteModRM[op >> 6] >> (op & 63) & 1) != 0;
+}
+
+} // namespace
+
+int X86Decoder::repeatedPrefix(std::uint8_t first)
+{
+    // The instruction is the first byte alone; it is named by that byte.
+    m_opcode = first;
+    return finish(1);
+}
+
 int X86Decoder::decodeInstruction(const std::uint8_t* bytes, std::size_t available)
 {
     std::size_t pos = 0;
     bool operandPrefix = false;
     bool addressPrefix = false;
+    bool prefixInstruction = false;
     std::uint8_t b = 0;
     for (;;) {
         if (pos >= available)
@@ -80,12 +134,18 @@ int X86Decoder::decodeInstruction(const std::uint8_t* bytes, std::size_t availab
         if (b == 0x66 || b == 0x67) {
             bool& seen = b == 0x66 ? operandPrefix : addressPrefix;
             if (seen)
-                return finish(1);
+                return repeatedPrefix(bytes[0]);
             seen = true;
         } else if (const int segment = segmentOverride(b)) {
             if (m_mode & kSegmentMask)
-                return finish(1);
+                return repeatedPrefix(bytes[0]);
             m_mode = static_cast<std::uint8_t>(m_mode | segment);
+        } else if (pos > 1 && isPrefixInstruction(b)) {
+            // LOCK, REP and WAIT stand first as instructions of their own; met after prefixes
+            // they are passed over, so the prefixes stay with the instruction that follows.
+            if (prefixInstruction)
+                return repeatedPrefix(bytes[0]);
+            prefixInstruction = true;
         } else {
             break;
         }
@@ -117,13 +177,22 @@ int X86Decoder::decodeInstruction(const std::uint8_t* bytes, std::size_t availab
         m_mode ^= kAddress32;
 
     const OpcodeDescriptor* descriptor = slot->descriptor;
-    if (slot->group) {
+    if (slot->group || (descriptor && descriptor->hasModRM())) {
         if (pos >= available)
             return cutOff(available);
-        descriptor = slot->group->lookup(bytes[pos]);
+        const std::uint8_t modRM = bytes[pos];
+        if (slot->group)
+            descriptor = slot->group->lookup(modRM);
+        if (descriptor && refusesModRM(*descriptor, modRM))
+            descriptor = nullptr;
+        // An x87 escape is always followed by its ModR/M byte and address; an integer form
+        // without a row ends at its opcode, where the processor stops with an invalid opcode.
+        m_bareModRM = !descriptor && !m_twoByte && b >= 0xD8 && b <= 0xDF;
+    } else if (!descriptor && m_twoByte) {
+        m_bareModRM = twoByteTakesModRM(b);
     }
     m_descriptor = descriptor;
-    if (!descriptor)
+    if (!descriptor && !m_bareModRM)
         return finish(pos);
 
     int n = readModRM(bytes + pos, available - pos);
@@ -137,7 +206,21 @@ int X86Decoder::decodeInstruction(const std::uint8_t* bytes, std::size_t availab
     }
     if (n < 0)
         return cutOff(available);
+    // The whole instruction is read, as the processor reads it before it refuses the register.
+    if (m_descriptor && namesReservedRegister())
+        m_descriptor = nullptr;
     return finish(pos + static_cast<std::size_t>(n));
+}
+
+bool X86Decoder::namesReservedRegister() const
+{
+    // Reserved control, debug, test and segment register numbers have no name.
+    for (int row = 1; row <= getOperandCount(); ++row) {
+        const OperandKind* k = getOperandKind(getOperandKindCode(row));
+        if (k && k->special != SpecialRegister::None && getRegisterName(getOperandRegister(row)).isEmpty())
+            return true;
+    }
+    return false;
 }
 
 int X86Decoder::readModRM(const std::uint8_t* bytes, std::size_t available)
@@ -500,7 +583,7 @@ int X86Decoder::getConditionCode() const
 
 bool X86Decoder::isUnlikelyEncoding() const
 {
-    if (!hasMemoryOperand())
+    if (!m_descriptor || !hasMemoryOperand())
         return false;
     const int mod = getMod();
     const int rm = getRm();

@@ -4,7 +4,8 @@
 //
 // The decoder reads only inside the bytes it is given: an instruction cut off by their end
 // is reported as truncated, with the remaining bytes as its length. LOCK, REP/REPNE and WAIT
-// are one-byte instructions of their own here, not prefixes.
+// are one-byte instructions of their own here, not prefixes, unless other prefixes come before
+// them: then they are passed over and those prefixes apply to the instruction after them.
 #pragma once
 
 #include "native/X86OpcodeTable.h"
@@ -25,10 +26,12 @@ public:
 
     // Clears the state for the next instruction (32-bit operands, addresses and code).
     void reset();
-    // Decodes the instruction at the start of `bytes` and answers its length: the bytes read
-    // for an opcode the table lacks (1 after a repeated prefix), and all `available` bytes
-    // when the instruction does not fit in them (isTruncated). Zero only when nothing is
-    // available.
+    // Decodes the instruction at the start of `bytes` and answers its length. A form the table
+    // lacks or the processor refuses is unknown (no descriptor): after an x87 escape and for
+    // the MMX and SSE opcodes after 0F it spans its ModR/M byte and address, after a reserved
+    // special register the whole instruction, otherwise the bytes up to its opcode (1 after a
+    // repeated prefix). All `available` bytes when the instruction does not fit in them
+    // (isTruncated). Zero only when nothing is available.
     int decodeInstruction(const std::uint8_t* bytes, std::size_t available);
     int decodeInstruction(std::span<const std::uint8_t> bytes)
     {
@@ -84,7 +87,8 @@ public:
     bool hasAddressSizePrefix() const { return ((m_mode >> 4) & 1) != ((m_mode >> 5) & 1); }
     bool isOperandSize16() const { return (m_mode & kOperand32) == 0; }
     bool isAddressSize16() const { return (m_mode & kAddress32) == 0; }
-    bool hasModRM() const { return m_descriptor && m_descriptor->hasModRM(); }
+    // Also true for an unknown form whose opcode map implies a ModR/M byte.
+    bool hasModRM() const { return (m_descriptor && m_descriptor->hasModRM()) || m_bareModRM; }
     // The ModR/M fields. Moves to and from control, debug and test registers always name a
     // register in rm, whatever the mod bits say, so their mod reads as 3.
     int getMod() const;
@@ -92,7 +96,9 @@ public:
     int getRm() const { return m_modRM & 7; }
 
     const OpcodeDescriptor* m_descriptor = nullptr;
-    std::uint8_t m_opcode = 0; // the last opcode byte read (a prefix, the opcode, or the byte after 0F)
+    // The last opcode byte read (a prefix, the opcode, or the byte after 0F); after a repeated
+    // prefix, the first byte, which the one-byte unknown instruction stands on.
+    std::uint8_t m_opcode = 0;
     std::uint8_t m_modRM = 0;
     std::uint8_t m_sib = 0;
     std::uint8_t m_mode = kOperand32 | kAddress32 | kCode32;
@@ -103,6 +109,8 @@ public:
 private:
     int finish(std::size_t length);
     int cutOff(std::size_t available);
+    int repeatedPrefix(std::uint8_t first);
+    bool namesReservedRegister() const;
     bool movesSpecialRegister() const;
     bool isMmx() const;
     bool isRmKind(std::uint8_t code) const;
@@ -112,6 +120,7 @@ private:
     std::uint8_t m_length = 0;
     bool m_twoByte = false;
     bool m_truncated = false;
+    bool m_bareModRM = false;
 };
 
 } // namespace olv::native

@@ -619,7 +619,8 @@ constexpr const char* kX87Mnemonics[kX87MnemonicCount] = {
     "FXCH",    "FXTRACT", "FYL2X",  "FYL2XP1",
 };
 
-template <std::size_t N> const String& mnemonicString(const char* const (&names)[N], int index)
+template <std::size_t N>
+const String& mnemonicString(const char* const (&names)[N], int index)
 {
     static const std::array<String, N + 1> strings = [&names] {
         std::array<String, N + 1> a;
@@ -665,6 +666,26 @@ int OpcodeDescriptor::getOperandCount() const
     while (n < 3 && m_operands[n] != 0)
         ++n;
     return n;
+}
+
+bool OpcodeDescriptor::hasRegisterForms() const
+{
+    if (isX87()) {
+        // Rows of ST(i) or of one register form are register rows. For a memory row, the reg
+        // values (bits, per escape D8 to DF) whose register forms are the same instruction with
+        // the same operands: all of D8, FLD under D9, FADD and FMUL under DC, FST and FSTP
+        // under DD. The others are instructions of their own or reserved.
+        static constexpr std::uint8_t kSameInstruction[8] = {0xFF, 0x01, 0x00, 0x00, 0x03, 0x0C, 0x00, 0x00};
+        if (m_modRM >= 0xC0 || m_operands[0] == kSTi || m_operands[1] == kSTi || m_operands[2] == kSTi)
+            return true;
+        return m_opcode >= 0xD8 && (kSameInstruction[m_opcode - 0xD8] >> ((m_modRM >> 3) & 7) & 1) != 0;
+    }
+    for (const std::uint8_t operand : m_operands)
+        if (operand == kMemFar)
+            return false;
+    if (m_map == map::kOneByte)
+        return m_opcode != 0x8D && m_opcode != 0x62;      // LEA, BOUND
+    return !(m_map == map::kTwoByte && m_opcode == 0xC7); // CMPXCHG8B
 }
 
 const String& OpcodeDescriptor::getMnemonic() const

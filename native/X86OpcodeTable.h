@@ -99,6 +99,10 @@ struct OpcodeDescriptor {
     bool hasModRM() const { return (m_flags & flag::kModRMMask) != 0; }
     bool isGroup() const { return (m_flags & flag::kGroup) != 0; }
     int getOperandCount() const;
+    // False when a ModR/M byte of mod 3 is not a form of this row's instruction: memory-only
+    // operands (far pointers, descriptor tables, LEA, BOUND, CMPXCHG8B), and x87 memory rows
+    // whose register forms are other instructions (FCMOVcc under DA and DB, for one).
+    bool hasRegisterForms() const;
     ClassHelper* getClassRecord() const { return &m_class(); }
     // The mnemonic from the list the map selects; empty for an index outside it.
     const String& getMnemonic() const;

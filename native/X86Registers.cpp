@@ -7,13 +7,13 @@ namespace olv::native {
 
 namespace {
 
-// Names by register id; ids 30, 31, 40-45, 52, 53 and 60-63 have none.
+// Names by register id; ids 30, 31, 40-45, 52, 53 and 61-63 (reserved numbers) have none.
 constexpr std::array<const char*, reg::kCount> kNamesById = {
-    "AL", "CL",  "DL",  "BL",  "AH",  "CH",  "DH",  "BH",  "AX",  "CX",  "DX",  "BX",  "SP",  "BP",  "SI",
-    "DI", "EAX", "ECX", "EDX", "EBX", "ESP", "EBP", "ESI", "EDI", "ES",  "CS",  "SS",  "DS",  "FS",  "GS",
-    "",   "",    "ST0", "ST1", "ST2", "ST3", "ST4", "ST5", "ST6", "ST7", "",    "",    "",    "",    "",
-    "",   "TR6", "TR7", "DR0", "DR1", "DR2", "DR3", "",    "",    "DR6", "DR7", "CR0", "CR1", "CR2", "CR3",
-    "",   "",    "",    "",    "MM0", "MM1", "MM2", "MM3", "MM4", "MM5", "MM6", "MM7"};
+    "AL",  "CL",  "DL",  "BL",  "AH",  "CH",  "DH",  "BH",  "AX",  "CX",  "DX",  "BX",  "SP",  "BP",  "SI",
+    "DI",  "EAX", "ECX", "EDX", "EBX", "ESP", "EBP", "ESI", "EDI", "ES",  "CS",  "SS",  "DS",  "FS",  "GS",
+    "",    "",    "ST0", "ST1", "ST2", "ST3", "ST4", "ST5", "ST6", "ST7", "",    "",    "",    "",    "",
+    "",    "TR6", "TR7", "DR0", "DR1", "DR2", "DR3", "",    "",    "DR6", "DR7", "CR0", "CR1", "CR2", "CR3",
+    "CR4", "",    "",    "",    "MM0", "MM1", "MM2", "MM3", "MM4", "MM5", "MM6", "MM7"};
 
 constexpr std::array<int, kFixedRegisterCount> kFixedIds = [] {
     std::array<int, kFixedRegisterCount> ids{};

@@ -69,6 +69,8 @@ std::int64_t now()
 
 void CookieStore::add(const String& setCookie, const URL& requestUrl)
 {
+    if (setCookie.length() > kMaxCookieBytes)
+        return;
     const std::vector<String> pieces = splitPieces(setCookie);
     if (pieces.empty())
         return;
@@ -139,7 +141,27 @@ void CookieStore::add(const String& setCookie, const URL& requestUrl)
         else
             *same = std::move(cookie);
     } else if (!expired) {
+        const String added = cookie.domain;
         m_cookies.push_back(std::move(cookie));
+        dropOldestBeyondLimits(added);
+    }
+}
+
+void CookieStore::dropOldestBeyondLimits(const String& domain)
+{
+    // The store keeps cookies in the order they were made, so the oldest come first.
+    const auto inDomain = [&](const Cookie& c) {
+        return c.domain == domain;
+    };
+    if (std::count_if(m_cookies.begin(), m_cookies.end(), inDomain) > kMaxCookiesPerDomain) {
+        dropExpired();
+        if (std::count_if(m_cookies.begin(), m_cookies.end(), inDomain) > kMaxCookiesPerDomain)
+            m_cookies.erase(std::find_if(m_cookies.begin(), m_cookies.end(), inDomain));
+    }
+    if (static_cast<int>(m_cookies.size()) > kMaxCookies) {
+        dropExpired();
+        if (static_cast<int>(m_cookies.size()) > kMaxCookies)
+            m_cookies.erase(m_cookies.begin());
     }
 }
 
@@ -162,7 +184,9 @@ String CookieStore::cookieLine(const URL& requestUrl)
             continue;
         if (!pathMatches(path, c.path))
             continue;
-        line.append(c.name).append('=').append(c.value).append(';');
+        if (line.length() > 0)
+            line.append("; ");
+        line.append(c.name).append('=').append(c.value);
     }
     if (line.length() == 0)
         return String();

@@ -23,14 +23,20 @@ struct Cookie {
     bool hostOnly = true;
 };
 
+// The jar holds at least what RFC 6265 section 6.1 asks of it; beyond these bounds the
+// oldest cookies go, and a longer "Set-Cookie" value is dropped.
+inline constexpr int kMaxCookiesPerDomain = 50;
+inline constexpr int kMaxCookies = 3000;
+inline constexpr int kMaxCookieBytes = 4096;
+
 class CookieStore {
 public:
     // Reads one "Set-Cookie" value that came in the reply to a request for the URL. A cookie
     // for a domain that the URL's host does not belong to is dropped, and so is an attribute
     // that cannot be read (an expiry that is not a date). An expiry in the past removes the
-    // cookie.
+    // cookie. A cookie that replaces one of the same name, domain and path keeps its age.
     void add(const String& setCookie, const URL& requestUrl);
-    // "Cookie:a=1;b=2;" and CR LF for the cookies that go with a request for the URL, or
+    // "Cookie:a=1; b=2" and CR LF for the cookies that go with a request for the URL, or
     // empty when none does.
     String cookieLine(const URL& requestUrl);
 
@@ -39,6 +45,7 @@ public:
 
 private:
     void dropExpired();
+    void dropOldestBeyondLimits(const String& domain);
     std::vector<Cookie> m_cookies;
 };
 

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <exception>
 
 namespace olv::net {
 
@@ -209,6 +208,10 @@ Ref<HTTPClientRequest> HTTPClientImpl::send(Method method, const String& path, H
                 String::format("POST body of %d bytes without data", body->length));
     }
     finishPreviousExchange();
+    const int seconds = m_nDeadline > 0 ? m_nDeadline : kDeadlineFactor * m_nTimeout;
+    m_deadline.reset();
+    if (seconds > 0)
+        m_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     Ref<URL> url = requestURL(path);
     try {
         HTTPStatus status;
@@ -220,8 +223,7 @@ Ref<HTTPClientRequest> HTTPClientImpl::send(Method method, const String& path, H
             auto headers = make<HTTPHeaders>();
             if (!headers->read(m_input.get(), kMaxHeaderBlockBytes))
                 throw HTTPClientIncompleteRead("connection closed inside the header block");
-            if (method != Method::Post)
-                storeCookies(*headers, *url);
+            storeCookies(*headers, *url);
             const String location = headers->getHeader("location");
             closeConnection();
             if (location.isEmpty())
@@ -244,7 +246,7 @@ Ref<HTTPClientRequest> HTTPClientImpl::send(Method method, const String& path, H
         auto response = make<HTTPClientRequestImpl>(url, status.version, status.code, status.reason, m_input,
                                                     bodyAllowed);
         m_lastResponse = response;
-        if (method != Method::Post && response->getHeaders())
+        if (response->getHeaders())
             storeCookies(*response->getHeaders(), *url);
         return response;
     } catch (...) {
@@ -270,13 +272,12 @@ void HTTPClientImpl::finishPreviousExchange()
 bool HTTPClientImpl::attempt(Method method, const URL& url, HeaderLines extra, const Body* body,
                              HTTPStatus& status)
 {
-    // GET and HEAD are safe to repeat (RFC 9110 section 9.2.2); a POST is sent once.
-    const int attempts = method == Method::Post ? 1 : 2;
-    std::exception_ptr failure;
-    for (int i = 0; i < attempts; ++i) {
+    for (int i = 0;; ++i) {
         status = HTTPStatus();
+        bool reused = false;
+        bool started = false;
         try {
-            writeHead(method, url, extra, method != Method::Post);
+            writeHead(method, url, extra, method != Method::Post, reused);
             if (method == Method::Post)
                 writeBody(*body);
             if (!m_bKeepAlive) {
@@ -285,18 +286,9 @@ bool HTTPClientImpl::attempt(Method method, const URL& url, HeaderLines extra, c
             }
             if (!m_input)
                 m_input = make<BufferedInputStream>(m_socket->getInputStream(), kInputBufferSize);
-            bool read = readStatus(status);
-            for (int interim = 0; read && status.code < 200; ++interim) {
-                if (interim == kMaxInterimReplies)
-                    throw HTTPClientBadServer("too many interim replies");
-                HTTPHeaders headers;
-                read = headers.read(m_input.get(), kMaxHeaderBlockBytes) && readStatus(status);
-            }
-            if (read)
+            if (readFinalStatus(status, started))
                 return true;
-            failure =
-                std::make_exception_ptr(HTTPClientIncompleteRead("connection closed before the status line"));
-            closeConnection();
+            throw HTTPClientIncompleteRead("connection closed before the status line");
         } catch (const ConnectException&) {
             closeConnection();
             if (method == Method::Post)
@@ -306,28 +298,48 @@ bool HTTPClientImpl::attempt(Method method, const URL& url, HeaderLines extra, c
             closeConnection();
             throw;
         } catch (const Throwable&) {
-            failure = std::current_exception();
+            // Only a kept connection that the server closed between requests earns a second
+            // try; a reply that began or a time-out is the server's answer. POST goes once.
+            const bool closedWhileKept = reused && !started && !(m_socket && m_socket->hasTimedOut());
             closeConnection();
+            if (i > 0 || method == Method::Post || !closedWhileKept)
+                throw;
         }
     }
-    std::rethrow_exception(failure);
 }
 
-void HTTPClientImpl::openConnection(const URL& url)
+bool HTTPClientImpl::readFinalStatus(HTTPStatus& status, bool& started)
+{
+    bool read = readStatus(status, started);
+    for (int interim = 0; read && status.code < 200; ++interim) {
+        if (interim == kMaxInterimReplies)
+            throw HTTPClientBadServer("too many interim replies");
+        HTTPHeaders headers;
+        if (!headers.read(m_input.get(), kMaxHeaderBlockBytes))
+            throw HTTPClientIncompleteRead("connection closed inside the header block");
+        read = readStatus(status, started);
+    }
+    return read;
+}
+
+bool HTTPClientImpl::openConnection(const URL& url)
 {
     const URL& peer = m_proxy ? *m_proxy : url;
     const String where = peer.getHost().toLowerCase() + ":" + String::valueOf(peer.getPort());
     if (m_socket && (!m_socket->isConnected() || where != m_strConnectedTo))
         closeConnection();
-    if (m_socket)
-        return;
-    m_socket = make<Socket>(peer.getHost(), peer.getPort(), -1);
-    m_strConnectedTo = where;
-    if (m_nTimeout != 0)
-        m_socket->setSoTimeout(m_nTimeout * 1000);
+    const bool reused = m_socket != nullptr;
+    if (!reused) {
+        m_socket = make<Socket>(peer.getHost(), peer.getPort(), -1);
+        m_strConnectedTo = where;
+        if (m_nTimeout != 0)
+            m_socket->setSoTimeout(m_nTimeout * 1000);
+    }
+    m_socket->setDeadline(m_deadline);
+    return reused;
 }
 
-void HTTPClientImpl::writeHead(Method method, const URL& url, HeaderLines extra, bool finish)
+void HTTPClientImpl::writeHead(Method method, const URL& url, HeaderLines extra, bool finish, bool& reused)
 {
     String target = m_proxy ? url.toString() : fileWithRef(url);
     if (target.isEmpty())
@@ -344,7 +356,7 @@ void HTTPClientImpl::writeHead(Method method, const URL& url, HeaderLines extra,
     }
     checkHeadText(hostLine.substring(0, hostLine.length() - 2), false, "host");
 
-    openConnection(url);
+    reused = openConnection(url);
     if (!m_output)
         m_output = make<BufferedOutputStream>(m_socket->getOutputStream(), kOutputBufferSize);
 
@@ -379,13 +391,14 @@ void HTTPClientImpl::writeBody(const Body& body)
     m_output->flush();
 }
 
-bool HTTPClientImpl::readStatus(HTTPStatus& status)
+bool HTTPClientImpl::readStatus(HTTPStatus& status, bool& started)
 {
     std::string line;
     for (;;) {
         const int c = m_input->read();
         if (c < 0)
             return false;
+        started = true;
         if (c == '\r')
             continue;
         if (c == '\n')
@@ -404,9 +417,9 @@ bool HTTPClientImpl::readStatus(HTTPStatus& status)
     const int end1 = text.indexOfAny(" \t");
     const String protocol = end1 < 0 ? text : text.substring(0, end1);
     const String version = protocol.length() > 5 ? protocol.substring(5) : String();
-    const bool versionOk = protocol.length() > 5 && protocol[4] == '/' && version.length() == 3 &&
-                           std::isdigit(static_cast<unsigned char>(version[0])) && version[1] == '.' &&
-                           std::isdigit(static_cast<unsigned char>(version[2])) && version[0] != '0';
+    // This client speaks HTTP/1.x; a reply in any other version cannot be framed by its rules.
+    const bool versionOk =
+        protocol.length() > 5 && protocol[4] == '/' && (version == "1.0" || version == "1.1");
     if (!versionOk || end1 < 0)
         throw HTTPClientBadServer("malformed status line: " + text.substring(0, std::min(text.length(), 80)));
     int start2 = end1;

@@ -9,6 +9,9 @@
 
 #include "platform/runtime/BufferedStreams.h"
 
+#include <chrono>
+#include <optional>
+
 namespace olv::net {
 
 // Extra header lines: an array of C strings ended by a null entry or an empty string; a null
@@ -37,7 +40,13 @@ public:
     virtual void setTimeout(int seconds) = 0;
     virtual void setFollowRedirects(bool follow) = 0;
     virtual Ref<InputStream> getInputStream() = 0;
+    // The longest a whole exchange may take, from sending the request to the end of the
+    // reply's body, after which it fails with the time-out error; 0 (the default) allows
+    // kDeadlineFactor times the time-out.
+    virtual void setDeadline(int seconds) = 0;
 };
+
+inline constexpr int kDeadlineFactor = 3;
 
 // A client for the address (an http URL) through the proxy address (empty: none). Throws
 // the URL parser's failures and Throwable "Not an HTTP URL".
@@ -73,6 +82,7 @@ public:
     void setTimeout(int seconds) override;
     void setFollowRedirects(bool follow) override { m_bFollowRedirects = follow; }
     Ref<InputStream> getInputStream() override { return m_input; }
+    void setDeadline(int seconds) override { m_nDeadline = seconds; }
 
     const CookieStore& getCookies() const { return m_cookies; }
 
@@ -88,13 +98,19 @@ private:
     String pathOf(const URL* url) const;
     Ref<URL> requestURL(const String& path) const;
     void finishPreviousExchange();
-    // Sends the request and reads a status line, once more for a request that is safe to
-    // repeat; false when a POST finds the connection refused.
+    // Sends the request and reads its final status line; false when a POST finds the
+    // connection refused. A GET or HEAD goes once more only when a kept connection ended
+    // before any byte of the reply: the server closed it between requests.
     bool attempt(Method method, const URL& url, HeaderLines extra, const Body* body, HTTPStatus& status);
-    void openConnection(const URL& url);
-    void writeHead(Method method, const URL& url, HeaderLines extra, bool finish);
+    // Skips interim replies; false when the connection ended before a status line. Sets
+    // started once a byte of the reply has come.
+    bool readFinalStatus(HTTPStatus& status, bool& started);
+    // True when the kept connection serves the request, false for a new one.
+    bool openConnection(const URL& url);
+    // Sets reused as soon as the connection is known, before a write can fail.
+    void writeHead(Method method, const URL& url, HeaderLines extra, bool finish, bool& reused);
     void writeBody(const Body& body);
-    bool readStatus(HTTPStatus& status);
+    bool readStatus(HTTPStatus& status, bool& started);
     void storeCookies(const HTTPHeaders& headers, const URL& url);
     bool isServer(const URL& url) const;
     void closeConnection();
@@ -109,6 +125,8 @@ private:
     String m_strHostLine;
     bool m_bKeepAlive = true;
     int m_nTimeout = 30;
+    int m_nDeadline = 0;
+    std::optional<std::chrono::steady_clock::time_point> m_deadline;
     bool m_bFollowRedirects = true;
     String m_strCredentials;
     // Where the open connection goes, as "host:port" in lower case.

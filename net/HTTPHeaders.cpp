@@ -1,10 +1,12 @@
 #include "HTTPHeaders.h"
 
 #include "HTTPDate.h"
+#include "HTTPExceptions.h"
 
 #include "platform/runtime/ObjectProps.h"
 #include "platform/runtime/Values.h"
 
+#include <algorithm>
 #include <climits>
 
 namespace olv::net {
@@ -56,6 +58,28 @@ int parseContentLength(const String& value)
     return static_cast<int>(n);
 }
 
+// A list of lengths (RFC 9110 section 8.6) names one length when all its values agree.
+int parseContentLengths(const String& value)
+{
+    int length = -1;
+    for (int start = 0;;) {
+        const int comma = value.indexOf(',', start);
+        const int n = parseContentLength(comma < 0 ? value.substring(start) : value.substring(start, comma));
+        if (length >= 0 && n != length)
+            throw HTTPClientBadServer("differing Content-Length values: " + value);
+        length = n;
+        if (comma < 0)
+            return length;
+        start = comma + 1;
+    }
+}
+
+String excerpt(const StringBuffer& line)
+{
+    const String text = line.toString();
+    return text.substring(0, std::min(text.length(), 80));
+}
+
 } // namespace
 
 void HTTPHeaders::reset()
@@ -82,9 +106,17 @@ bool HTTPHeaders::read(InputStream* in, int limit)
     if (!in)
         throw NullPointerException();
     reset();
-    int current = -1;
+    // A header is interpreted once its last folded line is in, so that a fold cannot
+    // change a value after the framing was taken from it.
+    int open = -1;
+    const auto interpretOpen = [&] {
+        if (open >= 0 && open < getCount())
+            interpret(m_pairs[static_cast<std::size_t>(open)]);
+        open = -1;
+    };
     bool inName = true;
     bool continuation = false;
+    bool opened = false;
     StringBuffer& buffer = m_lineBuffer;
     int pairsBeforeLine = 0;
     for (int c; (c = in->read()) >= 0;) {
@@ -93,24 +125,26 @@ bool HTTPHeaders::read(InputStream* in, int limit)
         if (limit > 0 && --limit == 0)
             throw Throwable("Maximum request length exceeded");
         if (c == '\n') {
-            if (inName && buffer.length() == 0)
+            if (inName && buffer.length() == 0) {
+                interpretOpen();
                 return true;
-            if (current >= 0) {
-                Pair& pair = m_pairs[static_cast<std::size_t>(current)];
-                if (continuation) {
-                    pair.value += buffer.toString();
-                } else {
-                    pair.value = buffer.toString();
-                    interpret(pair);
-                }
             }
+            // A line without a colon would otherwise pass for the value of the header before it.
+            if (inName)
+                throw HTTPClientBadServer("header line without a colon: " + excerpt(buffer));
+            if (continuation)
+                m_pairs.back().value += buffer.toString();
+            else if (opened)
+                m_pairs.back().value = buffer.toString();
+            // Otherwise a line that starts with white space before any header: dropped.
             buffer.setLength(0);
             inName = true;
-            continuation = false;
+            continuation = opened = false;
             pairsBeforeLine = getCount();
         } else if (c == '\r') {
         } else if (c == ' ' || c == '\t') {
             if (inName && buffer.length() == 0) {
+                // Obsolete line folding: the line continues the value of the header before it.
                 continuation = getCount() > 0;
                 inName = false;
                 buffer.append(' ');
@@ -118,10 +152,12 @@ bool HTTPHeaders::read(InputStream* in, int limit)
                 buffer.append(static_cast<char>(c));
             }
         } else if (c == ':' && inName) {
-            if (buffer.length() > 0) {
-                current = addPair(buffer.toString());
-                buffer.setLength(0);
-            }
+            if (buffer.length() == 0)
+                throw HTTPClientBadServer("header line without a name");
+            interpretOpen();
+            open = addPair(buffer.toString());
+            opened = true;
+            buffer.setLength(0);
             inName = false;
         } else {
             buffer.append(static_cast<char>(c));
@@ -129,6 +165,7 @@ bool HTTPHeaders::read(InputStream* in, int limit)
     }
     // A line cut short by the end of the stream is dropped, with the pair its colon began.
     m_pairs.resize(static_cast<std::size_t>(pairsBeforeLine));
+    interpretOpen();
     return false;
 }
 
@@ -137,9 +174,13 @@ void HTTPHeaders::interpret(const Pair& pair)
     const String& name = pair.name;
     if (name.equalsIgnoreCase("content-type"))
         m_strContentType = pair.value;
-    else if (name.equalsIgnoreCase("content-length"))
-        m_nContentLength = parseContentLength(pair.value);
-    else if (name.equalsIgnoreCase("date"))
+    else if (name.equalsIgnoreCase("content-length")) {
+        const int length = parseContentLengths(pair.value);
+        if (m_nContentLength >= 0 && length != m_nContentLength)
+            throw HTTPClientBadServer(
+                String::format("differing Content-Length values: %d and %d", m_nContentLength, length));
+        m_nContentLength = length;
+    } else if (name.equalsIgnoreCase("date"))
         m_bDateSeen = true;
     else if (name.equalsIgnoreCase("connection"))
         m_bConnectionClose = listHas(pair.value, "close");

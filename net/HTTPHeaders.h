@@ -60,7 +60,9 @@ public:
     // Reads one header block, up to and including its empty line. A limit above 0 bounds the
     // bytes of the block (Throwable "Maximum request length exceeded"); the number of lines is
     // always bounded. Answers false when the stream ended before the empty line (the complete
-    // lines read stay). Throws NullPointerException without a stream.
+    // lines read stay). Throws NullPointerException without a stream, and HTTPClientBadServer
+    // for a line without a colon or a name and for Content-Length values that differ; a line
+    // that starts with white space continues the value before it.
     bool read(InputStream* in, int limit);
 
     String getHeader(const String& name) const override;

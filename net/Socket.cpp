@@ -3,7 +3,9 @@
 #include "SocketErrors.h"
 #include "SocketExceptions.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -140,6 +142,36 @@ void Socket::setSoTimeout(int milliseconds)
         throw SocketException(socketErrorText());
     if (::setsockopt(m_handle, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv) != 0)
         throw SocketException(socketErrorText());
+    m_nTimeout = milliseconds;
+}
+
+void Socket::awaitDeadline(short events, const char* operation)
+{
+    if (!m_deadline)
+        return;
+    using namespace std::chrono;
+    for (;;) {
+        const auto left = duration_cast<milliseconds>(*m_deadline - steady_clock::now()).count();
+        if (left <= 0)
+            fail(operation, WSAETIMEDOUT);
+        // The time-out of a single transfer still holds when it ends first.
+        const auto wait = m_nTimeout > 0 ? std::min<long long>(left, m_nTimeout) : left;
+        pollfd p{m_handle, events, 0};
+        const int rc = ::poll(&p, 1, static_cast<int>(std::min<long long>(wait, INT_MAX)));
+        if (rc == 0)
+            fail(operation, WSAETIMEDOUT);
+        // Readiness and errors alike go on to the transfer, which reports them.
+        if (rc > 0 || errno != EINTR)
+            return;
+    }
+}
+
+void Socket::fail(const char* operation, int code)
+{
+    m_bTimedOut = code == WSAETIMEDOUT;
+    m_bEndOfStream = true;
+    closeSocketHandle(std::exchange(m_handle, -1));
+    throw SocketException(socketErrorMessage(operation, code));
 }
 
 int Socket::read(void* buffer, int length)
@@ -150,6 +182,7 @@ int Socket::read(void* buffer, int length)
         return -1;
     if (length <= 0)
         return 0;
+    awaitDeadline(POLLIN, "Socket read error");
     const ssize_t n = ::recv(m_handle, buffer, static_cast<std::size_t>(length), 0);
     if (n > 0)
         return static_cast<int>(n);
@@ -159,10 +192,7 @@ int Socket::read(void* buffer, int length)
     }
     if (errno == EINTR)
         return 0;
-    const int code = transferError();
-    m_bEndOfStream = true;
-    closeSocketHandle(std::exchange(m_handle, -1));
-    throw SocketException(socketErrorMessage("Socket read error", code));
+    fail("Socket read error", transferError());
 }
 
 int Socket::write(const void* buffer, int length)
@@ -174,6 +204,7 @@ int Socket::write(const void* buffer, int length)
     const auto* p = static_cast<const std::uint8_t*>(buffer);
     int total = 0;
     while (total < length) {
+        awaitDeadline(POLLOUT, "Socket write error");
         // MSG_NOSIGNAL: a peer that has gone is an error to report, not a signal that ends the program.
         const ssize_t n = ::send(m_handle, p + total, static_cast<std::size_t>(length - total), MSG_NOSIGNAL);
         if (n == 0)
@@ -181,9 +212,7 @@ int Socket::write(const void* buffer, int length)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            const int code = transferError();
-            closeSocketHandle(std::exchange(m_handle, -1));
-            throw SocketException(socketErrorMessage("Socket write error", code));
+            fail("Socket write error", transferError());
         }
         total += static_cast<int>(n);
     }

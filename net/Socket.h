@@ -6,6 +6,9 @@
 
 #include "platform/runtime/Streams.h"
 
+#include <chrono>
+#include <optional>
+
 namespace olv::net {
 
 class Socket : public Extends<Socket, ObjectRefCount> {
@@ -27,6 +30,11 @@ public:
     virtual int getSoTimeout();
     // Sets the receive and send time-outs in milliseconds (0: none).
     virtual void setSoTimeout(int milliseconds);
+    // A moment after which every read and write fails with the time-out error, however
+    // steadily bytes trickle in; none lifts it.
+    void setDeadline(std::optional<std::chrono::steady_clock::time_point> deadline) { m_deadline = deadline; }
+    // True once a read or write ran into its time-out or the deadline.
+    bool hasTimedOut() const { return m_bTimedOut; }
     // Bytes read (1 or more), 0 when interrupted or asked for none, -1 at the end of the stream.
     // A failure closes the socket and raises SocketException "Socket read error ...".
     virtual int read(void* buffer, int length);
@@ -51,6 +59,10 @@ public:
 
 private:
     void connect(const InetAddress& address, int port, int localPort);
+    // Waits until the handle is ready for the events, or raises the time-out error as the
+    // operation named when the deadline comes first.
+    void awaitDeadline(short events, const char* operation);
+    [[noreturn]] void fail(const char* operation, int code);
 
     int m_handle = -1;
     Ref<InetAddress> m_remoteAddress;
@@ -58,6 +70,9 @@ private:
     int m_nRemotePort = 0;
     int m_nLocalPort = 0;
     bool m_bEndOfStream = false;
+    bool m_bTimedOut = false;
+    int m_nTimeout = 0;
+    std::optional<std::chrono::steady_clock::time_point> m_deadline;
 };
 
 // Owns a listening handle; this program never binds, listens or accepts through it.

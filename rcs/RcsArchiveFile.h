@@ -1,6 +1,7 @@
 // An RCS text archive read into a DeltaArchive and written back. Reading accepts what GNU
-// RCS writes (LF line ends) as well as our own CR LF archives; writing uses CR LF and GNU's
-// layout, so an archive read and written unchanged keeps its bytes apart from line ends.
+// RCS writes (LF line ends) as well as our own CR LF archives; writing uses CR LF between
+// fields and GNU's layout, so an archive read and written unchanged keeps its bytes apart
+// from those line ends. Inside "@" strings the text's own bytes are written, nothing added.
 //
 // Side branches follow RCS: a delta's "branches" name each branch's first revision and "next"
 // on a side branch names the newer revision, while the in-memory lists stay newest first.

@@ -37,8 +37,9 @@ void RcsOutput::writeDoubled(char quote, const String& s, bool addLineEnd)
         from = at + 1;
     }
     m_buffer.append(text, from, std::string::npos);
+    // A line end inside a string is part of its text for every reader, so it is LF alone.
     if (addLineEnd && !text.empty())
-        m_buffer += "\r\n";
+        m_buffer.push_back('\n');
 }
 
 void RcsOutput::writeAtString(const String& s, bool addLineEnd)

@@ -23,7 +23,7 @@ public:
     // The character, twice when it is "@".
     void writeQuotedChar(char c);
     void writeAt() { m_buffer.push_back('@'); }
-    // Every character of s, `quote` doubled; then CR LF when asked and s is not empty.
+    // Every character of s, `quote` doubled; then LF when asked and s is not empty.
     void writeDoubled(char quote, const String& s, bool addLineEnd);
     // "@", the doubled content, "@".
     void writeAtString(const String& s, bool addLineEnd);

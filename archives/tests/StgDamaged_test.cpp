@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string_view>
 
 namespace olv::archives {
 namespace {
@@ -57,6 +58,12 @@ const GoodFile& goodFile()
 void put32(Bytes& b, std::int64_t at, std::int32_t v)
 {
     storeInt(b.data() + at, v);
+}
+void putName(Bytes& b, std::int64_t entry, std::u16string_view name)
+{
+    for (std::size_t i = 0; i < name.size(); ++i)
+        storeLE16(b.data() + entry + 2 * i, name[i]);
+    storeLE16(b.data() + entry + kNameLength, static_cast<std::uint16_t>(2 * name.size() + 2));
 }
 std::int64_t fatEntry(std::int32_t unit)
 {
@@ -136,6 +143,14 @@ const DamageCase kDamage[] = {
      "directory entry 3 is a second root entry"},
     {"DirectoryStartPastTheEnd", [](Bytes& b, const GoodFile&) { put32(b, kDirStart, 1 << 20); },
      "the directory: sector 1048576 lies past the end"},
+    {"NoDirectory", [](Bytes& b, const GoodFile&) { put32(b, kDirStart, kEndOfChain); },
+     "header: the file has no directory"},
+    {"NoEntryInTheDirectory",
+     [](Bytes& b, const GoodFile& g) {
+         for (const std::int64_t entry : g.entries)
+             storeLE16(b.data() + entry + kNameLength, 0);
+     },
+     "directory entry 0 is not the root entry"},
     {"HugeFatCount", [](Bytes& b, const GoodFile&) { put32(b, kFatCount, 0x7FFFFFFF); },
      "fat_count 2147483647 is more than the"},
     {"FatSectorPastTheEnd", [](Bytes& b, const GoodFile&) { put32(b, kFatChain, 4000); },
@@ -208,6 +223,32 @@ TEST(StgDamaged, SizeBeyondTheChainFailsWhenRead)
     }
     // The other streams still read.
     EXPECT_EQ(testing::readStream(testing::rootOf(stg)->findDataFile("Small")), testing::pattern(100, 2));
+}
+
+// State bits of 8 mean deflated only in a file this engine marked compressed; elsewhere they
+// are another writer's own data.
+TEST(StgDamaged, StateBitsEightInAPlainFileReadAsStored)
+{
+    Bytes bytes = goodFile().bytes;
+    put32(bytes, goodFile().entries[1] + kUserFlags, static_cast<std::int32_t>(kDeflatedFlag));
+    Ref<ObjectStg> stg = parseBytes(bytes);
+    ASSERT_TRUE(stg);
+    EXPECT_EQ(testing::readStream(testing::rootOf(stg)->findDataFile("Big")), testing::pattern(5000, 1));
+}
+
+// "S0006/" is shown cleaned up as "S0006_", the name of its sibling: each keeps its own bytes.
+TEST(StgDamaged, ClashingShownNamesKeepTheirOwnBytes)
+{
+    Bytes bytes = goodFile().bytes;
+    putName(bytes, goodFile().entries[1], u"S0006/");
+    putName(bytes, goodFile().entries[2], u"S0006_");
+    Ref<ObjectStg> stg = parseBytes(bytes);
+    ASSERT_TRUE(stg);
+    RootStgFileSet* root = testing::rootOf(stg);
+    EXPECT_EQ(testing::listTree(root),
+              (std::vector<std::string>{"Folder/", "Folder/Inner 300", "S0006_ 100", "S0006_ (2) 5000"}));
+    EXPECT_EQ(testing::readStream(root->findDataFile("S0006_")), testing::pattern(100, 2));
+    EXPECT_EQ(testing::readStream(root->findDataFile("S0006_ (2)")), testing::pattern(5000, 1));
 }
 
 TEST(StgDamaged, EveryTruncationFailsCleanly)

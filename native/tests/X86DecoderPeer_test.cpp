@@ -13,8 +13,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <optional>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -505,6 +507,10 @@ std::string instructionSource()
 
 // ---------------------------------------------------------------------------------------------
 // objdump's view.
+
+// The share of objdump's boundaries in random bytes that the decoder keeps finding (0.977 with
+// the forms the table lacks spanning their ModR/M byte after escapes and MMX/SSE opcodes).
+constexpr double kRandomBoundaryShareFloor = 0.97;
 
 struct MemoryOperand {
     std::string segment; // as written before the address, empty when none
@@ -1088,6 +1094,31 @@ int main(int argc, char** argv)
     return (int)atof(argv[0]);
 }
 )";
+
+// Random bytes decoded from their start by both: the share of objdump's instruction starts that
+// are ours too. Each form decoded with another length than the processor's puts the two out of
+// step for a few instructions, so the share measures how faithfully lengths follow the opcode map.
+TEST(X86DecoderPeer, KeepsInStepWithObjdumpOnRandomBytes)
+{
+    std::mt19937 random(36);
+    Bytes code(64 * 1024);
+    for (std::uint8_t& b : code)
+        b = static_cast<std::uint8_t>(random());
+    TempDir dir;
+    const auto theirs = objdump(dir.writeBytes("random.bin", code).str());
+    std::set<std::size_t> ourStarts;
+    for (std::size_t pos = 0; pos < code.size();) {
+        ourStarts.insert(pos);
+        pos += static_cast<std::size_t>(decodeAt(code, pos).length);
+    }
+    std::size_t shared = 0;
+    for (const auto& insn : theirs)
+        shared += ourStarts.count(insn.address);
+    const double share = static_cast<double>(shared) / static_cast<double>(theirs.size());
+    RecordProperty("boundary_share", std::to_string(share));
+    std::printf("%zu of objdump's %zu boundaries (%.4f)\n", shared, theirs.size(), share);
+    EXPECT_GT(share, kRandomBoundaryShareFloor);
+}
 
 TEST(X86DecoderPeer, FindsTheInstructionBoundariesOfAnOptimisedMingwProgram)
 {

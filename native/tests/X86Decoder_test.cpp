@@ -80,6 +80,49 @@ const MnemonicCase kMnemonicCases[] = {
     {"NoTwoByteRow", {0x0F, 0x0B}, 2, ""},
     {"NoGroupRow", {0xFF, 0xFF}, 1, ""},
     {"NoGroupRowAfterPrefix", {0x66, 0xFF, 0xFF}, 2, ""},
+    // After an escape byte, and for MMX and SSE opcodes, an unknown form spans its ModR/M
+    // byte and address.
+    {"NoX87Row", {0xDB, 0xCE}, 2, ""},
+    {"NoX87RowWithAddress", {0xDB, 0x25, 1, 2, 3, 4}, 6, ""},
+    {"NoX87RowWithSib", {0xDB, 0x64, 0x24, 0x08}, 4, ""},
+    {"NoTwoByteRowWithModRM", {0x0F, 0x58, 0x44, 0x24, 0x08}, 5, ""},
+    // x87 register forms never take the name of a memory row of another instruction.
+    {"FcmovbIsNotFiadd", {0xDA, 0xC1}, 2, ""},
+    {"FcmovnbIsNotFild", {0xDB, 0xC1}, 2, ""},
+    {"DcFsubrIsNotFsub", {0xDC, 0xE1}, 2, ""},
+    {"ReservedD9Register", {0xD9, 0xD9}, 2, ""},
+    {"D8RegisterForm", {0xD8, 0xE1}, 2, "FSUB"},
+    {"DcFaddRegisterForm", {0xDC, 0xC1}, 2, "FADD"},
+    {"FstRegisterForm", {0xDD, 0xD1}, 2, "FST"},
+    // Prefixes before LOCK, REP and WAIT stay with the instruction after them.
+    {"PrefixBeforeRep", {0x66, 0xF3, 0xAB}, 3, "STOSD"},
+    {"PrefixBeforeLock", {0x66, 0xF0, 0x01, 0x00}, 4, "ADD"},
+    {"PrefixBeforeWait", {0x26, 0x9B, 0xD9, 0x38}, 4, "FNSTCW"},
+    {"TwoPrefixInstructionsAfterPrefix", {0x66, 0xF3, 0xF3, 0xAB}, 1, ""},
+    // Reserved special-register numbers are no instruction.
+    {"MoveFromCr4", {0x0F, 0x20, 0xE0}, 3, "MOV"},
+    {"ReservedControlRegister", {0x0F, 0x20, 0xE8}, 3, ""},
+    {"ReservedControlRegisterModBits", {0x0F, 0x22, 0x3D}, 3, ""},
+    {"ReservedDebugRegister", {0x0F, 0x21, 0xE0}, 3, ""},
+    {"ReservedTestRegister", {0x0F, 0x24, 0xC0}, 3, ""},
+    {"ReservedSegmentRegister", {0x8E, 0xF0}, 2, ""},
+    {"ReservedSegmentRegisterMemory", {0x8C, 0x78, 0x04}, 3, ""},
+    // Register forms of memory-only instructions, and MOV C6/C7 with another reg field, end
+    // at their opcode.
+    {"LeaRegister", {0x8D, 0xC0}, 1, ""},
+    {"LdsRegister", {0xC5, 0xC0}, 1, ""},
+    {"LesRegister", {0xC4, 0xC0}, 1, ""},
+    {"LssRegister", {0x0F, 0xB2, 0xC0}, 2, ""},
+    {"LfsRegister", {0x0F, 0xB4, 0xC0}, 2, ""},
+    {"LgsRegister", {0x0F, 0xB5, 0xC0}, 2, ""},
+    {"BoundRegister", {0x62, 0xC0}, 1, ""},
+    {"CallFarRegister", {0xFF, 0xD8}, 1, ""},
+    {"JmpFarRegister", {0xFF, 0xE8}, 1, ""},
+    {"Cmpxchg8bRegister", {0x0F, 0xC7, 0xC8}, 2, ""},
+    {"MovImmediateOtherReg", {0xC6, 0xC8, 0x11}, 1, ""},
+    {"MovImmediateOtherRegMemory", {0xC7, 0x48, 0x08, 1, 2, 3, 4}, 1, ""},
+    {"LeaMemory", {0x8D, 0x40, 0x08}, 3, "LEA"},
+    {"MovImmediate", {0xC7, 0xC0, 1, 2, 3, 4}, 6, "MOV"},
     {"X87Place75", {0xDB, 0xE8}, 2, "FUCOMI"},
     {"Fucompp", {0xDA, 0xE9}, 2, "FUCOMPP"},
     {"Faddp", {0xDE, 0xC1}, 2, "FADDP"},
@@ -141,7 +184,8 @@ TEST(X86Decoder, XchgNamesBothRegisters)
 
 TEST(X86Decoder, OperandSizePrefixClearsTheSizeBit)
 {
-    for (const Bytes& bytes : {Bytes{0x66, 0x90}, Bytes{0x66, 0x98}, Bytes{0x66, 0xA5}}) {
+    for (const Bytes& bytes :
+         {Bytes{0x66, 0x90}, Bytes{0x66, 0x98}, Bytes{0x66, 0xA5}, Bytes{0x66, 0xF3, 0xAB}}) {
         const Decoded x(bytes);
         EXPECT_TRUE(x.d.isOperandSize16());
         EXPECT_TRUE(x.d.hasOperandSizePrefix());
@@ -154,6 +198,8 @@ TEST(X86Decoder, RepeatedSegmentPrefixKeepsTheFirstOverride)
     const Decoded x({0x26, 0x2E, 0x8B, 0x00});
     EXPECT_EQ(x.d.m_mode & X86Decoder::kSegmentMask, 1);
     EXPECT_EQ(x.d.m_descriptor, nullptr);
+    // The one-byte unknown instruction stands on the first byte.
+    EXPECT_EQ(x.d.m_opcode, 0x26);
 }
 
 TEST(X86Decoder, ReadsSibForms)
@@ -259,6 +305,7 @@ TEST(X86Decoder, FlagsUnlikelyEncodings)
         {{0x00, 0x44, 0x24, 0x00}, false}, // [ESP+0] through a SIB base 4
         {{0x8B, 0x00}, false},             // MOV is not arithmetic
         {{0x01, 0xC0}, false},             // register form
+        {{0xDF, 0x0D, 1, 2, 3, 4}, false}, // unknown, with a memory operand
         {{0x90}, false},
     };
     for (const auto& c : cases) {
@@ -377,6 +424,7 @@ TEST(X86Decoder, ReportsAnInstructionCutOffByTheEnd)
         {0x0F, 0x84, 1, 2, 3, 4},                   // two-byte opcode
         {0xF7, 0x05, 1, 2, 3, 4, 5, 6, 7, 8},       // group row, then its immediate
         {0xDD, 0x84, 0x24, 1, 2, 3, 4},             // x87 group
+        {0xDB, 0xA4, 0x24, 1, 2, 3, 4},             // no row after the escape byte
     };
     for (const Bytes& full : instructions) {
         SCOPED_TRACE(::testing::PrintToString(full));

@@ -80,9 +80,10 @@ TEST(X86OpcodeTable, NamesRegisters)
     const struct {
         int id;
         const char* name;
-    } cases[] = {{-1, ""},  {30, ""},    {100, ""},   {72, ""},    {46, "TR6"}, {64, "MM0"}, {0, "AL"},
-                 {4, "AH"}, {15, "DI"},  {16, "EAX"}, {23, "EDI"}, {24, "ES"},  {29, "GS"},  {39, "ST7"},
-                 {45, ""},  {48, "DR0"}, {52, ""},    {55, "DR7"}, {59, "CR3"}, {60, ""},    {71, "MM7"}};
+    } cases[] = {{-1, ""},    {30, ""},    {100, ""},  {72, ""},    {46, "TR6"}, {64, "MM0"},
+                 {0, "AL"},   {4, "AH"},   {15, "DI"}, {16, "EAX"}, {23, "EDI"}, {24, "ES"},
+                 {29, "GS"},  {39, "ST7"}, {45, ""},   {48, "DR0"}, {52, ""},    {55, "DR7"},
+                 {59, "CR3"}, {60, "CR4"}, {61, ""},   {71, "MM7"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
         EXPECT_EQ(getRegisterName(c.id), c.name);

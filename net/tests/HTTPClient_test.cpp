@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 namespace olv::net {
 namespace {
@@ -318,6 +320,8 @@ TEST(HttpClient, CookiesGoWhereTheirDomainPathAndExpiryAllow)
         if (target == "/drop")
             return ok("", "Set-Cookie: a=gone; Max-Age=0\r\nSet-Cookie: b=x; expires=Thu, 01 Jan 1970 "
                           "00:00:00 GMT\r\n");
+        if (target == "/login")
+            return ok("", "Set-Cookie: session=9\r\n");
         return ok("");
     }));
     port = server.port();
@@ -331,17 +335,59 @@ TEST(HttpClient, CookiesGoWhereTheirDomainPathAndExpiryAllow)
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 6u);
     EXPECT_THAT(requests[0].bytes, Not(HasSubstr("Cookie:")));
-    EXPECT_THAT(requests[1].bytes, HasSubstr("\r\nCookie:a=1;b=2;odd=5;\r\n"));
-    EXPECT_THAT(requests[2].bytes, HasSubstr("\r\nCookie:a=1;b=2;sub=3;odd=5;\r\n"));
-    EXPECT_THAT(requests[5].bytes, HasSubstr("\r\nCookie:odd=5;r=6;\r\n"));
+    EXPECT_THAT(requests[1].bytes, HasSubstr("\r\nCookie:a=1; b=2; odd=5\r\n"));
+    EXPECT_THAT(requests[2].bytes, HasSubstr("\r\nCookie:a=1; b=2; sub=3; odd=5\r\n"));
+    EXPECT_THAT(requests[5].bytes, HasSubstr("\r\nCookie:odd=5; r=6\r\n"));
 
     // A cookie for one host does not go to another one, even on the same address.
     client->get("/tolocalhost");
     const auto last = server.requests();
     ASSERT_EQ(last.size(), 8u);
-    EXPECT_THAT(last[6].bytes, HasSubstr("\r\nCookie:odd=5;r=6;\r\n"));
+    EXPECT_THAT(last[6].bytes, HasSubstr("\r\nCookie:odd=5; r=6\r\n"));
     EXPECT_THAT(last[7].bytes, HasSubstr("Host:localhost:"));
     EXPECT_THAT(last[7].bytes, Not(HasSubstr("Cookie:")));
+
+    // A login form's reply sets the session as any other reply does.
+    Ref<HTTPClient> form = clientFor(server);
+    form->post("/login", "text/plain", 1, "x");
+    form->get("/page");
+    EXPECT_THAT(server.requests().back().bytes, HasSubstr("\r\nCookie:session=9\r\n"));
+}
+
+// Beyond its bounds the jar lets the oldest cookies go and drops oversized ones.
+TEST(HttpClient, CookieJarKeepsTheNewestWithinItsLimits)
+{
+    const auto names = [](const CookieStore& jar) {
+        std::vector<std::string> out;
+        for (const Cookie& c : jar.cookies())
+            out.push_back(c.name.str() + "@" + c.domain.str());
+        return out;
+    };
+    CookieStore jar;
+    const URL one("http://one/");
+    for (int i = 0; i <= kMaxCookiesPerDomain; ++i)
+        jar.add(String::format("c%d=v", i), one);
+    jar.add("c5=again", one);
+    auto held = names(jar);
+    ASSERT_EQ(held.size(), static_cast<std::size_t>(kMaxCookiesPerDomain));
+    EXPECT_EQ(held.front(), "c1@one");
+    EXPECT_EQ(held[4], "c5@one") << "a replaced cookie keeps its age";
+
+    const std::string value = std::string(kMaxCookieBytes - 4, 'v');
+    jar.add(String("big=" + value), one);
+    EXPECT_EQ(names(jar).back(), "big@one");
+    jar.add(String("big=" + value + "v"), one);
+    EXPECT_EQ(jar.cookies().back().value.length(), kMaxCookieBytes - 4);
+
+    CookieStore all;
+    for (int host = 0; host * kMaxCookiesPerDomain <= kMaxCookies; ++host) {
+        const URL url(String::format("http://h%d/", host));
+        for (int i = 0; i < kMaxCookiesPerDomain; ++i)
+            all.add(String::format("c%d=v", i), url);
+    }
+    held = names(all);
+    ASSERT_EQ(held.size(), static_cast<std::size_t>(kMaxCookies));
+    EXPECT_EQ(held.front(), "c0@h1");
 }
 
 TEST(HttpClient, RefusesLineBreaksInWhatCallersPassIn)
@@ -406,6 +452,8 @@ TEST(HttpClient, ConnectionRefused)
 struct HostileServer {
     const char* name;
     std::function<void(ServerConnection&)> behaviour;
+    // Part of the message the failure carries; empty for any.
+    std::string message = "";
 };
 
 void endlessHeader(ServerConnection& c)
@@ -421,6 +469,31 @@ void whitespaceFlood(ServerConnection& c)
 {
     c.readRequest();
     c.send("HTTP/1.1 200 OK\r\nX: 1\r\n" + std::string(200000, ' '));
+}
+
+void reply(ServerConnection& c, const std::string& bytes)
+{
+    c.readRequest();
+    c.send(bytes);
+}
+
+std::function<void(ServerConnection&)> replying(std::string bytes)
+{
+    return [bytes = std::move(bytes)](ServerConnection& c) {
+        reply(c, bytes);
+    };
+}
+
+// A whole reply, one byte at a time: no single read waits long, but the exchange would.
+void dripFed(ServerConnection& c)
+{
+    c.readRequest();
+    const std::string bytes = ok(std::string(40, 'x'));
+    for (char b : bytes) {
+        if (!c.send(std::string(1, b)))
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
 }
 
 const HostileServer kHostile[] = {
@@ -470,10 +543,22 @@ const HostileServer kHostile[] = {
          c.readRequest();
          c.send("HTTP/1.1 200 OK\r\nContent-Length: 99999999999999\r\n\r\n");
      }},
-    {"SilentServer",
-     [](ServerConnection& c) {
-         c.readToEnd();
-     }},
+    {"SilentServer", [](ServerConnection& c) { c.readToEnd(); }, "WSAETIMEDOUT"},
+    {"DripFedReply", dripFed, "WSAETIMEDOUT"},
+    {"HeaderLineWithoutColon", replying("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n16\r\n\r\n0123456789abcdef"),
+     "header line without a colon: 16"},
+    {"HeaderLineWithoutName",
+     replying("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n: 16\r\n\r\n0123456789abcdef"),
+     "header line without a name"},
+    {"FoldedLength", replying("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n 16\r\n\r\n0123456789abcdef"),
+     "is not a length"},
+    {"ConflictingLengths",
+     replying("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 16\r\n\r\n0123456789abcdef"),
+     "differing Content-Length values"},
+    {"ConflictingLengthList", replying("HTTP/1.1 200 OK\r\nContent-Length: 2, 16\r\n\r\n0123456789abcdef"),
+     "differing Content-Length values"},
+    {"UnknownVersion", replying("HTTP/9.7 200 OK\r\nContent-Length: 0\r\n\r\n"),
+     "malformed status line: HTTP/9.7"},
 };
 
 void PrintTo(const HostileServer& s, std::ostream* os)
@@ -484,17 +569,20 @@ void PrintTo(const HostileServer& s, std::ostream* os)
 class HttpClientHostile : public ::testing::TestWithParam<HostileServer> {};
 
 // Each hostile reply ends in an exception: from the request or, for the body, from reading it.
+// The request went once: a reply that began, or a server that kept silent, earns no second try.
 TEST_P(HttpClientHostile, EndsInAnException)
 {
     LoopbackServer server(GetParam().behaviour);
     Ref<HTTPClient> client = clientFor(server);
     client->setTimeout(1);
-    EXPECT_THROW(
-        {
-            auto response = client->get("/");
-            readAll(*response->getInputStream());
-        },
-        Throwable);
+    try {
+        auto response = client->get("/");
+        readAll(*response->getInputStream());
+        FAIL() << "the reply was read";
+    } catch (const Throwable& e) {
+        EXPECT_THAT(e.getMessage().str(), HasSubstr(GetParam().message));
+    }
+    EXPECT_EQ(server.connectionCount(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies, HttpClientHostile, ::testing::ValuesIn(kHostile),
@@ -513,10 +601,55 @@ TEST(HttpClient, NonHttpReplyIsAnErrorNotSuccess)
     } catch (const HTTPClientBadServer& e) {
         EXPECT_EQ(e.getMessage(), "the reply is not HTTP");
     }
-    // GET is safe to repeat, so it was tried twice; a POST is sent once.
-    EXPECT_EQ(server.connectionCount(), 2);
+    EXPECT_EQ(server.connectionCount(), 1);
     EXPECT_THROW(client->post("/", "text/plain", 1, "x"), HTTPClientBadServer);
-    EXPECT_EQ(server.connectionCount(), 3);
+    EXPECT_EQ(server.connectionCount(), 2);
+}
+
+// The second try exists for a kept connection that the server closed between requests.
+TEST(HttpClient, RetriesOnlyAKeptConnectionClosedBeforeAnswering)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ServerConnection&)> second;
+        int connections;
+    };
+    const Case cases[] = {
+        {"closed unanswered", [](ServerConnection& c) { c.readRequest(); }, 2},
+        {"reply begun", replying("HTTP/1.1 2"), 1},
+        {"silent", [](ServerConnection& c) { c.readRequest(), c.readRequest(); }, 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        LoopbackServer server([&](ServerConnection& c) {
+            if (c.index() > 0)
+                return reply(c, ok("fresh"));
+            reply(c, ok("first"));
+            k.second(c);
+        });
+        Ref<HTTPClient> client = clientFor(server);
+        client->setTimeout(1);
+        EXPECT_EQ(readBody(*client->get("/1")), "first");
+        if (k.connections == 2)
+            EXPECT_EQ(readBody(*client->get("/2")), "fresh");
+        else
+            EXPECT_THROW(client->get("/2"), Throwable);
+        EXPECT_EQ(server.connectionCount(), k.connections);
+    }
+}
+
+// A deadline of its own bounds the exchange however the time-out is set.
+TEST(HttpClient, DeadlineBoundsTheWholeExchange)
+{
+    LoopbackServer server(dripFed);
+    Ref<HTTPClient> client = clientFor(server);
+    client->setDeadline(1);
+    try {
+        readBody(*client->get("/"));
+        FAIL() << "the reply was read";
+    } catch (const SocketException& e) {
+        EXPECT_EQ(e.getMessage(), "Socket read error WSAETIMEDOUT [10060]");
+    }
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "net/HTTPExceptions.h"
 #include "net/HTTPHeaders.h"
 
 #include "platform/runtime/ObjectProps.h"
@@ -38,11 +39,34 @@ TEST(HttpHeaders, FoldsContinuationsAndDropsStrayLines)
     auto stray = readBlock("  before\r\nA: 1\r\n\r\n");
     EXPECT_EQ(stray->getCount(), 1);
     EXPECT_EQ(readBlock("Con tent: x\r\n\r\n")->getHeaderName(0), "Content");
-    auto replaced = readBlock("A: 1\r\nno colon here\r\n\r\n");
-    EXPECT_EQ(replaced->getHeader("A"), "nocolonhere");
     auto blank = readBlock("A: 1\r\n   \r\nB: 2\r\n\r\n");
     EXPECT_EQ(blank->getHeader("A"), "1 ");
     EXPECT_EQ(blank->getHeader("B"), "2");
+}
+
+// A line that is no header would otherwise pass for the value of the one before it.
+TEST(HttpHeaders, RefusesLinesThatAreNoHeader)
+{
+    for (const char* block : {"A: 1\r\nno colon here\r\n\r\n", "no colon\r\nA: 1\r\n\r\n",
+                              "Content-Length: 2\r\n16\r\n\r\n", "A: 1\r\n: 16\r\n\r\n"}) {
+        SCOPED_TRACE(block);
+        EXPECT_THROW(readBlock(block), HTTPClientBadServer);
+    }
+    // A folded framing header is read whole, never as its first line.
+    EXPECT_THROW(readBlock("Content-Length: 2\r\n 16\r\n\r\n"), NumberFormatException);
+    EXPECT_TRUE(readBlock("Transfer-Encoding: gzip,\r\n chunked\r\n\r\n")->isChunked());
+}
+
+TEST(HttpHeaders, ContentLengthValuesMustAgree)
+{
+    EXPECT_EQ(readBlock("Content-Length: 5\r\nContent-Length: 5\r\n\r\n")->getContentLength(), 5);
+    EXPECT_EQ(readBlock("Content-Length: 5, 5\r\n\r\n")->getContentLength(), 5);
+    for (const char* block :
+         {"Content-Length: 2\r\nContent-Length: 16\r\n\r\n", "Content-Length: 5, 6\r\n\r\n",
+          "Content-Length: 5\r\nX: y\r\nContent-Length: 5, 0\r\n\r\n"}) {
+        SCOPED_TRACE(block);
+        EXPECT_THROW(readBlock(block), HTTPClientBadServer);
+    }
 }
 
 TEST(HttpHeaders, InterpretsTransferCodingAndConnectionLists)

@@ -77,15 +77,16 @@ std::string ServerConnection::readToEnd()
     return all;
 }
 
-void ServerConnection::send(const std::string& bytes)
+bool ServerConnection::send(const std::string& bytes)
 {
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::send(m_fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
         if (n <= 0)
-            return;
+            return false;
         done += static_cast<std::size_t>(n);
     }
+    return true;
 }
 
 void ServerConnection::closeWrite()

@@ -22,7 +22,8 @@ public:
     std::string readRequest();
     // Everything the client sends until it closes its sending direction.
     std::string readToEnd();
-    void send(const std::string& bytes);
+    // False once the client has gone.
+    bool send(const std::string& bytes);
     // Closes the sending direction (the client sees the end of the stream).
     void closeWrite();
     int index() const { return m_index; }

@@ -4,6 +4,7 @@
 #include "platform/runtime/String.h"
 #include "platform/runtime/Throwable.h"
 
+#include <bit>
 #include <climits>
 
 namespace olv::os {
@@ -45,6 +46,35 @@ void checkRuns(ByteCursor runs, int bits, std::int64_t height)
         }
     }
 }
+
+// One channel of a 16-bit pixel: where its bits lie and how many there are.
+struct Channel {
+    std::uint32_t mask = 0;
+    int shift = 0;
+    int width = 0;
+
+    explicit Channel(std::uint32_t m) : mask(m & 0xFFFF)
+    {
+        if (mask != 0) {
+            shift = std::countr_zero(mask);
+            width = std::bit_width(mask >> shift);
+        }
+    }
+
+    std::uint32_t widen(std::uint32_t pixel) const
+    {
+        if (width == 0)
+            return 0;
+        const std::uint32_t v = (pixel & mask) >> shift;
+        if (width >= 8)
+            return v >> (width - 8);
+        const std::uint32_t top = v << (8 - width);
+        std::uint32_t out = 0;
+        for (int filled = 0; filled < 8; filled += width)
+            out |= top >> filled;
+        return out & 0xFF;
+    }
+};
 
 void appendLE(std::vector<std::uint8_t>& out, std::uint32_t value, std::size_t bytes = 4)
 {
@@ -173,6 +203,51 @@ void checkBmpFile(std::span<const std::uint8_t> file, std::int64_t maxPixels)
             refuse(String::format("%lld rows of %llu bytes do not fit the file",
                                   static_cast<long long>(height), static_cast<unsigned long long>(rowBytes)));
     }
+}
+
+std::optional<BmpPixels> decodeBmp16(std::span<const std::uint8_t> file)
+{
+    const ByteCursor c(file);
+    const std::uint32_t headerSize = c.u32At(14, "bitmap header");
+    const bool core = headerSize == 12;
+    if ((core ? c.u16At(24, "bitmap header") : c.u16At(28, "bitmap header")) != 16)
+        return std::nullopt;
+    const std::uint32_t compression = core ? 0 : c.u32At(30, "bitmap header");
+    std::uint32_t masks[4] = {0x7C00, 0x03E0, 0x001F, 0};
+    if (compression == 3) {
+        if (headerSize == 64)
+            return std::nullopt;
+        for (std::size_t i = 0; i < (headerSize >= 56 ? 4u : 3u); ++i)
+            masks[i] = c.u32At(kBmpFileHeaderSize + 40 + 4 * i, "bit-field masks");
+    }
+    const std::int64_t width = core ? c.u16At(18) : static_cast<std::int32_t>(c.u32At(18));
+    const std::int64_t rawHeight = core ? c.u16At(20) : static_cast<std::int32_t>(c.u32At(22));
+    const bool topDown = rawHeight < 0;
+    const std::int64_t height = topDown ? -rawHeight : rawHeight;
+    if (width <= 0 || height <= 0)
+        refuse("no pixels");
+    const std::size_t rowBytes = (static_cast<std::size_t>(width) * 16 + 31) / 32 * 4;
+    const std::size_t pixelStart = c.u32At(10);
+    const ByteCursor pixels =
+        c.cursorAt(pixelStart, rowBytes * static_cast<std::size_t>(height), "bitmap pixels");
+
+    const Channel red(masks[0]), green(masks[1]), blue(masks[2]), alpha(masks[3]);
+    BmpPixels out;
+    out.width = static_cast<std::uint32_t>(width);
+    out.height = static_cast<std::uint32_t>(height);
+    out.hasAlpha = alpha.width > 0;
+    out.argb.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (std::int64_t y = 0; y < height; ++y) {
+        // Rows are stored last row first unless the height is negative.
+        const std::size_t row = static_cast<std::size_t>(topDown ? y : height - 1 - y) * rowBytes;
+        std::uint32_t* line = out.argb.data() + y * width;
+        for (std::int64_t x = 0; x < width; ++x) {
+            const std::uint32_t v = pixels.u16At(row + 2 * static_cast<std::size_t>(x));
+            const std::uint32_t a = out.hasAlpha ? alpha.widen(v) : 0xFF;
+            line[x] = a << 24 | red.widen(v) << 16 | green.widen(v) << 8 | blue.widen(v);
+        }
+    }
+    return out;
 }
 
 std::vector<std::uint8_t> bmpHeadersWithAlpha(std::uint32_t width, std::uint32_t height)

@@ -10,6 +10,8 @@
 #include <QPixmap>
 #include <QScrollArea>
 
+#include <cstring>
+
 namespace olv::ui {
 
 namespace {
@@ -33,6 +35,18 @@ std::vector<std::uint8_t> writeBmpWithAlpha(const QImage& source)
     return out;
 }
 
+QImage imageOf(const os::BmpPixels& pixels)
+{
+    QImage image(static_cast<int>(pixels.width), static_cast<int>(pixels.height),
+                 pixels.hasAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (image.isNull())
+        throw EFormat("bitmap: no memory for the pixels");
+    for (std::uint32_t y = 0; y < pixels.height; ++y)
+        std::memcpy(image.scanLine(static_cast<int>(y)), pixels.argb.data() + std::size_t{y} * pixels.width,
+                    std::size_t{pixels.width} * 4);
+    return image;
+}
+
 } // namespace
 
 QImage readBmpImage(std::span<const std::uint8_t> bytes)
@@ -44,6 +58,9 @@ QImage readBmpImage(std::span<const std::uint8_t> bytes)
         file = withHeader;
     }
     os::checkBmpFile(file, ImageViewer::kMaxPixels);
+    // Qt widens 16-bit channels by shifting, so white would show grey: those are decoded here.
+    if (const std::optional<os::BmpPixels> pixels = os::decodeBmp16(file))
+        return imageOf(*pixels);
     QImage image;
     if (!image.loadFromData(file.data(), static_cast<int>(file.size()), "BMP") || image.isNull())
         throw EFormat("bitmap: the decoder cannot read the pixels");

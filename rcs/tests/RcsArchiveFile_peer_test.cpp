@@ -202,7 +202,8 @@ void expectSameAsRlog(const DeltaArchive& a, const Rlog& r)
 }
 
 // Reads the archive GNU made, compares it with rlog, writes it back and checks that rlog and
-// co -p of every revision see the written archive as they saw the original.
+// co -p of every revision, raw and expanded, see the written archive byte for byte as they
+// saw the original.
 void checkArchive(const RcsWork& work, const std::string& name)
 {
     const std::string original = work.archive(name);
@@ -214,34 +215,36 @@ void checkArchive(const RcsWork& work, const std::string& name)
     const std::string written = testing::writeArchive(*r.file);
     EXPECT_EQ(crLfToLf(written), crLfToLf(original));
 
-    // rlog refuses CR in edit scripts, so it reads a copy with LF line ends; co reads ours as
-    // written, which also covers stored texts that hold CR bytes of their own.
-    RcsWork lf, asWritten;
-    lf.write("RCS/" + name + ",v", crLfToLf(written));
+    RcsWork asWritten;
     asWritten.write("RCS/" + name + ",v", written);
-    EXPECT_EQ(lf.run({"rlog", "RCS/" + name + ",v"}), rlog);
+    EXPECT_EQ(asWritten.run({"rlog", "RCS/" + name + ",v"}), rlog);
     for (const RlogRevision& rev : parsed.revisions) {
         SCOPED_TRACE(rev.number);
-        const std::vector<std::string> co{"co", "-q", "-p", "-ko", "-r" + rev.number, "RCS/" + name + ",v"};
-        EXPECT_EQ(asWritten.run(co), work.run(co));
+        for (const bool raw : {true, false}) {
+            std::vector<std::string> co{"co", "-q", "-p", "-r" + rev.number, "RCS/" + name + ",v"};
+            if (raw)
+                co.insert(co.begin() + 3, "-ko");
+            EXPECT_EQ(asWritten.run(co), work.run(co));
+        }
     }
 }
 
 // An archive of seven revisions: trunk 1.1 (dated 1999) to 1.3, branches 1.2.1 (two
-// revisions), 1.2.1.1.1 and 1.2.2, names, locks of two users, an access list, kvl mode.
+// revisions), 1.2.1.1.1 and 1.2.2, names, locks of two users, an access list, kvl mode. The
+// trunk texts hold $Log$, so expanded check-outs show the logs.
 void makeBranchyArchive(RcsWork& w)
 {
     const auto edit = [&](const std::string& text) {
         w.write("f.c", text);
     };
-    edit("line one\nline two\nline three\n");
+    edit("/* $Log$ */\nline one\nline two\nline three\n");
     w.run(
         {"ci", "-q", "-i", "-t-a description with @ in it", "-d1999/12/31 23:59:59", "-mfirst @ log", "f.c"});
     w.run({"co", "-q", "-l", "f.c"});
-    edit("line one\nline 2\nline three\n");
+    edit("/* $Log$ */\nline one\nline 2\nline three\n");
     w.run({"ci", "-q", "-u", "-nREL_1", "-msecond", "f.c"});
     w.run({"co", "-q", "-l", "f.c"});
-    edit("line one\nline 2\nline three\nline four\n");
+    edit("/* $Log$ */\nline one\nline 2\nline three\nline four\n");
     w.run({"ci", "-q", "-u", "-mthird\nwith a second line", "f.c"});
     // A branch of two revisions from 1.2, a nested branch and a second branch.
     w.run({"co", "-q", "-f", "-l1.2", "f.c"});

@@ -113,6 +113,8 @@ TEST(RcsArchiveFile, WritesBackTheSameBytesWithCrLf)
     const std::string written = writeArchive(*r.file);
     EXPECT_EQ(withoutCR(written), kArchive);
     EXPECT_NE(written.find("head\t1.2;\r\naccess\r\n\talice"), std::string::npos);
+    // Inside strings only the text's own bytes: a CR there would become part of the log.
+    EXPECT_NE(written.find("\r\nlog\r\n@second rev\n@\r\ntext\r\n"), std::string::npos);
     // Our own archive reads back the same, CR LF and all.
     auto again = readArchive(written);
     EXPECT_EQ(writeArchive(*again.file), written);

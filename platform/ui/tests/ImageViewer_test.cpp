@@ -78,6 +78,17 @@ const std::vector<Format>& formats()
          {"-size", "9x5", "xc:white", "-fill", "black", "-draw", "point 1,1", "-type", "Bilevel"},
          1,
          0},
+        // Every value of the five- and six-bit channels, masks in the header.
+        {"16-bit 5-6-5 with masks",
+         {"-size", "4x64", "gradient:black-white", "-rotate", "90", "-define", "bmp:subtype=RGB565"},
+         16,
+         3,
+         "BMP"},
+        {"16-bit 5-5-5 with masks",
+         {"-size", "4x64", "gradient:black-white", "-rotate", "90", "-define", "bmp:subtype=RGB555"},
+         16,
+         3,
+         "BMP"},
     };
     return table;
 }
@@ -144,6 +155,61 @@ void putLe32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t val
         bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
+// A 256 x 256 bitmap of 16-bit pixels with the 40-byte header, each pixel holding its own value
+// (y * 256 + x); the masks, when given, follow the header.
+std::vector<std::uint8_t> everySixteenBitValue(const std::vector<std::uint32_t>& masks, bool topDown)
+{
+    const std::size_t pixelStart = 14 + 40 + 4 * masks.size();
+    std::vector<std::uint8_t> bytes(pixelStart + 2 * 65536, 0);
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    putLe32(bytes, 2, static_cast<std::uint32_t>(bytes.size()));
+    putLe32(bytes, 10, static_cast<std::uint32_t>(pixelStart));
+    putLe32(bytes, 14, 40);
+    putLe32(bytes, 18, 256);
+    putLe32(bytes, 22, topDown ? static_cast<std::uint32_t>(-256) : 256);
+    bytes[26] = 1;
+    bytes[28] = 16;
+    putLe32(bytes, 30, masks.empty() ? 0 : 3);
+    for (std::size_t i = 0; i < masks.size(); ++i)
+        putLe32(bytes, 54 + 4 * i, masks[i]);
+    for (std::uint32_t v = 0; v < 65536; ++v) {
+        const std::uint32_t row = topDown ? v >> 8 : 255 - (v >> 8);
+        const std::size_t at = pixelStart + 2 * (row * 256 + (v & 0xFF));
+        bytes[at] = static_cast<std::uint8_t>(v);
+        bytes[at + 1] = static_cast<std::uint8_t>(v >> 8);
+    }
+    return bytes;
+}
+
+// 16-bit channels reach the full range (white is white), pixel for pixel as ImageMagick reads
+// them, with and without bit-field masks.
+TEST(ImageViewer, ShowsEverySixteenBitPixelAsImageMagickReadsIt)
+{
+    testing::app();
+    olv::testing::TempDir dir;
+    const struct {
+        const char* name;
+        std::vector<std::uint32_t> masks;
+        bool topDown;
+    } cases[] = {
+        {"5-5-5 without masks", {}, false},
+        {"5-5-5 with masks", {0x7C00, 0x03E0, 0x001F}, false},
+        {"5-6-5 with masks", {0xF800, 0x07E0, 0x001F}, false},
+        {"5-6-5 top-down", {0xF800, 0x07E0, 0x001F}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const String path = dir.writeBytes("sixteen.bmp", everySixteenBitValue(c.masks, c.topDown));
+        auto viewer = make<ImageViewer>();
+        ASSERT_TRUE(viewer->load(path));
+        expectPixels(viewer->getImage(), magickPixels(path));
+    }
+    auto white = make<ImageViewer>();
+    ASSERT_TRUE(white->load(dir.writeBytes("white.bmp", everySixteenBitValue({}, false))));
+    EXPECT_EQ(white->getImage().pixel(255, 127), 0xFFFFFFFFu); // 0x7FFF
+}
+
 // Short, damaged and hostile headers are refused before any pixels are decoded, both in files
 // and in resources, and the viewer keeps what it showed.
 TEST(ImageViewer, RefusesDamagedAndHostileBitmaps)
@@ -153,6 +219,7 @@ TEST(ImageViewer, RefusesDamagedAndHostileBitmaps)
     const std::vector<std::uint8_t> good = readFileBytes(makeBmp(dir, formats()[0]));
     const std::vector<std::uint8_t> palette = readFileBytes(makeBmp(dir, formats()[3]));
     const std::vector<std::uint8_t> runLength = readFileBytes(makeBmp(dir, formats()[2]));
+    const std::vector<std::uint8_t> sixteen = readFileBytes(makeBmp(dir, formats()[6]));
     const auto patched = [](std::vector<std::uint8_t> bytes, std::size_t at, std::uint32_t value) {
         putLe32(bytes, at, value);
         return bytes;
@@ -172,6 +239,8 @@ TEST(ImageViewer, RefusesDamagedAndHostileBitmaps)
         {"cut in the pixels", cut(good, good.size() - 3)},
         {"cut in the colour table", cut(palette, 60)},
         {"cut in the runs", cut(runLength, runLength.size() - 20)},
+        {"cut in 16-bit pixels", cut(sixteen, sixteen.size() - 3)},
+        {"cut in the bit-field masks", cut(sixteen, 14 + 48)},
         {"100000 x 100000", huge},
         {"huge, run-length", patched(patched(huge, 30, 1), 28, 8)},
         {"height of INT_MIN", patched(good, 22, 0x80000000u)},
