@@ -2,6 +2,8 @@
 // reply is dropped unread. Every failure stays inside the thread.
 #pragma once
 
+#include "app/ProgramVersion.h"
+
 #include "platform/runtime/Thread.h"
 
 namespace olv::app {
@@ -9,8 +11,6 @@ namespace olv::app {
 class VersionNotice : public Extends<VersionNotice, Thread> {
 public:
     static constexpr const char* s_className = "VersionNotice";
-    // The version and build tag the notice reports.
-    static constexpr const char* kVersionTag = "ver=1.0.6tavo";
 
     // The program's file name is taken now, so that the thread never reaches the code
     // module, which may already have left by the time a slow network answers.

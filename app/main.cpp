@@ -9,6 +9,7 @@
 #include "platform/runtime/ModuleRegistry.h"
 #include "platform/runtime/Values.h"
 
+#include <QMainWindow>
 #include <QTimer>
 #include <QWindow>
 

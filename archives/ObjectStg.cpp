@@ -816,14 +816,41 @@ Ref<ObjectStg> createStgFileOn(const String& name, Interface* file)
     return stg;
 }
 
-Ref<ObjectStg> createStgFile(const String& path)
+namespace {
+
+Ref<ObjectStg> failed(LastError* error, const Throwable& e, const String& context)
+{
+    LastError kept;
+    (error ? *error : kept).keep(e, context);
+    return nullptr;
+}
+
+} // namespace
+
+Ref<ObjectStg> createStgFile(const String& path, LastError* error)
 {
     try {
         Ref<MemoryFile> file = globalFileSystem().openMapped(path, IMemMapFile::kReadWrite);
         return createStgFileOn(path, static_cast<IMemMapFile*>(file.get()));
     } catch (const Exception& e) {
-        globalCodeModule().trace("cannot create compound file " + path + ": " + e.getMessage() + "\n");
-        return nullptr;
+        return failed(error, e, "cannot create compound file " + path);
+    }
+}
+
+Ref<ObjectStg> openStgFile(const String& path, LastError* error)
+{
+    try {
+        if (!globalFileSystem().exists(path))
+            throw ESystem("no such file", ENOENT);
+        Ref<MemoryFile> file = globalFileSystem().openMapped(path, IMemMapFile::kReadWrite);
+        ParserStg parser;
+        parser.setSource(static_cast<IByteArray*>(file.get()));
+        Ref<ObjectStg> stg = ref_cast<ObjectStg>(parser.parse(path));
+        if (!stg)
+            throw EFormat("not a compound file");
+        return stg;
+    } catch (const Exception& e) {
+        return failed(error, e, "cannot open compound file " + path);
     }
 }
 

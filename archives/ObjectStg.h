@@ -14,6 +14,7 @@
 
 #include "binformats/ParserByteArray.h"
 
+#include "platform/runtime/LastError.h"
 #include "platform/runtime/ObjectByteArray.h"
 #include "platform/runtime/UnicodeString.h"
 
@@ -59,15 +60,6 @@ public:
 
     // Directory operations. Name failures throw Exception "Name too long" and "File already
     // exists.", tree failures "Node not found" and "Duplicate nodes".
-    int compareNames(int a, int b) const;
-    void setEntryName(int entry, const String& name);
-    void insertEntry(int newEntry, int subtreeRoot);
-    void linkEntry(int newEntry, int parent);
-    int detachEntry(int entry);
-    void unlinkEntry(int idx, int subtreeRoot);
-    void unlinkFromParent(int idx, int parent);
-    int rightmostEntry(int i) const;
-    int createEntry(const String& name, int parent);
     // Changes an entry's name; a failure leaves it linked under its old name.
     void renameEntry(int idx, const String& newName, int parent);
     // Moves an entry to another parent; a failure leaves it where it was.
@@ -120,6 +112,17 @@ public:
     String toString() const override { return getName(); }
 
 private:
+    // Steps on the binary tree that keeps each storage's children in name order.
+    int compareNames(int a, int b) const;
+    void setEntryName(int entry, const String& name);
+    void insertEntry(int newEntry, int subtreeRoot);
+    void linkEntry(int newEntry, int parent);
+    int detachEntry(int entry);
+    void unlinkEntry(int idx, int subtreeRoot);
+    void unlinkFromParent(int idx, int parent);
+    int rightmostEntry(int i) const;
+    int createEntry(const String& name, int parent);
+
     struct NameKey;
     NameKey keyOf(int entry) const;
     static NameKey keyOf(const String& name);
@@ -154,13 +157,13 @@ public:
 // path; none without bytes or when they are not a compound file.
 Ref<ObjectStg> openStgByteArray(workspace::DataFile* file, Interface* bytes);
 // Replaces whatever the path holds by a new, empty compound file (written at once, in a way
-// that leaves the old file or the new one) and answers it open; none when that fails.
-Ref<ObjectStg> createStgFile(const String& path);
-// The name revision control calls it by.
-inline Ref<ObjectStg> openStgFile(const String& path)
-{
-    return createStgFile(path);
-}
+// that leaves the old file or the new one) and answers it open; none when that fails, and
+// `error`, when given, learns why.
+Ref<ObjectStg> createStgFile(const String& path, LastError* error = nullptr);
+// Opens the compound file the path holds, for reading and writing; none when there is no
+// file, it cannot be opened or it is not a sound compound file (`error` learns which). The
+// file on disk is never created or replaced.
+Ref<ObjectStg> openStgFile(const String& path, LastError* error = nullptr);
 // Writes an empty compound file into a memory file (answering IMemMapFile and
 // IGrowableByteArray), writes it back and answers it open.
 Ref<ObjectStg> createStgFileOn(const String& name, Interface* file);

@@ -4,6 +4,7 @@
 #include "native/X86Instructions.h"
 #include "native/X86Registers.h"
 
+#include "platform/runtime/Assert.h"
 #include "platform/runtime/ByteOrder.h"
 
 #include <array>
@@ -531,18 +532,21 @@ bool X86Decoder::isSibBaseFive() const
 
 int X86Decoder::getSibIndexRegister() const
 {
+    OLV_ASSERT(hasSib());
     const int index = (m_sib >> 3) & 7;
     return index == 4 ? reg::kNone : reg::kGeneral32 + index;
 }
 
 int X86Decoder::getSibBaseRegister() const
 {
+    OLV_ASSERT(hasSib());
     const int base = m_sib & 7;
     return ((m_modRM >> 6) == 0 && base == 5) ? reg::kNone : reg::kGeneral32 + base;
 }
 
 int X86Decoder::getSibScale() const
 {
+    OLV_ASSERT(hasSib());
     return ((m_sib >> 3) & 7) == 4 ? 0 : 1 << (m_sib >> 6);
 }
 

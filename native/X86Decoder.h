@@ -72,7 +72,7 @@ public:
     bool hasMemoryOperand() const;
     bool hasSib() const;
     bool isSibBaseFive() const;
-    // These three read m_sib without checking that the instruction has one.
+    // These three need an instruction with a SIB byte (hasSib).
     int getSibIndexRegister() const;
     int getSibBaseRegister() const;
     int getSibScale() const;

@@ -89,7 +89,7 @@ Delta* Branch::initHead(const DotNo* number)
     } else {
         const Delta* head = getHeadDelta();
         if (!head)
-            throw ERcsMisc(2);
+            throw ERcsMisc(MiscError::NoRevisions);
         next = head->getNumber();
         next.increment();
     }

@@ -101,9 +101,10 @@ void DeltaArchive::removeLock(Delta* delta, const String& user)
 {
     switch (isLocked(delta, user)) {
     case -1:
-        throw ERcsArchive(5, delta->getNumber().toString(), m_locks[m_lockIndex.at(delta)].user);
+        throw ERcsArchive(ArchiveError::LockedBy, delta->getNumber().toString(),
+                          m_locks[m_lockIndex.at(delta)].user);
     case 0:
-        throw ERcsArchive(6, delta->getNumber().toString());
+        throw ERcsArchive(ArchiveError::NotLocked, delta->getNumber().toString());
     default:
         break;
     }
@@ -147,7 +148,7 @@ const String* DeltaArchive::lookupSymbol(const String& name) const
 int DeltaArchive::addSymbol(const String& revision, const String& name, bool force)
 {
     if (name.indexOf(':') >= 0)
-        throw ERcsArchive(2, name);
+        throw ERcsArchive(ArchiveError::InvalidSymbol, name);
     if (const String* bound = lookupSymbol(name)) {
         if (*bound == revision)
             return 0;
@@ -201,11 +202,11 @@ bool DeltaArchive::expandSymbol(const String& source, DotNo& target)
         if (symbolic) {
             const String* bound = lookupSymbol(String(token));
             if (!bound)
-                throw ERcsArchive(1, source);
+                throw ERcsArchive(ArchiveError::RevisionNotFound, source);
             result += *bound;
         } else {
             if (token.empty())
-                throw ERcsArchive(1, source);
+                throw ERcsArchive(ArchiveError::RevisionNotFound, source);
             const std::size_t nonZero = token.find_first_not_of('0');
             result +=
                 String(nonZero == std::string_view::npos ? std::string_view("0") : token.substr(nonZero));
@@ -215,15 +216,15 @@ bool DeltaArchive::expandSymbol(const String& source, DotNo& target)
             return true;
         }
         if (text[pos] != '.')
-            throw ERcsArchive(1, source);
+            throw ERcsArchive(ArchiveError::RevisionNotFound, source);
         if (pos + 1 == text.size()) {
             // A trailing '.' asks for the newest revision on the branch named so far.
             if (separators % 2 == 1)
-                throw ERcsArchive(1, source);
+                throw ERcsArchive(ArchiveError::RevisionNotFound, source);
             const DotNo branch(result);
             const String tip = m_tree->branchTip(&branch);
             if (tip.isEmpty())
-                throw ERcsArchive(1, source);
+                throw ERcsArchive(ArchiveError::RevisionNotFound, source);
             target = tip;
             return true;
         }
@@ -286,7 +287,7 @@ Delta* DeltaArchive::findDelta(const String& revision)
         expandSymbol(revision, number);
     Delta* delta = m_tree->findDelta(&number);
     if (!delta)
-        throw ERcsArchive(1, revision);
+        throw ERcsArchive(ArchiveError::RevisionNotFound, revision);
     return delta;
 }
 

@@ -4,28 +4,8 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <iterator>
 
 namespace olv::rcs {
-
-namespace {
-
-// The fixed text of a code, or null for a code outside the table.
-const char* tableText(const char* const* table, std::size_t size, int code)
-{
-    if (code <= 0 || static_cast<std::size_t>(code) >= size)
-        return nullptr;
-    return table[code];
-}
-
-} // namespace
-
-const char* ERcs::what() const noexcept
-{
-    if (!m_what)
-        m_what = getMessage();
-    return m_what->c_str();
-}
 
 void ERcs::serialize(Archive& ar)
 {
@@ -37,49 +17,52 @@ void ERcs::serialize(Archive& ar)
 
 String EErrno::getMessage() const
 {
-    static const char* const kTexts[] = {
-        nullptr,
-        "input error",
-        "output error",
-        "working directory",
-        "spawn I/O redirection",
-        "time",
-        "non-ASCII character in input",
-    };
     if (m_code == 0)
         return m_message;
-    const char* text = tableText(kTexts, std::size(kTexts), m_code);
-    return text ? text : "unknown error";
+    switch (static_cast<ErrnoError>(m_code)) {
+    case ErrnoError::Input:
+        return "input error";
+    case ErrnoError::Output:
+        return "output error";
+    case ErrnoError::WorkingDirectory:
+        return "working directory";
+    case ErrnoError::SpawnRedirection:
+        return "spawn I/O redirection";
+    case ErrnoError::Time:
+        return "time";
+    case ErrnoError::NonAscii:
+        return "non-ASCII character in input";
+    }
+    return "unknown error";
 }
 
 String ERcsMisc::getMessage() const
 {
-    switch (m_code) {
-    case 0:
+    if (m_code == 0)
         return m_message;
-    case 1:
+    switch (static_cast<MiscError>(m_code)) {
+    case MiscError::KeepDirTemp:
         return "keepdirtemp";
-    case 2:
+    case MiscError::NoRevisions:
         return "no revisions present";
-    case 3:
+    case MiscError::CheckOutFailed:
         return "co failed";
-    case 4:
+    case MiscError::WhoAreYou:
         return "Who are you?  Please setenv LOGNAME.";
-    case 5:
+    case MiscError::TooManyArguments:
         return "too many command arguments";
-    case 6:
+    case MiscError::CannotParseDate:
         return "can't parse date/time: " + m_argument;
-    case 7:
+    case MiscError::BadDate:
         return "bad date/time: " + m_argument;
-    case 8:
+    case MiscError::NoTemporaryPath:
         return "can't make temporary pathname " + m_argument;
-    case 9:
+    case MiscError::Failed:
         return m_argument + " failed";
-    case 10:
+    case MiscError::NotANumber:
         return m_argument + " isn't a number";
-    default:
-        return "unknown error";
     }
+    return "unknown error";
 }
 
 void ERcsMisc::serialize(Archive& ar)
@@ -90,23 +73,36 @@ void ERcsMisc::serialize(Archive& ar)
 
 String ERcsEdit::getMessage() const
 {
-    static const char* const kTexts[] = {
-        nullptr,
-        "unexpected EOF in diff output",
-        "diff failed",
-        "bad diff output line: ",
-        "diff line number too large: ",
-        "backward deletion in diff output: ",
-        "backward insertion in diff output: ",
-        "edit script ends prematurely",
-        "edit script refers to line past end of file",
-    };
     if (m_code == 0)
         return m_message;
-    const char* text = tableText(kTexts, std::size(kTexts), m_code);
-    if (!text)
-        return "unknown error";
-    return String(text) + m_argument;
+    const char* text = nullptr;
+    switch (static_cast<EditError>(m_code)) {
+    case EditError::UnexpectedEof:
+        text = "unexpected EOF in diff output";
+        break;
+    case EditError::DiffFailed:
+        text = "diff failed";
+        break;
+    case EditError::BadDiffLine:
+        text = "bad diff output line: ";
+        break;
+    case EditError::LineNumberTooLarge:
+        text = "diff line number too large: ";
+        break;
+    case EditError::BackwardDeletion:
+        text = "backward deletion in diff output: ";
+        break;
+    case EditError::BackwardInsertion:
+        text = "backward insertion in diff output: ";
+        break;
+    case EditError::ScriptEndsEarly:
+        text = "edit script ends prematurely";
+        break;
+    case EditError::LinePastEnd:
+        text = "edit script refers to line past end of file";
+        break;
+    }
+    return text ? String(text) + m_argument : String("unknown error");
 }
 
 void ERcsEdit::serialize(Archive& ar)
@@ -117,43 +113,44 @@ void ERcsEdit::serialize(Archive& ar)
 
 String ERcsLex::getMessage() const
 {
-    switch (m_code) {
-    case 0:
+    if (m_code == 0)
         return m_message;
-    case 1:
-        return "Delta number corrupted";
-    case 2:
+    switch (static_cast<LexError>(m_code)) {
+    case LexError::DeltaNumberCorrupted:
+        // The reader names the revision and what is wrong with it after the fixed text.
+        return m_argument.isEmpty() ? String("Delta number corrupted")
+                                    : "Delta number corrupted: " + m_argument;
+    case LexError::UnexpectedEof:
         return "Unexpected end of file";
-    case 3:
+    case LexError::MissingSymbolColon:
         return "Missing ':' in symbolic name definition";
-    case 4:
+    case LexError::MissingSymbolNumber:
         return "Missing number in symbolic name definition";
-    case 5:
+    case LexError::MissingLockColon:
         return "Missing ':' in lock";
-    case 6:
+    case LexError::MissingLockNumber:
         return "Missing number in lock";
-    case 7:
+    case LexError::MissingLog:
         return "Missing delta log";
-    case 8:
+    case LexError::DuplicateLog:
         return "Duplicate delta log";
-    case 9:
-    case 16:
+    case LexError::DeltaNotFound:
+    case LexError::DeltaNotFoundToo:
         return "Can't find delta for revision " + m_argument;
-    case 10:
+    case LexError::UnknownCharacter:
         return String("Unknown character `") + m_character + "'";
-    case 11:
+    case LexError::MissingKeyword:
         return "Missing '" + m_argument + "' keyword";
-    case 12:
+    case LexError::MissingString:
         return "Missing string after '" + m_argument + "' keyword";
-    case 13:
+    case LexError::MissingSemicolon:
         return "Missing ';' after '" + m_argument + "'";
-    case 14:
+    case LexError::NotADeltaNumber:
         return m_argument + " isn't a delta number";
-    case 15:
+    case LexError::UnknownExpandMode:
         return "Unknown expand mode " + m_argument;
-    default:
-        return "Unknown error";
     }
+    return "Unknown error";
 }
 
 void ERcsLex::serialize(Archive& ar)
@@ -165,28 +162,27 @@ void ERcsLex::serialize(Archive& ar)
 
 String ERcsArchive::getMessage() const
 {
-    switch (m_code) {
-    case 0:
+    if (m_code == 0)
         return m_message;
-    case 1:
+    switch (static_cast<ArchiveError>(m_code)) {
+    case ArchiveError::RevisionNotFound:
         return "Could not find revision " + m_argument;
-    case 2:
+    case ArchiveError::InvalidSymbol:
         return "Invalid symbol name: " + m_argument;
-    case 3:
+    case ArchiveError::CheckedOut:
         return "File already checked out";
-    case 4:
+    case ArchiveError::CheckedOutBy:
         return "File already checked out by " + m_argument;
-    case 5:
+    case ArchiveError::LockedBy:
         return "Revision " + m_argument + " locked by " + m_second;
-    case 6:
+    case ArchiveError::NotLocked:
         return "Revision " + m_argument + " is not locked.";
-    case 7:
+    case ArchiveError::NotChanged:
         return "File was not changed. Reverting to the previous version.";
-    case 8:
+    case ArchiveError::NoArchive:
         return "No archive";
-    default:
-        return "unknown error";
     }
+    return "unknown error";
 }
 
 void ERcsArchive::serialize(Archive& ar)

@@ -5,9 +5,72 @@
 
 #include "platform/runtime/Throwable.h"
 
-#include <optional>
-
 namespace olv::rcs {
+
+// The codes of each class's table of messages. Code 0 is no entry: the message text given at
+// construction is the whole message.
+enum class ErrnoError {
+    Input = 1,
+    Output,
+    WorkingDirectory,
+    SpawnRedirection,
+    Time,
+    NonAscii,
+};
+
+enum class MiscError {
+    KeepDirTemp = 1,
+    NoRevisions,
+    CheckOutFailed,
+    WhoAreYou,
+    TooManyArguments,
+    CannotParseDate,
+    BadDate,
+    NoTemporaryPath,
+    Failed,
+    NotANumber,
+};
+
+enum class EditError {
+    UnexpectedEof = 1,
+    DiffFailed,
+    BadDiffLine,
+    LineNumberTooLarge,
+    BackwardDeletion,
+    BackwardInsertion,
+    ScriptEndsEarly,
+    LinePastEnd,
+};
+
+enum class LexError {
+    DeltaNumberCorrupted = 1,
+    UnexpectedEof,
+    MissingSymbolColon,
+    MissingSymbolNumber,
+    MissingLockColon,
+    MissingLockNumber,
+    MissingLog,
+    DuplicateLog,
+    DeltaNotFound,
+    UnknownCharacter,
+    MissingKeyword,
+    MissingString,
+    MissingSemicolon,
+    NotADeltaNumber,
+    UnknownExpandMode,
+    DeltaNotFoundToo, // the same text as DeltaNotFound, under a code of its own
+};
+
+enum class ArchiveError {
+    RevisionNotFound = 1,
+    InvalidSymbol,
+    CheckedOut,
+    CheckedOutBy,
+    LockedBy,
+    NotLocked,
+    NotChanged,
+    NoArchive,
+};
 
 class ERcs : public Extends<ERcs, Exception> {
 public:
@@ -16,20 +79,14 @@ public:
     static constexpr bool s_persistable = true;
 
     int getErrorCode() const { return m_code; }
-    const char* what() const noexcept override;
     void serialize(Archive& ar) override;
 
 protected:
     ERcs() = default;
     explicit ERcs(String message) : Extends(std::move(message)) {}
     explicit ERcs(int code) : m_code(code) {}
-    // The built text is cached for what(); reading an object from an archive drops it.
-    void forgetText() { m_what.reset(); }
 
     int m_code = 0;
-
-private:
-    mutable std::optional<String> m_what;
 };
 
 class EErrno : public Extends<EErrno, ERcs> {
@@ -37,6 +94,7 @@ public:
     static constexpr const char* s_className = "EErrno";
     EErrno() = default;
     explicit EErrno(int code) : Extends(code) {}
+    explicit EErrno(ErrnoError code) : Extends(static_cast<int>(code)) {}
     explicit EErrno(String message) : Extends(std::move(message)) {}
     String getMessage() const override;
 };
@@ -48,6 +106,9 @@ public:
     explicit ERcsMisc(int code) : Extends(code) {}
     explicit ERcsMisc(String message) : Extends(std::move(message)) {}
     ERcsMisc(int code, String argument) : Extends(code), m_argument(std::move(argument)) {}
+    explicit ERcsMisc(MiscError code, String argument = String())
+        : ERcsMisc(static_cast<int>(code), std::move(argument))
+    {}
     const String& getArgument() const { return m_argument; }
     String getMessage() const override;
     void serialize(Archive& ar) override;
@@ -63,6 +124,9 @@ public:
     explicit ERcsEdit(int code) : Extends(code) {}
     explicit ERcsEdit(String message) : Extends(std::move(message)) {}
     ERcsEdit(int code, String argument) : Extends(code), m_argument(std::move(argument)) {}
+    explicit ERcsEdit(EditError code, String argument = String())
+        : ERcsEdit(static_cast<int>(code), std::move(argument))
+    {}
     const String& getArgument() const { return m_argument; }
     String getMessage() const override;
     void serialize(Archive& ar) override;
@@ -79,6 +143,10 @@ public:
     explicit ERcsLex(String message) : Extends(std::move(message)) {}
     ERcsLex(int code, String argument) : Extends(code), m_argument(std::move(argument)) {}
     ERcsLex(int code, char character) : Extends(code), m_character(character) {}
+    explicit ERcsLex(LexError code, String argument = String())
+        : ERcsLex(static_cast<int>(code), std::move(argument))
+    {}
+    ERcsLex(LexError code, char character) : ERcsLex(static_cast<int>(code), character) {}
     const String& getArgument() const { return m_argument; }
     char getCharacter() const { return m_character; }
     String getMessage() const override;
@@ -98,6 +166,9 @@ public:
     ERcsArchive(int code, String argument) : Extends(code), m_argument(std::move(argument)) {}
     ERcsArchive(int code, String argument, String second)
         : Extends(code), m_argument(std::move(argument)), m_second(std::move(second))
+    {}
+    explicit ERcsArchive(ArchiveError code, String argument = String(), String second = String())
+        : ERcsArchive(static_cast<int>(code), std::move(argument), std::move(second))
     {}
     const String& getArgument() const { return m_argument; }
     const String& getSecondArgument() const { return m_second; }

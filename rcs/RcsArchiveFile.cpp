@@ -44,16 +44,16 @@ void checkRevisionNumber(const String& number)
     for (char c : s) {
         if (c == '.') {
             if (fieldStart || ++fields > RcsArchiveFile::kMaxRevisionFields)
-                throw ERcsLex(14, shown(number));
+                throw ERcsLex(LexError::NotADeltaNumber, shown(number));
             fieldStart = true;
         } else if (c >= '0' && c <= '9') {
             fieldStart = false;
         } else {
-            throw ERcsLex(14, shown(number));
+            throw ERcsLex(LexError::NotADeltaNumber, shown(number));
         }
     }
     if (fieldStart)
-        throw ERcsLex(14, shown(number));
+        throw ERcsLex(LexError::NotADeltaNumber, shown(number));
 }
 
 RcsArchiveFile::RcsArchiveFile(DeltaArchive* archive) : m_archive(archive)
@@ -90,7 +90,7 @@ Delta* RcsArchiveFile::readDeltaNumber()
 {
     Delta* delta = readRevision();
     if (delta && delta->getNumber().length() % 2 == 1)
-        throw ERcsLex(14, shown(delta->getNumber().toString()));
+        throw ERcsLex(LexError::NotADeltaNumber, shown(delta->getNumber().toString()));
     return delta;
 }
 
@@ -150,11 +150,11 @@ void RcsArchiveFile::parseAdmin()
     m_lexer.expectKeyword("symbols");
     for (String name = m_lexer.takeId(); !name.isEmpty(); name = m_lexer.takeId()) {
         if (!m_lexer.accept(RcsLexer::kColon))
-            throw ERcsLex(3);
+            throw ERcsLex(LexError::MissingSymbolColon);
         // A name may stand for a branch, or a revision that is gone: it makes no delta.
         const String number = m_lexer.takeNum();
         if (number.isEmpty())
-            throw ERcsLex(4);
+            throw ERcsLex(LexError::MissingSymbolNumber);
         checkRevisionNumber(number);
         m_archive->putSymbol(name, number);
     }
@@ -163,10 +163,10 @@ void RcsArchiveFile::parseAdmin()
     m_lexer.expectKeyword("locks");
     for (String user = m_lexer.takeId(); !user.isEmpty(); user = m_lexer.takeId()) {
         if (!m_lexer.accept(RcsLexer::kColon))
-            throw ERcsLex(5);
+            throw ERcsLex(LexError::MissingLockColon);
         Delta* delta = readDeltaNumber();
         if (!delta)
-            throw ERcsLex(6);
+            throw ERcsLex(LexError::MissingLockNumber);
         m_archive->putLock(delta, user);
     }
     m_lexer.expectSemicolon("locks");
@@ -186,7 +186,7 @@ void RcsArchiveFile::parseAdmin()
         while (mode < kExpandModeCount && expand != kExpandModes[mode])
             ++mode;
         if (mode == kExpandModeCount)
-            throw ERcsLex(15, expand);
+            throw ERcsLex(LexError::UnknownExpandMode, expand);
         m_archive->setExpand(mode);
     }
 
@@ -208,9 +208,10 @@ void RcsArchiveFile::checkPlacement(const Delta* delta, const Branch* branch, co
                number.leftOdd() == first->getNumber().leftOdd();
     }
     if (!fits)
-        throw ERcsLex("Delta number corrupted: revision " + shown(number.toString()) +
-                      " does not belong on " +
-                      (from ? "a branch of revision " + from->getNumber().toString() : String("the trunk")));
+        throw ERcsLex(
+            LexError::DeltaNumberCorrupted,
+            "revision " + shown(number.toString()) + " does not belong on " +
+                (from ? "a branch of revision " + from->getNumber().toString() : String("the trunk")));
 }
 
 void RcsArchiveFile::parseDeltas()
@@ -229,13 +230,14 @@ void RcsArchiveFile::parseDeltas()
         for (Delta* expected = first; expected;) {
             Delta* delta = readDeltaNumber();
             if (!delta)
-                throw ERcsLex(9, shown(expected->getNumber().toString()));
+                throw ERcsLex(LexError::DeltaNotFound, shown(expected->getNumber().toString()));
             if (delta != expected)
-                throw ERcsLex("Delta number corrupted: revision " + shown(delta->toString()) + " where " +
-                              shown(expected->toString()) + " was expected");
+                throw ERcsLex(LexError::DeltaNumberCorrupted, "revision " + shown(delta->toString()) +
+                                                                  " where " + shown(expected->toString()) +
+                                                                  " was expected");
             if (!m_placed.insert(delta).second)
-                throw ERcsLex("Delta number corrupted: revision " + shown(delta->toString()) +
-                              " is listed twice");
+                throw ERcsLex(LexError::DeltaNumberCorrupted,
+                              "revision " + shown(delta->toString()) + " is listed twice");
             checkPlacement(delta, branch, first);
             parseDeltaHeader(delta);
             if (onTrunk)
@@ -254,7 +256,7 @@ void RcsArchiveFile::parseDeltas()
     // Every revision named by a lock must have a header.
     for (const DeltaArchive::Lock& lock : m_archive->getLocks())
         if (!m_placed.count(lock.delta.get()))
-            throw ERcsLex(9, shown(lock.delta->toString()));
+            throw ERcsLex(LexError::DeltaNotFound, shown(lock.delta->toString()));
 }
 
 void RcsArchiveFile::parseDeltaHeader(Delta* delta)
@@ -271,8 +273,9 @@ void RcsArchiveFile::parseDeltaHeader(Delta* delta)
         const String& base = delta->getNumber().text();
         if (start->getNumber().length() != delta->getNumber().length() + 2 ||
             !start->getNumber().text().startsWith(base + "."))
-            throw ERcsLex("Delta number corrupted: revision " + shown(start->toString()) +
-                          " cannot start a branch of revision " + shown(delta->toString()));
+            throw ERcsLex(LexError::DeltaNumberCorrupted, "revision " + shown(start->toString()) +
+                                                              " cannot start a branch of revision " +
+                                                              shown(delta->toString()));
         auto branch = make<Branch>();
         m_branchFirst[branch.get()] = start;
         delta->addBranch(std::move(branch));
@@ -292,14 +295,14 @@ void RcsArchiveFile::parseDeltaTexts()
         m_lexer.nextToken();
         const String number = m_lexer.takeNum();
         if (number.isEmpty())
-            throw ERcsLex(1);
+            throw ERcsLex(LexError::DeltaNumberCorrupted);
         checkRevisionNumber(number);
         const auto it = m_deltas.find(number);
         if (it == m_deltas.end() || !m_placed.count(it->second.get()))
-            throw ERcsLex(9, shown(number));
+            throw ERcsLex(LexError::DeltaNotFound, shown(number));
         Delta* delta = it->second.get();
         if (m_texts.count(delta))
-            throw ERcsLex(8, number);
+            throw ERcsLex(LexError::DuplicateLog, number);
         m_lexer.expectKeywordString("log");
         String log = m_lexer.readString();
         // The writer ends every non-empty log with a line end; taking it off here keeps logs
@@ -314,7 +317,7 @@ void RcsArchiveFile::parseDeltaTexts()
     }
     for (const Delta* delta : m_placed)
         if (!m_texts.count(delta))
-            throw ERcsLex(7, delta->getNumber().toString());
+            throw ERcsLex(LexError::MissingLog, delta->getNumber().toString());
 }
 
 // ---- stored texts ----
@@ -381,7 +384,7 @@ void RcsArchiveFile::writeAdmin()
     }
     if (a.getExpand() != 0) {
         if (a.getExpand() < 0 || a.getExpand() >= kExpandModeCount)
-            throw ERcsLex(15, String::valueOf(a.getExpand()));
+            throw ERcsLex(LexError::UnknownExpandMode, String::valueOf(a.getExpand()));
         m_writer.writeString("expand\t");
         m_writer.writeAtString(kExpandModes[a.getExpand()], false);
         m_writer.writeString(";\r\n");

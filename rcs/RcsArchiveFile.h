@@ -41,6 +41,18 @@ public:
 
     // The whole archive: administration, delta headers, description and stored texts.
     void write(OutputStream* out);
+
+    // The stored text of a revision (its content, "@" not doubled), or none.
+    const String* getDeltaText(const Delta* delta) const;
+    void setDeltaText(Delta* delta, String text);
+
+private:
+    Delta* getOrCreateDelta(const String& revision);
+    bool registerDelta(Delta* delta);
+    Delta* readRevision();
+    // readRevision; a branch number (odd field count) is refused.
+    Delta* readDeltaNumber();
+
     void setOutput(OutputStream* out);
     void writeAdmin();
     void writeDeltas(Branch* branch);
@@ -49,17 +61,6 @@ public:
     // file order), or in RCS's order when the tree has changed since.
     void writeDeltaTexts();
 
-    // The stored text of a revision (its content, "@" not doubled), or none.
-    const String* getDeltaText(const Delta* delta) const;
-    void setDeltaText(Delta* delta, String text);
-
-    Delta* getOrCreateDelta(const String& revision);
-    bool registerDelta(Delta* delta);
-    Delta* readRevision();
-    // readRevision; a branch number (odd field count) is refused.
-    Delta* readDeltaNumber();
-
-private:
     void parseAdmin();
     void parseDeltas();
     void parseDeltaHeader(Delta* delta);

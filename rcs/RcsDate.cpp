@@ -574,7 +574,7 @@ String formatRcsDate(std::time_t t)
 {
     std::tm tm{};
     if (!breakDown(t, tm, false) || tm.tm_year < 0)
-        throw ERcsMisc(7, String::valueOf(static_cast<long long>(t)));
+        throw ERcsMisc(MiscError::BadDate, String::valueOf(static_cast<long long>(t)));
     const long long year = tm.tm_year < 100 ? tm.tm_year : tm.tm_year + 1900LL;
     return String::format("%.2lld.%.2d.%.2d.%.2d.%.2d.%.2d", year, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
                           tm.tm_min, tm.tm_sec);
@@ -589,7 +589,7 @@ String rcsToDisplayDate(const String& storage)
 {
     const std::string_view s = storage.view();
     if (!isStorageForm(s))
-        throw ERcsMisc(6, storage);
+        throw ERcsMisc(MiscError::CannotParseDate, storage);
     const std::size_t dot = s.find('.');
     String display(dot == 2 ? "19" : "");
     display += String(s.substr(0, dot));
@@ -667,12 +667,12 @@ std::time_t parseDate(const String& text)
     std::tm fields{};
     int zone = 0;
     if (!partime(text.view(), fields, zone))
-        throw ERcsMisc(6, text);
+        throw ERcsMisc(MiscError::CannotParseDate, text);
     if (zone > kZoneLocal)
         zone = 0;
     const std::time_t t = maketime(fields, zone);
     if (t == -1)
-        throw ERcsMisc(7, text);
+        throw ERcsMisc(MiscError::BadDate, text);
     return t;
 }
 

@@ -98,7 +98,7 @@ void RcsLexer::nextToken()
     while (isBlank(m_look))
         m_look = nextChar();
     if (m_look < 0)
-        throw ERcsLex(2);
+        throw ERcsLex(LexError::UnexpectedEof);
     const RcsCharClass k = rcsCharClass(static_cast<unsigned char>(m_look));
     m_text = String();
     switch (k) {
@@ -117,7 +117,7 @@ void RcsLexer::nextToken()
         break;
     }
     if (!isTokenStart(k))
-        throw ERcsLex(10, static_cast<char>(m_look));
+        throw ERcsLex(LexError::UnknownCharacter, static_cast<char>(m_look));
     std::string run;
     bool identifier = false;
     while (m_look >= 0) {
@@ -152,20 +152,20 @@ bool RcsLexer::acceptKeyword(const String& keyword)
 void RcsLexer::expectKeyword(const String& keyword)
 {
     if (!acceptKeyword(keyword))
-        throw ERcsLex(11, keyword);
+        throw ERcsLex(LexError::MissingKeyword, keyword);
 }
 
 void RcsLexer::expectKeywordString(const String& keyword)
 {
     expectKeyword(keyword);
     if (m_type != kString)
-        throw ERcsLex(12, keyword);
+        throw ERcsLex(LexError::MissingString, keyword);
 }
 
 void RcsLexer::expectSemicolon(const String& keyword)
 {
     if (m_type != kSemicolon)
-        throw ERcsLex(13, keyword);
+        throw ERcsLex(LexError::MissingSemicolon, keyword);
     nextToken();
 }
 
@@ -196,7 +196,7 @@ void RcsLexer::readStringContent(std::string* out, bool keepCR)
         const void* found = left ? std::memchr(base, '@', left) : nullptr;
         if (!found) {
             m_pos = m_bytes.size();
-            throw ERcsLex(2);
+            throw ERcsLex(LexError::UnexpectedEof);
         }
         const std::size_t n = static_cast<const std::uint8_t*>(found) - base;
         if (out) {
@@ -243,7 +243,7 @@ bool RcsLexer::readKeywordValue(const String& keyword, bool optionalKeyword, int
     if (!acceptKeyword(keyword)) {
         if (optionalKeyword)
             return false;
-        throw ERcsLex(11, keyword);
+        throw ERcsLex(LexError::MissingKeyword, keyword);
     }
     if (m_type == type) {
         out = type == kString ? readString() : m_text;
@@ -252,7 +252,7 @@ bool RcsLexer::readKeywordValue(const String& keyword, bool optionalKeyword, int
         return true;
     }
     if (!optionalValue)
-        throw ERcsLex(11, keyword);
+        throw ERcsLex(LexError::MissingKeyword, keyword);
     expectSemicolon(keyword);
     return true;
 }
@@ -262,7 +262,7 @@ bool RcsLexer::skipKeywordValue(const String& keyword, bool optional)
     if (!acceptKeyword(keyword)) {
         if (optional)
             return false;
-        throw ERcsLex(11, keyword);
+        throw ERcsLex(LexError::MissingKeyword, keyword);
     }
     if (m_type != kSemicolon) {
         if (m_type == kString)
@@ -307,7 +307,7 @@ String RcsLexer::readNewPhrases(const String& stopKeyword)
     const std::string_view stop = stopKeyword.view();
     for (;;) {
         if (m_look < 0)
-            throw ERcsLex(2);
+            throw ERcsLex(LexError::UnexpectedEof);
         const RcsCharClass k = rcsCharClass(static_cast<unsigned char>(m_look));
         switch (k) {
         case RcsCharClass::Digit:
@@ -336,7 +336,7 @@ String RcsLexer::readNewPhrases(const String& stopKeyword)
         case RcsCharClass::Semicolon:
             break;
         default:
-            throw ERcsLex(10, static_cast<char>(m_look));
+            throw ERcsLex(LexError::UnknownCharacter, static_cast<char>(m_look));
         }
 
         buffer.push_back(';');

@@ -5,6 +5,7 @@
 
 #include "workspace/DataFile.h"
 
+#include "platform/runtime/Assert.h"
 #include "platform/runtime/Collections.h"
 
 namespace olv::workspace {
@@ -43,8 +44,17 @@ public:
     // The child lists after loading children; none when there are none.
     LinkedListObject* getFileSets();
     LinkedListObject* getFiles();
-    FileSet* getFileSet(int index) const { return m_lstFileSets->getAs<FileSet>(index); }
-    DataFile* getFile(int index) const { return m_lstFiles->getAs<DataFile>(index); }
+    // Children by position; the children must have been loaded and the index be in range.
+    FileSet* getFileSet(int index) const
+    {
+        OLV_ASSERT(m_lstFileSets);
+        return m_lstFileSets->getAs<FileSet>(index);
+    }
+    DataFile* getFile(int index) const
+    {
+        OLV_ASSERT(m_lstFiles);
+        return m_lstFiles->getAs<DataFile>(index);
+    }
     int getTotalFileCount();
 
     // The child whose text equals the name ignoring case; children are not loaded.

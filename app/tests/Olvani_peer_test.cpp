@@ -133,8 +133,9 @@ TEST_F(Olvani, NoticeGoesToTheConfiguredSite)
     program->waitFor();
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].bytes, "GET /olvani/cl?ver=1.0.6tavo HTTP/1.1\r\nHost:127.0.0.1:" +
-                                     std::to_string(server.port()) + "\r\n\r\n");
+    EXPECT_EQ(requests[0].bytes, std::string("GET /olvani/cl?") + app::kVersionTag +
+                                     " HTTP/1.1\r\nHost:127.0.0.1:" + std::to_string(server.port()) +
+                                     "\r\n\r\n");
 }
 
 TEST_F(Olvani, AnUnreachableSiteLeavesStartUpAlone)

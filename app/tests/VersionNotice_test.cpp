@@ -19,7 +19,8 @@ using net::testing::ServerConnection;
 
 TEST(VersionNotice, RequestPathJoinsFileNameAndTagWithNothingBetween)
 {
-    EXPECT_EQ(VersionNotice::requestPath("olvani"), "/olvani/cl?ver=1.0.6tavo");
+    EXPECT_EQ(VersionNotice::requestPath("olvani"),
+              std::string("/olvani/cl?ver=") + kProgramVersion + "tavo");
 }
 
 TEST(VersionNotice, SendsOneGetAndDropsTheReply)
@@ -34,8 +35,9 @@ TEST(VersionNotice, SendsOneGetAndDropsTheReply)
     ASSERT_TRUE(notice->join(10000));
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].bytes, "GET /olvani/cl?ver=1.0.6tavo HTTP/1.1\r\nHost:127.0.0.1:" +
-                                     std::to_string(server.port()) + "\r\n\r\n");
+    EXPECT_EQ(requests[0].bytes, std::string("GET /olvani/cl?") + kVersionTag +
+                                     " HTTP/1.1\r\nHost:127.0.0.1:" + std::to_string(server.port()) +
+                                     "\r\n\r\n");
     EXPECT_FALSE(net::isSocketLayerRunning());
 }
 

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QMainWindow>
 #include <QTest>
 
 #include <algorithm>

@@ -2,6 +2,7 @@
 
 #include "app/AppClasses.h"
 #include "app/CommandIds.h"
+#include "app/ProgramVersion.h"
 #include "app/WebSiteSettings.h"
 #include "app/ui/Registration.h"
 
@@ -466,7 +467,7 @@ void HarboApp::showAbout()
     JFormContainer* form = about->getContainer();
     form->addOkCancelButtons();
     form->setItemVisible(DialogLayout::IDCANCEL_ITEM, false);
-    form->addLabel(globalCodeModule().getName() + " 1.0.6");
+    form->addLabel(globalCodeModule().getName() + " " + kProgramVersion);
     form->addLabel("An IDE and binary-file workbench.");
     about->doModal();
 }

@@ -4,6 +4,7 @@
 
 #include "archives/ArchivesClasses.h"
 #include "binformats/BinformatsClasses.h"
+#include "javaclass/JavaClassClasses.h"
 #include "native/NativeClasses.h"
 #include "net/NetClasses.h"
 #include "parsing/ParsingClasses.h"
@@ -24,15 +25,16 @@ void registerPlatformClasses()
 
 void registerActionProviders()
 {
-    // The file-set model, revision control, the native-code readers, the binary formats and
-    // the compound files, then the parsing classes that the file actions register: the order
-    // in which the action framework and the registries must see them. Each subsystem that
-    // lands adds its call at its place.
+    // The file-set model, revision control, the native-code readers, the binary formats, the
+    // compound files and the class files, then the parsing classes that the file actions
+    // register: the order in which the action framework and the registries must see them.
+    // Each subsystem that lands adds its call at its place.
     workspace::registerWorkspaceClasses();
     rcs::registerRcsClasses();
     native::registerNativeClasses();
     binformats::registerBinformatsClasses();
     archives::registerArchivesClasses();
+    javaclass::registerJavaClassClasses();
     parsing::registerParsingClasses();
     registerClass<HarboApp>();
 }

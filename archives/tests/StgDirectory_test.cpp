@@ -38,7 +38,6 @@ TEST_F(StgDirectoryTest, ShorterNamesSortFirstThenWithoutCase)
     for (const char* name : {"ab", "b", "AA"})
         m_stg->createStream(name, 0, 0);
     EXPECT_EQ(childNames(), (std::vector<String>{"b", "AA", "ab"}));
-    EXPECT_EQ(m_stg->compareNames(m_stg->findChild(0, "ab"), m_stg->findChild(0, "AA")) > 0, true);
     EXPECT_EQ(m_stg->findChild(0, "aB"), m_stg->findChild(0, "ab"));
     EXPECT_EQ(m_stg->findChild(0, "B"), m_stg->findChild(0, "b"));
     EXPECT_EQ(m_stg->findChild(0, "c"), -1);
@@ -104,13 +103,14 @@ TEST_F(StgDirectoryTest, UnlinkFailuresLeaveTheTreeAsItWas)
     const int a = m_stg->createStream("a", 0, 0);
     const int sub = m_stg->createStorage("sub", 0);
     const int inner = m_stg->createStream("inner", sub, 0);
-    // An entry that is not in the tree it is unlinked from.
-    EXPECT_EQ(exceptionOf([&] { m_stg->unlinkFromParent(inner, 0); }), "Node not found");
-    EXPECT_EQ(exceptionOf([&] { m_stg->unlinkFromParent(a, sub); }), "Node not found");
-    // Two siblings with equal names (written behind the engine's back).
+    // An entry that is not in the tree it is removed from.
+    EXPECT_EQ(exceptionOf([&] { m_stg->removeEntry(inner, 0); }), "Node not found");
+    EXPECT_EQ(exceptionOf([&] { m_stg->removeEntry(a, sub); }), "Node not found");
+    // Two siblings with equal names, written behind the engine's back.
     const int b = m_stg->createStream("b", 0, 0);
-    m_stg->setEntryName(b, "A");
-    EXPECT_EQ(exceptionOf([&] { m_stg->unlinkFromParent(b, 0); }), "Duplicate nodes");
+    std::uint8_t* entry = m_stg->writableBytesAt(m_stg->getDirectory()->getEntry(b), stg::kEntrySize);
+    entry[0] = 'A';
+    EXPECT_EQ(exceptionOf([&] { m_stg->removeEntry(b, 0); }), "Duplicate nodes");
     EXPECT_EQ(m_stg->flattenEntryTree(0), (std::vector<int>{a, b, sub}));
 }
 

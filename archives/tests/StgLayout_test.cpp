@@ -12,6 +12,7 @@
 #include "platform/runtime/FileBytes.h"
 #include "platform/runtime/RecordTypes.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace olv::archives {
@@ -94,11 +95,39 @@ TEST(StgLayout, CreatingReplacesWhateverThePathHeld)
     EXPECT_EQ(testing::rootOf(stg)->getDirName(), "Storage");
 }
 
-TEST(StgLayout, CreatingInAMissingFolderGivesNone)
+TEST(StgLayout, CreatingInAMissingFolderGivesNoneWithTheReason)
 {
     TempDir dir;
-    EXPECT_FALSE(createStgFile(dir.path("no/such/folder.stg")));
-    EXPECT_FALSE(openStgFile(dir.path("no/such/folder.stg")));
+    LastError error;
+    EXPECT_FALSE(createStgFile(dir.path("no/such/folder.stg"), &error));
+    EXPECT_THAT(error.getText().str(), ::testing::HasSubstr("No such file or directory"));
+}
+
+// Opening never creates or replaces: a missing path stays missing, a file that is no
+// compound file keeps its bytes, and an existing compound file opens with what it holds.
+TEST(StgLayout, OpeningTakesOnlyAnExistingCompoundFile)
+{
+    TempDir dir;
+    LastError error;
+    EXPECT_FALSE(openStgFile(dir.path("missing.stg"), &error));
+    EXPECT_THAT(error.getText().str(), ::testing::HasSubstr("missing.stg: no such file"));
+    EXPECT_FALSE(globalFileSystem().exists(dir.path("missing.stg")));
+
+    const String text = dir.write("notes.txt", String(std::string(600, 'x')));
+    EXPECT_FALSE(openStgFile(text, &error));
+    EXPECT_THAT(error.getText().str(), ::testing::HasSubstr("not a compound file"));
+    EXPECT_EQ(readFileBytes(text).size(), 600u);
+
+    const String path = dir.path("kept.stg");
+    {
+        Ref<ObjectStg> made = createStgFile(path);
+        ASSERT_TRUE(made);
+        made->setWritable(true);
+        testing::rootOf(made)->getOrCreateFileSet("Folder");
+    }
+    Ref<ObjectStg> opened = openStgFile(path, &error);
+    ASSERT_TRUE(opened) << error.getText().str();
+    EXPECT_EQ(testing::listTree(testing::rootOf(opened)), std::vector<std::string>{"Folder/"});
 }
 
 TEST(StgLayout, AnyChangedSignatureByteIsNoCompoundFile)

@@ -1,8 +1,9 @@
-// Real code nobody here wrote, read by the code tokenizers and by outside lexers: every Java
-// file of the JDK's src.zip beside the Java lexer of pygments, and the C and C++ headers of
-// /usr/include beside `clang -cc1 -dump-raw-tokens`. Per file the words (keywords and names),
-// strings and numbers must agree in order and text; every file must also tokenize back into
-// its own bytes.
+// Real code nobody here wrote, read by the code tokenizers and by outside lexers: Java files
+// of the JDK's src.zip beside the Java lexer of pygments, and C and C++ headers of /usr/include
+// beside `clang -cc1 -dump-raw-tokens`. Per file the words (keywords and names), strings and
+// numbers must agree in order and text; every file must also tokenize back into its own bytes.
+// The tests check a fixed sample of each corpus (every 32nd Java file, every 8th header, in
+// name order) to stay within seconds; bench/parsing_bench reads them whole.
 #include "CodeLexemes.h"
 #include "PeerCorpus.h"
 
@@ -118,6 +119,9 @@ struct JavaSummary {
 
 using Ranges = std::vector<std::pair<std::size_t, std::size_t>>;
 
+constexpr std::size_t kJavaSampleStep = 32;
+constexpr std::size_t kHeaderSampleStep = 8;
+
 Lexemes javaLexemes(const std::string& path, const Ranges& textBlocks, bool& intact, std::size_t& bytes)
 {
     const std::vector<std::uint8_t> source = readFileBytes(path);
@@ -188,7 +192,6 @@ TEST(CodeTokenizersPeer, JdkSourcesAgreeWithPygmentsJavaLexer)
     registerParsingClasses();
     TempDir dir;
     const std::string root = dir.path("src").str();
-    runPeer({"unzip", "-q", kJdkSourceZip, "*.java", "-d", root});
     std::set<std::string> javaKeywords;
     String keywordList;
     for (const Ref<Keyword>& k : make<TokenDictionaryJava>()->getKeywords()->getEntries()) {
@@ -196,6 +199,18 @@ TEST(CodeTokenizersPeer, JdkSourcesAgreeWithPygmentsJavaLexer)
         keywordList += k->getText() + "\n";
     }
     const std::string keywordFile = dir.write("keywords.txt", keywordList).str();
+
+    // Only the sample is unpacked: pygments lexes what the folder holds.
+    std::vector<std::string> all;
+    std::istringstream names(runPeer({"unzip", "-Z1", kJdkSourceZip, "*.java"}).out);
+    for (std::string name; std::getline(names, name);)
+        all.push_back(name);
+    std::sort(all.begin(), all.end());
+    const std::vector<std::string> rels = everyNth(all, kJavaSampleStep);
+    std::vector<std::string> unzip = {"unzip", "-q", kJdkSourceZip};
+    unzip.insert(unzip.end(), rels.begin(), rels.end());
+    unzip.insert(unzip.end(), {"-d", root});
+    runPeer(unzip);
 
     // pygments reads the files while the tokenizers do.
     PeerResult pyg;
@@ -206,11 +221,6 @@ TEST(CodeTokenizersPeer, JdkSourcesAgreeWithPygmentsJavaLexer)
             pyg.err = e.what();
         }
     });
-    std::vector<std::string> rels;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(root))
-        if (e.is_regular_file() && e.path().extension() == ".java")
-            rels.push_back(std::filesystem::relative(e.path(), root).string());
-    std::sort(rels.begin(), rels.end());
     std::vector<JavaSummary> summaries(rels.size());
     forEachIndex(rels.size(), [&](std::size_t i) { summaries[i] = summarizeJava(root + "/" + rels[i], {}); });
     lexer.join();
@@ -300,7 +310,7 @@ TEST(CodeTokenizersPeer, JdkSourcesAgreeWithPygmentsJavaLexer)
             std::cout << " " << w;
         std::cout << "\n";
     }
-    EXPECT_GT(files, 15000);
+    EXPECT_GT(files, 400u);
     EXPECT_TRUE(failures.empty()) << listed(failures);
 }
 
@@ -310,9 +320,10 @@ TEST(CodeTokenizersPeer, SystemHeadersAgreeWithClangRawTokens)
 {
     registerRuntimeClasses();
     registerParsingClasses();
-    for (const HeaderSet& set : headerSets()) {
+    for (HeaderSet set : headerSets()) {
         SCOPED_TRACE(set.language);
-        ASSERT_GT(set.files.size(), 100u);
+        set.files = everyNth(set.files, kHeaderSampleStep);
+        ASSERT_GT(set.files.size(), 40u);
         const std::map<std::string, Lexemes> clang = clangLexemes(set);
         std::vector<std::string> failures;
         std::map<std::string, std::vector<std::string>> explained;

@@ -8,6 +8,8 @@
 #include "platform/runtime/RuntimeClasses.h"
 #include "platform/runtime/TokenizeObject.h"
 
+#include "testing/TokenText.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -16,21 +18,8 @@
 namespace olv::parsing {
 namespace {
 
-std::vector<Token> tokenize(Tokenizer& tokenizer, std::string_view text)
-{
-    tokenizer.setInput(text);
-    TokenArray out;
-    tokenizer.tokenize(out);
-    return {out.begin(), out.end()};
-}
-
-std::string rebuild(const TokenDictionary& d, const std::vector<Token>& tokens)
-{
-    std::string text;
-    for (const Token t : tokens)
-        text.append(d.getText(t));
-    return text;
-}
+using olv::testing::rebuild;
+using olv::testing::tokenize;
 
 // The tokens as "type:text" without white space and line ends, for compact expectations.
 std::vector<std::string> significant(const TokenDictionary& d, const std::vector<Token>& tokens)
@@ -88,7 +77,8 @@ struct LanguageCase {
     bool continuationText;
 };
 
-template <class D> Ref<TokenDictionary> makeDictionary()
+template <class D>
+Ref<TokenDictionary> makeDictionary()
 {
     return make<D>();
 }
@@ -123,7 +113,7 @@ void PrintTo(const LanguageCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class CodeDictionary : public testing::TestWithParam<LanguageCase> {};
+class CodeDictionary : public ::testing::TestWithParam<LanguageCase> {};
 
 TEST_P(CodeDictionary, KnowsItsLanguagesWordsAsTheSharedEntries)
 {
@@ -173,7 +163,7 @@ TEST_P(CodeDictionary, SharesOneOperatorTableOfAllSixtyTwoOperators)
     EXPECT_EQ(a->getNameToken("other"), Token(67, Token::kIdentifier));
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, CodeDictionary, testing::ValuesIn(languageCases()),
+INSTANTIATE_TEST_SUITE_P(Languages, CodeDictionary, ::testing::ValuesIn(languageCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CodeTokenizers, EveryClassIsCreatedByNameWithItsDictionary)

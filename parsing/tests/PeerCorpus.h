@@ -41,6 +41,16 @@ inline unsigned long crcOf(const std::vector<std::string>& texts)
     return crc;
 }
 
+// A fixed sample of a sorted list: every `step`-th entry, the first among them. The peer tests
+// check a sample, so that they take seconds; the benchmark reads the whole corpus.
+inline std::vector<std::string> everyNth(const std::vector<std::string>& sorted, std::size_t step)
+{
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < sorted.size(); i += step)
+        out.push_back(sorted[i]);
+    return out;
+}
+
 struct HeaderSet {
     const char* language; // clang's name for it: "c" or "c++"
     std::vector<std::string> files;

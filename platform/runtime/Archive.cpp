@@ -1,10 +1,12 @@
 #include "Archive.h"
 
+#include "ByteOrder.h"
 #include "DataObject.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <type_traits>
 
 namespace olv {
 
@@ -31,7 +33,8 @@ Archive::Archive(String name, std::span<const std::uint8_t> bytes)
     readHeader();
 }
 
-Archive::Archive(String name, InputStream& in) : m_name(std::move(name)), m_storing(false), m_owned(readAll(in))
+Archive::Archive(String name, InputStream& in)
+    : m_name(std::move(name)), m_storing(false), m_owned(readAll(in))
 {
     m_in = m_owned;
     m_limit = m_in.size();
@@ -90,11 +93,19 @@ template <class T>
 static void ioScalar(Archive& ar, T& v, void (Archive::*putFn)(const void*, std::size_t),
                      void (Archive::*getFn)(void*, std::size_t))
 {
-    static_assert(std::endian::native == std::endian::little);
-    if (ar.IsStoring())
-        (ar.*putFn)(&v, sizeof v);
-    else
-        (ar.*getFn)(&v, sizeof v);
+    using Bits = std::conditional_t<
+        sizeof(T) == 1, std::uint8_t,
+        std::conditional_t<sizeof(T) == 2, std::uint16_t,
+                           std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>>>;
+    static_assert(sizeof(Bits) == sizeof(T));
+    std::uint8_t bytes[sizeof(T)];
+    if (ar.IsStoring()) {
+        storeUnsigned(bytes, std::bit_cast<Bits>(v), ByteOrder::Little);
+        (ar.*putFn)(bytes, sizeof bytes);
+    } else {
+        (ar.*getFn)(bytes, sizeof bytes);
+        v = std::bit_cast<T>(loadUnsigned<Bits>(bytes, ByteOrder::Little));
+    }
 }
 
 void Archive::io(bool& v)
@@ -173,7 +184,8 @@ void Archive::io(std::vector<std::uint8_t>& bytes)
         return;
     }
     const std::size_t n = readCount(1);
-    bytes.assign(m_in.begin() + static_cast<std::ptrdiff_t>(m_pos), m_in.begin() + static_cast<std::ptrdiff_t>(m_pos + n));
+    bytes.assign(m_in.begin() + static_cast<std::ptrdiff_t>(m_pos),
+                 m_in.begin() + static_cast<std::ptrdiff_t>(m_pos + n));
     m_pos += n;
 }
 
@@ -190,7 +202,8 @@ std::size_t Archive::readCount(std::size_t minBytesEach)
     std::uint32_t n = 0;
     io(n);
     if (minBytesEach != 0 && n > remaining() / minBytesEach)
-        fail(String::format("count %u of %zu-byte entries claimed, %zu bytes left", n, minBytesEach, remaining()));
+        fail(String::format("count %u of %zu-byte entries claimed, %zu bytes left", n, minBytesEach,
+                            remaining()));
     return n;
 }
 
@@ -235,7 +248,7 @@ void Archive::writeObject(Object* object)
     if (bodyLength > UINT32_MAX)
         fail("object record larger than 4 GiB");
     length = static_cast<std::uint32_t>(bodyLength);
-    std::memcpy(m_out.data() + lengthAt, &length, sizeof length);
+    storeLE32(m_out.data() + lengthAt, length);
 }
 
 Ref<Object> Archive::readObject(std::string_view className)
@@ -280,7 +293,8 @@ Ref<Object> Archive::readObjectBody(std::string_view className, bool held)
         std::uint32_t handle = 0;
         io(handle);
         if (handle >= m_read.size())
-            fail(String::format("back reference %u to an object not read yet (%zu read)", handle, m_read.size()));
+            fail(String::format("back reference %u to an object not read yet (%zu read)", handle,
+                                m_read.size()));
         if (held && m_reading[handle])
             checkNotHeldCycle(handle);
         Ref<Object> object = m_read[handle];

@@ -26,9 +26,6 @@ public:
 
 class Archive {
 public:
-    // The flag values of the constructor: 0 writes, 1 reads.
-    static constexpr int kStore = 0;
-    static constexpr int kLoad = 1;
     static constexpr std::uint16_t kVersion = 1;
 
     // A writing archive that collects its bytes in memory (see takeBytes).
@@ -48,8 +45,6 @@ public:
     // An object the reader of a record may attach what it reads to.
     Object* getOwner() const { return m_owner; }
     void setOwner(Object* owner) { m_owner = owner; }
-    // A hint for how many objects to expect; kept for callers that tune it.
-    void setLoadParams(int blockSize) { m_loadBlock = blockSize; }
     void setMaxDepth(int depth) { m_maxDepth = depth; }
 
     // Values in both directions: written when storing, read into the argument when loading.
@@ -148,7 +143,8 @@ private:
             return nullptr;
         Ref<T> typed = ref_cast<T>(object);
         if (!typed)
-            fail("object of class " + object->getClass()->getClassName() + " is not of the kind expected here");
+            fail("object of class " + object->getClass()->getClassName() +
+                 " is not of the kind expected here");
         return typed;
     }
     void put(const void* data, std::size_t n);
@@ -164,7 +160,6 @@ private:
     String m_name;
     bool m_storing;
     Object* m_owner = nullptr;
-    int m_loadBlock = 0;
     int m_maxDepth = 1024;
     int m_depth = 0;
 
@@ -174,11 +169,11 @@ private:
     std::size_t m_pos = 0;
     std::size_t m_limit = 0;
 
-    std::unordered_map<const Object*, std::uint32_t> m_written; // handles of objects written
+    std::unordered_map<const Object*, std::uint32_t> m_written;         // handles of objects written
     std::unordered_map<const ClassHelper*, std::uint32_t> m_classIndex; // class table when writing
-    std::vector<ClassHelper*> m_classes;                         // class table when reading
-    std::vector<Ref<Object>> m_read;                             // objects read, by handle
-    std::vector<bool> m_reading;                                 // by handle: record not finished
+    std::vector<ClassHelper*> m_classes;                                // class table when reading
+    std::vector<Ref<Object>> m_read;                                    // objects read, by handle
+    std::vector<bool> m_reading;                                        // by handle: record not finished
     struct Level {
         std::size_t handle;
         bool linked; // reached through a link that does not hold it

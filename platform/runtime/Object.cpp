@@ -1,6 +1,7 @@
 #include "Object.h"
 
 #include "Archive.h"
+#include "Assert.h"
 #include "ObjectFields.h"
 
 #include <cstdio>
@@ -34,6 +35,8 @@ std::vector<String> InterfaceMap::getInterfaceNames() const
 
 Object::~Object()
 {
+    OLV_ASSERT(getRefCount() == 0 && "an object was destroyed while a Ref held it: an object on the stack or "
+                                     "inside another must never be held by a Ref");
     if (WeakBlock* block = m_weak.load(std::memory_order_acquire)) {
         block->alive.store(false, std::memory_order_release);
         block->release();
@@ -68,6 +71,7 @@ long Object::AddRef()
 long Object::Release()
 {
     const long n = m_refs.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    OLV_ASSERT(n >= 0 && "Release of an object that holds no reference");
     if (n == 0) {
         // Weak links read as none from here on, while the derived destructors still run, so
         // that nothing they notify can take a new reference to the dying object.

@@ -10,6 +10,18 @@
 //         static constexpr const char* s_className = "DataFile";
 //         static void declareFields(ObjectFields& fields);   // optional
 //     };
+//
+// Lifetime. An object lives either counted or in place, never both:
+// - Counted: made with `make<T>()` (or `new`, handed straight to a Ref) and held by Refs; the
+//   last Release deletes it. Nothing else deletes it.
+// - In place: on the stack, or a member or element of something else (a dialog on the stack,
+//   a parser inside a function, an event passed down by reference). Its owner ends it, so it
+//   must never be held by a Ref: the Ref's release would delete memory that is not the heap's,
+//   or the object would die under a Ref still holding it. Code that may meet either kind and
+//   needs to keep the object alive for a call uses keepAlive below, which takes no reference to
+//   an object outside counting.
+// Debug builds check the rule: an object destroyed while Refs hold it, and a Release without a
+// reference, stop the program (see OLV_ASSERT).
 #pragma once
 
 #include "ClassHelper.h"
@@ -58,8 +70,7 @@ public:
     InterfaceMap(const char* name, const InterfaceMap* base, std::vector<InterfaceEntry> entries,
                  Object* (*aggregate)(Object*) = nullptr)
         : m_name(name), m_base(base), m_entries(std::move(entries)), m_aggregate(aggregate)
-    {
-    }
+    {}
     const char* getName() const { return m_name; }
     const InterfaceMap* getBase() const { return m_base; }
     const std::vector<InterfaceEntry>& getEntries() const { return m_entries; }
@@ -176,7 +187,10 @@ ClassHelper& classOf();
 namespace detail {
 
 template <class T>
-concept HasOwnFieldDeclarer = requires(ObjectFields& f) { T::declareFields(f); };
+concept HasOwnFieldDeclarer = requires(ObjectFields& f)
+{
+    T::declareFields(f);
+};
 
 template <class T>
 ClassHelper::FieldDeclarer ownFieldDeclarer()
@@ -198,7 +212,9 @@ template <class T>
 ClassHelper::Factory factoryOf()
 {
     if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>)
-        return []() -> Object* { return new T(); };
+        return []() -> Object* {
+            return new T();
+        };
     else
         return nullptr;
 }
@@ -209,8 +225,11 @@ constexpr bool persistableOf()
     if constexpr (requires { T::s_persistable; })
         return T::s_persistable;
     else
-        return requires { typename T::DataObjectTag; } && !std::is_abstract_v<T> &&
-               std::is_default_constructible_v<T>;
+        return requires
+        {
+            typename T::DataObjectTag;
+        }
+    &&!std::is_abstract_v<T> && std::is_default_constructible_v<T>;
 }
 
 // The entries of an interface and of the interfaces it extends (named by `InterfaceBase`).
@@ -220,8 +239,9 @@ void addEntries(std::vector<InterfaceEntry>& entries)
     const char* name = "";
     if constexpr (requires { Iface::s_interfaceName; })
         name = Iface::s_interfaceName;
-    entries.push_back({Iface::IID, name,
-                       [](Object* o) -> Interface* { return static_cast<Iface*>(static_cast<Self*>(o)); }});
+    entries.push_back({Iface::IID, name, [](Object* o) -> Interface* {
+                           return static_cast<Iface*>(static_cast<Self*>(o));
+                       }});
     if constexpr (requires { typename Iface::InterfaceBase; })
         addEntries<Self, typename Iface::InterfaceBase>(entries);
 }
@@ -235,8 +255,11 @@ std::vector<InterfaceEntry> entriesOf()
 }
 
 template <class T>
-concept Aggregating = requires(const T& t) {
-    { t.getAggregateObject() } -> std::convertible_to<Object*>;
+concept Aggregating = requires(const T& t)
+{
+    {
+        t.getAggregateObject()
+        } -> std::convertible_to<Object*>;
 };
 
 } // namespace detail
@@ -283,7 +306,9 @@ private:
     static Object* (*aggregateOf())(Object*)
     {
         if constexpr (detail::Aggregating<Self>)
-            return [](Object* o) -> Object* { return static_cast<const Self*>(o)->getAggregateObject(); };
+            return [](Object* o) -> Object* {
+                return static_cast<const Self*>(o)->getAggregateObject();
+            };
         else
             return nullptr;
     }
@@ -319,6 +344,32 @@ Ref<I> queryInterface(const Ref<T>& object)
 inline Object* objectOf(Interface* i)
 {
     return i ? static_cast<Object*>(i->QueryInterface(IID_IUnknown)) : nullptr;
+}
+
+// The object behind an interface as class T (borrowed), or none when it is of another class.
+template <class T>
+T* objectAs(Interface* i)
+{
+    return dynamic_cast<T*>(objectOf(i));
+}
+
+// An interface of an object, borrowed (no reference taken), or none.
+template <class I>
+I* findInterface(Interface* object)
+{
+    return object ? static_cast<I*>(object->QueryInterface(I::IID)) : nullptr;
+}
+
+// A reference that keeps an object alive across a call that might release it, taken only
+// when the object is counted: an object in place (on the stack, inside another) has no
+// references and must never get, and lose, one.
+inline Ref<Object> keepAlive(Object* object)
+{
+    return object && object->getRefCount() > 0 ? Ref<Object>(object) : nullptr;
+}
+inline Ref<Object> keepAlive(Interface* object)
+{
+    return keepAlive(objectOf(object));
 }
 
 } // namespace olv

@@ -265,6 +265,12 @@ public:
         return *this;
     }
     template <class C>
+    ObjectFields& addFloat(const char* name, float C::*member)
+    {
+        bind(name, "float", member);
+        return *this;
+    }
+    template <class C>
     ObjectFields& addDouble(const char* name, double C::*member)
     {
         bind(name, "double", member);

@@ -396,13 +396,53 @@ Ref<TypeVarArray> TypeVarArray::create(const ObjectFields& record, std::string_v
     return make<TypeVarArray>(Ref<TypeBase>(element), index);
 }
 
+void TypeVarArray::setSlots(int unusedSlots, std::vector<std::uint8_t> twoSlotTags)
+{
+    if (unusedSlots < 0)
+        throw IllegalArgumentException(String::format("TypeVarArray: %d unused slots", unusedSlots));
+    m_slots = true;
+    m_unusedSlots = unusedSlots;
+    m_twoSlotTags = std::move(twoSlotTags);
+}
+
 std::uint64_t TypeVarArray::readValue(const RecordData& data, const RecordFrame& frame, const std::uint8_t* p,
                                       const String& name, Enum*, ObjectVector* out) const
 {
     if (!m_element)
         throw IllegalStateException("array " + name + " has no element type");
     const std::uint64_t count = RecordReader::fieldValue(data, frame, m_countField);
+    if (m_slots)
+        return readSlots(count, data, frame, p, name, out);
     return TypeArray::readElements(*m_element, count, data, frame, p, name, out);
+}
+
+std::uint64_t TypeVarArray::readSlots(std::uint64_t count, const RecordData& data, const RecordFrame& frame,
+                                      const std::uint8_t* p, const String& name, ObjectVector* out) const
+{
+    const auto unused = static_cast<std::uint64_t>(m_unusedSlots);
+    const std::uint64_t end = std::max(count, unused);
+    // Every element starts with its tag byte, which bounds what a count can make us build.
+    if (end - unused > data.left(p))
+        throw EFormat(String::format("%s: %llu slots at offset 0x%llx, only %llu bytes left", name.c_str(),
+                                     static_cast<unsigned long long>(end - unused),
+                                     static_cast<unsigned long long>(data.offsetOf(p)),
+                                     static_cast<unsigned long long>(data.left(p))));
+    Ref<ObjectVector> node = out ? make<ObjectVector>(name) : nullptr;
+    std::uint64_t total = 0;
+    for (std::uint64_t slot = unused; slot < end;) {
+        const std::uint8_t* at = p + total;
+        const auto tag = static_cast<std::uint8_t>(data.readUnsigned(at, 1, name.c_str()));
+        const String elementName =
+            out ? String::format("[%llu]", static_cast<unsigned long long>(slot)) : String();
+        const std::uint64_t n =
+            RecordReader::readValue(*m_element, data, frame, at, elementName, nullptr, node.get());
+        data.require(at, n, name.c_str());
+        total += n;
+        const bool wide = std::find(m_twoSlotTags.begin(), m_twoSlotTags.end(), tag) != m_twoSlotTags.end();
+        slot += wide ? 2 : 1;
+    }
+    addProperty(out, node);
+    return total;
 }
 
 std::uint64_t TypeCString::readValue(const RecordData& data, const RecordFrame&, const std::uint8_t* p,
@@ -482,6 +522,10 @@ std::uint64_t TypeUnion::readValue(const RecordData& data, const RecordFrame& fr
         selector = data.readUnsigned(p + m_selectorOffset, size, name.c_str());
     }
     const int alternative = select(selector);
+    if (m_required && (alternative <= 0 || alternative > definition->getFieldCount()))
+        throw EFormat(String::format("%s at offset 0x%llx: no alternative for the selector 0x%llx",
+                                     name.c_str(), static_cast<unsigned long long>(data.offsetOf(p)),
+                                     static_cast<unsigned long long>(selector)));
     if (alternative <= 0 || alternative > definition->getFieldCount()) {
         addProperty(out, make<ObjectPropValue>(name, static_cast<std::int64_t>(selector),
                                                String::format("no alternative for 0x%llx",

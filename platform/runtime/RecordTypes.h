@@ -169,12 +169,22 @@ public:
     TypeBase* getElementType() const { return m_element.get(); }
     void setCountField(int index) { m_countField = index; }
     int getCountField() const { return m_countField; }
+    // Makes the count one of slots rather than elements, as in class-file constant pools: the
+    // first `unusedSlots` slots are counted but not stored, and an element whose first byte
+    // is one of `twoSlotTags` fills two slots. Elements are named by their slot number.
+    void setSlots(int unusedSlots, std::vector<std::uint8_t> twoSlotTags);
     std::uint64_t readValue(const RecordData& data, const RecordFrame& frame, const std::uint8_t* p,
                             const String& name, Enum* enumeration, ObjectVector* out) const override;
 
 private:
+    std::uint64_t readSlots(std::uint64_t count, const RecordData& data, const RecordFrame& frame,
+                            const std::uint8_t* p, const String& name, ObjectVector* out) const;
+
     Ref<TypeBase> m_element;
     int m_countField = -1;
+    bool m_slots = false;
+    int m_unusedSlots = 0;
+    std::vector<std::uint8_t> m_twoSlotTags;
 };
 
 // A zero-terminated string of 8-bit characters.
@@ -225,6 +235,9 @@ public:
     void setSelectorField(int index) { m_selectorField = index; }
     void addSelection(std::int64_t value, int alternative) { m_selections.push_back({value, alternative}); }
     void setDefaultSelection(int alternative) { m_default = alternative; }
+    // With this on, a selector value that picks no alternative is a fault of the data
+    // (EFormat), for formats where the rest cannot be read without knowing the size.
+    void setSelectionRequired(bool on) { m_required = on; }
     // The alternative a selector value picks (0: none).
     int select(std::uint64_t value) const;
     int getSize() const override { return -1; }
@@ -241,6 +254,7 @@ private:
     int m_selectorField = -1;
     std::vector<Selection> m_selections;
     int m_default = 0;
+    bool m_required = false;
 };
 
 // A number written as ASCII octal digits in a field of fixed width (tar headers), with

@@ -1,5 +1,7 @@
 // Ref<T>: the holder of a counted reference to a runtime object or interface. Constructing
 // from a raw pointer adds a reference; Ref::adopt takes over one the caller already owns.
+// Only objects made on the heap for counting may be held: never one on the stack or inside
+// another object (see the lifetime rule in Object.h).
 #pragma once
 
 #include <cstddef>
@@ -23,12 +25,10 @@ public:
     Ref(Ref&& other) noexcept : m_p(std::exchange(other.m_p, nullptr)) {}
     template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
     Ref(const Ref<U>& other) : Ref(static_cast<T*>(other.get()))
-    {
-    }
+    {}
     template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
     Ref(Ref<U>&& other) noexcept : m_p(other.detach())
-    {
-    }
+    {}
     ~Ref()
     {
         if (m_p)

@@ -23,6 +23,9 @@ void registerRuntimeClasses()
     registerClass<DataObject>();
     registerClass<Date>();
     registerClass<Integer>();
+    registerClass<Long>();
+    registerClass<Float>();
+    registerClass<Double>();
     registerClass<ObjectFields>();
     registerClass<ClassFieldInfo>();
     registerClass<ArchiveException>();

@@ -22,6 +22,13 @@ Throwable::MessageHook& hook()
 
 } // namespace
 
+const char* Throwable::what() const noexcept
+{
+    if (!m_what)
+        m_what = getMessage();
+    return m_what->c_str();
+}
+
 String Throwable::toString() const
 {
     String text = getClass()->getClassName();

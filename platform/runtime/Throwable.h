@@ -6,6 +6,7 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 
 namespace olv {
 
@@ -21,7 +22,8 @@ public:
     virtual String getMessage() const { return m_message; }
     // The class name, then ": " and the message when there is one.
     String toString() const override;
-    const char* what() const noexcept override { return m_message.c_str(); }
+    // getMessage, built on the first call and kept for the life of the exception.
+    const char* what() const noexcept override;
     // Shows the message to the user through the hook the window library installs;
     // without one it goes to standard error.
     void showErrorMessage() const;
@@ -31,7 +33,14 @@ public:
     static MessageHook setMessageHook(MessageHook hook);
 
 protected:
+    // Drops the text what() kept, for a subclass whose fields change after it was built
+    // (reading from an archive).
+    void forgetText() { m_what.reset(); }
+
     String m_message;
+
+private:
+    mutable std::optional<String> m_what;
 };
 
 class Exception : public Extends<Exception, Throwable> {

@@ -3,6 +3,7 @@
 #include "ObjectFields.h"
 #include "Throwable.h"
 
+#include <bit>
 #include <chrono>
 #include <random>
 
@@ -17,6 +18,50 @@ bool Integer::equals(const Object* other) const
 void Integer::declareFields(ObjectFields& fields)
 {
     fields.addInteger("m_value", &Integer::m_value);
+}
+
+bool Long::equals(const Object* other) const
+{
+    auto* l = dynamic_cast<const Long*>(other);
+    return l && l->m_value == m_value;
+}
+
+void Long::declareFields(ObjectFields& fields)
+{
+    fields.addLong("m_value", &Long::m_value);
+}
+
+bool Float::equals(const Object* other) const
+{
+    auto* f = dynamic_cast<const Float*>(other);
+    return f && std::bit_cast<std::uint32_t>(f->m_value) == std::bit_cast<std::uint32_t>(m_value);
+}
+
+int Float::hashCode() const
+{
+    return static_cast<int>(std::bit_cast<std::uint32_t>(m_value));
+}
+
+void Float::declareFields(ObjectFields& fields)
+{
+    fields.addFloat("m_value", &Float::m_value);
+}
+
+bool Double::equals(const Object* other) const
+{
+    auto* d = dynamic_cast<const Double*>(other);
+    return d && std::bit_cast<std::uint64_t>(d->m_value) == std::bit_cast<std::uint64_t>(m_value);
+}
+
+int Double::hashCode() const
+{
+    const auto bits = std::bit_cast<std::uint64_t>(m_value);
+    return static_cast<int>(bits ^ (bits >> 32));
+}
+
+void Double::declareFields(ObjectFields& fields)
+{
+    fields.addDouble("m_value", &Double::m_value);
 }
 
 int Integer::parseInt(const String& text, int radix)

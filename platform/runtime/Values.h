@@ -1,4 +1,5 @@
-// Boxed values and the small static helpers of the runtime: Integer, Math, System.
+// Boxed values and the small static helpers of the runtime: Integer, Long, Float, Double, Math,
+// System.
 #pragma once
 
 #include "DataObject.h"
@@ -31,6 +32,56 @@ public:
 
 private:
     int m_value = 0;
+};
+
+class Long : public Extends<Long, DataObject> {
+public:
+    static constexpr const char* s_className = "Long";
+    Long() = default;
+    explicit Long(std::int64_t value) : m_value(value) {}
+
+    std::int64_t longValue() const { return m_value; }
+    bool equals(const Object* other) const override;
+    int hashCode() const override { return static_cast<int>(m_value ^ (m_value >> 32)); }
+    String toString() const override { return String::valueOf(static_cast<long long>(m_value)); }
+    static void declareFields(ObjectFields& fields);
+
+private:
+    std::int64_t m_value = 0;
+};
+
+// Floating-point boxes compare by their bits, so a value always equals itself (NaN too) and
+// 0.0 differs from -0.0.
+class Float : public Extends<Float, DataObject> {
+public:
+    static constexpr const char* s_className = "Float";
+    Float() = default;
+    explicit Float(float value) : m_value(value) {}
+
+    float floatValue() const { return m_value; }
+    bool equals(const Object* other) const override;
+    int hashCode() const override;
+    String toString() const override { return String::valueOf(static_cast<double>(m_value)); }
+    static void declareFields(ObjectFields& fields);
+
+private:
+    float m_value = 0;
+};
+
+class Double : public Extends<Double, DataObject> {
+public:
+    static constexpr const char* s_className = "Double";
+    Double() = default;
+    explicit Double(double value) : m_value(value) {}
+
+    double doubleValue() const { return m_value; }
+    bool equals(const Object* other) const override;
+    int hashCode() const override;
+    String toString() const override { return String::valueOf(m_value); }
+    static void declareFields(ObjectFields& fields);
+
+private:
+    double m_value = 0;
 };
 
 struct Math {

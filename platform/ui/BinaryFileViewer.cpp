@@ -61,9 +61,10 @@ bool BinaryFileViewer::load(const String& fileName)
 {
     try {
         setBytes(readFileBytes(fileName));
+        m_lastError.clear();
         return true;
-    } catch (const Throwable&) {
-        return false;
+    } catch (const Throwable& e) {
+        return m_lastError.keep(e, fileName);
     }
 }
 
@@ -71,9 +72,10 @@ bool BinaryFileViewer::save(const String& fileName)
 {
     try {
         writeFileAtomically(fileName, m_bytes);
+        m_lastError.clear();
         return true;
-    } catch (const Throwable&) {
-        return false;
+    } catch (const Throwable& e) {
+        return m_lastError.keep(e, fileName);
     }
 }
 
@@ -83,9 +85,10 @@ bool BinaryFileViewer::load(InputStream* in)
         return false;
     try {
         setBytes(readAll(*in));
+        m_lastError.clear();
         return true;
-    } catch (const Throwable&) {
-        return false;
+    } catch (const Throwable& e) {
+        return m_lastError.keep(e);
     }
 }
 
@@ -95,9 +98,10 @@ bool BinaryFileViewer::save(OutputStream* out)
         return false;
     try {
         out->write(m_bytes.data(), static_cast<int>(m_bytes.size()));
+        m_lastError.clear();
         return true;
-    } catch (const Throwable&) {
-        return false;
+    } catch (const Throwable& e) {
+        return m_lastError.keep(e);
     }
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/runtime/CodeObject.h"
+#include "platform/runtime/LastError.h"
 #include "platform/runtime/Object.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/model/Events.h"
@@ -100,6 +101,8 @@ public:
     void removeNotify() override;
 
     void setControllingObject(Object* outer) { m_outer = outer; }
+    // Why the last load or save of a viewer failed, for the caller to show; empty after success.
+    const String& getLastError() const { return m_lastError.getText(); }
     // The object events name as their source: the controlling object when there is one.
     Object* eventSource() { return m_outer ? m_outer.get() : this; }
     // The component that owns a widget (or the nearest widget above it that has one).
@@ -115,6 +118,8 @@ protected:
     virtual void onFocusChanged(bool gained);
     void fireComponentUpdated();
     void fireComponentActivated();
+
+    LastError m_lastError;
 
 private:
     friend class WidgetHook;

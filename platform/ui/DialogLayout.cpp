@@ -63,7 +63,7 @@ int JFormContainer::addFrame(const String& title, int style)
 
 JFormContainer* JFormContainer::getFrame(int index) const
 {
-    return dynamic_cast<JFormContainer*>(objectOf(item(index).component.get()));
+    return objectAs<JFormContainer>(item(index).component.get());
 }
 
 void JFormContainer::setComponentProps(int index, bool tabStop, bool group, bool border)
@@ -420,7 +420,7 @@ Dimension JFormContainer::doLayout()
     }
     m_laidOutHeight = height;
     for (const Item& it : m_items) {
-        if (JFormContainer* nested = dynamic_cast<JFormContainer*>(objectOf(it.component.get())))
+        if (JFormContainer* nested = objectAs<JFormContainer>(it.component.get()))
             nested->doLayout();
         const int x = it.bounds.x < 0 ? width + it.bounds.x - it.bounds.width : it.bounds.x;
         const Dimension pos = dialogUnitsToPixels(x, it.bounds.y);

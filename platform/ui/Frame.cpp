@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDockWidget>
 #include <QLabel>
+#include <QMainWindow>
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -301,6 +302,11 @@ void JFrame::remove(Component* component)
     }
 }
 
+QMainWindow* JFrame::window() const
+{
+    return static_cast<QMainWindow*>(const_cast<JFrame*>(this)->getWidget());
+}
+
 String JFrame::getConstraint(Component* component) const
 {
     for (const Child& c : m_children) {
@@ -358,7 +364,7 @@ std::vector<LiveListener<ActionListener>> JFrame::commandListeners()
 {
     auto listeners = m_listeners.live();
     if (listeners.empty())
-        if (auto* bar = dynamic_cast<JMenuBarEx*>(static_cast<Object*>(objectOf(m_menuBar.get()))))
+        if (auto* bar = objectAs<JMenuBarEx>(m_menuBar.get()))
             listeners = bar->listeners();
     return listeners;
 }

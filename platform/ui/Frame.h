@@ -7,9 +7,9 @@
 #include "platform/ui/Component.h"
 #include "platform/ui/Menu.h"
 
-#include <QLabel>
-#include <QMainWindow>
-#include <QVBoxLayout>
+class QLabel;
+class QMainWindow;
+class QVBoxLayout;
 
 namespace olv::ui {
 
@@ -50,7 +50,6 @@ private:
     friend class JFrame;
     Weak<JFrame> m_frame;
 };
-using DockingManager = JDockingLayout;
 
 // A bordered box with a title bar and a close button that sends a command.
 class JDockContainer : public Extends<JDockContainer, JComponent, ActionEventSource> {
@@ -113,7 +112,7 @@ public:
 
     String getConstraint(Component* component) const;
     bool isOpen() const { return m_open; }
-    QMainWindow* window() const { return static_cast<QMainWindow*>(const_cast<JFrame*>(this)->getWidget()); }
+    QMainWindow* window() const;
 
 protected:
     // Called when the window is closed by the user or by close().

@@ -85,13 +85,30 @@ void ImageViewer::setImage(const QImage& image)
     m_label->adjustSize();
 }
 
-bool ImageViewer::loadBytes(std::span<const std::uint8_t> bytes)
+bool ImageViewer::loadBytes(const std::function<std::vector<std::uint8_t>()>& read, const String& context)
 {
     try {
-        setImage(readBmpImage(bytes));
+        setImage(readBmpImage(read()));
+        m_lastError.clear();
         return true;
-    } catch (const Throwable&) {
-        return false;
+    } catch (const Throwable& e) {
+        return m_lastError.keep(e, context);
+    }
+}
+
+bool ImageViewer::saveBytes(const std::function<void(const std::vector<std::uint8_t>&)>& write,
+                            const String& context)
+{
+    const std::vector<std::uint8_t> bytes = bmpBytes();
+    if (bytes.empty())
+        return m_lastError.keep(context.isEmpty() ? String("no image to save")
+                                                  : context + ": no image to save");
+    try {
+        write(bytes);
+        m_lastError.clear();
+        return true;
+    } catch (const Throwable& e) {
+        return m_lastError.keep(e, context);
     }
 }
 
@@ -111,48 +128,27 @@ std::vector<std::uint8_t> ImageViewer::bmpBytes() const
 
 bool ImageViewer::load(const String& fileName)
 {
-    try {
-        return loadBytes(readFileBytes(fileName));
-    } catch (const Throwable&) {
-        return false;
-    }
+    return loadBytes([&] { return readFileBytes(fileName); }, fileName);
 }
 
 bool ImageViewer::save(const String& fileName)
 {
-    const std::vector<std::uint8_t> bytes = bmpBytes();
-    if (bytes.empty())
-        return false;
-    try {
-        writeFileAtomically(fileName, bytes);
-        return true;
-    } catch (const Throwable&) {
-        return false;
-    }
+    return saveBytes([&](const std::vector<std::uint8_t>& bytes) { writeFileAtomically(fileName, bytes); },
+                     fileName);
 }
 
 bool ImageViewer::load(InputStream* in)
 {
-    if (!in)
-        return false;
-    try {
-        return loadBytes(readAll(*in));
-    } catch (const Throwable&) {
-        return false;
-    }
+    return in && loadBytes([&] { return readAll(*in); }, String());
 }
 
 bool ImageViewer::save(OutputStream* out)
 {
-    const std::vector<std::uint8_t> bytes = bmpBytes();
-    if (!out || bytes.empty())
-        return false;
-    try {
-        out->write(bytes.data(), static_cast<int>(bytes.size()));
-        return true;
-    } catch (const Throwable&) {
-        return false;
-    }
+    return out && saveBytes(
+                      [&](const std::vector<std::uint8_t>& bytes) {
+                          out->write(bytes.data(), static_cast<int>(bytes.size()));
+                      },
+                      String());
 }
 
 } // namespace olv::ui

@@ -8,6 +8,7 @@
 #include <QImage>
 
 #include <cstdint>
+#include <functional>
 #include <span>
 
 class QLabel;
@@ -30,14 +31,16 @@ public:
     const QImage& getImage() const { return m_image; }
 
     // Loading answers false and keeps the shown image when the bytes are not a bitmap;
-    // saving answers false when there is no image.
+    // saving answers false when there is no image. getLastError tells why.
     bool load(const String& fileName) override;
     bool save(const String& fileName) override;
     bool load(InputStream* in) override;
     bool save(OutputStream* out) override;
 
 private:
-    bool loadBytes(std::span<const std::uint8_t> bytes);
+    // One load or save, its failure kept in m_lastError after `context` (the file name).
+    bool loadBytes(const std::function<std::vector<std::uint8_t>()>& read, const String& context);
+    bool saveBytes(const std::function<void(const std::vector<std::uint8_t>&)>& write, const String& context);
     std::vector<std::uint8_t> bmpBytes() const;
     QLabel* m_label = nullptr;
     QImage m_image;

@@ -52,7 +52,7 @@ void build(JMenu& menu, const std::vector<os::MenuTemplateItem>& items)
 
 JMenu* asMenu(Menu* menu)
 {
-    return dynamic_cast<JMenu*>(static_cast<Object*>(objectOf(menu)));
+    return objectAs<JMenu>(menu);
 }
 
 } // namespace
@@ -357,7 +357,7 @@ void MenuHelper::updateState(Menu* menu, ActionListenerEx* listener)
 
 void MenuHelper::updateState(MenuBar* bar, ActionListenerEx* listener)
 {
-    if (auto* b = dynamic_cast<JMenuBarEx*>(static_cast<Object*>(objectOf(bar))))
+    if (auto* b = objectAs<JMenuBarEx>(bar))
         b->updateState(listener);
 }
 

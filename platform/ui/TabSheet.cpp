@@ -106,8 +106,7 @@ void JTabSheet::onCurrentChanged(int index)
         return;
     const Ref<Object> keep = keepAlive(this);
     Component* page = getTabComponent(index);
-    ItemEvent e(eventSource(), page ? static_cast<Object*>(objectOf(page)) : nullptr, ItemEvent::SELECTED,
-                index);
+    ItemEvent e(eventSource(), objectOf(page), ItemEvent::SELECTED, index);
     m_itemListeners.forEach([&](ItemListener& l) { l.itemStateChanged(e); });
 }
 

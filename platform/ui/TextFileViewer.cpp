@@ -792,9 +792,10 @@ bool TextFileViewer::Write(const String& fileName)
 {
     try {
         writeFileAtomically(fileName, m_data->getBytes());
+        m_lastError.clear();
         return true;
-    } catch (const Throwable&) {
-        return false;
+    } catch (const Throwable& e) {
+        return m_lastError.keep(e, fileName);
     }
 }
 
@@ -802,9 +803,10 @@ bool TextFileViewer::load(const String& fileName)
 {
     try {
         m_data->setBytes(readFileBytes(fileName));
+        m_lastError.clear();
         return true;
-    } catch (const Throwable&) {
-        return false;
+    } catch (const Throwable& e) {
+        return m_lastError.keep(e, fileName);
     }
 }
 
@@ -816,9 +818,10 @@ bool TextFileViewer::save(OutputStream* out)
     try {
         out->write(bytes.data(), static_cast<int>(bytes.size()));
         out->flush();
+        m_lastError.clear();
         return true;
-    } catch (const Throwable&) {
-        return false;
+    } catch (const Throwable& e) {
+        return m_lastError.keep(e);
     }
 }
 
@@ -828,9 +831,10 @@ bool TextFileViewer::load(InputStream* in)
         return false;
     try {
         m_data->setBytes(readAll(*in));
+        m_lastError.clear();
         return true;
-    } catch (const Throwable&) {
-        return false;
+    } catch (const Throwable& e) {
+        return m_lastError.keep(e);
     }
 }
 

@@ -210,7 +210,7 @@ struct BadCase {
     const char* name;
     const char* from;
     const char* to;
-    int code;
+    LexError code;
 };
 
 // Cases print as their names in test listings.
@@ -220,30 +220,33 @@ void PrintTo(const BadCase& c, std::ostream* os)
 }
 
 const BadCase kBadCases[] = {
-    {"NumericAuthor", "author bob;", "author 123;", 11},
-    {"NumericSymbolName", "\tBR:1.1.1;", "\t123:1.1.1;", 13},
-    {"SymbolWithoutColon", "\tBR:1.1.1;", "\tBR 1.1.1;", 3},
-    {"SymbolWithoutNumber", "\tBR:1.1.1;", "\tBR:;", 4},
-    {"LockWithoutColon", "\talice:1.2\n", "\talice 1.2\n", 5},
-    {"LockWithoutNumber", "\talice:1.2\n", "\talice:\n", 6},
-    {"LockOnMissingRevision", "\talice:1.2\n", "\talice:1.7\n", 9},
-    {"BranchNumberAsHead", "head\t1.2;", "head\t1.2.1;", 14},
-    {"UnknownExpandMode", "@kvl@", "@kz@", 15},
-    {"MissingHead", "head\t1.2;", "haed\t1.2;", 11},
-    {"StringWhereDateBelongs", "date\t99.12.31.23.59.59;", "date\t@x@;", 11},
-    {"MissingSemicolon", "next\t1.1;", "next\t1.1", 13},
-    {"DescWithoutString", "desc\n@probe", "desc\nx @probe", 12},
-    {"TextForUnknownRevision", "\n\n1.1.1.2\nlog", "\n\n1.1.1.3\nlog", 9},
-    {"TextTwice", "\n\n1.1.1.2\nlog", "\n\n1.1.1.1\nlog", 8},
-    {"TextMissing", "\n\n1.1.1.2\nlog\n@br2\n@\ntext\n@a1 1\nmore\n@\n", "", 7},
-    {"TextWithoutNumber", "\n\n1.1.1.2\nlog", "\n\nx1.1.1.2\nlog", 1},
-    {"MalformedNumber", "next\t1.1;", "next\t1..1;", 14},
-    {"UnterminatedString", "@a1 1\nmore\n@\n", "@a1 1\nmore\n", 2},
-    {"HeaderOutOfOrder", "next\t1.1;\n\n1.1\n", "next\t1.1;\n\n1.1.1.1\n", 0},
-    {"NextCycle", "branches;\nnext\t1.1.1.2;\n\n1.1.1.2", "branches;\nnext\t1.1.1.1;\n\n1.1.1.2", 0},
-    {"TrunkRevisionWithFourFields", "head\t1.2;", "head\t1.2.1.1;", 0},
-    {"BranchOfAnotherRevision", "branches\n\t1.1.1.1;", "branches\n\t1.2.1.1;", 0},
-    {"MissingBranchHeader", "branches\n\t1.1.1.1;", "branches\n\t1.1.1.1\n\t1.1.2.1;", 9},
+    {"NumericAuthor", "author bob;", "author 123;", LexError::MissingKeyword},
+    {"NumericSymbolName", "\tBR:1.1.1;", "\t123:1.1.1;", LexError::MissingSemicolon},
+    {"SymbolWithoutColon", "\tBR:1.1.1;", "\tBR 1.1.1;", LexError::MissingSymbolColon},
+    {"SymbolWithoutNumber", "\tBR:1.1.1;", "\tBR:;", LexError::MissingSymbolNumber},
+    {"LockWithoutColon", "\talice:1.2\n", "\talice 1.2\n", LexError::MissingLockColon},
+    {"LockWithoutNumber", "\talice:1.2\n", "\talice:\n", LexError::MissingLockNumber},
+    {"LockOnMissingRevision", "\talice:1.2\n", "\talice:1.7\n", LexError::DeltaNotFound},
+    {"BranchNumberAsHead", "head\t1.2;", "head\t1.2.1;", LexError::NotADeltaNumber},
+    {"UnknownExpandMode", "@kvl@", "@kz@", LexError::UnknownExpandMode},
+    {"MissingHead", "head\t1.2;", "haed\t1.2;", LexError::MissingKeyword},
+    {"StringWhereDateBelongs", "date\t99.12.31.23.59.59;", "date\t@x@;", LexError::MissingKeyword},
+    {"MissingSemicolon", "next\t1.1;", "next\t1.1", LexError::MissingSemicolon},
+    {"DescWithoutString", "desc\n@probe", "desc\nx @probe", LexError::MissingString},
+    {"TextForUnknownRevision", "\n\n1.1.1.2\nlog", "\n\n1.1.1.3\nlog", LexError::DeltaNotFound},
+    {"TextTwice", "\n\n1.1.1.2\nlog", "\n\n1.1.1.1\nlog", LexError::DuplicateLog},
+    {"TextMissing", "\n\n1.1.1.2\nlog\n@br2\n@\ntext\n@a1 1\nmore\n@\n", "", LexError::MissingLog},
+    {"TextWithoutNumber", "\n\n1.1.1.2\nlog", "\n\nx1.1.1.2\nlog", LexError::DeltaNumberCorrupted},
+    {"MalformedNumber", "next\t1.1;", "next\t1..1;", LexError::NotADeltaNumber},
+    {"UnterminatedString", "@a1 1\nmore\n@\n", "@a1 1\nmore\n", LexError::UnexpectedEof},
+    {"HeaderOutOfOrder", "next\t1.1;\n\n1.1\n", "next\t1.1;\n\n1.1.1.1\n", LexError::DeltaNumberCorrupted},
+    {"NextCycle", "branches;\nnext\t1.1.1.2;\n\n1.1.1.2", "branches;\nnext\t1.1.1.1;\n\n1.1.1.2",
+     LexError::DeltaNumberCorrupted},
+    {"TrunkRevisionWithFourFields", "head\t1.2;", "head\t1.2.1.1;", LexError::DeltaNumberCorrupted},
+    {"BranchOfAnotherRevision", "branches\n\t1.1.1.1;", "branches\n\t1.2.1.1;",
+     LexError::DeltaNumberCorrupted},
+    {"MissingBranchHeader", "branches\n\t1.1.1.1;", "branches\n\t1.1.1.1\n\t1.1.2.1;",
+     LexError::DeltaNotFound},
 };
 
 class DamagedArchives : public ::testing::TestWithParam<BadCase> {};
@@ -251,7 +254,7 @@ class DamagedArchives : public ::testing::TestWithParam<BadCase> {};
 TEST_P(DamagedArchives, FailWithTheirLexError)
 {
     const ERcsLex e = lexFailure(replaced(kArchive, GetParam().from, GetParam().to));
-    EXPECT_EQ(e.getErrorCode(), GetParam().code) << e.getMessage().c_str();
+    EXPECT_EQ(e.getErrorCode(), static_cast<int>(GetParam().code)) << e.getMessage().c_str();
 }
 
 INSTANTIATE_TEST_SUITE_P(Archives, DamagedArchives, ::testing::ValuesIn(kBadCases),

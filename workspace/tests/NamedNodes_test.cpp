@@ -101,8 +101,8 @@ TEST_F(NamedNodesTest, RootsComeBackWithTheirDefaultStorage)
     auto back = ref_cast<RootFileSet>(in.readObject());
     auto type = back->getFileSetActions();
     ASSERT_TRUE(type);
-    EXPECT_FALSE(dynamic_cast<DirFileSetType*>(objectOf(type.get()))) << "a plain type: no listing from disk";
-    EXPECT_TRUE(dynamic_cast<FileSetType*>(objectOf(type.get())));
+    EXPECT_FALSE(objectAs<DirFileSetType>(type.get())) << "a plain type: no listing from disk";
+    EXPECT_TRUE(objectAs<FileSetType>(type.get()));
 
     auto namedRoot = make<RootNamedFileSet>();
     Archive out("nr");
@@ -110,7 +110,7 @@ TEST_F(NamedNodesTest, RootsComeBackWithTheirDefaultStorage)
     auto nrBytes = out.takeBytes();
     Archive in2("nr", nrBytes);
     auto nr = ref_cast<RootNamedFileSet>(in2.readObject());
-    EXPECT_TRUE(dynamic_cast<NamedFileSetType*>(objectOf(nr->getFileSetActions().get())));
+    EXPECT_TRUE(objectAs<NamedFileSetType>(nr->getFileSetActions().get()));
 }
 
 TEST_F(NamedNodesTest, NamedTypesPointAtPlacesAndRenameIntoTheParent)

@@ -163,6 +163,43 @@ TEST_F(ObjectModel, WeakLinksAreGoneBeforeTheDestructorsRun)
     EXPECT_TRUE(g_linkReadAsNone);
 }
 
+// An object in place and one counted: keepAlive holds only the counted one, and a debug build
+// stops when an object in place dies under a Ref or a Release finds no reference.
+TEST_F(ObjectModel, ObjectsInPlaceAreNeverCounted)
+{
+    Dog onStack;
+    EXPECT_FALSE(keepAlive(&onStack));
+    auto counted = make<Dog>();
+    EXPECT_EQ(keepAlive(counted.get()).get(), counted.get());
+    EXPECT_EQ(objectAs<Dog>(static_cast<INamed*>(counted.get())), counted.get());
+    EXPECT_EQ(objectAs<Square>(static_cast<INamed*>(counted.get())), nullptr);
+    EXPECT_EQ(findInterface<INamed>(static_cast<Object*>(counted.get())),
+              static_cast<INamed*>(counted.get()));
+    EXPECT_EQ(counted->getRefCount(), 1);
+}
+
+#ifndef NDEBUG
+TEST(ObjectLifetimeDeathTest, AStackObjectHeldByARefIsCaught)
+{
+    EXPECT_DEATH(
+        {
+            Ref<Dog> held;
+            {
+                Dog onStack;
+                held = &onStack;
+            }
+            held.detach();
+        },
+        "destroyed while a Ref held it");
+    EXPECT_DEATH(
+        {
+            Dog* dog = new Dog;
+            dog->Release();
+        },
+        "Release of an object that holds no reference");
+}
+#endif
+
 TEST_F(ObjectModel, InterfaceMapListsNamesAlongTheChain)
 {
     EXPECT_THAT(make<Square>()->getInterfaceMap()->getInterfaceNames(), ::testing::ElementsAre("IShape"));

@@ -3,6 +3,8 @@
 #include "platform/runtime/RuntimeClasses.h"
 #include "platform/runtime/TokenizeObject.h"
 
+#include "testing/TokenText.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -31,29 +33,15 @@ constexpr int C = Token::kLineContinuation;
 constexpr int M = Token::kComment;
 constexpr int P = Token::kPreString;
 
-std::vector<Token> tokenize(Tokenizer& tokenizer, std::string_view text)
-{
-    tokenizer.setInput(text);
-    TokenArray out;
-    tokenizer.tokenize(out);
-    return {out.begin(), out.end()};
-}
-
-// The texts of the tokens one after the other: the input again, byte for byte.
-std::string rebuild(const TokenDictionary& d, const std::vector<Token>& tokens)
-{
-    std::string text;
-    for (const Token t : tokens)
-        text.append(d.getText(t));
-    return text;
-}
+using olv::testing::rebuild;
+using olv::testing::tokenize;
 
 void expectTokens(const TokenDictionary& d, const std::vector<Token>& actual,
                   const std::vector<Expected>& expected)
 {
     ASSERT_EQ(actual.size(), expected.size()) << "tokens: " << rebuild(d, actual);
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        SCOPED_TRACE(testing::Message() << "token " << i << " \"" << expected[i].text << "\"");
+        SCOPED_TRACE(::testing::Message() << "token " << i << " \"" << expected[i].text << "\"");
         EXPECT_TRUE(actual[i].isSingle());
         EXPECT_EQ(actual[i].getType(), expected[i].type);
         EXPECT_EQ(d.getText(actual[i]), expected[i].text);
@@ -337,7 +325,7 @@ void PrintTo(const BadInput& input, std::ostream* os)
     *os << input.name;
 }
 
-class TokenizerBadInput : public testing::TestWithParam<BadInput> {};
+class TokenizerBadInput : public ::testing::TestWithParam<BadInput> {};
 
 TEST_P(TokenizerBadInput, EndsAndKeepsEveryByte)
 {
@@ -348,7 +336,7 @@ TEST_P(TokenizerBadInput, EndsAndKeepsEveryByte)
     EXPECT_EQ(rebuild(*tokenizer->getDictionary(), tokens), GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Tokenizer, TokenizerBadInput, testing::ValuesIn(badInputs()),
+INSTANTIATE_TEST_SUITE_P(Tokenizer, TokenizerBadInput, ::testing::ValuesIn(badInputs()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Subclasses that never move on cannot hold the tokenizer in place.

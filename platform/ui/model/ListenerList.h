@@ -10,26 +10,9 @@
 
 namespace olv::ui {
 
-// A reference that keeps an object alive across a call that might release it, taken only
-// when the object is counted: an object built on the stack (a dialog) has no references and
-// must never get, and lose, one.
-inline Ref<Object> keepAlive(Object* object)
-{
-    return object && object->getRefCount() > 0 ? Ref<Object>(object) : nullptr;
-}
-inline Ref<Object> keepAlive(Interface* object)
-{
-    return keepAlive(objectOf(object));
-}
-
-// An interface of an object, borrowed (no reference taken), or none.
-template <class I> I* findInterface(Interface* object)
-{
-    return object ? static_cast<I*>(object->QueryInterface(I::IID)) : nullptr;
-}
-
 // A listener being told something, kept alive for the call when it is counted.
-template <class I> struct LiveListener {
+template <class I>
+struct LiveListener {
     I* listener;
     Ref<Object> hold;
     I* operator->() const { return listener; }
@@ -37,7 +20,8 @@ template <class I> struct LiveListener {
     I* get() const { return listener; }
 };
 
-template <class I> class ListenerList {
+template <class I>
+class ListenerList {
 public:
     void add(I* listener)
     {
@@ -67,7 +51,8 @@ public:
                 out.push_back({e.listener, keepAlive(o)});
         return out;
     }
-    template <class F> void forEach(F&& f) const
+    template <class F>
+    void forEach(F&& f) const
     {
         for (const LiveListener<I>& l : live())
             f(*l);
@@ -87,7 +72,8 @@ namespace olv::ui {
 
 // One callback interface held like a listener: without a reference, reading as none once
 // the object behind it is gone.
-template <class I> class WeakInterface {
+template <class I>
+class WeakInterface {
 public:
     WeakInterface() = default;
     WeakInterface(I* i) : m_interface(i), m_object(objectOf(i)) {}

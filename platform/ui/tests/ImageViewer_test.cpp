@@ -256,6 +256,8 @@ TEST(ImageViewer, RefusesDamagedAndHostileBitmaps)
     for (const auto& c : cases) {
         auto in = make<MemoryInputStream>(c.bytes);
         EXPECT_FALSE(viewer->load(in.get())) << c.name;
+        EXPECT_TRUE(viewer->getLastError().startsWith("bitmap"))
+            << c.name << ": " << viewer->getLastError().str();
         if (c.onlyTheFileHeaderIsWrong)
             continue;
         std::vector<std::uint8_t> resource(c.bytes.size() > 14 ? c.bytes.begin() + 14 : c.bytes.end(),
@@ -264,7 +266,13 @@ TEST(ImageViewer, RefusesDamagedAndHostileBitmaps)
             << c.name << " without file header";
     }
     EXPECT_EQ(viewer->getImage(), shown);
+    // The reason reaches the caller, naming the file, and a good load clears it.
     EXPECT_FALSE(viewer->load(dir.path("missing.bmp")));
+    EXPECT_TRUE(viewer->getLastError().startsWith(dir.path("missing.bmp") + ": "))
+        << viewer->getLastError().str();
+    EXPECT_EQ(viewer->getImage(), shown);
+    ASSERT_TRUE(viewer->load(make<MemoryInputStream>(good).get()));
+    EXPECT_EQ(viewer->getLastError(), "");
     EXPECT_FALSE(viewer->load(static_cast<InputStream*>(nullptr)));
 }
 

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QMainWindow>
 #include <QTest>
 
 namespace olv::ui {
@@ -27,42 +28,16 @@ struct ToolbarRow {
     const char* tooltip;
 };
 
+// Buttons of each kind the window library knows: with and without a tooltip, separators,
+// one disabled, and a last one that sends nothing.
 const ToolbarRow kToolbar[] = {
     {57600, 130, "New Workspace"},
     {57601, 131, "Open Workspace"},
     {-1, -2, nullptr},
-    {57856, 132, "Save (Ctrl+S)"},
-    {57613, 128, "Save All"},
-    {-1, -2, nullptr},
-    {57635, 133, "Cut (Ctrl+X)"},
-    {57634, 134, "Copy (Ctrl+C)"},
-    {57637, 135, "Paste (Ctrl+V)"},
-    {-1, -2, nullptr},
     {57643, 115, "Undo (Ctrl+Z)"},
-    {57644, 116, "Redo (Ctrl+Y)"},
-    {-1, -2, nullptr},
     {57607, 136, nullptr},
     {-1, -2, nullptr},
-    {57858, 110, "Find"},
-    {57636, 111, "Find in Files (Ctrl+F)"},
-    {-1, -2, nullptr},
-    {1102, 140, "View Detached"},
-    {1100, 117, "Properties"},
-    {1110, 155, "Format"},
-    {-1, -2, nullptr},
-    {1004, 120, "Compile"},
-    {1002, 121, "Build"},
-    {1003, 125, "Stop Build"},
-    {1005, 122, "Run (Ctrl+F5)"},
     {1050, 123, "Go (F5)"},
-    {1052, 124, "Insert/Remove Breakpoint (F9)"},
-    {-1, -2, nullptr},
-    {2201, 150, "Recursive"},
-    {2202, 118, "Settings"},
-    {-1, -2, nullptr},
-    {57670, 139, "Help"},
-    {2203, 99, "Check for Software Updates"},
-    {2205, 59, "Olvani Labs Web Site"},
     {-1, 138, nullptr},
 };
 

@@ -1,0 +1,107 @@
+// The class-file viewer and the bytecode decoder on every class of the JDK's java.base (taken
+// from its lib/modules with jimage), beside `javap -v -c -p` on the same classes in the same
+// run. Our side shows each class as its record tree and decodes the code of every method, on
+// one thread; javap runs once over all of them, as it takes minutes. Classes per second is the
+// figure to compare.
+//
+// Needs javac, javap and jimage on PATH (package openjdk-17-jdk-headless).
+#include "bench/BenchTool.h"
+
+#include "javaclass/BytecodeDecoder.h"
+#include "javaclass/ViewerCLASS.h"
+#include "javaclass/tests/ClassFileTree.h"
+#include "javaclass/tests/JdkHome.h"
+
+#include "platform/runtime/FileBytes.h"
+#include "platform/runtime/RuntimeClasses.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+
+namespace {
+
+using namespace olv;
+using namespace olv::javaclass;
+namespace fs = std::filesystem;
+
+// java.base's classes, extracted into a temporary folder that lives as long as the process.
+struct JavaBase {
+    bench::ScratchDir dir;
+    std::vector<std::string> paths; // relative to the folder
+    std::vector<std::vector<std::uint8_t>> files;
+    std::int64_t bytes = 0;
+
+    JavaBase()
+    {
+        registerRuntimeClasses();
+        bench::runToolOrThrow({"jimage", "extract", "--dir", dir.path().string(), "--include",
+                               "regex:/java.base/.*\\.class",
+                               (testing::jdkHome() / "lib" / "modules").string()});
+        for (const auto& e : fs::recursive_directory_iterator(dir.path()))
+            if (e.is_regular_file() && e.path().extension() == ".class")
+                paths.push_back(fs::relative(e.path(), dir.path()).string());
+        std::sort(paths.begin(), paths.end());
+        for (const std::string& p : paths) {
+            files.push_back(readFileBytes((dir.path() / p).string()));
+            bytes += static_cast<std::int64_t>(files.back().size());
+        }
+    }
+};
+
+JavaBase& javaBase()
+{
+    static JavaBase corpus;
+    return corpus;
+}
+
+void counters(benchmark::State& state, const JavaBase& corpus)
+{
+    state.SetBytesProcessed(corpus.bytes * state.iterations());
+    state.counters["classes"] = static_cast<double>(corpus.files.size());
+    state.counters["classes/s"] =
+        benchmark::Counter(static_cast<double>(corpus.files.size()) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate);
+}
+
+void ViewAndDecodeJavaBase(benchmark::State& state)
+{
+    JavaBase& corpus = javaBase();
+    std::int64_t instructions = 0;
+    for (auto _ : state) {
+        instructions = 0;
+        for (const auto& bytes : corpus.files) {
+            auto viewer = make<ViewerCLASS>();
+            viewer->setData(bytes.data(), static_cast<int>(bytes.size()));
+            Ref<ObjectByteArray> tree = ref_cast<ObjectByteArray>(viewer->parse("bench.class"));
+            for (const auto& method : testing::ClassFileTree(*tree).methods())
+                for (const auto& attribute : method.attributes)
+                    if (attribute.name == "Code")
+                        instructions += BytecodeDecoder().decodeAll(testing::codeOf(attribute.data))->size();
+        }
+    }
+    counters(state, corpus);
+    state.counters["instructions"] = static_cast<double>(instructions);
+}
+
+void JavapJavaBase(benchmark::State& state)
+{
+    JavaBase& corpus = javaBase();
+    std::vector<std::string> argv = {"javap", "-v", "-c", "-p"};
+    argv.insert(argv.end(), corpus.paths.begin(), corpus.paths.end());
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        bench::runToolOrThrow(argv, "/dev/null", corpus.dir.path().string());
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    counters(state, corpus);
+}
+
+} // namespace
+
+BENCHMARK(ViewAndDecodeJavaBase)->Unit(benchmark::kMillisecond)->MinTime(5)->UseRealTime();
+BENCHMARK(JavapJavaBase)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
+BENCHMARK_MAIN();

@@ -1,0 +1,141 @@
+#include "javaclass/InstructionTypes.h"
+
+#include "javaclass/Instructions.h"
+#include "platform/runtime/ObjectFields.h"
+
+namespace olv::javaclass {
+
+namespace {
+
+std::uint8_t dataTypeOfLetter(char c)
+{
+    switch (c) {
+    case 'a':
+        return kTypeReference;
+    case 'b':
+        return kTypeByte;
+    case 'c':
+        return kTypeChar;
+    case 'd':
+        return kTypeDouble;
+    case 'f':
+        return kTypeFloat;
+    case 'i':
+        return kTypeInt;
+    case 'l':
+        return kTypeLong;
+    case 's':
+        return kTypeShort;
+    default:
+        return kTypeNone;
+    }
+}
+
+} // namespace
+
+void InstructionType::init(String name, std::uint8_t opcode, String comment)
+{
+    m_name = std::move(name);
+    m_opcode = opcode;
+    m_comment = std::move(comment);
+    m_dataType = m_name.isEmpty() ? std::uint8_t{kTypeNone} : dataTypeOfLetter(m_name.charAt(0));
+}
+
+void InstructionType::declareFields(ObjectFields& fields)
+{
+    fields.addString("m_name", &InstructionType::m_name);
+    fields.addByte("m_opcode", &InstructionType::m_opcode);
+    fields.addByte("m_size", &InstructionType::m_size);
+    fields.addByte("m_operandCount", &InstructionType::m_operandCount);
+    fields.addByte("m_resultCount", &InstructionType::m_resultCount);
+    fields.addString("m_comment", &InstructionType::m_comment);
+    fields.addBoolean("m_usesConstantPool", &InstructionType::m_usesConstantPool);
+    fields.addBoolean("m_usesLocal", &InstructionType::m_usesLocal);
+    fields.addByte("m_dataType", &InstructionType::m_dataType);
+    fields.compact();
+}
+
+void PushConstType::declareFields(ObjectFields& fields)
+{
+    fields.addObject("m_constant", "Object", &PushConstType::m_constant);
+}
+
+void PushLocalType::declareFields(ObjectFields& fields)
+{
+    fields.addInteger("m_localVar", &PushLocalType::m_localVar);
+}
+
+void BranchType::declareFields(ObjectFields& fields)
+{
+    fields.addByte("m_condition", &BranchType::m_condition);
+}
+
+void registerInstructionClasses()
+{
+    registerClass<InstructionType>();
+    registerClass<PushType>();
+    registerClass<PushConstType>();
+    registerClass<PushByteType>();
+    registerClass<PushShortType>();
+    registerClass<PushLocalType>();
+    registerClass<PushLocalExType>();
+    registerClass<PushConstantType>();
+    registerClass<PushWideConstantType>();
+    registerClass<PopType>();
+    registerClass<PopLocalType>();
+    registerClass<PopLocalExType>();
+    registerClass<PopLocalArrayType>();
+    registerClass<DupType>();
+    registerClass<SwapType>();
+    registerClass<ReturnType>();
+    registerClass<ReturnVoidType>();
+    registerClass<BinaryOpType>();
+    registerClass<ArithmeticType>();
+    registerClass<LogicalType>();
+    registerClass<ShiftType>();
+    registerClass<CompareType>();
+    registerClass<UnaryOpType>();
+    registerClass<ConvertType>();
+    registerClass<NewPrimitiveArrayType>();
+    registerClass<IncType>();
+    registerClass<ClassType>();
+    registerClass<NewType>();
+    registerClass<NewArrayType>();
+    registerClass<CheckCastType>();
+    registerClass<InstanceofType>();
+    registerClass<MethodType>();
+    registerClass<InvokeSpecialType>();
+    registerClass<InvokeVirtualType>();
+    registerClass<InvokeStaticType>();
+    registerClass<InvokeInterfaceType>();
+    registerClass<FieldType>();
+    registerClass<GetFieldType>();
+    registerClass<GetStaticFieldType>();
+    registerClass<SetFieldType>();
+    registerClass<SetStaticFieldType>();
+    registerClass<BranchType>();
+    registerClass<GotoType>();
+    registerClass<IfType>();
+    registerClass<IfIntType>();
+    registerClass<IfZeroType>();
+    registerClass<IfRefType>();
+    registerClass<IfNullType>();
+    registerClass<WideBranchType>();
+    registerClass<NewObjectArrayType>();
+    registerClass<TableSwitchType>();
+    registerClass<LookupSwitchType>();
+    registerClass<ThrowType>();
+
+    registerClass<Instruction>();
+    registerClass<ByteInst>();
+    registerClass<Local>();
+    registerClass<Inc>();
+    registerClass<ShortInst>();
+    registerClass<ObjectInst>();
+    registerClass<Constant>();
+    registerClass<Branch>();
+    registerClass<LookupSwitch>();
+    registerClass<TableSwitch>();
+}
+
+} // namespace olv::javaclass

@@ -1,0 +1,23 @@
+#include "javaclass/JavaClassClasses.h"
+
+#include "javaclass/InstructionTypes.h"
+#include "javaclass/ObjectPropIndex.h"
+#include "javaclass/ParserCLASS.h"
+#include "javaclass/ViewerCLASS.h"
+
+namespace olv::javaclass {
+
+void registerClassFileParserClasses()
+{
+    registerClass<ParserCLASS>();
+    registerClass<ViewerCLASS>();
+}
+
+void registerJavaClassClasses()
+{
+    registerClassFileParserClasses();
+    registerInstructionClasses();
+    registerClass<ObjectPropIndex>();
+}
+
+} // namespace olv::javaclass

@@ -1,0 +1,45 @@
+// libFuzzer entry: shows the input as a class file with the viewer and decodes the code of
+// every method. EFormat is the answer to bad input; anything else, a read outside the input,
+// undefined behaviour or a hang stops the fuzzer.
+#include "javaclass/BytecodeDecoder.h"
+#include "javaclass/ViewerCLASS.h"
+#include "javaclass/tests/ClassFileTree.h"
+
+#include "platform/runtime/RuntimeClasses.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    using namespace olv;
+    using namespace olv::javaclass;
+    static const bool registered = [] {
+        registerRuntimeClasses();
+        return true;
+    }();
+    (void)registered;
+    // A copy of exactly `size` bytes, so that AddressSanitizer sees a read one byte past it.
+    const std::vector<std::uint8_t> bytes(data, data + size);
+    auto viewer = make<ViewerCLASS>();
+    viewer->setData(bytes.data(), static_cast<int>(bytes.size()));
+    try {
+        Ref<ObjectByteArray> tree = ref_cast<ObjectByteArray>(viewer->parse("fuzz.class"));
+        if (!tree)
+            return 0;
+        for (const auto& method : testing::ClassFileTree(*tree).methods())
+            for (const auto& attribute : method.attributes)
+                if (attribute.name == "Code") {
+                    try {
+                        const Ref<VectorObject> code =
+                            BytecodeDecoder().decodeAll(testing::codeOf(attribute.data));
+                        for (const Ref<Object>& i : *code)
+                            i->toString();
+                    } catch (const EFormat&) {
+                    }
+                }
+    } catch (const EFormat&) {
+    }
+    return 0;
+}

@@ -1,0 +1,182 @@
+// Damaged and hostile class files and method code: each is refused with EFormat, never read
+// past its end (run under the asan preset) and never sized by a count alone.
+#include "javaclass/BytecodeDecoder.h"
+#include "javaclass/JavaClassClasses.h"
+#include "javaclass/ViewerCLASS.h"
+#include "javaclass/tests/ClassFileBytes.h"
+#include "javaclass/tests/ClassFileTree.h"
+
+#include "platform/runtime/RuntimeClasses.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace olv::javaclass {
+namespace {
+
+using testing::Bytes;
+using testing::ClassFileBytes;
+using ::testing::HasSubstr;
+
+void registerAll()
+{
+    registerRuntimeClasses();
+    registerJavaClassClasses();
+}
+
+// Parses with a copy of exactly the given bytes, so that a read one past the end is seen.
+Ref<Object> parse(const Bytes& bytes)
+{
+    auto viewer = make<ViewerCLASS>();
+    const std::unique_ptr<std::uint8_t[]> copy(new std::uint8_t[bytes.size() + 1]);
+    std::copy(bytes.begin(), bytes.end(), copy.get());
+    viewer->setData(copy.get(), static_cast<int>(bytes.size()));
+    Ref<Object> tree = viewer->parse("hostile.class");
+    // Decoding every method is part of showing the file.
+    if (auto* file = dynamic_cast<ObjectByteArray*>(tree.get()))
+        for (const auto& method : testing::ClassFileTree(*file).methods())
+            for (const auto& attribute : method.attributes)
+                if (attribute.name == "Code")
+                    olv::javaclass::BytecodeDecoder().decodeAll(testing::codeOf(attribute.data));
+    return tree;
+}
+
+std::string failure(const Bytes& bytes)
+{
+    try {
+        parse(bytes);
+    } catch (const EFormat& e) {
+        return e.getMessage().str();
+    }
+    return "no error";
+}
+
+class ClassFileViewer : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { registerAll(); }
+};
+
+TEST_F(ClassFileViewer, EveryTruncationFailsCleanly)
+{
+    const Bytes good = testing::sampleClass();
+    ASSERT_NE(parse(good), nullptr);
+    for (std::size_t n = 0; n < good.size(); ++n) {
+        SCOPED_TRACE(n);
+        const Bytes cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(n));
+        if (n < 4) {
+            EXPECT_EQ(parse(cut), nullptr); // not even the magic
+            continue;
+        }
+        EXPECT_THROW(parse(cut), EFormat);
+    }
+}
+
+struct Patch {
+    const char* name;
+    std::size_t offset;
+    Bytes bytes;
+    const char* message;
+};
+
+// A class with one method whose code is a return; its fields are patched one at a time.
+Bytes hostileBase(std::size_t& interfacesAt, std::size_t& codeLengthAt, std::size_t& attributeLengthAt)
+{
+    ClassFileBytes c;
+    const int code = c.utf8("Code");
+    c.addMethod(0, code, code, {ClassFileBytes::attribute(code, ClassFileBytes::codeInfo({0xb1}))});
+    Bytes bytes = c.build();
+    interfacesAt = c.classHeaderOffset() + 6;
+    const std::size_t method = interfacesAt + 2 + 2 + 2;
+    attributeLengthAt = method + 8 + 2;
+    codeLengthAt = attributeLengthAt + 4 + 4;
+    return bytes;
+}
+
+TEST_F(ClassFileViewer, CraftedCountsAreRefused)
+{
+    std::size_t interfacesAt = 0, codeLengthAt = 0, attributeLengthAt = 0;
+    const Bytes base = hostileBase(interfacesAt, codeLengthAt, attributeLengthAt);
+    ASSERT_NE(parse(base), nullptr);
+    const Patch patches[] = {
+        {"PoolCountInTinyFile", 8, {0xff, 0xff}, "slots"},
+        {"Interfaces", interfacesAt, {0xff, 0xff}, "interfaces"},
+        {"AttributeLength", attributeLengthAt, {0xff, 0xff, 0xff, 0xff}, "data"},
+        {"CodeLengthBeyondAttribute", codeLengthAt, {0x00, 0x00, 0x00, 0x06}, "code: need 6 bytes"},
+        {"HugeCodeLength", codeLengthAt, {0xff, 0xff, 0xff, 0xff}, "code"},
+    };
+    for (const Patch& p : patches) {
+        SCOPED_TRACE(p.name);
+        Bytes bytes = base;
+        std::copy(p.bytes.begin(), p.bytes.end(), bytes.begin() + static_cast<std::ptrdiff_t>(p.offset));
+        EXPECT_THAT(failure(bytes), HasSubstr(p.message));
+    }
+    // A 20-byte file claiming 65535 pool slots.
+    Bytes tiny(base.begin(), base.begin() + 20);
+    tiny[8] = tiny[9] = 0xff;
+    EXPECT_THAT(failure(tiny), HasSubstr("offset 0xa"));
+}
+
+TEST_F(ClassFileViewer, UnknownConstantTagsAreRefused)
+{
+    for (std::uint8_t tag : {0, 2, 13, 14, 21, 255}) {
+        SCOPED_TRACE(int(tag));
+        ClassFileBytes c;
+        c.utf8("a");
+        c.raw({tag, 0, 1, 0, 1});
+        c.utf8("b");
+        EXPECT_THAT(failure(c.build()), HasSubstr("offset 0xe"));
+    }
+}
+
+class BytecodeDecoder : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { registerAll(); }
+
+    static std::string failure(const Bytes& code)
+    {
+        const std::unique_ptr<std::uint8_t[]> copy(new std::uint8_t[code.size() + 1]);
+        std::copy(code.begin(), code.end(), copy.get());
+        try {
+            olv::javaclass::BytecodeDecoder().decodeAll(copy.get(), static_cast<int>(code.size()));
+        } catch (const EFormat& e) {
+            return e.getMessage().str();
+        }
+        return "no error";
+    }
+};
+
+TEST_F(BytecodeDecoder, HostileCodeIsRefused)
+{
+    const struct {
+        const char* name;
+        Bytes code;
+        const char* message;
+    } cases[] = {
+        {"LookupswitchHugeCount", {0xab, 0, 0, 0, 0, 0, 0, 0, 0x7f, 0xff, 0xff, 0xff, 1, 2, 3, 4}, "pairs"},
+        {"LookupswitchNegativeCount", {0xab, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff, 0xff, 0xfe}, "-2 pairs"},
+        {"TableswitchLowAboveHigh",
+         {0xaa, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0, 4},
+         "low 5 above high 4"},
+        {"TableswitchRangeOverflows",
+         {0xaa, 0, 0, 0, 0, 0, 0, 0, 0x80, 0, 0, 0, 0x7f, 0xff, 0xff, 0xff, 0, 0, 0, 0},
+         "tableswitch offsets"},
+        {"TableswitchTruncated",
+         {0xaa, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 9},
+         "tableswitch"},
+        {"WideAsLastByte", {0x00, 0xc4}, "wide at offset 1 is the last byte"},
+        {"WideOfNop", {0xc4, 0x00, 0x00, 0x01}, "widens opcode 0"},
+        {"WideIincTruncated", {0xc4, 0x84, 0x00, 0x01, 0x00}, "increment"},
+        {"SwitchPaddingMissing", {0x00, 0xab}, "padding"},
+        {"BranchTruncated", {0xa7, 0x00}, "branch offset"},
+        {"GotoWTruncated", {0xc8, 0x00, 0x00, 0x00}, "branch offset"},
+        {"InvokeinterfaceTruncated", {0xb9, 0x00, 0x01, 0x01}, "operands"},
+        {"ReservedOpcode", {0xfe}, "opcode 254 at offset 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_THAT(failure(c.code), HasSubstr(c.message));
+    }
+}
+
+} // namespace
+} // namespace olv::javaclass
