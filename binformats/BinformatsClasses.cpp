@@ -3,7 +3,10 @@
 #include "binformats/DecoderInput.h"
 #include "binformats/EncoderOutput.h"
 #include "binformats/ObjectMem.h"
+#include "binformats/ObjectPng.h"
 #include "binformats/ParserByteArray.h"
+#include "binformats/ParserPng.h"
+#include "binformats/PngRenderer.h"
 
 namespace olv::binformats {
 
@@ -21,6 +24,15 @@ void registerBinformatsClasses()
     registerClass<Decoder>();
     registerClass<DecoderInput>();
     registerClass<EncoderOutput>();
+}
+
+void registerPngClasses()
+{
+    registerPngRecords();
+    registerClass<ObjectPng>();
+    registerClass<ParserPng>();
+    registerClass<ViewerPng>();
+    registerClass<PngRenderer>();
 }
 
 } // namespace olv::binformats

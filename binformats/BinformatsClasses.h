@@ -9,5 +9,7 @@ namespace olv::binformats {
 void registerParserBinaryClasses();
 // Everything of this subsystem: the parser base and the compression streams.
 void registerBinformatsClasses();
+// ObjectPng, ParserPng, ViewerPng and PngRenderer, with the "Png" records.
+void registerPngClasses();
 
 } // namespace olv::binformats

@@ -313,6 +313,25 @@ TEST_F(MainWindow, ToolbarAndStatusBarToggleAndShowTheirState)
     EXPECT_TRUE(statusItem->isChecked());
 }
 
+TEST_F(MainWindow, BarsAndStatesBelongToTheActionFramework)
+{
+    ObjectActions* actions = ObjectActions::getGlobal();
+    EXPECT_EQ(app->getPaneActions(), actions); // the pane has no ObjectActions of its own yet
+    EXPECT_EQ(frame->getMenuBar(), actions->getMenuBar().get());
+    EXPECT_EQ(app->getToolBar()->getImageList(), actions->getImageList().get());
+    const auto toolBars = actions->getToolBars();
+    EXPECT_NE(std::find(toolBars.begin(), toolBars.end(), Ref<JToolBar>(app->getToolBar())), toolBars.end());
+
+    // Every command of the application's asks for a refresh, which the message loop runs.
+    processEvents();
+    app->getToolBar()->setItemEnabled(ID_HELP, false);
+    send(ID_VIEW_STATUS_BAR);
+    EXPECT_GT(actions->getPendingUpdates(), 0);
+    processEvents();
+    EXPECT_EQ(actions->getPendingUpdates(), 0);
+    EXPECT_TRUE(app->getToolBar()->isItemEnabled(ID_HELP));
+}
+
 TEST_F(MainWindow, CloseAllClosesEveryFrameButTheMainWindow)
 {
     EXPECT_EQ(state(ID_CLOSE_ALL), STATE_DISABLED);

@@ -12,7 +12,6 @@
 #include "platform/runtime/Values.h"
 #include "platform/ui/DialogLayout.h"
 #include "platform/ui/FileDialog.h"
-#include "platform/ui/ImageList.h"
 
 #include <QCoreApplication>
 
@@ -23,7 +22,7 @@ using namespace olv::ui;
 namespace {
 
 constexpr int kMenuFile = 0, kMenuView = 2, kMenuTools = 3, kMenuHelp = 4;
-constexpr int kToolbarImageWidth = 17, kToolbarImageGrow = 16;
+constexpr int kMenuResource = 129, kToolbarBitmap = 1005;
 constexpr int kSeparator = 0; // in the tables below
 constexpr int kVkF1 = 0x70, kVkF4 = 0x73, kVkF5 = 0x74;
 
@@ -131,18 +130,6 @@ void addItems(Menu* menu, const Item (&items)[N])
     }
 }
 
-// The image list the toolbar and the object views share: bitmap 1005 cut into 17-pixel cells.
-Ref<ImageList> sharedImages()
-{
-    static Ref<ImageList> images = [] {
-        Ref<ImageList> list = newImageList();
-        list->setColor(Color::white);
-        list->loadBitmap(1005, kToolbarImageWidth, kToolbarImageGrow);
-        return list;
-    }();
-    return images;
-}
-
 // Marks the application busy while the pane handles a command or a state question, so that
 // what the pane sends back to its default listener, the application, is not handled again.
 class BusyScope {
@@ -175,6 +162,7 @@ HarboApp::HarboApp()
 HarboApp::~HarboApp()
 {
     m_workspaceFile = nullptr;
+    m_paneActions = nullptr;
     m_workspacePane = nullptr;
     m_mainFrame = nullptr;
     m_toolBar = nullptr;
@@ -187,11 +175,14 @@ void HarboApp::buildMainWindow()
     HarboSettings& settings = loadSettings();
     m_settings = &settings;
 
-    Ref<MenuBar> menuBar = queryInterface<MenuBar>(createComponent("JMenuBarEx").get());
-    menuBar->load("129");
+    // The menu bar and the image list belong to the action framework, which refreshes them.
+    ObjectActions* actions = ObjectActions::getGlobal();
+    actions->loadResources(kMenuResource, kToolbarBitmap);
+    const Ref<MenuBar> menuBar = actions->getMenuBar();
 
     m_toolBar = make<JToolBar>();
-    m_toolBar->setImageList(sharedImages().get());
+    m_toolBar->setImageList(actions->getImageList().get());
+    actions->addToolBar(m_toolBar.get());
 
     // The workspace pane joins the centre once its class is registered; until then the
     // centre is an empty pane.
@@ -230,12 +221,16 @@ void HarboApp::buildMainWindow()
     frame->setTitle(globalCodeModule().getName());
 
     setWorkspaceFile(queryInterface<ISaveFile>(m_workspacePane.get()).get());
-    updateState();
+    auto* viewer = findInterface<IObjectViewer>(m_workspacePane.get());
+    m_paneActions = viewer && viewer->getObjectActions() ? viewer->getObjectActions() : actions;
+    m_paneActions->updateState();
     frame->show();
 }
 
 void HarboApp::closeMainWindow()
 {
+    if (m_toolBar)
+        ObjectActions::getGlobal()->removeToolBar(m_toolBar.get());
     if (m_mainFrame && m_mainFrame->isOpen())
         m_mainFrame->close();
     // The frame lets go of its components through the event queue.
@@ -419,7 +414,8 @@ bool HarboApp::onCommand(int id)
     default:
         return false;
     }
-    postUpdate();
+    if (m_paneActions)
+        m_paneActions->postUpdate();
     return true;
 }
 
@@ -516,17 +512,10 @@ void HarboApp::setWorkspaceFile(ISaveFile* file)
     settings->setWorkspaceFile(settings->m_fileName);
 }
 
-void HarboApp::updateState()
-{
-    m_updatePending = false;
-    if (m_toolBar)
-        m_toolBar->updateState(this);
-}
-
 bool HarboApp::OnIdle(int count)
 {
-    if (count == 0 && m_updatePending)
-        updateState();
+    if (count == 0 && m_paneActions && m_paneActions->getPendingUpdates() > 0)
+        m_paneActions->updateState();
     return JWinApp::OnIdle(count);
 }
 

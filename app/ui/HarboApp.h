@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/HarboSettings.h"
+#include "app/actions/ui/ObjectActions.h"
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Frame.h"
@@ -49,6 +50,9 @@ public:
     bool OnIdle(int count) override;
 
     ui::JFrame* getMainFrame() const { return m_mainFrame.get(); }
+    // The pane's ObjectActions, which refreshes the command states; the global one while the
+    // pane has none of its own.
+    ObjectActions* getPaneActions() const { return m_paneActions.get(); }
     ui::JToolBar* getToolBar() const { return m_toolBar.get(); }
     ui::JStatusBar* getStatusBar() const { return m_statusBar.get(); }
     Object* getWorkspacePane() const { return m_workspacePane.get(); }
@@ -63,19 +67,16 @@ private:
     void saveWorkspaceAs();
     void openRecentWorkspace();
     void closeOtherFrames();
-    // Asks the command states again on the next idle moment.
-    void postUpdate() { m_updatePending = true; }
-    void updateState();
     ActionListener* paneListener() const;
 
     Ref<ui::JStatusBar> m_statusBar;
     Ref<ui::JToolBar> m_toolBar;
     Ref<ui::JFrame> m_mainFrame;
     Ref<Object> m_workspacePane;
+    Ref<ObjectActions> m_paneActions;
     Ref<ui::ISaveFile> m_workspaceFile;
     Weak<HarboSettings> m_settings;
     bool m_busy = false;
-    bool m_updatePending = false;
 };
 
 // Starts a program with one argument, without a shell, and lets it run on its own; how the

@@ -1,10 +1,14 @@
 #include "app/ui/Registration.h"
 
+#include "app/actions/ProjectLog.h"
+#include "app/actions/ui/ObjectActions.h"
 #include "app/ui/HarboApp.h"
 
 #include "archives/ArchivesClasses.h"
 #include "binformats/BinformatsClasses.h"
+#include "binformats/ui/PngObjectUI.h"
 #include "javaclass/JavaClassClasses.h"
+#include "javaclass/ui/JavaInstructionObjectUI.h"
 #include "native/NativeClasses.h"
 #include "net/NetClasses.h"
 #include "parsing/ParsingClasses.h"
@@ -33,10 +37,18 @@ void registerActionProviders()
     rcs::registerRcsClasses();
     native::registerNativeClasses();
     binformats::registerBinformatsClasses();
+    binformats::registerPngClasses();
     archives::registerArchivesClasses();
     javaclass::registerJavaClassClasses();
     parsing::registerParsingClasses();
+    // The log's records; the log viewer's registration takes this over once it joins.
+    registerLogClasses();
     registerClass<HarboApp>();
+
+    // The per-class handlers, with the process-wide ObjectActions.
+    ObjectActions* actions = ObjectActions::getGlobal();
+    binformats::registerPngObjectUI(actions);
+    javaclass::registerJavaInstructionObjectUI(actions);
 }
 
 void unregisterActionProviders()

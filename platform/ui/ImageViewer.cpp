@@ -85,6 +85,29 @@ void ImageViewer::setImage(const QImage& image)
     m_label->adjustSize();
 }
 
+void ImageViewer::setImage(Image* image)
+{
+    if (!image) {
+        setImage(QImage());
+        return;
+    }
+    Ref<MemoryImage> pixels(dynamic_cast<MemoryImage*>(image));
+    if (!pixels) {
+        pixels = make<MemoryImage>();
+        image->getSource()->startProduction(pixels.get());
+    }
+    const int width = pixels->getWidth();
+    const int height = pixels->getHeight();
+    if (std::int64_t(width) * height > kMaxPixels)
+        throw IllegalArgumentException(String::format("image of %d x %d pixels", width, height));
+    // MemoryImage holds QImage's ARGB32 words, row after row.
+    QImage shown(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(shown.scanLine(y), pixels->pixels().data() + static_cast<std::size_t>(y) * width,
+                    static_cast<std::size_t>(width) * 4);
+    setImage(shown);
+}
+
 bool ImageViewer::loadBytes(const std::function<std::vector<std::uint8_t>()>& read, const String& context)
 {
     try {

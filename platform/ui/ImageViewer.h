@@ -4,6 +4,7 @@
 
 #include "platform/ui/Component.h"
 #include "platform/ui/SaveFile.h"
+#include "platform/ui/model/ImageModel.h"
 
 #include <QImage>
 
@@ -28,6 +29,8 @@ public:
     ImageViewer();
 
     void setImage(const QImage& image);
+    // Shows what the image produces (a MemoryImage's pixels as they are).
+    void setImage(Image* image);
     const QImage& getImage() const { return m_image; }
 
     // Loading answers false and keeps the shown image when the bytes are not a bitmap;

@@ -89,7 +89,8 @@ void MemoryImage::setDimensions(int width, int height)
     m_pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), kOpaque);
 }
 
-template <class Get> void MemoryImage::store(int x, int y, int w, int h, Get&& argbAt)
+template <class Get>
+void MemoryImage::store(int x, int y, int w, int h, Get&& argbAt)
 {
     // Only the part inside the image is written; the rest of the block is dropped.
     const int x0 = std::max(x, 0), y0 = std::max(y, 0);
@@ -101,12 +102,41 @@ template <class Get> void MemoryImage::store(int x, int y, int w, int h, Get&& a
                      static_cast<std::size_t>(col)] = argbAt(col - x, row - y);
 }
 
+void MemoryImage::setColorModel(ColorModel* model)
+{
+    m_model = model;
+    m_modelKind = kindOf(model);
+}
+
+MemoryImage::ModelKind MemoryImage::kindOf(ColorModel* model)
+{
+    if (!model)
+        return ModelKind::Argb;
+    if (dynamic_cast<IndexColorModel*>(model))
+        return ModelKind::Table;
+    if (auto* direct = dynamic_cast<DirectColorModel*>(model); direct && direct->isArgb())
+        return ModelKind::Argb;
+    return ModelKind::Other;
+}
+
 void MemoryImage::setPixels(int x, int y, int w, int h, ColorModel* model, const std::uint8_t* pixels,
                             int offset, int scan)
 {
     ColorModel* m = model ? model : m_model.get();
+    auto at = [&](int i, int j) {
+        return pixels[offset + static_cast<std::ptrdiff_t>(j) * scan + i];
+    };
+    // Tables are looked up directly: a call per pixel costs more than the lookup.
+    if ((model ? kindOf(model) : m_modelKind) == ModelKind::Table) {
+        const std::vector<std::uint32_t>& colors = static_cast<IndexColorModel*>(m)->getColors();
+        store(x, y, w, h, [&](int i, int j) {
+            const std::uint8_t v = at(i, j);
+            return v < colors.size() ? colors[v] : kOpaque;
+        });
+        return;
+    }
     store(x, y, w, h, [&](int i, int j) {
-        const std::uint8_t v = pixels[offset + static_cast<std::ptrdiff_t>(j) * scan + i];
+        const std::uint8_t v = at(i, j);
         if (m)
             return m->getArgb(v);
         return v < m_palette.size() ? m_palette[v] : argb(v, v, v);
@@ -117,10 +147,20 @@ void MemoryImage::setPixels(int x, int y, int w, int h, ColorModel* model, const
                             int offset, int scan)
 {
     ColorModel* m = model ? model : m_model.get();
-    store(x, y, w, h, [&](int i, int j) {
-        const std::uint32_t v = pixels[offset + static_cast<std::ptrdiff_t>(j) * scan + i];
-        return m ? m->getArgb(v) : v;
-    });
+    if ((model ? kindOf(model) : m_modelKind) != ModelKind::Argb) {
+        store(x, y, w, h, [&](int i, int j) {
+            return m->getArgb(pixels[offset + static_cast<std::ptrdiff_t>(j) * scan + i]);
+        });
+        return;
+    }
+    // Words that are colours already are copied a row at a time, clipped like any block.
+    const int x0 = std::max(x, 0), y0 = std::max(y, 0);
+    const int x1 = static_cast<int>(std::min<std::int64_t>(std::int64_t(x) + w, m_width));
+    const int y1 = static_cast<int>(std::min<std::int64_t>(std::int64_t(y) + h, m_height));
+    for (int row = y0; x0 < x1 && row < y1; ++row)
+        std::copy_n(pixels + offset + static_cast<std::ptrdiff_t>(row - y) * scan + (x0 - x), x1 - x0,
+                    m_pixels.begin() +
+                        static_cast<std::ptrdiff_t>(static_cast<std::size_t>(row) * m_width + x0));
 }
 
 void MemoryImage::setFormat(int bitsPerPixel, const ColorTable* table)
@@ -207,6 +247,7 @@ void registerImageModelClasses()
     registerClass<DirectColorModel>();
     registerClass<PackedColorModel>();
     registerClass<MemoryImage>();
+    registerClass<ObjectImage>();
 }
 
 } // namespace olv::ui

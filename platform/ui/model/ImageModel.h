@@ -53,6 +53,8 @@ public:
     int getPixelSize() const override { return m_bits; }
     int getMapSize() const { return static_cast<int>(m_colors.size()); }
     std::uint32_t getArgb(std::uint32_t pixel) const override;
+    // The table as 0xAARRGGBB words, for consumers that look colours up in bulk.
+    const std::vector<std::uint32_t>& getColors() const { return m_colors; }
 
 private:
     int m_bits = 8;
@@ -68,6 +70,12 @@ public:
                      std::uint32_t alpha = 0);
     int getPixelSize() const override { return m_bits; }
     std::uint32_t getArgb(std::uint32_t pixel) const override;
+    // True for 32-bit pixels that already are 0xAARRGGBB words (the default masks).
+    bool isArgb() const
+    {
+        return m_bits == 32 && m_red == 0x00FF0000 && m_green == 0x0000FF00 && m_blue == 0x000000FF &&
+               m_alpha == 0xFF000000;
+    }
 
 private:
     static std::uint32_t component(std::uint32_t pixel, std::uint32_t mask);
@@ -138,7 +146,7 @@ public:
 
     // ImageConsumer. Throws IllegalArgumentException for a negative size or more than 2^28 pixels.
     void setDimensions(int width, int height) override;
-    void setColorModel(ColorModel* model) override { m_model = model; }
+    void setColorModel(ColorModel* model) override;
     void setHints(int) override {}
     void setPixels(int x, int y, int w, int h, ColorModel* model, const std::uint8_t* pixels, int offset,
                    int scan) override;
@@ -173,16 +181,36 @@ public:
     int getStatus() const { return m_status; }
 
 private:
-    template <class Get> void store(int x, int y, int w, int h, Get&& argbAt);
+    template <class Get>
+    void store(int x, int y, int w, int h, Get&& argbAt);
+    // What setPixels does with a model: look indexes up in a table, take words as they are,
+    // or ask the model per pixel.
+    enum class ModelKind { Table, Argb, Other };
+    static ModelKind kindOf(ColorModel* model);
 
     int m_width = 0;
     int m_height = 0;
     std::vector<std::uint32_t> m_pixels;
     Ref<ColorModel> m_model;
+    ModelKind m_modelKind = ModelKind::Argb;
     int m_bits = 32;
     std::vector<std::uint32_t> m_palette;
     int m_status = 0;
     std::vector<Ref<ImageConsumer>> m_consumers;
+};
+
+// A holder of an image, so that an image opens in a viewer like any other object.
+class ObjectImage : public Extends<ObjectImage, Object> {
+public:
+    static constexpr const char* s_className = "ObjectImage";
+    static constexpr bool s_persistable = false;
+    ObjectImage() = default;
+    explicit ObjectImage(Ref<Image> image) : m_image(std::move(image)) {}
+    Image* getImage() const { return m_image.get(); }
+    void setImage(Ref<Image> image) { m_image = std::move(image); }
+
+private:
+    Ref<Image> m_image;
 };
 
 void registerImageModelClasses();

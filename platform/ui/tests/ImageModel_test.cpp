@@ -66,6 +66,29 @@ TEST(MemoryImage, ProducesWhatItHoldsForAnotherConsumer)
     EXPECT_EQ(copy->getStatus(), ImageConsumer::STATICIMAGEDONE);
 }
 
+// Colour words and indexes through the image's model: copied, converted or looked up, and
+// clipped at the edges whichever way they go.
+TEST(MemoryImage, PixelsGoThroughTheImagesModel)
+{
+    MemoryImage image(2, 2);
+    const std::uint32_t words[] = {0xFF000001, 0x80000002, 0xFF000003, 0xFF000004};
+    image.setColorModel(make<DirectColorModel>().get());
+    image.setPixels(-1, -1, 2, 2, nullptr, words, 0, 2);
+    EXPECT_EQ(image.getPixel(0, 0), 0xFF000004u);
+    EXPECT_EQ(image.getPixel(1, 1), 0xFF000000u);
+    image.setPixels(1, 0, 2, 2, nullptr, words, 0, 2);
+    EXPECT_EQ(image.getPixel(1, 1), 0xFF000003u);
+    image.setColorModel(make<DirectColorModel>(16, 0xF800, 0x07E0, 0x001F).get());
+    image.setPixels(0, 0, 1, 1, nullptr, words + 3, 0, 1);
+    EXPECT_EQ(image.getPixel(0, 0), 0xFF000021u);
+    image.setColorModel(make<IndexColorModel>(2, std::vector<std::uint32_t>{0x11111111, 0x22222222}).get());
+    const std::uint8_t indexes[] = {1, 0, 3, 1};
+    image.setPixels(0, 0, 2, 2, nullptr, indexes, 0, 2);
+    EXPECT_EQ(image.getPixel(0, 0), 0x22222222u);
+    EXPECT_EQ(image.getPixel(0, 1), 0xFF000000u); // outside the table: black
+    EXPECT_EQ(image.getPixel(1, 1), 0x22222222u);
+}
+
 TEST(ColorModels, ComponentsAreScaledToEightBits)
 {
     DirectColorModel rgb565(16, 0xF800, 0x07E0, 0x001F);

@@ -1,0 +1,77 @@
+// The document-viewer registry's interfaces: the registration side (which viewer shows a
+// class, an extension, any file), the lookup side (make a viewer for a file, an object, a
+// stream, and show it in a frame), and IObjectViewer, through which every viewer receives its
+// object and its ObjectActions.
+#pragma once
+
+#include "platform/runtime/Collections.h"
+#include "platform/runtime/Streams.h"
+#include "platform/ui/SaveFile.h"
+
+namespace olv::ui {
+struct Component;
+}
+
+namespace olv::app {
+
+class ObjectActions;
+
+struct IObjectViewer : Interface {
+    static constexpr Guid IID = Guid::parse("c3f7cdce-245d-11d0-bba6-000000000000");
+    static constexpr const char* s_interfaceName = "IObjectViewer";
+    // The shown object (borrowed), or none.
+    virtual Object* getObject() = 0;
+    virtual void setObject(Object* object) = 0;
+    virtual ObjectActions* getObjectActions() = 0;
+    virtual void setObjectActions(ObjectActions* actions) = 0;
+    // One further object the viewer keeps for its owner and never reads.
+    virtual void setStoredObject(Object* object) = 0;
+    // Shows a place in the current object: a line number as an Integer, or an object.
+    virtual void showLocation(Object* location) = 0;
+};
+
+// The registration side. It has an identifier of its own: the file-set types' interface was
+// given the same one, and one identifier for two interfaces makes QueryInterface answer the
+// wrong one.
+struct IDocViewerRegistryConfig : Interface {
+    static constexpr Guid IID = Guid::parse("a1c70001-3e5b-4d2a-9c17-6b0f00000003");
+    static constexpr const char* s_interfaceName = "IDocViewerRegistryConfig";
+    // An empty extension adds the factory to the generic file viewers.
+    virtual void registerExtension(const String& extension, ui::IDocViewer* factory) = 0;
+    virtual void registerClass(ClassHelper* cls, ui::IDocViewer* factory) = 0;
+    virtual void registerClassByViewerName(ClassHelper* cls, const String& viewerClass) = 0;
+    virtual void addViewer(ui::IDocViewer* factory) = 0;
+    virtual ui::IDocViewer* getViewer(const String& viewerClass) = 0;
+    virtual void unregisterExtension(const String& extension, ui::IDocViewer* factory) = 0;
+    virtual void unregisterClass(ClassHelper* cls) = 0;
+    // Fills this registry with the process-wide registry's registrations.
+    virtual void copyFromGlobal() = 0;
+};
+
+// The lookup side. Viewers are objects that answer ui::Component; frames are objects that
+// answer ui::Frame.
+struct IDocViewerRegistry : Interface {
+    static constexpr Guid IID = Guid::parse("c3f7cde9-245d-11d0-bba6-000000000000");
+    static constexpr const char* s_interfaceName = "IDocViewerRegistry";
+    // The ObjectActions handed to every viewer the registry makes.
+    virtual void setObjectActions(ObjectActions* actions) = 0;
+    virtual Ref<Object> createViewerForFile(const String& fileName) = 0;
+    virtual Ref<Object> createViewerForObject(Object* object) = 0;
+    virtual Ref<Object> createViewerForClass(ClassHelper* cls, bool searchBaseClasses) = 0;
+    // The text or the byte viewer, as the first bytes of the stream decide.
+    virtual Ref<Object> createDefaultViewer(InputStream* stream) = 0;
+    virtual Ref<Object> createTextViewer(InputStream* stream) = 0;
+    virtual Ref<Object> createBinaryViewer(InputStream* stream) = 0;
+    // The viewer of a document: files and folders by their own classes' registrations.
+    virtual Ref<Object> createViewer(Object* document) = 0;
+    virtual Ref<Object> openViewerFrame(Object* document, const String& title) = 0;
+    virtual Ref<Object> createViewerFrame(ui::Component* component, const String& title) = 0;
+    // Appends the options objects the viewer factories share.
+    virtual void getGlobalOptions(VectorObject& options) = 0;
+};
+
+// The process-wide viewer registry. Until the registry of viewers joins the program this is a
+// registry that knows no viewer: every look-up answers none and registrations are dropped.
+IDocViewerRegistryConfig* globalDocViewerRegistry();
+
+} // namespace olv::app

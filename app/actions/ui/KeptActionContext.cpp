@@ -1,0 +1,26 @@
+#include "app/actions/ui/KeptActionContext.h"
+
+#include "app/actions/ActionOptions.h"
+#include "app/actions/ui/ObjectActions.h"
+
+#include "platform/ui/Component.h"
+
+namespace olv::app {
+
+KeptActionContext::KeptActionContext(const ActionContext& context) : m_context(context)
+{
+    // keepAlive: an object that lives in place (on its owner's stack) is never counted.
+    for (Object* object : {context.object, context.parent, context.extra})
+        m_held.push_back(keepAlive(object));
+    m_held.push_back(keepAlive(static_cast<Object*>(context.objectActions)));
+    m_held.push_back(keepAlive(static_cast<Object*>(context.options)));
+    if (context.component)
+        m_held.push_back(ui::holderOf(context.component));
+    m_held.push_back(keepAlive(context.filter));
+    if (context.logWriter) {
+        m_writer.emplace(*context.logWriter);
+        m_context.logWriter = &*m_writer;
+    }
+}
+
+} // namespace olv::app

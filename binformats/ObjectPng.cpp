@@ -1,0 +1,7 @@
+#include "binformats/ObjectPng.h"
+
+namespace olv::binformats {
+
+ObjectPng::~ObjectPng() = default;
+
+} // namespace olv::binformats

@@ -1,0 +1,25 @@
+// The commands of a PNG model's popup menu: "Show" renders the image and opens it in the
+// image viewer, "Save As ..." writes the PNG's bytes to a file the user picks.
+#pragma once
+
+#include "binformats/ObjectPng.h"
+
+#include "platform/ui/Component.h"
+
+namespace olv::binformats {
+
+inline constexpr int kPngShowCommand = 1;
+inline constexpr int kPngSaveAsCommand = 2;
+
+// Renders the PNG and opens it in an "ImageViewer" framed under the object's name; answers
+// the viewer. A damaged image opens nothing: the user is told why and none is answered.
+Ref<ui::Component> showPng(ObjectPng* png);
+// Asks for a path with a "JFileDialog" in save mode, proposing the object's name, and writes
+// the PNG's bytes there; a file already at the path is replaced only once the new one is
+// complete. Answers whether it was written (false when cancelled or when writing failed,
+// which the user is told).
+bool savePngAs(ObjectPng* png);
+// Runs command 1 or 2 on the PNG; answers whether the id was one of them.
+bool doPngCommand(ObjectPng* png, int command);
+
+} // namespace olv::binformats
