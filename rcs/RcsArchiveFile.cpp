@@ -1,7 +1,9 @@
 #include "rcs/RcsArchiveFile.h"
 
 #include "rcs/ERcs.h"
+#include "rcs/EditScript.h"
 #include "rcs/RcsDate.h"
+#include "rcs/RcsRevisionText.h"
 
 namespace olv::rcs {
 
@@ -56,10 +58,16 @@ void checkRevisionNumber(const String& number)
         throw ERcsLex(LexError::NotADeltaNumber, shown(number));
 }
 
-RcsArchiveFile::RcsArchiveFile(DeltaArchive* archive) : m_archive(archive)
+RcsArchiveFile::RcsArchiveFile(DeltaArchive* archive)
+    : m_archive(archive), m_revisionText(make<RcsRevisionText>(this))
 {
     for (Delta* delta : collectDeltas(m_archive->getTree()))
         registerDelta(delta);
+}
+
+RcsArchiveFile::~RcsArchiveFile()
+{
+    m_revisionText->detach();
 }
 
 // ---- delta table ----
@@ -105,6 +113,7 @@ void RcsArchiveFile::parse(InputStream* in)
     m_lexer.setInput(in);
     m_lexer.seekKeyword("desc");
     m_lexer.skipString();
+    m_scanDone = false;
 }
 
 void RcsArchiveFile::parseAll(InputStream* in)
@@ -115,7 +124,11 @@ void RcsArchiveFile::parseAll(InputStream* in)
     m_branchFirst.clear();
     m_texts.clear();
     m_textOrder.clear();
+    m_written.clear();
+    m_walk = 0;
     m_head = nullptr;
+    m_strict = true;
+    m_scanDone = false;
     m_lexer.setInput(in);
     parseAdmin();
     parseDeltas();
@@ -291,33 +304,62 @@ void RcsArchiveFile::parseDesc()
 
 void RcsArchiveFile::parseDeltaTexts()
 {
-    while (m_lexer.skipWhitespace()) {
-        m_lexer.nextToken();
-        const String number = m_lexer.takeNum();
-        if (number.isEmpty())
-            throw ERcsLex(LexError::DeltaNumberCorrupted);
-        checkRevisionNumber(number);
+    while (scanDeltaText(true)) {
+    }
+    for (const Delta* delta : m_placed)
+        if (!m_texts.count(delta))
+            throw ERcsLex(LexError::MissingLog, delta->getNumber().toString());
+}
+
+Delta* RcsArchiveFile::readDeltaTextHeader(bool readLog)
+{
+    if (!m_lexer.skipWhitespace())
+        return nullptr;
+    m_lexer.nextToken();
+    const String number = m_lexer.takeNum();
+    if (number.isEmpty())
+        throw ERcsLex(LexError::DeltaNumberCorrupted);
+    checkRevisionNumber(number);
+    Delta* delta;
+    if (m_strict) {
         const auto it = m_deltas.find(number);
         if (it == m_deltas.end() || !m_placed.count(it->second.get()))
             throw ERcsLex(LexError::DeltaNotFound, shown(number));
-        Delta* delta = it->second.get();
-        if (m_texts.count(delta))
-            throw ERcsLex(LexError::DuplicateLog, number);
-        m_lexer.expectKeywordString("log");
+        delta = it->second.get();
+    } else {
+        delta = getOrCreateDelta(number);
+    }
+    if (m_texts.count(delta))
+        throw ERcsLex(LexError::DuplicateLog, number);
+    m_lexer.expectKeywordString("log");
+    if (readLog) {
         String log = m_lexer.readString();
         // The writer ends every non-empty log with a line end; taking it off here keeps logs
         // from growing by one line end per rewrite.
         if (log.endsWith("\n"))
             log = log.substring(0, log.length() - 1);
         delta->setLog(log);
-        m_lexer.nextToken();
-        m_lexer.skipToKeyword("text");
-        m_lexer.expectKeywordString("text");
-        setDeltaText(delta, m_lexer.readRawString());
+    } else {
+        m_lexer.skipString();
     }
-    for (const Delta* delta : m_placed)
-        if (!m_texts.count(delta))
-            throw ERcsLex(LexError::MissingLog, delta->getNumber().toString());
+    m_lexer.nextToken();
+    m_lexer.skipToKeyword("text");
+    m_lexer.expectKeywordString("text");
+    return delta;
+}
+
+// Reads the next delta text of the input into the stored texts.
+Delta* RcsArchiveFile::scanDeltaText(bool readLog)
+{
+    if (m_scanDone)
+        return nullptr;
+    Delta* delta = readDeltaTextHeader(readLog);
+    if (!delta) {
+        m_scanDone = true;
+        return nullptr;
+    }
+    setDeltaText(delta, m_lexer.readRawString());
+    return delta;
 }
 
 // ---- stored texts ----
@@ -325,16 +367,100 @@ void RcsArchiveFile::parseDeltaTexts()
 const String* RcsArchiveFile::getDeltaText(const Delta* delta) const
 {
     const auto it = m_texts.find(delta);
-    return it == m_texts.end() ? nullptr : &it->second.text;
+    return it == m_texts.end() ? nullptr : it->second.text.get();
+}
+
+std::shared_ptr<const String> RcsArchiveFile::getSharedText(const Delta* delta) const
+{
+    const auto it = m_texts.find(delta);
+    return it == m_texts.end() ? nullptr : it->second.text;
 }
 
 void RcsArchiveFile::setDeltaText(Delta* delta, String text)
 {
     auto [it, added] = m_texts.try_emplace(delta);
     it->second.delta = delta;
-    it->second.text = std::move(text);
-    if (added)
+    // A new text, not an overwrite: readers of the old one keep it.
+    it->second.text = std::make_shared<const String>(std::move(text));
+    if (added) {
+        it->second.order = m_textOrder.size();
         m_textOrder.push_back(Ref<Delta>(delta));
+    }
+}
+
+// ---- the walk over delta texts ----
+
+bool RcsArchiveFile::isCarriedOver(const Delta* delta) const
+{
+    return m_copying && m_writer.hasOutput() && delta->getMainBranch() == m_archive->getTree() &&
+           !delta->isTextChanged() && !m_written.count(delta);
+}
+
+Delta* RcsArchiveFile::passDeltaText(bool readLogs)
+{
+    Delta* delta = m_walk < m_textOrder.size() ? m_textOrder[m_walk].get() : scanDeltaText(readLogs);
+    if (!delta)
+        return nullptr;
+    ++m_walk;
+    if (isCarriedOver(delta)) {
+        writeDeltaText(delta);
+        m_written.insert(delta);
+        m_writer.drain();
+    }
+    return delta;
+}
+
+std::shared_ptr<const String> RcsArchiveFile::findDeltaText(Delta* target, bool readLogs)
+{
+    const auto it = m_texts.find(target);
+    if (it != m_texts.end() && it->second.order < m_walk)
+        return it->second.text;
+    while (Delta* delta = passDeltaText(readLogs))
+        if (delta == target)
+            return getSharedText(delta);
+    return nullptr;
+}
+
+void RcsArchiveFile::startRewrite(OutputStream* out, bool copying)
+{
+    setOutput(out);
+    writeAdmin();
+    writeDeltas(m_archive->getTree());
+    writeDesc();
+    m_writer.drain();
+    m_copying = copying;
+}
+
+void RcsArchiveFile::finishDeltaTexts()
+{
+    m_copying = true;
+    while (passDeltaText(false)) {
+    }
+    for (const Delta* delta : collectDeltas(m_archive->getTree()))
+        if (!m_written.count(delta))
+            throw ERcsArchive("The new archive has no text for revision " + shown(delta->toString()));
+}
+
+void RcsArchiveFile::finishCopy()
+{
+    if (!m_writer.hasOutput())
+        return;
+    m_writer.writeBytes(m_lexer.takeRest());
+    m_writer.flush();
+    m_writer.setOutput(nullptr);
+    m_lexer.setCopyStream(nullptr);
+}
+
+void RcsArchiveFile::abandonOutput()
+{
+    m_writer.abandon();
+    m_lexer.setCopyStream(nullptr);
+}
+
+void RcsArchiveFile::reportFailure()
+{
+    if (m_onFailure)
+        m_onFailure();
 }
 
 // ---- writing ----
@@ -430,16 +556,87 @@ void RcsArchiveFile::writeDesc()
     m_writer.writeString("\r\n");
 }
 
+void RcsArchiveFile::writeDeltaTextHeader(const Delta* delta)
+{
+    m_writer.writeString("\r\n\r\n" + delta->getNumber().text() + "\r\nlog\r\n");
+    m_writer.writeAtString(delta->getLog(), true);
+    m_writer.writeString("\r\ntext\r\n@");
+}
+
 void RcsArchiveFile::writeDeltaText(const Delta* delta)
 {
     const String* text = getDeltaText(delta);
     if (!text)
         throw ERcsArchive("no stored text for revision " + delta->getNumber().toString());
-    m_writer.writeString("\r\n\r\n" + delta->getNumber().text() + "\r\nlog\r\n");
-    m_writer.writeAtString(delta->getLog(), true);
-    m_writer.writeString("\r\ntext\r\n");
-    m_writer.writeAtString(*text, false);
-    m_writer.writeString("\r\n");
+    writeDeltaTextHeader(delta);
+    m_writer.writeDoubled('@', *text, false);
+    m_writer.writeString("@\r\n");
+}
+
+void RcsArchiveFile::writeRevisionText(Delta* delta, InputStream* source, bool isEditScript)
+{
+    if (!m_writer.hasOutput())
+        throw ERcsArchive("The archive is not open for writing");
+    writeDeltaTextHeader(delta);
+    if (isEditScript) {
+        writeEditScript(source);
+    } else {
+        StreamBytes bytes(source);
+        for (std::string_view run = bytes.peek(); !run.empty(); run = bytes.peek()) {
+            m_writer.writeDoubled('@', run, false);
+            bytes.take(run.size());
+            m_writer.drain();
+        }
+    }
+    m_writer.writeString("@\r\n");
+    m_written.insert(delta);
+    m_writer.drain();
+}
+
+// Command lines lose every CR and end with LF alone (GNU rlog refuses CR there); inserted
+// lines are kept byte for byte. A last inserted line without LF ends the script.
+void RcsArchiveFile::writeEditScript(InputStream* source)
+{
+    StreamBytes bytes(source);
+    // One line: its bytes and whether an LF ended it.
+    const auto readLine = [&bytes](std::string& line) {
+        line.clear();
+        for (std::string_view run = bytes.peek(); !run.empty(); run = bytes.peek()) {
+            const std::size_t lf = run.find('\n');
+            if (lf != std::string_view::npos) {
+                line.append(run.substr(0, lf + 1));
+                bytes.take(lf + 1);
+                return true;
+            }
+            line.append(run);
+            bytes.take(run.size());
+        }
+        return false;
+    };
+    std::string line;
+    for (;;) {
+        const bool ended = readLine(line);
+        if (line.empty())
+            return;
+        if (!ended)
+            throw ERcsEdit(EditError::UnexpectedEof);
+        std::erase(line, '\r');
+        EditCommand command;
+        const bool insert = command.parse(line.substr(0, line.size() - 1));
+        m_writer.writeBytes(line);
+        if (!insert)
+            continue;
+        for (int i = 0; i < command.getCount(); ++i) {
+            const bool complete = readLine(line);
+            m_writer.writeDoubled('@', line, false);
+            m_writer.drain();
+            if (!complete) {
+                if (line.empty() || i + 1 < command.getCount())
+                    throw ERcsEdit(EditError::UnexpectedEof);
+                return;
+            }
+        }
+    }
 }
 
 void RcsArchiveFile::writeDeltaTexts()

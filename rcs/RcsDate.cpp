@@ -613,7 +613,11 @@ std::time_t rcsDateToTime(const String& storage)
 
 Ref<Date> parseRcsDate(const String& storage)
 {
-    return Date::fromTimeT(rcsDateToTime(storage));
+    const std::time_t seconds = rcsDateToTime(storage);
+    // A year of many digits gives a time no Date can hold in milliseconds.
+    if (seconds > INT64_MAX / 1000 || seconds < INT64_MIN / 1000)
+        throw ERcsMisc(MiscError::BadDate, storage);
+    return Date::fromTimeT(seconds);
 }
 
 bool partime(std::string_view text, std::tm& fields, int& zone)

@@ -366,6 +366,16 @@ String RcsLexer::readNewPhrases(const String& stopKeyword)
     }
 }
 
+std::string_view RcsLexer::takeRest()
+{
+    // A lookahead is always the last byte read.
+    const std::size_t from = m_look >= 0 && m_pos > 0 ? m_pos - 1 : m_pos;
+    const std::string_view rest(reinterpret_cast<const char*>(m_bytes.data()) + from, m_bytes.size() - from);
+    m_pos = m_bytes.size();
+    m_look = -1;
+    return rest;
+}
+
 bool RcsLexer::skipWhitespace()
 {
     while (m_look >= 0 && isBlank(m_look))

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace olv::rcs {
@@ -70,6 +71,9 @@ public:
     String readNewPhrases(const String& stopKeyword);
     // Skips spaces and newlines byte by byte; false at the end of the input.
     bool skipWhitespace();
+    // Every byte not yet read, the lookahead included, NUL bytes and all; the lexer is then
+    // at the end of its input.
+    std::string_view takeRest();
 
 private:
     int readByte(bool keepCR);

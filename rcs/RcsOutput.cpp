@@ -27,29 +27,28 @@ void RcsOutput::writeQuotedChar(char c)
         m_buffer.push_back('@');
 }
 
-void RcsOutput::writeDoubled(char quote, const String& s, bool addLineEnd)
+void RcsOutput::writeDoubled(char quote, std::string_view text, bool addLineEnd)
 {
-    const std::string& text = s.str();
     std::size_t from = 0;
-    for (std::size_t at = text.find(quote); at != std::string::npos; at = text.find(quote, at + 1)) {
+    for (std::size_t at = text.find(quote); at != std::string_view::npos; at = text.find(quote, at + 1)) {
         m_buffer.append(text, from, at + 1 - from);
         m_buffer.push_back(quote);
         from = at + 1;
     }
-    m_buffer.append(text, from, std::string::npos);
+    m_buffer.append(text.substr(from));
     // A line end inside a string is part of its text for every reader, so it is LF alone.
     if (addLineEnd && !text.empty())
         m_buffer.push_back('\n');
 }
 
-void RcsOutput::writeAtString(const String& s, bool addLineEnd)
+void RcsOutput::writeAtString(std::string_view s, bool addLineEnd)
 {
     writeAt();
     writeDoubled('@', s, addLineEnd);
     writeAt();
 }
 
-void RcsOutput::flush()
+void RcsOutput::pass()
 {
     if (!m_out) {
         m_buffer.clear();
@@ -62,7 +61,25 @@ void RcsOutput::flush()
         done += static_cast<std::size_t>(n);
     }
     m_buffer.clear();
-    m_out->flush();
+}
+
+void RcsOutput::drain()
+{
+    if (m_buffer.size() >= 65536)
+        pass();
+}
+
+void RcsOutput::flush()
+{
+    pass();
+    if (m_out)
+        m_out->flush();
+}
+
+void RcsOutput::abandon()
+{
+    m_out = nullptr;
+    m_buffer.clear();
 }
 
 } // namespace olv::rcs

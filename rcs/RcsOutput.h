@@ -6,6 +6,7 @@
 #include "platform/runtime/String.h"
 
 #include <string>
+#include <string_view>
 
 namespace olv::rcs {
 
@@ -18,18 +19,27 @@ public:
 
     // Flushes what was written to the previous stream.
     void setOutput(OutputStream* out);
+    bool hasOutput() const { return m_out != nullptr; }
     void writeString(const String& s) { m_buffer += s.str(); }
+    void writeBytes(std::string_view bytes) { m_buffer.append(bytes); }
     void writeChar(char c) { m_buffer.push_back(c); }
     // The character, twice when it is "@".
     void writeQuotedChar(char c);
     void writeAt() { m_buffer.push_back('@'); }
     // Every character of s, `quote` doubled; then LF when asked and s is not empty.
-    void writeDoubled(char quote, const String& s, bool addLineEnd);
+    void writeDoubled(char quote, std::string_view s, bool addLineEnd);
     // "@", the doubled content, "@".
-    void writeAtString(const String& s, bool addLineEnd);
+    void writeAtString(std::string_view s, bool addLineEnd);
+    // Hands what is buffered to the stream once there is a block of it, without flushing
+    // the stream, so that long writes do not pile up here.
+    void drain();
     void flush();
+    // Forgets the stream and what is buffered for it, writing nothing.
+    void abandon();
 
 private:
+    void pass();
+
     OutputStream* m_out;
     std::string m_buffer;
 };

@@ -159,13 +159,14 @@ int FileInputStream::getSize()
 FileOutputStream::FileOutputStream(const String& path, int mode, int bufferSize)
     : m_path(path), m_buffer(static_cast<std::size_t>(std::max(bufferSize, 1)))
 {
-    if (mode != kCreate)
+    if (mode != kCreate && mode != kCreateNew)
         throw IllegalArgumentException(String::format("file open mode %d for writing", mode));
     // The read-only attribute holds for every user, as it did where it comes from.
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0)
+    if (mode == kCreate && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0)
         throw ESystem::fromErrno("cannot write " + path + " (read-only)", EACCES);
-    m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int how = mode == kCreate ? O_CREAT | O_TRUNC : O_CREAT | O_EXCL;
+    m_fd = ::open(path.c_str(), O_WRONLY | how | O_CLOEXEC, 0666);
     if (m_fd < 0)
         throw ESystem::fromErrno("cannot write " + path, errno);
 }
@@ -199,6 +200,15 @@ void FileOutputStream::flush()
         return;
     const std::size_t n = std::exchange(m_used, 0);
     writeOut(m_buffer.data(), n);
+}
+
+void FileOutputStream::sync()
+{
+    if (m_fd < 0)
+        throw IOException("sync of a closed stream: " + m_path);
+    flush();
+    if (::fsync(m_fd) != 0)
+        throw ESystem::fromErrno("cannot write " + m_path, errno);
 }
 
 void FileOutputStream::close()

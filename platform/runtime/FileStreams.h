@@ -43,21 +43,25 @@ private:
     LargeBytes m_whole;
 };
 
-// Writes a file through a buffer. Created with mode 3 it creates or replaces the file.
+// Writes a file through a buffer. Created with mode 3 it creates or replaces the file; with
+// mode 4 it creates a new file and fails when one exists.
 // Closing (or releasing the last reference) writes out what is buffered; a failure then is
 // reported by close() and flush(), and traced when it happens on release.
 class FileOutputStream : public Extends<FileOutputStream, OutputStreamBase> {
 public:
     static constexpr const char* s_className = "FileOutputStream";
     static constexpr int kCreate = 3;
+    static constexpr int kCreateNew = 4;
 
     // Throws ESystem when the file cannot be opened, IllegalArgumentException for a mode
-    // other than kCreate.
+    // other than kCreate and kCreateNew.
     explicit FileOutputStream(const String& path, int mode = kCreate, int bufferSize = 65536);
     ~FileOutputStream() override;
 
     void close() override;
     void flush() override;
+    // Flushes and waits until the file's bytes are on the disk. Throws ESystem.
+    void sync();
     void write(const void* buffer, int len) override;
     using OutputStreamBase::write;
     const String& getPath() const { return m_path; }

@@ -225,6 +225,12 @@ void FileSystem::rename(const String& from, const String& to) const
         fail("cannot rename " + from + " to", to, errno);
 }
 
+void FileSystem::renameReplacing(const String& from, const String& to) const
+{
+    if (::rename(from.c_str(), to.c_str()) != 0)
+        fail("cannot rename " + from + " to", to, errno);
+}
+
 void FileSystem::deleteFile(const String& path) const
 {
     if (::unlink(path.c_str()) != 0)

@@ -25,6 +25,9 @@ inline constexpr int kAttrNormal = 128;
 // Open mode of the writing streams: the file is created, or replaced when it exists.
 // (A memory file opened with the same mode starts with the file's bytes; see openMapped.)
 inline constexpr int kOpenCreate = 3;
+// Open mode of a writing stream that must make a new file: an existing one is an error
+// (EEXIST) and stays untouched.
+inline constexpr int kOpenCreateNew = 4;
 
 // What is known of one file. Disk files, memory files and archive entries each answer it.
 class IFileInfo : public Interface {
@@ -108,7 +111,8 @@ public:
 
     // A buffered reading stream (with mark/reset, answering IByteArray). Throws ESystem.
     Ref<InputStream> openInputStream(const String& path) const;
-    // A writing stream; mode kOpenCreate creates or replaces the file. Throws ESystem.
+    // A writing stream; mode kOpenCreate creates or replaces the file, kOpenCreateNew only
+    // creates it. Throws ESystem.
     Ref<OutputStream> openOutputStream(const String& path, int mode = kOpenCreate) const;
     // The file as a memory file in an IMemMapFile mode: kRead (0), or kReadWrite (3), which
     // keeps the file's bytes until the user sets another size. Throws ESystem when it cannot
@@ -117,6 +121,9 @@ public:
 
     // Renames a file or folder; fails (ESystem) when the new path already exists.
     void rename(const String& from, const String& to) const;
+    // Renames a file over the new path in one step: whoever opens the new path finds either
+    // the old file or the renamed one, never none. Throws ESystem.
+    void renameReplacing(const String& from, const String& to) const;
     // Deletes a file (not a folder). Throws ESystem.
     void deleteFile(const String& path) const;
     // Makes a folder whose parent exists. Throws ESystem, also when it already exists.

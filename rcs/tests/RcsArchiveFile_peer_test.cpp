@@ -2,11 +2,8 @@
 // write back must give rlog and co the same revisions, logs and texts.
 #include "rcs/RcsArchiveFile.h"
 
+#include "rcs/tests/RcsPeerSupport.h"
 #include "rcs/tests/RcsTestSupport.h"
-
-#include "platform/runtime/FileBytes.h"
-#include "testing/Peer.h"
-#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -16,12 +13,7 @@
 namespace olv::rcs {
 namespace {
 
-using olv::testing::PeerEnv;
-using olv::testing::runPeer;
-using olv::testing::TempDir;
-
-const PeerEnv kAlice{{"LOGNAME", "alice"}, {"USER", "alice"}, {"TZ", "UTC"}};
-const PeerEnv kBob{{"LOGNAME", "bob"}, {"USER", "bob"}, {"TZ", "UTC"}};
+using testing::RcsWork;
 
 // What rlog prints about one archive.
 struct RlogRevision {
@@ -136,31 +128,6 @@ std::string crLfToLf(std::string s)
     return out;
 }
 
-std::string fileText(const String& path)
-{
-    const auto bytes = readFileBytes(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
-// One working folder with an RCS/ subfolder, and the tools run in it.
-class RcsWork {
-public:
-    RcsWork() { m_dir.mkdir("RCS"); }
-    std::string path() const { return m_dir.path().str(); }
-    void write(const std::string& name, const std::string& content) const
-    {
-        m_dir.writeBytes(name, std::vector<std::uint8_t>(content.begin(), content.end()));
-    }
-    std::string run(const std::vector<std::string>& argv, const PeerEnv& env = kAlice) const
-    {
-        return runPeer(argv, path(), env).out;
-    }
-    std::string archive(const std::string& name) const { return fileText(m_dir.path("RCS/" + name + ",v")); }
-
-private:
-    TempDir m_dir;
-};
-
 // Compares what we read with what rlog printed.
 void expectSameAsRlog(const DeltaArchive& a, const Rlog& r)
 {
@@ -229,47 +196,10 @@ void checkArchive(const RcsWork& work, const std::string& name)
     }
 }
 
-// An archive of seven revisions: trunk 1.1 (dated 1999) to 1.3, branches 1.2.1 (two
-// revisions), 1.2.1.1.1 and 1.2.2, names, locks of two users, an access list, kvl mode. The
-// trunk texts hold $Log$, so expanded check-outs show the logs.
-void makeBranchyArchive(RcsWork& w)
-{
-    const auto edit = [&](const std::string& text) {
-        w.write("f.c", text);
-    };
-    edit("/* $Log$ */\nline one\nline two\nline three\n");
-    w.run(
-        {"ci", "-q", "-i", "-t-a description with @ in it", "-d1999/12/31 23:59:59", "-mfirst @ log", "f.c"});
-    w.run({"co", "-q", "-l", "f.c"});
-    edit("/* $Log$ */\nline one\nline 2\nline three\n");
-    w.run({"ci", "-q", "-u", "-nREL_1", "-msecond", "f.c"});
-    w.run({"co", "-q", "-l", "f.c"});
-    edit("/* $Log$ */\nline one\nline 2\nline three\nline four\n");
-    w.run({"ci", "-q", "-u", "-mthird\nwith a second line", "f.c"});
-    // A branch of two revisions from 1.2, a nested branch and a second branch.
-    w.run({"co", "-q", "-f", "-l1.2", "f.c"});
-    edit("branch text\n");
-    w.run({"ci", "-q", "-f", "-mbranch @@ one", "f.c"});
-    w.run({"co", "-q", "-f", "-l1.2.1.1", "f.c"});
-    edit("branch text\nmore\n");
-    w.run({"ci", "-q", "-f", "-nBR_TIP", "-mbranch two", "f.c"});
-    w.run({"co", "-q", "-f", "-l1.2.1.1", "f.c"});
-    edit("nested\n");
-    w.run({"ci", "-q", "-f", "-mnested", "f.c"});
-    w.run({"co", "-q", "-f", "-l1.2", "f.c"});
-    edit("second branch\n");
-    w.run({"ci", "-q", "-f", "-msecond branch", "f.c"});
-    // alice locks two revisions, bob one.
-    w.run({"co", "-q", "-f", "-l1.3", "f.c"});
-    w.run({"co", "-q", "-f", "-l1.1", "f.c"});
-    w.run({"co", "-q", "-f", "-l1.2.2.1", "f.c"}, kBob);
-    w.run({"rcs", "-q", "-abob,carol", "-kkvl", "-nBRANCH:1.2.1", "-b1.2.1", "f.c"});
-}
-
 TEST(RcsArchiveFilePeer, ArchiveWithBranchesSymbolsLocksAndAccessList)
 {
     RcsWork w;
-    makeBranchyArchive(w);
+    testing::makeBranchyArchive(w);
     const std::string rlog = w.run({"rlog", "RCS/f.c,v"});
     ASSERT_NE(rlog.find("total revisions: 7"), std::string::npos) << rlog;
     checkArchive(w, "f.c");
@@ -282,7 +212,7 @@ TEST(RcsArchiveFilePeer, ArchiveWithBranchesSymbolsLocksAndAccessList)
 TEST(RcsArchiveFilePeer, RemovedRevisionLeavesTheOthersReadable)
 {
     RcsWork w;
-    makeBranchyArchive(w);
+    testing::makeBranchyArchive(w);
     auto r = testing::readArchive(w.archive("f.c"));
     r.archive->removeDelta(r.archive->findDelta("1.2.1.1.1.1"));
     RcsWork asWritten;

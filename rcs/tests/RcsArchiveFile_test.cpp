@@ -16,36 +16,7 @@ using testing::thrown;
 using testing::withoutCR;
 using testing::writeArchive;
 
-// The layout GNU RCS writes (LF line ends): two users on the access list, a symbol for a
-// revision and one for a branch, one user holding two locks, a side branch of two revisions
-// (its "next" names the newer one), "@" in the description, a log and a text.
-const std::string kArchive = "head\t1.2;\n"
-                             "access\n\talice\n\tbob;\n"
-                             "symbols\n\tREL_1:1.2\n\tBR:1.1.1;\n"
-                             "locks\n\talice:1.2\n\talice:1.1.1.1; strict;\n"
-                             "comment\t@# @;\n"
-                             "expand\t@kvl@;\n"
-                             "\n\n1.2\n"
-                             "date\t2026.12.14.06.17.43;\tauthor alice;\tstate Exp;\n"
-                             "branches;\n"
-                             "next\t1.1;\n"
-                             "\n1.1\n"
-                             "date\t99.12.31.23.59.59;\tauthor bob;\tstate Rel;\n"
-                             "branches\n\t1.1.1.1;\n"
-                             "next\t;\n"
-                             "\n1.1.1.1\n"
-                             "date\t2026.12.14.06.17.50;\tauthor alice;\tstate Exp;\n"
-                             "branches;\n"
-                             "next\t1.1.1.2;\n"
-                             "\n1.1.1.2\n"
-                             "date\t2026.12.14.06.18.00;\tauthor carol;\tstate Exp;\n"
-                             "branches;\n"
-                             "next\t;\n"
-                             "\n\ndesc\n@probe @@ file\n@\n"
-                             "\n\n1.2\nlog\n@second rev\n@\ntext\n@one\nTWO\n@\n"
-                             "\n\n1.1\nlog\n@initial @@log\n@\ntext\n@d2 1\na2 1\ntwo @@ x\n@\n"
-                             "\n\n1.1.1.1\nlog\n@br\n@\ntext\n@d1 2\na2 1\nbranch\n@\n"
-                             "\n\n1.1.1.2\nlog\n@br2\n@\ntext\n@a1 1\nmore\n@\n";
+const std::string& kArchive = testing::kSampleArchive;
 
 std::string replaced(std::string s, const std::string& from, const std::string& to)
 {
@@ -299,22 +270,7 @@ TEST(RcsArchiveFile, RandomDamageFailsCleanly)
 {
     std::mt19937 random(20261214);
     for (int round = 0; round < 3000; ++round) {
-        std::string text = kArchive;
-        const int edits = 1 + static_cast<int>(random() % 4);
-        for (int e = 0; e < edits; ++e) {
-            const std::size_t at = random() % text.size();
-            switch (random() % 3) {
-            case 0:
-                text[at] = static_cast<char>(random() % 256);
-                break;
-            case 1:
-                text.erase(at, 1 + random() % 8);
-                break;
-            default:
-                text.insert(at, 1, "@;:.\n1a"[random() % 7]);
-                break;
-            }
-        }
+        const std::string text = testing::damaged(kArchive, random, 0, "@;:.\n1a");
         try {
             readArchive(text);
         } catch (const ERcs&) {

@@ -67,6 +67,8 @@ TEST(RcsDate, MalformedStorageFormsFailToParse)
     }
     EXPECT_EQ(thrown<ERcsMisc>([] { rcsDateToTime("2005.13.05.12.00.00"); }).getErrorCode(), 7);
     EXPECT_EQ(thrown<ERcsMisc>([] { rcsDateToTime("2005.01.05.25.00.00"); }).getErrorCode(), 7);
+    // A year too large for a date in milliseconds.
+    EXPECT_EQ(thrown<ERcsMisc>([] { parseRcsDate("777777777.01.05.12.00.00"); }).getErrorCode(), 7);
 }
 
 struct FreeFormCase {

@@ -168,5 +168,20 @@ TEST(FileOutputStream, RefusesReadOnlyFilesAndClosedStreams)
     EXPECT_THROW(out->write('x'), IOException);
 }
 
+TEST(FileOutputStream, CreateNewRefusesAnExistingFile)
+{
+    TempDir dir;
+    const String taken = dir.write("taken.txt", "keep");
+    EXPECT_THROW(make<FileOutputStream>(taken, FileOutputStream::kCreateNew), ESystem);
+    EXPECT_EQ(dir.read("taken.txt"), "keep");
+
+    auto out = make<FileOutputStream>(dir.path("new.txt"), FileOutputStream::kCreateNew);
+    out->write("new", 3);
+    out->sync();
+    EXPECT_EQ(dir.read("new.txt"), "new");
+    out->close();
+    EXPECT_THROW(out->sync(), IOException);
+}
+
 } // namespace
 } // namespace olv

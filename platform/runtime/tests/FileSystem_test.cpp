@@ -184,6 +184,11 @@ TEST(FileSystem, RenamesWithoutReplacing)
     EXPECT_TRUE(fs().exists(dir.path("new/inner")));
     EXPECT_EQ(errorOf([&] { fs().rename(dir.path("new"), dir.path("taken")); }), EEXIST);
     EXPECT_EQ(errorOf([&] { fs().rename(dir.path("gone"), dir.path("x")); }), ENOENT);
+
+    fs().renameReplacing(dir.path("c.txt"), b);
+    EXPECT_FALSE(fs().exists(dir.path("c.txt")));
+    EXPECT_EQ(contentOf(b), "a");
+    EXPECT_EQ(errorOf([&] { fs().renameReplacing(dir.path("c.txt"), b); }), ENOENT);
 }
 
 TEST(FileSystem, MakesAndRemovesFoldersAndDeletesFiles)

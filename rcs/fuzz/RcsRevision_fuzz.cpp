@@ -1,0 +1,42 @@
+// libFuzzer entry: reads the input as an RCS archive, then rebuilds every revision, raw and
+// with its keywords expanded. Only ERcs errors are expected; anything else, a read outside
+// the input or undefined behaviour stops the fuzzer.
+#include "rcs/DeltaArchive.h"
+#include "rcs/ERcs.h"
+#include "rcs/RcsClasses.h"
+#include "rcs/RcsExpand.h"
+#include "rcs/RevisionStorage.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    using namespace olv;
+    using namespace olv::rcs;
+    static const bool registered = (registerRcsClasses(), true);
+    (void)registered;
+    Ref<InputStream> in(new MemoryInputStream(std::vector<std::uint8_t>(data, data + size)));
+    Ref<RevisionStorage> storage = openRcsArchiveFile("/fuzz/f.c,v", "/fuzz/f.c,v", in.get(), nullptr);
+    auto archive = make<DeltaArchive>();
+    try {
+        storage->readArchive(archive.get());
+    } catch (const ERcs&) {
+        return 0;
+    }
+    Ref<RevisionText> rt = storage->getRevisionText();
+    for (Delta* delta : collectDeltas(archive->getTree())) {
+        for (const bool expand : {false, true}) {
+            try {
+                auto chain = make<LinkedListObject>();
+                archive->getTree()->getRevisionList(&delta->getNumber(), chain.get());
+                auto out = newByteArrayStream();
+                RcsExpand("/fuzz/f.c,v", archive.get(), expand)
+                    .buildRevision(rt.get(), chain.get(), delta, out.get(), expand);
+            } catch (const ERcs&) {
+            }
+        }
+    }
+    return 0;
+}
