@@ -1,15 +1,20 @@
-// The byte-array cursor reading 100 million dwords, and the inflating stream reading a 100 MB
-// deflate stream, beside `gzip -dc` decompressing the same data in the same run.
+// The checked cursors reading 100 million dwords, one read at a time (ParserByteArray and
+// ByteCursor) and as arrays (ByteCursor::readArray), beside a plain unchecked loop over the same
+// bytes; and the inflating stream reading a 100 MB deflate stream, beside `gzip -dc`
+// decompressing the same data in the same run. Arg 0 reads little-endian, 1 big-endian.
 #include "bench/BenchTool.h"
 #include "binformats/DecoderInput.h"
 #include "binformats/ParserByteArray.h"
 
+#include "platform/runtime/ByteCursor.h"
 #include "platform/runtime/FileBytes.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
+#include <span>
 #include <string>
 
 namespace {
@@ -21,12 +26,30 @@ constexpr std::size_t kDwords = 100'000'000;
 constexpr std::size_t kPassDwords = 10'000'000; // a 40 MB buffer read ten times
 constexpr std::size_t kInflatedSize = 100u << 20;
 
-void CursorReadDwords(benchmark::State& state)
+std::vector<std::uint8_t> randomDwordBytes()
 {
     std::vector<std::uint8_t> bytes(kPassDwords * 4);
     std::mt19937 rng(1);
     for (auto& b : bytes)
         b = static_cast<std::uint8_t>(rng());
+    return bytes;
+}
+
+void countDwords(benchmark::State& state)
+{
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kDwords * 4));
+    state.counters["dwords/s"] = benchmark::Counter(
+        static_cast<double>(kDwords) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+olv::ByteOrder orderOf(const benchmark::State& state)
+{
+    return state.range(0) != 0 ? olv::ByteOrder::Big : olv::ByteOrder::Little;
+}
+
+void CursorReadDwords(benchmark::State& state)
+{
+    const std::vector<std::uint8_t> bytes = randomDwordBytes();
     ParserByteArray parser;
     parser.setData(bytes.data(), static_cast<int>(bytes.size()));
     parser.setBigEndian(state.range(0) != 0);
@@ -39,9 +62,89 @@ void CursorReadDwords(benchmark::State& state)
         }
         benchmark::DoNotOptimize(sum);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kDwords * 4));
-    state.counters["dwords/s"] = benchmark::Counter(
-        static_cast<double>(kDwords) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    countDwords(state);
+}
+
+void ByteCursorReadU32(benchmark::State& state)
+{
+    const std::vector<std::uint8_t> bytes = randomDwordBytes();
+    for (auto _ : state) {
+        std::uint32_t sum = 0;
+        for (std::size_t pass = 0; pass < kDwords / kPassDwords; ++pass) {
+            olv::ByteCursor cursor(bytes, orderOf(state));
+            for (std::size_t i = 0; i < kPassDwords; ++i)
+                sum += cursor.readU32();
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    countDwords(state);
+}
+
+// Arrays of 4,096 values, each checked once, summed as they come.
+void ByteCursorReadArray(benchmark::State& state)
+{
+    const std::vector<std::uint8_t> bytes = randomDwordBytes();
+    std::vector<std::uint32_t> block(4096);
+    for (auto _ : state) {
+        std::uint32_t sum = 0;
+        for (std::size_t pass = 0; pass < kDwords / kPassDwords; ++pass) {
+            olv::ByteCursor cursor(bytes, orderOf(state));
+            for (std::size_t left = kPassDwords; left > 0;) {
+                const std::span<std::uint32_t> part(block.data(), std::min(left, block.size()));
+                cursor.readArray(part);
+                for (const std::uint32_t v : part)
+                    sum += v;
+                left -= part.size();
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    countDwords(state);
+}
+
+// The same arrays filled by a plain loop, with no check and no position kept.
+void PlainLoopIntoArray(benchmark::State& state)
+{
+    const std::vector<std::uint8_t> bytes = randomDwordBytes();
+    const olv::ByteOrder order = orderOf(state);
+    std::vector<std::uint32_t> block(4096);
+    for (auto _ : state) {
+        std::uint32_t sum = 0;
+        for (std::size_t pass = 0; pass < kDwords / kPassDwords; ++pass) {
+            const std::uint8_t* p = bytes.data();
+            for (std::size_t left = kPassDwords; left > 0;) {
+                const std::size_t n = std::min(left, block.size());
+                for (std::size_t i = 0; i < n; ++i)
+                    block[i] = olv::loadUnsigned<std::uint32_t>(p + 4 * i, order);
+                for (std::size_t i = 0; i < n; ++i)
+                    sum += block[i];
+                p += 4 * n;
+                left -= n;
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    countDwords(state);
+}
+
+// The limit: the same sum with no check, no position kept and no array between.
+void PlainLoopDwords(benchmark::State& state)
+{
+    const std::vector<std::uint8_t> bytes = randomDwordBytes();
+    const olv::ByteOrder order = orderOf(state);
+    for (auto _ : state) {
+        std::uint32_t sum = 0;
+        for (std::size_t pass = 0; pass < kDwords / kPassDwords; ++pass) {
+            if (order == olv::ByteOrder::Little)
+                for (std::size_t i = 0; i < kPassDwords; ++i)
+                    sum += olv::loadLE32(bytes.data() + 4 * i);
+            else
+                for (std::size_t i = 0; i < kPassDwords; ++i)
+                    sum += olv::loadBE32(bytes.data() + 4 * i);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    countDwords(state);
 }
 
 // 100 MB of text-like data, and its GZIP file made by gzip -6, in a temporary folder.
@@ -108,6 +211,10 @@ void GzipDc(benchmark::State& state)
 } // namespace
 
 BENCHMARK(CursorReadDwords)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(ByteCursorReadU32)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(ByteCursorReadArray)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(PlainLoopIntoArray)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(PlainLoopDwords)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(InflateDecoderInput)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(GzipDc)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK_MAIN();

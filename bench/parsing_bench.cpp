@@ -2,10 +2,12 @@
 // every Java file of the JDK's src.zip (LineTokenizerJava, as the "tokenize" action makes it
 // for each file) beside the Java lexer of pygments, and the C and C++ headers of the peer tests
 // (LineTokenizerC and LineTokenizerCpp) beside `clang -cc1 -dump-raw-tokens`, whose dump goes
-// to /dev/null. Each side runs on one thread. MB/s is the figure to compare; the peers run
-// once, as they take minutes.
+// to /dev/null, and beside clang's raw lexer called in this process (white space kept, as ours
+// keeps it), which pays for neither a process nor printing. Each side runs on one thread. MB/s
+// is the figure to compare; the peer processes run once, as they take minutes.
 //
-// Needs unzip, clang and Debian's python3 with pygments (scripts/setup installs them).
+// Needs unzip, clang, libclang-dev and Debian's python3 with pygments (scripts/setup installs
+// them).
 #include "PeerCorpus.h"
 #include "bench/BenchTool.h"
 
@@ -15,6 +17,11 @@
 #include "platform/runtime/TokenizeObject.h"
 
 #include <benchmark/benchmark.h>
+
+#ifdef OLV_CLANG_LEXER
+#include <clang/Basic/LangOptions.h>
+#include <clang/Lex/Lexer.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -76,6 +83,16 @@ HeaderCorpus& headerCorpus(int index)
     return corpora[static_cast<std::size_t>(index)];
 }
 
+// Bytes, files and MB/s of a corpus read once per iteration.
+void countCorpus(benchmark::State& state, const Corpus& corpus)
+{
+    state.SetBytesProcessed(corpus.bytes * state.iterations());
+    state.counters["files"] = static_cast<double>(corpus.files.size());
+    state.counters["MB/s"] =
+        benchmark::Counter(static_cast<double>(corpus.bytes) / 1e6 * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate);
+}
+
 template <class T>
 void tokenizeAll(benchmark::State& state, const Corpus& corpus)
 {
@@ -88,12 +105,8 @@ void tokenizeAll(benchmark::State& state, const Corpus& corpus)
             tokens += doc->tokenizeFile(in.get(), make<T>().get());
         }
     }
-    state.SetBytesProcessed(corpus.bytes * state.iterations());
-    state.counters["files"] = static_cast<double>(corpus.files.size());
+    countCorpus(state, corpus);
     state.counters["tokens"] = static_cast<double>(tokens);
-    state.counters["MB/s"] =
-        benchmark::Counter(static_cast<double>(corpus.bytes) / 1e6 * static_cast<double>(state.iterations()),
-                           benchmark::Counter::kIsRate);
 }
 
 void timePeer(benchmark::State& state, const Corpus& corpus, const std::vector<std::string>& argv)
@@ -104,12 +117,54 @@ void timePeer(benchmark::State& state, const Corpus& corpus, const std::vector<s
         state.SetIterationTime(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
-    state.SetBytesProcessed(corpus.bytes * state.iterations());
-    state.counters["files"] = static_cast<double>(corpus.files.size());
-    state.counters["MB/s"] =
-        benchmark::Counter(static_cast<double>(corpus.bytes) / 1e6 * static_cast<double>(state.iterations()),
-                           benchmark::Counter::kIsRate);
+    countCorpus(state, corpus);
 }
+
+#ifdef OLV_CLANG_LEXER
+// Raw lexing, as the dump does it: no preprocessor, no files, every token and every run of
+// white space or comment returned.
+void clangRawLex(benchmark::State& state, const Corpus& corpus, bool cpp)
+{
+    clang::LangOptions options;
+    options.LineComment = 1;
+    if (cpp) {
+        options.CPlusPlus = options.CPlusPlus11 = options.CPlusPlus14 = options.CPlusPlus17 = 1;
+        options.Bool = 1;
+    } else {
+        options.C99 = options.C11 = options.C17 = 1;
+    }
+    // The lexer expects a zero byte after the text: a std::string has one.
+    std::vector<std::string> texts;
+    for (const auto& bytes : corpus.files)
+        texts.emplace_back(bytes.begin(), bytes.end());
+    std::int64_t tokens = 0;
+    for (auto _ : state) {
+        tokens = 0;
+        for (const std::string& text : texts) {
+            const char* begin = text.data();
+            clang::Lexer lexer(clang::SourceLocation(), options, begin, begin, begin + text.size());
+            lexer.SetKeepWhitespaceMode(true);
+            clang::Token token;
+            do {
+                lexer.LexFromRawLexer(token);
+                ++tokens;
+            } while (token.isNot(clang::tok::eof));
+        }
+    }
+    countCorpus(state, corpus);
+    state.counters["tokens"] = static_cast<double>(tokens);
+}
+
+void CClangLexerInProcess(benchmark::State& state)
+{
+    clangRawLex(state, headerCorpus(0), false);
+}
+
+void CppClangLexerInProcess(benchmark::State& state)
+{
+    clangRawLex(state, headerCorpus(1), true);
+}
+#endif
 
 void JavaLineTokenizerJava(benchmark::State& state)
 {
@@ -149,7 +204,13 @@ void CppClangRawTokens(benchmark::State& state)
 BENCHMARK(JavaLineTokenizerJava)->Unit(benchmark::kMillisecond)->MinTime(5)->UseRealTime();
 BENCHMARK(JavaPygmentsLexer)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 BENCHMARK(CLineTokenizerC)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
+#ifdef OLV_CLANG_LEXER
+BENCHMARK(CClangLexerInProcess)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
+#endif
 BENCHMARK(CClangRawTokens)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 BENCHMARK(CppLineTokenizerCpp)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
+#ifdef OLV_CLANG_LEXER
+BENCHMARK(CppClangLexerInProcess)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
+#endif
 BENCHMARK(CppClangRawTokens)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 BENCHMARK_MAIN();

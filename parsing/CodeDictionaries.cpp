@@ -70,47 +70,67 @@ SharedTables buildTables(const Language& language)
     return t;
 }
 
-void install(TokenDictionary& dictionary, const SharedTables& tables)
+const SharedTables& cTables()
 {
-    dictionary.setKeywords(tables.keywords);
-    dictionary.setOperators(tables.operators);
-    dictionary.setNameIdRange(kFirstNameId);
+    static const SharedTables tables =
+        buildTables({kKwWhile, {kControlFlow, kPrimitiveTypes, kPreprocessor, kCWords}, false});
+    return tables;
+}
+
+const SharedTables& cppTables()
+{
+    static const SharedTables tables = buildTables(
+        {kKwWhile, {kControlFlow, kPrimitiveTypes, kCppWords, kPreprocessor, kCWords, kObjectWords}, true});
+    return tables;
+}
+
+const SharedTables& javaTables()
+{
+    static const SharedTables tables =
+        buildTables({kKwWhile, {kControlFlow, kPrimitiveTypes, kObjectWords, kJavaWords}, false});
+    return tables;
+}
+
+const SharedTables& cSharpTables()
+{
+    static const SharedTables tables =
+        buildTables({kKwString, {kControlFlow, kPrimitiveTypes, kObjectWords, kCSharpWords}, false});
+    return tables;
+}
+
+const SharedTables& olvaniTables()
+{
+    static const SharedTables tables = buildTables({kKwPadding, {kOlvaniWords}, false});
+    return tables;
 }
 
 } // namespace
 
-TokenDictionaryC::TokenDictionaryC()
+// Each file tokenized makes a dictionary: it starts on the language's tables, never on empty
+// ones of its own that would be made and dropped at once.
+TokenDictionaryC::TokenDictionaryC() : Extends(cTables().keywords, cTables().operators)
 {
-    static const SharedTables tables =
-        buildTables({kKwWhile, {kControlFlow, kPrimitiveTypes, kPreprocessor, kCWords}, false});
-    install(*this, tables);
+    setNameIdRange(kFirstNameId);
 }
 
-TokenDictionaryCpp::TokenDictionaryCpp()
+TokenDictionaryCpp::TokenDictionaryCpp() : Extends(cppTables().keywords, cppTables().operators)
 {
-    static const SharedTables tables = buildTables(
-        {kKwWhile, {kControlFlow, kPrimitiveTypes, kCppWords, kPreprocessor, kCWords, kObjectWords}, true});
-    install(*this, tables);
+    setNameIdRange(kFirstNameId);
 }
 
-TokenDictionaryJava::TokenDictionaryJava()
+TokenDictionaryJava::TokenDictionaryJava() : Extends(javaTables().keywords, javaTables().operators)
 {
-    static const SharedTables tables =
-        buildTables({kKwWhile, {kControlFlow, kPrimitiveTypes, kObjectWords, kJavaWords}, false});
-    install(*this, tables);
+    setNameIdRange(kFirstNameId);
 }
 
-TokenDictionaryCSharp::TokenDictionaryCSharp()
+TokenDictionaryCSharp::TokenDictionaryCSharp() : Extends(cSharpTables().keywords, cSharpTables().operators)
 {
-    static const SharedTables tables =
-        buildTables({kKwString, {kControlFlow, kPrimitiveTypes, kObjectWords, kCSharpWords}, false});
-    install(*this, tables);
+    setNameIdRange(kFirstNameId);
 }
 
-TokenDictionaryOlvani::TokenDictionaryOlvani()
+TokenDictionaryOlvani::TokenDictionaryOlvani() : Extends(olvaniTables().keywords, olvaniTables().operators)
 {
-    static const SharedTables tables = buildTables({kKwPadding, {kOlvaniWords}, false});
-    install(*this, tables);
+    setNameIdRange(kFirstNameId);
 }
 
 } // namespace olv::parsing

@@ -6,11 +6,15 @@
 
 #include "rcs/Branch.h"
 
+#include "platform/runtime/Streams.h"
+
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace olv::rcs {
+
+class RevisionStorage;
 
 class DeltaArchive : public Extends<DeltaArchive, DataObject> {
 public:
@@ -94,12 +98,43 @@ public:
     // Empties everything but the description.
     void removeAll();
 
+    // ---- working with an archive over a storage; the caller commits or rolls back ----
+    // An empty revision is the trunk's head. ERcsArchive code 1 for a revision not found.
+    // The revision's text with keywords expanded, to out.
+    Delta* get(RevisionStorage* storage, const String& revision, OutputStream* out);
+    // Locks the revision for user (codes 3 and 4 when it is locked) and writes its text to
+    // out when given.
+    Delta* checkOut(const String& user, RevisionStorage* storage, const String& revision, OutputStream* out);
+    // Releases user's lock: on the revision, or with none given on the one user holds.
+    Delta* undoCheckOut(const String& user, RevisionStorage* storage, const String& revision);
+    // The first revision of a new archive (the storage is not read), stored whole.
+    Delta* initNew(const String& author, RevisionStorage* storage, const String& revision,
+                   const String& symbol, InputStream* text, const String& log = String());
+    // A new revision after the base revision, which user must have locked; its text is stored
+    // whole when it becomes the trunk's head (the base turns into a reverse script), else as a
+    // script from the base. An unchanged text is code 7, with nothing changed.
+    Delta* checkIn(const String& user, RevisionStorage* storage, const String& revision, const String& symbol,
+                   InputStream* text, const String& log = String());
+    // Whether the work text differs from the revision's expanded text.
+    bool compareChanged(RevisionStorage* storage, const String& revision, InputStream* work);
+    // The script between a revision (a plain number) and the work text; empty when equal.
+    Ref<InputStream> getDiff(RevisionStorage* storage, const String& revision, InputStream* work,
+                             bool reverse);
+    // Opens each trunk revision's stored text. Without repair the first failure is thrown and
+    // this archive is not touched; with repair failing revisions are removed and the answer
+    // is false.
+    bool testArchive(RevisionStorage* storage, bool repair);
+    // Reads an RCS archive file into this archive; false on any failure.
+    bool readFile(const String& path);
+
 protected:
     // Resolves symbolic names, leading zeros and a trailing '.' (the tip of a branch).
     bool expandSymbol(const String& source, DotNo& target);
     void deleteDeletedDeltas();
 
 private:
+    Delta* resolveRevision(RevisionStorage* storage, const String& revision, LinkedListObject* chain);
+    static String archiveName(RevisionStorage* storage);
     bool checkAccessList(const String& user, bool skip) const;
     int findLockIndex(const Delta* delta) const;
     void removeSymbolsOf(const String& revision);

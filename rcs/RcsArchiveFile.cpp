@@ -429,6 +429,9 @@ void RcsArchiveFile::startRewrite(OutputStream* out, bool copying)
     writeDesc();
     m_writer.drain();
     m_copying = copying;
+    // Texts passed while reading only were not carried over: the walk starts again from the
+    // first one, which is held.
+    m_walk = 0;
 }
 
 void RcsArchiveFile::finishDeltaTexts()

@@ -121,18 +121,26 @@ Ref<RevisionText> RcsStorage::getRevisionText()
 {
     if (!m_reader)
         throw ERcsArchive("The archive has not been read");
-    if (m_out && !m_headerWritten && !m_failed) {
-        guarded([&] {
-            // A new trunk head replaces the old head's full text, which is rewritten as an
-            // edit script; the other texts follow once it is written.
-            const Delta* changed = m_changedDelta.get();
-            const MainBranch* tree = changed ? changed->getMainBranch() : nullptr;
-            const bool newHead = m_newRevision && tree && tree->getHeadDelta() == changed;
-            m_reader->startRewrite(m_out.get(), !newHead);
-            m_headerWritten = true;
-        });
-    }
+    // Texts read before anything changed are read only: the new administration is written
+    // once a change is known, or on close.
+    if (m_changedDelta.get() || m_newRevision)
+        startRewrite();
     return Ref<RevisionText>(m_reader->getRevisionText());
+}
+
+void RcsStorage::startRewrite()
+{
+    if (!m_out || m_headerWritten || m_failed)
+        return;
+    guarded([&] {
+        // A new trunk head replaces the old head's full text, which is rewritten as an edit
+        // script; the other texts follow once it is written.
+        const Delta* changed = m_changedDelta.get();
+        const MainBranch* tree = changed ? changed->getMainBranch() : nullptr;
+        const bool newHead = m_newRevision && tree && tree->getHeadDelta() == changed;
+        m_reader->startRewrite(m_out.get(), !newHead);
+        m_headerWritten = true;
+    });
 }
 
 void RcsStorage::close()
@@ -140,8 +148,7 @@ void RcsStorage::close()
     if (m_out && !m_failed) {
         if (!m_reader)
             throw ERcsArchive("Nothing was read or written for the archive " + m_strStoragePath);
-        if (!m_headerWritten)
-            getRevisionText();
+        startRewrite();
         m_reader->finishDeltaTexts();
         m_reader->finishCopy();
         if (m_lock)

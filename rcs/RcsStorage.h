@@ -44,6 +44,8 @@ public:
 
 private:
     void makeReader(DeltaArchive* archive);
+    // Writes the new administration, delta headers and description, once.
+    void startRewrite();
     // Drops the unfinished new archive: the output is closed and the "_lock" file removed.
     void abandon() noexcept;
     template <class F>

@@ -1,7 +1,9 @@
 #include "app/ui/Registration.h"
 
 #include "app/actions/ProjectLog.h"
+#include "app/actions/ui/DocViewerRegistry.h"
 #include "app/actions/ui/ObjectActions.h"
+#include "app/actions/ui/ObjectTreeViewer.h"
 #include "app/ui/HarboApp.h"
 
 #include "archives/ArchivesClasses.h"
@@ -16,6 +18,7 @@
 #include "workspace/WorkspaceClasses.h"
 
 #include "platform/runtime/RuntimeClasses.h"
+#include "platform/ui/ImageViewer.h"
 #include "platform/ui/UiClasses.h"
 
 namespace olv::app {
@@ -49,6 +52,13 @@ void registerActionProviders()
     ObjectActions* actions = ObjectActions::getGlobal();
     binformats::registerPngObjectUI(actions);
     javaclass::registerJavaInstructionObjectUI(actions);
+
+    // The viewers, with the process-wide viewer registry.
+    registerDocViewerRegistryClasses();
+    IDocViewerRegistryConfig* viewers = globalDocViewerRegistry();
+    registerObjectTreeViewer(viewers);
+    registerObjectTableViewer(viewers);
+    ui::registerImageViewer(viewers);
 }
 
 void unregisterActionProviders()

@@ -33,6 +33,8 @@ protected:
         ui::testing::app();
         registerBinformatsClasses();
         registerPngClasses();
+        app::registerDocViewerRegistryClasses();
+        ui::registerImageViewer(app::globalDocViewerRegistry());
     }
     void TearDown() override
     {
@@ -76,15 +78,22 @@ Ref<ObjectPng> parseNamed(const Bytes& bytes, const char* name)
 TEST_F(PngShow, OpensTheImageViewerWithThePixels)
 {
     Ref<ObjectPng> png = parseNamed(interlacedRgba(), "ramps.png");
+    auto actions = make<app::ObjectActions>();
+    registerPngObjectUI(actions.get());
+    app::ActionContext context = actions->makeContext(png.get());
     const int framesBefore = ui::JAppContext::get().getFrameCount();
-    Ref<ui::ImageViewer> viewer = ref_cast<ui::ImageViewer>(showPng(png.get()));
-    ASSERT_TRUE(viewer);
+    EXPECT_EQ(actions->doCommand(context, kPngShowCommand), app::ActionContext::HANDLED);
     ui::testing::processEvents();
     ASSERT_EQ(ui::JAppContext::get().getFrameCount(), framesBefore + 1);
     auto* frame = dynamic_cast<ui::JFrame*>(ui::JAppContext::get().getFrames().back().get());
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->getTitle(), "ramps.png");
-    EXPECT_EQ(frame->getConstraint(viewer.get()), ui::JBorderLayout::CENTER);
+    ui::ImageViewer* viewer = nullptr;
+    for (QWidget* widget : frame->window()->findChildren<QWidget*>())
+        if (!viewer)
+            viewer = dynamic_cast<ui::ImageViewer*>(ui::JComponent::fromWidget(widget));
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(frame->getConstraint(viewer), ui::JBorderLayout::CENTER);
     const QImage& shown = viewer->getImage();
     ASSERT_EQ(shown.width(), kWidth);
     ASSERT_EQ(shown.height(), kHeight);

@@ -2,32 +2,16 @@
 
 #include "binformats/PngRenderer.h"
 
+#include "app/actions/ui/ObjectActions.h"
+
 #include "platform/runtime/FileBytes.h"
 #include "platform/runtime/Throwable.h"
 #include "platform/ui/FileDialog.h"
-#include "platform/ui/Frame.h"
-#include "platform/ui/ImageViewer.h"
 #include "platform/ui/MessageBox.h"
 
 namespace olv::binformats {
 
 namespace {
-
-// The image viewer in a frame of its own, as the viewer registry will open images.
-Ref<ui::Component> openImageViewer(ui::ObjectImage& object, const String& title)
-{
-    auto viewer = ref_cast<ui::ImageViewer>(ui::createComponent("ImageViewer"));
-    auto frame = ref_cast<ui::JFrame>(ui::createComponent("JFrameAutoClose"));
-    if (!viewer || !frame)
-        return nullptr;
-    viewer->setImage(object.getImage());
-    frame->setLayout(make<ui::JBorderLayout>().get());
-    frame->add(viewer.get(), ui::JBorderLayout::CENTER);
-    frame->setTitle(title);
-    frame->setBounds({100, 50, 600, 400});
-    frame->show();
-    return viewer;
-}
 
 void tellFailure(const String& what, const ObjectPng& png, const Throwable& e)
 {
@@ -37,9 +21,9 @@ void tellFailure(const String& what, const ObjectPng& png, const Throwable& e)
 
 } // namespace
 
-Ref<ui::Component> showPng(ObjectPng* png)
+Ref<Object> showPng(ObjectPng* png, app::ObjectActions* actions)
 {
-    if (!png)
+    if (!png || !actions)
         return nullptr;
     Ref<ui::Image> image;
     try {
@@ -49,7 +33,7 @@ Ref<ui::Component> showPng(ObjectPng* png)
         return nullptr;
     }
     auto object = make<ui::ObjectImage>(image);
-    return openImageViewer(*object, png->toString());
+    return actions->openViewer(object.get(), png->toString());
 }
 
 bool savePngAs(ObjectPng* png)
@@ -73,10 +57,10 @@ bool savePngAs(ObjectPng* png)
     }
 }
 
-bool doPngCommand(ObjectPng* png, int command)
+bool doPngCommand(ObjectPng* png, int command, app::ObjectActions* actions)
 {
     if (command == kPngShowCommand)
-        showPng(png);
+        showPng(png, actions);
     else if (command == kPngSaveAsCommand)
         savePngAs(png);
     else

@@ -6,20 +6,25 @@
 
 #include "platform/ui/Component.h"
 
+namespace olv::app {
+class ObjectActions;
+}
+
 namespace olv::binformats {
 
 inline constexpr int kPngShowCommand = 1;
 inline constexpr int kPngSaveAsCommand = 2;
 
-// Renders the PNG and opens it in an "ImageViewer" framed under the object's name; answers
-// the viewer. A damaged image opens nothing: the user is told why and none is answered.
-Ref<ui::Component> showPng(ObjectPng* png);
+// Renders the PNG and opens the image through the viewer registry of `actions` (the image
+// viewer) in a frame titled with the object's name; answers the frame. A damaged image opens
+// nothing: the user is told why and none is answered.
+Ref<Object> showPng(ObjectPng* png, app::ObjectActions* actions);
 // Asks for a path with a "JFileDialog" in save mode, proposing the object's name, and writes
 // the PNG's bytes there; a file already at the path is replaced only once the new one is
 // complete. Answers whether it was written (false when cancelled or when writing failed,
 // which the user is told).
 bool savePngAs(ObjectPng* png);
 // Runs command 1 or 2 on the PNG; answers whether the id was one of them.
-bool doPngCommand(ObjectPng* png, int command);
+bool doPngCommand(ObjectPng* png, int command, app::ObjectActions* actions);
 
 } // namespace olv::binformats

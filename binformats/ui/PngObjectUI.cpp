@@ -36,7 +36,9 @@ int PngObjectUI::getCommandState(app::ActionContext& context, const String& comm
 void PngObjectUI::doCommand(app::ActionContext& context, int command)
 {
     ObjectPng* png = pngOf(context);
-    if (png && doPngCommand(png, command))
+    app::ObjectActions* actions =
+        context.objectActions ? context.objectActions : app::ObjectActions::getGlobal();
+    if (png && doPngCommand(png, command, actions))
         context.setHandled();
 }
 

@@ -125,13 +125,13 @@ public:
     void readArray(std::span<T, Extent> out, const char* what = nullptr)
     {
         const std::size_t bytes = checkCount(out.size(), sizeof(T), what);
-        const std::uint8_t* p = m_data + m_pos;
-        if (m_order == ByteOrder::Little && std::endian::native == std::endian::little) {
-            std::memcpy(out.data(), p, bytes);
-        } else {
-            for (std::size_t i = 0; i < out.size(); ++i)
-                out[i] = loadUnsigned<T>(p + i * sizeof(T), m_order);
-        }
+        if (bytes == 0)
+            return;
+        std::memcpy(out.data(), m_data + m_pos, bytes);
+        // The swap loop on its own vectorises; a load per value choosing the order does not.
+        if ((m_order == ByteOrder::Little) != (std::endian::native == std::endian::little))
+            for (T& v : out)
+                v = byteSwap(v);
         m_pos += bytes;
     }
 

@@ -1,6 +1,7 @@
 #include "KeywordDictionary.h"
 
 #include "Archive.h"
+#include "Assert.h"
 #include "ObjectFields.h"
 
 #include <algorithm>
@@ -52,12 +53,17 @@ Keyword* KeywordDictionary::add(Ref<Keyword> entry)
     const std::uint32_t hash = TextIndex::hash(text);
     const std::uint8_t kind = entry->getKind() ? entry->getKind() : Keyword::kKeywordKind;
     const bool textKnown = findEntry(text, hash, false, kind) >= 0;
+    return append(std::move(entry), hash, kind, textKnown);
+}
+
+Keyword* KeywordDictionary::append(Ref<Keyword> entry, std::uint32_t hash, std::uint8_t kind, bool textKnown)
+{
     Keyword* raw = entry.get();
     m_entries.push_back(std::move(entry));
-    m_ids.push_back(id);
+    m_ids.push_back(raw->getId());
     m_kinds.push_back(kind);
     if (!textKnown)
-        m_index.insert(text, hash, static_cast<int>(m_entries.size() - 1));
+        m_index.insert(raw->getText().view(), hash, static_cast<int>(m_entries.size() - 1));
     placeById(raw);
     entryAdded(*raw);
     return raw;
@@ -74,13 +80,26 @@ void KeywordDictionary::placeById(Keyword* entry)
     m_nextId = std::max(m_nextId, entry->getId() + 1);
 }
 
-Keyword* KeywordDictionary::addNext(std::string_view text, std::uint8_t kind)
+int KeywordDictionary::nextFreeId() const
 {
     const int id = m_nextId;
     if (id > Token::kMaxId || (m_lastId != -1 && id > m_lastId))
         throw IllegalStateException(String::format("no id left in %d..%d for another entry", m_firstId,
                                                    m_lastId == -1 ? Token::kMaxId : m_lastId));
-    return add(make<Keyword>(String(text), id, kind));
+    return id;
+}
+
+Keyword* KeywordDictionary::addNext(std::string_view text, std::uint8_t kind)
+{
+    return add(make<Keyword>(String(text), nextFreeId(), kind));
+}
+
+Keyword* KeywordDictionary::addNextUnknown(std::string_view text, std::uint32_t hash, std::uint8_t kind)
+{
+    const std::uint8_t stored = kind ? kind : Keyword::kKeywordKind;
+    OLV_ASSERT(findEntry(text, hash, false, stored) < 0);
+    // The next free id lies in the range and right after the highest one: nothing else to check.
+    return append(make<Keyword>(String(text), nextFreeId(), kind), hash, stored, false);
 }
 
 String KeywordDictionary::toString() const

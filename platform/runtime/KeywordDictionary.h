@@ -81,6 +81,9 @@ public:
     // Adds `text` under the next free id (the names and strings a dictionary meets).
     // Throws IllegalStateException when the range or the token id field is used up.
     Keyword* addNext(std::string_view text, std::uint8_t kind);
+    // addNext for a text the caller has just looked up (exactly, with this kind and its
+    // TextIndex::hash) and not found: the tokenizer's path, spared a second look-up.
+    Keyword* addNextUnknown(std::string_view text, std::uint32_t hash, std::uint8_t kind);
 
     // The entry of an id, or none.
     Keyword* getKeyword(int id) const
@@ -130,6 +133,8 @@ private:
     }
     void clearEntries();
     void placeById(Keyword* entry);
+    int nextFreeId() const;
+    Keyword* append(Ref<Keyword> entry, std::uint32_t hash, std::uint8_t kind, bool textKnown);
 
     int m_firstId = 0;
     int m_lastId = -1;

@@ -59,7 +59,9 @@ void OutputStreamBase::write(const void* buffer, int offset, int len)
     write(static_cast<const std::uint8_t*>(buffer) + offset, len);
 }
 
-MemoryInputStream::MemoryInputStream(SharedBytes bytes) : MemoryInputStream(bytes, 0, bytes ? bytes->size() : 0) {}
+MemoryInputStream::MemoryInputStream(SharedBytes bytes)
+    : MemoryInputStream(bytes, 0, bytes ? bytes->size() : 0)
+{}
 
 MemoryInputStream::MemoryInputStream(SharedBytes bytes, std::size_t offset, std::size_t length)
     : m_bytes(std::move(bytes))
@@ -74,8 +76,7 @@ MemoryInputStream::MemoryInputStream(SharedBytes bytes, std::size_t offset, std:
 
 MemoryInputStream::MemoryInputStream(std::vector<std::uint8_t> bytes)
     : MemoryInputStream(std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes)))
-{
-}
+{}
 
 int MemoryInputStream::read(void* buffer, int len)
 {
@@ -138,6 +139,8 @@ Ref<ByteArrayStream> newByteArrayStream(int initialCapacity)
 std::vector<std::uint8_t> readAll(InputStream& in)
 {
     std::vector<std::uint8_t> bytes;
+    // A stream that knows what it holds (memory, a file) fills the result without regrowing.
+    bytes.reserve(static_cast<std::size_t>(std::max(in.available(), 0)));
     std::uint8_t buf[65536];
     for (;;) {
         const int n = in.read(buf, static_cast<int>(sizeof buf));

@@ -4,6 +4,7 @@
 #include "Throwable.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace olv {
 
@@ -15,25 +16,33 @@ void TextIndex::place(const Slot& slot)
     m_slots[i] = slot;
 }
 
+// Equal hashes must keep their insertion order (the first spelling wins a case-blind look-up).
+// Along a run of filled slots an earlier entry of a hash always lies before a later one, so
+// walking the old table from an empty slot, runs whole and in order, keeps that order without
+// sorting.
+void TextIndex::grow()
+{
+    const std::size_t size = std::max<std::size_t>(16, m_slots.size() * 2);
+    const std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(size, Slot{0, -1, 0, 0}));
+    m_mask = size - 1;
+    const std::size_t n = old.size();
+    std::size_t start = 0;
+    while (start < n && old[start].index >= 0)
+        ++start;
+    for (std::size_t k = 0; k < n; ++k) {
+        const Slot& s = old[(start + k) & (n - 1)];
+        if (s.index >= 0)
+            place(s);
+    }
+}
+
 void TextIndex::insert(std::string_view text, std::uint32_t hash, int index)
 {
     if (m_arena.size() + text.size() > UINT32_MAX)
         throw IllegalStateException("more than 4 GiB of indexed text");
     // Kept at most half full, so that misses (most look-ups of a keyword table) end soon.
-    if (static_cast<std::size_t>(m_count + 1) * 2 > m_slots.size()) {
-        std::vector<Slot> old;
-        old.reserve(static_cast<std::size_t>(m_count));
-        for (const Slot& s : m_slots)
-            if (s.index >= 0)
-                old.push_back(s);
-        // Re-inserted in index order, so equal hashes keep their insertion order.
-        std::sort(old.begin(), old.end(), [](const Slot& a, const Slot& b) { return a.index < b.index; });
-        const std::size_t size = std::max<std::size_t>(16, m_slots.size() * 2);
-        m_slots.assign(size, Slot{0, -1, 0, 0});
-        m_mask = size - 1;
-        for (const Slot& s : old)
-            place(s);
-    }
+    if (static_cast<std::size_t>(m_count + 1) * 2 > m_slots.size())
+        grow();
     const Slot slot{hash, index, static_cast<std::uint32_t>(m_arena.size()),
                     static_cast<std::uint32_t>(text.size())};
     m_arena.append(text);

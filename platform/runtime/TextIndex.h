@@ -89,6 +89,7 @@ private:
         std::uint32_t length;
     };
     void place(const Slot& slot);
+    void grow();
     std::vector<Slot> m_slots;
     std::size_t m_mask = 0;
     int m_count = 0;

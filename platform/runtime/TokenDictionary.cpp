@@ -52,8 +52,10 @@ bool containsText(std::string_view text, std::string_view key, bool ignoreCase)
 
 } // namespace
 
-TokenDictionary::TokenDictionary()
-    : m_keywords(make<KeywordDictionary>()), m_operators(make<OperatorDictionary>()),
+TokenDictionary::TokenDictionary() : TokenDictionary(make<KeywordDictionary>(), make<OperatorDictionary>()) {}
+
+TokenDictionary::TokenDictionary(Ref<KeywordDictionary> keywords, Ref<OperatorDictionary> operators)
+    : m_keywords(std::move(keywords)), m_operators(std::move(operators)),
       m_identifiers(make<KeywordDictionary>()), m_strings(make<KeywordDictionary>()),
       m_numbers(make<VectorString>()), m_comments(make<VectorString>())
 {
@@ -118,7 +120,8 @@ Token TokenDictionary::identifierToken(std::string_view word, std::uint32_t hash
 {
     const Token found = m_identifiers->findToken(word, hash, (m_matchOptions & kMatchNamesIgnoreCase) != 0);
     return found ? Token(found.getId(), Token::kIdentifier)
-                 : Token(m_identifiers->addNext(word, Token::kIdentifier)->getId(), Token::kIdentifier);
+                 : Token(m_identifiers->addNextUnknown(word, hash, Token::kIdentifier)->getId(),
+                         Token::kIdentifier);
 }
 
 Token TokenDictionary::getIdentifierToken(std::string_view word)
@@ -128,9 +131,10 @@ Token TokenDictionary::getIdentifierToken(std::string_view word)
 
 Token TokenDictionary::internString(std::string_view text, int type)
 {
-    if (const Token found = m_strings->findToken(text, TextIndex::hash(text), false, type))
+    const std::uint32_t hash = TextIndex::hash(text);
+    if (const Token found = m_strings->findToken(text, hash, false, type))
         return found;
-    return Token(m_strings->addNext(text, static_cast<std::uint8_t>(type))->getId(), type);
+    return Token(m_strings->addNextUnknown(text, hash, static_cast<std::uint8_t>(type))->getId(), type);
 }
 
 Token TokenDictionary::appendListed(VectorString& list, std::string_view text, int type)
@@ -495,7 +499,8 @@ void ioTexts(Archive& ar, VectorString& list)
     }
 }
 
-template <class T> void ioTable(Archive& ar, Ref<T>& table, const char* className, const char* what)
+template <class T>
+void ioTable(Archive& ar, Ref<T>& table, const char* className, const char* what)
 {
     if (ar.IsStoring()) {
         ar.writeObject(table.get());

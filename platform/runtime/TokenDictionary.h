@@ -38,6 +38,8 @@ public:
 
     // Own empty keyword and operator dictionaries; names numbered from 1.
     TokenDictionary();
+    // With a language's keyword and operator dictionaries (usually shared); names from 1.
+    TokenDictionary(Ref<KeywordDictionary> keywords, Ref<OperatorDictionary> operators);
 
     KeywordDictionary* getKeywords() const { return m_keywords.get(); }
     void setKeywords(Ref<KeywordDictionary> keywords);

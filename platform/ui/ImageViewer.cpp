@@ -174,4 +174,36 @@ bool ImageViewer::save(OutputStream* out)
                       String());
 }
 
+Ref<Object> ImageDocViewer::createViewer(Interface*)
+{
+    return make<ImageViewer>();
+}
+
+Ref<Object> ImageDocViewer::createViewerForObject(Object* object, Interface*)
+{
+    auto* holder = dynamic_cast<ObjectImage*>(object);
+    if (!holder || !holder->getImage())
+        return nullptr;
+    auto viewer = make<ImageViewer>();
+    viewer->setImage(holder->getImage());
+    return viewer;
+}
+
+Ref<Object> ImageDocViewer::createViewerForFile(const String& fileName, Interface*)
+{
+    auto viewer = make<ImageViewer>();
+    return viewer->load(fileName) ? viewer : nullptr;
+}
+
+void registerImageViewer(IDocViewerRegistryConfig* registry)
+{
+    static const Ref<ImageDocViewer> factory = make<ImageDocViewer>();
+    registerClass<ImageViewer>();
+    registerClass<ObjectImage>();
+    if (!registry)
+        return;
+    registry->registerClass(&ObjectImage::staticClass(), factory.get());
+    registry->registerExtension("bmp", factory.get());
+}
+
 } // namespace olv::ui

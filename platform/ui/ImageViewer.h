@@ -49,4 +49,20 @@ private:
     QImage m_image;
 };
 
+// The image viewer's factory: an ObjectImage opens in a viewer showing its image, a .bmp file
+// in a viewer that loaded it.
+class ImageDocViewer : public Extends<ImageDocViewer, CodeObject, IDocViewer> {
+public:
+    static constexpr const char* s_className = "ImageDocViewer";
+    String getViewerClass() override { return ImageViewer::s_className; }
+    Ref<Object> getGlobalOptions() override { return nullptr; }
+    Ref<Object> createViewer(Interface*) override;
+    Ref<Object> createViewerForObject(Object* object, Interface* registry) override;
+    Ref<Object> createViewerForFile(const String& fileName, Interface* registry) override;
+    Ref<Object> createViewerForName(const String&, const String&, const String&) override { return nullptr; }
+};
+
+// Registers the image viewer for ObjectImage and for .bmp files.
+void registerImageViewer(IDocViewerRegistryConfig* registry);
+
 } // namespace olv::ui

@@ -33,4 +33,23 @@ struct IDocViewer : Interface {
     virtual Ref<Object> createViewerForName(const String& name, const String& a, const String& b) = 0;
 };
 
+// The registration side of a document-viewer registry: which factory shows a class, an
+// extension or any file. Here so that the window library can register its own viewers. It has
+// an identifier of its own: the file-set types' interface was given the same one, and one
+// identifier for two interfaces makes QueryInterface answer the wrong one.
+struct IDocViewerRegistryConfig : Interface {
+    static constexpr Guid IID = Guid::parse("a1c70001-3e5b-4d2a-9c17-6b0f00000003");
+    static constexpr const char* s_interfaceName = "IDocViewerRegistryConfig";
+    // An empty extension adds the factory to the generic file viewers.
+    virtual void registerExtension(const String& extension, IDocViewer* factory) = 0;
+    virtual void registerClass(ClassHelper* cls, IDocViewer* factory) = 0;
+    virtual void registerClassByViewerName(ClassHelper* cls, const String& viewerClass) = 0;
+    virtual void addViewer(IDocViewer* factory) = 0;
+    virtual IDocViewer* getViewer(const String& viewerClass) = 0;
+    virtual void unregisterExtension(const String& extension, IDocViewer* factory) = 0;
+    virtual void unregisterClass(ClassHelper* cls) = 0;
+    // Fills this registry with the process-wide registry's registrations.
+    virtual void copyFromGlobal() = 0;
+};
+
 } // namespace olv::ui

@@ -1,16 +1,10 @@
 #include "rcs/RcsStorage.h"
 
 #include "rcs/ERcs.h"
-#include "rcs/RcsClasses.h"
 #include "rcs/RcsExpand.h"
-#include "rcs/tests/RcsTestSupport.h"
+#include "rcs/tests/RcsDiskSupport.h"
 
 #include "platform/runtime/FileSystem.h"
-#include "platform/runtime/RuntimeClasses.h"
-#include "testing/TempDir.h"
-#include "workspace/FileSetType.h"
-#include "workspace/RootFileSets.h"
-#include "workspace/WorkspaceClasses.h"
 
 #include <gtest/gtest.h>
 
@@ -19,44 +13,9 @@
 namespace olv::rcs {
 namespace {
 
+using testing::Disk;
 using testing::kSampleArchive;
 using testing::thrown;
-
-// An archive file in a temporary folder of the workspace.
-class Disk {
-public:
-    explicit Disk(const std::string* content = &kSampleArchive)
-    {
-        registerRuntimeClasses();
-        workspace::registerWorkspaceClasses();
-        registerRcsClasses();
-        m_root = make<workspace::RootFileSet>(m_dir.path(), make<workspace::DirFileSetType>());
-        if (content)
-            write("f.c,v", *content);
-        m_file = make<workspace::DataFile>("f.c,v");
-        m_root->addDataFile(m_file);
-    }
-    workspace::DataFile* file() const { return m_file.get(); }
-    String path() const { return m_dir.path("f.c,v"); }
-    String lockPath() const { return path() + "_lock"; }
-    void write(const String& name, const std::string& content) const
-    {
-        m_dir.writeBytes(name, std::vector<std::uint8_t>(content.begin(), content.end()));
-        ::chmod(m_dir.path(name).c_str(), 0444);
-    }
-    std::string read(const String& path) const
-    {
-        const auto bytes = readAll(*globalFileSystem().openInputStream(path));
-        return std::string(bytes.begin(), bytes.end());
-    }
-    bool exists(const String& path) const { return globalFileSystem().exists(path); }
-    Ref<RevisionStorage> open(int mode) const { return openArchiveFile(path(), m_file.get(), mode); }
-
-private:
-    olv::testing::TempDir m_dir;
-    Ref<workspace::RootFileSet> m_root;
-    Ref<workspace::DataFile> m_file;
-};
 
 // Reads the archive of a storage and locks revision 1.1 for bob: a change of the
 // administration that every rewrite carries.

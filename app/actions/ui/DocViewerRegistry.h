@@ -30,23 +30,7 @@ struct IObjectViewer : Interface {
     virtual void showLocation(Object* location) = 0;
 };
 
-// The registration side. It has an identifier of its own: the file-set types' interface was
-// given the same one, and one identifier for two interfaces makes QueryInterface answer the
-// wrong one.
-struct IDocViewerRegistryConfig : Interface {
-    static constexpr Guid IID = Guid::parse("a1c70001-3e5b-4d2a-9c17-6b0f00000003");
-    static constexpr const char* s_interfaceName = "IDocViewerRegistryConfig";
-    // An empty extension adds the factory to the generic file viewers.
-    virtual void registerExtension(const String& extension, ui::IDocViewer* factory) = 0;
-    virtual void registerClass(ClassHelper* cls, ui::IDocViewer* factory) = 0;
-    virtual void registerClassByViewerName(ClassHelper* cls, const String& viewerClass) = 0;
-    virtual void addViewer(ui::IDocViewer* factory) = 0;
-    virtual ui::IDocViewer* getViewer(const String& viewerClass) = 0;
-    virtual void unregisterExtension(const String& extension, ui::IDocViewer* factory) = 0;
-    virtual void unregisterClass(ClassHelper* cls) = 0;
-    // Fills this registry with the process-wide registry's registrations.
-    virtual void copyFromGlobal() = 0;
-};
+using ui::IDocViewerRegistryConfig;
 
 // The lookup side. Viewers are objects that answer ui::Component; frames are objects that
 // answer ui::Frame.
@@ -70,8 +54,12 @@ struct IDocViewerRegistry : Interface {
     virtual void getGlobalOptions(VectorObject& options) = 0;
 };
 
-// The process-wide viewer registry. Until the registry of viewers joins the program this is a
-// registry that knows no viewer: every look-up answers none and registrations are dropped.
+// The process-wide viewer registry, made on the first call.
 IDocViewerRegistryConfig* globalDocViewerRegistry();
+// Registers the five interface names of the viewers with the runtime and the registry's
+// classes (DocViewerHelper, ClassDocViewer, DocViewerRegistryImpl).
+void registerDocViewerRegistryClasses();
+// "ObjectTableViewer" for the runtime's vectors and lists, once that viewer class is registered.
+void registerObjectTableViewer(IDocViewerRegistryConfig* registry);
 
 } // namespace olv::app

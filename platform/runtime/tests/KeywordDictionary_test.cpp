@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace olv {
 namespace {
 
@@ -75,6 +78,27 @@ TEST(KeywordDictionary, TextAddedTwiceAndIdGivenTwice)
     EXPECT_EQ(o.match("==x")->getId(), 3);
     EXPECT_EQ(o.getCount(), 1);
     EXPECT_EQ(o.getEntries().size(), 2u);
+}
+
+TEST(KeywordDictionary, FirstSpellingMetStaysFirstAsTheTableGrows)
+{
+    // Spellings of one word share a case-blind hash; hundreds of other names between them make
+    // the index grow several times, and growing must keep them in the order they came.
+    KeywordDictionary k;
+    k.setIdRange(1);
+    const std::vector<std::string> spellings = {"Token", "TOKEN", "token", "toKen", "tOKEN", "ToKeN"};
+    for (std::size_t i = 0; i < spellings.size(); ++i) {
+        k.addNext(spellings[i], Keyword::kKeywordKind);
+        for (int j = 0; j < 300; ++j) {
+            const std::string name = "n" + std::to_string(i) + "_" + std::to_string(j);
+            k.addNextUnknown(name, TextIndex::hash(name), Keyword::kKeywordKind);
+        }
+    }
+    EXPECT_EQ(k.find("tokeN", true)->getText(), "Token");
+    for (const std::string& s : spellings)
+        EXPECT_EQ(k.find(s, true)->getText(), s);
+    EXPECT_EQ(k.find("n5_299")->getId(), 6 * 301);
+    EXPECT_EQ(k.find("tokeN"), nullptr);
 }
 
 TEST(KeywordDictionary, FarIdsAndUsedUpRangesAreRefused)

@@ -1,0 +1,163 @@
+#include "rcs/RcsExpand.h"
+
+#include "rcs/EditScript.h"
+#include "rcs/RcsRevisionText.h"
+#include "rcs/RcsStorage.h"
+#include "rcs/tests/RcsDiskSupport.h"
+
+#include "platform/runtime/Path.h"
+#include "testing/StreamText.h"
+
+#include <gtest/gtest.h>
+
+namespace olv::rcs {
+namespace {
+
+using testing::Disk;
+using testing::ScopedEnv;
+using testing::ScratchFolder;
+using testing::streamOf;
+using testing::thrown;
+
+// The text a script makes of base.
+std::string applied(const std::string& base, const std::string& script)
+{
+    TextLines baseLines, scriptLines, out;
+    splitLines(base, baseLines);
+    splitLines(script, scriptLines);
+    applyEditScript(baseLines, scriptLines, out);
+    std::string text;
+    for (std::string_view line : out)
+        text += line;
+    return text;
+}
+
+TEST(RcsDiff, LinesCompareWithKeywordValuesAside)
+{
+    struct Case {
+        std::string a, b;
+        int result;
+    };
+    const Case cases[] = {
+        {"$Id$\n", "$Id: f.c,v 1.2 2026/12/14 10:00:00 alice Exp $\n", 0},
+        {"x $Revision$ y $Date$\n", "x $Revision: 1.4 $ y $Date: 2026/01/01 00:00:00 $\n", 0},
+        {"a\n", "a\n", 0},
+        {"", "", 0},
+        {"no end", "no end", 0},
+        // Only keywords are skipped: other text between dollar signs is compared.
+        {"price $5 or $6\n", "price $7 or $6\n", 1},
+        {"$Nokeyword: a $\n", "$Nokeyword: b $\n", 1},
+        {"$Id$\n", "$Revision$\n", 1},
+        {"$Id: a $ x\n", "$Id: b $ y\n", 1},
+        {"$Id: unclosed\n", "$Id: other\n", 1},
+        // A missing final line end is a change, so is a line more or less.
+        {"a\n", "a", 1},
+        {"a\n", "a\nb\n", 1},
+        {"", "\n", 1},
+        {std::string("a\0b\n", 4), std::string("a\0c\n", 4), 1},
+        {"a\r\n", "a\n", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.a + " | " + c.b);
+        RcsExpand expand;
+        EXPECT_EQ(expand.compareRevisions(streamOf(c.a).get(), streamOf(c.b).get(), String(), nullptr),
+                  c.result);
+        EXPECT_EQ(expand.compareRevisions(streamOf(c.b).get(), streamOf(c.a).get(), String(), nullptr),
+                  c.result);
+    }
+}
+
+// Revision 1.2 of the sample archive through getDiff: a script only for a real change, the
+// work stream back at its start, and no scratch file left.
+TEST(RcsDiff, GetDiffScriptsOnlyRealChanges)
+{
+    ScratchFolder scratch;
+    auto r = testing::readArchive(testing::kSampleArchive);
+    const std::string stored = "one\nTWO\n";
+    Delta* delta = r.archive->findDelta("1.2");
+    auto chain = testing::chainTo(*r.archive, "1.2");
+    RevisionText* text = r.file->getRevisionText();
+    RcsExpand expand;
+
+    struct Case {
+        std::string work;
+        bool changed;
+    };
+    for (const Case& c : {Case{"one\nTWO\n", false}, Case{"one\nTWO", true}, Case{"one\nthree\nTWO\n", true},
+                          Case{std::string("z\0\r\n", 4), true}}) {
+        SCOPED_TRACE(c.work);
+        const Ref<InputStream> work = streamOf(c.work);
+        for (const bool swap : {false, true}) {
+            const Ref<InputStream> script =
+                expand.getDiff(text, "/nowhere/f.c,v", delta, chain.get(), work.get(), swap);
+            EXPECT_EQ(olv::testing::readText(*work), c.work);
+            work->reset();
+            ASSERT_EQ(script != nullptr, c.changed);
+            const std::string buffered = olv::testing::readText(
+                *expand.getDiffInBuffer(text, "/nowhere/f.c,v", delta, chain.get(), work.get(), swap));
+            work->reset();
+            if (!c.changed) {
+                EXPECT_EQ(buffered, "");
+                continue;
+            }
+            const std::string diff = olv::testing::readText(*script);
+            EXPECT_EQ(buffered, diff);
+            EXPECT_EQ(swap ? applied(c.work, diff) : applied(stored, diff), swap ? stored : c.work);
+        }
+    }
+    EXPECT_TRUE(scratch.isEmpty());
+}
+
+// The names reach diff as arguments: no shell runs what they hold.
+TEST(RcsDiff, NamesAreOnlyNames)
+{
+    ScratchFolder scratch;
+    olv::testing::TempDir dir;
+    const String archive = dir.path("a b;$(touch canary);`touch canary2`,v");
+    const String other = dir.path("other $(touch canary) 'q\" ;");
+    dir.write(Path::getFileName(other), "base\nline\n");
+    const Ref<InputStream> script =
+        RcsExpand::runDiff(archive, streamOf("base\nnew line\n").get(), other, false);
+    EXPECT_EQ(applied("base\nline\n", olv::testing::readText(*script)), "base\nnew line\n");
+    EXPECT_FALSE(globalFileSystem().exists(other));
+    EXPECT_TRUE(globalFileSystem().list(dir.path("*")).empty());
+    EXPECT_FALSE(globalFileSystem().exists("canary"));
+    EXPECT_FALSE(globalFileSystem().exists("canary2"));
+    EXPECT_TRUE(scratch.isEmpty());
+}
+
+// A diff that cannot run, or ends in trouble, fails the check-in with nothing changed.
+TEST(RcsDiff, FailingDiffChangesNothing)
+{
+    olv::testing::TempDir bin;
+    bin.write("diff", "#!/bin/sh\necho 'diff: out of luck' >&2\nexit 2\n");
+    ::chmod(bin.path("diff").c_str(), 0755);
+    struct Case {
+        std::string path;
+        std::string message;
+    };
+    for (const Case& c : {Case{bin.path().str(), "diff failed: diff: out of luck"},
+                          Case{bin.path("none").str(), "diff failed: "}}) {
+        SCOPED_TRACE(c.path);
+        ScratchFolder scratch;
+        Disk disk;
+        const std::string before = disk.archive();
+        {
+            const ScopedEnv path("PATH", c.path);
+            Ref<RevisionStorage> storage = disk.open(kRewriteArchive);
+            auto archive = make<DeltaArchive>();
+            const ERcsEdit e = thrown<ERcsEdit>([&] {
+                archive->checkIn("alice", storage.get(), "1.2", "", streamOf("one\nchanged\n").get());
+            });
+            EXPECT_EQ(e.getErrorCode(), 2);
+            EXPECT_EQ(e.getMessage().str().substr(0, c.message.size()), c.message);
+            storage->rollback();
+        }
+        EXPECT_EQ(disk.archive(), before);
+        EXPECT_FALSE(disk.exists(disk.lockPath()));
+        EXPECT_TRUE(scratch.isEmpty());
+    }
+}
+
+} // namespace
+} // namespace olv::rcs
