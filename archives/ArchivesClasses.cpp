@@ -1,6 +1,8 @@
 #include "archives/ArchivesClasses.h"
 
+#include "archives/ObjectGzip.h"
 #include "archives/ObjectStg.h"
+#include "archives/ObjectTar.h"
 #include "archives/StgFileSet.h"
 
 namespace olv::archives {
@@ -23,6 +25,8 @@ void registerArchivesClasses()
     registerClass<StgFileInfo>();
     registerClass<StgInputStream>();
     registerClass<StgOutputStream>();
+    registerGzipClasses();
+    registerTarClasses();
 }
 
 } // namespace olv::archives

@@ -43,7 +43,7 @@ void DecoderInput::initInflater()
     m_inflater = std::move(inflater);
 }
 
-int DecoderInput::beginRawDeflate()
+int DecoderInput::beginRawDeflate(RawTrailer trailer)
 {
     if (!m_inflater)
         throw NullPointerException("Decoder has not been initialized");
@@ -51,6 +51,7 @@ int DecoderInput::beginRawDeflate()
     // made-up header: the trailer can then be told apart and a GZIP member's CRC verified.
     const int rc = inflateReset2(m_inflater.get(), -MAX_WBITS);
     m_raw = rc == Z_OK;
+    m_checkTrailer = trailer == RawTrailer::Adler32;
     m_adler = adler32(0, nullptr, 0);
     m_crc = crc32(0, nullptr, 0);
     return rc;
@@ -70,7 +71,8 @@ void DecoderInput::account(const std::uint8_t* out, std::size_t n)
 {
     if (!m_raw || n == 0)
         return;
-    m_adler = static_cast<std::uint32_t>(adler32_z(m_adler, out, n));
+    if (m_checkTrailer)
+        m_adler = static_cast<std::uint32_t>(adler32_z(m_adler, out, n));
     m_crc = static_cast<std::uint32_t>(crc32_z(m_crc, out, n));
 }
 
@@ -129,7 +131,7 @@ int DecoderInput::read(std::uint8_t* buffer, int offset, int length)
         const int rc = inflate(&z, Z_PARTIAL_FLUSH);
         account(out, static_cast<std::size_t>(z.next_out - out));
         if (rc == Z_STREAM_END) {
-            if (m_raw)
+            if (m_raw && m_checkTrailer)
                 endRawData();
             m_ended = true;
             break;
@@ -140,6 +142,11 @@ int DecoderInput::read(std::uint8_t* buffer, int offset, int length)
     }
     const int placed = length - static_cast<int>(z.avail_out);
     return placed == 0 && m_ended ? -1 : placed;
+}
+
+std::uint64_t DecoderInput::getInputUsed() const
+{
+    return m_inflater ? static_cast<std::uint64_t>(m_inflater->total_in) : 0;
 }
 
 void DecoderInput::reset()

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "binformats/Decoder.h"
+#include "binformats/RawTrailer.h"
 
 #include <memory>
 #include <vector>
@@ -24,11 +25,21 @@ public:
     // Reads headerless deflate data from here on; call it before the first read. Answers
     // zlib's result (0 for success).
     //
-    // After headerless data, what follows decides how it ends: nothing (or fewer than four
-    // bytes) ends it plainly; the four-byte Adler-32 that EncoderOutput writes after raw data
-    // ends it when it matches; exactly eight bytes are the CRC-32 and length that end a GZIP
-    // member (RFC 1952), and must match. Anything else is an error.
-    int beginRawDeflate();
+    // With Adler32, what follows the headerless data decides how it ends: nothing (or fewer
+    // than four bytes) ends it plainly; the four-byte Adler-32 that EncoderOutput writes
+    // after raw data ends it when it matches; exactly eight bytes are the CRC-32 and length
+    // that end a GZIP member (RFC 1952), and must match. Anything else is an error.
+    //
+    // With None the data ends where its last deflate block ends and nothing after it is
+    // looked at: the caller finds what follows at getInputUsed() and checks it against
+    // getCrc32(). That is how members joined one after another are told apart.
+    int beginRawDeflate(RawTrailer trailer = RawTrailer::Adler32);
+
+    // Source bytes the deflate data took, once it has ended (the source may have been read
+    // further ahead).
+    std::uint64_t getInputUsed() const;
+    // The CRC-32 (RFC 1952) of the bytes raw data yielded so far.
+    std::uint32_t getCrc32() const { return m_crc; }
 
     // Fills the request unless the data ends; -1 once it has ended. Throws IOException
     // "Deflate failed" on damaged data and when the source ends before the deflate data does.
@@ -56,6 +67,7 @@ private:
     std::unique_ptr<z_stream_s> m_inflater;
     std::vector<std::uint8_t> m_input;
     bool m_raw = false;
+    bool m_checkTrailer = false;
     bool m_ended = false;
     // Checks of the raw data's output, compared with the bytes that follow it.
     std::uint32_t m_adler = 1;

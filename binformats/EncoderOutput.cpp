@@ -19,7 +19,7 @@ EncoderOutput::EncoderOutput(OutputStream* sink, int level) : m_level(level)
     if (!sink)
         throw NullPointerException("Encoder has no output stream");
     m_sink = sink;
-    initDeflater();
+    initDeflater(MAX_WBITS);
 }
 
 EncoderOutput::~EncoderOutput()
@@ -34,14 +34,18 @@ EncoderOutput::~EncoderOutput()
     deflateEnd(m_deflater.get());
 }
 
-void EncoderOutput::initDeflater()
+void EncoderOutput::initDeflater(int windowBits)
 {
     auto deflater = std::make_unique<z_stream>();
-    m_output = std::make_unique<std::uint8_t[]>(kOutputBufferSize);
+    if (!m_output)
+        m_output = std::make_unique<std::uint8_t[]>(kOutputBufferSize);
     deflater->next_out = m_output.get();
     deflater->avail_out = kOutputBufferSize;
-    if (deflateInit_(deflater.get(), m_level, kZlibVersionText, static_cast<int>(sizeof(z_stream))) != Z_OK)
+    if (deflateInit2_(deflater.get(), m_level, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY,
+                      kZlibVersionText, static_cast<int>(sizeof(z_stream))) != Z_OK)
         throw IOException("Encoder initialization failed");
+    if (m_deflater)
+        deflateEnd(m_deflater.get());
     m_deflater = std::move(deflater);
 }
 
@@ -51,9 +55,20 @@ void EncoderOutput::rewindOutput()
     m_deflater->avail_out = kOutputBufferSize;
 }
 
+void EncoderOutput::endStream()
+{
+    // Bare data came from a deflater of its own; the next stream is a zlib stream again.
+    if (m_bare) {
+        m_bare = false;
+        initDeflater(MAX_WBITS);
+    } else {
+        deflateReset(m_deflater.get());
+    }
+}
+
 void EncoderOutput::resetAfterFailure()
 {
-    deflateReset(m_deflater.get());
+    endStream();
     m_deflater->next_in = nullptr;
     m_deflater->avail_in = 0;
     rewindOutput();
@@ -67,10 +82,16 @@ void EncoderOutput::writeOutput(int count)
     rewindOutput();
 }
 
-void EncoderOutput::beginRawDeflate()
+void EncoderOutput::beginRawDeflate(RawTrailer trailer)
 {
     if (!m_deflater || !m_sink)
         throw NullPointerException("Encoder has not been initialized");
+    if (trailer == RawTrailer::None) {
+        initDeflater(-MAX_WBITS);
+        m_bare = true;
+        m_finished = false;
+        return;
+    }
     std::uint8_t header[2];
     z_stream& z = *m_deflater;
     z.next_out = header;
@@ -131,7 +152,7 @@ void EncoderOutput::finish()
                 m_sink->flush();
                 m_finished = true;
                 m_compressedSize = static_cast<std::uint32_t>(z.total_out);
-                deflateReset(&z);
+                endStream();
                 rewindOutput();
                 return;
             }

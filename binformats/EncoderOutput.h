@@ -2,6 +2,8 @@
 // stream itself. finish() ends one deflate stream; later writes start another.
 #pragma once
 
+#include "binformats/RawTrailer.h"
+
 #include "platform/runtime/CodeObject.h"
 #include "platform/runtime/Streams.h"
 
@@ -25,10 +27,12 @@ public:
     // when it matters.
     ~EncoderOutput() override;
 
-    // Leaves out the two-byte zlib header (RFC 1950) of the next stream; the stream still
-    // ends with its four-byte Adler-32, which the compressed size counts. Call it before the
-    // first write.
-    void beginRawDeflate();
+    // Leaves out the two-byte zlib header (RFC 1950) of the next stream. With Adler32 the
+    // stream still ends with its four-byte Adler-32, which the compressed size counts; with
+    // None it ends with the deflate data (RFC 1951), and finish() ends it even when nothing
+    // was written, as an empty file still needs its deflate data. Call it before the first
+    // write; the stream after this one has its header again.
+    void beginRawDeflate(RawTrailer trailer = RawTrailer::Adler32);
     // Throws IOException "Deflate failed", or what the sink throws; the encoder is then reset
     // and can be used again.
     virtual void write(const std::uint8_t* data, int offset, int length);
@@ -47,8 +51,9 @@ public:
     void write(const void* buffer, int offset, int len) override;
 
 private:
-    void initDeflater();
+    void initDeflater(int windowBits);
     void rewindOutput();
+    void endStream();
     void resetAfterFailure();
     void writeOutput(int count);
 
@@ -57,6 +62,8 @@ private:
     std::unique_ptr<std::uint8_t[]> m_output;
     int m_level = 0;
     bool m_finished = true;
+    // The deflater makes bare deflate data until its stream ends.
+    bool m_bare = false;
     std::uint32_t m_compressedSize = 0;
 };
 

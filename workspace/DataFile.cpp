@@ -101,6 +101,11 @@ Ref<IFileSetActions> DataFile::getFileSetActions() const
     return parent ? parent->getFileSetActions() : nullptr;
 }
 
+void DataFile::setParentOnly(FileSet* parent)
+{
+    m_pParent = parent;
+}
+
 Ref<IFileSetActions> DataFile::requireActions(const char* operation) const
 {
     Ref<IFileSetActions> actions = getFileSetActions();

@@ -33,6 +33,9 @@ public:
 
     const String& getFileName() const { return m_strFileName; }
     FileSet* getParent() const { return m_pParent.get(); }
+    // Points the file at a folder without entering it in the folder's lists: a file made on
+    // the side (a decompressed copy) still reaches that folder's storage.
+    void setParentOnly(FileSet* parent);
     int getStatus() const { return m_status; }
     void setStatus(int status) { m_status = status; }
     // The full path: the directory, "/", the name; the bare name without a parent.

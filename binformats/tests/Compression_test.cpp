@@ -1,4 +1,5 @@
 #include "binformats/BinformatsClasses.h"
+#include "binformats/Crc32.h"
 #include "binformats/DecoderInput.h"
 #include "binformats/EncoderOutput.h"
 
@@ -209,6 +210,60 @@ TEST_F(CompressionTest, GzipMemberEndsWithExactlyItsTrailer)
     Bytes wrongLength = body;
     wrongLength.back() ^= 1;
     EXPECT_THROW(inflateWith(wrongLength, true), IOException);
+}
+
+// Bare deflate data of our encoder: zlib's own raw inflate reads it to the last byte, an empty
+// input still gives a complete (two-byte) stream, and the stream after it has its header again.
+TEST_F(CompressionTest, BareRawDeflateEndsWithTheDeflateData)
+{
+    for (const Bytes& data : {Bytes{}, Bytes{7}, wordBytes(70000, 13), randomBytes(5000, 14)}) {
+        SCOPED_TRACE(data.size());
+        auto sink = newByteArrayStream();
+        EncoderOutput encoder(sink.get(), 8);
+        encoder.beginRawDeflate(RawTrailer::None);
+        encoder.write(data.data(), 0, static_cast<int>(data.size()));
+        encoder.finish();
+        const Bytes bare = sink->bytes();
+        EXPECT_EQ(encoder.getCompressedSize(), bare.size());
+
+        z_stream z{};
+        ASSERT_EQ(inflateInit2(&z, -MAX_WBITS), Z_OK);
+        Bytes out(data.size() + 1);
+        z.next_in = const_cast<std::uint8_t*>(bare.data());
+        z.avail_in = static_cast<uInt>(bare.size());
+        z.next_out = out.data();
+        z.avail_out = static_cast<uInt>(out.size());
+        EXPECT_EQ(inflate(&z, Z_FINISH), Z_STREAM_END);
+        EXPECT_EQ(z.avail_in, 0u); // no checksum after the data
+        out.resize(z.total_out);
+        inflateEnd(&z);
+        EXPECT_EQ(out, data);
+
+        encoder.write(data.data(), 0, static_cast<int>(std::min<std::size_t>(data.size(), 10)));
+        encoder.finish();
+        if (!data.empty()) {
+            EXPECT_EQ(sink->bytes()[bare.size()], 0x78);
+        }
+    }
+}
+
+// With the trailer left to the caller, the decoder stops at the end of the first of two joined
+// members and tells how much input it took and the CRC-32 of what it gave.
+TEST_F(CompressionTest, CallerFindsWhereRawDataEnded)
+{
+    const Bytes first = wordBytes(30000, 15);
+    const Bytes second = randomBytes(2000, 16);
+    const Bytes body1 = gzipBody(first, 6);
+    Bytes joined = body1;
+    const Bytes body2 = gzipBody(second, 6);
+    joined.insert(joined.end(), body2.begin(), body2.end());
+
+    auto decoder = make<DecoderInput>(make<MemoryInputStream>(joined).get());
+    EXPECT_EQ(decoder->beginRawDeflate(RawTrailer::None), Z_OK);
+    EXPECT_EQ(readAll(*decoder), first);
+    EXPECT_EQ(decoder->getInputUsed(), body1.size() - 8);
+    EXPECT_EQ(decoder->getCrc32(), crc32(0, first.data(), static_cast<uInt>(first.size())));
+    EXPECT_EQ(decoder->getCrc32(), updateCrc32(0, first));
 }
 
 // The trailer's bytes fall across the 1024-byte refills of the input at every alignment.

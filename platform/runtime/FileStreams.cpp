@@ -114,11 +114,20 @@ void FileInputStream::loadWhole()
         return;
     if (m_fd < 0)
         throw IOException("read of a closed stream: " + m_path);
-    std::vector<std::uint8_t> bytes;
-    std::uint8_t buf[65536];
+    constexpr std::size_t kStep = 65536;
+    LargeBytes bytes;
+    // Sized once from the file, read straight into place; a file that grows meanwhile still
+    // comes whole.
+    struct stat st {};
+    if (m_regular && ::fstat(m_fd, &st) == 0 && st.st_size > 0)
+        bytes.reserve(std::min<std::size_t>(static_cast<std::size_t>(st.st_size), INT_MAX) + 1);
     off_t at = 0;
     for (;;) {
-        const ssize_t n = m_regular ? ::pread(m_fd, buf, sizeof buf, at) : ::read(m_fd, buf, sizeof buf);
+        if (bytes.capacity() == bytes.size())
+            bytes.reserve(std::max(bytes.capacity() * 2, bytes.size() + kStep));
+        std::uint8_t* into = bytes.data() + bytes.size();
+        const std::size_t room = bytes.capacity() - bytes.size();
+        const ssize_t n = m_regular ? ::pread(m_fd, into, room, at) : ::read(m_fd, into, room);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -128,7 +137,7 @@ void FileInputStream::loadWhole()
             break;
         if (bytes.size() + static_cast<std::size_t>(n) > static_cast<std::size_t>(INT_MAX))
             throw IOException("cannot hold " + m_path + " in memory: larger than 2 GB");
-        bytes.insert(bytes.end(), buf, buf + n);
+        bytes.setFilledSize(bytes.size() + static_cast<std::size_t>(n));
         at += n;
     }
     m_whole = std::move(bytes);

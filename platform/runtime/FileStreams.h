@@ -8,6 +8,7 @@
 #pragma once
 
 #include "BufferedStreams.h"
+#include "LargeBytes.h"
 #include "Streams.h"
 
 #include <cstdint>
@@ -42,7 +43,7 @@ private:
     int m_fd = -1;
     bool m_regular = false;
     bool m_loaded = false;
-    std::vector<std::uint8_t> m_whole;
+    LargeBytes m_whole;
 };
 
 // Writes a file through a buffer. Created with mode 3 it creates or replaces the file; with

@@ -130,6 +130,14 @@ int FileSystem::getAttributes(const String& path) const
     return attributesOf(st.mode, Path::getFileName(path));
 }
 
+int FileSystem::getPermissions(const String& path) const
+{
+    Stat st;
+    if (path.isEmpty() || !statPath(path, st))
+        return -1;
+    return static_cast<int>(st.mode & 07777);
+}
+
 void FileSystem::setAttributes(const String& path, int attributes) const
 {
     struct stat st {};

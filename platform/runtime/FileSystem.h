@@ -100,6 +100,9 @@ public:
     // may write again. The other bits cannot be changed here and are ignored. Throws ESystem.
     void setAttributes(const String& path, int attributes) const;
     bool exists(const String& path) const;
+    // The permission bits (07777) of the path, or -1 when it does not exist. Archive writers
+    // keep them, as the system's own archivers do.
+    int getPermissions(const String& path) const;
 
     // The entries of a folder that match the last name of `pattern` ("*" and "?" wildcards;
     // "*.*" matches every name), "." and ".." left out, sorted by name. Throws ESystem when

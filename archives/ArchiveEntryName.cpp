@@ -1,0 +1,72 @@
+#include "archives/ArchiveEntryName.h"
+
+#include "platform/runtime/Path.h"
+
+namespace olv::archives {
+
+namespace {
+
+bool hasDrivePrefix(std::string_view name)
+{
+    const auto isLetter = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    };
+    return name.size() >= 2 && isLetter(name[0]) && name[1] == ':';
+}
+
+EntryPath refused(const char* reason)
+{
+    EntryPath result;
+    result.kind = EntryPath::Refused;
+    result.reason = reason;
+    return result;
+}
+
+} // namespace
+
+EntryPath cleanEntryName(std::string_view name)
+{
+    if (name.find('\0') != std::string_view::npos)
+        return refused("its name holds a NUL byte");
+    if (!name.empty() && Path::isSeparator(name.front()))
+        return refused("its name is absolute");
+    if (hasDrivePrefix(name))
+        return refused("its name starts with a drive");
+    std::string path;
+    std::string_view last;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = start;
+        while (end < name.size() && !Path::isSeparator(name[end]))
+            ++end;
+        const std::string_view segment = name.substr(start, end - start);
+        last = segment;
+        if (segment == "..")
+            return refused("its name climbs out of the archive with \"..\"");
+        if (!segment.empty() && segment != ".") {
+            if (!path.empty())
+                path += '/';
+            path += segment;
+        }
+        start = end + 1;
+    }
+    EntryPath result;
+    result.path = String(path);
+    if (path.empty())
+        result.kind = EntryPath::Nothing;
+    else if (last.empty() || last == ".")
+        result.kind = EntryPath::Folder;
+    else
+        result.kind = EntryPath::File;
+    return result;
+}
+
+String leftOutEntryMessage(const String& archive, std::string_view name, const String& reason)
+{
+    std::string shown;
+    for (char c : name)
+        shown += c == '\0' ? std::string("\\0") : std::string(1, c);
+    return archive + ": entry \"" + String(shown) + "\" left out: " + reason;
+}
+
+} // namespace olv::archives

@@ -1,0 +1,34 @@
+// The one rule by which every archive reader turns an entry's stored name into a path of its
+// file set: entries stay inside the archive's own folder whatever their names say, so that
+// copying the set to a disk folder cannot write anywhere else.
+//
+// "/" and "\" both separate names, since the workspace splits paths at either. Refused: a
+// ".." segment, an absolute name ("/x", "\x"), a drive prefix ("C:x") and a NUL byte. Empty
+// and "." segments collapse ("a//./b" is "a/b").
+#pragma once
+
+#include "platform/runtime/String.h"
+
+#include <string_view>
+
+namespace olv::archives {
+
+struct EntryPath {
+    enum Kind {
+        File,    // a file at `path`
+        Folder,  // the name ended in a separator: a folder at `path`
+        Nothing, // nothing is left of the name ("", "./")
+        Refused, // it would leave the archive's folder; `reason` says why
+    };
+    Kind kind = Nothing;
+    String path; // segments joined with "/"
+    String reason;
+};
+
+EntryPath cleanEntryName(std::string_view name);
+
+// The log line for an entry left out of a file set: the archive, the name as stored (a NUL
+// shown as "\0") and the reason.
+String leftOutEntryMessage(const String& archive, std::string_view name, const String& reason);
+
+} // namespace olv::archives

@@ -1,0 +1,136 @@
+#include "LargeBytes.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <sys/mman.h>
+#include <utility>
+
+namespace olv {
+
+namespace {
+
+constexpr std::size_t kMapFrom = 1 << 20;
+constexpr std::size_t kHugePage = 2 << 20;
+
+std::size_t roundUp(std::size_t n, std::size_t unit)
+{
+    return (n + unit - 1) / unit * unit;
+}
+
+[[noreturn]] void outOfMemory(std::size_t n)
+{
+    throw OutOfMemoryError(String::format("cannot hold %zu bytes in memory", n));
+}
+
+void adviseHugePages(void* p, std::size_t n)
+{
+    // Only advice: without transparent huge pages the block works the same, page by page.
+    ::madvise(p, n, MADV_HUGEPAGE);
+}
+
+} // namespace
+
+LargeBytes::~LargeBytes()
+{
+    release();
+}
+
+LargeBytes::LargeBytes(LargeBytes&& other) noexcept
+    : m_data(std::exchange(other.m_data, nullptr)), m_size(std::exchange(other.m_size, 0)),
+      m_capacity(std::exchange(other.m_capacity, 0)), m_zeroFrom(std::exchange(other.m_zeroFrom, 0)),
+      m_mapped(std::exchange(other.m_mapped, false))
+{}
+
+LargeBytes& LargeBytes::operator=(LargeBytes&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_data = std::exchange(other.m_data, nullptr);
+        m_size = std::exchange(other.m_size, 0);
+        m_capacity = std::exchange(other.m_capacity, 0);
+        m_zeroFrom = std::exchange(other.m_zeroFrom, 0);
+        m_mapped = std::exchange(other.m_mapped, false);
+    }
+    return *this;
+}
+
+void LargeBytes::release()
+{
+    if (m_mapped)
+        ::munmap(m_data, m_capacity);
+    else
+        std::free(m_data);
+    m_data = nullptr;
+    m_size = m_capacity = m_zeroFrom = 0;
+    m_mapped = false;
+}
+
+void LargeBytes::reserve(std::size_t capacity)
+{
+    if (capacity <= m_capacity)
+        return;
+    if (capacity < kMapFrom) {
+        auto* grown = static_cast<std::uint8_t*>(std::realloc(m_data, capacity));
+        if (!grown)
+            outOfMemory(capacity);
+        m_data = grown;
+        m_capacity = capacity;
+        return;
+    }
+    const std::size_t mapped = roundUp(capacity, kHugePage);
+    void* p = nullptr;
+    if (m_mapped) {
+        p = ::mremap(m_data, m_capacity, mapped, MREMAP_MAYMOVE);
+    } else {
+        p = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p != MAP_FAILED) {
+            adviseHugePages(p, mapped);
+            if (m_size > 0)
+                std::memcpy(p, m_data, m_size);
+            std::free(m_data);
+            // Heap bytes past the size were never promised to be zero; fresh pages are.
+            m_zeroFrom = m_size;
+        }
+    }
+    if (p == MAP_FAILED)
+        outOfMemory(capacity);
+    m_data = static_cast<std::uint8_t*>(p);
+    if (m_mapped)
+        adviseHugePages(m_data, mapped);
+    else
+        m_mapped = true;
+    m_capacity = mapped;
+}
+
+void LargeBytes::resize(std::size_t size)
+{
+    if (size > m_capacity)
+        reserve(std::max(size, m_capacity * 2));
+    if (size > m_size) {
+        // Mapped pages past m_zeroFrom are still zero; heap bytes never are.
+        const std::size_t dirtyEnd = m_mapped ? std::min(size, std::max(m_zeroFrom, m_size)) : size;
+        if (dirtyEnd > m_size)
+            std::memset(m_data + m_size, 0, dirtyEnd - m_size);
+        m_zeroFrom = std::max(m_zeroFrom, size);
+    }
+    m_size = size;
+}
+
+void LargeBytes::setFilledSize(std::size_t size)
+{
+    if (size > m_capacity)
+        throw IndexOutOfBoundsException(
+            String::format("%zu bytes filled in a block of %zu", size, m_capacity));
+    m_size = size;
+    m_zeroFrom = std::max(m_zeroFrom, size);
+}
+
+void LargeByteArray::setSize(int size)
+{
+    if (size < 0)
+        throw IllegalArgumentException(String::format("byte array size %d", size));
+    m_bytes.resize(static_cast<std::size_t>(size));
+}
+
+} // namespace olv
