@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <functional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -40,12 +39,32 @@ private:
     Claim m_claim;
 };
 
+// " (12 ms)" becomes " (ms)", so that lines compare whatever the run took.
+inline std::string withoutTimings(const std::string& text)
+{
+    std::string out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t open = text.find(" (", at);
+        if (open == std::string::npos)
+            break;
+        std::size_t digits = open + 2;
+        while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9')
+            ++digits;
+        const bool timing = digits > open + 2 && text.compare(digits, 4, " ms)") == 0;
+        out.append(text, at, open - at);
+        out += timing ? std::string(" (ms)") : text.substr(open, 2);
+        at = timing ? digits + 4 : open + 2;
+    }
+    out.append(text, at, std::string::npos);
+    return out;
+}
+
 inline void drawItems(const std::vector<Ref<LogItem>>& items, const std::string& indent,
                       std::vector<std::string>& out)
 {
-    static const std::regex timing(R"( \(\d+ ms\))");
     for (const Ref<LogItem>& item : items) {
-        out.push_back(indent + std::regex_replace(item->toString().str(), timing, " (ms)"));
+        out.push_back(indent + withoutTimings(item->toString().str()));
         drawItems(item->getChildren(), indent + "  ", out);
     }
 }
