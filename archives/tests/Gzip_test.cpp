@@ -195,7 +195,7 @@ void PrintTo(const DamageCase& c, std::ostream* os)
 const DamageCase kDamageCases[] = {
     {"CrcMismatch", [](Bytes& b, std::size_t) { b[b.size() - 8] ^= 1; }, "CRC-32"},
     {"LengthMismatch", [](Bytes& b, std::size_t) { b[b.size() - 1] ^= 1; }, "the member says"},
-    {"CutInTrailer", [](Bytes& b, std::size_t) { b.resize(b.size() - 3); }, "cut off in its trailer"},
+    {"CutInTrailer", [](Bytes& b, std::size_t) { b.erase(b.end() - 3, b.end()); }, "cut off in its trailer"},
     {"CutInData", [](Bytes& b, std::size_t at) { b.resize(at + 30); }, "Deflate failed"},
     {"ReservedFlags", [](Bytes& b, std::size_t at) { b[at + 3] |= 0x20; }, "reserved flag bits"},
     {"MethodNotDeflate", [](Bytes& b, std::size_t at) { b[at + 2] = 7; }, "compression method 7"},
