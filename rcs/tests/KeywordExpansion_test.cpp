@@ -12,7 +12,7 @@ const std::string kLockedArchive = "head\t1.4;\naccess;\nsymbols;\nlocks\n\tjoe:
                                    "\n1.4\ndate\t2026.12.14.06.17.43;\tauthor jim;\tstate Exp;\n"
                                    "branches;\nnext\t;\n\n\ndesc\n@@\n"
                                    "\n\n1.4\nlog\n@fixed it\n@\ntext\n@x\n@\n";
-const char* const kName = "/work/RCS/f.c,v";
+const char* const kName = "/srv/project/RCS/f.c,v";
 
 struct ExpandCase {
     int mode;
@@ -32,12 +32,12 @@ const ExpandCase kCases[] = {
     {0, false, "$Id$$Author$", "$Id: f.c,v 1.4 2026/12/14 06:17:43 jim Exp $$Author: jim $"},
     {0, false, "$Unknown$ $State$", "$Unknown$ $State: Exp $"},
     {0, false, "$Date$ $RCSfile$", "$Date: 2026/12/14 06:17:43 $ $RCSfile: f.c,v $"},
-    {0, false, "$Source$", "$Source: /work/RCS/f.c,v $"},
+    {0, false, "$Source$", "$Source: /srv/project/RCS/f.c,v $"},
     {0, false, "cost $5", "cost $5"},
     {0, false, "one $ only", "one $ only"},
     {0, false, "$Locker$", "$Locker:  $"},
     {0, true, "$Locker$", "$Locker: joe $"},
-    {0, true, "$Header$", "$Header: /work/RCS/f.c,v 1.4 2026/12/14 06:17:43 jim Exp joe $"},
+    {0, true, "$Header$", "$Header: /srv/project/RCS/f.c,v 1.4 2026/12/14 06:17:43 jim Exp joe $"},
     {1, false, "$Id$", "$Id: f.c,v 1.4 2026/12/14 06:17:43 jim Exp joe $"},
     {0, false, "$Log$", "$Log: Revision 1.4 2026/12/14 06:17:43 jim fixed it$"},
     // Old and binary texts are never rewritten.
