@@ -1,5 +1,8 @@
 #include "codemodel/CodeModelClasses.h"
 
+#include "codemodel/Calls.h"
+#include "codemodel/DataTypes.h"
+#include "codemodel/Identifiers.h"
 #include "codemodel/SimpleStatements.h"
 
 #include "parsing/CodeKeywordTables.h"
@@ -36,6 +39,46 @@ void registerCodeModel()
     registerClass<ExternCBlockC>();
     registerClass<AsmBlockC>();
     registerClass<StatementAsm>();
+
+    registerClass<MethodC>();
+
+    registerClass<VariableC>();
+    registerClass<ParametersC>();
+    registerClass<TemplateArgumentC>();
+    registerClass<TemplateArgumentsC>();
+    registerClass<ClassInterfaceC>();
+    registerClass<InitStructC>();
+    registerClass<UnresolvedObjectC>();
+
+    registerClass<FieldIdentifierC>();
+    registerClass<MethodIdentifierC>();
+    registerClass<NamespaceIdentifierC>();
+    registerClass<IdentifierExpressionC>();
+    registerClass<ArrayIdentifierC>();
+    registerClass<GlobalIdentifierC>();
+    registerClass<PointerIdentifierC>();
+    registerClass<ThisIdentifierC>();
+    registerClass<SuperIdentifierC>();
+    registerClass<ConstantC>();
+    registerClass<ConstantIntegerC>();
+    registerClass<ConstantDoubleC>();
+    registerClass<ConstantIdentifierC>();
+    registerClass<ConstantKeywordC>();
+
+    registerClass<CallExpressionC>();
+    registerClass<IndirectCallC>();
+    registerClass<ThisCallC>();
+    registerClass<SuperCallC>();
+    registerClass<GlobalCallC>();
+    registerClass<MacroC>();
+    registerClass<NamespaceCallC>();
+
+    registerClass<DataTypeC>();
+    registerClass<TypedefStatementC>();
+    registerClass<VariableStatementC>();
+    registerClass<VariableInitializerC>();
+    registerClass<VariableConstructorC>();
+    registerClass<VariableBitfieldC>();
 }
 
 } // namespace olv::codemodel

@@ -1,10 +1,35 @@
 #include "codemodel/Statements.h"
 
+#include "codemodel/DataTypes.h"
+
 #include "parsing/CodeKeywordTables.h"
 
 #include "platform/runtime/Types.h"
 
 namespace olv::codemodel {
+
+void setParentOfAll(const ObjectGroup* group, ObjectTokenized* parent, TokenDictionary* dictionary)
+{
+    if (!group)
+        return;
+    for (const Ref<Object>& o : group->items())
+        if (auto* t = asKindOf<ObjectTokenized>(o.get()))
+            t->setParent(parent, dictionary);
+}
+
+void appendList(StringBuffer& out, const ObjectGroup* group)
+{
+    if (!group)
+        return;
+    bool first = true;
+    for (const Ref<Object>& o : group->items()) {
+        if (!first)
+            out.append(", ");
+        first = false;
+        if (o)
+            out.append(o->toString());
+    }
+}
 
 void UnknownExpressionC::setTokens(TokenDictionary* dictionary, const TokenArray* tokens)
 {
@@ -31,6 +56,14 @@ String NamespaceC::toString() const
 {
     const String keyword = parsing::getKeywordText(parsing::kKwNamespace);
     return m_name.isEmpty() ? keyword : keyword + " " + tokenToString(m_name);
+}
+
+void NamespaceC::setParent(ObjectTokenized* parent, TokenDictionary* dictionary)
+{
+    BlockC::setParent(parent, dictionary);
+    for (int i = 0; i < getChildCount(); ++i)
+        if (const auto* var = asKindOf<VariableC>(getChild(i)))
+            setTypeDictionary(var->getType(), dictionary);
 }
 
 void NamespaceC::declareFields(ObjectFields& fields)

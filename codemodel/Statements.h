@@ -10,6 +10,11 @@
 
 namespace olv::codemodel {
 
+// Hands the parent and the dictionary to every tokenized object of the group (none: nothing).
+void setParentOfAll(const ObjectGroup* group, ObjectTokenized* parent, TokenDictionary* dictionary);
+// Appends the texts of the group's objects separated by ", " (an absent entry writes nothing).
+void appendList(StringBuffer& out, const ObjectGroup* group);
+
 class StatementC : public Extends<StatementC, ObjectTokenized> {
 public:
     static constexpr const char* s_className = "StatementC";
@@ -79,6 +84,8 @@ public:
     std::uint8_t getFlags() const { return m_flags; }
     // The keyword "namespace", then a blank and the name when there is one.
     String toString() const override;
+    // The types of the variables it holds get the dictionary too.
+    void setParent(ObjectTokenized* parent, TokenDictionary* dictionary) override;
 
     static void declareFields(ObjectFields& fields);
 

@@ -4,6 +4,8 @@
 #include "Throwable.h"
 
 #include <bit>
+#include <charconv>
+#include <cmath>
 #include <chrono>
 #include <random>
 
@@ -62,6 +64,91 @@ int Double::hashCode() const
 void Double::declareFields(ObjectFields& fields)
 {
     fields.addDouble("m_value", &Double::m_value);
+}
+
+namespace {
+
+// Java writes magnitudes from 10^-3 up to below 10^7 with a point, others as d.dddE<n>.
+constexpr int kFirstPlainExponent = -3;
+constexpr int kLastPlainExponent = 6;
+
+} // namespace
+
+String Double::toString(double value)
+{
+    if (std::isnan(value))
+        return "NaN";
+    if (std::isinf(value))
+        return value > 0 ? "Infinity" : "-Infinity";
+    if (value == 0)
+        return std::signbit(value) ? "-0.0" : "0.0";
+    // The shortest digits that read back to the value, as d.ddde<n>.
+    char scientific[40];
+    const auto end = std::to_chars(scientific, scientific + sizeof scientific, std::fabs(value),
+                                   std::chars_format::scientific)
+                         .ptr;
+    std::string digits;
+    const char* p = scientific;
+    for (; p != end && *p != 'e'; ++p)
+        if (*p != '.')
+            digits.push_back(*p);
+    int exponent = 0;
+    std::from_chars(p + 1 + (p[1] == '+'), end, exponent);
+
+    std::string out = value < 0 ? "-" : "";
+    if (exponent >= kFirstPlainExponent && exponent <= kLastPlainExponent) {
+        if (exponent < 0) {
+            out.append("0.").append(static_cast<std::size_t>(-exponent - 1), '0').append(digits);
+        } else {
+            const auto whole = static_cast<std::size_t>(exponent) + 1;
+            if (digits.size() < whole)
+                digits.resize(whole, '0');
+            out.append(digits, 0, whole).append(".");
+            out.append(digits.size() > whole ? digits.substr(whole) : std::string("0"));
+        }
+        return String(out);
+    }
+    out.push_back(digits[0]);
+    out.append(".").append(digits.size() > 1 ? digits.substr(1) : std::string("0"));
+    out.append("E").append(std::to_string(exponent));
+    return String(out);
+}
+
+double Double::parseDouble(std::string_view text)
+{
+    const auto fail = [&]() -> double {
+        throw NumberFormatException("For input string: \"" + String(text) + "\"");
+    };
+    std::string_view s = text;
+    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ')
+        s.remove_prefix(1);
+    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ')
+        s.remove_suffix(1);
+    bool negative = false;
+    if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
+        negative = s.front() == '-';
+        s.remove_prefix(1);
+    }
+    if (s == "NaN")
+        return std::nan("");
+    if (s == "Infinity")
+        return negative ? -HUGE_VAL : HUGE_VAL;
+    if (!s.empty() && (s.back() == 'd' || s.back() == 'D' || s.back() == 'f' || s.back() == 'F'))
+        s.remove_suffix(1);
+    // from_chars takes no sign and no hexadecimal form here; a lone point is no number.
+    if (s.empty() || s.front() == '-' || s.front() == '+' || s == ".")
+        return fail();
+    double value = 0;
+    const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::general);
+    if (end != s.data() + s.size() || error == std::errc::invalid_argument)
+        return fail();
+    // Out of range reads as Java reads it: infinity, or zero for an underflow.
+    if (error == std::errc::result_out_of_range) {
+        const std::size_t e = s.find_first_of("eE");
+        const bool tiny = e != std::string_view::npos && e + 1 < s.size() && s[e + 1] == '-';
+        value = tiny ? 0.0 : HUGE_VAL;
+    }
+    return negative ? -value : value;
 }
 
 int Integer::parseInt(const String& text, int radix)

@@ -77,8 +77,17 @@ public:
     double doubleValue() const { return m_value; }
     bool equals(const Object* other) const override;
     int hashCode() const override;
-    String toString() const override { return String::valueOf(m_value); }
+    String toString() const override { return toString(m_value); }
     static void declareFields(ObjectFields& fields);
+
+    // The value as Java writes it ("1.0", "0.001", "1.0E7", "9.9E-4", "-0.0", "NaN",
+    // "Infinity"), with the fewest digits that read back to the same value.
+    static String toString(double value);
+    // Reads a decimal or scientific number, "NaN" or "Infinity" (signed, blanks around, an
+    // "f" or "d" suffix allowed). Throws NumberFormatException for anything else.
+    static double parseDouble(std::string_view text);
+    static Ref<Double> valueOf(double value) { return make<Double>(value); }
+    static Ref<Double> valueOf(std::string_view text) { return make<Double>(parseDouble(text)); }
 
 private:
     double m_value = 0;

@@ -1,0 +1,88 @@
+// Calls: a target named by a token and, once resolved, the method it calls (not counted: the
+// method belongs to its class or file), with the argument expressions in a group. Subclasses
+// tell how the target is reached. Arguments get the call's own parent, not the call.
+#pragma once
+
+#include "codemodel/Declarations.h"
+#include "codemodel/Methods.h"
+
+namespace olv::codemodel {
+
+class CallExpressionC : public Extends<CallExpressionC, ExpressionC> {
+public:
+    static constexpr const char* s_className = "CallExpressionC";
+
+    Token getNameToken() const { return m_name; }
+    void setNameToken(Token name) { m_name = name; }
+    MethodC* getMethod() const { return m_method.get(); }
+    void setMethod(MethodC* method) { m_method = method; }
+    void addParam(ExpressionC* param);
+    void setParams(Ref<ObjectGroup> params) { m_params = std::move(params); }
+    int getParamCount() const { return m_params ? m_params->size() : 0; }
+    const ObjectGroup* getParams() const { return m_params.get(); }
+
+    // "name(a, b)": the method's name when resolved, else the name token's text.
+    String toString() const override;
+    void setParent(ObjectTokenized* parent, TokenDictionary* dictionary) override;
+    void compact() override;
+    static void declareFields(ObjectFields& fields);
+
+protected:
+    void appendCall(StringBuffer& out) const;
+
+    Token m_name;
+    Ref<ObjectGroup> m_params;
+    Weak<MethodC> m_method;
+};
+
+// A call through a function pointer: "(*fp)(1)".
+class IndirectCallC : public Extends<IndirectCallC, CallExpressionC> {
+public:
+    static constexpr const char* s_className = "IndirectCallC";
+    VariableC* getVariable() const { return m_var.get(); }
+    void setVariable(VariableC* var) { m_var = var; }
+    String toString() const override;
+    static void declareFields(ObjectFields& fields);
+
+private:
+    Weak<VariableC> m_var;
+};
+
+class ThisCallC : public Extends<ThisCallC, CallExpressionC> {
+public:
+    static constexpr const char* s_className = "ThisCallC";
+    String toString() const override;
+};
+
+class SuperCallC : public Extends<SuperCallC, CallExpressionC> {
+public:
+    static constexpr const char* s_className = "SuperCallC";
+    String toString() const override;
+};
+
+class GlobalCallC : public Extends<GlobalCallC, CallExpressionC> {
+public:
+    static constexpr const char* s_className = "GlobalCallC";
+    String toString() const override;
+};
+
+// A preprocessor macro used like a call.
+class MacroC : public Extends<MacroC, CallExpressionC> {
+public:
+    static constexpr const char* s_className = "MacroC";
+};
+
+// A call qualified by a namespace or class: "Util ::f(x)".
+class NamespaceCallC : public Extends<NamespaceCallC, GlobalCallC> {
+public:
+    static constexpr const char* s_className = "NamespaceCallC";
+    Token getNamespaceToken() const { return m_namespace; }
+    void setNamespaceToken(Token ns) { m_namespace = ns; }
+    String toString() const override;
+    static void declareFields(ObjectFields& fields);
+
+private:
+    Token m_namespace;
+};
+
+} // namespace olv::codemodel
