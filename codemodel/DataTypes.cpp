@@ -20,7 +20,8 @@ void DataTypeC::setDictionary(TokenDictionary* dictionary)
 void DataTypeC::setPointer(int depth)
 {
     if (depth < 0 || depth > kMaxPointerDepth)
-        throw IllegalArgumentException(String::format("pointer depth %d outside 0 to %d", depth, kMaxPointerDepth));
+        throw IllegalArgumentException(
+            String::format("pointer depth %d outside 0 to %d", depth, kMaxPointerDepth));
     m_flags = static_cast<std::uint8_t>((m_flags & ~kPointerMask) | depth);
 }
 
@@ -75,13 +76,15 @@ bool DataTypeC::equals(const Object* other) const
     if (other == this)
         return true;
     const auto* t = asKindOf<DataTypeC>(other);
-    return t && t->m_d == m_d && (t->m_flags & 0x7F) == (m_flags & 0x7F) && m_type.equals(t->m_type, m_d.get());
+    return t && t->m_d == m_d && (t->m_flags & 0x7F) == (m_flags & 0x7F) &&
+           m_type.equals(t->m_type, m_d.get());
 }
 
 int DataTypeC::hashCode() const
 {
     // Equal groups spell the same text, so the text keeps the hash in step with equals.
-    const int name = m_type.isGroup() && m_d ? m_d->toString(m_type).hashCode() : static_cast<int>(m_type.getWord());
+    const int name =
+        m_type.isGroup() && m_d ? m_d->toString(m_type).hashCode() : static_cast<int>(m_type.getWord());
     return name * 31 + (m_flags & 0x7F);
 }
 

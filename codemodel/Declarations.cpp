@@ -111,8 +111,9 @@ void ParametersC::add(VariableC* parameter)
 
 VariableC* ParametersC::get(int index) const
 {
-    return index >= 0 && index < getCount() ? asKindOf<VariableC>(m_params->items()[static_cast<std::size_t>(index)].get())
-                                            : nullptr;
+    return index >= 0 && index < getCount()
+               ? asKindOf<VariableC>(m_params->items()[static_cast<std::size_t>(index)].get())
+               : nullptr;
 }
 
 VariableC* ParametersC::findByName(std::string_view name) const

@@ -38,7 +38,10 @@ public:
     void setNamespace(NamespaceC* ns) { m_namespace = ns; }
 
     int getScope() const { return m_modifiers & kScopeMask; }
-    void setScope(int code) { m_modifiers = static_cast<std::uint8_t>((m_modifiers & ~kScopeMask) | (code & kScopeMask)); }
+    void setScope(int code)
+    {
+        m_modifiers = static_cast<std::uint8_t>((m_modifiers & ~kScopeMask) | (code & kScopeMask));
+    }
     // The access code of a scope keyword.
     void setScope(Token keyword) { setScope(getScopeCode(keyword)); }
     bool hasStaticFlag() const { return (m_modifiers & kStatic) != 0; }

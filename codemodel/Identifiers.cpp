@@ -157,7 +157,7 @@ void ConstantIdentifierC::declareFields(ObjectFields& fields)
 
 String ConstantKeywordC::getName() const
 {
-    return m_name.isSingle() ? getKeywordText(m_name.getId()) : String();
+    return m_name.isKeyword() ? getKeywordText(m_name.getId()) : String();
 }
 
 void ConstantKeywordC::declareFields(ObjectFields& fields)

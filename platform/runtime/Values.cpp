@@ -5,8 +5,8 @@
 
 #include <bit>
 #include <charconv>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <random>
 
 namespace olv {
@@ -139,7 +139,8 @@ double Double::parseDouble(std::string_view text)
     if (s.empty() || s.front() == '-' || s.front() == '+' || s == ".")
         return fail();
     double value = 0;
-    const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::general);
+    const auto [end, error] =
+        std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::general);
     if (end != s.data() + s.size() || error == std::errc::invalid_argument)
         return fail();
     // Out of range reads as Java reads it: infinity, or zero for an underflow.
