@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -100,7 +102,10 @@ PeerResult runPeerRaw(const std::vector<std::string>& argv, const std::string& c
             if (!fds[i].revents)
                 continue;
             if (fds[i].fd == in.fd[1]) {
-                const ssize_t w = ::write(in.fd[1], input.data() + written, input.size() - written);
+                // Poll promises room for PIPE_BUF bytes only: a larger write could block while
+                // the tool waits for its full output pipe to be read.
+                const ssize_t w = ::write(in.fd[1], input.data() + written,
+                                          std::min<std::size_t>(input.size() - written, PIPE_BUF));
                 if (w > 0)
                     written += static_cast<std::size_t>(w);
                 if (w < 0 || written == input.size())

@@ -135,8 +135,8 @@ double Double::parseDouble(std::string_view text)
         return negative ? -HUGE_VAL : HUGE_VAL;
     if (!s.empty() && (s.back() == 'd' || s.back() == 'D' || s.back() == 'f' || s.back() == 'F'))
         s.remove_suffix(1);
-    // from_chars takes no sign and no hexadecimal form here; a lone point is no number.
-    if (s.empty() || s.front() == '-' || s.front() == '+' || s == ".")
+    // Only digits and a point may start what is left (from_chars would take "inf", "nan").
+    if (s.empty() || s == "." || !(s.front() == '.' || (s.front() >= '0' && s.front() <= '9')))
         return fail();
     double value = 0;
     const auto [end, error] =
