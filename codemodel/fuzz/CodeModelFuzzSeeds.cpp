@@ -1,0 +1,31 @@
+// Writes the fuzzer's starting files into a folder (made when missing): the saved sample
+// models of the save tests, as C++ and as Java.
+#include "codemodel/tests/SampleModel.h"
+
+#include "platform/runtime/Archive.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s folder\n", argv[0]);
+        return 2;
+    }
+    using namespace olv::codemodel::testing;
+    registerAll();
+    const std::filesystem::path folder = argv[1];
+    std::filesystem::create_directories(folder);
+    const std::pair<const char*, ModelBuilder> models[] = {{"cpp.prs", cppModel()},
+                                                           {"java.prs", javaModel()}};
+    for (const auto& [name, model] : models) {
+        olv::Archive out(name);
+        out.writeObject(sampleFile(model).get());
+        const std::vector<std::uint8_t> bytes = out.takeBytes();
+        std::ofstream(folder / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    return 0;
+}
