@@ -2,6 +2,7 @@
 
 #include "parsing/CodeKeywordTables.h"
 
+#include "platform/runtime/Throwable.h"
 #include "platform/runtime/Types.h"
 
 namespace olv::codemodel {
@@ -251,6 +252,13 @@ void InitStructC::compact()
 void InitStructC::declareFields(ObjectFields& fields)
 {
     fields.addObject("m_values", "Object", &InitStructC::m_values);
+}
+
+void UnresolvedObjectC::setExpressionParent(ExpressionC* exp)
+{
+    if (exp && !exp->isKindOf("ReferenceExpressionC"))
+        throw IllegalArgumentException("the holder of an unresolved expression must be a member access");
+    m_expParent = exp;
 }
 
 String UnresolvedObjectC::toString() const

@@ -199,9 +199,11 @@ public:
 
     ExpressionC* getExpression() const { return m_exp.get(); }
     void setExpression(ExpressionC* exp) { m_exp = exp; }
-    // The member-access expression that holds the expression, when there is one.
+    // The member-access expression that holds the expression, when there is one. Only a
+    // "ReferenceExpressionC" is taken (IllegalArgumentException otherwise): the saved note
+    // could not be read back with another kind.
     ExpressionC* getExpressionParent() const { return m_expParent.get(); }
-    void setExpressionParent(ExpressionC* exp) { m_expParent = exp; }
+    void setExpressionParent(ExpressionC* exp);
     ObjectBlock* getBlock() const { return m_block.get(); }
     void setBlock(ObjectBlock* block) { m_block = block; }
     StatementC* getHolder() const { return m_holder.get(); }

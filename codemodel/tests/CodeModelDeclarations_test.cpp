@@ -2,6 +2,8 @@
 #include "codemodel/Identifiers.h"
 #include "codemodel/tests/CodeModelFixture.h"
 
+#include "platform/runtime/Throwable.h"
+
 #include <gtest/gtest.h>
 
 namespace olv::codemodel {
@@ -175,6 +177,9 @@ TEST_F(CodeModelDeclarations, UnresolvedNoteRendersItsExpressionOnce)
     call->setNameToken(cpp.word("f"));
     note->setExpression(call.get());
     EXPECT_EQ(note->toString(), "f()");
+    // Until member accesses join the model no expression can be the note's holder.
+    EXPECT_THROW(note->setExpressionParent(call.get()), IllegalArgumentException);
+    note->setExpressionParent(nullptr);
     // A note held inside its own expression renders empty when reached again.
     auto array = cpp.identifier<ArrayIdentifierC>("m");
     array->addIndex(nullptr);

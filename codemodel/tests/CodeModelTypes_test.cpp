@@ -272,6 +272,9 @@ TEST_F(CodeModelTypes, ModelLoadsBackWithTheSameTexts)
         ASSERT_NE(count, nullptr);
         EXPECT_EQ(count->getNamespace(), loadedNamespace.get());
         EXPECT_EQ(count->getModifiersText(), "static final");
+        const auto* base = asKindOf<ClassInterfaceC>(loadedNamespace->getChild(3));
+        ASSERT_NE(base, nullptr);
+        EXPECT_EQ(base->getFlags(), 0x0A);
     }
     EXPECT_EQ(loadedFile.get(), nullptr);
     EXPECT_EQ(loadedNamespace.get(), nullptr);

@@ -102,6 +102,15 @@ inline void addSampleStatements(const ModelBuilder& m, ObjectBlock& block, Names
     three->setValue(3);
     bits->setWidth(three.get());
 
+    auto base = m.made<ClassInterfaceC>();
+    base->setName("Base");
+    base->setScopeFlags(m.word("protected"), true);
+    ns.addChild(base.get());
+    auto note = make<UnresolvedObjectC>();
+    note->setExpression(nsCall.get());
+    note->setBlock(&block);
+    ns.addChild(note.get());
+
     for (Ref<StatementC> s : {Ref<StatementC>(typedefs), Ref<StatementC>(local), Ref<StatementC>(init),
                               Ref<StatementC>(ctor), Ref<StatementC>(bits), Ref<StatementC>(nsCall),
                               Ref<StatementC>(methodId), Ref<StatementC>(m.made<ThisCallC>()),
