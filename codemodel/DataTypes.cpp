@@ -83,9 +83,9 @@ bool DataTypeC::equals(const Object* other) const
 int DataTypeC::hashCode() const
 {
     // Equal groups spell the same text, so the text keeps the hash in step with equals.
-    const int name =
-        m_type.isGroup() && m_d ? m_d->toString(m_type).hashCode() : static_cast<int>(m_type.getWord());
-    return name * 31 + (m_flags & 0x7F);
+    const auto name = m_type.isGroup() && m_d ? static_cast<std::uint32_t>(m_d->toString(m_type).hashCode())
+                                              : m_type.getWord();
+    return static_cast<int>(name * 31u + (m_flags & 0x7Fu));
 }
 
 String DataTypeC::toString() const
