@@ -143,7 +143,8 @@ void DoubleToString(benchmark::State& state)
         benchmark::Counter(double(values.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-// python's repr of the same values; python times its own loop, outside reading the values.
+// python's repr of the same values; python times the CPU of its own loop, outside reading the
+// values, to set beside DoubleToString's CPU time.
 void PythonRepr(benchmark::State& state)
 {
     const std::vector<double> values = randomDoubles();
@@ -154,9 +155,9 @@ void PythonRepr(benchmark::State& state)
     const auto timing = dir.path() / "seconds.txt";
     const std::string script = "import array, sys, time\n"
                                "a = array.array('d'); a.frombytes(open(sys.argv[1], 'rb').read())\n"
-                               "t = time.perf_counter()\n"
+                               "t = time.process_time()\n"
                                "n = sum(len(repr(v)) for v in a)\n"
-                               "print(time.perf_counter() - t)\n";
+                               "print(time.process_time() - t)\n";
     for (auto _ : state) {
         bench::runToolOrThrow({"/usr/bin/python3", "-c", script, input.string()}, timing.string());
         double seconds = 0;
