@@ -15,6 +15,7 @@
 #pragma once
 
 #include "archives/ZipEntries.h"
+#include "archives/ZipFileSet.h"
 
 #include "binformats/ParserByteArray.h"
 
@@ -28,8 +29,6 @@ class RootMemFileSet;
 }
 
 namespace olv::archives {
-
-class RootZipFileSet;
 
 // One entry of a ZIP archive, as offsets into the archive's bytes.
 class ZipFile : public Extends<ZipFile, ObjectCollection> {
