@@ -75,8 +75,9 @@ struct GoodZip {
     {
         for (const auto& [name, bytes] : read) {
             auto found = files.find(name);
-            if (found != files.end() && bytes)
+            if (found != files.end() && bytes) {
                 EXPECT_TRUE(*bytes == found->second) << name;
+            }
         }
     }
 };

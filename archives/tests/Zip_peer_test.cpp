@@ -157,9 +157,11 @@ with zipfile.ZipFile('python.zip', 'w') as z:
     auto jar =
         ref_cast<ObjectZip>(parseBytes<ParserZip>(readFileBytes(dir.path("classes.jar")), "classes.jar"));
     ASSERT_GE(jar->getEntries()->size(), 6);
-    for (int i = 0; i < jar->getEntries()->size(); ++i)
-        if (jar->getEntry(i)->getInfo().size > 0)
+    for (int i = 0; i < jar->getEntries()->size(); ++i) {
+        if (jar->getEntry(i)->getInfo().size > 0) {
             EXPECT_EQ(jar->getEntry(i)->getInfo().flags & 0x808, 0x808) << jar->getEntry(i)->getInfo().name;
+        }
+    }
     workspace::DataFile* notes = jar->getRootFileSet()->findDataFile("notes.txt");
     ASSERT_TRUE(notes);
     EXPECT_TRUE(readAll(*notes->openInputStream()) == readFileBytes(dir.path("tree/notes.txt")));
