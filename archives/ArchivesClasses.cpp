@@ -3,6 +3,7 @@
 #include "archives/ObjectGzip.h"
 #include "archives/ObjectStg.h"
 #include "archives/ObjectTar.h"
+#include "archives/ObjectZip.h"
 #include "archives/StgFileSet.h"
 
 namespace olv::archives {
@@ -27,6 +28,7 @@ void registerArchivesClasses()
     registerClass<StgOutputStream>();
     registerGzipClasses();
     registerTarClasses();
+    registerZipClasses();
 }
 
 } // namespace olv::archives

@@ -234,14 +234,19 @@ void ActionRegistryImpl::registerFileSetAction(IFileSetAction* action)
 {
     const String name = action->getName();
     std::lock_guard lock(m_lock);
-    holderFor(name)->m_fileSetAction = Ref<IFileSetAction>(action);
+    // The first folder action keeps its name: a later one (an empty writer registered under
+    // the same name) does not silently take the place of one that works.
+    Ref<IFileSetAction>& slot = holderFor(name)->m_fileSetAction;
+    if (!slot)
+        slot = Ref<IFileSetAction>(action);
 }
 
 void ActionRegistryImpl::unregisterFileSetAction(IFileSetAction* action)
 {
     const String name = action->getName();
     std::lock_guard lock(m_lock);
-    if (auto found = m_holders.find(name); found != m_holders.end())
+    if (auto found = m_holders.find(name);
+        found != m_holders.end() && found->second->m_fileSetAction.get() == action)
         found->second->m_fileSetAction = nullptr;
 }
 

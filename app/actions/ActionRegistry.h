@@ -73,7 +73,7 @@ struct IActionRegistry : Interface {
 };
 
 // The actions registered under one name: object actions in registration order and at most one
-// folder action.
+// folder action, the first registered, until it is unregistered.
 class TypeActionHolder : public Extends<TypeActionHolder, DataObject> {
 public:
     static constexpr const char* s_className = "TypeActionHolder";

@@ -7,6 +7,7 @@
 #include "app/ui/HarboApp.h"
 
 #include "archives/ArchivesClasses.h"
+#include "archives/ui/ZipActions.h"
 #include "binformats/BinformatsClasses.h"
 #include "binformats/ui/PngObjectUI.h"
 #include "codemodel/CodeModelClasses.h"
@@ -46,6 +47,9 @@ void registerActionProviders()
     javaclass::registerJavaClassClasses();
     parsing::registerParsingClasses();
     codemodel::registerCodeModel();
+    // The ZIP classes come with the archives' registration above; their actions go on the
+    // process-wide registry before any later "compress" folder action, which cannot replace them.
+    archives::registerZipActions(globalActionRegistry());
     // The log's records; the log viewer's registration takes this over once it joins.
     registerLogClasses();
     registerClass<HarboApp>();

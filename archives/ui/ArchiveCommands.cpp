@@ -2,6 +2,7 @@
 
 #include "archives/GzipWriter.h"
 #include "archives/TarWriter.h"
+#include "archives/ZipWriter.h"
 
 #include "workspace/FileSet.h"
 
@@ -39,6 +40,11 @@ bool compressFile(workspace::DataFile* file)
 bool compressFileSet(workspace::FileSet* folder)
 {
     return writeChosen(folder, ".tar", writeTarFile);
+}
+
+bool compressZipFileSet(workspace::FileSet* folder)
+{
+    return writeChosen(folder, ".zip", writeZipFile);
 }
 
 } // namespace olv::archives

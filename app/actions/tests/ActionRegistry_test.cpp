@@ -241,6 +241,28 @@ TEST_F(ActionRegistry, FolderActionFailuresDecideWhetherTheWalkGoesOn)
     }
 }
 
+TEST_F(ActionRegistry, TheFirstFolderActionKeepsItsName)
+{
+    Ref<workspace::RootFileSet> root = diskTree();
+    auto own = make<ActionRegistryImpl>(dir.path("cache"));
+    auto first = make<FolderAction>();
+    auto later = make<FolderAction>();
+    own->registerFileSetAction(first.get());
+    own->registerFileSetAction(later.get());
+    ActionContext context(root.get(), nullptr);
+    own->performAction("build", context);
+    EXPECT_EQ(first->folders.size(), 1u);
+    EXPECT_TRUE(later->folders.empty());
+    // Unregistering another action leaves the name alone; unregistering the first frees it.
+    own->unregisterFileSetAction(later.get());
+    own->performAction("build", context);
+    EXPECT_EQ(first->folders.size(), 2u);
+    own->unregisterFileSetAction(first.get());
+    own->registerFileSetAction(later.get());
+    own->performAction("build", context);
+    EXPECT_EQ(later->folders.size(), 1u);
+}
+
 TEST_F(ActionRegistry, CachedResultsServeAnUnchangedFile)
 {
     auto root = make<workspace::testing::TestRoot>("ws");

@@ -1,0 +1,128 @@
+// The workspace view of a parsed ZIP archive: folders and files built from the entry names,
+// read-only. Every operation on them reaches the archive held in memory through the root's
+// ZipFileSetType; renames and moves change only the tree, never the archive.
+#pragma once
+
+#include "workspace/FileSet.h"
+
+#include "platform/runtime/CodeObject.h"
+
+namespace olv::archives {
+
+class ObjectZip;
+class ZipFile;
+
+// A file of the archive; entry -1 for a file made by name that has no entry.
+class ZipDataFile : public Extends<ZipDataFile, workspace::DataFile> {
+public:
+    static constexpr const char* s_className = "ZipDataFile";
+    ZipDataFile() = default;
+    explicit ZipDataFile(String name, int entry = -1) : Extends(std::move(name)), m_entry(entry) {}
+    int getEntryIndex() const { return m_entry; }
+    void setEntryIndex(int entry) { m_entry = entry; }
+    // The archive keeps no times to compare with.
+    void refreshStatus() override {}
+
+private:
+    int m_entry = -1;
+};
+
+class ZipFileSet : public Extends<ZipFileSet, workspace::FileSet> {
+public:
+    static constexpr const char* s_className = "ZipFileSet";
+    ZipFileSet() = default;
+    explicit ZipFileSet(String name) : Extends(std::move(name)) {}
+};
+
+// The archive's top folder, named after the archive; it holds the tree's ZipFileSetType.
+class RootZipFileSet : public Extends<RootZipFileSet, ZipFileSet> {
+public:
+    static constexpr const char* s_className = "RootZipFileSet";
+    RootZipFileSet() = default;
+    explicit RootZipFileSet(String name) : Extends(std::move(name)) {}
+
+    Ref<workspace::IFileSetActions> getFileSetActions() const override { return m_type; }
+    String getBaseDirectory() const override { return String(); }
+    void setFileSetActions(Ref<workspace::IFileSetActions> type) { m_type = std::move(type); }
+
+private:
+    Ref<workspace::IFileSetActions> m_type;
+};
+
+class ZipFileSetType : public Extends<ZipFileSetType, CodeObject, workspace::IFileSetActions> {
+public:
+    static constexpr const char* s_className = "ZipFileSetType";
+    ZipFileSetType() = default;
+    explicit ZipFileSetType(ObjectZip* archive);
+
+    // Gives the root a new type on the archive.
+    static void setArchive(RootZipFileSet* root, ObjectZip* archive);
+    ObjectZip* getArchive() const;
+    // The entry of the file, or none (a file made by name, or the archive is gone).
+    ZipFile* entryOf(workspace::DataFile* file) const;
+
+    bool acceptsFile(const String&) override { return true; }
+    bool isFileSystem() override { return false; }
+    Ref<IFileInfo> getFileInfo(workspace::DataFile* file) override;
+    // The entry's uncompressed size; -1 without an entry or past 2 GiB.
+    int getSize(workspace::DataFile* file) override;
+    bool isReadOnlySet(workspace::FileSet*) override { return true; }
+    bool isReadOnly(workspace::DataFile*) override { return true; }
+    bool fileSetExists(workspace::FileSet*) override { return true; }
+    bool fileExists(workspace::DataFile* file) override { return entryOf(file) != nullptr; }
+    Ref<Date> getLastModified(workspace::DataFile*) override { return nullptr; }
+    void makeWritable(workspace::DataFile*) override {}
+    void makeReadOnly(workspace::DataFile*) override {}
+    void deleteFile(workspace::DataFile*) override {}
+    void setFileTimes(workspace::DataFile*, std::int64_t, std::int64_t, std::int64_t) override {}
+    // The entry's bytes, checked (ZipMember.h); none without an entry. A damaged, encrypted
+    // or unsupported entry throws with the reason.
+    Ref<InputStream> openInputStream(workspace::DataFile* file) override;
+    Ref<OutputStream> openOutputStream(workspace::DataFile*) override { return nullptr; }
+    bool createDirectory(workspace::FileSet*) override { return true; }
+    bool scan(workspace::FileSet*, bool, bool) override { return false; }
+    bool hasDiskChildren(workspace::FileSet*) override { return false; }
+    bool expand(workspace::FileSet*) override { return false; }
+    void refresh(workspace::FileSet*) override {}
+    bool deleteDirectory(workspace::FileSet*) override { return false; }
+    Ref<workspace::FileSet> createFileSet(const String& name, workspace::FileSet* parent) override;
+    Ref<workspace::DataFile> createDataFile(const String& name, workspace::FileSet* parent) override;
+    bool moveFileSet(workspace::FileSet* target, workspace::FileSet* set) override;
+    bool moveDataFile(workspace::FileSet* target, workspace::DataFile* file) override;
+    bool copyFileSet(workspace::FileSet*, workspace::FileSet*) override { return false; }
+    bool copyDataFile(workspace::FileSet*, workspace::DataFile*) override { return false; }
+    void renameFileSet(workspace::FileSet* set, const String& name) override { set->setDirName(name); }
+    void renameFile(workspace::DataFile* file, const String& name) override { file->setFileName(name); }
+
+private:
+    // Not counted: the archive owns the root, which owns this type.
+    Weak<ObjectZip> m_archive;
+};
+
+// What the workspace knows of an archive file: its names and the entry's size; read-only,
+// no dates.
+class ZipFileInfo : public Extends<ZipFileInfo, CodeObject, IFileInfo> {
+public:
+    static constexpr const char* s_className = "ZipFileInfo";
+    ZipFileInfo() = default;
+    ZipFileInfo(Ref<ZipDataFile> file, std::int64_t size) : m_file(std::move(file)), m_size(size) {}
+
+    String getFileName() override { return m_file ? m_file->getFileName() : String(); }
+    String getDirectory() override { return m_file ? m_file->getDirectory() : String(); }
+    String getDisplayName() override { return getFileName(); }
+    String getAlternateName() override { return getFileName(); }
+    String getDescription() override { return String(); }
+    Ref<Date> getLastModified() override { return nullptr; }
+    Ref<Date> getCreated() override { return nullptr; }
+    Ref<Date> getLastAccessed() override { return nullptr; }
+    std::int64_t getSize() override { return m_size; }
+    int getAttributes() override { return kAttrReadOnly; }
+    bool isDirectory() override { return false; }
+    bool hasAttachment() override { return false; }
+
+private:
+    Ref<ZipDataFile> m_file;
+    std::int64_t m_size = 0;
+};
+
+} // namespace olv::archives
