@@ -1,5 +1,6 @@
 #include "codemodel/CodeModelClasses.h"
 
+#include "codemodel/PreprocessorStatements.h"
 #include "codemodel/SimpleStatements.h"
 
 #include "parsing/CodeKeywordTables.h"
@@ -36,6 +37,9 @@ void registerCodeModel()
     registerClass<ExternCBlockC>();
     registerClass<AsmBlockC>();
     registerClass<StatementAsm>();
+
+    registerClass<PreprocessorC>();
+    registerClass<DefinePre>();
 }
 
 } // namespace olv::codemodel
