@@ -3,6 +3,7 @@
 #include "codemodel/Calls.h"
 #include "codemodel/DataTypes.h"
 #include "codemodel/Identifiers.h"
+#include "codemodel/PreprocessorStatements.h"
 #include "codemodel/SimpleStatements.h"
 
 #include "parsing/CodeKeywordTables.h"
@@ -79,6 +80,8 @@ void registerCodeModel()
     registerClass<VariableInitializerC>();
     registerClass<VariableConstructorC>();
     registerClass<VariableBitfieldC>();
+    registerClass<PreprocessorC>();
+    registerClass<DefinePre>();
 }
 
 } // namespace olv::codemodel

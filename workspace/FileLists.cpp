@@ -1,5 +1,8 @@
 #include "workspace/FileLists.h"
 
+#include "workspace/DataFile.h"
+#include "workspace/FileSet.h"
+
 #include <algorithm>
 
 namespace olv::workspace {
@@ -28,9 +31,13 @@ bool RecentFiles::add(const Ref<Object>& item)
 {
     if (indexOf(item.get()) >= 0)
         return false;
+    if (auto* file = dynamic_cast<DataFile*>(item.get()))
+        if (FileSet* root = file->getRootFileSet())
+            m_trees[item.get()] = root;
     VectorObject::add(item);
     notifyAdded(size() - 1);
     while (size() > kMaxEntries) {
+        forget(get(0));
         VectorObject::remove(0);
         notifyRemoved(0);
     }
@@ -42,8 +49,14 @@ void RecentFiles::remove(const Object* item)
     const int index = indexOf(item);
     if (index < 0)
         return;
+    forget(item);
     VectorObject::remove(index);
     notifyRemoved(index);
+}
+
+void RecentFiles::forget(const Object* item)
+{
+    m_trees.erase(item);
 }
 
 bool ModifiedFiles::add(const Ref<Object>& file, const Ref<Object>& text)

@@ -4,6 +4,7 @@
 
 #include "platform/runtime/Collections.h"
 
+#include <unordered_map>
 #include <vector>
 
 namespace olv::workspace {
@@ -33,7 +34,9 @@ private:
 };
 
 // Files in the order they were shown. The list keeps the newest kMaxEntries: older entries
-// leave it, so that a long session does not hold every file it ever showed.
+// leave it, so that a long session does not hold every file it ever showed. A listed file's
+// tree is kept with it (files know their folders only weakly), so that the entry still reaches
+// its storage after the viewer that showed the tree is gone.
 class RecentFiles : public Extends<RecentFiles, NotifyingVector> {
 public:
     static constexpr const char* s_className = "RecentFiles";
@@ -43,6 +46,10 @@ public:
     // False when the object (by identity) is listed already.
     bool add(const Ref<Object>& item);
     void remove(const Object* item);
+
+private:
+    void forget(const Object* item);
+    std::unordered_map<const Object*, Ref<Object>> m_trees;
 };
 
 // Files with unsaved edits, each paired with an object of its editor (the text).

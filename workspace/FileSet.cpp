@@ -456,6 +456,7 @@ void FileSet::clearChildren()
         m_lstFiles->clear();
     }
     m_fileCount = -1;
+    m_listed = false;
 }
 
 } // namespace olv::workspace

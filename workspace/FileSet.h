@@ -85,6 +85,10 @@ public:
     void refresh();
     void loadChildren();
     void clearChildren();
+    // Whether the storage has listed this folder since its children were last cleared; a
+    // storage that lists folders on demand reads each folder once and re-reads on refresh.
+    bool isListed() const { return m_listed; }
+    void setListed(bool listed) { m_listed = listed; }
 
     static void declareFields(ObjectFields& fields);
 
@@ -99,6 +103,7 @@ protected:
     Ref<LinkedListObject> m_lstFileSets;
     Ref<LinkedListObject> m_lstFiles;
     int m_fileCount = -1;
+    bool m_listed = false;
 };
 
 } // namespace olv::workspace

@@ -237,20 +237,27 @@ bool FileSetType::hasDiskChildren(FileSet* set)
     if (!m_expand)
         return false;
     const String path = set->getPath();
-    if (path.isEmpty())
-        return false;
-    return !fs().list(joinPath(path, "*.*")).empty();
+    return !path.isEmpty() && fs().hasEntries(path);
 }
 
 bool FileSetType::expand(FileSet* set)
 {
-    return m_expand && scan(set, true, false);
+    if (!m_expand)
+        return false;
+    if (set->isListed())
+        return true;
+    refresh(set);
+    return true;
 }
 
 void FileSetType::refresh(FileSet* set)
 {
-    if (m_expand)
-        set->clearChildren();
+    // The nodes already there stay (files held elsewhere, unsaved edits keep their node);
+    // entries new on disk are added.
+    if (!m_expand)
+        return;
+    scan(set, true, false);
+    set->setListed(true);
 }
 
 bool FileSetType::deleteDirectory(FileSet* set)

@@ -27,6 +27,7 @@ public:
     // Adds the type of the extension (lower case, no dot) to the filter; an empty filter
     // accepts every file.
     void addFileType(const String& extension);
+    int getFileTypeCount() const { return m_filter.size(); }
     bool isExpanding() const { return m_expand; }
 
     bool acceptsFile(const String& fileName) override;

@@ -40,10 +40,12 @@ public:
     virtual Ref<OutputStream> openOutputStream(DataFile* file) = 0;
     virtual bool createDirectory(FileSet* set) = 0;
     virtual bool scan(FileSet* set, bool addSubsets, bool recursive) = 0;
+    // Whether the set may have children in storage: a peek, never a full read.
     virtual bool hasDiskChildren(FileSet* set) = 0;
     // Adds the children that are missing; never removes any.
     virtual bool expand(FileSet* set) = 0;
-    // May drop the children so that the next loadChildren reads them again.
+    // Reads the set's storage again, or drops the children so that the next loadChildren
+    // reads them again; a disk storage adds the new entries and keeps the nodes it has.
     virtual void refresh(FileSet* set) = 0;
     // Removes the set's directory; answers whether it is gone.
     virtual bool deleteDirectory(FileSet* set) = 0;

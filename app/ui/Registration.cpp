@@ -3,6 +3,7 @@
 #include "app/actions/ProjectLog.h"
 #include "app/actions/ui/DocViewerRegistry.h"
 #include "app/actions/ui/ObjectActions.h"
+#include "app/actions/ui/ObjectTableViewer.h"
 #include "app/actions/ui/ObjectTreeViewer.h"
 #include "app/ui/HarboApp.h"
 
@@ -18,6 +19,9 @@
 #include "parsing/ParsingClasses.h"
 #include "rcs/RcsClasses.h"
 #include "workspace/WorkspaceClasses.h"
+#include "workspace/ui/CppJavaTreeViewer.h"
+#include "workspace/ui/FileSetTableViewer.h"
+#include "workspace/ui/FileSetTreeViewer.h"
 
 #include "platform/runtime/RuntimeClasses.h"
 #include "platform/ui/ImageViewer.h"
@@ -63,7 +67,13 @@ void registerActionProviders()
     registerDocViewerRegistryClasses();
     IDocViewerRegistryConfig* viewers = globalDocViewerRegistry();
     registerObjectTreeViewer(viewers);
+    registerObjectTableViewerClass();
     registerObjectTableViewer(viewers);
+    // The folder and code trees are made by class name where they are used, and the file table
+    // is not entered for folders.
+    workspace::FileSetTreeViewer::registerClass();
+    workspace::CppJavaTreeViewer::registerClass();
+    workspace::registerFileSetTableViewer(nullptr);
     ui::registerImageViewer(viewers);
 }
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
@@ -190,6 +191,17 @@ std::vector<FileEntry> FileSystem::list(const String& pattern) const
     std::sort(entries.begin(), entries.end(),
               [](const FileEntry& a, const FileEntry& b) { return a.name < b.name; });
     return entries;
+}
+
+bool FileSystem::hasEntries(const String& folder) const
+{
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), &::closedir);
+    if (!dir)
+        return false;
+    while (const dirent* d = ::readdir(dir.get()))
+        if (std::strcmp(d->d_name, ".") != 0 && std::strcmp(d->d_name, "..") != 0)
+            return true;
+    return false;
 }
 
 Ref<InputStream> FileSystem::openInputStream(const String& path) const

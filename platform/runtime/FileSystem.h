@@ -108,6 +108,9 @@ public:
     // "*.*" matches every name), "." and ".." left out, sorted by name. Throws ESystem when
     // the folder cannot be read.
     std::vector<FileEntry> list(const String& pattern) const;
+    // Whether the folder has any entry besides "." and "..": a peek that stops at the first
+    // one and stats nothing. False when the folder cannot be read.
+    bool hasEntries(const String& folder) const;
 
     // A buffered reading stream (with mark/reset, answering IByteArray). Throws ESystem.
     Ref<InputStream> openInputStream(const String& path) const;

@@ -153,9 +153,13 @@ int JGridControl::getColumnStyle(int column)
 
 void JGridControl::applyColumnWidths()
 {
+    // The view goes with its window; the control may be told about its table after that.
+    if (!m_view)
+        return;
     const int charWidth = m_view->fontMetrics().averageCharWidth();
     for (const auto& [column, width] : m_columnWidths) {
-        if (column < 0 || column >= m_model->columnCount({}))
+        // Zero leaves the column at the view's default width.
+        if (column < 0 || column >= m_model->columnCount({}) || width == 0)
             continue;
         const int pixels = width < 0 ? static_cast<int>(-width * charWidth + 0.5) : static_cast<int>(width);
         m_view->setColumnWidth(column, std::max(pixels, 1));

@@ -81,7 +81,8 @@ struct IGridTable : Interface {
     static constexpr const char* s_interfaceName = "IGridTable";
     // The rows and the header record (either may be none).
     virtual void setTable(IBrowseTable* rows, IBrowseRecord* header) = 0;
-    // A width in pixels; a negative width is that many average character widths.
+    // A width in pixels; a negative width is that many average character widths; zero keeps
+    // the default width.
     virtual void setColumnWidth(int column, double width) = 0;
     // The cell format of a column (a style number kept for the column's cells).
     virtual void setColumnStyle(int column, int style) = 0;

@@ -1,0 +1,127 @@
+// The file table on the offscreen platform: a folder's own files as rows, the header alone
+// for a folder of folders, the recent files, a cleared grid for anything else, and values
+// asked only for rows on screen.
+#include "workspace/FileLists.h"
+#include "workspace/WorkspaceClasses.h"
+#include "workspace/ui/FileSetTableViewer.h"
+#include "workspace/ui/tests/ViewerTestSupport.h"
+
+#include "testing/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace olv::workspace::viewertest {
+namespace {
+
+class FileTableView : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ui::testing::app();
+        registerWorkspaceClasses();
+        app::registerObjectTableViewerClass();
+        registerFileSetTableViewer(nullptr);
+        actions = make<app::ObjectActions>();
+        handler.registerWith(*actions);
+        viewer = ref_cast<FileSetTableViewer>(globalRuntime().createObject("FileSetTableViewer"));
+        viewer->setObjectActions(actions.get());
+    }
+    void TearDown() override
+    {
+        if (frame)
+            frame->close();
+        ui::testing::processEvents();
+    }
+    Ref<RootFileSet> folder(const String& path) { return make<RootFileSet>(path, make<DirFileSetType>()); }
+    QAbstractItemModel* model() { return viewer->getGrid()->model(); }
+    std::string cell(int row, int column)
+    {
+        return model()->index(row, column).data().toString().toStdString();
+    }
+    std::vector<std::string> column(int c)
+    {
+        std::vector<std::string> texts;
+        for (int row = 0; row < model()->rowCount(); ++row)
+            texts.push_back(cell(row, c));
+        return texts;
+    }
+
+    FileUI handler;
+    Ref<app::ObjectActions> actions;
+    Ref<FileSetTableViewer> viewer;
+    Ref<ui::JFrame> frame;
+    testing::TempDir dir;
+};
+
+TEST_F(FileTableView, AFolderShowsItsOwnFilesUnderTheSixTitles)
+{
+    dir.write("b.txt", "bb");
+    dir.write("a.txt", "a");
+    dir.write("sub/inner.txt", "x");
+    Ref<RootFileSet> root = folder(dir.path());
+    viewer->setObject(root.get());
+    EXPECT_EQ(column(1), (std::vector<std::string>{"a.txt", "b.txt"}));
+    ASSERT_EQ(model()->columnCount(), 8);
+    std::vector<std::string> titles;
+    for (int c = 0; c < 8; ++c)
+        titles.push_back(model()->headerData(c, Qt::Horizontal).toString().toStdString());
+    EXPECT_EQ(titles,
+              (std::vector<std::string>{"", "Name", "Diff", "Size", "Type", "Modified", "Created", ""}));
+    EXPECT_EQ(viewer->getGrid()->getColumnStyle(3), 6);
+    EXPECT_EQ(viewer->getGrid()->getColumnStyle(2), 5);
+}
+
+TEST_F(FileTableView, FoldersRecentFilesAndOtherObjects)
+{
+    dir.write("only/one/x.txt", "x");
+    dir.write("only/two/y.txt", "y");
+    dir.write("files/r1.txt", "1");
+    dir.write("files/r2.txt", "2");
+    Ref<RootFileSet> files = folder(dir.path("files"));
+    files->loadChildren();
+    auto recent = make<RecentFiles>();
+    recent->add(Ref<Object>(files->findDataFile("r2.txt")));
+    recent->add(Ref<Object>(files->findDataFile("r1.txt")));
+
+    struct Case {
+        const char* what;
+        Ref<Object> shown;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"a folder of folders shows the header alone", folder(dir.path("only")), {}},
+        {"the recent files in their order", recent, {"r2.txt", "r1.txt"}},
+        {"any other object clears the grid", make<ObjectString>("text"), {}},
+        {"a folder after that", files, {"r1.txt", "r2.txt"}},
+    };
+    for (const Case& c : cases) {
+        viewer->setObject(c.shown.get());
+        EXPECT_EQ(column(1), c.names) << c.what;
+        EXPECT_EQ(model()->columnCount(), 8) << c.what;
+    }
+}
+
+TEST_F(FileTableView, AHundredThousandFilesAskOnlyForRowsOnScreen)
+{
+    dir.mkdir("big");
+    for (int i = 0; i < 100000; ++i) {
+        const String name = dir.path("big/file" + String::valueOf(100000 + i) + ".dat");
+        const int fd = ::open(name.c_str(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    Ref<RootFileSet> big = folder(dir.path("big"));
+    viewer->setObject(big.get());
+    frame = showInFrame(viewer.get(), 800, 400);
+    EXPECT_EQ(model()->rowCount(), 100000);
+    EXPECT_GT(handler.rows, 0);
+    EXPECT_LT(handler.rows, 400);
+    EXPECT_LT(handler.icons, 400);
+    ui::testing::screenshot(frame->window(), "fileset-table");
+}
+
+} // namespace
+} // namespace olv::workspace::viewertest
