@@ -1,5 +1,6 @@
 #include "app/ui/Registration.h"
 
+#include "app/FileActionRegistration.h"
 #include "app/actions/ProjectLog.h"
 #include "app/actions/ui/DocViewerRegistry.h"
 #include "app/actions/ui/ObjectActions.h"
@@ -61,12 +62,15 @@ void registerActionProviders()
     registerObjectTreeViewer(viewers);
     registerObjectTableViewer(viewers);
     ui::registerImageViewer(viewers);
+
+    // The file actions, with the process-wide action registry.
+    registerFileActions(globalActionRegistry());
 }
 
 void unregisterActionProviders()
 {
-    // The build subsystem's compiler settings and the file actions are released here once
-    // they exist; nothing registered so far holds process-wide state to let go of.
+    // The build subsystem's compiler settings are released here once they exist.
+    unregisterFileActions(globalActionRegistry());
 }
 
 } // namespace olv::app
