@@ -3,6 +3,7 @@
 #include "app/FileActionRegistration.h"
 #include "app/actions/ProjectLog.h"
 #include "app/actions/ui/DocViewerRegistry.h"
+#include "app/actions/ui/EditorOptions.h"
 #include "app/actions/ui/ObjectActions.h"
 #include "app/actions/ui/ObjectTreeViewer.h"
 #include "app/ui/HarboApp.h"
@@ -55,6 +56,7 @@ void registerActionProviders()
     ObjectActions* actions = ObjectActions::getGlobal();
     binformats::registerPngObjectUI(actions);
     javaclass::registerJavaInstructionObjectUI(actions);
+    registerEditorOptionsObjectUI(actions);
 
     // The viewers, with the process-wide viewer registry.
     registerDocViewerRegistryClasses();
@@ -62,6 +64,8 @@ void registerActionProviders()
     registerObjectTreeViewer(viewers);
     registerObjectTableViewer(viewers);
     ui::registerImageViewer(viewers);
+    registerTextFileEditorViewer(viewers);
+    registerBinaryFileViewer(viewers);
 
     // The file actions, with the process-wide action registry.
     registerFileActions(globalActionRegistry());
