@@ -1,7 +1,9 @@
 #include "app/ui/Registration.h"
 
+#include "app/FileActionRegistration.h"
 #include "app/actions/ProjectLog.h"
 #include "app/actions/ui/DocViewerRegistry.h"
+#include "app/actions/ui/EditorOptions.h"
 #include "app/actions/ui/ObjectActions.h"
 #include "app/actions/ui/ObjectTreeViewer.h"
 #include "app/ui/HarboApp.h"
@@ -54,6 +56,7 @@ void registerActionProviders()
     ObjectActions* actions = ObjectActions::getGlobal();
     binformats::registerPngObjectUI(actions);
     javaclass::registerJavaInstructionObjectUI(actions);
+    registerEditorOptionsObjectUI(actions);
 
     // The viewers, with the process-wide viewer registry.
     registerDocViewerRegistryClasses();
@@ -61,12 +64,17 @@ void registerActionProviders()
     registerObjectTreeViewer(viewers);
     registerObjectTableViewer(viewers);
     ui::registerImageViewer(viewers);
+    registerTextFileEditorViewer(viewers);
+    registerBinaryFileViewer(viewers);
+
+    // The file actions, with the process-wide action registry.
+    registerFileActions(globalActionRegistry());
 }
 
 void unregisterActionProviders()
 {
-    // The build subsystem's compiler settings and the file actions are released here once
-    // they exist; nothing registered so far holds process-wide state to let go of.
+    // The build subsystem's compiler settings are released here once they exist.
+    unregisterFileActions(globalActionRegistry());
 }
 
 } // namespace olv::app
