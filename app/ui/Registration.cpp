@@ -4,6 +4,7 @@
 #include "app/actions/ProjectLog.h"
 #include "app/actions/ui/DocViewerRegistry.h"
 #include "app/actions/ui/EditorOptions.h"
+#include "app/actions/ui/LogViewer.h"
 #include "app/actions/ui/ObjectActions.h"
 #include "app/actions/ui/ObjectTreeViewer.h"
 #include "app/ui/HarboApp.h"
@@ -19,6 +20,7 @@
 #include "parsing/ParsingClasses.h"
 #include "rcs/RcsClasses.h"
 #include "workspace/WorkspaceClasses.h"
+#include "workspace/ui/FileSetObjectUI.h"
 
 #include "platform/runtime/RuntimeClasses.h"
 #include "platform/ui/ImageViewer.h"
@@ -48,12 +50,12 @@ void registerActionProviders()
     javaclass::registerJavaClassClasses();
     parsing::registerParsingClasses();
     codemodel::registerCodeModel();
-    // The log's records; the log viewer's registration takes this over once it joins.
-    registerLogClasses();
     registerClass<HarboApp>();
 
     // The per-class handlers, with the process-wide ObjectActions.
     ObjectActions* actions = ObjectActions::getGlobal();
+    workspace::registerFileSetObjectUI(actions);
+    registerLogViewer(actions);
     binformats::registerPngObjectUI(actions);
     javaclass::registerJavaInstructionObjectUI(actions);
     registerEditorOptionsObjectUI(actions);
