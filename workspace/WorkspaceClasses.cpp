@@ -1,5 +1,6 @@
 #include "workspace/WorkspaceClasses.h"
 
+#include "workspace/DataFileCollection.h"
 #include "workspace/FileLists.h"
 #include "workspace/FileSet.h"
 #include "workspace/FileSetType.h"
@@ -13,6 +14,7 @@ void registerWorkspaceClasses()
 {
     registerClass<DataFile>();
     registerClass<FileSet>();
+    registerClass<DataFileCollection>();
     registerClass<FileType>();
     registerClass<NotifyingVector>();
     registerClass<RecentFiles>();

@@ -181,9 +181,10 @@ String CachePaths::getParseCachePath(const workspace::DataFile& file, bool creat
     return made(kindFolder(file, "parse"), create) + "/" + escapeName(file.getFileName()) + ".prs";
 }
 
-String CachePaths::getFormatOutputPath(const workspace::DataFile& file, bool create) const
+String CachePaths::getFormatOutputPath(const workspace::DataFile& file, bool create,
+                                       const char* extension) const
 {
-    return made(kindFolder(file, "format"), create) + "/" + escapeName(file.getFileName()) + ".cpp";
+    return made(kindFolder(file, "format"), create) + "/" + escapeName(file.getFileName()) + extension;
 }
 
 String CachePaths::getFolderParsePath(const workspace::FileSet& set, bool create) const
@@ -266,6 +267,7 @@ Ref<Object> CleanAction::perform(ActionContext& context)
         return nullptr;
     getRegistry()->removeCacheObject(file);
     deleteIgnoringErrors(m_paths.getFormatOutputPath(*file, false));
+    deleteIgnoringErrors(m_paths.getFormatOutputPath(*file, false, ".java"));
     deleteIgnoringErrors(m_paths.getParseCachePath(*file, false));
     // A token file left behind would outlive the parse file it belongs to.
     deleteIgnoringErrors(m_paths.getTokenCachePath(*file, false));

@@ -57,7 +57,9 @@ public:
     {
         return getParseCachePath(file, create) + ".tok";
     }
-    String getFormatOutputPath(const workspace::DataFile& file, bool create) const;
+    // ".cpp" for the C++ rendering; the Java rendering goes beside it with ".java".
+    String getFormatOutputPath(const workspace::DataFile& file, bool create,
+                               const char* extension = ".cpp") const;
     String getFolderParsePath(const workspace::FileSet& set, bool create) const;
 
     // One path component for a name: "%", "/", "\" and NUL are written as %XX, and an empty
@@ -81,7 +83,7 @@ bool saveCacheObject(const CachePaths& paths, workspace::DataFile& file, ActionC
 bool saveFolderParseFile(IActionRegistry& registry, const CachePaths& paths, workspace::FileSet& set,
                          const LogWriter& writer);
 
-// "clean": drops the file's memory cache and deletes its parse, token and format files.
+// "clean": drops the file's memory cache and deletes its parse, token and both format files.
 class CleanAction : public Extends<CleanAction, StaticAction> {
 public:
     static constexpr const char* s_className = "CleanAction";

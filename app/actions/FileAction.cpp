@@ -52,19 +52,28 @@ Ref<Object> FileActionImpl::createForKind(int kind) const
     return found == m_types.end() ? nullptr : found->second->createObject();
 }
 
-Ref<Object> FileActionImpl::performBinary(ActionContext& context)
+ClassHelper* FileActionImpl::getWorkerClass(int kind) const
 {
-    auto* file = dynamic_cast<workspace::DataFile*>(context.object);
+    auto found = m_types.find(kind);
+    return found == m_types.end() ? nullptr : found->second;
+}
+
+Ref<InputStream> FileActionImpl::openFileStream(workspace::DataFile* file)
+{
     if (!file)
         return nullptr;
-    Ref<InputStream> stream = openThroughTree(file);
-    if (!stream) {
-        try {
-            stream = globalFileSystem().openInputStream(file->getPath());
-        } catch (const ESystem&) {
-            return nullptr;
-        }
+    if (Ref<InputStream> stream = openThroughTree(file))
+        return stream;
+    try {
+        return globalFileSystem().openInputStream(file->getPath());
+    } catch (const ESystem&) {
+        return nullptr;
     }
+}
+
+Ref<Object> FileActionImpl::performBinary(ActionContext& context)
+{
+    Ref<InputStream> stream = openFileStream(dynamic_cast<workspace::DataFile*>(context.object));
     Ref<IByteArray> bytes = stream ? queryInterface<IByteArray>(stream) : nullptr;
     return bytes ? performOnBytes(context, bytes.get()) : nullptr;
 }

@@ -54,6 +54,11 @@ public:
     virtual Ref<Object> performOnStream(ActionContext&, InputStream*) { return nullptr; }
 
     IActionRegistry* getRegistry() const { return m_registry; }
+    // The worker class entered for the kind, or none.
+    ClassHelper* getWorkerClass(int kind) const;
+
+    // The file through its tree, else by its full path; none when neither opens.
+    static Ref<InputStream> openFileStream(workspace::DataFile* file);
 
 protected:
     // Replaces an earlier class for the kind.

@@ -151,6 +151,14 @@ void ProjectLog::removeListener(LogListener* listener)
         m_listeners.erase(it);
 }
 
+std::vector<Ref<LogItem>> ProjectLog::listen(LogListener* listener, LogItem* group)
+{
+    // Items are added under this lock, also below a group, so nothing slips in between.
+    const SyncLock lock(m_lock);
+    m_listeners.push_back(listener);
+    return group ? group->getChildren() : m_items;
+}
+
 LogItem* ProjectLog::addText(const String& text)
 {
     auto item = make<LogItem>(text);
@@ -193,6 +201,17 @@ void ProjectLog::removeLast(LogItem* parent)
         parent->removeLastChild();
     else if (!m_items.empty())
         m_items.pop_back();
+}
+
+void ProjectLog::clear()
+{
+    const SyncLock lock(m_lock);
+    while (!m_items.empty()) {
+        // Held until the listeners have heard of it.
+        const Ref<LogItem> removed = std::move(m_items.back());
+        m_items.pop_back();
+        notifyListeners(nullptr, removed.get(), -1);
+    }
 }
 
 void ProjectLog::notifyListeners(LogItem* parent, LogItem* item, int change)

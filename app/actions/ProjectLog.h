@@ -130,6 +130,10 @@ public:
     // anything, on any thread.
     void addListener(LogListener* listener);
     void removeListener(LogListener* listener);
+    // Adds the listener and answers, in the same step, the group's child items (the top-level
+    // items when none): a view filled from the answer then hears of every later change, and of
+    // none that the answer holds already.
+    std::vector<Ref<LogItem>> listen(LogListener* listener, LogItem* group = nullptr);
 
     // Appends a line at the top level; the log holds the new item.
     LogItem* addText(const String& text);
@@ -141,6 +145,8 @@ public:
     // Takes the last child of the parent (the last top-level item when none) without telling
     // the listeners.
     void removeLast(LogItem* parent);
+    // Removes every top-level item, the last first, telling the listeners of each.
+    void clear();
     // change > 0: itemAdded; change < 0: itemRemoved; 0: itemChanged; to every listener in
     // the order they were added.
     void notifyListeners(LogItem* parent, LogItem* item, int change);

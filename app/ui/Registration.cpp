@@ -1,7 +1,10 @@
 #include "app/ui/Registration.h"
 
+#include "app/FileActionRegistration.h"
 #include "app/actions/ProjectLog.h"
 #include "app/actions/ui/DocViewerRegistry.h"
+#include "app/actions/ui/EditorOptions.h"
+#include "app/actions/ui/LogViewer.h"
 #include "app/actions/ui/ObjectActions.h"
 #include "app/actions/ui/ObjectTableViewer.h"
 #include "app/actions/ui/ObjectTreeViewer.h"
@@ -22,6 +25,8 @@
 #include "workspace/ui/CppJavaTreeViewer.h"
 #include "workspace/ui/FileSetTableViewer.h"
 #include "workspace/ui/FileSetTreeViewer.h"
+
+#include "workspace/ui/FileSetObjectUI.h"
 
 #include "platform/runtime/RuntimeClasses.h"
 #include "platform/ui/ImageViewer.h"
@@ -54,14 +59,15 @@ void registerActionProviders()
     // The ZIP classes come with the archives' registration above; their actions go on the
     // process-wide registry before any later "compress" folder action, which cannot replace them.
     archives::registerZipActions(globalActionRegistry());
-    // The log's records; the log viewer's registration takes this over once it joins.
-    registerLogClasses();
     registerClass<HarboApp>();
 
     // The per-class handlers, with the process-wide ObjectActions.
     ObjectActions* actions = ObjectActions::getGlobal();
+    workspace::registerFileSetObjectUI(actions);
+    registerLogViewer(actions);
     binformats::registerPngObjectUI(actions);
     javaclass::registerJavaInstructionObjectUI(actions);
+    registerEditorOptionsObjectUI(actions);
 
     // The viewers, with the process-wide viewer registry.
     registerDocViewerRegistryClasses();
@@ -75,12 +81,17 @@ void registerActionProviders()
     workspace::CppJavaTreeViewer::registerClass();
     workspace::registerFileSetTableViewer(nullptr);
     ui::registerImageViewer(viewers);
+    registerTextFileEditorViewer(viewers);
+    registerBinaryFileViewer(viewers);
+
+    // The file actions, with the process-wide action registry.
+    registerFileActions(globalActionRegistry());
 }
 
 void unregisterActionProviders()
 {
-    // The build subsystem's compiler settings and the file actions are released here once
-    // they exist; nothing registered so far holds process-wide state to let go of.
+    // The build subsystem's compiler settings are released here once they exist.
+    unregisterFileActions(globalActionRegistry());
 }
 
 } // namespace olv::app

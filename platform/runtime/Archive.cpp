@@ -13,6 +13,7 @@ namespace olv {
 namespace {
 
 constexpr std::uint8_t kMagic[6] = {'O', 'L', 'V', 'A', 'R', 'C'};
+static_assert(sizeof kMagic + sizeof(std::uint16_t) == Archive::kHeaderSize);
 constexpr std::uint8_t kTagNone = 0;
 constexpr std::uint8_t kTagBackReference = 1;
 constexpr std::uint8_t kTagNewClass = 2;
@@ -42,6 +43,11 @@ Archive::Archive(String name, InputStream& in)
 }
 
 Archive::~Archive() = default;
+
+bool Archive::hasMagic(std::span<const std::uint8_t> head)
+{
+    return head.size() >= kHeaderSize && std::memcmp(head.data(), kMagic, sizeof kMagic) == 0;
+}
 
 void Archive::fail(const String& what) const
 {

@@ -27,6 +27,12 @@ public:
 class Archive {
 public:
     static constexpr std::uint16_t kVersion = 1;
+    // The magic and the version that open every archive.
+    static constexpr std::size_t kHeaderSize = 8;
+
+    // Whether the bytes (at least kHeaderSize of them) start like an archive, so a caller can
+    // refuse a file after its first bytes instead of reading it whole.
+    static bool hasMagic(std::span<const std::uint8_t> head);
 
     // A writing archive that collects its bytes in memory (see takeBytes).
     explicit Archive(String name);

@@ -2,7 +2,9 @@
 
 #include "Throwable.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 extern char** environ;
 
@@ -160,6 +162,42 @@ std::vector<String> EnvironmentBlock::entries() const
     for (const auto& [k, v] : m_vars)
         out.push_back(k + "=" + v);
     return out;
+}
+
+std::vector<String> splitShellWords(std::string_view text)
+{
+    std::vector<String> words;
+    std::string word;
+    bool inWord = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == ' ' || c == '\t' || c == '\n') {
+            if (inWord)
+                words.emplace_back(std::exchange(word, {}));
+            inWord = false;
+            continue;
+        }
+        inWord = true;
+        if (c == '\'') {
+            const std::size_t end = std::min(text.find('\'', i + 1), text.size());
+            word.append(text.substr(i + 1, end - i - 1));
+            i = end;
+        } else if (c == '"') {
+            for (++i; i < text.size() && text[i] != '"'; ++i) {
+                if (text[i] == '\\' && i + 1 < text.size() &&
+                    std::string_view("$`\"\\").find(text[i + 1]) != std::string_view::npos)
+                    ++i;
+                word += text[i];
+            }
+        } else if (c == '\\' && i + 1 < text.size()) {
+            word += text[++i];
+        } else {
+            word += c;
+        }
+    }
+    if (inWord)
+        words.emplace_back(std::move(word));
+    return words;
 }
 
 } // namespace olv

@@ -21,6 +21,11 @@ namespace olv {
 std::vector<String> splitCommandLine(const String& commandLine);
 // The text that splitCommandLine reads back as exactly `argument` (not as the program).
 String quoteArgument(const String& argument);
+// Splits a value such as $EDITOR into words the way a POSIX shell quotes them: blanks, tabs
+// and newlines separate; '...' keeps everything; "..." keeps everything but a backslash
+// before $, `, " or \; a backslash outside quotes keeps the next character. Nothing is
+// expanded ($VAR, $(...), ~ and patterns stay as written); an open quote runs to the end.
+std::vector<String> splitShellWords(std::string_view text);
 
 // A set of environment variables for a child, in order of first setting.
 class EnvironmentBlock {

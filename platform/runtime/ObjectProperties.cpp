@@ -1,5 +1,7 @@
 #include "ObjectProperties.h"
 
+#include "ObjectBinaryFile.h"
+
 #include "ObjectByteArray.h"
 #include "Throwable.h"
 
@@ -48,6 +50,7 @@ void registerObjectPropertiesClasses()
     registerClass<ObjectProperties>();
     registerClass<ObjectByteArray>();
     registerClass<ObjectBinaryVector>();
+    registerClass<ObjectBinaryFile>();
 }
 
 } // namespace olv

@@ -69,6 +69,11 @@ void ObjectPropInt::declareFields(ObjectFields& fields)
     fields.addInteger("m_value", &ObjectPropInt::m_value);
 }
 
+void ObjectPropLong::declareFields(ObjectFields& fields)
+{
+    fields.addLong("m_value", &ObjectPropLong::m_value);
+}
+
 void ObjectPropDword::declareFields(ObjectFields& fields)
 {
     fields.addDword("m_value", &ObjectPropDword::m_value);
@@ -119,6 +124,7 @@ void registerObjectPropClasses()
     registerClass<ObjectReference>();
     registerClass<ObjectProp>();
     registerClass<ObjectPropInt>();
+    registerClass<ObjectPropLong>();
     registerClass<ObjectPropDword>();
     registerClass<ObjectPropString>();
     registerClass<ObjectPropDate>();

@@ -88,6 +88,20 @@ private:
     int m_value = 0;
 };
 
+// A 64-bit value: file sizes of 2 GiB and more.
+class ObjectPropLong : public Extends<ObjectPropLong, ObjectProp> {
+public:
+    static constexpr const char* s_className = "ObjectPropLong";
+    ObjectPropLong() = default;
+    ObjectPropLong(String name, std::int64_t value) : Extends(std::move(name)), m_value(value) {}
+    std::int64_t getValue() const { return m_value; }
+    String getValueText() const override { return String::valueOf(static_cast<long long>(m_value)); }
+    static void declareFields(ObjectFields& fields);
+
+private:
+    std::int64_t m_value = 0;
+};
+
 class ObjectPropDword : public Extends<ObjectPropDword, ObjectProp> {
 public:
     static constexpr const char* s_className = "ObjectPropDword";

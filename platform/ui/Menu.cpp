@@ -83,6 +83,23 @@ bool MenuItem::isChecked() const
     return m_action && m_action->isChecked();
 }
 
+bool MenuItem::isCheckbox() const
+{
+    return m_action && m_action->isCheckable();
+}
+
+void MenuItem::setEnabled(bool on)
+{
+    if (m_action)
+        m_action->setEnabled(on);
+}
+
+void MenuItem::setChecked(bool on)
+{
+    if (m_action && m_action->isCheckable())
+        m_action->setChecked(on);
+}
+
 void MenuItem::setState(int state)
 {
     if (m_action)
@@ -168,6 +185,14 @@ Ref<JMenu> JMenu::getPopup(int index)
         if (sub && p->getQMenu() == sub)
             return p;
     return nullptr;
+}
+
+Ref<MenuItem> JMenu::getItem(int index)
+{
+    QAction* action = actionAt(index);
+    if (!action || action->menu() || action->isSeparator())
+        return nullptr;
+    return make<MenuItem>(this, action);
 }
 
 Ref<MenuItem> JMenu::findItem(int id)
@@ -371,6 +396,12 @@ Ref<Menu> MenuHelper::getPopup(Menu* menu, int index)
 {
     JMenu* m = asMenu(menu);
     return m ? Ref<Menu>(m->getPopup(index).get()) : nullptr;
+}
+
+Ref<MenuItem> MenuHelper::getItem(Menu* menu, int index)
+{
+    JMenu* m = asMenu(menu);
+    return m ? m->getItem(index) : nullptr;
 }
 
 Ref<Menu> MenuHelper::getPopup(MenuBar* bar, int index)

@@ -52,6 +52,10 @@ public:
     int getCommandId() const;
     bool isEnabled() const;
     bool isChecked() const;
+    // Whether the item shows a check mark when checked (made by MenuHelper::addCheckItem).
+    bool isCheckbox() const;
+    void setEnabled(bool on);
+    void setChecked(bool on);
     void setState(int state);
     // The menu that holds the item.
     JMenu* getMenu() const { return m_menu.get(); }
@@ -84,6 +88,8 @@ public:
     void removeItem(int index);
     // The popup at an item index, or none.
     Ref<JMenu> getPopup(int index);
+    // The command item at an index, or none for a popup or a separator.
+    Ref<MenuItem> getItem(int index);
     Ref<MenuItem> findItem(int id);
     void setState(int id, int state);
     void updateState(ActionListenerEx* listener);
@@ -149,6 +155,8 @@ struct MenuHelper {
     static Ref<MenuItem> findItem(Menu* menu, int id);
     static Ref<Menu> getPopup(Menu* menu, int index);
     static Ref<Menu> getPopup(MenuBar* bar, int index);
+    // The command item at an index, or none for a popup or a separator.
+    static Ref<MenuItem> getItem(Menu* menu, int index);
     // Shows a popup menu at a point of the component, (-1, -1) meaning where the pointer is,
     // and waits for the choice. The chosen command goes to the menu's listeners (and to
     // `listener` when given); answers its id, 0 when nothing was chosen.

@@ -331,6 +331,15 @@ void JTreeControl::ensureVisible(TreeItem item)
     m_view->scrollTo(m_model->indexOf(item));
 }
 
+bool JTreeControl::isItemVisible(TreeItem item)
+{
+    const QModelIndex index = m_model->indexOf(item);
+    if (!index.isValid())
+        return false;
+    const QRect row = m_view->visualRect(index);
+    return row.isValid() && m_view->viewport()->rect().intersects(row);
+}
+
 void JTreeControl::onSelectionChanged()
 {
     const Ref<Object> keep = keepAlive(this);

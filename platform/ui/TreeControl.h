@@ -56,6 +56,8 @@ struct ITreeControl : Interface {
     // Drops the item's children; they are added anew when it is opened again.
     virtual void dropChildren(TreeItem item) = 0;
     virtual void ensureVisible(TreeItem item) = 0;
+    // Whether some of the item's row lies in the visible part of the control.
+    virtual bool isItemVisible(TreeItem item) = 0;
 };
 
 class TreeItemModel;
@@ -83,6 +85,7 @@ public:
     void removeItem(TreeItem item) override;
     void dropChildren(TreeItem item) override;
     void ensureVisible(TreeItem item) override;
+    bool isItemVisible(TreeItem item) override;
 
     void addItemListener(ItemListener* listener) override { m_itemListeners.add(listener); }
     void removeItemListener(ItemListener* listener) override { m_itemListeners.remove(listener); }

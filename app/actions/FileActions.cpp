@@ -1,0 +1,325 @@
+#include "app/actions/FileActions.h"
+
+#include "binformats/ParserByteArray.h"
+#include "codemodel/Formater.h"
+#include "parsing/ParserBases.h"
+#include "workspace/DataFile.h"
+#include "workspace/FileType.h"
+
+#include "platform/os/Environment.h"
+#include "platform/runtime/Archive.h"
+#include "platform/runtime/FileSystem.h"
+#include "platform/runtime/Process.h"
+#include "platform/runtime/Throwable.h"
+#include "platform/runtime/TokenizeObject.h"
+#include "platform/runtime/Values.h"
+
+#include <array>
+
+namespace olv::app {
+
+namespace {
+
+workspace::DataFile* fileOf(const ActionContext& context)
+{
+    return dynamic_cast<workspace::DataFile*>(context.object);
+}
+
+void logLine(ActionContext& context, const String& line)
+{
+    if (context.logWriter)
+        context.logWriter->addText(line);
+}
+
+String failureLine(const String& action, const workspace::DataFile& file)
+{
+    return "Error : Action [" + action + "] on file [" + file.toString() + "] failed";
+}
+
+// Another action on the same object, with its own result flags, writing into the same log.
+Ref<Object> runOnSameFile(IActionRegistry* registry, const char* name, const ActionContext& context)
+{
+    ActionContext inner(context);
+    return registry->performAction(name, inner);
+}
+
+void deleteQuietly(const String& path)
+{
+    try {
+        globalFileSystem().deleteFile(path);
+    } catch (const ESystem&) {
+    }
+}
+
+} // namespace
+
+TokenizeAction::TokenizeAction(IActionRegistry* registry) : Extends(registry, "tokenize")
+{
+    addTypes({
+        {"LineTokenizerC", {2}},
+        {"LineTokenizerCpp", {3}},
+        {"LineTokenizerJava", {5}},
+        {"LineTokenizerOlvani", {1}},
+        {"LineTokenizerCSharp", {8}},
+        {"NestedTokenizerRC", {4}},
+        {"TokenizerCobol", {10}},
+        {"TokenizerVB", {9}},
+        {"TokenizerVbp", {14}},
+        {"TokenizerText", {15, 16}},
+        {"TokenizerLog", {17}},
+        {"TokenizeHTML", {19, 20, 21, 22, 23, 24}},
+        {"TokenizerEmail", {25}},
+        {"TokenizerSQL", {18}},
+        {"TokenizeDspDsw", {12, 13}},
+    });
+}
+
+int TokenizeAction::canHandle(ActionContext& context)
+{
+    const workspace::DataFile* file = fileOf(context);
+    return file && workspace::FileType::forObject(*file)->isText() ? 1 : 0;
+}
+
+Ref<Object> TokenizeAction::performOnStream(ActionContext& context, InputStream* stream)
+{
+    const workspace::DataFile* file = fileOf(context);
+    if (!stream || !file)
+        return nullptr;
+    const Ref<Tokenizer> tokenizer = ref_cast<Tokenizer>(createForKind(file->getTypeCode()));
+    if (!tokenizer)
+        return nullptr;
+    auto tokens = make<TokenizeObject>();
+    try {
+        if (tokens->tokenizeFile(stream, tokenizer.get()) == -1)
+            return nullptr;
+    } catch (const Exception&) {
+        return nullptr;
+    }
+    return tokens;
+}
+
+TextParseAction::TextParseAction(IActionRegistry* registry) : Extends(registry, "parse")
+{
+    addTypes({
+        {"ParserMainC", {2, 3, 5, 8}},
+        {"ParserOlvani", {1}},
+        {"ParserXml", {19, 20, 21, 22, 23, 24}},
+        {"ParserRC", {4}},
+        {"ParserDsp", {13}},
+        {"ParserDsw", {12}},
+        {"ParserCobol", {10}},
+        {"ParserVB", {9}},
+        {"ParserVbp", {14}},
+        {"ParserIni", {16}},
+        {"ParserEmail", {25}},
+        {"ParserLog", {17}},
+    });
+}
+
+Ref<Object> TextParseAction::perform(ActionContext& context)
+{
+    workspace::DataFile* file = fileOf(context);
+    if (!file)
+        return nullptr;
+    const Ref<TokenizeObject> tokens =
+        ref_cast<TokenizeObject>(runOnSameFile(getRegistry(), "tokenize", context));
+    if (!tokens)
+        return nullptr;
+    const Ref<parsing::Parser> parser = ref_cast<parsing::Parser>(createForKind(file->getTypeCode()));
+    if (!parser)
+        return nullptr;
+    parser->setDataFile(file);
+    parser->setName(file->getFileName());
+    parser->setTokenInput(tokens.get());
+    return parser->parse();
+}
+
+BinaryParseAction::BinaryParseAction(IActionRegistry* registry) : Extends(registry, "parse")
+{
+    addTypes({
+        {"ParserGif", {41}},
+        {"ParserJpeg", {40}},
+        {"ParserBmp", {42}},
+        {"ParserPng", {43}},
+        {"ParserTiff", {44}},
+        {"ParserPsd", {45}},
+        {"ParserCLASS", {6}},
+        {"ParserZip", {51, 52}},
+        {"ParserCab", {53}},
+        {"ParserStg", {54, 55, 56, 57}},
+        {"ParserDbx", {61}},
+        {"ParserTar", {60}},
+        {"ParserGzip", {59}},
+        {"ParserRIFF", {46, 47}},
+    });
+}
+
+Ref<Object> BinaryParseAction::performOnBytes(ActionContext& context, IByteArray* bytes)
+{
+    return readWithWorker(context, bytes);
+}
+
+Ref<Object> BinaryParseAction::readWithWorker(ActionContext& context, IByteArray* bytes)
+{
+    const workspace::DataFile* file = fileOf(context);
+    if (!file || !bytes)
+        return nullptr;
+    const Ref<binformats::ParserByteArray> reader =
+        ref_cast<binformats::ParserByteArray>(createForKind(file->getTypeCode()));
+    if (!reader)
+        return nullptr;
+    reader->setSource(bytes);
+    return reader->parse(file->getFileName());
+}
+
+Ref<Object> FormatAction::perform(ActionContext& context)
+{
+    workspace::DataFile* file = fileOf(context);
+    if (!file)
+        return nullptr;
+    const Ref<codemodel::Formater> formatter =
+        ref_cast<codemodel::Formater>(createForKind(file->getTypeCode()));
+    if (!formatter)
+        return nullptr; // nothing to print with, so nothing is opened
+    const Ref<Object> parsed = runOnSameFile(getRegistry(), "parse", context);
+    if (!parsed) {
+        logLine(context, failureLine(getName(), *file));
+        return make<Integer>(1);
+    }
+    const String path = m_paths.getFormatOutputPath(*file, true, m_extension);
+    Ref<OutputStream> out;
+    try {
+        out = globalFileSystem().openOutputStream(path);
+    } catch (const ESystem&) {
+    }
+    if (!out) {
+        logLine(context, failureLine(getName(), *file));
+        return make<Integer>(1);
+    }
+    bool written = false;
+    try {
+        written = formatter->format(parsed.get(), out.get());
+        if (written)
+            out->close(); // a failed flush throws: that is a failed format too
+    } catch (...) {
+        out->close();
+        deleteQuietly(path);
+        throw;
+    }
+    if (written)
+        return make<Integer>(0);
+    out->close();
+    deleteQuietly(path);
+    logLine(context, failureLine(getName(), *file));
+    return make<Integer>(1);
+}
+
+CppFormatAction::CppFormatAction(IActionRegistry* registry, String cacheFolder)
+    : Extends(registry, "format", std::move(cacheFolder), ".cpp")
+{
+    addTypes({{"FormaterCpp", {2, 3, 5}}});
+}
+
+JavaFormatAction::JavaFormatAction(IActionRegistry* registry, String cacheFolder)
+    : Extends(registry, "formatJava", std::move(cacheFolder), ".java")
+{
+    addTypes({{"FormaterJava", {2, 3, 5}}});
+}
+
+int ObjectFileParseAction::canHandle(ActionContext& context)
+{
+    const workspace::DataFile* file = fileOf(context);
+    if (!file)
+        return 0;
+    const int kind = workspace::FileType::forObject(*file)->getKind();
+    return kind == 0 || kind == 63 || kind == 64 ? 1 : 0;
+}
+
+Ref<Object> ObjectFileParseAction::perform(ActionContext& context)
+{
+    workspace::DataFile* file = fileOf(context);
+    const Ref<InputStream> in = FileActionImpl::openFileStream(file);
+    if (!in)
+        return nullptr;
+    try {
+        // The header first: a file of another kind is refused without reading the rest.
+        std::vector<std::uint8_t> bytes(Archive::kHeaderSize);
+        std::size_t got = 0;
+        while (got < bytes.size()) {
+            const int n = in->read(bytes.data() + got, static_cast<int>(bytes.size() - got));
+            if (n <= 0)
+                break;
+            got += static_cast<std::size_t>(n);
+        }
+        if (!Archive::hasMagic({bytes.data(), got}))
+            throw ArchiveException(file->getPath() + ": not an object archive");
+        const std::vector<std::uint8_t> rest = readAll(*in);
+        bytes.insert(bytes.end(), rest.begin(), rest.end());
+        Archive archive(file->getPath(), bytes);
+        return archive.readObject();
+    } catch (const Throwable& e) {
+        logLine(context, e.toString());
+        return nullptr;
+    }
+}
+
+int NotepadAction::canHandle(ActionContext& context)
+{
+    workspace::DataFile* file = fileOf(context);
+    if (!file)
+        return 0;
+    try {
+        const Ref<workspace::IFileSetActions> storage = file->getFileSetActions();
+        return storage && storage->isFileSystem() && storage->fileExists(file) ? 1 : 0;
+    } catch (const Throwable&) {
+        return 0;
+    }
+}
+
+std::vector<String> NotepadAction::editorCommand(const std::optional<String>& visual,
+                                                 const std::optional<String>& editor, const String& path)
+{
+    std::vector<String> argv;
+    for (const std::optional<String>& value : {visual, editor}) {
+        if (value)
+            argv = splitShellWords(value->str());
+        if (!argv.empty())
+            break;
+    }
+    if (argv.empty())
+        argv.push_back("xdg-open");
+    argv.push_back(path);
+    return argv;
+}
+
+Ref<Object> NotepadAction::perform(ActionContext& context)
+{
+    const workspace::DataFile* file = fileOf(context);
+    if (!file)
+        return nullptr;
+    const std::vector<String> argv =
+        editorCommand(os::getEnv("VISUAL"), os::getEnv("EDITOR"), file->getPath());
+    try {
+        Runtime::getRuntime().exec(argv, String(), true);
+    } catch (const Throwable& e) {
+        logLine(context, e.toString());
+    }
+    return nullptr;
+}
+
+void registerNotepadAction(IActionRegistry* registry)
+{
+    registry->registerAction(make<NotepadAction>(registry).get());
+}
+
+void registerFileActionClasses()
+{
+    registerClass<TokenizeAction>();
+    registerClass<TextParseAction>();
+    registerClass<BinaryParseAction>();
+    registerClass<FormatAction>();
+    registerClass<CppFormatAction>();
+    registerClass<JavaFormatAction>();
+}
+
+} // namespace olv::app

@@ -1,0 +1,69 @@
+// Binary formats described by a declared record type instead of a reader of their own, and
+// "view", which shows a binary file as a tree of records: through such a definition when its
+// kind has one, else through the viewer reader of its kind.
+#pragma once
+
+#include "app/actions/FileActions.h"
+
+#include "platform/runtime/ObjectFields.h"
+
+#include <mutex>
+#include <unordered_map>
+
+namespace olv::app {
+
+// Binds a file kind to the record type that describes its files.
+class ObjectDefinition : public Extends<ObjectDefinition, DataObject> {
+public:
+    static constexpr const char* s_className = "ObjectDefinition";
+    ObjectDefinition() = default;
+    ObjectDefinition(int type, ObjectFields* fields, bool swap) : m_type(type), m_fields(fields), m_swap(swap)
+    {}
+
+    static void declareFields(ObjectFields& fields);
+
+    int m_type = 0;
+    // The record type lives in its namespace for the process; the definition only points at it.
+    Weak<ObjectFields> m_fields;
+    bool m_swap = false;
+};
+
+// The definitions of the "view" action by kind. The JPEG record "JpegFile" of namespace "Jpeg"
+// is declared by the JPEG reader when its first instance is made, so when it is missing one
+// "ParserJpeg" is made to declare it, once at construction and once more at the first JPEG
+// asked about.
+class DefinitionReader {
+public:
+    static constexpr int kJpegKind = 40;
+
+    DefinitionReader();
+    // 1 when the file's kind has a definition.
+    int canHandle(ActionContext& context);
+    // A new ObjectBinaryFile named after the file over its bytes; none without a definition.
+    Ref<Object> createObject(ActionContext& context, IByteArray* bytes);
+
+private:
+    // Enters the JPEG definition when the record exists, declaring it first when asked to.
+    void lookUpJpeg(bool declare);
+
+    std::mutex m_lock;
+    std::unordered_map<int, Ref<ObjectDefinition>> m_definitions;
+    bool m_retried = false;
+};
+
+// "view": a binary file as a tree of records.
+class BinaryViewAction : public Extends<BinaryViewAction, BinaryParseAction> {
+public:
+    static constexpr const char* s_className = "BinaryViewAction";
+    explicit BinaryViewAction(IActionRegistry* registry);
+    int canHandle(ActionContext& context) override;
+    Ref<Object> performOnBytes(ActionContext& context, IByteArray* bytes) override;
+
+private:
+    DefinitionReader m_definitions;
+};
+
+// Registers ObjectDefinition and the view action's class with the runtime.
+void registerObjectDefinitionClasses();
+
+} // namespace olv::app

@@ -1,0 +1,25 @@
+// Formater: the base of the source printers ("FormaterCpp", "FormaterJava") that the format
+// actions and commands create by class name, and formatObjects, which runs one on a parsed
+// document, a block or a collection of them.
+#pragma once
+
+#include "platform/runtime/CodeObject.h"
+#include "platform/runtime/Streams.h"
+
+namespace olv::codemodel {
+
+class Formater : public Extends<Formater, CodeObject> {
+public:
+    static constexpr const char* s_className = "Formater";
+    // Prints the object as source into the stream; false when it cannot. The base prints nothing.
+    virtual bool format(Object*, OutputStream*) { return false; }
+};
+
+// Formats a parsed object whole, or a plain collection (a selection of several objects) child
+// by child; false as soon as one child fails, or without a formatter.
+bool formatObjects(OutputStream* out, Object* object, Formater* formatter);
+
+// Registers Formater with the runtime; a second call changes nothing.
+void registerFormaterClasses();
+
+} // namespace olv::codemodel
