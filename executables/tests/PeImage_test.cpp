@@ -1,0 +1,3 @@
+#include "executables/ParserPE.h"
+#include <gtest/gtest.h>
+TEST(PeImage, Builds) {}
