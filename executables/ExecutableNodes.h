@@ -17,7 +17,8 @@ public:
 // A section node: its 1-based index and its name. It reports the ObjectVectorPE class.
 class IndexedVectorPE : public ObjectVectorPE {
 public:
-    IndexedVectorPE(String name, int index) : ObjectVectorPE(name), m_label(std::move(name)), m_index(index) {}
+    IndexedVectorPE(String name, int index) : ObjectVectorPE(name), m_label(std::move(name)), m_index(index)
+    {}
     int getIndex() const { return m_index; }
     const String& getLabel() const { return m_label; }
     String toString() const override { return String::valueOf(m_index) + " = " + m_label; }

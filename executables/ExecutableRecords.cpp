@@ -12,25 +12,46 @@ namespace olv::executables {
 namespace {
 
 constexpr std::array<const char*, kExeRecordCount> kNames = {
-    "MSDOSHeader",      "Segment",          "OS2Header",           "NEHeader",
-    "COFFHeader",       "ArhiveMemberHeader", "ImportHeader",      "Relocation",
-    "StandardHeader",   "Directory",        "Header32",            "ExportDirectory",
-    "SectionHeader",    "ImportDescriptor", "LoadConfigDirectory", "DelayImport",
-    "TLSDirectory32",   "BoundForwarderRef", "BoundImportDescriptor", "BaseRelocation",
-    "RelocationEntry",  "RuntimeFunctionEntry32", "Symbol",        "LineNumber",
-    "LineNumber2",      "AuxSymbolEntry",   "SymbolAuxFunctionDef", "SymbolAuxFunction",
+    "MSDOSHeader",
+    "Segment",
+    "OS2Header",
+    "NEHeader",
+    "COFFHeader",
+    "ArhiveMemberHeader",
+    "ImportHeader",
+    "Relocation",
+    "StandardHeader",
+    "Directory",
+    "Header32",
+    "ExportDirectory",
+    "SectionHeader",
+    "ImportDescriptor",
+    "LoadConfigDirectory",
+    "DelayImport",
+    "TLSDirectory32",
+    "BoundForwarderRef",
+    "BoundImportDescriptor",
+    "BaseRelocation",
+    "RelocationEntry",
+    "RuntimeFunctionEntry32",
+    "Symbol",
+    "LineNumber",
+    "LineNumber2",
+    "AuxSymbolEntry",
+    "SymbolAuxFunctionDef",
+    "SymbolAuxFunction",
     "SymbolAuxSection",
 };
 
 using Constants = std::initializer_list<std::pair<const char*, std::int64_t>>;
 
 const Constants kMachine = {
-    {"MACHINE_UNKNOWN", 0},    {"MACHINE_I386", 332},      {"MACHINE_R3000", 354},
-    {"MACHINE_R4000", 358},    {"MACHINE_R10000", 360},    {"MACHINE_WCEMIPSV2", 361},
-    {"MACHINE_ALPHA", 388},    {"MACHINE_POWERPC", 496},   {"MACHINE_SH3", 418},
-    {"MACHINE_SH3E", 420},     {"MACHINE_SH4", 422},       {"MACHINE_ARM", 448},
-    {"MACHINE_THUMB", 450},    {"MACHINE_IA64", 512},      {"MACHINE_MIPS16", 614},
-    {"MACHINE_MIPSFPU", 870},  {"MACHINE_MIPSFPU16", 1126}, {"MACHINE_ALPHA64", 644},
+    {"MACHINE_UNKNOWN", 0},   {"MACHINE_I386", 332},       {"MACHINE_R3000", 354},
+    {"MACHINE_R4000", 358},   {"MACHINE_R10000", 360},     {"MACHINE_WCEMIPSV2", 361},
+    {"MACHINE_ALPHA", 388},   {"MACHINE_POWERPC", 496},    {"MACHINE_SH3", 418},
+    {"MACHINE_SH3E", 420},    {"MACHINE_SH4", 422},        {"MACHINE_ARM", 448},
+    {"MACHINE_THUMB", 450},   {"MACHINE_IA64", 512},       {"MACHINE_MIPS16", 614},
+    {"MACHINE_MIPSFPU", 870}, {"MACHINE_MIPSFPU16", 1126}, {"MACHINE_ALPHA64", 644},
 };
 // "AGGRESIVE" is the spelling users of this view know.
 const Constants kFileCharacteristics = {
@@ -59,8 +80,8 @@ const Constants kRelocationType = {
 };
 const Constants kHeaderMagic = {{"HDR32_MAGIC", 267}, {"HDR64_MAGIC", 523}, {"HDR_MAGIC", 263}};
 const Constants kSubsystem = {
-    {"SUBSYSTEM_UNKNOWN", 0},      {"SUBSYSTEM_NATIVE", 1},         {"SUBSYSTEM_WINDOWS_GUI", 2},
-    {"SUBSYSTEM_WINDOWS_CUI", 3},  {"SUBSYSTEM_OS2_CUI", 5},        {"SUBSYSTEM_POSIX_CUI", 7},
+    {"SUBSYSTEM_UNKNOWN", 0},        {"SUBSYSTEM_NATIVE", 1},         {"SUBSYSTEM_WINDOWS_GUI", 2},
+    {"SUBSYSTEM_WINDOWS_CUI", 3},    {"SUBSYSTEM_OS2_CUI", 5},        {"SUBSYSTEM_POSIX_CUI", 7},
     {"SUBSYSTEM_NATIVE_WINDOWS", 8}, {"SUBSYSTEM_WINDOWS_CE_GUI", 9},
 };
 const Constants kSectionFlagsHead = {
@@ -91,27 +112,46 @@ const Constants kSectionFlagsTail = {
 };
 // Two names for 9, both kept, in this order.
 const Constants kRelocationEntryType = {
-    {"_ABSOLUTE", 0},     {"HIGH", 1},        {"LOW", 2},          {"HIGHLOW", 3},
-    {"HIGHADJ", 4},       {"MIPS_JMPADDR", 5}, {"SECTION", 6},     {"REL32", 7},
-    {"MIPS_JMPADDR16", 9}, {"IA64_IMM64", 9}, {"DIR64", 10},       {"HIGH3ADJ", 11},
+    {"_ABSOLUTE", 0},      {"HIGH", 1},         {"LOW", 2},     {"HIGHLOW", 3},
+    {"HIGHADJ", 4},        {"MIPS_JMPADDR", 5}, {"SECTION", 6}, {"REL32", 7},
+    {"MIPS_JMPADDR16", 9}, {"IA64_IMM64", 9},   {"DIR64", 10},  {"HIGH3ADJ", 11},
 };
 const Constants kDataType = {
-    {"TYPE_NULL", 0},   {"TYPE_VOID", 1},    {"TYPE_CHAR", 2},   {"TYPE_SHORT", 3},  {"TYPE_INT", 4},
-    {"TYPE_LONG", 5},   {"TYPE_FLOAT", 6},   {"TYPE_DOUBLE", 7}, {"TYPE_STRUCT", 8}, {"TYPE_UNION", 9},
-    {"TYPE_ENUM", 10},  {"TYPE_MOE", 11},    {"TYPE_BYTE", 12},  {"TYPE_WORD", 13},  {"TYPE_UINT", 14},
+    {"TYPE_NULL", 0},   {"TYPE_VOID", 1},       {"TYPE_CHAR", 2},   {"TYPE_SHORT", 3},  {"TYPE_INT", 4},
+    {"TYPE_LONG", 5},   {"TYPE_FLOAT", 6},      {"TYPE_DOUBLE", 7}, {"TYPE_STRUCT", 8}, {"TYPE_UNION", 9},
+    {"TYPE_ENUM", 10},  {"TYPE_MOE", 11},       {"TYPE_BYTE", 12},  {"TYPE_WORD", 13},  {"TYPE_UINT", 14},
     {"TYPE_DWORD", 15}, {"TYPE_PCODE", 0x8000},
 };
-const Constants kDerivedType = {{"DTYPE_NULL", 0}, {"DTYPE_POINTER", 1}, {"DTYPE_FUNCTION", 2}, {"DTYPE_ARRAY", 3}};
+const Constants kDerivedType = {
+    {"DTYPE_NULL", 0}, {"DTYPE_POINTER", 1}, {"DTYPE_FUNCTION", 2}, {"DTYPE_ARRAY", 3}};
 const Constants kStorageClass = {
-    {"CLASS_END_OF_FUNCTION", 255}, {"CLASS_NULL", 0},             {"CLASS_AUTOMATIC", 1},
-    {"CLASS_EXTERNAL", 2},          {"CLASS_STATIC", 3},           {"CLASS_REGISTER", 4},
-    {"CLASS_EXTERNAL_DEF", 5},      {"CLASS_LABEL", 6},            {"CLASS_UNDEFINED_LABEL", 7},
-    {"CLASS_MEMBER_OF_STRUCT", 8},  {"CLASS_ARGUMENT", 9},         {"CLASS_STRUCT_TAG", 10},
-    {"CLASS_MEMBER_OF_UNION", 11},  {"CLASS_UNION_TAG", 12},       {"CLASS_TYPE_DEFINITION", 13},
-    {"CLASS_UNDEFINED_STATIC", 14}, {"CLASS_ENUM_TAG", 15},        {"CLASS_MEMBER_OF_ENUM", 16},
-    {"CLASS_REGISTER_PARAM", 17},   {"CLASS_BIT_FIELD", 18},       {"CLASS_FAR_EXTERNAL", 68},
-    {"CLASS_BLOCK", 100},           {"CLASS_FUNCTION", 101},       {"CLASS_END_OF_STRUCT", 102},
-    {"CLASS_FILE", 103},            {"CLASS_SECTION", 104},        {"CLASS_WEAK_EXTERNAL", 105},
+    {"CLASS_END_OF_FUNCTION", 255},
+    {"CLASS_NULL", 0},
+    {"CLASS_AUTOMATIC", 1},
+    {"CLASS_EXTERNAL", 2},
+    {"CLASS_STATIC", 3},
+    {"CLASS_REGISTER", 4},
+    {"CLASS_EXTERNAL_DEF", 5},
+    {"CLASS_LABEL", 6},
+    {"CLASS_UNDEFINED_LABEL", 7},
+    {"CLASS_MEMBER_OF_STRUCT", 8},
+    {"CLASS_ARGUMENT", 9},
+    {"CLASS_STRUCT_TAG", 10},
+    {"CLASS_MEMBER_OF_UNION", 11},
+    {"CLASS_UNION_TAG", 12},
+    {"CLASS_TYPE_DEFINITION", 13},
+    {"CLASS_UNDEFINED_STATIC", 14},
+    {"CLASS_ENUM_TAG", 15},
+    {"CLASS_MEMBER_OF_ENUM", 16},
+    {"CLASS_REGISTER_PARAM", 17},
+    {"CLASS_BIT_FIELD", 18},
+    {"CLASS_FAR_EXTERNAL", 68},
+    {"CLASS_BLOCK", 100},
+    {"CLASS_FUNCTION", 101},
+    {"CLASS_END_OF_STRUCT", 102},
+    {"CLASS_FILE", 103},
+    {"CLASS_SECTION", 104},
+    {"CLASS_WEAK_EXTERNAL", 105},
 };
 
 // The process-wide holders: each filled once, never replaced, released at exit.
@@ -158,7 +198,8 @@ private:
         return Namespace::getNamespace(space, true)->addEnum(makeEnum(name, parts));
     }
     // A flag word of "word" or "dword" storage shown through the masks of an enumeration.
-    static void addFlags(ObjectFields& f, const char* name, const char* storage, int offset, const char* enumName)
+    static void addFlags(ObjectFields& f, const char* name, const char* storage, int offset,
+                         const char* enumName)
     {
         auto flags = make<TypeFlags>();
         flags->setType(storage);
@@ -176,10 +217,10 @@ private:
 void Declarations::declareMsDos()
 {
     ObjectFields& dos = begin(R::MSDOSHeader, "MSDOS", 64);
-    const char* words[] = {"magic",         "cb_last_page",   "page_count", "relocation_count",
-                           "header_size_prgh", "min_extra_prgh", "max_extra_prgh", "initial_ss",
-                           "initial_sp",    "checksum",       "initial_ip", "initial_cs",
-                           "offset_reloc_table", "overlay_number"};
+    const char* words[] = {
+        "magic",          "cb_last_page",   "page_count",         "relocation_count", "header_size_prgh",
+        "min_extra_prgh", "max_extra_prgh", "initial_ss",         "initial_sp",       "checksum",
+        "initial_ip",     "initial_cs",     "offset_reloc_table", "overlay_number"};
     int offset = 0;
     for (const char* name : words) {
         dos.addWord(name, offset);
@@ -213,7 +254,9 @@ void Declarations::declareCoff()
 
     ObjectFields& member = begin(R::ArhiveMemberHeader, "COFF", 60);
     member.addArray("Name", "char", 16, 0).addArray("Date", "char", 12, 16).addArray("UserID", "char", 6, 28);
-    member.addArray("GroupID", "char", 6, 34).addArray("Mode", "char", 8, 40).addArray("Size", "char", 10, 48);
+    member.addArray("GroupID", "char", 6, 34)
+        .addArray("Mode", "char", 8, 40)
+        .addArray("Size", "char", 10, 48);
     member.addArray("EndHeader", "char", 2, 58);
     end(R::ArhiveMemberHeader);
 
@@ -267,7 +310,9 @@ void Declarations::declareHeaders()
     ObjectFields& exports = begin(R::ExportDirectory, "PE", 40);
     exports.addDword("Characteristics", 0).addDword("TimeDateStamp", 4).addWord("MajorVersion", 8);
     exports.addWord("MinorVersion", 10).addDword("Name", 12).addDword("Base", 16);
-    exports.addDword("NumberOfFunctions", 20).addDword("NumberOfNames", 24).addDword("AddressOfFunctions", 28);
+    exports.addDword("NumberOfFunctions", 20)
+        .addDword("NumberOfNames", 24)
+        .addDword("AddressOfFunctions", 28);
     exports.addDword("AddressOfNames", 32).addDword("AddressOfNameOrdinals", 36);
     end(R::ExportDirectory);
 
@@ -308,7 +353,9 @@ void Declarations::declareTables()
     ObjectFields& delay = begin(R::DelayImport, "PE", 32);
     delay.addDword("Attributes", 0).addDword("Name", 4).addDword("ModuleHandle", 8);
     delay.addDword("DelayImportAddressTable", 12).addDword("DelayImportNameTable", 16);
-    delay.addDword("BoundDelayImportTable", 20).addDword("UnloadDelayImportTable", 24).addDword("TimeStamp", 28);
+    delay.addDword("BoundDelayImportTable", 20)
+        .addDword("UnloadDelayImportTable", 24)
+        .addDword("TimeStamp", 28);
     end(R::DelayImport);
 
     ObjectFields& tls = begin(R::TLSDirectory32, "PE", 24);
@@ -323,7 +370,9 @@ void Declarations::declareTables()
     // Its forwarder references follow its own 8 bytes, so the record is measured over its data.
     ObjectFields& bound = begin(R::BoundImportDescriptor, "PE", -1);
     bound.setVariableSize(true);
-    bound.addDword("TimeDateStamp", 0).addWord("OffsetModuleName", 4).addWord("NumberOfModuleForwarderRefs", 6);
+    bound.addDword("TimeDateStamp", 0)
+        .addWord("OffsetModuleName", 4)
+        .addWord("NumberOfModuleForwarderRefs", 6);
     bound.addField("BoundForwarder",
                    TypeVarArray::create(bound, "BoundForwarderRef", "NumberOfModuleForwarderRefs"), 8);
     end(R::BoundImportDescriptor);

@@ -150,8 +150,8 @@ Ref<ObjectExe> ParserPE::parseImage(const String& name)
     }
     const std::uint32_t newHeader = getDwordAt(60);
     if (!fits(newHeader, 4)) {
-        addError(exe.get(), String::format("offset_new_header 0x%x lies outside the data (%u bytes)", newHeader,
-                                           m_size));
+        addError(exe.get(), String::format("offset_new_header 0x%x lies outside the data (%u bytes)",
+                                           newHeader, m_size));
         return exe;
     }
     const std::uint32_t signature = getDwordAt(static_cast<int>(newHeader));
@@ -159,11 +159,13 @@ Ref<ObjectExe> ParserPE::parseImage(const String& name)
         m_coffHeaderPosition = newHeader + 4;
         setPosition(static_cast<int>(m_coffHeaderPosition));
         readCoffHeader(exe.get());
-        const auto optionalSize = static_cast<std::int16_t>(getWordAt(static_cast<int>(m_coffHeaderPosition + 16)));
+        const auto optionalSize =
+            static_cast<std::int16_t>(getWordAt(static_cast<int>(m_coffHeaderPosition + 16)));
         m_sectionTablePosition = std::int64_t(m_coffHeaderPosition) + kCoffHeaderSize + optionalSize;
         if (optionalSize > 0)
             readOptionalHeader(exe.get());
-        readSections(exe.get(), static_cast<std::int16_t>(getWordAt(static_cast<int>(m_coffHeaderPosition + 2))));
+        readSections(exe.get(),
+                     static_cast<std::int16_t>(getWordAt(static_cast<int>(m_coffHeaderPosition + 2))));
         exe->setResources(m_resources);
         exe->setImage(m_image);
     } else if ((signature & 0xFFFF) == kNeSignature) {
@@ -203,12 +205,14 @@ void ParserPE::readMsDos(ObjectExe* exe)
         for (std::int64_t i = 0; i < count; ++i) {
             const std::uint32_t at = static_cast<std::uint32_t>(getPosition());
             if (!fits(at, 12)) {
-                addError(sections.get(), String::format("segment %lld at 0x%x lies outside the data (%u bytes)",
-                                                        static_cast<long long>(i), at, m_size));
+                addError(sections.get(),
+                         String::format("segment %lld at 0x%x lies outside the data (%u bytes)",
+                                        static_cast<long long>(i), at, m_size));
                 break;
             }
             readRecordProperties(sections.get(), exeRecord(ExeRecord::Segment));
-            const std::uint32_t va = getWordAt(static_cast<int>(at + 2)) * 16u + getWordAt(static_cast<int>(at));
+            const std::uint32_t va =
+                getWordAt(static_cast<int>(at + 2)) * 16u + getWordAt(static_cast<int>(at));
             const std::uint32_t size = getWordAt(static_cast<int>(at + 4));
             const std::uint64_t start = std::min<std::uint64_t>(load, m_size);
             SectionRange range{va, size, span(start, std::min<std::uint64_t>(size, m_size - start)),
@@ -261,7 +265,8 @@ void ParserPE::readOptionalHeader(ObjectVector* parent)
 void ParserPE::readSections(ObjectVector* exe, int count)
 {
     m_sections = make<ObjectVectorPE>("Sections");
-    const auto optionalSize = static_cast<std::int16_t>(getWordAt(static_cast<int>(m_coffHeaderPosition + 16)));
+    const auto optionalSize =
+        static_cast<std::int16_t>(getWordAt(static_cast<int>(m_coffHeaderPosition + 16)));
     const std::uint32_t optional = m_coffHeaderPosition + kCoffHeaderSize;
     auto first = make<ObjectVector>(".first");
     if (optionalSize != 0 && fits(optional, 24))
@@ -286,8 +291,9 @@ void ParserPE::readSections(ObjectVector* exe, int count)
         readSection(m_sections.get(), index);
     if (count > n)
         addError(m_sections.get(),
-                 String::format("section table: %d headers of 40 bytes at 0x%llx, %d of them in the data (%u bytes)",
-                                count, static_cast<long long>(table), n, m_size));
+                 String::format(
+                     "section table: %d headers of 40 bytes at 0x%llx, %d of them in the data (%u bytes)",
+                     count, static_cast<long long>(table), n, m_size));
     exe->add(m_sections);
 }
 
@@ -356,7 +362,8 @@ void ParserPE::readSection(ObjectVector* sections, int index)
                 addError(node.get(), String::format("%s: %u bytes at 0x%x lie outside the data (%u bytes)",
                                                     name.c_str(), rawSize, rawPointer, m_size));
             else if (directives)
-                node->add(make<ObjectString>(String(reinterpret_cast<const char*>(m_data + rawPointer), rawSize)));
+                node->add(
+                    make<ObjectString>(String(reinterpret_cast<const char*>(m_data + rawPointer), rawSize)));
             else
                 node->add(make<ObjectBinaryVector>(name, m_data + rawPointer, rawPointer, rawSize,
                                                    Ref<Interface>(m_source.get())));
@@ -371,8 +378,9 @@ void ParserPE::readRelocations(ObjectVector* node, std::uint32_t pointer, std::u
     node->add(relocations);
     std::uint32_t held = pointer <= m_size ? (m_size - pointer) / 10 : 0;
     if (held < count)
-        addError(relocations.get(), String::format("%u relocations at 0x%x, %u of them in the data (%u bytes)",
-                                                   count, pointer, held, m_size));
+        addError(relocations.get(),
+                 String::format("%u relocations at 0x%x, %u of them in the data (%u bytes)", count, pointer,
+                                held, m_size));
     ObjectFields* type = exeRecord(ExeRecord::Relocation);
     for (std::uint32_t i = 0; i < std::min(count, held); ++i) {
         const auto bytes = span(std::uint64_t(pointer) + i * 10, 10);
@@ -391,8 +399,8 @@ void ParserPE::readLineNumbers(ObjectVector* node, std::uint32_t pointer, std::u
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::uint64_t at = std::uint64_t(pointer) + i * 6;
         if (!fits(at, 6)) {
-            addError(lines.get(), String::format("line number %u at 0x%llx lies outside the data (%u bytes)", i,
-                                                 static_cast<unsigned long long>(at), m_size));
+            addError(lines.get(), String::format("line number %u at 0x%llx lies outside the data (%u bytes)",
+                                                 i, static_cast<unsigned long long>(at), m_size));
             break;
         }
         const auto bytes = span(at, 6);
@@ -413,7 +421,8 @@ std::uint32_t ParserPE::readCoffHeader(ObjectVector* parent)
     const std::uint32_t header = m_coffHeaderPosition;
     setPosition(static_cast<int>(header));
     if (!fits(header, kCoffHeaderSize))
-        throw EFormat(String::format("COFF header at 0x%x is cut by the end of the data (%u bytes)", header, m_size));
+        throw EFormat(
+            String::format("COFF header at 0x%x is cut by the end of the data (%u bytes)", header, m_size));
     readRecordProperties(parent, exeRecord(ExeRecord::COFFHeader));
     const auto symbolCount = static_cast<std::int32_t>(getDwordAt(static_cast<int>(header + 12)));
     if (symbolCount <= 0)
@@ -423,11 +432,12 @@ std::uint32_t ParserPE::readCoffHeader(ObjectVector* parent)
     m_stringTablePosition = std::uint64_t(table) + std::uint64_t(symbolCount) * kSymbolSize;
     try {
         if (!fits(table, std::uint64_t(symbolCount) * kSymbolSize))
-            throw EFormat(String::format("symbol table: %d records of 18 bytes at 0x%x run past the end of the "
-                                         "data (%u bytes)",
-                                         symbolCount, table, m_size));
-        auto strings =
-            make<binformats::ObjectVectorMem>("String Table", static_cast<int>(std::min<std::uint64_t>(m_stringTablePosition, INT32_MAX)));
+            throw EFormat(
+                String::format("symbol table: %d records of 18 bytes at 0x%x run past the end of the "
+                               "data (%u bytes)",
+                               symbolCount, table, m_size));
+        auto strings = make<binformats::ObjectVectorMem>(
+            "String Table", static_cast<int>(std::min<std::uint64_t>(m_stringTablePosition, INT32_MAX)));
         readStringTable(strings.get(), static_cast<std::uint32_t>(m_stringTablePosition));
         auto symbols = make<ObjectVectorPE>("Symbols");
         symbols->add(strings);
@@ -446,15 +456,17 @@ void ParserPE::readStringTable(ObjectVector* node, std::uint32_t position)
     node->add(count);
     if (!fits(position, 4)) {
         node->add(make<ObjectPropInt>("Size", 0));
-        addError(node, String::format("the string table at 0x%x lies outside the data (%u bytes)", position, m_size));
+        addError(node, String::format("the string table at 0x%x lies outside the data (%u bytes)", position,
+                                      m_size));
         return;
     }
     const std::uint32_t size = getDwordAt(static_cast<int>(position));
     node->add(make<ObjectPropInt>("Size", static_cast<int>(size)));
     std::uint64_t end = std::uint64_t(position) + std::max<std::uint32_t>(size, 4);
     if (end > m_size) {
-        addError(node, String::format("the string table's size %u at 0x%x runs past the end of the data (%u bytes)",
-                                      size, position, m_size));
+        addError(node,
+                 String::format("the string table's size %u at 0x%x runs past the end of the data (%u bytes)",
+                                size, position, m_size));
         end = m_size;
     }
     m_stringTableEnd = end;
@@ -491,7 +503,8 @@ void ParserPE::readSymbols(ObjectVector* node, std::uint32_t position, std::uint
             name = m_stringTableEnd ? stringTableText(dword(record, 4)) : String();
         else
             name = boundedText(record.subspan(0, 8));
-        auto symbol = make<SymbolVectorPE>(static_cast<int>(i), name, static_cast<std::int16_t>(word(record, 12)));
+        auto symbol =
+            make<SymbolVectorPE>(static_cast<int>(i), name, static_cast<std::int16_t>(word(record, 12)));
         symbol->add(make<ObjectString>(name));
         setPosition(static_cast<int>(p));
         readRecordProperties(symbol.get(), symbolType);
@@ -508,7 +521,8 @@ void ParserPE::readSymbols(ObjectVector* node, std::uint32_t position, std::uint
     }
 }
 
-void ParserPE::readAuxiliary(ObjectVector* symbol, int storageClass, std::uint32_t position, std::uint32_t count)
+void ParserPE::readAuxiliary(ObjectVector* symbol, int storageClass, std::uint32_t position,
+                             std::uint32_t count)
 {
     setPosition(static_cast<int>(position));
     switch (storageClass) {
@@ -526,7 +540,8 @@ void ParserPE::readAuxiliary(ObjectVector* symbol, int storageClass, std::uint32
         symbol->add(make<ObjectString>(boundedText(span(position, std::uint64_t(count) * kSymbolSize))));
         break;
     default:
-        readBinaryBlock(symbol, exeRecordName(ExeRecord::AuxSymbolEntry), static_cast<int>(count * kSymbolSize));
+        readBinaryBlock(symbol, exeRecordName(ExeRecord::AuxSymbolEntry),
+                        static_cast<int>(count * kSymbolSize));
         break;
     }
 }
@@ -633,8 +648,9 @@ bool ParserPE::readLibraryMember(ObjectVector* exe, bool first)
     const std::uint64_t left = m_size - (header + kMemberHeaderSize);
     std::uint64_t size = 0;
     if (!parseDecimal(sizeText, size) || size > left) {
-        addError(node.get(), String::format("member size \"%s\" at 0x%x is not a size within the %llu bytes left",
-                                            sizeText.c_str(), header, static_cast<unsigned long long>(left)));
+        addError(node.get(),
+                 String::format("member size \"%s\" at 0x%x is not a size within the %llu bytes left",
+                                sizeText.c_str(), header, static_cast<unsigned long long>(left)));
         exe->add(node);
         return false;
     }
@@ -749,7 +765,8 @@ void ParserPE::readImportObject(ObjectVector* node, std::span<const std::uint8_t
 {
     ObjectFields* type = exeRecord(ExeRecord::ImportHeader);
     if (data.size() < static_cast<std::size_t>(type->getSize())) {
-        addError(node, String::format("the import object of %zu bytes is shorter than its header", data.size()));
+        addError(node,
+                 String::format("the import object of %zu bytes is shorter than its header", data.size()));
         return;
     }
     binformats::appendRecordFields(node, type, data, false);

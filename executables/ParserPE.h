@@ -76,7 +76,10 @@ private:
 
     // The bytes [offset, offset + length) when they all lie in the data, else an empty span
     // and false.
-    bool fits(std::uint64_t offset, std::uint64_t length) const { return offset <= m_size && length <= m_size - offset; }
+    bool fits(std::uint64_t offset, std::uint64_t length) const
+    {
+        return offset <= m_size && length <= m_size - offset;
+    }
     std::span<const std::uint8_t> span(std::uint64_t offset, std::uint64_t length) const;
     Ref<native::ObjectExe> newExe(const String& name) const;
 

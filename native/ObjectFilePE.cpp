@@ -83,7 +83,8 @@ bool ObjectFilePE::isCode(std::uint32_t va) const
 
 bool ObjectFilePE::isMapped(std::uint32_t va) const
 {
-    return std::any_of(m_mapped.begin(), m_mapped.end(), [va](const SectionRange& r) { return r.contains(va); });
+    return std::any_of(m_mapped.begin(), m_mapped.end(),
+                       [va](const SectionRange& r) { return r.contains(va); });
 }
 
 Ref<MethodPE> ObjectFilePE::newMethod(const String& name, std::uint32_t va)
