@@ -7,11 +7,6 @@
 
 namespace olv::executables {
 
-// The reader of each file kind, on the bytes of a file named `name` (its full path). Kind 64
-// tries an image, an object file, a .res file and a library in turn; the first tree wins.
-// None when no reader recognises the bytes.
-Ref<Object> parseExecutableBytes(int kind, const String& name, IByteArray* bytes);
-
 class ExecutableParseAction : public Extends<ExecutableParseAction, app::FileActionImpl> {
 public:
     static constexpr const char* s_className = "ExecutableParseAction";

@@ -1,6 +1,6 @@
 // PE images: the order of the tree, the section nodes, the optional header's two forms, the
 // hand-over of sections to the image model, and which reader the dispatch picks by kind.
-#include "executables/ExecutableParseAction.h"
+#include "executables/ExecutableDispatch.h"
 #include "executables/ParserPE.h"
 #include "executables/tests/PeFixtures.h"
 #include "executables/tests/PeTree.h"

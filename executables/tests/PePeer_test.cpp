@@ -1,7 +1,7 @@
 // Trees of files that MinGW and llvm-dlltool make, against what llvm-readobj and the MinGW
 // binutils (objdump -x, ar tv) read from the same files: every header field, section,
 // relocation, symbol with its auxiliary record, archive member and import object.
-#include "executables/ExecutableParseAction.h"
+#include "executables/ExecutableDispatch.h"
 #include "executables/ParserPE.h"
 #include "executables/tests/PeFacts.h"
 #include "executables/tests/PeTree.h"
