@@ -10,6 +10,7 @@
 #include "binformats/BinformatsClasses.h"
 #include "binformats/ui/PngObjectUI.h"
 #include "codemodel/CodeModelClasses.h"
+#include "executables/ExecutableParseAction.h"
 #include "javaclass/JavaClassClasses.h"
 #include "javaclass/ui/JavaInstructionObjectUI.h"
 #include "native/NativeClasses.h"
@@ -44,6 +45,7 @@ void registerActionProviders()
     binformats::registerPngClasses();
     archives::registerArchivesClasses();
     javaclass::registerJavaClassClasses();
+    executables::registerExecutableParsers();
     parsing::registerParsingClasses();
     codemodel::registerCodeModel();
     // The log's records; the log viewer's registration takes this over once it joins.
