@@ -52,6 +52,11 @@ struct Bytes {
 };
 
 struct Symbol {
+    Symbol(std::string name_, std::uint32_t value_ = 0, std::int16_t section_ = 1, std::uint8_t storageClass_ = 2,
+           std::uint8_t auxCount_ = 0, std::string aux_ = {})
+        : name(std::move(name_)), value(value_), section(section_), storageClass(storageClass_),
+          auxCount(auxCount_), aux(std::move(aux_))
+    {}
     std::string name; // longer than 8 bytes goes to the string table
     std::uint32_t value = 0;
     std::int16_t section = 1;
@@ -61,6 +66,9 @@ struct Symbol {
 };
 
 struct Section {
+    Section(std::string name_, std::string data_, std::uint32_t characteristics_ = 0x60000020)
+        : name(std::move(name_)), data(std::move(data_)), characteristics(characteristics_)
+    {}
     std::string name; // 8 bytes at most, or "/n"
     std::string data;
     std::uint32_t characteristics = 0x60000020;

@@ -111,8 +111,9 @@ TEST_P(PeHostileHeaders, ValuesPointingOutside)
     std::vector<std::string> lines;
     const bool parsed = parseAndWalk(c.image ? 26 : 29, file.b, &lines);
     if (!c.error) {
-        if (parsed)
+        if (parsed) {
             EXPECT_FALSE(lines.empty());
+        }
         return;
     }
     ASSERT_TRUE(parsed);

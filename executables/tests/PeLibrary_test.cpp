@@ -149,8 +149,9 @@ TEST_F(PeLibrary, BadMemberHeadersEndTheMembers)
         auto texts = childTexts(*exe);
         ASSERT_EQ(texts.size(), c.members + 1);
         EXPECT_EQ(texts.back(), "Unparsed") << "the rest of the file stays as bytes";
-        if (c.members == 2)
+        if (c.members == 2) {
             EXPECT_EQ(childTexts(*exe->getAs<VectorObject>(1)).at(1).rfind("Error = member size \"", 0), 0u);
+        }
     }
 }
 
