@@ -50,9 +50,21 @@ int kindOf(const std::string& path)
     return 30;
 }
 
-double g_readSeconds = 0, g_objdumpSeconds = 0;
+double g_readSeconds = 0, g_renderSeconds = 0, g_objdumpSeconds = 0;
 
-void ReadToTrees(benchmark::State& state)
+// The nodes of a tree, children and record views counted, without asking for any text.
+std::size_t countNodes(const olv::Object& node, int depth = 0)
+{
+    std::size_t n = 1;
+    if (auto* vector = dynamic_cast<const olv::VectorObject*>(&node); vector && depth < 64)
+        for (const auto& c : *vector)
+            n += countNodes(*c, depth + 1);
+    return n;
+}
+
+// Each file read into its tree; `render` also builds the text of every label, property and
+// child, as a viewer showing the whole tree would.
+void readAll(benchmark::State& state, bool render, double& seconds)
 {
     olv::registerRuntimeClasses();
     olv::resources::registerParseRESClass();
@@ -67,18 +79,28 @@ void ReadToTrees(benchmark::State& state)
             olv::Ref<olv::Object> tree =
                 olv::executables::parseExecutableBytes(kindOf(path), path, source.get());
             if (tree)
-                lines += olv::resources::testing::treeLines(*tree).size();
+                lines += render ? olv::resources::testing::treeLines(*tree).size() : countNodes(*tree);
             else
                 ++failed;
         }
         benchmark::DoNotOptimize(lines);
     }
-    g_readSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-                    static_cast<double>(state.iterations());
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+              static_cast<double>(state.iterations());
     state.counters["files"] = double(files().size());
     state.counters["MB"] = double(bytes) / 1e6;
-    state.counters["lines"] = double(lines);
+    state.counters[render ? "lines" : "nodes"] = double(lines);
     state.counters["no_tree"] = double(failed);
+}
+
+void ReadToTrees(benchmark::State& state)
+{
+    readAll(state, false, g_readSeconds);
+}
+
+void ReadAndRenderTrees(benchmark::State& state)
+{
+    readAll(state, true, g_renderSeconds);
 }
 
 // objdump reads up to 40 files a run, so that starting it costs little.
@@ -99,6 +121,7 @@ void ObjdumpAll(benchmark::State& state)
 } // namespace
 
 BENCHMARK(ReadToTrees)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(ReadAndRenderTrees)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(ObjdumpAll)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv)
@@ -110,6 +133,9 @@ int main(int argc, char** argv)
     if (g_readSeconds > 0 && g_objdumpSeconds > 0)
         std::printf("objdump -x of the same files takes %.2f times as long as ReadToTrees\n",
                     g_objdumpSeconds / g_readSeconds);
+    if (g_renderSeconds > 0 && g_objdumpSeconds > 0)
+        std::printf("objdump -x of the same files takes %.2f times as long as ReadAndRenderTrees\n",
+                    g_objdumpSeconds / g_renderSeconds);
     benchmark::Shutdown();
     return 0;
 }

@@ -10,7 +10,6 @@ namespace olv::executables {
 
 namespace {
 
-
 bool isImageKind(int kind)
 {
     return (kind >= 26 && kind <= 28) || (kind >= 33 && kind <= 35);

@@ -33,7 +33,7 @@ private:
 class SymbolVectorPE : public ObjectVectorPE {
 public:
     SymbolVectorPE(int index, String name, int sectionNumber)
-        : ObjectVectorPE(name), m_index(index), m_symbolName(std::move(name)), m_sectionNumber(sectionNumber)
+        : m_index(index), m_symbolName(std::move(name)), m_sectionNumber(sectionNumber)
     {}
     int getIndex() const { return m_index; }
     const String& getSymbolName() const { return m_symbolName; }

@@ -12,7 +12,8 @@ namespace olv::executables {
 
 ExecutableParseAction::ExecutableParseAction(app::IActionRegistry* registry) : Extends(registry, "parse")
 {
-    addTypes({{"ParserPE", {26, 27, 28, 29, 30, 31, 33, 34, 35, kDefaultFileKind}}, {"ParseRES", {37, 38, 39}}});
+    addTypes(
+        {{"ParserPE", {26, 27, 28, 29, 30, 31, 33, 34, 35, kDefaultFileKind}}, {"ParseRES", {37, 38, 39}}});
 }
 
 Ref<Object> ExecutableParseAction::performOnBytes(app::ActionContext& context, IByteArray* bytes)

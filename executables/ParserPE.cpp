@@ -129,6 +129,23 @@ std::span<const std::uint8_t> ParserPE::span(std::uint64_t offset, std::uint64_t
     return {m_data + offset, static_cast<std::size_t>(length)};
 }
 
+void ParserPE::addView(ObjectVector* parent, ExeRecord record, bool moveOn)
+{
+    ObjectFields* type = exeRecord(record);
+    const int position = getPosition();
+    const auto size = static_cast<std::uint32_t>(type->getSize());
+    if (position < 0 || !fits(static_cast<std::uint32_t>(position), size))
+        throw EFormat(String::format("%s at 0x%x is cut by the end of the data (%u bytes)",
+                                     type->getName().c_str(), position, m_size));
+    const auto at = static_cast<std::uint32_t>(position);
+    // The record fits, so the view need not measure it again.
+    parent->add(
+        make<ObjectProperties>(Ref<ObjectFields>(type), RecordData({m_data + at, m_size - at}, false, at,
+                                                                   Ref<Interface>(m_source.get()))));
+    if (moveOn)
+        setPosition(static_cast<int>(at + size));
+}
+
 Ref<ObjectExe> ParserPE::newExe(const String& name) const
 {
     return make<ObjectExe>(name, Ref<IByteArray>(m_source.get()));
@@ -143,7 +160,7 @@ Ref<ObjectExe> ParserPE::parseImage(const String& name)
     if (m_size < 2 || getWordAt(0) != kMz)
         return nullptr;
     Ref<ObjectExe> exe = newExe(name);
-    readRecordProperties(exe.get(), exeRecord(ExeRecord::MSDOSHeader));
+    addView(exe.get(), ExeRecord::MSDOSHeader, true);
     if (getWordAt(24) != 0x40) {
         readMsDos(exe.get());
         return exe;
@@ -171,7 +188,7 @@ Ref<ObjectExe> ParserPE::parseImage(const String& name)
     } else if ((signature & 0xFFFF) == kNeSignature) {
         setPosition(static_cast<int>(newHeader + 4));
         if (fits(newHeader + 4, 256))
-            readRecordProperties(exe.get(), exeRecord(ExeRecord::NEHeader));
+            addView(exe.get(), ExeRecord::NEHeader, true);
         else
             addError(exe.get(), String::format("NEHeader at 0x%x is cut by the end of the data (%u bytes)",
                                                newHeader + 4, m_size));
@@ -210,7 +227,7 @@ void ParserPE::readMsDos(ObjectExe* exe)
                                         static_cast<long long>(i), at, m_size));
                 break;
             }
-            readRecordProperties(sections.get(), exeRecord(ExeRecord::Segment));
+            addView(sections.get(), ExeRecord::Segment, true);
             const std::uint32_t va =
                 getWordAt(static_cast<int>(at + 2)) * 16u + getWordAt(static_cast<int>(at));
             const std::uint32_t size = getWordAt(static_cast<int>(at + 4));
@@ -237,12 +254,12 @@ void ParserPE::readMsDos(ObjectExe* exe)
 void ParserPE::readOptionalHeader(ObjectVector* parent)
 {
     const auto start = static_cast<std::uint32_t>(getPosition());
-    readRecordProperties(parent, exeRecord(ExeRecord::StandardHeader));
+    addView(parent, ExeRecord::StandardHeader, true);
     const std::uint16_t magic = getWordAt(static_cast<int>(start));
     std::uint64_t base = 0;
     std::uint64_t imageSize = m_size;
     if (magic == kMagicPe32) {
-        readRecordProperties(parent, exeRecord(ExeRecord::Header32));
+        addView(parent, ExeRecord::Header32, true);
         m_imageBase = getDwordAt(static_cast<int>(start + 28));
         base = m_imageBase;
         // SizeOfImage goes to the model only: reads stay limited by the bytes held.
@@ -341,7 +358,7 @@ void ParserPE::readSection(ObjectVector* sections, int index)
 {
     const auto header = static_cast<std::uint32_t>(getPosition());
     auto node = make<IndexedVectorPE>(sectionName(header), index);
-    addRecordProperties(node.get(), exeRecord(ExeRecord::SectionHeader));
+    addView(node.get(), ExeRecord::SectionHeader, false);
     setPosition(static_cast<int>(header + kSectionHeaderSize));
 
     if (const std::uint16_t relocations = getWordAt(static_cast<int>(header + 32)))
@@ -423,7 +440,7 @@ std::uint32_t ParserPE::readCoffHeader(ObjectVector* parent)
     if (!fits(header, kCoffHeaderSize))
         throw EFormat(
             String::format("COFF header at 0x%x is cut by the end of the data (%u bytes)", header, m_size));
-    readRecordProperties(parent, exeRecord(ExeRecord::COFFHeader));
+    addView(parent, ExeRecord::COFFHeader, true);
     const auto symbolCount = static_cast<std::int32_t>(getDwordAt(static_cast<int>(header + 12)));
     if (symbolCount <= 0)
         return header;
@@ -494,7 +511,6 @@ void ParserPE::readSymbols(ObjectVector* node, std::uint32_t position, std::uint
     m_symbols = dynamic_cast<ObjectVectorPE*>(node);
     m_symbolIndex.clear();
     m_symbolIndex.reserve(count);
-    ObjectFields* symbolType = exeRecord(ExeRecord::Symbol);
     std::uint64_t p = position;
     for (std::uint32_t i = 0; i < count; ++i) {
         const auto record = span(p, kSymbolSize);
@@ -507,7 +523,7 @@ void ParserPE::readSymbols(ObjectVector* node, std::uint32_t position, std::uint
             make<SymbolVectorPE>(static_cast<int>(i), name, static_cast<std::int16_t>(word(record, 12)));
         symbol->add(make<ObjectString>(name));
         setPosition(static_cast<int>(p));
-        readRecordProperties(symbol.get(), symbolType);
+        addView(symbol.get(), ExeRecord::Symbol, true);
         p += kSymbolSize;
         // Auxiliary records are part of the table: never more than it has left.
         const std::uint32_t aux = std::min<std::uint32_t>(record[17], count - i - 1);
@@ -527,13 +543,13 @@ void ParserPE::readAuxiliary(ObjectVector* symbol, int storageClass, std::uint32
     setPosition(static_cast<int>(position));
     switch (storageClass) {
     case 2:
-        addRecordProperties(symbol, exeRecord(ExeRecord::SymbolAuxFunctionDef));
+        addView(symbol, ExeRecord::SymbolAuxFunctionDef, false);
         break;
     case 3:
-        addRecordProperties(symbol, exeRecord(ExeRecord::SymbolAuxSection));
+        addView(symbol, ExeRecord::SymbolAuxSection, false);
         break;
     case 101:
-        addRecordProperties(symbol, exeRecord(ExeRecord::SymbolAuxFunction));
+        addView(symbol, ExeRecord::SymbolAuxFunction, false);
         break;
     case 103:
         // A long file name runs on into the following auxiliary records.
@@ -639,7 +655,7 @@ bool ParserPE::readLibraryMember(ObjectVector* exe, bool first)
     const auto head = span(header, kMemberHeaderSize);
     const String name = trimmed(head.subspan(0, 16));
     auto node = make<binformats::ObjectVectorMem>(longMemberName(name), static_cast<int>(header));
-    addRecordProperties(node.get(), exeRecord(ExeRecord::ArhiveMemberHeader));
+    addView(node.get(), ExeRecord::ArhiveMemberHeader, false);
     setPosition(static_cast<int>(header + kMemberHeaderSize));
     if (head[58] != '`' && head[59] != '\n')
         return false;

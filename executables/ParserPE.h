@@ -7,6 +7,7 @@
 #pragma once
 
 #include "executables/ExecutableNodes.h"
+#include "executables/ExecutableRecords.h"
 
 #include "binformats/ParserByteArray.h"
 #include "native/ObjectExe.h"
@@ -82,6 +83,9 @@ private:
     }
     std::span<const std::uint8_t> span(std::uint64_t offset, std::uint64_t length) const;
     Ref<native::ObjectExe> newExe(const String& name) const;
+    // A view of the fixed-size record at the position, added to the parent; with `moveOn` the
+    // position moves past it. EFormat when the record is cut by the end of the data.
+    void addView(ObjectVector* parent, ExeRecord record, bool moveOn);
 
     bool m_memoryImage = false;
     std::uint32_t m_imageBase = 0;

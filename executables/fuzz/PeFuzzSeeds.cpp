@@ -35,7 +35,7 @@ int main(int argc, char** argv)
     Bytes lib = archive();
     addMember(lib, "/", std::string("\0\0\0\1\0\0\0\x60_main\0", 14));
     addMember(lib, "//", "a_long_member_name.o/\n");
-    addMember(lib, "/0", std::string("\0\0\xFF\xFF\0\0\x4C\x01\0\0\0\0\x0B\0\0\0\0\0\0\0_f\0f.dll\0", 31));
+    addMember(lib, "/0", std::string("\0\0\xFF\xFF\0\0\x4C\x01\0\0\0\0\x0B\0\0\0\0\0\0\0_f\0f.dll\0", 29));
     addMember(lib, "o.o/", text(object));
     save(folder, "library", lib);
     return 0;
