@@ -15,6 +15,7 @@
 #include "binformats/BinformatsClasses.h"
 #include "binformats/ui/PngObjectUI.h"
 #include "codemodel/CodeModelClasses.h"
+#include "executables/ExecutableParseAction.h"
 #include "javaclass/JavaClassClasses.h"
 #include "javaclass/ui/JavaInstructionObjectUI.h"
 #include "native/NativeClasses.h"
@@ -54,6 +55,7 @@ void registerActionProviders()
     binformats::registerPngClasses();
     archives::registerArchivesClasses();
     javaclass::registerJavaClassClasses();
+    executables::registerExecutableParsers();
     parsing::registerParsingClasses();
     codemodel::registerCodeModel();
     // The ZIP classes come with the archives' registration above; their actions go on the

@@ -1,0 +1,38 @@
+#include "executables/ExecutableParseAction.h"
+
+#include "executables/ExecutableDispatch.h"
+#include "executables/ParserPE.h"
+
+#include "resources/ParseRES.h"
+#include "workspace/DataFile.h"
+
+#include <mutex>
+
+namespace olv::executables {
+
+ExecutableParseAction::ExecutableParseAction(app::IActionRegistry* registry) : Extends(registry, "parse")
+{
+    addTypes(
+        {{"ParserPE", {26, 27, 28, 29, 30, 31, 33, 34, 35, kDefaultFileKind}}, {"ParseRES", {37, 38, 39}}});
+}
+
+Ref<Object> ExecutableParseAction::performOnBytes(app::ActionContext& context, IByteArray* bytes)
+{
+    auto* file = dynamic_cast<workspace::DataFile*>(context.object);
+    if (!file)
+        return nullptr;
+    return parseExecutableBytes(file->getTypeCode(), file->getPath(), bytes);
+}
+
+void registerExecutableParsers()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        resources::registerParseRESClass();
+        registerExecutableClasses();
+        app::IActionRegistry* registry = app::globalActionRegistry();
+        registry->registerAction(make<ExecutableParseAction>(registry).get());
+    });
+}
+
+} // namespace olv::executables

@@ -1,0 +1,111 @@
+// Reads MS-DOS, NE and PE images, COFF object files and "!<arch>" libraries into trees of
+// record views, and fills the image model from PE images and plain MS-DOS executables.
+//
+// Nothing is read outside the bytes held, whatever the file says: an offset or count that
+// points outside them leaves an "Error" item where its node would be, and headers that are
+// themselves cut raise EFormat. Counts never allocate more than the bytes left could hold.
+#pragma once
+
+#include "executables/ExecutableNodes.h"
+#include "executables/ExecutableRecords.h"
+
+#include "binformats/ParserByteArray.h"
+#include "native/ObjectExe.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace olv::executables {
+
+class ParserPE : public Extends<ParserPE, binformats::ParserByteArray> {
+public:
+    static constexpr const char* s_className = "ParserPE";
+
+    ParserPE();
+    // A file (memoryImage false) or a module laid out at its virtual addresses (true).
+    ParserPE(IByteArray* source, bool memoryImage);
+    // A block inside other bytes that the caller keeps alive (a library member).
+    ParserPE(const std::uint8_t* data, int size);
+    ~ParserPE() override;
+
+    // Each answers none when the bytes do not start as the format does.
+    Ref<native::ObjectExe> parseImage(const String& name);
+    // An i386 COFF object file (first word 0x014C).
+    Ref<native::ObjectExe> parseObjectFile(const String& name);
+    Ref<native::ObjectExe> parseLibrary(const String& name);
+    // A separate debug file ('D', 'I'); its contents come with the debug-file reader.
+    Ref<native::ObjectExe> parseDbgFile(const String& name);
+
+    // The COFF header at the COFF header position, then the string and symbol tables; answers
+    // the header's offset. The position ends just past the header.
+    std::uint32_t readCoffHeader(ObjectVector* parent);
+    // A whole object file whose COFF header stands at headerPosition.
+    bool readCoffObject(ObjectVector* node, int headerPosition);
+    // The symbol node of that index, or none (an auxiliary record's index has none).
+    SymbolVectorPE* findSymbol(std::int64_t index) const;
+    void attachSymbolsToSections();
+
+    native::ObjectFilePE* getImage() const { return m_image.get(); }
+    std::uint32_t getImageBase() const { return m_imageBase; }
+
+private:
+    void readMsDos(native::ObjectExe* exe);
+    void readOptionalHeader(ObjectVector* parent);
+    void readSections(ObjectVector* exe, int count);
+    void classifySection(std::uint32_t header);
+    void readSection(ObjectVector* sections, int index);
+    void readRelocations(ObjectVector* node, std::uint32_t pointer, std::uint32_t count);
+    void readLineNumbers(ObjectVector* node, std::uint32_t pointer, std::uint32_t count);
+    // Adds what the data directories in [begin, end) hold; they come with their own reader.
+    void readDataDirectories(ObjectVector*, std::uint32_t, std::uint32_t) {}
+
+    void readStringTable(ObjectVector* node, std::uint32_t position);
+    void readSymbols(ObjectVector* node, std::uint32_t position, std::uint32_t count);
+    void readAuxiliary(ObjectVector* symbol, int storageClass, std::uint32_t position, std::uint32_t count);
+    // The string at `offset` of the string table, or a text saying it lies outside.
+    String stringTableText(std::uint64_t offset) const;
+    // A section's name: the 8 name bytes, or the long name that "/n" points to.
+    String sectionName(std::uint32_t header) const;
+
+    bool readLibraryMember(ObjectVector* exe, bool first);
+    void readFirstLinkerMember(ObjectVector* node, std::span<const std::uint8_t> data);
+    void readSecondLinkerMember(ObjectVector* node, std::span<const std::uint8_t> data);
+    void readLongNames(ObjectVector* node, std::span<const std::uint8_t> data);
+    void readImportObject(ObjectVector* node, std::span<const std::uint8_t> data);
+    String longMemberName(const String& name) const;
+
+    // The bytes [offset, offset + length) when they all lie in the data, else an empty span
+    // and false.
+    bool fits(std::uint64_t offset, std::uint64_t length) const
+    {
+        return offset <= m_size && length <= m_size - offset;
+    }
+    std::span<const std::uint8_t> span(std::uint64_t offset, std::uint64_t length) const;
+    Ref<native::ObjectExe> newExe(const String& name) const;
+    // A view of the fixed-size record at the position, added to the parent; with `moveOn` the
+    // position moves past it. EFormat when the record is cut by the end of the data.
+    void addView(ObjectVector* parent, ExeRecord record, bool moveOn);
+
+    bool m_memoryImage = false;
+    std::uint32_t m_imageBase = 0;
+    std::uint32_t m_coffHeaderPosition = 0;
+    std::int64_t m_sectionTablePosition = 0;
+    std::uint64_t m_stringTablePosition = 0;
+    Ref<ObjectVectorPE> m_symbols;
+    Ref<ObjectVectorPE> m_sections;
+    Ref<native::ObjectFilePE> m_image;
+    Ref<ObjectVectorPE> m_resources;
+
+    // The string table's end, limited to the data; 0 without one.
+    std::uint64_t m_stringTableEnd = 0;
+    // The symbol nodes in ascending index order, for findSymbol.
+    std::vector<SymbolVectorPE*> m_symbolIndex;
+    // The long-names member of a library, once read.
+    std::span<const std::uint8_t> m_longNames;
+};
+
+// Registers the classes of this reader and the record types once per process.
+void registerExecutableClasses();
+
+} // namespace olv::executables

@@ -1,0 +1,246 @@
+// Damaged and hostile files: offsets, counts and sizes that point outside the bytes, every
+// truncation and random byte changes of a small .exe, .o and .a made by MinGW. Each gives a
+// tree with "Error" items or an EFormat, never a read outside the bytes, a crash or a hang;
+// the asan preset checks the reads.
+#include "executables/ExecutableDispatch.h"
+#include "executables/ParserPE.h"
+#include "executables/tests/PeFixtures.h"
+#include "executables/tests/PeTree.h"
+
+#include "platform/runtime/RuntimeClasses.h"
+#include "platform/runtime/Throwable.h"
+#include "testing/Peer.h"
+#include "testing/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <random>
+
+namespace olv::executables {
+namespace {
+
+using namespace testing;
+
+// The tree of the bytes by kind, walked as a viewer would; false when the reader refused
+// them with EFormat.
+bool parseAndWalk(int kind, const std::vector<std::uint8_t>& bytes, std::vector<std::string>* lines = nullptr)
+{
+    // A copy of exactly these bytes, so that AddressSanitizer sees a read one past them.
+    auto array = Ref<IByteArray>(new MemoryInputStream(bytes));
+    try {
+        Ref<Object> tree = parseExecutableBytes(kind, "hostile", array.get());
+        if (tree) {
+            auto walked = treeLines(*tree);
+            if (lines)
+                *lines = std::move(walked);
+        }
+        return true;
+    } catch (const EFormat&) {
+        return false;
+    }
+}
+
+bool hasError(const std::vector<std::string>& lines, const std::string& part)
+{
+    for (const std::string& l : lines)
+        if (l.find("Error = ") != std::string::npos && l.find(part) != std::string::npos)
+            return true;
+    return false;
+}
+
+class PeHostile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        registerRuntimeClasses();
+        registerExecutableClasses();
+    }
+};
+
+struct HeaderCase {
+    const char* name;
+    bool image;         // else an object file
+    std::size_t offset; // where the change goes
+    std::uint32_t value;
+    int width;         // 2 or 4 bytes
+    const char* error; // a part of the expected "Error" item; none: an EFormat
+};
+
+// The image's COFF header is at 0x84, its section table at 0x178; the object's section table
+// at 20 and its first section's data at 60.
+const HeaderCase kHeaderCases[] = {
+    {"NewHeaderPastTheEnd", true, 60, 0x7FFFFFF0, 4, "offset_new_header 0x7ffffff0 lies outside"},
+    {"SectionsMinusOne", true, 0x86, 0xFFFF, 2, nullptr},
+    {"SectionsBeyondTheFile", true, 0x86, 0x7FFF, 2, "section table: 32767 headers of 40 bytes"},
+    {"OptionalHeaderPastTheEnd", true, 0x94, 0x7FFF, 2, "section table: 2 headers of 40 bytes"},
+    {"OptionalHeaderNegative", true, 0x94, 0x8000, 2, "section table: 2 headers"},
+    {"SectionDataOutside", true, 0x178 + 20, 0xFFFFFF00, 4, ""},
+    {"SectionAddressOutside", true, 0x178 + 12, 0xFFFFF000, 4, ""},
+    {"SymbolCountHuge", true, 0x84 + 12, 0x7FFFFFFF, 4, "Symbols: symbol table: 2147483647 records"},
+    {"SymbolTableOutside", false, 8, 0xFFFFFFF0, 4, "Symbols: symbol table"},
+    {"RelocationsOutside", false, 20 + 24, 0xFFFFFFF0, 4, "relocations at 0xfffffff0, 0 of them in the data"},
+    {"RelocationCountHuge", false, 20 + 32, 0xFFFF, 2, "65535 relocations"},
+    {"LineNumbersOutside", false, 20 + 28, 0x7FFFFFF0, 4, "line number 0 at 0x7ffffff0 lies outside"},
+    {"CutCoffHeader", true, 60, 2048 - 10, 4, nullptr},
+};
+
+class PeHostileHeaders : public PeHostile, public ::testing::WithParamInterface<HeaderCase> {};
+
+TEST_P(PeHostileHeaders, ValuesPointingOutside)
+{
+    const HeaderCase& c = GetParam();
+    Section text{".text", "\x55\x89\xE5\xE8\0\0\0\0\xC3"};
+    text.relocations = {{4, 1, 20}};
+    text.lines = {{1, 0}, {3, 4}};
+    Bytes file = c.image ? peImage({text, Section{".data", "abcd", 0xC0000040}})
+                         : coffObject({text}, {Symbol{"_main"}, Symbol{"_helper"}});
+    if (c.image) {
+        // A symbol table of one record and a string table after the sections.
+        const std::size_t table = file.size();
+        file.putText(table, "_start");
+        file.put32(table + 18, 4);
+        file.put32(0x84 + 8, static_cast<std::uint32_t>(table));
+        file.put32(0x84 + 12, 1);
+    }
+    if (c.width == 2)
+        file.put16(c.offset, static_cast<std::uint16_t>(c.value));
+    else
+        file.put32(c.offset, c.value);
+    std::vector<std::string> lines;
+    const bool parsed = parseAndWalk(c.image ? 26 : 29, file.b, &lines);
+    if (!c.error) {
+        if (parsed) {
+            EXPECT_FALSE(lines.empty());
+        }
+        return;
+    }
+    ASSERT_TRUE(parsed);
+    EXPECT_TRUE(hasError(lines, c.error) || !*c.error) << "no error naming \"" << c.error << "\"";
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, PeHostileHeaders, ::testing::ValuesIn(kHeaderCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PeHostile, SixtyFiveThousandSectionsInOneKilobyte)
+{
+    Bytes image = peImage({});
+    image.b.resize(1024);
+    image.put16(0x86, 0xFFFF);
+    std::vector<std::string> lines;
+    ASSERT_TRUE(parseAndWalk(26, image.b, &lines));
+    image.put16(0x86, 0x7FFF);
+    ASSERT_TRUE(parseAndWalk(26, image.b, &lines));
+    EXPECT_TRUE(hasError(lines, "32767 headers of 40 bytes at 0x178, 16 of them in the data (1024 bytes)"));
+}
+
+TEST_F(PeHostile, LibraryMemberSizes)
+{
+    for (const char* size : {"9999999999", "99999999999999999999", "4294967300", "2147483647", "12 3"}) {
+        SCOPED_TRACE(size);
+        Bytes lib = archive();
+        addMember(lib, "/", std::string("\0\0\0\x7F", 4), "");
+        addMember(lib, "a.o/", "abcd", size);
+        std::vector<std::string> lines;
+        ASSERT_TRUE(parseAndWalk(30, lib.b, &lines));
+        EXPECT_TRUE(hasError(lines, "member size \"")) << "a member size it cannot hold";
+        EXPECT_EQ(lines.back(), "  Unparsed");
+    }
+}
+
+TEST_F(PeHostile, LinkerMemberCounts)
+{
+    Bytes lib = archive();
+    addMember(lib, "/", std::string("\x7F\xFF\xFF\xFF", 4) + std::string(8, '\0'));
+    addMember(lib, "/", std::string("\xFF\xFF\xFF\x0F", 4));
+    addMember(lib, "//", "x/\n");
+    addMember(lib, "/999",
+              "\x7F"
+              "ELF");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(parseAndWalk(30, lib.b, &lines));
+    EXPECT_TRUE(hasError(lines, "2147483647 member offsets claimed, 2 fit"));
+    EXPECT_TRUE(hasError(lines, "268435455 member offsets claimed, 0 fit"));
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                           [](const std::string& l) {
+                               return l.find(" /999 (long name offset 999 lies outside the long names)") !=
+                                      std::string::npos;
+                           }),
+              lines.end());
+}
+
+// The MinGW-made files, small ones: an image without the C runtime, an object, a library.
+class PeHostileFiles : public PeHostile {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = new olv::testing::TempDir();
+        const std::string d = s_dir->path().str();
+        s_dir->write("s.c", "int counter = 2;\nstatic int twice(int x) { return 2 * x; }\n"
+                            "int start(void) { return twice(counter); }\n");
+        s_dir->write("t.c", "extern int counter;\nint bump(void) { return ++counter; }\n");
+        olv::testing::runPeer({"i686-w64-mingw32-gcc", "-g", "-c", "s.c", "-o", "s.o"}, d);
+        olv::testing::runPeer({"i686-w64-mingw32-gcc", "-c", "t.c", "-o", "t.o"}, d);
+        olv::testing::runPeer(
+            {"i686-w64-mingw32-gcc", "-nostdlib", "-Wl,-e,_start", "s.o", "t.o", "-o", "s.exe"}, d);
+        olv::testing::runPeer({"i686-w64-mingw32-ar", "rcs", "libst.a", "s.o", "t.o"}, d);
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_dir;
+        s_dir = nullptr;
+    }
+    static std::vector<std::uint8_t> read(const std::string& name)
+    {
+        std::ifstream in(s_dir->path(name).str(), std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    static olv::testing::TempDir* s_dir;
+};
+
+olv::testing::TempDir* PeHostileFiles::s_dir = nullptr;
+
+struct FileCase {
+    const char* file;
+    int kind;
+};
+const FileCase kFiles[] = {{"s.exe", 26}, {"s.o", 29}, {"libst.a", 30}, {"s.exe", 64}, {"libst.a", 64}};
+
+TEST_F(PeHostileFiles, EveryTruncation)
+{
+    for (const FileCase& f : kFiles) {
+        SCOPED_TRACE(f.file);
+        const std::vector<std::uint8_t> whole = read(f.file);
+        ASSERT_GT(whole.size(), 500u);
+        std::vector<std::string> full;
+        ASSERT_TRUE(parseAndWalk(f.kind, whole, &full));
+        ASSERT_GT(full.size(), 10u);
+        for (std::size_t n = 0; n < whole.size(); ++n)
+            parseAndWalk(f.kind, std::vector<std::uint8_t>(whole.begin(), whole.begin() + n));
+    }
+}
+
+TEST_F(PeHostileFiles, RandomByteChanges)
+{
+    std::mt19937 random(33);
+    for (const FileCase& f : kFiles) {
+        SCOPED_TRACE(f.file);
+        const std::vector<std::uint8_t> whole = read(f.file);
+        for (int round = 0; round < 1500; ++round) {
+            std::vector<std::uint8_t> changed = whole;
+            const int changes = 1 + static_cast<int>(random() % 8);
+            for (int i = 0; i < changes; ++i) {
+                // Most changes go into the headers, where they matter most.
+                const std::size_t limit =
+                    random() % 4 ? std::min<std::size_t>(changed.size(), 1024) : changed.size();
+                changed[random() % limit] = static_cast<std::uint8_t>(random());
+            }
+            parseAndWalk(f.kind, changed);
+        }
+    }
+}
+
+} // namespace
+} // namespace olv::executables

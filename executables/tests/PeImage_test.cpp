@@ -1,0 +1,200 @@
+// PE images: the order of the tree, the section nodes, the optional header's two forms, the
+// hand-over of sections to the image model, and which reader the dispatch picks by kind.
+#include "executables/ExecutableDispatch.h"
+#include "executables/ParserPE.h"
+#include "executables/tests/PeFixtures.h"
+#include "executables/tests/PeTree.h"
+
+#include "platform/runtime/RuntimeClasses.h"
+
+#include <gtest/gtest.h>
+
+namespace olv::executables {
+namespace {
+
+using namespace testing;
+
+class PeImage : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        registerRuntimeClasses();
+        registerExecutableClasses();
+    }
+
+    Ref<native::ObjectExe> parse(const Bytes& bytes)
+    {
+        m_bytes = bytes.array();
+        ParserPE parser(m_bytes.get(), false);
+        return parser.parseImage("C:\\prog.exe");
+    }
+
+    static Bytes twoSections()
+    {
+        Section text{".text", std::string(0x30, '\x90')};
+        Section rdata{".rdata", "hello", 0x40000040};
+        return peImage({text, rdata});
+    }
+
+    Ref<IByteArray> m_bytes;
+};
+
+TEST_F(PeImage, TreeHoldsTheHeadersThenTheSections)
+{
+    Bytes image = twoSections();
+    // A symbol table of one symbol, as images built with debug information keep.
+    const std::size_t table = image.size();
+    image.putText(table, "_main");
+    image.put16(table + 12, 1);
+    image.put8(table + 16, 2);
+    image.put32(table + 18, 4);
+    image.put32(0x84 + 8, static_cast<std::uint32_t>(table));
+    image.put32(0x84 + 12, 1);
+    auto exe = parse(image);
+    ASSERT_TRUE(exe);
+    EXPECT_EQ(exe->toString(), "C:\\prog.exe");
+    EXPECT_EQ(childTexts(*exe), (std::vector<std::string>{"MSDOSHeader", "COFFHeader", "Symbols",
+                                                          "StandardHeader", "Header32", "Sections"}));
+    EXPECT_EQ(childTexts(vectorChild(*exe, "Sections")),
+              (std::vector<std::string>{"1 = .text", "2 = .rdata"}));
+    EXPECT_EQ(field(child(*exe, "COFFHeader"), "Machine"), "0x014c MACHINE_I386");
+}
+
+TEST_F(PeImage, SectionsGoToTheImageModel)
+{
+    auto exe = parse(twoSections());
+    native::ObjectFilePE* image = exe->getImage();
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->getImageBase(), 0x400000u);
+    EXPECT_EQ(image->getImageSize(), 0x3000u) << "SizeOfImage reaches the model";
+    ASSERT_TRUE(image->getTextSection());
+    EXPECT_EQ(image->getTextSection()->address, 0x1000u);
+    EXPECT_EQ(image->getTextSection()->bytes.size(), 0x30u);
+    EXPECT_EQ(image->getTextSection()->bytes[0], 0x90);
+    ASSERT_TRUE(image->getRDataSection());
+    EXPECT_TRUE(image->isCode(0x1010));
+    EXPECT_FALSE(image->isCode(0x2000));
+    EXPECT_EQ(image->getEntryPoint(), 0x1000u);
+    native::PagePE* page = image->getPage(0x1000, false);
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->getObjects().size(), 1u);
+    EXPECT_EQ(page->getObjects()[0]->toString(), "PEMain");
+}
+
+TEST_F(PeImage, SizeOfImageDoesNotWidenTheReads)
+{
+    Bytes image = twoSections();
+    image.put32(0x84 + 20 + 56, 0x7FFFFFFF);
+    // The second section's data lies past the bytes held, inside the claimed image.
+    image.put32(0x84 + 20 + 224 + 40 + 20, 0x100000);
+    auto exe = parse(image);
+    ASSERT_TRUE(exe);
+    EXPECT_EQ(exe->getImage()->getImageSize(), 0x7FFFFFFFu);
+    EXPECT_TRUE(exe->getImage()->getRDataSection()->bytes.empty());
+    treeLines(*exe);
+}
+
+TEST_F(PeImage, SectionNamesAndSizes)
+{
+    Section full{".textbss", "x"};
+    Section empty{".bss", "", 0xC0000080};
+    Bytes image = peImage({full, empty});
+    const std::size_t second = 0x84 + 20 + 224 + 40;
+    image.put32(second + 24, 0x400);
+    image.put16(second + 32, 1);
+    auto exe = parse(image);
+    ASSERT_TRUE(exe);
+    auto& sections = vectorChild(*exe, "Sections");
+    EXPECT_EQ(childTexts(sections), (std::vector<std::string>{"1 = .textbss", "2 = .bss"}));
+    // A size-0 section keeps its header and relocation nodes.
+    EXPECT_EQ(childTexts(vectorChild(sections, "2 = .bss")),
+              (std::vector<std::string>{"SectionHeader", "Relocations"}));
+    EXPECT_EQ(field(child(vectorChild(sections, "1 = .textbss"), "SectionHeader"), "Characteristics"),
+              "0x60000020 SCN_CNT_CODE|SCN_MEM_EXECUTE|SCN_MEM_READ");
+}
+
+TEST_F(PeImage, Pe32PlusHasNoHeader32)
+{
+    auto exe = parse(peImage({Section{".text", "\xC3"}}, 0x20B));
+    ASSERT_TRUE(exe);
+    EXPECT_EQ(childTexts(*exe),
+              (std::vector<std::string>{"MSDOSHeader", "COFFHeader", "StandardHeader", "Sections"}));
+    EXPECT_EQ(exe->getImage()->getImageBase(), 0u) << "a file's PE32+ image has base 0";
+}
+
+TEST_F(PeImage, MemoryImageTakesTheHeadersImageBase)
+{
+    Bytes image = peImage({Section{".text", "\xC3"}}, 0x20B);
+    m_bytes = image.array();
+    ParserPE parser(m_bytes.get(), true);
+    auto exe = parser.parseImage("module");
+    ASSERT_TRUE(exe);
+    EXPECT_EQ(exe->getImage()->getImageBase(), 0x140000000u);
+    EXPECT_TRUE(exe->getImage()->isMemoryImage());
+}
+
+TEST_F(PeImage, OldRelocationTableOffsetMeansPlainMsDos)
+{
+    Bytes image = twoSections();
+    image.put16(24, 0x3E);
+    auto exe = parse(image);
+    ASSERT_TRUE(exe);
+    EXPECT_EQ(childTexts(*exe).at(0), "MSDOSHeader");
+    EXPECT_FALSE(child(*exe, "COFFHeader"));
+    ASSERT_TRUE(exe->getImage());
+    EXPECT_EQ(exe->getImage()->getImageBase(), 0u);
+}
+
+TEST_F(PeImage, NotAnImage)
+{
+    Bytes bytes;
+    bytes.putText(0, "ZM not an image");
+    EXPECT_FALSE(parse(bytes));
+}
+
+TEST_F(PeImage, NewHeaderOffsetPastTheEndLeavesAnError)
+{
+    Bytes image = twoSections();
+    image.put32(60, 0xFFFFFFF0);
+    auto exe = parse(image);
+    ASSERT_TRUE(exe);
+    EXPECT_EQ(childTexts(*exe),
+              (std::vector<std::string>{
+                  "MSDOSHeader", "Error = offset_new_header 0xfffffff0 lies outside the data (2048 bytes)"}));
+}
+
+struct DispatchCase {
+    const char* name;
+    int kind;
+    const char* firstChild; // none: no result
+};
+
+class PeDispatch : public PeImage, public ::testing::WithParamInterface<DispatchCase> {};
+
+TEST_P(PeDispatch, PicksTheReaderByKind)
+{
+    Section text{".text", "\x55\x89\xE5\xC3"};
+    const Bytes object = coffObject({text}, {Symbol{"_f"}});
+    const DispatchCase& c = GetParam();
+    auto bytes = object.array();
+    Ref<Object> tree = parseExecutableBytes(c.kind, "f.obj", bytes.get());
+    if (!c.firstChild) {
+        EXPECT_FALSE(tree);
+        return;
+    }
+    ASSERT_TRUE(tree);
+    auto* root = dynamic_cast<native::ObjectExe*>(tree.get());
+    ASSERT_TRUE(root);
+    EXPECT_EQ(childTexts(*root).at(0), c.firstChild);
+}
+
+const DispatchCase kDispatch[] = {
+    {"ObjectKind", 29, "COFFHeader"},          {"UnknownKindFallsBackToObject", 64, "COFFHeader"},
+    {"ExeKindNeedsMZ", 26, nullptr},           {"LibraryKindNeedsArch", 30, nullptr},
+    {"TypeLibraryKindIsNotOurs", 32, nullptr},
+};
+INSTANTIATE_TEST_SUITE_P(Kinds, PeDispatch, ::testing::ValuesIn(kDispatch),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace olv::executables
