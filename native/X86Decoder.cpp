@@ -158,7 +158,7 @@ int X86Decoder::decodeInstruction(const std::uint8_t* bytes, std::size_t availab
         ++m_prefixBytes;
     }
 
-    const OpcodeDispatch& tables = buildOpcodeDispatch();
+    static const OpcodeDispatch& tables = buildOpcodeDispatch();
     const DispatchSlot* slot = nullptr;
     if (b == 0x0F) {
         if (pos >= available)
@@ -356,7 +356,11 @@ bool X86Decoder::hasKind(std::uint8_t code) const
 
 bool X86Decoder::movesSpecialRegister() const
 {
-    return hasKind(kind::kCReg) || hasKind(kind::kDReg) || hasKind(kind::kTReg);
+    static_assert(kind::kDReg == kind::kCReg + 1 && kind::kTReg == kind::kCReg + 2);
+    for (const std::uint8_t code : m_descriptor->m_operands)
+        if (code >= kind::kCReg && code <= kind::kTReg)
+            return true;
+    return false;
 }
 
 bool X86Decoder::isMmx() const
