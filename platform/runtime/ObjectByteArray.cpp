@@ -14,6 +14,8 @@ void ObjectByteArray::init(String name, Ref<IByteArray> source)
 
 bool ObjectByteArray::canWrite() const
 {
+    if (queryInterface<IPositionedWrite>(m_source))
+        return true;
     if (!queryInterface<IGrowableByteArray>(m_source))
         return false;
     Ref<IMemMapFile> mapped = queryInterface<IMemMapFile>(m_source);

@@ -1,0 +1,43 @@
+// A regular file opened for reading and writing by position: changed where its bytes lie,
+// without holding the whole in memory. It answers IPositionedRead and IPositionedWrite, and
+// IByteArray for code that needs the bytes whole: asked for them, it reads the file as it is
+// then.
+#pragma once
+
+#include "LargeBytes.h"
+#include "Streams.h"
+
+#include <cstdint>
+
+namespace olv {
+
+class RandomAccessFile
+    : public Extends<RandomAccessFile, Object, IByteArray, IPositionedRead, IPositionedWrite> {
+public:
+    static constexpr const char* s_className = "RandomAccessFile";
+    // Opens an existing regular file; ESystem when it cannot be opened for writing, IOException
+    // when it is not a regular file.
+    explicit RandomAccessFile(const String& path);
+    ~RandomAccessFile() override;
+
+    const std::uint8_t* getData() override;
+    int getSize() override;
+
+    std::int64_t getLength() override;
+    void readAt(std::int64_t offset, void* buffer, std::size_t n) override;
+    void writeAt(std::int64_t offset, const void* buffer, std::size_t n) override;
+    void setLength(std::int64_t length) override;
+    void sync() override;
+
+    const String& getPath() const { return m_path; }
+    String toString() const override { return m_path; }
+
+private:
+    [[noreturn]] void fail(const char* what, std::int64_t offset) const;
+
+    String m_path;
+    int m_fd = -1;
+    LargeBytes m_whole;
+};
+
+} // namespace olv
