@@ -19,6 +19,8 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace olv::archives {
 
@@ -1003,11 +1005,18 @@ Ref<ObjectStg> failed(LastError* error, const Throwable& e, const String& contex
 
 Ref<ObjectStg> createStgFile(const String& path, LastError* error)
 {
+    // The empty file is made beside the path and then takes its place: the old file is never
+    // read, and the path holds it or the new one.
+    const String fresh = path + String::format(".%d.new~", static_cast<int>(::getpid()));
     try {
         {
-            Ref<MemoryFile> image = globalFileSystem().openMapped(path, IMemMapFile::kReplace);
+            Ref<MemoryFile> image = globalFileSystem().openMapped(fresh, IMemMapFile::kReadWrite);
             createStgFileOn(path, static_cast<IMemMapFile*>(image.get()));
         }
+        struct stat old {};
+        if (::stat(path.c_str(), &old) == 0)
+            ::chmod(fresh.c_str(), old.st_mode & 07777); // a replaced file keeps its permissions
+        globalFileSystem().renameReplacing(fresh, path);
         // Opened again to be changed in place: a new file's streams need not be held whole.
         auto file = make<RandomAccessFile>(path);
         ParserStg parser;
@@ -1017,6 +1026,7 @@ Ref<ObjectStg> createStgFile(const String& path, LastError* error)
             throw IllegalStateException("the new file does not parse");
         return stg;
     } catch (const Exception& e) {
+        ::unlink(fresh.c_str());
         return failed(error, e, "cannot create compound file " + path);
     }
 }

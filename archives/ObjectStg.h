@@ -17,6 +17,7 @@
 
 #include "platform/runtime/LastError.h"
 #include "platform/runtime/ObjectByteArray.h"
+#include "platform/runtime/RandomAccessFile.h"
 #include "platform/runtime/UnicodeString.h"
 
 #include <memory>

@@ -114,9 +114,9 @@ public:
     // A writing stream; mode kOpenCreate creates or replaces the file, kOpenCreateNew only
     // creates it. Throws ESystem.
     Ref<OutputStream> openOutputStream(const String& path, int mode = kOpenCreate) const;
-    // The file as a memory file in an IMemMapFile mode: kRead (0), kReadWrite (3), which
-    // keeps the file's bytes until the user sets another size, or kReplace (4), which starts
-    // empty without reading them. Throws ESystem when it cannot be opened.
+    // The file as a memory file in an IMemMapFile mode: kRead (0), or kReadWrite (3), which
+    // keeps the file's bytes until the user sets another size. Throws ESystem when it cannot
+    // be opened.
     Ref<MemoryFile> openMapped(const String& path, int mode) const;
 
     // Renames a file or folder; fails (ESystem) when the new path already exists.

@@ -73,11 +73,6 @@ bool MemoryFile::open(const String& path, int mode)
             m_own = readFileBytes(path);
             m_writable = true;
             break;
-        case kReplace:
-            if (!prepareForWriting(path))
-                return false;
-            m_writable = true;
-            break;
         default:
             return false;
         }

@@ -32,9 +32,6 @@ public:
     // the block's size first; a file opened and not changed is never written.
     static constexpr int kRead = 0;
     static constexpr int kReadWrite = 3;
-    // As kReadWrite for a user that replaces the whole file: its old bytes are not read, the
-    // block starts empty.
-    static constexpr int kReplace = 4;
 
     // Opens a disk file in one of the modes above; false when it cannot be opened.
     virtual bool open(const String& path, int mode) = 0;

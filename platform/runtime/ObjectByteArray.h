@@ -23,8 +23,8 @@ public:
     const std::uint8_t* getData() const { return m_source ? m_source->getData() : nullptr; }
     int getSize() const { return m_source ? m_source->getSize() : 0; }
 
-    // Whether the source's bytes can be changed at all: a file written by position, a growable
-    // byte array, and when it is a memory file, one opened for writing.
+    // Whether the source's bytes can be changed at all: a growable byte array, and when it is
+    // a memory file, one opened for writing.
     bool canWrite() const;
     // The bytes stay read-only until this is turned on. Turning it on throws IOException
     // when the source cannot be written.

@@ -11,6 +11,20 @@
 
 namespace olv {
 
+// Bytes written where they lie (a file changed in place), for writers that keep only the
+// parts they change in memory.
+class IPositionedWrite : public Interface {
+public:
+    static constexpr Guid IID = Guid::parse("0a1e0001-5f3c-4b6e-9d41-7a2c00000006");
+    static constexpr const char* s_interfaceName = "IPositionedWrite";
+    // Writes all `n` bytes at `offset`, extending the file when they reach past its end.
+    virtual void writeAt(std::int64_t offset, const void* buffer, std::size_t n) = 0;
+    // Cuts or extends (with zeros) the file to `length` bytes.
+    virtual void setLength(std::int64_t length) = 0;
+    // Waits until what was written is on the disk.
+    virtual void sync() = 0;
+};
+
 class RandomAccessFile
     : public Extends<RandomAccessFile, Object, IByteArray, IPositionedRead, IPositionedWrite> {
 public:

@@ -122,15 +122,6 @@ TEST(MemoryFile, ChangesADiskFileAndWritesItBack)
     EXPECT_EQ(reading->getName(), path);
     EXPECT_THROW(reading->setSize(10), IOException);
     EXPECT_EQ(readText(*reading), "hEA");
-
-    // Opened to replace, the block starts empty and the file is left alone until written back.
-    Ref<MemoryFile> replacing = globalFileSystem().openMapped(path, IMemMapFile::kReplace);
-    EXPECT_TRUE(replacing->isWritable());
-    EXPECT_EQ(replacing->getSize(), 0);
-    EXPECT_EQ(dir.read("archive.bin"), "hEA");
-    replacing->write("new", 3);
-    replacing->writeBack();
-    EXPECT_EQ(dir.read("archive.bin"), "new");
 }
 
 TEST(MemoryFile, RefusesWhatCannotBeOpened)
