@@ -11,6 +11,7 @@
 
 #include "platform/runtime/CodeModule.h"
 #include "platform/runtime/FileSystem.h"
+#include "platform/runtime/RandomAccessFile.h"
 
 #include <algorithm>
 #include <array>
@@ -18,6 +19,8 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace olv::archives {
 
@@ -52,7 +55,15 @@ struct ObjectStg::NameKey {
 };
 
 ObjectStg::ObjectStg() = default;
-ObjectStg::~ObjectStg() = default;
+
+ObjectStg::~ObjectStg()
+{
+    try {
+        flushToDisk();
+    } catch (const Throwable& e) {
+        globalCodeModule().trace("compound file " + getName() + ": " + e.getMessage() + "\n");
+    }
+}
 
 // --- bytes -------------------------------------------------------------------------------
 
@@ -60,6 +71,8 @@ namespace {
 
 // The unit in which a file read by position is cached; every sector lies inside one.
 constexpr std::int64_t kPageSize = 4096;
+// Pages a file written in place keeps before it writes the changed ones out and lets all go.
+constexpr std::size_t kMaxWritePages = 2048;
 
 // The source's positioned reads, or none when its bytes are to be taken whole.
 Ref<IPositionedRead> positionedReader(IByteArray* source)
@@ -73,13 +86,21 @@ Ref<IPositionedRead> positionedReader(IByteArray* source)
 void ObjectStg::updateBase()
 {
     // A file on disk is read where its sectors lie, when they are needed, rather than copied
-    // whole first; a block that can change (a memory file) is used in place.
-    if (!m_reader && !canWrite())
-        m_reader = positionedReader(getSource());
+    // whole first; a block that can change (a memory file) is used in place; a file written
+    // by position is changed page by page.
+    if (!m_reader) {
+        m_writer = queryInterface<IPositionedWrite>(getSource());
+        if (m_writer || !canWrite())
+            m_reader = positionedReader(getSource());
+        if (!m_reader)
+            m_writer = nullptr;
+    }
     if (m_reader) {
         m_data = nullptr;
-        m_size = m_reader->getLength();
+        writeChangedPages();
         m_pages.clear();
+        m_lengthOnDisk = m_reader->getLength();
+        m_size = m_writer ? std::max(m_size, m_lengthOnDisk) : m_lengthOnDisk;
         // Entry and sector offsets are kept in 32 bits, as for a file held in memory.
         if (m_size > INT_MAX)
             throw IOException(String::format("compound file %s: %lld bytes are more than 2 GB",
@@ -98,24 +119,36 @@ void ObjectStg::checkRange(std::int64_t offset, std::int64_t n, const char* what
                                      static_cast<long long>(m_size)));
 }
 
-const std::uint8_t* ObjectStg::bytesAt(std::int64_t offset, std::int64_t n, const char* what) const
+void ObjectStg::readFromDisk(std::int64_t offset, std::uint8_t* out, std::int64_t n) const
 {
-    checkRange(offset, n, what);
-    if (!m_reader)
-        return m_data + offset;
+    const std::int64_t there = std::clamp<std::int64_t>(m_lengthOnDisk - offset, 0, n);
+    if (there > 0)
+        m_reader->readAt(offset, out, static_cast<std::size_t>(there));
+    std::memset(out + there, 0, static_cast<std::size_t>(n - there));
+}
+
+ObjectStg::Page& ObjectStg::pageAt(std::int64_t offset, std::int64_t n, const char* what) const
+{
     const std::int64_t page = offset / kPageSize;
     if (n > 0 && (offset + n - 1) / kPageSize != page)
         throw IllegalStateException(String::format("compound file: %s of %lld bytes at 0x%llx crosses a page",
                                                    what, static_cast<long long>(n),
                                                    static_cast<unsigned long long>(offset)));
-    std::unique_ptr<std::uint8_t[]>& bytes = m_pages[page];
-    if (!bytes) {
+    Page& entry = m_pages[page];
+    if (!entry.bytes) {
         auto read = std::make_unique_for_overwrite<std::uint8_t[]>(kPageSize);
-        const std::int64_t start = page * kPageSize;
-        m_reader->readAt(start, read.get(), static_cast<std::size_t>(std::min(kPageSize, m_size - start)));
-        bytes = std::move(read);
+        readFromDisk(page * kPageSize, read.get(), kPageSize);
+        entry.bytes = std::move(read);
     }
-    return bytes.get() + offset % kPageSize;
+    return entry;
+}
+
+const std::uint8_t* ObjectStg::bytesAt(std::int64_t offset, std::int64_t n, const char* what) const
+{
+    checkRange(offset, n, what);
+    if (!m_reader)
+        return m_data + offset;
+    return pageAt(offset, n, what).bytes.get() + offset % kPageSize;
 }
 
 void ObjectStg::copyBytes(std::int64_t offset, void* out, std::int64_t n, const char* what) const
@@ -127,7 +160,24 @@ void ObjectStg::copyBytes(std::int64_t offset, void* out, std::int64_t n, const 
         return;
     }
     checkRange(offset, n, what);
-    m_reader->readAt(offset, out, static_cast<std::size_t>(n));
+    if (!m_writer) {
+        m_reader->readAt(offset, out, static_cast<std::size_t>(n));
+        return;
+    }
+    // Pages changed since they were written out are newer than the disk.
+    auto* to = static_cast<std::uint8_t*>(out);
+    while (n > 0) {
+        const std::int64_t inPage = std::min(n, kPageSize - offset % kPageSize);
+        const auto cached = m_pages.find(offset / kPageSize);
+        if (cached != m_pages.end() && cached->second.bytes)
+            std::memcpy(to, cached->second.bytes.get() + offset % kPageSize,
+                        static_cast<std::size_t>(inPage));
+        else
+            readFromDisk(offset, to, inPage);
+        to += inPage;
+        offset += inPage;
+        n -= inPage;
+    }
 }
 
 std::uint8_t* ObjectStg::writableBytesAt(std::int64_t offset, std::int64_t n)
@@ -145,7 +195,13 @@ std::uint8_t* ObjectStg::writableBytesAt(std::int64_t offset, std::int64_t n)
                                static_cast<long long>(n), static_cast<unsigned long long>(offset)));
         growData(end);
     }
-    return getMutableData() + offset;
+    if (!m_writer)
+        return getMutableData() + offset;
+    if (!isWritable())
+        throw IllegalStateException("bytes of " + getName() + " changed before they were made writable");
+    Page& page = pageAt(offset, n, "bytes");
+    page.changed = m_changed = true;
+    return page.bytes.get() + offset % kPageSize;
 }
 
 void ObjectStg::growData(std::int64_t size)
@@ -154,7 +210,53 @@ void ObjectStg::growData(std::int64_t size)
         return;
     if (size > INT_MAX)
         throw IOException("compound file " + getName() + " cannot grow beyond 2 GB");
-    setDataSize(static_cast<int>(size));
+    if (!m_writer) {
+        setDataSize(static_cast<int>(size));
+        return;
+    }
+    if (!isWritable())
+        throw IllegalStateException("bytes of " + getName() + " resized before they were made writable");
+    m_size = size;
+    m_changed = true;
+    // Growing is where the bytes may move (as a memory file's do), so no one holds a page now.
+    if (m_pages.size() > kMaxWritePages) {
+        writeChangedPages();
+        m_pages.clear();
+    }
+}
+
+void ObjectStg::writeChangedPages()
+{
+    if (!m_writer)
+        return;
+    std::vector<std::int64_t> changed;
+    for (const auto& [number, page] : m_pages)
+        if (page.changed)
+            changed.push_back(number);
+    std::sort(changed.begin(), changed.end());
+    for (const std::int64_t number : changed) {
+        Page& page = m_pages[number];
+        const std::int64_t start = number * kPageSize;
+        const std::int64_t n = std::min(kPageSize, m_size - start);
+        if (n > 0) {
+            m_writer->writeAt(start, page.bytes.get(), static_cast<std::size_t>(n));
+            m_lengthOnDisk = std::max(m_lengthOnDisk, start + n);
+        }
+        page.changed = false;
+    }
+}
+
+void ObjectStg::flushToDisk()
+{
+    if (!m_writer || !m_changed)
+        return;
+    writeChangedPages();
+    if (m_lengthOnDisk != m_size) {
+        m_writer->setLength(m_size);
+        m_lengthOnDisk = m_size;
+    }
+    m_writer->sync();
+    m_changed = false;
 }
 
 std::int64_t ObjectStg::getSectorCount() const
@@ -903,10 +1005,28 @@ Ref<ObjectStg> failed(LastError* error, const Throwable& e, const String& contex
 
 Ref<ObjectStg> createStgFile(const String& path, LastError* error)
 {
+    // The empty file is made beside the path and then takes its place: the old file is never
+    // read, and the path holds it or the new one.
+    const String fresh = path + String::format(".%d.new~", static_cast<int>(::getpid()));
     try {
-        Ref<MemoryFile> file = globalFileSystem().openMapped(path, IMemMapFile::kReadWrite);
-        return createStgFileOn(path, static_cast<IMemMapFile*>(file.get()));
+        {
+            Ref<MemoryFile> image = globalFileSystem().openMapped(fresh, IMemMapFile::kReadWrite);
+            createStgFileOn(path, static_cast<IMemMapFile*>(image.get()));
+        }
+        struct stat old {};
+        if (::stat(path.c_str(), &old) == 0)
+            ::chmod(fresh.c_str(), old.st_mode & 07777); // a replaced file keeps its permissions
+        globalFileSystem().renameReplacing(fresh, path);
+        // Opened again to be changed in place: a new file's streams need not be held whole.
+        auto file = make<RandomAccessFile>(path);
+        ParserStg parser;
+        parser.setSource(static_cast<IByteArray*>(file.get()));
+        Ref<ObjectStg> stg = ref_cast<ObjectStg>(parser.parse(path));
+        if (!stg)
+            throw IllegalStateException("the new file does not parse");
+        return stg;
     } catch (const Exception& e) {
+        ::unlink(fresh.c_str());
         return failed(error, e, "cannot create compound file " + path);
     }
 }

@@ -1,5 +1,6 @@
 // ObjectStg: one open compound file. Its bytes are one block (a memory file for a file on
-// disk) changed in place; it owns the FAT, the mini FAT, the directory, one stream object
+// disk) changed in place, or a file read by position, or a new file changed in place page by
+// page (only the pages in use are held); it owns the FAT, the mini FAT, the directory, one stream object
 // per stream entry and the file set "Storage" that shows the storages and streams as
 // folders and files (child 0 of its children).
 //
@@ -16,6 +17,7 @@
 
 #include "platform/runtime/LastError.h"
 #include "platform/runtime/ObjectByteArray.h"
+#include "platform/runtime/RandomAccessFile.h"
 #include "platform/runtime/UnicodeString.h"
 
 #include <memory>
@@ -130,6 +132,19 @@ private:
     int rightmostEntry(int i) const;
     int createEntry(const String& name, int parent);
 
+    // A page of a file read (and written) by position.
+    struct Page {
+        std::unique_ptr<std::uint8_t[]> bytes;
+        bool changed = false;
+    };
+    Page& pageAt(std::int64_t offset, std::int64_t n, const char* what) const;
+    // Reads bytes of the file as it stands on disk; zeros past its end.
+    void readFromDisk(std::int64_t offset, std::uint8_t* out, std::int64_t n) const;
+    // Writes the changed pages out (up to the data size); throws what the file throws.
+    void writeChangedPages();
+    // Writes what changed and gives the file its length, then waits for the disk.
+    void flushToDisk();
+
     struct NameKey;
     NameKey keyOf(int entry) const;
     static NameKey keyOf(const String& name);
@@ -143,9 +158,13 @@ private:
     int m_sectorShift = 9;
     const std::uint8_t* m_data = nullptr;
     std::int64_t m_size = 0;
-    // A file read by position, and the pages of it read so far (its bytes are never changed).
+    // A file read by position, and the pages of it read so far. With a writer the pages are
+    // changed and written back; they are let go when the file grows past a bound.
     Ref<IPositionedRead> m_reader;
-    mutable std::unordered_map<std::int64_t, std::unique_ptr<std::uint8_t[]>> m_pages;
+    Ref<IPositionedWrite> m_writer;
+    mutable std::unordered_map<std::int64_t, Page> m_pages;
+    std::int64_t m_lengthOnDisk = 0;
+    bool m_changed = false;
     Ref<StgFat> m_fat;
     Ref<StgMiniFat> m_miniFat;
     Ref<StgDirectory> m_directory;
@@ -173,8 +192,9 @@ private:
 // path; none without bytes or when they are not a compound file.
 Ref<ObjectStg> openStgByteArray(workspace::DataFile* file, Interface* bytes);
 // Replaces whatever the path holds by a new, empty compound file (written at once, in a way
-// that leaves the old file or the new one) and answers it open; none when that fails, and
-// `error`, when given, learns why.
+// that leaves the old file or the new one; the old one is not read) and answers it open; none
+// when that fails, and `error`, when given, learns why. Changes to it are written into the
+// file in place, in pages, and all of them by the time it is released.
 Ref<ObjectStg> createStgFile(const String& path, LastError* error = nullptr);
 // Opens the compound file the path holds, for reading and writing; none when there is no
 // file, it cannot be opened or it is not a sound compound file (`error` learns which). The

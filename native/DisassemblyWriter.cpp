@@ -1,13 +1,22 @@
 #include "native/DisassemblyWriter.h"
 
 #include "native/X86Registers.h"
-#include "platform/runtime/Values.h"
+
+#include <algorithm>
+#include <charconv>
+#include <string_view>
 
 namespace olv::native {
 
 namespace {
 constexpr int kOperandColumn = 20;
 constexpr int kEndColumn = 32;
+
+// A field value of 0 to 9 as its digit.
+char digit(int value)
+{
+    return static_cast<char>('0' + value);
+}
 
 // The magnitude of a negative value; the most negative one stays itself and prints unsigned.
 int negate(int value)
@@ -18,8 +27,10 @@ int negate(int value)
 
 void DisassemblyWriter::padTo(int column)
 {
-    while (m_out->length() < column)
-        m_out->append(' ');
+    static constexpr std::string_view kBlanks = "                                ";
+    static_assert(kBlanks.size() >= kEndColumn);
+    if (const int missing = column - m_out->length(); missing > 0)
+        m_out->append(kBlanks.data(), static_cast<std::size_t>(missing));
 }
 
 void DisassemblyWriter::appendUnknown(const char* word)
@@ -27,7 +38,7 @@ void DisassemblyWriter::appendUnknown(const char* word)
     m_out->append(word);
     if (m_decoder->hasOperandSizePrefix())
         m_out->append("0x66 ");
-    m_out->append("0x").append(Integer::toHexString(m_decoder->m_opcode));
+    appendHex(m_decoder->m_opcode, true, false, false);
 }
 
 void DisassemblyWriter::write(bool withModRMFields)
@@ -174,7 +185,7 @@ void DisassemblyWriter::appendSibMemory()
     if (((d.m_sib >> 3) & 7) != 4) {
         m_out->append(" + ").append(getRegisterName(reg::kGeneral32 + ((d.m_sib >> 3) & 7)));
         if (d.m_sib >> 6)
-            m_out->append('*').append(1 << (d.m_sib >> 6));
+            m_out->append('*').append(digit(1 << (d.m_sib >> 6)));
     }
     appendDisplacement();
     m_out->append(']');
@@ -221,19 +232,29 @@ void DisassemblyWriter::appendHex(int value, bool minimal, bool fourDigits, bool
         m_out->append("- ");
         value = negate(value);
     }
-    m_out->append("0x");
-    const String digits = Integer::toHexString(value);
+    // Formatted in place: a String per number would be an allocation per operand.
+    char text[10] = {'0', 'x', '0', '0', '0', '0', '0', '0', '0', '0'};
     const int width = minimal ? 1 : (fourDigits ? 4 : 8);
-    for (int i = digits.length(); i < width; ++i)
-        m_out->append('0');
-    m_out->append(digits);
+    char digits[8];
+    char* end = std::to_chars(digits, digits + 8, static_cast<std::uint32_t>(value), 16).ptr;
+    const int count = static_cast<int>(end - digits);
+    const int padded = std::max(width, count);
+    std::copy(digits, end, text + 2 + padded - count);
+    m_out->append(text, static_cast<std::size_t>(2 + padded));
 }
 
 void DisassemblyWriter::appendSignedDecimal(int value)
 {
     if (value >= 0)
         m_out->append('+');
-    m_out->append(value);
+    appendDecimal(value);
+}
+
+void DisassemblyWriter::appendDecimal(int value)
+{
+    char digits[12];
+    char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    m_out->append(digits, static_cast<std::size_t>(end - digits));
 }
 
 void DisassemblyWriter::appendModRMFields()
@@ -241,15 +262,12 @@ void DisassemblyWriter::appendModRMFields()
     const X86Decoder& d = *m_decoder;
     if (!d.hasModRM())
         return;
-    m_out->append(" ModR/M = ").append(d.m_modRM >> 6).append(' ');
-    if (d.m_descriptor->isGroup())
-        m_out->append('x');
-    else
-        m_out->append(d.getReg());
-    m_out->append(' ').append(d.getRm());
+    m_out->append(" ModR/M = ").append(digit(d.m_modRM >> 6)).append(' ');
+    m_out->append(d.m_descriptor->isGroup() ? 'x' : digit(d.getReg()));
+    m_out->append(' ').append(digit(d.getRm()));
     if (d.hasSib()) {
-        m_out->append(" SIB = ").append(d.m_sib >> 6).append(' ').append((d.m_sib >> 3) & 7).append(' ');
-        m_out->append(d.m_sib & 7).append(' ');
+        m_out->append(" SIB = ").append(digit(d.m_sib >> 6)).append(' ').append(digit((d.m_sib >> 3) & 7));
+        m_out->append(' ').append(digit(d.m_sib & 7)).append(' ');
     }
 }
 

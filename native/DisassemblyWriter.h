@@ -28,6 +28,7 @@ public:
     void appendDisplacement();
     void appendHex(int value, bool minimal, bool fourDigits, bool isSigned);
     void appendSignedDecimal(int value);
+    void appendDecimal(int value);
     void appendModRMFields();
 
 private:

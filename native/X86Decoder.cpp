@@ -52,8 +52,13 @@ std::int32_t loadField(const std::uint8_t* p, int size)
 
 void X86Decoder::reset()
 {
-    buildOpcodeDispatch();
     *this = X86Decoder();
+}
+
+void X86Decoder::setDescriptor(const OpcodeDescriptor* descriptor)
+{
+    m_descriptor = descriptor;
+    m_movesSpecialRegister = descriptor && movesSpecialRegister();
 }
 
 int X86Decoder::finish(std::size_t length)
@@ -64,7 +69,7 @@ int X86Decoder::finish(std::size_t length)
 
 int X86Decoder::cutOff(std::size_t available)
 {
-    m_descriptor = nullptr;
+    setDescriptor(nullptr);
     m_truncated = true;
     return finish(available);
 }
@@ -153,7 +158,7 @@ int X86Decoder::decodeInstruction(const std::uint8_t* bytes, std::size_t availab
         ++m_prefixBytes;
     }
 
-    const OpcodeDispatch& tables = buildOpcodeDispatch();
+    static const OpcodeDispatch& tables = buildOpcodeDispatch();
     const DispatchSlot* slot = nullptr;
     if (b == 0x0F) {
         if (pos >= available)
@@ -192,7 +197,7 @@ int X86Decoder::decodeInstruction(const std::uint8_t* bytes, std::size_t availab
     } else if (!descriptor && m_twoByte) {
         m_bareModRM = twoByteTakesModRM(b);
     }
-    m_descriptor = descriptor;
+    setDescriptor(descriptor);
     if (!descriptor && !m_bareModRM)
         return finish(pos);
 
@@ -209,7 +214,7 @@ int X86Decoder::decodeInstruction(const std::uint8_t* bytes, std::size_t availab
         return cutOff(available);
     // The whole instruction is read, as the processor reads it before it refuses the register.
     if (m_descriptor && namesReservedRegister())
-        m_descriptor = nullptr;
+        setDescriptor(nullptr);
     return finish(pos + static_cast<std::size_t>(n));
 }
 
@@ -343,18 +348,6 @@ int X86Decoder::getImmediatesLength() const
     return n;
 }
 
-int X86Decoder::getOperandCount() const
-{
-    return m_descriptor ? m_descriptor->getOperandCount() : 0;
-}
-
-std::uint8_t X86Decoder::getOperandKindCode(int row) const
-{
-    if (!m_descriptor || row < 1 || row > 3)
-        return kind::kNone;
-    return m_descriptor->m_operands[row - 1];
-}
-
 bool X86Decoder::hasKind(std::uint8_t code) const
 {
     return m_descriptor && (m_descriptor->m_operands[0] == code || m_descriptor->m_operands[1] == code ||
@@ -363,7 +356,11 @@ bool X86Decoder::hasKind(std::uint8_t code) const
 
 bool X86Decoder::movesSpecialRegister() const
 {
-    return hasKind(kind::kCReg) || hasKind(kind::kDReg) || hasKind(kind::kTReg);
+    static_assert(kind::kDReg == kind::kCReg + 1 && kind::kTReg == kind::kCReg + 2);
+    for (const std::uint8_t code : m_descriptor->m_operands)
+        if (code >= kind::kCReg && code <= kind::kTReg)
+            return true;
+    return false;
 }
 
 bool X86Decoder::isMmx() const
@@ -375,16 +372,6 @@ bool X86Decoder::isRmKind(std::uint8_t code) const
 {
     const OperandKind* k = getOperandKind(code);
     return k && k->rm;
-}
-
-int X86Decoder::getMod() const
-{
-    return movesSpecialRegister() ? 3 : (m_modRM >> 6);
-}
-
-bool X86Decoder::isByteForm() const
-{
-    return m_descriptor && (m_descriptor->m_flags & flag::kBytePair) && (m_opcode & 1) == 0;
 }
 
 int X86Decoder::getRegisterId(SizeClass size, int number) const
@@ -439,7 +426,7 @@ int X86Decoder::getOperandRegister(int row) const
             break;
         }
         // The general register of a special-register move is in rm; reg names the special one.
-        if (movesSpecialRegister())
+        if (m_movesSpecialRegister)
             return reg::kGeneral32 + getRm();
         return getRegisterId(k->size, getReg());
     }
@@ -513,16 +500,6 @@ int X86Decoder::getIndexScale() const
     if (getIndexRegister() == reg::kNone)
         return 0;
     return isAddressSize16() ? 1 : getSibScale();
-}
-
-bool X86Decoder::hasMemoryOperand() const
-{
-    return hasModRM() && getMod() != 3;
-}
-
-bool X86Decoder::hasSib() const
-{
-    return hasMemoryOperand() && !isAddressSize16() && getRm() == 4;
 }
 
 bool X86Decoder::isSibBaseFive() const

@@ -56,9 +56,17 @@ public:
     int readImmediates(const std::uint8_t* bytes, std::size_t available);
 
     // Operand queries; row is 1, 2 or 3, register ids as in X86Registers.h, -1 for none.
-    int getOperandCount() const;
-    std::uint8_t getOperandKindCode(int row) const;
-    bool isByteForm() const;
+    int getOperandCount() const { return m_descriptor ? m_descriptor->getOperandCount() : 0; }
+    std::uint8_t getOperandKindCode(int row) const
+    {
+        if (!m_descriptor || row < 1 || row > 3)
+            return kind::kNone;
+        return m_descriptor->m_operands[row - 1];
+    }
+    bool isByteForm() const
+    {
+        return m_descriptor && (m_descriptor->m_flags & flag::kBytePair) && (m_opcode & 1) == 0;
+    }
     int getRegisterId(SizeClass size, int number) const;
     int getOperandRegister(int row) const;
     bool isMemoryOperand(int row) const;
@@ -69,8 +77,8 @@ public:
     // factor; -1 and 0 when there is none.
     int getIndexRegister() const;
     int getIndexScale() const;
-    bool hasMemoryOperand() const;
-    bool hasSib() const;
+    bool hasMemoryOperand() const { return hasModRM() && getMod() != 3; }
+    bool hasSib() const { return hasMemoryOperand() && !isAddressSize16() && getRm() == 4; }
     bool isSibBaseFive() const;
     // These three need an instruction with a SIB byte (hasSib).
     int getSibIndexRegister() const;
@@ -91,7 +99,7 @@ public:
     bool hasModRM() const { return (m_descriptor && m_descriptor->hasModRM()) || m_bareModRM; }
     // The ModR/M fields. Moves to and from control, debug and test registers always name a
     // register in rm, whatever the mod bits say, so their mod reads as 3.
-    int getMod() const;
+    int getMod() const { return m_movesSpecialRegister ? 3 : (m_modRM >> 6); }
     int getReg() const { return (m_modRM >> 3) & 7; }
     int getRm() const { return m_modRM & 7; }
 
@@ -107,6 +115,7 @@ public:
     std::uint16_t m_selector = 0;
 
 private:
+    void setDescriptor(const OpcodeDescriptor* descriptor);
     int finish(std::size_t length);
     int cutOff(std::size_t available);
     int repeatedPrefix(std::uint8_t first);
@@ -121,6 +130,8 @@ private:
     bool m_twoByte = false;
     bool m_truncated = false;
     bool m_bareModRM = false;
+    // Kept with the descriptor: every ModR/M question asks it.
+    bool m_movesSpecialRegister = false;
 };
 
 } // namespace olv::native

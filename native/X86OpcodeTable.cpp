@@ -36,7 +36,9 @@ constexpr std::uint8_t kST0 = fixed("ST0");
 using SC = SizeClass;
 using SR = SpecialRegister;
 
-// Indexed by code - 0x3D: size, reg field, r/m, special class, immediate, signed.
+} // namespace
+
+// Size, reg field, r/m, special class, immediate, signed.
 constexpr std::array<OperandKind, kLastTable - kFirstTable + 1> kOperandKindTable = {{
     {SC::Byte, false, false, SR::None, true, true},                // = rel8
     {SC::OperandSize, false, false, SR::None, true, true},         // > rel16/32
@@ -67,6 +69,8 @@ constexpr std::array<OperandKind, kLastTable - kFirstTable + 1> kOperandKindTabl
     {SC::None, false, true, SR::None, false, false},               // W ST(i)
     {SC::None, false, true, SR::None, false, false},               // X
 }};
+
+namespace {
 
 // mnemonic, operands, map, opcode, ModR/M pattern, flags, class
 constexpr OpcodeDescriptor kX86OpcodeTable[] = {
@@ -633,13 +637,6 @@ const String& mnemonicString(const char* const (&names)[N], int index)
 
 } // namespace
 
-const OperandKind* getOperandKind(std::uint8_t code)
-{
-    if (code < kFirstTable || code > kLastTable)
-        return nullptr;
-    return &kOperandKindTable[code - kFirstTable];
-}
-
 std::span<const OpcodeDescriptor> getX86OpcodeTable()
 {
     return kX86OpcodeTable;
@@ -658,14 +655,6 @@ const String& getIntegerMnemonic(int index)
 const String& getX87Mnemonic(int index)
 {
     return mnemonicString(kX87Mnemonics, index);
-}
-
-int OpcodeDescriptor::getOperandCount() const
-{
-    int n = 0;
-    while (n < 3 && m_operands[n] != 0)
-        ++n;
-    return n;
 }
 
 bool OpcodeDescriptor::hasRegisterForms() const

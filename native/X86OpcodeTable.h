@@ -6,6 +6,7 @@
 #include "platform/runtime/ClassHelper.h"
 #include "platform/runtime/String.h"
 
+#include <array>
 #include <cstdint>
 #include <span>
 
@@ -62,8 +63,17 @@ struct OperandKind {
     bool isSigned;
 };
 
-// The entry for a code from 0x3D to 0x58, or none for any other code.
-const OperandKind* getOperandKind(std::uint8_t code);
+// Indexed by code - 0x3D.
+extern const std::array<OperandKind, kind::kLastTable - kind::kFirstTable + 1> kOperandKindTable;
+
+// The entry for a code from 0x3D to 0x58, or none for any other code. Inline: the decoder
+// asks it for every operand of every instruction.
+inline const OperandKind* getOperandKind(std::uint8_t code)
+{
+    if (code < kind::kFirstTable || code > kind::kLastTable)
+        return nullptr;
+    return &kOperandKindTable[code - kind::kFirstTable];
+}
 
 // Descriptor flags.
 namespace flag {
@@ -98,7 +108,13 @@ struct OpcodeDescriptor {
     bool isX87() const { return m_map == map::kX87; }
     bool hasModRM() const { return (m_flags & flag::kModRMMask) != 0; }
     bool isGroup() const { return (m_flags & flag::kGroup) != 0; }
-    int getOperandCount() const;
+    int getOperandCount() const
+    {
+        int n = 0;
+        while (n < 3 && m_operands[n] != 0)
+            ++n;
+        return n;
+    }
     // False when a ModR/M byte of mod 3 is not a form of this row's instruction: memory-only
     // operands (far pointers, descriptor tables, LEA, BOUND, CMPXCHG8B), and x87 memory rows
     // whose register forms are other instructions (FCMOVcc under DA and DB, for one).

@@ -204,6 +204,29 @@ TEST_F(StgStreamsTest, StreamTextIsNameAndHexSize)
     EXPECT_EQ(streamOf(file.get())->toString(), "Data 0x1388");
 }
 
+// A new file holds only some of its pages in memory and writes the others out as it grows:
+// streams larger than those pages, one rewritten over freed sectors, read back whole before
+// and after the file is released.
+TEST_F(StgStreamsTest, StreamsLargerThanThePagesHeldReadBackWhole)
+{
+    const Bytes first = testing::pattern(6u << 20, 1);
+    const Bytes second = testing::pattern(5u << 20, 2);
+    const Bytes again = testing::pattern(3u << 20, 3);
+    const Bytes small = testing::pattern(300, 4);
+    Ref<workspace::DataFile> a = testing::writeStream(root(), "A", first);
+    testing::writeStream(root(), "B", second);
+    testing::writeStream(root(), "Small", small);
+    EXPECT_EQ(testing::readStream(a.get()), first);
+    testing::writeStream(root(), "A", again);
+    for (int pass = 0; pass < 2; ++pass) {
+        EXPECT_EQ(testing::readStream(root()->findDataFile("A")), again);
+        EXPECT_EQ(testing::readStream(root()->findDataFile("B")), second);
+        EXPECT_EQ(testing::readStream(root()->findDataFile("Small")), small);
+        a = nullptr;
+        reopen(false);
+    }
+}
+
 TEST_F(StgStreamsTest, WritingNeedsAWritableFile)
 {
     Ref<workspace::DataFile> file = testing::writeStream(root(), "Data", testing::pattern(50));

@@ -2,6 +2,7 @@
 
 #include "MemoryFile.h"
 #include "ObjectProps.h"
+#include "RandomAccessFile.h"
 
 namespace olv {
 
@@ -14,6 +15,9 @@ void ObjectByteArray::init(String name, Ref<IByteArray> source)
 
 bool ObjectByteArray::canWrite() const
 {
+    // A file written by position is changed where its bytes lie, by the owner's own means.
+    if (queryInterface<IPositionedWrite>(m_source))
+        return true;
     if (!queryInterface<IGrowableByteArray>(m_source))
         return false;
     Ref<IMemMapFile> mapped = queryInterface<IMemMapFile>(m_source);

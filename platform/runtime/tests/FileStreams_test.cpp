@@ -1,5 +1,6 @@
 #include "platform/runtime/FileStreams.h"
 #include "platform/runtime/FileSystem.h"
+#include "platform/runtime/RandomAccessFile.h"
 #include "testing/TempDir.h"
 
 #include <gmock/gmock.h>
@@ -168,6 +169,30 @@ TEST(FileInputStream, ReadsPartsWhereTheyLie)
     EXPECT_THROW(parts->readAt(-1, bytes, 1), IOException);
     buffered->close();
     EXPECT_THROW(parts->readAt(0, bytes, 1), IOException);
+}
+
+// Writes land where they are aimed, past the end too (the gap reads as zeros); reads past
+// the end fail; the length can be cut and extended.
+TEST(RandomAccessFile, ChangesAFileWhereItsBytesLie)
+{
+    TempDir dir;
+    const String path = dir.write("file.bin", "0123456789");
+    auto file = make<RandomAccessFile>(path);
+    EXPECT_EQ(file->getLength(), 10);
+    file->writeAt(2, "ab", 2);
+    file->writeAt(12, "xy", 2);
+    EXPECT_EQ(dir.read("file.bin"), std::string("01ab456789\0\0xy", 14));
+    char bytes[4] = {};
+    file->readAt(10, bytes, 4);
+    EXPECT_EQ(std::string(bytes, 4), std::string("\0\0xy", 4));
+    EXPECT_THROW(file->readAt(12, bytes, 4), IOException);
+    file->setLength(4);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(file->getData()), 4), "01ab");
+    file->setLength(6);
+    file->sync();
+    EXPECT_EQ(dir.read("file.bin"), std::string("01ab\0\0", 6));
+    EXPECT_THROW(make<RandomAccessFile>(dir.path("missing.bin")), ESystem);
+    EXPECT_THROW(make<RandomAccessFile>(dir.path("")), Exception);
 }
 
 TEST(FileOutputStream, RefusesReadOnlyFilesAndClosedStreams)
