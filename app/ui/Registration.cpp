@@ -7,6 +7,8 @@
 #include "app/ui/HarboApp.h"
 
 #include "archives/ArchivesClasses.h"
+#include "archives/ui/GzipActions.h"
+#include "archives/ui/TarActions.h"
 #include "binformats/BinformatsClasses.h"
 #include "binformats/ui/PngObjectUI.h"
 #include "codemodel/CodeModelClasses.h"
@@ -61,12 +63,19 @@ void registerActionProviders()
     registerObjectTreeViewer(viewers);
     registerObjectTableViewer(viewers);
     ui::registerImageViewer(viewers);
+
+    // The archive formats' named actions; the file-action registration takes these over.
+    IActionRegistry* registry = globalActionRegistry();
+    archives::registerTar(registry);
+    archives::registerGzip(registry);
 }
 
 void unregisterActionProviders()
 {
-    // The build subsystem's compiler settings and the file actions are released here once
-    // they exist; nothing registered so far holds process-wide state to let go of.
+    // The build subsystem's compiler settings are released here once they exist.
+    IActionRegistry* registry = globalActionRegistry();
+    archives::unregisterGzip(registry);
+    archives::unregisterTar(registry);
 }
 
 } // namespace olv::app
