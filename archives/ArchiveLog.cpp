@@ -20,6 +20,8 @@ SinkSlot& slot()
     return s;
 }
 
+thread_local ArchiveLogScope* t_scope = nullptr;
+
 } // namespace
 
 ArchiveLogSink setArchiveLogSink(ArchiveLogSink sink)
@@ -28,8 +30,22 @@ ArchiveLogSink setArchiveLogSink(ArchiveLogSink sink)
     return std::exchange(slot().sink, std::move(sink));
 }
 
+ArchiveLogScope::ArchiveLogScope(ArchiveLogSink sink) : m_sink(std::move(sink)), m_outer(t_scope)
+{
+    t_scope = this;
+}
+
+ArchiveLogScope::~ArchiveLogScope()
+{
+    t_scope = m_outer;
+}
+
 void logArchiveWarning(const String& line)
 {
+    if (t_scope && t_scope->m_sink) {
+        t_scope->m_sink(line);
+        return;
+    }
     ArchiveLogSink sink;
     {
         std::lock_guard guard(slot().lock);

@@ -164,10 +164,10 @@ Ref<workspace::MemDataFile> decompressGzipBytes(workspace::DataFile* file, IByte
     return result;
 }
 
-Ref<workspace::MemDataFile> decompressGzipFile(workspace::DataFile* file)
+Ref<IByteArray> openFileBytes(workspace::DataFile* file)
 {
     if (!file)
-        throw NullPointerException("no file to decompress");
+        throw NullPointerException("no file to read");
     Ref<InputStream> in = file->openInputStream();
     // Only a file of the disk is read by its path: an archive entry's path comes from the
     // archive and must not name a file to read.
@@ -176,7 +176,12 @@ Ref<workspace::MemDataFile> decompressGzipFile(workspace::DataFile* file)
         if (storage && storage->isFileSystem())
             in = globalFileSystem().openInputStream(file->getPath());
     }
-    Ref<IByteArray> bytes = queryInterface<IByteArray>(in);
+    return queryInterface<IByteArray>(in);
+}
+
+Ref<workspace::MemDataFile> decompressGzipFile(workspace::DataFile* file)
+{
+    Ref<IByteArray> bytes = openFileBytes(file);
     return bytes ? decompressGzipBytes(file, bytes.get()) : nullptr;
 }
 

@@ -28,8 +28,12 @@ Ref<LargeByteArray> inflateGzip(IByteArray* bytes, const String& name, int limit
 // set without being entered in its list.
 Ref<workspace::MemDataFile> decompressGzipBytes(workspace::DataFile* file, IByteArray* bytes);
 
-// The same, reading the file through its storage; a file of the disk that its storage
-// cannot open is read by its path. None when no bytes can be had.
+// The bytes of the file through its storage; a file of the disk that its storage cannot
+// open is read by its path. None when no bytes can be had.
+Ref<IByteArray> openFileBytes(workspace::DataFile* file);
+
+// The same as decompressGzipBytes, reading the file with openFileBytes. None when no bytes
+// can be had.
 Ref<workspace::MemDataFile> decompressGzipFile(workspace::DataFile* file);
 
 } // namespace olv::archives

@@ -1,15 +1,18 @@
 // The checked cursors reading 100 million dwords, one read at a time (ParserByteArray and
 // ByteCursor) and as arrays (ByteCursor::readArray), beside a plain unchecked loop over the same
 // bytes; and the inflating stream reading a 100 MB deflate stream, beside `gzip -dc`
-// decompressing the same data in the same run. Arg 0 reads little-endian, 1 big-endian.
+// decompressing the same data and zlib inflating it in-process, in the same run. Arg 0 reads
+// little-endian, 1 big-endian.
 #include "bench/BenchTool.h"
 #include "binformats/DecoderInput.h"
 #include "binformats/ParserByteArray.h"
 
 #include "platform/runtime/ByteCursor.h"
+#include "platform/runtime/ByteOrder.h"
 #include "platform/runtime/FileBytes.h"
 
 #include <benchmark/benchmark.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -21,6 +24,7 @@ namespace {
 
 using olv::binformats::DecoderInput;
 using olv::binformats::ParserByteArray;
+using olv::binformats::RawTrailer;
 
 constexpr std::size_t kDwords = 100'000'000;
 constexpr std::size_t kPassDwords = 10'000'000; // a 40 MB buffer read ten times
@@ -151,6 +155,7 @@ void PlainLoopDwords(benchmark::State& state)
 struct GzipFixture {
     olv::bench::ScratchDir dir;
     std::filesystem::path gz;
+    std::vector<std::uint8_t> file;                          // the whole GZIP file
     std::shared_ptr<const std::vector<std::uint8_t>> member; // the deflate data, CRC-32 and length
 
     GzipFixture()
@@ -170,7 +175,7 @@ struct GzipFixture {
         olv::writeFileAtomically(plain.string(), std::vector<std::uint8_t>(text.begin(), text.end()));
         gz = dir.path() / "data.gz";
         olv::bench::runToolOrThrow({"gzip", "-6", "-n", "-c", plain.string()}, gz.string());
-        const std::vector<std::uint8_t> file = olv::readFileBytes(gz.string());
+        file = olv::readFileBytes(gz.string());
         // -n writes the fixed 10-byte header of RFC 1952 and no name.
         member = std::make_shared<const std::vector<std::uint8_t>>(file.begin() + 10, file.end());
     }
@@ -182,6 +187,8 @@ GzipFixture& fixture()
     return f;
 }
 
+// Raw deflate data that may end with an Adler-32 or a GZIP trailer: the decoder checks
+// whichever follows.
 void InflateDecoderInput(benchmark::State& state)
 {
     GzipFixture& f = fixture();
@@ -200,6 +207,51 @@ void InflateDecoderInput(benchmark::State& state)
     state.counters["compressed_MB"] = static_cast<double>(f.member->size()) / (1 << 20);
 }
 
+// The member as the GZIP reader inflates it: raw data with no trailer of the decoder's own,
+// the member's CRC-32 and length checked by the caller.
+void InflateGzipMember(benchmark::State& state)
+{
+    GzipFixture& f = fixture();
+    const std::uint8_t* trailer = f.member->data() + f.member->size() - 8;
+    std::vector<std::uint8_t> buffer(64 << 10);
+    for (auto _ : state) {
+        auto source = olv::make<olv::MemoryInputStream>(f.member);
+        auto decoder = olv::make<DecoderInput>(source.get());
+        decoder->beginRawDeflate(RawTrailer::None);
+        std::size_t total = 0;
+        for (int n; (n = decoder->read(buffer.data(), 0, static_cast<int>(buffer.size()))) > 0;)
+            total += static_cast<std::size_t>(n);
+        if (total != kInflatedSize || decoder->getCrc32() != olv::loadLE32(trailer) ||
+            olv::loadLE32(trailer + 4) != static_cast<std::uint32_t>(total))
+            state.SkipWithError("inflated data differs");
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kInflatedSize));
+}
+
+// zlib in-process on the whole GZIP file, checking the CRC-32 and length itself: the same
+// work as InflateGzipMember with nothing of ours around it.
+void InflateZlib(benchmark::State& state)
+{
+    GzipFixture& f = fixture();
+    std::vector<std::uint8_t> buffer(64 << 10);
+    for (auto _ : state) {
+        z_stream z{};
+        inflateInit2(&z, 16 + MAX_WBITS);
+        z.next_in = f.file.data();
+        z.avail_in = static_cast<uInt>(f.file.size());
+        int rc = Z_OK;
+        while (rc == Z_OK) {
+            z.next_out = buffer.data();
+            z.avail_out = static_cast<uInt>(buffer.size());
+            rc = inflate(&z, Z_NO_FLUSH);
+        }
+        if (rc != Z_STREAM_END || z.total_out != kInflatedSize)
+            state.SkipWithError("zlib failed");
+        inflateEnd(&z);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kInflatedSize));
+}
+
 void GzipDc(benchmark::State& state)
 {
     GzipFixture& f = fixture();
@@ -216,5 +268,7 @@ BENCHMARK(ByteCursorReadArray)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(PlainLoopIntoArray)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(PlainLoopDwords)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(InflateDecoderInput)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(InflateGzipMember)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(InflateZlib)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(GzipDc)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK_MAIN();

@@ -69,6 +69,9 @@ bool DecoderInput::refill()
 
 void DecoderInput::account(const std::uint8_t* out, std::size_t n)
 {
+    // zlib checks its own streams. Raw data without a trailer of ours needs only the CRC-32
+    // its caller checks; expecting an Adler-32 needs both, since a GZIP trailer is accepted
+    // there too and which of the two follows shows only once the data has ended.
     if (!m_raw || n == 0)
         return;
     if (m_checkTrailer)

@@ -12,6 +12,8 @@
 
 #include "archives/ArchivesClasses.h"
 #include "archives/ui/ZipActions.h"
+#include "archives/ui/GzipActions.h"
+#include "archives/ui/TarActions.h"
 #include "binformats/BinformatsClasses.h"
 #include "binformats/ui/PngObjectUI.h"
 #include "codemodel/CodeModelClasses.h"

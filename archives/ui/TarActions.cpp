@@ -1,0 +1,43 @@
+#include "archives/ui/TarActions.h"
+
+#include "archives/ObjectTar.h"
+#include "archives/ui/ArchiveCommands.h"
+#include "archives/ui/RegisteredAction.h"
+
+#include "workspace/FileSet.h"
+
+#include "platform/runtime/Values.h"
+
+namespace olv::archives {
+
+int CreateTarFolderAction::perform(app::ActionContext& context)
+{
+    return compressFileSet(dynamic_cast<workspace::FileSet*>(context.object)) ? 0 : 1;
+}
+
+Ref<Object> CreateTarAction::perform(app::ActionContext&)
+{
+    return make<Integer>(-1);
+}
+
+void registerTar(app::IActionRegistry* registry)
+{
+    registerTarClasses();
+    if (!registry || findRegisteredAction<CreateTarAction>(*registry))
+        return;
+    auto create = make<CreateTarAction>(registry);
+    registry->registerAction(create.get());
+    registry->registerFileSetAction(create->getFolderAction());
+}
+
+void unregisterTar(app::IActionRegistry* registry)
+{
+    if (!registry)
+        return;
+    if (Ref<CreateTarAction> create = findRegisteredAction<CreateTarAction>(*registry)) {
+        registry->unregisterAction(create.get());
+        registry->unregisterFileSetAction(create->getFolderAction());
+    }
+}
+
+} // namespace olv::archives
