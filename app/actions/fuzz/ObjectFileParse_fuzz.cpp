@@ -71,7 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     app::ActionContext context(setup.file.get(), nullptr);
     context.logWriter = &writer;
     const Ref<Object> result = setup.action->perform(context);
-    if (!result && log->getItemCount() != 1)
-        std::abort(); // a refusal is exactly one line
+    // A refusal is one line; an archive that holds none answers none without a line.
+    if (log->getItemCount() > (result ? 0 : 1))
+        std::abort();
     return 0;
 }
