@@ -1,6 +1,7 @@
 // The object-file "parse" on any bytes, with every headless class of the program registered,
 // so the archive reader may be asked for any of them: it must answer an object or a log line.
 #include "app/AppClasses.h"
+#include "app/actions/ActionCache.h"
 #include "app/actions/FileActions.h"
 #include "app/actions/ObjectDefinition.h"
 #include "archives/ArchivesClasses.h"
@@ -44,6 +45,9 @@ struct Setup {
         codemodel::registerCodeModel();
         codemodel::registerFormaterClasses();
         app::registerLogClasses();
+        // What the action registry registers as it is made.
+        registerClass<app::TypeActionHolder>();
+        registerClass<app::ActionCacheObject>();
         app::registerAppClasses();
         app::registerFileActionClasses();
         app::registerObjectDefinitionClasses();
