@@ -102,9 +102,10 @@ void RegistryTokenizeCached(benchmark::State& state)
             app::ActionContext context(file.get(), nullptr);
             benchmark::DoNotOptimize(s.registry->performAction("tokenize", context));
         }
-    state.counters["us/answer"] = benchmark::Counter(
-        static_cast<double>(s.files.size()) * static_cast<double>(state.iterations()) / 1e6,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // Answers per second; its inverse is the time of one cached answer.
+    state.counters["answers"] =
+        benchmark::Counter(static_cast<double>(s.files.size()) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate);
 }
 
 // The tokenizer alone over the same files, read through the same file streams.

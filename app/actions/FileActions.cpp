@@ -14,8 +14,6 @@
 #include "platform/runtime/TokenizeObject.h"
 #include "platform/runtime/Values.h"
 
-#include <array>
-
 namespace olv::app {
 
 namespace {

@@ -1,6 +1,7 @@
 // The object-file "parse" on any bytes, with every headless class of the program registered,
 // so the archive reader may be asked for any of them: it must answer an object or a log line.
 #include "app/AppClasses.h"
+#include "app/actions/ActionCache.h"
 #include "app/actions/FileActions.h"
 #include "app/actions/ObjectDefinition.h"
 #include "archives/ArchivesClasses.h"
@@ -44,6 +45,9 @@ struct Setup {
         codemodel::registerCodeModel();
         codemodel::registerFormaterClasses();
         app::registerLogClasses();
+        // What the action registry registers as it is made.
+        registerClass<app::TypeActionHolder>();
+        registerClass<app::ActionCacheObject>();
         app::registerAppClasses();
         app::registerFileActionClasses();
         app::registerObjectDefinitionClasses();
@@ -71,7 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     app::ActionContext context(setup.file.get(), nullptr);
     context.logWriter = &writer;
     const Ref<Object> result = setup.action->perform(context);
-    if (!result && log->getItemCount() != 1)
-        std::abort(); // a refusal is exactly one line
+    // A refusal is one line; an archive that holds none answers none without a line.
+    if (log->getItemCount() > (result ? 0 : 1))
+        std::abort();
     return 0;
 }
