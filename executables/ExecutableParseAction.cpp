@@ -24,15 +24,14 @@ Ref<Object> ExecutableParseAction::performOnBytes(app::ActionContext& context, I
     return parseExecutableBytes(file->getTypeCode(), file->getPath(), bytes);
 }
 
-void registerExecutableParsers()
+void registerExecutableParsers(app::IActionRegistry* registry)
 {
     static std::once_flag once;
     std::call_once(once, [] {
         resources::registerParseRESClass();
         registerExecutableClasses();
-        app::IActionRegistry* registry = app::globalActionRegistry();
-        registry->registerAction(make<ExecutableParseAction>(registry).get());
     });
+    registry->registerAction(make<ExecutableParseAction>(registry).get());
 }
 
 } // namespace olv::executables

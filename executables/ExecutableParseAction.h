@@ -17,6 +17,6 @@ public:
 
 // Registers the reader's classes and files the action with the process-wide registry; a
 // second call changes nothing.
-void registerExecutableParsers();
+void registerExecutableParsers(app::IActionRegistry* registry);
 
 } // namespace olv::executables

@@ -1,6 +1,6 @@
 // The file-action registration: its order within "parse", the kind tables filled with the
 // classes of earlier steps, once only, and nothing left after unregistering.
-#include "app/FileActionRegistration.h"
+#include "app/ui/FileActionRegistration.h"
 
 #include "app/actions/FileActions.h"
 

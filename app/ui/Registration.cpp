@@ -1,6 +1,5 @@
 #include "app/ui/Registration.h"
 
-#include "app/FileActionRegistration.h"
 #include "app/actions/ProjectLog.h"
 #include "app/actions/ui/DocViewerRegistry.h"
 #include "app/actions/ui/EditorOptions.h"
@@ -8,16 +7,13 @@
 #include "app/actions/ui/ObjectActions.h"
 #include "app/actions/ui/ObjectTableViewer.h"
 #include "app/actions/ui/ObjectTreeViewer.h"
+#include "app/ui/FileActionRegistration.h"
 #include "app/ui/HarboApp.h"
 
 #include "archives/ArchivesClasses.h"
-#include "archives/ui/ZipActions.h"
-#include "archives/ui/GzipActions.h"
-#include "archives/ui/TarActions.h"
 #include "binformats/BinformatsClasses.h"
 #include "binformats/ui/PngObjectUI.h"
 #include "codemodel/CodeModelClasses.h"
-#include "executables/ExecutableParseAction.h"
 #include "javaclass/JavaClassClasses.h"
 #include "javaclass/ui/JavaInstructionObjectUI.h"
 #include "native/NativeClasses.h"
@@ -26,10 +22,9 @@
 #include "rcs/RcsClasses.h"
 #include "workspace/WorkspaceClasses.h"
 #include "workspace/ui/CppJavaTreeViewer.h"
+#include "workspace/ui/FileSetObjectUI.h"
 #include "workspace/ui/FileSetTableViewer.h"
 #include "workspace/ui/FileSetTreeViewer.h"
-
-#include "workspace/ui/FileSetObjectUI.h"
 
 #include "platform/runtime/RuntimeClasses.h"
 #include "platform/ui/ImageViewer.h"
@@ -57,12 +52,8 @@ void registerActionProviders()
     binformats::registerPngClasses();
     archives::registerArchivesClasses();
     javaclass::registerJavaClassClasses();
-    executables::registerExecutableParsers();
     parsing::registerParsingClasses();
     codemodel::registerCodeModel();
-    // The ZIP classes come with the archives' registration above; their actions go on the
-    // process-wide registry before any later "compress" folder action, which cannot replace them.
-    archives::registerZipActions(globalActionRegistry());
     registerClass<HarboApp>();
 
     // The per-class handlers, with the process-wide ObjectActions.

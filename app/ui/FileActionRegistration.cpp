@@ -1,12 +1,16 @@
-#include "app/FileActionRegistration.h"
+#include "app/ui/FileActionRegistration.h"
 
 #include "app/actions/FileActions.h"
 #include "app/actions/ObjectDefinition.h"
 
 #include "archives/ArchivesClasses.h"
+#include "archives/ui/GzipActions.h"
+#include "archives/ui/TarActions.h"
+#include "archives/ui/ZipActions.h"
 #include "binformats/BinformatsClasses.h"
 #include "codemodel/CodeModelClasses.h"
 #include "codemodel/Formater.h"
+#include "executables/ExecutableParseAction.h"
 #include "javaclass/JavaClassClasses.h"
 #include "parsing/ParsingClasses.h"
 
@@ -116,19 +120,23 @@ constexpr Step kSteps[] = {
     // 2. The object-file "parse".
     [](RecordingRegistry* r) { add<ObjectFileParseAction>(r); },
     // 3. Executables: their classes and "parse".
-    [](RecordingRegistry*) {},
+    [](RecordingRegistry* r) { executables::registerExecutableParsers(r); },
     // 4. Type libraries: their classes and "parse".
     [](RecordingRegistry*) {},
     // 5. Class files, RIFF, ZIP classes.
     [](RecordingRegistry*) { javaclass::registerClassFileParserClasses(); },
-    // 6. ZIP "decompress" and "compress".
-    [](RecordingRegistry*) {},
+    // 6. ZIP "decompress" and "compress"; the first "compress" folder action keeps its name.
+    [](RecordingRegistry* r) { archives::registerZipActions(r); },
     // 7. CAB classes, "decompress" and "compress".
     [](RecordingRegistry*) {},
     // 8. Compound files: "initNew" and "backup".
     [](RecordingRegistry*) {},
     // 9. TAR and GZIP classes, "tar", "decompress" and "gzip".
-    [](RecordingRegistry*) { archives::registerArchivesClasses(); },
+    [](RecordingRegistry* r) {
+        archives::registerArchivesClasses();
+        archives::registerTar(r);
+        archives::registerGzip(r);
+    },
     // 10. Image classes (JPEG, GIF, BMP, PNG, TIFF, PSD) and DBX classes.
     [](RecordingRegistry*) { binformats::registerPngClasses(); },
     // 11. Formater, FormaterCpp; "format".
