@@ -2,8 +2,10 @@
 
 #include "rcs/DeltaArchive.h"
 #include "rcs/ERcs.h"
+#include "rcs/Project.h"
 
 #include "platform/runtime/RuntimeClasses.h"
+#include "workspace/WorkspaceClasses.h"
 
 namespace olv::rcs {
 
@@ -16,6 +18,12 @@ void registerRcsClasses()
     registerClass<MainBranch>();
     registerClass<DeltaArchive>();
     registerErrorClasses();
+    // Source-control projects are workspace folders and file links.
+    workspace::registerWorkspaceClasses();
+    registerClass<SourceFile>();
+    registerClass<Project>();
+    registerClass<ProjectType>();
+    registerClass<RootProject>();
 }
 
 } // namespace olv::rcs

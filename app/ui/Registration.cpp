@@ -7,6 +7,7 @@
 #include "app/actions/ui/ObjectActions.h"
 #include "app/actions/ui/ObjectTableViewer.h"
 #include "app/actions/ui/ObjectTreeViewer.h"
+#include "app/actions/ui/SettingsViewer.h"
 #include "app/ui/FileActionRegistration.h"
 #include "app/ui/HarboApp.h"
 
@@ -68,6 +69,7 @@ void registerActionProviders()
     registerDocViewerRegistryClasses();
     IDocViewerRegistryConfig* viewers = globalDocViewerRegistry();
     registerObjectTreeViewer(viewers);
+    registerSettingsViewer();
     registerObjectTableViewerClass();
     registerObjectTableViewer(viewers);
     // The folder and code trees are made by class name where they are used, and the file table
