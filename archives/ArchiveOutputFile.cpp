@@ -1,6 +1,7 @@
 #include "archives/ArchiveOutputFile.h"
 
 #include "workspace/DataFile.h"
+#include "workspace/FileSet.h"
 
 #include "platform/runtime/FileBytes.h"
 #include "platform/runtime/FileSystem.h"
@@ -113,6 +114,24 @@ FileContent::FileContent(workspace::DataFile* file)
     }
     m_copy = readAll(*m_stream);
     m_bytes = m_copy;
+}
+
+FolderArchiveWriter::FolderArchiveWriter(const String& path) : m_file(make<ArchiveOutputFile>(path)) {}
+
+void FolderArchiveWriter::writeFileSet(workspace::FileSet* folder, const String& prefix)
+{
+    if (LinkedListObject* files = folder->getFiles())
+        for (int i = 0; i < files->size(); ++i) {
+            Ref<workspace::DataFile> file(files->getAs<workspace::DataFile>(i));
+            writeEntry(file.get(), prefix + file->getFileName());
+        }
+    if (LinkedListObject* sets = folder->getFileSets())
+        for (int i = 0; i < sets->size(); ++i) {
+            Ref<workspace::FileSet> set(sets->getAs<workspace::FileSet>(i));
+            const String path = prefix + set->getDirName() + "/";
+            writeFolderEntry(set.get(), path);
+            writeFileSet(set.get(), path);
+        }
 }
 
 } // namespace olv::archives

@@ -7,6 +7,9 @@
 // and nothing on disk changes. The bytes are bounded by a byte array's 2 GiB.
 //
 // FileContent is the whole content of a workspace file that goes into an archive.
+//
+// FolderArchiveWriter is what the TAR and ZIP writers share: the file being made, how far
+// it is written, and the walk over a folder that hands each entry to the format.
 #pragma once
 
 #include "platform/runtime/Streams.h"
@@ -16,7 +19,8 @@
 
 namespace olv::workspace {
 class DataFile;
-}
+class FileSet;
+} // namespace olv::workspace
 
 namespace olv::archives {
 
@@ -75,6 +79,31 @@ private:
     Ref<IByteArray> m_view;
     std::vector<std::uint8_t> m_copy;
     std::span<const std::uint8_t> m_bytes;
+};
+
+// A writer of a whole folder into one archive; the format writes each file's and
+// sub-folder's entry, the walk gives them in the same order for every format.
+class FolderArchiveWriter {
+public:
+    virtual ~FolderArchiveWriter() = default;
+
+    // One file's entry under the path inside the archive.
+    virtual void writeEntry(workspace::DataFile* file, const String& path) = 0;
+    // One folder's entry under the path (which ends in "/").
+    virtual void writeFolderEntry(workspace::FileSet* folder, const String& path) = 0;
+    // The folder's own files in list order, then each sub-folder's entry and what it holds,
+    // named relative to the folder written first (`prefix` is their path so far).
+    void writeFileSet(workspace::FileSet* folder, const String& prefix = String());
+
+    ArchiveOutputFile* getFile() const { return m_file.get(); }
+    int getOffset() const { return m_offset; }
+
+protected:
+    // Throws IOException when nothing can be written at the path.
+    explicit FolderArchiveWriter(const String& path);
+
+    Ref<ArchiveOutputFile> m_file;
+    int m_offset = 0;
 };
 
 } // namespace olv::archives

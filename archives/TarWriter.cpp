@@ -77,7 +77,7 @@ std::int64_t secondsOf(const Ref<IFileInfo>& info)
 
 } // namespace
 
-TarWriter::TarWriter(const String& path) : m_file(make<ArchiveOutputFile>(path)) {}
+TarWriter::TarWriter(const String& path) : FolderArchiveWriter(path) {}
 
 void TarWriter::writeBlock(const std::string& name, const std::string& prefix, const Header& header,
                            char type, std::uint64_t size)
@@ -166,22 +166,6 @@ void TarWriter::writeFolderEntry(workspace::FileSet* folder, const String& path)
     header.mtime = disk ? secondsOf(globalFileSystem().getFileInfo(folder->getPath())) : 0;
     header.type = '5';
     writeHeader(header);
-}
-
-void TarWriter::writeFileSet(workspace::FileSet* folder, const String& prefix)
-{
-    if (LinkedListObject* files = folder->getFiles())
-        for (int i = 0; i < files->size(); ++i) {
-            Ref<workspace::DataFile> file(files->getAs<workspace::DataFile>(i));
-            writeEntry(file.get(), prefix + file->getFileName());
-        }
-    if (LinkedListObject* sets = folder->getFileSets())
-        for (int i = 0; i < sets->size(); ++i) {
-            Ref<workspace::FileSet> set(sets->getAs<workspace::FileSet>(i));
-            const String path = prefix + set->getDirName() + "/";
-            writeFolderEntry(set.get(), path);
-            writeFileSet(set.get(), path);
-        }
 }
 
 void TarWriter::finish()

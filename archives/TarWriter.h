@@ -15,23 +15,16 @@ class FileSet;
 namespace olv::archives {
 
 // The state of one "tar" run.
-class TarWriter {
+class TarWriter : public FolderArchiveWriter {
 public:
     // Throws IOException when nothing can be written at the path.
     explicit TarWriter(const String& path);
 
-    // One file's header and bytes under the path inside the archive.
-    void writeEntry(workspace::DataFile* file, const String& path);
-    // One folder's entry under the path (which ends in "/").
-    void writeFolderEntry(workspace::FileSet* folder, const String& path);
-    // The folder's own files in list order, then each sub-folder with what it holds, named
-    // relative to the folder written first (`prefix` is their path so far).
-    void writeFileSet(workspace::FileSet* folder, const String& prefix = String());
+    // The file's header and bytes.
+    void writeEntry(workspace::DataFile* file, const String& path) override;
+    void writeFolderEntry(workspace::FileSet* folder, const String& path) override;
     // The end blocks; then the archive replaces the chosen file.
     void finish();
-
-    ArchiveOutputFile* getFile() const { return m_file.get(); }
-    int getOffset() const { return m_offset; }
 
 private:
     struct Header {
@@ -45,9 +38,6 @@ private:
     void writeBlock(const std::string& name, const std::string& prefix, const Header& header, char type,
                     std::uint64_t size);
     void writeData(std::span<const std::uint8_t> bytes);
-
-    Ref<ArchiveOutputFile> m_file;
-    int m_offset = 0;
 };
 
 // Writes the folder as a tar archive at the path, replacing what was there only once

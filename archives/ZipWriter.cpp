@@ -50,7 +50,7 @@ std::uint32_t dosDateTime(std::int64_t seconds)
     return date << 16 | time;
 }
 
-ZipWriter::ZipWriter(const String& path) : m_file(make<ArchiveOutputFile>(path)) {}
+ZipWriter::ZipWriter(const String& path) : FolderArchiveWriter(path) {}
 
 ZipWriter::Entry& ZipWriter::beginEntry(const String& path, std::int64_t seconds)
 {
@@ -122,22 +122,6 @@ void ZipWriter::writeFolderEntry(workspace::FileSet* folder, const String& path)
     entry.attributes = kDosFolder;
     writeLocalHeader(entry);
     m_offset = m_file->getSize();
-}
-
-void ZipWriter::writeFileSet(workspace::FileSet* folder, const String& prefix)
-{
-    if (LinkedListObject* files = folder->getFiles())
-        for (int i = 0; i < files->size(); ++i) {
-            Ref<workspace::DataFile> file(files->getAs<workspace::DataFile>(i));
-            writeEntry(file.get(), prefix + file->getFileName());
-        }
-    if (LinkedListObject* sets = folder->getFileSets())
-        for (int i = 0; i < sets->size(); ++i) {
-            Ref<workspace::FileSet> set(sets->getAs<workspace::FileSet>(i));
-            const String path = prefix + set->getDirName() + "/";
-            writeFolderEntry(set.get(), path);
-            writeFileSet(set.get(), path);
-        }
 }
 
 void ZipWriter::writeCentralEntry(const Entry& entry)

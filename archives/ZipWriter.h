@@ -25,24 +25,18 @@ namespace olv::archives {
 std::uint32_t dosDateTime(std::int64_t seconds);
 
 // The state of one "compress" run.
-class ZipWriter {
+class ZipWriter : public FolderArchiveWriter {
 public:
     static constexpr std::size_t kMaxEntries = 0xFFFF;
 
     // Throws IOException when nothing can be written at the path.
     explicit ZipWriter(const String& path);
 
-    // One file's entry under the path inside the archive.
-    void writeEntry(workspace::DataFile* file, const String& path);
-    // One folder's entry under the path (which ends in "/").
-    void writeFolderEntry(workspace::FileSet* folder, const String& path);
-    // The folder's own files in list order, then each sub-folder's entry and what it holds.
-    void writeFileSet(workspace::FileSet* folder, const String& prefix = String());
+    // The file deflated, with its CRC-32 and sizes.
+    void writeEntry(workspace::DataFile* file, const String& path) override;
+    void writeFolderEntry(workspace::FileSet* folder, const String& path) override;
     // The central directory and end record; then the archive replaces the chosen file.
     void finish();
-
-    ArchiveOutputFile* getFile() const { return m_file.get(); }
-    int getOffset() const { return m_offset; }
 
 private:
     struct Entry {
@@ -60,8 +54,6 @@ private:
     void writeLocalHeader(const Entry& entry);
     void writeCentralEntry(const Entry& entry);
 
-    Ref<ArchiveOutputFile> m_file;
-    int m_offset = 0;
     std::vector<Entry> m_entries;
 };
 
