@@ -2,19 +2,15 @@
 // members joined and one with every optional header part; under <folder>/tar an archive of a
 // small tree with a folder, an empty file, a path split into the ustar prefix and one carried
 // by a pax record. The tree itself is written to <folder>/tree.
-#include "archives/ArchivesClasses.h"
 #include "archives/GzipWriter.h"
 #include "archives/TarWriter.h"
+#include "archives/fuzz/ArchivesFuzz.h"
 
-#include "binformats/BinformatsClasses.h"
 #include "workspace/FileSetType.h"
 #include "workspace/RootFileSets.h"
-#include "workspace/WorkspaceClasses.h"
 
 #include "platform/runtime/FileBytes.h"
-#include "platform/runtime/RuntimeClasses.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -26,12 +22,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-void writeText(const std::filesystem::path& path, const std::string& text)
-{
-    std::filesystem::create_directories(path.parent_path());
-    writeFileAtomically(path.string(), Bytes(text.begin(), text.end()));
-}
-
 void writeSeeds(const std::filesystem::path& out)
 {
     const auto tree = out / "tree";
@@ -39,10 +29,10 @@ void writeSeeds(const std::filesystem::path& out)
     std::string text;
     for (int i = 0; i < 200; ++i)
         text += "line " + std::to_string(i) + " of the seed\n";
-    writeText(tree / "notes.txt", text);
-    writeText(tree / "empty", "");
-    writeText(tree / "sub" / std::string(70, 'p') / std::string(60, 'q'), "split into the prefix");
-    writeText(tree / "sub" / std::string(120, 'r'), "carried by pax");
+    writeSeedText(tree / "notes.txt", text);
+    writeSeedText(tree / "empty", "");
+    writeSeedText(tree / "sub" / std::string(70, 'p') / std::string(60, 'q'), "split into the prefix");
+    writeSeedText(tree / "sub" / std::string(120, 'r'), "carried by pax");
     std::filesystem::create_directories(tree / "empty-folder");
 
     auto root = make<workspace::RootFileSet>(String(tree.string()), make<workspace::DirFileSetType>());
@@ -71,19 +61,5 @@ void writeSeeds(const std::filesystem::path& out)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: gzip_tar_fuzz_seeds <folder>\n");
-        return 2;
-    }
-    registerRuntimeClasses();
-    workspace::registerWorkspaceClasses();
-    binformats::registerBinformatsClasses();
-    registerArchivesClasses();
-    try {
-        writeSeeds(argv[1]);
-    } catch (const Throwable& e) {
-        std::fprintf(stderr, "%s\n", e.getMessage().c_str());
-        return 1;
-    }
-    return 0;
+    return runSeedWriter(argc, argv, "gzip_tar_fuzz_seeds", writeSeeds);
 }

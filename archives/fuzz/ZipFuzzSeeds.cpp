@@ -1,18 +1,14 @@
 // Writes the ZIP fuzzer's starting files under <folder>: an archive our writer makes of a
 // small tree (a folder, an empty file, text), and the same entries as a stream would write
 // them, each followed by a data descriptor, with a ZIP64 end record before the end record.
-#include "archives/ArchivesClasses.h"
 #include "archives/ZipWriter.h"
+#include "archives/fuzz/ArchivesFuzz.h"
 
-#include "binformats/BinformatsClasses.h"
 #include "workspace/FileSetType.h"
 #include "workspace/RootFileSets.h"
-#include "workspace/WorkspaceClasses.h"
 
 #include "platform/runtime/FileBytes.h"
-#include "platform/runtime/RuntimeClasses.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -23,12 +19,6 @@ using namespace olv::archives;
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-void writeText(const std::filesystem::path& path, const std::string& text)
-{
-    std::filesystem::create_directories(path.parent_path());
-    writeFileAtomically(path.string(), Bytes(text.begin(), text.end()));
-}
 
 std::uint32_t le32(const Bytes& b, std::size_t at)
 {
@@ -83,9 +73,9 @@ void writeSeeds(const std::filesystem::path& out)
     std::string text;
     for (int i = 0; i < 100; ++i)
         text += "line " + std::to_string(i) + " of the seed\n";
-    writeText(tree / "notes.txt", text);
-    writeText(tree / "empty", "");
-    writeText(tree / "sub" / "inner.txt", "inner");
+    writeSeedText(tree / "notes.txt", text);
+    writeSeedText(tree / "empty", "");
+    writeSeedText(tree / "sub" / "inner.txt", "inner");
 
     auto root = make<workspace::RootFileSet>(String(tree.string()), make<workspace::DirFileSetType>());
     root->loadChildren();
@@ -99,19 +89,5 @@ void writeSeeds(const std::filesystem::path& out)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: zip_fuzz_seeds <folder>\n");
-        return 2;
-    }
-    registerRuntimeClasses();
-    workspace::registerWorkspaceClasses();
-    binformats::registerBinformatsClasses();
-    registerArchivesClasses();
-    try {
-        writeSeeds(argv[1]);
-    } catch (const Throwable& e) {
-        std::fprintf(stderr, "%s\n", e.getMessage().c_str());
-        return 1;
-    }
-    return 0;
+    return runSeedWriter(argc, argv, "zip_fuzz_seeds", writeSeeds);
 }
