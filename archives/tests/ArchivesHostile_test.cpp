@@ -99,8 +99,7 @@ TEST_F(Hostile, GzipRandomByteChanges)
     std::mt19937 rng(20);
     for (int round = 0; round < 3000; ++round) {
         Bytes bytes = good.file;
-        for (int k = 1 + static_cast<int>(rng() % 4); k > 0; --k)
-            bytes[rng() % bytes.size()] = static_cast<std::uint8_t>(rng());
+        changeRandomBytes(bytes, rng);
         SCOPED_TRACE(round);
         readGzip(bytes);
     }
@@ -208,19 +207,6 @@ TEST_P(HostileTar, GivesAnErrorOrAPartialView)
 
 INSTANTIATE_TEST_SUITE_P(Tar, HostileTar, ::testing::ValuesIn(kTarCases),
                          [](const auto& info) { return std::string(info.param.name); });
-
-// Copies a memory set into a disk folder through the workspace, folder by folder.
-void copyInto(workspace::FileSet* from, workspace::FileSet* to)
-{
-    for (int i = 0; i < from->getFileCount(); ++i)
-        EXPECT_TRUE(to->moveDataFile(from->getFile(i)));
-    for (int i = 0; i < from->getFileSetCount(); ++i) {
-        workspace::FileSet* child = from->getFileSet(i);
-        Ref<workspace::FileSet> made = to->getOrCreateFileSet(child->getDirName());
-        ASSERT_TRUE(made);
-        copyInto(child, made.get());
-    }
-}
 
 // Whatever the entries are called, a copy of the set writes inside the chosen folder only.
 TEST_F(Hostile, TarSetCopiedToDiskStaysInsideTheFolder)

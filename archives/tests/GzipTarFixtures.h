@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -249,6 +250,26 @@ private:
 inline Ref<workspace::RootFileSet> diskRoot(const String& path)
 {
     return make<workspace::RootFileSet>(path, make<workspace::DirFileSetType>());
+}
+
+// Changes one to four bytes anywhere, at random: what the hostile tests throw at a reader.
+inline void changeRandomBytes(Bytes& bytes, std::mt19937& rng)
+{
+    for (int k = 1 + static_cast<int>(rng() % 4); k > 0; --k)
+        bytes[rng() % bytes.size()] = static_cast<std::uint8_t>(rng());
+}
+
+// Copies an archive's set into a disk folder through the workspace, folder by folder.
+inline void copyInto(workspace::FileSet* from, workspace::FileSet* to)
+{
+    for (int i = 0; i < from->getFileCount(); ++i)
+        EXPECT_TRUE(to->moveDataFile(from->getFile(i)));
+    for (int i = 0; i < from->getFileSetCount(); ++i) {
+        workspace::FileSet* child = from->getFileSet(i);
+        Ref<workspace::FileSet> made = to->getOrCreateFileSet(child->getDirName());
+        ASSERT_TRUE(made);
+        copyInto(child, made.get());
+    }
 }
 
 } // namespace olv::archives::testing

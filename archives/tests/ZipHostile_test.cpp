@@ -98,8 +98,7 @@ TEST_F(ZipHostile, RandomByteChanges)
     std::mt19937 rng(31);
     for (int round = 0; round < 3000; ++round) {
         Bytes bytes = good.archive;
-        for (int k = 1 + static_cast<int>(rng() % 4); k > 0; --k)
-            bytes[rng() % bytes.size()] = static_cast<std::uint8_t>(rng());
+        changeRandomBytes(bytes, rng);
         SCOPED_TRACE(round);
         // A changed byte of the data is found by the CRC, so nothing wrong is shown as good.
         good.expectSound(readZip(bytes));
@@ -155,19 +154,6 @@ TEST_F(ZipHostile, DirectoriesAndSizesThatLie)
         log.lines.clear();
         EXPECT_EQ(readZip(c.archive()), c.files);
         EXPECT_THAT(log.lines, ::testing::Contains(HasSubstr(c.logged)));
-    }
-}
-
-// Copies an archive's set into a disk folder through the workspace, folder by folder.
-void copyInto(workspace::FileSet* from, workspace::FileSet* to)
-{
-    for (int i = 0; i < from->getFileCount(); ++i)
-        EXPECT_TRUE(to->moveDataFile(from->getFile(i)));
-    for (int i = 0; i < from->getFileSetCount(); ++i) {
-        workspace::FileSet* child = from->getFileSet(i);
-        Ref<workspace::FileSet> made = to->getOrCreateFileSet(child->getDirName());
-        ASSERT_TRUE(made);
-        copyInto(child, made.get());
     }
 }
 
