@@ -8,11 +8,10 @@
 #include "workspace/ui/FileSetObjectUI.h"
 
 #include "bench/BenchTool.h"
+#include "bench/GuiBench.h"
 
-#include "platform/runtime/RuntimeClasses.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Frame.h"
-#include "platform/ui/UiClasses.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
@@ -139,14 +138,5 @@ BENCHMARK(LogViewerFollowTail)->Unit(benchmark::kMillisecond)->UseManualTime()->
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    registerRuntimeClasses();
-    ui::registerUiClasses();
-    app::registerObjectTreeViewer(nullptr);
-    auto* application = new ui::JWinApp; // lives until the process ends, as Qt needs
-    application->AddRef();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runGuiBenchmarks(argc, argv, [] { app::registerObjectTreeViewer(nullptr); });
 }

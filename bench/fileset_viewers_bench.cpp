@@ -3,6 +3,7 @@
 // same folder in the same run (ls stats and formats every entry; the viewers read the folder
 // and ask for the rows on screen only).
 #include "BenchTool.h"
+#include "GuiBench.h"
 
 #include "workspace/RootFileSets.h"
 #include "workspace/WorkspaceClasses.h"
@@ -11,12 +12,10 @@
 
 #include "app/actions/ui/ObjectActions.h"
 #include "platform/runtime/ObjectProps.h"
-#include "platform/runtime/RuntimeClasses.h"
 #include "platform/runtime/Values.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Frame.h"
 #include "platform/ui/TreeControl.h"
-#include "platform/ui/UiClasses.h"
 
 #include <QCoreApplication>
 #include <QTableView>
@@ -164,18 +163,11 @@ BENCHMARK(LsLong)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5)
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    registerRuntimeClasses();
-    ui::registerUiClasses();
-    registerWorkspaceClasses();
-    app::registerObjectTreeViewer(nullptr);
-    app::registerObjectTableViewerClass();
-    FileSetTreeViewer::registerClass();
-    registerFileSetTableViewer(nullptr);
-    auto* application = new ui::JWinApp; // lives until the process ends, as Qt needs
-    application->AddRef();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runGuiBenchmarks(argc, argv, [] {
+        registerWorkspaceClasses();
+        app::registerObjectTreeViewer(nullptr);
+        app::registerObjectTableViewerClass();
+        FileSetTreeViewer::registerClass();
+        registerFileSetTableViewer(nullptr);
+    });
 }

@@ -3,14 +3,12 @@
 // to the last child and paint it.
 #include "app/actions/ui/ObjectActions.h"
 #include "app/actions/ui/ObjectTreeViewer.h"
+#include "bench/GuiBench.h"
 
 #include "platform/runtime/Collections.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Frame.h"
 #include "platform/ui/TreeControl.h"
-#include "platform/ui/UiClasses.h"
-
-#include "platform/runtime/RuntimeClasses.h"
 
 #include <QCoreApplication>
 #include <QTreeView>
@@ -118,14 +116,5 @@ BENCHMARK(ScrollToEndMillionChildren)->Unit(benchmark::kMillisecond)->UseManualT
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    registerRuntimeClasses();
-    ui::registerUiClasses();
-    registerObjectTreeViewer(nullptr);
-    auto* application = new ui::JWinApp; // lives until the process ends, as Qt needs
-    application->AddRef();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runGuiBenchmarks(argc, argv, [] { registerObjectTreeViewer(nullptr); });
 }
