@@ -16,31 +16,8 @@
 namespace olv::workspace::viewertest {
 namespace {
 
-class FileTableView : public ::testing::Test {
+class FileTableView : public FileTableTest {
 protected:
-    void SetUp() override
-    {
-        ui::testing::app();
-        registerWorkspaceClasses();
-        app::registerObjectTableViewerClass();
-        registerFileSetTableViewer(nullptr);
-        actions = make<app::ObjectActions>();
-        handler.registerWith(*actions);
-        viewer = ref_cast<FileSetTableViewer>(globalRuntime().createObject("FileSetTableViewer"));
-        viewer->setObjectActions(actions.get());
-    }
-    void TearDown() override
-    {
-        if (frame)
-            frame->close();
-        ui::testing::processEvents();
-    }
-    Ref<RootFileSet> folder(const String& path) { return make<RootFileSet>(path, make<DirFileSetType>()); }
-    QAbstractItemModel* model() { return viewer->getGrid()->model(); }
-    std::string cell(int row, int column)
-    {
-        return model()->index(row, column).data().toString().toStdString();
-    }
     std::vector<std::string> column(int c)
     {
         std::vector<std::string> texts;
@@ -48,12 +25,6 @@ protected:
             texts.push_back(cell(row, c));
         return texts;
     }
-
-    FileUI handler;
-    Ref<app::ObjectActions> actions;
-    Ref<FileSetTableViewer> viewer;
-    Ref<ui::JFrame> frame;
-    testing::TempDir dir;
 };
 
 TEST_F(FileTableView, AFolderShowsItsOwnFilesUnderTheSixTitles)

@@ -22,7 +22,7 @@
 namespace olv::workspace::viewertest {
 namespace {
 
-class FileSetTreeView : public ::testing::Test {
+class FileSetTreeView : public FileViewerTest<FileSetTreeViewer> {
 protected:
     void SetUp() override
     {
@@ -30,16 +30,7 @@ protected:
         registerWorkspaceClasses();
         app::registerObjectTreeViewer(nullptr);
         FileSetTreeViewer::registerClass();
-        actions = make<app::ObjectActions>();
-        handler.registerWith(*actions);
-        viewer = ref_cast<FileSetTreeViewer>(globalRuntime().createObject("FileSetTreeViewer"));
-        viewer->setObjectActions(actions.get());
-    }
-    void TearDown() override
-    {
-        if (frame)
-            frame->close();
-        ui::testing::processEvents();
+        makeViewer("FileSetTreeViewer");
     }
     ui::ITree* tree() { return viewer->getTree(); }
     ui::ITreeControl* control() { return viewer->getTreeControl(); }
@@ -79,12 +70,6 @@ protected:
                 lines.insert(line.substr(base.length() + 1) + suffix);
         return lines;
     }
-
-    FileUI handler;
-    Ref<app::ObjectActions> actions;
-    Ref<FileSetTreeViewer> viewer;
-    Ref<ui::JFrame> frame;
-    testing::TempDir dir;
 };
 
 TEST_F(FileSetTreeView, AnEmptyPathShowsTheComputerWithTheRootAndTheHomeFolder)

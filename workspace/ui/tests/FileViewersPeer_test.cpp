@@ -14,31 +14,7 @@
 namespace olv::workspace::viewertest {
 namespace {
 
-class FileViewersPeer : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ui::testing::app();
-        registerWorkspaceClasses();
-        app::registerObjectTableViewerClass();
-        registerFileSetTableViewer(nullptr);
-        actions = make<app::ObjectActions>();
-        handler.registerWith(*actions);
-        viewer = ref_cast<FileSetTableViewer>(globalRuntime().createObject("FileSetTableViewer"));
-        viewer->setObjectActions(actions.get());
-    }
-    Ref<RootFileSet> folder(const String& path) { return make<RootFileSet>(path, make<DirFileSetType>()); }
-    QAbstractItemModel* model() { return viewer->getGrid()->model(); }
-    std::string cell(int row, int column)
-    {
-        return model()->index(row, column).data().toString().toStdString();
-    }
-
-    FileUI handler;
-    Ref<app::ObjectActions> actions;
-    Ref<FileSetTableViewer> viewer;
-    testing::TempDir dir;
-};
+class FileViewersPeer : public FileTableTest {};
 
 TEST_F(FileViewersPeer, FileTableRowsMatchStat)
 {

@@ -1,10 +1,13 @@
 // Shared by the workspace viewers' GUI tests: stand-in handlers for folders, files and the
 // computer (captions, children, the file columns), each question counted; a file-set type that
-// counts its folder reads and peeks; and a frame to show a viewer in.
+// counts its folder reads and peeks; a frame to show a viewer in; and the fixtures that make a
+// viewer as the application does.
 #pragma once
 
 #include "workspace/FileSetType.h"
 #include "workspace/RootFileSets.h"
+#include "workspace/WorkspaceClasses.h"
+#include "workspace/ui/FileSetTableViewer.h"
 
 #include "app/actions/ui/ObjectActions.h"
 
@@ -13,8 +16,10 @@
 #include "platform/runtime/Values.h"
 #include "platform/ui/Frame.h"
 #include "platform/ui/tests/UiTestSupport.h"
+#include "testing/TempDir.h"
 
 #include <QMainWindow>
+#include <gtest/gtest.h>
 
 namespace olv::workspace::viewertest {
 
@@ -115,5 +120,51 @@ inline Ref<ui::JFrame> showInFrame(Object* viewer, int width = 600, int height =
     ui::testing::processEvents();
     return frame;
 }
+
+// A viewer of the class, made by name and answered by the stand-in handlers, in a temporary
+// folder; the frame a test shows it in is closed after the test.
+template <class Viewer>
+class FileViewerTest : public ::testing::Test {
+protected:
+    // The derived SetUp registers the viewer's class first.
+    void makeViewer(const char* className)
+    {
+        actions = make<app::ObjectActions>();
+        handler.registerWith(*actions);
+        viewer = ref_cast<Viewer>(globalRuntime().createObject(className));
+        viewer->setObjectActions(actions.get());
+    }
+    void TearDown() override
+    {
+        if (frame)
+            frame->close();
+        ui::testing::processEvents();
+    }
+
+    FileUI handler;
+    Ref<app::ObjectActions> actions;
+    Ref<Viewer> viewer;
+    Ref<ui::JFrame> frame;
+    testing::TempDir dir;
+};
+
+// The file table, with what its tests read of a folder and of the grid's cells.
+class FileTableTest : public FileViewerTest<FileSetTableViewer> {
+protected:
+    void SetUp() override
+    {
+        ui::testing::app();
+        registerWorkspaceClasses();
+        app::registerObjectTableViewerClass();
+        registerFileSetTableViewer(nullptr);
+        makeViewer("FileSetTableViewer");
+    }
+    Ref<RootFileSet> folder(const String& path) { return make<RootFileSet>(path, make<DirFileSetType>()); }
+    QAbstractItemModel* model() { return viewer->getGrid()->model(); }
+    std::string cell(int row, int column)
+    {
+        return model()->index(row, column).data().toString().toStdString();
+    }
+};
 
 } // namespace olv::workspace::viewertest
