@@ -1,51 +1,19 @@
 // The "gzip" and "tar" runs through a scripted save dialog: what it proposes, a cancel that
 // writes nothing, and a choice that is written.
-#include "archives/ArchivesClasses.h"
 #include "archives/ObjectTar.h"
 #include "archives/ui/ArchiveCommands.h"
-
-#include "binformats/BinformatsClasses.h"
-#include "workspace/FileSetType.h"
-#include "workspace/RootFileSets.h"
-#include "workspace/WorkspaceClasses.h"
-
-#include "testing/TempDir.h"
+#include "archives/ui/tests/SaveDialogTest.h"
 
 #include "platform/runtime/FileSystem.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
-#include "platform/ui/tests/UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace olv::archives {
 namespace {
 
-using olv::testing::TempDir;
-
-class ArchiveCommands : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ui::testing::app();
-        workspace::registerWorkspaceClasses();
-        binformats::registerBinformatsClasses();
-        registerArchivesClasses();
-        dir.write("f/notes.txt", "notes");
-        root = make<workspace::RootFileSet>(dir.path("f"), make<workspace::DirFileSetType>());
-        root->loadChildren();
-        hooks->fileDialog = [this](ui::FileDialog& d) {
-            proposed = d.getFile();
-            EXPECT_EQ(d.getMode(), ui::FileDialog::SAVE);
-            return chosen;
-        };
-    }
-
-    TempDir dir;
-    Ref<workspace::RootFileSet> root;
-    ui::ScopedModalHooks hooks;
-    String proposed, chosen;
-};
+class ArchiveCommands : public testing::SaveDialogTest {};
 
 TEST_F(ArchiveCommands, GzipProposesThePathWithGzAndWritesTheChoice)
 {
@@ -67,7 +35,8 @@ TEST_F(ArchiveCommands, TarProposesThePathWithTarAndWritesTheChoice)
 
     chosen = dir.path("chosen.tar");
     EXPECT_TRUE(compressFileSet(root.get()));
-    EXPECT_EQ(globalFileSystem().getFileInfo(chosen)->getSize(), 4 * 512) << "a header, a data block and the two end blocks";
+    EXPECT_EQ(globalFileSystem().getFileInfo(chosen)->getSize(), 4 * 512)
+        << "a header, a data block and the two end blocks";
 }
 
 } // namespace

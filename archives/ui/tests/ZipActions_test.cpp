@@ -4,14 +4,13 @@
 #include "archives/ObjectZip.h"
 #include "archives/ZipFileSet.h"
 #include "archives/ui/ZipActions.h"
+#include "archives/ui/tests/SaveDialogTest.h"
 
 #include "binformats/BinformatsClasses.h"
 #include "workspace/FileSetType.h"
 #include "workspace/MemFileSet.h"
 #include "workspace/RootFileSets.h"
 #include "workspace/WorkspaceClasses.h"
-
-#include "testing/TempDir.h"
 
 #include "platform/runtime/FileBytes.h"
 #include "platform/runtime/Values.h"
@@ -23,8 +22,6 @@
 
 namespace olv::archives {
 namespace {
-
-using olv::testing::TempDir;
 
 // A folder action that writes nothing, registered after ZIP's under its name.
 struct EmptyWriter : Extends<EmptyWriter, CodeObject, app::IFileSetAction> {
@@ -40,31 +37,16 @@ struct EmptyWriter : Extends<EmptyWriter, CodeObject, app::IFileSetAction> {
     int runs = 0;
 };
 
-class ZipActions : public ::testing::Test {
+class ZipActions : public testing::SaveDialogTest {
 protected:
     void SetUp() override
     {
-        ui::testing::app();
-        workspace::registerWorkspaceClasses();
-        binformats::registerBinformatsClasses();
-        registerArchivesClasses();
-        dir.write("f/notes.txt", "notes");
         dir.write("f/sub/inner.txt", "inner");
-        root = make<workspace::RootFileSet>(dir.path("f"), make<workspace::DirFileSetType>());
-        root->loadChildren();
-        hooks->fileDialog = [this](ui::FileDialog& d) {
-            proposed = d.getFile();
-            EXPECT_EQ(d.getMode(), ui::FileDialog::SAVE);
-            return chosen;
-        };
+        SaveDialogTest::SetUp();
         registry = make<app::ActionRegistryImpl>(dir.path("cache"));
         registerZipActions(registry.get());
     }
 
-    TempDir dir;
-    Ref<workspace::RootFileSet> root;
-    ui::ScopedModalHooks hooks;
-    String proposed, chosen;
     Ref<app::ActionRegistryImpl> registry;
 };
 
