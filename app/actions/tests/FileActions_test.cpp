@@ -347,8 +347,9 @@ TEST_F(ObjectFileParse, EveryTruncationAndByteChangeFailsCleanly)
         LogWriter ownWriter(own.get());
         const Ref<Object> result = runAction(*registry, "parse", file, ownWriter);
         ASSERT_TRUE(result);
-        if (result->toString() == "next")
+        if (result->toString() == "next") {
             EXPECT_EQ(logLines(*own).size(), 3u) << "the run, its failure line and the next run";
+        }
     };
     for (std::size_t n = 0; n < good.size(); ++n) {
         SCOPED_TRACE(n);
