@@ -378,14 +378,4 @@ void StgFileSetType::renameFile(DataFile* file, const String& newName)
     file->setFileName(newName);
 }
 
-String StgFileInfo::getFileName()
-{
-    return m_file ? m_file->getFileName() : String();
-}
-
-String StgFileInfo::getDirectory()
-{
-    return m_file ? m_file->getDirectory() : String();
-}
-
 } // namespace olv::archives

@@ -3,6 +3,7 @@
 // file through the root's StgFileSetType.
 #pragma once
 
+#include "archives/ArchiveMember.h"
 #include "workspace/FileSet.h"
 
 #include "platform/runtime/CodeObject.h"
@@ -12,16 +13,10 @@ namespace olv::archives {
 class ObjectStg;
 
 // A stream (or property) entry as a workspace file; entry -1 when it has none.
-class StgDataFile : public Extends<StgDataFile, workspace::DataFile> {
+class StgDataFile : public ArchiveMemberFile<StgDataFile> {
 public:
     static constexpr const char* s_className = "StgDataFile";
-    StgDataFile() = default;
-    explicit StgDataFile(String name, int entry = -1) : Extends(std::move(name)), m_entry(entry) {}
-    int getEntryIndex() const { return m_entry; }
-    void setEntryIndex(int entry) { m_entry = entry; }
-
-private:
-    int m_entry = -1;
+    using ArchiveMemberFile::ArchiveMemberFile;
 };
 
 // A storage entry as a workspace folder; entry -1 when it has none.
@@ -111,28 +106,10 @@ private:
 };
 
 // What the workspace knows of a stream: its name, folder and size; no dates.
-class StgFileInfo : public Extends<StgFileInfo, CodeObject, IFileInfo> {
+class StgFileInfo : public ArchiveMemberInfo<StgFileInfo, StgDataFile, kAttrNormal> {
 public:
     static constexpr const char* s_className = "StgFileInfo";
-    StgFileInfo() = default;
-    StgFileInfo(Ref<StgDataFile> file, std::int64_t size) : m_file(std::move(file)), m_size(size) {}
-
-    String getFileName() override;
-    String getDirectory() override;
-    String getDisplayName() override { return getFileName(); }
-    String getAlternateName() override { return getFileName(); }
-    String getDescription() override { return String(); }
-    Ref<Date> getLastModified() override { return nullptr; }
-    Ref<Date> getCreated() override { return nullptr; }
-    Ref<Date> getLastAccessed() override { return nullptr; }
-    std::int64_t getSize() override { return m_size; }
-    int getAttributes() override { return kAttrNormal; }
-    bool isDirectory() override { return false; }
-    bool hasAttachment() override { return false; }
-
-private:
-    Ref<StgDataFile> m_file;
-    std::int64_t m_size = 0;
+    using ArchiveMemberInfo::ArchiveMemberInfo;
 };
 
 } // namespace olv::archives

@@ -3,6 +3,7 @@
 // ZipFileSetType; renames and moves change only the tree, never the archive.
 #pragma once
 
+#include "archives/ArchiveMember.h"
 #include "workspace/FileSet.h"
 
 #include "platform/runtime/CodeObject.h"
@@ -13,18 +14,12 @@ class ObjectZip;
 class ZipFile;
 
 // A file of the archive; entry -1 for a file made by name that has no entry.
-class ZipDataFile : public Extends<ZipDataFile, workspace::DataFile> {
+class ZipDataFile : public ArchiveMemberFile<ZipDataFile> {
 public:
     static constexpr const char* s_className = "ZipDataFile";
-    ZipDataFile() = default;
-    explicit ZipDataFile(String name, int entry = -1) : Extends(std::move(name)), m_entry(entry) {}
-    int getEntryIndex() const { return m_entry; }
-    void setEntryIndex(int entry) { m_entry = entry; }
+    using ArchiveMemberFile::ArchiveMemberFile;
     // The archive keeps no times to compare with.
     void refreshStatus() override {}
-
-private:
-    int m_entry = -1;
 };
 
 class ZipFileSet : public Extends<ZipFileSet, workspace::FileSet> {
@@ -101,28 +96,10 @@ private:
 
 // What the workspace knows of an archive file: its names and the entry's size; read-only,
 // no dates.
-class ZipFileInfo : public Extends<ZipFileInfo, CodeObject, IFileInfo> {
+class ZipFileInfo : public ArchiveMemberInfo<ZipFileInfo, ZipDataFile, kAttrReadOnly> {
 public:
     static constexpr const char* s_className = "ZipFileInfo";
-    ZipFileInfo() = default;
-    ZipFileInfo(Ref<ZipDataFile> file, std::int64_t size) : m_file(std::move(file)), m_size(size) {}
-
-    String getFileName() override { return m_file ? m_file->getFileName() : String(); }
-    String getDirectory() override { return m_file ? m_file->getDirectory() : String(); }
-    String getDisplayName() override { return getFileName(); }
-    String getAlternateName() override { return getFileName(); }
-    String getDescription() override { return String(); }
-    Ref<Date> getLastModified() override { return nullptr; }
-    Ref<Date> getCreated() override { return nullptr; }
-    Ref<Date> getLastAccessed() override { return nullptr; }
-    std::int64_t getSize() override { return m_size; }
-    int getAttributes() override { return kAttrReadOnly; }
-    bool isDirectory() override { return false; }
-    bool hasAttachment() override { return false; }
-
-private:
-    Ref<ZipDataFile> m_file;
-    std::int64_t m_size = 0;
+    using ArchiveMemberInfo::ArchiveMemberInfo;
 };
 
 } // namespace olv::archives
