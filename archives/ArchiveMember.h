@@ -1,14 +1,47 @@
-// What the compound-file and ZIP trees share for a member of an archive: the file that knows
-// its entry, and the file information built from its names and size (no dates kept).
+// What the compound-file and ZIP trees share: the root that holds the tree's set type, the
+// answers every archive set type gives alike, the file that knows its entry, and the file
+// information built from its names and size (no dates kept).
 #pragma once
 
 #include "workspace/FileSet.h"
+#include "workspace/IFileSetActions.h"
 
 #include "platform/runtime/CodeObject.h"
 
 #include <cstdint>
 
 namespace olv::archives {
+
+// The archive's top folder: it holds the tree's set type itself and lies on no disk.
+template <class Self, class Set>
+class ArchiveRootSet : public Extends<Self, Set> {
+public:
+    using Extends<Self, Set>::Extends;
+
+    Ref<workspace::IFileSetActions> getFileSetActions() const override { return m_type; }
+    String getBaseDirectory() const override { return String(); }
+    void setFileSetActions(Ref<workspace::IFileSetActions> type) { m_type = std::move(type); }
+
+private:
+    Ref<workspace::IFileSetActions> m_type;
+};
+
+// An archive's tree has no disk behind it: no dates or permissions to change, nothing to
+// scan or expand, and every name acceptable.
+template <class Self>
+class ArchiveSetType : public Extends<Self, CodeObject, workspace::IFileSetActions> {
+public:
+    bool acceptsFile(const String&) override { return true; }
+    bool isFileSystem() override { return false; }
+    Ref<Date> getLastModified(workspace::DataFile*) override { return nullptr; }
+    void makeWritable(workspace::DataFile*) override {}
+    void makeReadOnly(workspace::DataFile*) override {}
+    void setFileTimes(workspace::DataFile*, std::int64_t, std::int64_t, std::int64_t) override {}
+    bool scan(workspace::FileSet*, bool, bool) override { return false; }
+    bool hasDiskChildren(workspace::FileSet*) override { return false; }
+    bool expand(workspace::FileSet*) override { return false; }
+    void refresh(workspace::FileSet*) override {}
+};
 
 // A member of an archive as a workspace file; entry -1 when it has none (made by name).
 template <class Self>

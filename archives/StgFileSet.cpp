@@ -117,7 +117,7 @@ void populateStgFileSet(FileSet* folder, ObjectStg& stg, int entry)
 
 void RootStgFileSet::populate(ObjectStg* stg)
 {
-    m_actions = make<StgFileSetType>(stg);
+    setFileSetActions(make<StgFileSetType>(stg));
     setEntryIndex(0);
     if (stg->getEntryCount() > 0)
         populateStgFileSet(this, *stg, 0);

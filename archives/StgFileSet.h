@@ -33,20 +33,14 @@ private:
 };
 
 // The folder of the root entry. It holds the tree's IFileSetActions itself.
-class RootStgFileSet : public Extends<RootStgFileSet, StgFileSet> {
+class RootStgFileSet : public ArchiveRootSet<RootStgFileSet, StgFileSet> {
 public:
     static constexpr const char* s_className = "RootStgFileSet";
     RootStgFileSet() = default;
-    explicit RootStgFileSet(String name) : Extends(std::move(name), 0) {}
+    explicit RootStgFileSet(String name) : ArchiveRootSet(std::move(name), 0) {}
 
-    Ref<workspace::IFileSetActions> getFileSetActions() const override { return m_actions; }
-    String getBaseDirectory() const override { return String(); }
-    void setFileSetActions(Ref<workspace::IFileSetActions> actions) { m_actions = std::move(actions); }
     // Gives the root a StgFileSetType on the compound file and fills it from the directory.
     void populate(ObjectStg* stg);
-
-private:
-    Ref<workspace::IFileSetActions> m_actions;
 };
 
 // Fills a folder with the storages and streams below a storage entry, in name order. Names
@@ -57,32 +51,22 @@ void populateStgFileSet(workspace::FileSet* folder, ObjectStg& stg, int entry);
 // The name under which the workspace shows an entry name.
 String workspaceNameOf(const String& entryName);
 
-class StgFileSetType : public Extends<StgFileSetType, CodeObject, workspace::IFileSetActions> {
+class StgFileSetType : public ArchiveSetType<StgFileSetType> {
 public:
     static constexpr const char* s_className = "StgFileSetType";
     StgFileSetType() = default;
     explicit StgFileSetType(ObjectStg* stg) : m_stg(stg) {}
 
-    bool acceptsFile(const String&) override { return true; }
-    bool isFileSystem() override { return false; }
     Ref<IFileInfo> getFileInfo(workspace::DataFile* file) override;
     int getSize(workspace::DataFile* file) override;
     bool isReadOnlySet(workspace::FileSet*) override { return false; }
     bool isReadOnly(workspace::DataFile* file) override;
     bool fileSetExists(workspace::FileSet* set) override;
     bool fileExists(workspace::DataFile* file) override;
-    Ref<Date> getLastModified(workspace::DataFile*) override { return nullptr; }
-    void makeWritable(workspace::DataFile*) override {}
-    void makeReadOnly(workspace::DataFile*) override {}
     void deleteFile(workspace::DataFile* file) override;
-    void setFileTimes(workspace::DataFile*, std::int64_t, std::int64_t, std::int64_t) override {}
     Ref<InputStream> openInputStream(workspace::DataFile* file) override;
     Ref<OutputStream> openOutputStream(workspace::DataFile* file) override;
     bool createDirectory(workspace::FileSet*) override { return false; }
-    bool scan(workspace::FileSet*, bool, bool) override { return false; }
-    bool hasDiskChildren(workspace::FileSet*) override { return false; }
-    bool expand(workspace::FileSet*) override { return false; }
-    void refresh(workspace::FileSet*) override {}
     bool deleteDirectory(workspace::FileSet* set) override;
     Ref<workspace::FileSet> createFileSet(const String& name, workspace::FileSet* parent) override;
     Ref<workspace::DataFile> createDataFile(const String& name, workspace::FileSet* parent) override;

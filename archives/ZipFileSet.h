@@ -30,21 +30,13 @@ public:
 };
 
 // The archive's top folder, named after the archive; it holds the tree's ZipFileSetType.
-class RootZipFileSet : public Extends<RootZipFileSet, ZipFileSet> {
+class RootZipFileSet : public ArchiveRootSet<RootZipFileSet, ZipFileSet> {
 public:
     static constexpr const char* s_className = "RootZipFileSet";
-    RootZipFileSet() = default;
-    explicit RootZipFileSet(String name) : Extends(std::move(name)) {}
-
-    Ref<workspace::IFileSetActions> getFileSetActions() const override { return m_type; }
-    String getBaseDirectory() const override { return String(); }
-    void setFileSetActions(Ref<workspace::IFileSetActions> type) { m_type = std::move(type); }
-
-private:
-    Ref<workspace::IFileSetActions> m_type;
+    using ArchiveRootSet::ArchiveRootSet;
 };
 
-class ZipFileSetType : public Extends<ZipFileSetType, CodeObject, workspace::IFileSetActions> {
+class ZipFileSetType : public ArchiveSetType<ZipFileSetType> {
 public:
     static constexpr const char* s_className = "ZipFileSetType";
     ZipFileSetType() = default;
@@ -56,8 +48,6 @@ public:
     // The entry of the file, or none (a file made by name, or the archive is gone).
     ZipFile* entryOf(workspace::DataFile* file) const;
 
-    bool acceptsFile(const String&) override { return true; }
-    bool isFileSystem() override { return false; }
     Ref<IFileInfo> getFileInfo(workspace::DataFile* file) override;
     // The entry's uncompressed size; -1 without an entry or past 2 GiB.
     int getSize(workspace::DataFile* file) override;
@@ -65,20 +55,12 @@ public:
     bool isReadOnly(workspace::DataFile*) override { return true; }
     bool fileSetExists(workspace::FileSet*) override { return true; }
     bool fileExists(workspace::DataFile* file) override { return entryOf(file) != nullptr; }
-    Ref<Date> getLastModified(workspace::DataFile*) override { return nullptr; }
-    void makeWritable(workspace::DataFile*) override {}
-    void makeReadOnly(workspace::DataFile*) override {}
     void deleteFile(workspace::DataFile*) override {}
-    void setFileTimes(workspace::DataFile*, std::int64_t, std::int64_t, std::int64_t) override {}
     // The entry's bytes, checked (ZipMember.h); none without an entry. A damaged, encrypted
     // or unsupported entry throws with the reason.
     Ref<InputStream> openInputStream(workspace::DataFile* file) override;
     Ref<OutputStream> openOutputStream(workspace::DataFile*) override { return nullptr; }
     bool createDirectory(workspace::FileSet*) override { return true; }
-    bool scan(workspace::FileSet*, bool, bool) override { return false; }
-    bool hasDiskChildren(workspace::FileSet*) override { return false; }
-    bool expand(workspace::FileSet*) override { return false; }
-    void refresh(workspace::FileSet*) override {}
     bool deleteDirectory(workspace::FileSet*) override { return false; }
     Ref<workspace::FileSet> createFileSet(const String& name, workspace::FileSet* parent) override;
     Ref<workspace::DataFile> createDataFile(const String& name, workspace::FileSet* parent) override;
