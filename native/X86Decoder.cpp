@@ -81,9 +81,9 @@ namespace {
 // C7 with a reg field other than 0.
 bool refusesModRM(const OpcodeDescriptor& d, std::uint8_t modRM)
 {
-    if (modRM >= 0xC0 && !d.m_facts.registerForms)
-        return true;
-    return d.m_facts.regFieldZeroOnly && ((modRM >> 3) & 7) != 0;
+    // Bitwise: which way these go depends on the bytes, so branches on them would be guessed wrong.
+    return ((modRM >= 0xC0) & !d.m_facts.registerForms) |
+           (d.m_facts.regFieldZeroOnly & (((modRM >> 3) & 7) != 0));
 }
 
 // Opcodes after 0F that the table lacks but the processor reads a ModR/M byte for (the MMX,
@@ -118,6 +118,111 @@ int X86Decoder::repeatedPrefix(std::uint8_t first)
     // The instruction is the first byte alone; it is named by that byte.
     m_opcode = first;
     return finish(1);
+}
+
+namespace {
+
+// What a ModR/M byte of a memory operand brings after it, by address size (0: 16-bit, 1:
+// 32-bit) and byte: a SIB byte, displacement bytes, and four more when a SIB byte names base 5
+// (EBP) under mod 0, where it means none. Looked up rather than worked out: branches on the
+// bytes of the code are often guessed wrong.
+struct ModRMForm {
+    bool sib = false;
+    std::uint8_t displacement = 0;
+    std::uint8_t sibBase5 = 0;
+};
+
+constexpr std::array<std::array<ModRMForm, 256>, 2> kModRMForms = [] {
+    std::array<std::array<ModRMForm, 256>, 2> forms{};
+    for (int modRM = 0; modRM < 0xC0; ++modRM) {
+        const int mod = modRM >> 6;
+        const int rm = modRM & 7;
+        ModRMForm& form16 = forms[0][static_cast<std::size_t>(modRM)];
+        form16.displacement = static_cast<std::uint8_t>(mod == 0 ? (rm == 6 ? 2 : 0) : (mod == 1 ? 1 : 2));
+        ModRMForm& form32 = forms[1][static_cast<std::size_t>(modRM)];
+        form32.sib = rm == 4;
+        form32.displacement = static_cast<std::uint8_t>(mod == 0 ? (rm == 5 ? 4 : 0) : (mod == 1 ? 1 : 4));
+        form32.sibBase5 = static_cast<std::uint8_t>(mod == 0 && rm == 4 ? 4 : 0);
+    }
+    return forms;
+}();
+
+const ModRMForm& memoryForm(bool address16, std::uint8_t modRM)
+{
+    return kModRMForms[address16 ? 0 : 1][modRM];
+}
+
+} // namespace
+
+inline int X86Decoder::readModRM(const std::uint8_t* bytes, std::size_t available)
+{
+    if (!hasModRM())
+        return 0;
+    if (available < 1)
+        return -1;
+    m_modRM = bytes[0];
+    if (!memoryForm(isAddressSize16(), m_modRM).sib || m_movesSpecialRegister)
+        return 1;
+    if (available < 2)
+        return -1;
+    m_sib = bytes[1];
+    return 2;
+}
+
+inline int X86Decoder::readOperandFields(const std::uint8_t* bytes, std::size_t available)
+{
+    const int displacement = getDisplacementSize();
+    const int immediates = getImmediatesLength();
+    if (available < static_cast<std::size_t>(displacement + immediates)) {
+        // A displacement that fits before the cut is kept, as when the fields were read in turn.
+        if (available >= static_cast<std::size_t>(displacement))
+            readDisplacement(bytes, displacement);
+        return -1;
+    }
+    readDisplacement(bytes, displacement);
+    readImmediates(bytes + displacement, immediates, available - static_cast<std::size_t>(displacement));
+    return displacement + immediates;
+}
+
+inline void X86Decoder::readDisplacement(const std::uint8_t* bytes, int size)
+{
+    switch (size) {
+    case 1:
+        m_displacement = static_cast<std::int8_t>(bytes[0]);
+        break;
+    case 2: {
+        // A 16-bit offset added to base registers is signed; a bare address is not.
+        const auto word = loadLE16(bytes);
+        const bool bare = isDirectAddress() || !hasMemoryOperand();
+        m_displacement = bare ? word : static_cast<std::int16_t>(word);
+        break;
+    }
+    case 4:
+        m_displacement = static_cast<std::int32_t>(loadLE32(bytes));
+        break;
+    default:
+        break;
+    }
+}
+
+inline void X86Decoder::readImmediates(const std::uint8_t* bytes, int size, std::size_t readable)
+{
+    // Immediates of 1, 2 or 4 bytes are one value, zero-extended; ENTER's two fields (3) are
+    // not, and leave the value as it was, as does no immediate.
+    static constexpr std::uint32_t kValueMask[5] = {0, 0xFF, 0xFFFF, 0, 0xFFFFFFFF};
+    static constexpr std::uint32_t kKeepMask[5] = {0xFFFFFFFF, 0, 0, 0xFFFFFFFF, 0};
+    if (m_descriptor && m_descriptor->m_facts.farPointer) {
+        // The offset (operand size) comes first, then the 16-bit selector.
+        m_immediate = loadField(bytes, size - 2);
+        m_selector = loadLE16(bytes + size - 2);
+    } else if (readable >= 4 && size <= 4) {
+        // Four bytes read and the value's kept: the size changes with every instruction, and a
+        // branch on it would often be guessed wrong.
+        const auto kept = static_cast<std::uint32_t>(m_immediate) & kKeepMask[size];
+        m_immediate = static_cast<std::int32_t>((loadLE32(bytes) & kValueMask[size]) | kept);
+    } else if (size == 1 || size == 2 || size == 4) {
+        m_immediate = loadField(bytes, size); // zero-extended; getImmediate signs kinds = and K
+    }
 }
 
 int X86Decoder::decodeInstruction(const std::uint8_t* bytes, std::size_t available)
@@ -222,68 +327,6 @@ bool X86Decoder::namesReservedRegister() const
     return false;
 }
 
-int X86Decoder::readModRM(const std::uint8_t* bytes, std::size_t available)
-{
-    if (!hasModRM())
-        return 0;
-    if (available < 1)
-        return -1;
-    m_modRM = bytes[0];
-    if (!hasSib())
-        return 1;
-    if (available < 2)
-        return -1;
-    m_sib = bytes[1];
-    return 2;
-}
-
-int X86Decoder::readOperandFields(const std::uint8_t* bytes, std::size_t available)
-{
-    const int displacement = getDisplacementSize();
-    const int immediates = getImmediatesLength();
-    if (available < static_cast<std::size_t>(displacement + immediates)) {
-        // A displacement that fits before the cut is kept, as when the fields were read in turn.
-        if (available >= static_cast<std::size_t>(displacement))
-            readDisplacement(bytes, displacement);
-        return -1;
-    }
-    readDisplacement(bytes, displacement);
-    readImmediates(bytes + displacement, immediates);
-    return displacement + immediates;
-}
-
-void X86Decoder::readDisplacement(const std::uint8_t* bytes, int size)
-{
-    switch (size) {
-    case 1:
-        m_displacement = static_cast<std::int8_t>(bytes[0]);
-        break;
-    case 2: {
-        // A 16-bit offset added to base registers is signed; a bare address is not.
-        const auto word = loadLE16(bytes);
-        const bool bare = isDirectAddress() || !hasMemoryOperand();
-        m_displacement = bare ? word : static_cast<std::int16_t>(word);
-        break;
-    }
-    case 4:
-        m_displacement = static_cast<std::int32_t>(loadLE32(bytes));
-        break;
-    default:
-        break;
-    }
-}
-
-void X86Decoder::readImmediates(const std::uint8_t* bytes, int size)
-{
-    if (m_descriptor && m_descriptor->m_facts.farPointer) {
-        // The offset (operand size) comes first, then the 16-bit selector.
-        m_immediate = loadField(bytes, size - 2);
-        m_selector = loadLE16(bytes + size - 2);
-    } else if (size == 1 || size == 2 || size == 4) {
-        m_immediate = loadField(bytes, size); // zero-extended; getImmediate signs kinds = and K
-    }
-}
-
 int X86Decoder::getLength() const
 {
     if (!m_descriptor || m_truncated)
@@ -299,17 +342,8 @@ int X86Decoder::getHeaderLength() const
 int X86Decoder::getDisplacementSize() const
 {
     if (hasMemoryOperand()) {
-        const int mod = getMod();
-        if (isAddressSize16()) {
-            if (mod == 0)
-                return getRm() == 6 ? 2 : 0;
-            return mod == 1 ? 1 : 2;
-        }
-        if (mod == 1)
-            return 1;
-        if (mod == 2)
-            return 4;
-        return (getRm() == 5 || (getRm() == 4 && (m_sib & 7) == 5)) ? 4 : 0;
+        const ModRMForm& form = memoryForm(isAddressSize16(), m_modRM);
+        return form.displacement + ((m_sib & 7) == 5 ? form.sibBase5 : 0);
     }
     if (m_descriptor && m_descriptor->m_facts.moffs)
         return isAddressSize16() ? 2 : 4;

@@ -49,12 +49,6 @@ public:
     int getImmediatesLength() const;
     int getImmediateSize(std::uint8_t kindCode) const;
 
-    // The two reading steps of decodeInstruction after the opcode: the ModR/M and SIB bytes,
-    // then the displacement and immediates behind one bounds check. Each answers the bytes
-    // consumed, or -1 when they are not all available.
-    int readModRM(const std::uint8_t* bytes, std::size_t available);
-    int readOperandFields(const std::uint8_t* bytes, std::size_t available);
-
     // Operand queries; row is 1, 2 or 3, register ids as in X86Registers.h, -1 for none.
     int getOperandCount() const { return m_descriptor ? m_descriptor->m_facts.operandCount : 0; }
     std::uint8_t getOperandKindCode(int row) const
@@ -65,7 +59,8 @@ public:
     }
     bool isByteForm() const
     {
-        return m_descriptor && (m_descriptor->m_flags & flag::kBytePair) && (m_opcode & 1) == 0;
+        // Bitwise: the opcode's low bit follows the code, and a branch on it is often guessed wrong.
+        return m_descriptor && (((m_descriptor->m_flags & flag::kBytePair) != 0) & ((m_opcode & 1) == 0));
     }
     int getRegisterId(SizeClass size, int number) const;
     int getOperandRegister(int row) const;
@@ -120,9 +115,17 @@ private:
     int cutOff(std::size_t available);
     int repeatedPrefix(std::uint8_t first);
     bool namesReservedRegister() const;
+    // The two reading steps of decodeInstruction after the opcode: the ModR/M and SIB bytes,
+    // then the displacement and immediates behind one bounds check. Each answers the bytes
+    // consumed, or -1 when they are not all available. Inline: decodeInstruction alone calls
+    // them, once per instruction.
+    inline int readModRM(const std::uint8_t* bytes, std::size_t available);
+    inline int readOperandFields(const std::uint8_t* bytes, std::size_t available);
     // Read after readOperandFields has checked that `size` bytes are there.
-    void readDisplacement(const std::uint8_t* bytes, int size);
-    void readImmediates(const std::uint8_t* bytes, int size);
+    inline void readDisplacement(const std::uint8_t* bytes, int size);
+    // `readable` bytes may be read at `bytes`, more than `size` where the code goes on.
+    inline void readImmediates(const std::uint8_t* bytes, int size, std::size_t readable);
+
     bool isMmx() const { return m_descriptor && m_descriptor->m_facts.isMmx; }
     // 0 to 3: bit 0 set for 16-bit operands, bit 1 for the byte form of a pair.
     int sizeMode() const { return (isOperandSize16() ? 1 : 0) | (isByteForm() ? 2 : 0); }
