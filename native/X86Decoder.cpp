@@ -438,9 +438,9 @@ int X86Decoder::getOperandRegister(int row) const
     case OperandSource::MmxReg:
         return reg::kMM0 + getReg();
     case OperandSource::SpecialReg:
-        return operand->m_register + getReg();
+        return operand->registerId + getReg();
     case OperandSource::Fixed:
-        return operand->m_register;
+        return operand->registerId;
     }
     return reg::kNone;
 }

@@ -720,7 +720,7 @@ constexpr OperandFacts describeOperand(const OpcodeDescriptor& row, int index, b
     if (!k) {
         if (code >= kFirstFixed && code <= kLastFixed) {
             f.source = OperandSource::Fixed;
-            f.m_register = static_cast<std::int8_t>(getFixedRegisterId(code - kFirstFixed));
+            f.registerId = static_cast<std::int8_t>(getFixedRegisterId(code - kFirstFixed));
         }
         return f;
     }
@@ -728,7 +728,7 @@ constexpr OperandFacts describeOperand(const OpcodeDescriptor& row, int index, b
         f.source = OperandSource::MmxReg;
     } else if (k->regField && k->special != SpecialRegister::None) {
         f.source = OperandSource::SpecialReg;
-        f.m_register = static_cast<std::int8_t>(firstSpecialRegister(k->special));
+        f.registerId = static_cast<std::int8_t>(firstSpecialRegister(k->special));
     } else if (k->regField) {
         f.source = movesSpecial ? OperandSource::RmField : OperandSource::RegField;
         f.size = movesSpecial ? SizeClass::Dword : k->size;

@@ -10,7 +10,6 @@
 #include <array>
 #include <cstdint>
 #include <span>
-#include <string_view>
 
 namespace olv::native {
 
@@ -108,15 +107,15 @@ enum class OperandSource : std::uint8_t {
     StackRm,     // ST(rm), in register forms only
     MmxRm,       // MM(rm), in register forms only
     MmxReg,      // MM(reg)
-    SpecialReg,  // a segment, control, debug or test register: m_register + reg
-    Fixed,       // m_register itself
+    SpecialReg,  // a segment, control, debug or test register: registerId + reg
+    Fixed,       // registerId itself
 };
 
 // What the decoder needs of one operand, worked out from its kind code once per descriptor.
 struct OperandFacts {
     OperandSource source = OperandSource::None;
     SizeClass size = SizeClass::None; // of a general register
-    std::int8_t m_register = -1;      // the first id of SpecialReg, the id of Fixed
+    std::int8_t registerId = -1;      // the first id of SpecialReg, the id of Fixed
     bool memory = false;              // an r/m operand that is memory when mod is not 3
     bool moffs = false;               // an address after the opcode
     bool immediate = false;
