@@ -3,8 +3,9 @@
 #include "native/X86Registers.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
-#include <string_view>
+#include <cstring>
 
 namespace olv::native {
 
@@ -25,19 +26,29 @@ int negate(int value)
 }
 } // namespace
 
-void DisassemblyWriter::padTo(int column)
+void DisassemblyWriter::flush()
 {
-    static constexpr std::string_view kBlanks = "                                ";
-    static_assert(kBlanks.size() >= kEndColumn);
-    if (const int missing = column - m_out->length(); missing > 0)
-        m_out->append(kBlanks.data(), static_cast<std::size_t>(missing));
+    if (m_used > 0)
+        m_out->append(m_line, m_used);
+    m_used = 0;
 }
 
-void DisassemblyWriter::appendUnknown(const char* word)
+void DisassemblyWriter::padTo(int column)
 {
-    m_out->append(word);
+    // The whole run of blanks is copied and as many kept as are missing.
+    static constexpr std::string_view kBlanks = "                                ";
+    static_assert(kBlanks.size() >= kEndColumn);
+    if (const int missing = column - m_out->length() - static_cast<int>(m_used); missing > 0) {
+        std::memcpy(room(kBlanks.size()), kBlanks.data(), kBlanks.size());
+        m_used += static_cast<std::size_t>(missing);
+    }
+}
+
+void DisassemblyWriter::appendUnknown(std::string_view word)
+{
+    put(word);
     if (m_decoder->hasOperandSizePrefix())
-        m_out->append("0x66 ");
+        put("0x66 ");
     appendHex(m_decoder->m_opcode, true, false, false);
 }
 
@@ -45,18 +56,17 @@ void DisassemblyWriter::write(bool withModRMFields)
 {
     if (m_decoder->isTruncated()) {
         appendUnknown("Truncated ");
-        return;
-    }
-    if (!m_decoder->m_descriptor) {
+    } else if (!m_decoder->m_descriptor) {
         appendUnknown("Unknown ");
-        return;
+    } else {
+        put(m_decoder->m_descriptor->getPaddedMnemonic());
+        padTo(kOperandColumn);
+        appendOperands();
+        padTo(kEndColumn);
+        if (withModRMFields)
+            appendModRMFields();
     }
-    m_out->append(m_decoder->m_descriptor->getMnemonic());
-    padTo(kOperandColumn);
-    appendOperands();
-    padTo(kEndColumn);
-    if (withModRMFields)
-        appendModRMFields();
+    flush();
 }
 
 void DisassemblyWriter::appendOperands()
@@ -64,7 +74,7 @@ void DisassemblyWriter::appendOperands()
     const int count = m_decoder->getOperandCount();
     for (int row = 1; row <= count; ++row) {
         if (row > 1)
-            m_out->append(',');
+            put(',');
         appendOperand(row);
     }
 }
@@ -73,7 +83,7 @@ void DisassemblyWriter::appendOperand(int row)
 {
     const int id = m_decoder->getOperandRegister(row);
     if (id >= 0)
-        m_out->append(getRegisterName(id));
+        put(getPaddedRegisterName(id));
     else
         appendOperandValue(m_decoder->getOperandKindCode(row));
 }
@@ -84,11 +94,11 @@ void DisassemblyWriter::appendOperandValue(std::uint8_t kindCode)
     const bool op16 = d.isOperandSize16();
     switch (kindCode) {
     case kind::kRel8:
-        m_out->append("rel ");
+        put("rel ");
         appendHex(static_cast<std::int8_t>(d.m_immediate & 0xFF), true, false, true);
         return;
     case kind::kRel:
-        m_out->append("rel ");
+        put("rel ");
         appendHex(d.m_immediate, false, op16, true);
         return;
     case kind::kImm8:
@@ -105,9 +115,9 @@ void DisassemblyWriter::appendOperandValue(std::uint8_t kindCode)
         return;
     case kind::kFarPtr:
         appendHex(d.m_selector, false, true, false);
-        m_out->append(":[");
+        put(":[");
         appendHex(d.m_immediate, false, op16, false);
-        m_out->append(']');
+        put(']');
         return;
     case kind::kRM8:
     case kind::kRM16:
@@ -126,18 +136,18 @@ void DisassemblyWriter::appendOperandValue(std::uint8_t kindCode)
         return;
     case kind::kMOffs:
         appendSegment();
-        m_out->append('[');
+        put('[');
         appendHex(d.m_displacement, d.isByteForm(), op16 || d.isAddressSize16(), true);
-        m_out->append(']');
+        put(']');
         return;
     case kind::kThree:
-        m_out->append('3');
+        put('3');
         return;
     case kind::kOne:
-        m_out->append('1');
+        put('1');
         return;
     default:
-        m_out->append("xxx");
+        put("xxx");
         return;
     }
 }
@@ -145,14 +155,14 @@ void DisassemblyWriter::appendOperandValue(std::uint8_t kindCode)
 void DisassemblyWriter::appendMemory()
 {
     appendSegment();
-    m_out->append('[');
+    put('[');
     if (m_decoder->getMod() == 0 && m_decoder->getRm() == 5) {
         appendHex(m_decoder->m_displacement, false, false, false);
     } else {
         appendBaseRegister();
         appendDisplacement();
     }
-    m_out->append(']');
+    put(']');
 }
 
 // 16-bit forms: [BX+SI], [BX+DI], [BP+SI], [BP+DI], [SI], [DI], [BP] or a bare offset, [BX].
@@ -160,35 +170,39 @@ void DisassemblyWriter::appendMemory16()
 {
     const X86Decoder& d = *m_decoder;
     appendSegment();
-    m_out->append('[');
+    put('[');
     if (d.isDirectAddress()) {
         appendHex(d.m_displacement, false, true, false);
     } else {
         appendBaseRegister();
-        if (const int index = d.getIndexRegister(); index >= 0)
-            m_out->append(" + ").append(getRegisterName(index));
+        if (const int index = d.getIndexRegister(); index >= 0) {
+            put(" + ");
+            put(getPaddedRegisterName(index));
+        }
         appendDisplacement();
     }
-    m_out->append(']');
+    put(']');
 }
 
 void DisassemblyWriter::appendSibMemory()
 {
     const X86Decoder& d = *m_decoder;
     appendSegment();
-    m_out->append('[');
-    if ((d.m_sib & 7) == 5 && d.getMod() == 0) {
+    put('[');
+    if ((d.m_sib & 7) == 5 && d.getMod() == 0)
         appendHex(d.m_displacement, false, false, false);
-    } else {
-        m_out->append(getRegisterName(reg::kGeneral32 + (d.m_sib & 7)));
-    }
+    else
+        put(getPaddedRegisterName(reg::kGeneral32 + (d.m_sib & 7)));
     if (((d.m_sib >> 3) & 7) != 4) {
-        m_out->append(" + ").append(getRegisterName(reg::kGeneral32 + ((d.m_sib >> 3) & 7)));
-        if (d.m_sib >> 6)
-            m_out->append('*').append(digit(1 << (d.m_sib >> 6)));
+        put(" + ");
+        put(getPaddedRegisterName(reg::kGeneral32 + ((d.m_sib >> 3) & 7)));
+        if (d.m_sib >> 6) {
+            put('*');
+            put(digit(1 << (d.m_sib >> 6)));
+        }
     }
     appendDisplacement();
-    m_out->append(']');
+    put(']');
 }
 
 void DisassemblyWriter::appendSegment()
@@ -198,7 +212,8 @@ void DisassemblyWriter::appendSegment()
 
 void DisassemblyWriter::appendSegmentPrefix(int registerId)
 {
-    m_out->append(getRegisterName(registerId)).append(':');
+    put(getPaddedRegisterName(registerId));
+    put(':');
 }
 
 void DisassemblyWriter::appendBaseRegister()
@@ -207,10 +222,10 @@ void DisassemblyWriter::appendBaseRegister()
     if (d.isAddressSize16()) {
         static constexpr int kBase16[8] = {reg::kBX, reg::kBX, reg::kBP, reg::kBP,
                                            reg::kSI, reg::kDI, reg::kBP, reg::kBX};
-        m_out->append(getRegisterName(kBase16[d.getRm()]));
+        put(getPaddedRegisterName(kBase16[d.getRm()]));
         return;
     }
-    m_out->append(getRegisterName(reg::kGeneral32 + d.getRm()));
+    put(getPaddedRegisterName(reg::kGeneral32 + d.getRm()));
 }
 
 // Small offsets in decimal ("+8", "-4"), larger ones in hex; the sign is kept either way.
@@ -221,7 +236,7 @@ void DisassemblyWriter::appendDisplacement()
     if (mod == 1 || (mod == 2 && value >= -1000 && value <= 1000)) {
         appendSignedDecimal(value);
     } else if (mod == 2) {
-        m_out->append(value < 0 ? " - " : " + ");
+        put(value < 0 ? " - " : " + ");
         appendHex(value < 0 ? negate(value) : value, false, false, false);
     }
 }
@@ -229,32 +244,33 @@ void DisassemblyWriter::appendDisplacement()
 void DisassemblyWriter::appendHex(int value, bool minimal, bool fourDigits, bool isSigned)
 {
     if (isSigned && value < 0) {
-        m_out->append("- ");
+        put("- ");
         value = negate(value);
     }
-    // Formatted in place: a String per number would be an allocation per operand.
-    char text[10] = {'0', 'x', '0', '0', '0', '0', '0', '0', '0', '0'};
+    // At least `width` digits, led by zeros, written from the last digit back.
+    static constexpr char kDigits[] = "0123456789abcdef";
+    const auto bits = static_cast<std::uint32_t>(value);
     const int width = minimal ? 1 : (fourDigits ? 4 : 8);
-    char digits[8];
-    char* end = std::to_chars(digits, digits + 8, static_cast<std::uint32_t>(value), 16).ptr;
-    const int count = static_cast<int>(end - digits);
-    const int padded = std::max(width, count);
-    std::copy(digits, end, text + 2 + padded - count);
-    m_out->append(text, static_cast<std::size_t>(2 + padded));
+    const int count = std::max(width, (static_cast<int>(std::bit_width(bits)) + 3) / 4);
+    char* text = room(10);
+    text[0] = '0';
+    text[1] = 'x';
+    for (int i = 0; i < count; ++i)
+        text[1 + count - i] = kDigits[(bits >> (4 * i)) & 0xF];
+    m_used += static_cast<std::size_t>(2 + count);
 }
 
 void DisassemblyWriter::appendSignedDecimal(int value)
 {
     if (value >= 0)
-        m_out->append('+');
+        put('+');
     appendDecimal(value);
 }
 
 void DisassemblyWriter::appendDecimal(int value)
 {
-    char digits[12];
-    char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    m_out->append(digits, static_cast<std::size_t>(end - digits));
+    char* digits = room(11);
+    m_used += static_cast<std::size_t>(std::to_chars(digits, digits + 11, value).ptr - digits);
 }
 
 void DisassemblyWriter::appendModRMFields()
@@ -262,12 +278,20 @@ void DisassemblyWriter::appendModRMFields()
     const X86Decoder& d = *m_decoder;
     if (!d.hasModRM())
         return;
-    m_out->append(" ModR/M = ").append(digit(d.m_modRM >> 6)).append(' ');
-    m_out->append(d.m_descriptor->isGroup() ? 'x' : digit(d.getReg()));
-    m_out->append(' ').append(digit(d.getRm()));
+    put(" ModR/M = ");
+    put(digit(d.m_modRM >> 6));
+    put(' ');
+    put(d.m_descriptor->isGroup() ? 'x' : digit(d.getReg()));
+    put(' ');
+    put(digit(d.getRm()));
     if (d.hasSib()) {
-        m_out->append(" SIB = ").append(digit(d.m_sib >> 6)).append(' ').append(digit((d.m_sib >> 3) & 7));
-        m_out->append(' ').append(digit(d.m_sib & 7)).append(' ');
+        put(" SIB = ");
+        put(digit(d.m_sib >> 6));
+        put(' ');
+        put(digit((d.m_sib >> 3) & 7));
+        put(' ');
+        put(digit(d.m_sib & 7));
+        put(' ');
     }
 }
 

@@ -13,25 +13,26 @@ namespace olv::native {
 
 namespace {
 
-int segmentOverride(std::uint8_t b)
-{
-    switch (b) {
-    case 0x26:
-        return 1; // ES
-    case 0x2E:
-        return 2; // CS
-    case 0x36:
-        return 3; // SS
-    case 0x3E:
-        return 4; // DS
-    case 0x64:
-        return 5; // FS
-    case 0x65:
-        return 6; // GS
-    default:
-        return 0;
-    }
-}
+// What a byte means before the opcode, looked up once per byte read.
+enum class Prefix : std::uint8_t { None, OperandSize, AddressSize, Instruction, Segment };
+
+struct PrefixByte {
+    Prefix kind = Prefix::None;
+    std::uint8_t segment = 0; // 1 ES ... 6 GS
+};
+
+constexpr std::array<PrefixByte, 256> kPrefixBytes = [] {
+    std::array<PrefixByte, 256> bytes{};
+    bytes[0x66] = {Prefix::OperandSize, 0};
+    bytes[0x67] = {Prefix::AddressSize, 0};
+    // LOCK, REPNE, REP and WAIT: one-byte instructions of their own when they come first.
+    for (const int b : {0xF0, 0xF2, 0xF3, 0x9B})
+        bytes[b] = {Prefix::Instruction, 0};
+    const int segments[] = {0x26, 0x2E, 0x36, 0x3E, 0x64, 0x65}; // ES CS SS DS FS GS
+    for (int i = 0; i < 6; ++i)
+        bytes[segments[i]] = {Prefix::Segment, static_cast<std::uint8_t>(i + 1)};
+    return bytes;
+}();
 
 // An immediate or offset of `size` bytes (1, 2 or 4), zero-extended.
 std::int32_t loadField(const std::uint8_t* p, int size)
@@ -58,7 +59,7 @@ void X86Decoder::reset()
 void X86Decoder::setDescriptor(const OpcodeDescriptor* descriptor)
 {
     m_descriptor = descriptor;
-    m_movesSpecialRegister = descriptor && movesSpecialRegister();
+    m_movesSpecialRegister = descriptor && descriptor->m_facts.movesSpecialRegister;
 }
 
 int X86Decoder::finish(std::size_t length)
@@ -76,19 +77,13 @@ int X86Decoder::cutOff(std::size_t available)
 
 namespace {
 
-// One-byte instructions of their own that a processor would take as prefixes.
-bool isPrefixInstruction(std::uint8_t b)
-{
-    return b == 0xF0 || b == 0xF2 || b == 0xF3 || b == 0x9B;
-}
-
 // Forms the processor refuses: register forms of memory-only instructions, and MOV C6 and
 // C7 with a reg field other than 0.
 bool refusesModRM(const OpcodeDescriptor& d, std::uint8_t modRM)
 {
-    if (modRM >= 0xC0 && !d.hasRegisterForms())
-        return true;
-    return d.m_map == map::kOneByte && (d.m_opcode & 0xFE) == 0xC6 && ((modRM >> 3) & 7) != 0;
+    // Bitwise: which way these go depends on the bytes, so branches on them would be guessed wrong.
+    return ((modRM >= 0xC0) & !d.m_facts.registerForms) |
+           (d.m_facts.regFieldZeroOnly & (((modRM >> 3) & 7) != 0));
 }
 
 // Opcodes after 0F that the table lacks but the processor reads a ModR/M byte for (the MMX,
@@ -125,6 +120,111 @@ int X86Decoder::repeatedPrefix(std::uint8_t first)
     return finish(1);
 }
 
+namespace {
+
+// What a ModR/M byte of a memory operand brings after it, by address size (0: 16-bit, 1:
+// 32-bit) and byte: a SIB byte, displacement bytes, and four more when a SIB byte names base 5
+// (EBP) under mod 0, where it means none. Looked up rather than worked out: branches on the
+// bytes of the code are often guessed wrong.
+struct ModRMForm {
+    bool sib = false;
+    std::uint8_t displacement = 0;
+    std::uint8_t sibBase5 = 0;
+};
+
+constexpr std::array<std::array<ModRMForm, 256>, 2> kModRMForms = [] {
+    std::array<std::array<ModRMForm, 256>, 2> forms{};
+    for (int modRM = 0; modRM < 0xC0; ++modRM) {
+        const int mod = modRM >> 6;
+        const int rm = modRM & 7;
+        ModRMForm& form16 = forms[0][static_cast<std::size_t>(modRM)];
+        form16.displacement = static_cast<std::uint8_t>(mod == 0 ? (rm == 6 ? 2 : 0) : (mod == 1 ? 1 : 2));
+        ModRMForm& form32 = forms[1][static_cast<std::size_t>(modRM)];
+        form32.sib = rm == 4;
+        form32.displacement = static_cast<std::uint8_t>(mod == 0 ? (rm == 5 ? 4 : 0) : (mod == 1 ? 1 : 4));
+        form32.sibBase5 = static_cast<std::uint8_t>(mod == 0 && rm == 4 ? 4 : 0);
+    }
+    return forms;
+}();
+
+const ModRMForm& memoryForm(bool address16, std::uint8_t modRM)
+{
+    return kModRMForms[address16 ? 0 : 1][modRM];
+}
+
+} // namespace
+
+inline int X86Decoder::readModRM(const std::uint8_t* bytes, std::size_t available)
+{
+    if (!hasModRM())
+        return 0;
+    if (available < 1)
+        return -1;
+    m_modRM = bytes[0];
+    if (!memoryForm(isAddressSize16(), m_modRM).sib || m_movesSpecialRegister)
+        return 1;
+    if (available < 2)
+        return -1;
+    m_sib = bytes[1];
+    return 2;
+}
+
+inline int X86Decoder::readOperandFields(const std::uint8_t* bytes, std::size_t available)
+{
+    const int displacement = getDisplacementSize();
+    const int immediates = getImmediatesLength();
+    if (available < static_cast<std::size_t>(displacement + immediates)) {
+        // A displacement that fits before the cut is kept, as when the fields were read in turn.
+        if (available >= static_cast<std::size_t>(displacement))
+            readDisplacement(bytes, displacement);
+        return -1;
+    }
+    readDisplacement(bytes, displacement);
+    readImmediates(bytes + displacement, immediates, available - static_cast<std::size_t>(displacement));
+    return displacement + immediates;
+}
+
+inline void X86Decoder::readDisplacement(const std::uint8_t* bytes, int size)
+{
+    switch (size) {
+    case 1:
+        m_displacement = static_cast<std::int8_t>(bytes[0]);
+        break;
+    case 2: {
+        // A 16-bit offset added to base registers is signed; a bare address is not.
+        const auto word = loadLE16(bytes);
+        const bool bare = isDirectAddress() || !hasMemoryOperand();
+        m_displacement = bare ? word : static_cast<std::int16_t>(word);
+        break;
+    }
+    case 4:
+        m_displacement = static_cast<std::int32_t>(loadLE32(bytes));
+        break;
+    default:
+        break;
+    }
+}
+
+inline void X86Decoder::readImmediates(const std::uint8_t* bytes, int size, std::size_t readable)
+{
+    // Immediates of 1, 2 or 4 bytes are one value, zero-extended; ENTER's two fields (3) are
+    // not, and leave the value as it was, as does no immediate.
+    static constexpr std::uint32_t kValueMask[5] = {0, 0xFF, 0xFFFF, 0, 0xFFFFFFFF};
+    static constexpr std::uint32_t kKeepMask[5] = {0xFFFFFFFF, 0, 0, 0xFFFFFFFF, 0};
+    if (m_descriptor && m_descriptor->m_facts.farPointer) {
+        // The offset (operand size) comes first, then the 16-bit selector.
+        m_immediate = loadField(bytes, size - 2);
+        m_selector = loadLE16(bytes + size - 2);
+    } else if (readable >= 4 && size <= 4) {
+        // Four bytes read and the value's kept: the size changes with every instruction, and a
+        // branch on it would often be guessed wrong.
+        const auto kept = static_cast<std::uint32_t>(m_immediate) & kKeepMask[size];
+        m_immediate = static_cast<std::int32_t>((loadLE32(bytes) & kValueMask[size]) | kept);
+    } else if (size == 1 || size == 2 || size == 4) {
+        m_immediate = loadField(bytes, size); // zero-extended; getImmediate signs kinds = and K
+    }
+}
+
 int X86Decoder::decodeInstruction(const std::uint8_t* bytes, std::size_t available)
 {
     std::size_t pos = 0;
@@ -137,23 +237,26 @@ int X86Decoder::decodeInstruction(const std::uint8_t* bytes, std::size_t availab
             return cutOff(available);
         b = bytes[pos++];
         m_opcode = b;
-        if (b == 0x66 || b == 0x67) {
-            bool& seen = b == 0x66 ? operandPrefix : addressPrefix;
+        const PrefixByte prefix = kPrefixBytes[b];
+        if (prefix.kind == Prefix::None)
+            break;
+        if (prefix.kind == Prefix::OperandSize || prefix.kind == Prefix::AddressSize) {
+            bool& seen = prefix.kind == Prefix::OperandSize ? operandPrefix : addressPrefix;
             if (seen)
                 return repeatedPrefix(bytes[0]);
             seen = true;
-        } else if (const int segment = segmentOverride(b)) {
+        } else if (prefix.kind == Prefix::Segment) {
             if (m_mode & kSegmentMask)
                 return repeatedPrefix(bytes[0]);
-            m_mode = static_cast<std::uint8_t>(m_mode | segment);
-        } else if (pos > 1 && isPrefixInstruction(b)) {
-            // LOCK, REP and WAIT stand first as instructions of their own; met after prefixes
-            // they are passed over, so the prefixes stay with the instruction that follows.
+            m_mode = static_cast<std::uint8_t>(m_mode | prefix.segment);
+        } else if (pos == 1) {
+            break; // LOCK, REP and WAIT first are instructions of their own
+        } else {
+            // Met after prefixes they are passed over, so the prefixes stay with the
+            // instruction that follows.
             if (prefixInstruction)
                 return repeatedPrefix(bytes[0]);
             prefixInstruction = true;
-        } else {
-            break;
         }
         ++m_prefixBytes;
     }
@@ -183,7 +286,7 @@ int X86Decoder::decodeInstruction(const std::uint8_t* bytes, std::size_t availab
         m_mode ^= kAddress32;
 
     const OpcodeDescriptor* descriptor = slot->descriptor;
-    if (slot->group || (descriptor && descriptor->hasModRM())) {
+    if (slot->group || (descriptor && descriptor->m_facts.hasModRM)) {
         if (pos >= available)
             return cutOff(available);
         const std::uint8_t modRM = bytes[pos];
@@ -204,16 +307,12 @@ int X86Decoder::decodeInstruction(const std::uint8_t* bytes, std::size_t availab
     int n = readModRM(bytes + pos, available - pos);
     if (n >= 0) {
         pos += static_cast<std::size_t>(n);
-        n = readDisplacement(bytes + pos, available - pos);
-    }
-    if (n >= 0) {
-        pos += static_cast<std::size_t>(n);
-        n = readImmediates(bytes + pos, available - pos);
+        n = readOperandFields(bytes + pos, available - pos);
     }
     if (n < 0)
         return cutOff(available);
     // The whole instruction is read, as the processor reads it before it refuses the register.
-    if (m_descriptor && namesReservedRegister())
+    if (m_descriptor && m_descriptor->m_facts.namesSpecialRegister && namesReservedRegister())
         setDescriptor(nullptr);
     return finish(pos + static_cast<std::size_t>(n));
 }
@@ -221,67 +320,11 @@ int X86Decoder::decodeInstruction(const std::uint8_t* bytes, std::size_t availab
 bool X86Decoder::namesReservedRegister() const
 {
     // Reserved control, debug, test and segment register numbers have no name.
-    for (int row = 1; row <= getOperandCount(); ++row) {
-        const OperandKind* k = getOperandKind(getOperandKindCode(row));
-        if (k && k->special != SpecialRegister::None && getRegisterName(getOperandRegister(row)).isEmpty())
+    for (int row = 1; row <= getOperandCount(); ++row)
+        if (operandFacts(row)->source == OperandSource::SpecialReg &&
+            getPaddedRegisterName(getOperandRegister(row)).length == 0)
             return true;
-    }
     return false;
-}
-
-int X86Decoder::readModRM(const std::uint8_t* bytes, std::size_t available)
-{
-    if (!hasModRM())
-        return 0;
-    if (available < 1)
-        return -1;
-    m_modRM = bytes[0];
-    if (!hasSib())
-        return 1;
-    if (available < 2)
-        return -1;
-    m_sib = bytes[1];
-    return 2;
-}
-
-int X86Decoder::readDisplacement(const std::uint8_t* bytes, std::size_t available)
-{
-    const int size = getDisplacementSize();
-    if (available < static_cast<std::size_t>(size))
-        return -1;
-    switch (size) {
-    case 1:
-        m_displacement = static_cast<std::int8_t>(bytes[0]);
-        break;
-    case 2: {
-        // A 16-bit offset added to base registers is signed; a bare address is not.
-        const auto word = loadLE16(bytes);
-        const bool bare = isDirectAddress() || !hasMemoryOperand();
-        m_displacement = bare ? word : static_cast<std::int16_t>(word);
-        break;
-    }
-    case 4:
-        m_displacement = static_cast<std::int32_t>(loadLE32(bytes));
-        break;
-    default:
-        break;
-    }
-    return size;
-}
-
-int X86Decoder::readImmediates(const std::uint8_t* bytes, std::size_t available)
-{
-    const int n = getImmediatesLength();
-    if (available < static_cast<std::size_t>(n))
-        return -1;
-    if (hasKind(kind::kFarPtr)) {
-        // The offset (operand size) comes first, then the 16-bit selector.
-        m_immediate = loadField(bytes, n - 2);
-        m_selector = loadLE16(bytes + n - 2);
-    } else if (n == 1 || n == 2 || n == 4) {
-        m_immediate = loadField(bytes, n); // zero-extended; getImmediate signs kinds = and K
-    }
-    return n;
 }
 
 int X86Decoder::getLength() const
@@ -299,19 +342,10 @@ int X86Decoder::getHeaderLength() const
 int X86Decoder::getDisplacementSize() const
 {
     if (hasMemoryOperand()) {
-        const int mod = getMod();
-        if (isAddressSize16()) {
-            if (mod == 0)
-                return getRm() == 6 ? 2 : 0;
-            return mod == 1 ? 1 : 2;
-        }
-        if (mod == 1)
-            return 1;
-        if (mod == 2)
-            return 4;
-        return (getRm() == 5 || (getRm() == 4 && (m_sib & 7) == 5)) ? 4 : 0;
+        const ModRMForm& form = memoryForm(isAddressSize16(), m_modRM);
+        return form.displacement + ((m_sib & 7) == 5 ? form.sibBase5 : 0);
     }
-    if (getOperandKindCode(1) == kind::kMOffs || getOperandKindCode(2) == kind::kMOffs)
+    if (m_descriptor && m_descriptor->m_facts.moffs)
         return isAddressSize16() ? 2 : 4;
     return 0;
 }
@@ -342,122 +376,87 @@ int X86Decoder::getImmediateSize(std::uint8_t kindCode) const
 
 int X86Decoder::getImmediatesLength() const
 {
-    int n = 0;
-    for (int row = 1; row <= 3; ++row)
-        n += getImmediateSize(getOperandKindCode(row));
-    return n;
+    return m_descriptor ? m_descriptor->m_facts.immediateLength[static_cast<std::size_t>(sizeMode())] : 0;
 }
 
-bool X86Decoder::hasKind(std::uint8_t code) const
-{
-    return m_descriptor && (m_descriptor->m_operands[0] == code || m_descriptor->m_operands[1] == code ||
-                            m_descriptor->m_operands[2] == code);
-}
+namespace {
 
-bool X86Decoder::movesSpecialRegister() const
-{
-    static_assert(kind::kDReg == kind::kCReg + 1 && kind::kTReg == kind::kCReg + 2);
-    for (const std::uint8_t code : m_descriptor->m_operands)
-        if (code >= kind::kCReg && code <= kind::kTReg)
-            return true;
-    return false;
-}
+// The first general register id by SizeClass and size mode (bit 0: 16-bit operands, bit 1:
+// the byte form of a pair); -1 for classes that name no general register.
+constexpr std::array<std::array<std::int8_t, 4>, 7> kGeneralBase = [] {
+    std::array<std::array<std::int8_t, 4>, 7> bases{};
+    for (int mode = 0; mode < 4; ++mode) {
+        const int wide = (mode & 1) ? reg::kGeneral16 : reg::kGeneral32;
+        const auto at = [&](SizeClass size) -> std::int8_t& {
+            return bases[static_cast<std::size_t>(size)][static_cast<std::size_t>(mode)];
+        };
+        at(SizeClass::None) = reg::kNone;
+        at(SizeClass::Byte) = reg::kGeneral8;
+        at(SizeClass::Word) = reg::kGeneral16;
+        at(SizeClass::Dword) = reg::kGeneral32;
+        at(SizeClass::OperandSize) = static_cast<std::int8_t>(wide);
+        at(SizeClass::ByteOrOperandSize) = static_cast<std::int8_t>((mode & 2) ? reg::kGeneral8 : wide);
+        at(SizeClass::FarPointer) = reg::kNone;
+    }
+    return bases;
+}();
 
-bool X86Decoder::isMmx() const
-{
-    return m_descriptor && m_descriptor->m_map == map::kTwoByte && m_descriptor->m_operands[0] == kind::kRMX;
-}
+} // namespace
 
-bool X86Decoder::isRmKind(std::uint8_t code) const
+int X86Decoder::generalRegister(SizeClass size, int number) const
 {
-    const OperandKind* k = getOperandKind(code);
-    return k && k->rm;
+    const int base = kGeneralBase[static_cast<std::size_t>(size)][static_cast<std::size_t>(sizeMode())];
+    return base < 0 ? reg::kNone : base + number;
 }
 
 int X86Decoder::getRegisterId(SizeClass size, int number) const
 {
-    const int wide = isOperandSize16() ? reg::kGeneral16 : reg::kGeneral32;
-    switch (size) {
-    case SizeClass::ByteOrOperandSize:
-        return (isByteForm() ? reg::kGeneral8 : wide) + number;
-    case SizeClass::OperandSize:
-        return wide + number;
-    case SizeClass::Dword:
-        return reg::kGeneral32 + number;
-    case SizeClass::Word:
-        return reg::kGeneral16 + number;
-    case SizeClass::Byte:
-        return reg::kGeneral8 + number;
-    default:
-        return reg::kNone;
-    }
+    return generalRegister(size, number);
 }
 
 int X86Decoder::getOperandRegister(int row) const
 {
-    const std::uint8_t code = getOperandKindCode(row);
-    if (code == kind::kNone)
+    const OperandFacts* operand = operandFacts(row);
+    if (!operand)
         return reg::kNone;
-    const OperandKind* k = getOperandKind(code);
-    const std::uint8_t flags = m_descriptor->m_flags;
-    if ((row == 1 && (flags & flag::kReg1InOpcode)) || (row == 2 && (flags & flag::kReg2InOpcode))) {
-        if (!k || !(k->regField || k->rm))
-            return reg::kNone;
-        return getRegisterId(k->size, m_opcode & 7);
-    }
-    if (!k) {
-        if (code >= kind::kFirstFixed && code <= kind::kLastFixed)
-            return getFixedRegisterId(code - kind::kFirstFixed);
+    const bool registerForm = getMod() == 3;
+    switch (operand->source) {
+    case OperandSource::None:
         return reg::kNone;
-    }
-    if (isMmx() && row == 1)
+    case OperandSource::OpcodeBits:
+        return generalRegister(operand->size, m_opcode & 7);
+    case OperandSource::RegField:
+        return generalRegister(operand->size, getReg());
+    case OperandSource::RmField:
+        return registerForm ? generalRegister(operand->size, getRm()) : reg::kNone;
+    case OperandSource::Accumulator:
+        return generalRegister(operand->size, 0);
+    case OperandSource::StackRm:
+        return registerForm ? reg::kST0 + getRm() : reg::kNone;
+    case OperandSource::MmxRm:
+        return registerForm ? reg::kMM0 + getRm() : reg::kNone;
+    case OperandSource::MmxReg:
         return reg::kMM0 + getReg();
-    if (k->regField) {
-        switch (k->special) {
-        case SpecialRegister::Segment:
-            return reg::kES + getReg();
-        case SpecialRegister::Control:
-            return reg::kCR0 + getReg();
-        case SpecialRegister::Debug:
-            return reg::kDR0 + getReg();
-        case SpecialRegister::Test:
-            return reg::kTR0 + getReg();
-        case SpecialRegister::None:
-            break;
-        }
-        // The general register of a special-register move is in rm; reg names the special one.
-        if (m_movesSpecialRegister)
-            return reg::kGeneral32 + getRm();
-        return getRegisterId(k->size, getReg());
+    case OperandSource::SpecialReg:
+        return operand->registerId + getReg();
+    case OperandSource::Fixed:
+        return operand->registerId;
     }
-    if (k->rm) {
-        if (getMod() != 3)
-            return reg::kNone;
-        if (code == kind::kSTi || m_descriptor->isX87())
-            return reg::kST0 + getRm();
-        if (isMmx())
-            return reg::kMM0 + getRm();
-        return getRegisterId(k->size, getRm());
-    }
-    if (code == kind::kAcc)
-        return getRegisterId(SizeClass::ByteOrOperandSize, 0);
     return reg::kNone;
 }
 
 bool X86Decoder::isMemoryOperand(int row) const
 {
-    const std::uint8_t code = getOperandKindCode(row);
-    if (code == kind::kMOffs)
-        return true;
-    if (isMmx() && row == 1)
+    const OperandFacts* operand = operandFacts(row);
+    if (!operand)
         return false;
-    return hasModRM() && getMod() != 3 && isRmKind(code);
+    return operand->moffs || (operand->memory && hasModRM() && getMod() != 3);
 }
 
 bool X86Decoder::isImmediateOperand(int row) const
 {
-    const OperandKind* k = getOperandKind(getOperandKindCode(row));
-    return k && k->immediate;
+    const OperandFacts* operand = operandFacts(row);
+    return operand && operand->immediate;
 }
 
 int X86Decoder::getImmediate(int row) const

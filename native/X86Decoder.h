@@ -49,14 +49,8 @@ public:
     int getImmediatesLength() const;
     int getImmediateSize(std::uint8_t kindCode) const;
 
-    // The three reading steps of decodeInstruction; each answers the bytes consumed, or -1
-    // when they are not all available.
-    int readModRM(const std::uint8_t* bytes, std::size_t available);
-    int readDisplacement(const std::uint8_t* bytes, std::size_t available);
-    int readImmediates(const std::uint8_t* bytes, std::size_t available);
-
     // Operand queries; row is 1, 2 or 3, register ids as in X86Registers.h, -1 for none.
-    int getOperandCount() const { return m_descriptor ? m_descriptor->getOperandCount() : 0; }
+    int getOperandCount() const { return m_descriptor ? m_descriptor->m_facts.operandCount : 0; }
     std::uint8_t getOperandKindCode(int row) const
     {
         if (!m_descriptor || row < 1 || row > 3)
@@ -65,7 +59,8 @@ public:
     }
     bool isByteForm() const
     {
-        return m_descriptor && (m_descriptor->m_flags & flag::kBytePair) && (m_opcode & 1) == 0;
+        // Bitwise: the opcode's low bit follows the code, and a branch on it is often guessed wrong.
+        return m_descriptor && (((m_descriptor->m_flags & flag::kBytePair) != 0) & ((m_opcode & 1) == 0));
     }
     int getRegisterId(SizeClass size, int number) const;
     int getOperandRegister(int row) const;
@@ -96,7 +91,7 @@ public:
     bool isOperandSize16() const { return (m_mode & kOperand32) == 0; }
     bool isAddressSize16() const { return (m_mode & kAddress32) == 0; }
     // Also true for an unknown form whose opcode map implies a ModR/M byte.
-    bool hasModRM() const { return (m_descriptor && m_descriptor->hasModRM()) || m_bareModRM; }
+    bool hasModRM() const { return (m_descriptor && m_descriptor->m_facts.hasModRM) || m_bareModRM; }
     // The ModR/M fields. Moves to and from control, debug and test registers always name a
     // register in rm, whatever the mod bits say, so their mod reads as 3.
     int getMod() const { return m_movesSpecialRegister ? 3 : (m_modRM >> 6); }
@@ -120,10 +115,25 @@ private:
     int cutOff(std::size_t available);
     int repeatedPrefix(std::uint8_t first);
     bool namesReservedRegister() const;
-    bool movesSpecialRegister() const;
-    bool isMmx() const;
-    bool isRmKind(std::uint8_t code) const;
-    bool hasKind(std::uint8_t code) const;
+    // The two reading steps of decodeInstruction after the opcode: the ModR/M and SIB bytes,
+    // then the displacement and immediates behind one bounds check. Each answers the bytes
+    // consumed, or -1 when they are not all available. Inline: decodeInstruction alone calls
+    // them, once per instruction.
+    inline int readModRM(const std::uint8_t* bytes, std::size_t available);
+    inline int readOperandFields(const std::uint8_t* bytes, std::size_t available);
+    // Read after readOperandFields has checked that `size` bytes are there.
+    inline void readDisplacement(const std::uint8_t* bytes, int size);
+    // `readable` bytes may be read at `bytes`, more than `size` where the code goes on.
+    inline void readImmediates(const std::uint8_t* bytes, int size, std::size_t readable);
+
+    bool isMmx() const { return m_descriptor && m_descriptor->m_facts.isMmx; }
+    // 0 to 3: bit 0 set for 16-bit operands, bit 1 for the byte form of a pair.
+    int sizeMode() const { return (isOperandSize16() ? 1 : 0) | (isByteForm() ? 2 : 0); }
+    int generalRegister(SizeClass size, int number) const;
+    const OperandFacts* operandFacts(int row) const
+    {
+        return m_descriptor && row >= 1 && row <= 3 ? &m_descriptor->m_facts.operands[row - 1] : nullptr;
+    }
 
     std::uint8_t m_prefixBytes = 0;
     std::uint8_t m_length = 0;

@@ -73,7 +73,7 @@ constexpr std::array<OperandKind, kLastTable - kFirstTable + 1> kOperandKindTabl
 namespace {
 
 // mnemonic, operands, map, opcode, ModR/M pattern, flags, class
-constexpr OpcodeDescriptor kX86OpcodeTable[] = {
+constexpr OpcodeDescriptor kX86OpcodeRows[] = {
     {1, 0, 0, 0, 0x00, 0x37, 0x00, 0x00, &classOf<x86::Instruction>},          // 1 AAA
     {2, 0, 0, 0, 0x00, 0xD5, 0x0A, 0x01, &classOf<x86::Instruction>},          // 2 AAD
     {3, 0, 0, 0, 0x00, 0xD4, 0x0A, 0x01, &classOf<x86::Instruction>},          // 3 AAM
@@ -546,7 +546,7 @@ constexpr OpcodeDescriptor kX86OpcodeTable[] = {
     {83, 0, 0, 0, 0x10, 0xD9, 0xF1, 0x01, &classOf<x86::FPFunction>},              // 469 FYL2X
     {84, kST0, 0, 0, 0x10, 0xD9, 0xF9, 0x01, &classOf<x86::FPFunction>},           // 470 FYL2XP1
 };
-static_assert(std::size(kX86OpcodeTable) == kIntegerRowCount + kX87RowCount);
+static_assert(std::size(kX86OpcodeRows) == kIntegerRowCount + kX87RowCount);
 
 // A conditional move keeps the plain Instruction class: treating it as a Move would make
 // the decompiler assign unconditionally.
@@ -564,7 +564,7 @@ constexpr OpcodeDescriptor cmov(int condition)
 }
 
 // 0F 1F /r: the multi-byte NOP; 0F 40+cc: CMOVcc, whose condition is the opcode's low nibble.
-constexpr OpcodeDescriptor kX86OpcodeTableAdditions[] = {
+constexpr OpcodeDescriptor kX86OpcodeRowAdditions[] = {
     {mnemonic::kNOP, kRMV, 0, 0, 0x01, 0x1F, 0x00, 0x40, &classOf<x86::Instruction>},
     cmov(0),
     cmov(1),
@@ -584,7 +584,7 @@ constexpr OpcodeDescriptor kX86OpcodeTableAdditions[] = {
     cmov(15),
 };
 
-constexpr const char* kIntegerMnemonics[kIntegerMnemonicCount] = {
+constexpr std::string_view kIntegerMnemonics[kIntegerMnemonicCount] = {
     "AAA",     "AAD",       "AAM",    "AAS",   "ADC",    "ADD",    "AND",   "ARPL",   "BOUND",    "BSF",
     "BSR",     "BSWAP",     "BT",     "BTC",   "BTR",    "BTS",    "CALL",  "CBW",    "CDQ",      "CLC",
     "CLD",     "CLI",       "CLTS",   "CMC",   "CMOV",   "CMP",    "CMPS",  "CMPSB",  "CMPSD",    "CMPSW",
@@ -611,7 +611,7 @@ constexpr const char* kIntegerMnemonics[kIntegerMnemonicCount] = {
 };
 
 // Places 75 and 76 have no name of their own; their rows encode DB E8+i and DF E8+i.
-constexpr const char* kX87Mnemonics[kX87MnemonicCount] = {
+constexpr std::string_view kX87Mnemonics[kX87MnemonicCount] = {
     "F2XM1",   "FABS",    "FADD",   "FADDP",   "FBLD",    "FBSTP",   "FCHS",    "FCLEX",   "FCOM",   "FCOMI",
     "FCOMIP",  "FCOMP",   "FCOMPP", "FCOS",    "FDECSTP", "FDIV",    "FDIVP",   "FDIVR",   "FDIVRP", "FFREE",
     "FIADD",   "FICOM",   "FICOMP", "FIDIV",   "FIDIVR",  "FILD",    "FIMUL",   "FINCSTP", "FINIT",  "FIST",
@@ -624,16 +624,186 @@ constexpr const char* kX87Mnemonics[kX87MnemonicCount] = {
 };
 
 template <std::size_t N>
-const String& mnemonicString(const char* const (&names)[N], int index)
+const String& mnemonicString(const std::string_view (&names)[N], int index)
 {
     static const std::array<String, N + 1> strings = [&names] {
         std::array<String, N + 1> a;
         for (std::size_t i = 0; i < N; ++i)
-            a[i + 1] = names[i];
+            a[i + 1] = String(names[i]);
         return a;
     }();
     return index >= 1 && index <= static_cast<int>(N) ? strings[index] : strings[0];
 }
+
+constexpr std::string_view mnemonicOf(const OpcodeDescriptor& row)
+{
+    const int index = row.m_mnemonic;
+    if (row.isX87())
+        return index >= 1 && index <= kX87MnemonicCount ? kX87Mnemonics[index - 1] : std::string_view();
+    return index >= 1 && index <= kIntegerMnemonicCount ? kIntegerMnemonics[index - 1] : std::string_view();
+}
+
+// Per x87 escape D8 to DF, the reg values (bits) of memory rows whose register forms are the
+// same instruction with the same operands: all of D8, FLD under D9, FADD and FMUL under DC,
+// FST and FSTP under DD. The others are instructions of their own or reserved.
+constexpr std::uint8_t kSameInstruction[8] = {0xFF, 0x01, 0x00, 0x00, 0x03, 0x0C, 0x00, 0x00};
+
+constexpr bool registerFormsOf(const OpcodeDescriptor& row)
+{
+    if (row.isX87()) {
+        // Rows of ST(i) or of one register form are register rows.
+        if (row.m_modRM >= 0xC0 || row.m_operands[0] == kSTi || row.m_operands[1] == kSTi ||
+            row.m_operands[2] == kSTi)
+            return true;
+        return row.m_opcode >= 0xD8 &&
+               (kSameInstruction[row.m_opcode - 0xD8] >> ((row.m_modRM >> 3) & 7) & 1) != 0;
+    }
+    for (const std::uint8_t operand : row.m_operands)
+        if (operand == kMemFar)
+            return false;
+    if (row.m_map == map::kOneByte)
+        return row.m_opcode != 0x8D && row.m_opcode != 0x62;      // LEA, BOUND
+    return !(row.m_map == map::kTwoByte && row.m_opcode == 0xC7); // CMPXCHG8B
+}
+
+constexpr const OperandKind* kindOf(std::uint8_t code)
+{
+    return code >= kFirstTable && code <= kLastTable ? &kOperandKindTable[code - kFirstTable] : nullptr;
+}
+
+constexpr int firstSpecialRegister(SpecialRegister special)
+{
+    switch (special) {
+    case SpecialRegister::Segment:
+        return reg::kES;
+    case SpecialRegister::Control:
+        return reg::kCR0;
+    case SpecialRegister::Debug:
+        return reg::kDR0;
+    case SpecialRegister::Test:
+        return reg::kTR0;
+    case SpecialRegister::None:
+        break;
+    }
+    return reg::kNone;
+}
+
+constexpr OperandSource rmSource(const OpcodeDescriptor& row, std::uint8_t code, bool mmx)
+{
+    if (code == kSTi || row.isX87())
+        return OperandSource::StackRm;
+    return mmx ? OperandSource::MmxRm : OperandSource::RmField;
+}
+
+// Operand `index` of a row, in the order the register questions were always asked: a
+// register in the opcode, a fixed register, the MMX register of reg, then the reg field
+// (where a special-register move keeps its general register in rm), the rm field, and AL/AX/EAX.
+constexpr OperandFacts describeOperand(const OpcodeDescriptor& row, int index, bool movesSpecial, bool mmx)
+{
+    OperandFacts f;
+    const std::uint8_t code = row.m_operands[index];
+    const OperandKind* k = kindOf(code);
+    f.immediate = k && k->immediate;
+    f.moffs = code == kMOffs;
+    f.memory = k && k->rm && !(mmx && index == 0);
+    if (code == kNone)
+        return f;
+    const bool inOpcode = (index == 0 && (row.m_flags & flag::kReg1InOpcode)) ||
+                          (index == 1 && (row.m_flags & flag::kReg2InOpcode));
+    if (inOpcode) {
+        if (k && (k->regField || k->rm)) {
+            f.source = OperandSource::OpcodeBits;
+            f.size = k->size;
+        }
+        return f;
+    }
+    if (!k) {
+        if (code >= kFirstFixed && code <= kLastFixed) {
+            f.source = OperandSource::Fixed;
+            f.registerId = static_cast<std::int8_t>(getFixedRegisterId(code - kFirstFixed));
+        }
+        return f;
+    }
+    if (mmx && index == 0) {
+        f.source = OperandSource::MmxReg;
+    } else if (k->regField && k->special != SpecialRegister::None) {
+        f.source = OperandSource::SpecialReg;
+        f.registerId = static_cast<std::int8_t>(firstSpecialRegister(k->special));
+    } else if (k->regField) {
+        f.source = movesSpecial ? OperandSource::RmField : OperandSource::RegField;
+        f.size = movesSpecial ? SizeClass::Dword : k->size;
+    } else if (k->rm) {
+        f.source = rmSource(row, code, mmx);
+        f.size = k->size;
+    } else if (code == kAcc) {
+        f.source = OperandSource::Accumulator;
+        f.size = SizeClass::ByteOrOperandSize;
+    }
+    return f;
+}
+
+// Bytes of one immediate kind for an operand size of 2 or 4.
+constexpr int immediateBytes(SizeClass size, int operandSize, bool byteForm)
+{
+    switch (size) {
+    case SizeClass::Byte:
+        return 1;
+    case SizeClass::Word:
+        return 2;
+    case SizeClass::Dword:
+        return 4;
+    case SizeClass::OperandSize:
+        return operandSize;
+    case SizeClass::ByteOrOperandSize:
+        return byteForm ? 1 : operandSize;
+    case SizeClass::FarPointer:
+        return operandSize + 2;
+    default:
+        return 0;
+    }
+}
+
+constexpr DescriptorFacts describe(const OpcodeDescriptor& row)
+{
+    DescriptorFacts facts;
+    for (const std::uint8_t code : row.m_operands) {
+        const OperandKind* k = kindOf(code);
+        facts.movesSpecialRegister |= code >= kCReg && code <= kTReg;
+        facts.namesSpecialRegister |= k && k->special != SpecialRegister::None;
+        facts.farPointer |= code == kFarPtr;
+    }
+    facts.isMmx = row.m_map == map::kTwoByte && row.m_operands[0] == kRMX;
+    for (int i = 0; i < 3; ++i)
+        facts.operands[i] = describeOperand(row, i, facts.movesSpecialRegister, facts.isMmx);
+    facts.operandCount = static_cast<std::uint8_t>(row.getOperandCount());
+    for (int mode = 0; mode < 4; ++mode) {
+        int n = 0;
+        for (const std::uint8_t code : row.m_operands)
+            if (const OperandKind* k = kindOf(code); k && k->immediate)
+                n += immediateBytes(k->size, (mode & 1) ? 2 : 4, (mode & 2) != 0);
+        facts.immediateLength[mode] = static_cast<std::uint8_t>(n);
+    }
+    facts.hasModRM = row.hasModRM();
+    facts.registerForms = registerFormsOf(row);
+    facts.regFieldZeroOnly = row.m_map == map::kOneByte && (row.m_opcode & 0xFE) == 0xC6;
+    facts.moffs = row.m_operands[0] == kMOffs || row.m_operands[1] == kMOffs;
+    facts.mnemonic = PaddedName<16>(mnemonicOf(row));
+    return facts;
+}
+
+template <std::size_t N>
+constexpr std::array<OpcodeDescriptor, N> withFacts(const OpcodeDescriptor (&rows)[N])
+{
+    std::array<OpcodeDescriptor, N> table{};
+    for (std::size_t i = 0; i < N; ++i) {
+        table[i] = rows[i];
+        table[i].m_facts = describe(rows[i]);
+    }
+    return table;
+}
+
+constexpr auto kX86OpcodeTable = withFacts(kX86OpcodeRows);
+constexpr auto kX86OpcodeTableAdditions = withFacts(kX86OpcodeRowAdditions);
 
 } // namespace
 
@@ -655,26 +825,6 @@ const String& getIntegerMnemonic(int index)
 const String& getX87Mnemonic(int index)
 {
     return mnemonicString(kX87Mnemonics, index);
-}
-
-bool OpcodeDescriptor::hasRegisterForms() const
-{
-    if (isX87()) {
-        // Rows of ST(i) or of one register form are register rows. For a memory row, the reg
-        // values (bits, per escape D8 to DF) whose register forms are the same instruction with
-        // the same operands: all of D8, FLD under D9, FADD and FMUL under DC, FST and FSTP
-        // under DD. The others are instructions of their own or reserved.
-        static constexpr std::uint8_t kSameInstruction[8] = {0xFF, 0x01, 0x00, 0x00, 0x03, 0x0C, 0x00, 0x00};
-        if (m_modRM >= 0xC0 || m_operands[0] == kSTi || m_operands[1] == kSTi || m_operands[2] == kSTi)
-            return true;
-        return m_opcode >= 0xD8 && (kSameInstruction[m_opcode - 0xD8] >> ((m_modRM >> 3) & 7) & 1) != 0;
-    }
-    for (const std::uint8_t operand : m_operands)
-        if (operand == kMemFar)
-            return false;
-    if (m_map == map::kOneByte)
-        return m_opcode != 0x8D && m_opcode != 0x62;      // LEA, BOUND
-    return !(m_map == map::kTwoByte && m_opcode == 0xC7); // CMPXCHG8B
 }
 
 const String& OpcodeDescriptor::getMnemonic() const

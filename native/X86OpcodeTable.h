@@ -3,6 +3,7 @@
 // constant; the decoder files the rows into dispatch tables once (see OpcodeDispatch.h).
 #pragma once
 
+#include "native/PaddedName.h"
 #include "platform/runtime/ClassHelper.h"
 #include "platform/runtime/String.h"
 
@@ -95,7 +96,49 @@ inline constexpr std::uint8_t kTwoByte = 0x01;
 inline constexpr std::uint8_t kX87 = 0x10;
 } // namespace map
 
-// One instruction form.
+// Where an operand's register comes from. General registers take their width from the
+// operand's SizeClass and the instruction's operand size.
+enum class OperandSource : std::uint8_t {
+    None,        // no register: memory, an immediate, a constant or no operand
+    OpcodeBits,  // a general register numbered by the opcode's low three bits
+    RegField,    // a general register numbered by the ModR/M reg field
+    RmField,     // a general register numbered by rm, in register forms only
+    Accumulator, // AL, AX or EAX
+    StackRm,     // ST(rm), in register forms only
+    MmxRm,       // MM(rm), in register forms only
+    MmxReg,      // MM(reg)
+    SpecialReg,  // a segment, control, debug or test register: registerId + reg
+    Fixed,       // registerId itself
+};
+
+// What the decoder needs of one operand, worked out from its kind code once per descriptor.
+struct OperandFacts {
+    OperandSource source = OperandSource::None;
+    SizeClass size = SizeClass::None; // of a general register
+    std::int8_t registerId = -1;      // the first id of SpecialReg, the id of Fixed
+    bool memory = false;              // an r/m operand that is memory when mod is not 3
+    bool moffs = false;               // an address after the opcode
+    bool immediate = false;
+};
+
+// What the decoder needs of a descriptor, derived from its columns when the table is built.
+struct DescriptorFacts {
+    std::array<OperandFacts, 3> operands{};
+    std::uint8_t operandCount = 0;
+    // Bytes of immediates by operand size (bit 0 set: 16-bit) and byte form (bit 1 set).
+    std::array<std::uint8_t, 4> immediateLength{};
+    bool hasModRM = false;
+    bool registerForms = false;
+    bool regFieldZeroOnly = false; // MOV C6 and C7: other reg values are refused
+    bool farPointer = false;
+    bool moffs = false;
+    bool movesSpecialRegister = false; // to or from a control, debug or test register
+    bool namesSpecialRegister = false; // any segment, control, debug or test register operand
+    bool isMmx = false;
+    PaddedName<16> mnemonic;
+};
+
+// One instruction form. m_facts is filled from the other columns by the table itself.
 struct OpcodeDescriptor {
     std::uint8_t m_mnemonic;    // 1-based, in the x87 list when the map is x87, else the integer list
     std::uint8_t m_operands[3]; // operand-kind codes, 0 = none
@@ -104,11 +147,12 @@ struct OpcodeDescriptor {
     std::uint8_t m_modRM; // group rows: reg field << 3, or a whole register-form ModR/M byte
     std::uint8_t m_flags;
     ClassHelper& (*m_class)(); // the instruction class that represents this form
+    DescriptorFacts m_facts{};
 
-    bool isX87() const { return m_map == map::kX87; }
-    bool hasModRM() const { return (m_flags & flag::kModRMMask) != 0; }
-    bool isGroup() const { return (m_flags & flag::kGroup) != 0; }
-    int getOperandCount() const
+    constexpr bool isX87() const { return m_map == map::kX87; }
+    constexpr bool hasModRM() const { return (m_flags & flag::kModRMMask) != 0; }
+    constexpr bool isGroup() const { return (m_flags & flag::kGroup) != 0; }
+    constexpr int getOperandCount() const
     {
         int n = 0;
         while (n < 3 && m_operands[n] != 0)
@@ -118,10 +162,12 @@ struct OpcodeDescriptor {
     // False when a ModR/M byte of mod 3 is not a form of this row's instruction: memory-only
     // operands (far pointers, descriptor tables, LEA, BOUND, CMPXCHG8B), and x87 memory rows
     // whose register forms are other instructions (FCMOVcc under DA and DB, for one).
-    bool hasRegisterForms() const;
+    bool hasRegisterForms() const { return m_facts.registerForms; }
     ClassHelper* getClassRecord() const { return &m_class(); }
     // The mnemonic from the list the map selects; empty for an index outside it.
     const String& getMnemonic() const;
+    // The same name padded for writers that copy it whole.
+    const PaddedName<16>& getPaddedMnemonic() const { return m_facts.mnemonic; }
 
     // The C-family operator id that expresses the instruction in the code model, 0 for none.
     int getOperatorId() const;

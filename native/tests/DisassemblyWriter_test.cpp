@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -134,6 +135,26 @@ TEST(DisassemblyWriter, WritesNumbers)
     DisassemblyWriter(d, out).appendSignedDecimal(0);
     DisassemblyWriter(d, out).appendSignedDecimal(-7);
     EXPECT_EQ(out.toString(), "+0-7");
+}
+
+// Numbers appended one after another outrun the writer's own line buffer, which then hands
+// its text on and starts again.
+TEST(DisassemblyWriter, KeepsTextLongerThanALine)
+{
+    X86Decoder d;
+    d.reset();
+    StringBuffer out;
+    std::string expected;
+    {
+        DisassemblyWriter writer(d, out);
+        for (int value = 0; value < 100; ++value) {
+            writer.appendHex(value * 0x01010101, false, false, false);
+            char text[11];
+            std::snprintf(text, sizeof text, "0x%08x", static_cast<unsigned>(value * 0x01010101));
+            expected += text;
+        }
+    }
+    EXPECT_EQ(out.str(), expected);
 }
 
 } // namespace
