@@ -184,9 +184,8 @@ void HarboApp::buildMainWindow()
     m_toolBar->setImageList(actions->getImageList().get());
     actions->addToolBar(m_toolBar.get());
 
-    // The workspace pane joins the centre once its class is registered; until then the
-    // centre is an empty pane.
-    m_workspacePane = createComponent("Harbo");
+    // Without the pane's class the centre is an empty pane.
+    m_workspacePane = createWorkspacePane();
     if (!m_workspacePane)
         m_workspacePane = make<JContainer>();
     if (auto source = queryInterface<ActionEventSource>(m_workspacePane.get()))
@@ -225,6 +224,11 @@ void HarboApp::buildMainWindow()
     m_paneActions = viewer && viewer->getObjectActions() ? viewer->getObjectActions() : actions;
     m_paneActions->updateState();
     frame->show();
+}
+
+Ref<Object> HarboApp::createWorkspacePane()
+{
+    return createComponent("Harbo");
 }
 
 void HarboApp::closeMainWindow()

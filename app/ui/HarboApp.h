@@ -58,6 +58,10 @@ public:
     Object* getWorkspacePane() const { return m_workspacePane.get(); }
     HarboSettings* getSettings() const { return m_settings.get(); }
 
+protected:
+    // The centre pane, made by its class name "Harbo"; none when the class is missing.
+    virtual Ref<Object> createWorkspacePane();
+
 private:
     void completeMenus(ui::MenuBar* menuBar);
     void addToolBarButtons();

@@ -9,6 +9,7 @@
 #include "app/actions/ui/ObjectTreeViewer.h"
 #include "app/actions/ui/SettingsViewer.h"
 #include "app/ui/FileActionRegistration.h"
+#include "app/ui/Harbo.h"
 #include "app/ui/HarboApp.h"
 
 #include "archives/ArchivesClasses.h"
@@ -70,6 +71,7 @@ void registerActionProviders()
     IDocViewerRegistryConfig* viewers = globalDocViewerRegistry();
     registerObjectTreeViewer(viewers);
     registerSettingsViewer();
+    registerClass<Harbo>();
     registerObjectTableViewerClass();
     registerObjectTableViewer(viewers);
     // The folder and code trees are made by class name where they are used, and the file table
