@@ -497,7 +497,14 @@ void HarboApp::openWorkspace(const String& fileName)
     if (!m_workspaceFile || !settings || fileName == settings->m_fileName)
         return;
     settings->setWorkspaceFile(fileName);
-    m_workspaceFile->load(settings->m_fileName);
+    loadWorkspaceFile();
+}
+
+void HarboApp::loadWorkspaceFile()
+{
+    HarboSettings* settings = m_settings.get();
+    if (!m_workspaceFile->load(settings->m_fileName))
+        settings->m_fileName = String();
 }
 
 void HarboApp::saveWorkspace(const String& fileName)
@@ -512,7 +519,7 @@ void HarboApp::setWorkspaceFile(ISaveFile* file)
     HarboSettings* settings = m_settings.get();
     if (!m_workspaceFile || !settings)
         return;
-    m_workspaceFile->load(settings->m_fileName);
+    loadWorkspaceFile();
     settings->setWorkspaceFile(settings->m_fileName);
 }
 

@@ -63,6 +63,9 @@ protected:
     virtual Ref<Object> createWorkspacePane();
 
 private:
+    // Loads the file into the pane; a file the pane cannot read stops being the current
+    // workspace file, so that a later Save asks for a name instead of writing over it.
+    void loadWorkspaceFile();
     void completeMenus(ui::MenuBar* menuBar);
     void addToolBarButtons();
     void addAccelerators();
