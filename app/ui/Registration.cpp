@@ -24,6 +24,8 @@
 #include "rcs/RcsClasses.h"
 #include "workspace/WorkspaceClasses.h"
 #include "workspace/ui/CppJavaTreeViewer.h"
+#include "workspace/ui/DataFileView.h"
+#include "workspace/ui/FileSetBrowser.h"
 #include "workspace/ui/FileSetObjectUI.h"
 #include "workspace/ui/FileSetTableViewer.h"
 #include "workspace/ui/FileSetTreeViewer.h"
@@ -74,11 +76,13 @@ void registerActionProviders()
     registerClass<Harbo>();
     registerObjectTableViewerClass();
     registerObjectTableViewer(viewers);
-    // The folder and code trees are made by class name where they are used, and the file table
-    // is not entered for folders.
+    // The folder and code trees and the browser are made by class name where they are used;
+    // folders show in the file table and files in the file view.
     workspace::FileSetTreeViewer::registerClass();
     workspace::CppJavaTreeViewer::registerClass();
-    workspace::registerFileSetTableViewer(nullptr);
+    workspace::FileSetBrowser::registerClass();
+    workspace::registerFileSetTableViewer(viewers);
+    workspace::registerDataFileView(viewers);
     ui::registerImageViewer(viewers);
     registerTextFileEditorViewer(viewers);
     registerBinaryFileViewer(viewers);
