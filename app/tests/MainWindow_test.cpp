@@ -315,12 +315,19 @@ TEST_F(MainWindow, ToolbarAndStatusBarToggleAndShowTheirState)
 
 TEST_F(MainWindow, BarsAndStatesBelongToTheActionFramework)
 {
-    ObjectActions* actions = ObjectActions::getGlobal();
-    EXPECT_EQ(app->getPaneActions(), actions); // the pane has no ObjectActions of its own yet
-    EXPECT_EQ(frame->getMenuBar(), actions->getMenuBar().get());
-    EXPECT_EQ(app->getToolBar()->getImageList(), actions->getImageList().get());
-    const auto toolBars = actions->getToolBars();
-    EXPECT_NE(std::find(toolBars.begin(), toolBars.end(), Ref<JToolBar>(app->getToolBar())), toolBars.end());
+    ObjectActions* global = ObjectActions::getGlobal();
+    // The pane's own ObjectActions, sharing the global menu bar, image list and toolbar.
+    ObjectActions* actions = app->getPaneActions();
+    EXPECT_NE(actions, global);
+    EXPECT_EQ(actions, findInterface<IObjectViewer>(app->getWorkspacePane())->getObjectActions());
+    EXPECT_EQ(frame->getMenuBar(), global->getMenuBar().get());
+    EXPECT_EQ(actions->getMenuBar(), global->getMenuBar());
+    EXPECT_EQ(app->getToolBar()->getImageList(), global->getImageList().get());
+    for (ObjectActions* a : {global, actions}) {
+        const auto toolBars = a->getToolBars();
+        EXPECT_NE(std::find(toolBars.begin(), toolBars.end(), Ref<JToolBar>(app->getToolBar())),
+                  toolBars.end());
+    }
 
     // Every command of the application's asks for a refresh, which the message loop runs.
     processEvents();
@@ -372,8 +379,10 @@ TEST_F(MainWindow, ApplicationCommandsAndTheirStates)
 {
     for (int id : {57600, 57601, 57602, 57603, 57604, 57616, 57664, 57665, 57670, 2203, 2205})
         EXPECT_EQ(state(id), STATE_ENABLED) << id;
-    // Without a workspace pane nobody answers its commands.
-    for (int id : {57607, 57634, 1050, 2201, 99999})
+    // The workspace pane answers its own two; with no workspace open nobody answers the others.
+    EXPECT_EQ(state(2201), STATE_ENABLED);
+    EXPECT_EQ(state(2202), STATE_ENABLED);
+    for (int id : {57607, 57634, 1050, 99999})
         EXPECT_EQ(state(id), STATE_NONE) << id;
     EXPECT_EQ(app->getCommandState("not a number"), STATE_NONE);
 

@@ -9,6 +9,7 @@
 #include "app/actions/ui/ObjectTreeViewer.h"
 #include "app/actions/ui/SettingsViewer.h"
 #include "app/ui/FileActionRegistration.h"
+#include "app/ui/Harbo.h"
 #include "app/ui/HarboApp.h"
 
 #include "archives/ArchivesClasses.h"
@@ -72,6 +73,7 @@ void registerActionProviders()
     IDocViewerRegistryConfig* viewers = globalDocViewerRegistry();
     registerObjectTreeViewer(viewers);
     registerSettingsViewer();
+    registerClass<Harbo>();
     registerObjectTableViewerClass();
     registerObjectTableViewer(viewers);
     // The folder and code trees and the browser are made by class name where they are used;
