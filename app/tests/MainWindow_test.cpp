@@ -372,8 +372,10 @@ TEST_F(MainWindow, ApplicationCommandsAndTheirStates)
 {
     for (int id : {57600, 57601, 57602, 57603, 57604, 57616, 57664, 57665, 57670, 2203, 2205})
         EXPECT_EQ(state(id), STATE_ENABLED) << id;
-    // Without a workspace pane nobody answers its commands.
-    for (int id : {57607, 57634, 1050, 2201, 99999})
+    // The workspace pane answers its own two; with no workspace open nobody answers the others.
+    EXPECT_EQ(state(2201), STATE_ENABLED);
+    EXPECT_EQ(state(2202), STATE_ENABLED);
+    for (int id : {57607, 57634, 1050, 99999})
         EXPECT_EQ(state(id), STATE_NONE) << id;
     EXPECT_EQ(app->getCommandState("not a number"), STATE_NONE);
 

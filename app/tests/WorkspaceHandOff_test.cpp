@@ -1,6 +1,6 @@
-// The application's hand-off to the workspace pane, with a stand-in pane registered under the
-// pane's class name: the workspace file commands, the recent workspace, and every other
-// command and state question passed on, without re-entering the application.
+// The application's hand-off to the workspace pane, with a stand-in pane in the pane's place: the workspace
+// file commands, the recent workspace, and every other command and state question passed on, without
+// re-entering the application.
 #include "app/CommandIds.h"
 #include "app/ui/HarboApp.h"
 #include "app/ui/Registration.h"
@@ -24,7 +24,7 @@ using namespace olv::ui;
 
 class StandInPane : public Extends<StandInPane, JContainer, ISaveFile, ActionListenerEx, ActionEventSource> {
 public:
-    static constexpr const char* s_className = "Harbo";
+    static constexpr const char* s_className = "StandInPane";
     bool load(const String& fileName) override
     {
         calls.push_back("load " + fileName.str());
@@ -63,20 +63,25 @@ private:
     WeakInterface<ActionListenerEx> m_app;
 };
 
+// The application with the stand-in in the centre.
+class HandOffApp : public HarboApp {
+protected:
+    Ref<Object> createWorkspacePane() override { return make<StandInPane>(); }
+};
+
 class WorkspaceHandOff : public ::testing::Test {
 protected:
     void SetUp() override
     {
         registerPlatformClasses();
         registerActionProviders();
-        registerClass<StandInPane>();
         globalModuleRegistry().setSettingsFolder(m_config.path());
         auto settings = make<HarboSettings>();
         settings->setDefaults();
         settings->setWorkspaceFile("/w/a.src");
         globalModuleRegistry().addRecord(settings);
 
-        app = make<HarboApp>();
+        app = make<HandOffApp>();
         app->buildMainWindow();
         pane = dynamic_cast<StandInPane*>(app->getWorkspacePane());
         ASSERT_TRUE(pane);

@@ -184,9 +184,8 @@ void HarboApp::buildMainWindow()
     m_toolBar->setImageList(actions->getImageList().get());
     actions->addToolBar(m_toolBar.get());
 
-    // The workspace pane joins the centre once its class is registered; until then the
-    // centre is an empty pane.
-    m_workspacePane = createComponent("Harbo");
+    // Without the pane's class the centre is an empty pane.
+    m_workspacePane = createWorkspacePane();
     if (!m_workspacePane)
         m_workspacePane = make<JContainer>();
     if (auto source = queryInterface<ActionEventSource>(m_workspacePane.get()))
@@ -225,6 +224,11 @@ void HarboApp::buildMainWindow()
     m_paneActions = viewer && viewer->getObjectActions() ? viewer->getObjectActions() : actions;
     m_paneActions->updateState();
     frame->show();
+}
+
+Ref<Object> HarboApp::createWorkspacePane()
+{
+    return createComponent("Harbo");
 }
 
 void HarboApp::closeMainWindow()
@@ -493,7 +497,14 @@ void HarboApp::openWorkspace(const String& fileName)
     if (!m_workspaceFile || !settings || fileName == settings->m_fileName)
         return;
     settings->setWorkspaceFile(fileName);
-    m_workspaceFile->load(settings->m_fileName);
+    loadWorkspaceFile();
+}
+
+void HarboApp::loadWorkspaceFile()
+{
+    HarboSettings* settings = m_settings.get();
+    if (!m_workspaceFile->load(settings->m_fileName))
+        settings->m_fileName = String();
 }
 
 void HarboApp::saveWorkspace(const String& fileName)
@@ -508,7 +519,7 @@ void HarboApp::setWorkspaceFile(ISaveFile* file)
     HarboSettings* settings = m_settings.get();
     if (!m_workspaceFile || !settings)
         return;
-    m_workspaceFile->load(settings->m_fileName);
+    loadWorkspaceFile();
     settings->setWorkspaceFile(settings->m_fileName);
 }
 

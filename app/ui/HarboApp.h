@@ -58,7 +58,14 @@ public:
     Object* getWorkspacePane() const { return m_workspacePane.get(); }
     HarboSettings* getSettings() const { return m_settings.get(); }
 
+protected:
+    // The centre pane, made by its class name "Harbo"; none when the class is missing.
+    virtual Ref<Object> createWorkspacePane();
+
 private:
+    // Loads the file into the pane; a file the pane cannot read stops being the current
+    // workspace file, so that a later Save asks for a name instead of writing over it.
+    void loadWorkspaceFile();
     void completeMenus(ui::MenuBar* menuBar);
     void addToolBarButtons();
     void addAccelerators();

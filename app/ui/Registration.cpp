@@ -9,6 +9,7 @@
 #include "app/actions/ui/ObjectTreeViewer.h"
 #include "app/actions/ui/SettingsViewer.h"
 #include "app/ui/FileActionRegistration.h"
+#include "app/ui/Harbo.h"
 #include "app/ui/HarboApp.h"
 
 #include "archives/ArchivesClasses.h"
@@ -23,6 +24,8 @@
 #include "rcs/RcsClasses.h"
 #include "workspace/WorkspaceClasses.h"
 #include "workspace/ui/CppJavaTreeViewer.h"
+#include "workspace/ui/DataFileView.h"
+#include "workspace/ui/FileSetBrowser.h"
 #include "workspace/ui/FileSetObjectUI.h"
 #include "workspace/ui/FileSetTableViewer.h"
 #include "workspace/ui/FileSetTreeViewer.h"
@@ -70,13 +73,16 @@ void registerActionProviders()
     IDocViewerRegistryConfig* viewers = globalDocViewerRegistry();
     registerObjectTreeViewer(viewers);
     registerSettingsViewer();
+    registerClass<Harbo>();
     registerObjectTableViewerClass();
     registerObjectTableViewer(viewers);
-    // The folder and code trees are made by class name where they are used, and the file table
-    // is not entered for folders.
+    // The folder and code trees and the browser are made by class name where they are used;
+    // folders show in the file table and files in the file view.
     workspace::FileSetTreeViewer::registerClass();
     workspace::CppJavaTreeViewer::registerClass();
-    workspace::registerFileSetTableViewer(nullptr);
+    workspace::FileSetBrowser::registerClass();
+    workspace::registerFileSetTableViewer(viewers);
+    workspace::registerDataFileView(viewers);
     ui::registerImageViewer(viewers);
     registerTextFileEditorViewer(viewers);
     registerBinaryFileViewer(viewers);

@@ -50,6 +50,11 @@ void JSplitter::setRowHeight(int row, int height)
 
 void JSplitter::setPane(int row, int column, Component* pane)
 {
+    // A pane taken out leaves with its widget, which rebuilding would otherwise delete with the
+    // row that held it while its component lives on.
+    if (const auto old = m_panes.find({row, column}); old != m_panes.end())
+        if (QWidget* w = old->second.component->getWidget(); w && m_rowsSplitter->isAncestorOf(w))
+            w->setParent(nullptr);
     if (!pane) {
         m_panes.erase({row, column});
     } else {
@@ -88,7 +93,7 @@ void JSplitter::rebuild()
     // deleting the panes.
     for (auto& [key, pane] : m_panes)
         if (QWidget* w = pane.component->getWidget())
-            if (w->parent())
+            if (w->parent() && m_rowsSplitter->isAncestorOf(w))
                 w->setParent(nullptr);
     while (m_rowsSplitter->count() > 0)
         delete m_rowsSplitter->widget(0);

@@ -78,6 +78,13 @@ Component* JTabSheet::getTabComponent(int index)
                                                : nullptr;
 }
 
+int JTabSheet::getTabImage(int index) const
+{
+    return index >= 0 && index < static_cast<int>(m_tabs.size())
+               ? m_tabs[static_cast<std::size_t>(index)].image
+               : -1;
+}
+
 String JTabSheet::getTabTitle(int index)
 {
     return fromQString(m_widget->tabText(index));

@@ -58,6 +58,8 @@ public:
     Component* getTabComponent(int index) override;
     String getTabTitle(int index) override;
     void setTabTitle(int index, const String& title) override;
+    // The image index a tab was added with; -1 for none or outside the tabs.
+    int getTabImage(int index) const;
     void setTabFont(const Font& font) override;
 
     void setStyleOption(int option) override;

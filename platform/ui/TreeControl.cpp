@@ -4,6 +4,7 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QMimeData>
 
 namespace olv::ui {
 
@@ -56,6 +57,38 @@ public:
         return m_tree->getChildCount(item);
     }
     int columnCount(const QModelIndex&) const override { return 1; }
+
+    // Drags carry only the address of this model: a drop is of the control's own selected item,
+    // and drags from anywhere else are refused.
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        Qt::ItemFlags f = QAbstractItemModel::flags(index);
+        if (m_control.m_dragDrop && index.isValid())
+            f |= Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+        return f;
+    }
+    Qt::DropActions supportedDropActions() const override { return Qt::MoveAction; }
+    QStringList mimeTypes() const override { return {QString::fromLatin1(kDragFormat)}; }
+    QMimeData* mimeData(const QModelIndexList&) const override
+    {
+        auto* data = new QMimeData;
+        data->setData(QString::fromLatin1(kDragFormat), QByteArray::number(reinterpret_cast<quintptr>(this)));
+        return data;
+    }
+    bool canDropMimeData(const QMimeData* data, Qt::DropAction, int, int,
+                         const QModelIndex& parent) const override
+    {
+        return m_control.m_dragDrop && parent.isValid() && isOwnDrag(data);
+    }
+    bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                      const QModelIndex& parent) override
+    {
+        if (!canDropMimeData(data, action, row, column, parent))
+            return false;
+        m_control.dropSelectionOn(itemOf(parent));
+        // Not accepted, so that the view takes no row away: the listener changes the tree.
+        return false;
+    }
 
     // A view asks this of every row it lays out, also rows far off screen. An item never
     // opened is taken to have children until its row is first drawn, when the caller is asked
@@ -169,6 +202,12 @@ public:
     void itemChanged(TreeItem item) override { refresh(item); }
 
 private:
+    static constexpr const char* kDragFormat = "application/x-olvani-tree-item";
+    bool isOwnDrag(const QMimeData* data) const
+    {
+        return data && data->data(QString::fromLatin1(kDragFormat)) ==
+                           QByteArray::number(reinterpret_cast<quintptr>(this));
+    }
     // Asks the caller once whether an unopened item may have children, and keeps the answer.
     bool childrenHint(TreeItem item) const
     {
@@ -338,6 +377,32 @@ bool JTreeControl::isItemVisible(TreeItem item)
         return false;
     const QRect row = m_view->visualRect(index);
     return row.isValid() && m_view->viewport()->rect().intersects(row);
+}
+
+void JTreeControl::setDragDrop(bool enabled)
+{
+    m_dragDrop = enabled;
+    m_view->setDragEnabled(enabled);
+    m_view->setAcceptDrops(enabled);
+    m_view->setDropIndicatorShown(enabled);
+    m_view->setDragDropMode(enabled ? QAbstractItemView::DragDrop : QAbstractItemView::NoDragDrop);
+    m_view->setDefaultDropAction(Qt::MoveAction);
+}
+
+void JTreeControl::dropSelectionOn(TreeItem target)
+{
+    IListListener* l = listListener();
+    if (!l || !target)
+        return;
+    const Ref<Object> keep = keepAlive(this);
+    m_dropTarget = target;
+    try {
+        l->listNotify(eventSource(), NOTIFY_ITEM_DROPPED);
+    } catch (...) {
+        m_dropTarget = nullptr;
+        throw;
+    }
+    m_dropTarget = nullptr;
 }
 
 void JTreeControl::onSelectionChanged()

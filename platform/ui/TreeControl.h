@@ -58,7 +58,15 @@ struct ITreeControl : Interface {
     virtual void ensureVisible(TreeItem item) = 0;
     // Whether some of the item's row lies in the visible part of the control.
     virtual bool isItemVisible(TreeItem item) = 0;
+    // Lets the user drag the selected item onto another item of the control. A drop is told to
+    // the list listener as listNotify with NOTIFY_ITEM_DROPPED; nothing moves in the control.
+    virtual void setDragDrop(bool enabled) = 0;
+    // The item the selected item was dropped on, while the drop is being told; else none.
+    virtual TreeItem getDropTargetItem() = 0;
 };
+
+// The code of listNotify telling that the selected item was dropped on another item.
+inline constexpr int NOTIFY_ITEM_DROPPED = 4;
 
 class TreeItemModel;
 
@@ -86,6 +94,10 @@ public:
     void dropChildren(TreeItem item) override;
     void ensureVisible(TreeItem item) override;
     bool isItemVisible(TreeItem item) override;
+    void setDragDrop(bool enabled) override;
+    TreeItem getDropTargetItem() override { return m_dropTarget; }
+    // What a drop of the selected item on the item does: tells the list listener.
+    void dropSelectionOn(TreeItem target);
 
     void addItemListener(ItemListener* listener) override { m_itemListeners.add(listener); }
     void removeItemListener(ItemListener* listener) override { m_itemListeners.remove(listener); }
@@ -110,6 +122,8 @@ private:
     WeakInterface<ITreeNodeCallbacks> m_callbacks;
     WeakInterface<IListListener> m_listListener;
     Ref<ImageList> m_images;
+    bool m_dragDrop = false;
+    TreeItem m_dropTarget = nullptr;
 };
 
 } // namespace olv::ui
