@@ -6,7 +6,8 @@
 // skipped. Each step is one of:
 //   57604                send the command id as its menu item would
 //   select $/ > w > a.c  select the workspace tree's item reached through these item
-//                        captions, from a top item down, separated by '>'
+//                        captions (or names of their objects), from a top item down,
+//                        separated by '>'
 //   file /tmp/w.src      the answer of the next file dialog; "file" alone cancels it
 //   folder /tmp/w        the answer of the next folder dialog; "folder" alone cancels it
 //   yes, no, ok, cancel  the answer of the next message box

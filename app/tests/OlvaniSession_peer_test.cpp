@@ -201,10 +201,12 @@ TEST_F(OlvaniSession, BuildsSavesAndReopensAWorkspace)
     EXPECT_EQ(second.exitCode, 0) << second.transcript();
     ASSERT_EQ(second.chunks.size(), 2u) << second.transcript();
     EXPECT_THAT(second.chunks[0].values("log"), Contains("Opened " + saved));
+    // Each item of the first session is there again; the pause reports the last once more.
     EXPECT_EQ(second.chunks[0].values("selected"),
               (std::vector<std::string>{"SourceFile " + data + "/sub/hello.c",
                                         "SourceFile " + data + "/img/picture.bmp",
-                                        "SourceFile " + data + "/blob.bin", "Project " + data + "/sub"}));
+                                        "SourceFile " + data + "/blob.bin", "Project " + data + "/sub",
+                                        "Project " + data + "/sub"}));
     EXPECT_THAT(second.chunks[0].last("view"), HasSubstr("FileSetTableViewer"));
 }
 

@@ -276,7 +276,8 @@ private:
     }
 
     // Opens the items on the way down and selects the last, with the focus in the tree as
-    // after a click.
+    // after a click. An item is named by its caption or by its object's name, which the
+    // caption may extend (a folder's file count).
     void select(const std::vector<String>& path)
     {
         QWidget* window = mainWindow();
@@ -289,14 +290,19 @@ private:
             if (i > 0)
                 tree->expandItem(static_cast<ui::TreeItem>(parent.internalPointer()));
             QModelIndex found;
+            std::string there;
             for (int row = 0; row < model->rowCount(parent) && !found.isValid(); ++row) {
                 const QModelIndex index = model->index(row, 0, parent);
-                if (model->data(index).toString().toStdString() == path[i].str())
+                const std::string caption = model->data(index).toString().toStdString();
+                Object* object =
+                    tree->getTree()->getItemObject(static_cast<ui::TreeItem>(index.internalPointer()));
+                if (caption == path[i].str() || (object && object->toString() == path[i]))
                     found = index;
+                there += (there.empty() ? "" : ", ") + caption;
             }
             if (!found.isValid())
                 throw IllegalArgumentException("no tree item \"" + path[i].str() + "\" at level " +
-                                               std::to_string(i + 1));
+                                               std::to_string(i + 1) + "; there: " + there);
             parent = found;
         }
         window->activateWindow();
