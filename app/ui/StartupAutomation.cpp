@@ -241,9 +241,9 @@ private:
                 return;
             m_quietSince.start();
             m_settleStarted.start();
+            // A state no look gives, so that the quiet time starts with the first look.
             m_lastState = Observed();
-            m_lastState.selected =
-                ""; // differs from any state seen, so the quiet time starts at the first look
+            m_lastState.selected.clear();
             m_timer.start();
             return;
         }
