@@ -317,6 +317,19 @@ TEST_F(FileSetBrowsing, ALogLocationOpensTheFileAtItsLine)
     auto* editor = dynamic_cast<ui::TextFileViewer*>(view->getView());
     ASSERT_TRUE(editor);
     EXPECT_EQ(editor->getCaretPos().y, 11);
+
+    // "Next log item" goes on through the log: past the line the file's tokenize run logged, to
+    // the next location.
+    actions->getLog()->add(
+        nullptr, make<app::FileLocationLogItem>(dir.path("w/main.c"), 3, -1, "warning: there").get());
+    const auto next = ui::ActionEvent::command(nullptr, FileSetBrowser::kCmdNextLogItem);
+    browser->actionPerformed(*next);
+    EXPECT_EQ(control()->getSelectedObject(), file("sub/long.c"));
+    browser->actionPerformed(*next);
+    EXPECT_EQ(control()->getSelectedObject(), file("main.c"));
+    editor = dynamic_cast<ui::TextFileViewer*>(view->getView());
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->getRowString(editor->getCaretPos().y), "    return 0;");
 }
 
 TEST_F(FileSetBrowsing, ALocationOutsideTheTreeAnswersFalseAndChangesNothing)
@@ -379,6 +392,18 @@ TEST_F(FileSetBrowsing, OwnCommandStatesAndUnownedCommands)
     EXPECT_EQ(questions.size(), 1u);
     EXPECT_TRUE(onDisk(dir.path("w/sub/b.txt")));
     EXPECT_EQ(browser->getActionState(String::valueOf(kCmdDeleteFile)), ui::STATE_ENABLED);
+
+    // With the file's text focused, the text answers and takes the commands.
+    select(file("a.txt"));
+    auto* text =
+        dynamic_cast<ui::TextFileViewer*>(dynamic_cast<DataFileView*>(browser->getCurrentView())->getView());
+    ASSERT_TRUE(text);
+    text->editor()->setFocus();
+    const String copy = String::valueOf(ui::TextFileViewer::CMD_COPY);
+    EXPECT_EQ(browser->getActionState(copy), ui::STATE_DISABLED);
+    browser->actionPerformed(*ui::ActionEvent::command(nullptr, ui::TextFileViewer::CMD_SELECT_ALL));
+    EXPECT_FALSE(text->getSelectedText().isEmpty());
+    EXPECT_EQ(browser->getActionState(copy), ui::STATE_ENABLED);
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 // Writes the object-file fuzzer's starting files into a folder (made when missing): archives of
-// a list with shared elements, a log tree, a folder with files, and a parse cache entry with
-// the tokens of a small Java file.
+// a list with shared elements, a log tree, a folder with files, a parse cache entry with the
+// tokens of a small Java file, and a workspace as the workspace pane saves it.
 #include "app/actions/ActionCache.h"
 #include "app/actions/ProjectLog.h"
 #include "parsing/CodeTokenizers.h"
 #include "parsing/ParsingClasses.h"
+#include "rcs/Project.h"
+#include "rcs/RcsClasses.h"
 #include "workspace/DataFile.h"
 #include "workspace/FileSet.h"
 #include "workspace/WorkspaceClasses.h"
@@ -71,6 +73,20 @@ Ref<Object> cacheEntry()
     return cache;
 }
 
+// A root with a folder, a sub-folder and file links in both, and a server named.
+Ref<Object> workspaceRoot()
+{
+    auto root = make<rcs::RootProject>("$/", nullptr);
+    auto project = make<rcs::Project>("/home/user/src");
+    auto lib = make<rcs::Project>("/home/user/src/lib");
+    root->addFileSet(project);
+    project->addFileSet(lib);
+    project->addDataFile(make<rcs::SourceFile>("/home/user/src/main.c"));
+    lib->addDataFile(make<rcs::SourceFile>("/home/user/src/lib/util.h"));
+    root->setServer("archives", "user", String());
+    return root;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -82,6 +98,7 @@ int main(int argc, char** argv)
     registerRuntimeClasses();
     workspace::registerWorkspaceClasses();
     parsing::registerParsingClasses();
+    rcs::registerRcsClasses();
     app::registerLogClasses();
     const std::string out = argv[1];
     std::filesystem::create_directories(out);
@@ -89,5 +106,6 @@ int main(int argc, char** argv)
     save(out, "log.seed", logTree().get());
     save(out, "folder.seed", folder().get());
     save(out, "cache.seed", cacheEntry().get());
+    save(out, "workspace.seed", workspaceRoot().get());
     return 0;
 }

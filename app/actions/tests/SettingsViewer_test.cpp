@@ -51,6 +51,8 @@ protected:
         actions->registerObjectUI(&Page::staticClass(), &handler);
         actions->addSettingsObject(make<Page>().get());
     }
+    // The kept page view goes while Qt is still there, not with the handler at exit.
+    static void TearDownTestSuite() { s_handler->viewer = nullptr; }
     void TearDown() override
     {
         if (frame)

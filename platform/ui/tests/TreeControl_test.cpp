@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QMimeData>
 #include <QTest>
+
+#include <memory>
 
 namespace olv::ui {
 namespace {
@@ -138,6 +141,59 @@ TEST_F(TreeControlTest, ANewTreeOrNoneReplacesTheShownOne)
     control->setTree(nullptr);
     EXPECT_EQ(control->model()->rowCount({}), 0);
     EXPECT_EQ(control->getSelectedObject(), nullptr);
+}
+
+// Records what the control reports and the item a drop names while it is told.
+class DropRecorder : public Extends<DropRecorder, Object, IListListener> {
+public:
+    static constexpr const char* s_className = "TestDropRecorder";
+    explicit DropRecorder(JTreeControl* control) : m_control(control) {}
+    void keyEvent(KeyEvent&) override {}
+    void popupRequest(Object*, Point) override {}
+    void enterPressed(Object*) override {}
+    void listNotify(Object*, int code) override
+    {
+        codes.push_back(code);
+        targets.push_back(m_control->getDropTargetItem());
+    }
+    std::vector<int> codes;
+    std::vector<TreeItem> targets;
+
+private:
+    JTreeControl* m_control;
+};
+
+TEST_F(TreeControlTest, DroppingTheSelectedItemTellsTheListenerAndMovesNothing)
+{
+    show(3);
+    control->expandItem(top);
+    auto recorder = make<DropRecorder>(control.get());
+    control->setListListener(recorder.get());
+    QAbstractItemModel* model = control->model();
+    const QModelIndex first = model->index(0, 0, model->index(0, 0));
+    const QModelIndex third = model->index(2, 0, model->index(0, 0));
+    // Without drag and drop switched on, items neither drag nor take drops.
+    EXPECT_FALSE(model->flags(first) & Qt::ItemIsDragEnabled);
+    std::unique_ptr<QMimeData> own(model->mimeData({first}));
+    EXPECT_FALSE(model->dropMimeData(own.get(), Qt::MoveAction, -1, -1, third));
+
+    control->setDragDrop(true);
+    EXPECT_TRUE(model->flags(first) & Qt::ItemIsDropEnabled);
+    control->selectItem(tree->getChild(top, 0));
+    own.reset(model->mimeData({first}));
+    // The view is not let take the row away: the listener decides what moves.
+    EXPECT_FALSE(model->dropMimeData(own.get(), Qt::MoveAction, -1, -1, third));
+    ASSERT_EQ(recorder->codes, std::vector<int>{NOTIFY_ITEM_DROPPED});
+    EXPECT_EQ(recorder->targets[0], tree->getChild(top, 2));
+    EXPECT_EQ(control->getDropTargetItem(), nullptr);
+    EXPECT_EQ(tree->getChildCount(top), 3);
+
+    // A drag from elsewhere, and a drop between rows, tell nothing.
+    QMimeData foreign;
+    foreign.setData("application/x-olvani-tree-item", "12345");
+    EXPECT_FALSE(model->canDropMimeData(&foreign, Qt::MoveAction, -1, -1, third));
+    EXPECT_FALSE(model->dropMimeData(own.get(), Qt::MoveAction, 0, 0, QModelIndex()));
+    EXPECT_EQ(recorder->codes.size(), 1u);
 }
 
 } // namespace
