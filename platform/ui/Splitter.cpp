@@ -148,8 +148,10 @@ void JSplitter::rebuild()
         }
         m_rowsSplitter->setSizes(heights);
     }
-    if (focus && m_rowsSplitter->isAncestorOf(focus))
-        focus->setFocus();
+    // Given back as by the click that gave it: an item view without a current item then stays
+    // so, where focus from the keyboard would make its first item current.
+    if (focus && m_rowsSplitter->isAncestorOf(focus) && !focus->hasFocus())
+        focus->setFocus(Qt::MouseFocusReason);
 }
 
 void JSplitter::paneScrolled(Object* pane, int topRow, int leftColumn)
