@@ -315,12 +315,19 @@ TEST_F(MainWindow, ToolbarAndStatusBarToggleAndShowTheirState)
 
 TEST_F(MainWindow, BarsAndStatesBelongToTheActionFramework)
 {
-    ObjectActions* actions = ObjectActions::getGlobal();
-    EXPECT_EQ(app->getPaneActions(), actions); // the pane has no ObjectActions of its own yet
-    EXPECT_EQ(frame->getMenuBar(), actions->getMenuBar().get());
-    EXPECT_EQ(app->getToolBar()->getImageList(), actions->getImageList().get());
-    const auto toolBars = actions->getToolBars();
-    EXPECT_NE(std::find(toolBars.begin(), toolBars.end(), Ref<JToolBar>(app->getToolBar())), toolBars.end());
+    ObjectActions* global = ObjectActions::getGlobal();
+    // The pane's own ObjectActions, sharing the global menu bar, image list and toolbar.
+    ObjectActions* actions = app->getPaneActions();
+    EXPECT_NE(actions, global);
+    EXPECT_EQ(actions, findInterface<IObjectViewer>(app->getWorkspacePane())->getObjectActions());
+    EXPECT_EQ(frame->getMenuBar(), global->getMenuBar().get());
+    EXPECT_EQ(actions->getMenuBar(), global->getMenuBar());
+    EXPECT_EQ(app->getToolBar()->getImageList(), global->getImageList().get());
+    for (ObjectActions* a : {global, actions}) {
+        const auto toolBars = a->getToolBars();
+        EXPECT_NE(std::find(toolBars.begin(), toolBars.end(), Ref<JToolBar>(app->getToolBar())),
+                  toolBars.end());
+    }
 
     // Every command of the application's asks for a refresh, which the message loop runs.
     processEvents();

@@ -47,6 +47,12 @@ TEST_F(WorkspacePane, TabsStandInOrderWithImagesAndLabelledPlaceholders)
         }
     }
     EXPECT_EQ(sheet->getWidget()->font(), Font("MS Sans Serif", Font::PLAIN, 10).toQFont());
+    // The browsers and the settings viewer as the program registers them; "Files" browses the
+    // whole computer.
+    EXPECT_TRUE(pane->getWorkspaceBrowser()->isKindOf("FileSetBrowser"));
+    EXPECT_TRUE(holderOf(sheet->getTabComponent(1))->isKindOf("FileSetBrowser"));
+    EXPECT_TRUE(findInterface<IObjectViewer>(holderOf(sheet->getTabComponent(1)).get())->getObject());
+    EXPECT_TRUE(holderOf(sheet->getTabComponent(5))->isKindOf("SettingsViewer"));
     // The tabs Linux cannot fill have no class to make them by.
     for (const char* name : {"OdbcDataSourceBrowser", "RegistryViewer", "WindowsViewer", "ProcessViewer"})
         EXPECT_FALSE(globalRuntime().findClass(name)) << name;
@@ -57,6 +63,9 @@ TEST_F(WorkspacePane, TabsStandInOrderWithImagesAndLabelledPlaceholders)
     EXPECT_EQ(pane->getPaneActions()->getContextFlag(), 0);
     EXPECT_EQ(ObjectActions::getGlobal()->getDefaultListener(), static_cast<ActionListener*>(pane));
     EXPECT_EQ(pane->getPaneActions()->getDefaultListener(), static_cast<ActionListener*>(app.get()));
+    pane->removeActionListener(app.get());
+    EXPECT_EQ(pane->getPaneActions()->getDefaultListener(), static_cast<ActionListener*>(pane));
+    pane->addActionListener(app.get());
 }
 
 TEST_F(WorkspacePane, RecursiveTogglesAndShowsChecked)
