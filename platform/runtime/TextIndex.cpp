@@ -20,8 +20,9 @@ void TextIndex::place(const Slot& slot)
 // Along a run of filled slots an earlier entry of a hash always lies before a later one, so
 // walking the old table from an empty slot, runs whole and in order, keeps that order without
 // sorting.
-void TextIndex::grow(std::size_t size)
+void TextIndex::grow()
 {
+    const std::size_t size = std::max<std::size_t>(16, m_slots.size() * 2);
     const std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(size, Slot{0, -1, 0, 0}));
     m_mask = size - 1;
     const std::size_t n = old.size();
@@ -41,23 +42,13 @@ std::uint32_t TextIndex::insert(std::string_view text, std::uint32_t hash, int i
         throw IllegalStateException("more than 4 GiB of indexed text");
     // Kept at most half full, so that misses (most look-ups of a keyword table) end soon.
     if (static_cast<std::size_t>(m_count + 1) * 2 > m_slots.size())
-        grow(std::max<std::size_t>(16, m_slots.size() * 2));
+        grow();
     const Slot slot{hash, index, static_cast<std::uint32_t>(m_arena.size()),
                     static_cast<std::uint32_t>(text.size())};
     m_arena.append(text);
     place(slot);
     ++m_count;
     return slot.offset;
-}
-
-void TextIndex::reserve(std::size_t count, std::size_t bytes)
-{
-    std::size_t size = std::max<std::size_t>(16, m_slots.size());
-    while (size < count * 2)
-        size *= 2;
-    if (size > m_slots.size())
-        grow(size);
-    m_arena.reserve(bytes);
 }
 
 void TextIndex::clear()

@@ -81,8 +81,6 @@ public:
     }
     void clear();
     int size() const { return m_count; }
-    // Room for `count` texts of about `bytes` bytes in all, so that adding them rehashes nothing.
-    void reserve(std::size_t count, std::size_t bytes);
 
 private:
     static constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
@@ -132,7 +130,7 @@ private:
         std::uint32_t length;
     };
     void place(const Slot& slot);
-    void grow(std::size_t size);
+    void grow();
     std::vector<Slot> m_slots;
     std::size_t m_mask = 0;
     int m_count = 0;

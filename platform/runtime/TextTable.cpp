@@ -67,13 +67,6 @@ void TextTable::append(std::string_view text, std::uint32_t hash, int id, std::u
     m_nextId = std::max(m_nextId, id + 1);
 }
 
-void TextTable::reserve(std::size_t count, std::size_t bytes)
-{
-    m_entries.reserve(count);
-    m_byId.reserve(count);
-    m_index.reserve(count, bytes);
-}
-
 void TextTable::clear()
 {
     m_entries.clear();

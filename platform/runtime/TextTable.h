@@ -60,8 +60,6 @@ public:
     // Adds a text that an exact look-up of this kind has just missed under the next free id,
     // which it answers. IllegalStateException when the range or the id field is used up.
     int addNext(std::string_view text, std::uint32_t hash, std::uint8_t kind);
-    // Room for `count` entries of about `bytes` bytes of text in all.
-    void reserve(std::size_t count, std::size_t bytes);
     void clear();
 
 private:

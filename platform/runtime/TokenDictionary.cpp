@@ -85,14 +85,6 @@ void TokenDictionary::setNameIdRange(int first, int last)
     m_identifiers->setIdRange(first, last);
 }
 
-// Source code holds a new name every few dozen bytes and a new string far less often; an
-// estimate that is short only means a few more steps of growth.
-void TokenDictionary::reserveFor(std::size_t textBytes)
-{
-    m_names.reserve(textBytes / 64, textBytes / 8);
-    m_texts.reserve(textBytes / 1024, textBytes / 64);
-}
-
 Token TokenDictionary::getToken(std::string_view text)
 {
     if (text.empty())

@@ -60,9 +60,6 @@ public:
     // Ids given to names, from `first` to `last` (-1: no upper bound). Set before any name.
     void setNameIdRange(int first, int last = -1);
     int getFirstNameId() const { return m_names.getFirstId(); }
-    // Makes room for the names and strings of about this much source text, so that tokenizing
-    // it does not grow the tables step by step.
-    void reserveFor(std::size_t textBytes);
 
     // Text to token. Every getter adds its text to its table the first time it is met.
     // The token of any text: a keyword or a name for one word, a group of the tokens read

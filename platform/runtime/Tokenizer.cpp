@@ -474,7 +474,6 @@ int Tokenizer::tokenize(TokenArray& out)
     const int before = out.getCount();
     // About one token for every three bytes of source text; memory not reached is not touched.
     out.reserve(out.tokens().size() + m_input.size() / 3);
-    m_dictionary->reserveFor(m_input.size());
     for (;;) {
         if (m_specialDeclared && isPlainPlace())
             takePlainTokens(out);
