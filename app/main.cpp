@@ -4,50 +4,45 @@
 #include "app/WebSiteSettings.h"
 #include "app/ui/HarboApp.h"
 #include "app/ui/Registration.h"
+#include "app/ui/StartupAutomation.h"
 
 #include "platform/runtime/CodeModule.h"
 #include "platform/runtime/ModuleRegistry.h"
+#include "platform/runtime/Throwable.h"
 #include "platform/runtime/Values.h"
-
-#include <QMainWindow>
-#include <QTimer>
-#include <QWindow>
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <vector>
 
 namespace {
 
 using namespace olv;
 
-// Automation for tests and the start-up benchmark: with OLVANI_STARTUP_COMMAND set to a
-// command id, the program prints "olvani: main window shown" once the window is on screen and
-// then sends that command as its menu item would (57665 is "E&xit").
-void armStartupCommand(app::HarboApp& application)
+// Test automation and the start-up benchmark: OLVANI_STARTUP_COMMAND holds a start-up script
+// (app/StartupScript.h; "57665" alone shows the window and exits), run once the window is on
+// screen. A script that cannot be read stops the program before any window is made.
+std::optional<std::vector<app::StartupStep>> readStartupScript()
 {
-    const char* command = std::getenv("OLVANI_STARTUP_COMMAND");
-    if (!command || !*command)
-        return;
-    auto* poll = new QTimer;
-    poll->setInterval(1);
-    QObject::connect(poll, &QTimer::timeout, [poll, &application, id = String(command)] {
-        ui::JFrame* frame = application.getMainFrame();
-        QWindow* window = frame ? frame->window()->windowHandle() : nullptr;
-        if (!window || !window->isExposed())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        std::puts("olvani: main window shown");
-        std::fflush(stdout);
-        frame->dispatchCommand(id);
-    });
-    poll->start();
+    const char* script = std::getenv("OLVANI_STARTUP_COMMAND");
+    if (!script || !*script)
+        return std::vector<app::StartupStep>();
+    try {
+        return app::parseStartupScript(script);
+    } catch (const Throwable& t) {
+        std::fprintf(stderr, "olvani: %s\n", t.getMessage().c_str());
+        return std::nullopt;
+    }
 }
 
 } // namespace
 
 int main()
 {
+    const auto script = readStartupScript();
+    if (!script)
+        return 2;
     CodeModule& module = globalCodeModule();
     module.init();
     globalModuleRegistry().registerModule(module);
@@ -64,7 +59,8 @@ int main()
         notice->start();
 
         application->buildMainWindow();
-        armStartupCommand(*application);
+        if (!script->empty())
+            app::armStartupScript(*application, *script);
         exitCode = application->run();
         application->savePlacement();
         application->closeMainWindow();

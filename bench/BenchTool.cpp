@@ -3,10 +3,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
+#include <spawn.h>
 #include <stdexcept>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace olv::bench {
 
@@ -101,6 +104,69 @@ void runToolOrThrow(const std::vector<std::string>& argv, const std::string& out
 {
     if (runTool(argv, out, cwd) != 0)
         throw std::runtime_error(std::string(argv[0]).append(" failed"));
+}
+
+double secondsToProgramLine(const std::string& program, const std::string& configDir,
+                            const std::string& script, const std::string& line, std::string* output)
+{
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry(*e);
+        if (entry.rfind("QT_QPA_PLATFORM=", 0) != 0 && entry.rfind("OLVANI_", 0) != 0)
+            env.push_back(entry);
+    }
+    env.push_back("QT_QPA_PLATFORM=offscreen");
+    env.push_back("OLVANI_STARTUP_COMMAND=" + script);
+    env.push_back("OLVANI_CONFIG_HOME=" + configDir);
+    std::vector<char*> envp;
+    for (std::string& s : env)
+        envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::string programCopy = program;
+    char* argv[] = {programCopy.data(), nullptr};
+
+    int out[2];
+    if (pipe(out) != 0)
+        throw std::runtime_error("pipe failed");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (spawned != 0) {
+        close(out[0]);
+        throw std::runtime_error("cannot start " + program);
+    }
+    std::string text, current;
+    bool seen = false;
+    char c = 0;
+    while (!seen && read(out[0], &c, 1) == 1) {
+        text += c;
+        if (c != '\n') {
+            current += c;
+            continue;
+        }
+        seen = current == line;
+        current.clear();
+    }
+    const auto shown = std::chrono::steady_clock::now();
+    // The rest of the output is read so that a chatty program never blocks on a full pipe.
+    while (read(out[0], &c, 1) == 1)
+        text += c;
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (output)
+        *output = text;
+    if (!seen || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error(program + " did not print \"" + line + "\" and exit cleanly; it printed:\n" +
+                                 text);
+    return std::chrono::duration<double>(shown - start).count();
 }
 
 ScratchDir::ScratchDir()

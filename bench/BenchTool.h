@@ -36,6 +36,16 @@ ProcessCost runToolMeasured(const std::vector<std::string>& argv, const std::str
 // is 0 unless `work` throws.
 ProcessCost runInChildMeasured(const std::function<void()>& work);
 
+// The program under test started as a test starts it: on Qt's offscreen platform, with a
+// settings folder and a start-up script (OLVANI_STARTUP_COMMAND) of the caller's, and the
+// rest of this process's environment. Answers the seconds from the start to the line
+// `line` on its standard output; what it printed up to there is kept in `output` when
+// given. Its exit is waited for outside the time; throws std::runtime_error when the line
+// never comes or the program then exits with anything but 0.
+double secondsToProgramLine(const std::string& program, const std::string& configDir,
+                            const std::string& script, const std::string& line,
+                            std::string* output = nullptr);
+
 // A temporary folder for a benchmark's files, removed with everything in it when it goes.
 class ScratchDir {
 public:

@@ -1,4 +1,5 @@
-// Saving and loading a workspace tree of 100,000 files in 1,000 folders.
+// Saving and loading a workspace tree of 100,000 files in 1,000 folders, and expanding a
+// folder of 50,000 files from the disk beside `ls -f` and `find`.
 #include "workspace/FileSet.h"
 #include "workspace/FileSetType.h"
 #include "workspace/RootFileSets.h"
@@ -105,6 +106,23 @@ void ExpandFolderOf50kFiles(benchmark::State& state)
         benchmark::Counter(50000.0 * state.iterations(), benchmark::Counter::kIsRate);
 }
 
+// The expansion, then every file's modification time asked for, as a view showing them all
+// would: the times the listing no longer reads.
+void ExpandFolderOf50kFilesAndReadTimes(benchmark::State& state)
+{
+    registerRuntimeClasses();
+    registerWorkspaceClasses();
+    const auto& dir = bigFolder();
+    for (auto _ : state) {
+        auto root = make<RootFileSet>(dir.path(), make<DirFileSetType>());
+        root->loadChildren();
+        for (int i = 0; i < root->getFileCount(); ++i)
+            benchmark::DoNotOptimize(root->getFile(i)->getLastModified());
+    }
+    state.counters["entries/s"] =
+        benchmark::Counter(50000.0 * state.iterations(), benchmark::Counter::kIsRate);
+}
+
 // The same folder listed by `ls -f` (no sorting), process start included.
 void LsOfFolderOf50kFiles(benchmark::State& state)
 {
@@ -115,10 +133,23 @@ void LsOfFolderOf50kFiles(benchmark::State& state)
         benchmark::Counter(50000.0 * state.iterations(), benchmark::Counter::kIsRate);
 }
 
+// The same folder listed with each file's size and time by `find`, which stats every entry.
+void FindOfFolderOf50kFiles(benchmark::State& state)
+{
+    const auto& dir = bigFolder();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            testing::runPeerRaw({"find", dir.path().str(), "-mindepth", "1", "-printf", "%s %T@\\n"}));
+    state.counters["entries/s"] =
+        benchmark::Counter(50000.0 * state.iterations(), benchmark::Counter::kIsRate);
+}
+
 } // namespace
 
 BENCHMARK(ExpandFolderOf50kFiles)->Unit(benchmark::kMillisecond);
+BENCHMARK(ExpandFolderOf50kFilesAndReadTimes)->Unit(benchmark::kMillisecond);
 BENCHMARK(LsOfFolderOf50kFiles)->Unit(benchmark::kMillisecond);
+BENCHMARK(FindOfFolderOf50kFiles)->Unit(benchmark::kMillisecond);
 BENCHMARK(SaveWorkspace100kFiles)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadWorkspace100kFiles)->Unit(benchmark::kMillisecond);
 BENCHMARK(BuildFolderOf50kFiles)->Unit(benchmark::kMillisecond);

@@ -9,29 +9,25 @@ namespace {
 
 constexpr std::string_view kCommentClose = "*/";
 
-void setCodeSettings(Tokenizer& tokenizer)
-{
-    tokenizer.setEscapeChar('\\');
-    tokenizer.setContinuationChar('\\');
-    tokenizer.setIdentifierChars("_$");
-}
-
 } // namespace
 
 TokenizerCode::TokenizerCode()
 {
-    setCodeSettings(*this);
+    setCodeSettings();
 }
 
 TokenizerCode::TokenizerCode(Ref<TokenDictionary> dictionary) : Extends(std::move(dictionary))
 {
-    setCodeSettings(*this);
+    setCodeSettings();
 }
 
-Token TokenizerCode::nextToken()
+void TokenizerCode::setCodeSettings()
 {
-    noteRowStart();
-    return Tokenizer::nextToken();
+    setEscapeChar('\\');
+    setContinuationChar('\\');
+    setIdentifierChars("_$");
+    // The codes makeToken takes over; every other token is the scanner's.
+    setSpecialCodes({kOpDoubleQuote, kOpApostrophe, kOpHash, kOpCommentStart, kOpLineComment});
 }
 
 Token TokenizerCode::makeToken(int code)
@@ -50,7 +46,7 @@ Token TokenizerCode::makeToken(int code)
         row.findIdentifierEnd();
         return dictionary.getPreToken(row.getToken());
     case kOpCommentStart:
-        if (m_inLineComment)
+        if (isInLineComment())
             break;
         if (const Keyword* close = dictionary.getOperators()->getKeyword(kOpCommentEnd)) {
             const String text = parseMultiLineText(close->getText().view());
@@ -58,7 +54,7 @@ Token TokenizerCode::makeToken(int code)
         }
         break;
     case kOpLineComment:
-        m_inLineComment = true;
+        m_lineCommentRow = getRowSerial();
         break;
     default:
         break;
@@ -84,7 +80,6 @@ Token LineTokenizerCode::commentRow(bool opening)
 
 Token LineTokenizerCode::nextToken()
 {
-    noteRowStart();
     RowStringTokenizer& row = getRowReader();
     if (m_insideComment) {
         // A row that is used up (a blank row inside the comment among them) ends with its line

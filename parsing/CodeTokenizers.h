@@ -26,22 +26,17 @@ public:
     TokenizerCode();
     explicit TokenizerCode(Ref<TokenDictionary> dictionary);
 
-    Token nextToken() override;
     Token makeToken(int code) override;
 
 protected:
     // Whether a "//" came before the current place on this row: a "/*" after it is part of
     // the line comment, not the start of a block comment.
-    bool isInLineComment() const { return m_inLineComment; }
-    // Called at the start of every nextToken: a new row ends the line comment.
-    void noteRowStart()
-    {
-        if (getColumn() == 0)
-            m_inLineComment = false;
-    }
+    bool isInLineComment() const { return m_lineCommentRow == getRowSerial(); }
 
 private:
-    bool m_inLineComment = false;
+    void setCodeSettings();
+    // The row (by its serial) of the last "//"; a new row ends the line comment.
+    std::uint64_t m_lineCommentRow = UINT64_MAX;
 };
 
 class LineTokenizerCode : public Extends<LineTokenizerCode, TokenizerCode> {
@@ -52,6 +47,7 @@ public:
     explicit LineTokenizerCode(Ref<TokenDictionary> dictionary) : Extends(std::move(dictionary)) {}
 
     Token nextToken() override;
+    bool isPlainPlace() const override { return !m_insideComment; }
 
     bool isInsideComment() const { return m_insideComment; }
     void clearComment() { m_insideComment = false; }

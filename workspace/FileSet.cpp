@@ -17,11 +17,16 @@ namespace {
 template <class T>
 int lowerBound(const LinkedListObject& list, const String& text, bool& equal)
 {
+    const auto below = [](const Ref<Object>& child, const String& t) {
+        return static_cast<const T*>(child.get())->getText().compareToIgnoreCase(t) < 0;
+    };
     const auto& items = list.items();
-    const auto at =
-        std::lower_bound(items.begin(), items.end(), text, [](const Ref<Object>& child, const String& t) {
-            return static_cast<const T*>(child.get())->getText().compareToIgnoreCase(t) < 0;
-        });
+    // A folder read from disk adds its children in order: one comparison with the last child.
+    if (items.empty() || below(items.back(), text)) {
+        equal = false;
+        return static_cast<int>(items.size());
+    }
+    const auto at = std::lower_bound(items.begin(), items.end(), text, below);
     equal = at != items.end() && static_cast<const T*>(at->get())->getText().compareToIgnoreCase(text) == 0;
     return static_cast<int>(at - items.begin());
 }

@@ -39,19 +39,51 @@ bool shownOnFailure(F&& change)
     }
 }
 
-// The listing entry of the file a scan is adding on this thread. Adding a file refreshes its
-// status; answering that from the listing saves two more stats per file of a folder.
+// The file a scan is adding on this thread: its path, and the node made for it once that
+// asked. Adding a file refreshes its status; the listing already says the file exists, and
+// its time is read when first asked for, so a folder is listed without a stat per file.
 struct ListedFile {
-    const String* path;
-    const FileEntry* entry;
+    const String& path;
+    const DataFile* node = nullptr;
 };
-thread_local const ListedFile* t_listed = nullptr;
+thread_local ListedFile* t_listed = nullptr;
 
-const FileEntry* listedEntry(DataFile* file)
+// Marks the file as listed while it is added.
+class ListingScope {
+public:
+    explicit ListingScope(ListedFile& listed) { t_listed = &listed; }
+    ~ListingScope() { t_listed = nullptr; }
+    ListingScope(const ListingScope&) = delete;
+    ListingScope& operator=(const ListingScope&) = delete;
+};
+
+bool isListed(DataFile* file)
 {
     if (!t_listed)
-        return nullptr;
-    return file->getPath() == *t_listed->path ? t_listed->entry : nullptr;
+        return false;
+    if (t_listed->node == file)
+        return true;
+    if (file->getPath() != t_listed->path)
+        return false;
+    t_listed->node = file;
+    return true;
+}
+
+// Sorts the entries in the order the tree keeps them (ignoring case), and of two names equal
+// but for case puts the one that sorts first by bytes ahead, so that it is the one a scan
+// adds. Lower-cased copies compared by bytes order the names as compareToIgnoreCase does.
+void sortInTreeOrder(std::vector<FolderEntry>& entries)
+{
+    std::vector<std::pair<std::string, FolderEntry>> keyed;
+    keyed.reserve(entries.size());
+    for (FolderEntry& entry : entries)
+        keyed.emplace_back(entry.name.toLowerCase().str(), std::move(entry));
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        const int c = a.first.compare(b.first);
+        return c != 0 ? c < 0 : a.second.name.str() < b.second.name.str();
+    });
+    for (std::size_t i = 0; i < keyed.size(); ++i)
+        entries[i] = std::move(keyed[i].second);
 }
 
 // True when `set` is `ancestor` or lies below it.
@@ -117,13 +149,13 @@ bool FileSetType::fileExists(DataFile* file)
 {
     if (file->getFileName().isEmpty())
         return false;
-    return listedEntry(file) || fs().exists(file->getPath());
+    return isListed(file) || fs().exists(file->getPath());
 }
 
 Ref<Date> FileSetType::getLastModified(DataFile* file)
 {
-    if (const FileEntry* entry = listedEntry(file))
-        return make<Date>(entry->lastModified);
+    if (isListed(file))
+        return nullptr;
     Ref<IFileInfo> info = getFileInfo(file);
     return info ? info->getLastModified() : nullptr;
 }
@@ -203,19 +235,17 @@ bool FileSetType::scanFolder(FileSet* set, bool addSubsets, bool recursive, std:
             return true;
         chain.push_back(canonical);
     }
-    for (const FileEntry& entry : fs().list(joinPath(path, "*.*"))) {
-        if (!(entry.attributes & kAttrDirectory)) {
+    // In the tree's order each new node goes at the end of its list: no insertion shifts the
+    // nodes already listed.
+    std::vector<FolderEntry> entries = fs().listNames(path);
+    sortInTreeOrder(entries);
+    for (const FolderEntry& entry : entries) {
+        if (!entry.directory) {
             if (acceptsFile(entry.name) && !set->findDataFile(entry.name)) {
                 const String filePath = joinPath(path, entry.name);
-                const ListedFile listed{&filePath, &entry};
-                t_listed = &listed;
-                try {
-                    set->getOrCreateDataFile(entry.name);
-                } catch (...) {
-                    t_listed = nullptr;
-                    throw;
-                }
-                t_listed = nullptr;
+                ListedFile listed{filePath};
+                const ListingScope scope(listed);
+                set->getOrCreateDataFile(entry.name);
             }
             continue;
         }

@@ -310,6 +310,28 @@ TEST(CodeTokenizers, CommentCarriesOverRowsGivenOneByOne)
     EXPECT_EQ(row("c"), (std::vector<std::string>{i("c")}));
 }
 
+// A line comment ends with its row, also when the next row comes as a new input that starts
+// over from row 0.
+TEST(CodeTokenizers, LineCommentEndsWithItsRowAcrossInputs)
+{
+    auto t = make<LineTokenizerC>();
+    const TokenDictionary& d = *t->getDictionary();
+    const auto tokens = [&](std::string_view text, bool nextRow) {
+        if (nextRow)
+            t->setNextRowString(text);
+        else
+            t->setInput(text);
+        TokenArray out;
+        t->tokenize(out);
+        return significant(d, {out.begin(), out.end()});
+    };
+    for (const bool nextRow : {true, false}) {
+        EXPECT_EQ(tokens("// note /* x", nextRow),
+                  (std::vector<std::string>{o("//"), i("note"), o("/*"), i("x")}));
+        EXPECT_EQ(tokens("/* y */ z", nextRow), (std::vector<std::string>{c(10, "/* y */"), i("z")}));
+    }
+}
+
 TEST(CodeTokenizers, ContinuationsAndNumbers)
 {
     auto t = make<LineTokenizerCpp>();

@@ -74,6 +74,38 @@ int attributesOf(mode_t mode, const String& name)
     throw ESystem::fromErrno(what + " " + path, error);
 }
 
+bool isDotOrDotDot(const char* name)
+{
+    return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
+}
+
+// Calls each(entry, folder descriptor) for every entry of the folder but "." and "..".
+template <class F>
+void forEachEntry(const String& folder, F&& each)
+{
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), &::closedir);
+    if (!dir)
+        fail("cannot list", folder, errno);
+    for (;;) {
+        errno = 0;
+        const dirent* d = ::readdir(dir.get());
+        if (!d) {
+            if (errno != 0)
+                fail("cannot list", folder, errno);
+            return;
+        }
+        if (!isDotOrDotDot(d->d_name))
+            each(*d, ::dirfd(dir.get()));
+    }
+}
+
+// The stat of a listed entry: what a link points at, or what a link whose target is gone
+// says itself. False when the entry is gone.
+bool statEntry(const String& name, int dirFd, Stat& st)
+{
+    return statPath(name, st, dirFd) || statPath(name, st, dirFd, AT_SYMLINK_NOFOLLOW);
+}
+
 bool matchFrom(const char* name, const char* pattern)
 {
     // Iterative glob match: remember the last "*" and retry from one character further.
@@ -166,30 +198,34 @@ std::vector<FileEntry> FileSystem::list(const String& pattern) const
     String wildcard = pattern.substring(sep + 1);
     if (wildcard.isEmpty())
         wildcard = "*";
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), &::closedir);
-    if (!dir)
-        fail("cannot list", folder, errno);
     std::vector<FileEntry> entries;
-    for (;;) {
-        errno = 0;
-        const dirent* d = ::readdir(dir.get());
-        if (!d) {
-            if (errno != 0)
-                fail("cannot list", folder, errno);
-            break;
-        }
-        const String name(d->d_name);
-        if (name == "." || name == ".." || !matchesFilePattern(name, wildcard))
-            continue;
+    forEachEntry(folder, [&](const dirent& d, int dirFd) {
+        const String name(d.d_name);
+        if (!matchesFilePattern(name, wildcard))
+            return;
         Stat st;
-        // A link whose target is gone is still listed, with what the link itself says.
-        if (!statPath(name, st, ::dirfd(dir.get())) &&
-            !statPath(name, st, ::dirfd(dir.get()), AT_SYMLINK_NOFOLLOW))
-            continue;
+        if (!statEntry(name, dirFd, st))
+            return;
         entries.push_back({name, attributesOf(st.mode, name), S_ISDIR(st.mode) ? 0 : st.size, st.modified});
-    }
+    });
     std::sort(entries.begin(), entries.end(),
               [](const FileEntry& a, const FileEntry& b) { return a.name < b.name; });
+    return entries;
+}
+
+std::vector<FolderEntry> FileSystem::listNames(const String& folder) const
+{
+    std::vector<FolderEntry> entries;
+    forEachEntry(folder, [&](const dirent& d, int dirFd) {
+        if (d.d_type == DT_DIR || d.d_type == DT_REG) {
+            entries.push_back({String(d.d_name), d.d_type == DT_DIR});
+            return;
+        }
+        const String name(d.d_name);
+        Stat st;
+        if (statEntry(name, dirFd, st))
+            entries.push_back({name, S_ISDIR(st.mode)});
+    });
     return entries;
 }
 
@@ -199,7 +235,7 @@ bool FileSystem::hasEntries(const String& folder) const
     if (!dir)
         return false;
     while (const dirent* d = ::readdir(dir.get()))
-        if (std::strcmp(d->d_name, ".") != 0 && std::strcmp(d->d_name, "..") != 0)
+        if (!isDotOrDotDot(d->d_name))
             return true;
     return false;
 }

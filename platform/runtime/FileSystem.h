@@ -92,6 +92,12 @@ struct FileEntry {
     std::int64_t lastModified = 0; // ms since 1970
 };
 
+// One entry of a folder listing by names and types.
+struct FolderEntry {
+    String name;
+    bool directory = false; // a link counts as what it points at
+};
+
 class FileSystem {
 public:
     // The attributes of the path, or -1 when it does not exist.
@@ -108,6 +114,11 @@ public:
     // "*.*" matches every name), "." and ".." left out, sorted by name. Throws ESystem when
     // the folder cannot be read.
     std::vector<FileEntry> list(const String& pattern) const;
+    // Every entry of a folder, "." and ".." left out, in the folder's own order, with whether
+    // it is a folder. The type comes from the listing itself; only a link, or an entry whose
+    // type the file system does not record, is stat'ed, and left out when that fails as list()
+    // leaves it out. Sizes and times are not read. Throws ESystem when the folder cannot be read.
+    std::vector<FolderEntry> listNames(const String& folder) const;
     // Whether the folder has any entry besides "." and "..": a peek that stops at the first
     // one and stats nothing. False when the folder cannot be read.
     bool hasEntries(const String& folder) const;

@@ -138,16 +138,20 @@ Ref<ByteArrayStream> newByteArrayStream(int initialCapacity)
 
 std::vector<std::uint8_t> readAll(InputStream& in)
 {
-    std::vector<std::uint8_t> bytes;
-    // A stream that knows what it holds (memory, a file) fills the result without regrowing.
-    bytes.reserve(static_cast<std::size_t>(std::max(in.available(), 0)));
-    std::uint8_t buf[65536];
+    // Read straight into the result. A stream that knows what it holds (memory, a file) fills
+    // it without regrowing; the byte after that size tells the end without another step.
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max(in.available(), 0)) + 1);
+    std::size_t size = 0;
     for (;;) {
-        const int n = in.read(buf, static_cast<int>(sizeof buf));
+        if (size == bytes.size())
+            bytes.resize(std::max<std::size_t>(size * 2, 65536));
+        const std::size_t room = std::min<std::size_t>(bytes.size() - size, 65536);
+        const int n = in.read(bytes.data() + size, static_cast<int>(room));
         if (n < 0)
             break;
-        bytes.insert(bytes.end(), buf, buf + n);
+        size += static_cast<std::size_t>(n);
     }
+    bytes.resize(size);
     return bytes;
 }
 

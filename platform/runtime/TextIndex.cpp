@@ -36,7 +36,7 @@ void TextIndex::grow()
     }
 }
 
-void TextIndex::insert(std::string_view text, std::uint32_t hash, int index)
+std::uint32_t TextIndex::insert(std::string_view text, std::uint32_t hash, int index)
 {
     if (m_arena.size() + text.size() > UINT32_MAX)
         throw IllegalStateException("more than 4 GiB of indexed text");
@@ -48,6 +48,7 @@ void TextIndex::insert(std::string_view text, std::uint32_t hash, int index)
     m_arena.append(text);
     place(slot);
     ++m_count;
+    return slot.offset;
 }
 
 void TextIndex::clear()

@@ -18,16 +18,28 @@ bool equalsIgnoreAsciiCase(std::string_view a, std::string_view b);
 
 class TextIndex {
 public:
+    // Eight bytes at a time, ASCII capitals folded to small letters; the length is mixed in,
+    // so the overlapping reads of a short or ragged tail cannot make two texts alike.
     static std::uint32_t hash(std::string_view text)
     {
-        std::uint32_t h = 2166136261u;
-        for (const unsigned char c : text)
-            h = (h ^ (c >= 'A' && c <= 'Z' ? c + 32u : c)) * 16777619u;
-        // FNV's low bits are weak; the table masks them, so mix the high ones in.
-        h ^= h >> 15;
-        h *= 0x2c1b3c6du;
-        h ^= h >> 12;
-        return h;
+        const char* p = text.data();
+        std::size_t n = text.size();
+        std::uint64_t h = kMultiplier ^ n;
+        for (; n > 8; p += 8, n -= 8)
+            h = mix(h, foldCase(load<std::uint64_t>(p)));
+        if (n == 8)
+            h = mix(h, foldCase(load<std::uint64_t>(p)));
+        else if (n >= 4)
+            h = mix(h,
+                    foldCase(load<std::uint32_t>(p) | std::uint64_t{load<std::uint32_t>(p + n - 4)} << 32));
+        else if (n > 0)
+            h = mix(h, foldCase(static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[n / 2]) << 8 |
+                                static_cast<unsigned char>(p[n - 1]) << 16));
+        // The table masks the low bits, which a product takes from the low bits alone.
+        h ^= h >> 29;
+        h *= 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 32;
+        return static_cast<std::uint32_t>(h);
     }
 
     // The first index inserted with this text that `accept(index)` takes, or -1. Ignoring
@@ -59,13 +71,42 @@ public:
         return find(text, hash, false, [](int) { return true; });
     }
 
-    // Adds a text under an index; indexes must be inserted in increasing order. Throws
-    // IllegalStateException past 4 GiB of text.
-    void insert(std::string_view text, std::uint32_t hash, int index);
+    // Adds a text under an index; indexes must be inserted in increasing order. Answers where
+    // the index keeps its copy (see stored). Throws IllegalStateException past 4 GiB of text.
+    std::uint32_t insert(std::string_view text, std::uint32_t hash, int index);
+    // The copy of a text inserted at `offset`, valid until the next insert or clear.
+    std::string_view stored(std::uint32_t offset, std::uint32_t length) const
+    {
+        return {m_arena.data() + offset, length};
+    }
     void clear();
     int size() const { return m_count; }
 
 private:
+    static constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+    static constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+
+    template <class T>
+    static T load(const char* p)
+    {
+        T v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    static std::uint64_t mix(std::uint64_t h, std::uint64_t word)
+    {
+        return ((h << 23 | h >> 41) ^ word) * kMultiplier;
+    }
+    // Sets bit 5 of every byte from 'A' to 'Z': the high bits of the two sums tell a byte's
+    // seven low bits from 'A' up and past 'Z' (no carry crosses a byte); bytes from 0x80 stay.
+    static std::uint64_t foldCase(std::uint64_t w)
+    {
+        const std::uint64_t low = w & 0x7F * kOnes;
+        const std::uint64_t fromA = low + (0x80 - 'A') * kOnes;
+        const std::uint64_t pastZ = low + (0x80 - 'Z' - 1) * kOnes;
+        return w | (fromA & ~pastZ & ~w & 0x80 * kOnes) >> 2;
+    }
+
     // Most texts here are short names: compared eight bytes at a time, without a call.
     static bool sameBytes(const char* a, const char* b, std::size_t n)
     {

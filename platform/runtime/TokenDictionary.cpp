@@ -59,8 +59,10 @@ TokenDictionary::TokenDictionary(Ref<KeywordDictionary> keywords, Ref<OperatorDi
       m_identifiers(make<KeywordDictionary>()), m_strings(make<KeywordDictionary>()),
       m_numbers(make<VectorString>()), m_comments(make<VectorString>())
 {
+    m_names.setIdRange(1);
     m_identifiers->setIdRange(1);
     m_identifiers->setDefaultKind(Token::kIdentifier);
+    m_texts.setIdRange(0);
     m_strings->setIdRange(0);
     m_strings->setDefaultKind(Token::kString);
     m_spaceIds.fill(-1);
@@ -79,6 +81,7 @@ void TokenDictionary::setOperators(Ref<OperatorDictionary> operators)
 
 void TokenDictionary::setNameIdRange(int first, int last)
 {
+    m_names.setIdRange(first, last);
     m_identifiers->setIdRange(first, last);
 }
 
@@ -118,10 +121,8 @@ Token TokenDictionary::getNameToken(std::string_view word)
 
 Token TokenDictionary::identifierToken(std::string_view word, std::uint32_t hash)
 {
-    const Token found = m_identifiers->findToken(word, hash, (m_matchOptions & kMatchNamesIgnoreCase) != 0);
-    return found ? Token(found.getId(), Token::kIdentifier)
-                 : Token(m_identifiers->addNextUnknown(word, hash, Token::kIdentifier)->getId(),
-                         Token::kIdentifier);
+    const Token found = m_names.findToken(word, hash, (m_matchOptions & kMatchNamesIgnoreCase) != 0);
+    return Token(found ? found.getId() : m_names.addNext(word, hash, Token::kIdentifier), Token::kIdentifier);
 }
 
 Token TokenDictionary::getIdentifierToken(std::string_view word)
@@ -132,9 +133,9 @@ Token TokenDictionary::getIdentifierToken(std::string_view word)
 Token TokenDictionary::internString(std::string_view text, int type)
 {
     const std::uint32_t hash = TextIndex::hash(text);
-    if (const Token found = m_strings->findToken(text, hash, false, type))
+    if (const Token found = m_texts.findToken(text, hash, false, type))
         return found;
-    return Token(m_strings->addNextUnknown(text, hash, static_cast<std::uint8_t>(type))->getId(), type);
+    return Token(m_texts.addNext(text, hash, static_cast<std::uint8_t>(type)), type);
 }
 
 Token TokenDictionary::appendListed(VectorString& list, std::string_view text, int type)
@@ -172,7 +173,74 @@ Token TokenDictionary::getCommentToken(std::string_view text, int kind)
     if (!Token::isCommentType(kind))
         throw IllegalArgumentException(String::format("comment kind %d (10, 12, 13 or 14)", kind));
     // Comments are kept as met: they seldom repeat, and are the longest texts.
-    return appendListed(*m_comments, text, kind);
+    if (m_commentEnds.size() > Token::kMaxId)
+        throw IllegalStateException(
+            String::format("more than %d entries of token type %d", Token::kMaxId, kind));
+    m_commentBytes.append(text);
+    m_commentEnds.push_back(m_commentBytes.size());
+    return Token(static_cast<int>(m_commentEnds.size() - 1), kind);
+}
+
+std::string_view TokenDictionary::commentText(int index) const
+{
+    const auto i = static_cast<std::size_t>(index);
+    if (i >= m_commentEnds.size())
+        return {};
+    const std::size_t begin = i ? m_commentEnds[i - 1] : 0;
+    return std::string_view(m_commentBytes).substr(begin, m_commentEnds[i] - begin);
+}
+
+// The copies catch up with what was added since the last call, entry by entry in the same
+// order, so that they answer as the compact tables do.
+void TokenDictionary::showTable(const TextTable& table, KeywordDictionary& shown) const
+{
+    const std::lock_guard<std::mutex> lock(m_showing);
+    const std::vector<TextTable::Entry>& entries = table.getEntries();
+    for (std::size_t i = shown.getEntries().size(); i < entries.size(); ++i)
+        shown.add(make<Keyword>(String(table.getText(entries[i])), entries[i].id, entries[i].kind));
+}
+
+void TokenDictionary::takeTable(const KeywordDictionary& shown, TextTable& table)
+{
+    table.clear();
+    table.setIdRange(shown.getFirstId(), shown.getLastId());
+    for (const Ref<Keyword>& e : shown.getEntries())
+        table.add(e->getText().view(), e->getId(), e->getKind());
+}
+
+void TokenDictionary::showComments() const
+{
+    const std::lock_guard<std::mutex> lock(m_showing);
+    for (auto i = static_cast<std::size_t>(m_comments->size()); i < m_commentEnds.size(); ++i)
+        m_comments->add(String(commentText(static_cast<int>(i))));
+}
+
+void TokenDictionary::takeComments()
+{
+    m_commentBytes.clear();
+    m_commentEnds.clear();
+    for (const String& text : *m_comments) {
+        m_commentBytes.append(text.view());
+        m_commentEnds.push_back(m_commentBytes.size());
+    }
+}
+
+const Ref<KeywordDictionary>& TokenDictionary::getIdentifierTable() const
+{
+    showTable(m_names, *m_identifiers);
+    return m_identifiers;
+}
+
+const Ref<KeywordDictionary>& TokenDictionary::getStringTable() const
+{
+    showTable(m_texts, *m_strings);
+    return m_strings;
+}
+
+const Ref<VectorString>& TokenDictionary::getCommentList() const
+{
+    showComments();
+    return m_comments;
 }
 
 Token TokenDictionary::getPreToken(std::string_view text)
@@ -240,19 +308,19 @@ std::string_view TokenDictionary::getText(Token token) const
     case Token::kKeyword:
         return entryText(m_keywords.get());
     case Token::kIdentifier:
-        return entryText(m_identifiers.get());
+        return m_names.getText(id);
     case Token::kString:
     case Token::kWhiteSpace:
     case Token::kLineContinuation:
     case Token::kPreString:
     case Token::kSymbol:
-        return entryText(m_strings.get());
+        return m_texts.getText(id);
     case Token::kNumber:
         return listed(*m_numbers);
     case Token::kNewline:
         return id == Token::kNewlineCRLF ? "\r\n" : id == Token::kNewlineCR ? "\r" : "\n";
     default:
-        return Token::isCommentType(token.getType()) ? listed(*m_comments) : std::string_view();
+        return Token::isCommentType(token.getType()) ? commentText(id) : std::string_view();
     }
 }
 
@@ -440,17 +508,18 @@ Ref<TokenArray> TokenDictionary::findTokens(const String& key, bool ignoreCase, 
         if (seen.insert(t.getWord()).second)
             result->add(t);
     };
-    const KeywordDictionary* tables[] = {m_keywords.get(), m_operators.get(), m_identifiers.get()};
+    const KeywordDictionary* tables[] = {m_keywords.get(), m_operators.get()};
     for (const KeywordDictionary* table : tables) {
         if (!table)
             continue;
-        const int type = table == m_identifiers.get() ? Token::kIdentifier
-                         : table == m_operators.get() ? Token::kOperator
-                                                      : -1;
+        const int type = table == m_operators.get() ? Token::kOperator : -1;
         for (const Ref<Keyword>& e : table->getEntries())
             if (matches(e->getText().view()))
                 take(Token(e->getId(), type > 0 ? type : (e->getKind() ? e->getKind() : Token::kKeyword)));
     }
+    for (const TextTable::Entry& e : m_names.getEntries())
+        if (matches(m_names.getText(e)))
+            take(Token(e.id, Token::kIdentifier));
     for (int i = 0; i < m_numbers->size(); ++i)
         if (matches(m_numbers->get(i).view()))
             take(Token(i, Token::kNumber));
@@ -460,8 +529,8 @@ Ref<TokenArray> TokenDictionary::findTokens(const String& key, bool ignoreCase, 
 String TokenDictionary::toString() const
 {
     return String::format("%s (%d names, %d strings, %d numbers, %d comments)",
-                          getClass()->getClassName().c_str(), m_identifiers->getCount(),
-                          m_strings->getCount(), m_numbers->size(), m_comments->size());
+                          getClass()->getClassName().c_str(), m_names.getCount(), m_texts.getCount(),
+                          m_numbers->size(), static_cast<int>(m_commentEnds.size()));
 }
 
 void TokenDictionary::rebuildListIndexes()
@@ -533,10 +602,24 @@ void TokenDictionary::serialize(Archive& ar)
     if (ownOperators)
         ioTable(ar, m_operators, "OperatorDictionary", "operator dictionary");
 
+    if (ar.IsStoring()) {
+        showTable(m_names, *m_identifiers);
+        showTable(m_texts, *m_strings);
+        showComments();
+    }
     ioTable(ar, m_identifiers, "KeywordDictionary", "identifier table");
     ioTable(ar, m_strings, "KeywordDictionary", "string table");
     ioTexts(ar, *m_numbers);
     ioTexts(ar, *m_comments);
+    if (!ar.IsStoring()) {
+        try {
+            takeTable(*m_identifiers, m_names);
+            takeTable(*m_strings, m_texts);
+        } catch (const Exception& e) {
+            ar.fail(String("token dictionary: ") + e.getMessage());
+        }
+        takeComments();
+    }
 
     if (ar.IsStoring()) {
         ar.writeCount(m_groups.size());
@@ -573,6 +656,8 @@ void TokenDictionary::clearReferences()
     m_groups.clear();
     m_numbers->clear();
     m_comments->clear();
+    m_commentBytes.clear();
+    m_commentEnds.clear();
     rebuildListIndexes();
 }
 

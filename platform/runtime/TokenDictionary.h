@@ -18,9 +18,11 @@
 
 #include "Collections.h"
 #include "KeywordDictionary.h"
+#include "TextTable.h"
 #include "TokenArray.h"
 
 #include <array>
+#include <mutex>
 #include <span>
 #include <string_view>
 
@@ -45,17 +47,19 @@ public:
     void setKeywords(Ref<KeywordDictionary> keywords);
     OperatorDictionary* getOperators() const { return m_operators.get(); }
     void setOperators(Ref<OperatorDictionary> operators);
-    // The tables this document collects (kept by the dictionary; for reading).
-    const Ref<KeywordDictionary>& getIdentifierTable() const { return m_identifiers; }
-    const Ref<KeywordDictionary>& getStringTable() const { return m_strings; }
+    // The tables this document collects, for reading. The dictionary keeps names, strings and
+    // comments compactly; these are copies that each call brings up to date, so changes made
+    // to them do not reach the dictionary.
+    const Ref<KeywordDictionary>& getIdentifierTable() const;
+    const Ref<KeywordDictionary>& getStringTable() const;
     const Ref<VectorString>& getNumberList() const { return m_numbers; }
-    const Ref<VectorString>& getCommentList() const { return m_comments; }
+    const Ref<VectorString>& getCommentList() const;
 
     int getMatchOptions() const { return m_matchOptions; }
     void setMatchOptions(int options) { m_matchOptions = options; }
     // Ids given to names, from `first` to `last` (-1: no upper bound). Set before any name.
     void setNameIdRange(int first, int last = -1);
-    int getFirstNameId() const { return m_identifiers->getFirstId(); }
+    int getFirstNameId() const { return m_names.getFirstId(); }
 
     // Text to token. Every getter adds its text to its table the first time it is met.
     // The token of any text: a keyword or a name for one word, a group of the tokens read
@@ -139,12 +143,26 @@ private:
     Token identifierToken(std::string_view word, std::uint32_t hash);
     Token internString(std::string_view text, int type);
     Token appendListed(VectorString& list, std::string_view text, int type);
+    std::string_view commentText(int index) const;
+    void showTable(const TextTable& table, KeywordDictionary& shown) const;
+    static void takeTable(const KeywordDictionary& shown, TextTable& table);
+    void showComments() const;
+    void takeComments();
     void appendText(String& out, Token token, int depth) const;
     bool equalTokens(Token a, Token b, int depth) const;
     void rebuildListIndexes();
 
     Ref<KeywordDictionary> m_keywords;
     Ref<OperatorDictionary> m_operators;
+    TextTable m_names;
+    TextTable m_texts; // strings, white space and the other string-table types
+    // Comments as met, one after the other in one buffer, and where each ends.
+    std::string m_commentBytes;
+    std::vector<std::size_t> m_commentEnds;
+    // The copies that getIdentifierTable, getStringTable and getCommentList answer; what
+    // an archive holds. Readers of one dictionary may ask for them at the same time: the
+    // copies catch up under this lock.
+    mutable std::mutex m_showing;
     Ref<KeywordDictionary> m_identifiers;
     Ref<KeywordDictionary> m_strings;
     Ref<VectorString> m_numbers;

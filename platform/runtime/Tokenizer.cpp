@@ -158,18 +158,16 @@ void Tokenizer::setInput(std::string_view text)
 {
     m_input.assign(reinterpret_cast<const std::uint8_t*>(text.data()),
                    reinterpret_cast<const std::uint8_t*>(text.data()) + text.size());
-    m_rowIndex = 0;
     prepare();
-    enterRow(0);
+    restart();
 }
 
 void Tokenizer::setInput(std::vector<std::uint8_t>&& bytes)
 {
     m_input = std::move(bytes);
     bytes.clear();
-    m_rowIndex = 0;
     prepare();
-    enterRow(0);
+    restart();
 }
 
 void Tokenizer::setNextRowString(std::string_view row)
@@ -182,7 +180,13 @@ void Tokenizer::setNextRowString(std::string_view row)
 void Tokenizer::clearInput()
 {
     std::vector<std::uint8_t>().swap(m_input);
+    restart();
+}
+
+void Tokenizer::restart()
+{
     m_rowIndex = 0;
+    m_crSearchedFrom = SIZE_MAX;
     enterRow(0);
 }
 
@@ -196,9 +200,15 @@ void Tokenizer::enterRow(std::size_t begin)
     const void* lf = size > begin ? std::memchr(data + begin, '\n', size - begin) : nullptr;
     if (lf)
         end = static_cast<std::size_t>(static_cast<const char*>(lf) - data);
-    const void* cr = end > begin ? std::memchr(data + begin, '\r', end - begin) : nullptr;
-    if (cr) {
-        end = static_cast<std::size_t>(static_cast<const char*>(cr) - data);
+    // Carriage returns are looked for ahead of the rows, not on every row: most texts have
+    // none, so one search passes the whole text.
+    if (begin < m_crSearchedFrom || m_nextCR < begin) {
+        const void* cr = size > begin ? std::memchr(data + begin, '\r', size - begin) : nullptr;
+        m_nextCR = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - data) : size;
+        m_crSearchedFrom = begin;
+    }
+    if (m_nextCR < end) {
+        end = m_nextCR;
         const bool crlf = end + 1 < size && data[end + 1] == '\n';
         m_termLength = crlf ? 2 : 1;
         m_termKind = crlf ? Token::kNewlineCRLF : Token::kNewlineCR;
@@ -211,6 +221,7 @@ void Tokenizer::enterRow(std::size_t begin)
     }
     m_rowBegin = begin;
     m_rowEnd = end;
+    ++m_rowSerial;
     m_row.setRow(size ? data + begin : "", static_cast<int>(std::min<std::size_t>(end - begin, INT32_MAX)));
 }
 
@@ -259,6 +270,13 @@ int Tokenizer::matchContinuation(int pos) const
 }
 
 int Tokenizer::parseToken()
+{
+    return scan();
+}
+
+// parseToken's work, inlined into the loop of plain tokens: a call per token would save and
+// restore registers for the rare paths that call out.
+[[gnu::always_inline]] inline int Tokenizer::scan()
 {
     RowStringTokenizer& r = m_row;
     r.startToken();
@@ -319,7 +337,24 @@ bool Tokenizer::isCommentEnd(int, int)
     return false;
 }
 
+void Tokenizer::setSpecialCodes(std::initializer_list<int> codes)
+{
+    m_specialDeclared = true;
+    m_special.clear();
+    for (const int code : codes) {
+        const auto i = static_cast<std::size_t>(code - kScanSymbol);
+        if (i >= m_special.size())
+            m_special.resize(i + 1);
+        m_special[i] = 1;
+    }
+}
+
 Token Tokenizer::makeToken(int code)
+{
+    return scannerToken(code);
+}
+
+[[gnu::always_inline]] inline Token Tokenizer::scannerToken(int code)
 {
     TokenDictionary& d = *m_dictionary;
     const std::string_view text = m_row.getToken();
@@ -359,8 +394,13 @@ Token Tokenizer::takeToken(int code)
 {
     const int row = m_rowIndex;
     const int start = m_row.m_start;
-    const bool comment = code != kScanNewline && isCommentStart(code);
-    const Token token = comment ? readComment(code) : makeToken(code);
+    Token token;
+    if (!isSpecial(code))
+        token = scannerToken(code);
+    else if (code != kScanNewline && isCommentStart(code))
+        token = readComment(code);
+    else
+        token = makeToken(code);
     if (m_rowIndex != row)
         return token;
     if (code == kScanNewline && m_row.m_pos >= m_row.m_length) {
@@ -412,12 +452,31 @@ String Tokenizer::parseMultiLineText(std::string_view endText)
     return text;
 }
 
+// The tokens the scanner makes on its own, as takeToken makes them, up to the next special
+// code or the end of the input, where nextToken takes over.
+void Tokenizer::takePlainTokens(TokenArray& out)
+{
+    for (;;) {
+        const int code = scan();
+        if (code == kScanEnd || isSpecial(code))
+            return;
+        if (const Token token = scannerToken(code))
+            out.add(token);
+        if (code == kScanNewline)
+            nextRow();
+        else
+            m_row.m_pos = m_row.clamp(std::max(m_row.m_end, m_row.m_start + 1));
+    }
+}
+
 int Tokenizer::tokenize(TokenArray& out)
 {
     const int before = out.getCount();
     // About one token for every three bytes of source text; memory not reached is not touched.
     out.reserve(out.tokens().size() + m_input.size() / 3);
     for (;;) {
+        if (m_specialDeclared && isPlainPlace())
+            takePlainTokens(out);
         const int row = m_rowIndex;
         const int pos = m_row.m_pos;
         const Token token = nextToken();

@@ -26,6 +26,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <string_view>
 #include <vector>
 
@@ -184,6 +185,19 @@ public:
 protected:
     // Reads a comment opened by the current token, as nextToken does.
     Token readComment(int startCode);
+    // Declares that this class's isCommentStart and makeToken answer every code but those
+    // listed exactly as the scanner's own do (no comment, the scanner's token), so that
+    // nextToken makes those tokens without asking them, and that where isPlainPlace answers
+    // true nextToken itself does what the scanner's does for them: tokenize then takes such
+    // tokens in a loop of its own, row after row, up to the next listed code. A subclass that
+    // overrides a hook again declares its own list; without a declaration every hook is asked
+    // for every token.
+    void setSpecialCodes(std::initializer_list<int> codes);
+    // See setSpecialCodes; asked only once codes are declared.
+    virtual bool isPlainPlace() const { return true; }
+    // Rows entered since the tokenizer was made, across inputs: state a subclass keeps for one
+    // row compares it to tell whether it still stands on that row.
+    std::uint64_t getRowSerial() const { return m_rowSerial; }
 
 private:
     friend class TokenDictionary;
@@ -192,12 +206,22 @@ private:
     Tokenizer(TokenDictionary& dictionary, Borrowed);
 
     void prepare();
+    // Back to the first row of the input.
+    void restart();
     void enterRow(std::size_t begin);
     bool nextRow();
     void moveTo(std::size_t offset);
     std::size_t rowOffset() const { return m_rowBegin; }
     int matchContinuation(int pos) const;
     Token takeToken(int code);
+    int scan();
+    Token scannerToken(int code);
+    void takePlainTokens(TokenArray& out);
+    bool isSpecial(int code) const
+    {
+        const auto i = static_cast<std::size_t>(code - kScanSymbol);
+        return !m_specialDeclared || (i < m_special.size() && m_special[i]);
+    }
 
     Ref<TokenDictionary> m_held;
     TokenDictionary* m_dictionary = nullptr;
@@ -206,6 +230,9 @@ private:
     char m_continuation = 0;
     String m_identifierChars = "_";
     std::array<std::uint8_t, 256> m_classes{};
+    // The codes the hooks are asked for, by code - kScanSymbol, once a subclass declared them.
+    bool m_specialDeclared = false;
+    std::vector<std::uint8_t> m_special;
 
     const char* base() const { return reinterpret_cast<const char*>(m_input.data()); }
 
@@ -214,7 +241,11 @@ private:
     std::size_t m_rowEnd = 0;   // offset of its line end
     int m_termLength = 0;       // length of that line end, 0 on the last row
     int m_termKind = Token::kNewlineLF;
+    // The first carriage return at or after m_crSearchedFrom (the input's size for none).
+    std::size_t m_crSearchedFrom = SIZE_MAX;
+    std::size_t m_nextCR = 0;
     int m_rowIndex = 0;
+    std::uint64_t m_rowSerial = 0;
     RowStringTokenizer m_row;
 };
 

@@ -89,6 +89,11 @@ QSplitter* JSplitter::rowSplitter(int row)
 
 void JSplitter::rebuild()
 {
+    // A pane that had the keyboard focus gets it back: taking the widgets out moves the focus
+    // away, and a tree that lost it to a view put beside it would no longer get its commands.
+    QPointer<QWidget> focus = m_rowsSplitter->window()->focusWidget();
+    if (!m_rowsSplitter->isAncestorOf(focus))
+        focus = nullptr;
     // Pane widgets leave their row splitters first, so that rows can be dropped without
     // deleting the panes.
     for (auto& [key, pane] : m_panes)
@@ -143,6 +148,10 @@ void JSplitter::rebuild()
         }
         m_rowsSplitter->setSizes(heights);
     }
+    // Given back as by the click that gave it: an item view without a current item then stays
+    // so, where focus from the keyboard would make its first item current.
+    if (focus && m_rowsSplitter->isAncestorOf(focus) && !focus->hasFocus())
+        focus->setFocus(Qt::MouseFocusReason);
 }
 
 void JSplitter::paneScrolled(Object* pane, int topRow, int leftColumn)

@@ -10,8 +10,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <set>
+#include <sys/stat.h>
 
 namespace olv::workspace {
 namespace {
@@ -101,6 +103,38 @@ TEST_F(DiskTypes, FoldersExpandLazilyAndKeepWhatTheyHave)
     EXPECT_EQ(main->getSize(), 13);
     EXPECT_TRUE(main->exists());
     EXPECT_EQ(main->getTypeCode(), 5);
+}
+
+TEST_F(DiskTypes, AListedFolderIsInTheTreesOrderWithTimesReadWhenAsked)
+{
+    // Names around the letters' case gap, bytes above 127 and one name twice but for case:
+    // of those the one first by bytes is kept, as the tree takes one text only once.
+    for (const char* name : {"zeta", "Alpha", "alpha", "_under", "[x", "Beta", "b~", "\xc3\xbc", "B0", "a"})
+        dir.write(std::string("mixed/") + name, name);
+    dir.mkdir("mixed/Folder");
+    fs::create_directory_symlink("Folder", dir.path("mixed/linked").str());
+    fs::create_symlink("nowhere", dir.path("mixed/dangling").str());
+    const timespec written[2] = {{1600000000, 0}, {1600000000, 123000000}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, dir.path("mixed/zeta").c_str(), written, 0), 0);
+
+    FileSet* mixed = root->getOrCreateFileSet("mixed").get();
+    mixed->loadChildren();
+    std::vector<std::string> files;
+    for (int i = 0; i < mixed->getFileCount(); ++i)
+        files.push_back(mixed->getFile(i)->getFileName().str());
+    EXPECT_THAT(
+        files, ElementsAre("[x", "_under", "a", "Alpha", "B0", "Beta", "b~", "dangling", "zeta", "\xc3\xbc"));
+    EXPECT_EQ(mixed->getFileSetCount(), 2);
+    EXPECT_EQ(mixed->getFileSet(1)->getDirName(), "linked") << "a link to a folder is a folder";
+    for (const std::string& name : files)
+        EXPECT_NE(mixed->findDataFile(String(name).toUpperCase()), nullptr) << name;
+
+    DataFile* file = mixed->findDataFile("zeta");
+    EXPECT_EQ(file->getLastModified()->getTime(), 1600000000123) << "read when asked";
+    EXPECT_EQ(file->getStatus(), DataFile::kChanged);
+    EXPECT_EQ(file->getSize(), 4);
+    EXPECT_FALSE(file->isReadOnly());
+    EXPECT_FALSE(mixed->findDataFile("dangling")->exists()) << "a link whose target is gone";
 }
 
 TEST_F(DiskTypes, RecursiveScanFollowsTheDiskAndSurvivesALinkLoop)

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -112,6 +113,28 @@ TEST(FileSystem, ListsAFolderByPattern)
     EXPECT_EQ(sub[0].attributes, kAttrDirectory);
     EXPECT_EQ(fs().list(dir.path("src/")).size(), 6u);
     EXPECT_EQ(errorOf([&] { fs().list(dir.path("missing/*.*")); }), ENOENT);
+}
+
+TEST(FileSystem, ListsNamesWithTheirTypes)
+{
+    TempDir dir;
+    dir.write("src/A.java", "");
+    dir.write("src/.hidden", "");
+    dir.mkdir("src/sub");
+    ::symlink("sub", dir.path("src/toSub").c_str());
+    ::symlink("A.java", dir.path("src/toFile").c_str());
+    ::symlink("nowhere", dir.path("src/dangling").c_str());
+
+    std::map<std::string, bool> listed;
+    for (const FolderEntry& e : fs().listNames(dir.path("src")))
+        listed[e.name.str()] = e.directory;
+    // Links are typed by what they point at; one whose target is gone is listed as a file.
+    const std::map<std::string, bool> expected{{".hidden", false}, {"A.java", false}, {"dangling", false},
+                                               {"sub", true},      {"toFile", false}, {"toSub", true}};
+    EXPECT_EQ(listed, expected);
+    EXPECT_TRUE(fs().listNames(dir.path("src/sub")).empty());
+    EXPECT_EQ(errorOf([&] { fs().listNames(dir.path("missing")); }), ENOENT);
+    EXPECT_EQ(errorOf([&] { fs().listNames(dir.path("src/A.java")); }), ENOTDIR);
 }
 
 TEST(FileSystem, TheRootAndTheHomeFolderStandForTheDrives)

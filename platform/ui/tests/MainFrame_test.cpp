@@ -278,6 +278,20 @@ TEST_F(MainFrame, TabSelectionIsAnItemEvent)
     EXPECT_EQ(tabs->getTabTitle(1), "Process");
 }
 
+// A view put beside the tree (as a browser shows the selection's view) leaves the keyboard
+// focus in the tree, which the commands for the selected item go by.
+TEST_F(MainFrame, ReplacingAPaneLeavesTheFocusInTheOther)
+{
+    tree->requestFocus();
+    ASSERT_EQ(frame->window()->focusWidget(), tree->view());
+    auto other = ref_cast<JGridControl>(createComponent("JGridControl"));
+    splitter->setPane(0, 1, other.get());
+    testing::processEvents();
+    EXPECT_EQ(frame->window()->focusWidget(), tree->view());
+    splitter->setPane(0, 1, nullptr);
+    EXPECT_EQ(frame->window()->focusWidget(), tree->view());
+}
+
 TEST_F(MainFrame, ClosingAnAutoClosingFrameLeavesTheOpenFrames)
 {
     Weak<JFrame> weak(frame.get());

@@ -1,0 +1,122 @@
+#include "app/StartupScript.h"
+
+#include "platform/runtime/Throwable.h"
+
+#include <array>
+#include <charconv>
+#include <utility>
+
+namespace olv::app {
+namespace {
+
+using Kind = StartupStep::Kind;
+using Button = StartupStep::Button;
+
+std::string_view trimmed(std::string_view s)
+{
+    const auto blank = [](char c) {
+        return c == ' ' || c == '\t' || c == '\r';
+    };
+    while (!s.empty() && blank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && blank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+[[noreturn]] void fail(int index, std::string_view step, const std::string& why)
+{
+    throw IllegalArgumentException("startup script, step " + std::to_string(index) + " \"" +
+                                   std::string(step) + "\": " + why);
+}
+
+bool isDigits(std::string_view s)
+{
+    return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+StartupStep commandStep(int index, std::string_view step)
+{
+    StartupStep out;
+    const auto [end, error] = std::from_chars(step.data(), step.data() + step.size(), out.command);
+    if (error != std::errc() || end != step.data() + step.size() || out.command == 0)
+        fail(index, step, "not a command id from 1 to 2147483647");
+    return out;
+}
+
+StartupStep selectStep(int index, std::string_view step, std::string_view path)
+{
+    if (path.empty())
+        fail(index, step, "select needs the captions of a tree path");
+    StartupStep out;
+    out.kind = Kind::Select;
+    for (std::size_t from = 0;;) {
+        const std::size_t to = path.find('>', from);
+        const std::string_view caption = trimmed(path.substr(from, to - from));
+        if (caption.empty())
+            fail(index, step, "empty caption in the tree path");
+        out.path.emplace_back(caption);
+        if (to == std::string_view::npos)
+            break;
+        from = to + 1;
+    }
+    return out;
+}
+
+constexpr std::array<std::pair<std::string_view, Button>, 4> kButtons{
+    {{"ok", Button::Ok}, {"cancel", Button::Cancel}, {"yes", Button::Yes}, {"no", Button::No}}};
+
+StartupStep parseStep(int index, std::string_view step)
+{
+    if (isDigits(step))
+        return commandStep(index, step);
+    const std::size_t space = step.find_first_of(" \t");
+    const std::string_view word = step.substr(0, space);
+    const std::string_view argument =
+        space == std::string_view::npos ? std::string_view() : trimmed(step.substr(space));
+    if (word == "select")
+        return selectStep(index, step, argument);
+    StartupStep out;
+    if (word == "file" || word == "folder") {
+        out.kind = word == "file" ? Kind::FileAnswer : Kind::FolderAnswer;
+        out.name = String(argument);
+        return out;
+    }
+    for (const auto& [name, button] : kButtons)
+        if (word == name) {
+            out.kind = Kind::MessageAnswer;
+            out.button = button;
+        }
+    if (word == "pause")
+        out.kind = Kind::Pause;
+    else if (out.kind != Kind::MessageAnswer)
+        fail(index, step,
+             "unknown step; expected a command id, select, file, folder, yes, no, ok, cancel or pause");
+    if (!argument.empty())
+        fail(index, step, std::string(word) + " takes nothing after it");
+    return out;
+}
+
+} // namespace
+
+std::vector<StartupStep> parseStartupScript(std::string_view script)
+{
+    std::vector<StartupStep> steps;
+    for (std::size_t from = 0; from <= script.size();) {
+        std::size_t to = script.find_first_of(";\n", from);
+        if (to == std::string_view::npos)
+            to = script.size();
+        const std::string_view text = trimmed(script.substr(from, to - from));
+        if (!text.empty()) {
+            StartupStep step = parseStep(static_cast<int>(steps.size()) + 1, text);
+            step.text = String(text);
+            steps.push_back(std::move(step));
+        }
+        from = to + 1;
+    }
+    if (steps.empty())
+        throw IllegalArgumentException("startup script: no step");
+    return steps;
+}
+
+} // namespace olv::app

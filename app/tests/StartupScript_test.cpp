@@ -1,0 +1,84 @@
+#include "app/StartupScript.h"
+
+#include "platform/runtime/Throwable.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace olv::app {
+namespace {
+
+using Kind = StartupStep::Kind;
+using Button = StartupStep::Button;
+using ::testing::HasSubstr;
+
+TEST(StartupScript, ACommandIdAloneIsOneStep)
+{
+    const auto steps = parseStartupScript("57665");
+    ASSERT_EQ(steps.size(), 1u);
+    EXPECT_EQ(steps[0].kind, Kind::Command);
+    EXPECT_EQ(steps[0].command, 57665);
+    EXPECT_EQ(steps[0].text, "57665");
+}
+
+TEST(StartupScript, ReadsEveryKindOfStepInOrder)
+{
+    const auto steps = parseStartupScript(" select $/ > /tmp/w >a.c ;folder /tmp/w\n1410;file;"
+                                          "file  /tmp/my w.src \n\n;yes;no;ok;cancel;pause;;57665\n");
+    ASSERT_EQ(steps.size(), 11u);
+    EXPECT_EQ(steps[0].kind, Kind::Select);
+    EXPECT_EQ(steps[0].path, (std::vector<String>{"$/", "/tmp/w", "a.c"}));
+    EXPECT_EQ(steps[0].text, "select $/ > /tmp/w >a.c");
+    EXPECT_EQ(steps[1].kind, Kind::FolderAnswer);
+    EXPECT_EQ(steps[1].name, "/tmp/w");
+    EXPECT_EQ(steps[2].command, 1410);
+    EXPECT_EQ(steps[3].kind, Kind::FileAnswer);
+    EXPECT_EQ(steps[3].name, ""); // a cancelled dialog
+    EXPECT_EQ(steps[4].name, "/tmp/my w.src");
+    const Button buttons[] = {Button::Yes, Button::No, Button::Ok, Button::Cancel};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(steps[5 + i].kind, Kind::MessageAnswer);
+        EXPECT_EQ(steps[5 + i].button, buttons[i]);
+    }
+    EXPECT_EQ(steps[9].kind, Kind::Pause);
+    EXPECT_EQ(steps[10].command, 57665);
+}
+
+struct BadScript {
+    const char* name;
+    const char* script;
+    const char* message;
+};
+
+const BadScript kBadScripts[] = {
+    {"Empty", "", "no step"},
+    {"OnlySeparators", " ;\n ; ", "no step"},
+    {"UnknownWord", "57665;selct $/", "step 2 \"selct $/\": unknown step"},
+    {"NegativeId", "-5", "unknown step"},
+    {"IdZero", "0", "step 1 \"0\": not a command id"},
+    {"IdTooLarge", "99999999999", "not a command id"},
+    {"SelectWithoutPath", "select", "select needs the captions"},
+    {"EmptyCaption", "select $/ >> a.c", "empty caption"},
+    {"TrailingSeparator", "select $/ >", "empty caption"},
+    {"AnswerWithArgument", "yes please", "yes takes nothing after it"},
+    {"PauseWithArgument", "pause 5", "pause takes nothing after it"},
+    {"CaseMatters", "YES", "unknown step"},
+};
+
+class StartupScriptErrors : public ::testing::TestWithParam<BadScript> {};
+
+TEST_P(StartupScriptErrors, NameTheStepAndTheFault)
+{
+    try {
+        parseStartupScript(GetParam().script);
+        ADD_FAILURE() << "accepted";
+    } catch (const IllegalArgumentException& e) {
+        EXPECT_THAT(e.getMessage().str(), HasSubstr(GetParam().message));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(StartupScript, StartupScriptErrors, ::testing::ValuesIn(kBadScripts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace olv::app

@@ -1,0 +1,412 @@
+#include "app/ui/StartupAutomation.h"
+
+#include "app/actions/ProjectLog.h"
+#include "app/ui/HarboApp.h"
+
+#include "platform/runtime/Throwable.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/FileDialog.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/Splitter.h"
+#include "platform/ui/TreeControl.h"
+#include "workspace/DataFile.h"
+#include "workspace/FileSet.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QObject>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QWindow>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <string>
+
+#include <unistd.h>
+
+namespace olv::app {
+namespace {
+
+using Kind = StartupStep::Kind;
+
+// A step has settled when what the report shows stays the same this long; actions that
+// post their results later (log lines, views) are seen that way without knowing them.
+constexpr int kPollMs = 25;
+constexpr int kQuietMs = 300;
+constexpr qint64 kSettleLimitMs = 30000;
+constexpr int kFailedExitCode = 3;
+
+void say(const std::string& line)
+{
+    std::fputs(("olvani: " + line + "\n").c_str(), stdout);
+    std::fflush(stdout);
+}
+
+std::string classNameOf(Object* object)
+{
+    return object->getClass()->getClassName().str();
+}
+
+// The tree of the workspace browser: the visible tree control of a file-set tree viewer.
+ui::JTreeControl* workspaceTree(QWidget* window)
+{
+    for (QTreeView* view : window->findChildren<QTreeView*>()) {
+        auto* control = dynamic_cast<ui::JTreeControl*>(ui::JComponent::fromWidget(view));
+        Object* owner = control ? control->getControllingObject() : nullptr;
+        if (view->isVisible() && owner && owner->isKindOf("FileSetTreeViewer"))
+            return control;
+    }
+    return nullptr;
+}
+
+// The component beside the tree: pane (0, 1) of the splitter whose first pane holds it.
+ui::Component* viewBeside(ui::JTreeControl& tree)
+{
+    for (QWidget* w = tree.getWidget()->parentWidget(); w; w = w->parentWidget()) {
+        auto* splitter = dynamic_cast<ui::JSplitter*>(ui::JComponent::fromWidget(w));
+        ui::Component* first = splitter ? splitter->getPane(0, 0) : nullptr;
+        if (first && first->getWidget() && first->getWidget()->isAncestorOf(tree.getWidget()))
+            return splitter->getPane(0, 1);
+    }
+    return nullptr;
+}
+
+// The classes of the view and of the components inside it, each once, outermost first.
+std::string describeView(ui::Component* view)
+{
+    if (!view || !view->getWidget())
+        return "none";
+    std::vector<std::string> names;
+    const auto add = [&](Object* object) {
+        if (!object)
+            return;
+        const std::string name = classNameOf(object);
+        if (std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(name);
+    };
+    add(view->getControllingObject() ? view->getControllingObject() : objectOf(view));
+    for (QWidget* child : view->getWidget()->findChildren<QWidget*>()) {
+        ui::JComponent* component = ui::JComponent::fromWidget(child);
+        if (component && component->getWidget() == child) {
+            add(component->getControllingObject());
+            add(component);
+        }
+    }
+    std::string out;
+    for (const std::string& name : names)
+        out += (out.empty() ? "" : " ") + name;
+    return out;
+}
+
+std::string describeSelection(Object* object)
+{
+    if (!object)
+        return "none";
+    std::string path;
+    if (auto* file = dynamic_cast<workspace::DataFile*>(object))
+        path = file->getPath().str();
+    else if (auto* set = dynamic_cast<workspace::FileSet*>(object))
+        path = set->getPath().str();
+    else
+        path = object->toString().str();
+    return classNameOf(object) + " " + path;
+}
+
+void flattenLog(const std::vector<Ref<LogItem>>& items, std::vector<std::string>& lines)
+{
+    for (const Ref<LogItem>& item : items) {
+        lines.push_back(item->toString().str());
+        flattenLog(item->getChildren(), lines);
+    }
+}
+
+int answerCode(StartupStep::Button button)
+{
+    switch (button) {
+    case StartupStep::Button::Ok:
+        return ui::IDOK;
+    case StartupStep::Button::Yes:
+        return ui::IDYES;
+    case StartupStep::Button::No:
+        return ui::IDNO;
+    case StartupStep::Button::Cancel:
+        break;
+    }
+    return ui::IDCANCEL;
+}
+
+const char* answerName(int code)
+{
+    switch (code) {
+    case ui::IDOK:
+        return "ok";
+    case ui::IDYES:
+        return "yes";
+    case ui::IDNO:
+        return "no";
+    default:
+        return "cancel";
+    }
+}
+
+class StartupAutomation : public QObject {
+public:
+    StartupAutomation(HarboApp& application, std::vector<StartupStep> steps)
+        : QObject(QCoreApplication::instance()), m_application(application), m_steps(std::move(steps))
+    {
+        m_timer.setInterval(1);
+        connect(&m_timer, &QTimer::timeout, this, [this] { waitForWindow(); });
+        m_timer.start();
+    }
+    ~StartupAutomation() override { ui::modalHooks() = ui::ModalHooks(); }
+
+private:
+    QWidget* mainWindow() const
+    {
+        ui::JFrame* frame = m_application.getMainFrame();
+        return frame ? frame->window() : nullptr;
+    }
+
+    void waitForWindow()
+    {
+        QWidget* window = mainWindow();
+        if (!window || !window->windowHandle() || !window->windowHandle()->isExposed())
+            return;
+        m_timer.disconnect();
+        m_timer.stop();
+        installHooks();
+        say("main window shown");
+        connect(&m_timer, &QTimer::timeout, this, [this] { settle(); });
+        m_timer.setInterval(kPollMs);
+        runNextStep();
+    }
+
+    void installHooks()
+    {
+        ui::ModalHooks& hooks = ui::modalHooks();
+        hooks.fileDialog = [this](ui::FileDialog&) {
+            return takeName(m_fileAnswers, "file");
+        };
+        hooks.dirDialog = [this](const String&) {
+            return takeName(m_folderAnswers, "folder");
+        };
+        hooks.messageBox = [this](const String& text, const String&, int) {
+            int code = ui::IDCANCEL;
+            if (m_messageAnswers.empty()) {
+                say("unanswered message box");
+            } else {
+                code = m_messageAnswers.front();
+                m_messageAnswers.pop_front();
+            }
+            say("message " + text.str() + " -> " + answerName(code));
+            return code;
+        };
+        hooks.dialog = [](ui::DialogLayout&) {
+            say("unanswered dialog");
+        };
+        hooks.popupMenu = [](ui::Menu&) {
+            say("unanswered popup menu");
+            return 0;
+        };
+    }
+
+    static String takeName(std::deque<String>& answers, const char* kind)
+    {
+        if (answers.empty()) {
+            say(std::string("unanswered ") + kind + " dialog");
+            return {};
+        }
+        String name = answers.front();
+        answers.pop_front();
+        return name;
+    }
+
+    void runNextStep()
+    {
+        while (m_next < m_steps.size()) {
+            const StartupStep& step = m_steps[m_next++];
+            try {
+                if (!runStep(step))
+                    continue; // an answer only waits for its dialog
+            } catch (const Throwable& t) {
+                fail(t.getMessage().str());
+                return;
+            }
+            if (ui::JAppContext::get().isQuitting())
+                return;
+            m_quietSince.start();
+            m_settleStarted.start();
+            // A state no look gives, so that the quiet time starts with the first look.
+            m_lastState = Observed();
+            m_lastState.selected.clear();
+            m_timer.start();
+            return;
+        }
+    }
+
+    // Runs one step; false for the answers, which report nothing of their own.
+    bool runStep(const StartupStep& step)
+    {
+        switch (step.kind) {
+        case Kind::Command:
+            if (ui::JFrame* frame = m_application.getMainFrame())
+                frame->dispatchCommand(String::valueOf(step.command));
+            return true;
+        case Kind::Select:
+            select(step.path);
+            return true;
+        case Kind::FileAnswer:
+            m_fileAnswers.push_back(step.name);
+            return false;
+        case Kind::FolderAnswer:
+            m_folderAnswers.push_back(step.name);
+            return false;
+        case Kind::MessageAnswer:
+            m_messageAnswers.push_back(answerCode(step.button));
+            return false;
+        case Kind::Pause:
+            return true;
+        }
+        return false;
+    }
+
+    // Opens the items on the way down and selects the last, with the focus in the tree as
+    // after a click. An item is named by its caption or by its object's name, which the
+    // caption may extend (a folder's file count).
+    void select(const std::vector<String>& path)
+    {
+        QWidget* window = mainWindow();
+        ui::JTreeControl* tree = window ? workspaceTree(window) : nullptr;
+        if (!tree)
+            throw IllegalStateException("no workspace tree is shown");
+        QAbstractItemModel* model = tree->model();
+        QModelIndex parent;
+        for (std::size_t i = 0; i < path.size(); ++i) {
+            if (i > 0)
+                tree->expandItem(static_cast<ui::TreeItem>(parent.internalPointer()));
+            QModelIndex found;
+            std::string there;
+            for (int row = 0; row < model->rowCount(parent) && !found.isValid(); ++row) {
+                const QModelIndex index = model->index(row, 0, parent);
+                const std::string caption = model->data(index).toString().toStdString();
+                Object* object =
+                    tree->getTree()->getItemObject(static_cast<ui::TreeItem>(index.internalPointer()));
+                if (caption == path[i].str() || (object && object->toString() == path[i]))
+                    found = index;
+                there += (there.empty() ? "" : ", ") + caption;
+            }
+            if (!found.isValid())
+                throw IllegalArgumentException("no tree item \"" + path[i].str() + "\" at level " +
+                                               std::to_string(i + 1) + "; there: " + there);
+            parent = found;
+        }
+        window->activateWindow();
+        tree->requestFocus();
+        const auto item = static_cast<ui::TreeItem>(parent.internalPointer());
+        tree->selectItem(item);
+        tree->ensureVisible(item);
+    }
+
+    struct Observed {
+        std::string selected = "none";
+        std::string view = "none";
+        std::vector<std::string> log;
+        bool busy = false;
+        bool operator==(const Observed&) const = default;
+    };
+
+    Observed observe() const
+    {
+        Observed out;
+        QWidget* window = mainWindow();
+        if (ui::JTreeControl* tree = window ? workspaceTree(window) : nullptr) {
+            out.selected = describeSelection(tree->getSelectedObject());
+            out.view = describeView(viewBeside(*tree));
+        }
+        if (ObjectActions* actions = m_application.getPaneActions(); actions && actions->getLog())
+            flattenLog(actions->getLog()->getItems(), out.log);
+        out.busy =
+            QApplication::overrideCursor() != nullptr ||
+            (m_application.getPaneActions() && m_application.getPaneActions()->getPendingUpdates() > 0);
+        return out;
+    }
+
+    void settle()
+    {
+        Observed now = observe();
+        if (!(now == m_lastState)) {
+            m_lastState = std::move(now);
+            m_quietSince.restart();
+            if (m_settleStarted.elapsed() < kSettleLimitMs)
+                return;
+        } else if (m_quietSince.elapsed() < kQuietMs ||
+                   (m_lastState.busy && m_settleStarted.elapsed() < kSettleLimitMs)) {
+            return;
+        }
+        m_timer.stop();
+        report();
+        if (m_steps[m_next - 1].kind == Kind::Pause)
+            pause();
+        else
+            runNextStep();
+    }
+
+    void report()
+    {
+        say("step " + std::to_string(m_next) + ": " + m_steps[m_next - 1].text.str());
+        say("selected " + m_lastState.selected);
+        say("view " + m_lastState.view);
+        for (std::size_t i = m_logReported; i < m_lastState.log.size(); ++i)
+            say("log " + m_lastState.log[i]);
+        m_logReported = std::max(m_logReported, m_lastState.log.size());
+    }
+
+    void pause()
+    {
+        const char* display = std::getenv("DISPLAY");
+        say(std::string("paused ") + (display ? display : ""));
+        m_stdin = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
+        connect(m_stdin.get(), &QSocketNotifier::activated, this, [this] {
+            char c = 0;
+            const ssize_t n = ::read(STDIN_FILENO, &c, 1);
+            if (n == 1 && c != '\n')
+                return;
+            m_stdin->setEnabled(false);
+            m_stdin.release()->deleteLater();
+            runNextStep();
+        });
+    }
+
+    void fail(const std::string& why)
+    {
+        say("step " + std::to_string(m_next) + " failed: " + why);
+        ui::JAppContext::get().quit(kFailedExitCode);
+    }
+
+    HarboApp& m_application;
+    std::vector<StartupStep> m_steps;
+    std::size_t m_next = 0;
+    QTimer m_timer;
+    QElapsedTimer m_quietSince;
+    QElapsedTimer m_settleStarted;
+    Observed m_lastState;
+    std::size_t m_logReported = 0;
+    std::deque<String> m_fileAnswers;
+    std::deque<String> m_folderAnswers;
+    std::deque<int> m_messageAnswers;
+    std::unique_ptr<QSocketNotifier> m_stdin;
+};
+
+} // namespace
+
+void armStartupScript(HarboApp& application, std::vector<StartupStep> steps)
+{
+    new StartupAutomation(application, std::move(steps));
+}
+
+} // namespace olv::app
