@@ -355,23 +355,7 @@ int X86Decoder::getImmediateSize(std::uint8_t kindCode) const
     const OperandKind* k = getOperandKind(kindCode);
     if (!k || !k->immediate)
         return 0;
-    const int operandSize = isOperandSize16() ? 2 : 4;
-    switch (k->size) {
-    case SizeClass::Byte:
-        return 1;
-    case SizeClass::Word:
-        return 2;
-    case SizeClass::Dword:
-        return 4;
-    case SizeClass::OperandSize:
-        return operandSize;
-    case SizeClass::ByteOrOperandSize:
-        return isByteForm() ? 1 : operandSize;
-    case SizeClass::FarPointer:
-        return operandSize + 2;
-    default:
-        return 0;
-    }
+    return immediateBytes(k->size, isOperandSize16() ? 2 : 4, isByteForm());
 }
 
 int X86Decoder::getImmediatesLength() const

@@ -742,27 +742,6 @@ constexpr OperandFacts describeOperand(const OpcodeDescriptor& row, int index, b
     return f;
 }
 
-// Bytes of one immediate kind for an operand size of 2 or 4.
-constexpr int immediateBytes(SizeClass size, int operandSize, bool byteForm)
-{
-    switch (size) {
-    case SizeClass::Byte:
-        return 1;
-    case SizeClass::Word:
-        return 2;
-    case SizeClass::Dword:
-        return 4;
-    case SizeClass::OperandSize:
-        return operandSize;
-    case SizeClass::ByteOrOperandSize:
-        return byteForm ? 1 : operandSize;
-    case SizeClass::FarPointer:
-        return operandSize + 2;
-    default:
-        return 0;
-    }
-}
-
 constexpr DescriptorFacts describe(const OpcodeDescriptor& row)
 {
     DescriptorFacts facts;

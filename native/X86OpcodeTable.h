@@ -54,6 +54,27 @@ inline constexpr std::uint8_t kLastFixed = 0xB1;
 enum class SizeClass : std::uint8_t { None, Byte, Word, Dword, OperandSize, ByteOrOperandSize, FarPointer };
 enum class SpecialRegister : std::uint8_t { None, Segment, Control, Debug, Test };
 
+// Bytes of one immediate of a size class for an operand size of 2 or 4.
+constexpr int immediateBytes(SizeClass size, int operandSize, bool byteForm)
+{
+    switch (size) {
+    case SizeClass::Byte:
+        return 1;
+    case SizeClass::Word:
+        return 2;
+    case SizeClass::Dword:
+        return 4;
+    case SizeClass::OperandSize:
+        return operandSize;
+    case SizeClass::ByteOrOperandSize:
+        return byteForm ? 1 : operandSize;
+    case SizeClass::FarPointer:
+        return operandSize + 2;
+    default:
+        return 0;
+    }
+}
+
 // What one operand-kind code means.
 struct OperandKind {
     SizeClass size;
