@@ -1,6 +1,7 @@
 #include "FileStreams.h"
 
 #include "CodeModule.h"
+#include "OpenFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -28,17 +29,23 @@ int clampToInt(std::int64_t n)
 
 } // namespace
 
-FileInputStream::FileInputStream(const String& path) : m_path(path)
+int openFileAndStat(const String& path, int flags, struct stat& st)
 {
-    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (m_fd < 0)
+    const int fd = ::open(path.c_str(), flags);
+    if (fd < 0)
         throw ESystem::fromErrno("cannot open " + path, errno);
-    struct stat st {};
-    if (::fstat(m_fd, &st) != 0) {
+    if (::fstat(fd, &st) != 0) {
         const int e = errno;
-        ::close(m_fd);
+        ::close(fd);
         throw ESystem::fromErrno("cannot open " + path, e);
     }
+    return fd;
+}
+
+FileInputStream::FileInputStream(const String& path) : m_path(path)
+{
+    struct stat st {};
+    m_fd = openFileAndStat(path, O_RDONLY | O_CLOEXEC, st);
     if (S_ISDIR(st.st_mode)) {
         ::close(m_fd);
         throw IOException("cannot read " + path + ": it is a directory");

@@ -1,5 +1,6 @@
 #include "RandomAccessFile.h"
 
+#include "OpenFile.h"
 #include "Throwable.h"
 
 #include <cerrno>
@@ -12,15 +13,8 @@ namespace olv {
 
 RandomAccessFile::RandomAccessFile(const String& path) : m_path(path)
 {
-    m_fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (m_fd < 0)
-        throw ESystem::fromErrno("cannot open " + path, errno);
     struct stat st {};
-    if (::fstat(m_fd, &st) != 0) {
-        const int e = errno;
-        ::close(m_fd);
-        throw ESystem::fromErrno("cannot open " + path, e);
-    }
+    m_fd = openFileAndStat(path, O_RDWR | O_CLOEXEC, st);
     if (!S_ISREG(st.st_mode)) {
         ::close(m_fd);
         throw IOException("cannot change " + path + ": it is not a regular file");
