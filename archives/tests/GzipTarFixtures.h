@@ -156,6 +156,8 @@ struct TarSpec {
     bool ustar = true; // POSIX magic "ustar", NUL, "00"; else old v7 (no magic)
     std::string size;  // the size field's text; empty: the data's size in octal
     bool breakChecksum = false;
+    // Further header bytes by offset (GNU's sparse map, say), written before the checksum.
+    std::vector<std::pair<std::size_t, std::string>> fields;
 };
 
 inline void setChecksum(std::uint8_t* h)
@@ -187,6 +189,8 @@ inline Bytes tarHeader(const TarSpec& s)
                     "00",
                     8);
     std::memcpy(h.data() + 345, s.prefix.data(), std::min<std::size_t>(s.prefix.size(), 155));
+    for (const auto& [at, bytes] : s.fields)
+        std::memcpy(h.data() + at, bytes.data(), std::min<std::size_t>(bytes.size(), 512 - at));
     setChecksum(h.data());
     if (s.breakChecksum)
         h[148] = h[148] == '0' ? '1' : '0';
