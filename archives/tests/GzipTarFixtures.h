@@ -197,6 +197,43 @@ inline Bytes tarHeader(const TarSpec& s)
     return h;
 }
 
+inline std::string octal12(std::uint64_t value)
+{
+    char text[13];
+    std::snprintf(text, sizeof text, "%011llo", static_cast<unsigned long long>(value));
+    return std::string(text, 12); // with its NUL
+}
+
+// GNU's old sparse header: map entries (offset, length) at 386, the extension flag at 482 and
+// the real size at 483; an extension block of 21 more entries stands before the data.
+inline TarSpec gnuSparse(const std::string& name,
+                         std::vector<std::pair<std::uint64_t, std::uint64_t>> inHeader,
+                         std::vector<std::pair<std::uint64_t, std::uint64_t>> inExtension,
+                         std::uint64_t realSize, const std::string& stored)
+{
+    TarSpec spec(name, {}, 'S');
+    spec.ustar = false;
+    for (std::size_t i = 0; i < inHeader.size(); ++i) {
+        spec.fields.push_back({386 + 24 * i, octal12(inHeader[i].first)});
+        spec.fields.push_back({386 + 24 * i + 12, octal12(inHeader[i].second)});
+    }
+    spec.fields.push_back({483, octal12(realSize)});
+    if (!inExtension.empty()) {
+        spec.fields.push_back({482, std::string(1, '\1')});
+        Bytes extension(512, 0);
+        for (std::size_t i = 0; i < inExtension.size(); ++i) {
+            const std::string offset = octal12(inExtension[i].first), length = octal12(inExtension[i].second);
+            std::memcpy(extension.data() + 24 * i, offset.data(), 12);
+            std::memcpy(extension.data() + 24 * i + 12, length.data(), 12);
+        }
+        spec.data = extension;
+    }
+    const Bytes data = bytesOf(stored);
+    spec.data.insert(spec.data.end(), data.begin(), data.end());
+    spec.size = octal12(stored.size()).substr(0, 11);
+    return spec;
+}
+
 inline Bytes tarArchive(const std::vector<TarSpec>& entries, bool endBlocks = true)
 {
     Bytes out;
