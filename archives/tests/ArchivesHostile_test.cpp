@@ -227,12 +227,12 @@ const TarCase kTarCases[] = {
     {"SparseExtensionsWithoutEnd",
      [] {
          // Every extension block says another follows, up to the end of the archive.
-         TarSpec spec = gnuSparse("s", {{0, 1}}, {{2, 1}}, 4, "ab");
+         TarSpec entry = gnuSparse("s", {{0, 1}}, {{2, 1}}, 4, "ab");
          Bytes chain(512 * 6, 0);
          for (std::size_t at = 504; at < chain.size(); at += 512)
              chain[at] = 1;
-         spec.data.insert(spec.data.begin(), chain.begin(), chain.end());
-         Bytes archive = tarArchive({TarSpec("first"), spec}, false);
+         entry.data.insert(entry.data.begin(), chain.begin(), chain.end());
+         Bytes archive = tarArchive({TarSpec("first"), entry}, false);
          archive.resize(512 * 2 + 512 * 4);
          return archive;
      },

@@ -211,27 +211,27 @@ inline TarSpec gnuSparse(const std::string& name,
                          std::vector<std::pair<std::uint64_t, std::uint64_t>> inExtension,
                          std::uint64_t realSize, const std::string& stored)
 {
-    TarSpec spec(name, {}, 'S');
-    spec.ustar = false;
+    TarSpec entry(name, {}, 'S');
+    entry.ustar = false;
     for (std::size_t i = 0; i < inHeader.size(); ++i) {
-        spec.fields.push_back({386 + 24 * i, octal12(inHeader[i].first)});
-        spec.fields.push_back({386 + 24 * i + 12, octal12(inHeader[i].second)});
+        entry.fields.push_back({386 + 24 * i, octal12(inHeader[i].first)});
+        entry.fields.push_back({386 + 24 * i + 12, octal12(inHeader[i].second)});
     }
-    spec.fields.push_back({483, octal12(realSize)});
+    entry.fields.push_back({483, octal12(realSize)});
     if (!inExtension.empty()) {
-        spec.fields.push_back({482, std::string(1, '\1')});
+        entry.fields.push_back({482, std::string(1, '\1')});
         Bytes extension(512, 0);
         for (std::size_t i = 0; i < inExtension.size(); ++i) {
             const std::string offset = octal12(inExtension[i].first), length = octal12(inExtension[i].second);
             std::memcpy(extension.data() + 24 * i, offset.data(), 12);
             std::memcpy(extension.data() + 24 * i + 12, length.data(), 12);
         }
-        spec.data = extension;
+        entry.data = extension;
     }
     const Bytes data = bytesOf(stored);
-    spec.data.insert(spec.data.end(), data.begin(), data.end());
-    spec.size = octal12(stored.size()).substr(0, 11);
-    return spec;
+    entry.data.insert(entry.data.end(), data.begin(), data.end());
+    entry.size = octal12(stored.size()).substr(0, 11);
+    return entry;
 }
 
 inline Bytes tarArchive(const std::vector<TarSpec>& entries, bool endBlocks = true)
