@@ -31,7 +31,7 @@ constexpr std::uint32_t kSymbolSize = 18;
 constexpr std::uint32_t kSectionHeaderSize = 40;
 constexpr std::uint32_t kCoffHeaderSize = 20;
 constexpr std::uint32_t kMemberHeaderSize = 60;
-// The Machine values of the PE/COFF specification other than i386 and "unknown": an object
+// The Machine values the PE/COFF format defines other than i386 and "unknown": an object
 // file of one of them is named in a refusal, anything else is not taken for an object.
 constexpr std::uint16_t kOtherMachines[] = {
     0x0162, 0x0166, 0x0168, 0x0169, 0x0184, 0x01A2, 0x01A3, 0x01A4, 0x01A6, 0x01A8, 0x01C0,
