@@ -56,6 +56,10 @@ T* findInSorted(const Ref<LinkedListObject>& list, const String& name, bool anyC
     if (!list)
         return nullptr;
     const auto& items = list->items();
+    // A folder read from disk asks for each name before adding it, in order: one comparison
+    // with the last child.
+    if (items.empty() || textOf<T>(items.back()).compareToIgnoreCase(name) < 0)
+        return nullptr;
     // Texts equal ignoring case stand together; the exact one is among them.
     const auto first =
         std::lower_bound(items.begin(), items.end(), name, [](const Ref<Object>& child, const String& t) {
