@@ -435,5 +435,80 @@ TEST_F(CodeModelExpressions, CallOnObjectCompactsItsArguments)
     EXPECT_EQ(call->toString(), "o . f(a, b, c)");
 }
 
+// Every class of the expressions, object creation, keyword statements, methods, enums and
+// conditionals is made by name at start-up, on its base, with its own fields in order.
+TEST_F(CodeModelExpressions, ClassesAreMadeByNameOnTheirBaseWithTheirOwnFields)
+{
+    struct Row {
+        const char* name;
+        const char* base;
+        std::vector<const char*> fields;
+    };
+    const Row rows[] = {
+        {"ConstantExpressionC", "ExpressionC", {"m_constant"}},
+        {"ArrayElementC", "ExpressionC", {"m_object", "m_array"}},
+        {"ObjectIdentifierC", "IdentifierExpressionC", {"m_namespace", "m_operator"}},
+        {"ClassExpressionC", "ExpressionC", {"m_class"}},
+        {"UnaryExpressionC", "ExpressionC", {"m_expression"}},
+        {"OperatorExpressionC", "UnaryExpressionC", {"m_operator"}},
+        {"PreUnaryExpressionC", "OperatorExpressionC", {}},
+        {"PostUnaryExpressionC", "OperatorExpressionC", {}},
+        {"DataTypeExpressionC", "UnaryExpressionC", {"m_dataType"}},
+        {"InstanceofC", "DataTypeExpressionC", {}},
+        {"CastExpressionC", "DataTypeExpressionC", {}},
+        {"SizeofExpressionC", "UnaryExpressionC", {}},
+        {"BinaryExpressionC", "ExpressionC", {"m_left", "m_operator", "m_right"}},
+        {"ReferenceExpressionC", "BinaryExpressionC", {}},
+        {"LogicalExpressionC", "BinaryExpressionC", {}},
+        {"ArithmeticExpressionC", "BinaryExpressionC", {}},
+        {"AssignmentExpressionC", "BinaryExpressionC", {}},
+        {"QuestionExpressionC", "ExpressionC", {"m_condition", "m_valueTrue", "m_valueFalse"}},
+        {"ObjectCallC", "CallExpressionC", {"m_object", "m_operator"}},
+        {"UnknownKeywordExpressionC", "ExpressionC", {"m_keyword", "m_expression"}},
+        {"NewExpressionC", "ExpressionC", {"m_dataType", "m_params"}},
+        {"NewObjectExpressionC", "NewExpressionC", {}},
+        {"NewClassExpressionC", "NewExpressionC", {"m_constructor", "m_body"}},
+        {"NewArrayExpressionC", "NewExpressionC", {"m_arrays", "m_initStruct"}},
+        {"KeywordExpressionStatementC", "KeywordStatementC", {"m_expression"}},
+        {"ReturnStatementC", "KeywordExpressionStatementC", {}},
+        {"DeleteStatementC", "KeywordExpressionStatementC", {}},
+        {"DeleteArrayStatementC", "DeleteStatementC", {}},
+        {"ThrowStatementC", "KeywordExpressionStatementC", {}},
+        {"FriendStatementC", "KeywordExpressionStatementC", {}},
+        {"MethodC",
+         "BlockC",
+         {"m_namespace", "m_returnType", "m_params", "m_exceptions", "m_initializers", "m_other", "m_flags"}},
+        {"OperatorMethodC", "MethodC", {}},
+        {"TemplateMethodC", "MethodC", {"m_templateArguments"}},
+        {"EnumC", "StatementC", {"m_tag", "m_name", "m_enumNames", "m_enumValues"}},
+        {"ConditionalC", "ObjectBlock", {"m_condition", "m_code"}},
+        {"IfConditionalC", "ConditionalC", {}},
+        {"ElseConditionalC", "ConditionalC", {}},
+        {"ElseIfConditionalC", "ConditionalC", {}},
+        {"ForLoopC", "ConditionalC", {"m_initStatement", "m_endExpression"}},
+        {"WhileLoopC", "ConditionalC", {}},
+        {"DoLoopC", "ConditionalC", {}},
+        {"SwitchC", "ConditionalC", {}},
+        {"SwitchCaseC", "ConditionalC", {}},
+        {"DefaultCaseC", "SwitchCaseC", {}},
+        {"TryC", "ConditionalC", {}},
+        {"FinallyC", "ConditionalC", {}},
+        {"CatchC", "ConditionalC", {"m_var"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Ref<Object> o = globalRuntime().createObject(row.name);
+        ASSERT_TRUE(o);
+        const ClassHelper* c = o->getClass();
+        EXPECT_EQ(c->getClassName(), row.name);
+        EXPECT_EQ(c->getBaseClassName(), row.base);
+        EXPECT_TRUE(c->isPersistable());
+        const ObjectFields& fields = c->getFields();
+        ASSERT_EQ(fields.getFieldCount(), static_cast<int>(row.fields.size()));
+        for (int i = 0; i < fields.getFieldCount(); ++i)
+            EXPECT_EQ(fields.getFieldName(i), row.fields[i]);
+    }
+}
+
 } // namespace
 } // namespace olv::codemodel

@@ -102,6 +102,26 @@ std::int32_t signedOf(CValue v)
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(v.bits));
 }
 
+// One of the six comparisons (the last one, ">=", by default) of two values of one type.
+template <class T>
+bool compareBy(int op, T a, T b)
+{
+    switch (op) {
+    case kOpEqual:
+        return a == b;
+    case kOpNotEqual:
+        return a != b;
+    case kOpLess:
+        return a < b;
+    case kOpLessEqual:
+        return a <= b;
+    case kOpGreater:
+        return a > b;
+    default:
+        return a >= b;
+    }
+}
+
 class CEvaluator {
 public:
     explicit CEvaluator(const Inputs& in) : m_vars{in.a, in.b, in.c, in.d, in.e} {}
@@ -269,23 +289,7 @@ private:
     {
         const CType t = common(l.type, r.type);
         const CValue x = convert(l, t), y = convert(r, t);
-        const auto ordered = [&](auto a, auto b) {
-            switch (op) {
-            case kOpEqual:
-                return a == b;
-            case kOpNotEqual:
-                return a != b;
-            case kOpLess:
-                return a < b;
-            case kOpLessEqual:
-                return a <= b;
-            case kOpGreater:
-                return a > b;
-            default:
-                return a >= b;
-            }
-        };
-        return t == CType::I32 ? ordered(signedOf(x), signedOf(y)) : ordered(x.bits, y.bits);
+        return t == CType::I32 ? compareBy(op, signedOf(x), signedOf(y)) : compareBy(op, x.bits, y.bits);
     }
 
     CValue binary(const BinaryExpressionC& b)
@@ -459,20 +463,7 @@ private:
         const std::int32_t y = eval(b.getRight());
         if (!asKindOf<LogicalExpressionC>(&b))
             return arithmetic(op, x, y);
-        switch (op) {
-        case kOpEqual:
-            return x == y;
-        case kOpNotEqual:
-            return x != y;
-        case kOpLess:
-            return x < y;
-        case kOpLessEqual:
-            return x <= y;
-        case kOpGreater:
-            return x > y;
-        default:
-            return x >= y;
-        }
+        return compareBy(op, x, y);
     }
 
     std::int32_t assign(const AssignmentExpressionC& a)
