@@ -249,6 +249,11 @@ void addDataFileMenuItems(ui::Menu* menu, ActionContext& context)
     if (actionState(context, "decompress") != 0)
         ui::MenuHelper::addItem(menu, kCmdViewDecompressed, "View Decompressed");
     ui::MenuHelper::addItem(menu, kCmdGzip, "Create Gzip...");
+    // Revision archives convert into the other storage format.
+    if (actionState(context, "convertToStgArchive") != 0)
+        ui::MenuHelper::addItem(menu, kCmdConvertToStgArchive, "Convert to Compound Archive");
+    if (actionState(context, "convertToRcsArchive") != 0)
+        ui::MenuHelper::addItem(menu, kCmdConvertToRcsArchive, "Convert to RCS Archive");
 }
 
 void addFileSetMenuItems(ui::Menu* menu, ActionContext& context)
@@ -526,11 +531,17 @@ DataFileUI::DataFileUI()
     m_commands.put(kCmdDeleteFile, &DataFileUI::deleteFile);
     m_commands.put(kCmdMakeWritable, &DataFileUI::makeWritable);
     m_commands.put(kCmdMakeReadOnly, &DataFileUI::makeReadOnly);
-    m_actionNames = {{kCmdFormat, "format"},     {kCmdSaveParseFile, "writeCacheObject"},
-                     {kCmdBuild, "build"},       {kCmdRun, "run"},
-                     {kCmdClean, "clean"},       {kCmdNotepad, "notepad"},
-                     {kCmdCompress, "compress"}, {kCmdConvert, "convert"},
-                     {kCmdGzip, "gzip"}};
+    m_actionNames = {{kCmdFormat, "format"},
+                     {kCmdSaveParseFile, "writeCacheObject"},
+                     {kCmdBuild, "build"},
+                     {kCmdRun, "run"},
+                     {kCmdClean, "clean"},
+                     {kCmdNotepad, "notepad"},
+                     {kCmdCompress, "compress"},
+                     {kCmdConvert, "convert"},
+                     {kCmdGzip, "gzip"},
+                     {kCmdConvertToStgArchive, "convertToStgArchive"},
+                     {kCmdConvertToRcsArchive, "convertToRcsArchive"}};
 }
 
 Ref<VectorString> DataFileUI::columnNames()
