@@ -531,17 +531,13 @@ DataFileUI::DataFileUI()
     m_commands.put(kCmdDeleteFile, &DataFileUI::deleteFile);
     m_commands.put(kCmdMakeWritable, &DataFileUI::makeWritable);
     m_commands.put(kCmdMakeReadOnly, &DataFileUI::makeReadOnly);
-    m_actionNames = {{kCmdFormat, "format"},
-                     {kCmdSaveParseFile, "writeCacheObject"},
-                     {kCmdBuild, "build"},
-                     {kCmdRun, "run"},
-                     {kCmdClean, "clean"},
-                     {kCmdNotepad, "notepad"},
-                     {kCmdCompress, "compress"},
-                     {kCmdConvert, "convert"},
-                     {kCmdGzip, "gzip"},
-                     {kCmdConvertToStgArchive, "convertToStgArchive"},
-                     {kCmdConvertToRcsArchive, "convertToRcsArchive"}};
+    m_actionNames = {{kCmdFormat, "format"},     {kCmdSaveParseFile, "writeCacheObject"},
+                     {kCmdBuild, "build"},       {kCmdRun, "run"},
+                     {kCmdClean, "clean"},       {kCmdNotepad, "notepad"},
+                     {kCmdCompress, "compress"}, {kCmdConvert, "convert"},
+                     {kCmdGzip, "gzip"}};
+    m_actionNames.emplace(kCmdConvertToStgArchive, "convertToStgArchive");
+    m_actionNames.emplace(kCmdConvertToRcsArchive, "convertToRcsArchive");
 }
 
 Ref<VectorString> DataFileUI::columnNames()
