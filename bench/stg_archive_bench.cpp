@@ -24,11 +24,10 @@ using namespace olv;
 
 constexpr int kRevisions = 2000;
 
+// This process's CPU seconds so far.
 double cpuNow()
 {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+    return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
 }
 
 // The archive in both forms in a scratch folder, made once.

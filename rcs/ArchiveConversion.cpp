@@ -1,10 +1,13 @@
 #include "rcs/ArchiveConversion.h"
 
 #include "rcs/ERcs.h"
+#include "rcs/RcsArchiveFile.h"
+#include "rcs/RcsStorage.h"
 #include "rcs/RevisionStorage.h"
 #include "rcs/StgStorage.h"
 
 #include "archives/StgFileSet.h"
+#include "archives/StgLayout.h"
 #include "platform/runtime/FileSystem.h"
 #include "platform/runtime/Path.h"
 #include "workspace/FileSetType.h"
@@ -15,8 +18,6 @@
 namespace olv::rcs {
 
 namespace {
-
-constexpr std::uint8_t kStgSignature[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 
 // The first bytes of a file, as many as it has up to `n`.
 std::string firstBytes(workspace::DataFile* file, std::size_t n)
@@ -63,12 +64,31 @@ void deleteQuietly(const String& path) noexcept
     }
 }
 
+// The new archive text must read back whole: administration that came from a compound file
+// made elsewhere (phrases kept verbatim among them) could otherwise make an archive no reader
+// opens.
+void checkReadsBack(const String& lockPath)
+{
+    auto archive = make<DeltaArchive>();
+    try {
+        RcsArchiveFile reader(archive.get());
+        reader.parseAll(globalFileSystem().openInputStream(lockPath).get());
+    } catch (const Throwable& e) {
+        throw ERcsArchive("The converted archive does not read back: " + e.getMessage());
+    }
+}
+
 void convertToRcs(RevisionStorage* from, const String& targetPath)
 {
     const DiskFile target(targetPath);
     const Ref<RevisionStorage> to = openRcsArchiveFile(targetPath, target.file.get(), kCreateArchive);
+    auto* rcs = dynamic_cast<RcsStorage*>(to.get());
     try {
+        if (!rcs)
+            throw ERcsArchive("Could not create the archive " + targetPath);
         to->importFrom(from);
+        rcs->close();
+        checkReadsBack(rcs->getLockPath());
         to->commit();
     } catch (...) {
         to->rollback();
@@ -107,10 +127,11 @@ std::optional<ArchiveFormat> archiveFormatOf(workspace::DataFile* file)
     if (!file)
         return std::nullopt;
     try {
-        const std::string head = firstBytes(file, sizeof kStgSignature);
+        const std::string head = firstBytes(file, sizeof archives::stg::kSignature);
         if (head.size() >= 4 && String(head.substr(0, 4)).equalsIgnoreCase("head"))
             return ArchiveFormat::RcsText;
-        if (head.size() < sizeof kStgSignature || std::memcmp(head.data(), kStgSignature, head.size()) != 0)
+        if (head.size() < sizeof archives::stg::kSignature ||
+            std::memcmp(head.data(), archives::stg::kSignature, head.size()) != 0)
             return std::nullopt;
         const Ref<RevisionStorage> storage = openStgArchiveFile(file->getPath(), file, kReadArchive);
         const auto* stg = dynamic_cast<StgStorage*>(storage.get());

@@ -422,6 +422,22 @@ TEST(StgArchiveConversion, FailuresLeaveNothingBehind)
     }
 }
 
+// Phrases kept verbatim that would not read back as RCS text stop the conversion before the
+// new archive is put in place.
+TEST(StgArchiveConversion, AnArchiveThatWouldNotReadBackIsNotWritten)
+{
+    ArchiveFolder folder;
+    auto archive = make<DeltaArchive>();
+    archive->initHead(nullptr)->setAuthor("ann");
+    archive->setIgnored("phrase @never closed");
+    writeStgFile(folder.path("odd.stg"), {{"DeltaArchive", serialised(*archive)}, {"1.1", "text\n"}});
+    EXPECT_EQ(OpenArchive(folder.open("odd.stg")).rebuilt("1.1"), "text\n");
+    const auto e = thrown<ERcsArchive>([&] { folder.convert("odd.stg", "odd,v", ArchiveFormat::RcsText); });
+    EXPECT_NE(e.getMessage().indexOf("does not read back"), -1) << e.getMessage().str();
+    EXPECT_FALSE(folder.exists("odd,v"));
+    EXPECT_FALSE(folder.exists("odd,v_lock"));
+}
+
 TEST(StgArchiveConversion, ArchiveFormatsAreToldByContent)
 {
     ArchiveFolder folder;
