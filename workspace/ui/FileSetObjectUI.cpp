@@ -678,9 +678,11 @@ void DataFileUI::doCommand(ActionContext& context, int id)
     const String name = actionNameOf(m_actionNames, id);
     if (name.isEmpty() || !context.objectActions)
         return;
+    // A build and an archive conversion report into the project log: what they made, or why not.
+    const bool logged = id == kCmdBuild || id == kCmdConvertToStgArchive || id == kCmdConvertToRcsArchive;
     {
         const WaitCursor wait;
-        context.objectActions->performAction(name, context.object, id == kCmdBuild, nullptr);
+        context.objectActions->performAction(name, context.object, logged, nullptr);
     }
     context.setHandled();
 }
