@@ -121,6 +121,7 @@ void StgStorage::readArchive(DeltaArchive* archive)
     if (!file)
         throw ERcsArchive(ArchiveError::NoArchive, kArchiveStream);
     m_archive = nullptr;
+    m_texts.clear();
     try {
         checkDeflated(*m_stg, file);
         const Ref<InputStream> in = file->openInputStream();
@@ -159,11 +160,11 @@ Ref<RevisionText> StgStorage::getRevisionText()
     return make<StgRevisionText>(this);
 }
 
-std::shared_ptr<const String> StgStorage::storedText(const Delta* delta)
+std::shared_ptr<const String> StgStorage::storedText(Delta* delta)
 {
+    if (const auto it = m_texts.find(delta); it != m_texts.end())
+        return it->second.text;
     const String& number = delta->getNumber().text();
-    if (const auto it = m_texts.find(number); it != m_texts.end())
-        return it->second;
     workspace::DataFile* file = number.isEmpty() ? nullptr : m_root->findDataFile(number);
     Ref<InputStream> in;
     try {
@@ -176,7 +177,7 @@ std::shared_ptr<const String> StgStorage::storedText(const Delta* delta)
         const std::vector<std::uint8_t> bytes = readAll(*in);
         auto text = std::make_shared<const String>(
             std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-        m_texts.emplace(number, text);
+        m_texts.emplace(delta, StoredText{Ref<Delta>(delta), text});
         return text;
     } catch (const ERcs&) {
         throw;

@@ -59,7 +59,7 @@ public:
     void flush();
 
     // The stored text of a revision: ERcsArchive code 8 naming it when it has no stream.
-    std::shared_ptr<const String> storedText(const Delta* delta);
+    std::shared_ptr<const String> storedText(Delta* delta);
     DeltaArchive* getArchive() const { return m_archive.get(); }
     archives::ObjectStg* getStg() const { return m_stg.get(); }
 
@@ -68,8 +68,13 @@ private:
     Ref<archives::ObjectStg> m_stg;
     Ref<workspace::FileSet> m_root;
     Ref<DeltaArchive> m_archive;
-    // Texts read so far, by revision number: each stream is read (and inflated) once.
-    std::unordered_map<String, std::shared_ptr<const String>> m_texts;
+    // Texts read so far, by revision: each stream is read (and inflated) once while the
+    // administration read stays. The revision is held, so that its address is not reused.
+    struct StoredText {
+        Ref<Delta> delta;
+        std::shared_ptr<const String> text;
+    };
+    std::unordered_map<const Delta*, StoredText> m_texts;
 };
 
 // The texts of a compound-file archive. nextRevision hands out every stored text in the
