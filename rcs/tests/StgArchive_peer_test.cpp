@@ -230,29 +230,7 @@ TEST(StgArchivePeer, AtSignsNulCrLfAndNoFinalLineEnd)
 TEST(StgArchivePeer, ThreeHundredRevisions)
 {
     RcsWork w;
-    std::vector<std::string> lines(30);
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        lines[i] = "line " + std::to_string(i) + "\n";
-    const auto text = [&] {
-        std::string t;
-        for (const std::string& line : lines)
-            t += line;
-        return t;
-    };
-    w.write("big.txt", text());
-    w.run({"ci", "-q", "-i", "-t-", "-mr1", "big.txt"});
-    w.run({"rcs", "-q", "-U", "big.txt"});
-    // One ci checks in every revision's working file, each from a folder of its own.
-    std::vector<std::string> ci{"ci", "-q", "-f", "-mnext"};
-    for (int r = 2; r <= 300; ++r) {
-        lines[static_cast<std::size_t>(r * 7) % lines.size()] = "changed in " + std::to_string(r) + "\n";
-        if (r % 7 == 0)
-            lines.insert(lines.begin() + r % 5, "added in " + std::to_string(r) + "\n");
-        const std::string work = "r" + std::to_string(r) + "/big.txt";
-        w.write(work, text());
-        ci.insert(ci.end(), {work, "RCS/big.txt,v"});
-    }
-    w.run(ci);
+    testing::makeLongArchive(w, "big.txt", 30, 300);
     // co, rcsdiff and the conversions back run on a fixed sample of revisions.
     checkArchive(w, "big.txt", 23);
 }
