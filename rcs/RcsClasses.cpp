@@ -4,6 +4,7 @@
 #include "rcs/ERcs.h"
 #include "rcs/Project.h"
 
+#include "archives/ArchivesClasses.h"
 #include "platform/runtime/RuntimeClasses.h"
 #include "workspace/WorkspaceClasses.h"
 
@@ -18,6 +19,8 @@ void registerRcsClasses()
     registerClass<MainBranch>();
     registerClass<DeltaArchive>();
     registerErrorClasses();
+    // Compound-file archives are read and written by the compound-file engine.
+    archives::registerArchivesClasses();
     // Source-control projects are workspace folders and file links.
     workspace::registerWorkspaceClasses();
     registerClass<SourceFile>();

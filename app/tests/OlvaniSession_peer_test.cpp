@@ -210,5 +210,52 @@ TEST_F(OlvaniSession, BuildsSavesAndReopensAWorkspace)
     EXPECT_THAT(second.chunks[0].last("view"), HasSubstr("FileSetTableViewer"));
 }
 
+// A revision archive that GNU RCS made is converted into a compound file from the file's
+// "Tools" commands, shown with its streams listed below its node and converted back;
+// GNU co reads every revision of the result as of the original.
+TEST_F(OlvaniSession, ConvertsARevisionArchiveBothWays)
+{
+    const olv::testing::PeerEnv env{{"LOGNAME", "alice"}, {"TZ", "UTC"}};
+    const std::string data = m_data.path().str();
+    m_data.write("hello.c", "int main(void)\n{\n    return 0;\n}\n");
+    olv::testing::runPeer({"ci", "-q", "-l", "-i", "-t-greeting", "-mfirst", "hello.c"}, data, env);
+    m_data.write("hello.c", "int main(void)\n{\n    return 1; /* @ */\n}\n");
+    olv::testing::runPeer({"ci", "-q", "-u", "-msecond", "hello.c"}, data, env);
+    olv::testing::runPeer({"co", "-q", "-l1.1", "-f", "hello.c"}, data, env);
+    m_data.write("hello.c", "int main(void) { return 2; }\n");
+    olv::testing::runPeer({"ci", "-q", "-mbranch", "hello.c"}, data, env);
+    std::filesystem::remove(data + "/hello.c");
+
+    const std::string top = std::filesystem::path(data).filename().string();
+    const std::string root = "select $/ > " + top;
+    const std::string archive = data + "/hello.c,v";
+    const std::string converted = archive + ".stg";
+    const std::string back = data + "/back.c,v";
+    const Session session =
+        run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root + " > hello.c,v; file " +
+                converted + "; 1015; " + root + "; 1412; " + root + " > hello.c,v.stg > Storage; pause; " +
+                root + " > hello.c,v.stg; file " + back + "; 1016; 57665",
+            {"session-8-compound-archive.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 2u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines)
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+    EXPECT_THAT(session.chunks[0].values("log"), Contains("Converted " + archive + " to " + converted))
+        << session.transcript();
+    // The compound file opens on its root storage, whose streams the folder table lists.
+    EXPECT_THAT(session.chunks[0].last("selected"), StartsWith("RootStgFileSet"));
+    EXPECT_THAT(session.chunks[0].last("view"), HasSubstr("FileSetTableViewer"));
+    EXPECT_THAT(session.chunks[1].values("log"), Contains("Converted " + converted + " to " + back));
+
+    for (const char* revision : {"1.1", "1.2", "1.1.1.1"}) {
+        const auto original =
+            olv::testing::runPeer({"co", "-q", "-p", std::string("-r") + revision, archive}, data, env);
+        const auto result =
+            olv::testing::runPeer({"co", "-q", "-p", std::string("-r") + revision, back}, data, env);
+        EXPECT_EQ(result.out, original.out) << revision;
+    }
+}
+
 } // namespace
 } // namespace olv::app

@@ -13,6 +13,7 @@
 #include "app/ui/HarboApp.h"
 
 #include "archives/ArchivesClasses.h"
+#include "archives/ui/StgObjectUI.h"
 #include "binformats/BinformatsClasses.h"
 #include "binformats/ui/PngObjectUI.h"
 #include "codemodel/CodeModelClasses.h"
@@ -65,6 +66,7 @@ void registerActionProviders()
     workspace::registerFileSetObjectUI(actions);
     registerLogViewer(actions);
     binformats::registerPngObjectUI(actions);
+    archives::registerStgObjectUI(actions);
     javaclass::registerJavaInstructionObjectUI(actions);
     registerEditorOptionsObjectUI(actions);
 
