@@ -1,0 +1,35 @@
+// The pixels a form item must have: dialog units converted as Windows converts them, worked
+// out here from the font's metrics alone, apart from the window library's own arithmetic.
+#pragma once
+
+#include "resources/DialogTemplateReader.h"
+
+#include <QFontMetrics>
+#include <QRect>
+
+#include <cmath>
+
+namespace olv::resources::testing {
+
+struct PixelRule {
+    int baseX = 0;
+    int baseY = 0;
+
+    explicit PixelRule(const QFont& font)
+    {
+        const QFontMetrics m(font);
+        baseX = (m.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") + 26) / 52;
+        baseY = m.ascent() + m.descent();
+    }
+    // round(units * base / divisor), halves away from zero.
+    static int scale(int units, int base, int divisor)
+    {
+        return static_cast<int>(std::round(static_cast<double>(units) * base / divisor));
+    }
+    QRect rect(const DialogRect& r) const
+    {
+        return {scale(r.x, baseX, 4), scale(r.y, baseY, 8), scale(r.cx, baseX, 4), scale(r.cy, baseY, 8)};
+    }
+};
+
+} // namespace olv::resources::testing
