@@ -570,7 +570,11 @@ Dimension JFormContainer::doLayout()
         const bool fromRight = it.bounds.x < 0 && !m_fixedSize;
         const int x = fromRight ? width + it.bounds.x - it.bounds.width : it.bounds.x;
         const Dimension pos = dialogUnitsToPixels(x, it.bounds.y);
-        const Dimension size = dialogUnitsToPixels(it.bounds.width, it.bounds.height);
+        Dimension size = dialogUnitsToPixels(it.bounds.width, it.bounds.height);
+        // A combo box's height covers its dropped list, as in dialog templates; the closed box
+        // is only as tall as its field.
+        if (qobject_cast<QComboBox*>(it.widget))
+            size.height = std::min(size.height, it.widget->sizeHint().height());
         it.widget->setGeometry(pos.width, pos.height, size.width, size.height);
     }
     const Dimension pixels = dialogUnitsToPixels(width, height);

@@ -236,6 +236,7 @@ QWidget* commonControlWidget(ControlClass kind, std::uint32_t style)
     case ControlClass::ListView: {
         auto* list = new QTreeWidget;
         list->setRootIsDecorated(false);
+        list->setHeaderLabels({QString()}); // columns come from the program that fills it
         return list;
     }
     case ControlClass::Progress: {

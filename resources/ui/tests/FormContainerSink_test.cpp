@@ -177,7 +177,9 @@ TEST(FormContainerSink, ItemsTakeTheirTemplatePlacesInPixelsOfTheTemplateFont)
         EXPECT_EQ(form->getWidget()->size(), QSize(size.width, size.height));
         auto reader = make<DialogTemplateReader>(templateBytes(spec));
         for (int i = 0; i < form->getItemCount(); ++i)
-            EXPECT_EQ(form->getItemWidget(i)->geometry(), rule.rect(reader->getItem(i)->getRect())) << i;
+            EXPECT_EQ(form->getItemWidget(i)->geometry(),
+                      rule.widgetRect(*form->getItemWidget(i), reader->getItem(i)->getRect()))
+                << i;
     }
 }
 
@@ -245,8 +247,10 @@ TEST(FormContainerSink, WindowsOfNativeControlsTakeTheItemsPlaceTextAndStates)
     for (int i = 0; i < form->getItemCount(); ++i) {
         QWidget* w = form->getItemWidget(i);
         EXPECT_EQ(w->parentWidget(), form->getWidget()) << i;
-        EXPECT_EQ(w->geometry(), rule.rect(reader->getItem(i)->getRect())) << i;
+        EXPECT_EQ(w->geometry(), rule.widgetRect(*w, reader->getItem(i)->getRect())) << i;
     }
+    // 40 units cover the dropped list: the closed box is as tall as its field.
+    EXPECT_LT(combo->height(), rule.rect(reader->getItem(1)->getRect()).height());
     auto* creator = objectAs<Win32WindowCreate>(form->getWindowCreator(0));
     ASSERT_TRUE(creator);
     EXPECT_EQ(creator->getId(), 11u);

@@ -4,9 +4,11 @@
 
 #include "resources/DialogTemplateReader.h"
 
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QRect>
 
+#include <algorithm>
 #include <cmath>
 
 namespace olv::resources::testing {
@@ -29,6 +31,15 @@ struct PixelRule {
     QRect rect(const DialogRect& r) const
     {
         return {scale(r.x, baseX, 4), scale(r.y, baseY, 8), scale(r.cx, baseX, 4), scale(r.cy, baseY, 8)};
+    }
+    // The rectangle of the widget a control shows as: a combo box's template height covers its
+    // dropped list, so the closed box is no taller than its field.
+    QRect widgetRect(const QWidget& widget, const DialogRect& r) const
+    {
+        QRect out = rect(r);
+        if (qobject_cast<const QComboBox*>(&widget))
+            out.setHeight(std::min(out.height(), widget.sizeHint().height()));
+        return out;
     }
 };
 
