@@ -575,9 +575,11 @@ Dimension JFormContainer::doLayout()
         // is only as tall as its field.
         if (qobject_cast<QComboBox*>(it.widget))
             size.height = std::min(size.height, it.widget->sizeHint().height());
-        it.widget->setGeometry(pos.width, pos.height, size.width, size.height);
+        it.widget->setGeometry(pos.width, pos.height, std::max(size.width, 0), std::max(size.height, 0));
     }
-    const Dimension pixels = dialogUnitsToPixels(width, height);
+    // A template's size is signed: a negative one is an empty form.
+    Dimension pixels = dialogUnitsToPixels(width, height);
+    pixels = {std::max(pixels.width, 0), std::max(pixels.height, 0)};
     getWidget()->setMinimumSize(pixels.width, pixels.height);
     getWidget()->resize(pixels.width, pixels.height);
     return pixels;

@@ -11,9 +11,16 @@
 #include "platform/runtime/ClassHelper.h"
 #include "platform/runtime/ModuleRegistry.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
+
 namespace olv::resources {
 
 namespace {
+
+constexpr int kMaxPreviewSide = 4096;
 
 void fillMenu(ui::Menu* popup, MenuResource* menu, int depth)
 {
@@ -73,9 +80,16 @@ Ref<ui::Dialog> createDialogPreview(ResourceObject* dialog)
     const ui::Insets insets = window->getInsets();
     const ui::Dimension size = form->doLayout();
     form->setBounds({insets.left, insets.top, size.width, size.height});
+    // The template may come from any file: a window larger than the screen shows the form's
+    // top left corner rather than asking for a backing store of whatever size it names.
+    const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry().size()
+                                                          : QSize(kMaxPreviewSide, kMaxPreviewSide);
+    const int width = size.width + insets.left + insets.right;
+    const int height = size.height + insets.top + insets.bottom;
+    if (width > screen.width() || height > screen.height())
+        form->getWidget()->setMinimumSize(0, 0);
     const ui::Rectangle at = component->getBounds();
-    component->setBounds(
-        {at.x, at.y, size.width + insets.left + insets.right, size.height + insets.top + insets.bottom});
+    component->setBounds({at.x, at.y, std::min(width, screen.width()), std::min(height, screen.height())});
     return window;
 }
 
