@@ -22,6 +22,7 @@
 #include "net/NetClasses.h"
 #include "parsing/ParsingClasses.h"
 #include "rcs/RcsClasses.h"
+#include "resources/ui/DialogBuilder.h"
 #include "workspace/WorkspaceClasses.h"
 #include "workspace/ui/CppJavaTreeViewer.h"
 #include "workspace/ui/DataFileView.h"
@@ -56,6 +57,7 @@ void registerActionProviders()
     binformats::registerPngClasses();
     archives::registerArchivesClasses();
     javaclass::registerJavaClassClasses();
+    resources::registerDialogBuilderClasses();
     parsing::registerParsingClasses();
     codemodel::registerCodeModel();
     registerClass<HarboApp>();
