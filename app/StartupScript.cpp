@@ -107,7 +107,8 @@ StartupStep parseStep(int index, std::string_view step)
         out.kind = Kind::Pause;
     else if (out.kind != Kind::MessageAnswer)
         fail(index, step,
-             "unknown step; expected a command id, select, file, folder, yes, no, ok, cancel, dialog or pause");
+             "unknown step; expected a command id, select, file, folder, yes, no, ok, cancel, dialog or "
+             "pause");
     if (!argument.empty())
         fail(index, step, std::string(word) + " takes nothing after it");
     return out;

@@ -328,8 +328,8 @@ String standardControlClass(const String& className)
     // Windows compares class names without case; the table's names and the registered Win32
     // names (which lack the blank) both count.
     static const std::pair<const char*, const char*> kNames[] = {
-        {"Button", "Button"},       {"Edit", "Edit"},           {"Static", "Static"},
-        {"List box", "List box"},   {"ListBox", "List box"},    {"Scroll bar", "Scroll bar"},
+        {"Button", "Button"},        {"Edit", "Edit"},           {"Static", "Static"},
+        {"List box", "List box"},    {"ListBox", "List box"},    {"Scroll bar", "Scroll bar"},
         {"ScrollBar", "Scroll bar"}, {"Combo box", "Combo box"}, {"ComboBox", "Combo box"},
     };
     for (const auto& [name, standard] : kNames)

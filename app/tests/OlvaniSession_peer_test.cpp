@@ -235,8 +235,9 @@ BEGIN
   AUTOCHECKBOX "Skip this dialog", 1007, 7, 128, 120, 10
 END
 )");
-    olv::testing::runPeer({"x86_64-w64-mingw32-windres", "-O", "res", "-i", "dialogs.rc", "-o", "dialogs.res"},
-                          m_data.path().str());
+    olv::testing::runPeer(
+        {"x86_64-w64-mingw32-windres", "-O", "res", "-i", "dialogs.rc", "-o", "dialogs.res"},
+        m_data.path().str());
     const std::string res = m_data.path("dialogs.res").str();
     const Session session = run("dialog 139 " + res + "; pause; 57665", {"session-dialog-preview.png"});
     EXPECT_EQ(session.exitCode, 0) << session.transcript();

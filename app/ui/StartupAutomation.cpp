@@ -9,12 +9,12 @@
 #include "platform/runtime/Throwable.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialog.h"
-#include "resources/ResourceModel.h"
-#include "resources/ui/DialogBuilder.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Splitter.h"
 #include "platform/ui/TreeControl.h"
+#include "resources/ResourceModel.h"
+#include "resources/ui/DialogBuilder.h"
 #include "workspace/DataFile.h"
 #include "workspace/FileSet.h"
 
@@ -170,7 +170,8 @@ public:
         connect(&m_timer, &QTimer::timeout, this, [this] { waitForWindow(); });
         m_timer.start();
         // Preview windows go while the application is still there to take them down.
-        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { m_previews.clear(); });
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+                [this] { m_previews.clear(); });
     }
     ~StartupAutomation() override { ui::modalHooks() = ui::ModalHooks(); }
 
@@ -294,10 +295,11 @@ private:
         DialogPreview preview;
         auto dialog = make<resources::DialogResource>();
         if (step.name.isEmpty()) {
-            CodeModule* module = globalModuleRegistry().findResourceModule(os::ResourceType::Dialog, step.command);
+            CodeModule* module =
+                globalModuleRegistry().findResourceModule(os::ResourceType::Dialog, step.command);
             if (!module)
-                throw IllegalArgumentException(String::format("no dialog template %d in the program's resources",
-                                                              step.command));
+                throw IllegalArgumentException(
+                    String::format("no dialog template %d in the program's resources", step.command));
             dialog->setModuleResource(*module, os::ResourceType::Dialog, step.command, 0);
         } else {
             preview.bytes = std::make_shared<const std::vector<std::uint8_t>>(readFileBytes(step.name));

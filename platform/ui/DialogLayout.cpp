@@ -124,7 +124,10 @@ void JFormContainer::regroupRadioButtons()
 
 int JFormContainer::addItem(Kind kind, QWidget* widget, int actionId)
 {
-    widget->setParent(getWidget());
+    // Items are made as children of the form: reparenting costs events that a form of many
+    // items would pay for each.
+    if (widget->parentWidget() != getWidget())
+        widget->setParent(getWidget());
     m_items.push_back(Item{kind, widget, {}, false, actionId, nullptr, nullptr, false, nullptr});
     if (kind == Kind::RadioButton && !m_buttonGroups.empty())
         regroupRadioButtons();
@@ -185,7 +188,8 @@ std::uint32_t JFormContainer::windowStyleOf(const Item& it) const
         style |= BS_GROUPBOX;
         break;
     case Kind::Scrollbar:
-        style |= static_cast<const QScrollBar*>(it.widget)->orientation() == Qt::Vertical ? SBS_VERT : SBS_HORZ;
+        style |=
+            static_cast<const QScrollBar*>(it.widget)->orientation() == Qt::Vertical ? SBS_VERT : SBS_HORZ;
         break;
     case Kind::Component:
         break;
@@ -277,7 +281,7 @@ void JFormContainer::addOkCancelButtons()
 
 int JFormContainer::addButton(const String& text, bool isDefault, int actionId)
 {
-    auto* button = new QPushButton(withMnemonic(text));
+    auto* button = new QPushButton(withMnemonic(text), getWidget());
     button->setDefault(isDefault);
     button->setAutoDefault(isDefault);
     return addItem(Kind::Button, button, actionId);
@@ -285,7 +289,7 @@ int JFormContainer::addButton(const String& text, bool isDefault, int actionId)
 
 int JFormContainer::addLabel(const String& text, int align)
 {
-    auto* label = new QLabel(toQString(text));
+    auto* label = new QLabel(toQString(text), getWidget());
     label->setAlignment((align == ALIGN_RIGHT    ? Qt::AlignRight
                          : align == ALIGN_CENTER ? Qt::AlignHCenter
                                                  : Qt::AlignLeft) |
@@ -295,7 +299,7 @@ int JFormContainer::addLabel(const String& text, int align)
 
 int JFormContainer::addTextField(int columns, char echo)
 {
-    auto* field = new QLineEdit;
+    auto* field = new QLineEdit(getWidget());
     if (echo)
         field->setEchoMode(QLineEdit::Password);
     field->setProperty("olvColumns", std::max(columns, 1));
@@ -304,7 +308,7 @@ int JFormContainer::addTextField(int columns, char echo)
 
 int JFormContainer::addTextArea(int rows, int columns)
 {
-    auto* area = new QPlainTextEdit;
+    auto* area = new QPlainTextEdit(getWidget());
     area->setProperty("olvColumns", std::max(columns, 1));
     area->setProperty("olvRows", std::max(rows, 1));
     return addItem(Kind::TextArea, area);
@@ -312,12 +316,12 @@ int JFormContainer::addTextArea(int rows, int columns)
 
 int JFormContainer::addChoice()
 {
-    return addItem(Kind::Choice, new QComboBox);
+    return addItem(Kind::Choice, new QComboBox(getWidget()));
 }
 
 int JFormContainer::addListBox(int rows, bool multiple)
 {
-    auto* list = new QListWidget;
+    auto* list = new QListWidget(getWidget());
     list->setSelectionMode(multiple ? QAbstractItemView::MultiSelection : QAbstractItemView::SingleSelection);
     list->setProperty("olvRows", std::max(rows, 1));
     return addItem(Kind::ListBox, list);
@@ -325,22 +329,22 @@ int JFormContainer::addListBox(int rows, bool multiple)
 
 int JFormContainer::addCheckbox(const String& text)
 {
-    return addItem(Kind::Checkbox, new QCheckBox(withMnemonic(text)));
+    return addItem(Kind::Checkbox, new QCheckBox(withMnemonic(text), getWidget()));
 }
 
 int JFormContainer::addRadioButton(const String& text)
 {
-    return addItem(Kind::RadioButton, new QRadioButton(withMnemonic(text)));
+    return addItem(Kind::RadioButton, new QRadioButton(withMnemonic(text), getWidget()));
 }
 
 int JFormContainer::addStatic(const String& text, int)
 {
-    return addItem(Kind::Static, new QGroupBox(toQString(text)));
+    return addItem(Kind::Static, new QGroupBox(toQString(text), getWidget()));
 }
 
 int JFormContainer::addScrollbar(bool vertical)
 {
-    return addItem(Kind::Scrollbar, new QScrollBar(vertical ? Qt::Vertical : Qt::Horizontal));
+    return addItem(Kind::Scrollbar, new QScrollBar(vertical ? Qt::Vertical : Qt::Horizontal, getWidget()));
 }
 
 int JFormContainer::addComponent(const String& className, bool border)
@@ -564,13 +568,15 @@ Dimension JFormContainer::doLayout()
     const auto [width, height] = formSize();
     m_laidOutHeight = height;
     m_laidOut = true;
+    // Measured once: every item's place comes from the same font.
+    const DialogBaseUnits base = getBaseUnits();
     for (const Item& it : m_items) {
         if (JFormContainer* nested = objectAs<JFormContainer>(it.component.get()))
             nested->doLayout();
         const bool fromRight = it.bounds.x < 0 && !m_fixedSize;
         const int x = fromRight ? width + it.bounds.x - it.bounds.width : it.bounds.x;
-        const Dimension pos = dialogUnitsToPixels(x, it.bounds.y);
-        Dimension size = dialogUnitsToPixels(it.bounds.width, it.bounds.height);
+        const Dimension pos = ui::dialogUnitsToPixels(base, x, it.bounds.y);
+        Dimension size = ui::dialogUnitsToPixels(base, it.bounds.width, it.bounds.height);
         // A combo box's height covers its dropped list, as in dialog templates; the closed box
         // is only as tall as its field.
         if (qobject_cast<QComboBox*>(it.widget))
@@ -578,7 +584,7 @@ Dimension JFormContainer::doLayout()
         it.widget->setGeometry(pos.width, pos.height, std::max(size.width, 0), std::max(size.height, 0));
     }
     // A template's size is signed: a negative one is an empty form.
-    Dimension pixels = dialogUnitsToPixels(width, height);
+    Dimension pixels = ui::dialogUnitsToPixels(base, width, height);
     pixels = {std::max(pixels.width, 0), std::max(pixels.height, 0)};
     getWidget()->setMinimumSize(pixels.width, pixels.height);
     getWidget()->resize(pixels.width, pixels.height);

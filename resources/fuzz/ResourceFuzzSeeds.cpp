@@ -13,9 +13,9 @@
 
 namespace {
 
+using olv::resources::testing::checkInOptionsDialog;
 using olv::resources::testing::ResFileBytes;
 using olv::resources::testing::ResourceBytes;
-using olv::resources::testing::checkInOptionsDialog;
 using olv::resources::testing::templateBytes;
 
 ResourceBytes plainDialog()

@@ -82,8 +82,9 @@ Ref<ui::Dialog> createDialogPreview(ResourceObject* dialog)
     form->setBounds({insets.left, insets.top, size.width, size.height});
     // The template may come from any file: a window larger than the screen shows the form's
     // top left corner rather than asking for a backing store of whatever size it names.
-    const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry().size()
-                                                          : QSize(kMaxPreviewSide, kMaxPreviewSide);
+    const QSize screen = QGuiApplication::primaryScreen()
+                             ? QGuiApplication::primaryScreen()->availableGeometry().size()
+                             : QSize(kMaxPreviewSide, kMaxPreviewSide);
     const int width = size.width + insets.left + insets.right;
     const int height = size.height + insets.top + insets.bottom;
     if (width > screen.width() || height > screen.height())

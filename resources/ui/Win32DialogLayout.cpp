@@ -18,7 +18,8 @@ Win32DialogLayout::Win32DialogLayout(int resourceId) : m_resourceId(resourceId)
 int Win32DialogLayout::buttonResult(int item) const
 {
     const ui::JFormContainer* form = getContainer();
-    if (item < 0 || item >= form->getItemCount() || form->getItemKind(item) != ui::JFormContainer::Kind::Button)
+    if (item < 0 || item >= form->getItemCount() ||
+        form->getItemKind(item) != ui::JFormContainer::Kind::Button)
         return 0;
     const int id = form->getActionId(item);
     return id == IDOK ? 1 : id == IDCANCEL ? 2 : 0;

@@ -384,7 +384,8 @@ QWidget* Win32WindowCreate::create(QWidget* parent, const ui::Rectangle& bounds,
                                    std::uint32_t exStyle)
 {
     m_createdStyle = mergeWindowStyle(m_style, m_kindMask, style);
-    QWidget* window = createControlWidget(m_className, m_createdStyle, exStyle | m_exStyle, image(m_createdStyle));
+    QWidget* window =
+        createControlWidget(m_className, m_createdStyle, exStyle | m_exStyle, image(m_createdStyle));
     if (window) {
         window->setParent(parent);
         window->setGeometry(bounds.x, bounds.y, bounds.width, bounds.height);

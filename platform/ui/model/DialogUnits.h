@@ -32,7 +32,8 @@ inline int mulDivRound(int value, int numerator, int denominator)
     if (denominator == 0)
         return 0;
     const std::int64_t product = std::int64_t{value} * numerator;
-    const std::int64_t magnitude = (std::llabs(product) + std::llabs(denominator) / 2) / std::llabs(denominator);
+    const std::int64_t magnitude =
+        (std::llabs(product) + std::llabs(denominator) / 2) / std::llabs(denominator);
     const bool negative = (product < 0) != (denominator < 0);
     return static_cast<int>(negative ? -magnitude : magnitude);
 }

@@ -166,8 +166,9 @@ const Compiled& compiled()
     static const Compiled c = [] {
         olv::testing::TempDir dir;
         dir.write("dialogs.rc", kScript);
-        olv::testing::runPeer({"x86_64-w64-mingw32-windres", "-O", "res", "-i", "dialogs.rc", "-o", "dialogs.res"},
-                              dir.path().str());
+        olv::testing::runPeer(
+            {"x86_64-w64-mingw32-windres", "-O", "res", "-i", "dialogs.rc", "-o", "dialogs.res"},
+            dir.path().str());
         Compiled out;
         out.res = readFileBytes(dir.path("dialogs.res"));
         out.rc = olv::testing::runPeer({"x86_64-w64-mingw32-windres", "-i", "dialogs.res", "-O", "rc"},
@@ -252,7 +253,8 @@ PrintedDialog printed(const char* type, const char* name)
             args = {args[0], args[1], args[4], args[5], args[6], args[7], args[3]};
         } else {
             p.className = standardOf(keyword);
-            if (keyword == "EDITTEXT" || keyword == "LISTBOX" || keyword == "COMBOBOX" || keyword == "SCROLLBAR")
+            if (keyword == "EDITTEXT" || keyword == "LISTBOX" || keyword == "COMBOBOX" ||
+                keyword == "SCROLLBAR")
                 args.insert(args.begin(), "\"\"");
         }
         if (args[0].starts_with("\""))
@@ -329,8 +331,9 @@ std::string widgetOf(const Printed& p)
         return (kind >= 4 && kind <= 9) || (kind >= 16 && kind <= 18) ? "QFrame" : "QLabel";
     }
     const std::pair<const char*, const char*> common[] = {
-        {"SysTreeView32", "QTreeWidget"},   {"SysListView32", "QTreeWidget"},   {"msctls_progress32", "QProgressBar"},
-        {"msctls_trackbar32", "QSlider"},   {"msctls_updown32", "QSpinBox"},    {"RichEdit20A", "QTextEdit"},
+        {"SysTreeView32", "QTreeWidget"},      {"SysListView32", "QTreeWidget"},
+        {"msctls_progress32", "QProgressBar"}, {"msctls_trackbar32", "QSlider"},
+        {"msctls_updown32", "QSpinBox"},       {"RichEdit20A", "QTextEdit"},
         {"SysTabControl32", "QTabWidget"},
     };
     for (const auto& [name, widget] : common)

@@ -29,7 +29,8 @@ std::vector<std::vector<std::uint8_t>> templates()
     DialogSpec extended = checkInOptionsDialog();
     extended.extended = true;
     extended.weight = 700;
-    extended.controls.push_back({0, "msctls_progress32", "", std::nullopt, WS_CHILD | WS_VISIBLE, 0x200, 1, 2, 3, 4, 9});
+    extended.controls.push_back(
+        {0, "msctls_progress32", "", std::nullopt, WS_CHILD | WS_VISIBLE, 0x200, 1, 2, 3, 4, 9});
     DialogSpec plain = checkInOptionsDialog();
     plain.typeface.reset();
     return {templateBytes(checkInOptionsDialog()), templateBytes(extended), templateBytes(plain)};
@@ -80,7 +81,8 @@ TEST(DialogWalkHostile, EveryTruncationGivesAnErrorOrFewerControls)
         ASSERT_GT(full, 0);
         EXPECT_EQ(walkLive(whole), full);
         for (std::size_t size = 0; size < whole.size(); ++size) {
-            const std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size));
+            const std::vector<std::uint8_t> cut(whole.begin(),
+                                                whole.begin() + static_cast<std::ptrdiff_t>(size));
             const int recorded = walkRecorded(cut);
             EXPECT_LT(recorded, full) << size;
             EXPECT_EQ(walkLive(cut), recorded) << size;
@@ -110,8 +112,9 @@ TEST(DialogWalkHostile, AHugeTemplateIsPreviewedWithinTheScreen)
     spec.title = "Huge";
     spec.cx = 32767;
     spec.cy = 32767;
-    spec.controls = {{kStaticClass, "", "Far", std::nullopt, WS_CHILD | WS_VISIBLE, 0, 32000, 32000, 32767, 32767, 1},
-                     {kStaticClass, "", "Back", std::nullopt, WS_CHILD | WS_VISIBLE, 0, -32768, -32768, 10, 10, 2}};
+    spec.controls = {
+        {kStaticClass, "", "Far", std::nullopt, WS_CHILD | WS_VISIBLE, 0, 32000, 32000, 32767, 32767, 1},
+        {kStaticClass, "", "Back", std::nullopt, WS_CHILD | WS_VISIBLE, 0, -32768, -32768, 10, 10, 2}};
     const std::vector<std::uint8_t> bytes = templateBytes(spec);
     auto resource = make<ResourceObject>();
     resource->setData(bytes.data(), static_cast<int>(bytes.size()), 0x409);

@@ -47,7 +47,8 @@ TEST(DialogWalker, AnEmptyTemplateGivesTheHeaderTheSizeAndTheClosingCalls)
     spec.cy = 40;
     EXPECT_THAT(walk(spec, "MyDialog"),
                 ElementsAre("beginDialog(MyDialog)", "setTitle(Empty)", "setFont(null)", "endHeader",
-                            "endConstructor", "beginLayout", "setFixedSize(120,40)", "endLayout", "endDialog"));
+                            "endConstructor", "beginLayout", "setFixedSize(120,40)", "endLayout",
+                            "endDialog"));
     spec.title.clear();
     EXPECT_EQ(walk(spec)[1], "setTitle()");
 }
@@ -91,12 +92,13 @@ TEST(DialogWalker, CheckInOptionsGivesOneComponentPerControlInTemplateOrder)
     const auto layout = std::find(calls.begin(), calls.end(), "beginLayout");
     ASSERT_NE(layout, calls.end());
     EXPECT_THAT(std::vector<std::string>(layout + 1, calls.end() - 1),
-                ElementsAre("setFixedSize(260,150)", "setItemBounds(0,203,7,50,14)", "setItemBounds(1,203,24,50,14)",
-                            "setItemBounds(2,7,7,120,10)", "setItemBounds(3,7,19,120,10)",
-                            "setItemBounds(4,7,31,120,10)", "setItemBounds(5,7,47,30,8)",
-                            "setItemBounds(6,40,45,70,12)", "setItemBounds(7,120,47,24,8)",
-                            "setItemBounds(8,146,45,70,12)", "setItemBounds(9,7,62,40,8)",
-                            "setItemBounds(10,7,72,192,50)", "setItemBounds(11,7,128,120,10)", "endLayout"));
+                ElementsAre("setFixedSize(260,150)", "setItemBounds(0,203,7,50,14)",
+                            "setItemBounds(1,203,24,50,14)", "setItemBounds(2,7,7,120,10)",
+                            "setItemBounds(3,7,19,120,10)", "setItemBounds(4,7,31,120,10)",
+                            "setItemBounds(5,7,47,30,8)", "setItemBounds(6,40,45,70,12)",
+                            "setItemBounds(7,120,47,24,8)", "setItemBounds(8,146,45,70,12)",
+                            "setItemBounds(9,7,62,40,8)", "setItemBounds(10,7,72,192,50)",
+                            "setItemBounds(11,7,128,120,10)", "endLayout"));
     // Only the multi-line edit keeps a bit (ES_MULTILINE) for a native window.
     EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
                             [](const std::string& c) { return c.starts_with("addNativeWindow"); }),
@@ -126,59 +128,88 @@ ControlSpec named(const char* cls, std::uint32_t style)
 const ControlCase kControlCases[] = {
     // Buttons: the kind decides the component; only push buttons carry their id.
     {"DefaultPushButton", button(BS_DEFPUSHBUTTON | WS_TABSTOP | 0x300), {"addButton(B,true,7)"}},
-    {"PushButtonWithoutTabStop", button(BS_PUSHBUTTON), {"addButton(B,false,7)", "setComponentProps(false,false,false)"}},
+    {"PushButtonWithoutTabStop",
+     button(BS_PUSHBUTTON),
+     {"addButton(B,false,7)", "setComponentProps(false,false,false)"}},
     {"AutoCheckBox", button(BS_AUTOCHECKBOX | WS_TABSTOP), {"addCheckbox(B)"}},
-    {"RadioStartingAGroup", button(BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP),
+    {"RadioStartingAGroup",
+     button(BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP),
      {"addRadioButton(B)", "setComponentProps(true,true,false)"}},
-    {"ThreeStateKeepsItsKindForTheWindow", button(BS_3STATE | WS_TABSTOP),
+    {"ThreeStateKeepsItsKindForTheWindow",
+     button(BS_3STATE | WS_TABSTOP),
      {"addButton(B,false,0)", "addNativeWindow(Button,0x5,0x0,0xf)"}},
-    {"AutoThreeStateWithAlignment", button(BS_AUTO3STATE | 0x300 | WS_TABSTOP),
+    {"AutoThreeStateWithAlignment",
+     button(BS_AUTO3STATE | 0x300 | WS_TABSTOP),
      {"addButton(B,false,0)", "addNativeWindow(Button,0x306,0x0,0xf)"}},
-    {"GroupBoxNeverReportsABorder", button(BS_GROUPBOX | WS_BORDER),
+    {"GroupBoxNeverReportsABorder",
+     button(BS_GROUPBOX | WS_BORDER),
      {"addStatic(B,0)", "setComponentProps(false,false,false)"}},
     {"GroupBoxStartingAGroup", button(BS_GROUPBOX | WS_GROUP | WS_BORDER), {"addStatic(B,0)"}},
-    {"GroupBoxAsATabStop", button(BS_GROUPBOX | WS_TABSTOP), {"addStatic(B,0)", "setComponentProps(true,false,false)"}},
+    {"GroupBoxAsATabStop",
+     button(BS_GROUPBOX | WS_TABSTOP),
+     {"addStatic(B,0)", "setComponentProps(true,false,false)"}},
     {"OwnerDrawIsAStatic", button(BS_OWNERDRAW | WS_GROUP), {"addStatic(B,0)"}},
     // Kinds without a component of their own still add one, so that later indexes hold.
     {"UserButton", button(8 | WS_TABSTOP), {"addButton(B,false,7)", "addNativeWindow(Button,0x8,0x0,0xf)"}},
     {"PushBox", button(10 | WS_TABSTOP), {"addButton(B,false,7)", "addNativeWindow(Button,0xa,0x0,0xf)"}},
-    {"UndefinedKind12", button(12 | WS_TABSTOP), {"addButton(B,false,7)", "addNativeWindow(Button,0xc,0x0,0xf)"}},
-    {"UndefinedKind15", button(15 | WS_TABSTOP), {"addButton(B,false,7)", "addNativeWindow(Button,0xf,0x0,0xf)"}},
+    {"UndefinedKind12",
+     button(12 | WS_TABSTOP),
+     {"addButton(B,false,7)", "addNativeWindow(Button,0xc,0x0,0xf)"}},
+    {"UndefinedKind15",
+     button(15 | WS_TABSTOP),
+     {"addButton(B,false,7)", "addNativeWindow(Button,0xf,0x0,0xf)"}},
     // Statics: text kinds are labels; the other kinds keep their kind for the window.
     {"LeftText", of(kStaticClass, kChild | WS_GROUP), {"addLabel(T,0)"}},
-    {"LeftTextAsTabStop", of(kStaticClass, kChild | WS_GROUP | WS_TABSTOP),
+    {"LeftTextAsTabStop",
+     of(kStaticClass, kChild | WS_GROUP | WS_TABSTOP),
      {"addLabel(T,0)", "setComponentProps(true,true,false)"}},
-    {"CentredTextWithoutGroup", of(kStaticClass, kChild | SS_CENTER), {"addLabel(T,1)", "setComponentProps(false,false,false)"}},
-    {"RightTextWithBorder", of(kStaticClass, kChild | SS_RIGHT | WS_GROUP | WS_BORDER),
+    {"CentredTextWithoutGroup",
+     of(kStaticClass, kChild | SS_CENTER),
+     {"addLabel(T,1)", "setComponentProps(false,false,false)"}},
+    {"RightTextWithBorder",
+     of(kStaticClass, kChild | SS_RIGHT | WS_GROUP | WS_BORDER),
      {"addLabel(T,2)", "setComponentProps(false,true,true)"}},
-    {"Icon", of(kStaticClass, kChild | SS_ICON | WS_GROUP), {"addLabel(T,0)", "addNativeWindow(Static,0x3,0x0,0x1f)"}},
-    {"EtchedLine", of(kStaticClass, kChild | SS_ETCHEDHORZ | WS_GROUP),
+    {"Icon",
+     of(kStaticClass, kChild | SS_ICON | WS_GROUP),
+     {"addLabel(T,0)", "addNativeWindow(Static,0x3,0x0,0x1f)"}},
+    {"EtchedLine",
+     of(kStaticClass, kChild | SS_ETCHEDHORZ | WS_GROUP),
      {"addLabel(T,0)", "addNativeWindow(Static,0x10,0x0,0x1f)"}},
     // Edits: columns are a quarter of the width, rows an eighth of the height.
     {"PlainEdit", of(kEditClass, kChild | ES_LEFT | WS_BORDER | WS_TABSTOP), {"addTextField(17,0)"}},
-    {"EditKeepsAutoScrollForTheWindow", of(kEditClass, kChild | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP),
+    {"EditKeepsAutoScrollForTheWindow",
+     of(kEditClass, kChild | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP),
      {"addTextField(17,0)", "addNativeWindow(Edit,0x80,0x0,0x0)"}},
     {"PasswordEdit", of(kEditClass, kChild | ES_PASSWORD | WS_TABSTOP), {"addTextField(17,*)"}},
     {"NarrowEdit", of(kEditClass, kChild | WS_TABSTOP, 3), {"addTextField(0,0)"}},
-    {"MultiLineEdit", of(kEditClass, kChild | ES_MULTILINE | WS_TABSTOP, 192, 50),
+    {"MultiLineEdit",
+     of(kEditClass, kChild | ES_MULTILINE | WS_TABSTOP, 192, 50),
      {"addTextArea(6,48)", "addNativeWindow(Edit,0x4,0x0,0x0)"}},
-    {"DisabledReadOnlyEdit", of(kEditClass, kChild | ES_READONLY | WS_DISABLED | WS_TABSTOP),
+    {"DisabledReadOnlyEdit",
+     of(kEditClass, kChild | ES_READONLY | WS_DISABLED | WS_TABSTOP),
      {"addTextField(17,0)", "setEnabled(false)", "addNativeWindow(Edit,0x800,0x0,0x0)"}},
     // Combo boxes: a drop-down list is all a choice expresses.
     {"DropDownList", of(kComboBoxClass, kChild | CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP), {"addChoice"}},
-    {"DropDown", of(kComboBoxClass, kChild | CBS_DROPDOWN | WS_VSCROLL | WS_TABSTOP),
+    {"DropDown",
+     of(kComboBoxClass, kChild | CBS_DROPDOWN | WS_VSCROLL | WS_TABSTOP),
      {"addChoice", "addNativeWindow(Combo box,0x2,0x0,0x3)"}},
-    {"Simple", of(kComboBoxClass, kChild | CBS_SIMPLE | CBS_SORT | WS_TABSTOP),
+    {"Simple",
+     of(kComboBoxClass, kChild | CBS_SIMPLE | CBS_SORT | WS_TABSTOP),
      {"addChoice", "addNativeWindow(Combo box,0x101,0x0,0x3)"}},
     // List boxes and scroll bars.
-    {"ExtendedSelectionList", of(kListBoxClass, kChild | LBS_EXTENDEDSEL | WS_BORDER | WS_TABSTOP), {"addListBox(4,true)"}},
-    {"MultipleSelectionList", of(kListBoxClass, kChild | LBS_MULTIPLESEL | LBS_NOTIFY | WS_TABSTOP),
+    {"ExtendedSelectionList",
+     of(kListBoxClass, kChild | LBS_EXTENDEDSEL | WS_BORDER | WS_TABSTOP),
+     {"addListBox(4,true)"}},
+    {"MultipleSelectionList",
+     of(kListBoxClass, kChild | LBS_MULTIPLESEL | LBS_NOTIFY | WS_TABSTOP),
      {"addListBox(4,false)", "addNativeWindow(List box,0x9,0x0,0x0)"}},
     {"VerticalScrollBar", of(kScrollBarClass, kChild | SBS_VERT | WS_GROUP), {"addScrollbar(true)"}},
-    {"HorizontalScrollBarAsTabStop", of(kScrollBarClass, kChild | WS_TABSTOP),
+    {"HorizontalScrollBarAsTabStop",
+     of(kScrollBarClass, kChild | WS_TABSTOP),
      {"addScrollbar(false)", "setComponentProps(true,false,false)"}},
     // A class the form has no item for is a label naming it.
-    {"ClassNamedOutsideTheTable", named("MyCustomClass", kChild | WS_TABSTOP),
+    {"ClassNamedOutsideTheTable",
+     named("MyCustomClass", kChild | WS_TABSTOP),
      {"addLabel(MyCustomClass,0)", "addNativeWindow(MyCustomClass,0x0,0x0,0x0)"}},
     // Windows compares class names without case: these are the standard classes.
     {"UpperCaseButton", named("BUTTON", kChild | BS_AUTOCHECKBOX | WS_TABSTOP), {"addCheckbox(T)"}},
@@ -208,7 +239,8 @@ TEST(DialogWalker, StatesAndExtendedStylesOfAControl)
     // Any extended style needs the native window; the stored style is what is left.
     ControlSpec edged = of(kEditClass, kChild | WS_TABSTOP);
     edged.exStyle = 0x200; // WS_EX_CLIENTEDGE
-    EXPECT_THAT(controlCalls(edged, true), ElementsAre("addTextField(17,0)", "addNativeWindow(Edit,0x0,0x200,0x0)"));
+    EXPECT_THAT(controlCalls(edged, true),
+                ElementsAre("addTextField(17,0)", "addNativeWindow(Edit,0x0,0x200,0x0)"));
     // Bits the walk does not know stay for the window; WS_CHILD never does.
     EXPECT_THAT(controlCalls(of(kStaticClass, WS_VISIBLE | WS_GROUP | 0x100)),
                 ElementsAre("addLabel(T,0)", "addNativeWindow(Static,0x100,0x0,0x1f)"));

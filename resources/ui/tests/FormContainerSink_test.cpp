@@ -59,10 +59,13 @@ CodeModule& dialogModule()
         buttons.cx = 200;
         buttons.cy = 60;
         buttons.controls = {
-            {kButtonClass, "", "Cancel", std::nullopt, kChild | BS_PUSHBUTTON | WS_TABSTOP, 0, 140, 24, 50, 14, 2},
-            {kButtonClass, "", "Apply", std::nullopt, kChild | BS_PUSHBUTTON | WS_TABSTOP, 0, 140, 41, 50, 14, 1010},
+            {kButtonClass, "", "Cancel", std::nullopt, kChild | BS_PUSHBUTTON | WS_TABSTOP, 0, 140, 24, 50,
+             14, 2},
+            {kButtonClass, "", "Apply", std::nullopt, kChild | BS_PUSHBUTTON | WS_TABSTOP, 0, 140, 41, 50, 14,
+             1010},
             {kEditClass, "", "", std::nullopt, kChild | WS_BORDER | WS_TABSTOP, 0, 7, 7, 100, 12, 1000},
-            {kButtonClass, "", "OK", std::nullopt, kChild | BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 140, 7, 50, 14, 1},
+            {kButtonClass, "", "OK", std::nullopt, kChild | BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 140, 7, 50, 14,
+             1},
         };
         ResFileBytes res;
         res.add(5, 139, 0x409, templateBytes(checkInOptionsDialog()));
@@ -80,9 +83,9 @@ TEST(FormContainerSink, CheckInOptionsIsAFormAddressedByTemplateIndex)
     ui::JFormContainer* form = dialog->getContainer();
     EXPECT_EQ(dialog->getResourceId(), 139);
     EXPECT_EQ(dialog->getTitle(), "Check In Options");
-    const std::vector<Kind> kinds = {Kind::Button,   Kind::Button,    Kind::Checkbox, Kind::Checkbox,
-                                     Kind::Checkbox, Kind::Label,     Kind::TextField, Kind::Label,
-                                     Kind::TextField, Kind::Label,    Kind::TextArea, Kind::Checkbox};
+    const std::vector<Kind> kinds = {Kind::Button,    Kind::Button, Kind::Checkbox,  Kind::Checkbox,
+                                     Kind::Checkbox,  Kind::Label,  Kind::TextField, Kind::Label,
+                                     Kind::TextField, Kind::Label,  Kind::TextArea,  Kind::Checkbox};
     ASSERT_EQ(form->getItemCount(), static_cast<int>(kinds.size()));
     for (int i = 0; i < form->getItemCount(); ++i)
         EXPECT_EQ(form->getItemKind(i), kinds[static_cast<std::size_t>(i)]) << i;
@@ -148,13 +151,19 @@ TEST(FormContainerSink, ButtonsOfIdsOneAndTwoAreOkAndCancelWhereverTheyStand)
     EXPECT_EQ(dialog->events, (std::vector<std::string>{"load", "action 1010", "save"}));
 
     dialog->events.clear();
-    hooks->dialog = [](ui::DialogLayout& d) { d.pressButton(0); };
+    hooks->dialog = [](ui::DialogLayout& d) {
+        d.pressButton(0);
+    };
     EXPECT_EQ(dialog->doModal(), 2);
     EXPECT_EQ(dialog->events, std::vector<std::string>{"load"});
 
-    hooks->dialog = [](ui::DialogLayout& d) { QTest::keyClick(d.dialog(), Qt::Key_Escape); };
+    hooks->dialog = [](ui::DialogLayout& d) {
+        QTest::keyClick(d.dialog(), Qt::Key_Escape);
+    };
     EXPECT_EQ(dialog->doModal(), 2);
-    hooks->dialog = [](ui::DialogLayout& d) { QTest::keyClick(d.dialog(), Qt::Key_Return); };
+    hooks->dialog = [](ui::DialogLayout& d) {
+        QTest::keyClick(d.dialog(), Qt::Key_Return);
+    };
     EXPECT_EQ(dialog->doModal(), 1); // the default button is OK
 }
 
@@ -202,7 +211,8 @@ TEST(FormContainerSink, WindowsOfNativeControlsTakeTheItemsPlaceTextAndStates)
     spec.cy = 120;
     spec.controls = {
         {kButtonClass, "", "Maybe", std::nullopt, WS_CHILD | BS_AUTO3STATE | WS_TABSTOP, 0, 5, 5, 60, 10, 11},
-        {kComboBoxClass, "", "", std::nullopt, kChild | CBS_DROPDOWN | WS_DISABLED | WS_TABSTOP, 0, 5, 20, 60, 40, 12},
+        {kComboBoxClass, "", "", std::nullopt, kChild | CBS_DROPDOWN | WS_DISABLED | WS_TABSTOP, 0, 5, 20, 60,
+         40, 12},
         {0, "MyGadget", "ignored", std::nullopt, kChild, 0, 5, 40, 60, 10, 13},
         {kEditClass, "", "Read me", std::nullopt, kChild | ES_READONLY | WS_TABSTOP, 0, 5, 55, 60, 12, 14},
         {0, "msctls_progress32", "", std::nullopt, kChild, 0, 5, 70, 60, 8, 15},

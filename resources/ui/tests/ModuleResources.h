@@ -21,8 +21,9 @@ inline CodeModule& resourceModule(std::vector<std::uint8_t> res)
     module->setResourceProvider([bytes, file](int type, int id, int language) -> SharedBytes {
         if (type < 0 || type > 0xFFFF || id < 0 || id > 0xFFFF || language < 0 || language > 0xFFFF)
             return nullptr;
-        const os::ResourceEntry* entry = file->find(static_cast<std::uint16_t>(type), static_cast<std::uint16_t>(id),
-                                                    static_cast<std::uint16_t>(language));
+        const os::ResourceEntry* entry =
+            file->find(static_cast<std::uint16_t>(type), static_cast<std::uint16_t>(id),
+                       static_cast<std::uint16_t>(language));
         if (!entry)
             return nullptr;
         return std::make_shared<const std::vector<std::uint8_t>>(entry->data.begin(), entry->data.end());

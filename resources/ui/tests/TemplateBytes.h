@@ -84,8 +84,8 @@ inline DialogSpec checkInOptionsDialog()
     d.typeface = "MS Sans Serif";
     d.cx = 260;
     d.cy = 150;
-    auto control = [&](std::uint16_t cls, std::string text, std::uint32_t style, std::int16_t x, std::int16_t y,
-                       std::int16_t cx, std::int16_t cy, std::uint32_t id) {
+    auto control = [&](std::uint16_t cls, std::string text, std::uint32_t style, std::int16_t x,
+                       std::int16_t y, std::int16_t cx, std::int16_t cy, std::uint32_t id) {
         d.controls.push_back({cls, "", std::move(text), std::nullopt, child | style, 0, x, y, cx, cy, id});
     };
     control(kButtonClass, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 203, 7, 50, 14, 1);

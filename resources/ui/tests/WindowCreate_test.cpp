@@ -45,11 +45,13 @@ TEST(WindowCreate, TheTemplateKindReplacesTheCallersAndOtherBitsAdd)
     };
     for (const Case& c : {
              Case{BS_3STATE, BS_TYPEMASK, BS_PUSHBUTTON | kChild, BS_3STATE | kChild},
-             Case{BS_AUTO3STATE | 0x300, BS_TYPEMASK, BS_DEFPUSHBUTTON | kChild, BS_AUTO3STATE | 0x300 | kChild},
+             Case{BS_AUTO3STATE | 0x300, BS_TYPEMASK, BS_DEFPUSHBUTTON | kChild,
+                  BS_AUTO3STATE | 0x300 | kChild},
              Case{ES_AUTOHSCROLL, 0, ES_LEFT | WS_TABSTOP | kChild, ES_AUTOHSCROLL | WS_TABSTOP | kChild},
              Case{ES_AUTOHSCROLL, 0, ES_PASSWORD, ES_AUTOHSCROLL | ES_PASSWORD},
              // No kind bit stored: the caller's kind stays.
-             Case{WS_HSCROLL, CBS_TYPEMASK, CBS_DROPDOWNLIST | kChild, WS_HSCROLL | CBS_DROPDOWNLIST | kChild},
+             Case{WS_HSCROLL, CBS_TYPEMASK, CBS_DROPDOWNLIST | kChild,
+                  WS_HSCROLL | CBS_DROPDOWNLIST | kChild},
              Case{SS_ETCHEDHORZ, SS_TYPEMASK, SS_RIGHT | kChild, SS_ETCHEDHORZ | kChild},
              Case{0, 0, kChild, kChild},
          })
@@ -81,7 +83,8 @@ TEST(WindowCreate, TheWidgetIsTheOneTheClassAndBitsDescribe)
         {"Button", BS_GROUPBOX, isA<QGroupBox>()},
         {"Button", BS_DEFPUSHBUTTON, isA<QPushButton>([](QPushButton* b) { return b->isDefault(); })},
         {"Button", 8, isA<QPushButton>([](QPushButton* b) { return !b->isDefault(); })},
-        {"Static", SS_CENTER, isA<QLabel>([](QLabel* l) { return (l->alignment() & Qt::AlignHCenter) != 0; })},
+        {"Static", SS_CENTER,
+         isA<QLabel>([](QLabel* l) { return (l->alignment() & Qt::AlignHCenter) != 0; })},
         {"Static", SS_ICON, isA<QLabel>([](QLabel* l) { return l->pixmap().isNull(); })},
         {"STATIC", SS_BLACKRECT, isA<QFrame>([](QFrame* f) { return f->autoFillBackground(); })},
         {"Static", SS_GRAYFRAME, isA<QFrame>([](QFrame* f) { return f->frameShape() == QFrame::Box; })},
@@ -92,9 +95,8 @@ TEST(WindowCreate, TheWidgetIsTheOneTheClassAndBitsDescribe)
         {"Static", SS_ETCHEDFRAME, isA<QFrame>([](QFrame* f) {
              return f->frameShape() == QFrame::Box && f->frameShadow() == QFrame::Sunken;
          })},
-        {"Edit", ES_READONLY | ES_RIGHT, isA<QLineEdit>([](QLineEdit* e) {
-             return e->isReadOnly() && (e->alignment() & Qt::AlignRight);
-         })},
+        {"Edit", ES_READONLY | ES_RIGHT,
+         isA<QLineEdit>([](QLineEdit* e) { return e->isReadOnly() && (e->alignment() & Qt::AlignRight); })},
         {"Edit", ES_CENTER | ES_PASSWORD, isA<QLineEdit>([](QLineEdit* e) {
              return e->echoMode() == QLineEdit::Password && (e->alignment() & Qt::AlignHCenter);
          })},
@@ -118,9 +120,12 @@ TEST(WindowCreate, TheWidgetIsTheOneTheClassAndBitsDescribe)
         {"Combo box", CBS_DROPDOWN, isA<QComboBox>([](QComboBox* c) { return c->isEditable(); })},
         {"COMBOBOX", CBS_SIMPLE, isA<QComboBox>([](QComboBox* c) { return c->isEditable(); })},
         {"ComboBox", CBS_DROPDOWNLIST, isA<QComboBox>([](QComboBox* c) { return !c->isEditable(); })},
-        {"Scroll bar", SBS_VERT, isA<QScrollBar>([](QScrollBar* s) { return s->orientation() == Qt::Vertical; })},
-        {"SCROLLBAR", SBS_HORZ, isA<QScrollBar>([](QScrollBar* s) { return s->orientation() == Qt::Horizontal; })},
-        {"SysTreeView32", TVS_HASLINES, isA<QTreeWidget>([](QTreeWidget* t) { return t->rootIsDecorated(); })},
+        {"Scroll bar", SBS_VERT,
+         isA<QScrollBar>([](QScrollBar* s) { return s->orientation() == Qt::Vertical; })},
+        {"SCROLLBAR", SBS_HORZ,
+         isA<QScrollBar>([](QScrollBar* s) { return s->orientation() == Qt::Horizontal; })},
+        {"SysTreeView32", TVS_HASLINES,
+         isA<QTreeWidget>([](QTreeWidget* t) { return t->rootIsDecorated(); })},
         {"SYSLISTVIEW32", 0, isA<QTreeWidget>([](QTreeWidget* t) { return !t->rootIsDecorated(); })},
         {"MSCTLS_PROGRESS32", PBS_VERTICAL,
          isA<QProgressBar>([](QProgressBar* p) { return p->orientation() == Qt::Vertical; })},
@@ -236,7 +241,8 @@ TEST(WindowCreate, IconAndBitmapStaticsShowTheModulesImage)
     EXPECT_TRUE(moduleBitmap(module, 31).isNull());
 
     QWidget parent;
-    for (const auto& [kind, id, size] : {std::tuple{SS_BITMAP, 30, QSize(2, 3)}, std::tuple{SS_ICON, 31, QSize(2, 2)}}) {
+    for (const auto& [kind, id, size] :
+         {std::tuple{SS_BITMAP, 30, QSize(2, 3)}, std::tuple{SS_ICON, 31, QSize(2, 2)}}) {
         auto creator = make<Win32WindowCreate>("Static", kind, 0, SS_TYPEMASK, 5);
         creator->setImageSource(&module, static_cast<std::uint16_t>(id));
         auto* label = qobject_cast<QLabel*>(creator->create(&parent, {}, 5, SS_LEFT | kChild, 0));
