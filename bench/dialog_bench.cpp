@@ -6,9 +6,7 @@
 #include "resources/ui/DialogBuilder.h"
 #include "resources/ui/tests/TemplateBytes.h"
 
-#include "platform/runtime/RuntimeClasses.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/UiClasses.h"
+#include "bench/GuiBench.h"
 
 #include <QBuffer>
 #include <QUiLoader>
@@ -16,7 +14,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -48,9 +45,9 @@ const Control kRow[] = {
     {"QPushButton", kButtonClass, BS_PUSHBUTTON | WS_TABSTOP, 290, 50, true},
 };
 
-DialogSpec benchDialog()
+DialogDesign benchDialog()
 {
-    DialogSpec d;
+    DialogDesign d;
     d.title = "Sixty controls";
     d.typeface = "MS Shell Dlg";
     d.cx = 350;
@@ -65,7 +62,7 @@ DialogSpec benchDialog()
 }
 
 // The same form as Designer writes it, at the pixels of an 8-point font's dialog units.
-QByteArray benchUi(const DialogSpec& d)
+QByteArray benchUi(const DialogDesign& d)
 {
     auto px = [](int units, int base, int divisor) {
         return std::to_string((units * base + divisor / 2) / divisor);
@@ -81,7 +78,7 @@ QByteArray benchUi(const DialogSpec& d)
                      "</string></property><property name=\"font\"><font><family>MS Shell Dlg</family>"
                      "<pointsize>8</pointsize></font></property>";
     for (std::size_t i = 0; i < d.controls.size(); ++i) {
-        const ControlSpec& c = d.controls[i];
+        const ControlDesign& c = d.controls[i];
         const Control& kind = kRow[i % std::size(kRow)];
         ui += std::string("<widget class=\"") + kind.uiClass + "\" name=\"control" + std::to_string(i) +
               "\">" + rect(c.x, c.y, c.cx, c.cy);
@@ -139,16 +136,9 @@ public:
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    registerRuntimeClasses();
-    ui::registerUiClasses();
-    registerDialogBuilderClasses();
-    auto* application = new ui::JWinApp; // lives until the process ends, as Qt needs
-    application->AddRef();
-    benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    olv::bench::runGuiBenchmarks(
+        argc, argv, [] { olv::resources::registerDialogBuilderClasses(); }, &reporter);
     const double ours = g_cpuSeconds["BM_FormFromTemplate/iterations:1000"];
     const double theirs = g_cpuSeconds["BM_QUiLoader/iterations:1000"];
     if (ours > 0 && theirs > 0)

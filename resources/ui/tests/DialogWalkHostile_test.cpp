@@ -26,12 +26,12 @@ using namespace testing;
 // Templates to damage: the check-in dialog in both layouts, with a font and without.
 std::vector<std::vector<std::uint8_t>> templates()
 {
-    DialogSpec extended = checkInOptionsDialog();
+    DialogDesign extended = checkInOptionsDialog();
     extended.extended = true;
     extended.weight = 700;
     extended.controls.push_back(
         {0, "msctls_progress32", "", std::nullopt, WS_CHILD | WS_VISIBLE, 0x200, 1, 2, 3, 4, 9});
-    DialogSpec plain = checkInOptionsDialog();
+    DialogDesign plain = checkInOptionsDialog();
     plain.typeface.reset();
     return {templateBytes(checkInOptionsDialog()), templateBytes(extended), templateBytes(plain)};
 }
@@ -108,14 +108,14 @@ TEST(DialogWalkHostile, RandomChangesGiveAnErrorOrAForm)
 TEST(DialogWalkHostile, AHugeTemplateIsPreviewedWithinTheScreen)
 {
     ui::testing::app();
-    DialogSpec spec;
-    spec.title = "Huge";
-    spec.cx = 32767;
-    spec.cy = 32767;
-    spec.controls = {
+    DialogDesign design;
+    design.title = "Huge";
+    design.cx = 32767;
+    design.cy = 32767;
+    design.controls = {
         {kStaticClass, "", "Far", std::nullopt, WS_CHILD | WS_VISIBLE, 0, 32000, 32000, 32767, 32767, 1},
         {kStaticClass, "", "Back", std::nullopt, WS_CHILD | WS_VISIBLE, 0, -32768, -32768, 10, 10, 2}};
-    const std::vector<std::uint8_t> bytes = templateBytes(spec);
+    const std::vector<std::uint8_t> bytes = templateBytes(design);
     auto resource = make<ResourceObject>();
     resource->setData(bytes.data(), static_cast<int>(bytes.size()), 0x409);
     const Ref<ui::Dialog> preview = createDialogPreview(resource.get());

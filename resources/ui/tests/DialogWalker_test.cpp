@@ -19,21 +19,21 @@ using ::testing::ElementsAreArray;
 
 constexpr std::uint32_t kChild = WS_CHILD | WS_VISIBLE;
 
-std::vector<std::string> walk(const DialogSpec& spec, const std::string& name = "")
+std::vector<std::string> walk(const DialogDesign& design, const std::string& name = "")
 {
-    auto reader = make<DialogTemplateReader>(templateBytes(spec));
+    auto reader = make<DialogTemplateReader>(templateBytes(design));
     RecordingSink sink;
     DialogTemplateWalker(sink).walk(*reader, name);
     return sink.calls;
 }
 
 // The calls a control step made: those between endHeader and endConstructor.
-std::vector<std::string> controlCalls(const ControlSpec& control, bool extended = false)
+std::vector<std::string> controlCalls(const ControlDesign& control, bool extended = false)
 {
-    DialogSpec spec;
-    spec.extended = extended;
-    spec.controls = {control};
-    std::vector<std::string> calls = walk(spec);
+    DialogDesign design;
+    design.extended = extended;
+    design.controls = {control};
+    std::vector<std::string> calls = walk(design);
     const auto from = std::find(calls.begin(), calls.end(), "endHeader");
     const auto to = std::find(calls.begin(), calls.end(), "endConstructor");
     return {from + 1, to};
@@ -41,16 +41,16 @@ std::vector<std::string> controlCalls(const ControlSpec& control, bool extended 
 
 TEST(DialogWalker, AnEmptyTemplateGivesTheHeaderTheSizeAndTheClosingCalls)
 {
-    DialogSpec spec;
-    spec.title = "Empty";
-    spec.cx = 120;
-    spec.cy = 40;
-    EXPECT_THAT(walk(spec, "MyDialog"),
+    DialogDesign design;
+    design.title = "Empty";
+    design.cx = 120;
+    design.cy = 40;
+    EXPECT_THAT(walk(design, "MyDialog"),
                 ElementsAre("beginDialog(MyDialog)", "setTitle(Empty)", "setFont(null)", "endHeader",
                             "endConstructor", "beginLayout", "setFixedSize(120,40)", "endLayout",
                             "endDialog"));
-    spec.title.clear();
-    EXPECT_EQ(walk(spec)[1], "setTitle()");
+    design.title.clear();
+    EXPECT_EQ(walk(design)[1], "setTitle()");
 }
 
 TEST(DialogWalker, TheTemplateFontBecomesTheFormFont)
@@ -66,12 +66,12 @@ TEST(DialogWalker, TheTemplateFontBecomesTheFormFont)
                           Case{true, 700, false, "setFont(MS Sans Serif,1,8)"},
                           Case{true, 900, true, "setFont(MS Sans Serif,3,8)"},
                           Case{true, 699, true, "setFont(MS Sans Serif,2,8)"}}) {
-        DialogSpec spec;
-        spec.extended = c.extended;
-        spec.typeface = "MS Sans Serif";
-        spec.weight = c.weight;
-        spec.italic = c.italic;
-        EXPECT_EQ(walk(spec)[2], c.expected) << c.extended << " " << c.weight;
+        DialogDesign design;
+        design.extended = c.extended;
+        design.typeface = "MS Sans Serif";
+        design.weight = c.weight;
+        design.italic = c.italic;
+        EXPECT_EQ(walk(design)[2], c.expected) << c.extended << " " << c.weight;
     }
 }
 
@@ -108,19 +108,19 @@ TEST(DialogWalker, CheckInOptionsGivesOneComponentPerControlInTemplateOrder)
 
 struct ControlCase {
     const char* name;
-    ControlSpec control;
+    ControlDesign control;
     std::vector<std::string> calls;
 };
 
-ControlSpec button(std::uint32_t style, std::uint32_t id = 7)
+ControlDesign button(std::uint32_t style, std::uint32_t id = 7)
 {
     return {kButtonClass, "", "B", std::nullopt, kChild | style, 0, 1, 2, 40, 14, id};
 }
-ControlSpec of(std::uint16_t cls, std::uint32_t style, std::int16_t cx = 70, std::int16_t cy = 12)
+ControlDesign of(std::uint16_t cls, std::uint32_t style, std::int16_t cx = 70, std::int16_t cy = 12)
 {
     return {cls, "", "T", std::nullopt, style, 0, 0, 0, cx, cy, 9};
 }
-ControlSpec named(const char* cls, std::uint32_t style)
+ControlDesign named(const char* cls, std::uint32_t style)
 {
     return {0, cls, "T", std::nullopt, style, 0, 0, 0, 50, 12, 9};
 }
@@ -231,13 +231,13 @@ TEST(DialogWalker, EachControlGivesTheCallsItsClassAndStyleCallFor)
 
 TEST(DialogWalker, StatesAndExtendedStylesOfAControl)
 {
-    ControlSpec hidden = button(BS_PUSHBUTTON | WS_TABSTOP);
+    ControlDesign hidden = button(BS_PUSHBUTTON | WS_TABSTOP);
     hidden.style &= ~WS_VISIBLE;
     EXPECT_THAT(controlCalls(hidden), ElementsAre("addButton(B,false,7)", "setVisible(false)"));
-    ControlSpec disabled = button(BS_PUSHBUTTON | WS_TABSTOP | WS_DISABLED);
+    ControlDesign disabled = button(BS_PUSHBUTTON | WS_TABSTOP | WS_DISABLED);
     EXPECT_THAT(controlCalls(disabled), ElementsAre("addButton(B,false,7)", "setEnabled(false)"));
     // Any extended style needs the native window; the stored style is what is left.
-    ControlSpec edged = of(kEditClass, kChild | WS_TABSTOP);
+    ControlDesign edged = of(kEditClass, kChild | WS_TABSTOP);
     edged.exStyle = 0x200; // WS_EX_CLIENTEDGE
     EXPECT_THAT(controlCalls(edged, true),
                 ElementsAre("addTextField(17,0)", "addNativeWindow(Edit,0x0,0x200,0x0)"));
@@ -248,11 +248,11 @@ TEST(DialogWalker, StatesAndExtendedStylesOfAControl)
 
 TEST(DialogWalker, TextsAndTitlesGivenAsOrdinalsComeFromTheStringTable)
 {
-    DialogSpec spec;
-    ControlSpec icon = of(kStaticClass, kChild | SS_ICON | WS_GROUP);
+    DialogDesign design;
+    ControlDesign icon = of(kStaticClass, kChild | SS_ICON | WS_GROUP);
     icon.textOrdinal = 1005;
-    spec.controls = {icon};
-    EXPECT_THAT(walk(spec), Contains("addLabel(#1005,0)"));
+    design.controls = {icon};
+    EXPECT_THAT(walk(design), Contains("addLabel(#1005,0)"));
 }
 
 } // namespace

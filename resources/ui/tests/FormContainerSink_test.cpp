@@ -40,11 +40,11 @@ using Kind = ui::JFormContainer::Kind;
 
 constexpr std::uint32_t kChild = WS_CHILD | WS_VISIBLE;
 
-Ref<ui::JFormContainer> formOf(const DialogSpec& spec)
+Ref<ui::JFormContainer> formOf(const DialogDesign& design)
 {
     ui::testing::app();
     auto resource = make<ResourceObject>();
-    const std::vector<std::uint8_t> bytes = templateBytes(spec);
+    const std::vector<std::uint8_t> bytes = templateBytes(design);
     resource->setData(bytes.data(), static_cast<int>(bytes.size()), 0x409);
     return buildFormFromResource(resource.get());
 }
@@ -53,7 +53,7 @@ Ref<ui::JFormContainer> formOf(const DialogSpec& spec)
 CodeModule& dialogModule()
 {
     static CodeModule& module = []() -> CodeModule& {
-        DialogSpec buttons;
+        DialogDesign buttons;
         buttons.title = "Buttons";
         buttons.typeface = "MS Sans Serif";
         buttons.cx = 200;
@@ -171,20 +171,20 @@ TEST(FormContainerSink, ItemsTakeTheirTemplatePlacesInPixelsOfTheTemplateFont)
 {
     for (const bool extended : {false, true}) {
         SCOPED_TRACE(extended);
-        DialogSpec spec = checkInOptionsDialog();
-        spec.extended = extended;
-        spec.typeface = "MS Shell Dlg";
-        spec.pointSize = extended ? 10 : 8;
-        spec.weight = 700;
-        const Ref<ui::JFormContainer> form = formOf(spec);
+        DialogDesign design = checkInOptionsDialog();
+        design.extended = extended;
+        design.typeface = "MS Shell Dlg";
+        design.pointSize = extended ? 10 : 8;
+        design.weight = 700;
+        const Ref<ui::JFormContainer> form = formOf(design);
         const ui::Dimension size = form->doLayout();
         const QFont font = form->getWidget()->font();
-        EXPECT_EQ(font.pointSize(), spec.pointSize);
+        EXPECT_EQ(font.pointSize(), design.pointSize);
         EXPECT_EQ(font.bold(), extended);
         const PixelRule rule(font);
-        EXPECT_EQ(QSize(size.width, size.height), rule.rect({0, 0, spec.cx, spec.cy}).size());
+        EXPECT_EQ(QSize(size.width, size.height), rule.rect({0, 0, design.cx, design.cy}).size());
         EXPECT_EQ(form->getWidget()->size(), QSize(size.width, size.height));
-        auto reader = make<DialogTemplateReader>(templateBytes(spec));
+        auto reader = make<DialogTemplateReader>(templateBytes(design));
         for (int i = 0; i < form->getItemCount(); ++i)
             EXPECT_EQ(form->getItemWidget(i)->geometry(),
                       rule.widgetRect(*form->getItemWidget(i), reader->getItem(i)->getRect()))
@@ -194,11 +194,11 @@ TEST(FormContainerSink, ItemsTakeTheirTemplatePlacesInPixelsOfTheTemplateFont)
 
 TEST(FormContainerSink, NegativePlacesStayWhereTheTemplatePutsThem)
 {
-    DialogSpec spec;
-    spec.cx = 100;
-    spec.cy = 50;
-    spec.controls = {{kStaticClass, "", "Off", std::nullopt, kChild, 0, -10, -4, 30, 8, 5}};
-    const Ref<ui::JFormContainer> form = formOf(spec);
+    DialogDesign design;
+    design.cx = 100;
+    design.cy = 50;
+    design.controls = {{kStaticClass, "", "Off", std::nullopt, kChild, 0, -10, -4, 30, 8, 5}};
+    const Ref<ui::JFormContainer> form = formOf(design);
     form->doLayout();
     const PixelRule rule(form->getWidget()->font());
     EXPECT_EQ(form->getItemWidget(0)->geometry(), rule.rect({-10, -4, 30, 8}));
@@ -206,10 +206,10 @@ TEST(FormContainerSink, NegativePlacesStayWhereTheTemplatePutsThem)
 
 TEST(FormContainerSink, WindowsOfNativeControlsTakeTheItemsPlaceTextAndStates)
 {
-    DialogSpec spec;
-    spec.cx = 200;
-    spec.cy = 120;
-    spec.controls = {
+    DialogDesign design;
+    design.cx = 200;
+    design.cy = 120;
+    design.controls = {
         {kButtonClass, "", "Maybe", std::nullopt, WS_CHILD | BS_AUTO3STATE | WS_TABSTOP, 0, 5, 5, 60, 10, 11},
         {kComboBoxClass, "", "", std::nullopt, kChild | CBS_DROPDOWN | WS_DISABLED | WS_TABSTOP, 0, 5, 20, 60,
          40, 12},
@@ -218,7 +218,7 @@ TEST(FormContainerSink, WindowsOfNativeControlsTakeTheItemsPlaceTextAndStates)
         {0, "msctls_progress32", "", std::nullopt, kChild, 0, 5, 70, 60, 8, 15},
         {kStaticClass, "", "", std::nullopt, kChild | SS_ETCHEDHORZ, 0, 5, 85, 100, 1, 16},
     };
-    const Ref<ui::JFormContainer> form = formOf(spec);
+    const Ref<ui::JFormContainer> form = formOf(design);
     ASSERT_EQ(form->getItemCount(), 6);
     form->doLayout();
 
@@ -253,7 +253,7 @@ TEST(FormContainerSink, WindowsOfNativeControlsTakeTheItemsPlaceTextAndStates)
     EXPECT_EQ(line->frameShape(), QFrame::HLine);
 
     const PixelRule rule(form->getWidget()->font());
-    auto reader = make<DialogTemplateReader>(templateBytes(spec));
+    auto reader = make<DialogTemplateReader>(templateBytes(design));
     for (int i = 0; i < form->getItemCount(); ++i) {
         QWidget* w = form->getItemWidget(i);
         EXPECT_EQ(w->parentWidget(), form->getWidget()) << i;

@@ -16,7 +16,7 @@ namespace olv::resources::testing {
 inline constexpr std::uint16_t kButtonClass = 0x80, kEditClass = 0x81, kStaticClass = 0x82,
                                kListBoxClass = 0x83, kScrollBarClass = 0x84, kComboBoxClass = 0x85;
 
-struct ControlSpec {
+struct ControlDesign {
     std::uint16_t classOrdinal = kStaticClass;
     std::string className; // a class given by name, used when not empty
     std::string text;
@@ -27,7 +27,7 @@ struct ControlSpec {
     std::uint32_t id = 0;
 };
 
-struct DialogSpec {
+struct DialogDesign {
     bool extended = false;
     std::uint32_t style = 0x80C00000; // WS_POPUP | WS_CAPTION
     std::string title;
@@ -36,10 +36,10 @@ struct DialogSpec {
     std::uint16_t weight = 400;
     bool italic = false;
     std::int16_t x = 0, y = 0, cx = 0, cy = 0;
-    std::vector<ControlSpec> controls;
+    std::vector<ControlDesign> controls;
 };
 
-inline std::vector<std::uint8_t> templateBytes(const DialogSpec& d)
+inline std::vector<std::uint8_t> templateBytes(const DialogDesign& d)
 {
     constexpr std::uint32_t kSetFont = 0x40;
     const std::uint32_t style = d.typeface ? d.style | kSetFont : d.style & ~kSetFont;
@@ -58,7 +58,7 @@ inline std::vector<std::uint8_t> templateBytes(const DialogSpec& d)
             b.u16(d.weight).u8(d.italic ? 1 : 0).u8(1);
         b.text(*d.typeface);
     }
-    for (const ControlSpec& c : d.controls) {
+    for (const ControlDesign& c : d.controls) {
         b.align4();
         if (d.extended)
             b.u32(0).u32(c.exStyle).u32(c.style);
@@ -75,11 +75,11 @@ inline std::vector<std::uint8_t> templateBytes(const DialogSpec& d)
 }
 
 // The controls of the program's check-in options dialog, as its template gives them.
-inline DialogSpec checkInOptionsDialog()
+inline DialogDesign checkInOptionsDialog()
 {
     using namespace ui::win32;
     constexpr std::uint32_t child = WS_CHILD | WS_VISIBLE;
-    DialogSpec d;
+    DialogDesign d;
     d.title = "Check In Options";
     d.typeface = "MS Sans Serif";
     d.cx = 260;
