@@ -3,8 +3,8 @@
 // Both sides make the same widgets with the same texts and places; the last line gives the
 // ratio of their CPU times.
 #include "resources/ResourceModel.h"
+#include "resources/tests/TemplateBytes.h"
 #include "resources/ui/DialogBuilder.h"
-#include "resources/ui/tests/TemplateBytes.h"
 
 #include "bench/GuiBench.h"
 

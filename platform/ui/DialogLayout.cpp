@@ -221,8 +221,7 @@ void JFormContainer::replaceWidget(int index, QWidget* made)
     QWidget* old = it.widget;
     // A window is made without text: the item gives it its own, unless it shows an image.
     const String text = getText(index);
-    auto* label = qobject_cast<QLabel*>(made);
-    const bool showsImage = label && !label->pixmap().isNull();
+    const bool showsImage = made->property(kShowsImageProperty).toBool();
     made->setParent(getWidget());
     made->setGeometry(old->geometry());
     made->setEnabled(old->isEnabled());

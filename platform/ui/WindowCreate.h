@@ -29,4 +29,8 @@ struct IWindowCreate : Interface {
 };
 inline constexpr Guid IID_IWindowCreate = IWindowCreate::IID;
 
+// Set on a created widget that shows an image where a control has text: the item's text,
+// which names the image, is not put on it.
+inline constexpr const char* kShowsImageProperty = "olvShowsImage";
+
 } // namespace olv::ui

@@ -4,7 +4,7 @@
 // dozen controls of every kind.
 #include "resources/tests/ResFileBytes.h"
 #include "resources/tests/ResourceBytes.h"
-#include "resources/ui/tests/TemplateBytes.h"
+#include "resources/tests/TemplateBytes.h"
 
 #include <filesystem>
 #include <fstream>

@@ -152,8 +152,12 @@ QWidget* staticWidget(std::uint32_t style, const QImage& image)
     }
     auto* label = new QLabel;
     const std::uint32_t kind = style & SS_TYPEMASK;
-    if ((kind == SS_ICON || kind == SS_BITMAP) && !image.isNull())
-        label->setPixmap(QPixmap::fromImage(image));
+    if (kind == SS_ICON || kind == SS_BITMAP) {
+        // Its text names the image: never shown, even when the image is missing.
+        label->setProperty(ui::kShowsImageProperty, true);
+        if (!image.isNull())
+            label->setPixmap(QPixmap::fromImage(image));
+    }
     const Qt::Alignment horizontal = kind == SS_CENTER  ? Qt::AlignHCenter
                                      : kind == SS_RIGHT ? Qt::AlignRight
                                                         : Qt::AlignLeft;

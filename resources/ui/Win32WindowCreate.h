@@ -24,8 +24,8 @@ namespace olv::resources {
 std::uint32_t mergeWindowStyle(std::uint32_t stored, std::uint32_t kindMask, std::uint32_t callerStyle);
 
 // The widget of a control of that class (a standard class or a known common control, named in
-// any case) with the merged style bits; `image` is shown by icon and bitmap statics. None for
-// any other class.
+// any case) with the merged style bits; `image` is shown by icon and bitmap statics. The
+// extended style changes nothing here. None for any other class.
 QWidget* createControlWidget(const String& className, std::uint32_t style, std::uint32_t exStyle,
                              const QImage& image = {});
 

@@ -2,10 +2,10 @@
 // truncation and 2,000 random changes give a clear error or fewer controls, never a crash.
 // Run under the asan preset, where a read past the bytes stops the test.
 #include "resources/ResourceModel.h"
+#include "resources/tests/TemplateBytes.h"
 #include "resources/ui/DialogBuilder.h"
 #include "resources/ui/DialogTemplateWalker.h"
 #include "resources/ui/tests/RecordingSink.h"
-#include "resources/ui/tests/TemplateBytes.h"
 
 #include "platform/runtime/Throwable.h"
 #include "platform/ui/tests/UiTestSupport.h"

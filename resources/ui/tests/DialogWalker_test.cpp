@@ -1,9 +1,9 @@
 // The walk of a dialog template as the sink receives it: the header calls, one component per
 // control with the states and native windows its style bits call for, then the size and the
 // places. Templates are made by hand so that each case holds exactly the bits it is about.
+#include "resources/tests/TemplateBytes.h"
 #include "resources/ui/DialogTemplateWalker.h"
 #include "resources/ui/tests/RecordingSink.h"
-#include "resources/ui/tests/TemplateBytes.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

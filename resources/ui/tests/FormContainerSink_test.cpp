@@ -3,6 +3,7 @@
 // buttons, previews in a dialog window, and menu resources as popups.
 #include "resources/ResourceModel.h"
 #include "resources/tests/ResFileBytes.h"
+#include "resources/tests/TemplateBytes.h"
 #include "resources/ui/DialogBuilder.h"
 #include "resources/ui/DialogTemplateWalker.h"
 #include "resources/ui/FormContainerSink.h"
@@ -10,7 +11,6 @@
 #include "resources/ui/Win32WindowCreate.h"
 #include "resources/ui/tests/FormRule.h"
 #include "resources/ui/tests/ModuleResources.h"
-#include "resources/ui/tests/TemplateBytes.h"
 
 #include "platform/runtime/ClassHelper.h"
 #include "platform/runtime/Throwable.h"

@@ -1,6 +1,7 @@
 // The window creator of template controls: the style merge Windows would see, the widget the
 // merged class and bits describe, the images of icon and bitmap statics, and its registration.
 #include "resources/tests/ResFileBytes.h"
+#include "resources/tests/TemplateBytes.h"
 #include "resources/ui/DialogBuilder.h"
 #include "resources/ui/Win32WindowCreate.h"
 #include "resources/ui/tests/ModuleResources.h"
@@ -224,6 +225,14 @@ CodeModule& imageModule()
         res.add(3, 7, 0x409, icon.get());
         res.add(14, 31, 0x409, group.get());
         res.add(14, 32, 0x409, {1, 0}); // a group cut short
+        testing::DialogDesign pictures;
+        pictures.cx = 60;
+        pictures.cy = 30;
+        for (const auto& [kind, image] :
+             {std::pair{SS_BITMAP, 30}, std::pair{SS_ICON, 31}, std::pair{SS_ICON, 99}})
+            pictures.controls.push_back({testing::kStaticClass, "", "", static_cast<std::uint16_t>(image),
+                                         kChild | kind, 0, 1, 1, 20, 20, 1});
+        res.add(5, 302, 0x409, testing::templateBytes(pictures));
         return testing::resourceModule(res.get());
     }();
     return module;
@@ -248,6 +257,22 @@ TEST(WindowCreate, IconAndBitmapStaticsShowTheModulesImage)
         auto* label = qobject_cast<QLabel*>(creator->create(&parent, {}, 5, SS_LEFT | kChild, 0));
         ASSERT_TRUE(label);
         EXPECT_EQ(label->pixmap().size(), size);
+    }
+}
+
+TEST(WindowCreate, StaticsOfATemplateShowTheImagesTheirTextsName)
+{
+    ui::testing::app();
+    imageModule();
+    const Ref<ui::JFormContainer> form = buildFormFromModule(302);
+    ASSERT_TRUE(form);
+    ASSERT_EQ(form->getItemCount(), 3);
+    const QSize sizes[] = {QSize(2, 3), QSize(2, 2), QSize(0, 0)}; // icon 99 is missing
+    for (int i = 0; i < 3; ++i) {
+        auto* label = qobject_cast<QLabel*>(form->getItemWidget(i));
+        ASSERT_TRUE(label) << i;
+        EXPECT_EQ(label->pixmap().size(), sizes[i]) << i;
+        EXPECT_TRUE(label->text().isEmpty()) << i; // the text names the image: never shown
     }
 }
 
