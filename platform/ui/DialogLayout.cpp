@@ -70,15 +70,23 @@ JFormContainer* JFormContainer::getFrame(int index) const
 void JFormContainer::setComponentProps(int index, bool tabStop, bool group, bool border)
 {
     Item& it = item(index);
-    if (tabStop)
-        it.widget->setFocusPolicy(Qt::StrongFocus);
-    else if (it.widget->focusPolicy() & Qt::TabFocus)
-        it.widget->setFocusPolicy(Qt::ClickFocus);
+    it.tabStop = tabStop;
+    applyTabStop(it);
     if (it.groupStart != group) {
         it.groupStart = group;
         regroupRadioButtons();
     }
     setBorder(index, border);
+}
+
+void JFormContainer::applyTabStop(Item& it)
+{
+    if (!it.tabStop)
+        return;
+    if (*it.tabStop)
+        it.widget->setFocusPolicy(Qt::StrongFocus);
+    else if (it.widget->focusPolicy() & Qt::TabFocus)
+        it.widget->setFocusPolicy(Qt::ClickFocus);
 }
 
 void JFormContainer::setBorder(int index, bool border)
@@ -128,7 +136,8 @@ int JFormContainer::addItem(Kind kind, QWidget* widget, int actionId)
     // items would pay for each.
     if (widget->parentWidget() != getWidget())
         widget->setParent(getWidget());
-    m_items.push_back(Item{kind, widget, {}, false, actionId, nullptr, nullptr, false, nullptr});
+    m_items.push_back(
+        Item{kind, widget, {}, false, actionId, nullptr, nullptr, false, std::nullopt, nullptr});
     if (kind == Kind::RadioButton && !m_buttonGroups.empty())
         regroupRadioButtons();
     const int index = static_cast<int>(m_items.size()) - 1;
@@ -225,7 +234,6 @@ void JFormContainer::replaceWidget(int index, QWidget* made)
     made->setParent(getWidget());
     made->setGeometry(old->geometry());
     made->setEnabled(old->isEnabled());
-    made->setFocusPolicy(old->focusPolicy());
     for (const char* name : {"olvColumns", "olvRows"})
         made->setProperty(name, old->property(name));
     if (auto* field = qobject_cast<QLineEdit*>(old); field && field->isReadOnly())
@@ -235,6 +243,7 @@ void JFormContainer::replaceWidget(int index, QWidget* made)
     const bool hidden = old->isHidden();
     it.widget = made;
     delete old;
+    applyTabStop(it);
     if (!showsImage)
         setText(index, text);
     if (border)

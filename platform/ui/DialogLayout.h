@@ -158,10 +158,12 @@ private:
         Ref<Object> holder;
         Ref<Component> component;
         bool groupStart = false;
+        std::optional<bool> tabStop; // as setComponentProps last gave it
         Ref<IWindowCreate> creator;
     };
     int addItem(Kind kind, QWidget* widget, int actionId = 0);
     void connectButton(int index);
+    void applyTabStop(Item& item);
     // The Windows style bits of the control an item stands for.
     std::uint32_t windowStyleOf(const Item& item) const;
     void replaceWidget(int index, QWidget* widget);

@@ -30,6 +30,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTreeWidget>
 
 namespace olv::resources {
 namespace {
@@ -217,9 +218,11 @@ TEST(FormContainerSink, WindowsOfNativeControlsTakeTheItemsPlaceTextAndStates)
         {kEditClass, "", "Read me", std::nullopt, kChild | ES_READONLY | WS_TABSTOP, 0, 5, 55, 60, 12, 14},
         {0, "msctls_progress32", "", std::nullopt, kChild, 0, 5, 70, 60, 8, 15},
         {kStaticClass, "", "", std::nullopt, kChild | SS_ETCHEDHORZ, 0, 5, 85, 100, 1, 16},
+        {0, "SysTreeView32", "", std::nullopt, kChild | WS_TABSTOP, 0, 110, 5, 60, 40, 17},
+        {kStaticClass, "", "", 1, kChild | SS_ICON, 0, 110, 50, 20, 20, 18},
     };
     const Ref<ui::JFormContainer> form = formOf(design);
-    ASSERT_EQ(form->getItemCount(), 6);
+    ASSERT_EQ(form->getItemCount(), 8);
     form->doLayout();
 
     auto* maybe = qobject_cast<QCheckBox*>(form->getItemWidget(0));
@@ -251,6 +254,14 @@ TEST(FormContainerSink, WindowsOfNativeControlsTakeTheItemsPlaceTextAndStates)
     auto* line = qobject_cast<QFrame*>(form->getItemWidget(5));
     ASSERT_TRUE(line);
     EXPECT_EQ(line->frameShape(), QFrame::HLine);
+    // A tree that is a tab stop takes the focus, though the label before it did not.
+    auto* tree = qobject_cast<QTreeWidget*>(form->getItemWidget(6));
+    ASSERT_TRUE(tree);
+    EXPECT_TRUE(tree->focusPolicy() & Qt::TabFocus);
+    // An icon without a module to find it in shows nothing, not the text naming it.
+    auto* icon = qobject_cast<QLabel*>(form->getItemWidget(7));
+    ASSERT_TRUE(icon);
+    EXPECT_TRUE(icon->text().isEmpty());
 
     const PixelRule rule(form->getWidget()->font());
     auto reader = make<DialogTemplateReader>(templateBytes(design));
