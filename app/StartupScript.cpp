@@ -63,6 +63,20 @@ StartupStep selectStep(int index, std::string_view step, std::string_view path)
     return out;
 }
 
+StartupStep dialogStep(int index, std::string_view step, std::string_view argument)
+{
+    const std::size_t space = argument.find_first_of(" \t");
+    const std::string_view id = argument.substr(0, space);
+    StartupStep out;
+    out.kind = Kind::Dialog;
+    const auto [end, error] = std::from_chars(id.data(), id.data() + id.size(), out.command);
+    if (!isDigits(id) || error != std::errc() || end != id.data() + id.size() || out.command > 0xFFFF)
+        fail(index, step, "dialog needs a template id from 0 to 65535, then optionally a resource file");
+    if (space != std::string_view::npos)
+        out.name = String(trimmed(argument.substr(space)));
+    return out;
+}
+
 constexpr std::array<std::pair<std::string_view, Button>, 4> kButtons{
     {{"ok", Button::Ok}, {"cancel", Button::Cancel}, {"yes", Button::Yes}, {"no", Button::No}}};
 
@@ -76,6 +90,8 @@ StartupStep parseStep(int index, std::string_view step)
         space == std::string_view::npos ? std::string_view() : trimmed(step.substr(space));
     if (word == "select")
         return selectStep(index, step, argument);
+    if (word == "dialog")
+        return dialogStep(index, step, argument);
     StartupStep out;
     if (word == "file" || word == "folder") {
         out.kind = word == "file" ? Kind::FileAnswer : Kind::FolderAnswer;
@@ -91,7 +107,8 @@ StartupStep parseStep(int index, std::string_view step)
         out.kind = Kind::Pause;
     else if (out.kind != Kind::MessageAnswer)
         fail(index, step,
-             "unknown step; expected a command id, select, file, folder, yes, no, ok, cancel or pause");
+             "unknown step; expected a command id, select, file, folder, yes, no, ok, cancel, dialog or "
+             "pause");
     if (!argument.empty())
         fail(index, step, std::string(word) + " takes nothing after it");
     return out;

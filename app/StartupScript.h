@@ -11,6 +11,8 @@
 //   file /tmp/w.src      the answer of the next file dialog; "file" alone cancels it
 //   folder /tmp/w        the answer of the next folder dialog; "folder" alone cancels it
 //   yes, no, ok, cancel  the answer of the next message box
+//   dialog 139           show a preview of dialog template 139 of the program's resources
+//   dialog 101 /tmp/a.res  ... or of dialog template 101 of a compiled resource file
 //   pause                wait for a line on standard input (a screenshot is taken meanwhile)
 // Answers wait in order of their kind until a dialog asks for one. "57665" alone is the
 // script that shows the window and exits.
@@ -24,16 +26,17 @@
 namespace olv::app {
 
 struct StartupStep {
-    enum class Kind { Command, Select, FileAnswer, FolderAnswer, MessageAnswer, Pause };
+    enum class Kind { Command, Select, FileAnswer, FolderAnswer, MessageAnswer, Pause, Dialog };
     enum class Button { Ok, Cancel, Yes, No };
     Kind kind = Kind::Command;
     // The step as written, for the report.
     String text;
-    // Command: the id.
+    // Command: the id; Dialog: the template's id.
     int command = 0;
     // MessageAnswer: the button pressed.
     Button button = Button::Ok;
-    // FileAnswer, FolderAnswer: the name, empty for Cancel.
+    // FileAnswer, FolderAnswer: the name, empty for Cancel; Dialog: the resource file, empty
+    // for the program's own resources.
     String name;
     // Select: the captions from a top item down.
     std::vector<String> path;

@@ -1,7 +1,8 @@
 // A real session: the program started as the README starts it on a machine without a screen
 // (xvfb-run), with a settings folder of its own, driven by its start-up script. It adds a
 // folder to a new workspace, scans it, shows a folder, a C file, a BMP and a binary file,
-// saves the workspace, exits, and a second start opens it again. Every step is checked from
+// saves the workspace, exits, and a second start opens it again; another previews a dialog
+// template. Every step is checked from
 // what the program reports; at each pause ImageMagick's import saves the screen.
 #include "platform/runtime/CommandLine.h"
 #include "platform/runtime/Process.h"
@@ -255,6 +256,43 @@ TEST_F(OlvaniSession, ConvertsARevisionArchiveBothWays)
             olv::testing::runPeer({"co", "-q", "-p", std::string("-r") + revision, back}, data, env);
         EXPECT_EQ(result.out, original.out) << revision;
     }
+}
+
+// A dialog template of a resource file shown as a live dialog: the check-in options dialog
+// written as a resource script, compiled by the cross resource compiler.
+TEST_F(OlvaniSession, PreviewsADialogTemplate)
+{
+    m_data.write("dialogs.rc", R"(LANGUAGE 9, 1
+139 DIALOG 0, 0, 260, 144
+STYLE 0x80C80040
+CAPTION "Check In Options"
+FONT 8, "MS Shell Dlg"
+BEGIN
+  DEFPUSHBUTTON "OK", 1, 203, 7, 50, 14
+  PUSHBUTTON "Cancel", 2, 203, 24, 50, 14
+  AUTOCHECKBOX "Keep checked out", 1001, 7, 7, 120, 10
+  AUTOCHECKBOX "Remove local copy", 1002, 7, 19, 120, 10
+  AUTOCHECKBOX "Recursive", 1003, 7, 31, 120, 10
+  LTEXT "Version", -1, 7, 47, 30, 8
+  EDITTEXT 1004, 40, 45, 70, 12, 0x80
+  LTEXT "Label", -1, 120, 47, 24, 8
+  EDITTEXT 1005, 146, 45, 70, 12, 0x80
+  LTEXT "Comment", -1, 7, 62, 40, 8
+  EDITTEXT 1006, 7, 72, 192, 50, 0x1044
+  AUTOCHECKBOX "Skip this dialog", 1007, 7, 128, 120, 10
+END
+)");
+    olv::testing::runPeer(
+        {"x86_64-w64-mingw32-windres", "-O", "res", "-i", "dialogs.rc", "-o", "dialogs.res"},
+        m_data.path().str());
+    const std::string res = m_data.path("dialogs.res").str();
+    const Session session = run("dialog 139 " + res + "; pause; 57665", {"session-dialog-preview.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 2u) << session.transcript();
+    EXPECT_EQ(session.chunks[0].values("preview"), std::vector<std::string>{"Check In Options: 12 controls"});
+    for (const std::string& line : session.chunks[0].lines)
+        EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+    EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-dialog-preview.png"));
 }
 
 } // namespace

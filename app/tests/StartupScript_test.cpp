@@ -44,6 +44,17 @@ TEST(StartupScript, ReadsEveryKindOfStepInOrder)
     EXPECT_EQ(steps[10].command, 57665);
 }
 
+TEST(StartupScript, ADialogStepNamesATemplateAndOptionallyItsFile)
+{
+    const auto steps = parseStartupScript("dialog 139; dialog 101  /tmp/my dialogs.res ");
+    ASSERT_EQ(steps.size(), 2u);
+    EXPECT_EQ(steps[0].kind, Kind::Dialog);
+    EXPECT_EQ(steps[0].command, 139);
+    EXPECT_EQ(steps[0].name, "");
+    EXPECT_EQ(steps[1].command, 101);
+    EXPECT_EQ(steps[1].name, "/tmp/my dialogs.res");
+}
+
 struct BadScript {
     const char* name;
     const char* script;
@@ -63,6 +74,9 @@ const BadScript kBadScripts[] = {
     {"AnswerWithArgument", "yes please", "yes takes nothing after it"},
     {"PauseWithArgument", "pause 5", "pause takes nothing after it"},
     {"CaseMatters", "YES", "unknown step"},
+    {"DialogWithoutId", "dialog", "dialog needs a template id"},
+    {"DialogIdNotANumber", "dialog x.res", "dialog needs a template id"},
+    {"DialogIdTooLarge", "dialog 65536", "dialog needs a template id"},
 };
 
 class StartupScriptErrors : public ::testing::TestWithParam<BadScript> {};

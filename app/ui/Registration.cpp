@@ -23,6 +23,7 @@
 #include "net/NetClasses.h"
 #include "parsing/ParsingClasses.h"
 #include "rcs/RcsClasses.h"
+#include "resources/ui/DialogBuilder.h"
 #include "workspace/WorkspaceClasses.h"
 #include "workspace/ui/CppJavaTreeViewer.h"
 #include "workspace/ui/DataFileView.h"
@@ -57,6 +58,7 @@ void registerActionProviders()
     binformats::registerPngClasses();
     archives::registerArchivesClasses();
     javaclass::registerJavaClassClasses();
+    resources::registerDialogBuilderClasses();
     parsing::registerParsingClasses();
     codemodel::registerCodeModel();
     registerClass<HarboApp>();

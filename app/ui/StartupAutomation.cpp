@@ -3,12 +3,18 @@
 #include "app/actions/ProjectLog.h"
 #include "app/ui/HarboApp.h"
 
+#include "platform/os/ResourceFile.h"
+#include "platform/runtime/FileBytes.h"
+#include "platform/runtime/ModuleRegistry.h"
 #include "platform/runtime/Throwable.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Dialog.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Splitter.h"
 #include "platform/ui/TreeControl.h"
+#include "resources/ResourceModel.h"
+#include "resources/ui/DialogBuilder.h"
 #include "workspace/DataFile.h"
 #include "workspace/FileSet.h"
 
@@ -25,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <memory>
 #include <string>
 
 #include <unistd.h>
@@ -162,6 +169,9 @@ public:
         m_timer.setInterval(1);
         connect(&m_timer, &QTimer::timeout, this, [this] { waitForWindow(); });
         m_timer.start();
+        // Preview windows go while the application is still there to take them down.
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+                [this] { m_previews.clear(); });
     }
     ~StartupAutomation() override { ui::modalHooks() = ui::ModalHooks(); }
 
@@ -271,8 +281,44 @@ private:
             return false;
         case Kind::Pause:
             return true;
+        case Kind::Dialog:
+            showDialogPreview(step);
+            return true;
         }
         return false;
+    }
+
+    // Opens the preview of a dialog template of the program's resources or of a resource file;
+    // the window stays until the program ends.
+    void showDialogPreview(const StartupStep& step)
+    {
+        DialogPreview preview;
+        auto dialog = make<resources::DialogResource>();
+        if (step.name.isEmpty()) {
+            CodeModule* module =
+                globalModuleRegistry().findResourceModule(os::ResourceType::Dialog, step.command);
+            if (!module)
+                throw IllegalArgumentException(
+                    String::format("no dialog template %d in the program's resources", step.command));
+            dialog->setModuleResource(*module, os::ResourceType::Dialog, step.command, 0);
+        } else {
+            preview.bytes = std::make_shared<const std::vector<std::uint8_t>>(readFileBytes(step.name));
+            const os::ResourceFile file(*preview.bytes);
+            const os::ResourceEntry* entry =
+                file.find(os::ResourceType::Dialog, static_cast<std::uint16_t>(step.command));
+            if (!entry)
+                throw IllegalArgumentException(
+                    String::format("no dialog template %d in %s", step.command, step.name.c_str()));
+            dialog->setData(entry->data.data(), static_cast<int>(entry->data.size()), entry->language);
+        }
+        preview.window = resources::createDialogPreview(dialog.get());
+        const Ref<ui::Component> window = queryInterface<ui::Component>(preview.window);
+        if (!window)
+            throw IllegalStateException("the dialog template has no bytes");
+        window->setVisible(true);
+        say("preview " + preview.window->getTitle().str() + ": " +
+            std::to_string(dialog->getDialogTemplate()->getItemCount()) + " controls");
+        m_previews.push_back(std::move(preview));
     }
 
     // Opens the items on the way down and selects the last, with the focus in the tree as
@@ -400,6 +446,11 @@ private:
     std::deque<String> m_folderAnswers;
     std::deque<int> m_messageAnswers;
     std::unique_ptr<QSocketNotifier> m_stdin;
+    struct DialogPreview {
+        std::shared_ptr<const std::vector<std::uint8_t>> bytes; // the template's file, if any
+        Ref<ui::Dialog> window;
+    };
+    std::vector<DialogPreview> m_previews;
 };
 
 } // namespace

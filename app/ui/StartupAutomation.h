@@ -11,6 +11,7 @@
 //   paused :99                    a pause step waits for a line on standard input; the
 //                                 display's name is given for a screenshot
 //   message <text> -> yes         a message box and the answer it got
+//   preview Options: 12 controls  a dialog step's preview window, shown with its title
 //   unanswered file dialog        a dialog the script gave no answer for, cancelled
 //   step 3 failed: <why>          the program then quits with exit code 3
 // A step that ends the message loop (57665 "E&xit") reports nothing.
