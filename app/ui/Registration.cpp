@@ -24,11 +24,11 @@
 #include "rcs/RcsClasses.h"
 #include "workspace/WorkspaceClasses.h"
 #include "workspace/ui/CppJavaTreeViewer.h"
-#include "workspace/ui/DataFileView.h"
 #include "workspace/ui/FileSetBrowser.h"
 #include "workspace/ui/FileSetObjectUI.h"
 #include "workspace/ui/FileSetTableViewer.h"
 #include "workspace/ui/FileSetTreeViewer.h"
+#include "workspace/ui/TabDataFileViewer.h"
 
 #include "platform/runtime/RuntimeClasses.h"
 #include "platform/ui/ImageViewer.h"
@@ -82,7 +82,7 @@ void registerActionProviders()
     workspace::CppJavaTreeViewer::registerClass();
     workspace::FileSetBrowser::registerClass();
     workspace::registerFileSetTableViewer(viewers);
-    workspace::registerDataFileView(viewers);
+    workspace::registerDataFileViewer(viewers);
     ui::registerImageViewer(viewers);
     registerTextFileEditorViewer(viewers);
     registerBinaryFileViewer(viewers);
