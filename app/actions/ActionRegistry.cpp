@@ -194,8 +194,12 @@ int ActionRegistryImpl::canPerform(const String& name, ActionContext& context)
     Holder holder;
     if (!findHolder(name, holder))
         return 0;
+    // Without a folder action a folder is walked file by file (performAction), so a name with
+    // file actions can be performed on it: a folder's "parse" logs a run for each of its files.
     if (dynamic_cast<workspace::FileSet*>(context.object))
-        return holder.fileSetAction ? holder.fileSetAction->canPerform(context) : 0;
+        return holder.fileSetAction      ? holder.fileSetAction->canPerform(context)
+               : holder.actions->empty() ? 0
+                                         : 1;
     if (!dynamic_cast<workspace::DataFile*>(context.object))
         return 0;
     for (const Ref<IObjectAction>& action : *holder.actions)

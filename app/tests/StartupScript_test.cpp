@@ -44,6 +44,21 @@ TEST(StartupScript, ReadsEveryKindOfStepInOrder)
     EXPECT_EQ(steps[10].command, 57665);
 }
 
+TEST(StartupScript, TabsPopupsAndTypedTextKeepTheirCaptionsAndText)
+{
+    const auto steps = parseStartupScript("tab  Token Dictionary ;popup Tools >View Decompressed;"
+                                          "popup Save As ...;type   int x = 1 ;");
+    ASSERT_EQ(steps.size(), 4u);
+    EXPECT_EQ(steps[0].kind, Kind::Tab);
+    EXPECT_EQ(steps[0].name, "Token Dictionary");
+    EXPECT_EQ(steps[1].kind, Kind::Popup);
+    EXPECT_EQ(steps[1].path, (std::vector<String>{"Tools", "View Decompressed"}));
+    EXPECT_EQ(steps[2].path, (std::vector<String>{"Save As ..."}));
+    EXPECT_EQ(steps[3].kind, Kind::Type);
+    EXPECT_EQ(steps[3].name, "int x = 1");
+    EXPECT_EQ(steps[3].text, "type   int x = 1");
+}
+
 struct BadScript {
     const char* name;
     const char* script;
@@ -63,6 +78,10 @@ const BadScript kBadScripts[] = {
     {"AnswerWithArgument", "yes please", "yes takes nothing after it"},
     {"PauseWithArgument", "pause 5", "pause takes nothing after it"},
     {"CaseMatters", "YES", "unknown step"},
+    {"TabWithoutCaption", "tab", "tab needs a tab's caption"},
+    {"PopupWithoutCaption", "popup  ", "popup needs the captions of a menu item"},
+    {"PopupEmptyCaption", "popup Tools >", "empty caption"},
+    {"TypeWithoutText", "type", "type needs the text"},
 };
 
 class StartupScriptErrors : public ::testing::TestWithParam<BadScript> {};

@@ -14,6 +14,7 @@
 
 #include "archives/ArchivesClasses.h"
 #include "binformats/BinformatsClasses.h"
+#include "binformats/ui/PngImageViewer.h"
 #include "binformats/ui/PngObjectUI.h"
 #include "codemodel/CodeModelClasses.h"
 #include "javaclass/JavaClassClasses.h"
@@ -84,6 +85,7 @@ void registerActionProviders()
     workspace::registerFileSetTableViewer(viewers);
     workspace::registerDataFileViewer(viewers);
     ui::registerImageViewer(viewers);
+    binformats::registerPngImageViewer(viewers);
     registerTextFileEditorViewer(viewers);
     registerBinaryFileViewer(viewers);
 

@@ -12,6 +12,7 @@
 #include "parsing/TokenDictionaryVector.h"
 
 #include "platform/runtime/CodeModule.h"
+#include "platform/runtime/Collections.h"
 #include "platform/runtime/RowTokenizer.h"
 #include "platform/runtime/TextReaders.h"
 #include "platform/runtime/Throwable.h"
@@ -43,6 +44,19 @@ int decimalOrMinus(std::string_view text)
     if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 0)
         return -1;
     return value;
+}
+
+// What a parse tree shows of a result. A tree lists a vector's elements as its top items; a
+// result that is a vector without elements (a PNG's model keeps only where its chunks stand)
+// would leave the tree blank, so it is shown as its own top item, with its popup menu.
+Ref<Object> shownInTree(const Ref<Object>& parsed)
+{
+    auto* vector = dynamic_cast<VectorObject*>(parsed.get());
+    if (!vector || vector->size() > 0)
+        return parsed;
+    auto single = make<VectorObject>();
+    single->add(parsed);
+    return single;
 }
 
 } // namespace
@@ -291,7 +305,7 @@ void TabDataFileViewer::showParseTab(DataFile* file)
     const bool classView = isClassViewKind(file->getTypeCode());
     Object* tree = classView ? m_classViewTree.get() : m_objectsTree.get();
     if (auto* viewer = findInterface<app::IObjectViewer>(tree))
-        viewer->setObject(parsed.get());
+        viewer->setObject(shownInTree(parsed).get());
     addTab(tree, classView ? "ClassView" : "Objects", kParseImage);
 }
 

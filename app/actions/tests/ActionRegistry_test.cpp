@@ -228,6 +228,9 @@ TEST_F(ActionRegistry, AFolderWalkHandsAnUnhandledFileToTheNextAction)
         return text("second");
     });
     ActionContext context(root.get(), nullptr);
+    // No folder action: the walk over the files is what a folder's "parse" runs.
+    EXPECT_EQ(registry->canPerform("parse", context), 1);
+    EXPECT_EQ(registry->canPerform("nothing", context), 0);
     context.logWriter = &writer;
     ASSERT_TRUE(registry->performAction("parse", context));
     EXPECT_EQ(second, std::vector<std::string>{"a.txt"});
