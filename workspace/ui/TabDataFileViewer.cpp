@@ -223,7 +223,6 @@ bool TabDataFileViewer::setFile(DataFile* file)
         m_building = false;
         return false;
     }
-    bool complete = true;
     try {
         showTextTab(file);
         showParseTab(file);
@@ -231,8 +230,10 @@ bool TabDataFileViewer::setFile(DataFile* file)
         showViewActionTabs(file);
         showRevisionTab(file);
     } catch (const Throwable& t) {
+        // The tabs built so far stay on show; the viewer holds no file, as for one it cannot show.
+        m_building = false;
         t.showErrorMessage();
-        complete = false;
+        return false;
     }
     m_building = false;
     if (sheet->getTabCount() == 0)
@@ -241,7 +242,7 @@ bool TabDataFileViewer::setFile(DataFile* file)
         m_selectedTab = sheet->getTabCount() - 1;
     sheet->setSelectedIndex(m_selectedTab);
     m_file = file;
-    return complete;
+    return true;
 }
 
 void TabDataFileViewer::clearView()
@@ -397,7 +398,9 @@ void TabDataFileViewer::keyPressed(ui::KeyEvent& event)
 {
     if (event.getKeyCode() != ui::KeyEvent::VK_F3)
         return;
-    m_editor->doCommand(kCmdFindNext);
+    // Find next in the pane the key was pressed in, which holds what that pane's Find looked for.
+    auto* pane = dynamic_cast<ui::TextFileViewer*>(event.getSource());
+    (pane ? pane : m_editor.get())->doCommand(kCmdFindNext);
     event.consume();
 }
 
