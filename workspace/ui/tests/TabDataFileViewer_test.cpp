@@ -197,6 +197,12 @@ public:
         ui::testing::processEvents();
     }
     void command(int id) { viewer->actionPerformed(*ui::ActionEvent::command(nullptr, id)); }
+    // Empties the modified-files list between scenarios.
+    void forgetEdits()
+    {
+        for (ModifiedFiles* list = actions->getModifiedFiles(); list->size() > 0;)
+            list->removeAt(0);
+    }
     // The file's bytes on disk.
     std::string onDisk(const DataFile& f) { return readFileText(f.getPath()); }
     static std::string readFileText(const String& path)
@@ -374,7 +380,7 @@ TEST_F(TabView, ShowingFilesFollowsTheRules)
         SCOPED_TRACE(c.name);
         c.run(*this);
         show(nullptr);
-        actions->getModifiedFiles()->clear();
+        forgetEdits();
     }
 }
 
@@ -607,7 +613,7 @@ TEST_F(TabView, ASaveThatCannotBeWrittenChangesNothing)
             left.push_back(entry.path().filename().string());
         EXPECT_EQ(left, std::vector<std::string>{name.str()}) << "no half-written file beside it";
         show(nullptr);
-        actions->getModifiedFiles()->clear();
+        forgetEdits();
     }
 }
 
