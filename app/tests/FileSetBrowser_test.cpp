@@ -397,6 +397,30 @@ TEST_F(FileSetBrowsing, EachKindOfFileShowsInItsViewer)
     EXPECT_EQ(tabClass("View"), "TextFileEditor");
 }
 
+TEST_F(FileSetBrowsing, AFileNodeOpenedBeforeItsViewParsedItOpensOnTheNewParse)
+{
+    olv::testing::runPeer({"zip", "-q", "w/a.zip", "w/a.txt"}, dir.path().str());
+    browseDisk();
+    // Opened while the archive held one member, then closed.
+    const ui::TreeItem zip = itemOf(file("a.zip"));
+    ASSERT_TRUE(zip);
+    control()->expandItem(zip);
+    ASSERT_EQ(tree()->getChildCount(zip), 1);
+    const auto captionOf = [&](ui::TreeItem item) {
+        app::ActionContext context = actions->makeContext(tree()->getItemObject(item));
+        return actions->getCaption(context).str();
+    };
+    EXPECT_EQ(captionOf(tree()->getChild(zip, 0)), "a.zip (1)");
+    control()->collapseItem(zip);
+    // The archive grows; showing it parses it anew, and the node reads its children again.
+    olv::testing::runPeer({"zip", "-q", "w/a.zip", "w/main.c"}, dir.path().str());
+    olv::testing::runPeer({"touch", "-d", "2030-01-01", dir.path("w/a.zip").str()});
+    select(file("a.zip"));
+    control()->expandItem(zip);
+    ASSERT_EQ(tree()->getChildCount(zip), 1);
+    EXPECT_EQ(captionOf(tree()->getChild(zip, 0)), "a.zip (2)");
+}
+
 TEST_F(FileSetBrowsing, OwnCommandStatesAndUnownedCommands)
 {
     browseDisk();

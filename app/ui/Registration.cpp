@@ -7,11 +7,13 @@
 #include "app/actions/ui/ObjectActions.h"
 #include "app/actions/ui/ObjectTableViewer.h"
 #include "app/actions/ui/ObjectTreeViewer.h"
+#include "app/actions/ui/RuntimeTypeUI.h"
 #include "app/actions/ui/SettingsViewer.h"
 #include "app/ui/FileActionRegistration.h"
 #include "app/ui/Harbo.h"
 #include "app/ui/HarboApp.h"
 
+#include "archives/ArchiveLog.h"
 #include "archives/ArchivesClasses.h"
 #include "binformats/BinformatsClasses.h"
 #include "binformats/ui/PngImageViewer.h"
@@ -63,6 +65,7 @@ void registerActionProviders()
 
     // The per-class handlers, with the process-wide ObjectActions.
     ObjectActions* actions = ObjectActions::getGlobal();
+    registerRuntimeTypeUI(actions);
     workspace::registerFileSetObjectUI(actions);
     registerLogViewer(actions);
     binformats::registerPngObjectUI(actions);
@@ -91,12 +94,16 @@ void registerActionProviders()
 
     // The file actions, with the process-wide action registry.
     registerFileActions(globalActionRegistry());
+    // What the archive readers leave out or skip goes to the one log the workspace shows.
+    archives::setArchiveLogSink(
+        [log = Ref<ProjectLog>(actions->getLog())](const String& line) { log->addText(line); });
 }
 
 void unregisterActionProviders()
 {
     // The build subsystem's compiler settings are released here once they exist.
     unregisterFileActions(globalActionRegistry());
+    archives::setArchiveLogSink(nullptr);
 }
 
 } // namespace olv::app
