@@ -101,13 +101,7 @@ TEST_P(FileKindsHostile, DamagedFilesAreLoggedAndShownAsFarAsTheyGo)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, FileKindsHostile, ::testing::ValuesIn(kindFiles()), [](const auto& info) {
-    std::string name;
-    for (char c : info.param)
-        if (std::isalnum(static_cast<unsigned char>(c)))
-            name += c;
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Kinds, FileKindsHostile, ::testing::ValuesIn(kindFiles()), kindTestName);
 
 } // namespace
 } // namespace olv::app::kinds

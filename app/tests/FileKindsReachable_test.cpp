@@ -281,13 +281,7 @@ TEST_P(FileKindsReachable, ShowsItsStructureAsItsToolListsIt)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, FileKindsReachable, ::testing::ValuesIn(kindFiles()), [](const auto& info) {
-    std::string name;
-    for (char c : info.param)
-        if (std::isalnum(static_cast<unsigned char>(c)))
-            name += c;
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Kinds, FileKindsReachable, ::testing::ValuesIn(kindFiles()), kindTestName);
 
 // A PNG's model offers Show and Save As ... on its popup: the image viewer at the size
 // identify reads, and a copy with identical bytes.

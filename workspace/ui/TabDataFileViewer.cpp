@@ -46,6 +46,18 @@ int decimalOrMinus(std::string_view text)
     return value;
 }
 
+// Marks the tabs as being rebuilt for a scope, however it is left.
+class BuildingScope {
+public:
+    explicit BuildingScope(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~BuildingScope() { m_flag = false; }
+    BuildingScope(const BuildingScope&) = delete;
+    BuildingScope& operator=(const BuildingScope&) = delete;
+
+private:
+    bool& m_flag;
+};
+
 // What a parse tree shows of a result. A tree lists a vector's elements as its top items; a
 // result that is a vector without elements (a PNG's model keeps only where its chunks stand)
 // would leave the tree blank, so it is shown as its own top item, with its popup menu.
@@ -217,25 +229,23 @@ bool TabDataFileViewer::setFile(DataFile* file)
         modified->add(m_file, make<EditedText>(Ref<ui::TextData>(m_editor->getTextData())));
     clearView();
     ui::ITabSheet* sheet = getTabSheet();
-    m_building = true;
-    sheet->removeAllTabs();
-    if (!file || !file->exists()) {
-        m_building = false;
-        return false;
+    {
+        const BuildingScope building(m_building);
+        sheet->removeAllTabs();
+        if (!file || !file->exists())
+            return false;
+        try {
+            showTextTab(file);
+            showParseTab(file);
+            showTokenTab(file);
+            showViewActionTabs(file);
+            showRevisionTab(file);
+        } catch (const Throwable& t) {
+            // The tabs built so far stay; the viewer holds no file, as for one it cannot show.
+            t.showErrorMessage();
+            return false;
+        }
     }
-    try {
-        showTextTab(file);
-        showParseTab(file);
-        showTokenTab(file);
-        showViewActionTabs(file);
-        showRevisionTab(file);
-    } catch (const Throwable& t) {
-        // The tabs built so far stay on show; the viewer holds no file, as for one it cannot show.
-        m_building = false;
-        t.showErrorMessage();
-        return false;
-    }
-    m_building = false;
     if (sheet->getTabCount() == 0)
         return false;
     if (m_selectedTab >= sheet->getTabCount())
