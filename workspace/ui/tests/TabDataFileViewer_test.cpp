@@ -13,6 +13,7 @@
 
 #include "app/actions/FileActions.h"
 #include "app/actions/tests/ActionTestSupport.h"
+#include "app/actions/ui/DocViewerHelper.h"
 #include "app/actions/ui/EditorOptions.h"
 #include "app/actions/ui/ObjectTreeViewer.h"
 #include "parsing/ParsingClasses.h"
@@ -82,6 +83,13 @@ public:
 class BrokenViewUI : public app::ObjectUI {
 public:
     Ref<Object> createViewer(app::ActionContext&) override { throw IOException("no viewer for this"); }
+};
+
+// A file under revision control, as its class name says.
+class ArchivedFile : public Extends<ArchivedFile, NamedDataFile> {
+public:
+    static constexpr const char* s_className = "SourceFile";
+    using Extends::Extends;
 };
 
 // A handler of plain files that adds a tab of its own.
@@ -271,6 +279,36 @@ TEST_F(TabView, EachFileGetsItsTabsInOrderWithTheirImages)
     EXPECT_EQ(sheet().getTabComponent(0), ui::componentOf(viewer->getSplitter()).get());
     EXPECT_EQ(editor().getRowString(0), "class Main {");
     EXPECT_TRUE(editor().getTextData()->getRowTokenizer());
+}
+
+TEST_F(TabView, AFileUnderRevisionControlShowsTheRevisionViewerOfItsClass)
+{
+    registerClass<ArchivedFile>();
+    // Without a viewer for exactly its class there is no "Revisions" tab, and the handlers of
+    // its base classes add none of theirs.
+    dir.write("extra.c", "int x;\n");
+    auto first = make<ArchivedFile>(dir.path("extra.c"));
+    root->addDataFile(first);
+    show(first.get());
+    EXPECT_EQ(tabs(), (std::vector<std::string>{"View/3", "Token Dictionary /86"}));
+
+    static const Ref<app::ClassDocViewer> revisions = make<app::ClassDocViewer>("ObjectTreeViewer");
+    app::globalDocViewerRegistry()->registerClass(&ArchivedFile::staticClass(), revisions.get());
+    actions->setDocViewerRegistry(nullptr);
+    dir.write("second.c", "int y;\n");
+    auto second = make<ArchivedFile>(dir.path("second.c"));
+    root->addDataFile(second);
+    show(second.get());
+    EXPECT_EQ(tabs(), (std::vector<std::string>{"View/3", "Token Dictionary /86", "Revisions/3"}));
+    auto* viewer = findInterface<app::IObjectViewer>(ui::holderOf(sheet().getTabComponent(2)).get());
+    ASSERT_TRUE(viewer);
+    EXPECT_EQ(viewer->getObject(), second.get());
+    EXPECT_EQ(viewer->getObjectActions(), actions.get());
+    // The same revision viewer serves the next file.
+    show(first.get());
+    EXPECT_EQ(findInterface<app::IObjectViewer>(ui::holderOf(sheet().getTabComponent(2)).get()), viewer);
+    EXPECT_EQ(viewer->getObject(), first.get());
+    app::globalDocViewerRegistry()->unregisterClass(&ArchivedFile::staticClass());
 }
 
 TEST_F(TabView, AHandlerAddsTabsToAFileOutsideRevisionControl)
@@ -479,6 +517,10 @@ TEST_F(TabView, ComparingAgainRemovesOnlyWhatTheComparisonAdded)
     command(TabDataFileViewer::kCmdRevisionDiff);
     EXPECT_EQ(editor().getRowCount(), 6);
     EXPECT_EQ(editor().getTextData()->getMarkedRows(), (std::vector<int>{2, 4}));
+    EXPECT_EQ(editor().getTextData()->getRowMarkers(2),
+              std::vector<ui::RowMarker*>{TabDataFileViewer::diffMarker()});
+    EXPECT_EQ(TabDataFileViewer::diffMarker()->getStyle(), ui::RowMarker::STYLE_BAR);
+    EXPECT_EQ(TabDataFileViewer::diffMarker()->getColor(), ui::Color::fromColorRef(0x8000));
     editor().editor()->setFocus();
     EXPECT_EQ(viewer->getActionState(String::valueOf(TabDataFileViewer::kCmdRevisionDiff)),
               ui::STATE_ENABLED);
