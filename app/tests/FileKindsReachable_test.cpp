@@ -11,6 +11,7 @@
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/ImageViewer.h"
 #include "platform/ui/TextFileViewer.h"
+#include "testing/TextLines.h"
 
 #include <gmock/gmock.h>
 
@@ -23,24 +24,16 @@
 namespace olv::app::kinds {
 namespace {
 
+using olv::testing::textLines;
 using ::testing::HasSubstr;
 using ::testing::UnorderedElementsAreArray;
-
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        out.push_back(line);
-    return out;
-}
 
 // The section names `objdump -h` prints.
 std::vector<std::string> objdumpSections(const TempDir& dir, const std::string& file)
 {
     std::vector<std::string> names;
     for (const std::string& line :
-         lines(runPeer({"i686-w64-mingw32-objdump", "-h", file}, dir.path().str()).out)) {
+         textLines(runPeer({"i686-w64-mingw32-objdump", "-h", file}, dir.path().str()).out)) {
         std::istringstream words(line);
         std::string index, name;
         if (words >> index >> name && !index.empty() && std::isdigit(static_cast<unsigned char>(index[0])))
@@ -59,8 +52,8 @@ std::vector<std::string> windresResources(const TempDir& dir)
         {"group icon", 14},  {"version", 16},    {"manifest", 24}};
     std::vector<std::string> out;
     int type = 0;
-    for (const std::string& line :
-         lines(runPeer({"i686-w64-mingw32-windres", "-i", "hello.res", "-O", "rc"}, dir.path().str()).out)) {
+    for (const std::string& line : textLines(
+             runPeer({"i686-w64-mingw32-windres", "-i", "hello.res", "-O", "rc"}, dir.path().str()).out)) {
         if (const std::size_t at = line.find("Type: "); at != std::string::npos)
             type = types.at(line.substr(at + 6));
         if (const std::size_t at = line.find("Name: "); at != std::string::npos) {
@@ -76,7 +69,7 @@ std::vector<std::string> windresResources(const TempDir& dir)
 std::vector<std::string> memberFiles(const std::string& listing)
 {
     std::vector<std::string> out;
-    for (const std::string& line : lines(listing))
+    for (const std::string& line : textLines(listing))
         if (!line.empty() && line.back() != '/')
             out.push_back(line);
     return out;
@@ -211,7 +204,7 @@ TEST_P(FileKindsReachable, ShowsItsStructureAsItsToolListsIt)
                 constants = dynamic_cast<VectorObject*>(record.get());
         ASSERT_TRUE(constants);
         int peer = 0;
-        for (const std::string& line : lines(runPeer({"javap", "-v", "H.class"}, dir.path().str()).out))
+        for (const std::string& line : textLines(runPeer({"javap", "-v", "H.class"}, dir.path().str()).out))
             peer += line.find(" = ") != std::string::npos && line.find('#') != std::string::npos &&
                     line.find_first_not_of(' ') == line.find('#');
         EXPECT_EQ(constants->size(), peer);
@@ -240,7 +233,7 @@ TEST_P(FileKindsReachable, ShowsItsStructureAsItsToolListsIt)
         const ui::TreeItem storage = archiveRoot();
         ASSERT_TRUE(storage);
         std::vector<std::string> streams;
-        for (const std::string& line : lines(runPeer({"gsf", "list", file}, dir.path().str()).out))
+        for (const std::string& line : textLines(runPeer({"gsf", "list", file}, dir.path().str()).out))
             if (line.rfind("f ", 0) == 0)
                 streams.push_back(line.substr(line.rfind(' ') + 1));
         EXPECT_THAT(filesBelow(storage), UnorderedElementsAreArray(streams));
@@ -270,7 +263,7 @@ TEST_P(FileKindsReachable, ShowsItsStructureAsItsToolListsIt)
         ASSERT_TRUE(text);
         const std::string shown = text->getText().str();
         std::size_t at = 0;
-        for (const std::string& line : lines(runPeer({"co", "-p", "-q", file}, dir.path().str()).out)) {
+        for (const std::string& line : textLines(runPeer({"co", "-p", "-q", file}, dir.path().str()).out)) {
             at = shown.find(line, at);
             EXPECT_NE(at, std::string::npos) << line;
             if (at == std::string::npos)

@@ -253,15 +253,17 @@ TEST_F(OlvaniSession, ReachesEveryKindOfFileOnItsTab)
             script += "; 2206";
         screens.push_back("session-kind-" + kind.ext + ".png");
     }
-    // An edit that survives another file and is saved.
+    // An edit that survives another file, keeps the program open when its exit question is
+    // cancelled, and is saved.
     script += "; " + root + " > src > hello.c; tab View; type // edited; " + root + " > readme.txt; " + root +
-              " > src > hello.c; pause; tab View; 57856; pause; 57665";
-    for (const char* name : {"session-kind-modified.png", "session-kind-saved.png"})
+              " > src > hello.c; pause; cancel; 57665; pause; tab View; 57856; pause; 57665";
+    for (const char* name :
+         {"session-kind-modified.png", "session-kind-exit-question.png", "session-kind-saved.png"})
         screens.push_back(name);
 
     const Session session = run(script, screens);
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
-    ASSERT_EQ(session.chunks.size(), kinds.size() + 4) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), kinds.size() + 5) << session.transcript();
     for (const Chunk& chunk : session.chunks)
         for (const std::string& line : chunk.lines) {
             EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
@@ -287,7 +289,12 @@ TEST_F(OlvaniSession, ReachesEveryKindOfFileOnItsTab)
     const std::string edited = "SourceFile " + data + "/src/hello.c";
     EXPECT_THAT(session.chunks[kinds.size() + 1].values("modified"), ::testing::Each(edited));
     EXPECT_EQ(session.chunks[kinds.size() + 1].values("modified").size(), 4u);
-    const std::vector<std::string>& afterSave = session.chunks[kinds.size() + 2].lines;
+    // Exit asks about the unsaved file; Cancel keeps the program and the edit.
+    const Chunk& asked = session.chunks[kinds.size() + 2];
+    EXPECT_THAT(asked.values("message"),
+                ::testing::ElementsAre("Save changes to 1 modified file(s)? -> cancel"));
+    EXPECT_THAT(asked.values("modified"), Contains(edited));
+    const std::vector<std::string>& afterSave = session.chunks[kinds.size() + 3].lines;
     const auto saved = std::find_if(afterSave.begin(), afterSave.end(), [](const std::string& line) {
         return line.find(": 57856") != std::string::npos;
     });
@@ -295,7 +302,7 @@ TEST_F(OlvaniSession, ReachesEveryKindOfFileOnItsTab)
     EXPECT_TRUE(std::none_of(saved, afterSave.end(),
                              [](const std::string& line) { return line.rfind("olvani: modified", 0) == 0; }));
     EXPECT_THAT(m_data.read("src/hello.c").str(), HasSubstr("// edited"));
-    EXPECT_THAT(session.chunks[kinds.size() + 3].lines,
+    EXPECT_THAT(session.chunks[kinds.size() + 4].lines,
                 ::testing::Not(Contains(StartsWith("olvani: message"))));
 }
 
