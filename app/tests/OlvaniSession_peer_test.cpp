@@ -1,9 +1,11 @@
 // A real session: the program started as the README starts it on a machine without a screen
 // (xvfb-run), with a settings folder of its own, driven by its start-up script. It adds a
 // folder to a new workspace, scans it, shows a folder, a C file, a BMP and a binary file,
-// saves the workspace, exits, and a second start opens it again; another previews a dialog
-// template. Every step is checked from
-// what the program reports; at each pause ImageMagick's import saves the screen.
+// saves the workspace, exits, and a second start opens it again; others convert a revision
+// archive, preview a dialog template and open every kind of file on its tab. Every step is
+// checked from what the program reports; at each pause ImageMagick's import saves the screen.
+#include "app/tests/FileKindFiles.h"
+
 #include "platform/runtime/CommandLine.h"
 #include "platform/runtime/Process.h"
 #include "platform/runtime/Streams.h"
@@ -13,6 +15,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -293,6 +296,99 @@ END
     for (const std::string& line : session.chunks[0].lines)
         EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
     EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-dialog-preview.png"));
+}
+
+// Each kind of file the engines read, made by its own tool, selected in the workspace and shown
+// on its structure tab; the folder's parse; an edit kept across files, saved, and an exit that
+// has nothing left to ask.
+TEST_F(OlvaniSession, ReachesEveryKindOfFileOnItsTab)
+{
+    for (const std::string& file : kinds::kindFiles())
+        kinds::makeKindFile(m_data, file);
+    const std::string data = m_data.path().str();
+    const std::string top = std::filesystem::path(data).filename().string();
+    const std::string root = "select $/ > " + top;
+
+    struct Kind {
+        std::string file;
+        std::string step; // what the kind's structure is reached by
+        std::string ext;
+    };
+    const std::vector<Kind> kinds = {
+        {"hello.exe", "tab Objects", "exe"},
+        {"hello.o", "tab Objects", "o"},
+        {"hello.res", "tab Objects", "res"},
+        {"H.class", "tab Binary", "class"},
+        {"pic.png", "tab Custom", "png"},
+        {"a.zip", "tab Objects", "zip"},
+        {"a.jar", "tab Objects", "jar"},
+        {"a.tar", "tab Objects", "tar"},
+        {"a.tar.gz", "popup Tools > View Decompressed", "tar.gz"},
+        {"a.gz", "popup Tools > View Decompressed", "gz"},
+        {"a.stg", "tab Objects", "stg"},
+        {"hello.c,v", "tab View", "c,v"},
+    };
+    // The folder's parse first, while no file's parse is cached: a timed line for each file.
+    std::string script = "select $/; folder " + data + "; 1410; 2201; " + root + "; 1412; 1013; pause";
+    std::vector<std::string> screens = {"session-kind-parse.png"};
+    for (const Kind& kind : kinds) {
+        script += "; " + root + " > " + kind.file + "; " + kind.step + "; pause";
+        // A decompressed file opens in a frame of its own, closed again after its picture.
+        if (kind.step.rfind("popup", 0) == 0)
+            script += "; 2206";
+        screens.push_back("session-kind-" + kind.ext + ".png");
+    }
+    // An edit that survives another file, keeps the program open when its exit question is
+    // cancelled, and is saved.
+    script += "; " + root + " > src > hello.c; tab View; type // edited; " + root + " > readme.txt; " + root +
+              " > src > hello.c; pause; cancel; 57665; pause; tab View; 57856; pause; 57665";
+    for (const char* name :
+         {"session-kind-modified.png", "session-kind-exit-question.png", "session-kind-saved.png"})
+        screens.push_back(name);
+
+    const Session session = run(script, screens);
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), kinds.size() + 5) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines) {
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+            EXPECT_THAT(line, ::testing::Not(StartsWith("olvani: unanswered")));
+        }
+    // One timed line of the folder's parse for each file of the folder.
+    const std::vector<std::string> parseLog = session.chunks[0].values("log");
+    EXPECT_THAT(parseLog, Contains(StartsWith("parse Folder " + top)));
+    for (const Kind& kind : kinds)
+        EXPECT_THAT(parseLog, Contains(StartsWith("parse " + kind.file + " ("))) << kind.file;
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        SCOPED_TRACE(kinds[i].file);
+        const Chunk& chunk = session.chunks[i + 1];
+        EXPECT_THAT(chunk.values("selected"), Contains("SourceFile " + data + "/" + kinds[i].file));
+        EXPECT_THAT(chunk.last("view"), StartsWith("TabDataFileViewer"));
+        if (kinds[i].step.rfind("tab ", 0) == 0) {
+            EXPECT_EQ(chunk.last("tab"), kinds[i].step.substr(4));
+        }
+        EXPECT_THAT(chunk.values("log"), ::testing::Not(Contains(HasSubstr("Error : Action"))));
+    }
+    // The edit stays listed while another file is shown and after coming back; Save ends it,
+    // and the exit then has nothing to ask.
+    const std::string edited = "SourceFile " + data + "/src/hello.c";
+    EXPECT_THAT(session.chunks[kinds.size() + 1].values("modified"), ::testing::Each(edited));
+    EXPECT_EQ(session.chunks[kinds.size() + 1].values("modified").size(), 4u);
+    // Exit asks about the unsaved file; Cancel keeps the program and the edit.
+    const Chunk& asked = session.chunks[kinds.size() + 2];
+    EXPECT_THAT(asked.values("message"),
+                ::testing::ElementsAre("Save changes to 1 modified file(s)? -> cancel"));
+    EXPECT_THAT(asked.values("modified"), Contains(edited));
+    const std::vector<std::string>& afterSave = session.chunks[kinds.size() + 3].lines;
+    const auto saved = std::find_if(afterSave.begin(), afterSave.end(), [](const std::string& line) {
+        return line.find(": 57856") != std::string::npos;
+    });
+    ASSERT_NE(saved, afterSave.end());
+    EXPECT_TRUE(std::none_of(saved, afterSave.end(),
+                             [](const std::string& line) { return line.rfind("olvani: modified", 0) == 0; }));
+    EXPECT_THAT(m_data.read("src/hello.c").str(), HasSubstr("// edited"));
+    EXPECT_THAT(session.chunks[kinds.size() + 4].lines,
+                ::testing::Not(Contains(StartsWith("olvani: message"))));
 }
 
 } // namespace

@@ -55,6 +55,21 @@ TEST(StartupScript, ADialogStepNamesATemplateAndOptionallyItsFile)
     EXPECT_EQ(steps[1].name, "/tmp/my dialogs.res");
 }
 
+TEST(StartupScript, TabsPopupsAndTypedTextKeepTheirCaptionsAndText)
+{
+    const auto steps = parseStartupScript("tab  Token Dictionary ;popup Tools >View Decompressed;"
+                                          "popup Save As ...;type   int x = 1 ;");
+    ASSERT_EQ(steps.size(), 4u);
+    EXPECT_EQ(steps[0].kind, Kind::Tab);
+    EXPECT_EQ(steps[0].name, "Token Dictionary");
+    EXPECT_EQ(steps[1].kind, Kind::Popup);
+    EXPECT_EQ(steps[1].path, (std::vector<String>{"Tools", "View Decompressed"}));
+    EXPECT_EQ(steps[2].path, (std::vector<String>{"Save As ..."}));
+    EXPECT_EQ(steps[3].kind, Kind::Type);
+    EXPECT_EQ(steps[3].name, "int x = 1");
+    EXPECT_EQ(steps[3].text, "type   int x = 1");
+}
+
 struct BadScript {
     const char* name;
     const char* script;
@@ -77,6 +92,10 @@ const BadScript kBadScripts[] = {
     {"DialogWithoutId", "dialog", "dialog needs a template id"},
     {"DialogIdNotANumber", "dialog x.res", "dialog needs a template id"},
     {"DialogIdTooLarge", "dialog 65536", "dialog needs a template id"},
+    {"TabWithoutCaption", "tab", "tab needs a tab's caption"},
+    {"PopupWithoutCaption", "popup  ", "popup needs the captions of a menu item"},
+    {"PopupEmptyCaption", "popup Tools >", "empty caption"},
+    {"TypeWithoutText", "type", "type needs the text"},
 };
 
 class StartupScriptErrors : public ::testing::TestWithParam<BadScript> {};

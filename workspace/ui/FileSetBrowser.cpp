@@ -343,6 +343,7 @@ void FileSetBrowser::showObject(Object* object)
         clearViewer(m_fileSetView.get());
         if (RecentFiles* recent = m_objectActions ? m_objectActions->getRecentFiles() : nullptr)
             recent->add(shown);
+        refreshParsedFile(file);
     } else if (auto* vector = dynamic_cast<ObjectVector*>(object)) {
         if (!m_tableView) {
             m_tableView = globalRuntime().createObject("FileSetTableViewer");
@@ -424,6 +425,19 @@ void FileSetBrowser::refreshItem(ui::TreeItem item)
     } else {
         control->refreshItem(item);
     }
+}
+
+void FileSetBrowser::refreshParsedFile(DataFile* file)
+{
+    // The view has parsed the file: its row gets its opener at once, and children read
+    // before the parse (its properties alone) are read anew when it is opened next.
+    ui::ITreeControl* control = treeControl();
+    const ui::TreeItem item = control ? control->getSelectedItem() : nullptr;
+    if (!item || tree()->getItemObject(item) != file)
+        return;
+    if (!control->isExpanded(item))
+        control->dropChildren(item);
+    refreshItem(item);
 }
 
 void FileSetBrowser::applyActionResult(int flags, Object* target)

@@ -96,6 +96,8 @@ private:
     // Collapses and opens the item again when it is open, so that its children are read anew;
     // else draws it again.
     void refreshItem(ui::TreeItem item);
+    // Draws the selected row of a file again after its view has shown (and parsed) it.
+    void refreshParsedFile(DataFile* file);
     bool treeHasFocus() const;
     QWidget* focusWidget() const;
     void setCurrentView(Ref<Object> view);
