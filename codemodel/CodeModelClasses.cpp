@@ -134,8 +134,8 @@ void registerCodeModel()
     registerClass<TryC>();
     registerClass<FinallyC>();
     registerClass<CatchC>();
-    registerClass<PreprocessorC>();
-    registerClass<DefinePre>();
+
+    registerPreprocessorClasses();
 }
 
 } // namespace olv::codemodel
