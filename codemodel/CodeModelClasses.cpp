@@ -1,6 +1,7 @@
 #include "codemodel/CodeModelClasses.h"
 
 #include "codemodel/Calls.h"
+#include "codemodel/Classes.h"
 #include "codemodel/Conditionals.h"
 #include "codemodel/DataTypes.h"
 #include "codemodel/Expressions.h"
@@ -50,6 +51,7 @@ void registerCodeModel()
     registerClass<OperatorMethodC>();
     registerClass<TemplateMethodC>();
     registerClass<EnumC>();
+    registerClassClasses();
 
     registerClass<VariableC>();
     registerClass<ParametersC>();
