@@ -9,6 +9,7 @@
 #include "codemodel/KeywordExpressionStatements.h"
 #include "codemodel/Methods.h"
 #include "codemodel/NewExpressions.h"
+#include "codemodel/ObjectPool.h"
 #include "codemodel/PreprocessorStatements.h"
 #include "codemodel/SimpleStatements.h"
 
@@ -60,6 +61,7 @@ void registerCodeModel()
     registerClass<ClassInterfaceC>();
     registerClass<InitStructC>();
     registerClass<UnresolvedObjectC>();
+    registerObjectPoolClasses();
 
     registerClass<FieldIdentifierC>();
     registerClass<MethodIdentifierC>();

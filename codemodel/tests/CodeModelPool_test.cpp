@@ -1,0 +1,230 @@
+#include "codemodel/Classes.h"
+#include "codemodel/ObjectPool.h"
+#include "codemodel/tests/CodeModelFixture.h"
+#include "codemodel/tests/SavedTree.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace olv::codemodel {
+namespace {
+
+using testing::ModelBuilder;
+
+class CodeModelPool : public ::testing::Test {
+protected:
+    void SetUp() override { testing::registerAll(); }
+
+    Ref<ObjectFileC> newFile() const
+    {
+        auto file = make<ObjectFileC>();
+        file->setDictionary(m.d.get());
+        return file;
+    }
+    Token number(const char* text) const { return m.d->getNumberToken(text); }
+    Ref<NamespaceC> ns(const char* name, bool declarationOnly) const
+    {
+        auto n = m.made<NamespaceC>();
+        n->setName(name);
+        n->setDeclarationOnly(declarationOnly);
+        return n;
+    }
+
+    ModelBuilder m = testing::cppModel();
+};
+
+TEST_F(CodeModelPool, NewFileHoldsItsPoolAsOnlyChild)
+{
+    auto file = newFile();
+    ASSERT_EQ(file->getChildCount(), 1);
+    EXPECT_EQ(file->getChild(0), file->getObjectPool());
+    EXPECT_EQ(file->getObjectPool()->getParent(), file.get());
+    EXPECT_EQ(file->getObjectPool()->getDictionary(), m.d.get());
+    EXPECT_EQ(file->getObjectPool()->getUnresolved()->size(), 0);
+    EXPECT_EQ(file->getObjectPool()->getNamespaces(), nullptr);
+}
+
+// Integers, decimals and keywords are one object in every file; texts only within one pool.
+TEST_F(CodeModelPool, ConstantsAreSharedAsFarAsTheirKind)
+{
+    auto one = newFile();
+    auto two = newFile();
+    ObjectPoolC& a = *one->getObjectPool();
+    ObjectPoolC& b = *two->getObjectPool();
+    struct Case {
+        Token token;
+        const char* className;
+        const char* text;
+        bool sharedAcrossFiles;
+    };
+    const Case cases[] = {
+        {number("42"), "ConstantIntegerC", "42", true},
+        {number("100000"), "ConstantIntegerC", "100000", true},
+        {number("20"), "ConstantIntegerC", "20", true},
+        {number("21"), "ConstantIntegerC", "21", true},
+        {number("1.5"), "ConstantDoubleC", "1.5", true},
+        {number("0x1F"), "ConstantIdentifierC", "0x1F", false},
+        {number("10L"), "ConstantIdentifierC", "10L", false},
+        {number("99999999999"), "ConstantIdentifierC", "99999999999", false},
+        {number("1.2.3"), "ConstantIdentifierC", "1.2.3", false},
+        {m.d->getStringToken("\"hello\""), "ConstantIdentifierC", "\"hello\"", false},
+        {m.d->getStringToken("'c'"), "ConstantIdentifierC", "'c'", false},
+        {m.word("this"), "ConstantKeywordC", "this", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Ref<ConstantC> first = a.getConstant(c.token);
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first->getClass()->getClassName(), c.className);
+        EXPECT_EQ(renderText(first.get()), c.text);
+        EXPECT_EQ(a.getConstant(c.token), first);
+        EXPECT_EQ(b.getConstant(c.token) == first, c.sharedAcrossFiles);
+    }
+    EXPECT_NE(a.getConstant(number("1.50")), a.getConstant(number("1.5")));
+    EXPECT_EQ(a.getConstantInteger(42), a.getConstant(number("42")));
+    EXPECT_EQ(a.getConstantDouble("1.5")->getValue(), 1.5);
+    // A number written as several tokens by the C-family reader.
+    Token spread =
+        m.d->addTokenGroup(std::vector<Token>{number("12"), number("34")}, ObjectPoolC::kNumberGroupType);
+    EXPECT_EQ(renderText(a.getConstant(spread).get()), "12 34");
+}
+
+TEST_F(CodeModelPool, ExpressionsAndIdentifiersAreSharedPerPool)
+{
+    auto one = newFile();
+    auto two = newFile();
+    ObjectPoolC& a = *one->getObjectPool();
+    ObjectPoolC& b = *two->getObjectPool();
+    EXPECT_EQ(a.getIntegerExpression(7), a.getIntegerExpression(7));
+    EXPECT_NE(a.getIntegerExpression(7), b.getIntegerExpression(7));
+    EXPECT_EQ(renderText(a.getIntegerExpression(7).get()), "7");
+    EXPECT_EQ(a.getDwordExpression(31), a.getDwordExpression(31));
+    EXPECT_NE(a.getDwordExpression(7), a.getIntegerExpression(7));
+    EXPECT_EQ(a.getDwordExpression(31)->getConstant()->toString(), "1f");
+
+    const auto firstX = m.name("x");
+    const auto secondX = m.name("x");
+    EXPECT_EQ(a.getExpression(firstX.get()), firstX);
+    EXPECT_EQ(a.internExpression(secondX.get()), firstX);
+    EXPECT_EQ(a.getExpression(m.name("y").get())->toString(), "y");
+
+    EXPECT_EQ(a.getIdentifier(m.word("count")), a.getIdentifier(m.word("count")));
+    EXPECT_NE(a.getIdentifier(m.word("count")), b.getIdentifier(m.word("count")));
+    EXPECT_EQ(a.getIdentifier(m.word("count"))->toString(), "count");
+
+    auto field = m.variable("size", m.type("int"));
+    const auto fieldId = a.getFieldIdentifier(field.get());
+    EXPECT_EQ(a.getFieldIdentifier(field.get()), fieldId);
+    EXPECT_EQ(fieldId->getVariable(), field.get());
+    auto util = ns("util", false);
+    EXPECT_EQ(a.getNamespaceIdentifier(util.get()), a.getNamespaceIdentifier(util.get()));
+    EXPECT_EQ(a.getNamespaceIdentifier(util.get())->getNamespace(), util.get());
+}
+
+TEST_F(CodeModelPool, NamespacesDefinitionsReplaceDeclarations)
+{
+    struct Case {
+        const char* name;
+        bool firstDeclarationOnly;
+        bool secondDeclarationOnly;
+        int kept; // 0 the first, 1 the second
+    };
+    const Case cases[] = {
+        {"DefinitionAfterDeclaration", true, false, 1},
+        {"DeclarationAfterDefinition", false, true, 0},
+        {"TwoDeclarations", true, true, 0},
+        {"TwoDefinitions", false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto file = newFile();
+        ObjectPoolC& pool = *file->getObjectPool();
+        EXPECT_EQ(pool.findNamespace(m.word("util")), nullptr);
+        const Ref<NamespaceC> added[] = {ns("util", c.firstDeclarationOnly),
+                                         ns("util", c.secondDeclarationOnly)};
+        pool.addNamespace(added[0].get());
+        pool.addNamespace(added[1].get());
+        ASSERT_EQ(pool.getNamespaces()->size(), 1);
+        EXPECT_EQ(pool.getNamespaces()->get(0), added[c.kept].get());
+        EXPECT_EQ(pool.findNamespace(m.word("util")), added[c.kept].get());
+        EXPECT_EQ(pool.getNamespace(m.word("util")), added[c.kept]);
+    }
+
+    auto file = newFile();
+    ObjectPoolC& pool = *file->getObjectPool();
+    const Ref<NamespaceC> made = pool.getNamespace(m.word("std"));
+    EXPECT_TRUE(made->isDeclarationOnly());
+    EXPECT_EQ(made->getName(), "std");
+    EXPECT_EQ(pool.getNamespace(m.word("std")), made);
+}
+
+TEST_F(CodeModelPool, RegistrationListsHoldEachOnce)
+{
+    auto file = newFile();
+    ObjectPoolC& pool = *file->getObjectPool();
+    auto run = m.made<MethodC>();
+    pool.addMethod(run.get());
+    pool.addMethod(run.get());
+    pool.addMethod(m.made<MethodC>().get());
+    EXPECT_EQ(pool.getMethods()->size(), 2);
+    auto x = m.variable("x");
+    pool.addField(x.get());
+    pool.addField(x.get());
+    EXPECT_EQ(pool.getFields()->size(), 1);
+
+    auto named = make<TypeBase>("Widget", BasicType::Object, 4);
+    pool.addDataType(named.get());
+    pool.addDataType(named.get());
+    auto keyword = make<TypeBase>("int", BasicType::Object, 4);
+    pool.addDataType(keyword.get());
+    ASSERT_TRUE(pool.getDataTypes());
+    EXPECT_EQ(pool.getDataTypes()->size(), 1);
+    EXPECT_NE(pool.findNamespace(m.word("Widget")), nullptr);
+    EXPECT_EQ(pool.findNamespace(m.word("int")), nullptr);
+
+    auto oldBlock = m.made<ClassC>();
+    auto newBlock = m.made<InterfaceC>();
+    auto call = m.name("later");
+    const auto entry = pool.addUnresolved(call.get(), oldBlock.get());
+    pool.addUnresolved(m.name("other").get(), newBlock.get());
+    EXPECT_EQ(entry->getExpression(), call.get());
+    EXPECT_EQ(entry->getHolder(), nullptr);
+    pool.replaceUnresolvedBlock(oldBlock.get(), newBlock.get());
+    EXPECT_EQ(entry->getBlock(), newBlock.get());
+    EXPECT_EQ(pool.getUnresolved()->size(), 2);
+}
+
+// Builders on several threads intern the same constants at once.
+TEST_F(CodeModelPool, ThreadsShareOneConstantPerValue)
+{
+    constexpr int kThreads = 8;
+    constexpr int kValues = 200;
+    std::vector<std::vector<const Object*>> seen(kThreads);
+    std::vector<std::thread> threads;
+    const Token null = m.word("null"); // the dictionary itself is not shared between threads
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 4; ++round) {
+                auto file = make<ObjectFileC>();
+                ObjectPoolC& pool = *file->getObjectPool();
+                seen[t].clear();
+                for (int v = -50; v < kValues; ++v)
+                    seen[t].push_back(pool.getConstantInteger(v * 1000).get());
+                seen[t].push_back(pool.getConstantDouble("2.25").get());
+                seen[t].push_back(pool.getKeywordConstant(null).get());
+            }
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    for (int t = 1; t < kThreads; ++t)
+        EXPECT_EQ(seen[t], seen[0]);
+    ObjectPoolC pool;
+    // The table holds one reference, this test one more.
+    const Ref<ConstantIntegerC> shared = pool.getConstantInteger(7000);
+    EXPECT_EQ(shared->getRefCount(), 2);
+}
+
+} // namespace
+} // namespace olv::codemodel
