@@ -60,8 +60,6 @@ void registerCodeModel()
     registerClass<TemplateArgumentsC>();
     registerClass<ClassInterfaceC>();
     registerClass<InitStructC>();
-    registerClass<UnresolvedObjectC>();
-    registerObjectPoolClasses();
 
     registerClass<FieldIdentifierC>();
     registerClass<MethodIdentifierC>();
@@ -138,6 +136,8 @@ void registerCodeModel()
     registerClass<TryC>();
     registerClass<FinallyC>();
     registerClass<CatchC>();
+    registerClass<UnresolvedObjectC>();
+    registerObjectPoolClasses();
 
     registerPreprocessorClasses();
 }

@@ -1,10 +1,14 @@
 #include "codemodel/Classes.h"
 #include "codemodel/ObjectPool.h"
 #include "codemodel/tests/CodeModelFixture.h"
+#include "codemodel/tests/SampleModel.h"
+#include "codemodel/tests/SampleObjectFile.h"
 #include "codemodel/tests/SavedTree.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
 #include <thread>
 
 namespace olv::codemodel {
@@ -224,6 +228,229 @@ TEST_F(CodeModelPool, ThreadsShareOneConstantPerValue)
     // The table holds one reference, this test one more.
     const Ref<ConstantIntegerC> shared = pool.getConstantInteger(7000);
     EXPECT_EQ(shared->getRefCount(), 2);
+}
+
+// The texts of the file's objects after its pool, whose text is the runtime's default.
+std::string renderFile(const ObjectFileC& file)
+{
+    std::string out;
+    for (int i = 1; i < file.getChildCount(); ++i)
+        out += testing::renderTree(file.getChild(i));
+    return out;
+}
+
+TEST_F(CodeModelPool, CodeFileLoadsBackWithItsPool)
+{
+    const auto file = testing::sampleObjectFile(m);
+    const ObjectPoolC& saved = *file->getObjectPool();
+    const auto loaded = ref_cast<ObjectFileC>(testing::saveAndLoad(file.get()));
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(renderFile(*loaded), renderFile(*file));
+    EXPECT_NE(renderFile(*file).find("class Shape : Base - Drawable, Printable"), std::string::npos);
+    EXPECT_NE(renderFile(*file).find("Pair template<T, U>"), std::string::npos);
+    EXPECT_EQ(loaded->toString(), "shapes.cpp");
+
+    ObjectPoolC* pool = loaded->getObjectPool();
+    ASSERT_NE(pool, nullptr);
+    EXPECT_EQ(loaded->getChild(0), pool);
+    EXPECT_EQ(pool->getParent(), loaded.get());
+    ASSERT_TRUE(pool->getNamespaces());
+    EXPECT_EQ(pool->getNamespaces()->size(), saved.getNamespaces()->size());
+    EXPECT_EQ(pool->getMethods()->size(), 1);
+    EXPECT_EQ(pool->getFields()->size(), 1);
+    EXPECT_EQ(pool->getDataTypes(), nullptr); // not stored
+
+    // The saved namespaces are found again, and asking for one makes no second.
+    const Token shapesName = loaded->getDictionary()->getToken("shapes");
+    NamespaceC* shapes = pool->findNamespace(shapesName);
+    ASSERT_NE(shapes, nullptr);
+    EXPECT_EQ(shapes, loaded->getChild(3));
+    EXPECT_EQ(pool->getNamespace(shapesName).get(), shapes);
+    EXPECT_EQ(pool->getNamespaces()->size(), saved.getNamespaces()->size());
+    NamespaceC* std = pool->findNamespace(loaded->getDictionary()->getToken("std"));
+    ASSERT_NE(std, nullptr);
+    EXPECT_EQ(std->getParent(), loaded.get());
+
+    // The nested class keeps its holder, and the unresolved call still points into the tree.
+    auto* shape = dynamic_cast<ClassC*>(shapes->getChild(0));
+    ASSERT_NE(shape, nullptr);
+    EXPECT_EQ(shape->getParent(), shapes);
+    EXPECT_NE(shape->getField(loaded->getDictionary()->getToken("count")), nullptr);
+    ASSERT_EQ(pool->getUnresolved()->size(), 1);
+    auto* unresolved = dynamic_cast<UnresolvedObjectC*>(pool->getUnresolved()->get(0));
+    ASSERT_NE(unresolved, nullptr);
+    EXPECT_EQ(unresolved->toString(), "compute()");
+    EXPECT_EQ(unresolved->getBlock(), shape->findMethod(loaded->getDictionary()->getToken("area")));
+}
+
+// Every class of the code model is registered once, in an order that puts each base first, so
+// that any saved tree loads back; the pool and the file declare their own fields in order.
+TEST_F(CodeModelPool, RegistersEveryClassOnItsBase)
+{
+    const std::vector<std::string_view> expected = {"StatementC",
+                                                    "ExpressionC",
+                                                    "UnknownExpressionC",
+                                                    "BlockC",
+                                                    "UnnamedBlockC",
+                                                    "NamespaceC",
+                                                    "EmptyStatementC",
+                                                    "BlockStartC",
+                                                    "BlockEndC",
+                                                    "KeywordStatementC",
+                                                    "BreakStatementC",
+                                                    "BreakLabelStatementC",
+                                                    "ContinueStatementC",
+                                                    "ContinueLabelStatementC",
+                                                    "ScopeStatementC",
+                                                    "LabelStatementC",
+                                                    "GotoStatementC",
+                                                    "PackageStatementC",
+                                                    "ImportStatementC",
+                                                    "StatementsBlockC",
+                                                    "StaticBlockC",
+                                                    "ExternCBlockC",
+                                                    "AsmBlockC",
+                                                    "StatementAsm",
+                                                    "MethodC",
+                                                    "OperatorMethodC",
+                                                    "TemplateMethodC",
+                                                    "EnumC",
+                                                    "ClassC",
+                                                    "InterfaceC",
+                                                    "StructC",
+                                                    "UnionC",
+                                                    "TemplateClassC",
+                                                    "SynchronizedBlockC",
+                                                    "UnknownAsm",
+                                                    "VariableC",
+                                                    "ParametersC",
+                                                    "TemplateArgumentC",
+                                                    "TemplateArgumentsC",
+                                                    "ClassInterfaceC",
+                                                    "InitStructC",
+                                                    "FieldIdentifierC",
+                                                    "MethodIdentifierC",
+                                                    "NamespaceIdentifierC",
+                                                    "IdentifierExpressionC",
+                                                    "ArrayIdentifierC",
+                                                    "GlobalIdentifierC",
+                                                    "PointerIdentifierC",
+                                                    "ThisIdentifierC",
+                                                    "SuperIdentifierC",
+                                                    "ConstantC",
+                                                    "ConstantIntegerC",
+                                                    "ConstantDoubleC",
+                                                    "ConstantIdentifierC",
+                                                    "ConstantKeywordC",
+                                                    "CallExpressionC",
+                                                    "IndirectCallC",
+                                                    "ThisCallC",
+                                                    "SuperCallC",
+                                                    "GlobalCallC",
+                                                    "MacroC",
+                                                    "NamespaceCallC",
+                                                    "DataTypeC",
+                                                    "TypedefStatementC",
+                                                    "VariableStatementC",
+                                                    "VariableInitializerC",
+                                                    "VariableConstructorC",
+                                                    "VariableBitfieldC",
+                                                    "ConstantExpressionC",
+                                                    "ArrayElementC",
+                                                    "ObjectIdentifierC",
+                                                    "ClassExpressionC",
+                                                    "UnaryExpressionC",
+                                                    "OperatorExpressionC",
+                                                    "PreUnaryExpressionC",
+                                                    "PostUnaryExpressionC",
+                                                    "DataTypeExpressionC",
+                                                    "InstanceofC",
+                                                    "CastExpressionC",
+                                                    "SizeofExpressionC",
+                                                    "BinaryExpressionC",
+                                                    "ReferenceExpressionC",
+                                                    "LogicalExpressionC",
+                                                    "ArithmeticExpressionC",
+                                                    "AssignmentExpressionC",
+                                                    "QuestionExpressionC",
+                                                    "ObjectCallC",
+                                                    "UnknownKeywordExpressionC",
+                                                    "NewExpressionC",
+                                                    "NewObjectExpressionC",
+                                                    "NewClassExpressionC",
+                                                    "NewArrayExpressionC",
+                                                    "KeywordExpressionStatementC",
+                                                    "ReturnStatementC",
+                                                    "DeleteStatementC",
+                                                    "DeleteArrayStatementC",
+                                                    "ThrowStatementC",
+                                                    "FriendStatementC",
+                                                    "ConditionalC",
+                                                    "IfConditionalC",
+                                                    "ElseConditionalC",
+                                                    "ElseIfConditionalC",
+                                                    "ForLoopC",
+                                                    "WhileLoopC",
+                                                    "DoLoopC",
+                                                    "SwitchC",
+                                                    "SwitchCaseC",
+                                                    "DefaultCaseC",
+                                                    "TryC",
+                                                    "FinallyC",
+                                                    "CatchC",
+                                                    "UnresolvedObjectC",
+                                                    "ObjectPoolC",
+                                                    "ObjectFileC",
+                                                    "PreprocessorC",
+                                                    "UnknownPre",
+                                                    "IncludePre",
+                                                    "ObjectBlockPre",
+                                                    "DefineBlockPre",
+                                                    "BlockPre",
+                                                    "DefinePre",
+                                                    "ConditionalPre",
+                                                    "IfPre",
+                                                    "ElsePre",
+                                                    "EndifPre",
+                                                    "BlockIfPre"};
+    ASSERT_EQ(expected.size(), 126u);
+    const std::set<std::string_view> ours(expected.begin(), expected.end());
+    std::map<std::string_view, std::size_t> position;
+    std::vector<std::string_view> registered;
+    const std::vector<ClassHelper*> classes = globalRuntime().getClasses();
+    for (std::size_t i = 0; i < classes.size(); ++i) {
+        const std::string_view name = classes[i]->getClassName().view();
+        position[name] = i;
+        if (ours.count(name))
+            registered.push_back(name);
+    }
+    EXPECT_EQ(registered, expected);
+    for (const std::string_view name : expected) {
+        SCOPED_TRACE(name);
+        const ClassHelper* c = globalRuntime().findClass(name);
+        ASSERT_NE(c, nullptr);
+        const String base = c->getBaseClassName();
+        ASSERT_TRUE(position.count(base.view()));
+        EXPECT_LT(position[base.view()], position[name]);
+        EXPECT_TRUE(globalRuntime().createObject(name));
+    }
+
+    const std::pair<const char*, std::vector<const char*>> fieldLists[] = {
+        {"ObjectPoolC",
+         {"m_namespaces", "m_methods", "m_fields", "m_dataTypes", "m_identifiers", "m_nsMap", "m_constants",
+          "m_constantsInt", "m_constantsDword", "m_expressions", "m_unresolved", "m_autoDataType"}},
+        {"ObjectFileC", {"m_objectPool"}},
+    };
+    for (const auto& [name, fields] : fieldLists) {
+        const ObjectFields& declared = globalRuntime().findClass(name)->getFields();
+        ASSERT_EQ(declared.getFieldCount(), static_cast<int>(fields.size()));
+        for (int i = 0; i < declared.getFieldCount(); ++i)
+            EXPECT_EQ(declared.getFieldName(i), fields[static_cast<std::size_t>(i)]);
+    }
+    const ObjectFields& pool = globalRuntime().findClass("ObjectPoolC")->getFields();
+    for (const char* stored : {"m_namespaces", "m_methods", "m_fields", "m_unresolved"})
+        EXPECT_FALSE(pool.findField(stored)->isTransient()) << stored;
+    EXPECT_TRUE(pool.findField("m_nsMap")->isTransient());
 }
 
 } // namespace
