@@ -1,7 +1,9 @@
 // Damaged archives of code-model trees: every cut and every changed byte of a saved model
-// (declarations and calls; methods, expressions and conditionals) loads or fails with the
-// archive's error; what loads renders and takes a dictionary.
+// (declarations and calls; methods, expressions and conditionals; a code file with classes,
+// directives and its pool) loads or fails with the archive's error; what loads renders and
+// takes a dictionary.
 #include "codemodel/tests/SampleModel.h"
+#include "codemodel/tests/SampleObjectFile.h"
 
 #include "platform/runtime/Archive.h"
 
@@ -55,6 +57,12 @@ TEST(CodeModelExpressions, DamagedArchivesLoadOrFail)
 {
     testing::registerAll();
     damageEveryByte(testing::sampleCodeFile(testing::cppModel()).get());
+}
+
+TEST(CodeModelPool, DamagedArchivesLoadOrFail)
+{
+    testing::registerAll();
+    damageEveryByte(testing::sampleObjectFile(testing::cppModel()).get());
 }
 
 } // namespace
