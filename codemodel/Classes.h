@@ -1,9 +1,9 @@
-// Classes of the code model and two special blocks. A class is a named block whose children are
-// its methods, nested types and other statements; its fields go to a runtime field list, its
-// friends and implemented interfaces to their own lists. Adding a child does the class-level
-// bookkeeping: access labels set the scope of what follows, and a method defined outside its
-// class (A::f) merges into its declaration. SynchronizedBlockC is a Java synchronized block,
-// UnknownAsm an inline-assembler line kept as mnemonic, operands and comment.
+// Classes of the code model, a synchronized block and an assembler line. A class is a named
+// block whose children are its methods, nested types and other statements; its fields go to a
+// runtime field list, its friends and implemented interfaces to their own lists. Adding a child
+// does the class-level bookkeeping: access labels set the scope of what follows, and a method
+// defined outside its class (A::f) merges into its declaration. SynchronizedBlockC is a Java
+// synchronized block, UnknownAsm an inline-assembler line kept as mnemonic, operands and comment.
 #pragma once
 
 #include "codemodel/Methods.h"
