@@ -1,6 +1,7 @@
 #include "codemodel/Classes.h"
 #include "codemodel/KeywordExpressionStatements.h"
 #include "codemodel/tests/CodeModelFixture.h"
+#include "codemodel/tests/RegisteredClasses.h"
 #include "codemodel/tests/SavedTree.h"
 
 #include <gtest/gtest.h>
@@ -332,12 +333,7 @@ TEST_F(CodeModelClasses, AssemblerLines)
 
 TEST_F(CodeModelClasses, ClassesRegisterAndLoadBack)
 {
-    struct Row {
-        const char* name;
-        const char* base;
-        std::vector<const char*> fields;
-    };
-    const Row rows[] = {
+    const testing::ClassRow rows[] = {
         {"ClassC",
          "NamespaceC",
          {"m_qualifiers", "m_other", "m_baseClass", "m_fields", "m_interfaces", "m_friends", "m_flags",
@@ -349,17 +345,7 @@ TEST_F(CodeModelClasses, ClassesRegisterAndLoadBack)
         {"SynchronizedBlockC", "BlockC", {"m_exp"}},
         {"UnknownAsm", "StatementAsm", {"m_name", "m_params", "m_comment"}},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        const Ref<Object> o = globalRuntime().createObject(row.name);
-        ASSERT_TRUE(o);
-        const ClassHelper* c = o->getClass();
-        EXPECT_EQ(c->getBaseClassName(), row.base);
-        const ObjectFields& fields = c->getFields();
-        ASSERT_EQ(fields.getFieldCount(), static_cast<int>(row.fields.size()));
-        for (int i = 0; i < fields.getFieldCount(); ++i)
-            EXPECT_EQ(fields.getFieldName(i), row.fields[i]);
-    }
+    testing::expectRegisteredClasses(rows);
 
     auto file = make<ObjectFileBlock>();
     file->setDictionary(m.d.get());

@@ -1,6 +1,7 @@
 #include "codemodel/Methods.h"
 #include "codemodel/PreprocessorStatements.h"
 #include "codemodel/tests/CodeModelFixture.h"
+#include "codemodel/tests/RegisteredClasses.h"
 #include "codemodel/tests/SavedTree.h"
 
 #include <gtest/gtest.h>
@@ -180,12 +181,7 @@ TEST_F(CodeModelPreprocessor, FirstBranchEndingWithoutItsBlockStart)
 // an "#if" group with its branches, an include and a macro come back from an archive.
 TEST_F(CodeModelPreprocessor, ClassesRegisterAndLoadBack)
 {
-    struct Row {
-        const char* name;
-        const char* base;
-        std::vector<const char*> fields;
-    };
-    const Row rows[] = {
+    const testing::ClassRow rows[] = {
         {"PreprocessorC", "StatementC", {"m_preKeyword"}},
         {"UnknownPre", "PreprocessorC", {"m_tokens"}},
         {"IncludePre", "PreprocessorC", {"m_fileName", "m_isSystem"}},
@@ -199,17 +195,7 @@ TEST_F(CodeModelPreprocessor, ClassesRegisterAndLoadBack)
         {"DefineBlockPre", "ObjectBlockPre", {}},
         {"BlockIfPre", "ObjectBlockPre", {}},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        const Ref<Object> o = globalRuntime().createObject(row.name);
-        ASSERT_TRUE(o);
-        const ClassHelper* c = o->getClass();
-        EXPECT_EQ(c->getBaseClassName(), row.base);
-        const ObjectFields& fields = c->getFields();
-        ASSERT_EQ(fields.getFieldCount(), static_cast<int>(row.fields.size()));
-        for (int i = 0; i < fields.getFieldCount(); ++i)
-            EXPECT_EQ(fields.getFieldName(i), row.fields[i]);
-    }
+    testing::expectRegisteredClasses(rows);
 
     auto file = make<ObjectFileBlock>();
     file->setDictionary(m.d.get());
