@@ -123,12 +123,17 @@ Ref<UnresolvedObjectC> ObjectPoolC::addUnresolved(ExpressionC* expression, Objec
     auto entry = make<UnresolvedObjectC>();
     entry->setExpression(expression);
     entry->setBlock(block);
+    // A damaged file may have loaded without the list.
+    if (!m_unresolved)
+        m_unresolved = make<ObjectGroup>();
     m_unresolved->add(entry);
     return entry;
 }
 
 void ObjectPoolC::replaceUnresolvedBlock(const ObjectBlock* oldBlock, ObjectBlock* newBlock)
 {
+    if (!m_unresolved)
+        return;
     for (const Ref<Object>& o : m_unresolved->items())
         if (auto* entry = asKindOf<UnresolvedObjectC>(o.get()); entry && entry->getBlock() == oldBlock)
             entry->setBlock(newBlock);

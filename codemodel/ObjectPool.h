@@ -53,6 +53,7 @@ public:
     const ObjectGroup* getMethods() const { return m_methods.get(); }
     const ObjectGroup* getFields() const { return m_fields.get(); }
     const ObjectGroup* getDataTypes() const { return m_dataTypes.get(); }
+    // None only in a pool loaded from a damaged file.
     const ObjectGroup* getUnresolved() const { return m_unresolved.get(); }
     int getAutoDataType() const { return m_autoDataType; }
     void setAutoDataType(int value) { m_autoDataType = value; }

@@ -12,6 +12,21 @@
 namespace olv::codemodel {
 namespace {
 
+// A loaded code file's pool answers its lookups and takes new entries, whatever it held.
+void usePool(ObjectFileC* file, TokenDictionary* dictionary)
+{
+    ObjectPoolC* pool = file ? file->getObjectPool() : nullptr;
+    if (!pool)
+        return;
+    const Token name = dictionary->getToken("shapes");
+    pool->findNamespace(name);
+    pool->getNamespace(name);
+    pool->getConstant(dictionary->getNumberToken("42"));
+    pool->getIdentifier(name);
+    pool->addUnresolved(nullptr, file);
+    pool->replaceUnresolvedBlock(file, nullptr);
+}
+
 void loadAndRender(const std::vector<std::uint8_t>& bytes, TokenDictionary* dictionary)
 {
     try {
@@ -22,6 +37,7 @@ void loadAndRender(const std::vector<std::uint8_t>& bytes, TokenDictionary* dict
         testing::renderTree(loaded.get());
         loaded->setDictionary(dictionary);
         testing::renderTree(loaded.get());
+        usePool(ref_cast<ObjectFileC>(loaded).get(), dictionary);
     } catch (const ArchiveException&) {
     }
 }
