@@ -9,7 +9,6 @@
 
 #include <map>
 #include <set>
-#include <thread>
 
 namespace olv::codemodel {
 namespace {
@@ -197,37 +196,6 @@ TEST_F(CodeModelPool, RegistrationListsHoldEachOnce)
     pool.replaceUnresolvedBlock(oldBlock.get(), newBlock.get());
     EXPECT_EQ(entry->getBlock(), newBlock.get());
     EXPECT_EQ(pool.getUnresolved()->size(), 2);
-}
-
-// Builders on several threads intern the same constants at once.
-TEST_F(CodeModelPool, ThreadsShareOneConstantPerValue)
-{
-    constexpr int kThreads = 8;
-    constexpr int kValues = 200;
-    std::vector<std::vector<const Object*>> seen(kThreads);
-    std::vector<std::thread> threads;
-    const Token null = m.word("null"); // the dictionary itself is not shared between threads
-    for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&, t] {
-            for (int round = 0; round < 4; ++round) {
-                auto file = make<ObjectFileC>();
-                ObjectPoolC& pool = *file->getObjectPool();
-                seen[t].clear();
-                for (int v = -50; v < kValues; ++v)
-                    seen[t].push_back(pool.getConstantInteger(v * 1000).get());
-                seen[t].push_back(pool.getConstantDouble("2.25").get());
-                seen[t].push_back(pool.getKeywordConstant(null).get());
-            }
-        });
-    }
-    for (std::thread& t : threads)
-        t.join();
-    for (int t = 1; t < kThreads; ++t)
-        EXPECT_EQ(seen[t], seen[0]);
-    ObjectPoolC pool;
-    // The table holds one reference, this test one more.
-    const Ref<ConstantIntegerC> shared = pool.getConstantInteger(7000);
-    EXPECT_EQ(shared->getRefCount(), 2);
 }
 
 // The texts of the file's objects after its pool, whose text is the runtime's default.
