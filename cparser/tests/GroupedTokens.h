@@ -1,0 +1,189 @@
+// Helpers of the C-family parser tests: tokenizing a text in one of the four languages, reading
+// it through a parser with a chosen filter, showing grouped tokens as text ("26[std :: size_t]"),
+// and writing groups back as the tokens they stand for, with the brackets their kind leaves out.
+#pragma once
+
+#include "cparser/ParserC.h"
+
+#include "parsing/CodeKeywordTables.h"
+#include "parsing/CodeTokenizers.h"
+
+#include "platform/runtime/Streams.h"
+#include "platform/runtime/TokenizeObject.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace olv::cparser::testing {
+
+enum class Lang { C, Cpp, Java, CSharp };
+
+inline const char* langName(Lang lang)
+{
+    switch (lang) {
+    case Lang::C:
+        return "C";
+    case Lang::Cpp:
+        return "Cpp";
+    case Lang::Java:
+        return "Java";
+    case Lang::CSharp:
+        return "CSharp";
+    }
+    return "";
+}
+
+inline Ref<Tokenizer> tokenizerFor(Lang lang)
+{
+    switch (lang) {
+    case Lang::C:
+        return make<parsing::LineTokenizerC>();
+    case Lang::Cpp:
+        return make<parsing::LineTokenizerCpp>();
+    case Lang::Java:
+        return make<parsing::LineTokenizerJava>();
+    case Lang::CSharp:
+        return make<parsing::LineTokenizerCSharp>();
+    }
+    return nullptr;
+}
+
+inline Ref<TokenizeObject> tokenize(std::string_view text, Lang lang)
+{
+    auto doc = make<TokenizeObject>();
+    auto in = make<MemoryInputStream>(std::vector<std::uint8_t>(text.begin(), text.end()));
+    if (doc->tokenizeFile(in.get(), tokenizerFor(lang).get()) < 0)
+        return nullptr;
+    return doc;
+}
+
+// A C-family parser whose filter is chosen by the test.
+class FilterProbe : public Extends<FilterProbe, ParserC> {
+public:
+    static constexpr const char* s_className = "FilterProbe";
+    explicit FilterProbe(TokenFilter filter = TokenFilter::Grouping) : m_filter(filter) {}
+    FilterProbe(FilterProbe* parent, TokenFilter filter) : Extends(parent), m_filter(filter) {}
+    FilterProbe(FilterProbe* parent, TokenArray* tokens, TokenFilter filter)
+        : Extends(parent, tokens), m_filter(filter)
+    {}
+
+    Token filterToken(Token token) override { return groupTokens(token, m_filter); }
+    // Comments the readers take out go into the container, in the order met.
+    bool handleObject(Object* object) override
+    {
+        if (codemodel::ObjectBlock* container = getCurrentContainer())
+            container->addChild(object);
+        return false;
+    }
+
+private:
+    TokenFilter m_filter;
+};
+
+// A probe reading the document, with a block to take its comments.
+inline Ref<FilterProbe> probe(TokenizeObject* doc, TokenFilter filter = TokenFilter::Grouping)
+{
+    auto parser = make<FilterProbe>(filter);
+    parser->setInput(doc);
+    auto block = make<codemodel::ObjectBlock>();
+    block->setDictionary(doc->getDictionary());
+    parser->pushContainer(block.get());
+    return parser;
+}
+
+// Every token the parser hands out, up to the end of its input.
+inline std::vector<Token> readAll(parsing::BufferedTextParser& parser)
+{
+    std::vector<Token> out;
+    for (Token t = parser.nextToken(); !t.isEmpty(); t = parser.nextToken())
+        out.push_back(t);
+    return out;
+}
+
+// A token as text; a group as its kind and its tokens in brackets.
+inline std::string show(Token t, const TokenDictionary& d)
+{
+    if (!t.isGroup())
+        return std::string(d.getText(t));
+    std::string s = std::to_string(d.getGroupType(t)) + "[";
+    bool first = true;
+    for (const Token inner : d.getGroupTokens(t)) {
+        if (!first)
+            s += ' ';
+        first = false;
+        s += show(inner, d);
+    }
+    return s + "]";
+}
+
+inline std::string show(const std::vector<Token>& tokens, const TokenDictionary& d)
+{
+    std::string s;
+    for (const Token t : tokens) {
+        if (!s.empty())
+            s += ' ';
+        s += show(t, d);
+    }
+    return s;
+}
+
+// A token as the brackets it is made of: the empty parentheses and brackets, which the
+// tokenizer reads as one operator when nothing stands between them and the grouping makes of
+// "( )", count as their two brackets.
+inline void appendSplit(Token t, std::vector<Token>& out)
+{
+    if (t.isOperator(parsing::kOpCall)) {
+        out.push_back(Token(parsing::kOpOpenParen, Token::kOperator));
+        out.push_back(Token(parsing::kOpCloseParen, Token::kOperator));
+    } else if (t.isOperator(parsing::kOpBrackets)) {
+        out.push_back(Token(parsing::kOpOpenBracket, Token::kOperator));
+        out.push_back(Token(parsing::kOpCloseBracket, Token::kOperator));
+    } else {
+        out.push_back(t);
+    }
+}
+
+// The tokens a token stands for: a parenthesis or bracket group with the brackets it leaves
+// out, any other group as its tokens, each written back the same way.
+inline void expand(Token t, const TokenDictionary& d, std::vector<Token>& out)
+{
+    if (!t.isGroup()) {
+        appendSplit(t, out);
+        return;
+    }
+    const int kind = d.getGroupType(t);
+    if (kind == kGroupParentheses)
+        out.push_back(Token(parsing::kOpOpenParen, Token::kOperator));
+    if (kind == kGroupBrackets)
+        out.push_back(Token(parsing::kOpOpenBracket, Token::kOperator));
+    for (const Token inner : d.getGroupTokens(t))
+        expand(inner, d, out);
+    if (kind == kGroupParentheses)
+        out.push_back(Token(parsing::kOpCloseParen, Token::kOperator));
+    if (kind == kGroupBrackets)
+        out.push_back(Token(parsing::kOpCloseBracket, Token::kOperator));
+}
+
+// The tokens a reading parser must hand out, groups written back: everything but white space,
+// line ends, continuations, comments and line comments.
+inline std::vector<Token> significantTokens(const TokenArray& all)
+{
+    std::vector<Token> out;
+    bool lineComment = false;
+    for (const Token t : all) {
+        if (lineComment) {
+            lineComment = !t.isNewline();
+            continue;
+        }
+        if (t.isOperator(parsing::kOpLineComment)) {
+            lineComment = true;
+            continue;
+        }
+        if (!t.isWhiteSpace() && !t.isNewline() && !t.isLineContinuation() && !t.isComment())
+            appendSplit(t, out);
+    }
+    return out;
+}
+
+} // namespace olv::cparser::testing
