@@ -440,7 +440,8 @@ bool TokenGrouping::isTemplateAhead() const
         }
         switch (t.getId()) {
         case kOpLess:
-            ++depth;
+            if (++depth > kTemplateDepth)
+                return false;
             continue;
         case kOpMultiply:
         case kOpBrackets:

@@ -10,7 +10,7 @@
 // Every reader is bounded. The recursive ones (parentheses, brackets, template arguments and
 // names) count their nesting together with the parser's open containers, and beyond the
 // parser's bound the parse stops with the runtime's Exception naming the bound and the line.
-// The template test looks at most kTemplateLookAhead raw tokens ahead, so that a long run of
+// The template test looks a bounded number of raw tokens ahead, so that a long run of
 // "a < b < c" stays linear.
 //
 // Beyond the basic rules, for real code: template arguments nest ("map<K, vector<V>>", where
@@ -37,8 +37,11 @@ enum class TokenFilter {
 
 class TokenGrouping {
 public:
-    // Raw tokens the template test may look at before it gives up.
+    // Raw tokens the template test may look at before it gives up, and the deepest nesting of
+    // arguments it accepts: far beyond real code, small enough that a long run of "a < b < c"
+    // costs each name a short look only.
     static constexpr int kTemplateLookAhead = 2048;
+    static constexpr int kTemplateDepth = 64;
 
     TokenGrouping(parsing::BufferedTextParser& parser, SourceLanguage language);
 

@@ -11,6 +11,7 @@
 #include "platform/runtime/Streams.h"
 #include "platform/runtime/TokenizeObject.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -184,6 +185,44 @@ inline std::vector<Token> significantTokens(const TokenArray& all)
             appendSplit(t, out);
     }
     return out;
+}
+
+// Whether the tokens written back from a reading are the source's tokens. A group that the
+// input ended inside gives its closer back once more: such closers may follow at the very end,
+// no more of them than the source has openers.
+inline bool sameTokensWrittenBack(const std::vector<Token>& written, const std::vector<Token>& source,
+                                  std::string* why = nullptr)
+{
+    const auto fail = [&](std::string text) {
+        if (why)
+            *why = std::move(text);
+        return false;
+    };
+    std::size_t i = 0;
+    while (i < written.size() && i < source.size() && written[i] == source[i])
+        ++i;
+    if (i < source.size())
+        return fail("token " + std::to_string(i) + " of " + std::to_string(source.size()) + " differs");
+    const auto isOpener = [](Token t) {
+        return t.isOperator(parsing::kOpOpenParen) || t.isOperator(parsing::kOpOpenBracket);
+    };
+    const auto isCloser = [](Token t) {
+        return t.isOperator(parsing::kOpCloseParen) || t.isOperator(parsing::kOpCloseBracket);
+    };
+    const auto extra = static_cast<std::ptrdiff_t>(written.size() - i);
+    if (!std::all_of(written.begin() + static_cast<std::ptrdiff_t>(i), written.end(), isCloser) ||
+        extra > std::count_if(source.begin(), source.end(), isOpener))
+        return fail(std::to_string(extra) + " tokens written back beyond the source");
+    return true;
+}
+
+// All the tokens the groups of a dictionary hold: what the grouping stored beside the source.
+inline std::size_t groupedTokenCount(const TokenDictionary& d)
+{
+    std::size_t count = 0;
+    for (int i = 0; i < d.getGroupCount(); ++i)
+        count += d.getGroupTokens(Token::groupHandle(i)).size();
+    return count;
 }
 
 } // namespace olv::cparser::testing

@@ -139,11 +139,9 @@ TEST_P(Grouping, GroupsAsTheRulesSay)
     std::vector<Token> written;
     for (const Token t : tokens)
         expand(t, d, written);
-    // An unclosed group gives its closer back once more; the source then ends inside it.
     const std::vector<Token> source = significantTokens(*doc->getTokens());
-    if (std::string_view(c.name) == "UnclosedParenthesis")
-        written.pop_back();
-    EXPECT_EQ(show(written, d), show(source, d));
+    std::string why;
+    EXPECT_TRUE(sameTokensWrittenBack(written, source, &why)) << why << ": " << show(written, d);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Grouping, ::testing::ValuesIn(kCases),
