@@ -16,6 +16,8 @@
 #include "binformats/BinformatsClasses.h"
 #include "binformats/ui/PngObjectUI.h"
 #include "codemodel/CodeModelClasses.h"
+#include "codemodel/ui/CodeBrowserUI.h"
+#include "cparser/CParserClasses.h"
 #include "javaclass/JavaClassClasses.h"
 #include "javaclass/ui/JavaInstructionObjectUI.h"
 #include "native/NativeClasses.h"
@@ -58,6 +60,7 @@ void registerActionProviders()
     javaclass::registerJavaClassClasses();
     parsing::registerParsingClasses();
     codemodel::registerCodeModel();
+    cparser::registerParserClasses();
     registerClass<HarboApp>();
 
     // The per-class handlers, with the process-wide ObjectActions.
@@ -66,6 +69,7 @@ void registerActionProviders()
     registerLogViewer(actions);
     binformats::registerPngObjectUI(actions);
     javaclass::registerJavaInstructionObjectUI(actions);
+    codemodel::registerTokenObjectActions(actions);
     registerEditorOptionsObjectUI(actions);
 
     // The viewers, with the process-wide viewer registry.
