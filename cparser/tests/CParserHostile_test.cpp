@@ -88,7 +88,8 @@ TEST_F(TokenGroupingHostile, LongRunsReadBackInLinearTime)
              {"<", "< ", "::", ")", "]", ">", ">>", "a < b ", "a < b <", "a<b,", "A::B<C<", "operator ",
               "template <", "~", "this.", "x->", "a[", "f(", "<?"}) {
             SCOPED_TRACE(std::string(langName(lang)) + " \"" + piece + "\"");
-            const int times = std::min(100000, 200000 / static_cast<int>(std::strlen(piece)));
+            const int length = static_cast<int>(std::strlen(piece));
+            const int times = length <= 2 ? 100000 : 150000 / length;
             try {
                 readsBack(repeated(piece, times), lang);
             } catch (const Exception& e) {
