@@ -147,5 +147,41 @@ TEST_P(Grouping, GroupsAsTheRulesSay)
 INSTANTIATE_TEST_SUITE_P(Cases, Grouping, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The template test looks only so far ahead and so deep: arguments longer or deeper than any
+// real code's are read as comparisons, whatever follows.
+TEST_F(TokenGrouping, TemplateTestGivesUpFarAheadOrDeepDown)
+{
+    struct Row {
+        std::string source;
+        bool grouped;
+    };
+    const auto list = [](int names) {
+        std::string text = "a<b";
+        for (int i = 0; i < names; ++i)
+            text += ",b";
+        return text + "> x;";
+    };
+    // Blanks between the brackets: "<<" and ">>" are shift operators.
+    const auto nested = [](int depth) {
+        std::string text = "a";
+        for (int i = 0; i < depth; ++i)
+            text += "< ";
+        text += "b";
+        for (int i = 0; i < depth; ++i)
+            text += " >";
+        return text + " x;";
+    };
+    const Row rows[] = {
+        {list(900), true}, {list(1100), false}, {nested(30), true}, {nested(64), true}, {nested(65), false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.source.size());
+        const Ref<TokenizeObject> doc = tokenize(r.source, Lang::Cpp);
+        const std::vector<Token> tokens = readAll(*probe(doc.get()));
+        ASSERT_FALSE(tokens.empty());
+        EXPECT_EQ(groupKindOf(tokens.front(), *doc->getDictionary()) == kGroupTemplate, r.grouped);
+    }
+}
+
 } // namespace
 } // namespace olv::cparser
