@@ -1,8 +1,10 @@
 // The C-family parser on every Java file of the JDK's src.zip and the headers of /usr/include
 // (the C library as C; libstdc++ and Qt 6 as C++): each file read from disk, tokenized and
 // parsed, in one forked child process, beside universal-ctags indexing the same files
-// (`ctags -R --fields=+ne -o /dev/null`), both as whole processes in the same run. CPU time is
-// the figure to compare (the machine may be shared); ratio is ours over ctags'.
+// (`ctags -R --fields=+ne`), both as whole processes in the same run. CPU time is the figure to
+// compare (the machine may be shared); ratio is ours over ctags'. ctags writes its tags to
+// standard output, sent to /dev/null: given /dev/null as its tag file it fails on C++ headers,
+// where it goes back to truncate the file.
 //
 // The headers are copied into the scratch folder beside the Java files, an extension added to
 // those without one (libstdc++'s), so that ctags reads them as C++ too.
@@ -20,6 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 namespace {
@@ -93,18 +96,26 @@ Fixture& fixture()
     return f;
 }
 
-// Reads, tokenizes and parses every file; throws when one cannot be read back whole.
+// Reads, tokenizes and parses every file; says which file failed, and how, before it throws.
 void parseAll()
 {
     registerRuntimeClasses();
     cparser::registerParserClasses();
     for (const SourceFile& f : fixture().files) {
-        const std::vector<std::uint8_t> bytes = readFileBytes(f.path);
-        const Ref<TokenizeObject> doc =
-            tokenize(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), f.lang);
-        if (!doc)
-            throw std::runtime_error("cannot tokenize " + f.path);
-        benchmark::DoNotOptimize(readAll(*probe(doc.get())).size());
+        try {
+            const std::vector<std::uint8_t> bytes = readFileBytes(f.path);
+            const Ref<TokenizeObject> doc =
+                tokenize(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), f.lang);
+            if (!doc)
+                throw std::runtime_error("does not tokenize");
+            benchmark::DoNotOptimize(readAll(*probe(doc.get())).size());
+        } catch (const Throwable& e) {
+            std::fprintf(stderr, "%s: %s\n", f.path.c_str(), e.getMessage().c_str());
+            throw;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s: %s\n", f.path.c_str(), e.what());
+            throw;
+        }
     }
 }
 
@@ -115,9 +126,9 @@ void CParserBesideCtags(benchmark::State& state)
     for (auto _ : state) {
         const bench::ProcessCost us = bench::runInChildMeasured(parseAll);
         const bench::ProcessCost ctags =
-            bench::runToolMeasured({"ctags", "-R", "--fields=+ne", "-o", "/dev/null", f.dir.path().string()});
+            bench::runToolMeasured({"ctags", "-R", "--fields=+ne", "-o", "-", f.dir.path().string()});
         if (us.status != 0 || ctags.status != 0) {
-            state.SkipWithError("a run failed");
+            state.SkipWithError(us.status != 0 ? "the parser's run failed" : "ctags failed");
             return;
         }
         state.SetIterationTime(us.seconds);
