@@ -1,6 +1,8 @@
 #include "cparser/CParserClasses.h"
 
 #include "cparser/ParserC.h"
+#include "cparser/ParserHelperC.h"
+#include "cparser/ParserMainC.h"
 
 #include "codemodel/CodeModelClasses.h"
 #include "parsing/ParsingClasses.h"
@@ -14,8 +16,16 @@ void registerParserClasses()
     codemodel::registerCodeModel();
 
     registerClass<ParserC>();
+    registerClass<ParserHelperC>();
+    registerClass<ParserExpressionC>();
+    registerClass<ParserDataTypeC>();
     registerClass<ParserPre>();
+    registerClass<ParserConditionalC>();
+    registerClass<ParserVariableC>();
+    registerClass<ParserMethodC>();
+    registerClass<ParserClassC>();
     registerClass<ParserAsmC>();
+    registerClass<ParserMainC>();
 }
 
 } // namespace olv::cparser

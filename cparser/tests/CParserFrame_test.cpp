@@ -1,5 +1,6 @@
 // The frame of the C-family parser: token categories against the word lists they stand for,
-// the language told from the dictionary, and sub-parsers sharing one token stream.
+// the language told from the dictionary, sub-parsers sharing one token stream, the classes as
+// start-up registers them, and the file the main parser builds.
 #include "GroupedTokens.h"
 
 #include "cparser/CParserClasses.h"
@@ -255,6 +256,171 @@ TEST_F(CParserFrame, CommentsInsideAGroupGoToTheContainer)
     ASSERT_EQ(block->getChildCount(), 2);
     EXPECT_EQ(block->getChild(0)->toString().str(), "/* one */");
     EXPECT_EQ(block->getChild(1)->toString().str(), " two"); // a line comment's text follows its "//"
+}
+
+// --- Registration and the main parser --------------------------------------------------------
+
+// Every parser class is made by name, on the base it is declared with.
+TEST_F(CParserFrame, RegistersEveryParserOnItsBase)
+{
+    const std::pair<const char*, const char*> classes[] = {
+        {"ParserC", "BufferedTextParser"},
+        {"ParserHelperC", "ParserC"},
+        {"ParserMainC", "ParserHelperC"},
+        {"ParserConditionalC", "ParserHelperC"},
+        {"ParserDataTypeC", "ParserHelperC"},
+        {"ParserVariableC", "ParserHelperC"},
+        {"ParserMethodC", "ParserHelperC"},
+        {"ParserClassC", "ParserHelperC"},
+        {"ParserExpressionC", "ParserHelperC"},
+        {"ParserAsmC", "ParserC"},
+        {"ParserPre", "ParserC"},
+    };
+    for (const auto& [name, base] : classes) {
+        SCOPED_TRACE(name);
+        const Ref<Object> parser = globalRuntime().createObject(name);
+        ASSERT_TRUE(parser);
+        EXPECT_EQ(parser->getClass()->getClassName(), name);
+        EXPECT_EQ(parser->getClass()->getBaseClassName(), base);
+    }
+    registerParserClasses(); // a second call changes nothing
+    EXPECT_TRUE(globalRuntime().createObject("ParserMainC"));
+}
+
+// Each sub-parser reads with its own filter: a type leaves a plain identifier alone, an
+// expression groups no parentheses, the others group as the main parser does; what one puts
+// back the next reads with the grouping it was given.
+TEST_F(CParserFrame, SubParsersReadWithTheirFilters)
+{
+    const Ref<TokenizeObject> doc = tokenize("a::b (x) a::b (x) a::b (x)", Lang::Cpp);
+    const TokenDictionary& d = *doc->getDictionary();
+    auto main = make<ParserMainC>();
+    main->setInput(doc.get());
+    const auto readTwo = [&](ParserC& parser) {
+        const Token first = parser.nextToken();
+        return show(std::vector<Token>{first, parser.nextToken()}, d);
+    };
+    auto type = make<ParserDataTypeC>(main.get());
+    EXPECT_EQ(readTwo(*type), "a 26[:: b]");
+    auto expression = make<ParserExpressionC>(main.get());
+    EXPECT_EQ(readTwo(*expression), "( x");
+    expression->ungetTokens(2);
+    auto variable = make<ParserVariableC>(main.get());
+    EXPECT_EQ(readTwo(*variable), "( x");
+    EXPECT_EQ(show(readAll(*main), d), ") 26[a :: b] 22[x] 26[a :: b] 22[x]");
+}
+
+struct FileCase {
+    const char* name;
+    Lang lang;
+    const char* source;
+    const char* outline;
+};
+
+// Until statements have rules of their own, the file holds one token run per statement and a
+// statements block per pair of braces, nested as written, comments before what follows them.
+const FileCase kFileCases[] = {
+    {"Empty", Lang::Cpp, "", ""},
+    {"OnlyBlanks", Lang::Java, "\n \t\n", ""},
+    {"Statements", Lang::Cpp, "int x = f(a, b); x++;", "[int x = f 22[a , b] ;] [x ++ ;]"},
+    {"Blocks", Lang::Cpp, "void f() { if (a) { b; } c; }", "[void f ()] { [if 22[a]] { [b ;] } [c ;] }"},
+    {"EmptyBlock", Lang::CSharp, "class A {}", "[class A] {}"},
+    {"RunWithoutSemicolon", Lang::Java, "a b c", "[a b c]"},
+    {"UnclosedBlock", Lang::Java, "class A { int x;", "[class A] { [int x ;]"},
+    {"StrayCloseBrace", Lang::Cpp, "a; } b;", "[a ;] [}] [b ;]"},
+    {"CloseBraceEndsRun", Lang::Cpp, "{ a b }", "{ [a b] }"},
+    {"GroupsStayInTheRun", Lang::Cpp, "std::map<K, std::vector<V>> m;",
+     "[26[std :: 24[map < K , std :: vector < V >>]] m ;]"},
+    {"JavaGenerics", Lang::Java, "List<String> names; public <T> T f() {}",
+     "[24[List < String >] names ;] [public 24[< T >] T f ()] {}"},
+    // The Java rules read a C++ source handed over with the Java dictionary.
+    {"JavaRulesOnCpp", Lang::Java, "a->b = c::d;", "[a -> b = c :: d ;]"},
+    {"CppRulesOnCpp", Lang::Cpp, "a->b = c::d;", "[27[a -> b] = 26[c :: d] ;]"},
+    {"OneCommentLine", Lang::Cpp, "/* a */ /* b */\nx;", "#2 [x ;]"},
+    {"TwoCommentLines", Lang::Cpp, "/* a */\n/* b */\nx;", "#1 #1 [x ;]"},
+    {"LineCommentJoinsItsLine", Lang::C, "/* a */ // b\nx;", "#2 [x ;]"},
+    {"CommentInsideAStatement", Lang::Java, "int /* a */ x;\n", "#1 [int x ;]"},
+    {"CommentsInBlocks", Lang::Cpp, "{ // a\n b; }", "{ #1 [b ;] }"},
+};
+
+class FileCases : public CParserFrame, public ::testing::WithParamInterface<FileCase> {};
+
+TEST_P(FileCases, BuildTheirTree)
+{
+    const FileCase& c = GetParam();
+    const Ref<TokenizeObject> doc = tokenize(c.source, c.lang);
+    ASSERT_TRUE(doc);
+    const Ref<codemodel::ObjectFileBlock> file = parseFile(doc.get(), "Sample.java");
+    ASSERT_TRUE(file);
+    EXPECT_EQ(outline(file.get(), *doc->getDictionary()), c.outline);
+    EXPECT_EQ(file->getName(), "Sample.java");
+    EXPECT_EQ(file->getDictionary(), doc->getDictionary());
+    EXPECT_EQ(treeTokens(file.get(), *doc->getDictionary()), significantTokens(*doc->getTokens()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, FileCases, ::testing::ValuesIn(kFileCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The file knows its lines, and each block the lines it spans; an unclosed block runs to the
+// last line.
+TEST_F(CParserFrame, FileAndBlocksKnowTheirLines)
+{
+    const Ref<TokenizeObject> doc = tokenize("a;\n{\n  b;\n}\n{\n c;", Lang::Cpp);
+    const Ref<codemodel::ObjectFileBlock> file = parseFile(doc.get());
+    ASSERT_EQ(file->getChildCount(), 3);
+    EXPECT_EQ(file->getLineCount(), 6);
+    const auto* first = asKindOf<codemodel::StatementsBlockC>(file->getChild(1));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->getLineFirst(), 1);
+    EXPECT_EQ(first->getLineLast(), 3);
+    const auto* open = asKindOf<codemodel::StatementsBlockC>(file->getChild(2));
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open->getLineFirst(), 4);
+    EXPECT_EQ(open->getLineLast(), 5);
+    EXPECT_EQ(open->getState(), codemodel::ObjectBlock::kStateNotClosed);
+}
+
+// A nested main parser fills the container its parent is filling and keeps its own comments.
+TEST_F(CParserFrame, NestedMainParserFillsTheParentsContainer)
+{
+    const Ref<TokenizeObject> doc = tokenize("a; /* c */ b; { d; }", Lang::Cpp);
+    auto parent = make<ParserMainC>();
+    parent->setInput(doc.get());
+    auto block = make<codemodel::StatementsBlockC>();
+    block->setDictionary(doc->getDictionary());
+    parent->pushContainer(block.get());
+    EXPECT_EQ(parent->getRoot(), nullptr);
+    {
+        auto child = make<ParserMainC>(parent.get());
+        EXPECT_EQ(child->getRoot(), block.get());
+        for (int i = 0; i < 2; ++i)
+            child->handleObject(child->nextObject().get());
+    }
+    EXPECT_EQ(outline(block.get(), *doc->getDictionary()), "{ [a ;] #1 [b ;] }");
+    parent->handleObject(parent->nextObject().get());
+    EXPECT_EQ(parent->nextObject(), nullptr);
+    EXPECT_EQ(outline(block.get(), *doc->getDictionary()), "{ [a ;] #1 [b ;] { [d ;] } }");
+}
+
+// Expressions have no rules yet: both entries give an empty statement and read nothing.
+TEST_F(CParserFrame, ExpressionEntriesGiveAnEmptyStatement)
+{
+    const Ref<TokenizeObject> doc = tokenize("a + b;", Lang::Java);
+    auto parser = make<ParserMainC>();
+    parser->setInput(doc.get());
+    const Ref<codemodel::StatementC> empty = parser->parseExpressionOrEmpty();
+    ASSERT_TRUE(asKindOf<codemodel::EmptyStatementC>(empty.get()));
+    EXPECT_EQ(empty->getDictionary(), doc->getDictionary());
+    auto tokens = make<TokenArray>(std::vector<Token>{parser->nextToken()});
+    EXPECT_TRUE(asKindOf<codemodel::EmptyStatementC>(parser->parseTokensOrEmpty(tokens.get()).get()));
+    EXPECT_EQ(show(readAll(*parser), *doc->getDictionary()), "+ b ;");
+}
+
+// Without a document there is nothing to parse: the runtime's exception says so.
+TEST_F(CParserFrame, ParseWithoutInputThrows)
+{
+    auto parser = make<ParserMainC>();
+    EXPECT_THROW(parser->parse(), IllegalStateException);
 }
 
 } // namespace

@@ -4,6 +4,9 @@
 #pragma once
 
 #include "cparser/ParserC.h"
+#include "cparser/ParserMainC.h"
+
+#include "codemodel/SimpleStatements.h"
 
 #include "parsing/CodeKeywordTables.h"
 #include "parsing/CodeTokenizers.h"
@@ -223,6 +226,76 @@ inline std::size_t groupedTokenCount(const TokenDictionary& d)
     for (int i = 0; i < d.getGroupCount(); ++i)
         count += d.getGroupTokens(Token::groupHandle(i)).size();
     return count;
+}
+
+// The document parsed by the main parser.
+inline Ref<codemodel::ObjectFileBlock> parseFile(TokenizeObject* doc, const char* name = "test")
+{
+    auto parser = make<ParserMainC>();
+    parser->setTokenInput(doc);
+    parser->setName(name);
+    return ref_cast<codemodel::ObjectFileBlock>(parser->parse());
+}
+
+// A parsed tree as text: a statement's run as its grouped tokens in brackets, a statements
+// block in braces (a block the input ended inside without its "}"), a comment object as "#"
+// and the number of comments it holds.
+inline std::string outline(const Object* object, const TokenDictionary& d)
+{
+    if (const auto* run = asKindOf<codemodel::ObjectTokenArray>(object)) {
+        const Token t = run->getTokens();
+        if (!t.isGroup() || d.getGroupType(t) != 0)
+            return "[" + show(t, d) + "]";
+        const auto inside = d.getGroupTokens(t);
+        return "[" + show(std::vector<Token>(inside.begin(), inside.end()), d) + "]";
+    }
+    if (const auto* comment = asKindOf<codemodel::ObjectComment>(object))
+        return "#" + std::to_string(comment->getCommentCount());
+    const auto* block = asKindOf<codemodel::ObjectBlock>(object);
+    if (!block)
+        return "?";
+    std::string s;
+    for (int i = 0; i < block->getChildCount(); ++i)
+        s += (s.empty() ? "" : " ") + outline(block->getChild(i), d);
+    if (!asKindOf<codemodel::StatementsBlockC>(object))
+        return s;
+    const bool closed = block->getState() != codemodel::ObjectBlock::kStateNotClosed;
+    if (s.empty())
+        return closed ? "{}" : "{";
+    return "{ " + s + (closed ? " }" : "");
+}
+
+// The significant tokens a parsed tree holds, in order, groups written back with their
+// brackets and statements blocks with their braces (the "}" only when it was read).
+inline void appendTreeTokens(const Object* object, const TokenDictionary& d, std::vector<Token>& out)
+{
+    if (const auto* run = asKindOf<codemodel::ObjectTokenArray>(object)) {
+        const Token t = run->getTokens();
+        if (t.isGroup() && d.getGroupType(t) == 0) {
+            for (const Token inner : d.getGroupTokens(t))
+                expand(inner, d, out);
+        } else {
+            expand(t, d, out);
+        }
+        return;
+    }
+    const auto* block = asKindOf<codemodel::ObjectBlock>(object);
+    if (!block)
+        return;
+    const bool braces = asKindOf<codemodel::StatementsBlockC>(object) != nullptr;
+    if (braces)
+        out.push_back(Token(parsing::kOpOpenBrace, Token::kOperator));
+    for (int i = 0; i < block->getChildCount(); ++i)
+        appendTreeTokens(block->getChild(i), d, out);
+    if (braces && block->getState() != codemodel::ObjectBlock::kStateNotClosed)
+        out.push_back(Token(parsing::kOpCloseBrace, Token::kOperator));
+}
+
+inline std::vector<Token> treeTokens(const Object* tree, const TokenDictionary& d)
+{
+    std::vector<Token> out;
+    appendTreeTokens(tree, d, out);
+    return out;
 }
 
 } // namespace olv::cparser::testing
