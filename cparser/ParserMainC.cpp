@@ -3,6 +3,8 @@
 #include "codemodel/SimpleStatements.h"
 #include "parsing/CodeKeywordTables.h"
 
+#include <utility>
+
 namespace olv::cparser {
 
 using codemodel::ObjectBlock;
@@ -36,6 +38,7 @@ Ref<Object> ParserMainC::parse()
     m_comment.reset();
     m_commentLine = -1;
     m_openBlocks = 0;
+    m_atInputStart = true;
     Ref<Object> file;
     try {
         file = Extends::parse();
@@ -86,6 +89,7 @@ void ParserMainC::finishComment()
 Ref<Object> ParserMainC::nextObject()
 {
     startObject();
+    const bool inputStart = std::exchange(m_atInputStart, false);
     Token token = nextToken();
     if (token.isEmpty())
         return nullptr;
@@ -101,17 +105,32 @@ Ref<Object> ParserMainC::nextObject()
         return end;
     }
     m_run.assign(1, token);
+    if (isDirectiveStart(token, inputStart)) {
+        while (!isNextTokenOnNewLine())
+            m_run.push_back(nextToken());
+        return tokenRun(m_run);
+    }
     while (!token.isOperator(kOpSemicolon) && !token.isOperator(kOpCloseBrace)) {
         token = nextToken();
         if (token.isEmpty())
             break;
-        if (isBrace(token)) {
+        if (isBrace(token) || isDirectiveStart(token, false)) {
             ungetTokens(1);
             break;
         }
         m_run.push_back(token);
     }
     return tokenRun(m_run);
+}
+
+bool ParserMainC::isDirectiveStart(Token token, bool firstOfInput) const
+{
+    // The tokenizer keeps a preprocessor word with its "#" ("#include"), or a lone "#". The
+    // reader sees no line end before the input's first token, which starts its line all the same.
+    if (token.isGroup() || !isCLike() || !(firstOfInput || isLastTokenFirstOnLine()))
+        return false;
+    const std::string_view text = getDictionary()->getText(token);
+    return !text.empty() && text.front() == '#';
 }
 
 bool ParserMainC::handleObject(Object* object)

@@ -4,7 +4,8 @@
 //
 // Until the statement rules come, a statement is kept as the run of its grouped tokens up to
 // and with its ";", or up to a brace; "{" ... "}" becomes a statements block holding what
-// stands between the braces. A "}" that closes nothing is a run of its own.
+// stands between the braces. A "}" that closes nothing is a run of its own. In C and C++ a
+// preprocessor line (a "#" first on its line) is a run of its own up to its line's end.
 #pragma once
 
 #include "cparser/ParserHelperC.h"
@@ -42,6 +43,8 @@ protected:
 
 private:
     Ref<codemodel::ObjectTokenArray> tokenRun(const std::vector<Token>& tokens) const;
+    // A "#" first on its line in C or C++, the token just read.
+    bool isDirectiveStart(Token token, bool firstOfInput) const;
     // The line the token reader stands on: that of the comment being read.
     int readerLine() const;
     void finishComment();
@@ -51,6 +54,8 @@ private:
     int m_commentLine = -1;
     // Statement blocks being read by this parser, so that a "}" knows whether it closes one.
     int m_openBlocks = 0;
+    // No statement of the input has been read yet.
+    bool m_atInputStart = false;
     std::vector<Token> m_run; // kept for its storage
 };
 

@@ -340,6 +340,10 @@ const FileCase kFileCases[] = {
     {"TwoCommentLines", Lang::Cpp, "/* a */\n/* b */\nx;", "#1 #1 [x ;]"},
     {"LineCommentJoinsItsLine", Lang::C, "/* a */ // b\nx;", "#2 [x ;]"},
     {"CommentInsideAStatement", Lang::Java, "int /* a */ x;\n", "#1 [int x ;]"},
+    {"PreprocessorLines", Lang::Cpp,
+     "#include <map>\n#define N \\\n  2\nint a[N]; # x\n{\n#if A\nb;\n#endif\n}",
+     "[#include < map >] [#define N 2] [int 26[a 23[N]] ;] [# x] { [#if A] [b ;] [#endif] }"},
+    {"HashInJavaIsNoDirective", Lang::Java, "#a b;", "[#a b ;]"},
     {"CommentsInBlocks", Lang::Cpp, "{ // a\n b; }", "{ #1 [b ;] }"},
 };
 
