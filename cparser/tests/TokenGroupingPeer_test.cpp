@@ -2,7 +2,8 @@
 // lexer of pygments, and the headers of /usr/include (the C library as C; libstdc++ and Qt 6 as
 // C++) beside `clang -cc1 -dump-raw-tokens`. Per file, the tokens the C-family parser read,
 // each group written back with the brackets its kind leaves out:
-// - are the file's significant tokens, one for one (nothing lost, doubled or moved);
+// - are the file's significant tokens, one for one (nothing lost, doubled or moved), and so are
+//   those of the tree the main parser builds from the file;
 // - give the words, strings and numbers the outside lexer gives, apart from the constructs the
 //   tokenizers read differently (Java text blocks, strings continued over a line end, C++ digit
 //   separators), which are listed with their reason.
@@ -100,6 +101,17 @@ FileReading readFile(const std::string& path, Lang lang, Family family)
         return out;
     out.tokens = source.size();
     out.groups = static_cast<std::size_t>(d.getGroupCount());
+    // The main parser's tree holds the same tokens, statement by statement and block by block.
+    try {
+        const Ref<codemodel::ObjectFileBlock> file = parseFile(doc.get());
+        if (!sameTokensWrittenBack(treeTokens(file.get(), d), source, &out.problem)) {
+            out.problem = "in the parsed tree: " + out.problem;
+            return out;
+        }
+    } catch (const Exception& e) {
+        out.problem = "parsing: " + e.getMessage().str();
+        return out;
+    }
     // The reading's tokens are the file's significant tokens one for one; set back between the
     // blanks and line ends of the file (which decide where a number or a literal suffix ends),
     // their words, strings and numbers are those of the whole token array.
