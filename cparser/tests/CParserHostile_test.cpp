@@ -1,8 +1,9 @@
-// Input no C-family source should hold, read through the grouping: nesting far past the bound,
-// long runs of openers, closers and "<", random token soup of each dictionary, and every
-// truncation of small files. Each ends with grouped tokens that write back to the source, or
-// with the runtime's exception naming the bound; never a crash, an exhausted stack or a hang,
-// and the groups never hold more than a fixed multiple of the source's tokens.
+// Input no C-family source should hold, read through the grouping and parsed by the main
+// parser: nesting far past the bound, long runs of openers, closers and "<", random token soup
+// of each dictionary, and every truncation of small files. Each ends with grouped tokens and a
+// tree that write back to the source, or with the runtime's exception naming the bound; never
+// a crash, an exhausted stack or a hang, and the groups never hold more than a fixed multiple
+// of the source's tokens.
 #include "GroupedTokens.h"
 
 #include "cparser/CParserClasses.h"
@@ -40,8 +41,23 @@ std::string repeated(std::string_view piece, int times)
     return text;
 }
 
+// Parses the text with the main parser: the tree's tokens written back are the source's, and
+// the groups (the statements' runs among them) hold no more than three times the raw tokens.
+void parsesBack(std::string_view text, Lang lang)
+{
+    const Ref<TokenizeObject> doc = tokenize(text, lang);
+    ASSERT_TRUE(doc);
+    const TokenDictionary& d = *doc->getDictionary();
+    const Ref<codemodel::ObjectFileBlock> file = parseFile(doc.get());
+    ASSERT_TRUE(file);
+    std::string why;
+    EXPECT_TRUE(sameTokensWrittenBack(treeTokens(file.get(), d), significantTokens(*doc->getTokens()), &why))
+        << why;
+    EXPECT_LE(groupedTokenCount(d), 3 * static_cast<std::size_t>(doc->getTokens()->getCount()) + 2);
+}
+
 // Reads the text through the grouping filter; the tokens written back must be the source's,
-// and the groups hold no more than twice the raw tokens.
+// and the groups hold no more than twice the raw tokens. Then parses it (parsesBack).
 void readsBack(std::string_view text, Lang lang)
 {
     const Ref<TokenizeObject> doc = tokenize(text, lang);
@@ -53,6 +69,7 @@ void readsBack(std::string_view text, Lang lang)
     std::string why;
     EXPECT_TRUE(sameTokensWrittenBack(written, significantTokens(*doc->getTokens()), &why)) << why;
     EXPECT_LE(groupedTokenCount(d), 2 * static_cast<std::size_t>(doc->getTokens()->getCount()) + 2);
+    parsesBack(text, lang);
 }
 
 const Lang kLanguages[] = {Lang::C, Lang::Cpp, Lang::Java, Lang::CSharp};
@@ -69,6 +86,28 @@ TEST_F(TokenGroupingHostile, NestingPastTheBoundStopsWithAClearError)
             EXPECT_THAT([&] { readAll(*parser); },
                         ThrowsMessage<Exception>(AllOf(HasSubstr("more than 500"), HasSubstr(line))));
         }
+}
+
+// Blocks count with the groups inside them against the same bound.
+TEST_F(TokenGroupingHostile, BlocksPastTheBoundStopTheParseWithAClearError)
+{
+    for (const Lang lang : kLanguages)
+        for (const char* opener : {"{", "{\n", "{ a; ", "if (x) { f(", "{ (", "#if x\n{\n"}) {
+            SCOPED_TRACE(std::string(langName(lang)) + " " + opener);
+            const Ref<TokenizeObject> doc = tokenize(repeated(opener, 100000), lang);
+            EXPECT_THAT([&] { parseFile(doc.get()); }, ThrowsMessage<Exception>(HasSubstr("more than 500")));
+        }
+}
+
+TEST_F(TokenGroupingHostile, BlocksUnderTheBoundParseBack)
+{
+    for (const Lang lang : kLanguages) {
+        SCOPED_TRACE(langName(lang));
+        parsesBack(repeated("{ a; ", 498) + repeated("}", 498), lang);
+        parsesBack(repeated("{", 250) + repeated("(", 248), lang);
+        parsesBack(repeated("}", 100000), lang);
+        parsesBack(repeated("#x\n", 100000), lang);
+    }
 }
 
 TEST_F(TokenGroupingHostile, NestingUnderTheBoundReadsBack)
