@@ -1,6 +1,7 @@
 // The C-family parser on every Java file of the JDK's src.zip and the headers of /usr/include
 // (the C library as C; libstdc++ and Qt 6 as C++): each file read from disk, tokenized and
-// parsed, in one forked child process, beside universal-ctags indexing the same files
+// parsed by the main parser into its tree, in one forked child process, beside universal-ctags indexing the
+// same files
 // (`ctags -R --fields=+ne`), both as whole processes in the same run. CPU time is the figure to
 // compare (the machine may be shared); ratio is ours over ctags'. ctags writes its tags to
 // standard output, sent to /dev/null: given /dev/null as its tag file it fails on C++ headers,
@@ -108,7 +109,8 @@ void parseAll()
                 tokenize(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), f.lang);
             if (!doc)
                 throw std::runtime_error("does not tokenize");
-            benchmark::DoNotOptimize(readAll(*probe(doc.get())).size());
+            const Ref<codemodel::ObjectFileBlock> file = parseFile(doc.get());
+            benchmark::DoNotOptimize(file->getChildCount());
         } catch (const Throwable& e) {
             std::fprintf(stderr, "%s: %s\n", f.path.c_str(), e.getMessage().c_str());
             throw;

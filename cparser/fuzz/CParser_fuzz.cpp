@@ -1,7 +1,7 @@
-// libFuzzer entry: tokenizes the input as C++, Java and C# and reads it through the C-family
-// parser's grouping. The groups written back must be the input's significant tokens; a reading
-// may end with the runtime's exception at the nesting bound, never with a crash, a hang or a
-// read outside the input.
+// libFuzzer entry: tokenizes the input as C++, Java and C#, reads it through the C-family
+// parser's grouping and parses it with the main parser. The groups, and the tree, written back
+// must be the input's significant tokens; a reading or a parse may end with the runtime's
+// exception at the nesting bound, never with a crash, a hang or a read outside the input.
 #include "cparser/tests/GroupedTokens.h"
 
 #include "cparser/CParserClasses.h"
@@ -31,7 +31,16 @@ void check(std::string_view text, Lang lang)
     } catch (const Exception&) {
         return;
     }
-    if (!sameTokensWrittenBack(written, significantTokens(*doc->getTokens())))
+    const std::vector<Token> source = significantTokens(*doc->getTokens());
+    if (!sameTokensWrittenBack(written, source))
+        std::abort();
+    Ref<codemodel::ObjectFileBlock> file;
+    try {
+        file = parseFile(doc.get());
+    } catch (const Exception&) {
+        return;
+    }
+    if (!file || !sameTokensWrittenBack(treeTokens(file.get(), d), source))
         std::abort();
 }
 
