@@ -9,6 +9,7 @@
 #include "cparser/CParserClasses.h"
 
 #include "platform/runtime/RuntimeClasses.h"
+#include "testing/RepeatedText.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@ namespace olv::cparser {
 namespace {
 
 using namespace testing;
+using olv::testing::repeated;
 using ::testing::AllOf;
 using ::testing::HasSubstr;
 using ::testing::ThrowsMessage;
@@ -31,15 +33,6 @@ protected:
         registerParserClasses();
     }
 };
-
-std::string repeated(std::string_view piece, int times)
-{
-    std::string text;
-    text.reserve(piece.size() * static_cast<std::size_t>(times));
-    for (int i = 0; i < times; ++i)
-        text += piece;
-    return text;
-}
 
 // Parses the text with the main parser: the tree's tokens written back are the source's, and
 // the groups (the statements' runs among them) hold no more than three times the raw tokens.
