@@ -391,5 +391,31 @@ TEST_F(OlvaniSession, ReachesEveryKindOfFileOnItsTab)
                 ::testing::Not(Contains(StartsWith("olvani: message"))));
 }
 
+// "Parse" on a folder reads its C-family sources; a file's node then lists its statements, and
+// selecting one opens the code tree. (Captions with ';' or '>' cannot be named in a script.)
+TEST_F(OlvaniSession, ParsesCFamilySourcesIntoTheCodeTree)
+{
+    m_data.write("src/Hello.java", "package demo;\n\n// A greeting.\npublic class Hello {\n"
+                                   "    private List<String> names;\n}\n");
+    m_data.write("src/table.cpp", "#include <vector>\n\n/* A table. */\nstd::vector<int> table;\n\n"
+                                  "int count(int n)\n{\n    return n;\n}\n");
+    const std::string data = m_data.path().str();
+    const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
+    const std::string src = root + " > src";
+    const Session session = run("select $/; folder " + data + "; 1410; 2201; " + root + "; 1412; " + src +
+                                    "; 1013; " + src + " > Hello.java > public class Hello; pause; " + src +
+                                    " > table.cpp > int count int n; pause; 57665",
+                                {"cparser-tree.png", "cparser-tree-cpp.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines)
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+    EXPECT_EQ(session.chunks[0].last("selected"), "ObjectTokenArray public class Hello");
+    EXPECT_THAT(session.chunks[0].last("view"), HasSubstr("CppJavaTreeViewer"));
+    EXPECT_EQ(session.chunks[1].last("selected"), "ObjectTokenArray int count int n");
+    EXPECT_THAT(session.chunks[1].last("view"), HasSubstr("CppJavaTreeViewer"));
+}
+
 } // namespace
 } // namespace olv::app

@@ -20,6 +20,8 @@
 #include "binformats/ui/PngImageViewer.h"
 #include "binformats/ui/PngObjectUI.h"
 #include "codemodel/CodeModelClasses.h"
+#include "codemodel/ui/CodeBrowserUI.h"
+#include "cparser/CParserClasses.h"
 #include "javaclass/JavaClassClasses.h"
 #include "javaclass/ui/JavaInstructionObjectUI.h"
 #include "native/NativeClasses.h"
@@ -64,6 +66,7 @@ void registerActionProviders()
     resources::registerDialogBuilderClasses();
     parsing::registerParsingClasses();
     codemodel::registerCodeModel();
+    cparser::registerParserClasses();
     registerClass<HarboApp>();
 
     // The per-class handlers, with the process-wide ObjectActions.
@@ -74,6 +77,7 @@ void registerActionProviders()
     binformats::registerPngObjectUI(actions);
     archives::registerStgObjectUI(actions);
     javaclass::registerJavaInstructionObjectUI(actions);
+    codemodel::registerTokenObjectActions(actions);
     registerEditorOptionsObjectUI(actions);
 
     // The viewers, with the process-wide viewer registry.
