@@ -77,6 +77,13 @@ StartupStep parseStep(int index, std::string_view step)
     if (word == "select")
         return selectStep(index, step, argument);
     StartupStep out;
+    if (word == "tab") {
+        if (argument.empty())
+            fail(index, step, "tab needs the caption of a tab");
+        out.kind = Kind::Tab;
+        out.name = String(argument);
+        return out;
+    }
     if (word == "file" || word == "folder") {
         out.kind = word == "file" ? Kind::FileAnswer : Kind::FolderAnswer;
         out.name = String(argument);
@@ -91,7 +98,7 @@ StartupStep parseStep(int index, std::string_view step)
         out.kind = Kind::Pause;
     else if (out.kind != Kind::MessageAnswer)
         fail(index, step,
-             "unknown step; expected a command id, select, file, folder, yes, no, ok, cancel or pause");
+             "unknown step; expected a command id, select, tab, file, folder, yes, no, ok, cancel or pause");
     if (!argument.empty())
         fail(index, step, std::string(word) + " takes nothing after it");
     return out;

@@ -8,6 +8,7 @@
 //   select $/ > w > a.c  select the workspace tree's item reached through these item
 //                        captions (or names of their objects), from a top item down,
 //                        separated by '>'
+//   tab Archives         show the workspace pane's tab of that caption
 //   file /tmp/w.src      the answer of the next file dialog; "file" alone cancels it
 //   folder /tmp/w        the answer of the next folder dialog; "folder" alone cancels it
 //   yes, no, ok, cancel  the answer of the next message box
@@ -24,7 +25,7 @@
 namespace olv::app {
 
 struct StartupStep {
-    enum class Kind { Command, Select, FileAnswer, FolderAnswer, MessageAnswer, Pause };
+    enum class Kind { Command, Select, Tab, FileAnswer, FolderAnswer, MessageAnswer, Pause };
     enum class Button { Ok, Cancel, Yes, No };
     Kind kind = Kind::Command;
     // The step as written, for the report.
@@ -33,7 +34,7 @@ struct StartupStep {
     int command = 0;
     // MessageAnswer: the button pressed.
     Button button = Button::Ok;
-    // FileAnswer, FolderAnswer: the name, empty for Cancel.
+    // FileAnswer, FolderAnswer: the name, empty for Cancel. Tab: the caption.
     String name;
     // Select: the captions from a top item down.
     std::vector<String> path;

@@ -21,6 +21,7 @@
 #include "native/NativeClasses.h"
 #include "net/NetClasses.h"
 #include "parsing/ParsingClasses.h"
+#include "rcs/ArchiveProtocols.h"
 #include "rcs/RcsClasses.h"
 #include "workspace/WorkspaceClasses.h"
 #include "workspace/ui/CppJavaTreeViewer.h"
@@ -51,6 +52,7 @@ void registerActionProviders()
     // Each subsystem that lands adds its call at its place.
     workspace::registerWorkspaceClasses();
     rcs::registerRcsClasses();
+    rcs::registerArchiveProtocols();
     native::registerNativeClasses();
     binformats::registerBinformatsClasses();
     binformats::registerPngClasses();

@@ -8,6 +8,7 @@
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Splitter.h"
+#include "platform/ui/TabSheet.h"
 #include "platform/ui/TreeControl.h"
 #include "workspace/DataFile.h"
 #include "workspace/FileSet.h"
@@ -260,6 +261,9 @@ private:
         case Kind::Select:
             select(step.path);
             return true;
+        case Kind::Tab:
+            showTab(step.name);
+            return true;
         case Kind::FileAnswer:
             m_fileAnswers.push_back(step.name);
             return false;
@@ -273,6 +277,24 @@ private:
             return true;
         }
         return false;
+    }
+
+    // Shows the workspace pane's tab of that caption, as a click on it does; the select steps
+    // after it work in that tab's tree.
+    void showTab(const String& caption)
+    {
+        auto* tabs = findInterface<ui::ITabSheet>(m_application.getWorkspacePane());
+        if (!tabs)
+            throw IllegalStateException("no workspace pane is shown");
+        std::string there;
+        for (int i = 0; i < tabs->getTabCount(); ++i) {
+            if (tabs->getTabTitle(i) == caption) {
+                tabs->setSelectedIndex(i);
+                return;
+            }
+            there += (there.empty() ? "" : ", ") + tabs->getTabTitle(i).str();
+        }
+        throw IllegalArgumentException("no tab \"" + caption.str() + "\"; there: " + there);
     }
 
     // Opens the items on the way down and selects the last, with the focus in the tree as

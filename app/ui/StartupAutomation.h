@@ -4,7 +4,7 @@
 //
 // Report lines, each starting "olvani: ":
 //   main window shown             once, before the first step
-//   step 3: select $/ > a.c       a command, select or pause step, when its effects have settled:
+//   step 3: select $/ > a.c       a command, select, tab or pause step, when it has settled:
 //   selected SourceFile /w/a.c      the class and full path of the workspace tree's selection
 //   view TextFileEditor ...         the classes of the components in the browser's right pane
 //   log Opened /w.src               each line the project log got since the last report
