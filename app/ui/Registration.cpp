@@ -27,6 +27,7 @@
 #include "native/NativeClasses.h"
 #include "net/NetClasses.h"
 #include "parsing/ParsingClasses.h"
+#include "rcs/ArchiveProtocols.h"
 #include "rcs/RcsClasses.h"
 #include "resources/ui/DialogBuilder.h"
 #include "workspace/WorkspaceClasses.h"
@@ -58,6 +59,7 @@ void registerActionProviders()
     // Each subsystem that lands adds its call at its place.
     workspace::registerWorkspaceClasses();
     rcs::registerRcsClasses();
+    rcs::registerArchiveProtocols();
     native::registerNativeClasses();
     binformats::registerBinformatsClasses();
     binformats::registerPngClasses();
