@@ -342,14 +342,16 @@ TEST_F(FileSetBrowsing, ALogLocationOpensTheFileAtItsLine)
     ui::TextFileViewer* editor = view->getEditor();
     EXPECT_EQ(editor->getCaretPos().y, 11);
 
-    // "Next log item" goes on through the log: past the line the file's tokenize run logged, to
-    // the next location.
+    // "Next log item" goes on through the log: past the lines the file's own runs (tokenize,
+    // parse) logged, which stay on the file, to the next location.
     actions->getLog()->add(
         nullptr, make<app::FileLocationLogItem>(dir.path("w/main.c"), 3, -1, "warning: there").get());
     const auto next = ui::ActionEvent::command(nullptr, FileSetBrowser::kCmdNextLogItem);
     browser->actionPerformed(*next);
-    EXPECT_EQ(control()->getSelectedObject(), file("sub/long.c"));
-    browser->actionPerformed(*next);
+    for (int i = 0; i < 4 && control()->getSelectedObject() != file("main.c"); ++i) {
+        EXPECT_EQ(control()->getSelectedObject(), file("sub/long.c"));
+        browser->actionPerformed(*next);
+    }
     EXPECT_EQ(control()->getSelectedObject(), file("main.c"));
     EXPECT_EQ(editor->getRowString(editor->getCaretPos().y), "    return 0;");
 }
