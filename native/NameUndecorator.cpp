@@ -142,6 +142,9 @@ NameUndecorator::NameUndecorator(NameUndecorator& parent)
 
 String NameUndecorator::undecorate(const String& decoratedName)
 {
+    // Only these can undecorate; the rest (most symbols of C code) need no dictionary.
+    if (!decoratedName.view().starts_with('?') && !decoratedName.view().starts_with(kImportPrefix))
+        return decoratedName;
     const Ref<Object> created = globalRuntime().createObject("TokenDictionaryCpp");
     auto* dictionary = dynamic_cast<TokenDictionary*>(created.get());
     if (!dictionary)
@@ -157,8 +160,24 @@ String NameUndecorator::undecorateText(const String& decoratedName, TokenDiction
         return decoratedName;
     if (m_qualifiers.isEmpty())
         return method->toString();
-    return dictionary->toString(m_qualifiers) + parsing::getOperatorText(parsing::kOpScope) +
-           method->toString();
+    return getQualifierText() + parsing::getOperatorText(parsing::kOpScope) + method->toString();
+}
+
+// The innermost qualifier comes first in the name and last in the text: ?f@B@A@@ is A::B::f.
+String NameUndecorator::getQualifierText() const
+{
+    if (!m_dictionary || m_qualifiers.isEmpty())
+        return String();
+    if (m_qualifiers.isSingle())
+        return m_dictionary->toString(m_qualifiers);
+    const auto tokens = m_dictionary->getGroupTokens(m_qualifiers);
+    StringBuffer out(64);
+    for (auto it = tokens.rbegin(); it != tokens.rend(); ++it) {
+        if (it != tokens.rbegin())
+            out.append(parsing::getOperatorText(parsing::kOpScope));
+        out.append(m_dictionary->toString(*it));
+    }
+    return out.toString();
 }
 
 Ref<MethodC> NameUndecorator::parseFunction(const String& decoratedName, TokenDictionary* dictionary)
@@ -267,11 +286,16 @@ bool NameUndecorator::parseDecoratedName()
     } else {
         stepBack(c);
     }
-    parseQualifiedName();
+    // A nested special or template name in the qualifiers refuses the name: read on, the
+    // rest would give a nameless method or one of another's parts.
+    if (!parseQualifiedName() && m_nestedName)
+        return false;
     if (m_position + 1 >= m_text.length() || !parseFunctionClass())
         return false;
+    // A constructor or destructor is named by its class, the innermost qualifier.
     if ((m_method->isConstructor() || m_method->isDestructor()) && !m_qualifiers.isEmpty())
-        m_method->setNameToken(m_qualifiers);
+        m_method->setNameToken(m_qualifiers.isSingle() ? m_qualifiers
+                                                       : m_dictionary->getGroupTokens(m_qualifiers).front());
     return true;
 }
 

@@ -42,6 +42,8 @@ public:
     // The qualifying names in the order they appear: a group handle of the dictionary, or a
     // single token, or empty.
     Token getQualifiers() const { return m_qualifiers; }
+    // The qualifiers as written in source, outermost first and joined by "::".
+    String getQualifierText() const;
     bool isImport() const { return m_import; }
     bool isNestedName() const { return m_nestedName; }
 

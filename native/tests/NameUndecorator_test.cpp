@@ -71,6 +71,8 @@ TEST_F(NameUndecorator, ReadsTheCommonForms)
         {"?w@@YAX_J_KMN@Z", "w(long param_1, long param_2, float param_3, double param_4)", 0,
          MethodC::kCallCdecl, 0, "void", 4},
         {"?e@@YAXW4Color@@@Z", "e(enum Color param_1)", 0, MethodC::kCallCdecl, 0, "void", 1},
+        {"?f@B@A@@YAXXZ", "A::B::f()", 0, MethodC::kCallCdecl, 0, "void", 0},
+        {"??0B@A@@QAE@XZ", "A::B::B()", 1, MethodC::kCallThiscall, MethodC::kConstructor, "(none)", 0},
     };
     constexpr std::uint32_t kChecked = MethodC::kStatic | MethodC::kConst | MethodC::kVirtual |
                                        MethodC::kOperator | MethodC::kConstructor | MethodC::kDestructor;
@@ -90,9 +92,10 @@ TEST_F(NameUndecorator, ReadsTheCommonForms)
 
 TEST_F(NameUndecorator, RefusesWhatTheGrammarDoesNotAccept)
 {
-    for (const char* name : {"foo", "", "?", "?foo@@", "?foo@@OAEXXZ", "?f@?$T@H@@QAEXXZ", "?f@@YAX0@Z",
-                             "?f@@YAXV1@@Z", "?f@@YAXVBaz@@V2@@Z", "?f@@$AXXZ", "?f@@[AXXZ",
-                             "?bar@Baz@@QFAAHH@Z", "?f@@YAXPFAH@Z", "?f@@YAXPIAH@Z"}) {
+    for (const char* name :
+         {"foo", "", "?", "?foo@@", "?foo@@OAEXXZ", "?f@?$T@H@@QAEXXZ", "?f@@YAX0@Z", "?f@@YAXV1@@Z",
+          "?f@@YAXVBaz@@V2@@Z", "?f@@$AXXZ", "?f@@[AXXZ", "?bar@Baz@@QFAAHH@Z", "?f@@YAXPFAH@Z",
+          "?f@@YAXPIAH@Z", "?c@?1???_UBaz@@SAPAXI@Z@4DA"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(native::NameUndecorator::undecorate(name), name);
         const auto p = parse(name);
