@@ -2,6 +2,7 @@
 // and compares with llvm-undname: where both read a name, the fields agree; where they do
 // not, a listed difference explains it.
 #include "native/NameUndecorator.h"
+#include "native/tests/NameUndecoratorPeerSource.h"
 
 #include "codemodel/tests/CodeModelFixture.h"
 #include "testing/Peer.h"
@@ -21,170 +22,6 @@ namespace olv::native {
 namespace {
 
 using codemodel::MethodC;
-
-const char* const kSource = R"(
-struct Point { int x; };
-enum Color { Red };
-class Baz {
-public:
-    Baz();
-    Baz(const Baz&);
-    virtual ~Baz();
-    int bar(int);
-    int get() const;
-    int& ref() const;
-    const int& cref();
-    static int count(short, unsigned short);
-    virtual void v(volatile int*, const volatile char*);
-    Baz operator+(const Baz&);
-    Baz operator-(const Baz&);
-    Baz operator*(const Baz&);
-    Baz operator/(const Baz&);
-    Baz operator%(const Baz&);
-    Baz operator^(const Baz&);
-    Baz operator&(const Baz&);
-    Baz operator|(const Baz&);
-    Baz operator~();
-    bool operator!();
-    Baz& operator=(const Baz&);
-    bool operator<(const Baz&);
-    bool operator>(const Baz&);
-    Baz& operator+=(int);
-    Baz& operator-=(int);
-    Baz& operator*=(int);
-    Baz& operator/=(int);
-    Baz& operator%=(int);
-    Baz& operator^=(int);
-    Baz& operator&=(int);
-    Baz& operator|=(int);
-    Baz operator<<(int);
-    Baz operator>>(int);
-    Baz& operator<<=(int);
-    Baz& operator>>=(int);
-    bool operator==(const Baz&);
-    bool operator!=(const Baz&);
-    bool operator<=(const Baz&);
-    bool operator>=(const Baz&);
-    int operator&&(int);
-    int operator||(int);
-    Baz& operator++();
-    Baz& operator--();
-    Baz operator,(int);
-    int operator->*(int);
-    Baz* operator->();
-    int operator()(int);
-    int operator[](int);
-    operator int();
-    void* operator new(decltype(sizeof 0));
-    void operator delete(void*);
-    void* operator new[](decltype(sizeof 0));
-    void operator delete[](void*);
-protected:
-    void prot(char*, const char*);
-    static void sprot(long);
-private:
-    virtual void priv(float, double);
-    void arr(int (*)[4]);
-};
-Baz::Baz() {}
-Baz::Baz(const Baz&) {}
-Baz::~Baz() {}
-int Baz::bar(int a) { return a; }
-int Baz::get() const { return 0; }
-int& Baz::ref() const { static int i; return i; }
-const int& Baz::cref() { static int i; return i; }
-int Baz::count(short, unsigned short) { return 0; }
-void Baz::v(volatile int*, const volatile char*) {}
-Baz Baz::operator+(const Baz& o) { return o; }
-Baz Baz::operator-(const Baz& o) { return o; }
-Baz Baz::operator*(const Baz& o) { return o; }
-Baz Baz::operator/(const Baz& o) { return o; }
-Baz Baz::operator%(const Baz& o) { return o; }
-Baz Baz::operator^(const Baz& o) { return o; }
-Baz Baz::operator&(const Baz& o) { return o; }
-Baz Baz::operator|(const Baz& o) { return o; }
-Baz Baz::operator~() { return *this; }
-bool Baz::operator!() { return false; }
-Baz& Baz::operator=(const Baz&) { return *this; }
-bool Baz::operator<(const Baz&) { return false; }
-bool Baz::operator>(const Baz&) { return false; }
-Baz& Baz::operator+=(int) { return *this; }
-Baz& Baz::operator-=(int) { return *this; }
-Baz& Baz::operator*=(int) { return *this; }
-Baz& Baz::operator/=(int) { return *this; }
-Baz& Baz::operator%=(int) { return *this; }
-Baz& Baz::operator^=(int) { return *this; }
-Baz& Baz::operator&=(int) { return *this; }
-Baz& Baz::operator|=(int) { return *this; }
-Baz Baz::operator<<(int) { return *this; }
-Baz Baz::operator>>(int) { return *this; }
-Baz& Baz::operator<<=(int) { return *this; }
-Baz& Baz::operator>>=(int) { return *this; }
-bool Baz::operator==(const Baz&) { return false; }
-bool Baz::operator!=(const Baz&) { return false; }
-bool Baz::operator<=(const Baz&) { return false; }
-bool Baz::operator>=(const Baz&) { return false; }
-int Baz::operator&&(int) { return 0; }
-int Baz::operator||(int) { return 0; }
-Baz& Baz::operator++() { return *this; }
-Baz& Baz::operator--() { return *this; }
-Baz Baz::operator,(int) { return *this; }
-int Baz::operator->*(int) { return 0; }
-Baz* Baz::operator->() { return this; }
-int Baz::operator()(int) { return 0; }
-int Baz::operator[](int) { return 0; }
-Baz::operator int() { return 0; }
-void* Baz::operator new(decltype(sizeof 0)) { static char c; return &c; }
-void Baz::operator delete(void*) {}
-void* Baz::operator new[](decltype(sizeof 0)) { static char c; return &c; }
-void Baz::operator delete[](void*) {}
-void Baz::prot(char*, const char*) {}
-void Baz::sprot(long) {}
-void Baz::priv(float, double) {}
-void Baz::arr(int (*)[4]) {}
-
-void __cdecl callCdecl(char) {}
-void __stdcall callStdcall(char*) {}
-void __fastcall callFastcall(int, int) {}
-struct Caller { void __thiscall call(int); };
-void Caller::call(int) {}
-void fundamentals(char, signed char, unsigned char, short, unsigned short, int, unsigned int, long,
-                  unsigned long, long long, unsigned long long, float, double, long double, bool,
-                  wchar_t, char16_t, char32_t) {}
-void qualifiers(const int, const int*, volatile int*, int* const, const int&, int&&, int**) {}
-void repeated(char*, char*, int*, char*, int*) {}
-void structs(Point, Point*, Point&, Color) {}
-void variadic(int, ...) {}
-void functionPointer(void (*)(int), int (Baz::*)(int)) {}
-template <class T> struct Box { T t; void put(T) {} };
-template <int N> struct Fixed { int a[N]; void put(int) {} };
-template <class... Ts> struct Pack { void put(int) {} };
-void templates(Box<int>, Fixed<3>, Pack<int, char, double>) {}
-int global;
-const int constGlobal = 1;
-namespace outer { namespace inner { void nested(int) {} } int data; }
-namespace { void anonymous(int) {} }
-const char* literal() { return "hello"; }
-int use() {
-    Box<int> b; b.put(1); Fixed<3> f; f.put(1); Pack<int, char, double> p; p.put(1);
-    Baz z; anonymous(1); return z.bar(1) + global;
-}
-)";
-
-// Eighty classes of long names as arguments of one template: a decorated name longer than the
-// scheme allows, which the compiler hashes.
-std::string hashedNameSource()
-{
-    std::string out;
-    std::string arguments;
-    for (int i = 0; i < 80; ++i) {
-        const std::string name =
-            "ClassWithAVeryLongNameSoThatTheDecoratedNameGrowsBeyondItsLimit" + std::to_string(i);
-        out += "struct " + name + " {};\n";
-        arguments += (i ? ", " : "") + name;
-    }
-    return out + "void hashed(Pack<" + arguments + ">) {}\n";
-}
 
 // The fields both sides are compared by, in llvm-undname's spellings.
 struct Fields {
@@ -445,17 +282,14 @@ protected:
 TEST_F(NameUndecoratorPeer, AgreesWithLlvmUndnameOnClangNames)
 {
     olv::testing::TempDir dir;
-    const String source = dir.write("names.cpp", String(kSource + hashedNameSource()));
+    const String source = dir.write("names.cpp", String(testing::peerSource()));
     std::set<std::string> names;
     for (const char* target : {"i686-pc-windows-msvc", "x86_64-pc-windows-msvc"}) {
         const String out = dir.path(String(target) + ".s");
         olv::testing::runPeer(
             {"clang", "--target=" + std::string(target), "-S", "-o", out.str(), source.str()});
         const std::string assembly = dir.read(String(target) + ".s").str();
-        static const std::regex quoted("\"((__imp_)?\\?[^\"]+)\"");
-        for (auto it = std::sregex_iterator(assembly.begin(), assembly.end(), quoted);
-             it != std::sregex_iterator(); ++it)
-            names.insert((*it)[1]);
+        testing::addAssemblyNames(assembly, names);
     }
     ASSERT_GT(names.size(), 100u);
 
