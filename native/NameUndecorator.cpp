@@ -506,16 +506,23 @@ bool NameUndecorator::parseDataType(int code)
 
 Ref<TypeBase> NameUndecorator::parseType()
 {
+    m_typeConst = false;
+    const Ref<DataTypeC> type = parseWrittenType();
+    if (!type)
+        return nullptr;
+    return convertType(*type);
+}
+
+// A type as written (the current type while its codes are read), or none when refused.
+Ref<DataTypeC> NameUndecorator::parseWrittenType()
+{
     auto type = make<DataTypeC>();
     type->setType(m_dictionary);
-    m_typeConst = false;
     DataTypeC* outer = m_currentType;
     m_currentType = type.get();
     const bool parsed = parseTypeCode();
     m_currentType = outer;
-    if (!parsed)
-        return nullptr;
-    return convertType(*type);
+    return parsed ? type : nullptr;
 }
 
 // A basic type by its runtime name, else a block named by it (a class, a structure).
@@ -737,13 +744,8 @@ bool NameUndecorator::parseTemplateArguments(Token& group)
 // than with the type that the template names.
 Token NameUndecorator::parseTemplateArgument()
 {
-    auto argument = make<DataTypeC>();
-    argument->setType(m_dictionary);
-    DataTypeC* outer = m_currentType;
-    m_currentType = argument.get();
-    const bool parsed = parseTypeCode();
-    m_currentType = outer;
-    if (!parsed)
+    const Ref<DataTypeC> argument = parseWrittenType();
+    if (!argument)
         return Token();
     if (argument->getPointer() == 0 && !argument->isReference() && argument->getArrayCount() == 0)
         return argument->getTypeToken();

@@ -70,6 +70,7 @@ private:
     bool parseParameters();
     bool parseDataType(int code);
     Ref<TypeBase> parseType();
+    Ref<codemodel::DataTypeC> parseWrittenType();
     bool parseTypeCode();
     bool parseModifier(int c);
     bool parseNestedFunction(bool member);
