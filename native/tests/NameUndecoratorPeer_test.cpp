@@ -43,8 +43,8 @@ std::string trim(std::string s)
     return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
 }
 
-// A type in one spelling: no class keywords, no const or volatile, no blanks, basic names as
-// the runtime spells them.
+// llvm-undname's spelling of a type as ours writes it: no class keywords, no const or
+// volatile, no blanks, basic names as the runtime spells them.
 std::string normalType(std::string t)
 {
     static const std::pair<std::regex, const char*> rules[] = {
@@ -215,11 +215,6 @@ std::vector<Difference> differences()
          [](S n, S) {
              return n.rfind("??B", 0) == 0 || n.rfind("??R", 0) == 0;
          }},
-        {"new and delete", "written as keywords of the code model",
-         [](S n, S) {
-             return n.rfind("??2", 0) == 0 || n.rfind("??3", 0) == 0 || n.rfind("??_U", 0) == 0 ||
-                    n.rfind("??_V", 0) == 0;
-         }},
         {"qualified class type", "a class type has one name component",
          [](S, S p) {
              return std::regex_search(p, std::regex(R"(\b(class|struct|union|enum) \w+::)"));
@@ -264,13 +259,13 @@ std::string compare(const Fields& ours, const Fields& peer)
         return show("call type", ours.callType, peer.callType);
     if (noBlanks(ours.name) != noBlanks(peer.name))
         return show("name", ours.name, peer.name);
-    if (normalType(ours.returnType) != normalType(peer.returnType))
-        return show("return type", normalType(ours.returnType), normalType(peer.returnType));
+    if (noBlanks(ours.returnType) != normalType(peer.returnType))
+        return show("return type", noBlanks(ours.returnType), normalType(peer.returnType));
     if (ours.params.size() != peer.params.size())
         return "parameter count";
     for (std::size_t i = 0; i < ours.params.size(); ++i)
-        if (normalType(ours.params[i]) != normalType(peer.params[i]))
-            return show("parameter", normalType(ours.params[i]), normalType(peer.params[i]));
+        if (noBlanks(ours.params[i]) != normalType(peer.params[i]))
+            return show("parameter", noBlanks(ours.params[i]), normalType(peer.params[i]));
     return {};
 }
 
@@ -347,9 +342,9 @@ TEST_F(NameUndecoratorPeer, AgreesWithLlvmUndnameOnClangNames)
     }
     for (std::size_t i = 0; i < table.size(); ++i)
         if (found[i].count)
-            std::printf("%s (%d): %s\n  peer: %s\n  ours: %s\n  why: %s\n", table[i].kind, found[i].count,
-                        found[i].example.c_str(), found[i].peerText.c_str(), found[i].ours.c_str(),
-                        table[i].why);
+            std::printf("%s (%d): %s\n  peer: %s\n  ours: %s (%s)\n  why: %s\n", table[i].kind,
+                        found[i].count, found[i].example.c_str(), found[i].peerText.c_str(),
+                        found[i].ours.c_str(), found[i].mismatch.c_str(), table[i].why);
     std::printf("%d of %zu names agree field by field\n", agreed, names.size());
     for (const std::string& u : unexplained)
         ADD_FAILURE() << "unexplained difference: " << u;
