@@ -469,5 +469,31 @@ TEST_F(OlvaniSession, ArchivesTabBrowsesTheServersArchiveTree)
     EXPECT_THAT(session.chunks[1].values("log"), Contains("No archive server named \"nowhere\""));
 }
 
+// An object file of the other C++ scheme, compiled by clang, shows its decorated symbol names
+// as declarations below its node.
+TEST_F(OlvaniSession, ShowsDecoratedNamesAsDeclarations)
+{
+    m_data.write("names.cpp",
+                 "class Baz {\npublic:\n    Baz();\n    int bar(int);\n    static const char* name();\n};\n"
+                 "Baz::Baz() {}\nint Baz::bar(int a) { return a; }\n"
+                 "const char* Baz::name() { return \"Baz\"; }\n");
+    const std::string data = m_data.path().str();
+    olv::testing::runPeer({"clang", "--target=i686-pc-windows-msvc", "-c", "names.cpp", "-o", "names.obj"},
+                          data);
+    const std::string top = std::filesystem::path(data).filename().string();
+    const std::string root = "select $/ > " + top;
+    const Session session = run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
+                                    " > names.obj > Symbols > 13 = Baz::bar(int param_1); pause; 57665",
+                                {"session-undecorated-names.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 2u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines)
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+    // The symbol is reached by its readable caption; the string table keeps the stored name.
+    EXPECT_THAT(session.chunks[0].last("selected"), HasSubstr("13 = Baz::bar(int param_1)"))
+        << session.transcript();
+}
+
 } // namespace
 } // namespace olv::app
