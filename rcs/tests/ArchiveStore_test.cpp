@@ -112,7 +112,7 @@ TEST_F(ArchiveStore, FoldersAreMadeInTheTreeAndNamesReachNowhereElse)
     folder.mkdir("top");
     const Ref<RootArchiveSet> root = folder.open();
     // A folder made from a full directory path takes its last name; "rcs" is made as "RCS".
-    const Ref<workspace::FileSet> src = root->getOrCreateFileSet("/home/jim/work/src");
+    const Ref<workspace::FileSet> src = root->getOrCreateFileSet("/home/jim/projects/src");
     ASSERT_TRUE(src);
     EXPECT_EQ(src->getRelativePath(), "/src");
     const Ref<workspace::FileSet> rcs = src->getOrCreateFileSet("rcs");
