@@ -158,16 +158,8 @@ TEST_F(TokenGroupingPeer, JdkSourcesAgreeWithPygmentsJavaLexer)
         keywordList += k->getText() + "\n";
     const std::string keywordFile = dir.write("keywords.txt", keywordList).str();
 
-    std::vector<std::string> all;
-    std::istringstream names(runPeer({"unzip", "-Z1", kJdkSourceZip, "*.java"}).out);
-    for (std::string name; std::getline(names, name);)
-        all.push_back(name);
-    std::sort(all.begin(), all.end());
-    const std::vector<std::string> rels = sample(all, kJavaStep);
-    std::vector<std::string> unzip = {"unzip", "-q", kJdkSourceZip};
-    unzip.insert(unzip.end(), rels.begin(), rels.end());
-    unzip.insert(unzip.end(), {"-d", root});
-    runPeer(unzip);
+    const std::vector<std::string> rels = sample(jdkJavaSources(), kJavaStep);
+    unpackJdkSources(rels, root);
 
     olv::testing::PeerResult pygments;
     std::thread lexer([&] {
