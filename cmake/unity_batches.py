@@ -131,13 +131,16 @@ def flat(items):
 
 
 class FileNames:
-    """What one file defines at file scope, and the namespaces it opens with using-directives."""
+    """What one file defines at file scope, the namespaces it declares and opens with
+    using-directives, and the names its code starts a lookup with."""
 
     def __init__(self):
         # name -> {(namespace path, kind)}; kind is "func", "var", "type", or the text of an alias
         # or using-declaration, which may be repeated harmlessly
         self.names = {}
+        self.namespaces = set()
         self.directives = set()
+        self.mentions = set()
         self.macros = set()
         self.includes = []
 
@@ -227,7 +230,10 @@ class Scope:
         self.result.names.setdefault(name, set()).add((self.path, kind))
 
     def inner(self, name):
-        return Scope(self.result, self.header, self.path + "::" + (name or "{}"), self.local or not name)
+        path = self.path + "::" + (name or "{}")
+        if name:
+            self.result.namespaces.add(path)
+        return Scope(self.result, self.header, path, self.local or not name)
 
 
 def scan_scope(items, scope):
@@ -323,8 +329,16 @@ def record(decl, body, scope):
         defines_body = any(is_group(w, "{") for w in head)
         if rest and _IDENT.fullmatch(rest[0]) and rest[1:2] != ["::"] and (defines_body or header):
             scope.add(rest[0], "type")
+        bodies = [i for i, w in enumerate(head) if is_group(w, "{")]
+        if kind_words[0] == "enum" and kind_words[1:2] not in (["class"], ["struct"]) and bodies:
+            # An unscoped enumeration puts its enumerators beside it.
+            expect_name = True
+            for item in head[bodies[-1]][1:]:
+                if expect_name and isinstance(item, str) and _IDENT.fullmatch(item):
+                    scope.add(item, "var")
+                expect_name = item == ","
         # `struct X {...} x;` also declares a variable after the body.
-        after = head[[i for i, w in enumerate(head) if is_group(w, "{")][-1] + 1 :] if defines_body else []
+        after = head[bodies[-1] + 1 :] if defines_body else []
         found = declared_name(after) if after else None
         if found:
             scope.add(found[0], "var")
@@ -360,6 +374,7 @@ def scan_file(path):
         return result
     tokens, includes, defines, undefs = tokenize(text)
     result.macros = set(defines) - set(undefs)
+    result.mentions = {t for i, t in enumerate(tokens) if _IDENT.fullmatch(t) and (i == 0 or tokens[i - 1] != "::")}
     here = os.path.dirname(path)
     for inc in includes:
         for base in (here, ROOT):
@@ -386,6 +401,19 @@ def header_closure(path):
                     todo.append(inc)
         _closures[path] = frozenset(seen)
     return _closures[path]
+
+
+_declared_namespaces = {}
+
+
+def namespaces_seen(path):
+    """Every namespace the file's translation unit declares, in the file or its headers."""
+    if path not in _declared_namespaces:
+        seen = set(scan_file(path).namespaces)
+        for h in header_closure(path):
+            seen |= scan_file(h).namespaces
+        _declared_namespaces[path] = frozenset(seen)
+    return _declared_namespaces[path]
 
 
 def named_path(path):
@@ -438,6 +466,43 @@ def conflicts(a, b):
     return None
 
 
+def hides(x, y):
+    """Why x must follow y in a batch, or None: x's translation unit declares a nested namespace
+    that y's does not, named like a namespace y's code starts a qualified name with
+    (`testing::TempDir`). Code placed before the declaration still finds the outer one."""
+    fy = scan_file(y)
+    for ns in namespaces_seen(x) - namespaces_seen(y):
+        outer, _, simple = ns.rpartition("::")
+        if outer and simple in fy.mentions:
+            return "namespace %s of %s hides the `%s` that %s names" % (ns[2:], rel(x), simple, rel(y))
+    return None
+
+
+def place(src, batch):
+    """Where src may join the batch, or None: after every member it must follow, before every
+    member that must follow it, and colliding with none."""
+    after, before = -1, len(batch)
+    for i, other in enumerate(batch):
+        if conflicts(src, other):
+            return None
+        if hides(src, other):
+            after = max(after, i)
+        if hides(other, src):
+            before = min(before, i)
+    return after + 1 if after < before else None
+
+
+def batch_problems(batch):
+    """Why the members of a batch, in their order, may not compile as one."""
+    problems = []
+    for i, a in enumerate(batch):
+        for b in batch[i + 1 :]:
+            why = conflicts(a, b) or hides(a, b)
+            if why:
+                problems.append(why)
+    return problems
+
+
 def rel(path):
     return os.path.relpath(path, ROOT)
 
@@ -452,8 +517,9 @@ def make_batches(sources, batch_size):
     batches = []
     for src in candidates:
         for batch in batches:
-            if len(batch) < size and all(conflicts(src, other) is None for other in batch):
-                batch.append(src)
+            at = place(src, batch) if len(batch) < size else None
+            if at is not None:
+                batch.insert(at, src)
                 break
         else:
             batches.append([src])
@@ -497,6 +563,13 @@ def group(manifest, out_dir, batch_size):
             units.append(unit)
         members = [src for batch in batches for src in batch]
         cmake.append("target_sources(%s PRIVATE %s)" % (target, " ".join(cmake_quote(u) for u in units)))
+        # GCC takes every file a batch includes for a header, where a class with a member of an
+        # unnamed namespace's type would break the one-definition rule; in a batch it cannot.
+        cmake.append(
+            "set_source_files_properties(%s TARGET_DIRECTORY %s PROPERTIES COMPILE_OPTIONS %s)"
+            % (" ".join(cmake_quote(u) for u in units), target,
+               cmake_quote("$<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>"))
+        )
         cmake.append("target_include_directories(%s PRIVATE %s)" % (target, cmake_quote(ROOT)))
         cmake.append(
             "set_source_files_properties(%s TARGET_DIRECTORY %s PROPERTIES HEADER_FILE_ONLY ON)"
@@ -512,13 +585,10 @@ def check(out_dir, target, stamp, depfile, stale):
         batches = json.load(f).get(target, [])
     read, problems = set(), []
     for members in batches:
-        for i, a in enumerate(members):
+        for a in members:
             read.add(a)
             read |= header_closure(a)
-            for b in members[i + 1 :]:
-                why = conflicts(a, b)
-                if why:
-                    problems.append(why)
+        problems += batch_problems(members)
     escape = lambda p: p.replace(" ", "\\ ")
     with open(depfile, "w", encoding="utf-8") as f:
         f.write("%s: %s\n" % (escape(stamp), " ".join(escape(p) for p in sorted(read))))
