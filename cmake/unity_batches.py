@@ -6,8 +6,10 @@ share a batch only when
   - neither defines a name at file scope that the other also defines (a file-local helper of
     the same name would otherwise become a redefinition or, worse, a silent extra overload),
   - neither defines a file-local name that a project header pulled in by the other declares,
-  - both open the same namespaces with `using namespace` at file scope, and
-  - neither leaves a macro of its own defined.
+  - both open the same namespaces with `using namespace` at file scope,
+  - neither leaves a macro of its own defined, and
+  - a file that declares a nested namespace named like an outer one the other names
+    (`testing::TempDir`) comes after it in the batch, where the other's code no longer sees it.
 
   unity_batches.py group MANIFEST DIR BATCH_SIZE
       reads "target<TAB>source|source..." lines (absolute paths) and writes into DIR a source
@@ -20,8 +22,10 @@ share a batch only when
 
 import json
 import os
+import pickle
 import re
 import sys
+import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
@@ -145,20 +149,25 @@ class FileNames:
         self.includes = []
 
 
+def past_angles(decl, i):
+    """The index after the `>` that closes the `<` at decl[i]."""
+    depth = 0
+    while i < len(decl):
+        if decl[i] == "<":
+            depth += 1
+        elif decl[i] == ">":
+            depth -= 1
+            if depth == 0:
+                break
+        i += 1
+    return i + 1
+
+
 def skip_template_heads(decl):
     out, i = [], 0
     while i < len(decl):
         if decl[i] == "template" and i + 1 < len(decl) and decl[i + 1] == "<":
-            depth, i = 0, i + 1
-            while i < len(decl):
-                if decl[i] == "<":
-                    depth += 1
-                elif decl[i] == ">":
-                    depth -= 1
-                    if depth == 0:
-                        break
-                i += 1
-            i += 1
+            i = past_angles(decl, i + 1)
             continue
         out.append(decl[i])
         i += 1
@@ -198,16 +207,7 @@ def declared_name(decl):
             i += 2 if i + 1 < len(decl) and is_group(decl[i + 1], "(") else 1
             continue
         if item == "<" and last is not None:
-            depth = 0
-            while i < len(decl):
-                if decl[i] == "<":
-                    depth += 1
-                elif decl[i] == ">":
-                    depth -= 1
-                    if depth == 0:
-                        break
-                i += 1
-            i += 1
+            i = past_angles(decl, i)
             continue
         if item in ("=", ";", ",", ":"):
             return None if qualified or last is None else (last, "var")
@@ -359,19 +359,40 @@ def record(decl, body, scope):
     scope.add(name, kind)
 
 
-_cache = {}
+_cache = {}  # path -> FileNames, for this run
+_stored = {}  # path -> (stamp, fields of FileNames) from the scans an earlier run kept
+_rescanned = False
+
+
+def file_stamp(path):
+    try:
+        st = os.stat(path)
+        return [st.st_mtime_ns, st.st_size]
+    except OSError:
+        return None
 
 
 def scan_file(path):
+    global _rescanned
     if path in _cache:
         return _cache[path]
+    stored = _stored.get(path)
     result = FileNames()
+    if stored and stored[0] == file_stamp(path):
+        result.__dict__.update(stored[1])
+    else:
+        read_file(path, result)
+        _rescanned = True
+    _cache[path] = result
+    return result
+
+
+def read_file(path, result):
     try:
         with open(path, encoding="utf-8", errors="replace") as f:
             text = f.read()
     except OSError:
-        _cache[path] = result
-        return result
+        return
     tokens, includes, defines, undefs = tokenize(text)
     result.macros = set(defines) - set(undefs)
     result.mentions = {t for i, t in enumerate(tokens) if _IDENT.fullmatch(t) and (i == 0 or tokens[i - 1] != "::")}
@@ -383,8 +404,27 @@ def scan_file(path):
                 result.includes.append(candidate)
                 break
     scan_scope(nest(tokens), Scope(result, header=not path.endswith((".cpp", ".cc", ".cxx"))))
-    _cache[path] = result
-    return result
+
+
+def load_scans(out_dir):
+    """Takes up the scans that configure or an earlier check kept, so a check reads again only
+    the files that changed since."""
+    try:
+        with open(os.path.join(out_dir, "scans.pickle"), "rb") as f:
+            _stored.update(pickle.load(f))
+    except Exception:
+        pass  # no scans kept, or unreadable ones: every file is read afresh
+
+
+def keep_scans(out_dir):
+    if not _rescanned:
+        return
+    scans = dict(_stored)
+    scans.update({p: (file_stamp(p), vars(r)) for p, r in _cache.items()})
+    path = os.path.join(out_dir, "scans.pickle")
+    with tempfile.NamedTemporaryFile("wb", dir=out_dir, delete=False) as f:
+        pickle.dump(scans, f, protocol=pickle.HIGHEST_PROTOCOL)
+    os.replace(f.name, path)
 
 
 _closures = {}
@@ -546,10 +586,16 @@ def group(manifest, out_dir, batch_size):
     """Writes a source for each batch, batches.cmake that compiles them in place of their members,
     and batches.json that the build-time check reads."""
     cmake, plan = [], {}
+    load_scans(out_dir)
     with open(manifest, encoding="utf-8") as f:
         entries = [line.rstrip("\n").split("\t") for line in f if line.strip()]
+    # A source of two targets compiles alone: its directory marks a batched member for all of them.
+    uses = {}
+    for _, sources in entries:
+        for src in set(s for s in sources.split("|") if s):
+            uses[src] = uses.get(src, 0) + 1
     for target, sources in entries:
-        batches = make_batches([s for s in sources.split("|") if s], batch_size)
+        batches = make_batches([s for s in sources.split("|") if s and uses[s] == 1], batch_size)
         if not batches:
             continue
         plan[target] = batches
@@ -576,6 +622,7 @@ def group(manifest, out_dir, batch_size):
             % (" ".join(cmake_quote(m) for m in members), target)
         )
         cmake.append("list(APPEND OLV_UNITY_BATCHED %s)" % target)
+    keep_scans(out_dir)
     write_if_changed(os.path.join(out_dir, "batches.cmake"), "\n".join(cmake) + "\n")
     write_if_changed(os.path.join(out_dir, "batches.json"), json.dumps(plan, indent=1, sort_keys=True) + "\n")
 
@@ -583,12 +630,14 @@ def group(manifest, out_dir, batch_size):
 def check(out_dir, target, stamp, depfile, stale):
     with open(os.path.join(out_dir, "batches.json"), encoding="utf-8") as f:
         batches = json.load(f).get(target, [])
+    load_scans(out_dir)
     read, problems = set(), []
     for members in batches:
         for a in members:
             read.add(a)
             read |= header_closure(a)
         problems += batch_problems(members)
+    keep_scans(out_dir)
     escape = lambda p: p.replace(" ", "\\ ")
     with open(depfile, "w", encoding="utf-8") as f:
         f.write("%s: %s\n" % (escape(stamp), " ".join(escape(p) for p in sorted(read))))

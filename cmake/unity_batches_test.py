@@ -130,6 +130,7 @@ class Sources(unittest.TestCase):
         unity_batches._cache.clear()
         unity_batches._closures.clear()
         unity_batches._declared_namespaces.clear()
+        unity_batches._stored.clear()
 
     def tearDown(self):
         self.dir.cleanup()
@@ -264,6 +265,14 @@ class Check(Sources):
         self.assertEqual((status, stamped, stale), (0, True, False))
         with open(depfile, encoding="utf-8") as f:
             self.assertIn("CheckB.cpp", f.read())
+
+    def test_a_later_check_reads_again_what_changed_since_the_last(self):
+        self.assertEqual(self.run_check("namespace {\nvoid a(int) {}\n}\n", "namespace {\nvoid b() {}\n}\n")[0], 0)
+        self.assertTrue(os.path.exists(os.path.join(self.dir.name, "scans.pickle")))
+        for forget in (unity_batches._cache, unity_batches._closures, unity_batches._declared_namespaces):
+            forget.clear()
+        status = self.run_check("namespace {\nvoid a(int) {}\n}\n", "namespace {\nvoid a(long) {}\n}\n")[0]
+        self.assertEqual(status, 1)
 
     def test_an_edit_that_makes_batched_files_collide(self):
         status, stamped, stale, _ = self.run_check("namespace {\nvoid a(int) {}\n}\n",
