@@ -1,0 +1,112 @@
+# Unity batches: the sources of each target compile a few at a time as one translation unit, so
+# the heavy headers they share (GoogleTest, Qt, the runtime) are read once a batch rather than
+# once a file. unity_batches.py chooses the batches and keeps apart files whose file-local names,
+# using-directives or macros would meet; each target checks its batches again before it
+# compiles, so an edit that makes two batched files collide fails the build with the names
+# and sends the next build back through configure, which batches afresh.
+#
+# The batches are sources of our own that include their members by their path from the
+# repository root: they read the same in every clone, so the compiler cache serves them to
+# other checkouts too.
+
+option(OLV_UNITY "Compile the sources of each target in unity batches" ON)
+set(OLV_UNITY_BATCH_SIZE 8 CACHE STRING "Most sources in one unity batch")
+
+# Batches every C++ target defined in the calling folder and below; call once, from the top
+# folder of a project, after its last target.
+function(olv_unity_batches)
+  if(NOT OLV_UNITY)
+    return()
+  endif()
+  find_package(Python3 COMPONENTS Interpreter QUIET)
+  if(NOT Python3_Interpreter_FOUND)
+    message(STATUS "python3 not found: sources compile one by one")
+    return()
+  endif()
+  set(dir ${CMAKE_BINARY_DIR}/unity)
+  set(script ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/unity_batches.py)
+  cmake_path(GET CMAKE_CURRENT_FUNCTION_LIST_DIR PARENT_PATH root)
+  set(manifest "")
+  olv_unity_collect_targets(${CMAKE_CURRENT_SOURCE_DIR} targets)
+  foreach(target IN LISTS targets)
+    olv_unity_candidates(${target} ${root} sources)
+    list(LENGTH sources count)
+    if(count GREATER 1)
+      list(JOIN sources "|" joined)
+      string(APPEND manifest "${target}\t${joined}\n")
+    endif()
+  endforeach()
+  file(MAKE_DIRECTORY ${dir})
+  file(WRITE ${dir}/manifest.txt "${manifest}")
+  execute_process(COMMAND ${Python3_EXECUTABLE} ${script} group ${dir}/manifest.txt ${dir}
+                          ${OLV_UNITY_BATCH_SIZE} RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "unity_batches.py could not batch the sources")
+  endif()
+  include(${dir}/batches.cmake)
+
+  # A failed check touches this file, which makes the next build configure again.
+  set(stale ${dir}/regroup.stamp)
+  if(NOT EXISTS ${stale})
+    file(WRITE ${stale} "")
+  endif()
+  set_property(DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${stale} ${script})
+  foreach(target IN LISTS OLV_UNITY_BATCHED)
+    set(stamp ${dir}/${target}.checked)
+    add_custom_command(
+      OUTPUT ${stamp}
+      COMMAND ${Python3_EXECUTABLE} ${script} check ${dir} ${target} ${stamp} ${stamp}.d ${stale}
+      DEPENDS ${script} ${dir}/batches.json
+      DEPFILE ${stamp}.d
+      COMMENT "Checking the unity batches of ${target}")
+    add_custom_target(${target}_unity_check DEPENDS ${stamp})
+    add_dependencies(${target} ${target}_unity_check)
+  endforeach()
+endfunction()
+
+function(olv_unity_collect_targets directory out)
+  get_property(found DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirectories DIRECTORY ${directory} PROPERTY SUBDIRECTORIES)
+  foreach(subdirectory IN LISTS subdirectories)
+    olv_unity_collect_targets(${subdirectory} more)
+    list(APPEND found ${more})
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# The sources of a compiled target that may join a batch: C++ files of the repository with no
+# flags of their own. A target opts out with the property OLV_UNITY set to OFF.
+function(olv_unity_candidates target root out)
+  set(result "")
+  get_target_property(type ${target} TYPE)
+  get_target_property(opted ${target} OLV_UNITY)
+  if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$"
+     OR (NOT opted STREQUAL "opted-NOTFOUND" AND NOT opted))
+    set(${out} "" PARENT_SCOPE)
+    return()
+  endif()
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  get_target_property(sources ${target} SOURCES)
+  foreach(source IN LISTS sources)
+    if(source MATCHES "\\$<" OR NOT source MATCHES "\\.(cpp|cc|cxx)$")
+      continue()
+    endif()
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir} NORMALIZE OUTPUT_VARIABLE path)
+    cmake_path(IS_PREFIX root ${path} NORMALIZE inside)
+    if(NOT inside OR NOT EXISTS ${path})
+      continue()
+    endif()
+    set(own "")
+    foreach(property COMPILE_DEFINITIONS COMPILE_OPTIONS COMPILE_FLAGS INCLUDE_DIRECTORIES GENERATED
+                     HEADER_FILE_ONLY SKIP_UNITY_BUILD_INCLUSION)
+      get_source_file_property(value ${path} TARGET_DIRECTORY ${target} ${property})
+      if(value)
+        set(own ${property})
+      endif()
+    endforeach()
+    if(NOT own)
+      list(APPEND result ${path})
+    endif()
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
