@@ -112,6 +112,19 @@ public:
                       : Token();
     }
 
+    // The table's index of texts (to indexes in getEntries, each text once per kind) and the
+    // token of each entry by that index: what a document's name table takes over to answer
+    // keywords in the same look-up as its names.
+    const TextIndex& getIndex() const { return m_index; }
+    std::vector<Token> getIndexedTokens() const
+    {
+        std::vector<Token> tokens;
+        tokens.reserve(m_ids.size());
+        for (std::size_t i = 0; i < m_ids.size(); ++i)
+            tokens.emplace_back(m_ids[i], m_kinds[i]);
+        return tokens;
+    }
+
     // A process-wide table that a language's dictionaries install: it is not saved with them.
     bool isShared() const { return m_shared; }
     void setShared(bool shared) { m_shared = shared; }

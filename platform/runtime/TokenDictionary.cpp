@@ -113,6 +113,12 @@ Token TokenDictionary::getToken(std::string_view text)
 Token TokenDictionary::getNameToken(std::string_view word)
 {
     const std::uint32_t hash = TextIndex::hash(word);
+    if (m_matchOptions == 0) {
+        if (m_reservedFrom != m_keywords.get() ||
+            m_reservedCount != (m_keywords ? m_keywords->getEntries().size() : 0))
+            reserveKeywords();
+        return m_names.findOrAddWord(word, hash, Token::kIdentifier);
+    }
     if (m_keywords)
         if (const Token k = m_keywords->findToken(word, hash, (m_matchOptions & kMatchIgnoreCase) != 0))
             return k;
@@ -123,6 +129,16 @@ Token TokenDictionary::identifierToken(std::string_view word, std::uint32_t hash
 {
     const Token found = m_names.findToken(word, hash, (m_matchOptions & kMatchNamesIgnoreCase) != 0);
     return Token(found ? found.getId() : m_names.addNext(word, hash, Token::kIdentifier), Token::kIdentifier);
+}
+
+void TokenDictionary::reserveKeywords()
+{
+    if (m_keywords)
+        m_names.reserveWords(m_keywords->getIndex(), m_keywords->getIndexedTokens());
+    else
+        m_names.reserveWords(TextIndex(), {});
+    m_reservedFrom = m_keywords.get();
+    m_reservedCount = m_keywords ? m_keywords->getEntries().size() : 0;
 }
 
 Token TokenDictionary::getIdentifierToken(std::string_view word)
@@ -252,7 +268,7 @@ Token TokenDictionary::getPreToken(std::string_view text)
     return internString(text, Token::kPreString);
 }
 
-Token TokenDictionary::getWhiteSpaceToken(std::string_view text)
+Token TokenDictionary::whiteSpaceToken(std::string_view text)
 {
     const std::size_t n = text.size();
     if (n == 1 && text[0] == ' ') {
@@ -614,6 +630,7 @@ void TokenDictionary::serialize(Archive& ar)
     if (!ar.IsStoring()) {
         try {
             takeTable(*m_identifiers, m_names);
+            m_reservedCount = SIZE_MAX;
             takeTable(*m_strings, m_texts);
         } catch (const Exception& e) {
             ar.fail(String("token dictionary: ") + e.getMessage());

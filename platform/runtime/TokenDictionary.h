@@ -78,7 +78,13 @@ public:
     // A preprocessor word with its "#": the keyword when the dictionary knows the word
     // ("#define" of a C dictionary), else a token of the preprocessor-string type.
     Token getPreToken(std::string_view text);
-    Token getWhiteSpaceToken(std::string_view text);
+    Token getWhiteSpaceToken(std::string_view text)
+    {
+        // One blank between two tokens is most of the white space of code.
+        if (text.size() == 1 && text[0] == ' ' && m_spaceIds[1] >= 0)
+            return Token(m_spaceIds[1], Token::kWhiteSpace);
+        return whiteSpaceToken(text);
+    }
     Token getContinuationToken(std::string_view text);
     Token getSymbolToken(std::string_view text);
     // The name whose text is a string token's text without its quotes; other tokens as given.
@@ -141,6 +147,9 @@ private:
     Group* groupOf(Token handle);
     const Group* groupOf(Token handle) const;
     Token identifierToken(std::string_view word, std::uint32_t hash);
+    Token whiteSpaceToken(std::string_view text);
+    // Makes the name table answer the keywords as well, when they changed since it last did.
+    void reserveKeywords();
     Token internString(std::string_view text, int type);
     Token appendListed(VectorString& list, std::string_view text, int type);
     std::string_view commentText(int index) const;
@@ -154,6 +163,10 @@ private:
 
     Ref<KeywordDictionary> m_keywords;
     Ref<OperatorDictionary> m_operators;
+    // The names; with case-sensitive matching the keywords too, as reserved words, so that
+    // one look-up tells a name from a keyword. The keyword table and its size they came from:
+    const KeywordDictionary* m_reservedFrom = nullptr;
+    std::size_t m_reservedCount = SIZE_MAX;
     TextTable m_names;
     TextTable m_texts; // strings, white space and the other string-table types
     // Comments as met, one after the other in one buffer, and where each ends.

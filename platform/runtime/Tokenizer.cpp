@@ -87,29 +87,39 @@ Tokenizer::Tokenizer(Ref<TokenDictionary> dictionary)
 
 Tokenizer::Tokenizer(TokenDictionary& dictionary, Borrowed) : m_dictionary(&dictionary)
 {
+    endInput();
     prepare();
     enterRow(0);
 }
 
+Tokenizer::~Tokenizer()
+{
+    keepSpareInput();
+}
+
+// A tokenizer's settings change together while it is made: the classes are worked out once,
+// when it next reads.
 void Tokenizer::setDictionary(Ref<TokenDictionary> dictionary)
 {
     if (!dictionary)
         throw NullPointerException("a tokenizer needs a dictionary");
     m_dictionary = dictionary.get();
     m_held = std::move(dictionary);
-    prepare();
+    m_prepared = false;
+    if (m_input.empty())
+        endInput();
 }
 
 void Tokenizer::setContinuationChar(char c)
 {
     m_continuation = c;
-    prepare();
+    m_prepared = false;
 }
 
 void Tokenizer::setIdentifierChars(String chars)
 {
     m_identifierChars = std::move(chars);
-    prepare();
+    m_prepared = false;
 }
 
 // The character classes, from the settings and the operator dictionary; built once per
@@ -152,34 +162,91 @@ void Tokenizer::prepare()
         m_classes[static_cast<unsigned char>(m_continuationText.view()[0])] |=
             RowStringTokenizer::kContinuationStart;
     m_row.m_classes = m_classes.data();
+    m_prepared = true;
 }
 
+namespace {
+
+// The input memory of the last tokenizer of this thread that let go of its input, for the
+// next one: tokenizing file after file then reads each into memory already in use rather than
+// memory fresh from the system. Large inputs are not kept.
+constexpr std::size_t kMaxSpareInput = std::size_t{16} << 20;
+thread_local bool t_spareGone = false;
+struct SpareInput {
+    std::vector<std::uint8_t> bytes;
+    ~SpareInput() { t_spareGone = true; }
+};
+thread_local SpareInput t_spare;
+
+} // namespace
+
+void Tokenizer::takeSpareInput()
+{
+    if (!t_spareGone && t_spare.bytes.capacity() > m_input.capacity())
+        m_input.swap(t_spare.bytes);
+    m_input.clear();
+}
+
+void Tokenizer::keepSpareInput()
+{
+    if (t_spareGone || m_input.capacity() > kMaxSpareInput || m_input.capacity() <= t_spare.bytes.capacity())
+        return;
+    m_input.swap(t_spare.bytes);
+}
+
+void Tokenizer::endInput()
+{
+    m_size = m_input.size();
+    m_input.push_back('\n');
+}
+
+// The settings are read again with every input: the dictionary's operators may have changed.
 void Tokenizer::setInput(std::string_view text)
 {
+    takeSpareInput();
+    m_input.reserve(text.size() + 1);
     m_input.assign(reinterpret_cast<const std::uint8_t*>(text.data()),
                    reinterpret_cast<const std::uint8_t*>(text.data()) + text.size());
+    endInput();
     prepare();
     restart();
 }
 
 void Tokenizer::setInput(std::vector<std::uint8_t>&& bytes)
 {
+    keepSpareInput();
     m_input = std::move(bytes);
     bytes.clear();
+    endInput();
+    prepare();
+    restart();
+}
+
+void Tokenizer::setInput(InputStream& in)
+{
+    takeSpareInput();
+    readAll(in, m_input);
+    if (m_input.size() > static_cast<std::size_t>(INT32_MAX)) {
+        clearInput();
+        throw IllegalArgumentException("a text of more than 2 GiB cannot be tokenized");
+    }
+    endInput();
     prepare();
     restart();
 }
 
 void Tokenizer::setNextRowString(std::string_view row)
 {
-    const int next = m_input.empty() && m_rowIndex == 0 ? 0 : m_rowIndex + 1;
+    const int next = m_size == 0 && m_rowIndex == 0 ? 0 : m_rowIndex + 1;
     setInput(row);
     m_rowIndex = next;
 }
 
 void Tokenizer::clearInput()
 {
+    keepSpareInput();
     std::vector<std::uint8_t>().swap(m_input);
+    endInput();
     restart();
 }
 
@@ -194,7 +261,7 @@ void Tokenizer::restart()
 void Tokenizer::enterRow(std::size_t begin)
 {
     const char* data = base();
-    const std::size_t size = m_input.size();
+    const std::size_t size = m_size;
     begin = std::min(begin, size);
     std::size_t end = size;
     const void* lf = size > begin ? std::memchr(data + begin, '\n', size - begin) : nullptr;
@@ -222,7 +289,7 @@ void Tokenizer::enterRow(std::size_t begin)
     m_rowBegin = begin;
     m_rowEnd = end;
     ++m_rowSerial;
-    m_row.setRow(size ? data + begin : "", static_cast<int>(std::min<std::size_t>(end - begin, INT32_MAX)));
+    m_row.setRow(data + begin, static_cast<int>(std::min<std::size_t>(end - begin, INT32_MAX)));
 }
 
 bool Tokenizer::nextRow()
@@ -271,6 +338,7 @@ int Tokenizer::matchContinuation(int pos) const
 
 int Tokenizer::parseToken()
 {
+    prepareIfChanged();
     return scan();
 }
 
@@ -290,10 +358,12 @@ int Tokenizer::parseToken()
     };
     const std::uint8_t k = classOf(pos);
     int end = pos + 1;
+    // The byte after a row is never blank nor part of a name or number (see m_input); the
+    // end is still kept in the row should a row be cut short at 2 GiB.
     if (k & RowStringTokenizer::kBlank) {
-        while (end < length && (classOf(end) & RowStringTokenizer::kBlank))
+        while (classOf(end) & RowStringTokenizer::kBlank)
             ++end;
-        r.m_end = end;
+        r.m_end = std::min(end, length);
         return kScanWhiteSpace;
     }
     if (k & RowStringTokenizer::kContinuationStart) {
@@ -304,9 +374,9 @@ int Tokenizer::parseToken()
         }
     }
     if (k & RowStringTokenizer::kDigit) {
-        while (end < length && (classOf(end) & RowStringTokenizer::kNumberPart))
+        while (classOf(end) & RowStringTokenizer::kNumberPart)
             ++end;
-        r.m_end = end;
+        r.m_end = std::min(end, length);
         return kScanNumber;
     }
     if (!(k & RowStringTokenizer::kNameStart)) {
@@ -321,9 +391,9 @@ int Tokenizer::parseToken()
             return kScanSymbol;
         }
     }
-    while (end < length && (classOf(end) & RowStringTokenizer::kNamePart))
+    while (classOf(end) & RowStringTokenizer::kNamePart)
         ++end;
-    r.m_end = end;
+    r.m_end = std::min(end, length);
     return kScanIdentifier;
 }
 
@@ -444,7 +514,7 @@ String Tokenizer::parseMultiLineText(std::string_view endText)
 {
     const std::size_t begin = m_rowBegin + static_cast<std::size_t>(m_row.m_start);
     const std::size_t from = m_rowBegin + static_cast<std::size_t>(m_row.m_end);
-    const std::string_view input(base(), m_input.size());
+    const std::string_view input(base(), m_size);
     const std::size_t at = endText.empty() ? from : input.find(endText, from);
     const std::size_t end = at == std::string_view::npos ? input.size() : at + endText.size();
     String text(input.substr(begin, end - begin));
@@ -453,27 +523,79 @@ String Tokenizer::parseMultiLineText(std::string_view endText)
 }
 
 // The tokens the scanner makes on its own, as takeToken makes them, up to the next special
-// code or the end of the input, where nextToken takes over.
+// code or the end of the input, where nextToken takes over. Blanks, names and operators, most
+// of any code, are scanned here with the row in registers; the rest goes through scan.
 void Tokenizer::takePlainTokens(TokenArray& out)
 {
+    using R = RowStringTokenizer;
+    TokenDictionary& d = *m_dictionary;
+    const std::uint8_t* classes = m_classes.data();
+    // A class whose own code is special is left to scan, which stops at it.
+    const std::uint8_t blank = isSpecial(kScanWhiteSpace) ? 0 : R::kBlank;
+    const std::uint8_t nameStart = isSpecial(kScanIdentifier) ? 0 : R::kNameStart;
     for (;;) {
+        const char* s = m_row.m_data;
+        const int length = m_row.m_length;
+        int pos = m_row.m_pos;
+        const auto classOf = [&](int i) {
+            return classes[static_cast<unsigned char>(s[i])];
+        };
+        while (pos < length) {
+            const std::uint8_t k = classOf(pos);
+            int end = pos + 1;
+            if (k & blank) {
+                while (classOf(end) & R::kBlank)
+                    ++end;
+                end = std::min(end, length);
+                out.add(d.getWhiteSpaceToken({s + pos, static_cast<std::size_t>(end - pos)}));
+            } else if ((k & (R::kBlank | R::kNameStart | R::kContinuationStart)) == nameStart && nameStart) {
+                while (classOf(end) & R::kNamePart)
+                    ++end;
+                end = std::min(end, length);
+                out.add(d.getNameToken({s + pos, static_cast<std::size_t>(end - pos)}));
+            } else {
+                const Keyword* op =
+                    (k & (R::kBlank | R::kOperatorStart | R::kContinuationStart | R::kDigit |
+                          R::kNameStart)) == R::kOperatorStart
+                        ? m_operators->match({s + pos, static_cast<std::size_t>(length - pos)})
+                        : nullptr;
+                if (op) {
+                    end = pos + op->getText().length();
+                    const int code = op->getId();
+                    if (isSpecial(code)) {
+                        m_row.m_pos = m_row.m_start = pos;
+                        m_row.m_end = end;
+                        return;
+                    }
+                    out.add(Token(code, Token::kOperator));
+                } else {
+                    // Numbers, continuations, stray characters: the scanner's own way.
+                    m_row.m_pos = pos;
+                    const int code = scan();
+                    if (isSpecial(code))
+                        return;
+                    if (const Token token = scannerToken(code))
+                        out.add(token);
+                    end = m_row.clamp(std::max(m_row.m_end, m_row.m_start + 1));
+                }
+            }
+            pos = end;
+        }
+        m_row.m_pos = pos;
         const int code = scan();
         if (code == kScanEnd || isSpecial(code))
             return;
-        if (const Token token = scannerToken(code))
-            out.add(token);
-        if (code == kScanNewline)
-            nextRow();
-        else
-            m_row.m_pos = m_row.clamp(std::max(m_row.m_end, m_row.m_start + 1));
+        out.add(scannerToken(code));
+        nextRow();
     }
 }
 
 int Tokenizer::tokenize(TokenArray& out)
 {
+    prepareIfChanged();
     const int before = out.getCount();
     // About one token for every three bytes of source text; memory not reached is not touched.
-    out.reserve(out.tokens().size() + m_input.size() / 3);
+    out.reserve(out.tokens().size() + m_size / 3);
     for (;;) {
         if (m_specialDeclared && isPlainPlace())
             takePlainTokens(out);

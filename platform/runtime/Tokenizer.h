@@ -22,6 +22,7 @@
 #pragma once
 
 #include "CodeObject.h"
+#include "Streams.h"
 #include "TokenDictionary.h"
 
 #include <array>
@@ -135,6 +136,7 @@ public:
     // A new tokenizer with a new empty dictionary; names may hold "_".
     Tokenizer();
     explicit Tokenizer(Ref<TokenDictionary> dictionary);
+    ~Tokenizer() override;
 
     // The next token, the empty token at the end of the input.
     virtual Token nextToken();
@@ -153,9 +155,12 @@ public:
     // The text to tokenize, from its first row. The tokenizer keeps its own copy.
     void setInput(std::string_view text);
     void setInput(std::vector<std::uint8_t>&& bytes);
+    // The rest of the stream as the text (IllegalArgumentException past 2 GiB, where token
+    // columns end; what the stream throws).
+    void setInput(InputStream& in);
     // Makes one row the whole input (the next row of an editor, a search text).
     void setNextRowString(std::string_view row);
-    // Lets go of the input.
+    // Lets go of the input. Its memory serves the next input of a tokenizer of this thread.
     void clearInput();
     // Appends every token of the input to `out`; answers how many.
     int tokenize(TokenArray& out);
@@ -206,6 +211,16 @@ private:
     Tokenizer(TokenDictionary& dictionary, Borrowed);
 
     void prepare();
+    void prepareIfChanged()
+    {
+        if (!m_prepared)
+            prepare();
+    }
+    // Takes the thread's spare input memory, or gives it back.
+    void takeSpareInput();
+    void keepSpareInput();
+    // Puts the byte after the text that ends every scan loop (see m_input).
+    void endInput();
     // Back to the first row of the input.
     void restart();
     void enterRow(std::size_t begin);
@@ -230,13 +245,19 @@ private:
     char m_continuation = 0;
     String m_identifierChars = "_";
     std::array<std::uint8_t, 256> m_classes{};
+    // The classes above and the settings they come from agree (setters only note a change).
+    bool m_prepared = false;
     // The codes the hooks are asked for, by code - kScanSymbol, once a subclass declared them.
     bool m_specialDeclared = false;
     std::vector<std::uint8_t> m_special;
 
     const char* base() const { return reinterpret_cast<const char*>(m_input.data()); }
 
+    // The text, then a line feed that belongs to no row: every row ends before a line end or
+    // that byte, none of which is blank or part of a name or number, so the scan loops need
+    // no test of the row's length.
     std::vector<std::uint8_t> m_input;
+    std::size_t m_size = 0;     // of the text
     std::size_t m_rowBegin = 0; // offset of the current row
     std::size_t m_rowEnd = 0;   // offset of its line end
     int m_termLength = 0;       // length of that line end, 0 on the last row

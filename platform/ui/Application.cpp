@@ -1,5 +1,6 @@
 #include "platform/ui/Application.h"
 
+#include "platform/runtime/LoopTurn.h"
 #include "platform/runtime/Throwable.h"
 #include "platform/ui/MessageBox.h"
 
@@ -23,15 +24,21 @@ JWinApp::JWinApp()
         m_ownApp = std::make_unique<QApplication>(g_argc, g_argv);
     installRuntimeHooks();
     g_app = this;
-    // Qt has no idle message: the loop's "about to wait" moment stands for it.
-    if (auto* dispatcher = QAbstractEventDispatcher::instance(QThread::currentThread()))
+    // Qt has no idle message: the loop's "about to wait" moment stands for it. Waking and
+    // waiting also delimit the loop's turns.
+    if (auto* dispatcher = QAbstractEventDispatcher::instance(QThread::currentThread())) {
         m_idleConnection = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock,
                                             [this] { onAboutToBlock(); });
+        m_awakeConnection =
+            QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [] { LoopTurn::begin(); });
+    }
 }
 
 JWinApp::~JWinApp()
 {
     QObject::disconnect(m_idleConnection);
+    QObject::disconnect(m_awakeConnection);
+    LoopTurn::end();
     if (g_app == this)
         g_app = nullptr;
 }
@@ -53,6 +60,8 @@ void JWinApp::onAboutToBlock()
     m_inIdle = true;
     const bool more = OnIdle(m_idleCount);
     m_inIdle = false;
+    // The idle work belonged to the turn; what comes after waiting is the next one's.
+    LoopTurn::end();
     if (more) {
         ++m_idleCount;
         QTimer::singleShot(0, [] {}); // wakes the loop so that it comes back here
