@@ -1,8 +1,8 @@
 // Turns of a message loop, for answers that are costly to confirm and may be trusted for the
 // rest of the turn in which they were confirmed (a cached result checked against the file's
-// time on disk). The thread that runs a message loop begins a turn each time its loop wakes;
-// a change made outside the program is then seen in the next turn, which is as soon as the
-// user can act on it. The program's own writes (file output streams, whole-file writes,
+// time on disk). The thread that runs a message loop begins a turn each time its loop is about
+// to wait for events (and each pass that does not wait); a change made outside the program is
+// then seen in the next turn, which is as soon as the user can act on it. The program's own writes (file output streams, whole-file writes,
 // renames and deletions of the runtime) end the trust at once, whatever the thread. A thread
 // that runs no loop has no turn and trusts nothing: it confirms every time.
 #pragma once
@@ -21,8 +21,8 @@ public:
         friend bool operator==(const Stamp&, const Stamp&) = default;
     };
 
-    // Starts a new turn on the calling thread (its loop woke), and ends it (its loop is about
-    // to wait): nothing is trusted between turns.
+    // Starts a new turn on the calling thread; end leaves the thread without one, as a thread
+    // that runs no loop is.
     static void begin();
     static void end();
     // The calling thread's stamp now.

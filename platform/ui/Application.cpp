@@ -24,11 +24,14 @@ JWinApp::JWinApp()
         m_ownApp = std::make_unique<QApplication>(g_argc, g_argv);
     installRuntimeHooks();
     g_app = this;
-    // Qt has no idle message: the loop's "about to wait" moment stands for it. Waking and
-    // waiting also delimit the loop's turns.
+    // Qt has no idle message: the loop's "about to wait" moment stands for it. A turn of the
+    // loop begins there, once the idle work is done, and where a pass that does not wait
+    // wakes: what the loop handles after waiting belongs to a new turn.
     if (auto* dispatcher = QAbstractEventDispatcher::instance(QThread::currentThread())) {
-        m_idleConnection = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock,
-                                            [this] { onAboutToBlock(); });
+        m_idleConnection = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [this] {
+            onAboutToBlock();
+            LoopTurn::begin();
+        });
         m_awakeConnection =
             QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [] { LoopTurn::begin(); });
     }
@@ -60,8 +63,6 @@ void JWinApp::onAboutToBlock()
     m_inIdle = true;
     const bool more = OnIdle(m_idleCount);
     m_inIdle = false;
-    // The idle work belonged to the turn; what comes after waiting is the next one's.
-    LoopTurn::end();
     if (more) {
         ++m_idleCount;
         QTimer::singleShot(0, [] {}); // wakes the loop so that it comes back here

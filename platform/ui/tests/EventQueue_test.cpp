@@ -81,9 +81,9 @@ TEST(JWinApp, IdleTimeIsOfferedWithACountThatStartsAtZero)
     EXPECT_EQ(std::vector<int>(app->counts.begin(), app->counts.begin() + 3), (std::vector<int>{0, 1, 2}));
 }
 
-// What the loop does between two waits is one turn: answers confirmed in it may be trusted for
+// What the loop handles after one wait is one turn: answers confirmed in it may be trusted for
 // the rest of it, and the next turn confirms them again.
-TEST(JWinApp, WhatTheLoopDoesBetweenWaitsIsOneTurn)
+TEST(JWinApp, WhatTheLoopHandlesAfterAWaitIsOneTurn)
 {
     testing::app();
     std::vector<std::uint64_t> turns;
