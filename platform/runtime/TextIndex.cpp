@@ -22,7 +22,20 @@ void TextIndex::place(const Slot& slot)
 // sorting.
 void TextIndex::grow()
 {
-    const std::size_t size = std::max<std::size_t>(16, m_slots.size() * 2);
+    rehash(std::max<std::size_t>(16, m_slots.size() * 2));
+}
+
+void TextIndex::reserve(std::size_t count)
+{
+    std::size_t size = std::max<std::size_t>(16, m_slots.size());
+    while (size < count * 2)
+        size *= 2;
+    if (size > m_slots.size())
+        rehash(size);
+}
+
+void TextIndex::rehash(std::size_t size)
+{
     const std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(size, Slot{0, kFree, 0, 0}));
     m_mask = size - 1;
     const std::size_t n = old.size();

@@ -112,6 +112,9 @@ public:
     }
     void clear();
     int size() const { return m_count; }
+    // Room for `count` texts without growing on the way; how many there is room for.
+    void reserve(std::size_t count);
+    std::size_t capacity() const { return m_slots.size() / 2; }
 
     static constexpr std::size_t kNoSlot = SIZE_MAX;
 
@@ -168,6 +171,8 @@ private:
     };
     void place(const Slot& slot);
     void grow();
+    // To `size` slots, a power of two.
+    void rehash(std::size_t size);
     std::vector<Slot> m_slots;
     std::size_t m_mask = 0;
     int m_count = 0;

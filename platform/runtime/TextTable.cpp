@@ -74,10 +74,12 @@ void TextTable::append(std::string_view text, std::uint32_t hash, int id, std::u
     m_nextId = std::max(m_nextId, id + 1);
 }
 
-void TextTable::reserveWords(const TextIndex& words, std::vector<Token> tokens)
+void TextTable::reserveWords(const TextIndex& words, std::vector<Token> tokens, std::size_t room)
 {
     TextIndex index;
     index.assignMapped(words, [](int i) { return -2 - i; });
+    index.reserve(
+        std::max(m_index.capacity(), static_cast<std::size_t>(words.size()) + m_entries.size() + room));
     // The words come first, so that a look-up meets a word before an entry of the same text;
     // the entries follow, indexed as append indexed them (the first of a text and kind).
     for (std::size_t i = 0; i < m_entries.size(); ++i) {

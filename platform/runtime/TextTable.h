@@ -62,11 +62,18 @@ public:
     int addNext(std::string_view text, std::uint32_t hash, std::uint8_t kind);
     // Empties the table, reserved words included.
     void clear();
+    // Room for that many entries without growing the index on the way.
+    void reserve(std::size_t entries)
+    {
+        m_index.reserve(m_index.size() + entries);
+        m_entries.reserve(m_entries.size() + entries);
+    }
 
     // Words that findOrAddWord answers with a token of their own ahead of any entry: a
     // language's keywords, given as the index of their table and the token of each index of
-    // it. They are no entries: not counted, listed, given ids, or found by findToken.
-    void reserveWords(const TextIndex& words, std::vector<Token> tokens);
+    // it. They are no entries: not counted, listed, given ids, or found by findToken. `room`:
+    // entries to make room for beside those there are.
+    void reserveWords(const TextIndex& words, std::vector<Token> tokens, std::size_t room = 0);
     // One look-up for a text spelled exactly so: the token of a reserved word, else an entry's
     // id (made by addNext when there is none) with the kind given.
     Token findOrAddWord(std::string_view text, std::uint32_t hash, std::uint8_t kind)

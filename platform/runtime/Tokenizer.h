@@ -25,6 +25,7 @@
 #include "Streams.h"
 #include "TokenDictionary.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <initializer_list>
@@ -44,6 +45,8 @@ public:
     static constexpr std::uint8_t kNumberPart = 16; // continues a number
     static constexpr std::uint8_t kOperatorStart = 32;
     static constexpr std::uint8_t kContinuationStart = 64;
+    // Starts a name whatever follows: the scanner tries nothing else there.
+    static constexpr std::uint8_t kNameHere = 128;
 
     std::string_view getRow() const { return {m_data, static_cast<std::size_t>(m_length)}; }
     int getLength() const { return m_length; }
@@ -230,12 +233,14 @@ private:
     int matchContinuation(int pos) const;
     Token takeToken(int code);
     int scan();
+    int nameEnd(const char* s, int end) const;
     Token scannerToken(int code);
     void takePlainTokens(TokenArray& out);
+    // One load, whatever the code: the list ends with a code that is not special.
     bool isSpecial(int code) const
     {
-        const auto i = static_cast<std::size_t>(code - kScanSymbol);
-        return !m_specialDeclared || (i < m_special.size() && m_special[i]);
+        const auto i = std::min(static_cast<std::size_t>(code - kScanSymbol), m_special.size() - 1);
+        return !m_specialDeclared || m_special[i];
     }
 
     Ref<TokenDictionary> m_held;
@@ -247,24 +252,25 @@ private:
     std::array<std::uint8_t, 256> m_classes{};
     // The classes above and the settings they come from agree (setters only note a change).
     bool m_prepared = false;
-    // The codes the hooks are asked for, by code - kScanSymbol, once a subclass declared them.
+    // Name characters are letters, digits, bytes from 0x80 and these (see nameEnd).
+    bool m_wideNames = false;
+    std::array<char, 2> m_nameExtras{};
+    // The codes the hooks are asked for, by code - kScanSymbol, once a subclass declared them;
+    // one more after the highest.
     bool m_specialDeclared = false;
     std::vector<std::uint8_t> m_special;
 
     const char* base() const { return reinterpret_cast<const char*>(m_input.data()); }
 
-    // The text, then a line feed that belongs to no row: every row ends before a line end or
-    // that byte, none of which is blank or part of a name or number, so the scan loops need
-    // no test of the row's length.
+    // The text, then a line feed that belongs to no row and a few more bytes: every row ends
+    // before a line end or that byte, none of which is blank or part of a name or number, so
+    // the scan loops need no test of the row's length.
     std::vector<std::uint8_t> m_input;
     std::size_t m_size = 0;     // of the text
     std::size_t m_rowBegin = 0; // offset of the current row
     std::size_t m_rowEnd = 0;   // offset of its line end
     int m_termLength = 0;       // length of that line end, 0 on the last row
     int m_termKind = Token::kNewlineLF;
-    // The first carriage return at or after m_crSearchedFrom (the input's size for none).
-    std::size_t m_crSearchedFrom = SIZE_MAX;
-    std::size_t m_nextCR = 0;
     int m_rowIndex = 0;
     std::uint64_t m_rowSerial = 0;
     RowStringTokenizer m_row;
