@@ -7,9 +7,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace olv::bench {
@@ -85,9 +87,21 @@ private:
     std::map<std::string, Sample> m_seconds;
 };
 
-// Runs the registered benchmarks with the reporter; the body of a benchmark's main.
-inline int runWithRatios(int argc, char** argv, std::vector<Comparison> comparisons)
+// Runs the registered benchmarks with the reporter; the body of a benchmark's main. Each run
+// is repeated `repetitions` times unless the command line says how often
+// (--benchmark_repetitions), which a count set in a BENCHMARK line would override.
+inline int runWithRatios(int argc, char** argv, std::vector<Comparison> comparisons, int repetitions = 1)
 {
+    std::vector<char*> args(argv, argv + argc);
+    std::string repeat = "--benchmark_repetitions=" + std::to_string(repetitions);
+    const bool given = std::any_of(args.begin(), args.end(), [](const char* a) {
+        return std::string_view(a).starts_with("--benchmark_repetitions");
+    });
+    if (repetitions > 1 && !given)
+        args.insert(args.begin() + 1, repeat.data());
+    argc = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    argv = args.data();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
