@@ -2,7 +2,20 @@
 
 #include "platform/runtime/Namespace.h"
 
+#include <charconv>
+#include <iterator>
+
 namespace olv::executables {
+
+String numberedLabel(int index, const String& text)
+{
+    char digits[16];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), index).ptr;
+    std::string label;
+    label.reserve(static_cast<std::size_t>(end - digits) + 3 + text.view().size());
+    label.append(digits, end).append(" = ").append(text.view());
+    return String(std::move(label));
+}
 
 String ObjectPERelocationEntry::toString() const
 {

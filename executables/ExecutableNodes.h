@@ -8,6 +8,9 @@
 
 namespace olv::executables {
 
+// "index = text", the label of numbered nodes.
+String numberedLabel(int index, const String& text);
+
 class ObjectVectorPE : public Extends<ObjectVectorPE, ObjectVector> {
 public:
     static constexpr const char* s_className = "ObjectVectorPE";
@@ -21,7 +24,7 @@ public:
     {}
     int getIndex() const { return m_index; }
     const String& getLabel() const { return m_label; }
-    String toString() const override { return String::valueOf(m_index) + " = " + m_label; }
+    String toString() const override { return numberedLabel(m_index, m_label); }
 
 private:
     String m_label;
@@ -39,7 +42,7 @@ public:
     const String& getSymbolName() const { return m_symbolName; }
     int getSectionNumber() const { return m_sectionNumber; }
     // Decorated names show as stored until the name undecorator joins.
-    String toString() const override { return String::valueOf(m_index) + " = " + m_symbolName; }
+    String toString() const override { return numberedLabel(m_index, m_symbolName); }
 
 private:
     int m_index;
