@@ -24,11 +24,14 @@ EntryPath refused(const char* reason)
 
 } // namespace
 
-EntryPath cleanEntryName(std::string_view name)
+EntryPath cleanEntryName(std::string_view name, EntrySeparators separators)
 {
+    const auto isSeparator = [separators](char c) {
+        return separators == EntrySeparators::SlashOnly ? c == '/' : Path::isSeparator(c);
+    };
     if (name.find('\0') != std::string_view::npos)
         return refused("its name holds a NUL byte");
-    if (!name.empty() && Path::isSeparator(name.front()))
+    if (!name.empty() && isSeparator(name.front()))
         return refused("its name is absolute");
     if (hasDrivePrefix(name))
         return refused("its name starts with a drive");
@@ -37,7 +40,7 @@ EntryPath cleanEntryName(std::string_view name)
     std::size_t start = 0;
     while (start <= name.size()) {
         std::size_t end = start;
-        while (end < name.size() && !Path::isSeparator(name[end]))
+        while (end < name.size() && !isSeparator(name[end]))
             ++end;
         const std::string_view segment = name.substr(start, end - start);
         last = segment;

@@ -2,9 +2,10 @@
 // file set: entries stay inside the archive's own folder whatever their names say, so that
 // copying the set to a disk folder cannot write anywhere else.
 //
-// "/" and "\" both separate names, since the workspace splits paths at either. Refused: a
-// ".." segment, an absolute name ("/x", "\x"), a drive prefix ("C:x") and a NUL byte. Empty
-// and "." segments collapse ("a//./b" is "a/b").
+// "/" and "\" both separate names in ZIP, CAB and compound files, whose Windows writers put
+// either; in TAR only "/" does, and "\" is part of a name as on Linux. Refused: a ".."
+// segment, an absolute name ("/x", and "\x" where "\" separates), a drive prefix ("C:x") and
+// a NUL byte. Empty and "." segments collapse ("a//./b" is "a/b").
 #pragma once
 
 #include "platform/runtime/String.h"
@@ -21,11 +22,14 @@ struct EntryPath {
         Refused, // it would leave the archive's folder; `reason` says why
     };
     Kind kind = Nothing;
-    String path; // segments joined with "/"
+    String path; // segments joined with "/" (a segment may hold "\" under SlashOnly)
     String reason;
 };
 
-EntryPath cleanEntryName(std::string_view name);
+enum class EntrySeparators { SlashAndBackslash, SlashOnly };
+
+EntryPath cleanEntryName(std::string_view name,
+                         EntrySeparators separators = EntrySeparators::SlashAndBackslash);
 
 // The log line for an entry left out of a file set: the archive, the name as stored (a NUL
 // shown as "\0") and the reason.

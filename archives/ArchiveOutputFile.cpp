@@ -123,7 +123,15 @@ void FolderArchiveWriter::writeFileSet(workspace::FileSet* folder, const String&
     if (LinkedListObject* files = folder->getFiles())
         for (int i = 0; i < files->size(); ++i) {
             Ref<workspace::DataFile> file(files->getAs<workspace::DataFile>(i));
-            writeEntry(file.get(), prefix + file->getFileName());
+            try {
+                writeEntry(file.get(), prefix + file->getFileName());
+            } catch (const IOException&) {
+                throw;
+            } catch (const Throwable& e) {
+                // Whatever keeps a file out fails the archive as an I/O error that names it.
+                throw IOException("cannot write " + file->getPath() + " into " + m_file->getPath() + ": " +
+                                  e.getMessage());
+            }
         }
     if (LinkedListObject* sets = folder->getFileSets())
         for (int i = 0; i < sets->size(); ++i) {

@@ -7,6 +7,12 @@
 
 #include "workspace/MemFileSet.h"
 
+#include "platform/runtime/LargeBytes.h"
+
+#include <cstring>
+#include <map>
+#include <mutex>
+
 namespace olv::archives {
 
 namespace {
@@ -15,6 +21,41 @@ std::span<const std::uint8_t> bytesOf(const binformats::ParserByteArray& parser)
 {
     return {parser.getData(), static_cast<std::size_t>(parser.getSize())};
 }
+
+// A sparse member as the file it stands for: its stored pieces at their offsets, zeros
+// between them. The bytes are laid out when first asked for, so listing an archive of large
+// sparse files takes no memory for them.
+class TarSparseBytes : public Extends<TarSparseBytes, Object, IByteArray> {
+public:
+    static constexpr const char* s_className = "TarSparseBytes";
+    TarSparseBytes(Ref<IByteArray> archive, TarSparseMap map)
+        : m_archive(std::move(archive)), m_map(std::move(map))
+    {}
+
+    const std::uint8_t* getData() override
+    {
+        std::call_once(m_expanded, [this] { expand(); });
+        return m_bytes.data();
+    }
+    // The map was checked against the in-memory limit.
+    int getSize() override { return static_cast<int>(m_map.realSize); }
+
+private:
+    void expand()
+    {
+        m_bytes.resize(static_cast<std::size_t>(m_map.realSize));
+        const std::uint8_t* stored = m_archive->getData() + m_map.dataOffset;
+        for (const TarSparseMap::Piece& piece : m_map.pieces) {
+            std::memcpy(m_bytes.data() + piece.offset, stored, static_cast<std::size_t>(piece.length));
+            stored += piece.length;
+        }
+    }
+
+    Ref<IByteArray> m_archive;
+    TarSparseMap m_map;
+    std::once_flag m_expanded;
+    LargeBytes m_bytes;
+};
 
 } // namespace
 
@@ -30,11 +71,20 @@ ParserTar::ParserTar()
     tarFileHeaderRecord();
 }
 
-void ParserTar::addFile(ObjectTar& tar, const String& path, std::uint32_t data, std::uint32_t size)
+void ParserTar::addFile(const String& path, const MemberBytes& bytes)
 {
-    Ref<workspace::DataFile> file = m_root->getOrCreateDataFileByPath(path);
+    // Only "/" separates: a "\\" stays inside its name, as tar extracts it on Linux.
+    Ref<workspace::FileSet> folder = m_root;
+    std::string_view rest = path.view();
+    for (std::size_t slash = rest.find('/'); slash != std::string_view::npos; slash = rest.find('/')) {
+        folder = folder->getOrCreateFileSet(String(rest.substr(0, slash)));
+        if (!folder)
+            return;
+        rest.remove_prefix(slash + 1);
+    }
+    Ref<workspace::DataFile> file = folder->getOrCreateDataFile(String(rest));
     if (auto* memory = dynamic_cast<workspace::MemDataFile*>(file.get()))
-        memory->setData(Ref<IByteArray>(tar.getSource()), data, size);
+        memory->setData(bytes.owner, bytes.offset, bytes.size);
 }
 
 Ref<Object> ParserTar::parse(const String& name)
@@ -46,6 +96,9 @@ Ref<Object> ParserTar::parse(const String& name)
     m_archive->add(m_root);
 
     TarWalker walker(bytesOf(*this));
+    const Ref<IByteArray> source(m_archive->getSource());
+    // The files met so far by path, for the hard links that name them.
+    std::map<std::string, MemberBytes> files;
     bool readOne = false;
     try {
         while (std::optional<TarHeaderInfo> header = walker.next()) {
@@ -57,13 +110,35 @@ Ref<Object> ParserTar::parse(const String& name)
             const auto size = static_cast<std::uint32_t>(header->size);
             m_archive->addEntry(make<TarFile>(
                 String(header->name), static_cast<std::uint32_t>(header->offset), data, size, header->type));
-            if (!header->isFile())
+            if (!header->isFile() && !header->isHardLink())
                 continue;
-            const EntryPath path = cleanEntryName(header->name);
+            const EntryPath path = cleanEntryName(header->name, EntrySeparators::SlashOnly);
             if (path.kind == EntryPath::Refused)
                 logArchiveWarning(leftOutEntryMessage(name, header->name, path.reason));
-            else if (path.kind == EntryPath::File)
-                addFile(*m_archive, path.path, data, size);
+            if (path.kind != EntryPath::File)
+                continue;
+            MemberBytes bytes{source, data, size};
+            if (header->isHardLink()) {
+                const EntryPath target = cleanEntryName(header->linkName, EntrySeparators::SlashOnly);
+                const auto found =
+                    target.kind == EntryPath::File ? files.find(target.path.str()) : files.end();
+                if (found == files.end()) {
+                    logArchiveWarning(leftOutEntryMessage(name, header->name,
+                                                          "its link target \"" + String(header->linkName) +
+                                                              "\" is no earlier file of the archive"));
+                    continue;
+                }
+                bytes = found->second;
+            } else if (header->isSparse()) {
+                if (!header->sparse) {
+                    logArchiveWarning(leftOutEntryMessage(name, header->name, String(header->sparseError)));
+                    continue;
+                }
+                const auto realSize = static_cast<std::uint32_t>(header->sparse->realSize);
+                bytes = {make<TarSparseBytes>(source, *header->sparse), 0, realSize};
+            }
+            addFile(path.path, bytes);
+            files[path.path.str()] = bytes;
         }
     } catch (const EFormat& e) {
         if (!readOne)
@@ -89,6 +164,10 @@ Ref<Object> ViewerTar::parse(const String& name)
             setPosition(static_cast<int>(header->offset));
             Ref<ObjectVector> node = readNamedRecord(String(header->name), record);
             m_root->add(node);
+            // GNU's sparse extension blocks stand between the header and the data.
+            const std::size_t extensions = header->dataOffset - header->offset - kTarBlock;
+            if (extensions > 0)
+                readBinaryBlock(node.get(), "sparse extension headers", static_cast<int>(extensions));
             if (header->size > 0)
                 readBinaryBlock(node.get(), "data", static_cast<int>(tarBlocks(header->size)));
         }

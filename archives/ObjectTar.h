@@ -3,10 +3,13 @@
 //
 // ParserTar reads the archive into an ObjectTar with one TarFile per entry and presents its
 // regular files as an in-memory file set (a RootMemFileSet named after the archive, child 0
-// of the ObjectTar) whose files point straight at the entries' bytes. Links, devices,
-// FIFOs and folders make no file; a name that would leave the archive's folder is left out
-// and named in the archive log. A fault met after the first entry keeps the entries before
-// it and is logged; a fault in the first header raises EFormat.
+// of the ObjectTar) whose files point straight at the entries' bytes. A hard link is a file
+// with the bytes of the earlier member it names; a sparse file shows under its real name with
+// its holes as zeros. Symbolic links, devices, FIFOs and folders make no file. Left out and
+// named in the archive log: a name that would leave the archive's folder, a hard link whose
+// target is no earlier file, a sparse file whose map cannot be read. A fault met after the
+// first entry keeps the entries before it and is logged; a fault in the first header raises
+// EFormat.
 //
 // ViewerTar shows each header as a "FileHeader" record named after its entry, with its
 // data (padding included) as the block "data"; the blocks after the end of the walk (the
@@ -68,7 +71,13 @@ public:
     Ref<Object> parse(const String& name) override;
 
 private:
-    void addFile(ObjectTar& tar, const String& path, std::uint32_t data, std::uint32_t size);
+    // Where a file's bytes lie: the archive's own, or a sparse member laid out.
+    struct MemberBytes {
+        Ref<IByteArray> owner;
+        std::size_t offset = 0;
+        std::uint32_t size = 0;
+    };
+    void addFile(const String& path, const MemberBytes& bytes);
 
     Ref<workspace::RootMemFileSet> m_root;
     Ref<ObjectTar> m_archive;

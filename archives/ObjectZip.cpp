@@ -217,10 +217,11 @@ void ViewerZip::readZip64EndOfCentralDir(ObjectVector* root)
     binformats::appendRecordFields(node.get(), records.zip64EndOfCentralDir,
                                    {getData() + at, static_cast<std::size_t>(getSize() - at)}, isBigEndian());
     setPosition(at + kZipZip64EndSize);
-    // The size field is taken as counting the whole record, so what lies past the 56 fixed
-    // bytes is size - 56.
-    const auto extensible =
-        static_cast<std::int64_t>(static_cast<std::uint32_t>(getQwordAt(at + 4))) - kZipZip64EndSize;
+    // The size field counts the record without its signature and the size field itself (12
+    // bytes), so what lies past the 56 fixed bytes is size - 44.
+    constexpr std::int64_t kUncounted = 12;
+    const auto extensible = static_cast<std::int64_t>(static_cast<std::uint32_t>(getQwordAt(at + 4))) -
+                            (kZipZip64EndSize - kUncounted);
     if (extensible > 0)
         readBinaryBlock(node.get(), "zip64_extensible_data_sector", static_cast<int>(extensible));
     root->add(node);

@@ -221,6 +221,8 @@ Ref<OutputStream> StgFileSetType::openOutputStream(DataFile* file)
 
 Ref<FileSet> StgFileSetType::createFileSet(const String& name, FileSet* parent)
 {
+    if (parent->findFileSet(name))
+        return nullptr;
     const int parentEntry = storageOf(parent);
     ObjectStg& file = writable();
     const int entry = file.createStorage(name, parentEntry);
@@ -236,6 +238,9 @@ Ref<FileSet> StgFileSetType::createFileSet(const String& name, FileSet* parent)
 
 Ref<DataFile> StgFileSetType::createDataFile(const String& name, FileSet* parent)
 {
+    // A compound file's names compare without regard to case: "DATA" is the file "Data".
+    if (parent->findDataFile(name))
+        return nullptr;
     const int parentEntry = storageOf(parent);
     auto data = make<StgDataFile>(name);
     if (parent->addDataFile(data) < 0)

@@ -21,6 +21,9 @@ namespace {
 constexpr int kLevel = 8;
 constexpr std::uint16_t kVersion = 20;     // 2.0: deflate and folders
 constexpr std::uint32_t kDosFolder = 0x10; // the MS-DOS directory attribute
+// "Made by" a Unix host: unzip then keeps a "\" inside a name, where for an MS-DOS host it
+// takes it for a folder separator.
+constexpr std::uint16_t kMadeByUnix = 3 << 8 | kVersion;
 
 bool isAscii(const std::string& text)
 {
@@ -130,7 +133,7 @@ void ZipWriter::writeCentralEntry(const Entry& entry)
     m_file->grow(m_offset + size);
     std::uint8_t* h = m_file->getMutableData() + m_offset;
     storeLE32(h, zipsig::kCentralHeader);
-    storeLE16(h + 4, kVersion);
+    storeLE16(h + 4, entry.name.find('\\') != std::string::npos ? kMadeByUnix : kVersion);
     storeLE16(h + 6, kVersion);
     storeLE16(h + 8, entry.flags);
     storeLE16(h + 10, entry.method);

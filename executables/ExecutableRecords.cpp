@@ -41,6 +41,7 @@ constexpr std::array<const char*, kExeRecordCount> kNames = {
     "SymbolAuxFunctionDef",
     "SymbolAuxFunction",
     "SymbolAuxSection",
+    "StandardHeader64",
 };
 
 using Constants = std::initializer_list<std::pair<const char*, std::int64_t>>;
@@ -290,6 +291,14 @@ void Declarations::declareHeaders()
     standard.addDword("SizeOfUninitializedData", 12).addDword("AddressOfEntryPoint", 16);
     standard.addDword("BaseOfCode", 20).addDword("BaseOfData", 24);
     end(R::StandardHeader);
+    // PE32+: the same fields up to BaseOfCode; ImageBase (64 bits) follows at once.
+    ObjectFields& standard64 = begin(R::StandardHeader64, "PE", 24);
+    standard64.addWord("Magic", 0);
+    standard64.addByte("MajorLinkerVersion", 2).addByte("MinorLinkerVersion", 3);
+    standard64.addDword("SizeOfCode", 4).addDword("SizeOfInitializedData", 8);
+    standard64.addDword("SizeOfUninitializedData", 12).addDword("AddressOfEntryPoint", 16);
+    standard64.addDword("BaseOfCode", 20);
+    end(R::StandardHeader64);
 
     begin(R::Directory, "PE", 8).addDword("VirtualAddress", 0).addDword("Size", 4);
     end(R::Directory);

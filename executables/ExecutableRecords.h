@@ -38,8 +38,9 @@ enum class ExeRecord {
     SymbolAuxFunctionDef,
     SymbolAuxFunction,
     SymbolAuxSection,
+    StandardHeader64,
 };
-inline constexpr int kExeRecordCount = static_cast<int>(ExeRecord::SymbolAuxSection) + 1;
+inline constexpr int kExeRecordCount = static_cast<int>(ExeRecord::StandardHeader64) + 1;
 
 // Declares every record once per process; later calls change nothing. Safe from several
 // threads.

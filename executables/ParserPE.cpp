@@ -25,11 +25,19 @@ constexpr std::uint32_t kPeSignature = 0x00004550;
 constexpr std::uint16_t kNeSignature = 0x454E;
 constexpr std::uint16_t kMachineI386 = 0x014C;
 constexpr std::uint16_t kMagicPe32 = 0x10B;
+constexpr std::uint16_t kMagicPe32Plus = 0x20B;
 constexpr std::uint32_t kElfMagic = 0x464C457F;
 constexpr std::uint32_t kSymbolSize = 18;
 constexpr std::uint32_t kSectionHeaderSize = 40;
 constexpr std::uint32_t kCoffHeaderSize = 20;
 constexpr std::uint32_t kMemberHeaderSize = 60;
+// The Machine values the PE/COFF format defines other than i386 and "unknown": an object
+// file of one of them is named in a refusal, anything else is not taken for an object.
+constexpr std::uint16_t kOtherMachines[] = {
+    0x0162, 0x0166, 0x0168, 0x0169, 0x0184, 0x01A2, 0x01A3, 0x01A4, 0x01A6, 0x01A8, 0x01C0,
+    0x01C2, 0x01C4, 0x01D3, 0x01F0, 0x01F1, 0x0200, 0x0266, 0x0284, 0x0366, 0x0466, 0x0EBC,
+    0x5032, 0x5064, 0x5128, 0x6232, 0x6264, 0x8664, 0x9041, 0xA641, 0xAA64,
+};
 // A plain MS-DOS program may address its whole real-mode memory.
 constexpr std::uint32_t kDosImageSize = 0x10000000;
 
@@ -161,11 +169,14 @@ Ref<ObjectExe> ParserPE::parseImage(const String& name)
         return nullptr;
     Ref<ObjectExe> exe = newExe(name);
     addView(exe.get(), ExeRecord::MSDOSHeader, true);
-    if (getWordAt(24) != 0x40) {
+    const std::uint32_t newHeader = getDwordAt(60);
+    // Old linkers wrote 0x40 at offset_reloc_table to mark a new header, but the loader looks
+    // for "PE\0\0" at offset_new_header whatever that field holds.
+    const bool peAtNewHeader = fits(newHeader, 4) && getDwordAt(static_cast<int>(newHeader)) == kPeSignature;
+    if (getWordAt(24) != 0x40 && !peAtNewHeader) {
         readMsDos(exe.get());
         return exe;
     }
-    const std::uint32_t newHeader = getDwordAt(60);
     if (!fits(newHeader, 4)) {
         addError(exe.get(), String::format("offset_new_header 0x%x lies outside the data (%u bytes)",
                                            newHeader, m_size));
@@ -254,8 +265,15 @@ void ParserPE::readMsDos(ObjectExe* exe)
 void ParserPE::readOptionalHeader(ObjectVector* parent)
 {
     const auto start = static_cast<std::uint32_t>(getPosition());
-    addView(parent, ExeRecord::StandardHeader, true);
-    const std::uint16_t magic = getWordAt(static_cast<int>(start));
+    const std::uint16_t magic = fits(start, 2) ? getWordAt(static_cast<int>(start)) : 0;
+    if (magic == kMagicPe32Plus) {
+        // PE32+ has no BaseOfData: those four bytes are the low half of its 64-bit ImageBase.
+        addView(parent, ExeRecord::StandardHeader64, true);
+        parent->add(make<ObjectPropString>(
+            "PE32+", "the optional header from ImageBase on (64-bit fields) is not shown"));
+    } else {
+        addView(parent, ExeRecord::StandardHeader, true);
+    }
     std::uint64_t base = 0;
     std::uint64_t imageSize = m_size;
     if (magic == kMagicPe32) {
@@ -594,11 +612,25 @@ bool ParserPE::readCoffObject(ObjectVector* node, int headerPosition)
     return true;
 }
 
+void ParserPE::refuseOtherMachine(std::uint16_t machine) const
+{
+    throw EFormat(String::format("COFF machine 0x%X is not read", machine));
+}
+
 Ref<ObjectExe> ParserPE::parseObjectFile(const String& name)
 {
     setName(name);
-    if (m_size < 2 || getWordAt(0) != kMachineI386)
+    if (m_size < 2)
         return nullptr;
+    const std::uint16_t machine = getWordAt(0);
+    if (machine != kMachineI386) {
+        // Another machine's object file (no optional header) is named; other bytes are no object.
+        const bool known = std::find(std::begin(kOtherMachines), std::end(kOtherMachines), machine) !=
+                           std::end(kOtherMachines);
+        if (known && fits(0, kCoffHeaderSize) && getWordAt(16) == 0)
+            refuseOtherMachine(machine);
+        return nullptr;
+    }
     Ref<ObjectExe> exe = newExe(name);
     readCoffObject(exe.get(), 0);
     exe->setImage(m_image);
@@ -634,6 +666,16 @@ Ref<ObjectExe> ParserPE::parseLibrary(const String& name)
     return exe;
 }
 
+String ParserPE::memberName(const String& name) const
+{
+    // GNU archivers end a short name with "/" so that it may hold blanks; "/" and "//" are the
+    // linker and long-names members, "/n" a long name.
+    const std::string_view text = name.view();
+    if (text.size() > 1 && text.back() == '/' && text != "//")
+        return String(text.substr(0, text.size() - 1));
+    return longMemberName(name);
+}
+
 String ParserPE::longMemberName(const String& name) const
 {
     std::uint64_t offset = 0;
@@ -654,7 +696,7 @@ bool ParserPE::readLibraryMember(ObjectVector* exe, bool first)
         return false;
     const auto head = span(header, kMemberHeaderSize);
     const String name = trimmed(head.subspan(0, 16));
-    auto node = make<binformats::ObjectVectorMem>(longMemberName(name), static_cast<int>(header));
+    auto node = make<binformats::ObjectVectorMem>(memberName(name), static_cast<int>(header));
     addView(node.get(), ExeRecord::ArhiveMemberHeader, false);
     setPosition(static_cast<int>(header + kMemberHeaderSize));
     if (head[58] != '`' && head[59] != '\n')
@@ -686,6 +728,10 @@ bool ParserPE::readLibraryMember(ObjectVector* exe, bool first)
     } else {
         ParserPE member(data.data(), static_cast<int>(size));
         try {
+            // Only i386 objects are read; machine-independent ones (machine 0) too.
+            const std::uint16_t machine = size >= 2 ? word(data, 0) : 0;
+            if (machine != kMachineI386 && machine != 0)
+                refuseOtherMachine(machine);
             member.readCoffObject(node.get(), 0);
         } catch (const EFormat& e) {
             addError(node.get(), e.getMessage());

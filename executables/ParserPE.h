@@ -73,6 +73,10 @@ private:
     void readSecondLinkerMember(ObjectVector* node, std::span<const std::uint8_t> data);
     void readLongNames(ObjectVector* node, std::span<const std::uint8_t> data);
     void readImportObject(ObjectVector* node, std::span<const std::uint8_t> data);
+    // The shown name of a member: a GNU short name without its "/", a long name looked up.
+    // Throws EFormat naming the machine of an object file that is not read.
+    [[noreturn]] void refuseOtherMachine(std::uint16_t machine) const;
+    String memberName(const String& name) const;
     String longMemberName(const String& name) const;
 
     // The bytes [offset, offset + length) when they all lie in the data, else an empty span

@@ -101,9 +101,17 @@ Ref<Instruction> BytecodeDecoder::decodeOperands(InstructionType& type)
 Ref<Instruction> BytecodeDecoder::poolInstruction(InstructionType& type)
 {
     const bool isConstant = type.isKindOf(&classOf<PushConstantType>());
+    const std::uint8_t size = type.getSize();
+    if (type.isKindOf(&classOf<NewObjectArrayType>())) {
+        auto array = newInstruction<MultiNewArray>(type);
+        const std::uint16_t index = m_code.readU16("constant-pool index");
+        array->setDimensions(m_code.readU8("dimensions"));
+        array->setValue(index);
+        array->setObject(poolObject(index));
+        return array;
+    }
     Ref<ObjectInst> instruction =
         isConstant ? Ref<ObjectInst>(newInstruction<Constant>(type)) : newInstruction<ObjectInst>(type);
-    const std::uint8_t size = type.getSize();
     const std::uint16_t index =
         size == 1 ? m_code.readU8("constant-pool index") : m_code.readU16("constant-pool index");
     if (size > 2)

@@ -133,6 +133,7 @@ void registerInstructionClasses()
     registerClass<ShortInst>();
     registerClass<ObjectInst>();
     registerClass<Constant>();
+    registerClass<MultiNewArray>();
     registerClass<Branch>();
     registerClass<LookupSwitch>();
     registerClass<TableSwitch>();

@@ -462,7 +462,12 @@ public:
 class NewObjectArrayType : public Extends<NewObjectArrayType, InstructionType> {
 public:
     static constexpr const char* s_className = "NewObjectArrayType";
-    NewObjectArrayType() { m_size = 3; }
+    // The class's pool index, then the dimension count.
+    NewObjectArrayType()
+    {
+        m_size = 3;
+        m_usesConstantPool = true;
+    }
 };
 
 class TableSwitchType : public Extends<TableSwitchType, InstructionType> {

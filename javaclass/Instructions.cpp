@@ -72,6 +72,11 @@ String Constant::toString() const
     return operandText("  Const#");
 }
 
+String MultiNewArray::toString() const
+{
+    return operandText("  #") + ", " + String::valueOf(static_cast<int>(m_dimensions));
+}
+
 String Branch::toString() const
 {
     return prefix().append(' ').append(static_cast<int>(m_offset)).toString();

@@ -106,6 +106,18 @@ public:
     String toString() const override;
 };
 
+// multianewarray: the array class's pool index and the number of dimensions it creates.
+class MultiNewArray : public Extends<MultiNewArray, ObjectInst> {
+public:
+    static constexpr const char* s_className = "MultiNewArray";
+    std::uint8_t getDimensions() const { return m_dimensions; }
+    void setDimensions(std::uint8_t dimensions) { m_dimensions = dimensions; }
+    String toString() const override;
+
+private:
+    std::uint8_t m_dimensions = 0;
+};
+
 // A branch with its signed offset from the opcode: 16 bits, or 32 for goto_w and jsr_w. The
 // inherited value holds the offset's low 16 bits (all of it for the short forms).
 class Branch : public Extends<Branch, ShortInst> {

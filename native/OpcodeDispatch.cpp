@@ -19,7 +19,13 @@ void OpcodeGroup::add(const OpcodeDescriptor* row)
 {
     const std::uint8_t pattern = row->m_modRM;
     OpcodeRegisterForms& entry = m_entries[(pattern >> 3) & 7];
-    if (namesStackRegisters(*row)) {
+    if (namesStackRegisters(*row) && pattern >= 0xC0) {
+        // Written with mod 3, a row of stack registers names the register forms only: the
+        // memory forms of its reg value are another instruction's or none (FCMOVNE is no FISTTP).
+        for (const OpcodeDescriptor*& form : entry.m_forms)
+            if (!form)
+                form = row;
+    } else if (namesStackRegisters(*row)) {
         if (!entry.m_registers)
             entry.m_registers = row;
     } else if (pattern >= 0xC0) {

@@ -26,7 +26,8 @@ struct OpcodeRegisterForms {
 class OpcodeGroup {
 public:
     // Files a group row. A single register form replaces an earlier one; otherwise the first
-    // row for a reg value stays.
+    // row for a reg value stays. A row of stack registers written with mod 3 claims the
+    // register forms left free and no memory form.
     void add(const OpcodeDescriptor* row);
     // The row for a ModR/M byte, or none.
     const OpcodeDescriptor* lookup(std::uint8_t modRM) const;

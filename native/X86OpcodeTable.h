@@ -161,7 +161,7 @@ struct DescriptorFacts {
 
 // One instruction form. m_facts is filled from the other columns by the table itself.
 struct OpcodeDescriptor {
-    std::uint8_t m_mnemonic;    // 1-based, in the x87 list when the map is x87, else the integer list
+    std::uint16_t m_mnemonic;   // 1-based, in the x87 list when the map is x87, else the integer list
     std::uint8_t m_operands[3]; // operand-kind codes, 0 = none
     std::uint8_t m_map;
     std::uint8_t m_opcode;
@@ -202,13 +202,14 @@ std::span<const OpcodeDescriptor> getX86OpcodeTable();
 inline constexpr int kIntegerRowCount = 359;
 inline constexpr int kX87RowCount = 111;
 
-// Rows for instructions that compilers emit and the table above lacks (the 0F 1F multi-byte
-// NOP and CMOVcc); filed after the integer rows so that they claim only free slots.
+// Rows for instructions of the integer, x87 and MMX sets that the table above lacks (the 0F 1F
+// multi-byte NOP, CMOVcc, UD2, CPUID, the MMX operations and moves, FCMOVcc, ...); filed after
+// the integer rows so that they claim only free slots.
 std::span<const OpcodeDescriptor> getX86OpcodeTableAdditions();
 
 // Mnemonic lists (1-based); the empty String outside them.
-inline constexpr int kIntegerMnemonicCount = 230;
-inline constexpr int kX87MnemonicCount = 84;
+inline constexpr int kIntegerMnemonicCount = 274;
+inline constexpr int kX87MnemonicCount = 93;
 const String& getIntegerMnemonic(int index);
 const String& getX87Mnemonic(int index);
 

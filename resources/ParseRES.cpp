@@ -143,8 +143,10 @@ void addMenu(ObjectVector* parent, std::span<const std::uint8_t> b, std::uint16_
     const std::uint16_t version = wordAt(b, 0);
     if (version > 1)
         return;
+    // The menu stands for the whole resource: its size is the data entry's.
     auto menu = make<MenuResource>();
-    menu->setData(nullptr, 0, language);
+    menu->setData(b.data(), static_cast<int>(b.size()), language);
+    menu->setWholeTemplate();
     if (version == 1) {
         appendRecordView(parent, resRecord(ResRecord::MenuHeaderEx), b);
         try {

@@ -312,13 +312,15 @@ String MenuResource::getText() const
 {
     if (m_text)
         return *m_text;
+    if (m_whole)
+        return String();
     const auto b = getBytes();
     return b.size() >= 2 ? utf16At(b, 2) : String();
 }
 
 String MenuResource::toString() const
 {
-    if (!m_text && !hasData())
+    if (!m_text && (m_whole || !hasData()))
         return ResourceObject::toString();
     const String text = getText();
     return text.isEmpty() ? String("No Name") : text;
@@ -330,6 +332,11 @@ std::uint32_t MenuItemResource::getId() const
         return m_id;
     const auto b = getBytes();
     return b.size() >= 4 ? wordAt(b, 2) : 0;
+}
+
+Ref<VectorObject> MenuResource::getProperties()
+{
+    return m_whole ? resourceProperties() : ResourceObjectEx::getProperties();
 }
 
 String MenuItemResource::getText() const
@@ -390,15 +397,33 @@ Ref<VectorObject> groupProperties(Ref<ObjectVector> props, std::span<const std::
     return props;
 }
 
+// The entries of a group, each by the id of its image resource and that image's size:
+// "Icon 1 (1128 bytes), 2 (4264 bytes)". Empty when the group holds no whole entry.
+String groupEntries(const char* kind, std::span<const std::uint8_t> b)
+{
+    if (b.size() < 6)
+        return String();
+    const std::size_t count = std::min<std::size_t>(wordAt(b, 4), (b.size() - 6) / 14);
+    if (count == 0)
+        return String();
+    StringBuffer text(kind);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t entry = 6 + 14 * i;
+        text.append(i == 0 ? " " : ", ")
+            .append(static_cast<unsigned>(wordAt(b, entry + 12)))
+            .append(" (")
+            .append(static_cast<unsigned>(dwordAt(b, entry + 8)))
+            .append(" bytes)");
+    }
+    return text.toString();
+}
+
 } // namespace
 
 String CursorResource::toString() const
 {
-    const auto b = getBytes();
-    if (b.size() < 18)
-        return ResourceObject::toString();
-    return withLanguage(
-        String::format("Cursor %u, %u, %u, %u", wordAt(b, 14), wordAt(b, 16), wordAt(b, 4), wordAt(b, 6)));
+    const String entries = groupEntries("Cursor", getBytes());
+    return entries.isEmpty() ? ResourceObject::toString() : withLanguage(entries);
 }
 
 Ref<VectorObject> CursorResource::getProperties()
@@ -410,10 +435,8 @@ Ref<VectorObject> CursorResource::getProperties()
 
 String IconResource::toString() const
 {
-    const auto b = getBytes();
-    if (b.size() < 16)
-        return ResourceObject::toString();
-    return withLanguage(String::format("Icon %u, %u, %u, %u", b[14], b[15], wordAt(b, 4), wordAt(b, 6)));
+    const String entries = groupEntries("Icon", getBytes());
+    return entries.isEmpty() ? ResourceObject::toString() : withLanguage(entries);
 }
 
 Ref<VectorObject> IconResource::getProperties()

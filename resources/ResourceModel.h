@@ -181,15 +181,21 @@ public:
     void add(Ref<Object> child) { m_children->add(std::move(child)); }
     // A text of its own, for pop-ups of extended menus, whose items have no record.
     void setText(String text) { m_text = std::move(text); }
+    // The menu of a whole template: its data is the resource's, it has no text of its own and
+    // is labelled by its language.
+    void setWholeTemplate() { m_whole = true; }
     // The pop-up's text: the text after the option word, or the one set.
     String getText() const;
     String toString() const override;
+    // The whole template's resource properties ("hResInfo", "Size"); a pop-up's record.
+    Ref<VectorObject> getProperties() override;
     bool hasChildren() override { return !m_children->isEmpty(); }
     Ref<VectorObject> getChildren() override { return m_children; }
 
 private:
     Ref<VectorObject> m_children = make<VectorObject>();
     std::optional<String> m_text;
+    bool m_whole = false;
 };
 
 class MenuItemResource : public Extends<MenuItemResource, ResourceObjectEx> {

@@ -7,6 +7,8 @@
 #include "platform/runtime/ObjectFields.h"
 #include "platform/runtime/Path.h"
 
+#include <algorithm>
+
 namespace olv::workspace {
 
 String joinPath(const String& directory, const String& name)
@@ -73,8 +75,13 @@ void DataFile::resortInParent(const String& oldText)
     if (!parent || !parent->m_lstFiles)
         return;
     const String text = toString();
-    DataFile* clash = parent->findDataFile(text);
-    if (clash && clash != this)
+    // The list is out of order while this node carries its new text: look at every sibling.
+    const auto& siblings = parent->m_lstFiles->items();
+    const bool clash = std::any_of(siblings.begin(), siblings.end(), [&](const Ref<Object>& sibling) {
+        const String& other = static_cast<const DataFile*>(sibling.get())->getText();
+        return sibling.get() != this && (clashesInAnyCase() ? other.equalsIgnoreCase(text) : other == text);
+    });
+    if (clash)
         throw IllegalArgumentException("A file named \"" + text + "\" already exists in " +
                                        parent->getPath());
     Ref<DataFile> self(this);

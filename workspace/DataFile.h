@@ -29,6 +29,9 @@ public:
     virtual void refreshStatus();
     // The text by which the node sorts and is found in its parent (its toString).
     virtual const String& getText() const { return m_strFileName; }
+    // Whether a sibling whose text equals this one's only ignoring case clashes with it (the
+    // workspace's own named nodes); plain files of a folder differ in case on Linux.
+    virtual bool clashesInAnyCase() const { return false; }
     String toString() const override { return getText(); }
 
     const String& getFileName() const { return m_strFileName; }

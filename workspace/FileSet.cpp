@@ -11,43 +11,66 @@ namespace olv::workspace {
 
 namespace {
 
-// The first child whose text does not compare below `text` ignoring case. The lists are
-// sorted, so a binary search gives what a walk from the start would, also on folders of
-// many thousands of files.
+// Children sort by their text ignoring case and, of texts equal but for case, by their bytes:
+// on Linux "Makefile" and "makefile" are two files, and a folder keeps both.
+int compareTexts(const String& a, const String& b)
+{
+    const int c = a.compareToIgnoreCase(b);
+    return c != 0 ? c : a.compareTo(b);
+}
+
 template <class T>
-int lowerBound(const LinkedListObject& list, const String& text, bool& equal)
+const String& textOf(const Ref<Object>& child)
+{
+    return static_cast<const T*>(child.get())->getText();
+}
+
+// The first child whose text does not compare below `text`. The lists are sorted, so a binary
+// search gives what a walk from the start would, also on folders of many thousands of files.
+template <class T>
+int lowerBound(const LinkedListObject& list, const String& text)
 {
     const auto below = [](const Ref<Object>& child, const String& t) {
-        return static_cast<const T*>(child.get())->getText().compareToIgnoreCase(t) < 0;
+        return compareTexts(textOf<T>(child), t) < 0;
     };
     const auto& items = list.items();
     // A folder read from disk adds its children in order: one comparison with the last child.
-    if (items.empty() || below(items.back(), text)) {
-        equal = false;
+    if (items.empty() || below(items.back(), text))
         return static_cast<int>(items.size());
-    }
-    const auto at = std::lower_bound(items.begin(), items.end(), text, below);
-    equal = at != items.end() && static_cast<const T*>(at->get())->getText().compareToIgnoreCase(text) == 0;
-    return static_cast<int>(at - items.begin());
+    return static_cast<int>(std::lower_bound(items.begin(), items.end(), text, below) - items.begin());
 }
 
 // The position at which a child of that text goes, or -1 when a child has the same text.
 template <class T>
 int insertionPoint(const LinkedListObject& list, const String& text)
 {
-    bool equal = false;
-    const int at = lowerBound<T>(list, text, equal);
-    return equal ? -1 : at;
+    const int at = lowerBound<T>(list, text);
+    return at < list.size() && textOf<T>(list.items()[static_cast<std::size_t>(at)]) == text ? -1 : at;
 }
 
+// The child of exactly that text; with `anyCase`, failing that, the first whose text equals
+// it ignoring case.
 template <class T>
-T* findInSorted(const Ref<LinkedListObject>& list, const String& name)
+T* findInSorted(const Ref<LinkedListObject>& list, const String& name, bool anyCase)
 {
     if (!list)
         return nullptr;
-    bool equal = false;
-    const int at = lowerBound<T>(*list, name, equal);
-    return equal ? static_cast<T*>(list->get(at)) : nullptr;
+    const auto& items = list->items();
+    // A folder read from disk asks for each name before adding it, in order: one comparison
+    // with the last child.
+    if (items.empty() || textOf<T>(items.back()).compareToIgnoreCase(name) < 0)
+        return nullptr;
+    // Texts equal ignoring case stand together; the exact one is among them.
+    const auto first =
+        std::lower_bound(items.begin(), items.end(), name, [](const Ref<Object>& child, const String& t) {
+            return textOf<T>(child).compareToIgnoreCase(t) < 0;
+        });
+    for (auto it = first; it != items.end() && textOf<T>(*it).compareToIgnoreCase(name) == 0; ++it)
+        if (textOf<T>(*it) == name)
+            return static_cast<T*>(it->get());
+    if (anyCase && first != items.end() && textOf<T>(*first).compareToIgnoreCase(name) == 0)
+        return static_cast<T*>(first->get());
+    return nullptr;
 }
 
 // The files' indexes in the tree's order, each text once (the first file given that has it).
@@ -217,12 +240,22 @@ int FileSet::getTotalFileCount()
 
 FileSet* FileSet::findFileSet(const String& name) const
 {
-    return findInSorted<FileSet>(m_lstFileSets, name);
+    return findInSorted<FileSet>(m_lstFileSets, name, true);
 }
 
 DataFile* FileSet::findDataFile(const String& name) const
 {
-    return findInSorted<DataFile>(m_lstFiles, name);
+    return findInSorted<DataFile>(m_lstFiles, name, true);
+}
+
+FileSet* FileSet::findFileSetExactly(const String& name) const
+{
+    return findInSorted<FileSet>(m_lstFileSets, name, false);
+}
+
+DataFile* FileSet::findDataFileExactly(const String& name) const
+{
+    return findInSorted<DataFile>(m_lstFiles, name, false);
 }
 
 FileSet* FileSet::findFileSetByPath(const String& relativePath)
@@ -278,12 +311,17 @@ DataFile* FileSet::findDataFileByFullPath(const String& fullPath, bool recursive
             const String rest = fullPath.substring(restAt);
             if (rest.indexOfAny("/\\") < 0) {
                 loadChildren();
+                DataFile* anyCase = nullptr;
                 if (m_lstFiles)
                     for (const Ref<Object>& child : *m_lstFiles) {
                         auto* file = static_cast<DataFile*>(child.get());
-                        if (file->getFileName().equalsIgnoreCase(rest))
+                        if (file->getFileName() == rest)
                             return file;
+                        if (!anyCase && file->getFileName().equalsIgnoreCase(rest))
+                            anyCase = file;
                     }
+                if (anyCase)
+                    return anyCase;
             }
         }
     }
@@ -389,14 +427,14 @@ bool FileSet::removeDataFile(DataFile* file)
 
 Ref<FileSet> FileSet::getOrCreateFileSet(const String& name)
 {
-    if (FileSet* found = findFileSet(name))
+    if (FileSet* found = findFileSetExactly(name))
         return found;
     return requireActions("getOrCreateFileSet")->createFileSet(name, this);
 }
 
 Ref<DataFile> FileSet::getOrCreateDataFile(const String& name)
 {
-    if (DataFile* found = findDataFile(name))
+    if (DataFile* found = findDataFileExactly(name))
         return found;
     return requireActions("getOrCreateDataFile")->createDataFile(name, this);
 }
@@ -467,8 +505,13 @@ void FileSet::resortInParent(const String& oldText)
     if (!parent || !parent->m_lstFileSets)
         return;
     const String text = toString();
-    FileSet* clash = parent->findFileSet(text);
-    if (clash && clash != this)
+    // The list is out of order while this node carries its new text: look at every sibling.
+    const auto& siblings = parent->m_lstFileSets->items();
+    const bool clash = std::any_of(siblings.begin(), siblings.end(), [&](const Ref<Object>& sibling) {
+        const String& other = static_cast<const FileSet*>(sibling.get())->getText();
+        return sibling.get() != this && (clashesInAnyCase() ? other.equalsIgnoreCase(text) : other == text);
+    });
+    if (clash)
         throw IllegalArgumentException("A folder named \"" + text + "\" already exists in " +
                                        parent->getPath());
     Ref<FileSet> self(this);

@@ -1,6 +1,7 @@
 // FileSet: a folder node of the workspace tree. Its child folders and files are kept in two
-// lists sorted by their text without regard to case, with no two texts equal ignoring case;
-// changes are told up the parent chain; storage goes through the tree's IFileSetActions.
+// lists sorted by their text without regard to case (texts equal but for case by their
+// bytes), with no two texts equal: on Linux "Makefile" and "makefile" are two files. Changes
+// are told up the parent chain; storage goes through the tree's IFileSetActions.
 #pragma once
 
 #include "workspace/DataFile.h"
@@ -32,6 +33,9 @@ public:
     virtual void parentChanged() {}
     // The text by which the node sorts and is found in its parent (its toString).
     virtual const String& getText() const { return m_strDirName; }
+    // Whether a sibling whose text equals this one's only ignoring case clashes with it (the
+    // workspace's own named folders); folders on disk differ in case on Linux.
+    virtual bool clashesInAnyCase() const { return false; }
     String toString() const override { return getText(); }
 
     const String& getDirName() const { return m_strDirName; }
@@ -57,14 +61,19 @@ public:
     }
     int getTotalFileCount();
 
-    // The child whose text equals the name ignoring case; children are not loaded.
+    // The child of that text or, when there is none, the first whose text equals the name
+    // ignoring case; children are not loaded.
     FileSet* findFileSet(const String& name) const;
     DataFile* findDataFile(const String& name) const;
+    // The child of exactly that text.
+    FileSet* findFileSetExactly(const String& name) const;
+    DataFile* findDataFileExactly(const String& name) const;
     FileSet* findFileSetByPath(const String& relativePath);
     DataFile* findDataFileByPath(const String& relativePath);
     DataFile* findDataFileByFullPath(const String& fullPath, bool recursive);
 
-    // Insert in sorted order and answer the position, or -1 when a child has the same text.
+    // Insert in sorted order and answer the position, or -1 when a child has the same text
+    // (case counts).
     int addFileSet(const Ref<FileSet>& set);
     int addDataFile(const Ref<DataFile>& file);
     // Adds many files as addDataFile would one after the other, in the given order (a file

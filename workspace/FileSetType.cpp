@@ -69,9 +69,9 @@ bool isListed(DataFile* file)
     return true;
 }
 
-// Sorts the entries in the order the tree keeps them (ignoring case), and of two names equal
-// but for case puts the one that sorts first by bytes ahead, so that it is the one a scan
-// adds. Lower-cased copies compared by bytes order the names as compareToIgnoreCase does.
+// Sorts the entries in the order the tree keeps them: ignoring case, and of two names equal
+// but for case (two files on Linux) the one first by bytes ahead. Lower-cased copies compared
+// by bytes order the names as compareToIgnoreCase does.
 void sortInTreeOrder(std::vector<FolderEntry>& entries)
 {
     std::vector<std::pair<std::string, FolderEntry>> keyed;
@@ -99,8 +99,8 @@ bool isWithin(FileSet* set, FileSet* ancestor)
 
 bool isPlainName(const String& name)
 {
-    return !name.isEmpty() && name != "." && name != ".." && name.indexOfAny("/\\") < 0 &&
-           name.indexOf('\0') < 0;
+    // On Linux a backslash is an ordinary character of a name ("back\\slash" is one file).
+    return !name.isEmpty() && name != "." && name != ".." && name.indexOf('/') < 0 && name.indexOf('\0') < 0;
 }
 
 void FileSetType::addFileType(const String& extension)
@@ -241,7 +241,7 @@ bool FileSetType::scanFolder(FileSet* set, bool addSubsets, bool recursive, std:
     sortInTreeOrder(entries);
     for (const FolderEntry& entry : entries) {
         if (!entry.directory) {
-            if (acceptsFile(entry.name) && !set->findDataFile(entry.name)) {
+            if (acceptsFile(entry.name) && !set->findDataFileExactly(entry.name)) {
                 const String filePath = joinPath(path, entry.name);
                 ListedFile listed{filePath};
                 const ListingScope scope(listed);
@@ -251,7 +251,7 @@ bool FileSetType::scanFolder(FileSet* set, bool addSubsets, bool recursive, std:
         }
         if (!addSubsets)
             continue;
-        Ref<FileSet> child = set->findFileSet(entry.name);
+        Ref<FileSet> child = set->findFileSetExactly(entry.name);
         if (!child)
             child = set->getOrCreateFileSet(entry.name);
         if (recursive && child)

@@ -126,8 +126,8 @@ public:
 // directory when it is still empty (a cancelled new folder leaves nothing behind).
 bool cancelNewFileSet(FileSet* set);
 
-// Whether a name is a plain name of one folder entry (not empty, ".", "..", and without
-// separators or NUL), as every name given for a disk operation must be.
+// Whether a name is a plain name of one folder entry (not empty, ".", "..", and without "/"
+// or NUL), as every name given for a disk operation must be.
 bool isPlainName(const String& name);
 
 } // namespace olv::workspace

@@ -18,6 +18,7 @@ public:
     explicit NamedDataFile(const String& fullPath);
 
     const String& getText() const override { return m_strName; }
+    bool clashesInAnyCase() const override { return true; }
     String getDirectory() const override;
     // The edit script between the work file and a revision; none here (revision control
     // overrides it).
@@ -51,6 +52,7 @@ public:
     explicit NamedFileSet(const String& fullPath);
 
     const String& getText() const override { return m_strName; }
+    bool clashesInAnyCase() const override { return true; }
     String getBaseDirectory() const override;
     void serialize(Archive& ar) override;
 

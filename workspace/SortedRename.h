@@ -8,15 +8,16 @@
 
 namespace olv::workspace {
 
-// Sets `field` to `value`; when the node has a parent and its text changed other than in
-// case, `resort(oldText)` moves it. Should that throw, the field gets its old value back.
+// Sets `field` to `value`; when the node has a parent and its text changed (in case alone
+// too, which moves it among names equal but for case), `resort(oldText)` moves it. Should
+// that throw, the field gets its old value back.
 template <class Node, class Resort>
 void changeSortedField(const Node& node, String& field, const String& value, Resort&& resort)
 {
     const String oldText = node.toString();
     String previous = field;
     field = value;
-    if (!node.getParent() || node.toString().equalsIgnoreCase(oldText))
+    if (!node.getParent() || node.toString() == oldText)
         return;
     try {
         std::forward<Resort>(resort)(oldText);

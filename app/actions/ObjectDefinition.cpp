@@ -15,23 +15,23 @@ void ObjectDefinition::declareFields(ObjectFields& fields)
     fields.addBoolean("m_swap", &ObjectDefinition::m_swap);
 }
 
-DefinitionReader::DefinitionReader()
+DefinitionReader::DefinitionReader(JpegRecordNames names) : m_names(names)
 {
     lookUpJpeg(true);
 }
 
 void DefinitionReader::lookUpJpeg(bool declare)
 {
-    auto find = []() -> ObjectFields* {
-        Namespace* jpeg = Namespace::getNamespace("Jpeg");
-        auto* record = jpeg ? dynamic_cast<TypeRecord*>(jpeg->findType("JpegFile")) : nullptr;
+    auto find = [this]() -> ObjectFields* {
+        Namespace* jpeg = Namespace::getNamespace(m_names.space);
+        auto* record = jpeg ? dynamic_cast<TypeRecord*>(jpeg->findType(m_names.record)) : nullptr;
         return record ? record->getDefinition() : nullptr;
     };
     ObjectFields* fields = find();
     if (!fields && declare) {
         // The reader declares its records as its first instance is made; the instance itself
         // is not needed.
-        globalRuntime().createObject("ParserJpeg");
+        globalRuntime().createObject(m_names.reader);
         fields = find();
     }
     if (fields)
@@ -71,7 +71,8 @@ Ref<Object> DefinitionReader::createObject(ActionContext& context, IByteArray* b
     return make<ObjectBinaryFile>(file->getFileName(), fields, Ref<IByteArray>(bytes), definition->m_swap);
 }
 
-BinaryViewAction::BinaryViewAction(IActionRegistry* registry) : Extends(registry, "view")
+BinaryViewAction::BinaryViewAction(IActionRegistry* registry, JpegRecordNames jpeg)
+    : Extends(registry, "view"), m_definitions(jpeg)
 {
     addTypes({
         {"ViewerGif", {41}},

@@ -32,11 +32,19 @@ public:
 // is declared by the JPEG reader when its first instance is made, so when it is missing one
 // "ParserJpeg" is made to declare it, once at construction and once more at the first JPEG
 // asked about.
+// Where the JPEG record is looked for, and the class that declares it: the program's are the
+// defaults, and a test names ones that no process holds.
+struct JpegRecordNames {
+    const char* reader = "ParserJpeg";
+    const char* space = "Jpeg";
+    const char* record = "JpegFile";
+};
+
 class DefinitionReader {
 public:
     static constexpr int kJpegKind = 40;
 
-    DefinitionReader();
+    explicit DefinitionReader(JpegRecordNames names = JpegRecordNames());
     // 1 when the file's kind has a definition.
     int canHandle(ActionContext& context);
     // A new ObjectBinaryFile named after the file over its bytes; none without a definition.
@@ -46,6 +54,7 @@ private:
     // Enters the JPEG definition when the record exists, declaring it first when asked to.
     void lookUpJpeg(bool declare);
 
+    JpegRecordNames m_names;
     std::mutex m_lock;
     std::unordered_map<int, Ref<ObjectDefinition>> m_definitions;
     bool m_retried = false;
@@ -55,7 +64,7 @@ private:
 class BinaryViewAction : public Extends<BinaryViewAction, BinaryParseAction> {
 public:
     static constexpr const char* s_className = "BinaryViewAction";
-    explicit BinaryViewAction(IActionRegistry* registry);
+    explicit BinaryViewAction(IActionRegistry* registry, JpegRecordNames jpeg = JpegRecordNames());
     int canHandle(ActionContext& context) override;
     Ref<Object> performOnBytes(ActionContext& context, IByteArray* bytes) override;
 

@@ -33,7 +33,7 @@ public:
     bool save(const String& fileName) override
     {
         calls.push_back("save " + fileName.str());
-        return true;
+        return savesSucceed;
     }
     void actionPerformed(ActionEvent& event) override
     {
@@ -58,6 +58,7 @@ public:
     void setActionCommand(const String&) override {}
 
     std::vector<std::string> calls;
+    bool savesSucceed = true;
 
 private:
     WeakInterface<ActionListenerEx> m_app;
@@ -160,6 +161,16 @@ TEST_F(WorkspaceHandOff, SaveUsesTheNameOrAsksForOne)
     send(ID_SAVE_WORKSPACE_AS); // the current name is offered
     EXPECT_EQ(asked, std::vector<std::string>{"/w/a.src"});
     EXPECT_EQ(pane->calls.back(), "save /w/c.src");
+    EXPECT_EQ(app->getSettings()->m_fileName, "/w/c.src");
+    EXPECT_EQ(recent(), (std::vector<std::string>{"/w/a.src", "/w/c.src"}));
+
+    // A save that fails leaves the current name and the recent list as they were.
+    pane->savesSucceed = false;
+    hooks->fileDialog = [&](FileDialog&) {
+        return String("/unwritable/d.src");
+    };
+    send(ID_SAVE_WORKSPACE_AS);
+    EXPECT_EQ(pane->calls.back(), "save /unwritable/d.src");
     EXPECT_EQ(app->getSettings()->m_fileName, "/w/c.src");
     EXPECT_EQ(recent(), (std::vector<std::string>{"/w/a.src", "/w/c.src"}));
 }

@@ -444,8 +444,8 @@ void HarboApp::saveWorkspaceAs()
     if (!dialog->show() || dialog->getFile().isEmpty())
         return;
     const String name = dialog->getFile();
-    saveWorkspace(name);
-    if (settings)
+    // A failed save keeps the workspace under its old name.
+    if (saveWorkspace(name) && settings)
         settings->setWorkspaceFile(name);
 }
 
@@ -507,10 +507,9 @@ void HarboApp::loadWorkspaceFile()
         settings->m_fileName = String();
 }
 
-void HarboApp::saveWorkspace(const String& fileName)
+bool HarboApp::saveWorkspace(const String& fileName)
 {
-    if (m_workspaceFile)
-        m_workspaceFile->save(fileName);
+    return m_workspaceFile && m_workspaceFile->save(fileName);
 }
 
 void HarboApp::setWorkspaceFile(ISaveFile* file)

@@ -42,7 +42,8 @@ public:
     bool onCommand(int id);
 
     void openWorkspace(const String& fileName);
-    void saveWorkspace(const String& fileName);
+    // The pane saves the workspace there; false when it could not (or there is no pane).
+    bool saveWorkspace(const String& fileName);
     void setWorkspaceFile(ui::ISaveFile* file);
     // Opens the product web site, or one of its pages, in the user's browser. Nothing when
     // no site address is set.

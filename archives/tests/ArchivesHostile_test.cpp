@@ -110,9 +110,20 @@ Bytes goodTar()
     TarSpec longName("././@LongLink", bytesOf(std::string(130, 'l') + '\0'), 'L');
     TarSpec link("link", {}, '2');
     link.linkname = "/";
-    return tarArchive({TarSpec("dir/", {}, '5'), TarSpec("dir/a.txt", pattern(700, 2)), longName,
-                       TarSpec("ignored", bytesOf("long")), paxEntry({{"path", "pax/p"}, {"size", "3"}}),
-                       TarSpec("x", bytesOf("pax")), link, TarSpec("empty")});
+    TarSpec hard("hard", {}, '1');
+    hard.linkname = "dir/a.txt";
+    std::string map = "2\n0\n3\n600\n2\n";
+    map.resize(512, '\0');
+    return tarArchive(
+        {TarSpec("dir/", {}, '5'), TarSpec("dir/a.txt", pattern(700, 2)), longName,
+         TarSpec("ignored", bytesOf("long")), paxEntry({{"path", "pax/p"}, {"size", "3"}}),
+         TarSpec("x", bytesOf("pax")), link, TarSpec("empty"), hard,
+         gnuSparse("gnu.bin", {{0, 2}, {4, 2}}, {{9, 3}, {20, 1}}, 30, "abcdefgh"),
+         paxEntry(
+             {{"GNU.sparse.major", "1"}, {"GNU.sparse.name", "pax.bin"}, {"GNU.sparse.realsize", "1000"}}),
+         TarSpec("GNUSparseFile.1/pax.bin", bytesOf(map + "abcde")),
+         paxEntry({{"GNU.sparse.size", "50"}, {"GNU.sparse.map", "1,2,40,3"}}),
+         TarSpec("old.bin", bytesOf("xyzuv"))});
 }
 
 TEST_F(Hostile, TarEveryTruncation)
@@ -195,6 +206,37 @@ const TarCase kTarCases[] = {
          return tarArchive({unterminated(), sized("z", "1234567890123")});
      },
      "size field is not a number"},
+    {"HardLinkToItself",
+     [] {
+         TarSpec self("self", {}, '1');
+         self.linkname = "self";
+         return tarArchive({self});
+     },
+     "\"self\" left out: its link target \"self\" is no earlier file"},
+    {"SparseRealSizePastMemory",
+     [] {
+         return tarArchive({gnuSparse("s", {{0, 1}}, {}, std::uint64_t(1) << 32, "x")});
+     },
+     "its real size of 4294967296 bytes is more than an in-memory file holds"},
+    {"SparseMapCountPastItsData",
+     [] {
+         return tarArchive({paxEntry({{"GNU.sparse.major", "1"}, {"GNU.sparse.realsize", "10"}}),
+                            TarSpec("s", bytesOf("99999999999\n0\n"))});
+     },
+     "its sparse map at the start of its data has no piece count"},
+    {"SparseExtensionsWithoutEnd",
+     [] {
+         // Every extension block says another follows, up to the end of the archive.
+         TarSpec entry = gnuSparse("s", {{0, 1}}, {{2, 1}}, 4, "ab");
+         Bytes chain(512 * 6, 0);
+         for (std::size_t at = 504; at < chain.size(); at += 512)
+             chain[at] = 1;
+         entry.data.insert(entry.data.begin(), chain.begin(), chain.end());
+         Bytes archive = tarArchive({TarSpec("first"), entry}, false);
+         archive.resize(512 * 2 + 512 * 4);
+         return archive;
+     },
+     "sparse extension block"},
 };
 
 class HostileTar : public Hostile, public ::testing::WithParamInterface<TarCase> {};

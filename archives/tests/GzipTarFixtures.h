@@ -156,6 +156,8 @@ struct TarSpec {
     bool ustar = true; // POSIX magic "ustar", NUL, "00"; else old v7 (no magic)
     std::string size;  // the size field's text; empty: the data's size in octal
     bool breakChecksum = false;
+    // Further header bytes by offset (GNU's sparse map, say), written before the checksum.
+    std::vector<std::pair<std::size_t, std::string>> fields;
 };
 
 inline void setChecksum(std::uint8_t* h)
@@ -187,10 +189,49 @@ inline Bytes tarHeader(const TarSpec& s)
                     "00",
                     8);
     std::memcpy(h.data() + 345, s.prefix.data(), std::min<std::size_t>(s.prefix.size(), 155));
+    for (const auto& [at, bytes] : s.fields)
+        std::memcpy(h.data() + at, bytes.data(), std::min<std::size_t>(bytes.size(), 512 - at));
     setChecksum(h.data());
     if (s.breakChecksum)
         h[148] = h[148] == '0' ? '1' : '0';
     return h;
+}
+
+inline std::string octal12(std::uint64_t value)
+{
+    char text[13];
+    std::snprintf(text, sizeof text, "%011llo", static_cast<unsigned long long>(value));
+    return std::string(text, 12); // with its NUL
+}
+
+// GNU's old sparse header: map entries (offset, length) at 386, the extension flag at 482 and
+// the real size at 483; an extension block of 21 more entries stands before the data.
+inline TarSpec gnuSparse(const std::string& name,
+                         std::vector<std::pair<std::uint64_t, std::uint64_t>> inHeader,
+                         std::vector<std::pair<std::uint64_t, std::uint64_t>> inExtension,
+                         std::uint64_t realSize, const std::string& stored)
+{
+    TarSpec entry(name, {}, 'S');
+    entry.ustar = false;
+    for (std::size_t i = 0; i < inHeader.size(); ++i) {
+        entry.fields.push_back({386 + 24 * i, octal12(inHeader[i].first)});
+        entry.fields.push_back({386 + 24 * i + 12, octal12(inHeader[i].second)});
+    }
+    entry.fields.push_back({483, octal12(realSize)});
+    if (!inExtension.empty()) {
+        entry.fields.push_back({482, std::string(1, '\1')});
+        Bytes extension(512, 0);
+        for (std::size_t i = 0; i < inExtension.size(); ++i) {
+            const std::string offset = octal12(inExtension[i].first), length = octal12(inExtension[i].second);
+            std::memcpy(extension.data() + 24 * i, offset.data(), 12);
+            std::memcpy(extension.data() + 24 * i + 12, length.data(), 12);
+        }
+        entry.data = extension;
+    }
+    const Bytes data = bytesOf(stored);
+    entry.data.insert(entry.data.end(), data.begin(), data.end());
+    entry.size = octal12(stored.size()).substr(0, 11);
+    return entry;
 }
 
 inline Bytes tarArchive(const std::vector<TarSpec>& entries, bool endBlocks = true)

@@ -191,6 +191,20 @@ std::vector<std::string> lines(const std::string& text)
     return out;
 }
 
+// The regular files GNU tar extracts from the archive, by path, with their bytes.
+std::map<std::string, std::string> extractedFiles(const TempDir& dir, const String& archive)
+{
+    const fs::path out = fs::path(dir.path("extracted").str());
+    fs::remove_all(out);
+    fs::create_directories(out);
+    runPeer({"tar", "-xf", archive.str(), "-C", out.string()});
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(out))
+        if (entry.is_regular_file() && !entry.is_symlink())
+            files[fs::relative(entry.path(), out).string()] = text(readFileBytes(entry.path().string()));
+    return files;
+}
+
 class TarFormats : public TarPeer, public ::testing::WithParamInterface<const char*> {};
 
 // Archives of GNU tar in each format: the entries tar -t lists, and each regular file with
@@ -222,20 +236,98 @@ TEST_P(TarFormats, WeReadWhatTarWrites)
 
     std::map<std::string, std::string> files;
     filesOf(tar->getRootFileSet(), "", files);
-    // Which of two hard-linked names holds the bytes depends on the order tar met them.
-    std::map<std::string, std::string> expected;
-    for (const std::string& line : lines(runPeer({"tar", "-tvf", archive.str()}).out)) {
-        if (line.empty() || line[0] != '-')
-            continue;
-        const std::string name = line.substr(line.rfind(' ') + 1);
-        expected[name.substr(2)] = runPeer({"tar", "-xOf", archive.str(), name}).out;
-    }
-    EXPECT_EQ(expected.size(), 4u);
+    // A hard link is a file with its target's bytes, as tar extracts it.
+    const std::map<std::string, std::string> expected = extractedFiles(dir, archive);
+    EXPECT_EQ(expected.size(), 5u);
     EXPECT_EQ(files, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tar, TarFormats, ::testing::Values("ustar", "gnu", "pax", "v7"),
                          [](const auto& info) { return std::string(info.param); });
+
+// Members GNU tar and bsdtar write from a Linux folder: a hard link, a sparse file of 3 MiB in
+// each sparse format, a name with a backslash and two names equal but for case. We give the
+// files tar extracts, under the same names and with the same bytes.
+TEST_F(TarPeer, SpecialMembersAsTarExtractsThem)
+{
+    TempDir dir;
+    dir.write("t/a", "x\n");
+    fs::create_hard_link(dir.path("t/a").str(), dir.path("t/b").str());
+    dir.write("t/back\\slash", "one file, not a folder\n");
+    dir.writeBytes("t/man/oshCC.1.gz", pattern(3148, 1));
+    dir.writeBytes("t/man/oshcc.1.gz", pattern(3147, 2));
+    {
+        // 3 MiB + 4 of which only 4 KiB at the start, 4 KiB in the middle and the last 4 bytes
+        // are written: the rest are holes.
+        std::FILE* f = std::fopen(dir.path("t/sparse.bin").c_str(), "wb");
+        ASSERT_TRUE(f);
+        const Bytes block = pattern(4096, 3);
+        std::fwrite(block.data(), 1, block.size(), f);
+        std::fseek(f, 1 << 20, SEEK_SET);
+        std::fwrite(block.data(), 1, block.size(), f);
+        std::fseek(f, (3 << 20), SEEK_SET);
+        std::fwrite("tail", 1, 4, f);
+        std::fclose(f);
+    }
+    const std::string tree = dir.path("t").str();
+    const struct {
+        const char* name;
+        std::vector<std::string> command;
+    } archives[] = {
+        {"gnu.tar", {"tar", "--format=gnu", "-cf", "../gnu.tar", "."}},
+        {"gnu-sparse.tar", {"tar", "--format=gnu", "--sparse", "-cf", "../gnu-sparse.tar", "."}},
+        {"pax-0.0.tar",
+         {"tar", "--format=pax", "--sparse", "--sparse-version=0.0", "-cf", "../pax-0.0.tar", "."}},
+        {"pax-0.1.tar",
+         {"tar", "--format=pax", "--sparse", "--sparse-version=0.1", "-cf", "../pax-0.1.tar", "."}},
+        {"pax-1.0.tar",
+         {"tar", "--format=pax", "--sparse", "--sparse-version=1.0", "-cf", "../pax-1.0.tar", "."}},
+        {"bsdtar-pax.tar", {"bsdtar", "--format=pax", "-cf", "../bsdtar-pax.tar", "."}},
+        {"bsdtar-ustar.tar", {"bsdtar", "--format=ustar", "-cf", "../bsdtar-ustar.tar", "."}},
+    };
+    for (const auto& a : archives) {
+        SCOPED_TRACE(a.name);
+        LogCapture log;
+        runPeer(a.command, tree);
+        const String archive = dir.path(a.name);
+        auto tar = ref_cast<ObjectTar>(parseBytes<ParserTar>(readFileBytes(archive), a.name));
+        ASSERT_TRUE(tar);
+        std::map<std::string, std::string> ours;
+        filesOf(tar->getRootFileSet(), "", ours);
+        const std::map<std::string, std::string> theirs = extractedFiles(dir, archive);
+        std::vector<std::string> ourNames, theirNames;
+        for (const auto& [name, bytes] : ours)
+            ourNames.push_back(name + " " + std::to_string(bytes.size()));
+        for (const auto& [name, bytes] : theirs)
+            theirNames.push_back(name + " " + std::to_string(bytes.size()));
+        ASSERT_EQ(ourNames, theirNames);
+        EXPECT_TRUE(ours == theirs);
+        EXPECT_EQ(ours.at("sparse.bin").size(), (3u << 20) + 4);
+        EXPECT_EQ(ours.at("b"), "x\n");
+        EXPECT_EQ(ours.at("man/oshCC.1.gz").size(), 3148u);
+        EXPECT_EQ(ours.at("man/oshcc.1.gz").size(), 3147u);
+        EXPECT_TRUE(ours.count("back\\slash"));
+        EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+    }
+}
+
+// What we write from such a folder, tar extracts to the same files: every name as the folder
+// holds it.
+TEST_F(TarPeer, OurArchiveKeepsEveryNameTheFolderHolds)
+{
+    TempDir dir;
+    dir.write("t/back\\slash", "one file");
+    dir.write("t/Makefile", "all:\n");
+    dir.write("t/makefile", "other:\n");
+    dir.write("t/sub\\dir/in.txt", "in a folder with a backslash");
+    writeTarFile(diskRoot(dir.path("t")).get(), dir.path("ours.tar"));
+    const std::map<std::string, std::string> theirs = extractedFiles(dir, dir.path("ours.tar"));
+    EXPECT_EQ(theirs,
+              (std::map<std::string, std::string>{{"Makefile", "all:\n"},
+                                                  {"back\\slash", "one file"},
+                                                  {"makefile", "other:\n"},
+                                                  {"sub\\dir/in.txt", "in a folder with a backslash"}}));
+}
 
 } // namespace
 } // namespace olv::archives

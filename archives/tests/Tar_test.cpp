@@ -32,6 +32,11 @@ Ref<ObjectTar> parseTar(const Bytes& bytes, const String& name = "t.tar")
     return ref_cast<ObjectTar>(parseBytes<ParserTar>(bytes, name));
 }
 
+std::string asText(const Bytes& bytes)
+{
+    return std::string(bytes.begin(), bytes.end());
+}
+
 // The file at the path in the archive's set, as text; "(none)" when there is none.
 std::string fileText(ObjectTar& tar, const String& path)
 {
@@ -86,6 +91,7 @@ struct NameCase {
     std::string stored;
     EntryPath::Kind kind;
     const char* path;
+    EntrySeparators separators = EntrySeparators::SlashAndBackslash;
 };
 
 void PrintTo(const NameCase& c, std::ostream* os)
@@ -106,13 +112,19 @@ const NameCase kNameCases[] = {
     {"AbsoluteBackslash", "\\etc\\x", EntryPath::Refused, ""},
     {"DrivePrefix", "C:x", EntryPath::Refused, ""},
     {"Nul", std::string("a\0b", 3), EntryPath::Refused, ""},
+    // TAR names: "\" is part of a name, as on Linux.
+    {"TarBackslashInAName", "back\\slash", EntryPath::File, "back\\slash", EntrySeparators::SlashOnly},
+    {"TarBackslashesAreNoParents", "a\\..\\..\\b", EntryPath::File, "a\\..\\..\\b",
+     EntrySeparators::SlashOnly},
+    {"TarLeadingBackslashIsNoRoot", "\\etc/x", EntryPath::File, "\\etc/x", EntrySeparators::SlashOnly},
+    {"TarParentStillRefused", "a/../../b", EntryPath::Refused, "", EntrySeparators::SlashOnly},
 };
 
 class TarEntryName : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(TarEntryName, StaysInsideTheArchive)
 {
-    const EntryPath path = cleanEntryName(GetParam().stored);
+    const EntryPath path = cleanEntryName(GetParam().stored, GetParam().separators);
     EXPECT_EQ(path.kind, GetParam().kind);
     if (path.kind != EntryPath::Refused)
         EXPECT_EQ(path.path, GetParam().path);
@@ -178,21 +190,157 @@ TEST_F(TarTest, LongNamesComeFromPrefixLongNameOrPax)
     EXPECT_EQ(fileText(*tar, "v7.txt"), "v7") << "only a POSIX header has a prefix";
 }
 
-TEST_F(TarTest, LinksDevicesAndFifosMakeNoFile)
+// A hard link is a file with the bytes of the earlier member it names; symbolic links,
+// devices and FIFOs make no file.
+TEST_F(TarTest, HardLinksAreFilesLinksDevicesAndFifosMakeNone)
 {
+    LogCapture log;
     TarSpec hard("hard", {}, '1');
-    hard.linkname = "a.txt";
+    hard.linkname = "./dir/a.txt";
+    TarSpec hardToHard("again", {}, '1');
+    hardToHard.linkname = "hard";
+    TarSpec early("early", {}, '1');
+    early.linkname = "later.txt";
+    TarSpec missing("missing", {}, '1');
+    missing.linkname = "nowhere";
     TarSpec soft("soft", {}, '2');
     soft.linkname = "/";
     const Bytes archive =
-        tarArchive({TarSpec("a.txt", bytesOf("a")), hard, soft, TarSpec("chr", {}, '3'),
-                    TarSpec("blk", {}, '4'), TarSpec("fifo", {}, '6'), TarSpec("soft/x", bytesOf("x"))});
+        tarArchive({TarSpec("dir/a.txt", bytesOf("a")), hard, hardToHard, early, missing, soft,
+                    TarSpec("chr", {}, '3'), TarSpec("blk", {}, '4'), TarSpec("fifo", {}, '6'),
+                    TarSpec("soft/x", bytesOf("x")), TarSpec("later.txt", bytesOf("later"))});
+    auto tar = parseTar(archive, "links.tar");
+    ASSERT_TRUE(tar);
+    EXPECT_EQ(tar->getEntries()->size(), 11);
+    RootMemFileSet* root = tar->getRootFileSet();
+    EXPECT_EQ(root->getFileCount(), 3) << "hard, again and later.txt";
+    EXPECT_EQ(fileText(*tar, "hard"), "a");
+    EXPECT_EQ(fileText(*tar, "again"), "a") << "a link to a link";
+    EXPECT_EQ(fileText(*tar, "soft/x"), "x") << "a plain folder in memory, never a link";
+    EXPECT_THAT(log.lines,
+                ::testing::ElementsAre(
+                    "links.tar: entry \"early\" left out: its link target \"later.txt\" is no earlier "
+                    "file of the archive",
+                    "links.tar: entry \"missing\" left out: its link target \"nowhere\" is no earlier "
+                    "file of the archive"));
+}
+
+// In TAR names only "/" separates; names equal but for case are two files with their own bytes.
+TEST_F(TarTest, BackslashesAndCaseStayInTheirNames)
+{
+    const Bytes archive =
+        tarArchive({TarSpec("back\\slash", bytesOf("one file")), TarSpec("man/oshCC.1.gz", bytesOf("upper")),
+                    TarSpec("man/oshcc.1.gz", bytesOf("lower!"))});
     auto tar = parseTar(archive);
     ASSERT_TRUE(tar);
-    EXPECT_EQ(tar->getEntries()->size(), 7);
     RootMemFileSet* root = tar->getRootFileSet();
-    EXPECT_EQ(root->getFileCount(), 1);
-    EXPECT_EQ(fileText(*tar, "soft/x"), "x") << "a plain folder in memory, never a link";
+    EXPECT_EQ(root->getFileSetCount(), 1) << "only man/";
+    DataFile* back = root->findDataFileExactly("back\\slash");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(asText(readStream(back)), "one file");
+    FileSet* man = root->findFileSetExactly("man");
+    ASSERT_TRUE(man);
+    ASSERT_EQ(man->getFileCount(), 2);
+    EXPECT_EQ(asText(readStream(man->findDataFileExactly("oshCC.1.gz"))), "upper");
+    EXPECT_EQ(asText(readStream(man->findDataFileExactly("oshcc.1.gz"))), "lower!");
+}
+
+// Sparse files show under their real names with their holes as zeros, in GNU's old form and
+// in pax forms 0.0, 0.1 and 1.0; a map that does not fit its entry leaves the file out with
+// a log line naming it, and the walk goes on.
+TEST_F(TarTest, SparseFilesAreExpanded)
+{
+    const std::string expanded = std::string("ab\0\0\0\0cde\0", 10);
+    struct Case {
+        const char* name;
+        std::vector<TarSpec> entries;
+        std::string error; // "": the file "s.bin" holds `expanded`
+    };
+    const auto pax = [](std::vector<std::pair<std::string, std::string>> records, const std::string& stored) {
+        return std::vector<TarSpec>{paxEntry(records), TarSpec("GNUSparseFile.7/s.bin", bytesOf(stored))};
+    };
+    std::string map10 = "3\n0\n2\n6\n2\n8\n1\n";
+    map10.resize(512, '\0');
+    const std::vector<Case> cases = {
+        {"gnu", {gnuSparse("s.bin", {{0, 2}, {6, 2}}, {{8, 1}}, 10, "abcde")}, ""},
+        {"gnu without extension", {gnuSparse("s.bin", {{0, 2}, {6, 3}, {10, 0}}, {}, 10, "abcde")}, ""},
+        {"pax 0.0",
+         pax({{"GNU.sparse.size", "10"},
+              {"GNU.sparse.numblocks", "3"},
+              {"GNU.sparse.offset", "0"},
+              {"GNU.sparse.numbytes", "2"},
+              {"GNU.sparse.offset", "6"},
+              {"GNU.sparse.numbytes", "2"},
+              {"GNU.sparse.offset", "8"},
+              {"GNU.sparse.numbytes", "1"},
+              {"GNU.sparse.name", "s.bin"}},
+             "abcde"),
+         ""},
+        {"pax 0.1",
+         pax({{"GNU.sparse.size", "10"}, {"GNU.sparse.map", "0,2,6,2,8,1"}, {"GNU.sparse.name", "s.bin"}},
+             "abcde"),
+         ""},
+        {"pax 1.0",
+         pax({{"GNU.sparse.major", "1"},
+              {"GNU.sparse.minor", "0"},
+              {"GNU.sparse.name", "s.bin"},
+              {"GNU.sparse.realsize", "10"}},
+             map10 + "abcde"),
+         ""},
+        {"piece past the real size", pax({{"GNU.sparse.size", "8"}, {"GNU.sparse.map", "0,2,6,3"}}, "abcde"),
+         "its sparse map has a piece of 3 bytes at 6 out of order or past its real size of 8 bytes"},
+        {"pieces out of order", pax({{"GNU.sparse.size", "10"}, {"GNU.sparse.map", "6,2,0,2"}}, "abcd"),
+         "its sparse map has a piece of 2 bytes at 0 out of order or past its real size of 10 bytes"},
+        {"more than stored", pax({{"GNU.sparse.size", "10"}, {"GNU.sparse.map", "0,2,6,4"}}, "abc"),
+         "its sparse map names 6 stored bytes, the entry holds 3"},
+        {"no real size", pax({{"GNU.sparse.map", "0,1"}}, "a"), "its pax sparse records give no real size"},
+        {"odd map", pax({{"GNU.sparse.size", "10"}, {"GNU.sparse.map", "0,2,6"}}, "ab"),
+         "its pax sparse map has an offset without a length"},
+        {"map of words", pax({{"GNU.sparse.size", "10"}, {"GNU.sparse.map", "0,x"}}, "ab"),
+         "its pax sparse map \"0,x\" is not a list of numbers"},
+        {"larger than memory", pax({{"GNU.sparse.size", "4294967296"}, {"GNU.sparse.map", "0,1"}}, "a"),
+         "its real size of 4294967296 bytes is more than an in-memory file holds"},
+        {"1.0 map without count", pax({{"GNU.sparse.major", "1"}, {"GNU.sparse.realsize", "10"}}, "x"),
+         "its sparse map at the start of its data has no piece count"},
+        {"1.0 map cut", pax({{"GNU.sparse.major", "1"}, {"GNU.sparse.realsize", "10"}}, "2\n0\n2\nxxxxxxxx"),
+         "its sparse map ends after 1 of 2 pieces"},
+        {"gnu piece past the real size",
+         {gnuSparse("s.bin", {{0, 2}, {9, 3}}, {}, 10, "abcde")},
+         "its sparse map has a piece of 3 bytes at 9 out of order or past its real size of 10 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        std::vector<TarSpec> entries = c.entries;
+        entries.push_back(TarSpec("after.txt", bytesOf("after")));
+        auto tar = parseTar(tarArchive(entries), "sparse.tar");
+        ASSERT_TRUE(tar);
+        EXPECT_EQ(fileText(*tar, "after.txt"), "after") << "the walk goes on past the sparse entry";
+        if (c.error.empty()) {
+            EXPECT_EQ(fileText(*tar, "s.bin"), expanded);
+            EXPECT_TRUE(log.lines.empty());
+            EXPECT_EQ(tar->getRootFileSet()->getFileSetCount(), 0) << "no GNUSparseFile folder";
+        } else {
+            EXPECT_EQ(tar->getRootFileSet()->getFileCount(), 1);
+            ASSERT_EQ(log.lines.size(), 1u);
+            EXPECT_THAT(log.lines[0], HasSubstr("sparse.tar: entry \""));
+            EXPECT_THAT(log.lines[0], HasSubstr("left out: " + c.error));
+        }
+    }
+}
+
+// An extension block cut by the end of the archive ends the walk there.
+TEST_F(TarTest, SparseExtensionCutByTheEnd)
+{
+    TarSpec cut = gnuSparse("s.bin", {{0, 1}}, {{4, 1}}, 10, "ab");
+    Bytes archive = tarArchive({TarSpec("first.txt", bytesOf("1")), cut}, false);
+    archive.resize(1024 + 512 + 100);
+    LogCapture log;
+    auto tar = parseTar(archive, "cut.tar");
+    ASSERT_TRUE(tar);
+    EXPECT_EQ(fileText(*tar, "first.txt"), "1");
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_THAT(log.lines[0], HasSubstr("sparse extension block"));
 }
 
 TEST_F(TarTest, TheWalkStopsAtTheEndBlocks)

@@ -200,6 +200,10 @@ TEST_F(ZipPeer, UnzipPythonAndJarReadOurArchives)
 {
     TempDir dir;
     writeTree(dir);
+    // Names Linux holds that Windows would not: a backslash, two names equal but for case.
+    dir.write("tree/bin/back\\slash", "one file");
+    dir.write("tree/Makefile", "all:\n");
+    dir.write("tree/makefile", "other:\n");
     const String ours = dir.path("ours.zip");
     writeZipFile(diskRoot(dir.path("tree")).get(), ours);
 
@@ -209,9 +213,10 @@ TEST_F(ZipPeer, UnzipPythonAndJarReadOurArchives)
                   .out,
               "None\n");
     const std::vector<std::string> listed = lines(runPeer({"jar", "tf", ours.str()}, {}, kUtf8).out);
-    EXPECT_THAT(listed, ::testing::UnorderedElementsAre("notes.txt", "bin/", "bin/data.bin", "bin/empty",
-                                                        "empty-dir/", "\xc3\xa9t\xc3\xa9/",
-                                                        "\xc3\xa9t\xc3\xa9/caf\xc3\xa9.txt"));
+    EXPECT_THAT(listed,
+                ::testing::UnorderedElementsAre("notes.txt", "Makefile", "makefile", "bin/", "bin/data.bin",
+                                                "bin/empty", "bin/back\\slash", "empty-dir/",
+                                                "\xc3\xa9t\xc3\xa9/", "\xc3\xa9t\xc3\xa9/caf\xc3\xa9.txt"));
 
     // unzip makes the names that are not ASCII into others; Python extracts them all.
     dir.mkdir("out");
@@ -226,7 +231,7 @@ TEST_F(ZipPeer, UnzipPythonAndJarReadOurArchives)
         return files;
     };
     EXPECT_TRUE(asciiOnly(treeOf(dir.path("out").str())) == asciiOnly(tree));
-    EXPECT_EQ(asciiOnly(tree).size(), 5u);
+    EXPECT_EQ(asciiOnly(tree).size(), 8u) << "unzip keeps \"bin/back\\slash\" one file";
     // The modification time survives to the minute (DOS times count two seconds).
     const auto written = fs::last_write_time(dir.path("tree/notes.txt").str());
     const auto extracted = fs::last_write_time(dir.path("out/notes.txt").str());

@@ -302,15 +302,17 @@ TEST_F(ZipViewer, ShowsTheRecordsInFileOrder)
               "ExtraHeader");
 }
 
-TEST_F(ZipViewer, Zip64EndRecordsTakeTheirSizeFieldAsTheWholeRecord)
+// The size field leaves out the signature and itself: a plain record says 44, and only what
+// lies beyond that is extensible data.
+TEST_F(ZipViewer, Zip64EndRecordsSizeFieldLeavesOutItsFirstTwelveBytes)
 {
     struct Case {
         std::uint64_t sizeField;
         std::vector<std::string> children;
     };
-    for (const Case& c : {Case{44, {}}, Case{100, {"zip64_extensible_data_sector"}}}) {
+    for (const Case& c : {Case{44, {}}, Case{88, {"zip64_extensible_data_sector"}}}) {
         SCOPED_TRACE(c.sizeField);
-        Ref<ObjectByteArray> root = view(zip64Ending(c.sizeField, c.sizeField > 56 ? c.sizeField - 56 : 0));
+        Ref<ObjectByteArray> root = view(zip64Ending(c.sizeField, c.sizeField - 44));
         ASSERT_THAT(childNames(root.get()),
                     ElementsAre("Zip64EndOfCentralDir", "Zip64EndOfCentralDirLocator", "EndOfCentralDir"));
         auto* node = root->getAs<ObjectVector>(0);

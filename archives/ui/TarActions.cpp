@@ -12,6 +12,8 @@ namespace olv::archives {
 
 int CreateTarFolderAction::perform(app::ActionContext& context)
 {
+    // One archive holds the whole tree: a recursive walk goes no further into it.
+    context.recurse = 0;
     return compressFileSet(dynamic_cast<workspace::FileSet*>(context.object)) ? 0 : 1;
 }
 

@@ -27,6 +27,8 @@ Ref<Object> ZipDecompressAction::perform(app::ActionContext& context)
 
 int CompressZipAction::perform(app::ActionContext& context)
 {
+    // One archive holds the whole tree: a recursive walk goes no further into it.
+    context.recurse = 0;
     auto* folder = dynamic_cast<workspace::FileSet*>(context.object);
     return folder && compressZipFileSet(folder) ? 1 : 0;
 }

@@ -381,6 +381,11 @@ Facts treeFacts(const VectorObject& root)
                     }
         }
     }
+    // PE32+: the standard fields up to BaseOfCode, and nothing of the 64-bit header after them.
+    if (const Object* standard = childNamed(root, "StandardHeader64"))
+        for (const auto& [readobj, ours] : kOptionalKeys)
+            if (const std::string value = number(standard, ours); value.rfind("(no", 0) != 0)
+                facts.push_back("optional " + ours + "=" + value);
     if (auto* sections = dynamic_cast<const VectorObject*>(childNamed(root, "Sections")))
         sectionFacts(facts, *sections);
     if (auto* symbols = dynamic_cast<const VectorObject*>(childNamed(root, "Symbols")))
@@ -412,9 +417,7 @@ std::vector<std::string> memberLines(const VectorObject& library)
     std::vector<std::string> lines;
     for (const VectorObject* m : libraryMembers(library)) {
         auto* member = static_cast<const binformats::ObjectVectorMem*>(m);
-        std::string name = member->getName().str();
-        if (!name.empty() && name.back() == '/')
-            name.pop_back();
+        const std::string name = member->getName().str();
         auto* header = dynamic_cast<const ObjectProperties*>(member->get(0));
         std::string size;
         Ref<VectorObject> fields = const_cast<ObjectProperties*>(header)->getProperties();

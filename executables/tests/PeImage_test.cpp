@@ -113,12 +113,18 @@ TEST_F(PeImage, SectionNamesAndSizes)
               "0x60000020 SCN_CNT_CODE|SCN_MEM_EXECUTE|SCN_MEM_READ");
 }
 
-TEST_F(PeImage, Pe32PlusHasNoHeader32)
+TEST_F(PeImage, Pe32PlusHasNoHeader32NorBaseOfData)
 {
     auto exe = parse(peImage({Section{".text", "\xC3"}}, 0x20B));
     ASSERT_TRUE(exe);
     EXPECT_EQ(childTexts(*exe),
-              (std::vector<std::string>{"MSDOSHeader", "COFFHeader", "StandardHeader", "Sections"}));
+              (std::vector<std::string>{
+                  "MSDOSHeader", "COFFHeader", "StandardHeader64",
+                  "PE32+ = the optional header from ImageBase on (64-bit fields) is not shown", "Sections"}));
+    auto* standard = dynamic_cast<ObjectProperties*>(child(*exe, "StandardHeader64"));
+    ASSERT_TRUE(standard);
+    const std::vector<std::string> fields = childTexts(*standard->getProperties());
+    EXPECT_EQ(fields.back().rfind("BaseOfCode", 0), 0u) << "the low half of ImageBase is no BaseOfData";
     EXPECT_EQ(exe->getImage()->getImageBase(), 0u) << "a file's PE32+ image has base 0";
 }
 
@@ -133,16 +139,32 @@ TEST_F(PeImage, MemoryImageTakesTheHeadersImageBase)
     EXPECT_TRUE(exe->getImage()->isMemoryImage());
 }
 
-TEST_F(PeImage, OldRelocationTableOffsetMeansPlainMsDos)
+// offset_reloc_table other than 0x40 is a plain MS-DOS program, unless offset_new_header
+// points at "PE\0\0": the loader goes by that alone.
+TEST_F(PeImage, RelocationTableOffsetAndTheNewHeader)
 {
-    Bytes image = twoSections();
-    image.put16(24, 0x3E);
-    auto exe = parse(image);
-    ASSERT_TRUE(exe);
-    EXPECT_EQ(childTexts(*exe).at(0), "MSDOSHeader");
-    EXPECT_FALSE(child(*exe, "COFFHeader"));
-    ASSERT_TRUE(exe->getImage());
-    EXPECT_EQ(exe->getImage()->getImageBase(), 0u);
+    struct Case {
+        const char* name;
+        std::uint16_t relocationTable;
+        bool signature;
+        bool pe;
+    } cases[] = {{"0x40", 0x40, true, true},
+                 {"0x60 with PE", 0x60, true, true},
+                 {"0x3E with PE", 0x3E, true, true},
+                 {"0x3E without PE", 0x3E, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes image = twoSections();
+        image.put16(24, c.relocationTable);
+        if (!c.signature)
+            image.put32(image.b[60] | image.b[61] << 8, 0x0000454C); // "LE" at offset_new_header
+        auto exe = parse(image);
+        ASSERT_TRUE(exe);
+        EXPECT_EQ(childTexts(*exe).at(0), "MSDOSHeader");
+        EXPECT_EQ(child(*exe, "COFFHeader") != nullptr, c.pe);
+        ASSERT_TRUE(exe->getImage());
+        EXPECT_EQ(exe->getImage()->getImageBase(), c.pe ? 0x400000u : 0u);
+    }
 }
 
 TEST_F(PeImage, NotAnImage)
@@ -167,6 +189,8 @@ struct DispatchCase {
     const char* name;
     int kind;
     const char* firstChild; // none: no result
+    std::uint16_t machine = 0x14C;
+    const char* error = nullptr; // the reader refuses the file with this message
 };
 
 class PeDispatch : public PeImage, public ::testing::WithParamInterface<DispatchCase> {};
@@ -174,9 +198,19 @@ class PeDispatch : public PeImage, public ::testing::WithParamInterface<Dispatch
 TEST_P(PeDispatch, PicksTheReaderByKind)
 {
     Section text{".text", "\x55\x89\xE5\xC3"};
-    const Bytes object = coffObject({text}, {Symbol{"_f"}});
+    Bytes object = coffObject({text}, {Symbol{"_f"}});
     const DispatchCase& c = GetParam();
+    object.put16(0, c.machine);
     auto bytes = object.array();
+    if (c.error) {
+        try {
+            parseExecutableBytes(c.kind, "f.obj", bytes.get());
+            ADD_FAILURE() << "no error";
+        } catch (const EFormat& e) {
+            EXPECT_EQ(e.getMessage(), c.error);
+        }
+        return;
+    }
     Ref<Object> tree = parseExecutableBytes(c.kind, "f.obj", bytes.get());
     if (!c.firstChild) {
         EXPECT_FALSE(tree);
@@ -189,9 +223,14 @@ TEST_P(PeDispatch, PicksTheReaderByKind)
 }
 
 const DispatchCase kDispatch[] = {
-    {"ObjectKind", 29, "COFFHeader"},          {"UnknownKindFallsBackToObject", 64, "COFFHeader"},
-    {"ExeKindNeedsMZ", 26, nullptr},           {"LibraryKindNeedsArch", 30, nullptr},
+    {"ObjectKind", 29, "COFFHeader"},
+    {"UnknownKindFallsBackToObject", 64, "COFFHeader"},
+    {"ExeKindNeedsMZ", 26, nullptr},
+    {"LibraryKindNeedsArch", 30, nullptr},
     {"TypeLibraryKindIsNotOurs", 32, nullptr},
+    {"X86_64ObjectIsRefused", 29, nullptr, 0x8664, "COFF machine 0x8664 is not read"},
+    {"Arm64ObjectIsRefusedByTheFallback", 64, nullptr, 0xAA64, "COFF machine 0xAA64 is not read"},
+    {"UnknownMachineIsNoObject", 29, nullptr, 0x1234},
 };
 INSTANTIATE_TEST_SUITE_P(Kinds, PeDispatch, ::testing::ValuesIn(kDispatch),
                          [](const auto& info) { return std::string(info.param.name); });

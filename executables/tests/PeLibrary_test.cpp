@@ -64,13 +64,17 @@ TEST_F(PeLibrary, MembersOfAnImportLibrary)
               std::string("\x7F"
                           "ELF\x01\x01\x01",
                           7));
+    Bytes x64 = coffObject({Section{".text", "\xC3"}}, {Symbol{"b"}});
+    x64.put16(0, 0x8664);
+    addMember(lib, "x64.o/", text(x64));
     auto exe = parse(lib);
     ASSERT_TRUE(exe);
     const auto members = childTexts(*exe);
-    ASSERT_EQ(members.size(), 6u);
+    ASSERT_EQ(members.size(), 7u);
     EXPECT_EQ(members[0], "0x0008 /");
     EXPECT_EQ(members[3].substr(7), "a_long_member_name.o") << "long names resolve through \"//\"";
-    EXPECT_EQ(members[4].substr(7), "b.o/");
+    EXPECT_EQ(members[4].substr(7), "b.o") << "a GNU short name without its \"/\", as ar t shows it";
+    EXPECT_EQ(members[5].substr(7), "c.o");
     auto& first = vectorChild(*exe, members[0]);
     EXPECT_EQ(childTexts(first),
               (std::vector<std::string>{"ArhiveMemberHeader", "Count = 2", "0x0100 _f", "0x0200 __imp__f"}));
@@ -86,6 +90,8 @@ TEST_F(PeLibrary, MembersOfAnImportLibrary)
               (std::vector<std::string>{"ArhiveMemberHeader", "COFFHeader", "Symbols", "Sections"}));
     EXPECT_EQ(childTexts(vectorChild(*exe, members[5])),
               (std::vector<std::string>{"ArhiveMemberHeader", "ELF"}));
+    EXPECT_EQ(childTexts(vectorChild(*exe, members[6])),
+              (std::vector<std::string>{"ArhiveMemberHeader", "Error = COFF machine 0x8664 is not read"}));
 }
 
 TEST_F(PeLibrary, MemberSizesAndTerminators)

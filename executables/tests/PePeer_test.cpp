@@ -45,6 +45,21 @@ protected:
         runPeer({"i686-w64-mingw32-gcc", "-c", "b.c", "-o", "b.o"}, d);
         runPeer({"i686-w64-mingw32-ar", "rcs", "libab.a", "a.o", "b.o"}, d);
         runPeer({"llvm-dlltool", "-m", "i386", "-d", "foo.def", "-l", "foo.lib"}, d);
+        runPeer({"x86_64-w64-mingw32-gcc", "hello.c", "-o", "hello64.exe"}, d);
+        runPeer({"x86_64-w64-mingw32-gcc", "-c", "b.c", "-o", "b64.o"}, d);
+        runPeer({"x86_64-w64-mingw32-ar", "rcs", "libmixed.a", "b.o", "b64.o"}, d);
+        // The loader finds the PE header by offset_new_header alone; some linkers leave other
+        // values than 0x40 at offset_reloc_table.
+        std::vector<std::uint8_t> patched = readBytes(path("hello.exe"));
+        patched.at(24) = 0x60;
+        patched.at(25) = 0x00;
+        s_dir->writeBytes("hello60.exe", patched);
+    }
+
+    static std::vector<std::uint8_t> readBytes(const std::string& file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
     static void TearDownTestSuite()
     {
@@ -56,10 +71,7 @@ protected:
 
     Ref<native::ObjectExe> parse(const std::string& name, int kind)
     {
-        std::ifstream in(path(name), std::ios::binary);
-        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                        std::istreambuf_iterator<char>());
-        m_bytes = Ref<IByteArray>(new MemoryInputStream(std::move(bytes)));
+        m_bytes = Ref<IByteArray>(new MemoryInputStream(readBytes(path(name))));
         Ref<Object> tree = parseExecutableBytes(kind, String(path(name)), m_bytes.get());
         return Ref<native::ObjectExe>(dynamic_cast<native::ObjectExe*>(tree.get()));
     }
@@ -92,6 +104,16 @@ protected:
 };
 
 olv::testing::TempDir* PePeer::s_dir = nullptr;
+
+// The optional-header fields that PE32 and PE32+ share, up to BaseOfCode.
+const char* const kStandardFields[] = {"Magic",
+                                       "MajorLinkerVersion",
+                                       "MinorLinkerVersion",
+                                       "SizeOfCode",
+                                       "SizeOfInitializedData",
+                                       "SizeOfUninitializedData",
+                                       "AddressOfEntryPoint",
+                                       "BaseOfCode"};
 
 TEST_F(PePeer, ExecutableWithDebugInformationAndResource)
 {
@@ -156,6 +178,75 @@ TEST_F(PePeer, ImportLibraryOfTheLinker)
 TEST_F(PePeer, ShortImportObjects)
 {
     expectLibraryAgrees("foo.lib", 30);
+}
+
+// A PE32+ image shows its standard fields as llvm-readobj reads them, no BaseOfData (there is
+// none), and one line for the 64-bit header left out.
+TEST_F(PePeer, Pe32PlusImageStopsBeforeImageBase)
+{
+    auto exe = parse("hello64.exe", 26);
+    ASSERT_TRUE(exe);
+    const std::vector<std::string> children = childTexts(*exe);
+    const auto standard = std::find(children.begin(), children.end(), "StandardHeader64");
+    ASSERT_NE(standard, children.end());
+    ASSERT_NE(standard + 1, children.end());
+    EXPECT_EQ(standard[1], "PE32+ = the optional header from ImageBase on (64-bit fields) is not shown");
+    EXPECT_EQ(std::count(children.begin(), children.end(), "StandardHeader"), 0);
+    const std::vector<Facts> readobj = readobjFacts(
+        runPeer({"llvm-readobj", "--file-headers", "--sections", "--relocations", path("hello64.exe")}).out);
+    ASSERT_EQ(readobj.size(), 1u);
+    Facts theirs;
+    for (const std::string& fact : readobj[0]) {
+        const bool standardField =
+            fact.rfind("optional ", 0) != 0 ||
+            std::find_if(std::begin(kStandardFields), std::end(kStandardFields), [&](const char* key) {
+                return fact.rfind(std::string("optional ") + key + "=", 0) == 0;
+            }) != std::end(kStandardFields);
+        if (standardField && fact.rfind("directory ", 0) != 0)
+            theirs.push_back(fact);
+    }
+    EXPECT_EQ(std::count_if(theirs.begin(), theirs.end(),
+                            [](const std::string& f) { return f.rfind("optional ", 0) == 0; }),
+              8)
+        << "llvm-readobj shows no BaseOfData for PE32+ either";
+    Facts ours = treeFacts(*exe);
+    ours.erase(std::remove_if(ours.begin(), ours.end(),
+                              [](const std::string& f) { return f.rfind("symbol ", 0) == 0; }),
+               ours.end());
+    expectSameFacts(ours, theirs);
+}
+
+TEST_F(PePeer, ImageWithAnotherRelocationTableOffsetIsStillPe)
+{
+    auto exe = parse("hello60.exe", 26);
+    ASSERT_TRUE(exe);
+    const std::vector<Facts> theirs = readobj("hello60.exe");
+    ASSERT_EQ(theirs.size(), 1u);
+    expectSameFacts(treeFacts(*exe), theirs[0]);
+    EXPECT_EQ(exe->getImage()->getImageBase(), 0x400000u);
+}
+
+// x86-64 objects are named and refused, alone (as kind 29 or by the fallback) and in a library.
+TEST_F(PePeer, X86_64ObjectsAreRefusedByMachine)
+{
+    for (const int kind : {29, 64}) {
+        SCOPED_TRACE(kind);
+        try {
+            parse("b64.o", kind);
+            ADD_FAILURE() << "no error";
+        } catch (const EFormat& e) {
+            EXPECT_EQ(e.getMessage(), "COFF machine 0x8664 is not read");
+        }
+    }
+    auto lib = parse("libmixed.a", 30);
+    ASSERT_TRUE(lib);
+    EXPECT_EQ(memberLines(*lib),
+              arMemberLines(runPeer({"x86_64-w64-mingw32-ar", "tv", path("libmixed.a")}).out));
+    const auto members = libraryMembers(*lib);
+    ASSERT_EQ(members.size(), 2u);
+    EXPECT_TRUE(child(*members[0], "COFFHeader"));
+    EXPECT_EQ(childTexts(*members[1]),
+              (std::vector<std::string>{"ArhiveMemberHeader", "Error = COFF machine 0x8664 is not read"}));
 }
 
 } // namespace

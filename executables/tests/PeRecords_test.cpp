@@ -43,6 +43,7 @@ TEST_F(PeRecords, DeclaredOnceWithTheirSizes)
                           {ExeRecord::ArhiveMemberHeader, "COFF", 60},
                           {ExeRecord::ImportHeader, "COFF", 21},
                           {ExeRecord::Header32, "PE", 196},
+                          {ExeRecord::StandardHeader64, "PE", 24},
                           {ExeRecord::SymbolAuxSection, "PE", 15}};
     for (const Case& c : cases) {
         SCOPED_TRACE(exeRecordName(c.record));

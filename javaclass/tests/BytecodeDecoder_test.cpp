@@ -132,11 +132,17 @@ TEST_F(BytecodeDecoder, WideRetGotoWAndInvokedynamic)
         0xa9, 0x05,                         // 10 ret 5
         0xc8, 0xff, 0xff, 0xff, 0xf4,       // 12 goto_w -12
         0xba, 0x00, 0x02, 0x00, 0x00,       // 17 invokedynamic #2
-        0xb1,                               // 22 return
+        0xc5, 0x00, 0x02, 0x03,             // 22 multianewarray #2, 3
+        0xb1,                               // 26 return
     };
     const auto list = decode(code);
-    EXPECT_THAT(texts(list), ElementsAre("0    iinc -1000 _300", "6    iload _256", "10   ret _5",
-                                         "12   goto_w -12", "17   invokedynamic 42  #2", "22   return"));
+    EXPECT_THAT(texts(list),
+                ElementsAre("0    iinc -1000 _300", "6    iload _256", "10   ret _5", "12   goto_w -12",
+                            "17   invokedynamic 42  #2", "22   multianewarray 42  #2, 3", "26   return"));
+    auto* array = dynamic_cast<MultiNewArray*>(list[5]);
+    ASSERT_NE(array, nullptr);
+    EXPECT_EQ(array->getObject(), m_pool->get(1)) << "the class, as anewarray keeps it";
+    EXPECT_EQ(array->getDimensions(), 3);
     auto* inc = dynamic_cast<Inc*>(list[0]);
     ASSERT_NE(inc, nullptr);
     EXPECT_EQ(inc->getIndex(), 300);

@@ -92,11 +92,11 @@ INSTANTIATE_TEST_SUITE_P(Table, DisassemblyLines, testing::ValuesIn(kLineCases),
 
 TEST(DisassemblyWriter, NamesUndecodableBytes)
 {
-    EXPECT_EQ(line({0x0F, 0x0B}), "Unknown 0xb");
+    EXPECT_EQ(line({0x0F, 0x0E}), "Unknown 0xe");
     EXPECT_EQ(line({0x66, 0x66}), "Unknown 0x66");
     EXPECT_EQ(line({0x66, 0xFF, 0xFF}), "Unknown 0x66 0xff");
     EXPECT_EQ(line({0x64, 0x65}), "Unknown 0x64");
-    EXPECT_EQ(line({0xDA, 0xC1}), "Unknown 0xda");
+    EXPECT_EQ(line({0xDA, 0xE1}), "Unknown 0xda");
     EXPECT_EQ(line({0xC5, 0xC0}), "Unknown 0xc5");
     EXPECT_EQ(line({0x0F, 0x20, 0xE8}), "Unknown 0x20");
     EXPECT_EQ(line({0x8B, 0x80, 0x00}), "Truncated 0x8b");

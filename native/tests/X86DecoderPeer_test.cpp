@@ -487,6 +487,60 @@ void addOthers(std::vector<std::string>& out)
         out.push_back(x);
 }
 
+// Integer, system, x87 and MMX forms that earlier tables lacked: one line each.
+void addOnceMissing(std::vector<std::string>& out)
+{
+    for (const char* x : {"aas", "int1", "ud2", "wbinvd", "invd", "invlpg [eax]", "rsm", "cpuid", "sldt eax",
+                          "sldt ax", "str eax", "str [ecx]", "smsw eax", "smsw [eax]", "lldt [eax]",
+                          "ltr [ebx]", "lmsw [eax]", "verr cx", "emms"})
+        out.push_back(x);
+    for (const char* op :
+         {"paddb",     "paddw",     "paddd",     "paddsb",    "paddsw",    "paddusb",  "paddusw",
+          "psubb",     "psubw",     "psubd",     "psubsb",    "psubsw",    "psubusb",  "psubusw",
+          "pcmpeqb",   "pcmpeqw",   "pcmpeqd",   "pcmpgtb",   "pcmpgtw",   "pcmpgtd",  "punpcklbw",
+          "punpcklwd", "punpckldq", "punpckhbw", "punpckhwd", "punpckhdq", "packsswb", "packssdw",
+          "packuswb",  "pmullw",    "pmulhw",    "pmaddwd",   "pand",      "pandn",    "por",
+          "pxor",      "psllw",     "pslld",     "psllq",     "psrlw",     "psrld",    "psrlq",
+          "psraw",     "psrad"}) {
+        out.push_back(std::string(op) + " mm1, mm2");
+        out.push_back(std::string(op) + " mm3, [eax+8]");
+    }
+    for (const char* op : {"psllw", "pslld", "psllq", "psrlw", "psrld", "psrlq", "psraw", "psrad"})
+        out.push_back(std::string(op) + " mm4, 3");
+    for (const char* x : {"movd mm0, eax", "movd mm1, [ebx]", "movd ecx, mm2", "movd [esi+4], mm3",
+                          "movq mm4, mm5", "movq mm6, [eax]", "movq [edi], mm7", "movq mm1, mm0"})
+        out.push_back(x);
+    // x87: the P6 conditional moves and FFREEP, beside forms around them that were there.
+    for (const char* x : {"fcmovb st0, st1",
+                          "fcmove st0, st2",
+                          "fcmovbe st0, st3",
+                          "fcmovu st0, st4",
+                          "fcmovnb st0, st5",
+                          "fcmovne st0, st6",
+                          "fcmovnbe st0, st7",
+                          "fcmovnu st0, st1",
+                          "ffreep st1",
+                          "fnstsw ax",
+                          "fstsw ax",
+                          "fucomi st0, st2",
+                          "fucomip st0, st3",
+                          "fnop",
+                          "fxch st3",
+                          "fstp st4",
+                          "fldenv [eax]",
+                          "fnsave [eax]",
+                          "frstor [eax]",
+                          "fnstenv [eax]",
+                          "fild qword [eax]",
+                          "fistp qword [eax]",
+                          "fbld [eax]",
+                          "fld tword [eax]",
+                          "fstp tword [eax]",
+                          "fcompp",
+                          "fucompp"})
+        out.push_back(x);
+}
+
 std::string instructionSource()
 {
     std::vector<std::string> lines;
@@ -499,6 +553,7 @@ std::string instructionSource()
     addStrings(lines);
     addX87(lines);
     addOthers(lines);
+    addOnceMissing(lines);
     std::string source = "bits 32\n";
     for (const std::string& line : lines)
         source += line + "\n";

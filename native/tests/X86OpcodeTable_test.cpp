@@ -46,8 +46,10 @@ TEST(X86OpcodeTable, ReadsTheMnemonicInTheListItsMapSelects)
     EXPECT_EQ(row(37).getMnemonic(), "CWDE");
     EXPECT_EQ(row(411).getMnemonic(), "FLD");
     EXPECT_EQ(getIntegerMnemonic(0), "");
-    EXPECT_EQ(getIntegerMnemonic(231), "");
-    EXPECT_EQ(getX87Mnemonic(85), "");
+    EXPECT_EQ(getIntegerMnemonic(kIntegerMnemonicCount + 1), "");
+    EXPECT_EQ(getX87Mnemonic(kX87MnemonicCount + 1), "");
+    EXPECT_EQ(getIntegerMnemonic(kIntegerMnemonicCount), "MOVQ");
+    EXPECT_EQ(getX87Mnemonic(kX87MnemonicCount), "FCMOVNU");
     // Places 75 and 76 (DB E8+i, DF E8+i) print as the unordered compares they encode.
     EXPECT_EQ(getX87Mnemonic(75), "FUCOMI");
     EXPECT_EQ(getX87Mnemonic(76), "FUCOMIP");
@@ -129,14 +131,18 @@ TEST(X86OpcodeTable, DescribesOperandKinds)
 TEST(X86OpcodeTable, AddsCompilerFormsTheTableLacks)
 {
     const auto extra = getX86OpcodeTableAdditions();
-    ASSERT_EQ(extra.size(), 17u);
+    ASSERT_GT(extra.size(), 17u);
     EXPECT_EQ(extra[0].getMnemonic(), "NOP");
-    for (std::size_t i = 1; i < extra.size(); ++i) {
+    for (std::size_t i = 1; i < 17; ++i) {
         EXPECT_EQ(extra[i].getMnemonic(), "CMOV");
         EXPECT_EQ(extra[i].m_opcode, 0x40 + i - 1);
         // A conditional move is no unconditional Move.
         EXPECT_FALSE(extra[i].getClassRecord()->isKindOf(&x86::Move::staticClass()));
     }
+    // The later rows name instructions of the integer, x87 and MMX sets that had no row, each
+    // by a name of the list its map selects.
+    for (std::size_t i = 17; i < extra.size(); ++i)
+        EXPECT_FALSE(extra[i].getMnemonic().isEmpty()) << i;
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #include "platform/ui/Component.h"
 
+#include "platform/runtime/Assert.h"
 #include "platform/runtime/ClassHelper.h"
 #include "platform/runtime/Values.h"
+#include "platform/ui/Application.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -67,6 +69,8 @@ private:
 
 JComponent::~JComponent()
 {
+    // Qt widgets live and die on the message-loop thread.
+    OLV_ASSERT(!QCoreApplication::instance() || EventQueue::isDispatchThread());
     delete m_hook.data();
     if (m_widget) {
         m_widget->setProperty(kComponentProperty, QVariant());

@@ -358,7 +358,8 @@ TEST_F(ParseRESPeer, VersionAndMessagesShowWhatWindresPrints)
     EXPECT_EQ(ours, theirs);
 }
 
-// "type|name|language|address|size" per data entry of a section tree.
+// "type|name|language|address|size" per data entry of a section tree; the size is that of
+// the first resource object made from the entry (a whole menu template's too).
 void sectionEntries(VectorObject& node, const std::string& type, const std::string& name,
                     std::vector<std::string>& out)
 {
@@ -376,7 +377,7 @@ void sectionEntries(VectorObject& node, const std::string& type, const std::stri
                 r = dynamic_cast<ResourceObject*>(node.get(k));
             out.push_back(type + "|" + name + "|" + std::to_string(r ? r->getLanguage() : -1) + "|" +
                           std::to_string(numberAt(data, "OffsetToData")) + "|" +
-                          std::to_string(numberAt(data, "Size")));
+                          std::to_string(r ? r->getSize() : -1));
         }
     }
 }

@@ -177,6 +177,10 @@ TEST(ParseRES, MenusPlainAndExtended)
     auto* menu = childOf<MenuResource>(*root->getAs<ObjectVector>(1));
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->toString(), "English - USA-Default");
+    EXPECT_EQ(menu->getSize(), static_cast<int>(plainMenu().size())) << "the resource's own size";
+    EXPECT_THAT(labels(menu->getProperties().get()),
+                ::testing::Contains("Size = " + std::to_string(plainMenu().size())));
+    EXPECT_EQ(menu->getText(), "");
     EXPECT_THAT(labels(menu->getChildren().get()), ElementsAre("&File", "&Help"));
     auto* file = menu->getChildren()->getAs<MenuResource>(0);
     EXPECT_THAT(labels(file->getChildren().get()), ElementsAre("&Open", std::string(20, '-'), "Recent"));
@@ -189,6 +193,7 @@ TEST(ParseRES, MenusPlainAndExtended)
 
     auto* extended = childOf<MenuResource>(*root->getAs<ObjectVector>(2));
     ASSERT_NE(extended, nullptr);
+    EXPECT_EQ(extended->getSize(), static_cast<int>(ex.size()));
     auto* edit = extended->getChildren()->getAs<MenuResource>(0);
     ASSERT_NE(edit, nullptr);
     EXPECT_EQ(edit->toString(), "Edit");
@@ -327,7 +332,7 @@ TEST(ResourceModel, LabelsAndProperties)
     group.u8(32).u8(32).u8(0).u8(0).u16(1).u16(32).u32(0x10A8).u16(2);
     auto icon = make<IconResource>();
     icon->setData(group.get().data(), static_cast<int>(group.size()), 0);
-    EXPECT_EQ(icon->toString(), "Icon 104, 4, 2, 4112");
+    EXPECT_EQ(icon->toString(), "Icon 1 (1128 bytes), 2 (4264 bytes)") << "each entry's own id and size";
     const auto props = labels(icon->getProperties().get());
     ASSERT_GE(props.size(), 2u + 3 + 2 * (4 + 4));
     EXPECT_EQ(props[1], "Size = 34");

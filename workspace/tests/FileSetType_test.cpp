@@ -107,10 +107,12 @@ TEST_F(DiskTypes, FoldersExpandLazilyAndKeepWhatTheyHave)
 
 TEST_F(DiskTypes, AListedFolderIsInTheTreesOrderWithTimesReadWhenAsked)
 {
-    // Names around the letters' case gap, bytes above 127 and one name twice but for case:
-    // of those the one first by bytes is kept, as the tree takes one text only once.
-    for (const char* name : {"zeta", "Alpha", "alpha", "_under", "[x", "Beta", "b~", "\xc3\xbc", "B0", "a"})
+    // Names around the letters' case gap, bytes above 127 and names equal but for case, which
+    // are two files on Linux, each with its own bytes.
+    for (const char* name : {"zeta", "Alpha", "alpha", "_under", "[x", "Beta", "b~", "\xc3\xbc", "B0", "a",
+                             "Makefile", "makefile-"})
         dir.write(std::string("mixed/") + name, name);
+    fs::rename(dir.path("mixed/makefile-").str(), dir.path("mixed/makefile").str());
     dir.mkdir("mixed/Folder");
     fs::create_directory_symlink("Folder", dir.path("mixed/linked").str());
     fs::create_symlink("nowhere", dir.path("mixed/dangling").str());
@@ -122,8 +124,10 @@ TEST_F(DiskTypes, AListedFolderIsInTheTreesOrderWithTimesReadWhenAsked)
     std::vector<std::string> files;
     for (int i = 0; i < mixed->getFileCount(); ++i)
         files.push_back(mixed->getFile(i)->getFileName().str());
-    EXPECT_THAT(
-        files, ElementsAre("[x", "_under", "a", "Alpha", "B0", "Beta", "b~", "dangling", "zeta", "\xc3\xbc"));
+    EXPECT_THAT(files, ElementsAre("[x", "_under", "a", "Alpha", "alpha", "B0", "Beta", "b~", "dangling",
+                                   "Makefile", "makefile", "zeta", "\xc3\xbc"));
+    EXPECT_EQ(mixed->findDataFile("Makefile")->getSize(), 8);
+    EXPECT_EQ(mixed->findDataFile("makefile")->getSize(), 9);
     EXPECT_EQ(mixed->getFileSetCount(), 2);
     EXPECT_EQ(mixed->getFileSet(1)->getDirName(), "linked") << "a link to a folder is a folder";
     for (const std::string& name : files)

@@ -46,11 +46,17 @@ TEST_F(FileSetTest, ChildrenSortIgnoringCaseAndClashesAreRefused)
         set->addDataFile(make<DataFile>(n));
     EXPECT_THAT(names(set->getFiles()), ElementsAre("a", "b", "C"));
     EXPECT_EQ(set->findDataFile("B")->getFileName(), "b");
+    EXPECT_EQ(set->findDataFileExactly("B"), nullptr);
     EXPECT_EQ(set->findDataFile("bb"), nullptr);
 
-    set->addDataFile(make<DataFile>("README.TXT"));
-    EXPECT_EQ(set->addDataFile(make<DataFile>("Readme.txt")), -1);
-    EXPECT_THAT(names(set->getFiles()), ElementsAre("a", "b", "C", "README.TXT"));
+    // Names equal but for case are two files on Linux: both stay, first by bytes first.
+    set->addDataFile(make<DataFile>("Readme.txt"));
+    EXPECT_GE(set->addDataFile(make<DataFile>("README.TXT")), 0);
+    EXPECT_EQ(set->addDataFile(make<DataFile>("README.TXT")), -1) << "the same name twice";
+    EXPECT_THAT(names(set->getFiles()), ElementsAre("a", "b", "C", "README.TXT", "Readme.txt"));
+    EXPECT_EQ(set->findDataFile("Readme.txt")->getFileName(), "Readme.txt");
+    EXPECT_EQ(set->findDataFile("readme.txt")->getFileName(), "README.TXT") << "no exact name: any case";
+    EXPECT_EQ(set->getOrCreateDataFile("README.TXT").get(), set->findDataFileExactly("README.TXT"));
 }
 
 // Files added in one step end as the same files added one by one in that order would: the
@@ -118,16 +124,24 @@ TEST_F(FileSetTest, RenamingKeepsTheOrderAndRefusesASiblingsName)
     file->setFileName("z.c");
     EXPECT_THAT(names(src->getFiles()), ElementsAre("m.c", "z.c"));
 
-    EXPECT_THROW(file->setFileName("M.C"), IllegalArgumentException);
+    EXPECT_THROW(file->setFileName("m.c"), IllegalArgumentException);
     EXPECT_EQ(file->getFileName(), "z.c");
     EXPECT_EQ(file->getParent(), src.get());
     EXPECT_THAT(names(src->getFiles()), ElementsAre("m.c", "z.c"));
+    // A sibling's name in another case is another name; a change of case alone moves the file
+    // among the names equal but for case.
+    file->setFileName("n.c");
+    file->setFileName("M.c");
+    EXPECT_THAT(names(src->getFiles()), ElementsAre("M.c", "m.c"));
+    file->setFileName("m.C");
+    EXPECT_THAT(names(src->getFiles()), ElementsAre("m.C", "m.c"));
+    file->setFileName("z.c");
 
     root->getOrCreateFileSet("lib");
     root->getOrCreateFileSet("tools");
     src->setDirName("zzz");
     EXPECT_THAT(names(root->getFileSets()), ElementsAre("lib", "tools", "zzz"));
-    EXPECT_THROW(src->setDirName("LIB"), IllegalArgumentException);
+    EXPECT_THROW(src->setDirName("lib"), IllegalArgumentException);
     EXPECT_EQ(src->getDirName(), "zzz");
 }
 

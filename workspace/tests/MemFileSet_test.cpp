@@ -63,7 +63,8 @@ TEST_F(MemTrees, FoldersAreReadOnlyAndDoNotListAnything)
     sub->scanDisk(true, true);
     EXPECT_EQ(sub->getFileCount(), 0);
     root->getOrCreateDataFile("a");
-    EXPECT_EQ(root->getFileSetActions()->createDataFile("A", root.get()), nullptr);
+    EXPECT_EQ(root->getFileSetActions()->createDataFile("a", root.get()), nullptr);
+    EXPECT_NE(root->getFileSetActions()->createDataFile("A", root.get()), nullptr) << "another name on Linux";
     EXPECT_EQ(RootMemFileSet::getGlobal()->toString(), "Memory");
     EXPECT_FALSE(make<RootMemFileSet>()->getFileSetActions());
 }

@@ -428,7 +428,8 @@ TEST_F(ObjectDefinitions, RecordDeclaredAfterConstructionIsFoundAtTheFirstJpeg)
 
 TEST_F(ObjectDefinitions, WithoutJpegReaderJpegIsNotClaimed)
 {
-    auto view = make<BinaryViewAction>(registry.get());
+    // Names no test registers: the JPEG reader of another test in this process does not count.
+    auto view = make<BinaryViewAction>(registry.get(), JpegRecordNames{"NoJpegReader", "NoJpeg", "JpegFile"});
     auto jpeg = make<workspace::DataFile>("photo.jpg");
     ActionContext context(jpeg.get(), nullptr);
     EXPECT_EQ(view->canHandle(context), 0);

@@ -5,7 +5,11 @@
 #include "app/actions/ui/ObjectActions.h"
 
 #include "platform/runtime/Throwable.h"
+#include "platform/ui/Component.h"
 #include "platform/ui/tests/UiTestSupport.h"
+
+#include <QCoreApplication>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -699,6 +703,38 @@ TEST(ActionContext, KeptContextHoldsWhatTheWorkUses)
     EXPECT_FALSE(watchParent);
     EXPECT_FALSE(watchActions);
     EXPECT_FALSE(watchLog);
+}
+
+// A component whose end is watched: the thread it ends on.
+class WatchedComponent : public Extends<WatchedComponent, ui::JComponent> {
+public:
+    explicit WatchedComponent(std::optional<std::thread::id>& endedOn) : m_endedOn(endedOn)
+    {
+        setWidget(new QWidget());
+    }
+    ~WatchedComponent() override { m_endedOn = std::this_thread::get_id(); }
+
+private:
+    std::optional<std::thread::id>& m_endedOn;
+};
+
+TEST(ActionContext, KeptComponentEndsOnTheMessageLoopThread)
+{
+    ui::testing::app();
+    std::optional<std::thread::id> endedOn;
+    auto component = make<WatchedComponent>(endedOn);
+    ActionContext context(nullptr, nullptr);
+    context.component = component.get();
+    auto kept = std::make_unique<KeptActionContext>(context);
+    component = nullptr;
+
+    // The work ends on its thread and lets go of the context there.
+    std::thread worker([&] { kept.reset(); });
+    worker.join();
+    EXPECT_FALSE(endedOn) << "not on the worker";
+    QCoreApplication::sendPostedEvents();
+    ASSERT_TRUE(endedOn);
+    EXPECT_EQ(*endedOn, std::this_thread::get_id());
 }
 
 } // namespace

@@ -17,6 +17,9 @@ namespace olv::app {
 class KeptActionContext {
 public:
     explicit KeptActionContext(const ActionContext& context);
+    // The component goes on the message-loop thread: from any other thread its reference is
+    // handed there, since the last one takes a Qt widget with it.
+    ~KeptActionContext();
     KeptActionContext(const KeptActionContext&) = delete;
     KeptActionContext& operator=(const KeptActionContext&) = delete;
 
@@ -26,6 +29,7 @@ public:
 
 private:
     std::vector<Ref<Object>> m_held;
+    Ref<Object> m_component;
     std::optional<LogWriter> m_writer;
     ActionContext m_context;
 };

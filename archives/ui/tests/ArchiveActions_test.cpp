@@ -53,10 +53,11 @@ protected:
 
     workspace::DataFile* file(const char* name) { return root->findDataFile(name); }
 
-    Ref<Object> perform(const char* action, Object* object)
+    Ref<Object> perform(const char* action, Object* object, bool recursive = false)
     {
         ActionContext context(object, nullptr);
         context.logWriter = &writer;
+        context.recurse = recursive ? 1 : 0;
         return registry->performAction(action, context);
     }
 
@@ -210,8 +211,16 @@ TEST_F(ArchiveActions, TarWritesTheFolderWithItsSubFolders)
     EXPECT_EQ(proposed, dir.path("f.tar"));
     EXPECT_FALSE(globalFileSystem().exists(dir.path("f.tar")));
 
+    // With "Recursive" set too: one dialog, one archive of the whole tree.
     chosen = dir.path("chosen.tar");
-    perform("tar", root.get());
+    int dialogs = 0;
+    hooks->fileDialog = [&](ui::FileDialog& d) {
+        ++dialogs;
+        proposed = d.getFile();
+        return chosen;
+    };
+    perform("tar", root.get(), true);
+    EXPECT_EQ(dialogs, 1);
     Ref<Object> parsed = parseBytes<ParserTar>(readFileBytes(chosen), "chosen.tar");
     ASSERT_TRUE(parsed);
     workspace::RootMemFileSet* set = ref_cast<ObjectTar>(parsed)->getRootFileSet();

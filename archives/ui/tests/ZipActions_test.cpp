@@ -60,8 +60,16 @@ TEST_F(ZipActions, CompressWritesTheFolderAndKeepsItsNameAgainstALaterWriter)
     EXPECT_EQ(proposed, dir.path("f.zip"));
     EXPECT_FALSE(globalFileSystem().exists(dir.path("f.zip"))) << "cancelled";
 
+    // With "Recursive" set: one dialog, one archive of the whole tree.
     chosen = dir.path("chosen.zip");
+    int dialogs = 0;
+    hooks->fileDialog = [&](ui::FileDialog&) {
+        ++dialogs;
+        return chosen;
+    };
+    context.recurse = 1;
     registry->performAction("compress", context);
+    EXPECT_EQ(dialogs, 1);
     EXPECT_EQ(empty->runs, 0);
     auto zip = ref_cast<ObjectZip>([&] {
         ParserZip parser;
