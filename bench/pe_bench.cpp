@@ -9,6 +9,7 @@
 #include "bench/BenchRatios.h"
 #include "bench/BenchTool.h"
 #include "platform/runtime/FileBytes.h"
+#include "platform/runtime/ProcessMemory.h"
 #include "platform/runtime/RuntimeClasses.h"
 #include "platform/runtime/Streams.h"
 
@@ -128,8 +129,10 @@ BENCHMARK(ReadToTrees)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(ReadAndRenderTrees)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(ObjdumpAll)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The program keeps the memory it frees (see ProcessMemory.h), and so does this process.
 int main(int argc, char** argv)
 {
+    olv::keepFreedMemory();
     return olv::bench::runWithRatios(argc, argv,
                                      {{"ReadToTrees", "ObjdumpAll"}, {"ReadAndRenderTrees", "ObjdumpAll"}});
 }
