@@ -74,22 +74,34 @@ T* findInSorted(const Ref<LinkedListObject>& list, const String& name, bool anyC
 }
 
 // The files' indexes in the tree's order, each text once (the first file given that has it).
-// Lower-cased copies compared by bytes order the texts as compareToIgnoreCase does.
+// Lower-cased copies compared by bytes order the texts as compareToIgnoreCase does; the texts
+// themselves then order those equal but for case, as compareTexts does.
 std::vector<std::size_t> inTreeOrder(const std::vector<Ref<DataFile>>& files)
 {
-    std::vector<std::pair<std::string, std::size_t>> keyed;
+    struct Keyed {
+        std::string folded;
+        const std::string* text;
+        std::size_t index;
+    };
+    std::vector<Keyed> keyed;
     keyed.reserve(files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (!files[i])
             throw NullPointerException("FileSet::addDataFiles: no file");
-        keyed.emplace_back(files[i]->getText().toLowerCase().str(), i);
+        keyed.push_back({files[i]->getText().toLowerCase().str(), &files[i]->getText().str(), i});
     }
-    std::sort(keyed.begin(), keyed.end());
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        if (const int c = a.folded.compare(b.folded); c != 0)
+            return c < 0;
+        if (const int c = a.text->compare(*b.text); c != 0)
+            return c < 0;
+        return a.index < b.index;
+    });
     std::vector<std::size_t> order;
     order.reserve(keyed.size());
     for (std::size_t k = 0; k < keyed.size(); ++k)
-        if (k == 0 || keyed[k].first != keyed[k - 1].first)
-            order.push_back(keyed[k].second);
+        if (k == 0 || *keyed[k].text != *keyed[k - 1].text)
+            order.push_back(keyed[k].index);
     return order;
 }
 
@@ -104,9 +116,7 @@ std::vector<Ref<Object>> mergeInTreeOrder(const std::vector<Ref<Object>>& childr
     for (const std::size_t i : inTreeOrder(files)) {
         const String& text = files[i]->getText();
         int order = 1;
-        while (c < children.size() &&
-               (order =
-                    static_cast<const DataFile*>(children[c].get())->getText().compareToIgnoreCase(text)) < 0)
+        while (c < children.size() && (order = compareTexts(textOf<DataFile>(children[c]), text)) < 0)
             merged.push_back(children[c++]);
         if (c < children.size() && order == 0)
             continue;
