@@ -44,22 +44,37 @@ StartupStep commandStep(int index, std::string_view step)
     return out;
 }
 
-StartupStep selectStep(int index, std::string_view step, std::string_view path)
+// The captions of a path "a > b > c"; `what` names the path in a complaint.
+StartupStep pathStep(int index, std::string_view step, std::string_view path, Kind kind, const char* what)
 {
     if (path.empty())
-        fail(index, step, "select needs the captions of a tree path");
+        fail(index, step, std::string(what));
     StartupStep out;
-    out.kind = Kind::Select;
+    out.kind = kind;
     for (std::size_t from = 0;;) {
         const std::size_t to = path.find('>', from);
         const std::string_view caption = trimmed(path.substr(from, to - from));
         if (caption.empty())
-            fail(index, step, "empty caption in the tree path");
+            fail(index, step, "empty caption in the path");
         out.path.emplace_back(caption);
         if (to == std::string_view::npos)
             break;
         from = to + 1;
     }
+    return out;
+}
+
+StartupStep dialogStep(int index, std::string_view step, std::string_view argument)
+{
+    const std::size_t space = argument.find_first_of(" \t");
+    const std::string_view id = argument.substr(0, space);
+    StartupStep out;
+    out.kind = Kind::Dialog;
+    const auto [end, error] = std::from_chars(id.data(), id.data() + id.size(), out.command);
+    if (!isDigits(id) || error != std::errc() || end != id.data() + id.size() || out.command > 0xFFFF)
+        fail(index, step, "dialog needs a template id from 0 to 65535, then optionally a resource file");
+    if (space != std::string_view::npos)
+        out.name = String(trimmed(argument.substr(space)));
     return out;
 }
 
@@ -75,8 +90,21 @@ StartupStep parseStep(int index, std::string_view step)
     const std::string_view argument =
         space == std::string_view::npos ? std::string_view() : trimmed(step.substr(space));
     if (word == "select")
-        return selectStep(index, step, argument);
+        return pathStep(index, step, argument, Kind::Select, "select needs the captions of a tree path");
+    if (word == "popup")
+        return pathStep(index, step, argument, Kind::Popup, "popup needs the captions of a menu item");
+    if (word == "dialog")
+        return dialogStep(index, step, argument);
     StartupStep out;
+    if (word == "tab" || word == "pane" || word == "type") {
+        if (argument.empty())
+            fail(index, step,
+                 word == "type" ? "type needs the text to type"
+                                : std::string(word) + " needs a tab's caption");
+        out.kind = word == "tab" ? Kind::Tab : word == "pane" ? Kind::Pane : Kind::Type;
+        out.name = String(argument);
+        return out;
+    }
     if (word == "file" || word == "folder") {
         out.kind = word == "file" ? Kind::FileAnswer : Kind::FolderAnswer;
         out.name = String(argument);
@@ -90,8 +118,10 @@ StartupStep parseStep(int index, std::string_view step)
     if (word == "pause")
         out.kind = Kind::Pause;
     else if (out.kind != Kind::MessageAnswer)
-        fail(index, step,
-             "unknown step; expected a command id, select, file, folder, yes, no, ok, cancel or pause");
+        fail(
+            index, step,
+            "unknown step; expected a command id, select, tab, pane, popup, type, file, folder, yes, no, ok, "
+            "cancel, dialog or pause");
     if (!argument.empty())
         fail(index, step, std::string(word) + " takes nothing after it");
     return out;

@@ -8,9 +8,22 @@
 //   select $/ > w > a.c  select the workspace tree's item reached through these item
 //                        captions (or names of their objects), from a top item down,
 //                        separated by '>'
+//   tab Objects          select the tab of that caption in the view beside the tree, with
+//                        the focus in it as after a click (a tree there gets its first item
+//                        selected when none is); blanks around a caption never count
+//   pane Archives        show the workspace pane's tab of that caption (the select steps
+//                        after it work in that tab's tree)
+//   popup Tools > Parse  open the popup menu of the selection where the focus is (the tree's
+//                        after select, the tab's after tab) and choose the item reached
+//                        through these captions, separated by '>'; an item's '&' and its
+//                        key after a tab are not part of its caption
+//   type int x = 1       type the text into the control that has the focus, key by key (a
+//                        ';' or line end ends the step, so the text holds neither)
 //   file /tmp/w.src      the answer of the next file dialog; "file" alone cancels it
 //   folder /tmp/w        the answer of the next folder dialog; "folder" alone cancels it
 //   yes, no, ok, cancel  the answer of the next message box
+//   dialog 139           show a preview of dialog template 139 of the program's resources
+//   dialog 101 /tmp/a.res  ... or of dialog template 101 of a compiled resource file
 //   pause                wait for a line on standard input (a screenshot is taken meanwhile)
 // Answers wait in order of their kind until a dialog asks for one. "57665" alone is the
 // script that shows the window and exits.
@@ -24,18 +37,31 @@
 namespace olv::app {
 
 struct StartupStep {
-    enum class Kind { Command, Select, FileAnswer, FolderAnswer, MessageAnswer, Pause };
+    enum class Kind {
+        Command,
+        Select,
+        Tab,
+        Pane,
+        Popup,
+        Type,
+        FileAnswer,
+        FolderAnswer,
+        MessageAnswer,
+        Pause,
+        Dialog
+    };
     enum class Button { Ok, Cancel, Yes, No };
     Kind kind = Kind::Command;
     // The step as written, for the report.
     String text;
-    // Command: the id.
+    // Command: the id; Dialog: the template's id.
     int command = 0;
     // MessageAnswer: the button pressed.
     Button button = Button::Ok;
-    // FileAnswer, FolderAnswer: the name, empty for Cancel.
+    // FileAnswer, FolderAnswer: the name, empty for Cancel. Tab, Pane: the caption. Type: the text.
+    // Dialog: the resource file, empty for the program's own resources.
     String name;
-    // Select: the captions from a top item down.
+    // Select: the captions from a top item down. Popup: from the menu down to the item.
     std::vector<String> path;
 };
 

@@ -43,6 +43,9 @@ public:
     bool isCompressed() const;
     // Streams written from now on are deflated (on) or stored (off).
     void setCompressed(bool on);
+    // Writes what changed in a file changed in place to disk and waits for it; a failure
+    // throws. Releasing the object does the same but can only trace a failure.
+    void flush() { flushToDisk(); }
 
     StgStream* getStream(int entry);
     Ref<StgStream> openStream(const String& name, int entry, std::int64_t sizeHint);

@@ -12,8 +12,10 @@
 
 namespace olv::bench {
 
-// Runs the benchmarks after `registerViewers` has entered the viewer classes they open.
-inline int runGuiBenchmarks(int argc, char** argv, void (*registerViewers)())
+// Runs the benchmarks after `registerViewers` has entered the viewer classes they open; their
+// results go to `reporter` when one is given.
+inline int runGuiBenchmarks(int argc, char** argv, void (*registerViewers)(),
+                            benchmark::BenchmarkReporter* reporter = nullptr)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     registerRuntimeClasses();
@@ -22,7 +24,10 @@ inline int runGuiBenchmarks(int argc, char** argv, void (*registerViewers)())
     auto* application = new ui::JWinApp; // lives until the process ends, as Qt needs
     application->AddRef();
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    if (reporter)
+        benchmark::RunSpecifiedBenchmarks(reporter);
+    else
+        benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
 }

@@ -1,6 +1,6 @@
-// The 5,000-revision RCS archive of the revision benchmarks, made in GNU's layout: a 200-line
-// file whose every revision changes one line, with a symbolic name on every hundredth
-// revision.
+// The RCS archive of the revision benchmarks, made in GNU's layout: a 200-line file whose
+// every revision changes one line, with a symbolic name on every hundredth revision; 5,000
+// revisions unless asked for another count.
 #pragma once
 
 #include <cstdio>
@@ -12,16 +12,16 @@ namespace olv::bench {
 inline constexpr int kRcsRevisions = 5000;
 inline constexpr int kRcsLines = 200;
 
-inline std::string makeRcsArchive()
+inline std::string makeRcsArchive(int revisions = kRcsRevisions)
 {
     std::ostringstream admin, headers, texts;
-    admin << "head\t1." << kRcsRevisions << ";\naccess;\nsymbols";
-    for (int r = kRcsRevisions; r >= 1; --r)
+    admin << "head\t1." << revisions << ";\naccess;\nsymbols";
+    for (int r = revisions; r >= 1; --r)
         if (r % 100 == 0)
             admin << "\n\tR" << r << ":1." << r;
     admin << ";\nlocks; strict;\ncomment\t@# @;\n\n";
 
-    for (int r = kRcsRevisions; r >= 1; --r) {
+    for (int r = revisions; r >= 1; --r) {
         char date[32];
         std::snprintf(date, sizeof date, "2020.01.%02d.%02d.%02d.00", 1 + r / 1440, r / 60 % 24, r % 60);
         headers << "\n1." << r << "\ndate\t" << date << ";\tauthor alice;\tstate Exp;\nbranches;\nnext\t";
@@ -30,10 +30,10 @@ inline std::string makeRcsArchive()
         headers << ";\n";
         texts << "\n\n1." << r << "\nlog\n@change " << r << " of line " << r % kRcsLines + 1
               << "\n@\ntext\n@";
-        if (r == kRcsRevisions) {
+        if (r == revisions) {
             // Line k of the head holds the number of the last revision that changed it.
             for (int line = 1; line <= kRcsLines; ++line) {
-                int last = kRcsRevisions;
+                int last = revisions;
                 while (last % kRcsLines + 1 != line)
                     --last;
                 texts << "line " << line << " of revision " << last << "\n";

@@ -1,8 +1,8 @@
 // The code model at scale: building, rendering, saving and loading a file of one million
 // objects (variable statements whose initial value is a call of a field, a constant and a
-// name), in objects per second and archive bytes per object; and Double::toString of one
-// million random doubles beside python's repr of the same values, timed by python itself, in
-// the same run.
+// name), and a file of one million objects of methods, conditionals, loops and expressions, in
+// objects per second and archive bytes per object; and Double::toString of one million random
+// doubles beside python's repr of the same values, timed by python itself, in the same run.
 //
 // Needs /usr/bin/python3.
 #include "bench/BenchTool.h"
@@ -64,10 +64,59 @@ Ref<ObjectFileBlock> buildModel(const testing::ModelBuilder& m)
     return file;
 }
 
-void reportObjects(benchmark::State& state)
+void reportObjects(benchmark::State& state, double objects = double(kStatements) * kObjectsPerStatement)
 {
-    state.counters["objects/s"] = benchmark::Counter(
-        double(kStatements) * kObjectsPerStatement * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["objects/s"] =
+        benchmark::Counter(objects * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// Each method: the method; an if with the condition i < n (4 objects) holding a return of
+// x + (y * 2) (6); a for loop with the step i ++ (3) holding a cast of z to long (3).
+constexpr int kObjectsPerMethod = 17;
+constexpr int kMethods = 1'000'000 / kObjectsPerMethod;
+
+Ref<ObjectFileBlock> buildCode(const testing::ModelBuilder& m)
+{
+    using namespace parsing;
+    auto file = make<ObjectFileBlock>();
+    auto ns = m.made<NamespaceC>();
+    ns->setName("Code");
+    file->addChild(ns.get());
+    const Token name = m.word("run"), i = m.word("i"), n = m.word("n"), x = m.word("x"), y = m.word("y"),
+                z = m.word("z"), type = m.word("long");
+    const auto id = [&](Token t) {
+        auto e = m.made<IdentifierExpressionC>();
+        e->setNameToken(t);
+        return Ref<ExpressionC>(e);
+    };
+    const auto constant = [](int value) {
+        auto c = make<ConstantIntegerC>();
+        c->setValue(value);
+        return Ref<ExpressionC>(c);
+    };
+    for (int k = 0; k < kMethods; ++k) {
+        auto method = m.made<MethodC>();
+        method->setNameToken(name);
+        method->setDeclarationOnly(false);
+        ns->addChild(method.get());
+        auto test = m.made<IfConditionalC>();
+        test->setCondition(m.binary<LogicalExpressionC>(id(i), kOpLess, id(n)).get());
+        method->addChild(test.get());
+        auto result = m.made<ReturnStatementC>();
+        result->setExpression(m.binary(id(x), kOpPlus, m.binary(id(y), kOpMultiply, constant(2))).get());
+        test->addChild(result.get());
+        auto loop = m.made<ForLoopC>();
+        loop->setEndExpression(m.unary<PostUnaryExpressionC>(kOpIncrement, id(i)).get());
+        method->addChild(loop.get());
+        loop->addChild(m.typed(m.type(type), id(z)).get());
+    }
+    file->setParent(nullptr, m.d.get());
+    return file;
+}
+
+void reportCode(benchmark::State& state)
+{
+    reportObjects(state, double(kMethods) * kObjectsPerMethod);
 }
 
 std::vector<std::uint8_t> save(ObjectFileBlock* file)
@@ -117,6 +166,48 @@ void ModelLoad(benchmark::State& state)
         benchmark::DoNotOptimize(in.readObject("ObjectFileBlock").get());
     }
     reportObjects(state);
+}
+
+void CodeBuild(benchmark::State& state)
+{
+    testing::registerAll();
+    const testing::ModelBuilder m = testing::cppModel();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(buildCode(m).get());
+    reportCode(state);
+}
+
+void CodeRender(benchmark::State& state)
+{
+    testing::registerAll();
+    const auto file = buildCode(testing::cppModel());
+    std::size_t length = 0;
+    for (auto _ : state)
+        length = testing::renderTree(file.get()).size();
+    reportCode(state);
+    state.counters["text bytes"] = double(length);
+}
+
+void CodeSave(benchmark::State& state)
+{
+    testing::registerAll();
+    const auto file = buildCode(testing::cppModel());
+    std::size_t bytes = 0;
+    for (auto _ : state)
+        bytes = save(file.get()).size();
+    reportCode(state);
+    state.counters["bytes/object"] = double(bytes) / (double(kMethods) * kObjectsPerMethod);
+}
+
+void CodeLoad(benchmark::State& state)
+{
+    testing::registerAll();
+    const std::vector<std::uint8_t> bytes = save(buildCode(testing::cppModel()).get());
+    for (auto _ : state) {
+        Archive in("bench.prs", bytes);
+        benchmark::DoNotOptimize(in.readObject("ObjectFileBlock").get());
+    }
+    reportCode(state);
 }
 
 std::vector<double> randomDoubles()
@@ -174,6 +265,10 @@ BENCHMARK(ModelBuild)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(ModelRender)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(ModelSave)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(ModelLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(CodeBuild)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(CodeRender)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(CodeSave)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(CodeLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(DoubleToString)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(PythonRepr)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 

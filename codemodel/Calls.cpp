@@ -4,6 +4,8 @@
 
 #include "parsing/CodeKeywordTables.h"
 
+#include "platform/runtime/DeferredRelease.h"
+
 namespace olv::codemodel {
 
 using parsing::getKeywordText;
@@ -16,22 +18,21 @@ void CallExpressionC::addParam(ExpressionC* param)
     m_params->add(Ref<Object>(param));
 }
 
-void CallExpressionC::appendCall(StringBuffer& out) const
+CallExpressionC::~CallExpressionC()
 {
-    if (const MethodC* method = getMethod())
-        method->appendName(out);
-    else
-        out.append(tokenToString(m_name));
-    out.append('(');
-    appendList(out, m_params.get());
-    out.append(')');
+    releaseDeferred(m_params);
 }
 
-String CallExpressionC::toString() const
+void CallExpressionC::writeCall(TextParts& parts) const
 {
-    StringBuffer out;
-    appendCall(out);
-    return out.toString();
+    if (const MethodC* method = getMethod()) {
+        StringBuffer name;
+        method->appendName(name);
+        parts.text(name.toString());
+    } else {
+        parts.text(tokenToString(m_name));
+    }
+    parts.text("(").list(m_params.get()).text(")");
 }
 
 void CallExpressionC::setParent(ObjectTokenized* parent, TokenDictionary* dictionary)
@@ -53,16 +54,12 @@ void CallExpressionC::declareFields(ObjectFields& fields)
     fields.addObject("m_method", "MethodC", &CallExpressionC::m_method);
 }
 
-String IndirectCallC::toString() const
+void IndirectCallC::writeParts(TextParts& parts) const
 {
-    StringBuffer out;
-    out.append("(*");
+    parts.text("(*");
     if (const VariableC* var = getVariable())
-        out.append(var->getName());
-    out.append(")(");
-    appendList(out, m_params.get());
-    out.append(')');
-    return out.toString();
+        parts.text(var->getName());
+    parts.text(")(").list(m_params.get()).text(")");
 }
 
 void IndirectCallC::declareFields(ObjectFields& fields)
@@ -70,38 +67,30 @@ void IndirectCallC::declareFields(ObjectFields& fields)
     fields.addObject("m_var", "VariableC", &IndirectCallC::m_var);
 }
 
-String ThisCallC::toString() const
+void ThisCallC::writeParts(TextParts& parts) const
 {
-    StringBuffer out;
-    out.append(getKeywordText(parsing::kKwThis)).append(getMemberSeparator(getDictionary()));
-    appendCall(out);
-    return out.toString();
+    parts.text(getKeywordText(parsing::kKwThis) + getMemberSeparator(getDictionary()));
+    writeCall(parts);
 }
 
-String SuperCallC::toString() const
+void SuperCallC::writeParts(TextParts& parts) const
 {
-    StringBuffer out;
-    out.append(getKeywordText(parsing::kKwSuper)).append(getMemberSeparator(getDictionary()));
-    appendCall(out);
-    return out.toString();
+    parts.text(getKeywordText(parsing::kKwSuper) + getMemberSeparator(getDictionary()));
+    writeCall(parts);
 }
 
-String GlobalCallC::toString() const
+void GlobalCallC::writeParts(TextParts& parts) const
 {
-    StringBuffer out;
-    out.append(getOperatorText(parsing::kOpScope));
-    appendCall(out);
-    return out.toString();
+    parts.text(getOperatorText(parsing::kOpScope));
+    writeCall(parts);
 }
 
-String NamespaceCallC::toString() const
+void NamespaceCallC::writeParts(TextParts& parts) const
 {
-    StringBuffer out;
     if (!m_namespace.isEmpty())
-        out.append(tokenToString(m_namespace)).append(' ');
-    out.append(getOperatorText(parsing::kOpScope));
-    appendCall(out);
-    return out.toString();
+        parts.text(tokenToString(m_namespace) + " ");
+    parts.text(getOperatorText(parsing::kOpScope));
+    writeCall(parts);
 }
 
 void NamespaceCallC::declareFields(ObjectFields& fields)

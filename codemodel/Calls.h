@@ -12,6 +12,8 @@ class CallExpressionC : public Extends<CallExpressionC, ExpressionC> {
 public:
     static constexpr const char* s_className = "CallExpressionC";
 
+    ~CallExpressionC() override;
+
     Token getNameToken() const { return m_name; }
     void setNameToken(Token name) { m_name = name; }
     MethodC* getMethod() const { return m_method.get(); }
@@ -22,13 +24,15 @@ public:
     const ObjectGroup* getParams() const { return m_params.get(); }
 
     // "name(a, b)": the method's name when resolved, else the name token's text.
-    String toString() const override;
+    String toString() const override { return renderText(this); }
+    void writeParts(TextParts& parts) const override { writeCall(parts); }
     void setParent(ObjectTokenized* parent, TokenDictionary* dictionary) override;
     void compact() override;
     static void declareFields(ObjectFields& fields);
 
 protected:
-    void appendCall(StringBuffer& out) const;
+    // The target's name and the argument list.
+    void writeCall(TextParts& parts) const;
 
     Token m_name;
     Ref<ObjectGroup> m_params;
@@ -41,7 +45,7 @@ public:
     static constexpr const char* s_className = "IndirectCallC";
     VariableC* getVariable() const { return m_var.get(); }
     void setVariable(VariableC* var) { m_var = var; }
-    String toString() const override;
+    void writeParts(TextParts& parts) const override;
     static void declareFields(ObjectFields& fields);
 
 private:
@@ -51,19 +55,19 @@ private:
 class ThisCallC : public Extends<ThisCallC, CallExpressionC> {
 public:
     static constexpr const char* s_className = "ThisCallC";
-    String toString() const override;
+    void writeParts(TextParts& parts) const override;
 };
 
 class SuperCallC : public Extends<SuperCallC, CallExpressionC> {
 public:
     static constexpr const char* s_className = "SuperCallC";
-    String toString() const override;
+    void writeParts(TextParts& parts) const override;
 };
 
 class GlobalCallC : public Extends<GlobalCallC, CallExpressionC> {
 public:
     static constexpr const char* s_className = "GlobalCallC";
-    String toString() const override;
+    void writeParts(TextParts& parts) const override;
 };
 
 // A preprocessor macro used like a call.
@@ -78,7 +82,7 @@ public:
     static constexpr const char* s_className = "NamespaceCallC";
     Token getNamespaceToken() const { return m_namespace; }
     void setNamespaceToken(Token ns) { m_namespace = ns; }
-    String toString() const override;
+    void writeParts(TextParts& parts) const override;
     static void declareFields(ObjectFields& fields);
 
 private:

@@ -1,8 +1,13 @@
 #include "codemodel/CodeModelClasses.h"
 
 #include "codemodel/Calls.h"
+#include "codemodel/Conditionals.h"
 #include "codemodel/DataTypes.h"
+#include "codemodel/Expressions.h"
 #include "codemodel/Identifiers.h"
+#include "codemodel/KeywordExpressionStatements.h"
+#include "codemodel/Methods.h"
+#include "codemodel/NewExpressions.h"
 #include "codemodel/PreprocessorStatements.h"
 #include "codemodel/SimpleStatements.h"
 
@@ -42,6 +47,9 @@ void registerCodeModel()
     registerClass<StatementAsm>();
 
     registerClass<MethodC>();
+    registerClass<OperatorMethodC>();
+    registerClass<TemplateMethodC>();
+    registerClass<EnumC>();
 
     registerClass<VariableC>();
     registerClass<ParametersC>();
@@ -80,6 +88,52 @@ void registerCodeModel()
     registerClass<VariableInitializerC>();
     registerClass<VariableConstructorC>();
     registerClass<VariableBitfieldC>();
+
+    registerClass<ConstantExpressionC>();
+    registerClass<ArrayElementC>();
+    registerClass<ObjectIdentifierC>();
+    registerClass<ClassExpressionC>();
+    registerClass<UnaryExpressionC>();
+    registerClass<OperatorExpressionC>();
+    registerClass<PreUnaryExpressionC>();
+    registerClass<PostUnaryExpressionC>();
+    registerClass<DataTypeExpressionC>();
+    registerClass<InstanceofC>();
+    registerClass<CastExpressionC>();
+    registerClass<SizeofExpressionC>();
+    registerClass<BinaryExpressionC>();
+    registerClass<ReferenceExpressionC>();
+    registerClass<LogicalExpressionC>();
+    registerClass<ArithmeticExpressionC>();
+    registerClass<AssignmentExpressionC>();
+    registerClass<QuestionExpressionC>();
+    registerClass<ObjectCallC>();
+    registerClass<UnknownKeywordExpressionC>();
+
+    registerClass<NewExpressionC>();
+    registerClass<NewObjectExpressionC>();
+    registerClass<NewClassExpressionC>();
+    registerClass<NewArrayExpressionC>();
+    registerClass<KeywordExpressionStatementC>();
+    registerClass<ReturnStatementC>();
+    registerClass<DeleteStatementC>();
+    registerClass<DeleteArrayStatementC>();
+    registerClass<ThrowStatementC>();
+    registerClass<FriendStatementC>();
+
+    registerClass<ConditionalC>();
+    registerClass<IfConditionalC>();
+    registerClass<ElseConditionalC>();
+    registerClass<ElseIfConditionalC>();
+    registerClass<ForLoopC>();
+    registerClass<WhileLoopC>();
+    registerClass<DoLoopC>();
+    registerClass<SwitchC>();
+    registerClass<SwitchCaseC>();
+    registerClass<DefaultCaseC>();
+    registerClass<TryC>();
+    registerClass<FinallyC>();
+    registerClass<CatchC>();
     registerClass<PreprocessorC>();
     registerClass<DefinePre>();
 }

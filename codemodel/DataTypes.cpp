@@ -189,8 +189,7 @@ String VariableInitializerC::toString() const
 void VariableInitializerC::setParent(ObjectTokenized* parent, TokenDictionary* dictionary)
 {
     VariableStatementC::setParent(parent, dictionary);
-    if (m_exp)
-        m_exp->setParent(this, dictionary);
+    passParent(m_exp.get(), this, dictionary);
 }
 
 void VariableInitializerC::declareFields(ObjectFields& fields)
@@ -234,8 +233,7 @@ String VariableBitfieldC::toString() const
 void VariableBitfieldC::setParent(ObjectTokenized* parent, TokenDictionary* dictionary)
 {
     VariableStatementC::setParent(parent, dictionary);
-    if (m_width)
-        m_width->setParent(this, dictionary);
+    passParent(m_width.get(), this, dictionary);
 }
 
 void VariableBitfieldC::declareFields(ObjectFields& fields)

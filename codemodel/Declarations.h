@@ -107,6 +107,11 @@ public:
     int hashCode() const override { return getCount(); }
     // "()" without parameters, else "(" the parameters separated by ", " ")".
     String toString() const override;
+    void compact()
+    {
+        if (m_params)
+            m_params->compact();
+    }
 
     static void declareFields(ObjectFields& fields);
 
@@ -144,6 +149,11 @@ public:
     TemplateArgumentC* get(int index) const;
     // The arguments' texts, each after ", " once some text was written.
     String getText(const TokenDictionary* dictionary) const;
+    void compact()
+    {
+        if (m_arguments)
+            m_arguments->compact();
+    }
 
     static void declareFields(ObjectFields& fields);
 

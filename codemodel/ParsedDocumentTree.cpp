@@ -1,6 +1,7 @@
 #include "codemodel/ParsedDocumentTree.h"
 
 #include "platform/runtime/Archive.h"
+#include "platform/runtime/DeferredRelease.h"
 #include "platform/runtime/ObjectProps.h"
 
 #include <unordered_set>
@@ -14,6 +15,98 @@ void ObjectTokenized::setParent(ObjectTokenized* parent, TokenDictionary* dictio
 {
     m_parent = parent;
     holdDictionary(dictionary);
+}
+
+namespace {
+
+// Members deeper than this are queued instead of being reached by a nested call.
+constexpr int kMaxDirectPassDepth = 256;
+
+struct PendingParent {
+    ObjectTokenized* member;
+    ObjectTokenized* parent;
+    TokenDictionary* dictionary;
+    bool operator==(const PendingParent&) const = default;
+};
+
+struct PendingParentHash {
+    std::size_t operator()(const PendingParent& p) const noexcept
+    {
+        const std::hash<const void*> h;
+        return h(p.member) ^ (h(p.parent) * 31) ^ (h(p.dictionary) * 131);
+    }
+};
+
+// The state of one outermost handing on: the members queued for later, and the shared
+// members already given a parent and dictionary, so that an operand shared by many holders
+// (a pooled expression, or a damaged file that repeats one) is passed through once for each
+// parent it is given rather than once for each path that leads to it.
+struct PassRun {
+    int depth = 0;
+    std::vector<PendingParent> pending;
+    std::unordered_set<PendingParent, PendingParentHash> shared;
+};
+
+thread_local PassRun* t_passRun = nullptr;
+
+// Counts one level of nested handing on for the time of a call.
+class PassLevel {
+public:
+    explicit PassLevel(PassRun& run) : m_run(run) { ++m_run.depth; }
+    ~PassLevel() { --m_run.depth; }
+    PassLevel(const PassLevel&) = delete;
+    PassLevel& operator=(const PassLevel&) = delete;
+
+private:
+    PassRun& m_run;
+};
+
+// Whether the member was handed these already in this run; only members held more than once
+// can be met twice, so only they are remembered.
+bool alreadyPassed(PassRun& run, const PendingParent& entry)
+{
+    return entry.member->getRefCount() > 1 && !run.shared.insert(entry).second;
+}
+
+} // namespace
+
+void ObjectTokenized::passParent(Object* member, ObjectTokenized* parent, TokenDictionary* dictionary)
+{
+    auto* t = asKindOf<ObjectTokenized>(member);
+    if (!t)
+        return;
+    const PendingParent entry{t, parent, dictionary};
+    if (PassRun* run = t_passRun) {
+        if (alreadyPassed(*run, entry))
+            return;
+        if (run->depth >= kMaxDirectPassDepth) {
+            run->pending.push_back(entry);
+            return;
+        }
+        const PassLevel level(*run);
+        t->setParent(parent, dictionary);
+        return;
+    }
+    // The outermost call owns the run and empties its queue, each entry from the top again.
+    PassRun run;
+    run.shared.insert(entry);
+    t_passRun = &run;
+    try {
+        {
+            const PassLevel level(run);
+            t->setParent(parent, dictionary);
+        }
+        while (!run.pending.empty()) {
+            const PendingParent next = run.pending.back();
+            run.pending.pop_back();
+            const PassLevel level(run);
+            next.member->setParent(next.parent, next.dictionary);
+        }
+    } catch (...) {
+        t_passRun = nullptr;
+        throw;
+    }
+    t_passRun = nullptr;
 }
 
 String ObjectTokenized::tokenToString(Token token) const
@@ -35,6 +128,11 @@ void ObjectTokenized::declareFields(ObjectFields& fields)
 // --- ObjectBlock --------------------------------------------------------------------------
 
 ObjectBlock::ObjectBlock() : m_objects(make<ObjectGroup>()) {}
+
+ObjectBlock::~ObjectBlock()
+{
+    releaseDeferred(m_objects);
+}
 
 ObjectGroup& ObjectBlock::objects()
 {
@@ -162,8 +260,7 @@ void ObjectBlock::setParent(ObjectTokenized* parent, TokenDictionary* dictionary
     if (!m_objects)
         return;
     for (const Ref<Object>& child : m_objects->items())
-        if (auto* t = asKindOf<ObjectTokenized>(child.get()))
-            t->setParent(this, dictionary);
+        passParent(child.get(), this, dictionary);
 }
 
 void ObjectBlock::compact()

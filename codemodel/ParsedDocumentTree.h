@@ -24,6 +24,16 @@ public:
     // Gives back spare storage once the object is complete.
     virtual void compact() {}
 
+    // Hands the parent and the dictionary on to an object held by one that is getting them
+    // (nothing for none or an object that is not tokenized). Trees nested deeper than a few
+    // hundred levels are handed on from a work list of the outermost call, so that a chain of
+    // any length needs no deep recursion.
+    static void passParent(Object* member, ObjectTokenized* parent, TokenDictionary* dictionary);
+
+    // Stores the parent link alone (not counted): the dictionary and what the object holds
+    // stay as they are. Setters that make a member the child of its holder use it.
+    void linkParent(ObjectTokenized* parent) { m_parent = parent; }
+
     // The dictionary for this object and what it holds; the parent stays.
     void setDictionary(TokenDictionary* dictionary) { setParent(getParent(), dictionary); }
     TokenDictionary* getDictionary() const { return m_d.get(); }
@@ -61,6 +71,8 @@ public:
     static constexpr int kCompactLimit = 20;
 
     ObjectBlock();
+    // Blocks nest as deep as the source does: the child list is let go from the release loop.
+    ~ObjectBlock() override;
 
     // Add a child and adopt it (see adoptChild). A block that would end up holding itself
     // throws IllegalArgumentException: such a cycle is never released.

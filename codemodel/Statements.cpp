@@ -6,6 +6,8 @@
 
 #include "platform/runtime/Types.h"
 
+#include <algorithm>
+
 namespace olv::codemodel {
 
 void setParentOfAll(const ObjectGroup* group, ObjectTokenized* parent, TokenDictionary* dictionary)
@@ -13,8 +15,16 @@ void setParentOfAll(const ObjectGroup* group, ObjectTokenized* parent, TokenDict
     if (!group)
         return;
     for (const Ref<Object>& o : group->items())
+        ObjectTokenized::passParent(o.get(), parent, dictionary);
+}
+
+void setDictionaryOfAll(const ObjectGroup* group, TokenDictionary* dictionary)
+{
+    if (!group)
+        return;
+    for (const Ref<Object>& o : group->items())
         if (auto* t = asKindOf<ObjectTokenized>(o.get()))
-            t->setParent(parent, dictionary);
+            ObjectTokenized::passParent(t, t->getParent(), dictionary);
 }
 
 void appendList(StringBuffer& out, const ObjectGroup* group)
@@ -29,6 +39,53 @@ void appendList(StringBuffer& out, const ObjectGroup* group)
         if (o)
             out.append(o->toString());
     }
+}
+
+TextParts& TextParts::list(const ObjectGroup* group)
+{
+    if (!group)
+        return *this;
+    bool first = true;
+    for (const Ref<Object>& o : group->items()) {
+        if (!first)
+            text(", ");
+        first = false;
+        object(o.get());
+    }
+    return *this;
+}
+
+String renderText(const Object* object)
+{
+    StringBuffer out;
+    std::vector<TextParts::Piece> pending;
+    TextParts parts(pending);
+    const auto expand = [&](const Object* o) {
+        if (const auto* statement = asKindOf<StatementC>(o)) {
+            // Pieces are taken from the back, so each statement's go in reversed.
+            const std::size_t first = pending.size();
+            statement->writeParts(parts);
+            std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first), pending.end());
+        } else if (o) {
+            out.append(o->toString());
+        }
+    };
+    expand(object);
+    while (!pending.empty()) {
+        if (out.length() > kMaxRenderedLength) {
+            out.append("...");
+            break;
+        }
+        TextParts::Piece piece = std::move(pending.back());
+        pending.pop_back();
+        if (piece.object)
+            expand(piece.object);
+        else if (piece.literal)
+            out.append(piece.literal);
+        else
+            out.append(piece.text);
+    }
+    return out.toString();
 }
 
 void UnknownExpressionC::setTokens(TokenDictionary* dictionary, const TokenArray* tokens)

@@ -7,13 +7,60 @@
 #include "codemodel/ParsedDocumentTree.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace olv::codemodel {
 
 // Hands the parent and the dictionary to every tokenized object of the group (none: nothing).
 void setParentOfAll(const ObjectGroup* group, ObjectTokenized* parent, TokenDictionary* dictionary);
+// Hands the dictionary to every tokenized object of the group, each keeping its own parent.
+void setDictionaryOfAll(const ObjectGroup* group, TokenDictionary* dictionary);
 // Appends the texts of the group's objects separated by ", " (an absent entry writes nothing).
 void appendList(StringBuffer& out, const ObjectGroup* group);
+
+// The pieces of a statement's source text in order: texts, and objects whose text goes in
+// their place. renderText walks the pieces of nested statements with a work list, so an
+// expression nested to any depth renders in one pass, in time linear in its text.
+class TextParts {
+public:
+    struct Piece {
+        const Object* object = nullptr;
+        const char* literal = nullptr;
+        String text;
+    };
+
+    explicit TextParts(std::vector<Piece>& pieces) : m_pieces(pieces) {}
+
+    // A literal that outlives the rendering.
+    TextParts& text(const char* literal)
+    {
+        m_pieces.push_back({nullptr, literal, String()});
+        return *this;
+    }
+    TextParts& text(String text)
+    {
+        m_pieces.push_back({nullptr, nullptr, std::move(text)});
+        return *this;
+    }
+    // The object's text in its place; none writes nothing.
+    TextParts& object(const Object* object)
+    {
+        if (object)
+            m_pieces.push_back({object, nullptr, String()});
+        return *this;
+    }
+    // The objects' texts separated by ", " (an absent entry writes nothing).
+    TextParts& list(const ObjectGroup* group);
+
+private:
+    std::vector<Piece>& m_pieces;
+};
+
+// The text of an object: statements by their pieces, any other object by its toString; empty
+// for none. A text that grows past kMaxRenderedLength (only a damaged file shares one
+// expression often enough for that) ends there with "...".
+String renderText(const Object* object);
+inline constexpr int kMaxRenderedLength = 16 << 20;
 
 class StatementC : public Extends<StatementC, ObjectTokenized> {
 public:
@@ -21,6 +68,9 @@ public:
     // The statement's name: a name token's text or a fixed keyword; empty here.
     virtual String getName() const { return String(); }
     String toString() const override { return getName(); }
+    // The pieces of the text. A class that renders by pieces overrides this and has toString
+    // answer renderText(this); every other class gives its toString as one piece.
+    virtual void writeParts(TextParts& parts) const { parts.text(toString()); }
 };
 
 class ExpressionC : public Extends<ExpressionC, StatementC> {

@@ -1,5 +1,7 @@
 #include "executables/ExecutableNodes.h"
 
+#include "native/NameUndecorator.h"
+
 #include "platform/runtime/Namespace.h"
 
 #include <charconv>
@@ -24,6 +26,15 @@ String ObjectPERelocationEntry::toString() const
         types = pe->getEnum("RelocationEntryType");
     const String* name = types ? types->findName(getType()) : nullptr;
     return String::format("0x%x ", getAddress()) + (name ? *name : String::valueOf(getType()));
+}
+
+SymbolVectorPE::SymbolVectorPE(int index, String name, int sectionNumber)
+    : m_index(index), m_symbolName(std::move(name)), m_sectionNumber(sectionNumber)
+{}
+
+String SymbolVectorPE::toString() const
+{
+    return numberedLabel(m_index, native::NameUndecorator::undecorate(m_symbolName));
 }
 
 } // namespace olv::executables

@@ -15,6 +15,11 @@ String StaticObjectPE::toString() const
     return label + String::format(" [0x%x, %u bytes]", m_address, m_size);
 }
 
+Ref<TypeBase> ObjectFilePE::getDwordType()
+{
+    return TypeBase::getBasicType("dword");
+}
+
 void PagePE::addObject(Ref<Object> object, std::uint32_t address)
 {
     auto at = std::upper_bound(m_entries.begin(), m_entries.end(), address,

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/runtime/Collections.h"
+#include "platform/runtime/Types.h"
 
 #include <cstdint>
 #include <map>
@@ -85,6 +86,10 @@ public:
     static constexpr std::uint32_t kPageSize = 4096;
 
     ObjectFilePE() = default;
+
+    // The runtime's 32-bit word type, which the image's methods give the parameters they add
+    // (MethodC::ensureParameterCount); the image itself is not consulted.
+    static Ref<TypeBase> getDwordType();
 
     bool isMemoryImage() const { return m_memoryImage; }
     void setMemoryImage(bool on) { m_memoryImage = on; }

@@ -303,6 +303,32 @@ std::vector<Delta*> collectDeltas(const Branch* root)
     return all;
 }
 
+std::vector<Delta*> deltaTextOrder(const MainBranch* trunk)
+{
+    struct Frame {
+        const Branch* branch;
+        int index;
+    };
+    std::vector<Delta*> order;
+    std::vector<Frame> frames{{trunk, 0}};
+    while (!frames.empty()) {
+        Frame& top = frames.back();
+        const Branch* b = top.branch;
+        const int n = b->getDeltaCount();
+        if (top.index == n) {
+            frames.pop_back();
+            continue;
+        }
+        const int i = top.index++;
+        // The trunk is applied from its head down, a side branch from its first revision up.
+        Delta* d = b->getDelta(b == trunk ? i : n - 1 - i);
+        order.push_back(d);
+        for (int k = 0; k < d->getBranchCount(); ++k)
+            frames.push_back({d->getBranch(k), 0});
+    }
+    return order;
+}
+
 void MainBranch::declareFields(ObjectFields& fields)
 {
     fields.addObject("m_obParent", "Object", &MainBranch::m_obParent).setParent();

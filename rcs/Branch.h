@@ -104,5 +104,9 @@ private:
 
 // Every delta of a branch and of all branches that sprout from it, through every level.
 std::vector<Delta*> collectDeltas(const Branch* root);
+// Every delta of the tree in the order RCS archives keep their texts (GNU RCS reads them in
+// no other): each delta in the order its text is applied, followed by the texts of its side
+// branches, the newest branch first.
+std::vector<Delta*> deltaTextOrder(const MainBranch* trunk);
 
 } // namespace olv::rcs

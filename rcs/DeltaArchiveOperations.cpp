@@ -88,8 +88,10 @@ Delta* DeltaArchive::checkOut(const String& user, RevisionStorage* storage, cons
             throw ERcsArchive(ArchiveError::CheckedOut);
         throw ERcsArchive(ArchiveError::CheckedOutBy, holder);
     }
-    addLock(delta, user);
+    // The storage hears of a change before the archive makes it: one that cannot store it (a
+    // compound-file archive) refuses while nothing has changed.
     storage->setChangedRevision(delta);
+    addLock(delta, user);
     const TextUse rt(storage);
     if (out)
         RcsExpand(archiveName(storage), this, true).buildRevision(rt.get(), chain.get(), delta, out, true);
@@ -110,8 +112,8 @@ Delta* DeltaArchive::undoCheckOut(const String& user, RevisionStorage* storage, 
     }
     if (!delta)
         throw ERcsArchive(ArchiveError::RevisionNotFound, revision);
-    removeLock(delta, user);
     storage->setChangedRevision(delta);
+    removeLock(delta, user);
     return delta;
 }
 
@@ -167,6 +169,7 @@ Delta* DeltaArchive::checkIn(const String& user, RevisionStorage* storage, const
     if (!script)
         throw ERcsArchive(ArchiveError::NotChanged);
 
+    storage->setChangedRevision(base);
     removeLock(base, user);
     Delta* delta = m_tree->newDelta(base);
     delta->setAuthor(user);

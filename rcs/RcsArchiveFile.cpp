@@ -206,9 +206,7 @@ void RcsArchiveFile::parseAdmin()
     m_archive->setIgnored(m_lexer.readNewPhrases("desc"));
 }
 
-// A trunk revision has two fields; a side branch's revisions have two more than the delta it
-// sprouts from, start with that delta's number and share one branch number.
-void RcsArchiveFile::checkPlacement(const Delta* delta, const Branch* branch, const Delta* first) const
+void checkRevisionPlacement(const Delta* delta, const Branch* branch, const Delta* first)
 {
     const DotNo& number = delta->getNumber();
     const Delta* from = branch->getParentDelta();
@@ -251,7 +249,7 @@ void RcsArchiveFile::parseDeltas()
             if (!m_placed.insert(delta).second)
                 throw ERcsLex(LexError::DeltaNumberCorrupted,
                               "revision " + shown(delta->toString()) + " is listed twice");
-            checkPlacement(delta, branch, first);
+            checkRevisionPlacement(delta, branch, first);
             parseDeltaHeader(delta);
             if (onTrunk)
                 branch->addTailDelta(Ref<Delta>(delta));
@@ -655,27 +653,8 @@ void RcsArchiveFile::writeDeltaTexts()
         return;
     }
 
-    // RCS's order: each delta in the order its text is applied, followed by the texts of its
-    // side branches, the newest branch first.
-    struct Frame {
-        const Branch* branch;
-        int index;
-    };
-    std::vector<Frame> frames{{trunk, 0}};
-    while (!frames.empty()) {
-        Frame& top = frames.back();
-        const Branch* b = top.branch;
-        const int n = b->getDeltaCount();
-        if (top.index == n) {
-            frames.pop_back();
-            continue;
-        }
-        const int i = top.index++;
-        const Delta* d = b->getDelta(b == trunk ? i : n - 1 - i);
+    for (const Delta* d : deltaTextOrder(trunk))
         writeDeltaText(d);
-        for (int k = 0; k < d->getBranchCount(); ++k)
-            frames.push_back({d->getBranch(k), 0});
-    }
 }
 
 } // namespace olv::rcs

@@ -117,7 +117,6 @@ private:
     void parseDeltaHeader(Delta* delta);
     void parseDesc();
     void parseDeltaTexts();
-    void checkPlacement(const Delta* delta, const Branch* branch, const Delta* first) const;
     void writeDeltaHeader(const Delta* delta, const Delta* next);
     void writeDeltaText(const Delta* delta);
     void writeEditScript(InputStream* source);
@@ -158,5 +157,9 @@ private:
 // Checks a revision or branch number read from an archive: digit fields separated by single
 // dots, at most RcsArchiveFile::kMaxRevisionFields of them (ERcsLex code 14 otherwise).
 void checkRevisionNumber(const String& number);
+// Checks that a revision fits the branch it stands on: two fields on the trunk; on a side
+// branch two more than the revision it sprouts from, starting with that number and sharing
+// the branch number of the branch's first revision (ERcsLex code 1 otherwise).
+void checkRevisionPlacement(const Delta* delta, const Branch* branch, const Delta* first);
 
 } // namespace olv::rcs

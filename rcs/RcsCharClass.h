@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 namespace olv::rcs {
 
@@ -78,6 +79,31 @@ inline bool isRcsWordChar(RcsCharClass c)
 {
     return c == RcsCharClass::Digit || c == RcsCharClass::IdChar || c == RcsCharClass::Upper ||
            c == RcsCharClass::Lower;
+}
+
+// Characters of an identifier or number token.
+inline bool isRcsTokenChar(RcsCharClass c)
+{
+    return isRcsWordChar(c) || c == RcsCharClass::Dot;
+}
+
+// Characters that make a token an identifier rather than a number.
+inline bool isRcsLetterOrIdChar(RcsCharClass c)
+{
+    return c == RcsCharClass::IdChar || c == RcsCharClass::Upper || c == RcsCharClass::Lower;
+}
+
+// Whether the text reads back from an archive as one identifier token.
+inline bool isRcsIdentifier(std::string_view text)
+{
+    bool letter = false;
+    for (const char c : text) {
+        const RcsCharClass k = rcsCharClass(c);
+        if (!isRcsTokenChar(k))
+            return false;
+        letter |= isRcsLetterOrIdChar(k);
+    }
+    return letter;
 }
 
 } // namespace olv::rcs

@@ -1,9 +1,11 @@
 #include "rcs/RcsClasses.h"
 
+#include "rcs/ArchiveServers.h"
 #include "rcs/DeltaArchive.h"
 #include "rcs/ERcs.h"
 #include "rcs/Project.h"
 
+#include "archives/ArchivesClasses.h"
 #include "platform/runtime/RuntimeClasses.h"
 #include "workspace/WorkspaceClasses.h"
 
@@ -18,12 +20,27 @@ void registerRcsClasses()
     registerClass<MainBranch>();
     registerClass<DeltaArchive>();
     registerErrorClasses();
+    // Compound-file archives are read and written by the compound-file engine.
+    archives::registerArchivesClasses();
     // Source-control projects are workspace folders and file links.
     workspace::registerWorkspaceClasses();
     registerClass<SourceFile>();
     registerClass<Project>();
     registerClass<ProjectType>();
     registerClass<RootProject>();
+    // The archive tree and the archive servers; the server list's class with its field list,
+    // which makes the list a settings record.
+    registerClass<ArchiveSet>();
+    registerClass<FileArchive>();
+    registerClass<RootArchiveSet>();
+    registerClass<ArchiveDelta>();
+    registerClass<ArchiveChange>();
+    registerClass<ArchiveLabels>();
+    ServerRegistry::registerClass();
+    registerClass<ServerObject>();
+    registerClass<ProtocolHandler>();
+    registerClass<ProtocolRegistry>();
+    registerClass<ArchiveServerSettings>();
 }
 
 } // namespace olv::rcs

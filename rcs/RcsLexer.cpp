@@ -9,16 +9,6 @@ namespace olv::rcs {
 
 namespace {
 
-bool isTokenStart(RcsCharClass c)
-{
-    return isRcsWordChar(c) || c == RcsCharClass::Dot;
-}
-
-bool isLetterOrIdChar(RcsCharClass c)
-{
-    return c == RcsCharClass::IdChar || c == RcsCharClass::Upper || c == RcsCharClass::Lower;
-}
-
 bool isBlank(int c)
 {
     if (c < 0)
@@ -116,15 +106,15 @@ void RcsLexer::nextToken()
     default:
         break;
     }
-    if (!isTokenStart(k))
+    if (!isRcsTokenChar(k))
         throw ERcsLex(LexError::UnknownCharacter, static_cast<char>(m_look));
     std::string run;
     bool identifier = false;
     while (m_look >= 0) {
         const RcsCharClass c = rcsCharClass(static_cast<unsigned char>(m_look));
-        if (!isTokenStart(c))
+        if (!isRcsTokenChar(c))
             break;
-        identifier |= isLetterOrIdChar(c);
+        identifier |= isRcsLetterOrIdChar(c);
         run.push_back(static_cast<char>(m_look));
         m_look = nextChar();
     }
@@ -357,7 +347,7 @@ String RcsLexer::readNewPhrases(const String& stopKeyword)
             m_look = nextChar();
         }
         if (matched == stop.size() &&
-            (m_look < 0 || !isTokenStart(rcsCharClass(static_cast<unsigned char>(m_look))))) {
+            (m_look < 0 || !isRcsTokenChar(rcsCharClass(static_cast<unsigned char>(m_look))))) {
             m_type = kIdentifier;
             m_text = stopKeyword;
             return String(std::move(buffer));

@@ -7,6 +7,7 @@
 #include "platform/runtime/Path.h"
 
 #include <cerrno>
+#include <unordered_set>
 #include <utility>
 
 namespace olv::rcs {
@@ -43,10 +44,8 @@ RcsStorage::RcsStorage(String name, workspace::DataFile* file, int mode, Ref<Inp
     : m_strStorageName(std::move(name)), m_strStoragePath(file->getPath()), m_in(std::move(in)),
       m_archiveFile(file)
 {
-    // A new archive never replaces an old one and its history.
-    const Ref<FileInfo> existing = FileInfo::of(m_strStoragePath);
-    if (mode == kCreateArchive && existing && existing->getSize() > 0)
-        throw ERcsArchive("An archive already exists: " + m_strStoragePath);
+    if (mode == kCreateArchive)
+        refuseExistingArchive(m_strStoragePath);
     if (mode == kWriteArchive || mode == kRewriteArchive || mode == kCreateArchive) {
         m_lockPath = m_strStoragePath + "_lock";
         m_lock = createLock(m_lockPath);
@@ -115,6 +114,33 @@ void RcsStorage::addRevision(Delta* newDelta)
     if (!archive)
         throw ERcsArchive("Revision " + newDelta->toString() + " belongs to no archive");
     makeReader(archive);
+}
+
+void RcsStorage::importFrom(RevisionStorage* source)
+{
+    if (!m_out || m_reader || m_failed)
+        throw ERcsArchive("The archive " + m_strStoragePath + " is not open for a new archive text");
+    guarded([&] {
+        auto archive = make<DeltaArchive>();
+        source->readArchive(archive.get());
+        makeReader(archive.get());
+        startRewrite();
+        const Ref<RevisionText> rt = source->getRevisionText();
+        RevisionText* ours = m_reader->getRevisionText();
+        const Delta* head = archive->getTree()->getHeadDelta();
+        std::unordered_set<const Delta*> written;
+        for (Ref<LineInputStream> text = rt->nextRevision(); text; text = rt->nextRevision()) {
+            Delta* delta = rt->getCurrentDelta();
+            if (!delta || delta->getMainBranch() != archive->getTree() || !written.insert(delta).second)
+                continue;
+            const auto bytes = newByteArrayStream();
+            text->copyRest(bytes.get());
+            const auto in = make<MemoryInputStream>(bytes->takeBytes());
+            ours->writeRevision(delta, in.get(), delta != head);
+        }
+        // Every revision of the tree must have got its text.
+        m_reader->finishDeltaTexts();
+    });
 }
 
 Ref<RevisionText> RcsStorage::getRevisionText()

@@ -34,7 +34,11 @@ public:
     Ref<RevisionText> getRevisionText() override;
     void commit() override;
     void rollback() override;
-    void importFrom(RevisionStorage*) override {}
+    // Writes the source archive (normally a compound-file one) as the new archive text:
+    // administration, delta headers and description from the source's administration, then
+    // every stored text in the order the source hands them out. Needs a storage opened to
+    // write a new archive (mode 1 or 3) that has read nothing; commit puts it in place.
+    void importFrom(RevisionStorage* source) override;
 
     // Finishes the new archive text (every old text carried over, whatever follows them
     // copied; the "_lock" file synced) and closes the streams. Release runs it too.

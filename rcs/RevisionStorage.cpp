@@ -45,6 +45,13 @@ bool startsWithHead(Ref<InputStream>& in)
 
 } // namespace
 
+void refuseExistingArchive(const String& path)
+{
+    const Ref<FileInfo> existing = FileInfo::of(path);
+    if (existing && existing->getSize() > 0)
+        throw ERcsArchive("An archive already exists: " + path);
+}
+
 Ref<RevisionStorage> openRcsArchiveFile(const String& name, workspace::DataFile* file, int mode,
                                         InputStream* in)
 {
@@ -69,7 +76,8 @@ Ref<RevisionStorage> openArchiveFile(const String& name, workspace::DataFile* fi
 {
     const Ref<InputStream> in = inputFor(file, mode);
     Ref<RevisionStorage> storage = openRcsArchiveFile(name, file, mode, in.get());
-    // Compound-file archives are not read yet: anything but RCS text is no archive.
+    if (!storage)
+        storage = openStgArchiveFile(name, file, mode, in.get());
     if (!storage)
         throw ERcsArchive(ArchiveError::NoArchive);
     return storage;

@@ -57,8 +57,12 @@ public:
     virtual void importFrom(RevisionStorage* source) = 0;
 };
 
-// Opens an archive file of either storage format, chosen by its first bytes ("head" in any
-// letter case is RCS text). ERcsArchive code 8 when no format reads it.
+// A new archive never replaces an old one and its history: ERcsArchive when the path holds a
+// file with content.
+void refuseExistingArchive(const String& path);
+
+// Opens an archive file of either storage format: RCS text when its first bytes spell "head"
+// in any letter case, else a compound file. ERcsArchive code 8 when no format reads it.
 Ref<RevisionStorage> openArchiveFile(const String& name, workspace::DataFile* file, int mode);
 // The RCS text storage over a workspace file; none when `in` is given and does not start
 // with "head". Modes 1 to 3 create the "_lock" file beside the archive, and fail with an
@@ -69,5 +73,12 @@ Ref<RevisionStorage> openRcsArchiveFile(const String& name, workspace::DataFile*
 // The RCS text storage over given streams: no format check and no "_lock" file.
 Ref<RevisionStorage> openRcsArchiveFile(const String& name, const String& path, InputStream* in,
                                         OutputStream* out);
+// The compound-file storage over a stream that answers IByteArray; none when its bytes are no
+// sound compound file. Modes other than 0 make the compound file writable where it can be.
+Ref<RevisionStorage> openStgArchiveFile(const String& name, workspace::DataFile* file, int mode,
+                                        InputStream* in);
+// The same over the file. Mode 3 creates a new compressed compound file at the file's path,
+// refusing (ERcsArchive) to replace a file with content; none when it cannot be made.
+Ref<RevisionStorage> openStgArchiveFile(const String& name, workspace::DataFile* file, int mode);
 
 } // namespace olv::rcs

@@ -107,6 +107,7 @@ void DialogTemplateReader::walkItems(ByteCursor& c)
         item.className = cls.ordinal ? controlClassName(*cls.ordinal) : cls.text;
         const NameOrOrdinal text = readNameOrOrdinal(c, "dialog control: text");
         item.text = text.ordinal ? ordinalText(*text.ordinal) : text.text;
+        item.textOrdinal = text.ordinal;
         const std::uint16_t extra = c.readU16("dialog control: creation data size");
         c.skip(extra, "dialog control: creation data");
         item.length = c.position() - item.offset;

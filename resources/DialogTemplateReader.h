@@ -65,6 +65,8 @@ public:
 
     // A title or text field: an ordinal as its string-table entry or "#n", else the text.
     String ordinalText(std::uint16_t ordinal) const;
+    // The module whose string table gives ordinal texts (the template's own), or none.
+    const CodeModule* getModule() const { return m_strings; }
 
 private:
     friend class DialogItemReader;
@@ -73,6 +75,7 @@ private:
         std::size_t length;
         String className;
         String text;
+        std::optional<std::uint16_t> textOrdinal;
     };
     void walk(std::span<const std::uint8_t> bytes);
     void walkItems(ByteCursor& c);
@@ -110,6 +113,9 @@ public:
     // class's own name.
     const String& getClassName() const { return place().className; }
     const String& getText() const { return place().text; }
+    // The text field's ordinal, when it holds one (the resource number of an icon or bitmap
+    // control's image), else none.
+    std::optional<std::uint16_t> getTextOrdinal() const { return place().textOrdinal; }
     // The control's style as the names of its class's styles.
     String getStyleText() const;
 

@@ -3,6 +3,8 @@
 #include "platform/runtime/Throwable.h"
 #include "platform/runtime/Values.h"
 
+#include <utility>
+
 namespace olv::resources {
 
 namespace {
@@ -319,6 +321,21 @@ const ConstantNameTable& controlClassTable()
 String controlClassName(std::int32_t ordinal)
 {
     return constantName(controlClassTable(), ordinal);
+}
+
+String standardControlClass(const String& className)
+{
+    // Windows compares class names without case; the table's names and the registered Win32
+    // names (which lack the blank) both count.
+    static const std::pair<const char*, const char*> kNames[] = {
+        {"Button", "Button"},        {"Edit", "Edit"},           {"Static", "Static"},
+        {"List box", "List box"},    {"ListBox", "List box"},    {"Scroll bar", "Scroll bar"},
+        {"ScrollBar", "Scroll bar"}, {"Combo box", "Combo box"}, {"ComboBox", "Combo box"},
+    };
+    for (const auto& [name, standard] : kNames)
+        if (className.equalsIgnoreCase(name))
+            return standard;
+    return {};
 }
 
 String controlStyleText(const String& className, std::uint32_t style)

@@ -84,6 +84,9 @@ String joinFlagNames(const FlagNameTable& table, std::uint32_t value);
 // 0x85 of the predefined classes; any other ordinal in decimal.
 String controlClassName(std::int32_t ordinal);
 const ConstantNameTable& controlClassTable();
+// The table's name of a standard control class named in any case ("BUTTON", "ListBox",
+// "combobox", "Scroll bar"), or empty for any other class.
+String standardControlClass(const String& className);
 // The style of a control as names, by its class name (one of the names above, or
 // "ComboBox"): the kind and flags of a button, static or combo box, the flags of an edit
 // control, and for any other class the low 16 bits of the style in hexadecimal.

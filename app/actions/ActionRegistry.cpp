@@ -2,6 +2,7 @@
 
 #include "app/actions/ActionCache.h"
 
+#include "workspace/DataFile.h"
 #include "workspace/FileSet.h"
 #include "workspace/IFileSetActions.h"
 
@@ -61,6 +62,15 @@ private:
     std::optional<LogWriter> m_child;
     std::optional<WriterSwap> m_swap;
 };
+
+// "Error : Action [name] on file [path] failed", with the file's full path (its text for an
+// object that is no file), so that a line read apart from its timed item still says which.
+String failedOnFile(const String& name, const ActionContext& context)
+{
+    const auto* file = dynamic_cast<const workspace::DataFile*>(context.object);
+    const String where = file ? file->getPath() : context.object->toString();
+    return "Error : Action [" + name + "] on file [" + where + "] failed";
+}
 
 void registerActionClasses()
 {
@@ -184,8 +194,12 @@ int ActionRegistryImpl::canPerform(const String& name, ActionContext& context)
     Holder holder;
     if (!findHolder(name, holder))
         return 0;
+    // Without a folder action a folder is walked file by file (performAction), so a name with
+    // file actions can be performed on it: a folder's "parse" logs a run for each of its files.
     if (dynamic_cast<workspace::FileSet*>(context.object))
-        return holder.fileSetAction ? holder.fileSetAction->canPerform(context) : 0;
+        return holder.fileSetAction      ? holder.fileSetAction->canPerform(context)
+               : holder.actions->empty() ? 0
+                                         : 1;
     if (!dynamic_cast<workspace::DataFile*>(context.object))
         return 0;
     for (const Ref<IObjectAction>& action : *holder.actions)
@@ -330,10 +344,10 @@ Ref<Object> ActionRegistryImpl::runOne(IObjectAction& action, ActionContext& con
         }
         return result;
     } catch (const Throwable& e) {
-        logFailure(context, e.toString());
+        // The reader's own words after the line that names the action and the file.
+        logFailure(context, failedOnFile(name, context) + ": " + e.toString());
     } catch (...) {
-        logFailure(context,
-                   "Error : Action [" + name + "] on file [" + context.object->toString() + "] failed");
+        logFailure(context, failedOnFile(name, context));
     }
     context.flags &= static_cast<std::uint8_t>(~ActionContext::HANDLED);
     return nullptr;
@@ -357,12 +371,10 @@ int ActionRegistryImpl::walkFolder(const Holder& holder, const String& name, wor
         for (const Ref<Object>& file : files) {
             if (context.filter && !context.filter->accept(file.get()))
                 continue;
+            // As for a single file: an action that leaves the file unhandled (the object-file
+            // "parse" refusing an object file of no known extension) hands it to the next.
             ActionContext copy(file.get(), context);
-            for (const Ref<IObjectAction>& action : *holder.actions)
-                if (action->canHandle(copy)) {
-                    runOne(*action, copy);
-                    break;
-                }
+            runOnFile(*holder.actions, copy);
         }
     }
     if (context.recurse)

@@ -53,7 +53,8 @@ struct IFileSetAction : Interface {
 struct IActionRegistry : Interface {
     static constexpr Guid IID = Guid::parse("efbab9cd-27d1-4993-a9b7-b55b548ce954");
     static constexpr const char* s_interfaceName = "IActionRegistry";
-    // 0 when nothing of that name applies to the context's object.
+    // 0 when nothing of that name applies to the context's object. A folder answers its folder
+    // action's state, else 1 when the name has file actions to walk its files with.
     virtual int canPerform(const String& name, ActionContext& context) = 0;
     // Runs the named action on the context's object; none when nothing of that name is known.
     virtual Ref<Object> performAction(const String& name, ActionContext& context) = 0;

@@ -8,9 +8,9 @@
 #include "workspace/FileLists.h"
 #include "workspace/FileSetType.h"
 #include "workspace/RootFileSets.h"
-#include "workspace/ui/DataFileView.h"
 #include "workspace/ui/FileSetBrowser.h"
 #include "workspace/ui/FileSetObjectUI.h"
+#include "workspace/ui/TabDataFileViewer.h"
 #include "workspace/ui/tests/ViewerTestSupport.h"
 
 // After the viewer support, whose olv::testing names this one's namespace would hide.
@@ -19,6 +19,7 @@
 #include "platform/runtime/FileSystem.h"
 #include "platform/runtime/Values.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/TabSheet.h"
 #include "platform/ui/TextFileViewer.h"
 #include "testing/Peer.h"
 
@@ -26,6 +27,7 @@
 
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QTreeView>
 
 #include <sys/stat.h>
 
@@ -119,11 +121,33 @@ protected:
     {
         return root->findDataFileByFullPath(dir.path("w/" + String(relativePath)), true);
     }
-    // The viewer inside the file view on the right, by class name; empty without one.
-    std::string fileViewClass()
+    TabDataFileViewer* fileView() { return dynamic_cast<TabDataFileViewer*>(browser->getCurrentView()); }
+    // The text on the file view's "View" tab: the editor, or the viewer of a text of no kind.
+    ui::TextFileViewer* viewText()
     {
-        auto* view = dynamic_cast<DataFileView*>(browser->getCurrentView());
-        return view && view->getView() ? view->getView()->getClass()->getClassName().str() : std::string();
+        TabDataFileViewer* view = fileView();
+        const int tab = view ? view->findTab("View") : -1;
+        if (tab < 0)
+            return nullptr;
+        ui::Component* component = view->getTabSheet()->getTabComponent(tab);
+        if (objectOf(component) == view->getSplitter())
+            return view->getEditor();
+        return dynamic_cast<ui::TextFileViewer*>(objectOf(component));
+    }
+    // The class of the viewer on the file view's tab of that caption (the editor for the split
+    // text); empty without the tab.
+    std::string tabClass(const char* caption)
+    {
+        TabDataFileViewer* view = fileView();
+        const int tab = view ? view->findTab(caption) : -1;
+        if (tab < 0)
+            return {};
+        ui::Component* component = view->getTabSheet()->getTabComponent(tab);
+        if (objectOf(component) == view->getSplitter())
+            return view->getEditor()->getClass()->getClassName().str();
+        Object* owner =
+            component->getControllingObject() ? component->getControllingObject() : objectOf(component);
+        return owner->getClass()->getClassName().str();
     }
     bool logHolds(const std::string& text)
     {
@@ -219,7 +243,7 @@ TEST_F(FileSetBrowsing, RecentFilesShowInTheTableAndSelectingAFileListsIt)
 {
     browseDisk();
     select(file("a.txt"));
-    EXPECT_EQ(fileViewClass(), "TextFileEditor");
+    EXPECT_EQ(tabClass("View"), "TextFileEditor");
     ASSERT_EQ(actions->getRecentFiles()->size(), 1);
     EXPECT_EQ(actions->getRecentFiles()->get(0), file("a.txt"));
     select(actions->getRecentFiles());
@@ -307,28 +331,29 @@ TEST_F(FileSetBrowsing, ALogLocationOpensTheFileAtItsLine)
     const String path = dir.path("w/sub/long.c");
     actions->getLog()->add(nullptr, make<app::FileLocationLogItem>(path, 12, -1, "error: here").get());
     app::LogViewer* log = browser->getLogViewer();
-    log->getTreeControl()->selectItem(log->getTree()->getChild(nullptr, 0));
+    // The last line: the log is the program's one log, which earlier runs may have written to.
+    log->getTreeControl()->selectItem(
+        log->getTree()->getChild(nullptr, log->getTree()->getChildCount(nullptr) - 1));
     log->pressEnter();
     ui::testing::processEvents();
 
     EXPECT_EQ(control()->getSelectedObject(), file("sub/long.c"));
-    auto* view = dynamic_cast<DataFileView*>(browser->getCurrentView());
+    TabDataFileViewer* view = fileView();
     ASSERT_TRUE(view);
-    auto* editor = dynamic_cast<ui::TextFileViewer*>(view->getView());
-    ASSERT_TRUE(editor);
+    ui::TextFileViewer* editor = view->getEditor();
     EXPECT_EQ(editor->getCaretPos().y, 11);
 
-    // "Next log item" goes on through the log: past the line the file's tokenize run logged, to
-    // the next location.
+    // "Next log item" goes on through the log: past the lines the file's own runs (tokenize,
+    // parse) logged, which stay on the file, to the next location.
     actions->getLog()->add(
         nullptr, make<app::FileLocationLogItem>(dir.path("w/main.c"), 3, -1, "warning: there").get());
     const auto next = ui::ActionEvent::command(nullptr, FileSetBrowser::kCmdNextLogItem);
     browser->actionPerformed(*next);
-    EXPECT_EQ(control()->getSelectedObject(), file("sub/long.c"));
-    browser->actionPerformed(*next);
+    for (int i = 0; i < 4 && control()->getSelectedObject() != file("main.c"); ++i) {
+        EXPECT_EQ(control()->getSelectedObject(), file("sub/long.c"));
+        browser->actionPerformed(*next);
+    }
     EXPECT_EQ(control()->getSelectedObject(), file("main.c"));
-    editor = dynamic_cast<ui::TextFileViewer*>(view->getView());
-    ASSERT_TRUE(editor);
     EXPECT_EQ(editor->getRowString(editor->getCaretPos().y), "    return 0;");
 }
 
@@ -344,7 +369,7 @@ TEST_F(FileSetBrowsing, ALocationOutsideTheTreeAnswersFalseAndChangesNothing)
     EXPECT_FALSE(browser->openFileAtLine(dir.path("w/missing.c"), 3));
     EXPECT_EQ(browser->getCurrentView(), shown);
     EXPECT_EQ(control()->getSelectedItem(), selected);
-    EXPECT_EQ(dynamic_cast<DataFileView*>(shown)->getObject(), file("a.txt"));
+    EXPECT_EQ(dynamic_cast<TabDataFileViewer*>(shown)->getObject(), file("a.txt"));
     EXPECT_EQ(actions->getRecentFiles()->size(), recent);
 }
 
@@ -358,9 +383,8 @@ TEST_F(FileSetBrowsing, EachKindOfFileShowsInItsViewer)
     browseDisk();
 
     select(file("main.c"));
-    ASSERT_EQ(fileViewClass(), "TextFileEditor");
-    auto* editor =
-        dynamic_cast<ui::TextFileViewer*>(dynamic_cast<DataFileView*>(browser->getCurrentView())->getView());
+    ASSERT_EQ(tabClass("View"), "TextFileEditor");
+    ui::TextFileViewer* editor = fileView()->getEditor();
     EXPECT_EQ(editor->getRowString(0), "int main(void)");
     EXPECT_EQ(colourAt(*editor, 0, 0), QColor(0, 0, 255)); // int
     EXPECT_EQ(colourAt(*editor, 2, 4), QColor(0, 0, 255)); // return
@@ -368,11 +392,84 @@ TEST_F(FileSetBrowsing, EachKindOfFileShowsInItsViewer)
     EXPECT_TRUE(logHolds("tokenize")) << "the run of tokenize is logged";
 
     select(file("red.bmp"));
-    EXPECT_EQ(fileViewClass(), "ImageViewer");
+    EXPECT_EQ(tabClass("View"), "BinaryFileViewer");
+    EXPECT_EQ(tabClass("Custom"), "ImageViewer");
     select(file("blob.bin"));
-    EXPECT_EQ(fileViewClass(), "BinaryFileViewer");
+    EXPECT_EQ(tabClass("View"), "BinaryFileViewer");
     select(file("a.txt"));
-    EXPECT_EQ(fileViewClass(), "TextFileEditor");
+    EXPECT_EQ(tabClass("View"), "TextFileEditor");
+}
+
+TEST_F(FileSetBrowsing, AFileNodeOpenedBeforeItsViewParsedItOpensOnTheNewParse)
+{
+    olv::testing::runPeer({"zip", "-q", "w/a.zip", "w/a.txt"}, dir.path().str());
+    browseDisk();
+    // Opened while the archive held one member, then closed.
+    const ui::TreeItem zip = itemOf(file("a.zip"));
+    ASSERT_TRUE(zip);
+    control()->expandItem(zip);
+    ASSERT_EQ(tree()->getChildCount(zip), 1);
+    const auto captionOf = [&](ui::TreeItem item) {
+        app::ActionContext context = actions->makeContext(tree()->getItemObject(item));
+        return actions->getCaption(context).str();
+    };
+    EXPECT_EQ(captionOf(tree()->getChild(zip, 0)), "a.zip (1)");
+    control()->collapseItem(zip);
+    // The archive grows; showing it parses it anew, and the node reads its children again.
+    olv::testing::runPeer({"zip", "-q", "w/a.zip", "w/main.c"}, dir.path().str());
+    olv::testing::runPeer({"touch", "-d", "2030-01-01", dir.path("w/a.zip").str()});
+    select(file("a.zip"));
+    control()->expandItem(zip);
+    ASSERT_EQ(tree()->getChildCount(zip), 1);
+    EXPECT_EQ(captionOf(tree()->getChild(zip, 0)), "a.zip (2)");
+}
+
+TEST_F(FileSetBrowsing, AFileRowIsDrawnAgainWhenItsTextTurnsModifiedAndWhenItIsSaved)
+{
+    dir.write("w/sub/util.c", "int two(void) { return 2; }\n");
+    browseDisk();
+    QWidget* widget = ui::componentOf(browser->getTreeViewer())->getWidget();
+    auto* view =
+        qobject_cast<QTreeView*>(widget) ? qobject_cast<QTreeView*>(widget) : widget->findChild<QTreeView*>();
+    ASSERT_TRUE(view);
+    // The captions of the rows the tree is told to draw again.
+    std::vector<std::string> drawn;
+    QObject::connect(view->model(), &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& first, const QModelIndex& last) {
+                         for (int row = first.row(); row <= last.row(); ++row)
+                             drawn.push_back(first.siblingAtRow(row).data().toString().toStdString());
+                     });
+    const auto edit = [&](const char* path) {
+        select(file(path));
+        ui::TextFileViewer* text = viewText();
+        ASSERT_TRUE(text);
+        text->editor()->setFocus();
+        text->editor()->moveCursor(QTextCursor::End);
+        text->editor()->insertPlainText("x\n");
+        ui::testing::processEvents();
+    };
+    const auto drawnAgain = [&](const std::string& caption) {
+        return std::find(drawn.begin(), drawn.end(), caption) != drawn.end();
+    };
+    // A top-level file and one in an opened folder; each row is drawn again with its mark
+    // when the file enters the modified list and without it when a save takes it out.
+    struct Case {
+        const char* path;
+        std::string caption;
+    };
+    for (const Case& c : {Case{"main.c", "main.c"}, Case{"sub/util.c", "util.c"}}) {
+        SCOPED_TRACE(c.path);
+        drawn.clear();
+        edit(c.path);
+        ASSERT_EQ(actions->getModifiedFiles()->indexOf(file(c.path)), 0);
+        EXPECT_TRUE(drawnAgain(c.caption + " *"));
+        drawn.clear();
+        fileView()->saveFile();
+        ui::testing::processEvents();
+        ASSERT_EQ(actions->getModifiedFiles()->size(), 0);
+        EXPECT_TRUE(drawnAgain(c.caption));
+        EXPECT_FALSE(drawnAgain(c.caption + " *"));
+    }
 }
 
 TEST_F(FileSetBrowsing, OwnCommandStatesAndUnownedCommands)
@@ -395,8 +492,7 @@ TEST_F(FileSetBrowsing, OwnCommandStatesAndUnownedCommands)
 
     // With the file's text focused, the text answers and takes the commands.
     select(file("a.txt"));
-    auto* text =
-        dynamic_cast<ui::TextFileViewer*>(dynamic_cast<DataFileView*>(browser->getCurrentView())->getView());
+    ui::TextFileViewer* text = viewText();
     ASSERT_TRUE(text);
     text->editor()->setFocus();
     const String copy = String::valueOf(ui::TextFileViewer::CMD_COPY);

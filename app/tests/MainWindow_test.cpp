@@ -12,8 +12,14 @@
 #include "platform/ui/DialogLayout.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/TextFileViewer.h"
 #include "testing/TempDir.h"
+#include "workspace/FileLists.h"
+#include "workspace/FileSetType.h"
+#include "workspace/RootFileSets.h"
+#include "workspace/ui/EditedText.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -28,6 +34,7 @@
 #include <QToolBar>
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace olv::app {
 namespace {
@@ -413,6 +420,86 @@ TEST_F(MainWindow, ApplicationCommandsAndTheirStates)
     // A cancelled save changes nothing.
     EXPECT_TRUE(app->getSettings()->m_fileName.isEmpty());
     EXPECT_FALSE(app->getSettings()->m_recentFiles);
+}
+
+// The program does not end with unsaved files unasked: each answer of the exit question, by
+// Exit and by closing the window.
+TEST_F(MainWindow, ExitAsksToSaveModifiedFiles)
+{
+    TempDir files;
+    files.write("w/a.c", "old\n");
+    auto root = make<workspace::RootFileSet>(files.path("w"), make<workspace::DirFileSetType>());
+    Ref<workspace::DataFile> file = root->findDataFileByFullPath(files.path("w/a.c"), true);
+    ASSERT_TRUE(file);
+    auto text = make<TextData>();
+    text->setText("new\n");
+    text->document()->setModified(true);
+    workspace::ModifiedFiles* modified = app->getPaneActions()->getModifiedFiles();
+    modified->add(file, make<workspace::EditedText>(text));
+
+    ScopedModalHooks hooks;
+    std::vector<std::string> asked;
+    int answer = IDCANCEL;
+    hooks->messageBox = [&](const String& box, const String&, int type) {
+        asked.push_back(box.str() + (type == (MB_YESNOCANCEL | MB_ICONQUESTION) ? " [yes/no/cancel]" : ""));
+        return answer;
+    };
+    const std::string question = "Save changes to 1 modified file(s)? [yes/no/cancel]";
+
+    // Cancel stays, by Exit and by the window's close.
+    send(ID_EXIT);
+    frame->window()->close();
+    processEvents();
+    EXPECT_EQ(asked, (std::vector<std::string>{question, question}));
+    EXPECT_FALSE(JAppContext::get().isQuitting());
+    EXPECT_TRUE(frame->isOpen());
+
+    // Yes, but the file cannot be written (its folder is gone): it stays listed, and so does
+    // the program, which says what was not saved.
+    asked.clear();
+    answer = IDYES;
+    std::filesystem::rename(files.path("w").str(), files.path("moved").str());
+    send(ID_EXIT);
+    EXPECT_FALSE(JAppContext::get().isQuitting());
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_THAT(asked[1], ::testing::HasSubstr("These files were not saved:"));
+    EXPECT_EQ(modified->size(), 1);
+    EXPECT_TRUE(app->confirmExit() == false);
+
+    // Yes with the folder back: saved, nothing left to ask, the window closes.
+    std::filesystem::rename(files.path("moved").str(), files.path("w").str());
+    frame->window()->close();
+    processEvents();
+    EXPECT_FALSE(frame->isOpen());
+    EXPECT_EQ(modified->size(), 0);
+    EXPECT_EQ(files.read("w/a.c"), "new\n");
+    EXPECT_FALSE(text->document()->isModified());
+}
+
+TEST_F(MainWindow, NoLeavesTheFilesAsTheyAre)
+{
+    TempDir files;
+    files.write("w/a.c", "old\n");
+    auto root = make<workspace::RootFileSet>(files.path("w"), make<workspace::DirFileSetType>());
+    Ref<workspace::DataFile> file = root->findDataFileByFullPath(files.path("w/a.c"), true);
+    auto text = make<TextData>();
+    text->setText("new\n");
+    app->getPaneActions()->getModifiedFiles()->add(file, make<workspace::EditedText>(text));
+    ScopedModalHooks hooks;
+    hooks->messageBox = [](const String&, const String&, int) {
+        return IDNO;
+    };
+    frame->window()->close();
+    processEvents();
+    EXPECT_FALSE(frame->isOpen());
+    EXPECT_EQ(files.read("w/a.c"), "old\n");
+    // With nothing modified nobody is asked.
+    for (workspace::ModifiedFiles* list = app->getPaneActions()->getModifiedFiles(); list->size() > 0;)
+        list->removeAt(0);
+    hooks->messageBox = [](const String&, const String&, int) -> int {
+        throw std::logic_error("asked");
+    };
+    EXPECT_TRUE(app->confirmExit());
 }
 
 TEST_F(MainWindow, PlacementIsSavedAndUsedByTheNextWindow)

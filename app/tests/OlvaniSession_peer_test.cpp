@@ -1,8 +1,15 @@
 // A real session: the program started as the README starts it on a machine without a screen
 // (xvfb-run), with a settings folder of its own, driven by its start-up script. It adds a
 // folder to a new workspace, scans it, shows a folder, a C file, a BMP and a binary file,
-// saves the workspace, exits, and a second start opens it again. Every step is checked from
-// what the program reports; at each pause ImageMagick's import saves the screen.
+// saves the workspace, exits, and a second start opens it again; others convert a revision
+// archive, browse an archive server's tree with source control on, preview a dialog template
+// and open every kind of file on its tab. Every step is
+// checked from what the program reports; at each pause ImageMagick's import saves the screen.
+#include "app/tests/FileKindFiles.h"
+#include "rcs/Project.h"
+#include "rcs/RcsClasses.h"
+#include "workspace/WorkspaceClasses.h"
+
 #include "platform/runtime/CommandLine.h"
 #include "platform/runtime/Process.h"
 #include "platform/runtime/Streams.h"
@@ -12,6 +19,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -81,8 +89,11 @@ std::string readLine(InputStream& in, bool& ended)
 class OlvaniSession : public ::testing::Test {
 protected:
     // Runs the program under Xvfb with the script; at each pause the screen is saved under
-    // the next of `screens` and the program goes on.
-    Session run(const std::string& script, const std::vector<std::string>& screens)
+    // the next of `screens` and the program goes on. `options` follow the program's name and
+    // `extraEnv` joins its environment.
+    Session run(const std::string& script, const std::vector<std::string>& screens,
+                const std::vector<std::string>& options = {},
+                const std::vector<std::pair<std::string, std::string>>& extraEnv = {})
     {
         const std::string auth = m_work.path("xauthority").str();
         // Tests run side by side: each asks for a free display from its own starting number.
@@ -91,10 +102,14 @@ protected:
         env.unset("QT_QPA_PLATFORM");
         env.set("OLVANI_CONFIG_HOME", m_config.path());
         env.set("OLVANI_STARTUP_COMMAND", String(script));
-        Ref<Process> program = Runtime::getRuntime().exec(
-            std::vector<String>{"xvfb-run", "-a", "-n", String(from), "-f", String(auth), "-s",
-                                "-screen 0 1280x1024x24", OLV_PROGRAM},
-            String(), false, &env);
+        for (const auto& [name, value] : extraEnv)
+            env.set(String(name), String(value));
+        std::vector<String> argv{"xvfb-run", "-a",         "-n", String(from),
+                                 "-f",       String(auth), "-s", "-screen 0 1280x1024x24",
+                                 OLV_PROGRAM};
+        for (const std::string& option : options)
+            argv.emplace_back(option);
+        Ref<Process> program = Runtime::getRuntime().exec(argv, String(), false, &env);
 
         // A program that hangs is ended, so the test fails instead of waiting for ever.
         std::atomic<bool> done = false;
@@ -208,6 +223,276 @@ TEST_F(OlvaniSession, BuildsSavesAndReopensAWorkspace)
                                         "SourceFile " + data + "/blob.bin", "Project " + data + "/sub",
                                         "Project " + data + "/sub"}));
     EXPECT_THAT(second.chunks[0].last("view"), HasSubstr("FileSetTableViewer"));
+}
+
+// A revision archive that GNU RCS made is converted into a compound file from the file's
+// "Tools" commands, shown with its streams listed below its node and converted back;
+// GNU co reads every revision of the result as of the original.
+TEST_F(OlvaniSession, ConvertsARevisionArchiveBothWays)
+{
+    const olv::testing::PeerEnv env{{"LOGNAME", "alice"}, {"TZ", "UTC"}};
+    const std::string data = m_data.path().str();
+    m_data.write("hello.c", "int main(void)\n{\n    return 0;\n}\n");
+    olv::testing::runPeer({"ci", "-q", "-l", "-i", "-t-greeting", "-mfirst", "hello.c"}, data, env);
+    m_data.write("hello.c", "int main(void)\n{\n    return 1; /* @ */\n}\n");
+    olv::testing::runPeer({"ci", "-q", "-u", "-msecond", "hello.c"}, data, env);
+    olv::testing::runPeer({"co", "-q", "-l1.1", "-f", "hello.c"}, data, env);
+    m_data.write("hello.c", "int main(void) { return 2; }\n");
+    olv::testing::runPeer({"ci", "-q", "-mbranch", "hello.c"}, data, env);
+    std::filesystem::remove(data + "/hello.c");
+
+    const std::string top = std::filesystem::path(data).filename().string();
+    const std::string root = "select $/ > " + top;
+    const std::string archive = data + "/hello.c,v";
+    const std::string converted = archive + ".stg";
+    const std::string back = data + "/back.c,v";
+    const Session session =
+        run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root + " > hello.c,v; file " +
+                converted + "; 1015; " + root + "; 1412; " + root + " > hello.c,v.stg > Storage; pause; " +
+                root + " > hello.c,v.stg; file " + back + "; 1016; 57665",
+            {"session-8-compound-archive.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 2u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines)
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+    EXPECT_THAT(session.chunks[0].values("log"), Contains("Converted " + archive + " to " + converted))
+        << session.transcript();
+    // The compound file opens on its root storage, whose streams the folder table lists.
+    EXPECT_THAT(session.chunks[0].last("selected"), StartsWith("RootStgFileSet"));
+    EXPECT_THAT(session.chunks[0].last("view"), HasSubstr("FileSetTableViewer"));
+    EXPECT_THAT(session.chunks[1].values("log"), Contains("Converted " + converted + " to " + back));
+
+    for (const char* revision : {"1.1", "1.2", "1.1.1.1"}) {
+        const auto original =
+            olv::testing::runPeer({"co", "-q", "-p", std::string("-r") + revision, archive}, data, env);
+        const auto result =
+            olv::testing::runPeer({"co", "-q", "-p", std::string("-r") + revision, back}, data, env);
+        EXPECT_EQ(result.out, original.out) << revision;
+    }
+}
+
+// A dialog template of a resource file shown as a live dialog: the check-in options dialog
+// written as a resource script, compiled by the cross resource compiler.
+TEST_F(OlvaniSession, PreviewsADialogTemplate)
+{
+    m_data.write("dialogs.rc", R"(LANGUAGE 9, 1
+139 DIALOG 0, 0, 260, 144
+STYLE 0x80C80040
+CAPTION "Check In Options"
+FONT 8, "MS Shell Dlg"
+BEGIN
+  DEFPUSHBUTTON "OK", 1, 203, 7, 50, 14
+  PUSHBUTTON "Cancel", 2, 203, 24, 50, 14
+  AUTOCHECKBOX "Keep checked out", 1001, 7, 7, 120, 10
+  AUTOCHECKBOX "Remove local copy", 1002, 7, 19, 120, 10
+  AUTOCHECKBOX "Recursive", 1003, 7, 31, 120, 10
+  LTEXT "Version", -1, 7, 47, 30, 8
+  EDITTEXT 1004, 40, 45, 70, 12, 0x80
+  LTEXT "Label", -1, 120, 47, 24, 8
+  EDITTEXT 1005, 146, 45, 70, 12, 0x80
+  LTEXT "Comment", -1, 7, 62, 40, 8
+  EDITTEXT 1006, 7, 72, 192, 50, 0x1044
+  AUTOCHECKBOX "Skip this dialog", 1007, 7, 128, 120, 10
+END
+)");
+    olv::testing::runPeer(
+        {"x86_64-w64-mingw32-windres", "-O", "res", "-i", "dialogs.rc", "-o", "dialogs.res"},
+        m_data.path().str());
+    const std::string res = m_data.path("dialogs.res").str();
+    const Session session = run("dialog 139 " + res + "; pause; 57665", {"session-dialog-preview.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 2u) << session.transcript();
+    EXPECT_EQ(session.chunks[0].values("preview"), std::vector<std::string>{"Check In Options: 12 controls"});
+    for (const std::string& line : session.chunks[0].lines)
+        EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+    EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-dialog-preview.png"));
+}
+
+// Each kind of file the engines read, made by its own tool, selected in the workspace and shown
+// on its structure tab; the folder's parse; an edit kept across files, saved, and an exit that
+// has nothing left to ask.
+TEST_F(OlvaniSession, ReachesEveryKindOfFileOnItsTab)
+{
+    for (const std::string& file : kinds::kindFiles())
+        kinds::makeKindFile(m_data, file);
+    const std::string data = m_data.path().str();
+    const std::string top = std::filesystem::path(data).filename().string();
+    const std::string root = "select $/ > " + top;
+
+    struct Kind {
+        std::string file;
+        std::string step; // what the kind's structure is reached by
+        std::string ext;
+    };
+    const std::vector<Kind> kinds = {
+        {"hello.exe", "tab Objects", "exe"},
+        {"hello.o", "tab Objects", "o"},
+        {"hello.res", "tab Objects", "res"},
+        {"H.class", "tab Binary", "class"},
+        {"pic.png", "tab Custom", "png"},
+        {"a.zip", "tab Objects", "zip"},
+        {"a.jar", "tab Objects", "jar"},
+        {"a.tar", "tab Objects", "tar"},
+        {"a.tar.gz", "popup Tools > View Decompressed", "tar.gz"},
+        {"a.gz", "popup Tools > View Decompressed", "gz"},
+        {"a.stg", "tab Objects", "stg"},
+        {"hello.c,v", "tab View", "c,v"},
+    };
+    // The folder's parse first, while no file's parse is cached: a timed line for each file.
+    std::string script = "select $/; folder " + data + "; 1410; 2201; " + root + "; 1412; 1013; pause";
+    std::vector<std::string> screens = {"session-kind-parse.png"};
+    for (const Kind& kind : kinds) {
+        script += "; " + root + " > " + kind.file + "; " + kind.step + "; pause";
+        // A decompressed file opens in a frame of its own, closed again after its picture.
+        if (kind.step.rfind("popup", 0) == 0)
+            script += "; 2206";
+        screens.push_back("session-kind-" + kind.ext + ".png");
+    }
+    // An edit that survives another file, keeps the program open when its exit question is
+    // cancelled, and is saved.
+    script += "; " + root + " > src > hello.c; tab View; type // edited; " + root + " > readme.txt; " + root +
+              " > src > hello.c; pause; cancel; 57665; pause; tab View; 57856; pause; 57665";
+    for (const char* name :
+         {"session-kind-modified.png", "session-kind-exit-question.png", "session-kind-saved.png"})
+        screens.push_back(name);
+
+    const Session session = run(script, screens);
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), kinds.size() + 5) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines) {
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+            EXPECT_THAT(line, ::testing::Not(StartsWith("olvani: unanswered")));
+        }
+    // One timed line of the folder's parse for each file of the folder.
+    const std::vector<std::string> parseLog = session.chunks[0].values("log");
+    EXPECT_THAT(parseLog, Contains(StartsWith("parse Folder " + top)));
+    for (const Kind& kind : kinds)
+        EXPECT_THAT(parseLog, Contains(StartsWith("parse " + kind.file + " ("))) << kind.file;
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        SCOPED_TRACE(kinds[i].file);
+        const Chunk& chunk = session.chunks[i + 1];
+        EXPECT_THAT(chunk.values("selected"), Contains("SourceFile " + data + "/" + kinds[i].file));
+        EXPECT_THAT(chunk.last("view"), StartsWith("TabDataFileViewer"));
+        if (kinds[i].step.rfind("tab ", 0) == 0) {
+            EXPECT_EQ(chunk.last("tab"), kinds[i].step.substr(4));
+        }
+        EXPECT_THAT(chunk.values("log"), ::testing::Not(Contains(HasSubstr("Error : Action"))));
+    }
+    // The edit stays listed while another file is shown and after coming back; Save ends it,
+    // and the exit then has nothing to ask.
+    const std::string edited = "SourceFile " + data + "/src/hello.c";
+    EXPECT_THAT(session.chunks[kinds.size() + 1].values("modified"), ::testing::Each(edited));
+    EXPECT_EQ(session.chunks[kinds.size() + 1].values("modified").size(), 4u);
+    // Exit asks about the unsaved file; Cancel keeps the program and the edit.
+    const Chunk& asked = session.chunks[kinds.size() + 2];
+    EXPECT_THAT(asked.values("message"),
+                ::testing::ElementsAre("Save changes to 1 modified file(s)? -> cancel"));
+    EXPECT_THAT(asked.values("modified"), Contains(edited));
+    const std::vector<std::string>& afterSave = session.chunks[kinds.size() + 3].lines;
+    const auto saved = std::find_if(afterSave.begin(), afterSave.end(), [](const std::string& line) {
+        return line.find(": 57856") != std::string::npos;
+    });
+    ASSERT_NE(saved, afterSave.end());
+    EXPECT_TRUE(std::none_of(saved, afterSave.end(),
+                             [](const std::string& line) { return line.rfind("olvani: modified", 0) == 0; }));
+    EXPECT_THAT(m_data.read("src/hello.c").str(), HasSubstr("// edited"));
+    EXPECT_THAT(session.chunks[kinds.size() + 4].lines,
+                ::testing::Not(Contains(StartsWith("olvani: message"))));
+}
+
+// "Parse" on a folder reads its C-family sources; a file's node then lists its statements, and
+// selecting one opens the code tree. (Captions with ';' or '>' cannot be named in a script.)
+TEST_F(OlvaniSession, ParsesCFamilySourcesIntoTheCodeTree)
+{
+    m_data.write("src/Hello.java", "package demo;\n\n// A greeting.\npublic class Hello {\n"
+                                   "    private List<String> names;\n}\n");
+    m_data.write("src/table.cpp", "#include <vector>\n\n/* A table. */\nstd::vector<int> table;\n\n"
+                                  "int count(int n)\n{\n    return n;\n}\n");
+    const std::string data = m_data.path().str();
+    const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
+    const std::string src = root + " > src";
+    const Session session = run("select $/; folder " + data + "; 1410; 2201; " + root + "; 1412; " + src +
+                                    "; 1013; " + src + " > Hello.java > public class Hello; pause; " + src +
+                                    " > table.cpp > int count int n; pause; 57665",
+                                {"cparser-tree.png", "cparser-tree-cpp.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines)
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+    EXPECT_EQ(session.chunks[0].last("selected"), "ObjectTokenArray public class Hello");
+    EXPECT_THAT(session.chunks[0].last("view"), HasSubstr("CppJavaTreeViewer"));
+    EXPECT_EQ(session.chunks[1].last("selected"), "ObjectTokenArray int count int n");
+    EXPECT_THAT(session.chunks[1].last("view"), HasSubstr("CppJavaTreeViewer"));
+}
+
+// A workspace file whose root names the archive server, as the program saves one.
+void writeWorkspace(const std::string& file, const std::string& server)
+{
+    workspace::registerWorkspaceClasses();
+    rcs::registerRcsClasses();
+    auto root = make<rcs::RootProject>("$/", nullptr);
+    root->setServer(String(server), String(), String());
+    root->saveObject(String(file));
+}
+
+TEST_F(OlvaniSession, ArchivesTabBrowsesTheServersArchiveTree)
+{
+    // The user's own archive folder, the server "local" of a new server list, holds archives
+    // GNU made: w/RCS/a.c,v (locked by its maker) and w/RCS/b.c,v.
+    const std::string xdg = m_data.path("xdg").str();
+    const std::string archives = xdg + "/olvani-vantrel/archives";
+    std::filesystem::create_directories(archives + "/w/RCS");
+    m_data.write("xdg/olvani-vantrel/archives/w/a.c", "int a;\n");
+    m_data.write("xdg/olvani-vantrel/archives/w/b.c", "int b;\n");
+    olv::testing::runPeer({"ci", "-q", "-i", "-t-made by ci", "-mfirst", "a.c", "b.c"}, archives + "/w");
+    olv::testing::runPeer({"co", "-q", "-l", "a.c"}, archives + "/w");
+    const std::string bound = m_work.path("bound.src").str(), unknown = m_work.path("unknown.src").str();
+    writeWorkspace(bound, "local");
+    writeWorkspace(unknown, "nowhere");
+
+    const Session session =
+        run("file " + bound + "; 57601; pane Archives; select $/ > w > RCS > a.c; pause; file " + unknown +
+                "; no; 57601; 57665",
+            {"session-8-archives.png"}, {"--source-control"}, {{"XDG_DATA_HOME", xdg}});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 2u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines)
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+    EXPECT_THAT(session.chunks[0].values("log"), Contains("Opened " + bound));
+    EXPECT_THAT(session.chunks[0].values("log"), ::testing::Not(Contains(HasSubstr("Archive server"))));
+    EXPECT_EQ(session.chunks[0].last("selected"), "FileArchive " + archives + "/w/RCS/a.c");
+    // A root naming a server the list lacks binds to nothing, and the log says why.
+    EXPECT_THAT(session.chunks[1].values("log"), Contains("No archive server named \"nowhere\""));
+}
+
+// An object file of the other C++ scheme, compiled by clang, shows its decorated symbol names
+// as declarations below its node.
+TEST_F(OlvaniSession, ShowsDecoratedNamesAsDeclarations)
+{
+    m_data.write("names.cpp",
+                 "class Baz {\npublic:\n    Baz();\n    int bar(int);\n    static const char* name();\n};\n"
+                 "Baz::Baz() {}\nint Baz::bar(int a) { return a; }\n"
+                 "const char* Baz::name() { return \"Baz\"; }\n");
+    const std::string data = m_data.path().str();
+    olv::testing::runPeer({"clang", "--target=i686-pc-windows-msvc", "-c", "names.cpp", "-o", "names.obj"},
+                          data);
+    const std::string top = std::filesystem::path(data).filename().string();
+    const std::string root = "select $/ > " + top;
+    const Session session = run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
+                                    " > names.obj > Symbols > 13 = Baz::bar(int param_1); pause; 57665",
+                                {"session-undecorated-names.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 2u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines)
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+    // The symbol is reached by its readable caption; the string table keeps the stored name.
+    EXPECT_THAT(session.chunks[0].last("selected"), HasSubstr("13 = Baz::bar(int param_1)"))
+        << session.transcript();
 }
 
 } // namespace

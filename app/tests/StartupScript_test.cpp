@@ -23,9 +23,10 @@ TEST(StartupScript, ACommandIdAloneIsOneStep)
 
 TEST(StartupScript, ReadsEveryKindOfStepInOrder)
 {
-    const auto steps = parseStartupScript(" select $/ > /tmp/w >a.c ;folder /tmp/w\n1410;file;"
-                                          "file  /tmp/my w.src \n\n;yes;no;ok;cancel;pause;;57665\n");
-    ASSERT_EQ(steps.size(), 11u);
+    const auto steps =
+        parseStartupScript(" select $/ > /tmp/w >a.c ;folder /tmp/w\n1410;file;"
+                           "file  /tmp/my w.src \n\n;yes;no;ok;cancel;pause;;57665\n; pane  Archives ");
+    ASSERT_EQ(steps.size(), 12u);
     EXPECT_EQ(steps[0].kind, Kind::Select);
     EXPECT_EQ(steps[0].path, (std::vector<String>{"$/", "/tmp/w", "a.c"}));
     EXPECT_EQ(steps[0].text, "select $/ > /tmp/w >a.c");
@@ -42,6 +43,34 @@ TEST(StartupScript, ReadsEveryKindOfStepInOrder)
     }
     EXPECT_EQ(steps[9].kind, Kind::Pause);
     EXPECT_EQ(steps[10].command, 57665);
+    EXPECT_EQ(steps[11].kind, Kind::Pane);
+    EXPECT_EQ(steps[11].name, "Archives");
+}
+
+TEST(StartupScript, ADialogStepNamesATemplateAndOptionallyItsFile)
+{
+    const auto steps = parseStartupScript("dialog 139; dialog 101  /tmp/my dialogs.res ");
+    ASSERT_EQ(steps.size(), 2u);
+    EXPECT_EQ(steps[0].kind, Kind::Dialog);
+    EXPECT_EQ(steps[0].command, 139);
+    EXPECT_EQ(steps[0].name, "");
+    EXPECT_EQ(steps[1].command, 101);
+    EXPECT_EQ(steps[1].name, "/tmp/my dialogs.res");
+}
+
+TEST(StartupScript, TabsPopupsAndTypedTextKeepTheirCaptionsAndText)
+{
+    const auto steps = parseStartupScript("tab  Token Dictionary ;popup Tools >View Decompressed;"
+                                          "popup Save As ...;type   int x = 1 ;");
+    ASSERT_EQ(steps.size(), 4u);
+    EXPECT_EQ(steps[0].kind, Kind::Tab);
+    EXPECT_EQ(steps[0].name, "Token Dictionary");
+    EXPECT_EQ(steps[1].kind, Kind::Popup);
+    EXPECT_EQ(steps[1].path, (std::vector<String>{"Tools", "View Decompressed"}));
+    EXPECT_EQ(steps[2].path, (std::vector<String>{"Save As ..."}));
+    EXPECT_EQ(steps[3].kind, Kind::Type);
+    EXPECT_EQ(steps[3].name, "int x = 1");
+    EXPECT_EQ(steps[3].text, "type   int x = 1");
 }
 
 struct BadScript {
@@ -60,9 +89,17 @@ const BadScript kBadScripts[] = {
     {"SelectWithoutPath", "select", "select needs the captions"},
     {"EmptyCaption", "select $/ >> a.c", "empty caption"},
     {"TrailingSeparator", "select $/ >", "empty caption"},
+    {"PaneWithoutCaption", "pane", "pane needs a tab's caption"},
     {"AnswerWithArgument", "yes please", "yes takes nothing after it"},
     {"PauseWithArgument", "pause 5", "pause takes nothing after it"},
     {"CaseMatters", "YES", "unknown step"},
+    {"DialogWithoutId", "dialog", "dialog needs a template id"},
+    {"DialogIdNotANumber", "dialog x.res", "dialog needs a template id"},
+    {"DialogIdTooLarge", "dialog 65536", "dialog needs a template id"},
+    {"TabWithoutCaption", "tab", "tab needs a tab's caption"},
+    {"PopupWithoutCaption", "popup  ", "popup needs the captions of a menu item"},
+    {"PopupEmptyCaption", "popup Tools >", "empty caption"},
+    {"TypeWithoutText", "type", "type needs the text"},
 };
 
 class StartupScriptErrors : public ::testing::TestWithParam<BadScript> {};

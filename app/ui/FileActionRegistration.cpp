@@ -13,6 +13,7 @@
 #include "executables/ExecutableParseAction.h"
 #include "javaclass/JavaClassClasses.h"
 #include "parsing/ParsingClasses.h"
+#include "rcs/ui/ArchiveConversionActions.h"
 
 #include <mutex>
 #include <utility>
@@ -159,6 +160,8 @@ constexpr Step kSteps[] = {
         registerObjectDefinitionClasses();
         add<BinaryViewAction>(r);
     },
+    // 18. Revision archives: "convertToStgArchive" and "convertToRcsArchive".
+    [](RecordingRegistry* r) { rcs::registerArchiveConversionActions(r); },
 };
 
 std::mutex s_lock;

@@ -6,12 +6,15 @@
 #include "app/WebSiteSettings.h"
 #include "app/ui/Registration.h"
 
+#include "workspace/FileLists.h"
+
 #include "platform/runtime/CodeModule.h"
 #include "platform/runtime/Process.h"
 #include "platform/runtime/Throwable.h"
 #include "platform/runtime/Values.h"
 #include "platform/ui/DialogLayout.h"
 #include "platform/ui/FileDialog.h"
+#include "platform/ui/MessageBox.h"
 
 #include <QCoreApplication>
 
@@ -223,6 +226,7 @@ void HarboApp::buildMainWindow()
     auto* viewer = findInterface<IObjectViewer>(m_workspacePane.get());
     m_paneActions = viewer && viewer->getObjectActions() ? viewer->getObjectActions() : actions;
     m_paneActions->updateState();
+    m_mainFrame->setCloseGuard([this] { return confirmExit(); });
     frame->show();
 }
 
@@ -233,8 +237,14 @@ Ref<Object> HarboApp::createWorkspacePane()
 
 void HarboApp::closeMainWindow()
 {
+    // The user has answered for the unsaved files already (or the program is ending anyway).
+    if (m_mainFrame)
+        m_mainFrame->setCloseGuard(nullptr);
     if (m_toolBar)
         ObjectActions::getGlobal()->removeToolBar(m_toolBar.get());
+    // Viewers still open in frames of their own (a shown image) go first, while the
+    // application they need is there; left to the static list of frames they would outlive it.
+    closeOtherFrames();
     if (m_mainFrame && m_mainFrame->isOpen())
         m_mainFrame->close();
     // The frame lets go of its components through the event queue.
@@ -395,7 +405,8 @@ bool HarboApp::onCommand(int id)
         showAbout();
         break;
     case ID_EXIT:
-        JAppContext::get().quit();
+        if (confirmExit())
+            JAppContext::get().quit();
         break;
     case ID_HELP:
         openWithDesktop(globalCodeModule().getFullPath() + "/" + kHelpPage);
@@ -421,6 +432,24 @@ bool HarboApp::onCommand(int id)
     if (m_paneActions)
         m_paneActions->postUpdate();
     return true;
+}
+
+bool HarboApp::confirmExit()
+{
+    workspace::ModifiedFiles* modified = m_paneActions ? m_paneActions->getModifiedFiles() : nullptr;
+    if (!modified || modified->size() == 0)
+        return true;
+    const int answer =
+        messageBox("Save changes to " + String::valueOf(modified->size()) + " modified file(s)?",
+                   globalCodeModule().getName(), MB_YESNOCANCEL | MB_ICONQUESTION);
+    if (answer == IDNO)
+        return true;
+    if (answer != IDYES)
+        return false;
+    ActionContext context(modified, m_paneActions.get());
+    m_paneActions->doCommand(context, ID_SAVE_ALL);
+    // What could not be saved is still listed (and was named to the user): nothing is lost.
+    return modified->size() == 0;
 }
 
 void HarboApp::openWorkspaceDialog()

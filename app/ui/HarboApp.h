@@ -34,6 +34,10 @@ public:
     void savePlacement();
     // Closes the main window and lets its components go, before the application object goes.
     void closeMainWindow();
+    // Before the program ends: with files in "Modified Files", asks whether to save them
+    // (Yes, No, Cancel); Yes runs Save All. False keeps the program open: Cancel, or a file
+    // that could not be saved.
+    bool confirmExit();
 
     void actionPerformed(ui::ActionEvent& event) override;
     int getActionState(const String& command) override { return getCommandState(command); }

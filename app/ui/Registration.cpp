@@ -7,28 +7,36 @@
 #include "app/actions/ui/ObjectActions.h"
 #include "app/actions/ui/ObjectTableViewer.h"
 #include "app/actions/ui/ObjectTreeViewer.h"
+#include "app/actions/ui/RuntimeTypeUI.h"
 #include "app/actions/ui/SettingsViewer.h"
 #include "app/ui/FileActionRegistration.h"
 #include "app/ui/Harbo.h"
 #include "app/ui/HarboApp.h"
 
+#include "archives/ArchiveLog.h"
 #include "archives/ArchivesClasses.h"
+#include "archives/ui/StgObjectUI.h"
 #include "binformats/BinformatsClasses.h"
+#include "binformats/ui/PngImageViewer.h"
 #include "binformats/ui/PngObjectUI.h"
 #include "codemodel/CodeModelClasses.h"
+#include "codemodel/ui/CodeBrowserUI.h"
+#include "cparser/CParserClasses.h"
 #include "javaclass/JavaClassClasses.h"
 #include "javaclass/ui/JavaInstructionObjectUI.h"
 #include "native/NativeClasses.h"
 #include "net/NetClasses.h"
 #include "parsing/ParsingClasses.h"
+#include "rcs/ArchiveProtocols.h"
 #include "rcs/RcsClasses.h"
+#include "resources/ui/DialogBuilder.h"
 #include "workspace/WorkspaceClasses.h"
 #include "workspace/ui/CppJavaTreeViewer.h"
-#include "workspace/ui/DataFileView.h"
 #include "workspace/ui/FileSetBrowser.h"
 #include "workspace/ui/FileSetObjectUI.h"
 #include "workspace/ui/FileSetTableViewer.h"
 #include "workspace/ui/FileSetTreeViewer.h"
+#include "workspace/ui/TabDataFileViewer.h"
 
 #include "platform/runtime/RuntimeClasses.h"
 #include "platform/ui/ImageViewer.h"
@@ -51,21 +59,27 @@ void registerActionProviders()
     // Each subsystem that lands adds its call at its place.
     workspace::registerWorkspaceClasses();
     rcs::registerRcsClasses();
+    rcs::registerArchiveProtocols();
     native::registerNativeClasses();
     binformats::registerBinformatsClasses();
     binformats::registerPngClasses();
     archives::registerArchivesClasses();
     javaclass::registerJavaClassClasses();
+    resources::registerDialogBuilderClasses();
     parsing::registerParsingClasses();
     codemodel::registerCodeModel();
+    cparser::registerParserClasses();
     registerClass<HarboApp>();
 
     // The per-class handlers, with the process-wide ObjectActions.
     ObjectActions* actions = ObjectActions::getGlobal();
+    registerRuntimeTypeUI(actions);
     workspace::registerFileSetObjectUI(actions);
     registerLogViewer(actions);
     binformats::registerPngObjectUI(actions);
+    archives::registerStgObjectUI(actions);
     javaclass::registerJavaInstructionObjectUI(actions);
+    codemodel::registerTokenObjectActions(actions);
     registerEditorOptionsObjectUI(actions);
 
     // The viewers, with the process-wide viewer registry.
@@ -82,19 +96,24 @@ void registerActionProviders()
     workspace::CppJavaTreeViewer::registerClass();
     workspace::FileSetBrowser::registerClass();
     workspace::registerFileSetTableViewer(viewers);
-    workspace::registerDataFileView(viewers);
+    workspace::registerDataFileViewer(viewers);
     ui::registerImageViewer(viewers);
+    binformats::registerPngImageViewer(viewers);
     registerTextFileEditorViewer(viewers);
     registerBinaryFileViewer(viewers);
 
     // The file actions, with the process-wide action registry.
     registerFileActions(globalActionRegistry());
+    // What the archive readers leave out or skip goes to the one log the workspace shows.
+    archives::setArchiveLogSink(
+        [log = Ref<ProjectLog>(actions->getLog())](const String& line) { log->addText(line); });
 }
 
 void unregisterActionProviders()
 {
     // The build subsystem's compiler settings are released here once they exist.
     unregisterFileActions(globalActionRegistry());
+    archives::setArchiveLogSink(nullptr);
 }
 
 } // namespace olv::app

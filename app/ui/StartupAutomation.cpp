@@ -3,18 +3,28 @@
 #include "app/actions/ProjectLog.h"
 #include "app/ui/HarboApp.h"
 
+#include "platform/os/ResourceFile.h"
+#include "platform/runtime/FileBytes.h"
+#include "platform/runtime/ModuleRegistry.h"
 #include "platform/runtime/Throwable.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Dialog.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Splitter.h"
+#include "platform/ui/TabSheet.h"
 #include "platform/ui/TreeControl.h"
+#include "resources/ResourceModel.h"
+#include "resources/ui/DialogBuilder.h"
 #include "workspace/DataFile.h"
+#include "workspace/FileLists.h"
 #include "workspace/FileSet.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QObject>
 #include <QSocketNotifier>
@@ -25,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <memory>
 #include <string>
 
 #include <unistd.h>
@@ -74,6 +85,63 @@ ui::Component* viewBeside(ui::JTreeControl& tree)
             return splitter->getPane(0, 1);
     }
     return nullptr;
+}
+
+// The tab sheet that is the view beside the tree, or none.
+ui::JTabSheet* tabSheetOf(ui::Component* view)
+{
+    return dynamic_cast<ui::JTabSheet*>(view);
+}
+
+std::string trimmedCaption(const String& caption)
+{
+    std::string text = caption.str();
+    const std::size_t first = text.find_first_not_of(' ');
+    const std::size_t last = text.find_last_not_of(' ');
+    return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+}
+
+// A menu caption as a script names it: no '&', nothing from the tab on, no blanks around.
+std::string menuCaption(const String& label)
+{
+    std::string text = label.str();
+    text = text.substr(0, text.find('\t'));
+    std::erase(text, '&');
+    return trimmedCaption(String(text));
+}
+
+// The command of the enabled item reached through the captions from `level` on, or 0, with
+// the captions of the menu where the path failed in `there`.
+int commandOf(ui::JMenu& menu, const std::vector<String>& path, std::size_t level, std::string& there)
+{
+    const std::string wanted = path[level].str();
+    for (int i = 0; i < menu.getItemCount(); ++i) {
+        if (const Ref<ui::JMenu> popup = menu.getPopup(i); popup && menuCaption(popup->getLabel()) == wanted)
+            return level + 1 < path.size() ? commandOf(*popup, path, level + 1, there) : 0;
+        const Ref<ui::MenuItem> item = menu.getItem(i);
+        if (item && level + 1 == path.size() && menuCaption(item->getLabel()) == wanted && item->isEnabled())
+            return item->getCommandId();
+    }
+    there.clear();
+    for (int i = 0; i < menu.getItemCount(); ++i) {
+        std::string caption;
+        if (const Ref<ui::JMenu> popup = menu.getPopup(i))
+            caption = menuCaption(popup->getLabel()) + " >";
+        else if (const Ref<ui::MenuItem> item = menu.getItem(i))
+            caption = menuCaption(item->getLabel()) + (item->isEnabled() ? "" : " (disabled)");
+        if (!caption.empty())
+            there += (there.empty() ? "" : ", ") + caption;
+    }
+    return 0;
+}
+
+// The captions of the tabs, and the selected one.
+std::string describeTabs(ui::JTabSheet& sheet)
+{
+    std::string out;
+    for (int i = 0; i < sheet.getTabCount(); ++i)
+        out += (i ? " | " : "") + sheet.getTabTitle(i).str();
+    return out;
 }
 
 // The classes of the view and of the components inside it, each once, outermost first.
@@ -162,6 +230,9 @@ public:
         m_timer.setInterval(1);
         connect(&m_timer, &QTimer::timeout, this, [this] { waitForWindow(); });
         m_timer.start();
+        // Preview windows go while the application is still there to take them down.
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+                [this] { m_previews.clear(); });
     }
     ~StartupAutomation() override { ui::modalHooks() = ui::ModalHooks(); }
 
@@ -209,9 +280,8 @@ private:
         hooks.dialog = [](ui::DialogLayout&) {
             say("unanswered dialog");
         };
-        hooks.popupMenu = [](ui::Menu&) {
-            say("unanswered popup menu");
-            return 0;
+        hooks.popupMenu = [this](ui::Menu& menu) {
+            return choose(menu);
         };
     }
 
@@ -260,6 +330,18 @@ private:
         case Kind::Select:
             select(step.path);
             return true;
+        case Kind::Tab:
+            selectTab(step.name);
+            return true;
+        case Kind::Popup:
+            popup(step.path);
+            return true;
+        case Kind::Type:
+            type(step.name);
+            return true;
+        case Kind::Pane:
+            showPane(step.name);
+            return true;
         case Kind::FileAnswer:
             m_fileAnswers.push_back(step.name);
             return false;
@@ -271,8 +353,62 @@ private:
             return false;
         case Kind::Pause:
             return true;
+        case Kind::Dialog:
+            showDialogPreview(step);
+            return true;
         }
         return false;
+    }
+
+    // Opens the preview of a dialog template of the program's resources or of a resource file;
+    // the window stays until the program ends.
+    void showDialogPreview(const StartupStep& step)
+    {
+        DialogPreview preview;
+        auto dialog = make<resources::DialogResource>();
+        if (step.name.isEmpty()) {
+            CodeModule* module =
+                globalModuleRegistry().findResourceModule(os::ResourceType::Dialog, step.command);
+            if (!module)
+                throw IllegalArgumentException(
+                    String::format("no dialog template %d in the program's resources", step.command));
+            dialog->setModuleResource(*module, os::ResourceType::Dialog, step.command, 0);
+        } else {
+            preview.bytes = std::make_shared<const std::vector<std::uint8_t>>(readFileBytes(step.name));
+            const os::ResourceFile file(*preview.bytes);
+            const os::ResourceEntry* entry =
+                file.find(os::ResourceType::Dialog, static_cast<std::uint16_t>(step.command));
+            if (!entry)
+                throw IllegalArgumentException(
+                    String::format("no dialog template %d in %s", step.command, step.name.c_str()));
+            dialog->setData(entry->data.data(), static_cast<int>(entry->data.size()), entry->language);
+        }
+        preview.window = resources::createDialogPreview(dialog.get());
+        const Ref<ui::Component> window = queryInterface<ui::Component>(preview.window);
+        if (!window)
+            throw IllegalStateException("the dialog template has no bytes");
+        window->setVisible(true);
+        say("preview " + preview.window->getTitle().str() + ": " +
+            std::to_string(dialog->getDialogTemplate()->getItemCount()) + " controls");
+        m_previews.push_back(std::move(preview));
+    }
+
+    // Shows the workspace pane's tab of that caption, as a click on it does; the select steps
+    // after it work in that tab's tree.
+    void showPane(const String& caption)
+    {
+        auto* tabs = findInterface<ui::ITabSheet>(m_application.getWorkspacePane());
+        if (!tabs)
+            throw IllegalStateException("no workspace pane is shown");
+        std::string there;
+        for (int i = 0; i < tabs->getTabCount(); ++i) {
+            if (tabs->getTabTitle(i) == caption) {
+                tabs->setSelectedIndex(i);
+                return;
+            }
+            there += (there.empty() ? "" : ", ") + tabs->getTabTitle(i).str();
+        }
+        throw IllegalArgumentException("no tab \"" + caption.str() + "\"; there: " + there);
     }
 
     // Opens the items on the way down and selects the last, with the focus in the tree as
@@ -312,9 +448,105 @@ private:
         tree->ensureVisible(item);
     }
 
+    // The tab sheet shown beside the workspace tree, or none.
+    ui::JTabSheet* tabSheet() const
+    {
+        QWidget* window = mainWindow();
+        ui::JTreeControl* tree = window ? workspaceTree(window) : nullptr;
+        return tree ? tabSheetOf(viewBeside(*tree)) : nullptr;
+    }
+
+    // Selects the tab and puts the focus into it as a click would; a tree there with nothing
+    // selected gets its first item selected, so that a popup step has a selection to work on.
+    void selectTab(const String& caption)
+    {
+        ui::JTabSheet* sheet = tabSheet();
+        if (!sheet)
+            throw IllegalStateException("no tabs are shown beside the workspace tree");
+        int found = -1;
+        for (int i = 0; i < sheet->getTabCount() && found < 0; ++i)
+            if (trimmedCaption(sheet->getTabTitle(i)) == caption.str())
+                found = i;
+        if (found < 0)
+            throw IllegalArgumentException("no tab \"" + caption.str() +
+                                           "\"; there: " + describeTabs(*sheet));
+        sheet->setSelectedIndex(found);
+        QWidget* page = sheet->getTabComponent(found)->getWidget();
+        QWidget* target = page;
+        if (page->focusPolicy() == Qt::NoFocus)
+            for (QWidget* child : page->findChildren<QWidget*>())
+                if (child->isVisible() && (child->focusPolicy() & Qt::ClickFocus)) {
+                    target = child;
+                    break;
+                }
+        mainWindow()->activateWindow();
+        target->setFocus(Qt::MouseFocusReason);
+        if (auto* tree = dynamic_cast<ui::JTreeControl*>(ui::JComponent::fromWidget(target));
+            tree && !tree->getSelectedItem() && tree->model()->rowCount() > 0)
+            tree->selectItem(static_cast<ui::TreeItem>(tree->model()->index(0, 0).internalPointer()));
+    }
+
+    // Asks the control with the focus for its popup menu, as the menu key does, and chooses
+    // the item through the popup hook.
+    void popup(const std::vector<String>& path)
+    {
+        QWidget* window = mainWindow();
+        QWidget* focus = window ? window->focusWidget() : nullptr;
+        if (!focus)
+            throw IllegalStateException("no control has the focus for a popup menu");
+        m_popupPath = path;
+        m_popupShown = false;
+        m_popupMissing.clear();
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(0, 0), focus->mapToGlobal(QPoint(0, 0)));
+        QCoreApplication::sendEvent(focus, &event);
+        m_popupPath.clear();
+        if (!m_popupShown)
+            throw IllegalStateException("no popup menu came up");
+        if (!m_popupMissing.empty())
+            throw IllegalArgumentException(m_popupMissing);
+    }
+
+    int choose(ui::Menu& menu)
+    {
+        auto* jmenu = dynamic_cast<ui::JMenu*>(&menu);
+        if (m_popupPath.empty() || !jmenu) {
+            say("unanswered popup menu");
+            return 0;
+        }
+        m_popupShown = true;
+        std::string there;
+        const int id = commandOf(*jmenu, m_popupPath, 0, there);
+        if (id == 0) {
+            std::string wanted;
+            for (const String& caption : m_popupPath)
+                wanted += (wanted.empty() ? "" : " > ") + caption.str();
+            m_popupMissing = "no enabled popup item \"" + wanted + "\"; there: " + there;
+        }
+        m_popupPath.clear();
+        return id;
+    }
+
+    // Types the text key by key into the control that has the focus.
+    void type(const String& text)
+    {
+        QWidget* window = mainWindow();
+        QWidget* focus = window ? window->focusWidget() : nullptr;
+        if (!focus)
+            throw IllegalStateException("no control has the focus to type into");
+        for (const QChar c : ui::toQString(text)) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(focus, &press);
+            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(focus, &release);
+        }
+    }
+
     struct Observed {
         std::string selected = "none";
         std::string view = "none";
+        std::string tabs;
+        std::string tab;
+        std::string modified;
         std::vector<std::string> log;
         bool busy = false;
         bool operator==(const Observed&) const = default;
@@ -327,7 +559,15 @@ private:
         if (ui::JTreeControl* tree = window ? workspaceTree(window) : nullptr) {
             out.selected = describeSelection(tree->getSelectedObject());
             out.view = describeView(viewBeside(*tree));
+            if (ui::JTabSheet* sheet = tabSheetOf(viewBeside(*tree))) {
+                out.tabs = describeTabs(*sheet);
+                out.tab = sheet->getTabTitle(sheet->getSelectedIndex()).str();
+            }
         }
+        if (ObjectActions* actions = m_application.getPaneActions())
+            if (const workspace::ModifiedFiles* modified = actions->getModifiedFiles())
+                for (int i = 0; i < modified->size(); ++i)
+                    out.modified += (i ? ", " : "") + describeSelection(modified->get(i));
         if (ObjectActions* actions = m_application.getPaneActions(); actions && actions->getLog())
             flattenLog(actions->getLog()->getItems(), out.log);
         out.busy =
@@ -361,6 +601,12 @@ private:
         say("step " + std::to_string(m_next) + ": " + m_steps[m_next - 1].text.str());
         say("selected " + m_lastState.selected);
         say("view " + m_lastState.view);
+        if (!m_lastState.tabs.empty()) {
+            say("tabs " + m_lastState.tabs);
+            say("tab " + m_lastState.tab);
+        }
+        if (!m_lastState.modified.empty())
+            say("modified " + m_lastState.modified);
         for (std::size_t i = m_logReported; i < m_lastState.log.size(); ++i)
             say("log " + m_lastState.log[i]);
         m_logReported = std::max(m_logReported, m_lastState.log.size());
@@ -399,7 +645,15 @@ private:
     std::deque<String> m_fileAnswers;
     std::deque<String> m_folderAnswers;
     std::deque<int> m_messageAnswers;
+    std::vector<String> m_popupPath;
+    bool m_popupShown = false;
+    std::string m_popupMissing;
     std::unique_ptr<QSocketNotifier> m_stdin;
+    struct DialogPreview {
+        std::shared_ptr<const std::vector<std::uint8_t>> bytes; // the template's file, if any
+        Ref<ui::Dialog> window;
+    };
+    std::vector<DialogPreview> m_previews;
 };
 
 } // namespace

@@ -4,14 +4,19 @@
 //
 // Report lines, each starting "olvani: ":
 //   main window shown             once, before the first step
-//   step 3: select $/ > a.c       a command, select or pause step, when its effects have settled:
+//   step 3: select $/ > a.c       a command, select, tab, pane, popup, type or pause step, when its
+//                                 effects have settled:
 //   selected SourceFile /w/a.c      the class and full path of the workspace tree's selection
 //   view TextFileEditor ...         the classes of the components in the browser's right pane
+//   tabs View | Objects | Binary    the captions of its tabs when it has tabs,
+//   tab Objects                     and the one selected
+//   modified SourceFile /w/a.c      the files with unsaved edits, when there are any
 //   log Opened /w.src               each line the project log got since the last report
 //   paused :99                    a pause step waits for a line on standard input; the
 //                                 display's name is given for a screenshot
 //   message <text> -> yes         a message box and the answer it got
-//   unanswered file dialog        a dialog the script gave no answer for, cancelled
+//   preview Options: 12 controls  a dialog step's preview window, shown with its title
+//   unanswered file dialog        a dialog (or popup menu) the script gave no answer for, cancelled
 //   step 3 failed: <why>          the program then quits with exit code 3
 // A step that ends the message loop (57665 "E&xit") reports nothing.
 #pragma once

@@ -1,5 +1,6 @@
 // Writes the fuzzer's starting files into a folder (made when missing): the saved sample
-// models of the save tests, as C++ and as Java.
+// models of the save tests (declarations and calls; methods, expressions and conditionals),
+// as C++ and as Java.
 #include "codemodel/tests/SampleModel.h"
 
 #include "platform/runtime/Archive.h"
@@ -18,11 +19,23 @@ int main(int argc, char** argv)
     registerAll();
     const std::filesystem::path folder = argv[1];
     std::filesystem::create_directories(folder);
-    const std::pair<const char*, ModelBuilder> models[] = {{"cpp.prs", cppModel()},
-                                                           {"java.prs", javaModel()}};
-    for (const auto& [name, model] : models) {
+    const struct {
+        const char* name;
+        ModelBuilder model;
+        olv::Ref<olv::codemodel::ObjectFileBlock> (*sample)(const ModelBuilder&);
+    } seeds[] = {{"cpp.prs", cppModel(),
+                  [](const ModelBuilder& m) {
+                      return sampleFile(m);
+                  }},
+                 {"java.prs", javaModel(),
+                  [](const ModelBuilder& m) {
+                      return sampleFile(m);
+                  }},
+                 {"cpp-code.prs", cppModel(), &sampleCodeFile},
+                 {"java-code.prs", javaModel(), &sampleCodeFile}};
+    for (const auto& [name, model, sample] : seeds) {
         olv::Archive out(name);
-        out.writeObject(sampleFile(model).get());
+        out.writeObject(sample(model).get());
         const std::vector<std::uint8_t> bytes = out.takeBytes();
         std::ofstream(folder / name, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

@@ -1,5 +1,6 @@
 // Damaged archives of code-model trees: every cut and every changed byte of a saved model
-// loads or fails with the archive's error; what loads renders and takes a dictionary.
+// (declarations and calls; methods, expressions and conditionals) loads or fails with the
+// archive's error; what loads renders and takes a dictionary.
 #include "codemodel/tests/SampleModel.h"
 
 #include "platform/runtime/Archive.h"
@@ -23,12 +24,11 @@ void loadAndRender(const std::vector<std::uint8_t>& bytes, TokenDictionary* dict
     }
 }
 
-TEST(CodeModelDeclarations, DamagedArchivesLoadOrFail)
+// Every cut of the saved file, and each byte set to 0, 0xFF, its top bit flipped and one more.
+void damageEveryByte(ObjectFileBlock* file)
 {
-    testing::registerAll();
-    const testing::ModelBuilder m = testing::cppModel();
     Archive out("model.prs");
-    out.writeObject(testing::sampleFile(m).get());
+    out.writeObject(file);
     const std::vector<std::uint8_t> bytes = out.takeBytes();
     const auto other = make<parsing::TokenDictionaryJava>();
     for (std::size_t n = 0; n < bytes.size(); ++n) {
@@ -43,6 +43,18 @@ TEST(CodeModelDeclarations, DamagedArchivesLoadOrFail)
             loadAndRender(changed, other.get());
         }
     }
+}
+
+TEST(CodeModelDeclarations, DamagedArchivesLoadOrFail)
+{
+    testing::registerAll();
+    damageEveryByte(testing::sampleFile(testing::cppModel()).get());
+}
+
+TEST(CodeModelExpressions, DamagedArchivesLoadOrFail)
+{
+    testing::registerAll();
+    damageEveryByte(testing::sampleCodeFile(testing::cppModel()).get());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "codemodel/CodeModelClasses.h"
 #include "codemodel/DataTypes.h"
+#include "codemodel/Expressions.h"
 #include "codemodel/SimpleStatements.h"
 
 #include "parsing/CodeDictionaries.h"
@@ -69,6 +70,36 @@ public:
         i->setNameToken(word(name));
         return i;
     }
+
+    // Expressions as the expression parser builds them.
+    static Token op(int id) { return Token(id, Token::kOperator); }
+    template <class T = ArithmeticExpressionC>
+    Ref<T> binary(const Ref<ExpressionC>& left, int opId, const Ref<ExpressionC>& right) const
+    {
+        auto e = made<T>();
+        e->setLeft(left.get());
+        e->setOperator(opId ? op(opId) : Token());
+        e->setRight(right.get());
+        return e;
+    }
+    template <class T = PreUnaryExpressionC>
+    Ref<T> unary(int opId, const Ref<ExpressionC>& operand) const
+    {
+        auto e = made<T>();
+        e->setOperator(op(opId));
+        e->setExpression(operand.get());
+        return e;
+    }
+    template <class T = CastExpressionC>
+    Ref<T> typed(const Ref<TypeBase>& type, const Ref<ExpressionC>& operand) const
+    {
+        auto e = made<T>();
+        if constexpr (requires { e->setDataType(type.get()); })
+            e->setDataType(type.get());
+        e->setExpression(operand.get());
+        return e;
+    }
+    Ref<ExpressionC> name(std::string_view text) const { return identifier(text); }
 
     Ref<TokenDictionary> d;
 };

@@ -39,6 +39,13 @@ protected:
     Ref<IByteArray> m_bytes;
 };
 
+TEST_F(PeImage, ParametersAddedByTheImageAreRuntimeWords)
+{
+    const Ref<TypeBase> dword = native::ObjectFilePE::getDwordType();
+    EXPECT_EQ(dword.get(), TypeBase::getBasicType("dword").get());
+    EXPECT_EQ(dword->getSize(), 4);
+}
+
 TEST_F(PeImage, TreeHoldsTheHeadersThenTheSections)
 {
     Bytes image = twoSections();

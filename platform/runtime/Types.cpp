@@ -1,5 +1,7 @@
 #include "Types.h"
 
+#include "SourceTypes.h"
+
 #include "ObjectFields.h"
 #include "Throwable.h"
 
@@ -145,6 +147,7 @@ void registerTypeClasses()
     registerClass<TypeBase>();
     registerClass<TypeObject>();
     registerClass<TypeFlags>();
+    registerSourceTypeClasses();
 }
 
 } // namespace olv

@@ -3,6 +3,7 @@
 #include "platform/runtime/Throwable.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/TabSheet.h"
+#include "platform/ui/model/WindowStyles.h"
 
 #include <algorithm>
 
@@ -69,10 +70,8 @@ JFormContainer* JFormContainer::getFrame(int index) const
 void JFormContainer::setComponentProps(int index, bool tabStop, bool group, bool border)
 {
     Item& it = item(index);
-    if (tabStop)
-        it.widget->setFocusPolicy(Qt::StrongFocus);
-    else if (it.widget->focusPolicy() & Qt::TabFocus)
-        it.widget->setFocusPolicy(Qt::ClickFocus);
+    it.tabStop = tabStop;
+    applyTabStop(it);
     if (it.groupStart != group) {
         it.groupStart = group;
         regroupRadioButtons();
@@ -80,11 +79,24 @@ void JFormContainer::setComponentProps(int index, bool tabStop, bool group, bool
     setBorder(index, border);
 }
 
+void JFormContainer::applyTabStop(Item& it)
+{
+    if (!it.tabStop)
+        return;
+    if (*it.tabStop)
+        it.widget->setFocusPolicy(Qt::StrongFocus);
+    else if (it.widget->focusPolicy() & Qt::TabFocus)
+        it.widget->setFocusPolicy(Qt::ClickFocus);
+}
+
 void JFormContainer::setBorder(int index, bool border)
 {
     QWidget* w = item(index).widget;
     if (auto* field = qobject_cast<QLineEdit*>(w)) {
         field->setFrame(border);
+    } else if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) {
+        // Lists and text areas keep the style's own frame when they have a border.
+        area->setFrameStyle(border ? QFrame::StyledPanel | QFrame::Sunken : QFrame::NoFrame);
     } else if (auto* frame = qobject_cast<QFrame*>(w)) {
         frame->setFrameShape(border ? QFrame::Box : QFrame::NoFrame);
         frame->setFrameShadow(QFrame::Plain);
@@ -120,17 +132,141 @@ void JFormContainer::regroupRadioButtons()
 
 int JFormContainer::addItem(Kind kind, QWidget* widget, int actionId)
 {
-    widget->setParent(getWidget());
-    m_items.push_back(Item{kind, widget, {}, false, actionId, nullptr, nullptr});
+    // Items are made as children of the form: reparenting costs events that a form of many
+    // items would pay for each.
+    if (widget->parentWidget() != getWidget())
+        widget->setParent(getWidget());
+    m_items.push_back(
+        Item{kind, widget, {}, false, actionId, nullptr, nullptr, false, std::nullopt, nullptr});
     if (kind == Kind::RadioButton && !m_buttonGroups.empty())
         regroupRadioButtons();
     const int index = static_cast<int>(m_items.size()) - 1;
-    if (auto* button = qobject_cast<QPushButton*>(widget))
+    connectButton(index);
+    return index;
+}
+
+void JFormContainer::connectButton(int index)
+{
+    if (auto* button = qobject_cast<QPushButton*>(item(index).widget))
         QObject::connect(button, &QPushButton::clicked, [this, index] {
             if (onButton)
                 onButton(index);
         });
-    return index;
+}
+
+std::uint32_t JFormContainer::windowStyleOf(const Item& it) const
+{
+    using namespace win32;
+    std::uint32_t style = WS_CHILD | WS_VISIBLE;
+    switch (it.kind) {
+    case Kind::Button: {
+        const auto* button = static_cast<const QPushButton*>(it.widget);
+        style |= (button->isDefault() ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | WS_TABSTOP;
+        break;
+    }
+    case Kind::Label: {
+        const Qt::Alignment align = static_cast<const QLabel*>(it.widget)->alignment();
+        style |= align & Qt::AlignRight ? SS_RIGHT : align & Qt::AlignHCenter ? SS_CENTER : SS_LEFT;
+        break;
+    }
+    case Kind::TextField: {
+        const auto* field = static_cast<const QLineEdit*>(it.widget);
+        style |= ES_LEFT | ES_AUTOHSCROLL | WS_TABSTOP |
+                 (field->echoMode() == QLineEdit::Password ? ES_PASSWORD : 0);
+        break;
+    }
+    case Kind::TextArea:
+        style |= ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_TABSTOP;
+        break;
+    case Kind::Choice:
+        style |= CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP;
+        break;
+    case Kind::ListBox: {
+        const auto* list = static_cast<const QListWidget*>(it.widget);
+        style |= LBS_NOTIFY | WS_VSCROLL | WS_TABSTOP |
+                 (list->selectionMode() == QAbstractItemView::MultiSelection ? LBS_EXTENDEDSEL : 0);
+        break;
+    }
+    case Kind::Checkbox:
+        style |= BS_AUTOCHECKBOX | WS_TABSTOP;
+        break;
+    case Kind::RadioButton:
+        style |= BS_AUTORADIOBUTTON;
+        break;
+    case Kind::Static:
+        style |= BS_GROUPBOX;
+        break;
+    case Kind::Scrollbar:
+        style |=
+            static_cast<const QScrollBar*>(it.widget)->orientation() == Qt::Vertical ? SBS_VERT : SBS_HORZ;
+        break;
+    case Kind::Component:
+        break;
+    }
+    return style;
+}
+
+void JFormContainer::setWindowCreator(int index, IWindowCreate* creator)
+{
+    Item& it = item(index);
+    it.creator = creator;
+    if (!creator)
+        return;
+    const QRect place = it.widget->geometry();
+    QWidget* made = creator->create(getWidget(), {place.x(), place.y(), place.width(), place.height()},
+                                    it.actionId, windowStyleOf(it), 0);
+    if (made && made != it.widget)
+        replaceWidget(index, made);
+}
+
+IWindowCreate* JFormContainer::getWindowCreator(int index) const
+{
+    return item(index).creator.get();
+}
+
+void JFormContainer::replaceWidget(int index, QWidget* made)
+{
+    Item& it = item(index);
+    QWidget* old = it.widget;
+    // A window is made without text: the item gives it its own, unless it shows an image.
+    const String text = getText(index);
+    const bool showsImage = made->property(kShowsImageProperty).toBool();
+    made->setParent(getWidget());
+    made->setGeometry(old->geometry());
+    made->setEnabled(old->isEnabled());
+    for (const char* name : {"olvColumns", "olvRows"})
+        made->setProperty(name, old->property(name));
+    if (auto* field = qobject_cast<QLineEdit*>(old); field && field->isReadOnly())
+        if (auto* edit = qobject_cast<QLineEdit*>(made))
+            edit->setReadOnly(true);
+    const bool border = old->property("olvBorder").toBool();
+    const bool hidden = old->isHidden();
+    it.widget = made;
+    delete old;
+    applyTabStop(it);
+    if (!showsImage)
+        setText(index, text);
+    if (border)
+        setBorder(index, true);
+    made->setHidden(hidden);
+    connectButton(index);
+    if (qobject_cast<QRadioButton*>(made))
+        regroupRadioButtons();
+}
+
+void JFormContainer::setBackground(const Color& color)
+{
+    QWidget* form = getWidget();
+    QPalette palette = form->palette();
+    palette.setColor(QPalette::Window, QColor::fromRgba(color.getRGB()));
+    form->setPalette(palette);
+    form->setAutoFillBackground(true);
+}
+
+void JFormContainer::validate()
+{
+    if (m_laidOut)
+        doLayout();
 }
 
 const JFormContainer::Item& JFormContainer::item(int index) const
@@ -153,7 +289,7 @@ void JFormContainer::addOkCancelButtons()
 
 int JFormContainer::addButton(const String& text, bool isDefault, int actionId)
 {
-    auto* button = new QPushButton(withMnemonic(text));
+    auto* button = new QPushButton(withMnemonic(text), getWidget());
     button->setDefault(isDefault);
     button->setAutoDefault(isDefault);
     return addItem(Kind::Button, button, actionId);
@@ -161,7 +297,7 @@ int JFormContainer::addButton(const String& text, bool isDefault, int actionId)
 
 int JFormContainer::addLabel(const String& text, int align)
 {
-    auto* label = new QLabel(toQString(text));
+    auto* label = new QLabel(toQString(text), getWidget());
     label->setAlignment((align == ALIGN_RIGHT    ? Qt::AlignRight
                          : align == ALIGN_CENTER ? Qt::AlignHCenter
                                                  : Qt::AlignLeft) |
@@ -171,7 +307,7 @@ int JFormContainer::addLabel(const String& text, int align)
 
 int JFormContainer::addTextField(int columns, char echo)
 {
-    auto* field = new QLineEdit;
+    auto* field = new QLineEdit(getWidget());
     if (echo)
         field->setEchoMode(QLineEdit::Password);
     field->setProperty("olvColumns", std::max(columns, 1));
@@ -180,7 +316,7 @@ int JFormContainer::addTextField(int columns, char echo)
 
 int JFormContainer::addTextArea(int rows, int columns)
 {
-    auto* area = new QPlainTextEdit;
+    auto* area = new QPlainTextEdit(getWidget());
     area->setProperty("olvColumns", std::max(columns, 1));
     area->setProperty("olvRows", std::max(rows, 1));
     return addItem(Kind::TextArea, area);
@@ -188,12 +324,12 @@ int JFormContainer::addTextArea(int rows, int columns)
 
 int JFormContainer::addChoice()
 {
-    return addItem(Kind::Choice, new QComboBox);
+    return addItem(Kind::Choice, new QComboBox(getWidget()));
 }
 
 int JFormContainer::addListBox(int rows, bool multiple)
 {
-    auto* list = new QListWidget;
+    auto* list = new QListWidget(getWidget());
     list->setSelectionMode(multiple ? QAbstractItemView::MultiSelection : QAbstractItemView::SingleSelection);
     list->setProperty("olvRows", std::max(rows, 1));
     return addItem(Kind::ListBox, list);
@@ -201,22 +337,22 @@ int JFormContainer::addListBox(int rows, bool multiple)
 
 int JFormContainer::addCheckbox(const String& text)
 {
-    return addItem(Kind::Checkbox, new QCheckBox(withMnemonic(text)));
+    return addItem(Kind::Checkbox, new QCheckBox(withMnemonic(text), getWidget()));
 }
 
 int JFormContainer::addRadioButton(const String& text)
 {
-    return addItem(Kind::RadioButton, new QRadioButton(withMnemonic(text)));
+    return addItem(Kind::RadioButton, new QRadioButton(withMnemonic(text), getWidget()));
 }
 
 int JFormContainer::addStatic(const String& text, int)
 {
-    return addItem(Kind::Static, new QGroupBox(toQString(text)));
+    return addItem(Kind::Static, new QGroupBox(toQString(text), getWidget()));
 }
 
 int JFormContainer::addScrollbar(bool vertical)
 {
-    return addItem(Kind::Scrollbar, new QScrollBar(vertical ? Qt::Vertical : Qt::Horizontal));
+    return addItem(Kind::Scrollbar, new QScrollBar(vertical ? Qt::Vertical : Qt::Horizontal, getWidget()));
 }
 
 int JFormContainer::addComponent(const String& className, bool border)
@@ -261,10 +397,15 @@ int JFormContainer::getActionId(int index) const
     return item(index).actionId;
 }
 
-Dimension JFormContainer::dialogUnitsToPixels(int x, int y) const
+DialogBaseUnits JFormContainer::getBaseUnits() const
 {
     const FontMetrics metrics(const_cast<JFormContainer*>(this)->getWidget()->font());
-    return {x * metrics.getAverageCharWidth() / 4, y * metrics.getHeight() / 8};
+    return {metrics.getAverageCharWidth(), metrics.getAscent() + metrics.getDescent()};
+}
+
+Dimension JFormContainer::dialogUnitsToPixels(int x, int y) const
+{
+    return ui::dialogUnitsToPixels(getBaseUnits(), x, y);
 }
 
 Dimension JFormContainer::defaultSize(const Item& it) const
@@ -370,7 +511,7 @@ void JFormContainer::alignAbove(int index, int reference, int gap)
     setItemBounds(index, r);
 }
 
-Dimension JFormContainer::doLayout()
+void JFormContainer::placeUnplacedItems()
 {
     // Items nobody placed: OK and Cancel at the top right, the rest down the left, a label
     // beside the field that follows it.
@@ -399,6 +540,10 @@ Dimension JFormContainer::doLayout()
         }
         it.placed = true;
     }
+}
+
+Dimension JFormContainer::formSize() const
+{
     // The width: the left items' right edge, then the widest right-anchored item.
     int leftRight = 0, rightWidth = 0, bottom = 0;
     for (const Item& it : m_items) {
@@ -410,24 +555,45 @@ Dimension JFormContainer::doLayout()
             leftRight = std::max(leftRight, it.bounds.x + it.bounds.width);
         bottom = std::max(bottom, it.bounds.y + it.bounds.height);
     }
-    const int width = leftRight + (rightWidth > 0 ? kMargin + rightWidth : kMargin);
+    int width = leftRight + (rightWidth > 0 ? kMargin + rightWidth : kMargin);
     int height = bottom + kMargin;
+    if (m_fixedSize) {
+        width = m_fixedSize->width;
+        height = m_fixedSize->height;
+    }
     if (m_heightItem >= 0 && m_heightItem < getItemCount()) {
         const Rectangle& last = m_items[static_cast<std::size_t>(m_heightItem)].bounds;
         height = last.y + last.height + kMargin;
     } else if (m_height > 0) {
         height = m_height;
     }
+    return {width, height};
+}
+
+Dimension JFormContainer::doLayout()
+{
+    placeUnplacedItems();
+    const auto [width, height] = formSize();
     m_laidOutHeight = height;
+    m_laidOut = true;
+    // Measured once: every item's place comes from the same font.
+    const DialogBaseUnits base = getBaseUnits();
     for (const Item& it : m_items) {
         if (JFormContainer* nested = objectAs<JFormContainer>(it.component.get()))
             nested->doLayout();
-        const int x = it.bounds.x < 0 ? width + it.bounds.x - it.bounds.width : it.bounds.x;
-        const Dimension pos = dialogUnitsToPixels(x, it.bounds.y);
-        const Dimension size = dialogUnitsToPixels(it.bounds.width, it.bounds.height);
-        it.widget->setGeometry(pos.width, pos.height, size.width, size.height);
+        const bool fromRight = it.bounds.x < 0 && !m_fixedSize;
+        const int x = fromRight ? width + it.bounds.x - it.bounds.width : it.bounds.x;
+        const Dimension pos = ui::dialogUnitsToPixels(base, x, it.bounds.y);
+        Dimension size = ui::dialogUnitsToPixels(base, it.bounds.width, it.bounds.height);
+        // A combo box's height covers its dropped list, as in dialog templates; the closed box
+        // is only as tall as its field.
+        if (qobject_cast<QComboBox*>(it.widget))
+            size.height = std::min(size.height, it.widget->sizeHint().height());
+        it.widget->setGeometry(pos.width, pos.height, std::max(size.width, 0), std::max(size.height, 0));
     }
-    const Dimension pixels = dialogUnitsToPixels(width, height);
+    // A template's size is signed: a negative one is an empty form.
+    Dimension pixels = ui::dialogUnitsToPixels(base, width, height);
+    pixels = {std::max(pixels.width, 0), std::max(pixels.height, 0)};
     getWidget()->setMinimumSize(pixels.width, pixels.height);
     getWidget()->resize(pixels.width, pixels.height);
     return pixels;
@@ -622,6 +788,22 @@ void DialogLayout::applyOffset()
     m_dialog->move(pos);
 }
 
+void DialogLayout::setContainer(Ref<JFormContainer> form)
+{
+    if (!form || form == m_form)
+        return;
+    m_form->onButton = nullptr;
+    m_form = std::move(form);
+    m_form->onButton = [this](int index) {
+        pressButton(index);
+    };
+}
+
+int DialogLayout::buttonResult(int index) const
+{
+    return index == IDOK_ITEM ? 1 : index == IDCANCEL_ITEM ? 2 : 0;
+}
+
 void DialogLayout::invalidateLayout()
 {
     if (m_dialog)
@@ -699,10 +881,11 @@ void DialogLayout::pressButton(int index)
 {
     const Ref<Object> keep = keepAlive(this);
     try {
-        if (index == IDOK_ITEM) {
+        const int result = buttonResult(index);
+        if (result == 1) {
             if (acceptData())
                 endDialog(1);
-        } else if (index == IDCANCEL_ITEM) {
+        } else if (result == 2) {
             endDialog(2);
         } else if (index >= 0 && index < m_form->getItemCount()) {
             processAction(m_form->getActionId(index));

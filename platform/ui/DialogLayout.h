@@ -1,12 +1,15 @@
 // Form dialogs. JFormContainer holds a dialog's items (buttons, labels, fields, check boxes,
 // choices, embedded components), addressed by index in the order they were added, and
-// places them in dialog units. DialogLayout runs a form as a modal dialog: doModal answers
-// 1 for OK and 2 for Cancel; updateData moves values between the caller's fields and the
-// items (save true: items to fields), validateData may refuse OK, and buttons with action
-// ids reach processAction. JTabDialog shows several forms as tabs.
+// places them in dialog units, which become pixels by the one rule of DialogUnits.h with the
+// form's font. DialogLayout runs a form as a modal dialog: doModal answers 1 for OK and 2 for
+// Cancel; updateData moves values between the caller's fields and the items (save true: items
+// to fields), validateData may refuse OK, and buttons with action ids reach processAction.
+// JTabDialog shows several forms as tabs.
 #pragma once
 
 #include "platform/ui/Component.h"
+#include "platform/ui/WindowCreate.h"
+#include "platform/ui/model/DialogUnits.h"
 
 #include <QDialog>
 
@@ -79,7 +82,8 @@ public:
     Component* getItemComponent(int item) const;
     int getActionId(int item) const;
 
-    // Placement, in dialog units. A negative x places the item that far from the right edge.
+    // Placement, in dialog units. A negative x places the item that far from the right edge,
+    // except in a form of fixed size, where every item stands where its bounds say.
     void setDefaultBounds(int item);
     void setItemBounds(int item, const Rectangle& bounds);
     Rectangle getItemBounds(int item) const;
@@ -105,12 +109,27 @@ public:
     }
     // The height of the last layout, in dialog units.
     int getHeight() const { return m_laidOutHeight; }
+    // The form's size in dialog units, as a dialog template fixes it; without one the form is
+    // as large as its items need. A height set above still cuts it.
+    void setFixedSize(const Dimension& dialogUnits) { m_fixedSize = dialogUnits; }
+    std::optional<Dimension> getFixedSize() const { return m_fixedSize; }
+    // Lays a form that was laid out before out again, as a change of font needs.
+    void validate();
+    void setBackground(const Color& color);
+    // Lets the creator make the item's widget, for a control that the item's kind cannot
+    // express: the creator gets the style bits the item would have had, and its widget takes
+    // the item's place and index, with the item's text, states and action id. The item keeps
+    // its own widget when the creator makes none.
+    void setWindowCreator(int item, IWindowCreate* creator);
+    IWindowCreate* getWindowCreator(int item) const;
     // Gives every item its place; unplaced items flow down the left, OK and Cancel go to the
     // top right. Answers the form's size in pixels.
     Dimension doLayout();
     // The size the laid-out items need, in pixels.
     Dimension getPreferredSize() override { return doLayout(); }
     Dimension dialogUnitsToPixels(int x, int y) const;
+    // The base units of the form's font, in pixels.
+    DialogBaseUnits getBaseUnits() const;
 
     String getText(int item) const;
     void setText(int item, const String& text);
@@ -139,8 +158,18 @@ private:
         Ref<Object> holder;
         Ref<Component> component;
         bool groupStart = false;
+        std::optional<bool> tabStop; // as setComponentProps last gave it
+        Ref<IWindowCreate> creator;
     };
     int addItem(Kind kind, QWidget* widget, int actionId = 0);
+    void connectButton(int index);
+    void applyTabStop(Item& item);
+    // The Windows style bits of the control an item stands for.
+    std::uint32_t windowStyleOf(const Item& item) const;
+    void replaceWidget(int index, QWidget* widget);
+    void placeUnplacedItems();
+    // The form's size in dialog units.
+    Dimension formSize() const;
     void regroupRadioButtons();
     const Item& item(int index) const;
     Item& item(int index);
@@ -152,6 +181,8 @@ private:
     int m_heightItem = -1;
     int m_height = -1;
     int m_laidOutHeight = 0;
+    bool m_laidOut = false;
+    std::optional<Dimension> m_fixedSize;
     std::vector<QPointer<QObject>> m_buttonGroups;
 };
 
@@ -183,7 +214,8 @@ public:
     virtual bool validateData() { return true; }
     virtual void processAction(int actionId);
     virtual void layout() {}
-    void invalidateLayout();
+    // Lays the shown form out again.
+    virtual void invalidateLayout();
     void hideOkCancelButtons();
 
     String getText(int item) const { return m_form->getText(item); }
@@ -207,6 +239,12 @@ public:
     QDialog* dialog() const { return m_dialog; }
 
 protected:
+    // Puts another form in the place of the one made at construction, before the dialog is
+    // shown; its buttons then press as the first one's did.
+    void setContainer(Ref<JFormContainer> form);
+    // What pressing a button item does: 1 acts as OK, 2 as Cancel, 0 sends its action id to
+    // processAction. Here items 0 and 1 are OK and Cancel.
+    virtual int buttonResult(int item) const;
     // The widget the dialog shows (the form; a tabbed dialog shows its tab sheet).
     virtual QWidget* content();
     // What OK does before the dialog ends with 1; false keeps the dialog open.

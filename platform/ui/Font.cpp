@@ -1,5 +1,7 @@
 #include "platform/ui/Font.h"
 
+#include "platform/ui/model/DialogUnits.h"
+
 #include <QFontDatabase>
 
 namespace olv::ui {
@@ -24,6 +26,12 @@ QFont Font::toQFont() const
         font.setFamily("DejaVu Sans Mono");
     } else if (!m_name.isEmpty()) {
         font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+        // Any other face is asked for by name: an installed one is used, a missing one (the
+        // "MS Shell Dlg" of dialog templates) falls back through Qt's font matching.
+        if (lower != "ms sans serif") {
+            font.setFamily(toQString(m_name));
+            font.setStyleHint(QFont::SansSerif);
+        }
     }
     if (m_size > 0)
         font.setPointSize(m_size);
@@ -50,9 +58,7 @@ int FontMetrics::charWidth(char c) const
 
 int FontMetrics::getAverageCharWidth() const
 {
-    // The usual measure: the width of the 52 letters, averaged and rounded up.
-    const int width = m_metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-    return (width / 26 + 1) / 2;
+    return averageCharWidth(m_metrics.horizontalAdvance(kDialogBaseLetters));
 }
 
 } // namespace olv::ui

@@ -24,8 +24,8 @@ public:
     bool isItalic() const { return (m_style & ITALIC) != 0; }
     bool isEmpty() const { return m_name.isEmpty(); }
 
-    // "MS Sans Serif" and the other proportional faces become the system's interface font,
-    // "Courier New" and "Courier" the monospace face (DejaVu Sans Mono).
+    // "MS Sans Serif" becomes the system's interface font, "Courier New", "Courier" and other
+    // fixed faces the monospace face (DejaVu Sans Mono); any other face is matched by name.
     QFont toQFont() const;
     static Font fromQFont(const QFont& font);
     friend bool operator==(const Font&, const Font&) = default;
@@ -46,7 +46,8 @@ public:
     int getLeading() const { return m_metrics.leading(); }
     int stringWidth(const String& text) const;
     int charWidth(char c) const;
-    // The average width of a character, the horizontal base of dialog units.
+    // The average width of a character, the horizontal base of dialog units: the advance of
+    // the 52 letters plus 26, divided by 52.
     int getAverageCharWidth() const;
 
 private:

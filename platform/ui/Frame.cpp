@@ -22,6 +22,10 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override
     {
+        if (JFrame* owner = m_owner.get(); owner && !owner->mayClose()) {
+            event->ignore();
+            return;
+        }
         QMainWindow::closeEvent(event);
         if (event->isAccepted())
             if (JFrame* owner = m_owner.get())

@@ -7,6 +7,8 @@
 #include "platform/ui/Component.h"
 #include "platform/ui/Menu.h"
 
+#include <functional>
+
 class QLabel;
 class QMainWindow;
 class QVBoxLayout;
@@ -112,6 +114,10 @@ public:
 
     String getConstraint(Component* component) const;
     bool isOpen() const { return m_open; }
+    // Asked whenever the window is about to close; false keeps it open (a user who still has
+    // unsaved work chose Cancel). None lets every close through.
+    void setCloseGuard(std::function<bool()> guard) { m_closeGuard = std::move(guard); }
+    bool mayClose() const { return !m_closeGuard || m_closeGuard(); }
     QMainWindow* window() const;
 
 protected:
@@ -136,6 +142,7 @@ private:
     Ref<MenuBar> m_menuBar;
     std::vector<Child> m_children;
     ListenerList<ActionListener> m_listeners;
+    std::function<bool()> m_closeGuard;
     bool m_open = false;
 };
 

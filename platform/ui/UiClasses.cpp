@@ -16,6 +16,7 @@
 #include "platform/ui/TextFileViewer.h"
 #include "platform/ui/ToolBar.h"
 #include "platform/ui/TreeControl.h"
+#include "platform/ui/WindowCreate.h"
 #include "platform/ui/model/ImageModel.h"
 
 namespace olv::ui {
@@ -97,6 +98,7 @@ void registerUiClasses()
     registerInterface<IScrollContainer>();
     registerInterface<IScrollPane>();
     registerInterface<Dialog>();
+    registerInterface<IWindowCreate>();
     registerInterface<ITabSheet>();
     registerInterface<ITabsComponent>();
     registerInterface<RowsMarkable>();

@@ -1,11 +1,9 @@
 // libFuzzer entry: reads the input as an RCS archive, then rebuilds every revision, raw and
 // with its keywords expanded. Only ERcs errors are expected; anything else, a read outside
 // the input or undefined behaviour stops the fuzzer.
-#include "rcs/DeltaArchive.h"
-#include "rcs/ERcs.h"
 #include "rcs/RcsClasses.h"
-#include "rcs/RcsExpand.h"
 #include "rcs/RevisionStorage.h"
+#include "rcs/fuzz/RebuildEveryRevision.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,24 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)registered;
     Ref<InputStream> in(new MemoryInputStream(std::vector<std::uint8_t>(data, data + size)));
     Ref<RevisionStorage> storage = openRcsArchiveFile("/fuzz/f.c,v", "/fuzz/f.c,v", in.get(), nullptr);
-    auto archive = make<DeltaArchive>();
-    try {
-        storage->readArchive(archive.get());
-    } catch (const ERcs&) {
-        return 0;
-    }
-    Ref<RevisionText> rt = storage->getRevisionText();
-    for (Delta* delta : collectDeltas(archive->getTree())) {
-        for (const bool expand : {false, true}) {
-            try {
-                auto chain = make<LinkedListObject>();
-                archive->getTree()->getRevisionList(&delta->getNumber(), chain.get());
-                auto out = newByteArrayStream();
-                RcsExpand("/fuzz/f.c,v", archive.get(), expand)
-                    .buildRevision(rt.get(), chain.get(), delta, out.get(), expand);
-            } catch (const ERcs&) {
-            }
-        }
-    }
+    fuzz::rebuildEveryRevision(storage.get(), "/fuzz/f.c,v");
     return 0;
 }

@@ -77,4 +77,34 @@ inline void makeBranchyArchive(RcsWork& w)
     w.run({"rcs", "-q", "-abob,carol", "-kkvl", "-nBRANCH:1.2.1", "-b1.2.1", "f.c"});
 }
 
+// An archive of 1.1 to 1.<revisions>, made by GNU ci: each revision changes one line of a text
+// of width lines, and every seventh adds one. One ci checks in every revision's working file,
+// each from a folder of its own, which saves a run per revision. Returns the last revision's text.
+inline std::string makeLongArchive(RcsWork& w, const std::string& name, std::size_t width, int revisions)
+{
+    std::vector<std::string> lines(width);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        lines[i] = "line " + std::to_string(i) + "\n";
+    const auto text = [&] {
+        std::string t;
+        for (const std::string& line : lines)
+            t += line;
+        return t;
+    };
+    w.write(name, text());
+    w.run({"ci", "-q", "-i", "-t-", "-mr1", name});
+    w.run({"rcs", "-q", "-U", name});
+    std::vector<std::string> ci{"ci", "-q", "-f", "-mnext"};
+    for (int r = 2; r <= revisions; ++r) {
+        lines[static_cast<std::size_t>(r * 7) % lines.size()] = "changed in " + std::to_string(r) + "\n";
+        if (r % 7 == 0)
+            lines.insert(lines.begin() + r % 5, "added in " + std::to_string(r) + "\n");
+        const std::string work = "r" + std::to_string(r) + "/" + name;
+        w.write(work, text());
+        ci.insert(ci.end(), {work, "RCS/" + name + ",v"});
+    }
+    w.run(ci);
+    return text();
+}
+
 } // namespace olv::rcs::testing

@@ -128,30 +128,7 @@ TEST(RcsRevisionPeer, CrLfNulAtSignsAndNoFinalLineEnd)
 TEST(RcsRevisionPeer, FiveHundredRevisions)
 {
     RcsWork w;
-    std::vector<std::string> lines(40);
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        lines[i] = "line " + std::to_string(i) + "\n";
-    const auto text = [&] {
-        std::string t;
-        for (const std::string& line : lines)
-            t += line;
-        return t;
-    };
-    w.write("big.txt", text());
-    w.run({"ci", "-q", "-i", "-t-", "-mr1", "big.txt"});
-    w.run({"rcs", "-q", "-U", "big.txt"});
-    // Each revision changes one line, and every seventh adds one. One ci checks in every
-    // revision's working file, each from a folder of its own, which saves a run per revision.
-    std::vector<std::string> ci{"ci", "-q", "-f", "-mnext"};
-    for (int r = 2; r <= 500; ++r) {
-        lines[static_cast<std::size_t>(r * 7) % lines.size()] = "changed in " + std::to_string(r) + "\n";
-        if (r % 7 == 0)
-            lines.insert(lines.begin() + r % 5, "added in " + std::to_string(r) + "\n");
-        const std::string work = "r" + std::to_string(r) + "/big.txt";
-        w.write(work, text());
-        ci.insert(ci.end(), {work, "RCS/big.txt,v"});
-    }
-    w.run(ci);
+    const std::string last = testing::makeLongArchive(w, "big.txt", 40, 500);
     // A fixed sample keeps co's share of the test short; every revision is still rebuilt.
     std::vector<std::string> sample;
     for (int r = 1; r <= 500; r += 37)
@@ -159,7 +136,7 @@ TEST(RcsRevisionPeer, FiveHundredRevisions)
     sample.push_back("1.500");
     expectSameAsCo(w, "big.txt", true, sample);
     Opened o = openArchive(w, "big.txt", kReadArchive);
-    EXPECT_EQ(rebuilt(o, "1.500", false), text());
+    EXPECT_EQ(rebuilt(o, "1.500", false), last);
     for (const std::string& revision : revisionsOf(*o.archive))
         EXPECT_FALSE(rebuilt(o, revision, false).empty());
 }

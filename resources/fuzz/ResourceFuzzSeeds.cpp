@@ -1,8 +1,10 @@
 // Writes the fuzzers' starting files into a folder (made when missing): a plain dialog
 // template with a font and an ordinal menu, an extended one, a menu, a version head, a
-// message table and an icon directory, all small.
+// message table and an icon directory, all small; for the dialog walk also a dialog of a
+// dozen controls of every kind.
 #include "resources/tests/ResFileBytes.h"
 #include "resources/tests/ResourceBytes.h"
+#include "resources/tests/TemplateBytes.h"
 
 #include <filesystem>
 #include <fstream>
@@ -11,8 +13,10 @@
 
 namespace {
 
+using olv::resources::testing::checkInOptionsDialog;
 using olv::resources::testing::ResFileBytes;
 using olv::resources::testing::ResourceBytes;
+using olv::resources::testing::templateBytes;
 
 ResourceBytes plainDialog()
 {
@@ -102,17 +106,22 @@ ResourceBytes section()
 
 } // namespace
 
-// Writes the records' seeds into the folder, or with "--parser" first the parser's.
+// Writes the records' seeds into the folder, or with "--parser" first the parser's, with
+// "--dialogs" the dialog walk's.
 int main(int argc, char** argv)
 {
-    const bool parser = argc == 3 && std::string(argv[1]) == "--parser";
-    if (argc != 2 && !parser)
+    const std::string mode = argc == 3 ? argv[1] : "";
+    if (argc != 2 && mode != "--parser" && mode != "--dialogs")
         return 2;
-    const std::filesystem::path folder(argv[parser ? 2 : 1]);
+    const std::filesystem::path folder(argv[argc - 1]);
     std::filesystem::create_directories(folder);
     std::vector<std::pair<const char*, ResourceBytes>> seeds;
-    if (parser)
+    if (mode == "--parser")
         seeds = {{"res", ResourceBytes().bytes(resFile())}, {"ico", iconFile()}, {"section", section()}};
+    else if (mode == "--dialogs")
+        seeds = {{"dialog", plainDialog()},
+                 {"dialogex", extendedDialog()},
+                 {"checkin", ResourceBytes().bytes(templateBytes(checkInOptionsDialog()))}};
     else
         seeds = {{"dialog", plainDialog()}, {"dialogex", extendedDialog()}, {"menu", menu()},
                  {"version", version()},    {"messages", messages()},       {"icons", iconDirectory()}};

@@ -3,6 +3,7 @@
 #include "app/actions/ui/ObjectActions.h"
 #include "app/actions/ui/ObjectMenus.h"
 #include "workspace/FileLists.h"
+#include "workspace/ui/EditedText.h"
 #include "workspace/ui/FileSetObjectUI.h"
 
 #include "platform/runtime/Throwable.h"
@@ -57,7 +58,11 @@ String saveEntry(Object* entry, Object* text)
     if (!file || !saver)
         return "nothing can save its text";
     try {
-        return saver->save(file->getPath()) ? String() : String("the file could not be written");
+        if (saver->save(file->getPath()))
+            return {};
+        const auto* edited = dynamic_cast<EditedText*>(text);
+        return edited && !edited->getLastError().isEmpty() ? edited->getLastError()
+                                                           : String("the file could not be written");
     } catch (const Throwable& t) {
         return t.getMessage();
     }
@@ -71,13 +76,19 @@ void ModifiedFilesUI::saveAll(ActionContext& context)
     context.setHandled();
     if (!list)
         return;
+    // A saved text tells its viewer, which may take the entry out itself: so the entries are
+    // taken first and removed by file, never by a position that may have moved.
+    std::vector<Ref<Object>> entries;
+    for (int i = list->size() - 1; i >= 0; --i)
+        entries.emplace_back(list->get(i));
     String failures;
-    for (int i = list->size() - 1; i >= 0; --i) {
-        const Ref<Object> entry(list->get(i));
+    for (const Ref<Object>& entry : entries) {
         const Ref<Object> text(list->getTextData(entry.get()));
+        if (!text)
+            continue;
         const String reason = saveEntry(entry.get(), text.get());
         if (reason.isEmpty()) {
-            list->removeAt(i);
+            list->remove(entry.get());
             continue;
         }
         // Unsaved edits stay listed, so they are not lost.

@@ -249,6 +249,11 @@ void addDataFileMenuItems(ui::Menu* menu, ActionContext& context)
     if (actionState(context, "decompress") != 0)
         ui::MenuHelper::addItem(menu, kCmdViewDecompressed, "View Decompressed");
     ui::MenuHelper::addItem(menu, kCmdGzip, "Create Gzip...");
+    // Revision archives convert into the other storage format.
+    if (actionState(context, "convertToStgArchive") != 0)
+        ui::MenuHelper::addItem(menu, kCmdConvertToStgArchive, "Convert to Compound Archive");
+    if (actionState(context, "convertToRcsArchive") != 0)
+        ui::MenuHelper::addItem(menu, kCmdConvertToRcsArchive, "Convert to RCS Archive");
 }
 
 void addFileSetMenuItems(ui::Menu* menu, ActionContext& context)
@@ -531,6 +536,8 @@ DataFileUI::DataFileUI()
                      {kCmdClean, "clean"},       {kCmdNotepad, "notepad"},
                      {kCmdCompress, "compress"}, {kCmdConvert, "convert"},
                      {kCmdGzip, "gzip"}};
+    m_actionNames.emplace(kCmdConvertToStgArchive, "convertToStgArchive");
+    m_actionNames.emplace(kCmdConvertToRcsArchive, "convertToRcsArchive");
 }
 
 Ref<VectorString> DataFileUI::columnNames()
@@ -671,9 +678,11 @@ void DataFileUI::doCommand(ActionContext& context, int id)
     const String name = actionNameOf(m_actionNames, id);
     if (name.isEmpty() || !context.objectActions)
         return;
+    // A build and an archive conversion report into the project log: what they made, or why not.
+    const bool logged = id == kCmdBuild || id == kCmdConvertToStgArchive || id == kCmdConvertToRcsArchive;
     {
         const WaitCursor wait;
-        context.objectActions->performAction(name, context.object, id == kCmdBuild, nullptr);
+        context.objectActions->performAction(name, context.object, logged, nullptr);
     }
     context.setHandled();
 }

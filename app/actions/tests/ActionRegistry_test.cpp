@@ -111,25 +111,24 @@ TEST_F(ActionRegistry, FailuresBecomeLinesUnderTheTimedItem)
         bool withWriter;
         std::vector<std::string> lines;
     };
+    // The line names the file by its full path; a Throwable's own text follows it.
+    auto root = make<workspace::testing::TestRoot>("ws");
+    Ref<DataFile> file = root->getOrCreateDataFile("A.java");
+    const std::string failed = "  Error : Action [parse] on file [" + file->getPath().str() + "] failed";
     const Case cases[] = {
         {"Throwable",
          [] { throw IOException("disk gone"); },
          true,
-         {"parse A.java (ms)", "  IOException: disk gone"}},
-        {"OtherException",
-         [] { throw std::runtime_error("boom"); },
-         true,
-         {"parse A.java (ms)", "  Error : Action [parse] on file [A.java] failed"}},
+         {"parse A.java (ms)", failed + ": IOException: disk gone"}},
+        {"OtherException", [] { throw std::runtime_error("boom"); }, true, {"parse A.java (ms)", failed}},
         {"NoWriterUsesTheRegistryLog",
          [] { throw std::runtime_error("boom"); },
          false,
-         {"parse A.java (ms)", "  Error : Action [parse] on file [A.java] failed"}},
+         {"parse A.java (ms)", failed}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto own = make<ActionRegistryImpl>(dir.path("cache"));
-        auto root = make<workspace::testing::TestRoot>("ws");
-        Ref<DataFile> file = root->getOrCreateDataFile("A.java");
         auto failing = make<TestAction>("parse", [&](ActionContext& context) -> Ref<Object> {
             context.setHandled();
             c.fail();
@@ -213,6 +212,32 @@ TEST_F(ActionRegistry, FolderWalksTakeTheFolderFilesAndRecurseOnRequest)
     ASSERT_GE(last.size(), expected.size());
     EXPECT_EQ(std::vector<std::string>(last.end() - static_cast<long>(expected.size()), last.end()),
               expected);
+}
+
+TEST_F(ActionRegistry, AFolderWalkHandsAnUnhandledFileToTheNextAction)
+{
+    // Two readers claim every file; the first leaves a.txt unread, as the object-file reader
+    // leaves a file that is not one of its archives.
+    Ref<workspace::RootFileSet> root = diskTree();
+    std::vector<std::string> second;
+    add("parse", [](ActionContext& context) -> Ref<Object> {
+        return context.object->toString() == "a.txt" ? nullptr : text("first");
+    });
+    add("parse", [&](ActionContext& context) {
+        second.push_back(context.object->toString().str());
+        return text("second");
+    });
+    ActionContext context(root.get(), nullptr);
+    // No folder action: the walk over the files is what a folder's "parse" runs.
+    EXPECT_EQ(registry->canPerform("parse", context), 1);
+    EXPECT_EQ(registry->canPerform("nothing", context), 0);
+    context.logWriter = &writer;
+    ASSERT_TRUE(registry->performAction("parse", context));
+    EXPECT_EQ(second, std::vector<std::string>{"a.txt"});
+    EXPECT_EQ(logLines(*log),
+              (std::vector<std::string>{"parse Folder " + root->toString().str() + " (ms)",
+                                        "  parse a.txt (ms)", "  parse a.txt (ms)", "  parse b c.txt (ms)",
+                                        "  parse \xc3\xbc.txt (ms)"}));
 }
 
 TEST_F(ActionRegistry, FolderActionFailuresDecideWhetherTheWalkGoesOn)

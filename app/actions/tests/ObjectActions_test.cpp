@@ -596,6 +596,9 @@ TEST_F(ObjectActionsTest, PrivateCopiesStartFromTheGlobalRegistrations)
     EXPECT_EQ(actions->findNamedAction("2300"), action);
     EXPECT_EQ(actions->getCommandState("2301"), 1);
     ASSERT_EQ(actions->getGlobalOptions()->size(), 1);
+    // One log: runs without a writer of their own (the registry's) land where copies log.
+    EXPECT_EQ(global->getLog(), ActionRegistryImpl::getGlobal()->getLog());
+    EXPECT_EQ(actions->getLog(), global->getLog());
 
     // What the copy registers stays its own.
     ScriptedUI own("leaf", Answers{"private"}, journal);

@@ -93,6 +93,10 @@ ObjectActions* ObjectActions::getGlobal()
 {
     static const Ref<ObjectActions> global = [] {
         auto actions = make<ObjectActions>();
+        // One log: the registry writes the lines of runs without a writer of their own into
+        // the log the workspace shows, not into one nobody sees.
+        if (auto* registry = dynamic_cast<ActionRegistryImpl*>(objectOf(actions->m_registry)))
+            actions->m_log = registry->getLog();
         registerClass<ObjectActions>();
         registerClass<ObjectWithUI>();
         return actions;
@@ -112,6 +116,7 @@ void ObjectActions::copyFromGlobal()
     std::vector<Ref<ui::JToolBar>> toolBars;
     Ref<ui::MenuBar> menuBar;
     Ref<ui::ImageList> images;
+    Ref<ProjectLog> log;
     ui::ActionListener* defaultListener = nullptr;
     {
         const std::shared_lock lock(global->m_lock);
@@ -122,6 +127,7 @@ void ObjectActions::copyFromGlobal()
         toolBars = global->m_toolBars;
         menuBar = global->m_menuBar;
         images = global->m_imageList;
+        log = global->m_log;
         defaultListener = global->m_defaultListener.get();
     }
     for (const auto& [name, action] : actions)
@@ -135,6 +141,7 @@ void ObjectActions::copyFromGlobal()
     m_toolBars.insert(m_toolBars.end(), toolBars.begin(), toolBars.end());
     m_menuBar = menuBar;
     m_imageList = images;
+    m_log = log;
     m_defaultListener = defaultListener;
 }
 

@@ -51,7 +51,8 @@ public:
     // "ObjectActions" and "ObjectWithUI".
     static ObjectActions* getGlobal();
     // Copies the global object's handlers, named actions, settings objects, toolbars, command
-    // listeners and default listener into this one, and shares its menu bar and image list.
+    // listeners and default listener into this one, and shares its menu bar, image list and
+    // project log (the global log is the action registry's own).
     void copyFromGlobal();
     // Builds the menu bar from a menu resource and the image list from a bitmap resource
     // (cells 17 pixels wide, white as the transparent colour); -1 leaves either out.

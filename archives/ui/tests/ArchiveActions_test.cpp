@@ -104,7 +104,7 @@ TEST_F(ArchiveActions, EachNameAppliesToItsObjects)
         {"decompress", file("notes.txt.gz"), 1},
         {"decompress", file("notes.txt"), 0},
         {"decompress", file("a.zip"), 1},
-        {"decompress", root.get(), 0},
+        {"decompress", root.get(), 1}, // a folder walk decompresses its files
         {"gzip", file("notes.txt.gz"), 3},
         {"gzip", file("notes.txt"), 1},
         {"gzip", root.get(), 1},

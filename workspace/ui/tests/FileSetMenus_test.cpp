@@ -202,5 +202,27 @@ TEST_F(FileSetMenus, BuildItemsOnlyWithABuildAction)
     EXPECT_FALSE(actions->doCommand(other, 4242) & app::ActionContext::HANDLED);
 }
 
+TEST_F(FileSetMenus, ArchiveConversionItemsOnlyWithTheirActions)
+{
+    DataFile* file = root->findDataFile("data.bin");
+    const Lines withoutThem = join({kWritableFileHead, kObjectItems, kBinaryTools});
+    EXPECT_EQ(menuOf(file), withoutThem);
+
+    auto toStg = make<StubAction>("convertToStgArchive");
+    auto toRcs = make<StubAction>("convertToRcsArchive");
+    actions->addAction(toStg.get());
+    actions->addAction(toRcs.get());
+    Lines withThem = withoutThem;
+    withThem.insert(withThem.end(), {"  1015 Convert to Compound Archive", "  1016 Convert to RCS Archive"});
+    EXPECT_EQ(menuOf(file), withThem);
+
+    for (const auto& [id, action] :
+         {std::pair{kCmdConvertToStgArchive, toStg}, std::pair{kCmdConvertToRcsArchive, toRcs}}) {
+        app::ActionContext context(file, actions.get());
+        EXPECT_TRUE(actions->doCommand(context, id) & app::ActionContext::HANDLED);
+        EXPECT_EQ(action->calls, 1);
+    }
+}
+
 } // namespace
 } // namespace olv::workspace::testing

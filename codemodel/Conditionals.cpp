@@ -1,0 +1,210 @@
+#include "codemodel/Conditionals.h"
+
+#include "parsing/CodeKeywordTables.h"
+
+#include "platform/runtime/DeferredRelease.h"
+
+namespace olv::codemodel {
+
+using parsing::getKeywordText;
+
+// --- ConditionalC -----------------------------------------------------------------------------
+
+ConditionalC::~ConditionalC()
+{
+    releaseDeferred(m_code);
+    releaseDeferred(m_condition);
+}
+
+void ConditionalC::setCondition(ExpressionC* condition)
+{
+    m_condition = condition;
+    if (condition)
+        condition->linkParent(this);
+}
+
+String ConditionalC::getKeyword() const
+{
+    static const String unknown("unknown conditional");
+    return unknown;
+}
+
+void ConditionalC::negateCondition()
+{
+    if (!m_condition)
+        return;
+    if (auto* comparison = asKindOf<LogicalExpressionC>(m_condition.get())) {
+        const Token op = comparison->getOperator();
+        const int opposite = op.isOperator() ? parsing::negateComparisonOperator(op.getId()) : 0;
+        if (opposite != 0) {
+            comparison->setOperator(Token(opposite, Token::kOperator));
+            return;
+        }
+    }
+    // Not a comparison: the opposite is the condition under "!".
+    const Ref<ExpressionC> condition = m_condition;
+    auto negation = make<PreUnaryExpressionC>();
+    negation->setDictionary(condition->getDictionary() ? condition->getDictionary() : getDictionary());
+    negation->setOperator(Token(parsing::kOpNot, Token::kOperator));
+    negation->setExpression(condition.get());
+    condition->linkParent(nullptr);
+    setCondition(negation.get());
+}
+
+String ConditionalC::toString() const
+{
+    if (!m_condition)
+        return getKeyword();
+    return getKeyword() + " ( " + renderText(m_condition.get()) + " )";
+}
+
+void ConditionalC::setParent(ObjectTokenized* parent, TokenDictionary* dictionary)
+{
+    ObjectBlock::setParent(parent, dictionary);
+    passParent(m_condition.get(), nullptr, dictionary);
+}
+
+void ConditionalC::declareFields(ObjectFields& fields)
+{
+    fields.addObject("m_condition", "ExpressionC", &ConditionalC::m_condition);
+    fields.addObject("m_code", "ObjectBlock", &ConditionalC::m_code);
+}
+
+String IfConditionalC::getKeyword() const
+{
+    return getKeywordText(parsing::kKwIf);
+}
+
+String ElseConditionalC::getKeyword() const
+{
+    return getKeywordText(parsing::kKwElse);
+}
+
+String ElseIfConditionalC::getKeyword() const
+{
+    return getKeywordText(parsing::kKwElse) + " " + getKeywordText(parsing::kKwIf);
+}
+
+// --- Loops ------------------------------------------------------------------------------------
+
+ForLoopC::~ForLoopC()
+{
+    releaseDeferred(m_endExpression);
+    releaseDeferred(m_initStatement);
+}
+
+void ForLoopC::setInitStatement(Object* statement)
+{
+    m_initStatement = statement;
+    if (auto* t = asKindOf<ObjectTokenized>(statement))
+        t->linkParent(this);
+}
+
+void ForLoopC::setEndExpression(ExpressionC* step)
+{
+    m_endExpression = step;
+    if (step)
+        step->linkParent(this);
+}
+
+String ForLoopC::getKeyword() const
+{
+    return getKeywordText(parsing::kKwFor);
+}
+
+String ForLoopC::toString() const
+{
+    StringBuffer out;
+    out.append(getKeywordText(parsing::kKwFor)).append(" (").append(renderText(m_initStatement.get()));
+    out.append(';').append(renderText(m_condition.get())).append(';');
+    out.append(renderText(m_endExpression.get())).append(')');
+    return out.toString();
+}
+
+void ForLoopC::setParent(ObjectTokenized* parent, TokenDictionary* dictionary)
+{
+    ConditionalC::setParent(parent, dictionary);
+    if (const auto* var = asKindOf<VariableC>(m_initStatement.get()))
+        setTypeDictionary(var->getType(), dictionary);
+    else
+        passParent(m_initStatement.get(), nullptr, dictionary);
+    passParent(m_endExpression.get(), nullptr, dictionary);
+}
+
+void ForLoopC::declareFields(ObjectFields& fields)
+{
+    // Declared as any object: the header may declare a variable, which is no statement.
+    fields.addObject("m_initStatement", "Object", &ForLoopC::m_initStatement);
+    fields.addObject("m_endExpression", "ExpressionC", &ForLoopC::m_endExpression);
+}
+
+String WhileLoopC::getKeyword() const
+{
+    return getKeywordText(parsing::kKwWhile);
+}
+
+String DoLoopC::getKeyword() const
+{
+    return getKeywordText(parsing::kKwDo);
+}
+
+// --- Switches and exceptions ----------------------------------------------------------------
+
+String SwitchC::getKeyword() const
+{
+    return getKeywordText(parsing::kKwSwitch);
+}
+
+String SwitchCaseC::getKeyword() const
+{
+    return getKeywordText(parsing::kKwCase);
+}
+
+String SwitchCaseC::toString() const
+{
+    return getKeyword() + " " + renderText(m_condition.get()) + " :";
+}
+
+String DefaultCaseC::getKeyword() const
+{
+    return getKeywordText(parsing::kKwDefault);
+}
+
+String DefaultCaseC::toString() const
+{
+    return getKeyword() + ":";
+}
+
+String TryC::getKeyword() const
+{
+    return getKeywordText(parsing::kKwTry);
+}
+
+String FinallyC::getKeyword() const
+{
+    return getKeywordText(parsing::kKwFinally);
+}
+
+String CatchC::getKeyword() const
+{
+    return getKeywordText(parsing::kKwCatch);
+}
+
+String CatchC::toString() const
+{
+    return getKeyword() + " (" + (m_var ? m_var->toString() : String()) + ")";
+}
+
+void CatchC::setParent(ObjectTokenized* parent, TokenDictionary* dictionary)
+{
+    ConditionalC::setParent(parent, dictionary);
+    if (m_var)
+        setTypeDictionary(m_var->getType(), dictionary);
+}
+
+void CatchC::declareFields(ObjectFields& fields)
+{
+    fields.addObject("m_var", "VariableC", &CatchC::m_var);
+}
+
+} // namespace olv::codemodel

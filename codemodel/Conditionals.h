@@ -1,0 +1,147 @@
+// The control-flow blocks: if, else, else if, for, while, do, switch, case, default, try,
+// catch and finally. Each is a block of the statements it governs with an optional condition;
+// toString gives the head line only ("if ( a == b )", "for (int i = 0;i < n;i ++)",
+// "case 1 :", "catch (Exception e)"), the printers lay out the body.
+#pragma once
+
+#include "codemodel/Expressions.h"
+
+namespace olv::codemodel {
+
+class ConditionalC : public Extends<ConditionalC, ObjectBlock> {
+public:
+    static constexpr const char* s_className = "ConditionalC";
+    ~ConditionalC() override;
+
+    ExpressionC* getCondition() const { return m_condition.get(); }
+    // The condition becomes a child of this block.
+    void setCondition(ExpressionC* condition);
+    // A further block held with the conditional; neither rendered nor given a parent.
+    ObjectBlock* getCode() const { return m_code.get(); }
+    void setCode(ObjectBlock* code) { m_code = code; }
+
+    // The head's keyword: "unknown conditional" here.
+    virtual String getKeyword() const;
+    // Turns the condition into its opposite: a comparison by its opposite operator ("a < b"
+    // becomes "a >= b"); any other condition is wrapped in "!" ("!(a && b)"). Nothing without
+    // a condition.
+    void negateCondition();
+
+    // The keyword, then " ( condition )" when there is one.
+    String toString() const override;
+    // The children as a block's; the condition gets no parent and the dictionary.
+    void setParent(ObjectTokenized* parent, TokenDictionary* dictionary) override;
+    static void declareFields(ObjectFields& fields);
+
+protected:
+    Ref<ExpressionC> m_condition;
+    Ref<ObjectBlock> m_code;
+};
+
+class IfConditionalC : public Extends<IfConditionalC, ConditionalC> {
+public:
+    static constexpr const char* s_className = "IfConditionalC";
+    String getKeyword() const override;
+};
+
+class ElseConditionalC : public Extends<ElseConditionalC, ConditionalC> {
+public:
+    static constexpr const char* s_className = "ElseConditionalC";
+    String getKeyword() const override;
+};
+
+class ElseIfConditionalC : public Extends<ElseIfConditionalC, ConditionalC> {
+public:
+    static constexpr const char* s_className = "ElseIfConditionalC";
+    String getKeyword() const override;
+};
+
+// "for (init;condition;step)": the header's statements bring no ";" of their own.
+class ForLoopC : public Extends<ForLoopC, ConditionalC> {
+public:
+    static constexpr const char* s_className = "ForLoopC";
+    ~ForLoopC() override;
+
+    // A statement or a VariableC.
+    Object* getInitStatement() const { return m_initStatement.get(); }
+    // A tokenized statement becomes a child of the loop.
+    void setInitStatement(Object* statement);
+    ExpressionC* getEndExpression() const { return m_endExpression.get(); }
+    void setEndExpression(ExpressionC* step);
+
+    String getKeyword() const override;
+    String toString() const override;
+    // A variable's type takes the dictionary; a statement and the step get no parent.
+    void setParent(ObjectTokenized* parent, TokenDictionary* dictionary) override;
+    static void declareFields(ObjectFields& fields);
+
+private:
+    Ref<Object> m_initStatement;
+    Ref<ExpressionC> m_endExpression;
+};
+
+class WhileLoopC : public Extends<WhileLoopC, ConditionalC> {
+public:
+    static constexpr const char* s_className = "WhileLoopC";
+    String getKeyword() const override;
+};
+
+class DoLoopC : public Extends<DoLoopC, ConditionalC> {
+public:
+    static constexpr const char* s_className = "DoLoopC";
+    String getKeyword() const override;
+};
+
+class SwitchC : public Extends<SwitchC, ConditionalC> {
+public:
+    static constexpr const char* s_className = "SwitchC";
+    String getKeyword() const override;
+};
+
+// "case 1 :"; without a label "case  :".
+class SwitchCaseC : public Extends<SwitchCaseC, ConditionalC> {
+public:
+    static constexpr const char* s_className = "SwitchCaseC";
+    String getKeyword() const override;
+    String toString() const override;
+};
+
+// "default:".
+class DefaultCaseC : public Extends<DefaultCaseC, SwitchCaseC> {
+public:
+    static constexpr const char* s_className = "DefaultCaseC";
+    String getKeyword() const override;
+    String toString() const override;
+};
+
+class TryC : public Extends<TryC, ConditionalC> {
+public:
+    static constexpr const char* s_className = "TryC";
+    String getKeyword() const override;
+};
+
+class FinallyC : public Extends<FinallyC, ConditionalC> {
+public:
+    static constexpr const char* s_className = "FinallyC";
+    String getKeyword() const override;
+};
+
+// "catch (Exception e)".
+class CatchC : public Extends<CatchC, ConditionalC> {
+public:
+    static constexpr const char* s_className = "CatchC";
+
+    VariableC* getVariable() const { return m_var.get(); }
+    void setVariable(VariableC* var) { m_var = var; }
+
+    String getKeyword() const override;
+    String toString() const override;
+    // As a conditional's; the variable's type takes the dictionary.
+    void setParent(ObjectTokenized* parent, TokenDictionary* dictionary) override;
+    static void declareFields(ObjectFields& fields);
+
+private:
+    Ref<VariableC> m_var;
+};
+
+} // namespace olv::codemodel

@@ -1,0 +1,66 @@
+#include "codemodel/KeywordExpressionStatements.h"
+
+#include "parsing/CodeKeywordTables.h"
+
+#include "platform/runtime/DeferredRelease.h"
+
+namespace olv::codemodel {
+
+using parsing::getKeywordText;
+
+KeywordExpressionStatementC::~KeywordExpressionStatementC()
+{
+    releaseDeferred(m_expression);
+}
+
+void KeywordExpressionStatementC::setExpression(ExpressionC* expression)
+{
+    m_expression = expression;
+    if (expression)
+        expression->linkParent(this);
+}
+
+void KeywordExpressionStatementC::writeParts(TextParts& parts) const
+{
+    parts.text(getName());
+    if (m_expression)
+        parts.text(" ").object(m_expression.get());
+}
+
+void KeywordExpressionStatementC::setParent(ObjectTokenized* parent, TokenDictionary* dictionary)
+{
+    KeywordStatementC::setParent(parent, dictionary);
+    passParent(m_expression.get(), nullptr, dictionary);
+}
+
+void KeywordExpressionStatementC::declareFields(ObjectFields& fields)
+{
+    fields.addObject("m_expression", "ExpressionC", &KeywordExpressionStatementC::m_expression);
+}
+
+String ReturnStatementC::getName() const
+{
+    return getKeywordText(parsing::kKwReturn);
+}
+
+String DeleteStatementC::getName() const
+{
+    return getKeywordText(parsing::kKwDelete);
+}
+
+String DeleteArrayStatementC::getName() const
+{
+    return getKeywordText(parsing::kKwDelete) + " " + parsing::getOperatorText(parsing::kOpBrackets);
+}
+
+String ThrowStatementC::getName() const
+{
+    return getKeywordText(parsing::kKwThrow);
+}
+
+String FriendStatementC::getName() const
+{
+    return getKeywordText(parsing::kKwFriend);
+}
+
+} // namespace olv::codemodel

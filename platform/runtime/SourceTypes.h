@@ -1,0 +1,99 @@
+// Descriptors of the types written in source and found in images: the code model's builders
+// make them (the parser, the name undecorator, the type-library reader) and the formatters
+// print them. Each renders as the type is written and saves through its field list.
+#pragma once
+
+#include "Collections.h"
+#include "Types.h"
+
+namespace olv {
+
+// A pointer: the pointed-to type and the number of '*' (depth 1 for T*). Pointers of the
+// 32-bit images and sources these types describe take four bytes.
+class TypePointer : public Extends<TypePointer, TypeBase> {
+public:
+    static constexpr const char* s_className = "TypePointer";
+    TypePointer() : Extends("pointer", BasicType::Pointer, 4) {}
+    explicit TypePointer(Ref<TypeBase> type, int depth = 1);
+
+    TypeBase* getType() const { return m_type.get(); }
+    void setType(Ref<TypeBase> type) { m_type = std::move(type); }
+    int getDepth() const { return m_depth; }
+    // Throws IllegalArgumentException below 1.
+    void setDepth(int depth);
+    // The pointed-to type's text (empty without one) and one '*' per level: "char**".
+    String toString() const override;
+    bool equals(const Object* other) const override;
+    int hashCode() const override;
+    static void declareFields(ObjectFields& fields);
+
+private:
+    Ref<TypeBase> m_type;
+    int m_depth = 1;
+};
+
+// A reference to a class by its name (a Java object type): it renders as the name.
+class TypeReference : public Extends<TypeReference, TypeBase> {
+public:
+    static constexpr const char* s_className = "TypeReference";
+    TypeReference() : Extends("", BasicType::Reference, 4) {}
+    explicit TypeReference(String className) : Extends(std::move(className), BasicType::Reference, 4) {}
+    void setClassName(String name) { m_name = std::move(name); }
+};
+
+// A C++ reference to a type: "int&".
+class TypeCppReference : public Extends<TypeCppReference, TypeBase> {
+public:
+    static constexpr const char* s_className = "TypeCppReference";
+    TypeCppReference() : Extends("reference", BasicType::Reference, 4) {}
+    explicit TypeCppReference(Ref<TypeBase> type) : TypeCppReference() { m_type = std::move(type); }
+
+    TypeBase* getType() const { return m_type.get(); }
+    void setType(Ref<TypeBase> type) { m_type = std::move(type); }
+    String toString() const override;
+    bool equals(const Object* other) const override;
+    int hashCode() const override;
+    static void declareFields(ObjectFields& fields);
+
+private:
+    Ref<TypeBase> m_type;
+};
+
+// A block of bytes of a named kind ("FunctionPointer", "Variant", a structure's name); size -1
+// when it is not known.
+class TypeBinary : public Extends<TypeBinary, TypeBase> {
+public:
+    static constexpr const char* s_className = "TypeBinary";
+    TypeBinary() : Extends("binary", BasicType::Binary, -1) {}
+    TypeBinary(String className, int size) : TypeBinary() { setClass(std::move(className), size); }
+    // Names the kind of data and its size in bytes (0 or -1: not known).
+    void setClass(String className, int size = 0);
+    const String& getClassName() const { return m_name; }
+    bool equals(const Object* other) const override;
+};
+
+// An instance of a template: its name and argument types, "Vector<int, String>".
+class TypeTemplate : public Extends<TypeTemplate, TypeBase> {
+public:
+    static constexpr const char* s_className = "TypeTemplate";
+    TypeTemplate() : Extends("", BasicType::Other, -1) {}
+    explicit TypeTemplate(String name) : Extends(std::move(name), BasicType::Other, -1) {}
+
+    void setName(String name) { m_name = std::move(name); }
+    // Appends an argument; none stands for an argument of unknown type and renders empty.
+    void addArgument(Ref<TypeBase> type);
+    int getArgumentCount() const;
+    // The argument at the index, or none outside the list.
+    TypeBase* getArgument(int index) const;
+    String toString() const override;
+    bool equals(const Object* other) const override;
+    static void declareFields(ObjectFields& fields);
+
+private:
+    Ref<VectorObject> m_arguments;
+};
+
+// Registers the descriptors with the runtime (called with the other type classes).
+void registerSourceTypeClasses();
+
+} // namespace olv
