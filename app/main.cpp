@@ -10,6 +10,7 @@
 
 #include "platform/runtime/CodeModule.h"
 #include "platform/runtime/ModuleRegistry.h"
+#include "platform/runtime/ProcessMemory.h"
 #include "platform/runtime/Throwable.h"
 #include "platform/runtime/Values.h"
 
@@ -57,6 +58,7 @@ int main(int argc, char** argv)
     const auto script = readStartupScript();
     if (!script)
         return 2;
+    keepFreedMemory();
     CodeModule& module = globalCodeModule();
     module.init();
     globalModuleRegistry().registerModule(module);

@@ -2,6 +2,7 @@
 // registry: the first run of each file, the cached answer, the bare tokenizer reading the same
 // files, and `clang -cc1 -dump-raw-tokens` on the same files in the same run. Needs clang.
 #include "PeerCorpus.h"
+#include "bench/BenchRatios.h"
 #include "bench/BenchTool.h"
 
 #include "app/actions/FileActions.h"
@@ -12,6 +13,7 @@
 #include "workspace/WorkspaceClasses.h"
 
 #include "platform/runtime/FileSystem.h"
+#include "platform/runtime/LoopTurn.h"
 #include "platform/runtime/RuntimeClasses.h"
 #include "platform/runtime/TokenizeObject.h"
 
@@ -89,10 +91,15 @@ void RegistryTokenizeFirst(benchmark::State& state)
     count(state, tokens);
 }
 
-// The same files asked again: the cached token lists (the file's time is still checked).
-void RegistryTokenizeCached(benchmark::State& state)
+// The same files asked again for their cached token lists. `inTurn`: on a message loop's
+// thread, within one turn, where each file's time was read at its first answer (as views and
+// command states ask again and again while the loop handles one event); else as a worker
+// thread asks, reading the time every time.
+void askCached(benchmark::State& state, bool inTurn)
 {
     Setup& s = setup();
+    if (inTurn)
+        LoopTurn::begin();
     for (const Ref<workspace::DataFile>& file : s.files) {
         app::ActionContext context(file.get(), nullptr);
         s.registry->performAction("tokenize", context);
@@ -102,10 +109,21 @@ void RegistryTokenizeCached(benchmark::State& state)
             app::ActionContext context(file.get(), nullptr);
             benchmark::DoNotOptimize(s.registry->performAction("tokenize", context));
         }
+    LoopTurn::end();
     // Answers per second; its inverse is the time of one cached answer.
     state.counters["answers"] =
         benchmark::Counter(static_cast<double>(s.files.size()) * static_cast<double>(state.iterations()),
                            benchmark::Counter::kIsRate);
+}
+
+void RegistryTokenizeCached(benchmark::State& state)
+{
+    askCached(state, true);
+}
+
+void RegistryTokenizeCachedOutsideALoop(benchmark::State& state)
+{
+    askCached(state, false);
 }
 
 // The tokenizer alone over the same files, read through the same file streams.
@@ -142,5 +160,14 @@ void ClangRawTokens(benchmark::State& state)
 BENCHMARK(RegistryTokenizeFirst)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
 BENCHMARK(BareTokenizer)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
 BENCHMARK(RegistryTokenizeCached)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+BENCHMARK(RegistryTokenizeCachedOutsideALoop)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 BENCHMARK(ClangRawTokens)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv)
+{
+    // A cached answer should cost under 2 µs; a pass asks once for every file.
+    const auto files = static_cast<double>(setup().files.size());
+    return olv::bench::runWithRatios(
+        argc, argv,
+        {{"RegistryTokenizeCached", "", 2e-6, files, "answer"}, {"RegistryTokenizeFirst", "BareTokenizer"}});
+}

@@ -6,6 +6,7 @@
 #include "archives/ArchivesClasses.h"
 #include "archives/GzipDecompress.h"
 #include "archives/ObjectTar.h"
+#include "bench/BenchRatios.h"
 #include "bench/BenchTool.h"
 
 #include "binformats/BinformatsClasses.h"
@@ -95,11 +96,18 @@ struct DiskFile {
     }
 };
 
+// Every file's bytes, as a reader of the file takes them: where they lie when its stream
+// answers IByteArray (as the archive's members do: no copy is made of them), else read.
 std::size_t readFiles(workspace::FileSet* set, std::vector<std::uint8_t>& buffer)
 {
     std::size_t total = 0;
     for (int i = 0; i < set->getFileCount(); ++i) {
         Ref<InputStream> in = set->getFile(i)->openInputStream();
+        if (Ref<IByteArray> bytes = queryInterface<IByteArray>(in)) {
+            benchmark::DoNotOptimize(bytes->getData());
+            total += static_cast<std::size_t>(bytes->getSize());
+            continue;
+        }
         for (int n; (n = in->read(buffer.data(), static_cast<int>(buffer.size()))) > 0;)
             total += static_cast<std::size_t>(n);
     }
@@ -126,10 +134,20 @@ void OursDecompressTarGz(benchmark::State& state)
     report(state);
 }
 
+// A peer's run; its CPU time is what the ratios compare.
+void runPeer(benchmark::State& state, const std::vector<std::string>& argv)
+{
+    const bench::ProcessCost cost = bench::runToolMeasured(argv);
+    if (cost.status != 0)
+        state.SkipWithError((argv[0] + " failed").c_str());
+    state.counters[bench::kChildCpuSeconds].value += cost.cpuSeconds;
+}
+
 void GzipDc(benchmark::State& state)
 {
     for (auto _ : state)
-        olv::bench::runToolOrThrow({"gzip", "-dc", fixture().gz.string()});
+        runPeer(state, {"gzip", "-dc", fixture().gz.string()});
+    state.counters[bench::kChildCpuSeconds].flags = bench::childCpuCounter(0).flags;
     report(state);
 }
 
@@ -152,7 +170,8 @@ void OursWalkTar(benchmark::State& state)
 void TarXO(benchmark::State& state)
 {
     for (auto _ : state)
-        olv::bench::runToolOrThrow({"tar", "-xOf", fixture().tar.string()});
+        runPeer(state, {"tar", "-xOf", fixture().tar.string()});
+    state.counters[bench::kChildCpuSeconds].flags = bench::childCpuCounter(0).flags;
     report(state);
 }
 
@@ -164,8 +183,9 @@ void TarXf(benchmark::State& state)
         fs::remove_all(f.scratch);
         fs::create_directories(f.scratch);
         state.ResumeTiming();
-        olv::bench::runToolOrThrow({"tar", "-xf", f.tar.string(), "-C", f.scratch.string()});
+        runPeer(state, {"tar", "-xf", f.tar.string(), "-C", f.scratch.string()});
     }
+    state.counters[bench::kChildCpuSeconds].flags = bench::childCpuCounter(0).flags;
     fs::remove_all(f.scratch);
     report(state);
 }
@@ -177,4 +197,9 @@ BENCHMARK(GzipDc)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(OursWalkTar)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(TarXO)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(TarXf)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv)
+{
+    return bench::runWithRatios(
+        argc, argv, {{"OursDecompressTarGz", "GzipDc"}, {"OursWalkTar", "TarXO"}, {"OursWalkTar", "TarXf"}});
+}

@@ -9,11 +9,13 @@
 // Needs unzip, clang, libclang-dev and Debian's python3 with pygments (scripts/setup installs
 // them).
 #include "PeerCorpus.h"
+#include "bench/BenchRatios.h"
 #include "bench/BenchTool.h"
 #include "bench/SourceCorpus.h"
 
 #include "parsing/CodeTokenizers.h"
 
+#include "platform/runtime/ProcessMemory.h"
 #include "platform/runtime/TokenizeObject.h"
 
 #include <benchmark/benchmark.h>
@@ -23,7 +25,7 @@
 #include <clang/Lex/Lexer.h>
 #endif
 
-#include <chrono>
+#include <string_view>
 
 namespace {
 
@@ -69,13 +71,18 @@ void countCorpus(benchmark::State& state, const Corpus& corpus)
                            benchmark::Counter::kIsRate);
 }
 
+// Each file read from a stream over the corpus's bytes, which are not copied for it (the other
+// side lexes texts made ahead too).
 template <class T>
 void tokenizeAll(benchmark::State& state, const Corpus& corpus)
 {
+    std::vector<SharedBytes> files;
+    for (const auto& bytes : corpus.files)
+        files.push_back(std::make_shared<const std::vector<std::uint8_t>>(bytes));
     std::int64_t tokens = 0;
     for (auto _ : state) {
         tokens = 0;
-        for (const auto& bytes : corpus.files) {
+        for (const SharedBytes& bytes : files) {
             auto doc = make<TokenizeObject>();
             auto in = make<MemoryInputStream>(bytes);
             tokens += doc->tokenizeFile(in.get(), make<T>().get());
@@ -87,13 +94,16 @@ void tokenizeAll(benchmark::State& state, const Corpus& corpus)
 
 void timePeer(benchmark::State& state, const Corpus& corpus, const std::vector<std::string>& argv)
 {
+    double cpu = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        bench::runToolOrThrow(argv);
-        state.SetIterationTime(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        const bench::ProcessCost cost = bench::runToolMeasured(argv);
+        if (cost.status != 0)
+            state.SkipWithError((argv[0] + " failed").c_str());
+        state.SetIterationTime(cost.seconds);
+        cpu += cost.cpuSeconds;
     }
     countCorpus(state, corpus);
+    state.counters[bench::kChildCpuSeconds] = bench::childCpuCounter(cpu);
 }
 
 #ifdef OLV_CLANG_LEXER
@@ -189,4 +199,27 @@ BENCHMARK(CppLineTokenizerCpp)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRe
 BENCHMARK(CppClangLexerInProcess)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
 #endif
 BENCHMARK(CppClangRawTokens)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
-BENCHMARK_MAIN();
+
+// The program keeps the memory it frees (see ProcessMemory.h), and so does this process, the
+// tokenizers making and dropping a dictionary and a token list per file as the "tokenize" action
+// does; --default_malloc leaves the C library's own setting.
+int main(int argc, char** argv)
+{
+    bool keep = true;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "--default_malloc")
+            keep = false;
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    if (keep)
+        keepFreedMemory();
+    return bench::runWithRatios(argc, argv,
+                                {{"JavaLineTokenizerJava", "JavaPygmentsLexer"},
+                                 {"CLineTokenizerC", "CClangLexerInProcess"},
+                                 {"CLineTokenizerC", "CClangRawTokens"},
+                                 {"CppLineTokenizerCpp", "CppClangLexerInProcess"},
+                                 {"CppLineTokenizerCpp", "CppClangRawTokens"}});
+}

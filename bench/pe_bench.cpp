@@ -6,15 +6,15 @@
 #include "resources/ParseRES.h"
 #include "resources/tests/ResourceTree.h"
 
+#include "bench/BenchRatios.h"
 #include "bench/BenchTool.h"
 #include "platform/runtime/FileBytes.h"
+#include "platform/runtime/ProcessMemory.h"
 #include "platform/runtime/RuntimeClasses.h"
 #include "platform/runtime/Streams.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -50,72 +50,77 @@ int kindOf(const std::string& path)
     return 30;
 }
 
-double g_readSeconds = 0, g_renderSeconds = 0, g_objdumpSeconds = 0;
-
 // The nodes of a tree, children and record views counted, without asking for any text.
 std::size_t countNodes(const olv::Object& node, int depth = 0)
 {
     std::size_t n = 1;
-    if (auto* vector = dynamic_cast<const olv::VectorObject*>(&node); vector && depth < 64)
+    if (auto* vector = olv::asKindOf<olv::VectorObject>(&node); vector && depth < 64)
         for (const auto& c : *vector)
             n += countNodes(*c, depth + 1);
     return n;
 }
 
-// Each file read into its tree; `render` also builds the text of every label, property and
-// child, as a viewer showing the whole tree would.
-void readAll(benchmark::State& state, bool render, double& seconds)
+// Each file read into its tree; `render` also makes the text of every label, property and
+// child, as a viewer showing the whole tree would (the lines are counted and measured, not
+// kept).
+void readAll(benchmark::State& state, bool render)
 {
     olv::registerRuntimeClasses();
     olv::resources::registerParseRESClass();
     olv::executables::registerExecutableClasses();
-    std::size_t bytes = 0, lines = 0, failed = 0;
-    const auto start = std::chrono::steady_clock::now();
+    std::size_t bytes = 0, lines = 0, textBytes = 0, failed = 0;
+    auto line = [&](const std::string& indent, const olv::String& text) {
+        ++lines;
+        textBytes += indent.size() + static_cast<std::size_t>(text.length()) + 1;
+    };
     for (auto _ : state) {
-        bytes = lines = failed = 0;
+        bytes = lines = textBytes = failed = 0;
         for (const std::string& path : files()) {
             olv::Ref<olv::IByteArray> source(new olv::MemoryInputStream(olv::readFileBytes(path)));
             bytes += static_cast<std::size_t>(source->getSize());
             olv::Ref<olv::Object> tree =
                 olv::executables::parseExecutableBytes(kindOf(path), path, source.get());
-            if (tree)
-                lines += render ? olv::resources::testing::treeLines(*tree).size() : countNodes(*tree);
-            else
+            if (!tree)
                 ++failed;
+            else if (render) {
+                std::string indent;
+                olv::resources::testing::visitTree(*tree, indent, line);
+            } else
+                lines += countNodes(*tree);
         }
         benchmark::DoNotOptimize(lines);
     }
-    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-              static_cast<double>(state.iterations());
     state.counters["files"] = double(files().size());
     state.counters["MB"] = double(bytes) / 1e6;
     state.counters[render ? "lines" : "nodes"] = double(lines);
+    if (render)
+        state.counters["text_MB"] = double(textBytes) / 1e6;
     state.counters["no_tree"] = double(failed);
 }
 
 void ReadToTrees(benchmark::State& state)
 {
-    readAll(state, false, g_readSeconds);
+    readAll(state, false);
 }
 
 void ReadAndRenderTrees(benchmark::State& state)
 {
-    readAll(state, true, g_renderSeconds);
+    readAll(state, true);
 }
 
-// objdump reads up to 40 files a run, so that starting it costs little.
+// objdump reads up to 40 files a run, so that starting it costs little; its output is
+// dropped.
 void ObjdumpAll(benchmark::State& state)
 {
-    const auto start = std::chrono::steady_clock::now();
+    double cpu = 0;
     for (auto _ : state)
         for (std::size_t i = 0; i < files().size(); i += 40) {
             std::vector<std::string> argv = {"i686-w64-mingw32-objdump", "-x"};
             for (std::size_t k = i; k < std::min(files().size(), i + 40); ++k)
                 argv.push_back(files()[k]);
-            olv::bench::runTool(argv);
+            cpu += olv::bench::runToolMeasured(argv).cpuSeconds;
         }
-    g_objdumpSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-                       static_cast<double>(state.iterations());
+    state.counters[olv::bench::kChildCpuSeconds] = olv::bench::childCpuCounter(cpu);
 }
 
 } // namespace
@@ -124,18 +129,10 @@ BENCHMARK(ReadToTrees)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(ReadAndRenderTrees)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(ObjdumpAll)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The program keeps the memory it frees (see ProcessMemory.h), and so does this process.
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    if (g_readSeconds > 0 && g_objdumpSeconds > 0)
-        std::printf("objdump -x of the same files takes %.2f times as long as ReadToTrees\n",
-                    g_objdumpSeconds / g_readSeconds);
-    if (g_renderSeconds > 0 && g_objdumpSeconds > 0)
-        std::printf("objdump -x of the same files takes %.2f times as long as ReadAndRenderTrees\n",
-                    g_objdumpSeconds / g_renderSeconds);
-    benchmark::Shutdown();
-    return 0;
+    olv::keepFreedMemory();
+    return olv::bench::runWithRatios(argc, argv,
+                                     {{"ReadToTrees", "ObjdumpAll"}, {"ReadAndRenderTrees", "ObjdumpAll"}});
 }

@@ -4,6 +4,7 @@
 // streams. Every row is a whole process, with its CPU time and peak memory.
 #include "archives/ObjectStg.h"
 #include "archives/StgFileSet.h"
+#include "bench/BenchRatios.h"
 #include "bench/BenchTool.h"
 
 #include "platform/runtime/FileBytes.h"
@@ -217,11 +218,16 @@ void GsfCatOwnFile(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(ForkedBaseline)->Unit(benchmark::kMillisecond)->UseManualTime()->Repetitions(5);
-BENCHMARK(StgWrite10kStreams)->Unit(benchmark::kMillisecond)->UseManualTime()->Repetitions(5);
-BENCHMARK(GsfCreateOle)->Unit(benchmark::kMillisecond)->UseManualTime()->Repetitions(5);
-BENCHMARK(StgReadBackOwnFile)->Unit(benchmark::kMillisecond)->UseManualTime()->Repetitions(5);
-BENCHMARK(StgReadGsfFile)->Unit(benchmark::kMillisecond)->UseManualTime()->Repetitions(5);
-BENCHMARK(GsfCatGsfFile)->Unit(benchmark::kMillisecond)->UseManualTime()->Repetitions(5);
-BENCHMARK(GsfCatOwnFile)->Unit(benchmark::kMillisecond)->UseManualTime()->Repetitions(5);
-BENCHMARK_MAIN();
+BENCHMARK(ForkedBaseline)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(StgWrite10kStreams)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(GsfCreateOle)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(StgReadBackOwnFile)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(StgReadGsfFile)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(GsfCatGsfFile)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(GsfCatOwnFile)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// Five repetitions of each unless the command line asks for another count.
+int main(int argc, char** argv)
+{
+    return olv::bench::runWithRatios(argc, argv, {}, 5);
+}

@@ -5,6 +5,7 @@
 #include "workspace/RootFileSets.h"
 #include "workspace/WorkspaceClasses.h"
 
+#include "bench/BenchRatios.h"
 #include "testing/Peer.h"
 #include "testing/TempDir.h"
 
@@ -66,7 +67,24 @@ void LoadWorkspace100kFiles(benchmark::State& state)
     state.counters["bytes"] = double(bytes.size());
 }
 
+// Files made in an order that is not the tree's (a step of 7,919 through 50,000 names) and
+// added in one step, sorted once.
 void BuildFolderOf50kFiles(benchmark::State& state)
+{
+    for (auto _ : state) {
+        auto dir = make<FileSet>("big");
+        std::vector<Ref<DataFile>> files;
+        files.reserve(50000);
+        for (int f = 0; f < 50000; ++f)
+            files.push_back(make<DataFile>("f" + String::valueOf((f * 7919) % 50000)));
+        if (dir->addDataFiles(files) != 50000)
+            state.SkipWithError("wrong count");
+        benchmark::DoNotOptimize(dir);
+    }
+}
+
+// The same files added one at a time: each insertion shifts the children after it.
+void BuildFolderOf50kFilesOneByOne(benchmark::State& state)
 {
     for (auto _ : state) {
         auto dir = make<FileSet>("big");
@@ -153,4 +171,12 @@ BENCHMARK(FindOfFolderOf50kFiles)->Unit(benchmark::kMillisecond);
 BENCHMARK(SaveWorkspace100kFiles)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadWorkspace100kFiles)->Unit(benchmark::kMillisecond);
 BENCHMARK(BuildFolderOf50kFiles)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+BENCHMARK(BuildFolderOf50kFilesOneByOne)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    // Building a folder in random order should cost at most twice its expansion from disk.
+    return olv::bench::runWithRatios(argc, argv,
+                                     {{"BuildFolderOf50kFiles", "ExpandFolderOf50kFiles"},
+                                      {"BuildFolderOf50kFilesOneByOne", "ExpandFolderOf50kFiles"}});
+}

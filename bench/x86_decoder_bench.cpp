@@ -1,7 +1,8 @@
 // Decoding 100 MB of real i386 code: the .text sections of the MinGW runtime DLLs (built by gcc
 // for i686), repeated to 100 MB. Our decoder alone and with a text line per instruction,
 // capstone with its text, and objdump on the same bytes; the ratios to the others follow the
-// table. Run by hand from the release build: out/release/bench/x86_decoder_bench
+// table, from CPU time. Run by hand from the release build: out/release/bench/x86_decoder_bench
+#include "bench/BenchRatios.h"
 #include "bench/BenchTool.h"
 #include "native/DisassemblyWriter.h"
 #include "native/X86Decoder.h"
@@ -9,15 +10,14 @@
 #include <benchmark/benchmark.h>
 #include <capstone/capstone.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <spawn.h>
 #include <stdexcept>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -27,6 +27,8 @@ extern char** environ;
 namespace {
 
 constexpr std::size_t kCodeBytes = 100u << 20;
+// The decode-only speed aimed at, in MiB of code a CPU second.
+constexpr double kAimMiBPerSecond = 250;
 const char* const kRuntimeDir = "/usr/lib/gcc/i686-w64-mingw32/12-win32/";
 const char* const kDlls[] = {"libstdc++-6.dll", "libgfortran-5.dll",  "libquadmath-0.dll",
                              "libgomp-1.dll",   "libgcc_s_dw2-1.dll", "libobjc-4.dll"};
@@ -149,10 +151,12 @@ void Capstone(benchmark::State& state)
     report(state, count);
 }
 
-// objdump's whole run, its text read through a pipe and counted by lines.
+// objdump's whole run, its text read through a pipe and counted by lines; its CPU time is
+// the child's.
 void Objdump(benchmark::State& state)
 {
     std::int64_t count = 0;
+    double cpu = 0;
     for (auto _ : state) {
         int fds[2];
         if (pipe(fds) != 0) {
@@ -185,64 +189,38 @@ void Objdump(benchmark::State& state)
                 lines += buffer[i] == '\n';
         close(fds[0]);
         int status = 0;
-        waitpid(pid, &status, 0);
+        rusage usage{};
+        wait4(pid, &status, 0, &usage);
+        cpu += static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
         count = lines - 7; // the file and section headers
     }
     report(state, count);
+    state.counters[olv::bench::kChildCpuSeconds] = olv::bench::childCpuCounter(cpu);
 }
-
-// Prints the table as usual, then our speed as a multiple of the others'.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            const auto bytes = run.counters.find("bytes_per_second");
-            const auto insns = run.counters.find("insn/s");
-            if (bytes != run.counters.end() && insns != run.counters.end())
-                m_rates[run.run_name.function_name] = {bytes->second.value, insns->second.value};
-        }
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        const auto ours = m_rates.find("OurDecoder");
-        const auto text = m_rates.find("OurDecoderWithText");
-        for (const char* other : {"Capstone", "Objdump"}) {
-            const auto it = m_rates.find(other);
-            if (it == m_rates.end())
-                continue;
-            if (ours != m_rates.end())
-                std::printf("OurDecoder / %s: %.1fx MB/s, %.1fx insn/s\n", other,
-                            ours->second.first / it->second.first, ours->second.second / it->second.second);
-            if (text != m_rates.end())
-                std::printf("OurDecoderWithText / %s: %.1fx MB/s, %.1fx insn/s\n", other,
-                            text->second.first / it->second.first, text->second.second / it->second.second);
-        }
-    }
-
-private:
-    std::map<std::string, std::pair<double, double>> m_rates;
-};
 
 } // namespace
 
-// Wall time throughout: objdump's work happens in another process.
-BENCHMARK(OurDecoder)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(OurDecoderWithText)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(Capstone)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(Objdump)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+// CPU time throughout (objdump's is its own process's): on a shared machine wall time says
+// more about the other users than about the decoders. The rates in the table are per CPU
+// second too, but objdump's row shows this process's time only: its ratio below is the one
+// to read.
+BENCHMARK(OurDecoder)->Unit(benchmark::kMillisecond);
+BENCHMARK(OurDecoderWithText)->Unit(benchmark::kMillisecond);
+BENCHMARK(Capstone)->Unit(benchmark::kMillisecond);
+BENCHMARK(Objdump)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    // The same bytes for every run, so a ratio of CPU times is a ratio of speeds.
+    const double mib = static_cast<double>(kCodeBytes) / (1 << 20);
+    const int status = olv::bench::runWithRatios(argc, argv,
+                                                 {{"OurDecoder", "Capstone"},
+                                                  {"OurDecoderWithText", "Capstone"},
+                                                  {"OurDecoder", "Objdump"},
+                                                  {"OurDecoderWithText", "Objdump"},
+                                                  {"OurDecoder", "", 1.0 / kAimMiBPerSecond, mib, "MiB"}});
     if (codeMade)
         std::filesystem::remove_all(code().dir);
-    return 0;
+    return status;
 }

@@ -4,7 +4,20 @@
 
 #include "platform/runtime/Namespace.h"
 
+#include <charconv>
+#include <iterator>
+
 namespace olv::executables {
+
+String numberedLabel(int index, const String& text)
+{
+    char digits[16];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), index).ptr;
+    std::string label;
+    label.reserve(static_cast<std::size_t>(end - digits) + 3 + text.view().size());
+    label.append(digits, end).append(" = ").append(text.view());
+    return String(std::move(label));
+}
 
 String ObjectPERelocationEntry::toString() const
 {
@@ -16,13 +29,12 @@ String ObjectPERelocationEntry::toString() const
 }
 
 SymbolVectorPE::SymbolVectorPE(int index, String name, int sectionNumber)
-    : m_index(index), m_symbolName(std::move(name)), m_sectionNumber(sectionNumber),
-      m_shownName(native::NameUndecorator::undecorate(m_symbolName))
+    : m_index(index), m_symbolName(std::move(name)), m_sectionNumber(sectionNumber)
 {}
 
 String SymbolVectorPE::toString() const
 {
-    return String::valueOf(m_index) + " = " + m_shownName;
+    return numberedLabel(m_index, native::NameUndecorator::undecorate(m_symbolName));
 }
 
 } // namespace olv::executables

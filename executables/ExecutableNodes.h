@@ -8,6 +8,9 @@
 
 namespace olv::executables {
 
+// "index = text", the label of numbered nodes.
+String numberedLabel(int index, const String& text);
+
 class ObjectVectorPE : public Extends<ObjectVectorPE, ObjectVector> {
 public:
     static constexpr const char* s_className = "ObjectVectorPE";
@@ -21,7 +24,7 @@ public:
     {}
     int getIndex() const { return m_index; }
     const String& getLabel() const { return m_label; }
-    String toString() const override { return String::valueOf(m_index) + " = " + m_label; }
+    String toString() const override { return numberedLabel(m_index, m_label); }
 
 private:
     String m_label;
@@ -36,15 +39,14 @@ public:
     int getIndex() const { return m_index; }
     const String& getSymbolName() const { return m_symbolName; }
     int getSectionNumber() const { return m_sectionNumber; }
-    // "12 = " and the readable declaration of a decorated C++ name, else the name as stored.
+    // "12 = " and the readable declaration of a decorated C++ name, else the name as stored;
+    // made when asked, so reading a tree undecorates nothing.
     String toString() const override;
 
 private:
     int m_index;
     String m_symbolName;
     int m_sectionNumber;
-    // The readable text, made once when the node is made.
-    String m_shownName;
 };
 
 // One entry of a base-relocation block: its 16-bit word (type and page offset) and the

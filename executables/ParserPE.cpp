@@ -594,7 +594,7 @@ void ParserPE::attachSymbolsToSections()
     for (SymbolVectorPE* symbol : m_symbolIndex) {
         const int k = symbol->getSectionNumber();
         if (k >= 1 && k <= m_sections->size())
-            if (auto* section = m_sections->getAs<ObjectVector>(k - 1))
+            if (auto* section = asKindOf<ObjectVector>(m_sections->get(k - 1)))
                 section->add(Ref<Object>(symbol));
     }
 }

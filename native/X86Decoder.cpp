@@ -51,11 +51,6 @@ std::int32_t loadField(const std::uint8_t* p, int size)
 
 } // namespace
 
-void X86Decoder::reset()
-{
-    *this = X86Decoder();
-}
-
 void X86Decoder::setDescriptor(const OpcodeDescriptor* descriptor)
 {
     m_descriptor = descriptor;
@@ -154,6 +149,17 @@ const ModRMForm& memoryForm(bool address16, std::uint8_t modRM)
 
 } // namespace
 
+inline int X86Decoder::displacementSize() const
+{
+    if (hasMemoryOperand()) {
+        const ModRMForm& form = memoryForm(isAddressSize16(), m_modRM);
+        return form.displacement + ((m_sib & 7) == 5 ? form.sibBase5 : 0);
+    }
+    if (m_descriptor && m_descriptor->m_facts.moffs)
+        return isAddressSize16() ? 2 : 4;
+    return 0;
+}
+
 inline int X86Decoder::readModRM(const std::uint8_t* bytes, std::size_t available)
 {
     if (!hasModRM())
@@ -171,21 +177,37 @@ inline int X86Decoder::readModRM(const std::uint8_t* bytes, std::size_t availabl
 
 inline int X86Decoder::readOperandFields(const std::uint8_t* bytes, std::size_t available)
 {
-    const int displacement = getDisplacementSize();
+    const int displacement = displacementSize();
     const int immediates = getImmediatesLength();
     if (available < static_cast<std::size_t>(displacement + immediates)) {
         // A displacement that fits before the cut is kept, as when the fields were read in turn.
         if (available >= static_cast<std::size_t>(displacement))
-            readDisplacement(bytes, displacement);
+            readDisplacement(bytes, displacement, available);
         return -1;
     }
-    readDisplacement(bytes, displacement);
+    readDisplacement(bytes, displacement, available);
     readImmediates(bytes + displacement, immediates, available - static_cast<std::size_t>(displacement));
     return displacement + immediates;
 }
 
-inline void X86Decoder::readDisplacement(const std::uint8_t* bytes, int size)
+inline void X86Decoder::readDisplacement(const std::uint8_t* bytes, int size, std::size_t readable)
 {
+    if (readable >= 4 && size <= 4) {
+        // Four bytes read and shifted into place: the size changes with every instruction, and
+        // a branch on it would often be guessed wrong. Byte and dword offsets are signed; a
+        // 16-bit one added to base registers is signed, a bare address is not. No
+        // displacement (0) leaves the value as it was.
+        static constexpr std::uint8_t kShift[5] = {0, 24, 16, 0, 0};
+        static constexpr std::uint32_t kKeepMask[5] = {0xFFFFFFFF, 0, 0, 0, 0};
+        const int shift = kShift[size];
+        const std::uint32_t raised = loadLE32(bytes) << shift;
+        const bool bare = size == 2 && (isDirectAddress() || !hasMemoryOperand());
+        const std::uint32_t value =
+            bare ? raised >> shift : static_cast<std::uint32_t>(static_cast<std::int32_t>(raised) >> shift);
+        const std::uint32_t kept = static_cast<std::uint32_t>(m_displacement) & kKeepMask[size];
+        m_displacement = static_cast<std::int32_t>((value & ~kKeepMask[size]) | kept);
+        return;
+    }
     switch (size) {
     case 1:
         m_displacement = static_cast<std::int8_t>(bytes[0]);
@@ -341,13 +363,7 @@ int X86Decoder::getHeaderLength() const
 
 int X86Decoder::getDisplacementSize() const
 {
-    if (hasMemoryOperand()) {
-        const ModRMForm& form = memoryForm(isAddressSize16(), m_modRM);
-        return form.displacement + ((m_sib & 7) == 5 ? form.sibBase5 : 0);
-    }
-    if (m_descriptor && m_descriptor->m_facts.moffs)
-        return isAddressSize16() ? 2 : 4;
-    return 0;
+    return displacementSize();
 }
 
 int X86Decoder::getImmediateSize(std::uint8_t kindCode) const

@@ -24,8 +24,9 @@ public:
     static constexpr std::uint8_t kAddress32 = 0x10;
     static constexpr std::uint8_t kCode32 = 0x20;
 
-    // Clears the state for the next instruction (32-bit operands, addresses and code).
-    void reset();
+    // Clears the state for the next instruction (32-bit operands, addresses and code). Inline:
+    // a walk over code calls it once per instruction.
+    void reset() { *this = X86Decoder(); }
     // Decodes the instruction at the start of `bytes` and answers its length. A form the table
     // lacks or the processor refuses is unknown (no descriptor): after an x87 escape and for
     // the MMX and SSE opcodes after 0F it spans its ModR/M byte and address, after a reserved
@@ -121,8 +122,11 @@ private:
     // them, once per instruction.
     inline int readModRM(const std::uint8_t* bytes, std::size_t available);
     inline int readOperandFields(const std::uint8_t* bytes, std::size_t available);
-    // Read after readOperandFields has checked that `size` bytes are there.
-    inline void readDisplacement(const std::uint8_t* bytes, int size);
+    // getDisplacementSize for decodeInstruction, which asks it once per instruction.
+    inline int displacementSize() const;
+    // Read after readOperandFields has checked that `size` bytes are there; `readable` bytes
+    // may be read at `bytes`.
+    inline void readDisplacement(const std::uint8_t* bytes, int size, std::size_t readable);
     // `readable` bytes may be read at `bytes`, more than `size` where the code goes on.
     inline void readImmediates(const std::uint8_t* bytes, int size, std::size_t readable);
 

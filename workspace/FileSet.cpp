@@ -73,6 +73,60 @@ T* findInSorted(const Ref<LinkedListObject>& list, const String& name, bool anyC
     return nullptr;
 }
 
+// The files' indexes in the tree's order, each text once (the first file given that has it).
+// Lower-cased copies compared by bytes order the texts as compareToIgnoreCase does; the texts
+// themselves then order those equal but for case, as compareTexts does.
+std::vector<std::size_t> inTreeOrder(const std::vector<Ref<DataFile>>& files)
+{
+    struct Keyed {
+        std::string folded;
+        const std::string* text;
+        std::size_t index;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (!files[i])
+            throw NullPointerException("FileSet::addDataFiles: no file");
+        keyed.push_back({files[i]->getText().toLowerCase().str(), &files[i]->getText().str(), i});
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        if (const int c = a.folded.compare(b.folded); c != 0)
+            return c < 0;
+        if (const int c = a.text->compare(*b.text); c != 0)
+            return c < 0;
+        return a.index < b.index;
+    });
+    std::vector<std::size_t> order;
+    order.reserve(keyed.size());
+    for (std::size_t k = 0; k < keyed.size(); ++k)
+        if (k == 0 || *keyed[k].text != *keyed[k - 1].text)
+            order.push_back(keyed[k].index);
+    return order;
+}
+
+// The sorted children with the files merged in where a single add would put them; a file whose
+// text a child has stays out. Marks in `added` the files merged in.
+std::vector<Ref<Object>> mergeInTreeOrder(const std::vector<Ref<Object>>& children,
+                                          const std::vector<Ref<DataFile>>& files, std::vector<bool>& added)
+{
+    std::vector<Ref<Object>> merged;
+    merged.reserve(children.size() + files.size());
+    std::size_t c = 0;
+    for (const std::size_t i : inTreeOrder(files)) {
+        const String& text = files[i]->getText();
+        int order = 1;
+        while (c < children.size() && (order = compareTexts(textOf<DataFile>(children[c]), text)) < 0)
+            merged.push_back(children[c++]);
+        if (c < children.size() && order == 0)
+            continue;
+        merged.push_back(files[i]);
+        added[i] = true;
+    }
+    merged.insert(merged.end(), children.begin() + static_cast<std::ptrdiff_t>(c), children.end());
+    return merged;
+}
+
 bool isSeparator(char c)
 {
     return c == '/' || c == '\\';
@@ -326,6 +380,35 @@ int FileSet::addDataFile(const Ref<DataFile>& file)
         fileAdded(file.get());
     }
     return at;
+}
+
+int FileSet::addDataFiles(const std::vector<Ref<DataFile>>& files)
+{
+    std::vector<bool> added(files.size());
+    std::vector<Ref<Object>> merged =
+        mergeInTreeOrder(m_lstFiles ? m_lstFiles->items() : std::vector<Ref<Object>>(), files, added);
+    if (std::find(added.begin(), added.end(), true) == added.end())
+        return 0;
+    if (!m_lstFiles)
+        m_lstFiles = make<LinkedListObject>();
+    m_lstFiles->clear();
+    for (Ref<Object>& child : merged)
+        m_lstFiles->add(std::move(child));
+    int count = 0;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (!added[i])
+            continue;
+        ++count;
+        DataFile* file = files[i].get();
+        if (file->getParent() == this)
+            continue;
+        if (FileSet* old = file->getParent())
+            old->removeDataFile(file);
+        file->m_pParent = this;
+        file->refreshStatus();
+        fileAdded(file);
+    }
+    return count;
 }
 
 bool FileSet::removeFileSet(FileSet* set)

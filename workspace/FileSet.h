@@ -76,6 +76,11 @@ public:
     // (case counts).
     int addFileSet(const Ref<FileSet>& set);
     int addDataFile(const Ref<DataFile>& file);
+    // Adds many files as addDataFile would one after the other, in the given order (a file
+    // whose text a child or an earlier file of the batch has is left out), but sorted once
+    // into the list: single adds in random order shift the children after each insertion.
+    // Answers how many were added.
+    int addDataFiles(const std::vector<Ref<DataFile>>& files);
     bool removeFileSet(FileSet* set);
     bool removeDataFile(DataFile* file);
     Ref<FileSet> getOrCreateFileSet(const String& name);

@@ -66,14 +66,24 @@ void logNotWritten(const LogWriter& writer, const String& path, const String& re
 
 Ref<Object> ActionCacheObject::getCachedObject(const String& name, workspace::DataFile* file)
 {
+    // Taken before the time is read: a write after it makes the next answer read it again.
+    const LoopTurn::Stamp stamp = LoopTurn::current();
+    if (file) {
+        std::lock_guard lock(m_mutex);
+        if (LoopTurn::trusts(m_confirmed))
+            return cachedLocked(name, nullptr);
+    }
     Ref<Date> now = file ? currentTime(file) : nullptr;
     std::lock_guard lock(m_mutex);
     if (file && !sameTime(now.get(), m_lastModified.get())) {
         m_parseObject = nullptr;
         m_tokenizeObject = nullptr;
         m_cache = nullptr;
+        m_confirmed = {};
         return nullptr;
     }
+    if (file)
+        m_confirmed = stamp;
     return cachedLocked(name, nullptr);
 }
 
@@ -90,10 +100,13 @@ Ref<Object> ActionCacheObject::cachedLocked(const String& name, workspace::DataF
 
 void ActionCacheObject::putCachedObject(const String& name, workspace::DataFile* file, Ref<Object> result)
 {
+    const LoopTurn::Stamp stamp = LoopTurn::current();
     Ref<Date> now = file ? currentTime(file) : nullptr;
     std::lock_guard lock(m_mutex);
-    if (file)
+    if (file) {
         m_lastModified = now;
+        m_confirmed = stamp;
+    }
     if (name == "parse") {
         m_parseObject = std::move(result);
     } else if (name == "tokenize") {

@@ -13,6 +13,7 @@
 
 #include "platform/runtime/Date.h"
 #include "platform/runtime/HashTable.h"
+#include "platform/runtime/LoopTurn.h"
 #include "platform/runtime/TokenizeObject.h"
 
 #include <mutex>
@@ -25,7 +26,9 @@ public:
     ActionCacheObject() : m_lastModified(make<Date>()) {}
 
     // The result stored under the name, or none. When the file's modification time changed
-    // since the last store, every result is dropped first and none is the answer.
+    // since the last store, every result is dropped first and none is the answer. The time is
+    // read once in a turn of the message loop (see LoopTurn): a file changed outside the
+    // program is seen in the next turn, one the program writes at once.
     Ref<Object> getCachedObject(const String& name, workspace::DataFile* file);
     // Stores a result (none removes a result of another name than "parse" and "tokenize") and
     // stamps the file's current modification time.
@@ -42,6 +45,8 @@ private:
     mutable std::mutex m_mutex;
     Ref<HashTableString> m_cache;
     Ref<Date> m_lastModified;
+    // When the time was last found unchanged.
+    LoopTurn::Stamp m_confirmed;
     Ref<Object> m_parseObject;
     Ref<TokenizeObject> m_tokenizeObject;
 };

@@ -40,7 +40,13 @@ public:
     {
         return dynamic_cast<T*>(get(index));
     }
-    void add(Ref<Object> object) { m_items.push_back(std::move(object)); }
+    // Room for a few is made at the first: most nodes of a parsed tree hold a handful.
+    void add(Ref<Object> object)
+    {
+        if (m_items.capacity() == 0)
+            m_items.reserve(4);
+        m_items.push_back(std::move(object));
+    }
     void add(int index, Ref<Object> object);
     void set(int index, Ref<Object> object);
     // The element at the index, held, after it was taken out.

@@ -1,5 +1,6 @@
 #include "FileBytes.h"
 
+#include "LoopTurn.h"
 #include "Throwable.h"
 
 #include <cerrno>
@@ -94,6 +95,7 @@ void writeFileAtomically(const String& path, std::span<const std::uint8_t> bytes
         errno = e;
         ioError("cannot replace", path);
     }
+    LoopTurn::fileWritten();
 }
 
 } // namespace olv

@@ -1,6 +1,7 @@
 #include "FileStreams.h"
 
 #include "CodeModule.h"
+#include "LoopTurn.h"
 #include "OpenFile.h"
 
 #include <algorithm>
@@ -207,6 +208,7 @@ FileOutputStream::FileOutputStream(const String& path, int mode, int bufferSize)
     m_fd = ::open(path.c_str(), O_WRONLY | how | O_CLOEXEC, 0666);
     if (m_fd < 0)
         throw ESystem::fromErrno("cannot write " + path, errno);
+    LoopTurn::fileWritten();
 }
 
 FileOutputStream::~FileOutputStream()
@@ -253,6 +255,7 @@ void FileOutputStream::close()
 {
     if (m_fd < 0)
         return;
+    const LoopTurn::WriteScope written;
     try {
         flush();
     } catch (...) {

@@ -1,6 +1,7 @@
 #include "FileSystem.h"
 
 #include "FileStreams.h"
+#include "LoopTurn.h"
 #include "Path.h"
 
 #include <algorithm>
@@ -261,8 +262,10 @@ Ref<MemoryFile> FileSystem::openMapped(const String& path, int mode) const
 
 void FileSystem::rename(const String& from, const String& to) const
 {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        LoopTurn::fileWritten();
         return;
+    }
     if (errno != EINVAL && errno != ENOSYS)
         fail("cannot rename " + from + " to", to, errno);
     // A file system without the no-replace flag: check, then rename.
@@ -271,18 +274,21 @@ void FileSystem::rename(const String& from, const String& to) const
         fail("cannot rename " + from + " to", to, EEXIST);
     if (::rename(from.c_str(), to.c_str()) != 0)
         fail("cannot rename " + from + " to", to, errno);
+    LoopTurn::fileWritten();
 }
 
 void FileSystem::renameReplacing(const String& from, const String& to) const
 {
     if (::rename(from.c_str(), to.c_str()) != 0)
         fail("cannot rename " + from + " to", to, errno);
+    LoopTurn::fileWritten();
 }
 
 void FileSystem::deleteFile(const String& path) const
 {
     if (::unlink(path.c_str()) != 0)
         fail("cannot delete", path, errno);
+    LoopTurn::fileWritten();
 }
 
 void FileSystem::makeDirectory(const String& path) const

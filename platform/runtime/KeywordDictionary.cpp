@@ -180,12 +180,29 @@ void OperatorDictionary::entryAdded(Keyword& entry)
     auto at = std::find_if(list.begin(), list.end(),
                            [&](const Keyword* k) { return k->getText().size() < text.size(); });
     list.insert(at, &entry);
+    Packed& packed = m_packed[static_cast<unsigned char>(text.view()[0])];
+    packed.operators.clear();
+    packed.hasLong = false;
+    for (const Keyword* op : list) {
+        const std::string_view t = op->getText().view();
+        if (t.size() > 8) {
+            packed.hasLong = true;
+            continue;
+        }
+        std::uint64_t bytes = 0;
+        std::uint64_t mask = 0;
+        std::memcpy(&bytes, t.data(), t.size());
+        std::memset(&mask, 0xFF, t.size());
+        packed.operators.push_back({bytes, mask, t.size(), op});
+    }
 }
 
 void OperatorDictionary::entriesCleared()
 {
     for (auto& list : m_byFirst)
         list.clear();
+    for (Packed& packed : m_packed)
+        packed = {};
 }
 
 void OperatorDictionary::serialize(Archive& ar)

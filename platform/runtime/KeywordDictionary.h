@@ -14,6 +14,7 @@
 #include "Token.h"
 
 #include <array>
+#include <cstring>
 #include <vector>
 
 namespace olv {
@@ -112,6 +113,19 @@ public:
                       : Token();
     }
 
+    // The table's index of texts (to indexes in getEntries, each text once per kind) and the
+    // token of each entry by that index: what a document's name table takes over to answer
+    // keywords in the same look-up as its names.
+    const TextIndex& getIndex() const { return m_index; }
+    std::vector<Token> getIndexedTokens() const
+    {
+        std::vector<Token> tokens;
+        tokens.reserve(m_ids.size());
+        for (std::size_t i = 0; i < m_ids.size(); ++i)
+            tokens.emplace_back(m_ids[i], m_kinds[i]);
+        return tokens;
+    }
+
     // A process-wide table that a language's dictionaries install: it is not saved with them.
     bool isShared() const { return m_shared; }
     void setShared(bool shared) { m_shared = shared; }
@@ -174,6 +188,20 @@ public:
         }
         return nullptr;
     }
+    // The same for a text of `size` bytes at p that can be read eight bytes beyond its start
+    // whatever its size (a tokenizer's padded input): each operator is compared in one step.
+    const Keyword* matchPadded(const char* p, std::size_t size) const
+    {
+        const Packed& first = m_packed[static_cast<unsigned char>(p[0])];
+        if (first.hasLong)
+            return match({p, size});
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        for (const PackedOperator& op : first.operators)
+            if ((word & op.mask) == op.bytes && op.length <= size)
+                return op.keyword;
+        return nullptr;
+    }
     bool startsOperator(unsigned char c) const { return !m_byFirst[c].empty(); }
 
     // The text that joins a line to the next one when it ends a line; empty for none.
@@ -193,6 +221,18 @@ protected:
 private:
     // Per first byte, longest first; among equal lengths the first added.
     std::array<std::vector<const Keyword*>, 256> m_byFirst;
+    // The same as masked words (bytes read in memory order), unless one is longer than eight.
+    struct PackedOperator {
+        std::uint64_t bytes;
+        std::uint64_t mask;
+        std::size_t length;
+        const Keyword* keyword;
+    };
+    struct Packed {
+        std::vector<PackedOperator> operators;
+        bool hasLong = false;
+    };
+    std::array<Packed, 256> m_packed;
     String m_continuation;
     String m_identifierChars;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <sys/mman.h>
 #include <utility>
 
@@ -27,6 +28,44 @@ void adviseHugePages(void* p, std::size_t n)
 {
     // Only advice: without transparent huge pages the block works the same, page by page.
     ::madvise(p, n, MADV_HUGEPAGE);
+}
+
+// The pages of the last mapped block let go, kept for the next block: a file read into
+// memory again, or one after another, then lands in pages the process has rather than in
+// pages the system must clear and hand over one fault at a time. They are marked free, so
+// the system takes them back when it runs short.
+struct SpareMapping {
+    std::mutex lock;
+    void* pages = nullptr;
+    std::size_t size = 0;
+};
+
+SpareMapping& spareMapping()
+{
+    static SpareMapping* spare = new SpareMapping; // outlives every block, even static ones
+    return *spare;
+}
+
+void keepMapping(void* pages, std::size_t size)
+{
+    ::madvise(pages, size, MADV_FREE);
+    SpareMapping& spare = spareMapping();
+    std::lock_guard guard(spare.lock);
+    std::swap(spare.pages, pages);
+    std::swap(spare.size, size);
+    if (pages)
+        ::munmap(pages, size);
+}
+
+// A kept mapping of at least `size` bytes, or none; `size` becomes its whole size.
+void* takeMapping(std::size_t& size)
+{
+    SpareMapping& spare = spareMapping();
+    std::lock_guard guard(spare.lock);
+    if (!spare.pages || spare.size < size)
+        return nullptr;
+    size = std::exchange(spare.size, 0);
+    return std::exchange(spare.pages, nullptr);
 }
 
 } // namespace
@@ -58,7 +97,7 @@ LargeBytes& LargeBytes::operator=(LargeBytes&& other) noexcept
 void LargeBytes::release()
 {
     if (m_mapped)
-        ::munmap(m_data, m_capacity);
+        keepMapping(m_data, m_capacity);
     else
         std::free(m_data);
     m_data = nullptr;
@@ -78,19 +117,25 @@ void LargeBytes::reserve(std::size_t capacity)
         m_capacity = capacity;
         return;
     }
-    const std::size_t mapped = roundUp(capacity, kHugePage);
+    std::size_t mapped = roundUp(capacity, kHugePage);
     void* p = nullptr;
     if (m_mapped) {
         p = ::mremap(m_data, m_capacity, mapped, MREMAP_MAYMOVE);
     } else {
-        p = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        // Heap bytes past the size were never promised to be zero; fresh pages are, kept ones
+        // are not.
+        p = takeMapping(mapped);
+        m_zeroFrom = mapped;
+        if (!p) {
+            mapped = roundUp(capacity, kHugePage);
+            p = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            m_zeroFrom = m_size;
+        }
         if (p != MAP_FAILED) {
             adviseHugePages(p, mapped);
             if (m_size > 0)
                 std::memcpy(p, m_data, m_size);
             std::free(m_data);
-            // Heap bytes past the size were never promised to be zero; fresh pages are.
-            m_zeroFrom = m_size;
         }
     }
     if (p == MAP_FAILED)

@@ -1,8 +1,9 @@
 // Growable blocks for bytes of many megabytes: whole files read into memory, inflated
 // archive members. Past 1 MiB a block is anonymous memory that the system may back with huge
 // pages (a page fault per 2 MiB instead of per 4 KiB, which dominates the cost of filling
-// fresh memory) and that grows by remapping its pages instead of copying them. Smaller
-// blocks live on the heap. Bytes a block grows by are zero.
+// fresh memory) and that grows by remapping its pages instead of copying them; the pages of
+// the last such block let go serve the next one (the system may take them back meanwhile).
+// Smaller blocks live on the heap. Bytes a block grows by are zero.
 #pragma once
 
 #include "Streams.h"

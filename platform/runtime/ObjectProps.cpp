@@ -59,6 +59,15 @@ void ObjectReference::serialize(Archive& ar)
     m_address = static_cast<std::uintptr_t>(address);
 }
 
+String ObjectProp::toString() const
+{
+    const String value = getValueText();
+    std::string text;
+    text.reserve(m_name.view().size() + 3 + value.view().size());
+    text.append(m_name.view()).append(" = ").append(value.view());
+    return String(std::move(text));
+}
+
 void ObjectProp::declareFields(ObjectFields& fields)
 {
     fields.addString("m_name", &ObjectProp::m_name);

@@ -67,7 +67,7 @@ public:
     const String& getName() const { return m_name; }
     virtual String getValueText() const { return String(); }
     // "name = value".
-    String toString() const override { return m_name + " = " + getValueText(); }
+    String toString() const override;
     static void declareFields(ObjectFields& fields);
 
 protected:

@@ -1,5 +1,6 @@
 #include "RandomAccessFile.h"
 
+#include "LoopTurn.h"
 #include "OpenFile.h"
 #include "Throwable.h"
 
@@ -79,6 +80,7 @@ void RandomAccessFile::readAt(std::int64_t offset, void* buffer, std::size_t n)
 void RandomAccessFile::writeAt(std::int64_t offset, const void* buffer, std::size_t n)
 {
     const auto* in = static_cast<const std::uint8_t*>(buffer);
+    const LoopTurn::WriteScope written;
     while (n > 0) {
         const ssize_t put = ::pwrite(m_fd, in, n, static_cast<off_t>(offset));
         if (put < 0 && errno == EINTR)
@@ -93,6 +95,7 @@ void RandomAccessFile::writeAt(std::int64_t offset, const void* buffer, std::siz
 
 void RandomAccessFile::setLength(std::int64_t length)
 {
+    const LoopTurn::WriteScope written;
     if (::ftruncate(m_fd, static_cast<off_t>(length)) != 0)
         fail("set the length of", length);
 }

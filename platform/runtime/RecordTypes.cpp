@@ -6,7 +6,9 @@
 #include "Throwable.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
+#include <iterator>
 
 namespace olv {
 
@@ -25,19 +27,45 @@ std::int64_t signExtend(std::uint64_t bits, int size)
     return static_cast<std::int64_t>(bits << shift) >> shift;
 }
 
+// "0x" and at least two digits a byte of the value's `size` bytes, as "0x%0*llx" writes it.
+// Every number of a record view is shown this way, so it is written by hand.
+void appendHex(std::string& out, std::uint64_t bits, int size)
+{
+    static constexpr char kDigits[] = "0123456789abcdef";
+    int digits = 1;
+    while (digits < 16 && (bits >> (digits * 4)) != 0)
+        ++digits;
+    digits = std::max(digits, size * 2);
+    out += "0x";
+    for (int shift = digits * 4 - 4; shift >= 0; shift -= 4)
+        out += shift < 64 ? kDigits[(bits >> shift) & 0xF] : '0';
+}
+
 String hexText(std::uint64_t bits, int size)
 {
-    return String::format("0x%0*llx", size * 2, static_cast<unsigned long long>(bits));
+    std::string text;
+    appendHex(text, bits, size);
+    return String(std::move(text));
 }
 
 // "0x001a (26)", or "0x0003 INDEXED_COLOR" when an enumeration names the value.
 String numberText(std::uint64_t bits, int size, std::int64_t value, Enum* enumeration)
 {
-    String text = hexText(bits, size);
+    std::string text;
+    text.reserve(2 + 2 * static_cast<std::size_t>(size) + 24);
+    appendHex(text, bits, size);
     if (enumeration)
-        if (const String* constant = enumeration->findName(value))
-            return text + " " + *constant;
-    return text + " (" + String::valueOf(static_cast<long long>(value)) + ")";
+        if (const String* constant = enumeration->findName(value)) {
+            text += ' ';
+            text += constant->view();
+            return String(std::move(text));
+        }
+    char digits[24];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
+    text += " (";
+    text.append(digits, end);
+    text += ')';
+    return String(std::move(text));
 }
 
 bool isSignedKind(BasicType kind)
@@ -127,10 +155,8 @@ std::uint64_t readBasic(const TypeBase& type, const RecordData& data, const std:
     if (out) {
         const std::int64_t value =
             isSignedKind(kind) ? signExtend(bits, size) : static_cast<std::int64_t>(bits);
-        String text = numberText(bits, size, value, enumeration);
-        if ((kind == BasicType::Char || kind == BasicType::AsciiChar) && bits >= 0x20 && bits < 0x7f)
-            text += String(" '") + static_cast<char>(bits) + "'";
-        out->add(make<ObjectPropValue>(name, value, text));
+        out->add(make<ObjectPropValue>(name, value, size, enumeration,
+                                       kind == BasicType::Char || kind == BasicType::AsciiChar));
     }
     return static_cast<std::uint64_t>(size);
 }
@@ -190,10 +216,46 @@ void ObjectPropValue::addPart(Ref<Object> part)
     m_parts->add(std::move(part));
 }
 
+String ObjectPropValue::getValueText() const
+{
+    if (m_size == 0)
+        return m_text;
+    const std::uint64_t bits =
+        m_size >= 8 ? static_cast<std::uint64_t>(m_value)
+                    : static_cast<std::uint64_t>(m_value) & ((std::uint64_t{1} << (m_size * 8)) - 1);
+    String text = numberText(bits, m_size, m_value, m_enum.get());
+    if (m_character && bits >= 0x20 && bits < 0x7f)
+        text += String(" '") + static_cast<char>(bits) + "'";
+    return text;
+}
+
+namespace {
+
+// The text field as saved and shown: made from the number when it was not made yet, so that
+// a value read from a record saves as it always did.
+class ValueTextAccess : public FieldAccess {
+public:
+    void serialize(Archive& ar, Object* owner) const override
+    {
+        auto* value = static_cast<ObjectPropValue*>(owner);
+        String text = ar.IsStoring() ? value->getValueText() : String();
+        ar.io(text);
+        if (!ar.IsStoring())
+            value->setValueText(std::move(text));
+    }
+    String toText(Object* owner) const override
+    {
+        return static_cast<ObjectPropValue*>(owner)->getValueText();
+    }
+};
+
+} // namespace
+
 void ObjectPropValue::declareFields(ObjectFields& fields)
 {
     fields.addLong("m_value", &ObjectPropValue::m_value);
     fields.addString("m_text", &ObjectPropValue::m_text);
+    fields.getField(fields.getFieldCount() - 1)->setAccess(std::make_shared<ValueTextAccess>());
     fields.addVector("m_parts", "Object", &ObjectPropValue::m_parts);
 }
 
@@ -252,10 +314,14 @@ std::uint64_t RecordReader::readValue(const TypeBase& type, const RecordData& da
                                       const std::uint8_t* p, const String& name, Enum* enumeration,
                                       ObjectVector* out)
 {
-    if (auto* layout = dynamic_cast<const TypeLayout*>(&type))
-        return layout->readValue(data, frame, p, name, enumeration, out);
-    if (auto* flags = dynamic_cast<const TypeFlags*>(&type))
-        return readFlags(*flags, data, p, name, enumeration, out);
+    switch (type.getRecordForm()) {
+    case TypeBase::RecordForm::Layout:
+        return static_cast<const TypeLayout&>(type).readValue(data, frame, p, name, enumeration, out);
+    case TypeBase::RecordForm::Flags:
+        return readFlags(static_cast<const TypeFlags&>(type), data, p, name, enumeration, out);
+    case TypeBase::RecordForm::Plain:
+        break;
+    }
     return readBasic(type, data, p, name, enumeration, out);
 }
 
@@ -267,7 +333,7 @@ std::uint64_t RecordReader::fieldValue(const RecordData& data, const RecordFrame
     const ClassFieldInfo& field = *frame.type.getField(fieldIndex);
     const TypeBase* type = field.getType();
     const bool readable =
-        type && (dynamic_cast<const TypeFlags*>(type) || isIntegerKind(type->getBasicKind()));
+        type && (type->getRecordForm() == TypeBase::RecordForm::Flags || isIntegerKind(type->getBasicKind()));
     if (!readable || type->getSize() <= 0 || type->getSize() > 8)
         throw IllegalStateException("field " + field.getName() + " of " + frame.type.getName() +
                                     " does not hold a number");
@@ -333,8 +399,7 @@ std::uint64_t TypeArray::readElements(const TypeBase& element, std::uint64_t cou
                                      static_cast<unsigned long long>(count),
                                      static_cast<unsigned long long>(data.offsetOf(p)),
                                      static_cast<unsigned long long>(data.left(p))));
-    const bool plain =
-        !dynamic_cast<const TypeLayout*>(&element) && !dynamic_cast<const TypeFlags*>(&element);
+    const bool plain = element.getRecordForm() == TypeBase::RecordForm::Plain;
     const BasicType kind = element.getBasicKind();
     if (plain && kind == BasicType::Char && element.getSize() == 1) {
         data.require(p, count, name.c_str());

@@ -86,8 +86,22 @@ public:
     ObjectPropValue(String name, std::int64_t value, String text)
         : Extends(std::move(name)), m_value(value), m_text(std::move(text))
     {}
+    // A number of `size` bytes whose text is made when asked, not while a tree is read:
+    // "0x001a (26)", the enumeration's constant in place of the decimal value when it names
+    // it, and for a character the character after it.
+    ObjectPropValue(String name, std::int64_t value, int size, Enum* enumeration, bool character)
+        : Extends(std::move(name)), m_value(value), m_size(static_cast<std::uint8_t>(size)),
+          m_character(character), m_enum(enumeration)
+    {}
     std::int64_t getValue() const { return m_value; }
-    String getValueText() const override { return m_text; }
+    String getValueText() const override;
+    // The text as given, in place of one made from the number.
+    void setValueText(String text)
+    {
+        m_text = std::move(text);
+        m_size = 0;
+        m_enum = nullptr;
+    }
     VectorObject* getParts() const { return m_parts.get(); }
     void addPart(Ref<Object> part);
     static void declareFields(ObjectFields& fields);
@@ -95,6 +109,10 @@ public:
 private:
     std::int64_t m_value = 0;
     String m_text;
+    // A number's text not made yet: its size (0: the text is m_text) and how it shows.
+    std::uint8_t m_size = 0;
+    bool m_character = false;
+    Ref<Enum> m_enum;
     Ref<VectorObject> m_parts;
 };
 
@@ -122,6 +140,7 @@ class TypeLayout : public Extends<TypeLayout, TypeBase> {
 public:
     static constexpr const char* s_className = "TypeLayout";
     using Extends::Extends;
+    RecordForm getRecordForm() const override { return RecordForm::Layout; }
     // Measures the value at p; with `out`, also adds its property named `name`.
     virtual std::uint64_t readValue(const RecordData& data, const RecordFrame& frame, const std::uint8_t* p,
                                     const String& name, Enum* enumeration, ObjectVector* out) const = 0;

@@ -138,9 +138,16 @@ Ref<ByteArrayStream> newByteArrayStream(int initialCapacity)
 
 std::vector<std::uint8_t> readAll(InputStream& in)
 {
+    std::vector<std::uint8_t> bytes;
+    readAll(in, bytes);
+    return bytes;
+}
+
+void readAll(InputStream& in, std::vector<std::uint8_t>& bytes)
+{
     // Read straight into the result. A stream that knows what it holds (memory, a file) fills
     // it without regrowing; the byte after that size tells the end without another step.
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max(in.available(), 0)) + 1);
+    bytes.resize(static_cast<std::size_t>(std::max(in.available(), 0)) + 1);
     std::size_t size = 0;
     for (;;) {
         if (size == bytes.size())
@@ -152,7 +159,6 @@ std::vector<std::uint8_t> readAll(InputStream& in)
         size += static_cast<std::size_t>(n);
     }
     bytes.resize(size);
-    return bytes;
 }
 
 std::int64_t copyInputStream(InputStream& in, OutputStream& out)

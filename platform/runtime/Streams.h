@@ -169,6 +169,9 @@ Ref<ByteArrayStream> newByteArrayStream(int initialCapacity = 0);
 
 // Reads everything that is left in a stream.
 std::vector<std::uint8_t> readAll(InputStream& in);
+// The same into `into`, whose contents it replaces and whose memory it reuses; one byte of room
+// is left after the bytes read.
+void readAll(InputStream& in, std::vector<std::uint8_t>& into);
 // Copies an input stream to an output stream in blocks of 4096 bytes; answers the byte count.
 std::int64_t copyInputStream(InputStream& in, OutputStream& out);
 

@@ -22,7 +22,8 @@ char upper(char c)
 
 [[noreturn]] void outOfRange(const char* what, long long index, std::size_t size)
 {
-    throw IndexOutOfBoundsException(String::format("%s: index %lld outside text of length %zu", what, index, size));
+    throw IndexOutOfBoundsException(
+        String::format("%s: index %lld outside text of length %zu", what, index, size));
 }
 
 } // namespace
@@ -244,15 +245,25 @@ String String::valueOf(double v)
 
 String String::format(const char* fmt, ...)
 {
+    // Most texts fit a small buffer: formatted once there; a longer one is formatted again
+    // into a string of its length.
     va_list args;
     va_start(args, fmt);
     va_list copy;
     va_copy(copy, args);
-    const int n = std::vsnprintf(nullptr, 0, fmt, copy);
+    char small[256];
+    const int n = std::vsnprintf(small, sizeof small, fmt, copy);
     va_end(copy);
-    std::string s(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
-    if (n > 0)
-        std::vsnprintf(s.data(), s.size() + 1, fmt, args);
+    if (n < 0) {
+        va_end(args);
+        return String();
+    }
+    if (static_cast<std::size_t>(n) < sizeof small) {
+        va_end(args);
+        return String(std::string(small, static_cast<std::size_t>(n)));
+    }
+    std::string s(static_cast<std::size_t>(n), '\0');
+    std::vsnprintf(s.data(), s.size() + 1, fmt, args);
     va_end(args);
     return String(std::move(s));
 }

@@ -11,7 +11,7 @@ namespace olv {
 void TextIndex::place(const Slot& slot)
 {
     std::size_t i = slot.hash & m_mask;
-    while (m_slots[i].index >= 0)
+    while (m_slots[i].index != kFree)
         i = (i + 1) & m_mask;
     m_slots[i] = slot;
 }
@@ -22,16 +22,29 @@ void TextIndex::place(const Slot& slot)
 // sorting.
 void TextIndex::grow()
 {
-    const std::size_t size = std::max<std::size_t>(16, m_slots.size() * 2);
-    const std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(size, Slot{0, -1, 0, 0}));
+    rehash(std::max<std::size_t>(16, m_slots.size() * 2));
+}
+
+void TextIndex::reserve(std::size_t count)
+{
+    std::size_t size = std::max<std::size_t>(16, m_slots.size());
+    while (size < count * 2)
+        size *= 2;
+    if (size > m_slots.size())
+        rehash(size);
+}
+
+void TextIndex::rehash(std::size_t size)
+{
+    const std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(size, Slot{0, kFree, 0, 0}));
     m_mask = size - 1;
     const std::size_t n = old.size();
     std::size_t start = 0;
-    while (start < n && old[start].index >= 0)
+    while (start < n && old[start].index != kFree)
         ++start;
     for (std::size_t k = 0; k < n; ++k) {
         const Slot& s = old[(start + k) & (n - 1)];
-        if (s.index >= 0)
+        if (s.index != kFree)
             place(s);
     }
 }
@@ -47,6 +60,19 @@ std::uint32_t TextIndex::insert(std::string_view text, std::uint32_t hash, int i
                     static_cast<std::uint32_t>(text.size())};
     m_arena.append(text);
     place(slot);
+    ++m_count;
+    return slot.offset;
+}
+
+std::uint32_t TextIndex::insertAt(std::size_t vacant, std::string_view text, std::uint32_t hash, int index)
+{
+    if (vacant == kNoSlot || static_cast<std::size_t>(m_count + 1) * 2 > m_slots.size() ||
+        m_arena.size() + text.size() > UINT32_MAX)
+        return insert(text, hash, index);
+    const Slot slot{hash, index, static_cast<std::uint32_t>(m_arena.size()),
+                    static_cast<std::uint32_t>(text.size())};
+    m_arena.append(text);
+    m_slots[vacant] = slot;
     ++m_count;
     return slot.offset;
 }

@@ -2,7 +2,8 @@
 // owner keeps them (dictionary entries, numbers). It keeps its own packed copy of every text,
 // so a look-up reads one slot and one run of bytes, never the owner's objects, and cannot be
 // led astray when an owner changes or moves what it keeps. Hashes fold ASCII case, so one
-// index serves exact and case-blind look-ups.
+// index serves exact and case-blind look-ups. Indexes are 0 or more, or below -1 for what an
+// owner keeps apart (-1 marks a free slot).
 #pragma once
 
 #include <cstdint>
@@ -52,7 +53,7 @@ public:
         int inexact = -1;
         for (std::size_t i = hash & m_mask;; i = (i + 1) & m_mask) {
             const Slot& slot = m_slots[i];
-            if (slot.index < 0)
+            if (slot.index == kFree)
                 return inexact;
             if (slot.hash != hash || slot.length != text.size())
                 continue;
@@ -70,10 +71,40 @@ public:
     {
         return find(text, hash, false, [](int) { return true; });
     }
+    // The first index inserted with exactly this text, whatever it is, or -1; then `vacant`
+    // names the slot where an insert of the text would go (see insertAt).
+    int findExact(std::string_view text, std::uint32_t hash, std::size_t& vacant) const
+    {
+        vacant = kNoSlot;
+        if (m_slots.empty())
+            return -1;
+        for (std::size_t i = hash & m_mask;; i = (i + 1) & m_mask) {
+            const Slot& slot = m_slots[i];
+            if (slot.index == kFree) {
+                vacant = i;
+                return -1;
+            }
+            if (slot.hash == hash && slot.length == text.size() &&
+                sameBytes(m_arena.data() + slot.offset, text.data(), text.size()))
+                return slot.index;
+        }
+    }
 
     // Adds a text under an index; indexes must be inserted in increasing order. Answers where
     // the index keeps its copy (see stored). Throws IllegalStateException past 4 GiB of text.
     std::uint32_t insert(std::string_view text, std::uint32_t hash, int index);
+    // The same for a text that findExact has just missed, at the slot it named, when nothing
+    // was inserted since.
+    std::uint32_t insertAt(std::size_t vacant, std::string_view text, std::uint32_t hash, int index);
+    // Makes this index a copy of `other` in which every index i of `other` reads map(i).
+    template <class Map>
+    void assignMapped(const TextIndex& other, Map&& map)
+    {
+        *this = other;
+        for (Slot& slot : m_slots)
+            if (slot.index != kFree)
+                slot.index = map(slot.index);
+    }
     // The copy of a text inserted at `offset`, valid until the next insert or clear.
     std::string_view stored(std::uint32_t offset, std::uint32_t length) const
     {
@@ -81,8 +112,14 @@ public:
     }
     void clear();
     int size() const { return m_count; }
+    // Room for `count` texts without growing on the way; how many there is room for.
+    void reserve(std::size_t count);
+    std::size_t capacity() const { return m_slots.size() / 2; }
+
+    static constexpr std::size_t kNoSlot = SIZE_MAX;
 
 private:
+    static constexpr std::int32_t kFree = -1;
     static constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
     static constexpr std::uint64_t kOnes = 0x0101010101010101ull;
 
@@ -107,16 +144,19 @@ private:
         return w | (fromA & ~pastZ & ~w & 0x80 * kOnes) >> 2;
     }
 
-    // Most texts here are short names: compared eight bytes at a time, without a call.
+    // Most texts here are short names: compared eight bytes at a time, without a call, the
+    // ragged tail by reads that overlap what was compared, as the hash reads it.
     static bool sameBytes(const char* a, const char* b, std::size_t n)
     {
-        for (; n >= 8; a += 8, b += 8, n -= 8) {
-            std::uint64_t x, y;
-            std::memcpy(&x, a, 8);
-            std::memcpy(&y, b, 8);
-            if (x != y)
-                return false;
+        if (n >= 8) {
+            for (; n > 8; a += 8, b += 8, n -= 8)
+                if (load<std::uint64_t>(a) != load<std::uint64_t>(b))
+                    return false;
+            return load<std::uint64_t>(a + n - 8) == load<std::uint64_t>(b + n - 8);
         }
+        if (n >= 4)
+            return load<std::uint32_t>(a) == load<std::uint32_t>(b) &&
+                   load<std::uint32_t>(a + n - 4) == load<std::uint32_t>(b + n - 4);
         for (; n > 0; ++a, ++b, --n)
             if (*a != *b)
                 return false;
@@ -131,6 +171,8 @@ private:
     };
     void place(const Slot& slot);
     void grow();
+    // To `size` slots, a power of two.
+    void rehash(std::size_t size);
     std::vector<Slot> m_slots;
     std::size_t m_mask = 0;
     int m_count = 0;

@@ -60,16 +60,43 @@ public:
     // Adds a text that an exact look-up of this kind has just missed under the next free id,
     // which it answers. IllegalStateException when the range or the id field is used up.
     int addNext(std::string_view text, std::uint32_t hash, std::uint8_t kind);
+    // Empties the table, reserved words included.
     void clear();
+    // Room for that many entries without growing the index on the way.
+    void reserve(std::size_t entries)
+    {
+        m_index.reserve(m_index.size() + entries);
+        m_entries.reserve(m_entries.size() + entries);
+    }
+
+    // Words that findOrAddWord answers with a token of their own ahead of any entry: a
+    // language's keywords, given as the index of their table and the token of each index of
+    // it. They are no entries: not counted, listed, given ids, or found by findToken. `room`:
+    // entries to make room for beside those there are.
+    void reserveWords(const TextIndex& words, std::vector<Token> tokens, std::size_t room = 0);
+    // One look-up for a text spelled exactly so: the token of a reserved word, else an entry's
+    // id (made by addNext when there is none) with the kind given.
+    Token findOrAddWord(std::string_view text, std::uint32_t hash, std::uint8_t kind)
+    {
+        std::size_t vacant = TextIndex::kNoSlot;
+        const int i = m_index.findExact(text, hash, vacant);
+        if (i >= 0)
+            return Token(m_entries[static_cast<std::size_t>(i)].id, kind);
+        if (i < -1)
+            return m_reserved[static_cast<std::size_t>(-2 - i)];
+        return Token(addNext(text, hash, kind, vacant), kind);
+    }
 
 private:
     int findEntry(std::string_view text, std::uint32_t hash, bool ignoreCase, int kind) const
     {
         return m_index.find(text, hash, ignoreCase, [&](int i) {
-            return kind < 0 || m_entries[static_cast<std::size_t>(i)].kind == kind;
+            return i >= 0 && (kind < 0 || m_entries[static_cast<std::size_t>(i)].kind == kind);
         });
     }
-    void append(std::string_view text, std::uint32_t hash, int id, std::uint8_t kind, int known);
+    int addNext(std::string_view text, std::uint32_t hash, std::uint8_t kind, std::size_t vacant);
+    void append(std::string_view text, std::uint32_t hash, int id, std::uint8_t kind, int known,
+                std::size_t vacant = TextIndex::kNoSlot);
 
     int m_firstId = 0;
     int m_lastId = -1;
@@ -77,7 +104,8 @@ private:
     int m_idCount = 0;
     std::vector<Entry> m_entries;
     std::vector<int> m_byId; // entry of each id from the first, -1 for none
-    TextIndex m_index;       // text -> entry
+    TextIndex m_index;       // text -> entry, or -2 - k for reserved word k
+    std::vector<Token> m_reserved;
 };
 
 } // namespace olv

@@ -22,6 +22,27 @@ bool isWordChar(char c)
            u == '$' || u >= 0x80;
 }
 
+// Whole words at a time, the ragged tail by a read that overlaps what was compared.
+bool allBytesAre(std::string_view text, char c)
+{
+    const std::size_t n = text.size();
+    const auto same = [&](auto word, std::size_t at) {
+        decltype(word) w;
+        std::memcpy(&w, text.data() + at, sizeof w);
+        return w == static_cast<decltype(word)>(0x0101010101010101ull * static_cast<unsigned char>(c));
+    };
+    if (n < 2)
+        return n == 1 && text[0] == c;
+    if (n < 4)
+        return same(std::uint16_t{}, 0) && same(std::uint16_t{}, n - 2);
+    if (n < 8)
+        return same(std::uint32_t{}, 0) && same(std::uint32_t{}, n - 4);
+    for (std::size_t i = 0; i + 8 < n; i += 8)
+        if (!same(std::uint64_t{}, i))
+            return false;
+    return same(std::uint64_t{}, n - 8);
+}
+
 bool isQuote(char c)
 {
     return c == '"' || c == '\'';
@@ -110,9 +131,12 @@ Token TokenDictionary::getToken(std::string_view text)
     return addTokenGroup(significant, 0);
 }
 
-Token TokenDictionary::getNameToken(std::string_view word)
+Token TokenDictionary::nameToken(std::string_view word, std::uint32_t hash)
 {
-    const std::uint32_t hash = TextIndex::hash(word);
+    if (m_matchOptions == 0) {
+        reserveKeywords();
+        return m_names.findOrAddWord(word, hash, Token::kIdentifier);
+    }
     if (m_keywords)
         if (const Token k = m_keywords->findToken(word, hash, (m_matchOptions & kMatchIgnoreCase) != 0))
             return k;
@@ -123,6 +147,27 @@ Token TokenDictionary::identifierToken(std::string_view word, std::uint32_t hash
 {
     const Token found = m_names.findToken(word, hash, (m_matchOptions & kMatchNamesIgnoreCase) != 0);
     return Token(found ? found.getId() : m_names.addNext(word, hash, Token::kIdentifier), Token::kIdentifier);
+}
+
+void TokenDictionary::expectText(std::size_t bytes)
+{
+    // Room is made (and its memory filled) ahead only for files of ordinary size; a large
+    // one may repeat a few names over and over, and its tables grow as they fill.
+    m_expectedNames = bytes >= 4096 ? std::min<std::size_t>(bytes / 64, 1 << 14) : 0;
+    // Keywords not yet in the name table make the room when they go in.
+    if (m_expectedNames > 0 && m_reservedFrom == m_keywords.get() &&
+        m_reservedCount == (m_keywords ? m_keywords->getEntries().size() : 0))
+        m_names.reserve(m_expectedNames);
+}
+
+void TokenDictionary::reserveKeywords()
+{
+    if (m_keywords)
+        m_names.reserveWords(m_keywords->getIndex(), m_keywords->getIndexedTokens(), m_expectedNames);
+    else
+        m_names.reserveWords(TextIndex(), {}, m_expectedNames);
+    m_reservedFrom = m_keywords.get();
+    m_reservedCount = m_keywords ? m_keywords->getEntries().size() : 0;
 }
 
 Token TokenDictionary::getIdentifierToken(std::string_view word)
@@ -252,20 +297,15 @@ Token TokenDictionary::getPreToken(std::string_view text)
     return internString(text, Token::kPreString);
 }
 
-Token TokenDictionary::getWhiteSpaceToken(std::string_view text)
+Token TokenDictionary::whiteSpaceToken(std::string_view text)
 {
     const std::size_t n = text.size();
-    if (n == 1 && text[0] == ' ') {
-        if (m_spaceIds[1] < 0)
-            m_spaceIds[1] = internString(text, Token::kWhiteSpace).getId();
-        return Token(m_spaceIds[1], Token::kWhiteSpace);
-    }
-    if (n > 0 && n < m_spaceIds.size() && text.find_first_not_of(' ') == std::string_view::npos) {
+    if (n > 0 && n < m_spaceIds.size() && allBytesAre(text, ' ')) {
         if (m_spaceIds[n] < 0)
             m_spaceIds[n] = internString(text, Token::kWhiteSpace).getId();
         return Token(m_spaceIds[n], Token::kWhiteSpace);
     }
-    if (n > 0 && n < m_tabIds.size() && text.find_first_not_of('\t') == std::string_view::npos) {
+    if (n > 0 && n < m_tabIds.size() && allBytesAre(text, '\t')) {
         if (m_tabIds[n] < 0)
             m_tabIds[n] = internString(text, Token::kWhiteSpace).getId();
         return Token(m_tabIds[n], Token::kWhiteSpace);
@@ -614,6 +654,7 @@ void TokenDictionary::serialize(Archive& ar)
     if (!ar.IsStoring()) {
         try {
             takeTable(*m_identifiers, m_names);
+            m_reservedCount = SIZE_MAX;
             takeTable(*m_strings, m_texts);
         } catch (const Exception& e) {
             ar.fail(String("token dictionary: ") + e.getMessage());

@@ -57,6 +57,10 @@ public:
 
     int getMatchOptions() const { return m_matchOptions; }
     void setMatchOptions(int options) { m_matchOptions = options; }
+    // Makes room for the names of a text of that many bytes about to be tokenized (code has
+    // about one new name in every sixty-four bytes), so that the tables of an ordinary file
+    // do not grow one step at a time.
+    void expectText(std::size_t bytes);
     // Ids given to names, from `first` to `last` (-1: no upper bound). Set before any name.
     void setNameIdRange(int first, int last = -1);
     int getFirstNameId() const { return m_names.getFirstId(); }
@@ -66,7 +70,15 @@ public:
     // from a longer text, the empty token for no text.
     Token getToken(std::string_view text);
     // A keyword of the dictionary (matched as the options say), else a name.
-    Token getNameToken(std::string_view word);
+    Token getNameToken(std::string_view word)
+    {
+        const std::uint32_t hash = TextIndex::hash(word);
+        // Without case-blind matching one look-up of the name table answers keywords too.
+        if (m_matchOptions == 0 && m_reservedFrom == m_keywords.get() &&
+            m_reservedCount == (m_keywords ? m_keywords->getEntries().size() : 0))
+            return m_names.findOrAddWord(word, hash, Token::kIdentifier);
+        return nameToken(word, hash);
+    }
     // A name, even when the text is a keyword.
     Token getIdentifierToken(std::string_view word);
     // A string or character literal, its quotes included.
@@ -78,7 +90,13 @@ public:
     // A preprocessor word with its "#": the keyword when the dictionary knows the word
     // ("#define" of a C dictionary), else a token of the preprocessor-string type.
     Token getPreToken(std::string_view text);
-    Token getWhiteSpaceToken(std::string_view text);
+    Token getWhiteSpaceToken(std::string_view text)
+    {
+        // One blank between two tokens is most of the white space of code.
+        if (text.size() == 1 && text[0] == ' ' && m_spaceIds[1] >= 0)
+            return Token(m_spaceIds[1], Token::kWhiteSpace);
+        return whiteSpaceToken(text);
+    }
     Token getContinuationToken(std::string_view text);
     Token getSymbolToken(std::string_view text);
     // The name whose text is a string token's text without its quotes; other tokens as given.
@@ -141,6 +159,11 @@ private:
     Group* groupOf(Token handle);
     const Group* groupOf(Token handle) const;
     Token identifierToken(std::string_view word, std::uint32_t hash);
+    // getNameToken's other cases: case-blind matching, keywords not yet in the name table.
+    Token nameToken(std::string_view word, std::uint32_t hash);
+    Token whiteSpaceToken(std::string_view text);
+    // Makes the name table answer the keywords as well, when they changed since it last did.
+    void reserveKeywords();
     Token internString(std::string_view text, int type);
     Token appendListed(VectorString& list, std::string_view text, int type);
     std::string_view commentText(int index) const;
@@ -154,6 +177,11 @@ private:
 
     Ref<KeywordDictionary> m_keywords;
     Ref<OperatorDictionary> m_operators;
+    // The names; with case-sensitive matching the keywords too, as reserved words, so that
+    // one look-up tells a name from a keyword. The keyword table and its size they came from:
+    const KeywordDictionary* m_reservedFrom = nullptr;
+    std::size_t m_reservedCount = SIZE_MAX;
+    std::size_t m_expectedNames = 0; // new names the text being tokenized may bring
     TextTable m_names;
     TextTable m_texts; // strings, white space and the other string-table types
     // Comments as met, one after the other in one buffer, and where each ends.

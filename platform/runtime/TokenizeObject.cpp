@@ -12,11 +12,7 @@ int TokenizeObject::tokenizeFile(InputStream* in, Tokenizer* tokenizer)
         return -1;
     Ref<Tokenizer> held(tokenizer);
     try {
-        std::vector<std::uint8_t> bytes = readAll(*in);
-        // Token columns and counts are ints.
-        if (bytes.size() > static_cast<std::size_t>(INT32_MAX))
-            return -1;
-        tokenizer->setInput(std::move(bytes));
+        tokenizer->setInput(*in);
         auto tokens = make<TokenArray>();
         const int count = tokenizer->tokenize(*tokens);
         tokenizer->clearInput();

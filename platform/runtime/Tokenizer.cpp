@@ -1,7 +1,13 @@
 #include "Tokenizer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace olv {
 
@@ -87,29 +93,39 @@ Tokenizer::Tokenizer(Ref<TokenDictionary> dictionary)
 
 Tokenizer::Tokenizer(TokenDictionary& dictionary, Borrowed) : m_dictionary(&dictionary)
 {
+    endInput();
     prepare();
     enterRow(0);
 }
 
+Tokenizer::~Tokenizer()
+{
+    keepSpareInput();
+}
+
+// A tokenizer's settings change together while it is made: the classes are worked out once,
+// when it next reads.
 void Tokenizer::setDictionary(Ref<TokenDictionary> dictionary)
 {
     if (!dictionary)
         throw NullPointerException("a tokenizer needs a dictionary");
     m_dictionary = dictionary.get();
     m_held = std::move(dictionary);
-    prepare();
+    m_prepared = false;
+    if (m_input.empty())
+        endInput();
 }
 
 void Tokenizer::setContinuationChar(char c)
 {
     m_continuation = c;
-    prepare();
+    m_prepared = false;
 }
 
 void Tokenizer::setIdentifierChars(String chars)
 {
     m_identifierChars = std::move(chars);
-    prepare();
+    m_prepared = false;
 }
 
 // The character classes, from the settings and the operator dictionary; built once per
@@ -151,78 +167,172 @@ void Tokenizer::prepare()
     if (!m_continuationText.isEmpty())
         m_classes[static_cast<unsigned char>(m_continuationText.view()[0])] |=
             RowStringTokenizer::kContinuationStart;
+    // Where scan goes straight to its name loop: no blank, continuation or digit, and an
+    // operator tried only for what cannot start a name.
+    for (std::uint8_t& k : m_classes) {
+        using R = RowStringTokenizer;
+        const bool other = k & (R::kBlank | R::kContinuationStart | R::kDigit);
+        if (!other && ((k & R::kNameStart) || ((k & R::kNamePart) && !(k & R::kOperatorStart))))
+            k |= R::kNameHere;
+    }
+    // Names of letters, digits, bytes from 0x80 and at most two more characters are told
+    // sixteen bytes at a time.
+    std::string extras;
+    for (int c = 0; c < 0x80; ++c) {
+        const bool letterOrDigit = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!letterOrDigit && (m_classes[static_cast<std::size_t>(c)] & RowStringTokenizer::kNamePart))
+            extras += static_cast<char>(c);
+    }
+    m_wideNames = extras.size() <= 2;
+    m_nameExtras.fill(extras.empty() ? 'a' : extras[0]);
+    if (extras.size() == 2)
+        m_nameExtras[1] = extras[1];
     m_row.m_classes = m_classes.data();
+    m_prepared = true;
 }
 
+namespace {
+
+// The input memory of the last tokenizer of this thread that let go of its input, for the
+// next one: tokenizing file after file then reads each into memory already in use rather than
+// memory fresh from the system. Large inputs are not kept.
+constexpr std::size_t kMaxSpareInput = std::size_t{16} << 20;
+
+// After the text: the line feed that ends every scan loop, then bytes enough that sixteen can
+// be read from any place of a row (see OperatorDictionary::matchPadded and nameEnd).
+constexpr std::array<std::uint8_t, 16> kInputEnd = {'\n'};
+thread_local bool t_spareGone = false;
+struct SpareInput {
+    std::vector<std::uint8_t> bytes;
+    ~SpareInput() { t_spareGone = true; }
+};
+thread_local SpareInput t_spare;
+
+} // namespace
+
+// The spare keeps its size, so that reading into it fills no memory it already had.
+void Tokenizer::takeSpareInput()
+{
+    if (!t_spareGone && t_spare.bytes.capacity() > m_input.capacity())
+        m_input.swap(t_spare.bytes);
+}
+
+void Tokenizer::keepSpareInput()
+{
+    if (t_spareGone || m_input.capacity() > kMaxSpareInput || m_input.capacity() <= t_spare.bytes.capacity())
+        return;
+    m_input.swap(t_spare.bytes);
+}
+
+void Tokenizer::endInput()
+{
+    m_size = m_input.size();
+    m_input.insert(m_input.end(), kInputEnd.begin(), kInputEnd.end());
+}
+
+// The settings are read again with every input: the dictionary's operators may have changed.
 void Tokenizer::setInput(std::string_view text)
 {
+    takeSpareInput();
+    m_input.reserve(text.size() + kInputEnd.size());
     m_input.assign(reinterpret_cast<const std::uint8_t*>(text.data()),
                    reinterpret_cast<const std::uint8_t*>(text.data()) + text.size());
+    endInput();
     prepare();
     restart();
 }
 
 void Tokenizer::setInput(std::vector<std::uint8_t>&& bytes)
 {
+    keepSpareInput();
     m_input = std::move(bytes);
     bytes.clear();
+    endInput();
+    prepare();
+    restart();
+}
+
+void Tokenizer::setInput(InputStream& in)
+{
+    takeSpareInput();
+    m_input.reserve(static_cast<std::size_t>(std::max(in.available(), 0)) + kInputEnd.size());
+    readAll(in, m_input);
+    if (m_input.size() > static_cast<std::size_t>(INT32_MAX)) {
+        clearInput();
+        throw IllegalArgumentException("a text of more than 2 GiB cannot be tokenized");
+    }
+    endInput();
     prepare();
     restart();
 }
 
 void Tokenizer::setNextRowString(std::string_view row)
 {
-    const int next = m_input.empty() && m_rowIndex == 0 ? 0 : m_rowIndex + 1;
+    const int next = m_size == 0 && m_rowIndex == 0 ? 0 : m_rowIndex + 1;
     setInput(row);
     m_rowIndex = next;
 }
 
 void Tokenizer::clearInput()
 {
+    keepSpareInput();
     std::vector<std::uint8_t>().swap(m_input);
+    endInput();
     restart();
 }
 
 void Tokenizer::restart()
 {
     m_rowIndex = 0;
-    m_crSearchedFrom = SIZE_MAX;
     enterRow(0);
 }
 
 // Makes the row that starts at `begin` current: finds its line end.
+namespace {
+
+// The first line feed or carriage return at or after `at`; the line feed after the input
+// ends the search, and the bytes after it let it read sixteen at a time.
+std::size_t findLineEnd(const char* data, std::size_t at)
+{
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    for (;; at += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        const int found = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
+        if (found)
+            return at + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(found)));
+    }
+#else
+    while (data[at] != '\n' && data[at] != '\r')
+        ++at;
+    return at;
+#endif
+}
+
+} // namespace
+
 void Tokenizer::enterRow(std::size_t begin)
 {
     const char* data = base();
-    const std::size_t size = m_input.size();
+    const std::size_t size = m_size;
     begin = std::min(begin, size);
-    std::size_t end = size;
-    const void* lf = size > begin ? std::memchr(data + begin, '\n', size - begin) : nullptr;
-    if (lf)
-        end = static_cast<std::size_t>(static_cast<const char*>(lf) - data);
-    // Carriage returns are looked for ahead of the rows, not on every row: most texts have
-    // none, so one search passes the whole text.
-    if (begin < m_crSearchedFrom || m_nextCR < begin) {
-        const void* cr = size > begin ? std::memchr(data + begin, '\r', size - begin) : nullptr;
-        m_nextCR = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - data) : size;
-        m_crSearchedFrom = begin;
-    }
-    if (m_nextCR < end) {
-        end = m_nextCR;
+    const std::size_t end = findLineEnd(data, begin);
+    if (end == size) {
+        m_termLength = 0;
+        m_termKind = Token::kNewlineLF;
+    } else if (data[end] == '\r') {
         const bool crlf = end + 1 < size && data[end + 1] == '\n';
         m_termLength = crlf ? 2 : 1;
         m_termKind = crlf ? Token::kNewlineCRLF : Token::kNewlineCR;
-    } else if (lf) {
-        m_termLength = 1;
-        m_termKind = Token::kNewlineLF;
     } else {
-        m_termLength = 0;
+        m_termLength = 1;
         m_termKind = Token::kNewlineLF;
     }
     m_rowBegin = begin;
     m_rowEnd = end;
     ++m_rowSerial;
-    m_row.setRow(size ? data + begin : "", static_cast<int>(std::min<std::size_t>(end - begin, INT32_MAX)));
+    m_row.setRow(data + begin, static_cast<int>(std::min<std::size_t>(end - begin, INT32_MAX)));
 }
 
 bool Tokenizer::nextRow()
@@ -271,6 +381,7 @@ int Tokenizer::matchContinuation(int pos) const
 
 int Tokenizer::parseToken()
 {
+    prepareIfChanged();
     return scan();
 }
 
@@ -290,10 +401,12 @@ int Tokenizer::parseToken()
     };
     const std::uint8_t k = classOf(pos);
     int end = pos + 1;
+    // The byte after a row is never blank nor part of a name or number (see m_input); the
+    // end is still kept in the row should a row be cut short at 2 GiB.
     if (k & RowStringTokenizer::kBlank) {
-        while (end < length && (classOf(end) & RowStringTokenizer::kBlank))
+        while (classOf(end) & RowStringTokenizer::kBlank)
             ++end;
-        r.m_end = end;
+        r.m_end = std::min(end, length);
         return kScanWhiteSpace;
     }
     if (k & RowStringTokenizer::kContinuationStart) {
@@ -304,14 +417,15 @@ int Tokenizer::parseToken()
         }
     }
     if (k & RowStringTokenizer::kDigit) {
-        while (end < length && (classOf(end) & RowStringTokenizer::kNumberPart))
+        while (classOf(end) & RowStringTokenizer::kNumberPart)
             ++end;
-        r.m_end = end;
+        r.m_end = std::min(end, length);
         return kScanNumber;
     }
     if (!(k & RowStringTokenizer::kNameStart)) {
         if (k & RowStringTokenizer::kOperatorStart) {
-            if (const Keyword* op = m_operators->match({s + pos, static_cast<std::size_t>(length - pos)})) {
+            if (const Keyword* op =
+                    m_operators->matchPadded(s + pos, static_cast<std::size_t>(length - pos))) {
                 r.m_end = pos + op->getText().length();
                 return op->getId();
             }
@@ -321,9 +435,9 @@ int Tokenizer::parseToken()
             return kScanSymbol;
         }
     }
-    while (end < length && (classOf(end) & RowStringTokenizer::kNamePart))
+    while (classOf(end) & RowStringTokenizer::kNamePart)
         ++end;
-    r.m_end = end;
+    r.m_end = std::min(end, length);
     return kScanIdentifier;
 }
 
@@ -343,10 +457,12 @@ void Tokenizer::setSpecialCodes(std::initializer_list<int> codes)
     m_special.clear();
     for (const int code : codes) {
         const auto i = static_cast<std::size_t>(code - kScanSymbol);
-        if (i >= m_special.size())
-            m_special.resize(i + 1);
+        if (i + 1 >= m_special.size())
+            m_special.resize(i + 2);
         m_special[i] = 1;
     }
+    if (m_special.empty())
+        m_special.push_back(0);
 }
 
 Token Tokenizer::makeToken(int code)
@@ -444,7 +560,7 @@ String Tokenizer::parseMultiLineText(std::string_view endText)
 {
     const std::size_t begin = m_rowBegin + static_cast<std::size_t>(m_row.m_start);
     const std::size_t from = m_rowBegin + static_cast<std::size_t>(m_row.m_end);
-    const std::string_view input(base(), m_input.size());
+    const std::string_view input(base(), m_size);
     const std::size_t at = endText.empty() ? from : input.find(endText, from);
     const std::size_t end = at == std::string_view::npos ? input.size() : at + endText.size();
     String text(input.substr(begin, end - begin));
@@ -452,28 +568,118 @@ String Tokenizer::parseMultiLineText(std::string_view endText)
     return text;
 }
 
+// The end of the name whose second character is at `end`: the first character after it that
+// is no part of a name (a line end or the byte after the input at the latest).
+int Tokenizer::nameEnd(const char* s, int end) const
+{
+#if defined(__SSE2__)
+    if (m_wideNames) {
+        // Letters land below -102 and digits below -118 as signed bytes once moved down to -128;
+        // bytes from 0x80 are the sign bits themselves.
+        const __m128i lowerCase = _mm_set1_epi8(0x20);
+        const __m128i letterBase = _mm_set1_epi8(static_cast<char>(0x80 - 'a'));
+        const __m128i letterEnd = _mm_set1_epi8(static_cast<char>(-128 + 26));
+        const __m128i digitBase = _mm_set1_epi8(static_cast<char>(0x80 - '0'));
+        const __m128i digitEnd = _mm_set1_epi8(static_cast<char>(-128 + 10));
+        const __m128i extra0 = _mm_set1_epi8(m_nameExtras[0]);
+        const __m128i extra1 = _mm_set1_epi8(m_nameExtras[1]);
+        for (;; end += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + end));
+            const __m128i letter =
+                _mm_cmplt_epi8(_mm_add_epi8(_mm_or_si128(v, lowerCase), letterBase), letterEnd);
+            const __m128i digit = _mm_cmplt_epi8(_mm_add_epi8(v, digitBase), digitEnd);
+            const __m128i extra = _mm_or_si128(_mm_cmpeq_epi8(v, extra0), _mm_cmpeq_epi8(v, extra1));
+            const int name =
+                _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letter, digit), _mm_or_si128(extra, v)));
+            if (name != 0xFFFF)
+                return end + std::countr_one(static_cast<unsigned>(name));
+        }
+    }
+#endif
+    while (m_classes[static_cast<unsigned char>(s[end])] & RowStringTokenizer::kNamePart)
+        ++end;
+    return end;
+}
+
 // The tokens the scanner makes on its own, as takeToken makes them, up to the next special
-// code or the end of the input, where nextToken takes over.
+// code or the end of the input, where nextToken takes over. Blanks, names and operators, most
+// of any code, are scanned here with the row in registers; the rest goes through scan.
 void Tokenizer::takePlainTokens(TokenArray& out)
 {
+    using R = RowStringTokenizer;
+    TokenDictionary& d = *m_dictionary;
+    const std::uint8_t* classes = m_classes.data();
+    // A class whose own code is special is left to scan, which stops at it.
+    const std::uint8_t blank = isSpecial(kScanWhiteSpace) ? 0 : R::kBlank;
+    const std::uint8_t nameHere = isSpecial(kScanIdentifier) ? 0 : R::kNameHere;
+    const std::uint8_t digit = isSpecial(kScanNumber) ? 0 : R::kDigit;
     for (;;) {
+        const char* s = m_row.m_data;
+        const int length = m_row.m_length;
+        int pos = m_row.m_pos;
+        const auto classOf = [&](int i) {
+            return classes[static_cast<unsigned char>(s[i])];
+        };
+        while (pos < length) {
+            const std::uint8_t k = classOf(pos);
+            int end = pos + 1;
+            if (k & blank) {
+                while (classOf(end) & R::kBlank)
+                    ++end;
+                end = std::min(end, length);
+                out.add(d.getWhiteSpaceToken({s + pos, static_cast<std::size_t>(end - pos)}));
+            } else if (k & nameHere) {
+                end = std::min(nameEnd(s, end), length);
+                out.add(d.getNameToken({s + pos, static_cast<std::size_t>(end - pos)}));
+            } else if ((k & (R::kBlank | R::kContinuationStart | digit)) == digit && digit) {
+                while (classOf(end) & R::kNumberPart)
+                    ++end;
+                end = std::min(end, length);
+                out.add(d.getNumberToken({s + pos, static_cast<std::size_t>(end - pos)}));
+            } else {
+                const Keyword* op =
+                    (k & (R::kBlank | R::kOperatorStart | R::kContinuationStart | R::kDigit |
+                          R::kNameStart)) == R::kOperatorStart
+                        ? m_operators->matchPadded(s + pos, static_cast<std::size_t>(length - pos))
+                        : nullptr;
+                if (op) {
+                    end = pos + op->getText().length();
+                    const int code = op->getId();
+                    if (isSpecial(code)) {
+                        m_row.m_pos = m_row.m_start = pos;
+                        m_row.m_end = end;
+                        return;
+                    }
+                    out.add(Token(code, Token::kOperator));
+                } else {
+                    // Numbers, continuations, stray characters: the scanner's own way.
+                    m_row.m_pos = pos;
+                    const int code = scan();
+                    if (isSpecial(code))
+                        return;
+                    if (const Token token = scannerToken(code))
+                        out.add(token);
+                    end = m_row.clamp(std::max(m_row.m_end, m_row.m_start + 1));
+                }
+            }
+            pos = end;
+        }
+        m_row.m_pos = pos;
         const int code = scan();
         if (code == kScanEnd || isSpecial(code))
             return;
-        if (const Token token = scannerToken(code))
-            out.add(token);
-        if (code == kScanNewline)
-            nextRow();
-        else
-            m_row.m_pos = m_row.clamp(std::max(m_row.m_end, m_row.m_start + 1));
+        out.add(scannerToken(code));
+        nextRow();
     }
 }
 
 int Tokenizer::tokenize(TokenArray& out)
 {
+    prepareIfChanged();
     const int before = out.getCount();
     // About one token for every three bytes of source text; memory not reached is not touched.
-    out.reserve(out.tokens().size() + m_input.size() / 3);
+    out.reserve(out.tokens().size() + m_size / 3);
+    m_dictionary->expectText(m_size);
     for (;;) {
         if (m_specialDeclared && isPlainPlace())
             takePlainTokens(out);

@@ -22,8 +22,10 @@
 #pragma once
 
 #include "CodeObject.h"
+#include "Streams.h"
 #include "TokenDictionary.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <initializer_list>
@@ -43,6 +45,8 @@ public:
     static constexpr std::uint8_t kNumberPart = 16; // continues a number
     static constexpr std::uint8_t kOperatorStart = 32;
     static constexpr std::uint8_t kContinuationStart = 64;
+    // Starts a name whatever follows: the scanner tries nothing else there.
+    static constexpr std::uint8_t kNameHere = 128;
 
     std::string_view getRow() const { return {m_data, static_cast<std::size_t>(m_length)}; }
     int getLength() const { return m_length; }
@@ -135,6 +139,7 @@ public:
     // A new tokenizer with a new empty dictionary; names may hold "_".
     Tokenizer();
     explicit Tokenizer(Ref<TokenDictionary> dictionary);
+    ~Tokenizer() override;
 
     // The next token, the empty token at the end of the input.
     virtual Token nextToken();
@@ -153,9 +158,12 @@ public:
     // The text to tokenize, from its first row. The tokenizer keeps its own copy.
     void setInput(std::string_view text);
     void setInput(std::vector<std::uint8_t>&& bytes);
+    // The rest of the stream as the text (IllegalArgumentException past 2 GiB, where token
+    // columns end; what the stream throws).
+    void setInput(InputStream& in);
     // Makes one row the whole input (the next row of an editor, a search text).
     void setNextRowString(std::string_view row);
-    // Lets go of the input.
+    // Lets go of the input. Its memory serves the next input of a tokenizer of this thread.
     void clearInput();
     // Appends every token of the input to `out`; answers how many.
     int tokenize(TokenArray& out);
@@ -206,6 +214,16 @@ private:
     Tokenizer(TokenDictionary& dictionary, Borrowed);
 
     void prepare();
+    void prepareIfChanged()
+    {
+        if (!m_prepared)
+            prepare();
+    }
+    // Takes the thread's spare input memory, or gives it back.
+    void takeSpareInput();
+    void keepSpareInput();
+    // Puts the byte after the text that ends every scan loop (see m_input).
+    void endInput();
     // Back to the first row of the input.
     void restart();
     void enterRow(std::size_t begin);
@@ -215,12 +233,14 @@ private:
     int matchContinuation(int pos) const;
     Token takeToken(int code);
     int scan();
+    int nameEnd(const char* s, int end) const;
     Token scannerToken(int code);
     void takePlainTokens(TokenArray& out);
+    // One load, whatever the code: the list ends with a code that is not special.
     bool isSpecial(int code) const
     {
-        const auto i = static_cast<std::size_t>(code - kScanSymbol);
-        return !m_specialDeclared || (i < m_special.size() && m_special[i]);
+        const auto i = std::min(static_cast<std::size_t>(code - kScanSymbol), m_special.size() - 1);
+        return !m_specialDeclared || m_special[i];
     }
 
     Ref<TokenDictionary> m_held;
@@ -230,20 +250,27 @@ private:
     char m_continuation = 0;
     String m_identifierChars = "_";
     std::array<std::uint8_t, 256> m_classes{};
-    // The codes the hooks are asked for, by code - kScanSymbol, once a subclass declared them.
+    // The classes above and the settings they come from agree (setters only note a change).
+    bool m_prepared = false;
+    // Name characters are letters, digits, bytes from 0x80 and these (see nameEnd).
+    bool m_wideNames = false;
+    std::array<char, 2> m_nameExtras{};
+    // The codes the hooks are asked for, by code - kScanSymbol, once a subclass declared them;
+    // one more after the highest.
     bool m_specialDeclared = false;
     std::vector<std::uint8_t> m_special;
 
     const char* base() const { return reinterpret_cast<const char*>(m_input.data()); }
 
+    // The text, then a line feed that belongs to no row and a few more bytes: every row ends
+    // before a line end or that byte, none of which is blank or part of a name or number, so
+    // the scan loops need no test of the row's length.
     std::vector<std::uint8_t> m_input;
+    std::size_t m_size = 0;     // of the text
     std::size_t m_rowBegin = 0; // offset of the current row
     std::size_t m_rowEnd = 0;   // offset of its line end
     int m_termLength = 0;       // length of that line end, 0 on the last row
     int m_termKind = Token::kNewlineLF;
-    // The first carriage return at or after m_crSearchedFrom (the input's size for none).
-    std::size_t m_crSearchedFrom = SIZE_MAX;
-    std::size_t m_nextCR = 0;
     int m_rowIndex = 0;
     std::uint64_t m_rowSerial = 0;
     RowStringTokenizer m_row;

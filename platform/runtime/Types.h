@@ -46,13 +46,17 @@ public:
     TypeBase() = default;
     TypeBase(String name, BasicType basic, int size)
         : m_name(std::move(name)), m_basic(static_cast<int>(basic)), m_size(size)
-    {
-    }
+    {}
 
     const String& getName() const { return m_name; }
     BasicType getBasicKind() const { return static_cast<BasicType>(m_basic); }
     // Bytes one value takes in a record; -1 when it varies.
     virtual int getSize() const { return m_size; }
+    // How a record read takes a value of this type: as a plain number or character, by the
+    // type's own reading (TypeLayout), or as a flag word (TypeFlags). Asked for every field a
+    // record read meets, so it is answered without a cast.
+    enum class RecordForm { Plain, Layout, Flags };
+    virtual RecordForm getRecordForm() const { return RecordForm::Plain; }
     String toString() const override { return m_name; }
     bool equals(const Object* other) const override;
     int hashCode() const override { return m_name.hashCode(); }
@@ -92,6 +96,7 @@ private:
 class TypeFlags : public Extends<TypeFlags, TypeBase> {
 public:
     static constexpr const char* s_className = "TypeFlags";
+    RecordForm getRecordForm() const override { return RecordForm::Flags; }
     struct Bitfield {
         String name;
         int shift;

@@ -1,5 +1,6 @@
 #include "platform/ui/Application.h"
 
+#include "platform/runtime/LoopTurn.h"
 #include "platform/runtime/Throwable.h"
 #include "platform/ui/MessageBox.h"
 
@@ -23,15 +24,24 @@ JWinApp::JWinApp()
         m_ownApp = std::make_unique<QApplication>(g_argc, g_argv);
     installRuntimeHooks();
     g_app = this;
-    // Qt has no idle message: the loop's "about to wait" moment stands for it.
-    if (auto* dispatcher = QAbstractEventDispatcher::instance(QThread::currentThread()))
-        m_idleConnection = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock,
-                                            [this] { onAboutToBlock(); });
+    // Qt has no idle message: the loop's "about to wait" moment stands for it. A turn of the
+    // loop begins there, once the idle work is done, and where a pass that does not wait
+    // wakes: what the loop handles after waiting belongs to a new turn.
+    if (auto* dispatcher = QAbstractEventDispatcher::instance(QThread::currentThread())) {
+        m_idleConnection = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [this] {
+            onAboutToBlock();
+            LoopTurn::begin();
+        });
+        m_awakeConnection =
+            QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [] { LoopTurn::begin(); });
+    }
 }
 
 JWinApp::~JWinApp()
 {
     QObject::disconnect(m_idleConnection);
+    QObject::disconnect(m_awakeConnection);
+    LoopTurn::end();
     if (g_app == this)
         g_app = nullptr;
 }

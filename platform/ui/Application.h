@@ -42,6 +42,7 @@ private:
     void onAboutToBlock();
     std::unique_ptr<QApplication> m_ownApp;
     QMetaObject::Connection m_idleConnection;
+    QMetaObject::Connection m_awakeConnection;
     int m_idleCount = 0;
     bool m_inIdle = false;
 };

@@ -10,26 +10,43 @@
 
 namespace olv::resources::testing {
 
-inline void appendTree(Object& object, const std::string& indent, std::vector<std::string>& lines,
-                       int depth = 0)
+// Hands each line to `line(indent, text)`, in order; `indent` is grown and cut back as the
+// walk goes down and up.
+template <class Line>
+void visitTree(Object& object, std::string& indent, Line& line, int depth = 0)
 {
-    lines.push_back(indent + object.toString().str());
+    line(indent, object.toString());
     if (depth > 64) // deeper than any tree the parser builds
         return;
-    const std::string inner = indent + "  ";
-    if (auto* collection = dynamic_cast<ObjectCollection*>(&object)) {
+    const std::size_t outer = indent.size();
+    indent += "  ";
+    if (auto* collection = asKindOf<ObjectCollection>(&object)) {
         if (collection->hasProperties())
-            if (Ref<VectorObject> props = collection->getProperties())
+            if (Ref<VectorObject> props = collection->getProperties()) {
+                indent += "@ ";
                 for (const auto& p : *props)
-                    appendTree(*p, inner + "@ ", lines, depth + 1);
+                    visitTree(*p, indent, line, depth + 1);
+                indent.resize(outer + 2);
+            }
         if (collection->hasChildren())
             if (Ref<VectorObject> children = collection->getChildren())
                 for (const auto& c : *children)
-                    appendTree(*c, inner, lines, depth + 1);
+                    visitTree(*c, indent, line, depth + 1);
     }
-    if (auto* vector = dynamic_cast<VectorObject*>(&object))
+    if (auto* vector = asKindOf<VectorObject>(&object))
         for (const auto& c : *vector)
-            appendTree(*c, inner, lines, depth + 1);
+            visitTree(*c, indent, line, depth + 1);
+    indent.resize(outer);
+}
+
+inline void appendTree(Object& object, const std::string& indent, std::vector<std::string>& lines,
+                       int depth = 0)
+{
+    auto line = [&](const std::string& in, const String& text) {
+        lines.push_back(in + text.str());
+    };
+    std::string grown = indent;
+    visitTree(object, grown, line, depth);
 }
 
 inline std::vector<std::string> treeLines(Object& root)

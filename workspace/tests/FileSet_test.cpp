@@ -59,6 +59,63 @@ TEST_F(FileSetTest, ChildrenSortIgnoringCaseAndClashesAreRefused)
     EXPECT_EQ(set->getOrCreateDataFile("README.TXT").get(), set->findDataFileExactly("README.TXT"));
 }
 
+// Files added in one step end as the same files added one by one in that order would: the
+// same children, the same refusals and the same saved bytes.
+TEST_F(FileSetTest, FilesAddedTogetherEndAsAddedOneByOne)
+{
+    struct Case {
+        std::vector<const char*> present;
+        std::vector<const char*> added;
+    };
+    const Case cases[] = {
+        {{}, {}},
+        {{}, {"b", "C", "a"}},
+        {{"m", "B"}, {"z", "b", "A", "n", "a", "M"}},
+        {{}, {"Readme", "README", "readme", "x", "READme"}},
+        {{"a", "c", "e"}, {"f", "d", "b", "0", "E"}},
+        {{}, {"a\x80", "A\xC3\xA9", "a\xC3\xA9", "_", "~", "[", "Z"}},
+    };
+    for (const Case& c : cases) {
+        auto together = make<FileSet>("s");
+        auto single = make<FileSet>("s");
+        for (const char* name : c.present) {
+            together->addDataFile(make<DataFile>(name));
+            single->addDataFile(make<DataFile>(name));
+        }
+        std::vector<Ref<DataFile>> files;
+        int expected = 0;
+        for (const char* name : c.added) {
+            files.push_back(make<DataFile>(name));
+            expected += single->addDataFile(make<DataFile>(name)) >= 0;
+        }
+        EXPECT_EQ(together->addDataFiles(files), expected);
+        EXPECT_EQ(names(together->getFiles()), names(single->getFiles()));
+        for (const Ref<DataFile>& file : files)
+            EXPECT_EQ(file->getParent() == together.get(),
+                      together->findDataFile(file->getFileName()) == file.get());
+        Archive a("ws"), b("ws");
+        a.writeObject(together.get());
+        b.writeObject(single.get());
+        EXPECT_EQ(a.takeBytes(), b.takeBytes());
+    }
+}
+
+TEST_F(FileSetTest, FilesAddedTogetherLeaveTheirOldFolder)
+{
+    auto lib = root->getOrCreateFileSet("lib");
+    auto other = make<DataFile>("b.c");
+    EXPECT_EQ(root->getTotalFileCount(), 1);
+    EXPECT_EQ(lib->addDataFiles({file, other, file}), 2);
+    EXPECT_EQ(file->getParent(), lib.get());
+    EXPECT_EQ(src->getFileCount(), 0);
+    EXPECT_EQ(lib->getTotalFileCount(), 2);
+    EXPECT_EQ(root->getTotalFileCount(), 2);
+    EXPECT_EQ(lib->addDataFiles({file}), 0) << "already a child";
+    EXPECT_THAT(names(lib->getFiles()), ElementsAre("a.c", "b.c"));
+    EXPECT_THROW(lib->addDataFiles({make<DataFile>("c.c"), nullptr}), NullPointerException);
+    EXPECT_THAT(names(lib->getFiles()), ElementsAre("a.c", "b.c")) << "nothing added";
+}
+
 TEST_F(FileSetTest, RenamingKeepsTheOrderAndRefusesASiblingsName)
 {
     auto z = src->getOrCreateDataFile("m.c");

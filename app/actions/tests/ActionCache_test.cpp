@@ -8,6 +8,9 @@
 #include "workspace/WorkspaceClasses.h"
 #include "workspace/tests/TestTree.h"
 
+#include "platform/runtime/FileBytes.h"
+#include "platform/runtime/FileSystem.h"
+#include "platform/runtime/LoopTurn.h"
 #include "platform/runtime/ObjectProps.h"
 #include "platform/runtime/RuntimeClasses.h"
 #include "platform/runtime/Values.h"
@@ -16,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 namespace olv::app {
 namespace {
@@ -121,6 +125,56 @@ TEST_F(ActionCache, OtherNamesKeepTheirResultsBesideParseAndTokens)
     EXPECT_FALSE(cache->getCachedObject("parse", file.get()));
     root->actions().modified = 1;
     EXPECT_FALSE(cache->getCachedObject("parse", file.get())) << "a stale look-up dropped the results";
+}
+
+// On a message loop's thread a file's time is read once a turn: a change made outside the
+// program shows in the next turn, a file the program writes at once; a thread without a loop
+// reads the time on every answer.
+TEST_F(ActionCache, ATimeReadInATurnHoldsUntilTheNextTurnOrAWrite)
+{
+    auto root = make<workspace::testing::TestRoot>("ws");
+    root->actions().modified = 1;
+    Ref<DataFile> file = root->getOrCreateDataFile("a.c");
+    auto cache = make<ActionCacheObject>();
+    const auto fill = [&] {
+        cache->putCachedObject("parse", file.get(), make<ObjectString>("p"));
+    };
+
+    fill();
+    root->actions().modified = 2;
+    EXPECT_FALSE(cache->getCachedObject("parse", file.get())) << "no turn: read every time";
+
+    LoopTurn::begin();
+    fill();
+    root->actions().modified = 3;
+    EXPECT_TRUE(cache->getCachedObject("parse", file.get())) << "read when stored in this turn";
+    bool seenByWorker = true;
+    std::thread([&] { seenByWorker = cache->getCachedObject("parse", file.get()) != nullptr; }).join();
+    EXPECT_FALSE(seenByWorker) << "a worker reads the time, and the stale results go";
+
+    fill();
+    EXPECT_TRUE(cache->getCachedObject("parse", file.get()));
+    root->actions().modified = 4;
+    EXPECT_TRUE(cache->getCachedObject("parse", file.get()));
+    LoopTurn::begin();
+    EXPECT_FALSE(cache->getCachedObject("parse", file.get())) << "the next turn reads the time";
+
+    fill();
+    EXPECT_TRUE(cache->getCachedObject("parse", file.get()));
+    root->actions().modified = 5;
+    writeFileAtomically(dir.path("written"), std::vector<std::uint8_t>{1});
+    EXPECT_FALSE(cache->getCachedObject("parse", file.get())) << "a file written reads the time again";
+
+    fill();
+    EXPECT_TRUE(cache->getCachedObject("parse", file.get()));
+    root->actions().modified = 6;
+    globalFileSystem().deleteFile(dir.path("written"));
+    EXPECT_FALSE(cache->getCachedObject("parse", file.get())) << "so does a file deleted";
+
+    fill();
+    LoopTurn::end();
+    root->actions().modified = 7;
+    EXPECT_FALSE(cache->getCachedObject("parse", file.get())) << "between turns: read every time";
 }
 
 TEST_F(ActionCache, HostileNamesStayInsideTheCacheFolder)

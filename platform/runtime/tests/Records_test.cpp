@@ -1,7 +1,9 @@
+#include "platform/runtime/Archive.h"
 #include "platform/runtime/Namespace.h"
 #include "platform/runtime/ObjectByteArray.h"
 #include "platform/runtime/ObjectProperties.h"
 #include "platform/runtime/RecordTypes.h"
+#include "platform/runtime/RuntimeClasses.h"
 
 #include <gtest/gtest.h>
 
@@ -266,6 +268,44 @@ TEST(Records, ViewsKeepTheirBytesAlive)
     EXPECT_EQ(view->toString(), "ViewPoint");
     EXPECT_EQ(view->getProperties()->get(1)->toString(), "y = 0x0002 (2)");
     EXPECT_EQ(Namespace::getNamespace("NoSuchNamespace"), nullptr);
+}
+
+// A number read from a record makes its text when shown; saved, it must read back and save
+// exactly as a value whose text was given when it was made.
+TEST(Records, ValuesSaveAndLoadTheTextTheyShow)
+{
+    registerRuntimeClasses();
+    auto type = record("Saved", "RecSaved", 8);
+    type->addWord("kind", 0);
+    type->setEnum("kind", "SavedKinds");
+    auto kinds = make<Enum>("SavedKinds");
+    kinds->addValue("THREE", 3);
+    type->getNamespace()->addEnum(kinds);
+    type->addField("letter", TypeBase::getBasicType("char"), 2);
+    type->addField("delta", TypeBase::getBasicType("short"), 3);
+    type->addField("rest", TypeBase::getBasicType("byte"), 5);
+    const Bytes bytes = {3, 0, 'A', 0xfe, 0xff, 9, 0, 0};
+    auto node = make<ObjectVector>("r");
+    ObjectProperties::appendObjectFields(node.get(), type.get(), RecordData(bytes, false));
+    const Lines expected = {"kind = 0x0003 THREE", "letter = 0x41 (65) 'A'", "delta = 0xfffe (-2)",
+                            "rest = 0x09 (9)"};
+    ASSERT_EQ(node->size(), static_cast<int>(expected.size()));
+    for (int i = 0; i < node->size(); ++i) {
+        auto* read = node->getAs<ObjectPropValue>(i);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->toString().str(), expected[static_cast<std::size_t>(i)]);
+        auto given = make<ObjectPropValue>(read->getName(), read->getValue(), read->getValueText());
+        Archive lazy("value"), eager("value");
+        lazy.writeObject(read);
+        eager.writeObject(given.get());
+        const std::vector<std::uint8_t> saved = lazy.takeBytes();
+        EXPECT_EQ(saved, eager.takeBytes()) << expected[static_cast<std::size_t>(i)];
+        Archive in("value", saved);
+        auto loaded = ref_cast<ObjectPropValue>(in.readObject("ObjectPropValue"));
+        ASSERT_TRUE(loaded);
+        EXPECT_EQ(loaded->toString().str(), expected[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(loaded->getValue(), read->getValue());
+    }
 }
 
 } // namespace

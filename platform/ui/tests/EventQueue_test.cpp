@@ -1,3 +1,4 @@
+#include "platform/runtime/LoopTurn.h"
 #include "platform/runtime/Throwable.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/tests/UiTestSupport.h"
@@ -78,6 +79,29 @@ TEST(JWinApp, IdleTimeIsOfferedWithACountThatStartsAtZero)
     }
     ASSERT_GE(app->counts.size(), 3u);
     EXPECT_EQ(std::vector<int>(app->counts.begin(), app->counts.begin() + 3), (std::vector<int>{0, 1, 2}));
+}
+
+// What the loop handles after one wait is one turn: answers confirmed in it may be trusted for
+// the rest of it, and the next turn confirms them again.
+TEST(JWinApp, WhatTheLoopHandlesAfterAWaitIsOneTurn)
+{
+    testing::app();
+    std::vector<std::uint64_t> turns;
+    const auto note = [&] {
+        turns.push_back(LoopTurn::current().turn);
+    };
+    QEventLoop loop;
+    QTimer::singleShot(0, note);
+    QTimer::singleShot(0, note);
+    QTimer::singleShot(50, [&] {
+        note();
+        loop.quit();
+    });
+    loop.exec();
+    ASSERT_EQ(turns.size(), 3u);
+    EXPECT_NE(turns[0], 0u) << "events are handled in a turn";
+    EXPECT_NE(turns[2], 0u);
+    EXPECT_NE(turns[2], turns[0]) << "the loop waited in between";
 }
 
 } // namespace
