@@ -11,6 +11,8 @@
 //   tab Objects          select the tab of that caption in the view beside the tree, with
 //                        the focus in it as after a click (a tree there gets its first item
 //                        selected when none is); blanks around a caption never count
+//   pane Archives        show the workspace pane's tab of that caption (the select steps
+//                        after it work in that tab's tree)
 //   popup Tools > Parse  open the popup menu of the selection where the focus is (the tree's
 //                        after select, the tab's after tab) and choose the item reached
 //                        through these captions, separated by '>'; an item's '&' and its
@@ -39,6 +41,7 @@ struct StartupStep {
         Command,
         Select,
         Tab,
+        Pane,
         Popup,
         Type,
         FileAnswer,
@@ -55,7 +58,7 @@ struct StartupStep {
     int command = 0;
     // MessageAnswer: the button pressed.
     Button button = Button::Ok;
-    // FileAnswer, FolderAnswer: the name, empty for Cancel. Tab: the caption. Type: the text.
+    // FileAnswer, FolderAnswer: the name, empty for Cancel. Tab, Pane: the caption. Type: the text.
     // Dialog: the resource file, empty for the program's own resources.
     String name;
     // Select: the captions from a top item down. Popup: from the menu down to the item.

@@ -6,6 +6,8 @@
 #include "app/ui/Registration.h"
 #include "app/ui/StartupAutomation.h"
 
+#include "rcs/SourceControlSwitch.h"
+
 #include "platform/runtime/CodeModule.h"
 #include "platform/runtime/ModuleRegistry.h"
 #include "platform/runtime/Throwable.h"
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -36,10 +39,21 @@ std::optional<std::vector<app::StartupStep>> readStartupScript()
     }
 }
 
+// The program's option --source-control turns on the archive side of source control (the
+// "Archives" tab and the binding of the workspace root to its archive server). Other
+// arguments are left alone, as they always were.
+void readOptions(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::string_view(argv[i]) == "--source-control")
+            rcs::setSourceControlEnabled(true);
+}
+
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    readOptions(argc, argv);
     const auto script = readStartupScript();
     if (!script)
         return 2;

@@ -1,5 +1,7 @@
 #include "executables/ExecutableNodes.h"
 
+#include "native/NameUndecorator.h"
+
 #include "platform/runtime/Namespace.h"
 
 namespace olv::executables {
@@ -11,6 +13,16 @@ String ObjectPERelocationEntry::toString() const
         types = pe->getEnum("RelocationEntryType");
     const String* name = types ? types->findName(getType()) : nullptr;
     return String::format("0x%x ", getAddress()) + (name ? *name : String::valueOf(getType()));
+}
+
+SymbolVectorPE::SymbolVectorPE(int index, String name, int sectionNumber)
+    : m_index(index), m_symbolName(std::move(name)), m_sectionNumber(sectionNumber),
+      m_shownName(native::NameUndecorator::undecorate(m_symbolName))
+{}
+
+String SymbolVectorPE::toString() const
+{
+    return String::valueOf(m_index) + " = " + m_shownName;
 }
 
 } // namespace olv::executables

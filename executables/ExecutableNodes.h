@@ -32,19 +32,19 @@ private:
 // its section number. It reports the ObjectVectorPE class.
 class SymbolVectorPE : public ObjectVectorPE {
 public:
-    SymbolVectorPE(int index, String name, int sectionNumber)
-        : m_index(index), m_symbolName(std::move(name)), m_sectionNumber(sectionNumber)
-    {}
+    SymbolVectorPE(int index, String name, int sectionNumber);
     int getIndex() const { return m_index; }
     const String& getSymbolName() const { return m_symbolName; }
     int getSectionNumber() const { return m_sectionNumber; }
-    // Decorated names show as stored until the name undecorator joins.
-    String toString() const override { return String::valueOf(m_index) + " = " + m_symbolName; }
+    // "12 = " and the readable declaration of a decorated C++ name, else the name as stored.
+    String toString() const override;
 
 private:
     int m_index;
     String m_symbolName;
     int m_sectionNumber;
+    // The readable text, made once when the node is made.
+    String m_shownName;
 };
 
 // One entry of a base-relocation block: its 16-bit word (type and page offset) and the

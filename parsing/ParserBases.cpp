@@ -112,7 +112,7 @@ Ref<Object> TextParser::parse()
                                     "dictionary and tokens");
     try {
         setInput(m_input.get());
-        auto file = make<ObjectFileBlock>();
+        const Ref<ObjectFileBlock> file = newFile();
         m_result = file;
         file->setDictionary(m_dictionary.get());
         file->setName(m_name.view());
@@ -123,6 +123,11 @@ Ref<Object> TextParser::parse()
         abandonParse();
         throw;
     }
+}
+
+Ref<ObjectFileBlock> TextParser::newFile()
+{
+    return make<ObjectFileBlock>();
 }
 
 void TextParser::abandonParse() noexcept
@@ -300,6 +305,17 @@ Token BufferedTextParser::nextToken(bool handleComments)
     token = filterToken(token);
     m_buffer->add(token, firstOnLine);
     return token;
+}
+
+Token BufferedTextParser::readUnfiltered()
+{
+    return m_skipper ? takeComments(m_skipper->nextToken()) : Token();
+}
+
+void BufferedTextParser::unreadUnfiltered()
+{
+    if (m_skipper)
+        m_skipper->ungetToken();
 }
 
 Token BufferedTextParser::takeComments(Token token)

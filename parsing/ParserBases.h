@@ -108,6 +108,8 @@ public:
 protected:
     // A sub-parser over an array of its own (see BufferedTextParser).
     TextParser(TextParser* parent, TokenArray* tokens);
+    // The file block parse fills; subclasses whose result is a richer file make it here.
+    virtual Ref<codemodel::ObjectFileBlock> newFile();
 
     // The place being filled, shared with sub-parsers.
     struct Place {
@@ -182,6 +184,13 @@ public:
 
     BufferedTokenParser* getTokenBuffer() const { return m_buffer.get(); }
     SkipWhiteSpaceTokenParser* getSkippingReader() const { return m_skipper.get(); }
+
+    // The next significant token straight from the skipping reader, neither buffered nor
+    // filtered; comments on the way are taken out as nextToken takes them. For filters that
+    // read further tokens to make one of several.
+    Token readUnfiltered();
+    // Puts the token readUnfiltered gave last back (one step), so that it is read next.
+    void unreadUnfiltered();
 
 private:
     Token takeComments(Token token);

@@ -100,6 +100,8 @@ int BufferedTokenParser::ungetTokens(int n)
 
 void BufferedTokenParser::mark()
 {
+    // A line start among the tokens read ahead stays known: the next statement may begin there.
+    const int lineStartAhead = m_lineStart >= m_readPosition ? m_lineStart - m_readPosition : -1;
     if (m_readPosition >= count()) {
         m_buffer.clear();
         m_readPosition = 0;
@@ -111,7 +113,9 @@ void BufferedTokenParser::mark()
         m_readPosition = 0;
         m_mark = 0;
     }
-    m_lineStart = -1;
+    m_lineStart = lineStartAhead >= 0 && m_readPosition + lineStartAhead < count()
+                      ? m_readPosition + lineStartAhead
+                      : -1;
 }
 
 void BufferedTokenParser::reset()

@@ -1,5 +1,7 @@
 #include "rcs/Project.h"
 
+#include "rcs/ArchiveServers.h"
+
 #include "platform/runtime/Archive.h"
 #include "platform/runtime/CodeModule.h"
 #include "platform/runtime/ObjectFields.h"
@@ -96,6 +98,16 @@ void RootProject::serialize(Archive& ar)
         m_password = password;
     ar.io(m_server);
     Project::serialize(ar);
+}
+
+RootArchiveSet* RootProject::getRootArchive()
+{
+    if (!m_rootArchive)
+        if (const Ref<ServerObject> server = getProtocolRegistry()->open(m_server, m_userName, m_password)) {
+            m_rootArchive = server->m_rootArchive;
+            m_archiveSet = m_rootArchive.get();
+        }
+    return m_rootArchive.get();
 }
 
 void RootProject::setServer(const String& server, const String& userName, const String& password)

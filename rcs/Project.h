@@ -4,6 +4,8 @@
 // file links; the archive links stay none.
 #pragma once
 
+#include "rcs/ArchiveSets.h"
+
 #include "workspace/FileSetType.h"
 #include "workspace/NamedNodes.h"
 
@@ -97,7 +99,10 @@ public:
     void serialize(Archive& ar) override;
 
     ProjectType* getType() const { return m_type.get(); }
-    FileSet* getRootArchive() const { return m_rootArchive.get(); }
+    // The archive root of the server, opened once through the process's protocol registry
+    // with the root's user and password (none while the server cannot be opened; a later
+    // call tries again). It becomes the root's own archive folder too.
+    RootArchiveSet* getRootArchive();
     const String& getServer() const { return m_server; }
     const String& getUserName() const { return m_userName; }
     const String& getPassword() const { return m_password; }
@@ -107,7 +112,7 @@ public:
     static void declareFields(ObjectFields& fields);
 
 private:
-    Ref<FileSet> m_rootArchive;
+    Ref<RootArchiveSet> m_rootArchive;
     Ref<ProjectType> m_type;
     String m_server;
     String m_userName;

@@ -1,5 +1,6 @@
 #include "rcs/RcsClasses.h"
 
+#include "rcs/ArchiveServers.h"
 #include "rcs/DeltaArchive.h"
 #include "rcs/ERcs.h"
 #include "rcs/Project.h"
@@ -27,6 +28,19 @@ void registerRcsClasses()
     registerClass<Project>();
     registerClass<ProjectType>();
     registerClass<RootProject>();
+    // The archive tree and the archive servers; the server list's class with its field list,
+    // which makes the list a settings record.
+    registerClass<ArchiveSet>();
+    registerClass<FileArchive>();
+    registerClass<RootArchiveSet>();
+    registerClass<ArchiveDelta>();
+    registerClass<ArchiveChange>();
+    registerClass<ArchiveLabels>();
+    ServerRegistry::registerClass();
+    registerClass<ServerObject>();
+    registerClass<ProtocolHandler>();
+    registerClass<ProtocolRegistry>();
+    registerClass<ArchiveServerSettings>();
 }
 
 } // namespace olv::rcs

@@ -27,6 +27,7 @@
 
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QTreeView>
 
 #include <sys/stat.h>
 
@@ -342,14 +343,16 @@ TEST_F(FileSetBrowsing, ALogLocationOpensTheFileAtItsLine)
     ui::TextFileViewer* editor = view->getEditor();
     EXPECT_EQ(editor->getCaretPos().y, 11);
 
-    // "Next log item" goes on through the log: past the line the file's tokenize run logged, to
-    // the next location.
+    // "Next log item" goes on through the log: past the lines the file's own runs (tokenize,
+    // parse) logged, which stay on the file, to the next location.
     actions->getLog()->add(
         nullptr, make<app::FileLocationLogItem>(dir.path("w/main.c"), 3, -1, "warning: there").get());
     const auto next = ui::ActionEvent::command(nullptr, FileSetBrowser::kCmdNextLogItem);
     browser->actionPerformed(*next);
-    EXPECT_EQ(control()->getSelectedObject(), file("sub/long.c"));
-    browser->actionPerformed(*next);
+    for (int i = 0; i < 4 && control()->getSelectedObject() != file("main.c"); ++i) {
+        EXPECT_EQ(control()->getSelectedObject(), file("sub/long.c"));
+        browser->actionPerformed(*next);
+    }
     EXPECT_EQ(control()->getSelectedObject(), file("main.c"));
     EXPECT_EQ(editor->getRowString(editor->getCaretPos().y), "    return 0;");
 }
@@ -419,6 +422,54 @@ TEST_F(FileSetBrowsing, AFileNodeOpenedBeforeItsViewParsedItOpensOnTheNewParse)
     control()->expandItem(zip);
     ASSERT_EQ(tree()->getChildCount(zip), 1);
     EXPECT_EQ(captionOf(tree()->getChild(zip, 0)), "a.zip (2)");
+}
+
+TEST_F(FileSetBrowsing, AFileRowIsDrawnAgainWhenItsTextTurnsModifiedAndWhenItIsSaved)
+{
+    dir.write("w/sub/util.c", "int two(void) { return 2; }\n");
+    browseDisk();
+    QWidget* widget = ui::componentOf(browser->getTreeViewer())->getWidget();
+    auto* view =
+        qobject_cast<QTreeView*>(widget) ? qobject_cast<QTreeView*>(widget) : widget->findChild<QTreeView*>();
+    ASSERT_TRUE(view);
+    // The captions of the rows the tree is told to draw again.
+    std::vector<std::string> drawn;
+    QObject::connect(view->model(), &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& first, const QModelIndex& last) {
+                         for (int row = first.row(); row <= last.row(); ++row)
+                             drawn.push_back(first.siblingAtRow(row).data().toString().toStdString());
+                     });
+    const auto edit = [&](const char* path) {
+        select(file(path));
+        ui::TextFileViewer* text = viewText();
+        ASSERT_TRUE(text);
+        text->editor()->setFocus();
+        text->editor()->moveCursor(QTextCursor::End);
+        text->editor()->insertPlainText("x\n");
+        ui::testing::processEvents();
+    };
+    const auto drawnAgain = [&](const std::string& caption) {
+        return std::find(drawn.begin(), drawn.end(), caption) != drawn.end();
+    };
+    // A top-level file and one in an opened folder; each row is drawn again with its mark
+    // when the file enters the modified list and without it when a save takes it out.
+    struct Case {
+        const char* path;
+        std::string caption;
+    };
+    for (const Case& c : {Case{"main.c", "main.c"}, Case{"sub/util.c", "util.c"}}) {
+        SCOPED_TRACE(c.path);
+        drawn.clear();
+        edit(c.path);
+        ASSERT_EQ(actions->getModifiedFiles()->indexOf(file(c.path)), 0);
+        EXPECT_TRUE(drawnAgain(c.caption + " *"));
+        drawn.clear();
+        fileView()->saveFile();
+        ui::testing::processEvents();
+        ASSERT_EQ(actions->getModifiedFiles()->size(), 0);
+        EXPECT_TRUE(drawnAgain(c.caption));
+        EXPECT_FALSE(drawnAgain(c.caption + " *"));
+    }
 }
 
 TEST_F(FileSetBrowsing, OwnCommandStatesAndUnownedCommands)

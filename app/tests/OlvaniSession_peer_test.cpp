@@ -2,9 +2,13 @@
 // (xvfb-run), with a settings folder of its own, driven by its start-up script. It adds a
 // folder to a new workspace, scans it, shows a folder, a C file, a BMP and a binary file,
 // saves the workspace, exits, and a second start opens it again; others convert a revision
-// archive, preview a dialog template and open every kind of file on its tab. Every step is
+// archive, browse an archive server's tree with source control on, preview a dialog template
+// and open every kind of file on its tab. Every step is
 // checked from what the program reports; at each pause ImageMagick's import saves the screen.
 #include "app/tests/FileKindFiles.h"
+#include "rcs/Project.h"
+#include "rcs/RcsClasses.h"
+#include "workspace/WorkspaceClasses.h"
 
 #include "platform/runtime/CommandLine.h"
 #include "platform/runtime/Process.h"
@@ -85,8 +89,11 @@ std::string readLine(InputStream& in, bool& ended)
 class OlvaniSession : public ::testing::Test {
 protected:
     // Runs the program under Xvfb with the script; at each pause the screen is saved under
-    // the next of `screens` and the program goes on.
-    Session run(const std::string& script, const std::vector<std::string>& screens)
+    // the next of `screens` and the program goes on. `options` follow the program's name and
+    // `extraEnv` joins its environment.
+    Session run(const std::string& script, const std::vector<std::string>& screens,
+                const std::vector<std::string>& options = {},
+                const std::vector<std::pair<std::string, std::string>>& extraEnv = {})
     {
         const std::string auth = m_work.path("xauthority").str();
         // Tests run side by side: each asks for a free display from its own starting number.
@@ -95,10 +102,14 @@ protected:
         env.unset("QT_QPA_PLATFORM");
         env.set("OLVANI_CONFIG_HOME", m_config.path());
         env.set("OLVANI_STARTUP_COMMAND", String(script));
-        Ref<Process> program = Runtime::getRuntime().exec(
-            std::vector<String>{"xvfb-run", "-a", "-n", String(from), "-f", String(auth), "-s",
-                                "-screen 0 1280x1024x24", OLV_PROGRAM},
-            String(), false, &env);
+        for (const auto& [name, value] : extraEnv)
+            env.set(String(name), String(value));
+        std::vector<String> argv{"xvfb-run", "-a",         "-n", String(from),
+                                 "-f",       String(auth), "-s", "-screen 0 1280x1024x24",
+                                 OLV_PROGRAM};
+        for (const std::string& option : options)
+            argv.emplace_back(option);
+        Ref<Process> program = Runtime::getRuntime().exec(argv, String(), false, &env);
 
         // A program that hangs is ended, so the test fails instead of waiting for ever.
         std::atomic<bool> done = false;
@@ -389,6 +400,99 @@ TEST_F(OlvaniSession, ReachesEveryKindOfFileOnItsTab)
     EXPECT_THAT(m_data.read("src/hello.c").str(), HasSubstr("// edited"));
     EXPECT_THAT(session.chunks[kinds.size() + 4].lines,
                 ::testing::Not(Contains(StartsWith("olvani: message"))));
+}
+
+// "Parse" on a folder reads its C-family sources; a file's node then lists its statements, and
+// selecting one opens the code tree. (Captions with ';' or '>' cannot be named in a script.)
+TEST_F(OlvaniSession, ParsesCFamilySourcesIntoTheCodeTree)
+{
+    m_data.write("src/Hello.java", "package demo;\n\n// A greeting.\npublic class Hello {\n"
+                                   "    private List<String> names;\n}\n");
+    m_data.write("src/table.cpp", "#include <vector>\n\n/* A table. */\nstd::vector<int> table;\n\n"
+                                  "int count(int n)\n{\n    return n;\n}\n");
+    const std::string data = m_data.path().str();
+    const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
+    const std::string src = root + " > src";
+    const Session session = run("select $/; folder " + data + "; 1410; 2201; " + root + "; 1412; " + src +
+                                    "; 1013; " + src + " > Hello.java > public class Hello; pause; " + src +
+                                    " > table.cpp > int count int n; pause; 57665",
+                                {"cparser-tree.png", "cparser-tree-cpp.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines)
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+    EXPECT_EQ(session.chunks[0].last("selected"), "ObjectTokenArray public class Hello");
+    EXPECT_THAT(session.chunks[0].last("view"), HasSubstr("CppJavaTreeViewer"));
+    EXPECT_EQ(session.chunks[1].last("selected"), "ObjectTokenArray int count int n");
+    EXPECT_THAT(session.chunks[1].last("view"), HasSubstr("CppJavaTreeViewer"));
+}
+
+// A workspace file whose root names the archive server, as the program saves one.
+void writeWorkspace(const std::string& file, const std::string& server)
+{
+    workspace::registerWorkspaceClasses();
+    rcs::registerRcsClasses();
+    auto root = make<rcs::RootProject>("$/", nullptr);
+    root->setServer(String(server), String(), String());
+    root->saveObject(String(file));
+}
+
+TEST_F(OlvaniSession, ArchivesTabBrowsesTheServersArchiveTree)
+{
+    // The user's own archive folder, the server "local" of a new server list, holds archives
+    // GNU made: w/RCS/a.c,v (locked by its maker) and w/RCS/b.c,v.
+    const std::string xdg = m_data.path("xdg").str();
+    const std::string archives = xdg + "/olvani-vantrel/archives";
+    std::filesystem::create_directories(archives + "/w/RCS");
+    m_data.write("xdg/olvani-vantrel/archives/w/a.c", "int a;\n");
+    m_data.write("xdg/olvani-vantrel/archives/w/b.c", "int b;\n");
+    olv::testing::runPeer({"ci", "-q", "-i", "-t-made by ci", "-mfirst", "a.c", "b.c"}, archives + "/w");
+    olv::testing::runPeer({"co", "-q", "-l", "a.c"}, archives + "/w");
+    const std::string bound = m_work.path("bound.src").str(), unknown = m_work.path("unknown.src").str();
+    writeWorkspace(bound, "local");
+    writeWorkspace(unknown, "nowhere");
+
+    const Session session =
+        run("file " + bound + "; 57601; pane Archives; select $/ > w > RCS > a.c; pause; file " + unknown +
+                "; no; 57601; 57665",
+            {"session-8-archives.png"}, {"--source-control"}, {{"XDG_DATA_HOME", xdg}});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 2u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines)
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+    EXPECT_THAT(session.chunks[0].values("log"), Contains("Opened " + bound));
+    EXPECT_THAT(session.chunks[0].values("log"), ::testing::Not(Contains(HasSubstr("Archive server"))));
+    EXPECT_EQ(session.chunks[0].last("selected"), "FileArchive " + archives + "/w/RCS/a.c");
+    // A root naming a server the list lacks binds to nothing, and the log says why.
+    EXPECT_THAT(session.chunks[1].values("log"), Contains("No archive server named \"nowhere\""));
+}
+
+// An object file of the other C++ scheme, compiled by clang, shows its decorated symbol names
+// as declarations below its node.
+TEST_F(OlvaniSession, ShowsDecoratedNamesAsDeclarations)
+{
+    m_data.write("names.cpp",
+                 "class Baz {\npublic:\n    Baz();\n    int bar(int);\n    static const char* name();\n};\n"
+                 "Baz::Baz() {}\nint Baz::bar(int a) { return a; }\n"
+                 "const char* Baz::name() { return \"Baz\"; }\n");
+    const std::string data = m_data.path().str();
+    olv::testing::runPeer({"clang", "--target=i686-pc-windows-msvc", "-c", "names.cpp", "-o", "names.obj"},
+                          data);
+    const std::string top = std::filesystem::path(data).filename().string();
+    const std::string root = "select $/ > " + top;
+    const Session session = run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
+                                    " > names.obj > Symbols > 13 = Baz::bar(int param_1); pause; 57665",
+                                {"session-undecorated-names.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 2u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines)
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+    // The symbol is reached by its readable caption; the string table keeps the stored name.
+    EXPECT_THAT(session.chunks[0].last("selected"), HasSubstr("13 = Baz::bar(int param_1)"))
+        << session.transcript();
 }
 
 } // namespace

@@ -23,9 +23,10 @@ TEST(StartupScript, ACommandIdAloneIsOneStep)
 
 TEST(StartupScript, ReadsEveryKindOfStepInOrder)
 {
-    const auto steps = parseStartupScript(" select $/ > /tmp/w >a.c ;folder /tmp/w\n1410;file;"
-                                          "file  /tmp/my w.src \n\n;yes;no;ok;cancel;pause;;57665\n");
-    ASSERT_EQ(steps.size(), 11u);
+    const auto steps =
+        parseStartupScript(" select $/ > /tmp/w >a.c ;folder /tmp/w\n1410;file;"
+                           "file  /tmp/my w.src \n\n;yes;no;ok;cancel;pause;;57665\n; pane  Archives ");
+    ASSERT_EQ(steps.size(), 12u);
     EXPECT_EQ(steps[0].kind, Kind::Select);
     EXPECT_EQ(steps[0].path, (std::vector<String>{"$/", "/tmp/w", "a.c"}));
     EXPECT_EQ(steps[0].text, "select $/ > /tmp/w >a.c");
@@ -42,6 +43,8 @@ TEST(StartupScript, ReadsEveryKindOfStepInOrder)
     }
     EXPECT_EQ(steps[9].kind, Kind::Pause);
     EXPECT_EQ(steps[10].command, 57665);
+    EXPECT_EQ(steps[11].kind, Kind::Pane);
+    EXPECT_EQ(steps[11].name, "Archives");
 }
 
 TEST(StartupScript, ADialogStepNamesATemplateAndOptionallyItsFile)
@@ -86,6 +89,7 @@ const BadScript kBadScripts[] = {
     {"SelectWithoutPath", "select", "select needs the captions"},
     {"EmptyCaption", "select $/ >> a.c", "empty caption"},
     {"TrailingSeparator", "select $/ >", "empty caption"},
+    {"PaneWithoutCaption", "pane", "pane needs a tab's caption"},
     {"AnswerWithArgument", "yes please", "yes takes nothing after it"},
     {"PauseWithArgument", "pause 5", "pause takes nothing after it"},
     {"CaseMatters", "YES", "unknown step"},

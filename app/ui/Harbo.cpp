@@ -1,5 +1,7 @@
 #include "app/ui/Harbo.h"
 
+#include "rcs/ArchiveServers.h"
+#include "rcs/SourceControlSwitch.h"
 #include "workspace/ui/FileSetTreeViewer.h"
 
 #include "platform/runtime/Throwable.h"
@@ -17,8 +19,8 @@ using namespace olv::ui;
 namespace {
 
 constexpr int kMargin = 6;
-constexpr int kWorkspaceImage = 17, kFilesImage = 15, kOdbcImage = 61, kRegistryImage = 70, kWin32Image = 18,
-              kSettingsImage = 118;
+constexpr int kWorkspaceImage = 17, kArchivesImage = 17, kFilesImage = 15, kOdbcImage = 61,
+              kRegistryImage = 70, kWin32Image = 18, kSettingsImage = 118;
 
 // Why a tab's class is missing, as its placeholder says it.
 struct MissingTab {
@@ -92,6 +94,19 @@ Harbo::Harbo()
         viewer->setObjectActions(m_paneActions.get());
     addTab(m_workspaceBrowser.get(), "Workspace", kWorkspaceImage);
 
+    if (rcs::sourceControlEnabled()) {
+        m_archivesBrowser = createTab("FileSetBrowser");
+        if (auto* viewer = findInterface<IObjectViewer>(m_archivesBrowser.get()))
+            viewer->setObjectActions(m_paneActions.get());
+        addTab(m_archivesBrowser.get(), "Archives", kArchivesImage);
+        // Why a server cannot be opened goes to the project log.
+        rcs::getProtocolRegistry()->setReporter(
+            [log = Ref<ProjectLog>(m_paneActions->getLog())](const String& line) {
+                if (log)
+                    log->addText(line);
+            });
+    }
+
     m_filesBrowser = createTab("FileSetBrowser");
     if (auto* directory = findInterface<workspace::IDirectoryCtrl>(m_filesBrowser.get()))
         directory->setRoot(String(), String());
@@ -123,6 +138,8 @@ Harbo::Harbo()
 
 Harbo::~Harbo()
 {
+    if (m_archivesBrowser)
+        rcs::getProtocolRegistry()->setReporter(nullptr);
     if (auto* selectable = findInterface<ItemSelectable>(m_tabSheet.get()))
         selectable->removeItemListener(this);
     m_tabs = nullptr;
@@ -135,6 +152,7 @@ Harbo::~Harbo()
     m_registryViewer = nullptr;
     m_odbcBrowser = nullptr;
     m_filesBrowser = nullptr;
+    m_archivesBrowser = nullptr;
     m_workspaceBrowser = nullptr;
 }
 
@@ -205,6 +223,10 @@ void Harbo::showWorkspace()
 {
     if (auto* viewer = findInterface<IObjectViewer>(m_workspaceBrowser.get()))
         viewer->setObject(m_workspace.get());
+    // The root bound to its server's archive tree; none (the reason in the log) when the
+    // server cannot be opened.
+    if (auto* viewer = findInterface<IObjectViewer>(m_archivesBrowser.get()))
+        viewer->setObject(m_workspace ? m_workspace->getRootArchive() : nullptr);
 }
 
 void Harbo::log(const String& text)

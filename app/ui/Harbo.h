@@ -1,6 +1,8 @@
 // "Harbo": the workspace pane in the centre of the main window. A tab sheet of browsers and
 // viewers ("Workspace", "Files", "ODBC", "Registry", "Win32", "Settings", "Process") over the
-// open workspace, a RootProject that it loads from and saves to a workspace file. It has an
+// open workspace, a RootProject that it loads from and saves to a workspace file. With source
+// control on, an "Archives" tab after "Workspace" browses the archive tree of the workspace
+// root's server, bound whenever a workspace is shown. It has an
 // ObjectActions of its own and routes every command the application leaves to it: to the
 // selected tab, to the action framework, or up to the window.
 #pragma once
@@ -55,6 +57,8 @@ public:
     rcs::RootProject* getWorkspace() const { return m_workspace.get(); }
     ui::ITabSheet* getTabSheet() const { return m_tabs; }
     Object* getWorkspaceBrowser() const { return m_workspaceBrowser.get(); }
+    // None while source control is off.
+    Object* getArchivesBrowser() const { return m_archivesBrowser.get(); }
 
 private:
     void createObjectActions();
@@ -71,6 +75,7 @@ private:
     Ref<Object> m_tabSheet;
     ui::ITabSheet* m_tabs = nullptr;
     Ref<Object> m_workspaceBrowser;
+    Ref<Object> m_archivesBrowser;
     Ref<Object> m_filesBrowser;
     Ref<Object> m_odbcBrowser;
     Ref<Object> m_registryViewer;

@@ -20,11 +20,14 @@
 #include "binformats/ui/PngImageViewer.h"
 #include "binformats/ui/PngObjectUI.h"
 #include "codemodel/CodeModelClasses.h"
+#include "codemodel/ui/CodeBrowserUI.h"
+#include "cparser/CParserClasses.h"
 #include "javaclass/JavaClassClasses.h"
 #include "javaclass/ui/JavaInstructionObjectUI.h"
 #include "native/NativeClasses.h"
 #include "net/NetClasses.h"
 #include "parsing/ParsingClasses.h"
+#include "rcs/ArchiveProtocols.h"
 #include "rcs/RcsClasses.h"
 #include "resources/ui/DialogBuilder.h"
 #include "workspace/WorkspaceClasses.h"
@@ -56,6 +59,7 @@ void registerActionProviders()
     // Each subsystem that lands adds its call at its place.
     workspace::registerWorkspaceClasses();
     rcs::registerRcsClasses();
+    rcs::registerArchiveProtocols();
     native::registerNativeClasses();
     binformats::registerBinformatsClasses();
     binformats::registerPngClasses();
@@ -64,6 +68,7 @@ void registerActionProviders()
     resources::registerDialogBuilderClasses();
     parsing::registerParsingClasses();
     codemodel::registerCodeModel();
+    cparser::registerParserClasses();
     registerClass<HarboApp>();
 
     // The per-class handlers, with the process-wide ObjectActions.
@@ -74,6 +79,7 @@ void registerActionProviders()
     binformats::registerPngObjectUI(actions);
     archives::registerStgObjectUI(actions);
     javaclass::registerJavaInstructionObjectUI(actions);
+    codemodel::registerTokenObjectActions(actions);
     registerEditorOptionsObjectUI(actions);
 
     // The viewers, with the process-wide viewer registry.

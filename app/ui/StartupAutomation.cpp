@@ -339,6 +339,9 @@ private:
         case Kind::Type:
             type(step.name);
             return true;
+        case Kind::Pane:
+            showPane(step.name);
+            return true;
         case Kind::FileAnswer:
             m_fileAnswers.push_back(step.name);
             return false;
@@ -388,6 +391,24 @@ private:
         say("preview " + preview.window->getTitle().str() + ": " +
             std::to_string(dialog->getDialogTemplate()->getItemCount()) + " controls");
         m_previews.push_back(std::move(preview));
+    }
+
+    // Shows the workspace pane's tab of that caption, as a click on it does; the select steps
+    // after it work in that tab's tree.
+    void showPane(const String& caption)
+    {
+        auto* tabs = findInterface<ui::ITabSheet>(m_application.getWorkspacePane());
+        if (!tabs)
+            throw IllegalStateException("no workspace pane is shown");
+        std::string there;
+        for (int i = 0; i < tabs->getTabCount(); ++i) {
+            if (tabs->getTabTitle(i) == caption) {
+                tabs->setSelectedIndex(i);
+                return;
+            }
+            there += (there.empty() ? "" : ", ") + tabs->getTabTitle(i).str();
+        }
+        throw IllegalArgumentException("no tab \"" + caption.str() + "\"; there: " + there);
     }
 
     // Opens the items on the way down and selects the last, with the focus in the tree as

@@ -4,7 +4,7 @@
 //
 // Report lines, each starting "olvani: ":
 //   main window shown             once, before the first step
-//   step 3: select $/ > a.c       a command, select, tab, popup, type or pause step, when its
+//   step 3: select $/ > a.c       a command, select, tab, pane, popup, type or pause step, when its
 //                                 effects have settled:
 //   selected SourceFile /w/a.c      the class and full path of the workspace tree's selection
 //   view TextFileEditor ...         the classes of the components in the browser's right pane

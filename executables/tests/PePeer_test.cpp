@@ -6,6 +6,8 @@
 #include "executables/tests/PeFacts.h"
 #include "executables/tests/PeTree.h"
 
+#include "parsing/ParsingClasses.h"
+
 #include "platform/runtime/RuntimeClasses.h"
 #include "testing/Peer.h"
 #include "testing/TempDir.h"
@@ -247,6 +249,25 @@ TEST_F(PePeer, X86_64ObjectsAreRefusedByMachine)
     EXPECT_TRUE(child(*members[0], "COFFHeader"));
     EXPECT_EQ(childTexts(*members[1]),
               (std::vector<std::string>{"ArhiveMemberHeader", "Error = COFF machine 0x8664 is not read"}));
+}
+
+// The symbols of an object file of the other C++ scheme show as declarations (the string
+// table keeps the stored names); C names and names that do not undecorate show as stored.
+TEST_F(PePeer, ObjectFileSymbolsShowUndecorated)
+{
+    parsing::registerParsingClasses();
+    s_dir->write("names.cpp", "class Baz { public: int bar(int); };\nint Baz::bar(int a) { return a; }\n"
+                              "extern \"C\" int plain(void) { return 0; }\n");
+    runPeer({"clang", "--target=i686-pc-windows-msvc", "-c", "names.cpp", "-o", "names.obj"},
+            s_dir->path().str());
+    auto exe = parse("names.obj", 29);
+    ASSERT_TRUE(exe);
+    std::string lines;
+    for (const std::string& line : resources::testing::treeLines(*exe))
+        lines += line + "\n";
+    EXPECT_NE(lines.find(" = Baz::bar(int param_1)\n"), std::string::npos) << lines;
+    EXPECT_NE(lines.find(" = _plain\n"), std::string::npos) << lines;
+    EXPECT_EQ(lines.find(" = ?bar@Baz@@"), std::string::npos) << lines;
 }
 
 } // namespace

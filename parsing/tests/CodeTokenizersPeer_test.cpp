@@ -149,7 +149,8 @@ JavaSummary summarizeJava(const std::string& path, const Ranges& textBlocks)
 }
 
 // Runs fn(i) for i in 0..n-1 on all cores.
-template <class Fn> void forEachIndex(std::size_t n, Fn fn)
+template <class Fn>
+void forEachIndex(std::size_t n, Fn fn)
 {
     std::atomic<std::size_t> next{0};
     std::vector<std::thread> threads;
@@ -201,16 +202,8 @@ TEST(CodeTokenizersPeer, JdkSourcesAgreeWithPygmentsJavaLexer)
     const std::string keywordFile = dir.write("keywords.txt", keywordList).str();
 
     // Only the sample is unpacked: pygments lexes what the folder holds.
-    std::vector<std::string> all;
-    std::istringstream names(runPeer({"unzip", "-Z1", kJdkSourceZip, "*.java"}).out);
-    for (std::string name; std::getline(names, name);)
-        all.push_back(name);
-    std::sort(all.begin(), all.end());
-    const std::vector<std::string> rels = everyNth(all, kJavaSampleStep);
-    std::vector<std::string> unzip = {"unzip", "-q", kJdkSourceZip};
-    unzip.insert(unzip.end(), rels.begin(), rels.end());
-    unzip.insert(unzip.end(), {"-d", root});
-    runPeer(unzip);
+    const std::vector<std::string> rels = everyNth(jdkJavaSources(), kJavaSampleStep);
+    unpackJdkSources(rels, root);
 
     // pygments reads the files while the tokenizers do.
     PeerResult pyg;

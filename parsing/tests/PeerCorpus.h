@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -49,6 +50,26 @@ inline std::vector<std::string> everyNth(const std::vector<std::string>& sorted,
     for (std::size_t i = 0; i < sorted.size(); i += step)
         out.push_back(sorted[i]);
     return out;
+}
+
+// The names of the JDK's Java sources in src.zip, sorted.
+inline std::vector<std::string> jdkJavaSources()
+{
+    std::vector<std::string> names;
+    std::istringstream listing(olv::testing::runPeer({"unzip", "-Z1", kJdkSourceZip, "*.java"}).out);
+    for (std::string name; std::getline(listing, name);)
+        names.push_back(name);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Unpacks these entries of src.zip below `root`, where pygments reads them.
+inline void unpackJdkSources(const std::vector<std::string>& names, const std::string& root)
+{
+    std::vector<std::string> unzip = {"unzip", "-q", kJdkSourceZip};
+    unzip.insert(unzip.end(), names.begin(), names.end());
+    unzip.insert(unzip.end(), {"-d", root});
+    olv::testing::runPeer(unzip);
 }
 
 struct HeaderSet {

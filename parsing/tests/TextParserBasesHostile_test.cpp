@@ -9,6 +9,7 @@
 #include "parsing/ParsingClasses.h"
 
 #include "platform/runtime/RuntimeClasses.h"
+#include "testing/RepeatedText.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@ using codemodel::ObjectBlock;
 using codemodel::ObjectComment;
 using codemodel::ObjectFileBlock;
 using codemodel::ObjectTokenArray;
+using olv::testing::repeated;
 using ::testing::AllOf;
 using testing::BraceBlockParser;
 using ::testing::HasSubstr;
@@ -35,15 +37,6 @@ protected:
         registerParsingClasses();
     }
 };
-
-std::string repeated(std::string_view piece, int times)
-{
-    std::string text;
-    text.reserve(piece.size() * static_cast<std::size_t>(times));
-    for (int i = 0; i < times; ++i)
-        text += piece;
-    return text;
-}
 
 TEST_F(TextParserBases, NestingPastTheBoundStopsWithAClearError)
 {

@@ -178,6 +178,22 @@ TEST_F(TextParserBases, LookAheadAndPushBack)
     EXPECT_TRUE(p->isNextTokenOnNewLine()); // the end of the input
 }
 
+// A token read ahead keeps its line start across the mark of the statement it begins.
+TEST_F(TextParserBases, LineStartReadAheadSurvivesTheMark)
+{
+    const Ref<BufferedTextParser> p = reader("a b\nc d", true);
+    EXPECT_EQ(textOf(*p, p->nextToken()), "a");
+    EXPECT_FALSE(p->isNextTokenOnNewLine());
+    EXPECT_EQ(textOf(*p, p->nextToken()), "b");
+    EXPECT_TRUE(p->isNextTokenOnNewLine()); // "c" is in the buffer now
+    p->startObject();
+    EXPECT_EQ(textOf(*p, p->nextToken()), "c");
+    EXPECT_TRUE(p->isLastTokenFirstOnLine());
+    p->startObject();
+    EXPECT_EQ(textOf(*p, p->nextToken()), "d");
+    EXPECT_FALSE(p->isLastTokenFirstOnLine());
+}
+
 TEST_F(TextParserBases, RemovingTokensMergedIntoOne)
 {
     const Ref<BufferedTextParser> p = reader("a . b ;", true);

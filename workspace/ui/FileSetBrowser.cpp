@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <utility>
 
 namespace olv::workspace {
 
@@ -150,6 +151,7 @@ void FileSetBrowser::stopListeningToLists()
         if (auto* notifying = dynamic_cast<NotifyingVector*>(list.get()))
             notifying->removeListener(m_listeners.get());
     m_watchedLists.clear();
+    m_modifiedShown.clear();
 }
 
 ui::ITreeControl* FileSetBrowser::treeControl() const
@@ -194,6 +196,11 @@ void FileSetBrowser::setObject(Object* root)
             list->addListener(Ref<ObjectVectorListener>(m_listeners.get()));
             m_watchedLists.emplace_back(list);
         }
+    }
+    if (ModifiedFiles* modified = m_objectActions->getModifiedFiles()) {
+        m_modifiedShown.clear();
+        for (int i = 0; i < modified->size(); ++i)
+            m_modifiedShown.emplace_back(modified->get(i));
     }
 }
 
@@ -517,8 +524,47 @@ void FileSetBrowser::listChanged(ObjectVector* list)
     for (int i = 0; i < items->getChildCount(nullptr); ++i)
         if (const ui::TreeItem item = items->getChild(nullptr, i); items->getItemObject(item) == list) {
             refreshItem(item);
-            return;
+            break;
         }
+    if (m_objectActions && list == m_objectActions->getModifiedFiles())
+        refreshModifiedFileRows(*list);
+}
+
+void FileSetBrowser::refreshModifiedFileRows(const ObjectVector& modified)
+{
+    // A file's caption ends in " *" while it is listed as modified, so its rows are drawn
+    // again whenever it enters or leaves the list. The list tells only an index, and a
+    // removed entry is gone by then: the last contents seen tell which file it was.
+    std::vector<Ref<Object>> now;
+    for (int i = 0; i < modified.size(); ++i)
+        now.emplace_back(modified.get(i));
+    const auto listed = [](const std::vector<Ref<Object>>& in, const Object* object) {
+        return std::any_of(in.begin(), in.end(), [&](const Ref<Object>& o) { return o.get() == object; });
+    };
+    std::vector<const Object*> changed;
+    for (const Ref<Object>& o : now)
+        if (!listed(m_modifiedShown, o.get()))
+            changed.push_back(o.get());
+    for (const Ref<Object>& o : m_modifiedShown)
+        if (!listed(now, o.get()))
+            changed.push_back(o.get());
+    // Kept until the rows are drawn: a removed file may have no other holder.
+    const std::vector<Ref<Object>> before = std::exchange(m_modifiedShown, std::move(now));
+    if (!changed.empty())
+        refreshRowsShowing(nullptr, changed);
+}
+
+void FileSetBrowser::refreshRowsShowing(ui::TreeItem parent, const std::vector<const Object*>& objects)
+{
+    // Only the rows read so far: a folder never opened shows none of them.
+    ui::ITree* items = tree();
+    ui::ITreeControl* control = treeControl();
+    for (int i = 0; items && control && i < items->getChildCount(parent); ++i) {
+        const ui::TreeItem item = items->getChild(parent, i);
+        if (std::find(objects.begin(), objects.end(), items->getItemObject(item)) != objects.end())
+            control->refreshItem(item);
+        refreshRowsShowing(item, objects);
+    }
 }
 
 void FileSetBrowser::showLogItem(app::LogItem* item)

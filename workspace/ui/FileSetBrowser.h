@@ -17,6 +17,8 @@
 
 #include <QPointer>
 
+#include <vector>
+
 namespace olv::workspace {
 
 class FileSetBrowser
@@ -98,6 +100,10 @@ private:
     void refreshItem(ui::TreeItem item);
     // Draws the selected row of a file again after its view has shown (and parsed) it.
     void refreshParsedFile(DataFile* file);
+    // Draws again the rows of the files that entered or left the modified list since it was
+    // last seen, so that their captions show or drop the modified mark.
+    void refreshModifiedFileRows(const ObjectVector& modified);
+    void refreshRowsShowing(ui::TreeItem parent, const std::vector<const Object*>& objects);
     bool treeHasFocus() const;
     QWidget* focusWidget() const;
     void setCurrentView(Ref<Object> view);
@@ -122,6 +128,8 @@ private:
     Ref<Listeners> m_listeners;
     // The lists this browser listens to, so that it can leave them when it goes.
     std::vector<Ref<ObjectVector>> m_watchedLists;
+    // The modified list's entries as last seen, to learn which file left it.
+    std::vector<Ref<Object>> m_modifiedShown;
 };
 
 } // namespace olv::workspace

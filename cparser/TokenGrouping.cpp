@@ -1,0 +1,507 @@
+#include "cparser/TokenGrouping.h"
+
+#include "parsing/CodeKeywordTables.h"
+
+namespace olv::cparser {
+
+using namespace parsing;
+
+namespace {
+
+constexpr Token operatorToken(int id)
+{
+    return Token(id, Token::kOperator);
+}
+
+// Tokens the raw look-ahead passes over, as the skipping reader does.
+bool isGap(Token t)
+{
+    return t.isWhiteSpace() || t.isNewline() || t.isLineContinuation() || t.isComment();
+}
+
+// Statement and block ends never stand inside a template's arguments or an operator's name.
+bool endsStatement(Token t)
+{
+    return t.isOperator(kOpSemicolon) || t.isOperator(kOpOpenBrace) || t.isOperator(kOpCloseBrace);
+}
+
+// How many template levels a closing token ends: ">" one, ">>" two, ">>>" three.
+int closedLevels(Token t)
+{
+    if (t.isOperator(kOpGreater))
+        return 1;
+    if (t.isOperator(kOpShiftRight))
+        return 2;
+    return t.isOperator(kOpUnsignedShiftRight) ? 3 : 0;
+}
+
+// Where an operator method's name ends: its parameter list, or (when it has none, as in
+// `using Base::operator=;` or `&X::operator()`) the end of the statement or argument.
+bool endsOperatorName(Token t, Token last)
+{
+    return t.isOperator(kOpOpenParen) || t.isOperator(kOpCall) || endsStatement(t) ||
+           t.isOperator(kOpCloseParen) || t.isOperator(kOpComma) || t.isOperator(kOpAssign) ||
+           (t.isOperator(kOpCloseBracket) && !last.isOperator(kOpOpenBracket));
+}
+
+// The raw look-ahead of the template test: significant tokens after the reader's position,
+// passing white space, line ends, comments and line comments, at most `limit` raw tokens.
+class RawLookAhead {
+public:
+    RawLookAhead(const TokenParser* reader, int limit) : m_reader(reader), m_limit(limit) {}
+
+    // The next significant token, or the empty token at the end or past the limit.
+    Token next()
+    {
+        while (m_reader && m_at < m_limit) {
+            const Token t = m_reader->peekAt(m_at++);
+            if (t.isEmpty())
+                return t;
+            if (m_lineComment) {
+                m_lineComment = !t.isNewline();
+                continue;
+            }
+            if (t.isOperator(kOpLineComment)) {
+                m_lineComment = true;
+                continue;
+            }
+            if (!isGap(t))
+                return t;
+        }
+        return Token();
+    }
+    // The one after, without moving.
+    Token peek() const
+    {
+        RawLookAhead copy = *this;
+        return copy.next();
+    }
+
+private:
+    const TokenParser* m_reader;
+    int m_limit;
+    int m_at = 0;
+    bool m_lineComment = false;
+};
+
+} // namespace
+
+// One level of nesting of the recursive readers, counted with the parser's open containers.
+class TokenGrouping::Level {
+public:
+    explicit Level(TokenGrouping& grouping) : m_grouping(grouping)
+    {
+        const int open = grouping.m_parser.getOpenContainerCount() + grouping.m_depth + 1;
+        if (open > TextParser::kMaxOpenContainers) {
+            const TokenParser* reader = grouping.m_parser.getTokenReader();
+            throw Exception(String::format("more than %d containers and groups nested, at line %d",
+                                           TextParser::kMaxOpenContainers,
+                                           (reader ? reader->getLineCount() : 0) + 1));
+        }
+        ++grouping.m_depth;
+    }
+    ~Level() { --m_grouping.m_depth; }
+    Level(const Level&) = delete;
+    Level& operator=(const Level&) = delete;
+
+private:
+    TokenGrouping& m_grouping;
+};
+
+TokenGrouping::TokenGrouping(BufferedTextParser& parser, SourceLanguage language)
+    : m_parser(parser), m_dictionary(*parser.getDictionary()), m_language(language)
+{}
+
+Token TokenGrouping::filter(Token token, TokenFilter filter)
+{
+    if (filter == TokenFilter::Expression) {
+        if (!isC())
+            return token;
+        if (token.isKeyword(kKwOperator))
+            return readOperatorName(token);
+        return token.isKeyword(kKwTemplate) ? readTemplate(token) : token;
+    }
+    if (token.isIdentifier())
+        return filter == TokenFilter::Type ? token : readName(token);
+    if (isSelfKeyword(token) || isPrimitiveTypeKeyword(token) || token.isOperator(kOpScope) ||
+        groupKindOf(token, m_dictionary) == kGroupPasted)
+        return readName(token);
+    if (token.isKeyword(kKwOperator))
+        return readOperatorName(token);
+    if (token.isKeyword(kKwTemplate))
+        return readTemplate(token);
+    if (token.isOperator(kOpOpenParen))
+        return readParentheses();
+    if (token.isOperator(kOpOpenBracket))
+        return readBrackets();
+    if (token.isOperator(kOpComplement) && isC())
+        return readDestructorName(token);
+    // A Java or C# type-parameter list on its own, as before a generic method's return type.
+    if (token.isOperator(kOpLess) && !isC() && isTemplateAhead()) {
+        putBack();
+        return readTemplate(Token());
+    }
+    return token;
+}
+
+bool TokenGrouping::isName(Token token) const
+{
+    if (token.isIdentifier())
+        return true;
+    const int kind = groupKindOf(token, m_dictionary);
+    return kind == kGroupPasted || kind == kGroupTemplate || kind == kGroupDottedName ||
+           kind == kGroupCompoundName;
+}
+
+Token TokenGrouping::makeGroup(const std::vector<Token>& tokens, int kind)
+{
+    if (tokens.size() <= 1)
+        return tokens.empty() ? Token() : tokens.front();
+    return m_dictionary.addTokenGroup(tokens, kind);
+}
+
+Token TokenGrouping::finishName(std::vector<Token>& tokens, bool objectRelative, bool dotted)
+{
+    return makeGroup(tokens, objectRelative ? kGroupObjectName
+                             : dotted       ? kGroupDottedName
+                                            : kGroupCompoundName);
+}
+
+Token TokenGrouping::readName(Token first)
+{
+    Level level(*this);
+    return isC() ? readCppName(first) : readJavaName(first);
+}
+
+Token TokenGrouping::readCppName(Token first)
+{
+    std::vector<Token> tokens{first};
+    bool expectName = first.isOperator(kOpScope);
+    bool objectRelative = isSelfKeyword(first);
+    for (Token u = next(); !u.isEmpty(); u = next()) {
+        if (expectName) {
+            expectName = false;
+            if (isName(u) || u.isOperator(kOpCall)) {
+                tokens.push_back(u);
+            } else if (u.isOperator(kOpOpenParen)) {
+                tokens.push_back(readParentheses());
+            } else if (u.isKeyword(kKwTemplate)) {
+                // A dependent template name: T::template rebind<U>.
+                tokens.push_back(readTemplate(u));
+            } else if (u.isKeyword(kKwNew) || u.isKeyword(kKwDelete)) {
+                tokens.push_back(u);
+                break;
+            } else if (u.isKeyword(kKwOperator)) {
+                tokens.push_back(readOperatorName(u));
+                break;
+            } else if (u.isOperator(kOpComplement)) {
+                tokens.push_back(readDestructorName(u));
+                break;
+            } else {
+                putBack();
+                break;
+            }
+            continue;
+        }
+        if (u.isOperator(kOpArrow) || u.isOperator(kOpArrowStar) || u.isOperator(kOpDotStar) ||
+            u.isOperator(kOpDot)) {
+            tokens.push_back(u);
+            objectRelative = true;
+            expectName = true;
+        } else if (u.isOperator(kOpScope)) {
+            tokens.push_back(u);
+            expectName = true;
+        } else if (u.isOperator(kOpBrackets)) {
+            tokens.push_back(u);
+        } else if (u.isOperator(kOpOpenBracket)) {
+            tokens.push_back(readBrackets());
+        } else if (u.isOperator(kOpLess)) {
+            putBack();
+            if (!takeTemplate(tokens))
+                break;
+        } else {
+            putBack();
+            break;
+        }
+    }
+    return finishName(tokens, objectRelative, false);
+}
+
+Token TokenGrouping::readJavaName(Token first)
+{
+    std::vector<Token> tokens{first};
+    bool objectRelative = isSelfKeyword(first);
+    bool dotted = false;
+    bool expectName = false;
+    for (Token u = next(); !u.isEmpty(); u = next()) {
+        if (!expectName) {
+            if (u.isOperator(kOpDot)) {
+                tokens.push_back(u);
+                dotted = true;
+                expectName = true;
+            } else if (u.isOperator(kOpBrackets) || u.isOperator(kOpDotStar)) {
+                tokens.push_back(u);
+            } else if (u.isOperator(kOpOpenBracket)) {
+                tokens.push_back(readBrackets());
+            } else if (u.isOperator(kOpLess)) {
+                putBack();
+                if (!takeTemplate(tokens))
+                    break;
+            } else {
+                putBack();
+                break;
+            }
+            continue;
+        }
+        if (isName(u) || u.isOperator(kOpCall)) {
+            tokens.push_back(u);
+        } else if (u.isOperator(kOpOpenParen)) {
+            tokens.push_back(readParentheses());
+        } else if (isSelfKeyword(u) || u.isKeyword(kKwClass)) {
+            tokens.push_back(u);
+            objectRelative = true;
+        } else {
+            putBack();
+            break;
+        }
+        expectName = false;
+    }
+    return finishName(tokens, objectRelative, dotted);
+}
+
+bool TokenGrouping::takeTemplate(std::vector<Token>& tokens)
+{
+    if (!isTemplateAhead())
+        return false;
+    const Token last = tokens.back();
+    tokens.pop_back();
+    tokens.push_back(readTemplate(last));
+    return true;
+}
+
+Token TokenGrouping::readOperatorName(Token operatorKeyword)
+{
+    std::vector<Token> tokens{operatorKeyword};
+    const Token first = next();
+    if (first.isEmpty())
+        return operatorKeyword;
+    tokens.push_back(first);
+    // "operator ( )" written apart: its ")" belongs to the name.
+    if (first.isOperator(kOpOpenParen)) {
+        const Token close = next();
+        if (close.isOperator(kOpCloseParen))
+            tokens.push_back(close);
+        else if (!close.isEmpty())
+            putBack();
+    }
+    for (Token t = next(); !t.isEmpty(); t = next()) {
+        if (endsOperatorName(t, tokens.back())) {
+            putBack();
+            break;
+        }
+        tokens.push_back(t);
+    }
+    return makeGroup(tokens, kGroupCompoundName);
+}
+
+Token TokenGrouping::readDestructorName(Token tilde)
+{
+    const Token name = next();
+    if (name.isIdentifier() || groupKindOf(name, m_dictionary) == kGroupPasted ||
+        groupKindOf(name, m_dictionary) == kGroupTemplate ||
+        groupKindOf(name, m_dictionary) == kGroupCompoundName)
+        return m_dictionary.addTokenGroup(std::vector<Token>{tilde, name}, kGroupCompoundName);
+    if (!name.isEmpty())
+        putBack();
+    return tilde;
+}
+
+Token TokenGrouping::nameInside(Token token)
+{
+    return token.isIdentifier() || token.isOperator(kOpScope) ? readName(token) : token;
+}
+
+Token TokenGrouping::readParentheses()
+{
+    Level level(*this);
+    std::vector<Token> tokens;
+    Token t = next();
+    for (; !t.isEmpty() && !t.isOperator(kOpCloseParen); t = next())
+        tokens.push_back(t.isOperator(kOpOpenParen) ? readParentheses() : nameInside(t));
+    if (tokens.empty())
+        // "( )" is the call operator; a "(" that the input ends after stays as it was.
+        return t.isEmpty() ? operatorToken(kOpOpenParen) : operatorToken(kOpCall);
+    return m_dictionary.addTokenGroup(tokens, kGroupParentheses);
+}
+
+Token TokenGrouping::readBrackets()
+{
+    Level level(*this);
+    std::vector<Token> tokens;
+    Token t = next();
+    // A nested "[" (as in [[nodiscard]]) is a bracket group of its own, so that no bracket is lost.
+    for (; !t.isEmpty() && !t.isOperator(kOpCloseBracket); t = next())
+        tokens.push_back(t.isOperator(kOpOpenBracket) ? readBrackets() : nameInside(t));
+    if (tokens.empty() && t.isEmpty())
+        return operatorToken(kOpOpenBracket);
+    return m_dictionary.addTokenGroup(tokens, kGroupBrackets);
+}
+
+Token TokenGrouping::readTemplate(Token first)
+{
+    Level level(*this);
+    std::vector<Token> tokens;
+    if (!first.isEmpty())
+        tokens.push_back(first);
+    Token t = next();
+    if (first.isKeyword(kKwTemplate)) {
+        // x.template get<0>(): the name between the keyword and its arguments.
+        if (t.isIdentifier() &&
+            RawLookAhead(m_parser.getTokenReader(), kTemplateLookAhead).next().isOperator(kOpLess)) {
+            tokens.push_back(t);
+            t = next();
+        }
+        // Without arguments (an explicit instantiation) the keyword stands alone.
+        if (!t.isOperator(kOpLess)) {
+            if (!t.isEmpty())
+                putBack();
+            return makeGroup(tokens, kGroupTemplate);
+        }
+    }
+    if (t.isEmpty())
+        return makeGroup(tokens, kGroupTemplate);
+    tokens.push_back(t);
+    int depth = 1;
+    int parentheses = 0;
+    while (depth > 0) {
+        t = next();
+        if (t.isEmpty())
+            break;
+        if (endsStatement(t)) {
+            putBack();
+            break;
+        }
+        tokens.push_back(t);
+        if (t.isOperator(kOpOpenParen))
+            ++parentheses;
+        else if (t.isOperator(kOpCloseParen) && parentheses > 0)
+            --parentheses;
+        else if (parentheses == 0 && t.isOperator(kOpLess))
+            ++depth;
+        else if (parentheses == 0)
+            depth -= closedLevels(t);
+    }
+    return makeGroup(tokens, kGroupTemplate);
+}
+
+bool TokenGrouping::isTemplateAhead() const
+{
+    RawLookAhead ahead(m_parser.getTokenReader(), kTemplateLookAhead);
+    int depth = 1;
+    int parentheses = 0;
+    bool seenExtends = false;
+    Token previous = operatorToken(kOpLess);
+    for (Token t = ahead.next(); !t.isEmpty(); previous = t, t = ahead.next()) {
+        if (t.isGroup()) {
+            // Groups come only from arrays a parser rebuilt; parentheses only in C++.
+            if (groupKindOf(t, m_dictionary) == kGroupParentheses && !isC())
+                return false;
+            continue;
+        }
+        if (t.isKeyword()) {
+            if (isPrimitiveTypeKeyword(t) || isStorageModifierKeyword(t) || isTypeDeclarationKeyword(t) ||
+                t.isKeyword(kKwTrue) || t.isKeyword(kKwFalse) || t.isKeyword(kKwNull))
+                continue;
+            if (isC() && t.isKeyword(kKwSizeof))
+                continue;
+            if (!isC() && (t.isKeyword(kKwExtends) || t.isKeyword(kKwSuper))) {
+                seenExtends = true;
+                continue;
+            }
+            return false;
+        }
+        if (!t.isOperator())
+            continue; // names, numbers, strings, stray characters such as "@"
+        if (parentheses > 0) {
+            // Inside a C++ argument's parentheses anything but a statement end may stand.
+            if (endsStatement(t))
+                return false;
+            if (t.isOperator(kOpOpenParen))
+                ++parentheses;
+            else if (t.isOperator(kOpCloseParen))
+                --parentheses;
+            continue;
+        }
+        if (const int closed = closedLevels(t)) {
+            depth -= closed;
+            if (depth <= 0)
+                return depth == 0;
+            continue;
+        }
+        switch (t.getId()) {
+        case kOpLess:
+            if (++depth > kTemplateDepth)
+                return false;
+            continue;
+        case kOpMultiply:
+        case kOpBrackets:
+        case kOpComma:
+        case kOpOpenBracket:
+        case kOpCloseBracket:
+            continue;
+        case kOpAnd:
+            if (isC() || seenExtends)
+                continue;
+            return false;
+        case kOpScope:
+        case kOpEllipsis:
+        case kOpCall:
+            if (isC())
+                continue;
+            return false;
+        case kOpOpenParen:
+            if (!isC())
+                return false;
+            ++parentheses;
+            continue;
+        case kOpDot:
+            if (!isC())
+                continue;
+            return false;
+        case kOpQuestion: {
+            // A Java wildcard right after "<" or ","; a C# nullable type right before ">", "," or "[".
+            if (m_language == SourceLanguage::Java &&
+                (previous.isOperator(kOpLess) || previous.isOperator(kOpComma)))
+                continue;
+            const Token after = ahead.peek();
+            if (m_language == SourceLanguage::CSharp &&
+                (closedLevels(after) || after.isOperator(kOpComma) || after.isOperator(kOpOpenBracket) ||
+                 after.isOperator(kOpBrackets)))
+                continue;
+            return false;
+        }
+        default:
+            return false;
+        }
+    }
+    return false;
+}
+
+std::vector<Token> TokenGrouping::collectBalanced(int openOperator, int closeOperator)
+{
+    std::vector<Token> tokens;
+    int depth = 0;
+    for (Token t = next(); !t.isEmpty(); t = next()) {
+        if (t.isOperator(closeOperator)) {
+            if (depth == 0)
+                break;
+            --depth;
+        } else if (t.isOperator(openOperator)) {
+            ++depth;
+        }
+        tokens.push_back(t);
+    }
+    return tokens;
+}
+
+} // namespace olv::cparser

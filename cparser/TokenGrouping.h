@@ -1,0 +1,86 @@
+// Token grouping: before a significant token enters a parser's look-ahead buffer, the parser's
+// filter may replace it by a group of tokens that the statement rules then see as one token:
+// a qualified name, what stands between parentheses or brackets, a template name with its
+// arguments, an operator-method name, a destructor name.
+//
+// The readers take further tokens straight from the skipping reader (so what they collect is
+// not filtered again) and put back, one step, the token that ended them. A reader that collects
+// nothing after its first token gives that token back unchanged: a group of one is no group.
+//
+// Every reader is bounded. The recursive ones (parentheses, brackets, template arguments and
+// names) count their nesting together with the parser's open containers, and beyond the
+// parser's bound the parse stops with the runtime's Exception naming the bound and the line.
+// The template test looks a bounded number of raw tokens ahead, so that a long run of
+// "a < b < c" stays linear.
+//
+// Beyond the basic rules, for real code: template arguments nest ("map<K, vector<V>>", where
+// ">>" and ">>>" close two and three levels); in Java and C# a name followed by type arguments
+// ("List<String>") and a type-parameter list on its own ("<T> T f()") are groups too, with the
+// wildcards "?", extends, super and "&" allowed inside; qualified names ("::" in C++, "." in
+// Java and C#) may stand in template arguments.
+#pragma once
+
+#include "cparser/TokenCategories.h"
+
+#include "parsing/ParserBases.h"
+
+#include <vector>
+
+namespace olv::cparser {
+
+// Which filter a parser applies to the tokens it reads first.
+enum class TokenFilter {
+    Grouping,   // names, parentheses, brackets, templates, operator and destructor names
+    Type,       // the same, but a plain identifier stays alone
+    Expression, // C and C++ only: operator and template names; everything else stays alone
+};
+
+class TokenGrouping {
+public:
+    // Raw tokens the template test may look at before it gives up, and the deepest nesting of
+    // arguments it accepts: far beyond real code, small enough that a long run of "a < b < c"
+    // costs each name a short look only.
+    static constexpr int kTemplateLookAhead = 2048;
+    static constexpr int kTemplateDepth = 64;
+
+    TokenGrouping(parsing::BufferedTextParser& parser, SourceLanguage language);
+
+    // What the filter makes of a token just read.
+    Token filter(Token token, TokenFilter filter);
+
+    // The readers, each starting after (or at) the token it is named after.
+    Token readName(Token first);
+    Token readOperatorName(Token operatorKeyword);
+    Token readDestructorName(Token tilde);
+    Token readParentheses();
+    Token readBrackets();
+    // From a name (or the keyword template, or nothing for a bare list) and the "<" after it.
+    Token readTemplate(Token first);
+    // Whether the tokens after the "<" just read look like template arguments. Reads nothing.
+    bool isTemplateAhead() const;
+    // The tokens up to the `close` that matches an `open` just read, which is consumed and not
+    // kept; nested pairs stay in as they are. A #define's parameter list is read this way.
+    std::vector<Token> collectBalanced(int openOperator, int closeOperator);
+
+private:
+    class Level;
+
+    bool isC() const { return m_language == SourceLanguage::C; }
+    Token next() { return m_parser.readUnfiltered(); }
+    void putBack() { m_parser.unreadUnfiltered(); }
+    Token makeGroup(const std::vector<Token>& tokens, int kind);
+    Token finishName(std::vector<Token>& tokens, bool objectRelative, bool dotted);
+    Token readCppName(Token first);
+    Token readJavaName(Token first);
+    // At a "<" after a name: the name's last token and its arguments become one group.
+    bool takeTemplate(std::vector<Token>& tokens);
+    bool isName(Token token) const;
+    Token nameInside(Token token);
+
+    parsing::BufferedTextParser& m_parser;
+    TokenDictionary& m_dictionary;
+    SourceLanguage m_language;
+    int m_depth = 0;
+};
+
+} // namespace olv::cparser

@@ -1,0 +1,62 @@
+// libFuzzer entry: tokenizes the input as C++, Java and C#, reads it through the C-family
+// parser's grouping and parses it with the main parser. The groups, and the tree, written back
+// must be the input's significant tokens; a reading or a parse may end with the runtime's
+// exception at the nesting bound, never with a crash, a hang or a read outside the input.
+#include "cparser/tests/GroupedTokens.h"
+
+#include "cparser/CParserClasses.h"
+
+#include "platform/runtime/RuntimeClasses.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+using namespace olv;
+using namespace olv::cparser::testing;
+
+void check(std::string_view text, Lang lang)
+{
+    const Ref<TokenizeObject> doc = tokenize(text, lang);
+    if (!doc)
+        return;
+    const TokenDictionary& d = *doc->getDictionary();
+    std::vector<Token> written;
+    try {
+        for (const Token t : readAll(*probe(doc.get())))
+            expand(t, d, written);
+    } catch (const Exception&) {
+        return;
+    }
+    const std::vector<Token> source = significantTokens(*doc->getTokens());
+    if (!sameTokensWrittenBack(written, source))
+        std::abort();
+    Ref<codemodel::ObjectFileBlock> file;
+    try {
+        file = parseFile(doc.get());
+    } catch (const Exception&) {
+        return;
+    }
+    if (!file || !sameTokensWrittenBack(treeTokens(file.get(), d), source))
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static const bool registered = [] {
+        registerRuntimeClasses();
+        cparser::registerParserClasses();
+        return true;
+    }();
+    (void)registered;
+    // A copy of exactly `size` bytes, so that AddressSanitizer sees a read one byte past it.
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    for (const Lang lang : {Lang::Cpp, Lang::Java, Lang::CSharp})
+        check(text, lang);
+    return 0;
+}

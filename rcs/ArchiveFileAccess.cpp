@@ -1,0 +1,113 @@
+#include "rcs/ArchiveFileAccess.h"
+
+#include "platform/runtime/FileBytes.h"
+#include "platform/runtime/FileStreams.h"
+
+#include <cerrno>
+#include <climits>
+
+namespace olv::rcs {
+
+namespace {
+
+FileSystem& fs()
+{
+    return globalFileSystem();
+}
+
+String folderPath(const String& folder)
+{
+    return folder.isEmpty() ? String(".") : folder;
+}
+
+} // namespace
+
+std::vector<ArchiveFileEntry> LocalFileAccess::list(const String& folder)
+{
+    std::vector<ArchiveFileEntry> entries;
+    for (FolderEntry& entry : fs().listNames(folderPath(folder)))
+        entries.push_back({std::move(entry.name), entry.directory});
+    return entries;
+}
+
+std::optional<ArchiveFileEntry> LocalFileAccess::stat(const String& path)
+{
+    const Ref<FileInfo> info = FileInfo::of(folderPath(path));
+    if (!info)
+        return std::nullopt;
+    const Ref<Date> modified = info->getLastModified();
+    return ArchiveFileEntry{info->getFileName(), info->isDirectory(), info->getSize(),
+                            modified ? modified->getTime() : 0};
+}
+
+std::optional<std::vector<std::uint8_t>> LocalFileAccess::readFile(const String& path)
+{
+    const Ref<FileInfo> info = FileInfo::of(path);
+    if (!info)
+        return std::nullopt;
+    if (info->isDirectory())
+        throw ESystem::fromErrno("cannot read the archive " + path, EISDIR);
+    return readFileBytes(path);
+}
+
+bool LocalFileAccess::createExclusive(const String& path, std::span<const std::uint8_t> bytes)
+{
+    Ref<FileOutputStream> out;
+    try {
+        out = make<FileOutputStream>(path, FileOutputStream::kCreateNew);
+    } catch (const ESystem& e) {
+        if (e.getError() == EEXIST)
+            return false;
+        throw;
+    }
+    try {
+        for (std::size_t done = 0; done < bytes.size();) {
+            const int n = static_cast<int>(std::min<std::size_t>(bytes.size() - done, INT_MAX));
+            out->write(bytes.data() + done, n);
+            done += static_cast<std::size_t>(n);
+        }
+        out->sync();
+        out->close();
+        fs().setAttributes(path, kAttrReadOnly);
+    } catch (...) {
+        // A half-written file must not pass for a complete one.
+        out = nullptr;
+        try {
+            fs().deleteFile(path);
+        } catch (...) {
+        }
+        throw;
+    }
+    return true;
+}
+
+void LocalFileAccess::rename(const String& from, const String& to)
+{
+    fs().rename(from, to);
+}
+
+void LocalFileAccess::renameOver(const String& from, const String& to)
+{
+    fs().renameReplacing(from, to);
+}
+
+void LocalFileAccess::makeFolder(const String& path)
+{
+    fs().makeDirectory(path);
+}
+
+void LocalFileAccess::remove(const String& path)
+{
+    const Ref<FileInfo> info = FileInfo::of(path);
+    if (info && info->isDirectory())
+        fs().removeDirectory(path);
+    else
+        fs().deleteFile(path);
+}
+
+Ref<IFileInfo> LocalFileAccess::getFileInfo(const String& path)
+{
+    return fs().getFileInfo(path);
+}
+
+} // namespace olv::rcs
