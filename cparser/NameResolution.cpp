@@ -187,7 +187,8 @@ void ParserHelperC::setObjectPool(ObjectPoolC* pool)
 
 NamespaceC* ParserHelperC::getEnclosingClass(const Object* object) const
 {
-    for (auto* at = const_cast<ObjectTokenized*>(asKindOf<ObjectTokenized>(object)); at; at = at->getParent()) {
+    for (auto* at = const_cast<ObjectTokenized*>(asKindOf<ObjectTokenized>(object)); at;
+         at = at->getParent()) {
         if (auto* method = asKindOf<MethodC>(at))
             return method->getNamespace();
         if (auto* c = asKindOf<ClassC>(at))
@@ -259,7 +260,8 @@ ObjectBlock* ParserHelperC::findScope(const Object* context, ObjectBlock* fallba
         return classOfType(cast->getDataType(), fallback);
     if (const auto* call = asKindOf<CallExpressionC>(object))
         return call->getMethod() ? classOfType(call->getMethod()->getReturnType(), fallback) : nullptr;
-    if (const auto* constant = asKindOf<ConstantIdentifierC>(object); constant && constant->getNameToken().isString())
+    if (const auto* constant = asKindOf<ConstantIdentifierC>(object);
+        constant && constant->getNameToken().isString())
         return classOfType(TypeBase::getBasicType("String").get(), fallback);
     return nullptr;
 }
@@ -484,9 +486,11 @@ const Object* ParserHelperC::replaceWithin(Object* holder, const ExpressionC* ol
                 for (const Ref<Object>& argument : creation->getParams()->items())
                     work.push_back(argument.get());
         } else if (auto* initializer = asKindOf<VariableInitializerC>(node)) {
-            done = inspect(initializer->getExpression(), [&](ExpressionC* r) { initializer->setExpression(r); });
+            done =
+                inspect(initializer->getExpression(), [&](ExpressionC* r) { initializer->setExpression(r); });
         } else if (auto* synchronized = asKindOf<SynchronizedBlockC>(node)) {
-            done = inspect(synchronized->getExpression(), [&](ExpressionC* r) { synchronized->setExpression(r); });
+            done = inspect(synchronized->getExpression(),
+                           [&](ExpressionC* r) { synchronized->setExpression(r); });
         } else if (auto* keyword = asKindOf<KeywordExpressionStatementC>(node)) {
             done = inspect(keyword->getExpression(), [&](ExpressionC* r) { keyword->setExpression(r); });
         } else if (auto* word = asKindOf<UnknownKeywordExpressionC>(node)) {
@@ -496,7 +500,8 @@ const Object* ParserHelperC::replaceWithin(Object* holder, const ExpressionC* ol
                    inspect(question->getValueTrue(), [&](ExpressionC* r) { question->setValueTrue(r); }) ||
                    inspect(question->getValueFalse(), [&](ExpressionC* r) { question->setValueFalse(r); });
         } else if (auto* conditional = asKindOf<ConditionalC>(node)) {
-            done = inspect(conditional->getCondition(), [&](ExpressionC* r) { conditional->setCondition(r); });
+            done =
+                inspect(conditional->getCondition(), [&](ExpressionC* r) { conditional->setCondition(r); });
             if (auto* loop = asKindOf<ForLoopC>(node); !done && loop)
                 done = inspect(loop->getEndExpression(), [&](ExpressionC* r) { loop->setEndExpression(r); });
         } else if (auto* list = asKindOf<InitStructC>(node)) {
