@@ -50,6 +50,38 @@ public:
     std::vector<Entry> found;
     std::unordered_set<const UnresolvedObjectC*> queued;
 
+    // Variables of large blocks by name (the first of each name), learnt as children are added:
+    // a header's thousands of declarations are not scanned for every name.
+    static constexpr int kIndexedBlockSize = 64;
+    struct BlockVariables {
+        Ref<ObjectBlock> block;
+        int indexed = 0;
+        std::unordered_map<std::string, Ref<VariableC>> first;
+    };
+    std::unordered_map<const ObjectBlock*, BlockVariables> blockVariables;
+
+    VariableC* variableIn(ObjectBlock* block, const std::string& name)
+    {
+        BlockVariables& known = blockVariables[block];
+        const int count = block->getChildCount();
+        if (known.block != block || count < known.indexed) {
+            known = BlockVariables();
+            known.block = block;
+        }
+        for (; known.indexed < count; ++known.indexed)
+            if (VariableC* v = declaredVariable(block->getChild(known.indexed)))
+                known.first.emplace(std::string(v->getName().view()), v);
+        const auto found = known.first.find(name);
+        return found == known.first.end() ? nullptr : found->second.get();
+    }
+
+    static VariableC* declaredVariable(Object* child)
+    {
+        if (auto* statement = asKindOf<VariableStatementC>(child))
+            return statement->getVariable();
+        return asKindOf<VariableC>(child);
+    }
+
     void clear()
     {
         tried = 0;
@@ -293,14 +325,14 @@ VariableC* ParserHelperC::findField(Token name, ObjectBlock* scope) const
             const ObjectFields* fields = c->getFieldList();
             return fields ? dynamic_cast<VariableC*>(fields->findField(text)) : nullptr;
         }
-        for (int i = 0; i < block->getChildCount(); ++i) {
-            Object* child = block->getChild(i);
-            if (auto* statement = asKindOf<VariableStatementC>(child)) {
-                if (VariableC* v = statement->getVariable(); v && v->getName().view() == text)
-                    return v;
-            } else if (auto* v = dynamic_cast<VariableC*>(child); v && v->getName().view() == text) {
+        if (block->getChildCount() >= PendingIndex::kIndexedBlockSize) {
+            if (VariableC* v = m_pending->variableIn(block, text))
                 return v;
-            }
+        } else {
+            for (int i = 0; i < block->getChildCount(); ++i)
+                if (VariableC* v = PendingIndex::declaredVariable(block->getChild(i));
+                    v && v->getName().view() == text)
+                    return v;
         }
         if (auto* method = asKindOf<MethodC>(block); method && method->getParams())
             if (VariableC* parameter = method->getParams()->findByName(text))
@@ -628,8 +660,9 @@ void ParserHelperC::runPass(std::vector<Ref<UnresolvedObjectC>> candidates)
     PendingIndex& index = *m_pending;
     auto* list = const_cast<ObjectGroup*>(m_pool->getUnresolved());
     // Entries keep their places: those never indexed get theirs after the ones before them.
-    for (const Ref<Object>& o : list->items())
-        if (auto* entry = asKindOf<UnresolvedObjectC>(o.get()); entry && index.orderOf(entry) < 0)
+    const long firstNew = index.nextOrder;
+    for (int i = index.tried; i < list->size(); ++i)
+        if (auto* entry = asKindOf<UnresolvedObjectC>(list->get(i)); entry && index.orderOf(entry) < 0)
             index.order.emplace(entry, index.nextOrder++);
     index.declared.clear();
     index.found.clear();
@@ -667,28 +700,22 @@ void ParserHelperC::runPass(std::vector<Ref<UnresolvedObjectC>> candidates)
     }
     index.running = false;
     index.queued.clear();
-    // The list keeps the entries that stayed, and the index learns them.
+    // The list keeps the entries that stayed; the index forgets those gone and learns the new.
     if (!gone.empty()) {
         std::vector<Ref<Object>> kept;
         kept.reserve(static_cast<std::size_t>(list->size()));
-        for (const Ref<Object>& o : list->items()) {
-            const auto* entry = asKindOf<UnresolvedObjectC>(o.get());
-            if (!entry || !gone.count(entry))
+        for (const Ref<Object>& o : list->items())
+            if (const auto* entry = asKindOf<UnresolvedObjectC>(o.get()); !entry || !gone.count(entry))
                 kept.push_back(o);
-            else
-                index.order.erase(entry);
-        }
         list->clear();
         for (Ref<Object>& o : kept)
             list->add(std::move(o));
     }
-    index.byName.clear();
-    index.byContext.clear();
-    index.selfNamed.clear();
+    forgetEntries(gone, firstNew);
     TokenDictionary* d = getDictionary();
     for (const Ref<Object>& o : list->items()) {
         auto* entry = asKindOf<UnresolvedObjectC>(o.get());
-        if (!entry)
+        if (!entry || index.orderOf(entry) < firstNew)
             continue;
         const Token name = entryName(*entry);
         if (isSelfKeyword(name))
@@ -700,6 +727,37 @@ void ParserHelperC::runPass(std::vector<Ref<UnresolvedObjectC>> candidates)
     }
     index.list = list;
     index.tried = list->size();
+}
+
+void ParserHelperC::forgetEntries(const std::unordered_set<const UnresolvedObjectC*>& gone, long firstNew)
+{
+    PendingIndex& index = *m_pending;
+    const auto isGone = [&](const PendingIndex::Entry& e) {
+        return gone.count(e.get()) != 0;
+    };
+    const auto prune = [&](auto& map, const auto& key) {
+        const auto found = map.find(key);
+        if (found == map.end())
+            return;
+        std::erase_if(found->second, isGone);
+        if (found->second.empty())
+            map.erase(found);
+    };
+    TokenDictionary* d = getDictionary();
+    for (const UnresolvedObjectC* entry : gone) {
+        if (index.orderOf(entry) >= firstNew || index.orderOf(entry) < 0) {
+            index.order.erase(entry);
+            continue;
+        }
+        const Token name = entryName(*entry);
+        if (isSelfKeyword(name))
+            std::erase_if(index.selfNamed, isGone);
+        else
+            prune(index.byName, nameText(name, d));
+        if (entry->getExpressionParent())
+            prune(index.byContext, static_cast<const Object*>(entry->getExpressionParent()));
+        index.order.erase(entry);
+    }
 }
 
 // --- declarations --------------------------------------------------------------------------------

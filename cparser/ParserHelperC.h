@@ -21,6 +21,7 @@
 #include "codemodel/Statements.h"
 
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 namespace olv::codemodel {
@@ -111,6 +112,9 @@ private:
     const Object* replaceWithin(Object* holder, const codemodel::ExpressionC* old,
                                 codemodel::ExpressionC* replacement);
     void runPass(std::vector<Ref<codemodel::UnresolvedObjectC>> candidates);
+    // Takes the entries that left the list out of the index (those from `firstNew` on were
+    // never in it).
+    void forgetEntries(const std::unordered_set<const codemodel::UnresolvedObjectC*>& gone, long firstNew);
 
     Ref<codemodel::ObjectPoolC> m_pool;
     // Shared by the parsers of one file.
