@@ -37,6 +37,8 @@ public:
     std::unordered_set<std::string> declared;
     std::unordered_map<std::string, std::vector<Entry>> byName;
     std::unordered_map<const Object*, std::vector<Entry>> byContext;
+    // By the object of the member access they stand in: a call there scopes them once bound.
+    std::unordered_map<const Object*, std::vector<Entry>> byObject;
     // Entries named this, super or base: their names depend on the class they stand in.
     std::vector<Entry> selfNamed;
     // The order of the entries in the list.
@@ -88,6 +90,7 @@ public:
         declared.clear();
         byName.clear();
         byContext.clear();
+        byObject.clear();
         selfNamed.clear();
         order.clear();
     }
@@ -597,9 +600,17 @@ bool ParserHelperC::tryEntry(UnresolvedObjectC& entry)
     if (!scope)
         return false;
     if (auto* call = asKindOf<CallExpressionC>(exp)) {
+        if (call->getMethod())
+            return true;
+        call->setMethod(resolveMethod(call->getNameToken(), call->getParamCount(), scope));
         if (!call->getMethod())
-            call->setMethod(resolveMethod(call->getNameToken(), call->getParamCount(), scope));
-        return call->getMethod() != nullptr;
+            return false;
+        // Members of what the call gives are looked up in its method's return type now.
+        if (m_pending->running)
+            if (const auto dependents = m_pending->byObject.find(call);
+                dependents != m_pending->byObject.end())
+                m_pending->queueAfterCurrent(dependents->second);
+        return true;
     }
     const auto* identifier = asKindOf<IdentifierExpressionC>(exp);
     ExpressionC* replacement = identifier ? bindingOf(*identifier, scope) : nullptr;
@@ -658,6 +669,7 @@ void ParserHelperC::resolvePendingAfter(ClassC* completed)
 void ParserHelperC::runPass(std::vector<Ref<UnresolvedObjectC>> candidates)
 {
     PendingIndex& index = *m_pending;
+    // The pool hands its list out read-only; the pass is its one writer, keeping what stayed.
     auto* list = const_cast<ObjectGroup*>(m_pool->getUnresolved());
     // Entries keep their places: those never indexed get theirs after the ones before them.
     const long firstNew = index.nextOrder;
@@ -685,6 +697,8 @@ void ParserHelperC::runPass(std::vector<Ref<UnresolvedObjectC>> candidates)
             const PendingIndex::Entry entry = queue.top();
             queue.pop();
             index.current = index.orderOf(entry.get());
+            if (index.current < 0)
+                continue; // left the list at an earlier pass
             const ExpressionC* exp = entry->getExpression();
             // Entries of other kinds are dropped.
             if (!asKindOf<CallExpressionC>(exp) && !asKindOf<IdentifierExpressionC>(exp))
@@ -722,8 +736,11 @@ void ParserHelperC::runPass(std::vector<Ref<UnresolvedObjectC>> candidates)
             index.selfNamed.emplace_back(entry);
         else
             index.byName[nameText(name, d)].emplace_back(entry);
-        if (entry->getExpressionParent())
-            index.byContext[entry->getExpressionParent()].emplace_back(entry);
+        if (const auto* context = asKindOf<ReferenceExpressionC>(entry->getExpressionParent())) {
+            index.byContext[context].emplace_back(entry);
+            if (context->getLeft())
+                index.byObject[context->getLeft()].emplace_back(entry);
+        }
     }
     index.list = list;
     index.tried = list->size();
@@ -754,8 +771,11 @@ void ParserHelperC::forgetEntries(const std::unordered_set<const UnresolvedObjec
             std::erase_if(index.selfNamed, isGone);
         else
             prune(index.byName, nameText(name, d));
-        if (entry->getExpressionParent())
-            prune(index.byContext, static_cast<const Object*>(entry->getExpressionParent()));
+        if (const auto* context = asKindOf<ReferenceExpressionC>(entry->getExpressionParent())) {
+            prune(index.byContext, static_cast<const Object*>(context));
+            if (context->getLeft())
+                prune(index.byObject, static_cast<const Object*>(context->getLeft()));
+        }
         index.order.erase(entry);
     }
 }

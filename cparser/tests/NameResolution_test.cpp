@@ -767,6 +767,42 @@ TEST_F(NameResolution, PassesAfterAClassBindAsFullPasses)
     }
 }
 
+// getFoo().bar waiting on both names: once getFoo is declared, the pass after the class binds
+// the call and then bar in the namespace of getFoo's return type, as a full pass does.
+TEST_F(NameResolution, MemberOfACallBindsOnceTheCallDoes)
+{
+    for (const bool incremental : {false, true}) {
+        SCOPED_TRACE(incremental ? "after a class" : "full");
+        start(Lang::Java);
+        const Ref<ClassC> a = addClass(file.get(), "A");
+        const Ref<MethodC> f = addMethod(a.get(), "f");
+        const Ref<CallExpressionC> getFoo = call("getFoo");
+        pool->addUnresolved(getFoo.get(), f.get());
+        const Ref<ReferenceExpressionC> access = member(getFoo.get());
+        f->addChild(access.get());
+        parser->pushContainer(f.get());
+        const Ref<ExpressionC> bar = parser->resolveName(name("bar"), access.get());
+        parser->popContainer();
+        access->setRight(bar.get());
+        // The first pass finds neither; the method comes later.
+        parser->resolvePending();
+        ASSERT_EQ(unresolvedCount(), 2);
+        const Ref<MethodC> declared = addMethod(a.get(), "getFoo");
+        const Ref<DataTypeC> foo = type("Foo");
+        declared->setReturnType(foo.get());
+        parser->noteDeclaration(declared.get());
+        if (incremental)
+            parser->resolvePendingAfter(a.get());
+        else
+            parser->resolvePending();
+        EXPECT_EQ(getFoo->getMethod(), declared.get());
+        const auto* field = asKindOf<FieldIdentifierC>(access->getRight());
+        ASSERT_TRUE(field);
+        EXPECT_EQ(field->getVariable()->getNamespace(), pool->findNamespace(name("Foo")));
+        EXPECT_EQ(unresolvedCount(), 0);
+    }
+}
+
 // Sub-parsers resolve over the pool of the file their parent builds.
 TEST_F(NameResolution, SubParsersShareTheFilesPool)
 {
