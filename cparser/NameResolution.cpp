@@ -188,26 +188,24 @@ ParserHelperC::ParserHelperC() : m_pending(std::make_shared<PendingIndex>()) {}
 
 ParserHelperC::ParserHelperC(ParserC* parent) : Extends(parent)
 {
-    if (auto* helper = asKindOf<ParserHelperC>(parent)) {
-        m_pool = helper->m_pool;
-        m_pending = helper->m_pending;
-    } else {
-        if (auto* file = asKindOf<ObjectFileC>(getResult()))
-            m_pool = file->getObjectPool();
-        m_pending = std::make_shared<PendingIndex>();
-    }
+    shareResolution(parent);
 }
 
 ParserHelperC::ParserHelperC(ParserC* parent, TokenArray* tokens) : Extends(parent, tokens)
 {
+    shareResolution(parent);
+}
+
+void ParserHelperC::shareResolution(ParserC* parent)
+{
     if (auto* helper = asKindOf<ParserHelperC>(parent)) {
         m_pool = helper->m_pool;
         m_pending = helper->m_pending;
-    } else {
-        if (auto* file = asKindOf<ObjectFileC>(getResult()))
-            m_pool = file->getObjectPool();
-        m_pending = std::make_shared<PendingIndex>();
+        return;
     }
+    if (auto* file = asKindOf<ObjectFileC>(getResult()))
+        m_pool = file->getObjectPool();
+    m_pending = std::make_shared<PendingIndex>();
 }
 
 ParserHelperC::~ParserHelperC() = default;
@@ -480,7 +478,7 @@ const Object* ParserHelperC::replaceWithin(Object* holder, const ExpressionC* ol
     // tree must not take the stack.
     std::vector<Object*> work{holder};
     std::unordered_set<const Object*> seen;
-    const auto inspect = [&](ExpressionC* member, auto&& set) -> bool {
+    const auto tryMember = [&](ExpressionC* member, auto&& set) -> bool {
         if (!member)
             return false;
         if (member == old) {
@@ -498,12 +496,12 @@ const Object* ParserHelperC::replaceWithin(Object* holder, const ExpressionC* ol
         const std::size_t mark = work.size();
         bool done = false;
         if (auto* binary = asKindOf<BinaryExpressionC>(node)) {
-            done = inspect(binary->getLeft(), [&](ExpressionC* r) { binary->setLeft(r); }) ||
-                   inspect(binary->getRight(), [&](ExpressionC* r) { binary->setRight(r); });
+            done = tryMember(binary->getLeft(), [&](ExpressionC* r) { binary->setLeft(r); }) ||
+                   tryMember(binary->getRight(), [&](ExpressionC* r) { binary->setRight(r); });
         } else if (auto* unary = asKindOf<UnaryExpressionC>(node)) {
-            done = inspect(unary->getExpression(), [&](ExpressionC* r) { unary->setExpression(r); });
+            done = tryMember(unary->getExpression(), [&](ExpressionC* r) { unary->setExpression(r); });
         } else if (auto* element = asKindOf<ArrayElementC>(node)) {
-            done = inspect(element->getObject(), [&](ExpressionC* r) { element->setObject(r); }) ||
+            done = tryMember(element->getObject(), [&](ExpressionC* r) { element->setObject(r); }) ||
                    replaceInGroup(element->getIndexes(), old, replacement);
             if (!done && element->getIndexes())
                 for (const Ref<Object>& index : element->getIndexes()->items())
@@ -514,31 +512,32 @@ const Object* ParserHelperC::replaceWithin(Object* holder, const ExpressionC* ol
                 for (const Ref<Object>& argument : call->getParams()->items())
                     work.push_back(argument.get());
             if (auto* objectCall = asKindOf<ObjectCallC>(node); !done && objectCall)
-                done = inspect(objectCall->getObject(), [&](ExpressionC* r) { objectCall->setObject(r); });
+                done = tryMember(objectCall->getObject(), [&](ExpressionC* r) { objectCall->setObject(r); });
         } else if (auto* creation = asKindOf<NewExpressionC>(node)) {
             done = replaceInGroup(creation->getParams(), old, replacement);
             if (!done && creation->getParams())
                 for (const Ref<Object>& argument : creation->getParams()->items())
                     work.push_back(argument.get());
         } else if (auto* initializer = asKindOf<VariableInitializerC>(node)) {
-            done =
-                inspect(initializer->getExpression(), [&](ExpressionC* r) { initializer->setExpression(r); });
+            done = tryMember(initializer->getExpression(),
+                             [&](ExpressionC* r) { initializer->setExpression(r); });
         } else if (auto* synchronized = asKindOf<SynchronizedBlockC>(node)) {
-            done = inspect(synchronized->getExpression(),
-                           [&](ExpressionC* r) { synchronized->setExpression(r); });
+            done = tryMember(synchronized->getExpression(),
+                             [&](ExpressionC* r) { synchronized->setExpression(r); });
         } else if (auto* keyword = asKindOf<KeywordExpressionStatementC>(node)) {
-            done = inspect(keyword->getExpression(), [&](ExpressionC* r) { keyword->setExpression(r); });
+            done = tryMember(keyword->getExpression(), [&](ExpressionC* r) { keyword->setExpression(r); });
         } else if (auto* word = asKindOf<UnknownKeywordExpressionC>(node)) {
-            done = inspect(word->getExpression(), [&](ExpressionC* r) { word->setExpression(r); });
+            done = tryMember(word->getExpression(), [&](ExpressionC* r) { word->setExpression(r); });
         } else if (auto* question = asKindOf<QuestionExpressionC>(node)) {
-            done = inspect(question->getCondition(), [&](ExpressionC* r) { question->setCondition(r); }) ||
-                   inspect(question->getValueTrue(), [&](ExpressionC* r) { question->setValueTrue(r); }) ||
-                   inspect(question->getValueFalse(), [&](ExpressionC* r) { question->setValueFalse(r); });
+            done = tryMember(question->getCondition(), [&](ExpressionC* r) { question->setCondition(r); }) ||
+                   tryMember(question->getValueTrue(), [&](ExpressionC* r) { question->setValueTrue(r); }) ||
+                   tryMember(question->getValueFalse(), [&](ExpressionC* r) { question->setValueFalse(r); });
         } else if (auto* conditional = asKindOf<ConditionalC>(node)) {
             done =
-                inspect(conditional->getCondition(), [&](ExpressionC* r) { conditional->setCondition(r); });
+                tryMember(conditional->getCondition(), [&](ExpressionC* r) { conditional->setCondition(r); });
             if (auto* loop = asKindOf<ForLoopC>(node); !done && loop)
-                done = inspect(loop->getEndExpression(), [&](ExpressionC* r) { loop->setEndExpression(r); });
+                done =
+                    tryMember(loop->getEndExpression(), [&](ExpressionC* r) { loop->setEndExpression(r); });
         } else if (auto* list = asKindOf<InitStructC>(node)) {
             done = replaceInGroup(list->getValues(), old, replacement);
             if (!done && list->getValues())

@@ -99,6 +99,8 @@ public:
     Ref<codemodel::StatementC> parseTokensOrEmpty(TokenArray* tokens);
 
 private:
+    // The pool and the resolution state of the parent's file.
+    void shareResolution(ParserC* parent);
     // One try of an entry; true when it was bound and leaves the list.
     bool tryEntry(codemodel::UnresolvedObjectC& entry);
     codemodel::ExpressionC* bindingOf(const codemodel::IdentifierExpressionC& identifier,

@@ -6,11 +6,10 @@
 // of the source's tokens.
 #include "GroupedTokens.h"
 
-#include "cparser/CParserClasses.h"
-#include "cparser/ParserHelperC.h"
+#include "ResolutionFixture.h"
 
-#include "codemodel/Classes.h"
-#include "codemodel/Expressions.h"
+#include "cparser/CParserClasses.h"
+
 #include "codemodel/KeywordExpressionStatements.h"
 
 #include "platform/runtime/RuntimeClasses.h"
@@ -195,36 +194,9 @@ namespace {
 
 using namespace codemodel;
 
-class NameResolutionHostile : public ::testing::Test {
+class NameResolutionHostile : public testing::ResolutionFixture {
 protected:
-    void SetUp() override
-    {
-        registerRuntimeClasses();
-        registerParserClasses();
-        m_doc = testing::tokenize("", testing::Lang::Cpp);
-        ASSERT_TRUE(m_doc);
-        d = m_doc->getDictionary();
-        file = make<ObjectFileC>();
-        file->setDictionary(d);
-        pool = file->getObjectPool();
-        parser = make<ParserHelperC>();
-        parser->setInput(m_doc.get());
-        parser->setObjectPool(pool);
-    }
-
-    Ref<ArithmeticExpressionC> binary(ExpressionC* left, ExpressionC* right)
-    {
-        auto b = make<ArithmeticExpressionC>();
-        b->setLeft(left);
-        b->setRight(right);
-        return b;
-    }
-
-    Ref<TokenizeObject> m_doc;
-    TokenDictionary* d = nullptr;
-    Ref<ObjectFileC> file;
-    ObjectPoolC* pool = nullptr;
-    Ref<ParserHelperC> parser;
+    void SetUp() override { start(testing::Lang::Cpp); }
 };
 
 // A name a hundred thousand operands deep, on either side, is found without taking the stack;

@@ -1,7 +1,7 @@
 // Name resolution on trees built by hand: scopes by the kind of member access, look-ups through
 // classes, owners and base classes, binding of names read before their declarations, the
 // holders a binding is put into, and the passes after a class giving what a full pass gives.
-#include "GroupedTokens.h"
+#include "ResolutionFixture.h"
 
 #include "cparser/CParserClasses.h"
 #include "cparser/ParserHelperC.h"
@@ -35,103 +35,9 @@ public:
     UnresolvedObjectC* pending = nullptr;
 };
 
-class NameResolution : public ::testing::Test {
+class NameResolution : public ResolutionFixture {
 protected:
-    void SetUp() override
-    {
-        registerRuntimeClasses();
-        registerParserClasses();
-        start(Lang::Java);
-    }
-
-    // A new file of the language, with a parser that resolves over its pool.
-    void start(Lang lang)
-    {
-        m_doc = tokenize("", lang);
-        ASSERT_TRUE(m_doc);
-        d = m_doc->getDictionary();
-        file = make<ObjectFileC>();
-        file->setDictionary(d);
-        pool = file->getObjectPool();
-        parser = make<ParserHelperC>();
-        parser->setInput(m_doc.get());
-        parser->setObjectPool(pool);
-    }
-
-    Token name(const char* text) { return d->getIdentifierToken(text); }
-    Token keyword(const char* text) { return d->getNameToken(text); }
-
-    Ref<ClassC> addClass(ObjectBlock* into, const char* className, const char* base = nullptr)
-    {
-        auto c = make<ClassC>();
-        c->setDictionary(d);
-        c->setNameToken(name(className));
-        c->setDeclarationOnly(false);
-        if (base)
-            c->setBaseClass(name(base));
-        into->addChild(c.get());
-        return c;
-    }
-
-    Ref<MethodC> addMethod(ObjectBlock* into, const char* methodName)
-    {
-        auto m = make<MethodC>();
-        m->setDictionary(d);
-        m->setNameToken(name(methodName));
-        m->setDeclarationOnly(false);
-        into->addChild(m.get());
-        return m;
-    }
-
-    Ref<DataTypeC> type(const char* typeName)
-    {
-        auto t = make<DataTypeC>();
-        t->setDictionary(d);
-        t->setTypeToken(name(typeName));
-        return t;
-    }
-
-    // A field of a class goes to its field list; elsewhere a variable statement holds it.
-    Ref<VariableC> addVariable(ObjectBlock* into, const char* variableName,
-                               Ref<TypeBase> variableType = nullptr)
-    {
-        auto v = make<VariableC>();
-        v->setName(variableName);
-        v->setType(variableType ? variableType : type("int"));
-        if (asKindOf<ClassC>(into)) {
-            into->addChild(v.get());
-        } else {
-            auto statement = make<VariableStatementC>();
-            statement->setVariable(v.get());
-            into->addChild(statement.get());
-        }
-        return v;
-    }
-
-    Ref<CallExpressionC> call(const char* methodName)
-    {
-        auto c = make<CallExpressionC>();
-        c->setDictionary(d);
-        c->setNameToken(name(methodName));
-        return c;
-    }
-
-    Ref<ReferenceExpressionC> member(ExpressionC* object, ExpressionC* memberExpression = nullptr)
-    {
-        auto r = make<ReferenceExpressionC>();
-        r->setDictionary(d);
-        r->setLeft(object);
-        r->setRight(memberExpression);
-        return r;
-    }
-
-    int unresolvedCount() const { return pool->getUnresolved()->size(); }
-
-    Ref<TokenizeObject> m_doc;
-    TokenDictionary* d = nullptr;
-    Ref<ObjectFileC> file;
-    ObjectPoolC* pool = nullptr;
-    Ref<ParserHelperC> parser;
+    void SetUp() override { start(Lang::Java); }
 };
 
 // --- scopes --------------------------------------------------------------------------------------
