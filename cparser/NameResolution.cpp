@@ -687,6 +687,8 @@ void ParserHelperC::runPass(std::vector<Ref<UnresolvedObjectC>> candidates)
     std::priority_queue<PendingIndex::Entry, std::vector<PendingIndex::Entry>, decltype(later)> queue(
         later, std::move(candidates));
     std::unordered_set<const UnresolvedObjectC*> gone;
+    // Held until the index has forgotten them: the list and the index may hold their last links.
+    std::vector<PendingIndex::Entry> leaving;
     index.running = true;
     try {
         while (!queue.empty() || !index.found.empty()) {
@@ -700,10 +702,9 @@ void ParserHelperC::runPass(std::vector<Ref<UnresolvedObjectC>> candidates)
                 continue; // left the list at an earlier pass
             const ExpressionC* exp = entry->getExpression();
             // Entries of other kinds are dropped.
-            if (!asKindOf<CallExpressionC>(exp) && !asKindOf<IdentifierExpressionC>(exp))
-                gone.insert(entry.get());
-            else if (tryEntry(*entry))
-                gone.insert(entry.get());
+            const bool otherKind = !asKindOf<CallExpressionC>(exp) && !asKindOf<IdentifierExpressionC>(exp);
+            if ((otherKind || tryEntry(*entry)) && gone.insert(entry.get()).second)
+                leaving.push_back(entry);
         }
     } catch (...) {
         index.running = false;
