@@ -1,5 +1,6 @@
 #include "cparser/ParserMainC.h"
 
+#include "codemodel/Classes.h"
 #include "codemodel/SimpleStatements.h"
 #include "parsing/CodeKeywordTables.h"
 
@@ -45,6 +46,7 @@ Ref<Object> ParserMainC::parse()
     } catch (...) {
         m_comment.reset();
         m_root.reset();
+        setObjectPool(nullptr);
         throw;
     }
     finishComment();
@@ -53,7 +55,8 @@ Ref<Object> ParserMainC::parse()
 
 Ref<codemodel::ObjectFileBlock> ParserMainC::newFile()
 {
-    Ref<codemodel::ObjectFileBlock> file = Extends::newFile();
+    auto file = make<codemodel::ObjectFileC>();
+    setObjectPool(file->getObjectPool());
     m_root = file;
     return file;
 }
@@ -141,10 +144,14 @@ bool ParserMainC::handleObject(Object* object)
     if (asKindOf<codemodel::BlockEndC>(object))
         return true;
     container->addChild(object);
+    noteDeclaration(object);
     if (auto* block = asKindOf<codemodel::StatementsBlockC>(object)) {
         const OpenBlock open(m_openBlocks);
         parseBlock(block);
     }
+    // A complete class may declare what earlier names were waiting for.
+    if (auto* completed = asKindOf<codemodel::ClassC>(object))
+        resolvePendingAfter(completed);
     return false;
 }
 

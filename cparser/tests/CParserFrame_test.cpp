@@ -357,6 +357,12 @@ TEST_P(FileCases, BuildTheirTree)
     const Ref<codemodel::ObjectFileBlock> file = parseFile(doc.get(), "Sample.java");
     ASSERT_TRUE(file);
     EXPECT_EQ(outline(file.get(), *doc->getDictionary()), c.outline);
+    // A code file, its pool first and sharing its dictionary.
+    const auto* codeFile = asKindOf<codemodel::ObjectFileC>(file.get());
+    ASSERT_TRUE(codeFile);
+    ASSERT_GE(file->getChildCount(), 1);
+    EXPECT_EQ(file->getChild(0), codeFile->getObjectPool());
+    EXPECT_EQ(codeFile->getObjectPool()->getDictionary(), doc->getDictionary());
     EXPECT_EQ(file->getName(), "Sample.java");
     EXPECT_EQ(file->getDictionary(), doc->getDictionary());
     EXPECT_EQ(treeTokens(file.get(), *doc->getDictionary()), significantTokens(*doc->getTokens()));
@@ -371,13 +377,14 @@ TEST_F(CParserFrame, FileAndBlocksKnowTheirLines)
 {
     const Ref<TokenizeObject> doc = tokenize("a;\n{\n  b;\n}\n{\n c;", Lang::Cpp);
     const Ref<codemodel::ObjectFileBlock> file = parseFile(doc.get());
-    ASSERT_EQ(file->getChildCount(), 3);
+    // The pool comes first.
+    ASSERT_EQ(file->getChildCount(), 4);
     EXPECT_EQ(file->getLineCount(), 6);
-    const auto* first = asKindOf<codemodel::StatementsBlockC>(file->getChild(1));
+    const auto* first = asKindOf<codemodel::StatementsBlockC>(file->getChild(2));
     ASSERT_TRUE(first);
     EXPECT_EQ(first->getLineFirst(), 1);
     EXPECT_EQ(first->getLineLast(), 3);
-    const auto* open = asKindOf<codemodel::StatementsBlockC>(file->getChild(2));
+    const auto* open = asKindOf<codemodel::StatementsBlockC>(file->getChild(3));
     ASSERT_TRUE(open);
     EXPECT_EQ(open->getLineFirst(), 4);
     EXPECT_EQ(open->getLineLast(), 5);

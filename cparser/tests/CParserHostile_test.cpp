@@ -6,7 +6,11 @@
 // of the source's tokens.
 #include "GroupedTokens.h"
 
+#include "ResolutionFixture.h"
+
 #include "cparser/CParserClasses.h"
+
+#include "codemodel/KeywordExpressionStatements.h"
 
 #include "platform/runtime/RuntimeClasses.h"
 #include "testing/RepeatedText.h"
@@ -180,6 +184,81 @@ TEST_F(TokenGroupingHostile, EveryTruncationReadsBack)
             SCOPED_TRACE(std::string(langName(lang)) + " " + std::to_string(n));
             readsBack(text.substr(0, n), lang);
         }
+}
+
+} // namespace
+} // namespace olv::cparser
+
+namespace olv::cparser {
+namespace {
+
+using namespace codemodel;
+
+class NameResolutionHostile : public testing::ResolutionFixture {
+protected:
+    void SetUp() override { start(testing::Lang::Cpp); }
+};
+
+// A name a hundred thousand operands deep, on either side, is found without taking the stack;
+// an expression that shares its operands at every level is searched once per node.
+TEST_F(NameResolutionHostile, DeepAndSharedExpressionsAreSearchedOnce)
+{
+    const Ref<IdentifierExpressionC> old = pool->getIdentifier(d->getIdentifierToken("old"));
+    const Ref<IdentifierExpressionC> other = pool->getIdentifier(d->getIdentifierToken("other"));
+    const Ref<IdentifierExpressionC> fresh = make<IdentifierExpressionC>();
+    for (const bool leftDeep : {true, false}) {
+        Ref<ExpressionC> chain = old;
+        for (int i = 0; i < 100000; ++i)
+            chain = leftDeep ? Ref<ExpressionC>(binary(chain.get(), other.get()))
+                             : Ref<ExpressionC>(binary(other.get(), chain.get()));
+        auto statement = make<ReturnStatementC>();
+        statement->setExpression(chain.get());
+        EXPECT_TRUE(parser->replaceChild(statement.get(), old.get(), fresh.get()));
+        EXPECT_FALSE(parser->replaceChild(statement.get(), old.get(), fresh.get()));
+    }
+    // Two to the eightieth paths, eighty nodes.
+    Ref<ExpressionC> shared = other;
+    for (int i = 0; i < 80; ++i)
+        shared = binary(shared.get(), shared.get());
+    EXPECT_FALSE(parser->replaceChild(shared.get(), old.get(), fresh.get()));
+}
+
+// Thousands of names waiting across a thousand classes: each pass after a class tries what the
+// class declared, and the names bind as their globals appear.
+TEST_F(NameResolutionHostile, ManyWaitingNamesAcrossManyClasses)
+{
+    auto function = make<MethodC>();
+    function->setDictionary(d);
+    function->setNameToken(d->getIdentifierToken("main"));
+    file->addChild(function.get());
+    parser->pushContainer(function.get());
+    const int names = 6000;
+    const int classes = 1000;
+    for (int i = 0; i < names; ++i) {
+        const Ref<ExpressionC> name =
+            parser->resolveName(d->getIdentifierToken("n" + std::to_string(i % (2 * classes)) + "_" +
+                                                      std::to_string(i / (2 * classes))),
+                                nullptr);
+        function->addChild(name.get());
+    }
+    parser->popContainer();
+    ASSERT_EQ(pool->getUnresolved()->size(), names);
+    for (int c = 0; c < classes; ++c) {
+        auto cls = make<ClassC>();
+        cls->setDictionary(d);
+        cls->setNameToken(d->getIdentifierToken("C" + std::to_string(c)));
+        file->addChild(cls.get());
+        auto global = make<VariableStatementC>();
+        auto variable = make<VariableC>();
+        variable->setName(String("n" + std::to_string(c) + "_0"));
+        global->setVariable(variable.get());
+        file->addChild(global.get());
+        parser->noteDeclaration(global.get());
+        parser->resolvePendingAfter(cls.get());
+    }
+    EXPECT_EQ(pool->getUnresolved()->size(), names - classes);
+    EXPECT_TRUE(asKindOf<FieldIdentifierC>(function->getChild(0)));
+    EXPECT_TRUE(asKindOf<IdentifierExpressionC>(function->getChild(classes)));
 }
 
 } // namespace

@@ -256,7 +256,8 @@ inline std::string outline(const Object* object, const TokenDictionary& d)
         return "?";
     std::string s;
     for (int i = 0; i < block->getChildCount(); ++i)
-        s += (s.empty() ? "" : " ") + outline(block->getChild(i), d);
+        if (!asKindOf<codemodel::ObjectPoolC>(block->getChild(i))) // the file's index, no statement
+            s += (s.empty() ? "" : " ") + outline(block->getChild(i), d);
     if (!asKindOf<codemodel::StatementsBlockC>(object))
         return s;
     const bool closed = block->getState() != codemodel::ObjectBlock::kStateNotClosed;
