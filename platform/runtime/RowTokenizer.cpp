@@ -53,7 +53,8 @@ void RowTokenizer::setTokens(Ref<TokenDictionary> dictionary, Ref<TokenArray> to
     }
 }
 
-template <class Visit> void RowTokenizer::walk(int row, bool toEnd, Visit&& visit) const
+template <class Visit>
+void RowTokenizer::walk(int row, bool toEnd, Visit&& visit) const
 {
     if (row < 0 || row >= getRowCount() || !m_tokens)
         return;
@@ -101,6 +102,15 @@ String RowTokenizer::getRowString(int row) const
         return true;
     });
     return text;
+}
+
+std::size_t RowTokenizer::getTextSize() const
+{
+    std::size_t size = 0;
+    if (m_dictionary && m_tokens)
+        for (const Token t : m_tokens->tokens())
+            size += t.isNewline() ? 1 : m_dictionary->getText(t).size();
+    return size;
 }
 
 std::vector<RowTokenizer::RowToken> RowTokenizer::getRowTokens(int row) const

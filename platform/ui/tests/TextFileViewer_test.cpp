@@ -111,6 +111,51 @@ TEST_F(TextView, ColoursTheRowsOfATokenizedDocument)
     EXPECT_FALSE(colourAt(*editor, 0, 4).isValid());         // identifier: plain
 }
 
+// A generated C file of 200,000 rows: rows far from the screen wait for their colours; "go to
+// line" to the last row shows it coloured, and a marker far down shows its background there.
+TEST_F(TextView, ALargeFileIsColouredWhereItIsShown)
+{
+    constexpr int kRows = 200000;
+    std::string text;
+    text.reserve(static_cast<std::size_t>(kRows) * 28);
+    for (int r = 0; r + 1 < kRows; ++r)
+        text += r % 3 == 0   ? "static int v" + std::to_string(r) + " = 1; // c\n"
+                : r % 3 == 1 ? std::string("char* s = \"x\";\n")
+                             : std::string("/* note */ if (v) v++;\n");
+    text += "    return \"tail\"; /* last row */";
+    auto doc = make<TokenizeObject>();
+    auto in = make<MemoryInputStream>(std::vector<std::uint8_t>(text.begin(), text.end()));
+    ASSERT_GE(doc->tokenizeFile(in.get(), make<sample::SampleTokenizer>().get()), 0);
+    auto rows = make<RowTokenizer>();
+    rows->setTokens(doc.get());
+    editor->setRowTokenizer(rows.get());
+    ASSERT_EQ(editor->getRowCount(), kRows);
+    EXPECT_EQ(colourAt(*editor, 0, 0), QColor(0, 0, 255)) << "the first screen is coloured at once";
+    EXPECT_FALSE(colourAt(*editor, 100000, 0).isValid()) << "a row far off waits";
+
+    editor->setSelection(kRows - 1, 0);
+    testing::processEvents();
+    EXPECT_EQ(editor->getCaretPos().y, kRows - 1);
+    EXPECT_EQ(colourAt(*editor, kRows - 1, 4), QColor(0, 0, 255));    // return
+    EXPECT_EQ(colourAt(*editor, kRows - 1, 12), QColor(163, 21, 21)); // "tail"
+    EXPECT_EQ(colourAt(*editor, kRows - 1, 22), QColor(0, 128, 0));   // the comment
+    EXPECT_FALSE(colourAt(*editor, kRows - 1, 0).isValid());
+
+    auto marker = make<RowMarker>(RowMarker::STYLE_DOT, 0x80);
+    editor->addRowMarker(150000, marker.get());
+    editor->scrollToRow(150000);
+    testing::processEvents();
+    EXPECT_EQ(colourAt(*editor, 150000, 0), QColor(0, 0, 255)); // static
+    const QImage shown = editor->editor()->viewport()->grab().toImage();
+    const QTextBlock marked = editor->getTextData()->document()->findBlockByNumber(150000);
+    const int y = editor->editor()->cursorRect(QTextCursor(marked)).center().y();
+    const QPoint end(shown.width() - 3, y);
+    EXPECT_EQ(QColor(shown.pixel(end)), QColor(223, 191, 191)) << "a quarter of the marker's red over white";
+    const int line = editor->editor()->fontMetrics().lineSpacing();
+    EXPECT_EQ(QColor(shown.pixel(end.x(), y + line)), QColor(Qt::white)) << "the row below is unmarked";
+    testing::screenshot(editor->getWidget(), "text-editor-large");
+}
+
 TEST_F(TextView, ARowMarkerStaysWithItsRow)
 {
     editor->setRowTokenizer(make<SampleTokenizer>().get());
