@@ -8,6 +8,7 @@
 #include "platform/runtime/RowTokenizer.h"
 #include "platform/runtime/Streams.h"
 #include "platform/runtime/TokenizeObject.h"
+#include "platform/ui/Font.h"
 #include "platform/ui/TextFileViewer.h"
 
 #include <QCoreApplication>
@@ -65,18 +66,19 @@ Ref<RowTokenizer> tokenizedRows()
     return rows;
 }
 
-// Peak resident memory since the last reset, in MiB; the reset is Linux's "5" to clear_refs.
-void resetPeakMemory()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-double peakMiB()
+// Resident memory in MiB: now, or the peak since the last reset (Linux's "5" to clear_refs).
+double residentMiB(const char* field)
 {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
+        if (line.rfind(field, 0) == 0)
+            return std::stod(line.substr(std::string(field).size())) / 1024.0;
     return 0;
+}
+double resetPeakMemory()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+    return residentMiB("VmRSS:");
 }
 
 void show(QWidget* widget)
@@ -86,17 +88,19 @@ void show(QWidget* widget)
     QCoreApplication::processEvents();
 }
 
-void countFile(benchmark::State& state, double peak)
+// The file's size and, from the resident memory before the runs, the peak the runs added.
+void countFile(benchmark::State& state, double before)
 {
     state.counters["MB"] = static_cast<double>(headerSource().size()) / 1e6;
     state.counters["rows"] = kRows;
-    state.counters["peakMiB"] = peak;
+    state.counters["peakMiB"] = residentMiB("VmHWM:");
+    state.counters["addedMiB"] = residentMiB("VmHWM:") - before;
 }
 
 void EditorSetTokenizerToFirstPaint(benchmark::State& state)
 {
     const Ref<RowTokenizer> rows = tokenizedRows();
-    resetPeakMemory();
+    const double before = resetPeakMemory();
     for (auto _ : state) {
         state.PauseTiming();
         auto viewer = make<ui::TextFileEditor>();
@@ -110,18 +114,19 @@ void EditorSetTokenizerToFirstPaint(benchmark::State& state)
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }
-    countFile(state, peakMiB());
+    countFile(state, before);
 }
 BENCHMARK(EditorSetTokenizerToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BareSetPlainTextToFirstPaint(benchmark::State& state)
 {
     const QString text = QString::fromUtf8(headerSource());
-    resetPeakMemory();
+    const double before = resetPeakMemory();
     for (auto _ : state) {
         state.PauseTiming();
         auto edit = std::make_unique<QPlainTextEdit>();
         edit->setLineWrapMode(QPlainTextEdit::NoWrap);
+        edit->setFont(ui::Font("Courier New", ui::Font::PLAIN, 10).toQFont()); // the editor's
         show(edit.get());
         state.ResumeTiming();
         edit->setPlainText(text);
@@ -132,7 +137,7 @@ void BareSetPlainTextToFirstPaint(benchmark::State& state)
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }
-    countFile(state, peakMiB());
+    countFile(state, before);
 }
 BENCHMARK(BareSetPlainTextToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -43,6 +43,17 @@ private:
                                   "    String s = \"hi\";", "}"};
 };
 
+// The rows of a text tokenized by the runtime's C-like sample language.
+Ref<RowTokenizer> sampleRows(const std::string& text)
+{
+    auto doc = make<TokenizeObject>();
+    auto in = make<MemoryInputStream>(std::vector<std::uint8_t>(text.begin(), text.end()));
+    EXPECT_GE(doc->tokenizeFile(in.get(), make<sample::SampleTokenizer>().get()), 0);
+    auto rows = make<RowTokenizer>();
+    rows->setTokens(doc.get());
+    return rows;
+}
+
 // The colour the view gives a character of a row.
 QColor colourAt(TextFileViewer& view, int row, int column)
 {
@@ -96,13 +107,7 @@ TEST_F(TextView, ColoursASampleThroughARowTokenizer)
 // The runtime's token engine plugged in: a C-like sample tokenized for real.
 TEST_F(TextView, ColoursTheRowsOfATokenizedDocument)
 {
-    const std::string text = "int a = 42; /* note */\nreturn \"s\";\n";
-    auto doc = make<TokenizeObject>();
-    auto in = make<MemoryInputStream>(std::vector<std::uint8_t>(text.begin(), text.end()));
-    ASSERT_GE(doc->tokenizeFile(in.get(), make<sample::SampleTokenizer>().get()), 0);
-    auto rows = make<RowTokenizer>();
-    rows->setTokens(doc.get());
-    editor->setRowTokenizer(rows.get());
+    editor->setRowTokenizer(sampleRows("int a = 42; /* note */\nreturn \"s\";\n").get());
     EXPECT_EQ(editor->getRowString(0), "int a = 42; /* note */");
     EXPECT_EQ(colourAt(*editor, 0, 0), QColor(0, 0, 255));   // keyword
     EXPECT_EQ(colourAt(*editor, 0, 9), QColor(9, 134, 88));  // number
@@ -123,12 +128,7 @@ TEST_F(TextView, ALargeFileIsColouredWhereItIsShown)
                 : r % 3 == 1 ? std::string("char* s = \"x\";\n")
                              : std::string("/* note */ if (v) v++;\n");
     text += "    return \"tail\"; /* last row */";
-    auto doc = make<TokenizeObject>();
-    auto in = make<MemoryInputStream>(std::vector<std::uint8_t>(text.begin(), text.end()));
-    ASSERT_GE(doc->tokenizeFile(in.get(), make<sample::SampleTokenizer>().get()), 0);
-    auto rows = make<RowTokenizer>();
-    rows->setTokens(doc.get());
-    editor->setRowTokenizer(rows.get());
+    editor->setRowTokenizer(sampleRows(text).get());
     ASSERT_EQ(editor->getRowCount(), kRows);
     EXPECT_EQ(colourAt(*editor, 0, 0), QColor(0, 0, 255)) << "the first screen is coloured at once";
     EXPECT_FALSE(colourAt(*editor, 100000, 0).isValid()) << "a row far off waits";
