@@ -153,7 +153,32 @@ TEST_F(TextView, ALargeFileIsColouredWhereItIsShown)
     EXPECT_EQ(QColor(shown.pixel(end)), QColor(223, 191, 191)) << "a quarter of the marker's red over white";
     const int line = editor->editor()->fontMetrics().lineSpacing();
     EXPECT_EQ(QColor(shown.pixel(end.x(), y + line)), QColor(Qt::white)) << "the row below is unmarked";
-    testing::screenshot(editor->getWidget(), "text-editor-large");
+    testing::screenshot(editor->getWidget(), "text-editor-large-marker");
+
+    // Find (F3) lands on a row not coloured yet and shows it coloured.
+    EXPECT_FALSE(colourAt(*editor, 120000, 0).isValid());
+    ASSERT_TRUE(editor->findNext("v120000 ", true, false));
+    testing::processEvents();
+    EXPECT_EQ(editor->getCaretPos().y, 120000);
+    EXPECT_EQ(colourAt(*editor, 120000, 0), QColor(0, 0, 255));
+}
+
+// Rows an edit moves keep their colours; rows typed are plain; undo gives the rows back.
+TEST_F(TextView, RowsMovedByAnEditKeepTheirColours)
+{
+    editor->setRowTokenizer(sampleRows("int a;\nreturn \"s\";\n/* c */ int b;\n").get());
+    editor->setSelection(0, 6);
+    editor->editor()->insertPlainText("\nint typed;");
+    testing::processEvents();
+    EXPECT_EQ(editor->getRowString(2), "return \"s\";");
+    EXPECT_EQ(colourAt(*editor, 2, 0), QColor(0, 0, 255));
+    EXPECT_EQ(colourAt(*editor, 3, 0), QColor(0, 128, 0));
+    EXPECT_FALSE(colourAt(*editor, 1, 0).isValid()) << "a typed row is plain";
+    editor->editor()->undo();
+    testing::processEvents();
+    EXPECT_EQ(editor->getRowString(1), "return \"s\";");
+    EXPECT_EQ(colourAt(*editor, 1, 8), QColor(163, 21, 21));
+    EXPECT_EQ(colourAt(*editor, 2, 8), QColor(0, 0, 255)); // int
 }
 
 TEST_F(TextView, ARowMarkerStaysWithItsRow)
