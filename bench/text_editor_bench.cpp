@@ -5,6 +5,7 @@
 #include "bench/GuiBench.h"
 
 #include "parsing/CodeTokenizers.h"
+#include "parsing/ParsingClasses.h"
 #include "platform/runtime/RowTokenizer.h"
 #include "platform/runtime/Streams.h"
 #include "platform/runtime/TokenizeObject.h"
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -77,6 +79,7 @@ double residentMiB(const char* field)
 }
 double resetPeakMemory()
 {
+    malloc_trim(0); // what earlier runs freed is given back, so the peak is this run's
     std::ofstream("/proc/self/clear_refs") << "5";
     return residentMiB("VmRSS:");
 }
@@ -86,6 +89,14 @@ void show(QWidget* widget)
     widget->resize(1000, 800);
     widget->show();
     QCoreApplication::processEvents();
+}
+
+// What the text's arrival left to do (the layout of the viewport and its scroll bar, posted
+// for later), then the paint.
+void firstFrame(QPlainTextEdit* edit)
+{
+    QCoreApplication::processEvents();
+    edit->viewport()->repaint();
 }
 
 // The file's size and, from the resident memory before the runs, the peak the runs added.
@@ -107,7 +118,7 @@ void EditorSetTokenizerToFirstPaint(benchmark::State& state)
         show(viewer->getWidget());
         state.ResumeTiming();
         viewer->setRowTokenizer(rows.get());
-        viewer->editor()->viewport()->repaint();
+        firstFrame(viewer->editor());
         benchmark::DoNotOptimize(viewer->getRowCount());
         state.PauseTiming();
         viewer = nullptr;
@@ -130,7 +141,7 @@ void BareSetPlainTextToFirstPaint(benchmark::State& state)
         show(edit.get());
         state.ResumeTiming();
         edit->setPlainText(text);
-        edit->viewport()->repaint();
+        firstFrame(edit.get());
         benchmark::DoNotOptimize(edit->blockCount());
         state.PauseTiming();
         edit.reset();
@@ -154,7 +165,7 @@ void EditorScrollToEndAndPaint(benchmark::State& state)
         state.ResumeTiming();
         QScrollBar* bar = viewer->editor()->verticalScrollBar();
         bar->setValue(bar->maximum());
-        viewer->editor()->viewport()->repaint();
+        firstFrame(viewer->editor());
         benchmark::DoNotOptimize(viewer->getTopRow());
         state.PauseTiming();
         viewer = nullptr;

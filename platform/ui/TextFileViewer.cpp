@@ -194,7 +194,33 @@ public:
         return width;
     }
 
-    void updateMarginWidth() { setViewportMargins(marginWidth(), 0, 0, 0); }
+    // Margins set again lay the viewport out again, which can show the scroll bar at once: only
+    // when the width changed.
+    void updateMarginWidth()
+    {
+        const int width = marginWidth();
+        if (width == m_appliedMargin)
+            return;
+        m_appliedMargin = width;
+        setViewportMargins(width, 0, 0, 0);
+    }
+
+    // A change of the viewport's width lays out every row again. A text that will need the
+    // scroll bar gets it before the text arrives, not after, while the old text is still there.
+    void prepareForRows(int rows)
+    {
+        if (rows > screenRows() && verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded &&
+            !verticalScrollBar()->isVisible() && isVisible()) {
+            setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            m_scrollBarHeld = true;
+        }
+    }
+    void rowsArrived()
+    {
+        if (m_scrollBarHeld)
+            setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        m_scrollBarHeld = false;
+    }
 
     void decorationChanged()
     {
@@ -333,6 +359,8 @@ private:
 
     Margin* m_margin;
     TextData* m_data = nullptr;
+    int m_appliedMargin = -1;
+    bool m_scrollBarHeld = false;
     bool m_lineNumbers = false;
     int m_leftMargin = 4;
     std::vector<std::pair<int, QRgb>> m_lastBackgrounds;
@@ -401,12 +429,18 @@ void TextData::detachView(EditorWidget* view)
     }
 }
 
-void TextData::replaceText(const QString& text)
+void TextData::replaceText(const QString& text, int rows)
 {
+    for (const QPointer<EditorWidget>& view : m_views)
+        if (view)
+            view->prepareForRows(rows);
     // One step for the whole text: the rows' marks and origins start afresh, not row by row.
     m_replacing = true;
     m_document->setPlainText(text);
     m_replacing = false;
+    for (const QPointer<EditorWidget>& view : m_views)
+        if (view)
+            view->rowsArrived();
     m_blockCount = m_document->blockCount();
     m_marks.clear();
     m_origins.reset();
@@ -426,7 +460,7 @@ void TextData::setRowTokenizer(IRowTokenizer* tokenizer)
             bytes += '\n';
         bytes += tokenizer->getRowString(r).str();
     }
-    replaceText(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    replaceText(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())), rows);
 }
 
 void TextData::setBytes(std::span<const std::uint8_t> bytes)
@@ -438,7 +472,7 @@ void TextData::setBytes(std::span<const std::uint8_t> bytes)
     QString text = m_latin1 ? QString::fromLatin1(chars, size) : QString::fromUtf8(chars, size);
     m_crlf = text.contains(QLatin1String("\r\n"));
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    replaceText(text);
+    replaceText(text, static_cast<int>(text.count(QLatin1Char('\n'))) + 1);
 }
 
 void TextData::rowsEdited(int position, int added)

@@ -111,7 +111,7 @@ private:
         std::vector<RowMarker*> markers;
     };
     void decorationChanged();
-    void replaceText(const QString& text);
+    void replaceText(const QString& text, int rows);
     // Keeps the row-keyed marks and row origins in step with an edit of the document: the
     // rows it changed are told from the rows the added text spans and the change in rows.
     void rowsEdited(int position, int added);
