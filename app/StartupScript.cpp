@@ -124,8 +124,7 @@ StartupStep parseStep(int index, std::string_view step)
     else if (out.kind != Kind::MessageAnswer)
         fail(index, step,
              "unknown step; expected a command id, select, tab, pane, popup, type, key, file, folder, yes, "
-             "no, ok, "
-             "cancel, dialog or pause");
+             "no, ok, cancel, dialog or pause");
     if (!argument.empty())
         fail(index, step, std::string(word) + " takes nothing after it");
     return out;

@@ -53,8 +53,7 @@ void RowTokenizer::setTokens(Ref<TokenDictionary> dictionary, Ref<TokenArray> to
     }
 }
 
-template <class Visit>
-void RowTokenizer::walk(int row, bool toEnd, Visit&& visit) const
+template <class Visit> void RowTokenizer::walk(int row, bool toEnd, Visit&& visit) const
 {
     if (row < 0 || row >= getRowCount() || !m_tokens)
         return;

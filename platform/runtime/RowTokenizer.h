@@ -51,8 +51,7 @@ private:
     };
     // Calls `visit(token index, column, row text piece)` for each piece from the row's start
     // up to its end (or, with `toEnd`, up to the end of the document).
-    template <class Visit>
-    void walk(int row, bool toEnd, Visit&& visit) const;
+    template <class Visit> void walk(int row, bool toEnd, Visit&& visit) const;
 
     Ref<TokenDictionary> m_dictionary;
     Ref<TokenArray> m_tokens;
