@@ -96,12 +96,16 @@ StartupStep parseStep(int index, std::string_view step)
     if (word == "dialog")
         return dialogStep(index, step, argument);
     StartupStep out;
-    if (word == "tab" || word == "pane" || word == "type") {
+    if (word == "tab" || word == "pane" || word == "type" || word == "key") {
         if (argument.empty())
             fail(index, step,
-                 word == "type" ? "type needs the text to type"
-                                : std::string(word) + " needs a tab's caption");
-        out.kind = word == "tab" ? Kind::Tab : word == "pane" ? Kind::Pane : Kind::Type;
+                 word == "type"  ? "type needs the text to type"
+                 : word == "key" ? "key needs the name of a key"
+                                 : std::string(word) + " needs a tab's caption");
+        out.kind = word == "tab"    ? Kind::Tab
+                   : word == "pane" ? Kind::Pane
+                   : word == "key"  ? Kind::Key
+                                    : Kind::Type;
         out.name = String(argument);
         return out;
     }
@@ -118,10 +122,9 @@ StartupStep parseStep(int index, std::string_view step)
     if (word == "pause")
         out.kind = Kind::Pause;
     else if (out.kind != Kind::MessageAnswer)
-        fail(
-            index, step,
-            "unknown step; expected a command id, select, tab, pane, popup, type, file, folder, yes, no, ok, "
-            "cancel, dialog or pause");
+        fail(index, step,
+             "unknown step; expected a command id, select, tab, pane, popup, type, key, file, folder, yes, "
+             "no, ok, cancel, dialog or pause");
     if (!argument.empty())
         fail(index, step, std::string(word) + " takes nothing after it");
     return out;

@@ -19,6 +19,8 @@
 //                        key after a tab are not part of its caption
 //   type int x = 1       type the text into the control that has the focus, key by key (a
 //                        ';' or line end ends the step, so the text holds neither)
+//   key Ctrl+End         press the key, named as Qt names key sequences, in the control that
+//                        has the focus
 //   file /tmp/w.src      the answer of the next file dialog; "file" alone cancels it
 //   folder /tmp/w        the answer of the next folder dialog; "folder" alone cancels it
 //   yes, no, ok, cancel  the answer of the next message box
@@ -44,6 +46,7 @@ struct StartupStep {
         Pane,
         Popup,
         Type,
+        Key,
         FileAnswer,
         FolderAnswer,
         MessageAnswer,
@@ -59,6 +62,7 @@ struct StartupStep {
     // MessageAnswer: the button pressed.
     Button button = Button::Ok;
     // FileAnswer, FolderAnswer: the name, empty for Cancel. Tab, Pane: the caption. Type: the text.
+    // Key: the key's name.
     // Dialog: the resource file, empty for the program's own resources.
     String name;
     // Select: the captions from a top item down. Popup: from the menu down to the item.

@@ -2,8 +2,8 @@
 // (xvfb-run), with a settings folder of its own, driven by its start-up script. It adds a
 // folder to a new workspace, scans it, shows a folder, a C file, a BMP and a binary file,
 // saves the workspace, exits, and a second start opens it again; others convert a revision
-// archive, browse an archive server's tree with source control on, preview a dialog template
-// and open every kind of file on its tab. Every step is
+// archive, browse an archive server's tree with source control on, preview a dialog template,
+// open every kind of file on its tab and a large source file at its last page. Every step is
 // checked from what the program reports; at each pause ImageMagick's import saves the screen.
 #include "app/tests/FileKindFiles.h"
 #include "codemodel/tests/SampleObjectFile.h"
@@ -436,6 +436,36 @@ TEST_F(OlvaniSession, ParsesCFamilySourcesIntoTheCodeTree)
     EXPECT_THAT(session.chunks[0].last("view"), HasSubstr("CppJavaTreeViewer"));
     EXPECT_EQ(session.chunks[1].last("selected"), "ObjectTokenArray int count int n");
     EXPECT_THAT(session.chunks[1].last("view"), HasSubstr("CppJavaTreeViewer"));
+}
+
+// A 2 MB C file opens on its "View" tab at once, and Ctrl+End there shows its last page.
+TEST_F(OlvaniSession, OpensALargeSourceFileAtItsLastPage)
+{
+    constexpr int kRows = 70000;
+    std::string text;
+    for (int r = 1; r < kRows; ++r)
+        text += "static int value" + std::to_string(r) + " = " + std::to_string(r) + "; /* row */\n";
+    text += "int main(void) { return \"end\"[0]; } // the last row\n";
+    m_data.write("big.c", text);
+    ASSERT_GE(text.size(), 2000000u);
+    const std::string data = m_data.path().str();
+    const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
+    const Session session = run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
+                                    " > big.c; tab View; key Ctrl+End; pause; 57665",
+                                {"session-large-source-end.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 2u) << session.transcript();
+    for (const std::string& line : session.chunks[0].lines)
+        EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+    EXPECT_EQ(session.chunks[0].last("selected"), "SourceFile " + data + "/big.c");
+    EXPECT_EQ(session.chunks[0].last("tab"), "View");
+    // The caret on the last row (the empty one after the final line end), the page ending there.
+    const std::string shown = session.chunks[0].last("text");
+    const std::string caret = "row " + std::to_string(kRows + 1) + " of " + std::to_string(kRows + 1);
+    ASSERT_THAT(shown, StartsWith(caret + ", top row ")) << session.transcript();
+    const int top = std::stoi(shown.substr(caret.size() + 10));
+    EXPECT_GT(top, kRows - 100);
+    EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-large-source-end.png"));
 }
 
 // A workspace file whose root names the archive server, as the program saves one.

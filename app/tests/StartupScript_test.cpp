@@ -61,8 +61,8 @@ TEST(StartupScript, ADialogStepNamesATemplateAndOptionallyItsFile)
 TEST(StartupScript, TabsPopupsAndTypedTextKeepTheirCaptionsAndText)
 {
     const auto steps = parseStartupScript("tab  Token Dictionary ;popup Tools >View Decompressed;"
-                                          "popup Save As ...;type   int x = 1 ;");
-    ASSERT_EQ(steps.size(), 4u);
+                                          "popup Save As ...;type   int x = 1 ;key Ctrl+End");
+    ASSERT_EQ(steps.size(), 5u);
     EXPECT_EQ(steps[0].kind, Kind::Tab);
     EXPECT_EQ(steps[0].name, "Token Dictionary");
     EXPECT_EQ(steps[1].kind, Kind::Popup);
@@ -71,6 +71,8 @@ TEST(StartupScript, TabsPopupsAndTypedTextKeepTheirCaptionsAndText)
     EXPECT_EQ(steps[3].kind, Kind::Type);
     EXPECT_EQ(steps[3].name, "int x = 1");
     EXPECT_EQ(steps[3].text, "type   int x = 1");
+    EXPECT_EQ(steps[4].kind, Kind::Key);
+    EXPECT_EQ(steps[4].name, "Ctrl+End");
 }
 
 struct BadScript {
@@ -100,6 +102,7 @@ const BadScript kBadScripts[] = {
     {"PopupWithoutCaption", "popup  ", "popup needs the captions of a menu item"},
     {"PopupEmptyCaption", "popup Tools >", "empty caption"},
     {"TypeWithoutText", "type", "type needs the text"},
+    {"KeyWithoutName", "key ", "key needs the name of a key"},
 };
 
 class StartupScriptErrors : public ::testing::TestWithParam<BadScript> {};

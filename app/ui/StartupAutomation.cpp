@@ -25,8 +25,11 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMainWindow>
 #include <QObject>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWindow>
@@ -339,6 +342,9 @@ private:
         case Kind::Type:
             type(step.name);
             return true;
+        case Kind::Key:
+            pressKey(step.name);
+            return true;
         case Kind::Pane:
             showPane(step.name);
             return true;
@@ -541,6 +547,23 @@ private:
         }
     }
 
+    // Presses the key in the control that has the focus.
+    void pressKey(const String& name)
+    {
+        QWidget* window = mainWindow();
+        QWidget* focus = window ? window->focusWidget() : nullptr;
+        if (!focus)
+            throw IllegalStateException("no control has the focus to press a key in");
+        const QKeySequence sequence(ui::toQString(name), QKeySequence::PortableText);
+        if (sequence.count() != 1 || sequence[0].key() == Qt::Key_unknown)
+            throw IllegalArgumentException("no key \"" + name.str() + "\"");
+        const QKeyCombination key = sequence[0];
+        QKeyEvent press(QEvent::KeyPress, key.key(), key.keyboardModifiers());
+        QCoreApplication::sendEvent(focus, &press);
+        QKeyEvent release(QEvent::KeyRelease, key.key(), key.keyboardModifiers());
+        QCoreApplication::sendEvent(focus, &release);
+    }
+
     struct Observed {
         std::string selected = "none";
         std::string view = "none";
@@ -548,6 +571,7 @@ private:
         std::string tab;
         std::string modified;
         std::vector<std::string> log;
+        std::string text; // the caret's row and the top row of a text view with the focus
         bool busy = false;
         bool operator==(const Observed&) const = default;
     };
@@ -570,6 +594,10 @@ private:
                     out.modified += (i ? ", " : "") + describeSelection(modified->get(i));
         if (ObjectActions* actions = m_application.getPaneActions(); actions && actions->getLog())
             flattenLog(actions->getLog()->getItems(), out.log);
+        if (auto* text = qobject_cast<QPlainTextEdit*>(window ? window->focusWidget() : nullptr))
+            out.text = "row " + std::to_string(text->textCursor().blockNumber() + 1) + " of " +
+                       std::to_string(text->document()->blockCount()) + ", top row " +
+                       std::to_string(text->verticalScrollBar()->value() + 1);
         out.busy =
             QApplication::overrideCursor() != nullptr ||
             (m_application.getPaneActions() && m_application.getPaneActions()->getPendingUpdates() > 0);
@@ -607,6 +635,8 @@ private:
         }
         if (!m_lastState.modified.empty())
             say("modified " + m_lastState.modified);
+        if (!m_lastState.text.empty())
+            say("text " + m_lastState.text);
         for (std::size_t i = m_logReported; i < m_lastState.log.size(); ++i)
             say("log " + m_lastState.log[i]);
         m_logReported = std::max(m_logReported, m_lastState.log.size());

@@ -103,6 +103,15 @@ String RowTokenizer::getRowString(int row) const
     return text;
 }
 
+std::size_t RowTokenizer::getTextSize() const
+{
+    std::size_t size = 0;
+    if (m_dictionary && m_tokens)
+        for (const Token t : m_tokens->tokens())
+            size += t.isNewline() ? 1 : m_dictionary->getText(t).size();
+    return size;
+}
+
 std::vector<RowTokenizer::RowToken> RowTokenizer::getRowTokens(int row) const
 {
     std::vector<RowToken> tokens;

@@ -37,6 +37,8 @@ public:
     // The text of a row without its line end; empty for a row that does not exist.
     String getRowString(int row) const;
     std::vector<RowToken> getRowTokens(int row) const;
+    // The bytes of the tokens' texts: at least those of the rows joined by single line ends.
+    std::size_t getTextSize() const;
     // Finds the first token after `position` (a column of -1 stands before the row's first)
     // whose word is one of `group`'s and moves `position` to it. False, unmoved, when there
     // is none.

@@ -16,6 +16,7 @@ public:
     int getRowCount() override { return m_rows ? m_rows->getRowCount() : 0; }
     String getRowString(int row) override { return m_rows ? m_rows->getRowString(row) : String(); }
     std::vector<TokenSpan> getRowSpans(int row) override;
+    std::size_t getTextSizeHint() override { return m_rows ? m_rows->getTextSize() : 0; }
 
     // The colour class of a token type; white space and line ends are plain text.
     static TokenClass classOf(const Token& token);

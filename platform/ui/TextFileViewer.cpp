@@ -11,34 +11,17 @@
 #include <QClipboard>
 #include <QPainter>
 #include <QScrollBar>
-#include <QSyntaxHighlighter>
 #include <QTextBlock>
 
 namespace olv::ui {
 
 namespace {
 
-// What a row of the document carries besides its text.
-struct RowData : QTextBlockUserData {
-    int sourceRow = -1; // the tokenizer row it came from, -1 for a row typed since
-    bool readOnly = false;
-    std::vector<RowMarker*> markers;
-};
-
-RowData* rowData(const QTextBlock& block)
-{
-    return static_cast<RowData*>(block.userData());
-}
-
-RowData* rowData(QTextBlock block, bool create)
-{
-    auto* data = rowData(block);
-    if (!data && create) {
-        data = new RowData;
-        block.setUserData(data);
-    }
-    return data;
-}
+// Rows coloured around the rows on screen: a screen before and one after, so scrolling meets
+// coloured rows; a pane not laid out yet counts this many rows a screen.
+constexpr int kMinScreenRows = 40;
+// Rows of one edit coloured at once; the rest of a large paste is coloured when shown.
+constexpr int kEditColourRows = 200;
 
 bool isUtf8(std::span<const std::uint8_t> b)
 {
@@ -60,7 +43,7 @@ bool isUtf8(std::span<const std::uint8_t> b)
     return true;
 }
 
-QTextCharFormat formatFor(TokenClass c)
+QTextCharFormat makeFormat(TokenClass c)
 {
     QTextCharFormat f;
     switch (c) {
@@ -94,6 +77,17 @@ QTextCharFormat formatFor(TokenClass c)
     return f;
 }
 
+const QTextCharFormat& formatFor(TokenClass c)
+{
+    static const std::array<QTextCharFormat, kTokenClassCount> formats = [] {
+        std::array<QTextCharFormat, kTokenClassCount> all;
+        for (int i = 0; i < kTokenClassCount; ++i)
+            all[static_cast<std::size_t>(i)] = makeFormat(static_cast<TokenClass>(i));
+        return all;
+    }();
+    return formats[static_cast<std::size_t>(c)];
+}
+
 // Characters of a row up to a byte offset of its UTF-8 text.
 int charsBefore(const String& row, int bytes)
 {
@@ -101,43 +95,26 @@ int charsBefore(const String& row, int bytes)
     return static_cast<int>(QString::fromUtf8(row.data(), bytes).size());
 }
 
-} // namespace
-
-// Colours each row from the spans its tokenizer row gives, while the row still holds the
-// tokenizer's text; rows typed or changed since are plain. Inserted read-only rows are grey.
-class TokenHighlighter : public QSyntaxHighlighter {
-public:
-    TokenHighlighter(QTextDocument* document, TextData& data) : QSyntaxHighlighter(document), m_data(data) {}
-
-protected:
-    void highlightBlock(const QString& text) override
-    {
-        RowData* d = rowData(currentBlock());
-        if (d && d->readOnly) {
-            QTextCharFormat grey;
-            grey.setForeground(QColor(110, 110, 110));
-            grey.setFontItalic(true);
-            setFormat(0, static_cast<int>(text.size()), grey);
-            return;
-        }
-        IRowTokenizer* tokenizer = m_data.getRowTokenizer();
-        if (!tokenizer || !d || d->sourceRow < 0 || d->sourceRow >= tokenizer->getRowCount())
-            return;
-        const String row = tokenizer->getRowString(d->sourceRow);
-        if (toQString(row) != text)
-            return;
-        for (const TokenSpan& span : tokenizer->getRowSpans(d->sourceRow)) {
-            if (span.length <= 0 || span.column < 0 || span.column >= row.length())
-                continue;
-            const int start = charsBefore(row, span.column);
-            const int end = charsBefore(row, span.column + span.length);
-            setFormat(start, end - start, formatFor(span.tokenClass));
-        }
+// The formats of a row's token spans; in a row of ASCII alone bytes and characters agree.
+QList<QTextLayout::FormatRange> spanFormats(const String& row, bool ascii,
+                                            const std::vector<TokenSpan>& spans)
+{
+    QList<QTextLayout::FormatRange> ranges;
+    ranges.reserve(static_cast<qsizetype>(spans.size()));
+    for (const TokenSpan& span : spans) {
+        const QTextCharFormat& format = formatFor(span.tokenClass);
+        if (format.isEmpty() || span.length <= 0 || span.column < 0 || span.column >= row.length())
+            continue;
+        const int end = span.column + std::min(span.length, row.length() - span.column);
+        const int from = ascii ? span.column : charsBefore(row, span.column);
+        const int to = ascii ? end : charsBefore(row, end);
+        if (to > from)
+            ranges.push_back({from, to - from, format});
     }
+    return ranges;
+}
 
-private:
-    TextData& m_data;
-};
+} // namespace
 
 // The plain-text editor with a margin for row markers (and line numbers when the options
 // ask for them); rows marked read-only refuse changes.
@@ -168,7 +145,32 @@ public:
                 updateMarginWidth();
             updateRowBackgrounds();
         });
+        // Rows about to come on screen are coloured before the paint that shows them.
+        connect(verticalScrollBar(), &QScrollBar::valueChanged, [this] { colourShownRows(); });
         updateMarginWidth();
+    }
+
+    // The document's text and marks when it is a TextData's; none for a document of its own.
+    void setTextData(TextData* data) { m_data = data; }
+
+    int screenRows() const
+    {
+        const int line = std::max(fontMetrics().lineSpacing(), 1);
+        return std::max(viewport()->height() / line + 1, kMinScreenRows);
+    }
+
+    // Colours the rows on screen and a screen's worth either side.
+    void colourShownRows()
+    {
+        if (!m_data)
+            return;
+        const int screen = screenRows();
+        QTextBlock first = firstVisibleBlock();
+        if (!first.isValid())
+            first = document()->firstBlock();
+        for (int i = 0; i < screen && first.previous().isValid(); ++i)
+            first = first.previous();
+        m_data->colourRows(first, 3 * screen);
     }
 
     void setShowLineNumbers(bool on)
@@ -192,7 +194,33 @@ public:
         return width;
     }
 
-    void updateMarginWidth() { setViewportMargins(marginWidth(), 0, 0, 0); }
+    // Margins set again lay the viewport out again, which can show the scroll bar at once: only
+    // when the width changed.
+    void updateMarginWidth()
+    {
+        const int width = marginWidth();
+        if (width == m_appliedMargin)
+            return;
+        m_appliedMargin = width;
+        setViewportMargins(width, 0, 0, 0);
+    }
+
+    // A change of the viewport's width lays out every row again. A text that will need the
+    // scroll bar gets it before the text arrives, not after, while the old text is still there.
+    void prepareForRows(int rows)
+    {
+        if (rows > screenRows() && verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded &&
+            !verticalScrollBar()->isVisible() && isVisible()) {
+            setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            m_scrollBarHeld = true;
+        }
+    }
+    void rowsArrived()
+    {
+        if (m_scrollBarHeld)
+            setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        m_scrollBarHeld = false;
+    }
 
     void decorationChanged()
     {
@@ -211,7 +239,7 @@ public:
         for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
             if (blockBoundingGeometry(block).translated(contentOffset()).top() > viewport()->height())
                 break;
-            RowData* d = rowData(block);
+            const TextData::RowMarks* d = m_data ? m_data->marksOf(block.blockNumber()) : nullptr;
             if (!d || d->markers.empty())
                 continue;
             const Color c = d->markers.back()->getColor();
@@ -249,7 +277,7 @@ public:
                 painter.drawText(16, top, m_margin->width() - 16 - m_leftMargin - 2, h, Qt::AlignRight,
                                  QString::number(block.blockNumber() + 1));
             }
-            RowData* d = rowData(block);
+            const TextData::RowMarks* d = m_data ? m_data->marksOf(block.blockNumber()) : nullptr;
             if (!d)
                 continue;
             for (RowMarker* marker : d->markers) {
@@ -277,6 +305,12 @@ public:
     }
 
 protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        colourShownRows();
+        QPlainTextEdit::paintEvent(event);
+    }
+
     void resizeEvent(QResizeEvent* event) override
     {
         QPlainTextEdit::resizeEvent(event);
@@ -301,16 +335,8 @@ private:
     bool touchesReadOnlyRow() const
     {
         const QTextCursor c = textCursor();
-        QTextBlock block = document()->findBlock(c.selectionStart());
-        const QTextBlock last = document()->findBlock(c.selectionEnd());
-        for (; block.isValid(); block = block.next()) {
-            if (RowData* d = rowData(block); d && d->readOnly)
-                return true;
-            if (block == last)
-                break;
-        }
-        // Deleting forward at the end of a row joins the next one, backward at the start the previous.
-        return false;
+        return m_data && m_data->hasReadOnlyRowIn(document()->findBlock(c.selectionStart()).blockNumber(),
+                                                  document()->findBlock(c.selectionEnd()).blockNumber());
     }
     static bool changesText(QKeyEvent* event)
     {
@@ -332,6 +358,9 @@ private:
     }
 
     Margin* m_margin;
+    TextData* m_data = nullptr;
+    int m_appliedMargin = -1;
+    bool m_scrollBarHeld = false;
     bool m_lineNumbers = false;
     int m_leftMargin = 4;
     std::vector<std::pair<int, QRgb>> m_lastBackgrounds;
@@ -348,7 +377,8 @@ void TextViewerOptions::declareFields(ObjectFields& fields)
 TextData::TextData() : m_document(new QTextDocument)
 {
     m_document->setDocumentLayout(new QPlainTextDocumentLayout(m_document));
-    m_highlighter = new TokenHighlighter(m_document, *this);
+    QObject::connect(m_document, &QTextDocument::contentsChange,
+                     [this](int position, int, int added) { rowsEdited(position, added); });
 }
 
 TextData::~TextData()
@@ -368,8 +398,10 @@ void TextData::attachView(EditorWidget* view)
     const bool readOnly = view->isReadOnly();
     view->setDocument(m_document);
     view->setReadOnly(readOnly);
+    view->setTextData(this);
     std::erase_if(m_views, [](const QPointer<EditorWidget>& v) { return v.isNull(); });
     m_views.emplace_back(view);
+    view->colourShownRows();
     view->decorationChanged();
 }
 
@@ -378,6 +410,7 @@ void TextData::detachView(EditorWidget* view)
     std::erase_if(m_views, [&](const QPointer<EditorWidget>& v) { return v.isNull() || v == view; });
     if (view) {
         const bool readOnly = view->isReadOnly();
+        view->setTextData(nullptr);
         view->setDocument(nullptr); // back to a document of its own
         view->setReadOnly(readOnly);
     }
@@ -396,23 +429,38 @@ void TextData::detachView(EditorWidget* view)
     }
 }
 
+void TextData::replaceText(const QString& text, int rows)
+{
+    for (const QPointer<EditorWidget>& view : m_views)
+        if (view)
+            view->prepareForRows(rows);
+    // One step for the whole text: the rows' marks and origins start afresh, not row by row.
+    m_replacing = true;
+    m_document->setPlainText(text);
+    m_replacing = false;
+    for (const QPointer<EditorWidget>& view : m_views)
+        if (view)
+            view->rowsArrived();
+    m_blockCount = m_document->blockCount();
+    m_marks.clear();
+    m_origins.reset();
+    m_document->setModified(false);
+    recolour();
+    decorationChanged();
+}
+
 void TextData::setRowTokenizer(IRowTokenizer* tokenizer)
 {
     m_tokenizer = tokenizer;
-    QString text;
+    std::string bytes;
     const int rows = tokenizer ? tokenizer->getRowCount() : 0;
+    bytes.reserve(tokenizer ? tokenizer->getTextSizeHint() : 0);
     for (int r = 0; r < rows; ++r) {
         if (r)
-            text += QLatin1Char('\n');
-        text += toQString(tokenizer->getRowString(r));
+            bytes += '\n';
+        bytes += tokenizer->getRowString(r).str();
     }
-    m_document->setPlainText(text);
-    int r = 0;
-    for (QTextBlock block = m_document->begin(); block.isValid() && r < rows; block = block.next(), ++r)
-        rowData(block, true)->sourceRow = r;
-    m_highlighter->rehighlight();
-    m_document->setModified(false);
-    decorationChanged();
+    replaceText(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())), rows);
 }
 
 void TextData::setBytes(std::span<const std::uint8_t> bytes)
@@ -424,9 +472,101 @@ void TextData::setBytes(std::span<const std::uint8_t> bytes)
     QString text = m_latin1 ? QString::fromLatin1(chars, size) : QString::fromUtf8(chars, size);
     m_crlf = text.contains(QLatin1String("\r\n"));
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    m_document->setPlainText(text);
-    m_document->setModified(false);
-    decorationChanged();
+    replaceText(text, static_cast<int>(text.count(QLatin1Char('\n'))) + 1);
+}
+
+void TextData::rowsEdited(int position, int added)
+{
+    if (m_replacing)
+        return;
+    const int count = m_document->blockCount();
+    const int last = std::max(m_document->characterCount() - 1, 0);
+    const QTextBlock start = m_document->findBlock(std::clamp(position, 0, last));
+    const QTextBlock end = m_document->findBlock(std::clamp(position + added, 0, last));
+    RowEdit edit;
+    edit.row = start.blockNumber();
+    edit.added = std::max(end.blockNumber() - edit.row, 0);
+    edit.removed = edit.added - (count - m_blockCount);
+    if (edit.removed < 0) { // more rows than the added text holds: count them as added
+        edit.added -= edit.removed;
+        edit.removed = 0;
+    }
+    edit.wholeRows = start.position() == position && end.position() == position + added;
+    m_blockCount = count;
+    m_origins.apply(edit);
+    applyRowEdit(m_marks, edit);
+    // The rows the edit wrote: the first ones coloured now (they are where the caret is), the
+    // rest of a large paste when shown.
+    QTextBlock block = start;
+    for (int i = 0; i <= edit.added && block.isValid(); ++i, block = block.next()) {
+        if (i < kEditColourRows)
+            colourRow(block);
+        else
+            block.setUserState(-1);
+    }
+}
+
+void TextData::colourRows(QTextBlock block, int count)
+{
+    // The layout's repaint requests are left out: the rows are coloured just before a paint.
+    const QSignalBlocker quiet(m_document->documentLayout());
+    for (int i = 0; i < count && block.isValid(); ++i, block = block.next())
+        if (block.userState() != m_colouring)
+            colourRow(block);
+}
+
+void TextData::colourRow(QTextBlock block)
+{
+    const int row = block.blockNumber();
+    QList<QTextLayout::FormatRange> ranges;
+    const RowMarks* marks = marksOf(row);
+    IRowTokenizer* tokenizer = m_tokenizer.get();
+    const int source = m_origins.sourceOf(row);
+    if (marks && marks->readOnly) {
+        QTextCharFormat grey;
+        grey.setForeground(QColor(110, 110, 110));
+        grey.setFontItalic(true);
+        ranges.push_back({0, static_cast<int>(block.length()) - 1, grey});
+    } else if (tokenizer && source >= 0 && source < tokenizer->getRowCount()) {
+        // Rows typed or changed since keep no colours: their text is no longer the tokenizer's.
+        const String text = tokenizer->getRowString(source);
+        const QString shown = block.text();
+        if (toQString(text) == shown)
+            ranges = spanFormats(text, shown.size() == text.length(), tokenizer->getRowSpans(source));
+    }
+    QTextLayout* layout = block.layout();
+    if (!ranges.isEmpty() || !layout->formats().isEmpty()) {
+        layout->setFormats(ranges);
+        m_document->markContentsDirty(block.position(), block.length());
+    }
+    block.setUserState(m_colouring);
+}
+
+void TextData::recolour()
+{
+    ++m_colouring;
+    bool shown = false;
+    for (const QPointer<EditorWidget>& view : m_views)
+        if (view) {
+            view->colourShownRows();
+            shown = true;
+        }
+    if (!shown)
+        colourRows(m_document->firstBlock(), 2 * kMinScreenRows);
+}
+
+const TextData::RowMarks* TextData::marksOf(int row) const
+{
+    const auto it = m_marks.find(row);
+    return it == m_marks.end() ? nullptr : &it->second;
+}
+
+bool TextData::hasReadOnlyRowIn(int firstRow, int lastRow) const
+{
+    for (auto it = m_marks.lower_bound(firstRow); it != m_marks.end() && it->first <= lastRow; ++it)
+        if (it->second.readOnly)
+            return true;
+    return false;
 }
 
 std::vector<std::uint8_t> TextData::getBytes() const
@@ -435,8 +575,9 @@ std::vector<std::uint8_t> TextData::getBytes() const
     QString text;
     bool first = true;
     const QString lineEnd = m_crlf ? QStringLiteral("\r\n") : QStringLiteral("\n");
-    for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next()) {
-        if (RowData* d = rowData(block); d && d->readOnly)
+    int row = 0;
+    for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next(), ++row) {
+        if (isRowReadOnly(row))
             continue;
         if (!first)
             text += lineEnd;
@@ -471,51 +612,55 @@ String TextData::getRowString(int row) const
 
 void TextData::addRowMarker(int row, RowMarker* marker)
 {
-    QTextBlock block = m_document->findBlockByNumber(row);
-    if (!block.isValid() || !marker)
+    if (!marker || row < 0 || row >= m_document->blockCount())
         return;
-    RowData* d = rowData(block, true);
-    if (std::find(d->markers.begin(), d->markers.end(), marker) == d->markers.end())
-        d->markers.push_back(marker);
+    std::vector<RowMarker*>& markers = m_marks[row].markers;
+    if (std::find(markers.begin(), markers.end(), marker) == markers.end())
+        markers.push_back(marker);
     m_markers.emplace(marker);
     decorationChanged();
 }
 
 void TextData::removeRowMarker(int row, RowMarker* marker)
 {
-    if (RowData* d = rowData(m_document->findBlockByNumber(row)))
-        std::erase(d->markers, marker);
+    if (const auto it = m_marks.find(row); it != m_marks.end()) {
+        std::erase(it->second.markers, marker);
+        if (it->second.markers.empty() && !it->second.readOnly)
+            m_marks.erase(it);
+    }
     decorationChanged();
 }
 
 void TextData::removeMarker(RowMarker* marker)
 {
-    for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next())
-        if (RowData* d = rowData(block))
-            std::erase(d->markers, marker);
+    for (auto it = m_marks.begin(); it != m_marks.end();) {
+        std::erase(it->second.markers, marker);
+        it = it->second.markers.empty() && !it->second.readOnly ? m_marks.erase(it) : std::next(it);
+    }
     decorationChanged();
 }
 
 void TextData::removeAllMarkers()
 {
-    for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next())
-        if (RowData* d = rowData(block))
-            d->markers.clear();
+    for (auto it = m_marks.begin(); it != m_marks.end();) {
+        it->second.markers.clear();
+        it = it->second.readOnly ? std::next(it) : m_marks.erase(it);
+    }
     decorationChanged();
 }
 
 std::vector<RowMarker*> TextData::getRowMarkers(int row) const
 {
-    RowData* d = rowData(m_document->findBlockByNumber(row));
+    const RowMarks* d = marksOf(row);
     return d ? d->markers : std::vector<RowMarker*>{};
 }
 
 std::vector<int> TextData::getMarkedRows() const
 {
     std::vector<int> rows;
-    for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next())
-        if (RowData* d = rowData(block); d && !d->markers.empty())
-            rows.push_back(block.blockNumber());
+    for (const auto& [row, marks] : m_marks)
+        if (!marks.markers.empty())
+            rows.push_back(row);
     return rows;
 }
 
@@ -524,40 +669,28 @@ void TextData::insertReadOnlyRow(int row, const String& text)
     const bool modified = m_document->isModified();
     const bool undo = m_document->isUndoRedoEnabled();
     m_document->setUndoRedoEnabled(false); // shown rows are no edit to undo
-    QTextBlock target;
-    if (row < m_document->blockCount()) {
-        QTextCursor c(m_document->findBlockByNumber(std::max(row, 0)));
+    int target = std::max(row, 0);
+    if (target < m_document->blockCount()) {
+        // The row goes in above the one there, which moves down with its marks.
+        QTextCursor c(m_document->findBlockByNumber(target));
         c.insertText(toQString(text) + QLatin1Char('\n'));
-        target = m_document->findBlockByNumber(std::max(row, 0));
-        // The new row took the place of the old one; its data stays with the old text.
-        RowData* moved = rowData(target);
-        if (moved) {
-            auto* copy = new RowData(*moved);
-            target.next().setUserData(copy);
-            target.setUserData(nullptr);
-        }
     } else {
         QTextCursor c(m_document);
         c.movePosition(QTextCursor::End);
         c.insertText(QLatin1Char('\n') + toQString(text));
-        target = m_document->lastBlock();
+        target = m_document->blockCount() - 1;
     }
-    RowData* d = rowData(target, true);
-    d->readOnly = true;
-    d->sourceRow = -1;
-    d->markers.clear();
+    m_marks[target] = RowMarks{true, {}};
     m_document->setUndoRedoEnabled(undo);
     m_document->setModified(modified);
-    m_highlighter->rehighlightBlock(target);
+    colourRow(m_document->findBlockByNumber(target));
     decorationChanged();
 }
 
 bool TextData::hasInsertedRows() const
 {
-    for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next())
-        if (RowData* d = rowData(block); d && d->readOnly)
-            return true;
-    return false;
+    return std::any_of(m_marks.begin(), m_marks.end(),
+                       [](const auto& entry) { return entry.second.readOnly; });
 }
 
 void TextData::deleteInsertedRows()
@@ -565,43 +698,39 @@ void TextData::deleteInsertedRows()
     const bool modified = m_document->isModified();
     const bool undo = m_document->isUndoRedoEnabled();
     m_document->setUndoRedoEnabled(false);
-    for (QTextBlock block = m_document->lastBlock(); block.isValid();) {
-        const QTextBlock previous = block.previous();
-        RowData* d = rowData(block);
-        if (d && d->readOnly) {
-            // A removed line end merges two rows into the first one, which keeps its data:
-            // so the row goes together with the line end before it, or, as the first row,
-            // hands its follower's data to the row that remains.
-            QTextCursor c(m_document);
-            if (previous.isValid()) {
-                c.setPosition(previous.position() + previous.length() - 1);
-                c.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
-                c.removeSelectedText();
-            } else if (block.next().isValid()) {
-                RowData* next = rowData(block.next());
-                RowData* kept = next ? new RowData(*next) : nullptr;
-                c.setPosition(block.position());
-                c.setPosition(block.next().position(), QTextCursor::KeepAnchor);
-                c.removeSelectedText();
-                m_document->firstBlock().setUserData(kept);
-            } else {
-                c.setPosition(block.position());
-                c.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
-                c.removeSelectedText();
-                m_document->firstBlock().setUserData(nullptr);
-            }
+    std::vector<int> rows;
+    for (const auto& [row, marks] : m_marks)
+        if (marks.readOnly)
+            rows.push_back(row);
+    // From the last up, so that the rows still to remove keep their numbers; each removal
+    // takes the row's marks with it.
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+        const QTextBlock block = m_document->findBlockByNumber(*it);
+        if (!block.isValid())
+            continue;
+        QTextCursor c(m_document);
+        if (const QTextBlock previous = block.previous(); previous.isValid()) {
+            c.setPosition(previous.position() + previous.length() - 1);
+            c.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+        } else if (block.next().isValid()) {
+            c.setPosition(block.position());
+            c.setPosition(block.next().position(), QTextCursor::KeepAnchor);
+        } else {
+            c.setPosition(block.position());
+            c.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+            m_marks.erase(*it); // the one row left stays, emptied
         }
-        block = previous;
+        c.removeSelectedText();
     }
     m_document->setUndoRedoEnabled(undo);
     m_document->setModified(modified);
-    m_highlighter->rehighlight();
+    recolour();
     decorationChanged();
 }
 
 bool TextData::isRowReadOnly(int row) const
 {
-    RowData* d = rowData(m_document->findBlockByNumber(row));
+    const RowMarks* d = marksOf(row);
     return d && d->readOnly;
 }
 

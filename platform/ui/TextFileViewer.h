@@ -10,9 +10,13 @@
 #include "platform/ui/SaveFile.h"
 #include "platform/ui/Splitter.h"
 #include "platform/ui/model/IRowTokenizer.h"
+#include "platform/ui/model/RowEdit.h"
 
 #include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QTextDocument>
+
+#include <map>
 
 #include <unordered_set>
 
@@ -58,11 +62,11 @@ public:
     bool m_bAutoIndent = true;
 };
 
-class TokenHighlighter;
 class EditorWidget;
 
 // The text of one document with its colouring, markers and inserted rows; shared by the
-// panes that show it.
+// panes that show it. Rows are coloured when a pane is about to show them, so a text of any
+// length opens at the cost of its first screen.
 class TextData : public Extends<TextData, CodeObject> {
 public:
     static constexpr const char* s_className = "TextData";
@@ -100,12 +104,35 @@ public:
     void detachView(EditorWidget* view);
 
 private:
+    friend class EditorWidget;
+    // What a few rows carry besides their text: markers, or being an inserted row.
+    struct RowMarks {
+        bool readOnly = false;
+        std::vector<RowMarker*> markers;
+    };
     void decorationChanged();
+    void replaceText(const QString& text, int rows);
+    // Keeps the row-keyed marks and row origins in step with an edit of the document: the
+    // rows it changed are told from the rows the added text spans and the change in rows.
+    void rowsEdited(int position, int added);
+    // Colours the rows from `first` on that are not coloured yet.
+    void colourRows(QTextBlock first, int count);
+    void colourRow(QTextBlock block);
+    // Forgets every row's colours and colours again the rows the panes show.
+    void recolour();
+    const RowMarks* marksOf(int row) const;
+    bool hasReadOnlyRowIn(int firstRow, int lastRow) const;
+
     std::vector<QPointer<EditorWidget>> m_views;
     QTextDocument* m_document;
-    TokenHighlighter* m_highlighter;
     Ref<IRowTokenizer> m_tokenizer;
     std::unordered_set<Ref<RowMarker>> m_markers;
+    std::map<int, RowMarks> m_marks;
+    RowOrigins m_origins;
+    int m_blockCount = 1;
+    // A block is coloured when its user state is this; a change of tokens moves it on.
+    int m_colouring = 0;
+    bool m_replacing = false;
     bool m_latin1 = false;
     bool m_crlf = false;
 };

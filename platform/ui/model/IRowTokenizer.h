@@ -39,6 +39,8 @@ struct IRowTokenizer : Interface {
     // The row's token spans in column order; parts of the row outside every span are plain
     // text. Spans reaching past the row's end are cut at it.
     virtual std::vector<TokenSpan> getRowSpans(int row) = 0;
+    // How many bytes the rows joined by line ends take, or more; 0 when it is not known.
+    virtual std::size_t getTextSizeHint() { return 0; }
 };
 
 } // namespace olv::ui

@@ -43,6 +43,17 @@ private:
                                   "    String s = \"hi\";", "}"};
 };
 
+// The rows of a text tokenized by the runtime's C-like sample language.
+Ref<RowTokenizer> sampleRows(const std::string& text)
+{
+    auto doc = make<TokenizeObject>();
+    auto in = make<MemoryInputStream>(std::vector<std::uint8_t>(text.begin(), text.end()));
+    EXPECT_GE(doc->tokenizeFile(in.get(), make<sample::SampleTokenizer>().get()), 0);
+    auto rows = make<RowTokenizer>();
+    rows->setTokens(doc.get());
+    return rows;
+}
+
 // The colour the view gives a character of a row.
 QColor colourAt(TextFileViewer& view, int row, int column)
 {
@@ -96,19 +107,78 @@ TEST_F(TextView, ColoursASampleThroughARowTokenizer)
 // The runtime's token engine plugged in: a C-like sample tokenized for real.
 TEST_F(TextView, ColoursTheRowsOfATokenizedDocument)
 {
-    const std::string text = "int a = 42; /* note */\nreturn \"s\";\n";
-    auto doc = make<TokenizeObject>();
-    auto in = make<MemoryInputStream>(std::vector<std::uint8_t>(text.begin(), text.end()));
-    ASSERT_GE(doc->tokenizeFile(in.get(), make<sample::SampleTokenizer>().get()), 0);
-    auto rows = make<RowTokenizer>();
-    rows->setTokens(doc.get());
-    editor->setRowTokenizer(rows.get());
+    editor->setRowTokenizer(sampleRows("int a = 42; /* note */\nreturn \"s\";\n").get());
     EXPECT_EQ(editor->getRowString(0), "int a = 42; /* note */");
     EXPECT_EQ(colourAt(*editor, 0, 0), QColor(0, 0, 255));   // keyword
     EXPECT_EQ(colourAt(*editor, 0, 9), QColor(9, 134, 88));  // number
     EXPECT_EQ(colourAt(*editor, 0, 14), QColor(0, 128, 0));  // comment
     EXPECT_EQ(colourAt(*editor, 1, 8), QColor(163, 21, 21)); // string
     EXPECT_FALSE(colourAt(*editor, 0, 4).isValid());         // identifier: plain
+}
+
+// A generated C file of 200,000 rows: rows far from the screen wait for their colours; "go to
+// line" to the last row shows it coloured, and a marker far down shows its background there.
+TEST_F(TextView, ALargeFileIsColouredWhereItIsShown)
+{
+    constexpr int kRows = 200000;
+    std::string text;
+    text.reserve(static_cast<std::size_t>(kRows) * 28);
+    for (int r = 0; r + 1 < kRows; ++r)
+        text += r % 3 == 0   ? "static int v" + std::to_string(r) + " = 1; // c\n"
+                : r % 3 == 1 ? std::string("char* s = \"x\";\n")
+                             : std::string("/* note */ if (v) v++;\n");
+    text += "    return \"tail\"; /* last row */";
+    editor->setRowTokenizer(sampleRows(text).get());
+    ASSERT_EQ(editor->getRowCount(), kRows);
+    EXPECT_EQ(colourAt(*editor, 0, 0), QColor(0, 0, 255)) << "the first screen is coloured at once";
+    EXPECT_FALSE(colourAt(*editor, 100000, 0).isValid()) << "a row far off waits";
+
+    editor->setSelection(kRows - 1, 0);
+    testing::processEvents();
+    EXPECT_EQ(editor->getCaretPos().y, kRows - 1);
+    EXPECT_EQ(colourAt(*editor, kRows - 1, 4), QColor(0, 0, 255));    // return
+    EXPECT_EQ(colourAt(*editor, kRows - 1, 12), QColor(163, 21, 21)); // "tail"
+    EXPECT_EQ(colourAt(*editor, kRows - 1, 22), QColor(0, 128, 0));   // the comment
+    EXPECT_FALSE(colourAt(*editor, kRows - 1, 0).isValid());
+
+    auto marker = make<RowMarker>(RowMarker::STYLE_DOT, 0x80);
+    editor->addRowMarker(150000, marker.get());
+    editor->scrollToRow(150000);
+    testing::processEvents();
+    EXPECT_EQ(colourAt(*editor, 150000, 0), QColor(0, 0, 255)); // static
+    const QImage shown = editor->editor()->viewport()->grab().toImage();
+    const QTextBlock marked = editor->getTextData()->document()->findBlockByNumber(150000);
+    const int y = editor->editor()->cursorRect(QTextCursor(marked)).center().y();
+    const QPoint end(shown.width() - 3, y);
+    EXPECT_EQ(QColor(shown.pixel(end)), QColor(223, 191, 191)) << "a quarter of the marker's red over white";
+    const int line = editor->editor()->fontMetrics().lineSpacing();
+    EXPECT_EQ(QColor(shown.pixel(end.x(), y + line)), QColor(Qt::white)) << "the row below is unmarked";
+    testing::screenshot(editor->getWidget(), "text-editor-large-marker");
+
+    // Find (F3) lands on a row not coloured yet and shows it coloured.
+    EXPECT_FALSE(colourAt(*editor, 120000, 0).isValid());
+    ASSERT_TRUE(editor->findNext("v120000 ", true, false));
+    testing::processEvents();
+    EXPECT_EQ(editor->getCaretPos().y, 120000);
+    EXPECT_EQ(colourAt(*editor, 120000, 0), QColor(0, 0, 255));
+}
+
+// Rows an edit moves keep their colours; rows typed are plain; undo gives the rows back.
+TEST_F(TextView, RowsMovedByAnEditKeepTheirColours)
+{
+    editor->setRowTokenizer(sampleRows("int a;\nreturn \"s\";\n/* c */ int b;\n").get());
+    editor->setSelection(0, 6);
+    editor->editor()->insertPlainText("\nint typed;");
+    testing::processEvents();
+    EXPECT_EQ(editor->getRowString(2), "return \"s\";");
+    EXPECT_EQ(colourAt(*editor, 2, 0), QColor(0, 0, 255));
+    EXPECT_EQ(colourAt(*editor, 3, 0), QColor(0, 128, 0));
+    EXPECT_FALSE(colourAt(*editor, 1, 0).isValid()) << "a typed row is plain";
+    editor->editor()->undo();
+    testing::processEvents();
+    EXPECT_EQ(editor->getRowString(1), "return \"s\";");
+    EXPECT_EQ(colourAt(*editor, 1, 8), QColor(163, 21, 21));
+    EXPECT_EQ(colourAt(*editor, 2, 8), QColor(0, 0, 255)); // int
 }
 
 TEST_F(TextView, ARowMarkerStaysWithItsRow)
