@@ -512,6 +512,37 @@ void FormaterJava::formatType(const TypeBase* type)
         m_writer.write("[]");
 }
 
+String FormaterJava::typeText(const TypeBase* type)
+{
+    int arrays = 0;
+    for (;;) {
+        if (const auto* pointer = asKindOf<TypePointer>(type)) {
+            type = pointer->getType();
+        } else if (const auto* array = asKindOf<TypeArray>(type)) {
+            type = array->getElementType();
+            ++arrays;
+        } else {
+            break;
+        }
+    }
+    if (!type)
+        return String();
+    String text;
+    if (const auto* written = asKindOf<DataTypeC>(type)) {
+        const TokenDictionary* dictionary = written->getDictionary();
+        if (!dictionary)
+            return String();
+        text = mapTypeName(dictionary->toString(written->getTypeToken()));
+        for (const Token size : listTokens(dictionary, written->getArrays()))
+            text += size.isOperator(kOpBrackets) ? String("[]") : "[" + dictionary->toString(size) + "]";
+    } else {
+        text = asKindOf<TypeBinary>(type) ? type->getName() : mapTypeName(type->getName());
+    }
+    for (int i = 0; i < arrays; ++i)
+        text += "[]";
+    return text;
+}
+
 // --- Declarations -------------------------------------------------------------------------
 
 void FormaterJava::formatField(const VariableC* field)
@@ -640,8 +671,9 @@ void FormaterJava::formatConditional(ConditionalC* conditional)
         } else if (auto* declaration = asKindOf<VariableStatementC>(init);
                    declaration && declaration->getVariable()) {
             then([this, declaration] {
+                // Written as the declaration reads, without a blank after the parenthesis.
                 const VariableC* variable = declaration->getVariable();
-                formatType(variable->getType());
+                m_writer.write(typeText(variable->getType()));
                 m_writer.writeSpaced(variable->getName());
             });
             if (auto* initialized = asKindOf<VariableInitializerC>(declaration);
@@ -763,7 +795,7 @@ void FormaterJava::formatMethodDeclaration(const MethodC* method)
         writeModifier(method->hasFlag(MethodC::kFinal), kKwFinal);
         writeModifier(method->hasFlag(MethodC::kSynchronized), kKwSynchronized);
         writeModifier(true, kKwNative);
-    } else if (!inInterface) {
+    } else if (!inInterface && !method->hasStaticFlag()) {
         writeModifier(true, kKwAbstract);
     }
     m_writer.ensureSpace();

@@ -100,6 +100,8 @@ public:
     void formatCall(CallExpressionC* call);
     // "RectangleOb" → "Rectangle", "jlong" and "jchar" → the runtime's long and char names.
     static String mapTypeName(const String& name);
+    // The text the type rules write, without separators.
+    static String typeText(const TypeBase* type);
 
     // Java's access word: public, protected or private for codes 1 to 3, nothing otherwise
     // (package access has no word).
