@@ -14,19 +14,21 @@
 
 #include <string>
 
-namespace olv::codemodel {
+namespace olv::formatertests {
 namespace {
 
+using namespace codemodel;
 using namespace parsing;
+using Java = codemodel::FormaterJava;
 
-class FormaterJavaTest : public ::testing::Test {
+class FormaterJava : public ::testing::Test {
 protected:
     void SetUp() override { testing::registerAll(); }
 
     static std::string print(Object* object)
     {
         const auto out = newByteArrayStream();
-        const auto formatter = make<FormaterJava>();
+        const auto formatter = make<Java>();
         EXPECT_TRUE(formatter->format(object, out.get()));
         return std::string(out->bytes().begin(), out->bytes().end());
     }
@@ -110,7 +112,7 @@ protected:
     testing::ModelBuilder m = testing::javaModel();
 };
 
-TEST_F(FormaterJavaTest, WorkedExampleByteForByte)
+TEST_F(FormaterJava, WorkedExampleByteForByte)
 {
     auto file = make<ObjectFileC>();
     file->setDictionary(m.d.get());
@@ -147,7 +149,7 @@ TEST_F(FormaterJavaTest, WorkedExampleByteForByte)
                                  "\r\n");
 }
 
-TEST_F(FormaterJavaTest, ExpressionsKeepTheirMeaning)
+TEST_F(FormaterJava, ExpressionsKeepTheirMeaning)
 {
     auto newPoint = m.made<NewObjectExpressionC>();
     newPoint->setDataType(m.type("Point").get());
@@ -207,7 +209,7 @@ TEST_F(FormaterJavaTest, ExpressionsKeepTheirMeaning)
         EXPECT_EQ(expression(e), text);
 }
 
-TEST_F(FormaterJavaTest, AnonymousClassKeepsItsBody)
+TEST_F(FormaterJava, AnonymousClassKeepsItsBody)
 {
     auto body = m.made<BlockC>();
     auto run = method("run", kScopePublic, nullptr);
@@ -230,7 +232,7 @@ TEST_F(FormaterJavaTest, AnonymousClassKeepsItsBody)
                                       "};\n");
 }
 
-TEST_F(FormaterJavaTest, ConditionalsAndLoops)
+TEST_F(FormaterJava, ConditionalsAndLoops)
 {
     auto x = [this] {
         return n("x");
@@ -288,7 +290,7 @@ TEST_F(FormaterJavaTest, ConditionalsAndLoops)
     }
 }
 
-TEST_F(FormaterJavaTest, ClassesFieldsAndMethodsPrintJavaModifiers)
+TEST_F(FormaterJava, ClassesFieldsAndMethodsPrintJavaModifiers)
 {
     auto c = javaClass("Shape");
     c->setScope(kScopePublic);
@@ -351,7 +353,7 @@ TEST_F(FormaterJavaTest, ClassesFieldsAndMethodsPrintJavaModifiers)
               "\n");
 }
 
-TEST_F(FormaterJavaTest, InterfacesEnumsAndDeclarations)
+TEST_F(FormaterJava, InterfacesEnumsAndDeclarations)
 {
     auto shape = m.made<InterfaceC>();
     shape->setName("Shape");
@@ -385,7 +387,7 @@ TEST_F(FormaterJavaTest, InterfacesEnumsAndDeclarations)
     EXPECT_EQ(statements({forward}), "class Later;\n");
 }
 
-TEST_F(FormaterJavaTest, DefinesCommentsAndOtherObjects)
+TEST_F(FormaterJava, DefinesCommentsAndOtherObjects)
 {
     auto define = m.made<DefinePre>();
     define->setPreKeyword(m.word("#define"));
@@ -416,27 +418,27 @@ TEST_F(FormaterJavaTest, DefinesCommentsAndOtherObjects)
                                           "→// note\n→//stray\n}\n");
 }
 
-TEST_F(FormaterJavaTest, OptionsTypeNamesAndRegistration)
+TEST_F(FormaterJava, OptionsTypeNamesAndRegistration)
 {
-    const auto formatter = make<FormaterJava>();
+    const auto formatter = make<Java>();
     const std::vector<std::pair<const char*, bool>> defaults = {
         {"spaceAfterParamOpen", false},    {"spaceAfterParamComma", true},  {"classBraceOnNewLine", true},
         {"alwaysBraceConditional", false}, {"blankLineBeforeMethod", true}, {"spaceBeforeMethodBrace", false},
         {"indentDefineBody", true},        {"spareOption10", true},         {"spareOption21", false},
     };
     for (const auto& [name, value] : defaults) {
-        const int index = FormaterJava::findOption(name);
+        const int index = Java::findOption(name);
         ASSERT_GE(index, 0) << name;
-        EXPECT_EQ(FormaterJava::getOptionName(index), name);
-        EXPECT_EQ(formatter->getOption(static_cast<FormaterJava::Option>(index)), value) << name;
+        EXPECT_EQ(Java::getOptionName(index), name);
+        EXPECT_EQ(formatter->getOption(static_cast<Java::Option>(index)), value) << name;
     }
-    EXPECT_EQ(FormaterJava::findOption("noSuchOption"), -1);
-    EXPECT_EQ(FormaterJava::getOptionName(FormaterJava::kOptionCount), "");
+    EXPECT_EQ(Java::findOption("noSuchOption"), -1);
+    EXPECT_EQ(Java::getOptionName(Java::kOptionCount), "");
 
-    EXPECT_EQ(FormaterJava::mapTypeName("RectangleOb"), "Rectangle");
-    EXPECT_EQ(FormaterJava::mapTypeName("jlong"), TypeBase::getBasicType("long")->getName());
-    EXPECT_EQ(FormaterJava::mapTypeName("jchar"), TypeBase::getBasicType("char")->getName());
-    EXPECT_EQ(FormaterJava::mapTypeName("Vector"), "Vector");
+    EXPECT_EQ(Java::mapTypeName("RectangleOb"), "Rectangle");
+    EXPECT_EQ(Java::mapTypeName("jlong"), TypeBase::getBasicType("long")->getName());
+    EXPECT_EQ(Java::mapTypeName("jchar"), TypeBase::getBasicType("char")->getName());
+    EXPECT_EQ(Java::mapTypeName("Vector"), "Vector");
     auto field = m.variable("r", make<TypePointer>(make<TypeReference>("RectangleOb")));
     EXPECT_EQ(expression(Ref<ExpressionC>()), "");
     EXPECT_EQ(shown(print(field.get())), "Rectangle r;\n");
@@ -444,7 +446,7 @@ TEST_F(FormaterJavaTest, OptionsTypeNamesAndRegistration)
     EXPECT_EQ(FormaterCode::scopeKeyword(0), "public");
     EXPECT_EQ(FormaterCode::scopeKeyword(2), "protected");
     EXPECT_EQ(FormaterCode::scopeKeyword(5), "");
-    EXPECT_EQ(FormaterJava::javaScope(0), "");
+    EXPECT_EQ(Java::javaScope(0), "");
 
     registerFormaterClasses();
     for (const char* name : {"Formater", "FormaterCode", "FormaterJava"})
@@ -454,4 +456,4 @@ TEST_F(FormaterJavaTest, OptionsTypeNamesAndRegistration)
 }
 
 } // namespace
-} // namespace olv::codemodel
+} // namespace olv::formatertests
