@@ -45,6 +45,11 @@ void FormaterCode::then(Action action)
         m_pending.push_back({nullptr, nullptr, std::move(action)});
 }
 
+void FormaterCode::queue(Action action)
+{
+    m_pending.push_back({nullptr, nullptr, std::move(action)});
+}
+
 void FormaterCode::thenObject(Object* object, Object* next)
 {
     if (object)

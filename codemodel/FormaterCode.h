@@ -49,6 +49,9 @@ protected:
     // Runs the action now when nothing is queued by the current step yet, else queues it, so
     // that it follows what the step queued before.
     void then(Action action);
+    // Queues the action whatever was queued before: for steps that walk into the tree, which
+    // must never run inside the step that found them.
+    void queue(Action action);
     // Queues formatObject of the object; `next` is the object that follows it in its list.
     void thenObject(Object* object, Object* next = nullptr);
     // Queues each object of the list in order.

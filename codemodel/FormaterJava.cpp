@@ -247,7 +247,7 @@ void FormaterJava::thenExpression(ExpressionC* expression, bool parenthesize, bo
 {
     if (!expression)
         return;
-    then([this, expression, parenthesize, inlineLists] {
+    queue([this, expression, parenthesize, inlineLists] {
         formatExpressionNow(expression, parenthesize, inlineLists);
     });
 }
