@@ -174,6 +174,7 @@ void CodeWriter::flushLine()
         m_output->write(m_out.data(), 0, static_cast<int>(m_out.size()));
         m_output->write("\r\n", 0, 2);
     }
+    m_written += static_cast<std::int64_t>(m_out.size()) + 2;
     ++m_lineCount;
     m_continuation = 0;
     m_line.clear();

@@ -9,6 +9,7 @@
 #include "platform/runtime/String.h"
 #include "platform/ui/model/Geometry.h"
 
+#include <cstdint>
 #include <string>
 
 namespace olv::codemodel {
@@ -36,6 +37,8 @@ public:
     void setIndentWidth(int width) { m_indentWidth = width; }
     int getWrapIndent() const { return m_wrapIndent; }
     int getLineCount() const { return m_lineCount; }
+    // Bytes written out so far, line ends included.
+    std::int64_t getBytesWritten() const { return m_written; }
     // The text of the current line, without its indentation.
     const std::string& getLine() const { return m_line; }
 
@@ -91,6 +94,7 @@ private:
     int m_continuation = 0;
     int m_indentWidth = 4;
     int m_lineCount = 0;
+    std::int64_t m_written = 0;
     std::string m_lineSuffix;
     std::string m_out; // the line being written out, reused
 };

@@ -12,7 +12,7 @@ bool FormaterCode::format(Object* object, OutputStream* out)
     m_writer.setOutput(out);
     m_writer.setIndent(0);
     run(object);
-    return true;
+    return !m_cut;
 }
 
 void FormaterCode::run(Object* object)
@@ -20,7 +20,16 @@ void FormaterCode::run(Object* object)
     m_stack.clear();
     m_pending.clear();
     m_stack.push_back({object, nullptr, nullptr});
+    m_cut = false;
+    const std::int64_t start = m_writer.getBytesWritten();
+    std::int64_t steps = 0;
     while (!m_stack.empty()) {
+        if (++steps + m_writer.getBytesWritten() - start > m_limit) {
+            m_stack.clear();
+            m_pending.clear();
+            m_cut = true;
+            break;
+        }
         Step step = std::move(m_stack.back());
         m_stack.pop_back();
         if (step.action) {

@@ -10,6 +10,7 @@
 #include "platform/runtime/ObjectFields.h"
 #include "platform/runtime/TokenDictionary.h"
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -23,9 +24,15 @@ class FormaterCode : public Extends<FormaterCode, Formater> {
 public:
     static constexpr const char* s_className = "FormaterCode";
 
+    // The default bound of one walk: steps plus bytes written.
+    static constexpr std::int64_t kDefaultLimit = std::int64_t(1) << 30;
+
     // Makes the stream the writer's output, starts at level 0, prints the object and answers
-    // true. The caller flushes and closes the stream.
+    // true. The caller flushes and closes the stream. A walk that passes the limit stops
+    // there and answers false: only a damaged tree that shares one part a great many times,
+    // or nests beyond any source, comes near it.
     bool format(Object* object, OutputStream* out) override;
+    void setLimit(std::int64_t limit) { m_limit = limit; }
     // The dispatch: nothing here. Called from the walk; children it queues print after it.
     virtual void formatObject(Object*) {}
 
@@ -70,6 +77,8 @@ private:
     std::vector<Step> m_stack;
     std::vector<Step> m_pending;
     Object* m_next = nullptr;
+    std::int64_t m_limit = kDefaultLimit;
+    bool m_cut = false;
 };
 
 } // namespace olv::codemodel

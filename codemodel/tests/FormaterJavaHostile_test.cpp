@@ -1,6 +1,7 @@
 // The Java printer on models as deep or as large as a generated or hostile source makes them:
 // chains of 100,000 binary or conditional expressions and 100,000 nested conditionals print
-// without deep recursion, and a 1 MB identifier prints whole on its line.
+// without deep recursion, a tree sharing one part 2^60 times stops at the walk's bound, and a
+// 1 MB identifier prints whole on its line.
 #include "codemodel/FormaterJava.h"
 #include "codemodel/tests/SampleModel.h"
 
@@ -104,11 +105,34 @@ TEST_F(FormaterJavaHostile, NestedConditionals)
     // Each level is one TAB deeper, so the text grows with the square of the depth: it is
     // counted, not kept. Past the margin every wrappable token starts a line of its own.
     const auto out = make<CountingStream>();
-    make<FormaterJava>()->format(file.get(), out.get());
+    const auto formatter = make<FormaterJava>();
+    formatter->setLimit(std::int64_t(1) << 40);
+    EXPECT_TRUE(formatter->format(file.get(), out.get()));
     const long long n = kDepth;
     EXPECT_GT(out->lines, n);
     EXPECT_GT(out->bytes, n * (n - 1) / 2);
     EXPECT_EQ(out->tail, "\tx;\r\n");
+}
+
+// A damaged archive can make one block the child of another many times over: 2^60 lines to
+// write. The walk stops at its bound and answers false.
+TEST_F(FormaterJavaHostile, SharedSubtreesStopAtTheBound)
+{
+    Ref<ObjectBlock> block = m.made<StatementsBlockC>();
+    block->addChild(testing::keywordStatement<ReturnStatementC>(m, m.name("x")).get());
+    for (int i = 0; i < 60; ++i) {
+        auto twice = make<ObjectBlock>();
+        twice->initObjects(*make<VectorObject>(std::vector<Ref<Object>>{block, block}));
+        block = twice;
+    }
+    const auto out = make<CountingStream>();
+    const auto formatter = make<FormaterJava>();
+    formatter->setLimit(1 << 20);
+    EXPECT_FALSE(formatter->format(block.get(), out.get()));
+    EXPECT_LE(out->bytes, 1 << 20);
+    EXPECT_GT(out->bytes, 1 << 19);
+    // A second walk starts with the whole bound again.
+    EXPECT_TRUE(formatter->format(m.name("y").get(), out.get()));
 }
 
 TEST_F(FormaterJavaHostile, MegabyteIdentifierStaysOnItsLine)
