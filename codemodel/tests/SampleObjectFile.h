@@ -5,7 +5,10 @@
 // seeds and the benchmark start from it.
 #pragma once
 
+#include "codemodel/Calls.h"
 #include "codemodel/Classes.h"
+#include "codemodel/KeywordExpressionStatements.h"
+#include "codemodel/Methods.h"
 #include "codemodel/ObjectPool.h"
 #include "codemodel/PreprocessorStatements.h"
 #include "codemodel/tests/CodeModelFixture.h"
