@@ -74,6 +74,22 @@ std::vector<Token> listTokens(const TokenDictionary* dictionary, Token list)
     return {list};
 }
 
+// The type under pointers (dropped) and runtime arrays (counted), unwrapped in a loop: a chain
+// of any length needs no recursion.
+const TypeBase* unwrapType(const TypeBase* type, int& arrays)
+{
+    for (;;) {
+        if (const auto* pointer = asKindOf<TypePointer>(type)) {
+            type = pointer->getType();
+        } else if (const auto* array = asKindOf<TypeArray>(type)) {
+            type = array->getElementType();
+            ++arrays;
+        } else {
+            return type;
+        }
+    }
+}
+
 // The objects a block lists, in order.
 std::vector<Ref<Object>> objectsOf(const ObjectBlock* block)
 {
@@ -344,6 +360,19 @@ void FormaterJava::formatExpressionNow(ExpressionC* e, bool parenthesize, bool i
         then([this] { m_writer.append(")"); });
 }
 
+void FormaterJava::thenArguments(const ObjectGroup* arguments)
+{
+    bool first = true;
+    if (arguments)
+        for (const Ref<Object>& argument : arguments->items()) {
+            if (!first)
+                then([this] { m_writer.write(", "); });
+            first = false;
+            thenExpression(asKindOf<ExpressionC>(argument.get()), false);
+        }
+    then([this] { m_writer.append(")"); });
+}
+
 void FormaterJava::formatCall(CallExpressionC* call)
 {
     // The object or prefix the call is made on stays: without it another method is called.
@@ -369,15 +398,7 @@ void FormaterJava::formatCall(CallExpressionC* call)
         m_writer.write(method ? method->getName() : call->tokenToString(call->getNameToken()));
         m_writer.write("(");
     });
-    bool first = true;
-    if (const ObjectGroup* params = call->getParams())
-        for (const Ref<Object>& param : params->items()) {
-            if (!first)
-                then([this] { m_writer.write(", "); });
-            first = false;
-            thenExpression(asKindOf<ExpressionC>(param.get()), false);
-        }
-    then([this] { m_writer.append(")"); });
+    thenArguments(call->getParams());
 }
 
 void FormaterJava::formatInitStruct(InitStructC* list, bool inlineLists)
@@ -461,34 +482,15 @@ void FormaterJava::formatNew(NewExpressionC* e, bool)
     }
     formatType(e->getDataType());
     m_writer.append("(");
-    bool first = true;
-    if (const ObjectGroup* params = e->getParams())
-        for (const Ref<Object>& param : params->items()) {
-            if (!first)
-                then([this] { m_writer.write(", "); });
-            first = false;
-            thenExpression(asKindOf<ExpressionC>(param.get()), false);
-        }
-    then([this] { m_writer.append(")"); });
+    thenArguments(e->getParams());
 }
 
 // --- Types --------------------------------------------------------------------------------
 
 void FormaterJava::formatType(const TypeBase* type)
 {
-    // Pointers are dropped and arrays unwrapped in a loop: a chain of any length needs no
-    // recursion.
     int arrays = 0;
-    for (;;) {
-        if (const auto* pointer = asKindOf<TypePointer>(type)) {
-            type = pointer->getType();
-        } else if (const auto* array = asKindOf<TypeArray>(type)) {
-            type = array->getElementType();
-            ++arrays;
-        } else {
-            break;
-        }
-    }
+    type = unwrapType(type, arrays);
     if (!type)
         return;
     if (const auto* written = asKindOf<DataTypeC>(type)) {
@@ -515,16 +517,7 @@ void FormaterJava::formatType(const TypeBase* type)
 String FormaterJava::typeText(const TypeBase* type)
 {
     int arrays = 0;
-    for (;;) {
-        if (const auto* pointer = asKindOf<TypePointer>(type)) {
-            type = pointer->getType();
-        } else if (const auto* array = asKindOf<TypeArray>(type)) {
-            type = array->getElementType();
-            ++arrays;
-        } else {
-            break;
-        }
-    }
+    type = unwrapType(type, arrays);
     if (!type)
         return String();
     String text;

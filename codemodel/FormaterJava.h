@@ -110,6 +110,8 @@ public:
 private:
     void thenExpression(ExpressionC* expression, bool parenthesize, bool inlineLists = false);
     void formatExpressionNow(ExpressionC* expression, bool parenthesize, bool inlineLists);
+    // The arguments separated by ", ", then the closing parenthesis.
+    void thenArguments(const ObjectGroup* arguments);
     void formatNew(NewExpressionC* expression, bool inlineLists);
     void formatInitStruct(InitStructC* list, bool inlineLists);
     void formatLocalVariable(VariableStatementC* statement);
