@@ -31,12 +31,6 @@ namespace {
 constexpr const char* kParser = "ParserMainC";
 constexpr const char* kTokenizer = "LineTokenizerJava";
 
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // The file's model, or none when the parser gives nothing.
 Ref<Object> parse(const std::string& path)
 {
