@@ -1,5 +1,7 @@
 #include "codemodel/Formater.h"
 
+#include "codemodel/FormaterJava.h"
+
 #include "platform/runtime/Collections.h"
 
 namespace olv::codemodel {
@@ -20,6 +22,8 @@ bool formatObjects(OutputStream* out, Object* object, Formater* formatter)
 void registerFormaterClasses()
 {
     registerClass<Formater>();
+    registerClass<FormaterCode>();
+    registerClass<FormaterJava>();
 }
 
 } // namespace olv::codemodel

@@ -3,6 +3,8 @@
 // document, a block or a collection of them.
 #pragma once
 
+#include "codemodel/CodeWriter.h"
+
 #include "platform/runtime/CodeObject.h"
 #include "platform/runtime/Streams.h"
 
@@ -13,13 +15,19 @@ public:
     static constexpr const char* s_className = "Formater";
     // Prints the object as source into the stream; false when it cannot. The base prints nothing.
     virtual bool format(Object*, OutputStream*) { return false; }
+
+    CodeWriter& getWriter() { return m_writer; }
+
+protected:
+    CodeWriter m_writer;
 };
 
 // Formats a parsed object whole, or a plain collection (a selection of several objects) child
 // by child; false as soon as one child fails, or without a formatter.
 bool formatObjects(OutputStream* out, Object* object, Formater* formatter);
 
-// Registers Formater with the runtime; a second call changes nothing.
+// Registers Formater, FormaterCode and FormaterJava with the runtime; a second call changes
+// nothing.
 void registerFormaterClasses();
 
 } // namespace olv::codemodel

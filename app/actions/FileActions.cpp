@@ -221,7 +221,7 @@ CppFormatAction::CppFormatAction(IActionRegistry* registry, String cacheFolder)
 JavaFormatAction::JavaFormatAction(IActionRegistry* registry, String cacheFolder)
     : Extends(registry, "formatJava", std::move(cacheFolder), ".java")
 {
-    addTypes({{"FormaterJava", {2, 3, 5}}});
+    addTypes({{"FormaterJava", {2, 3, 5, 64}}});
 }
 
 int ObjectFileParseAction::canHandle(ActionContext& context)

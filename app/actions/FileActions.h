@@ -55,6 +55,11 @@ class FormatAction : public Extends<FormatAction, FileActionImpl> {
 public:
     static constexpr const char* s_className = "FormatAction";
     Ref<Object> perform(ActionContext& context) override;
+    // Where the file's rendering is written.
+    String getOutputPath(const workspace::DataFile& file) const
+    {
+        return m_paths.getFormatOutputPath(file, false, m_extension);
+    }
 
 protected:
     FormatAction(IActionRegistry* registry, String name, String cacheFolder, const char* extension)
@@ -76,7 +81,9 @@ public:
 class JavaFormatAction : public Extends<JavaFormatAction, FormatAction> {
 public:
     static constexpr const char* s_className = "JavaFormatAction";
-    // Output "<cache>/<set>/format/<name>.java", beside the C++ rendering.
+    // Output "<cache>/<set>/format/<name>.java", beside the C++ rendering. Besides C-family
+    // source it takes a code model saved as an object archive (a file of no known kind, 64,
+    // read by the archive "parse").
     JavaFormatAction(IActionRegistry* registry, String cacheFolder);
 };
 

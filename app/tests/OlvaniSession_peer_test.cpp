@@ -3,14 +3,19 @@
 // folder to a new workspace, scans it, shows a folder, a C file, a BMP and a binary file,
 // saves the workspace, exits, and a second start opens it again; others convert a revision
 // archive, browse an archive server's tree with source control on, preview a dialog template,
-// open every kind of file on its tab and a large source file at its last page. Every step is
-// checked from what the program reports; at each pause ImageMagick's import saves the screen.
+// print a saved code model as Java, open every kind of file on its tab and a large source file
+// at its last page. Every step is checked from what the program reports; at each pause
+// ImageMagick's import saves the screen.
 #include "app/tests/FileKindFiles.h"
+#include "codemodel/Classes.h"
+#include "codemodel/ObjectPool.h"
+#include "codemodel/tests/SampleModel.h"
 #include "codemodel/tests/SampleObjectFile.h"
 #include "rcs/Project.h"
 #include "rcs/RcsClasses.h"
 #include "workspace/WorkspaceClasses.h"
 
+#include "platform/runtime/Archive.h"
 #include "platform/runtime/CommandLine.h"
 #include "platform/runtime/Process.h"
 #include "platform/runtime/Streams.h"
@@ -533,6 +538,128 @@ TEST_F(OlvaniSession, ShowsDecoratedNamesAsDeclarations)
     // The symbol is reached by its readable caption; the string table keeps the stored name.
     EXPECT_THAT(session.chunks[0].last("selected"), HasSubstr("13 = Baz::bar(int param_1)"))
         << session.transcript();
+}
+
+// A code model saved as an object archive, printed as Java from the file's "Tools" menu: the
+// text opens in a viewer, the .java file lands in the format cache and javac compiles it.
+TEST_F(OlvaniSession, FormatsASavedCodeModelAsJava)
+{
+    using namespace codemodel;
+    using namespace parsing;
+    codemodel::testing::registerAll();
+    const codemodel::testing::ModelBuilder m = codemodel::testing::javaModel();
+    auto file = make<ObjectFileC>();
+    file->setDictionary(m.d.get());
+    auto import = m.made<ImportStatementC>();
+    import->setNameToken(m.d->getToken("java.util.Vector"));
+    file->addChild(import.get());
+    auto shapes = m.made<ClassC>();
+    shapes->setName("Shapes");
+    shapes->setScope(kScopePublic);
+    shapes->setDeclarationOnly(false);
+    auto limit = m.variable("LIMIT", m.type("int"));
+    limit->setScope(kScopePrivate);
+    limit->setStatic(true);
+    limit->setFinal(true);
+    auto ten = make<ConstantIntegerC>();
+    ten->setValue(10);
+    auto limitValue = m.made<VariableInitializerC>();
+    limitValue->setVariable(limit.get());
+    limitValue->setExpression(ten.get());
+    shapes->addChild(limitValue.get());
+    auto names = m.variable("names", m.type("Vector"));
+    names->setScope(kScopePrivate);
+    auto created = m.made<NewObjectExpressionC>();
+    created->setDataType(m.type("Vector").get());
+    auto namesValue = m.made<VariableInitializerC>();
+    namesValue->setVariable(names.get());
+    namesValue->setExpression(created.get());
+    shapes->addChild(namesValue.get());
+
+    auto count = m.made<MethodC>();
+    count->setName("count");
+    count->setScope(kScopePublic);
+    count->setReturnType(m.type("int").get());
+    count->setDeclarationOnly(false);
+    count->addParam(m.variable("n", m.type("int")).get());
+    auto zero = make<ConstantIntegerC>();
+    auto total = m.made<VariableInitializerC>();
+    total->setVariable(m.variable("total", m.type("int")).get());
+    total->setExpression(zero.get());
+    count->addChild(total.get());
+    auto loop = m.made<ForLoopC>();
+    auto index = m.made<VariableInitializerC>();
+    index->setVariable(m.variable("i", m.type("int")).get());
+    index->setExpression(zero.get());
+    loop->setInitStatement(index.get());
+    loop->setCondition(m.binary<LogicalExpressionC>(m.name("i"), kOpLess, m.name("n")).get());
+    loop->setEndExpression(m.unary<PostUnaryExpressionC>(kOpIncrement, m.name("i")).get());
+    loop->addChild(m.binary<AssignmentExpressionC>(m.name("total"), kOpPlusAssign, m.name("i")).get());
+    count->addChild(loop.get());
+    auto big = m.made<IfConditionalC>();
+    big->setCondition(m.binary<LogicalExpressionC>(m.name("total"), kOpGreater, m.name("LIMIT")).get());
+    auto add = m.made<ObjectCallC>();
+    add->setObject(m.name("names").get());
+    add->setOperator(m.word("."));
+    add->setNameToken(m.word("add"));
+    auto word = m.made<ConstantIdentifierC>();
+    word->setNameToken(m.d->getStringToken("\"big\""));
+    add->addParam(word.get());
+    big->addChild(add.get());
+    count->addChild(big.get());
+    count->addChild(codemodel::testing::keywordStatement<ReturnStatementC>(m, m.name("total")).get());
+    shapes->addChild(count.get());
+    file->addChild(shapes.get());
+    Archive out("Shapes.prs");
+    out.writeObject(file.get());
+    m_data.writeBytes("Shapes.prs", out.takeBytes());
+
+    const std::string data = m_data.path().str();
+    const std::string top = std::filesystem::path(data).filename().string();
+    const std::string root = "select $/ > " + top;
+    const Session session = run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
+                                    " > Shapes.prs; popup Tools > Format as Java; pause; 2206; 57665",
+                                {"session-format-java.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 2u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines) {
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+            EXPECT_THAT(line, ::testing::Not(StartsWith("olvani: unanswered")));
+        }
+    EXPECT_THAT(session.chunks[0].values("log"), Contains(StartsWith("formatJava Shapes.prs")))
+        << session.transcript();
+    EXPECT_THAT(session.chunks[0].values("log"), ::testing::Not(Contains(HasSubstr("Error : Action"))));
+
+    std::string printed;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(m_config.path().str()))
+        if (entry.path().filename() == "Shapes.prs.java")
+            printed =
+                m_config.read(String(std::filesystem::relative(entry.path(), m_config.path().str()).string()))
+                    .str();
+    EXPECT_EQ(printed, "import java.util.Vector;\r\n"
+                       "\r\n"
+                       "public class Shapes\r\n"
+                       "\t\r\n"
+                       "{\r\n"
+                       "\tprivate static final int LIMIT = 10;\r\n"
+                       "\tprivate Vector names = new Vector();\r\n"
+                       "\t\r\n"
+                       "\tpublic int count( int n)\r\n"
+                       "\t{\r\n"
+                       "\t\tint total = 0;\r\n"
+                       "\t\tfor (int i = 0;i < n;i ++)\r\n"
+                       "\t\t\ttotal += i;\r\n"
+                       "\t\tif (total > LIMIT)\r\n"
+                       "\t\t\tnames.add(\"big\");\r\n"
+                       "\t\treturn total;\r\n"
+                       "\t}\r\n"
+                       "}\r\n"
+                       "\r\n");
+    m_work.write("Shapes.java", String(printed));
+    olv::testing::runPeer({"javac", "-nowarn", "-d", m_work.path("classes").str(), "Shapes.java"},
+                          m_work.path().str());
+    EXPECT_TRUE(std::filesystem::exists(m_work.path("classes/Shapes.class").str()));
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // Damaged archives of code-model trees: every cut and every changed byte of a saved model
 // (declarations and calls; methods, expressions and conditionals; a code file with classes,
 // directives and its pool) loads or fails with the archive's error; what loads renders and
-// takes a dictionary.
+// takes a dictionary and prints as Java.
+#include "codemodel/FormaterJava.h"
 #include "codemodel/tests/SampleModel.h"
 #include "codemodel/tests/SampleObjectFile.h"
 
@@ -38,6 +39,8 @@ void loadAndRender(const std::vector<std::uint8_t>& bytes, TokenDictionary* dict
         loaded->setDictionary(dictionary);
         testing::renderTree(loaded.get());
         usePool(ref_cast<ObjectFileC>(loaded).get(), dictionary);
+        // Whatever loaded prints as Java.
+        make<FormaterJava>()->format(loaded.get(), newByteArrayStream().get());
     } catch (const ArchiveException&) {
     }
 }

@@ -1,5 +1,6 @@
 #include "workspace/ui/FileSetObjectUI.h"
 
+#include "app/actions/FileActions.h"
 #include "app/actions/ProjectLog.h"
 #include "app/actions/ui/ObjectActions.h"
 #include "app/actions/ui/ObjectMenus.h"
@@ -248,6 +249,8 @@ void addDataFileMenuItems(ui::Menu* menu, ActionContext& context)
     ui::MenuHelper::addSeparator(menu);
     if (actionState(context, "decompress") != 0)
         ui::MenuHelper::addItem(menu, kCmdViewDecompressed, "View Decompressed");
+    if (actionState(context, "formatJava") != 0)
+        ui::MenuHelper::addItem(menu, kCmdFormatJava, "Format as Java");
     ui::MenuHelper::addItem(menu, kCmdGzip, "Create Gzip...");
     // Revision archives convert into the other storage format.
     if (actionState(context, "convertToStgArchive") != 0)
@@ -528,6 +531,7 @@ DataFileUI::DataFileUI()
     m_commands.put(kCmdFileProperties, &DataFileUI::properties);
     m_commands.put(kCmdFileViewDetached, &DataFileUI::viewDetached);
     m_commands.put(kCmdViewDecompressed, &DataFileUI::viewDecompressed);
+    m_commands.put(kCmdFormatJava, &DataFileUI::formatJava);
     m_commands.put(kCmdDeleteFile, &DataFileUI::deleteFile);
     m_commands.put(kCmdMakeWritable, &DataFileUI::makeWritable);
     m_commands.put(kCmdMakeReadOnly, &DataFileUI::makeReadOnly);
@@ -718,6 +722,30 @@ void DataFileUI::viewDecompressed(ActionContext& context)
         return;
     ActionContext copy(decompressed.get(), context);
     context.objectActions->doCommand(copy, kCmdFileViewDetached);
+}
+
+void DataFileUI::formatJava(ActionContext& context)
+{
+    auto* file = dynamic_cast<DataFile*>(context.object);
+    if (!file || !context.objectActions)
+        return;
+    Ref<Object> result;
+    {
+        const WaitCursor wait;
+        result = context.objectActions->performAction("formatJava", file, true, nullptr);
+    }
+    context.setHandled();
+    const auto* written = dynamic_cast<Integer*>(result.get());
+    if (!written || written->intValue() != 0)
+        return; // the action logged why
+    ActionContext copy(file, context);
+    const Ref<app::IObjectAction> action =
+        context.objectActions->getRegistry()->findAction("formatJava", copy);
+    const auto* format = dynamic_cast<app::FormatAction*>(action.get());
+    if (!format)
+        return;
+    if (const Ref<InputStream> text = globalFileSystem().openInputStream(format->getOutputPath(*file)))
+        context.openViewer(text.get(), true);
 }
 
 void DataFileUI::deleteFile(ActionContext& context)

@@ -21,7 +21,8 @@ namespace olv::workspace {
 inline constexpr int kCmdFormat = 1000, kCmdSaveParseFile = 1001, kCmdBuild = 1002, kCmdRun = 1005,
                      kCmdClean = 1006, kCmdNotepad = 1007, kCmdViewDecompressed = 1008, kCmdCompress = 1009,
                      kCmdConvert = 1010, kCmdGzip = 1011, kCmdTar = 1012, kCmdParse = 1013, kCmdBackup = 1014,
-                     kCmdConvertToStgArchive = 1015, kCmdConvertToRcsArchive = 1016, kCmdGo = 1050;
+                     kCmdConvertToStgArchive = 1015, kCmdConvertToRcsArchive = 1016, kCmdFormatJava = 1017,
+                     kCmdGo = 1050;
 inline constexpr int kCmdFileProperties = 1100, kCmdFileViewDetached = 1102;
 inline constexpr int kCmdRemoveFile = 1300, kCmdDeleteFile = 1301, kCmdMakeWritable = 1302,
                      kCmdMakeReadOnly = 1303;
@@ -108,6 +109,8 @@ private:
     void properties(app::ActionContext& context);
     void viewDetached(app::ActionContext& context);
     void viewDecompressed(app::ActionContext& context);
+    // "formatJava", then its output shown as text.
+    void formatJava(app::ActionContext& context);
     void deleteFile(app::ActionContext& context);
     void makeWritable(app::ActionContext& context);
     void makeReadOnly(app::ActionContext& context);

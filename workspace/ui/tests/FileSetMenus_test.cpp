@@ -224,5 +224,19 @@ TEST_F(FileSetMenus, ArchiveConversionItemsOnlyWithTheirActions)
     }
 }
 
+TEST_F(FileSetMenus, FormatAsJavaOnlyWithItsAction)
+{
+    DataFile* file = root->findDataFile("data.bin");
+    auto format = make<StubAction>("formatJava");
+    actions->addAction(format.get());
+    const Lines withIt = {"Tools>", "  1001 Save Parse File", "  -", "  -", "  1017 Format as Java",
+                          "  1011 Create Gzip..."};
+    EXPECT_EQ(menuOf(file), join({kWritableFileHead, kObjectItems, withIt}));
+    // The command runs the action; an answer other than a written file opens nothing.
+    app::ActionContext context(file, actions.get());
+    EXPECT_TRUE(actions->doCommand(context, kCmdFormatJava) & app::ActionContext::HANDLED);
+    EXPECT_EQ(format->calls, 1);
+}
+
 } // namespace
 } // namespace olv::workspace::testing

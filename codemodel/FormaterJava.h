@@ -1,0 +1,127 @@
+// FormaterJava: prints a code-model tree as Java source through the writer, with 30 one-byte
+// layout options. Keywords and operators come by id from the C-family tables, tokens through
+// the objects' dictionaries; kinds it does not lay out itself print their own text.
+#pragma once
+
+#include "codemodel/FormaterCode.h"
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace olv {
+class TypeBase;
+}
+
+namespace olv::codemodel {
+
+class ClassC;
+class ConditionalC;
+class DefinePre;
+class EnumC;
+class ExpressionC;
+class ImportStatementC;
+class InitStructC;
+class InterfaceC;
+class MethodC;
+class NewExpressionC;
+class ObjectBlock;
+class TemplateArgumentsC;
+class VariableC;
+class VariableStatementC;
+class CallExpressionC;
+
+class FormaterJava : public Extends<FormaterJava, FormaterCode> {
+public:
+    static constexpr const char* s_className = "FormaterJava";
+
+    enum Option : int {
+        spaceAfterParamOpen,
+        spareOption1,
+        spaceAfterParamComma,
+        spareOption3,
+        spaceBeforeParamList,
+        breakAfterTemplateHeader,
+        spaceBeforeTemplateComma,
+        spaceBeforeTemplateArgument,
+        spaceBeforeFirstTemplateArgument,
+        spaceBeforeTemplateClose,
+        spareOption10,
+        spareOption11,
+        classBraceOnNewLine,
+        spaceBeforeClassBrace,
+        spareOption14,
+        blockBraceOnNewLine,
+        spaceBeforeBlockBrace,
+        conditionalBraceOnNewLine,
+        alwaysBraceConditional,
+        spaceAfterConditionalKeyword,
+        spareOption20,
+        spareOption21,
+        spaceBeforeConditionalBrace,
+        methodBraceOnNewLine,
+        blankLineBeforeMethod,
+        breakBeforeInitializers,
+        spaceAroundInitializerColon,
+        indentInitializers,
+        spaceBeforeMethodBrace,
+        indentDefineBody,
+        kOptionCount
+    };
+
+    FormaterJava();
+
+    bool getOption(Option option) const { return m_options[option] != 0; }
+    // The option's name, "spaceAfterParamOpen" and so on; empty outside the table.
+    static std::string_view getOptionName(int index);
+    // The option of that name; -1 for a name not in the table.
+    static int findOption(std::string_view name);
+
+    void formatObject(Object* object) override;
+
+    // The printers. Each writes what comes first and queues the rest; see FormaterCode.
+    void formatExpression(ExpressionC* expression, bool parenthesize);
+    void formatType(const TypeBase* type);
+    void formatField(const VariableC* field);
+    void formatEnum(const EnumC* enumeration);
+    void formatConditional(ConditionalC* conditional);
+    void formatMethodDeclaration(const MethodC* method);
+    void formatMethodSignature(const MethodC* method);
+    void formatParameters(const MethodC* method);
+    void formatParameter(const VariableC* parameter);
+    void formatMethod(MethodC* method);
+    void formatTemplateHeader(const TemplateArgumentsC* arguments, const TokenDictionary* dictionary);
+    void formatInterface(InterfaceC* interface);
+    void formatClass(ClassC* c);
+    void formatBlock(ObjectBlock* block);
+    void formatDefine(DefinePre* define);
+    void formatImport(const ImportStatementC* import);
+    void formatPreprocessor(const StatementC* directive);
+    void formatCall(CallExpressionC* call);
+    // "RectangleOb" → "Rectangle", "jlong" and "jchar" → the runtime's long and char names.
+    static String mapTypeName(const String& name);
+    // The text the type rules write, without separators.
+    static String typeText(const TypeBase* type);
+
+    // Java's access word: public, protected or private for codes 1 to 3, nothing otherwise
+    // (package access has no word).
+    static String javaScope(int scope);
+
+private:
+    void thenExpression(ExpressionC* expression, bool parenthesize, bool inlineLists = false);
+    void formatExpressionNow(ExpressionC* expression, bool parenthesize, bool inlineLists);
+    // The arguments separated by ", ", then the closing parenthesis.
+    void thenArguments(const ObjectGroup* arguments);
+    void formatNew(NewExpressionC* expression, bool inlineLists);
+    void formatInitStruct(InitStructC* list, bool inlineLists);
+    void formatLocalVariable(VariableStatementC* statement);
+    void formatBracedBody(const std::vector<Ref<Object>>& objects);
+    void formatClassMembers(ClassC* c);
+    void formatExceptions(const MethodC* method);
+    void formatBody(ObjectBlock* block, const String& head);
+    void writeModifier(bool on, int keyword);
+
+    std::array<std::uint8_t, kOptionCount> m_options{};
+};
+
+} // namespace olv::codemodel
