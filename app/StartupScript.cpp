@@ -105,8 +105,8 @@ StartupStep parseStep(int index, std::string_view step)
         out.name = String(argument);
         return out;
     }
-    if (word == "file" || word == "folder") {
-        out.kind = word == "file" ? Kind::FileAnswer : Kind::FolderAnswer;
+    if (word == "file" || word == "folder" || word == "find") {
+        out.kind = word == "file" ? Kind::FileAnswer : word == "folder" ? Kind::FolderAnswer : Kind::FindAnswer;
         out.name = String(argument);
         return out;
     }
@@ -120,7 +120,7 @@ StartupStep parseStep(int index, std::string_view step)
     else if (out.kind != Kind::MessageAnswer)
         fail(
             index, step,
-            "unknown step; expected a command id, select, tab, pane, popup, type, file, folder, yes, no, ok, "
+            "unknown step; expected a command id, select, tab, pane, popup, type, file, folder, find, yes, no, ok, "
             "cancel, dialog or pause");
     if (!argument.empty())
         fail(index, step, std::string(word) + " takes nothing after it");

@@ -114,7 +114,11 @@ Ref<Tokenizer> FileFinder::tokenizerFor(int kind) const
     if (m_tokenizers)
         if (Ref<Tokenizer> tokenizer = m_tokenizers(kind))
             return tokenizer;
-    return ref_cast<Tokenizer>(globalRuntime().createObject("TokenizerText"));
+    if (Ref<Tokenizer> text = ref_cast<Tokenizer>(globalRuntime().createObject("TokenizerText")))
+        return text;
+    // Until the text tokenizer is there, the runtime's own scanner reads words, numbers and
+    // operators the same way.
+    return make<Tokenizer>();
 }
 
 String FileFinder::keyFor(int kind) const

@@ -53,7 +53,8 @@ public:
     // Bytes looked at for a NUL, as grep looks at its first buffer.
     static constexpr std::size_t kBinaryProbe = 32 * 1024;
 
-    // Kinds the factory gives nothing for are read with "TokenizerText".
+    // Kinds the factory gives nothing for are read with "TokenizerText" (the runtime's plain
+    // scanner while that class is not registered).
     FileFinder(String text, bool matchCase, bool wholeWord, TokenizerFactory tokenizers);
 
     // Reads and searches the file; `stop` is looked at while a big file is scanned.
