@@ -106,7 +106,9 @@ StartupStep parseStep(int index, std::string_view step)
         return out;
     }
     if (word == "file" || word == "folder" || word == "find") {
-        out.kind = word == "file" ? Kind::FileAnswer : word == "folder" ? Kind::FolderAnswer : Kind::FindAnswer;
+        out.kind = word == "file"     ? Kind::FileAnswer
+                   : word == "folder" ? Kind::FolderAnswer
+                                      : Kind::FindAnswer;
         out.name = String(argument);
         return out;
     }
@@ -118,10 +120,10 @@ StartupStep parseStep(int index, std::string_view step)
     if (word == "pause")
         out.kind = Kind::Pause;
     else if (out.kind != Kind::MessageAnswer)
-        fail(
-            index, step,
-            "unknown step; expected a command id, select, tab, pane, popup, type, file, folder, find, yes, no, ok, "
-            "cancel, dialog or pause");
+        fail(index, step,
+             "unknown step; expected a command id, select, tab, pane, popup, type, file, folder, find, yes, "
+             "no, ok, "
+             "cancel, dialog or pause");
     if (!argument.empty())
         fail(index, step, std::string(word) + " takes nothing after it");
     return out;

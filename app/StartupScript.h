@@ -61,8 +61,8 @@ struct StartupStep {
     int command = 0;
     // MessageAnswer: the button pressed.
     Button button = Button::Ok;
-    // FileAnswer, FolderAnswer: the name, empty for Cancel. FindAnswer: the text, empty for Cancel. Tab, Pane: the caption. Type: the text.
-    // Dialog: the resource file, empty for the program's own resources.
+    // FileAnswer, FolderAnswer: the name, empty for Cancel. FindAnswer: the text, empty for Cancel. Tab,
+    // Pane: the caption. Type: the text. Dialog: the resource file, empty for the program's own resources.
     String name;
     // Select: the captions from a top item down. Popup: from the menu down to the item.
     std::vector<String> path;

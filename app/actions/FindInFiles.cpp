@@ -5,8 +5,8 @@
 #include "workspace/FileSetType.h"
 #include "workspace/FileType.h"
 
-#include "platform/runtime/FileBytes.h"
 #include "platform/runtime/ClassHelper.h"
+#include "platform/runtime/FileBytes.h"
 #include "platform/runtime/Path.h"
 #include "platform/runtime/RowTokenizer.h"
 #include "platform/runtime/Throwable.h"
@@ -84,7 +84,8 @@ TokenizerFactory registeredTokenizers(IActionRegistry* registry)
 }
 
 FileFinder::FileFinder(String text, bool matchCase, bool wholeWord, TokenizerFactory tokenizers)
-    : m_text(std::move(text)), m_matchCase(matchCase), m_wholeWord(wholeWord), m_tokenizers(std::move(tokenizers))
+    : m_text(std::move(text)), m_matchCase(matchCase), m_wholeWord(wholeWord),
+      m_tokenizers(std::move(tokenizers))
 {}
 
 int FileFinder::kindOf(const String& path)
@@ -170,8 +171,9 @@ FileFindResult FileFinder::searchBytes(std::string_view bytes, int kind, const s
         return out;
     if (m_wholeWord) {
         // Only a file whose bytes hold the key can hold a token equal to it.
-        const bool present = m_matchCase ? bytes.find(key.view()) != std::string_view::npos
-                                         : foldedCopy(bytes).find(foldedCopy(key.view())) != std::string::npos;
+        const bool present = m_matchCase
+                                 ? bytes.find(key.view()) != std::string_view::npos
+                                 : foldedCopy(bytes).find(foldedCopy(key.view())) != std::string::npos;
         if (present && !stopSet(stop))
             scanTokens(bytes, kind, key, out);
     } else {
@@ -279,7 +281,10 @@ void walkFindFolder(const String& folder, bool recursive, const FolderWalk& walk
                     struct stat cs {};
                     if (::lstat(child.c_str(), &cs) != 0)
                         continue;
-                    type = S_ISDIR(cs.st_mode) ? DT_DIR : S_ISREG(cs.st_mode) ? DT_REG : S_ISLNK(cs.st_mode) ? DT_LNK : DT_UNKNOWN;
+                    type = S_ISDIR(cs.st_mode)   ? DT_DIR
+                           : S_ISREG(cs.st_mode) ? DT_REG
+                           : S_ISLNK(cs.st_mode) ? DT_LNK
+                                                 : DT_UNKNOWN;
                 }
                 // Links below the start are not followed; sockets, pipes and devices are not read.
                 if (type == DT_REG)

@@ -59,7 +59,8 @@ public:
 
     // Reads and searches the file; `stop` is looked at while a big file is scanned.
     FileFindResult searchFile(const String& path, const std::atomic<bool>* stop = nullptr) const;
-    FileFindResult searchBytes(std::string_view bytes, int kind, const std::atomic<bool>* stop = nullptr) const;
+    FileFindResult searchBytes(std::string_view bytes, int kind,
+                               const std::atomic<bool>* stop = nullptr) const;
 
     // The key for files of this kind: the text up to the end of its first token.
     String keyFor(int kind) const;

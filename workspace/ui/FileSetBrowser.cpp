@@ -600,8 +600,9 @@ bool FileSetBrowser::openFileAtLine(const String& path, int line, int column)
     showObject(file.get());
     if (m_currentView) {
         if (auto* viewer = findInterface<app::IObjectViewer>(m_currentView.get()))
-            viewer->showLocation(column < 0 ? Ref<Object>(make<Integer>(line)).get()
-                                            : Ref<Object>(make<app::FileLocationLogItem>(path, line, column, String())).get());
+            viewer->showLocation(
+                column < 0 ? Ref<Object>(make<Integer>(line)).get()
+                           : Ref<Object>(make<app::FileLocationLogItem>(path, line, column, String())).get());
         if (const Ref<ui::Component> view = ui::componentOf(m_currentView.get()))
             view->requestFocus();
     }

@@ -663,9 +663,8 @@ namespace {
 int charactersBefore(const String& row, int byteColumn)
 {
     const std::string_view bytes = row.view().substr(0, static_cast<std::size_t>(std::max(0, byteColumn)));
-    return static_cast<int>(std::count_if(bytes.begin(), bytes.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
+    return static_cast<int>(std::count_if(
+        bytes.begin(), bytes.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 } // namespace
@@ -687,7 +686,8 @@ void TabDataFileViewer::showLocation(Object* location)
     // Only a line near the edge of the page, or off it, brings the page round it.
     if (n < top + 4 || n > top + rows - 4)
         text->setTopRow(std::max(0, n - rows / 2));
-    const int column = place && place->m_col > 0 ? charactersBefore(text->getRowString(n - 1), place->m_col) : 0;
+    const int column =
+        place && place->m_col > 0 ? charactersBefore(text->getRowString(n - 1), place->m_col) : 0;
     text->setSelection(std::max(0, n - 1), column);
     text->setVisible(true);
     text->requestFocus();

@@ -53,7 +53,10 @@ public:
     void runBody(ActionContext& context);
     void runOnChildren(workspace::FileSet& folder, ActionContext& context);
     // How a run walks a folder; a subclass may visit the files its own way.
-    virtual void walkFolder(workspace::FileSet& folder, ActionContext& context) { runOnChildren(folder, context); }
+    virtual void walkFolder(workspace::FileSet& folder, ActionContext& context)
+    {
+        runOnChildren(folder, context);
+    }
     void runOnCollection(ObjectCollection& collection, ActionContext& context);
 
     // Ends the runs of these options at their next item; a new top-level run clears it.

@@ -231,7 +231,8 @@ void FindAction::getDescription(String& out, Object* object)
 
 int FindAction::acceptsObject(ActionContext& context)
 {
-    return dynamic_cast<workspace::DataFile*>(context.object) || dynamic_cast<workspace::FileSet*>(context.object)
+    return dynamic_cast<workspace::DataFile*>(context.object) ||
+                   dynamic_cast<workspace::FileSet*>(context.object)
                ? 1
                : 0;
 }
@@ -270,7 +271,8 @@ Ref<Object> FindAction::run(ActionContext& context)
 
 FileFinder FindAction::makeFinder() const
 {
-    return FileFinder(searchText, matchCase != 0, wholeWord != 0, registeredTokenizers(globalActionRegistry()));
+    return FileFinder(searchText, matchCase != 0, wholeWord != 0,
+                      registeredTokenizers(globalActionRegistry()));
 }
 
 void FindAction::logResult(const String& path, const FileFindResult& result, ActionContext& context)
@@ -345,7 +347,9 @@ void FindAction::searchOnPool(const String& folder, const String& shownName, Act
         if (context.logWriter)
             context.logWriter->addText("Cannot read " + path + ": " + reason);
     };
-    walk.stopped = [&] { return stop.load(); };
+    walk.stopped = [&] {
+        return stop.load();
+    };
     walkFindFolder(folder, (flags & RECURSIVE) != 0, walk);
     pool.close();
     while (!stop.load() && !pool.allTaken())
