@@ -122,8 +122,7 @@ StartupStep parseStep(int index, std::string_view step)
     else if (out.kind != Kind::MessageAnswer)
         fail(index, step,
              "unknown step; expected a command id, select, tab, pane, popup, type, file, folder, find, yes, "
-             "no, ok, "
-             "cancel, dialog or pause");
+             "no, ok, cancel, dialog or pause");
     if (!argument.empty())
         fail(index, step, std::string(word) + " takes nothing after it");
     return out;
