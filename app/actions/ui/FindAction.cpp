@@ -323,7 +323,7 @@ void FindAction::searchOnPool(const String& folder, const String& shownName, Act
 {
     const FileFinder finder = makeFinder();
     const std::atomic<bool>& stop = stopFlag();
-    const unsigned workers = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned workers = m_workers ? m_workers : std::max(1u, std::thread::hardware_concurrency());
     FindPool pool(finder, stop, workers);
     ProgressTeller progress(shownName);
     const auto takeReady = [&](bool waitForOne) {

@@ -39,6 +39,8 @@ public:
     void walkFolder(workspace::FileSet& folder, ActionContext& context) override;
 
     bool isRunning() const { return m_running.load(); }
+    // Workers of a folder run; 0 (the default) is one per hardware thread.
+    void setWorkerCount(unsigned count) { m_workers = count; }
     // Files tokenized by the last run (those whose bytes held the key, with whole words on).
     int getFilesTokenized() const { return m_tokenized.load(); }
 
@@ -65,6 +67,7 @@ private:
     // The dialog of the run being started was confirmed.
     bool m_confirmed = false;
     std::atomic<int> m_tokenized{0};
+    unsigned m_workers = 0;
 };
 
 // Enters the process-wide FindAction under the alias "57636".
