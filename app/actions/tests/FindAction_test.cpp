@@ -109,6 +109,19 @@ protected:
             thread->join();
         EXPECT_FALSE(action.isRunning());
     }
+    // A live view of the log in a frame of its own.
+    Ref<LogViewer> showLog(int width, int height)
+    {
+        auto viewer = ref_cast<LogViewer>(globalRuntime().createObject("LogViewer"));
+        viewer->setObjectActions(actions.get());
+        viewer->setLog(log.get(), nullptr);
+        frame = ref_cast<ui::JFrame>(ui::createComponent("JFrameAutoClose"));
+        frame->setLayout(make<ui::JBorderLayout>().get());
+        frame->add(ui::componentOf(viewer.get()).get(), ui::JBorderLayout::CENTER);
+        frame->setBounds({100, 50, width, height});
+        frame->show();
+        return viewer;
+    }
     Ref<workspace::FileSet> folder(const char* name)
     {
         return make<workspace::RootFileSet>(dir.path(name), make<workspace::DirFileSetType>());
@@ -120,6 +133,7 @@ protected:
     Ref<ObjectActions> actions;
     Ref<ProjectLog> log = make<ProjectLog>();
     LogWriter writer{log.get()};
+    Ref<ui::JFrame> frame;
     std::optional<Answer> answer;
     std::function<void(ui::DialogLayout&)> onDialog;
     int dialogs = 0;
@@ -285,14 +299,7 @@ TEST_F(FindInFiles, RunsInARowWithTheLogShownGiveTheSameLog)
         for (int f = 0; f < 40; ++f)
             dir.write("w/d" + String::valueOf(d) + "/f" + String::valueOf(f) + ".c",
                       "int key;\n/* key */\nint x = key;\n");
-    auto viewer = ref_cast<LogViewer>(globalRuntime().createObject("LogViewer"));
-    viewer->setObjectActions(actions.get());
-    viewer->setLog(log.get(), nullptr);
-    auto frame = ref_cast<ui::JFrame>(ui::createComponent("JFrameAutoClose"));
-    frame->setLayout(make<ui::JBorderLayout>().get());
-    frame->add(ui::componentOf(viewer.get()).get(), ui::JBorderLayout::CENTER);
-    frame->setBounds({100, 50, 600, 400});
-    frame->show();
+    const Ref<LogViewer> viewer = showLog(600, 400);
 
     // What one search of the walk's files in order finds.
     std::vector<std::string> expected;
@@ -336,14 +343,7 @@ TEST_F(FindInFiles, ScreenshotOfTheDialogAndTheLog)
 {
     dir.write("w/a.c", "int count;\n/* count\n   the count */\nreturn count;\n");
     dir.write("w/sub/notes", "count me in\n");
-    auto viewer = ref_cast<LogViewer>(globalRuntime().createObject("LogViewer"));
-    viewer->setObjectActions(actions.get());
-    viewer->setLog(log.get(), nullptr);
-    auto frame = ref_cast<ui::JFrame>(ui::createComponent("JFrameAutoClose"));
-    frame->setLayout(make<ui::JBorderLayout>().get());
-    frame->add(ui::componentOf(viewer.get()).get(), ui::JBorderLayout::CENTER);
-    frame->setBounds({100, 50, 700, 260});
-    frame->show();
+    const Ref<LogViewer> viewer = showLog(700, 260);
     QImage dialogPicture;
     answer = Answer{"count", true, false};
     onDialog = [&](ui::DialogLayout& dialog) {
