@@ -109,6 +109,18 @@ protected:
             thread->join();
         EXPECT_FALSE(action.isRunning());
     }
+    // Runs the find on the folder while the message loop turns, as in the program, to its end.
+    void findWithLoop(FindAction& action, const char* name)
+    {
+        const Ref<workspace::FileSet> set = folder(name);
+        ActionContext context(set.get(), actions.get());
+        context.logWriter = &writer;
+        action.perform(context);
+        while (action.isRunning())
+            ui::testing::processEvents();
+        waitForEnd(action);
+        ui::testing::processEvents();
+    }
     // A live view of the log in a frame of its own.
     Ref<LogViewer> showLog(int width, int height)
     {
@@ -319,14 +331,7 @@ TEST_F(FindInFiles, RunsInARowWithTheLogShownGiveTheSameLog)
     for (int run = 0; run < 8; ++run) {
         SCOPED_TRACE(run);
         log->clear();
-        const Ref<workspace::FileSet> w = folder("w");
-        ActionContext context(w.get(), actions.get());
-        context.logWriter = &writer;
-        action->perform(context);
-        while (action->isRunning())
-            ui::testing::processEvents();
-        waitForEnd(*action);
-        ui::testing::processEvents();
+        findWithLoop(*action, "w");
         const std::vector<Ref<LogItem>> items = log->getItems();
         ASSERT_EQ(items.size(), 1u);
         std::vector<std::string> hits;
@@ -352,14 +357,7 @@ TEST_F(FindInFiles, ScreenshotOfTheDialogAndTheLog)
         dialogPicture = dialog.dialog()->grab().toImage();
     };
     auto action = make<FindAction>();
-    const Ref<workspace::FileSet> w = folder("w");
-    ActionContext context(w.get(), actions.get());
-    context.logWriter = &writer;
-    action->perform(context);
-    while (action->isRunning())
-        ui::testing::processEvents();
-    waitForEnd(*action);
-    ui::testing::processEvents();
+    findWithLoop(*action, "w");
     if (auto* control = dynamic_cast<ui::JTreeControl*>(viewer->getInnerControl()))
         control->expandItem(viewer->getTree()->getChild(nullptr, 0));
     ui::testing::processEvents();
