@@ -4,6 +4,7 @@
 #include "app/CommandIds.h"
 #include "app/ProgramVersion.h"
 #include "app/WebSiteSettings.h"
+#include "app/actions/ui/ActionThread.h"
 #include "app/actions/ui/FindAction.h"
 #include "app/ui/Registration.h"
 
@@ -245,7 +246,11 @@ void HarboApp::closeMainWindow()
     // The user has answered for the unsaved files already (or the program is ending anyway).
     if (m_mainFrame)
         m_mainFrame->setCloseGuard(nullptr);
+    // A find still running ends before the objects it reports to go.
     FindAction::setProgressListener(nullptr);
+    FindAction::getGlobal()->requestStop();
+    if (const Ref<ActionThread> find = FindAction::getGlobal()->getThread())
+        find->join();
     if (m_toolBar)
         ObjectActions::getGlobal()->removeToolBar(m_toolBar.get());
     // Viewers still open in frames of their own (a shown image) go first, while the
