@@ -33,6 +33,8 @@ enum CommandId : int {
     ID_CHECK_UPDATES = 2203,
     ID_WEB_SITE = 2205,
     ID_CLOSE_ALL = 2206,
+    // Ends the find in files that is on (the toolbar's "Stop", Esc).
+    ID_STOP_FIND = 2207,
 };
 
 } // namespace olv::app

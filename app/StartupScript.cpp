@@ -109,8 +109,10 @@ StartupStep parseStep(int index, std::string_view step)
         out.name = String(argument);
         return out;
     }
-    if (word == "file" || word == "folder") {
-        out.kind = word == "file" ? Kind::FileAnswer : Kind::FolderAnswer;
+    if (word == "file" || word == "folder" || word == "find") {
+        out.kind = word == "file"     ? Kind::FileAnswer
+                   : word == "folder" ? Kind::FolderAnswer
+                                      : Kind::FindAnswer;
         out.name = String(argument);
         return out;
     }
@@ -123,7 +125,7 @@ StartupStep parseStep(int index, std::string_view step)
         out.kind = Kind::Pause;
     else if (out.kind != Kind::MessageAnswer)
         fail(index, step,
-             "unknown step; expected a command id, select, tab, pane, popup, type, key, file, folder, yes, "
+             "unknown step; expected a command id, select, tab, pane, popup, type, key, file, folder, find, yes, "
              "no, ok, cancel, dialog or pause");
     if (!argument.empty())
         fail(index, step, std::string(word) + " takes nothing after it");

@@ -24,6 +24,8 @@
 //   file /tmp/w.src      the answer of the next file dialog; "file" alone cancels it
 //   folder /tmp/w        the answer of the next folder dialog; "folder" alone cancels it
 //   yes, no, ok, cancel  the answer of the next message box
+//   find size_t          the answer of the next find dialog: the text, then OK (the dialog's
+//                        other choices as they stand); "find" alone cancels it
 //   dialog 139           show a preview of dialog template 139 of the program's resources
 //   dialog 101 /tmp/a.res  ... or of dialog template 101 of a compiled resource file
 //   pause                wait for a line on standard input (a screenshot is taken meanwhile)
@@ -49,6 +51,7 @@ struct StartupStep {
         Key,
         FileAnswer,
         FolderAnswer,
+        FindAnswer,
         MessageAnswer,
         Pause,
         Dialog
@@ -61,8 +64,8 @@ struct StartupStep {
     int command = 0;
     // MessageAnswer: the button pressed.
     Button button = Button::Ok;
-    // FileAnswer, FolderAnswer: the name, empty for Cancel. Tab, Pane: the caption. Type: the text.
-    // Key: the key's name.
+    // FileAnswer, FolderAnswer: the name, empty for Cancel. FindAnswer: the text, empty for Cancel.
+    // Tab, Pane: the caption. Type: the text. Key: the key's name.
     // Dialog: the resource file, empty for the program's own resources.
     String name;
     // Select: the captions from a top item down. Popup: from the menu down to the item.

@@ -69,9 +69,18 @@ bool isListed(DataFile* file)
     return true;
 }
 
-// Sorts the entries in the order the tree keeps them: ignoring case, and of two names equal
-// but for case (two files on Linux) the one first by bytes ahead. Lower-cased copies compared
-// by bytes order the names as compareToIgnoreCase does.
+// True when `set` is `ancestor` or lies below it.
+bool isWithin(FileSet* set, FileSet* ancestor)
+{
+    for (FileSet* s = set; s; s = s->getParent())
+        if (s == ancestor)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// Lower-cased copies compared by bytes order the names as compareToIgnoreCase does.
 void sortInTreeOrder(std::vector<FolderEntry>& entries)
 {
     std::vector<std::pair<std::string, FolderEntry>> keyed;
@@ -85,17 +94,6 @@ void sortInTreeOrder(std::vector<FolderEntry>& entries)
     for (std::size_t i = 0; i < keyed.size(); ++i)
         entries[i] = std::move(keyed[i].second);
 }
-
-// True when `set` is `ancestor` or lies below it.
-bool isWithin(FileSet* set, FileSet* ancestor)
-{
-    for (FileSet* s = set; s; s = s->getParent())
-        if (s == ancestor)
-            return true;
-    return false;
-}
-
-} // namespace
 
 bool isPlainName(const String& name)
 {

@@ -12,11 +12,16 @@
 #include "workspace/FileType.h"
 
 #include "platform/runtime/CodeObject.h"
+#include "platform/runtime/FileSystem.h"
 
 #include <string>
 #include <vector>
 
 namespace olv::workspace {
+
+// Sorts folder entries in the order the tree keeps them: ignoring case, and of two names equal
+// but for case (two files on Linux) the one first by bytes ahead.
+void sortInTreeOrder(std::vector<FolderEntry>& entries);
 
 class FileSetType : public Extends<FileSetType, CodeObject, IFileSetActions> {
 public:

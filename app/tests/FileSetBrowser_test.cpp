@@ -2,6 +2,8 @@
 // folder browsed, the log docked and closed, popups, keys, drops that move on disk (asked
 // first) and in the named tree (not asked), log locations, and each kind of file in its view.
 #include "app/actions/ProjectLog.h"
+#include "app/actions/ui/ActionThread.h"
+#include "app/actions/ui/FindAction.h"
 #include "app/actions/ui/ObjectActions.h"
 #include "app/ui/Registration.h"
 
@@ -18,6 +20,7 @@
 
 #include "platform/runtime/FileSystem.h"
 #include "platform/runtime/Values.h"
+#include "platform/ui/DlgFind.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/TabSheet.h"
 #include "platform/ui/TextFileViewer.h"
@@ -355,6 +358,40 @@ TEST_F(FileSetBrowsing, ALogLocationOpensTheFileAtItsLine)
     }
     EXPECT_EQ(control()->getSelectedObject(), file("main.c"));
     EXPECT_EQ(editor->getRowString(editor->getCaretPos().y), "    return 0;");
+}
+
+// Find in files on the browsed folder through its command; a hit opened from the log selects
+// its file and puts the caret on the hit's line and column (a byte offset, here after a
+// two-byte character).
+TEST_F(FileSetBrowsing, AFindHitOpensAtItsLineAndColumn)
+{
+    dir.write("w/sub/hit.c", "int a;\n/* \xc3\xa9 */ int target;\n");
+    browseDisk();
+    hooks->dialog = [](ui::DialogLayout& dialog) {
+        dialog.setText(ui::DlgFind::ITEM_TEXT, "target");
+        dialog.pressButton(ui::DialogLayout::IDOK_ITEM);
+    };
+    app::ActionContext context(root.get(), actions.get());
+    actions->doCommand(context, kCmdFind);
+    app::FindAction* find = app::FindAction::getGlobal();
+    if (const Ref<app::ActionThread> thread = find->getThread())
+        thread->join();
+    ui::testing::processEvents();
+    ASSERT_EQ(find->hitCount.load(), 1);
+
+    // The run's item is the log's last; its first child is the hit.
+    app::LogViewer* log = browser->getLogViewer();
+    ui::ITree* rows = log->getTree();
+    const ui::TreeItem run = rows->getChild(nullptr, rows->getChildCount(nullptr) - 1);
+    log->getTreeControl()->expandItem(run);
+    ASSERT_GE(rows->getChildCount(run), 2);
+    log->getTreeControl()->selectItem(rows->getChild(run, 0));
+    log->pressEnter();
+    ui::testing::processEvents();
+    EXPECT_EQ(control()->getSelectedObject(), file("sub/hit.c"));
+    ASSERT_TRUE(fileView());
+    EXPECT_EQ(fileView()->getEditor()->getCaretPos().y, 1);
+    EXPECT_EQ(fileView()->getEditor()->getCaretPos().x, 12);
 }
 
 TEST_F(FileSetBrowsing, ALocationOutsideTheTreeAnswersFalseAndChangesNothing)

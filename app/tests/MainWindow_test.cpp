@@ -110,6 +110,7 @@ const ToolbarRow kToolbar[] = {
     {-1, nullptr},
     {57858, "Find"},
     {57636, "Find in Files (Ctrl+F)"},
+    {2207, "Stop"},
     {-1, nullptr},
     {1102, "View Detached"},
     {1100, "Properties"},
@@ -257,6 +258,7 @@ TEST_F(MainWindow, ShowsTitleMenusToolbarAndReady)
         }
     }
     EXPECT_FALSE(toolBar->isItemEnabled(ID_PRINT));
+    EXPECT_FALSE(toolBar->isItemEnabled(ID_STOP_FIND)) << "enabled only while a find runs";
     EXPECT_TRUE(toolBar->isItemEnabled(ID_NEW_WORKSPACE));
     EXPECT_TRUE(toolBar->isItemEnabled(ID_HELP));
     EXPECT_FALSE(toolBar->pressItem(-1)); // the last button sends nothing
@@ -281,11 +283,15 @@ TEST_F(MainWindow, SixteenAcceleratorsAndF1OpensTheHelpPage)
     const QList<QShortcut*> shortcuts = frame->window()->findChildren<QShortcut*>();
     std::vector<std::string> keys;
     for (QShortcut* s : shortcuts)
-        keys.push_back(s->key().toString().toStdString());
+        if (s->key().toString() != "Esc")
+            keys.push_back(s->key().toString().toStdString());
+        else
+            EXPECT_FALSE(s->isEnabled()) << "Esc stops a find in files and is left to the widgets otherwise";
     const std::vector<std::string> expected = {"Ctrl+C", "Ctrl+V", "Ctrl+X", "Ctrl+Y",  "Ctrl+Z", "Ctrl+F",
                                                "Ctrl+H", "F4",     "F5",     "Ctrl+F5", "Ctrl+N", "Ctrl+O",
                                                "Ctrl+P", "Ctrl+S", "F1",     "Ctrl+F1"};
     EXPECT_EQ(keys, expected);
+    EXPECT_EQ(shortcuts.size(), 17);
 
     FakeDesktopOpener opener;
     frame->window()->activateWindow();

@@ -473,6 +473,30 @@ TEST_F(OlvaniSession, OpensALargeSourceFileAtItsLastPage)
     EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-large-source-end.png"));
 }
 
+// Find in files: Ctrl+F's command on the workspace folder, the find dialog answered by the
+// script, the hits and the count in the log, and F4 opening the first hit at its line.
+TEST_F(OlvaniSession, FindsTextInTheWorkspaceFolder)
+{
+    m_data.write("src/hello.c", "int count = 0;\n/* count\n   the count */\nint next = count + 1;\n");
+    m_data.write("src/notes.txt", "nothing here\n");
+    const std::string data = m_data.path().str();
+    const std::string top = std::filesystem::path(data).filename().string();
+    const std::string root = "select $/ > " + top;
+    const Session session = run("select $/; folder " + data + "; 1410; 2201; " + root + "; 1412; " + root +
+                                    "; find count; 57636; pause; 58128; 58128; pause; 57665",
+                                {"session-find-log.png", "session-find.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
+    const std::string hello = data + "/src/hello.c";
+    const std::vector<std::string> log = session.chunks[0].values("log");
+    EXPECT_THAT(log, Contains(StartsWith("Searching for 'count' in " + top + "... (")));
+    EXPECT_THAT(log, Contains(hello + "(1, 4):int count = 0;"));
+    EXPECT_THAT(log, Contains(hello + "(4, 11):int next = count + 1;"));
+    EXPECT_THAT(log, Contains("2 occurrences have been found"));
+    EXPECT_EQ(session.chunks[1].last("selected"), "SourceFile " + hello) << session.transcript();
+    EXPECT_THAT(session.chunks[1].last("view"), HasSubstr("TextFileEditor"));
+}
+
 // A workspace file whose root names the archive server, as the program saves one.
 void writeWorkspace(const std::string& file, const std::string& server)
 {

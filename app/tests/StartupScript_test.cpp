@@ -58,6 +58,17 @@ TEST(StartupScript, ADialogStepNamesATemplateAndOptionallyItsFile)
     EXPECT_EQ(steps[1].name, "/tmp/my dialogs.res");
 }
 
+TEST(StartupScript, AFindStepAnswersTheFindDialog)
+{
+    const auto steps = parseStartupScript("find  size_t + 1 ; find; 57636");
+    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_EQ(steps[0].kind, Kind::FindAnswer);
+    EXPECT_EQ(steps[0].name, "size_t + 1");
+    EXPECT_EQ(steps[1].kind, Kind::FindAnswer);
+    EXPECT_EQ(steps[1].name, ""); // cancels the dialog
+    EXPECT_EQ(steps[2].command, 57636);
+}
+
 TEST(StartupScript, TabsPopupsAndTypedTextKeepTheirCaptionsAndText)
 {
     const auto steps = parseStartupScript("tab  Token Dictionary ;popup Tools >View Decompressed;"

@@ -4,6 +4,8 @@
 #include "app/CommandIds.h"
 #include "app/ProgramVersion.h"
 #include "app/WebSiteSettings.h"
+#include "app/actions/ui/ActionThread.h"
+#include "app/actions/ui/FindAction.h"
 #include "app/ui/Registration.h"
 
 #include "workspace/FileLists.h"
@@ -17,6 +19,8 @@
 #include "platform/ui/MessageBox.h"
 
 #include <QCoreApplication>
+#include <QMainWindow>
+#include <QShortcut>
 
 namespace olv::app {
 
@@ -85,6 +89,7 @@ const Button kButtons[] = {
     {-1, -2, nullptr},
     {ID_FIND, 110, "Find"},
     {ID_FIND_IN_FILES, 111, "Find in Files (Ctrl+F)"},
+    {ID_STOP_FIND, 125, "Stop"},
     {-1, -2, nullptr},
     {1102, 140, "View Detached"},
     {1100, 117, "Properties"},
@@ -226,6 +231,7 @@ void HarboApp::buildMainWindow()
     auto* viewer = findInterface<IObjectViewer>(m_workspacePane.get());
     m_paneActions = viewer && viewer->getObjectActions() ? viewer->getObjectActions() : actions;
     m_paneActions->updateState();
+    watchFindRuns();
     m_mainFrame->setCloseGuard([this] { return confirmExit(); });
     frame->show();
 }
@@ -240,6 +246,11 @@ void HarboApp::closeMainWindow()
     // The user has answered for the unsaved files already (or the program is ending anyway).
     if (m_mainFrame)
         m_mainFrame->setCloseGuard(nullptr);
+    // A find still running ends before the objects it reports to go.
+    FindAction::setProgressListener(nullptr);
+    FindAction::getGlobal()->requestStop();
+    if (const Ref<ActionThread> find = FindAction::getGlobal()->getThread())
+        find->join();
     if (m_toolBar)
         ObjectActions::getGlobal()->removeToolBar(m_toolBar.get());
     // Viewers still open in frames of their own (a shown image) go first, while the
@@ -285,8 +296,8 @@ void HarboApp::addToolBarButtons()
             m_toolBar->addItem(b.id, b.image, b.tooltip);
         else
             m_toolBar->addItem(b.id, b.image);
-        if (b.id == ID_PRINT)
-            m_toolBar->setItemEnabled(ID_PRINT, false);
+        if (b.id == ID_PRINT || b.id == ID_STOP_FIND)
+            m_toolBar->setItemEnabled(b.id, false);
     }
 }
 
@@ -366,6 +377,13 @@ int HarboApp::getCommandState(const String& command)
         return m_toolBar && m_toolBar->isVisible() ? STATE_CHECKED : STATE_ENABLED;
     case ID_VIEW_STATUS_BAR:
         return m_statusBar && m_statusBar->isVisible() ? STATE_CHECKED : STATE_ENABLED;
+    case ID_STOP_FIND:
+        return FindAction::getGlobal()->isRunning() ? STATE_ENABLED : STATE_DISABLED;
+    case ID_FIND_IN_FILES:
+        // One find at a time: a second waits until the first ends.
+        if (FindAction::getGlobal()->isRunning())
+            return STATE_DISABLED;
+        break;
     default:
         break;
     }
@@ -426,12 +444,47 @@ bool HarboApp::onCommand(int id)
     case ID_CLOSE_ALL:
         closeOtherFrames();
         break;
+    case ID_STOP_FIND:
+        FindAction::getGlobal()->requestStop();
+        break;
+    case ID_FIND_IN_FILES:
+        if (!FindAction::getGlobal()->isRunning())
+            return false;
+        break;
     default:
         return false;
     }
     if (m_paneActions)
         m_paneActions->postUpdate();
     return true;
+}
+
+void HarboApp::watchFindRuns()
+{
+    m_stopFind = new QShortcut(QKeySequence(Qt::Key_Escape), m_mainFrame->window());
+    m_stopFind->setContext(Qt::WindowShortcut);
+    // Esc belongs to the widgets while no find runs.
+    m_stopFind->setEnabled(false);
+    QObject::connect(m_stopFind, &QShortcut::activated, [] { FindAction::getGlobal()->requestStop(); });
+    FindAction::setProgressListener([self = Weak<HarboApp>(this)](const String& text) {
+        EventQueue::invokeLater(make<RunnableAction>([self, text] {
+            if (HarboApp* app = self.get())
+                app->showFindProgress(text);
+        }));
+    });
+}
+
+void HarboApp::showFindProgress(const String& text)
+{
+    const bool running = FindAction::getGlobal()->isRunning();
+    if (m_statusBar)
+        m_statusBar->setText(text.isEmpty() ? String("Ready") : text);
+    if (m_stopFind)
+        m_stopFind->setEnabled(running);
+    if (m_toolBar)
+        m_toolBar->setItemEnabled(ID_STOP_FIND, running);
+    if (m_paneActions)
+        m_paneActions->postUpdate();
 }
 
 bool HarboApp::confirmExit()

@@ -11,6 +11,10 @@
 #include "platform/ui/SaveFile.h"
 #include "platform/ui/ToolBar.h"
 
+#include <QPointer>
+
+class QShortcut;
+
 namespace olv::app {
 
 class HarboApp : public Extends<HarboApp, ui::JWinApp, ui::ActionListenerEx> {
@@ -80,6 +84,9 @@ private:
     void openRecentWorkspace();
     void closeOtherFrames();
     ActionListener* paneListener() const;
+    // Esc and "Stop" end a find in files; the status bar shows how far it is.
+    void watchFindRuns();
+    void showFindProgress(const String& text);
 
     Ref<ui::JStatusBar> m_statusBar;
     Ref<ui::JToolBar> m_toolBar;
@@ -89,6 +96,7 @@ private:
     Ref<ui::ISaveFile> m_workspaceFile;
     Weak<HarboSettings> m_settings;
     bool m_busy = false;
+    QPointer<QShortcut> m_stopFind;
 };
 
 // Starts a program with one argument, without a shell, and lets it run on its own; how the

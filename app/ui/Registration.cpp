@@ -3,6 +3,7 @@
 #include "app/actions/ProjectLog.h"
 #include "app/actions/ui/DocViewerRegistry.h"
 #include "app/actions/ui/EditorOptions.h"
+#include "app/actions/ui/FindAction.h"
 #include "app/actions/ui/LogViewer.h"
 #include "app/actions/ui/ObjectActions.h"
 #include "app/actions/ui/ObjectTableViewer.h"
@@ -73,6 +74,7 @@ void registerActionProviders()
 
     // The per-class handlers, with the process-wide ObjectActions.
     ObjectActions* actions = ObjectActions::getGlobal();
+    registerFindAction(actions);
     registerRuntimeTypeUI(actions);
     workspace::registerFileSetObjectUI(actions);
     registerLogViewer(actions);

@@ -9,6 +9,7 @@
 #include "platform/runtime/Throwable.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/DlgFind.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Splitter.h"
@@ -280,12 +281,28 @@ private:
             say("message " + text.str() + " -> " + answerName(code));
             return code;
         };
-        hooks.dialog = [](ui::DialogLayout&) {
+        hooks.dialog = [this](ui::DialogLayout& dialog) {
+            if (dynamic_cast<ui::DlgFind*>(&dialog) && !m_findAnswers.empty()) {
+                answerFind(dialog);
+                return;
+            }
             say("unanswered dialog");
         };
         hooks.popupMenu = [this](ui::Menu& menu) {
             return choose(menu);
         };
+    }
+
+    void answerFind(ui::DialogLayout& dialog)
+    {
+        const String text = m_findAnswers.front();
+        m_findAnswers.pop_front();
+        if (text.isEmpty()) {
+            dialog.pressButton(ui::DialogLayout::IDCANCEL_ITEM);
+            return;
+        }
+        dialog.setText(ui::DlgFind::ITEM_TEXT, text);
+        dialog.pressButton(ui::DialogLayout::IDOK_ITEM);
     }
 
     static String takeName(std::deque<String>& answers, const char* kind)
@@ -353,6 +370,9 @@ private:
             return false;
         case Kind::FolderAnswer:
             m_folderAnswers.push_back(step.name);
+            return false;
+        case Kind::FindAnswer:
+            m_findAnswers.push_back(step.name);
             return false;
         case Kind::MessageAnswer:
             m_messageAnswers.push_back(answerCode(step.button));
@@ -674,6 +694,7 @@ private:
     std::size_t m_logReported = 0;
     std::deque<String> m_fileAnswers;
     std::deque<String> m_folderAnswers;
+    std::deque<String> m_findAnswers;
     std::deque<int> m_messageAnswers;
     std::vector<String> m_popupPath;
     bool m_popupShown = false;

@@ -9,6 +9,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <mutex>
+
 namespace olv::ui {
 
 namespace {
@@ -107,6 +109,15 @@ void JAppContext::removeFrame(Object* frame)
     std::erase_if(m_frames, [&](const Ref<Object>& f) { return f.get() == frame; });
 }
 
+namespace {
+
+// Qt's event queue hands a posted action over under locks ThreadSanitizer cannot see; this one,
+// taken by the poster around the posting and by the loop before the action runs, shows it the
+// hand-over.
+std::mutex s_handOver;
+
+} // namespace
+
 void EventQueue::invokeLater(Ref<RunnableAction> action)
 {
     QCoreApplication* app = QCoreApplication::instance();
@@ -114,9 +125,13 @@ void EventQueue::invokeLater(Ref<RunnableAction> action)
         throw IllegalStateException("EventQueue::invokeLater: no application object");
     if (!action)
         return;
+    const std::lock_guard posting(s_handOver);
     QMetaObject::invokeMethod(
         app,
         [action = std::move(action)] {
+            {
+                const std::lock_guard seen(s_handOver);
+            }
             try {
                 action->run();
             } catch (const Throwable& t) {

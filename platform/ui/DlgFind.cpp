@@ -1,6 +1,7 @@
 #include "platform/ui/DlgFind.h"
 
 #include "platform/runtime/Values.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/TextFileViewer.h"
 
 namespace olv::ui {
@@ -47,6 +48,14 @@ bool DlgFind::updateData(bool save)
         setBoolean(ITEM_RECURSIVE, m_recursive);
     }
     return true;
+}
+
+bool DlgFind::validateData()
+{
+    if (!m_text.isEmpty())
+        return true;
+    messageBox("Enter the text to find.", getTitle(), MB_OK | MB_ICONWARNING);
+    return false;
 }
 
 DlgEditorTabs::DlgEditorTabs() : DlgEditorTabs(TextFileViewer::getGlobalOptions()) {}

@@ -27,7 +27,8 @@ public:
     bool getRecursive() const { return m_recursive; }
 
     bool updateData(bool save) override;
-    bool validateData() override { return !m_text.isEmpty(); }
+    // An empty text is refused with "Enter the text to find.".
+    bool validateData() override;
     void layout() override;
 
 private:

@@ -570,10 +570,10 @@ void FileSetBrowser::refreshRowsShowing(ui::TreeItem parent, const std::vector<c
 void FileSetBrowser::showLogItem(app::LogItem* item)
 {
     if (auto* location = dynamic_cast<app::FileLocationLogItem*>(item))
-        openFileAtLine(location->m_fileName, location->m_lineNumber);
+        openFileAtLine(location->m_fileName, location->m_lineNumber, location->m_col);
 }
 
-bool FileSetBrowser::openFileAtLine(const String& path, int line)
+bool FileSetBrowser::openFileAtLine(const String& path, int line, int column)
 {
     Object* root = getObject();
     DataFile* found = nullptr;
@@ -600,7 +600,9 @@ bool FileSetBrowser::openFileAtLine(const String& path, int line)
     showObject(file.get());
     if (m_currentView) {
         if (auto* viewer = findInterface<app::IObjectViewer>(m_currentView.get()))
-            viewer->showLocation(make<Integer>(line).get());
+            viewer->showLocation(
+                column < 0 ? Ref<Object>(make<Integer>(line)).get()
+                           : Ref<Object>(make<app::FileLocationLogItem>(path, line, column, String())).get());
         if (const Ref<ui::Component> view = ui::componentOf(m_currentView.get()))
             view->requestFocus();
     }

@@ -61,8 +61,9 @@ public:
     // The state of the command in the component that has the keyboard focus; 0 without one.
     int getFocusCommandState(const String& command);
     // Selects the file of the browsed tree at that path and shows its view at the line (from
-    // 1); false, and nothing changed, when the tree holds no such file.
-    bool openFileAtLine(const String& path, int line);
+    // 1) with the caret at the column (a byte offset in the line; none: its start); false, and
+    // nothing changed, when the tree holds no such file.
+    bool openFileAtLine(const String& path, int line, int column = -1);
     // Puts the object's view on the right: the folder, file or table view kept for its kind.
     void showObject(Object* object);
     // Follows a handled command's result flags in the tree.

@@ -7,6 +7,7 @@
 #include "workspace/ui/EditedText.h"
 
 #include "app/actions/ActionContext.h"
+#include "app/actions/ProjectLog.h"
 #include "app/actions/ui/DocViewerHelper.h"
 #include "app/actions/ui/ObjectActions.h"
 #include "parsing/TokenDictionaryVector.h"
@@ -656,22 +657,38 @@ ui::TextFileViewer* TabDataFileViewer::firstTabText() const
     return dynamic_cast<ui::TextFileViewer*>(objectOf(first));
 }
 
+namespace {
+
+// The characters of a UTF-8 row before a byte offset.
+int charactersBefore(const String& row, int byteColumn)
+{
+    const std::string_view bytes = row.view().substr(0, static_cast<std::size_t>(std::max(0, byteColumn)));
+    return static_cast<int>(std::count_if(
+        bytes.begin(), bytes.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+} // namespace
+
 void TabDataFileViewer::showLocation(Object* location)
 {
+    // A line (from 1), or a file location with the line and a byte column in it.
+    auto* place = dynamic_cast<app::FileLocationLogItem*>(location);
     auto* line = dynamic_cast<Integer*>(location);
-    if (!line)
+    if (!line && !place)
         return;
     getTabSheet()->setSelectedIndex(0);
     ui::TextFileViewer* text = firstTabText();
     if (!text)
         return;
-    const int n = line->intValue();
+    const int n = place ? place->m_lineNumber : line->intValue();
     const int rows = text->getRowsPerPage();
     const int top = text->getTopRow();
     // Only a line near the edge of the page, or off it, brings the page round it.
     if (n < top + 4 || n > top + rows - 4)
         text->setTopRow(std::max(0, n - rows / 2));
-    text->setSelection(std::max(0, n - 1), 0);
+    const int column =
+        place && place->m_col > 0 ? charactersBefore(text->getRowString(n - 1), place->m_col) : 0;
+    text->setSelection(std::max(0, n - 1), column);
     text->setVisible(true);
     text->requestFocus();
 }

@@ -96,7 +96,7 @@ void ActionOptions::runBody(ActionContext& context)
     TimeLogItemGuard guard(item);
 
     if (auto* folder = dynamic_cast<workspace::FileSet*>(context.object))
-        runOnChildren(*folder, context);
+        walkFolder(*folder, context);
     else if (auto* collection = dynamic_cast<ObjectCollection*>(context.object))
         runOnCollection(*collection, context);
     else

@@ -52,6 +52,11 @@ public:
     // The work of a run; on an action thread for threaded runs.
     void runBody(ActionContext& context);
     void runOnChildren(workspace::FileSet& folder, ActionContext& context);
+    // How a run walks a folder; a subclass may visit the files its own way.
+    virtual void walkFolder(workspace::FileSet& folder, ActionContext& context)
+    {
+        runOnChildren(folder, context);
+    }
     void runOnCollection(ObjectCollection& collection, ActionContext& context);
 
     // Ends the runs of these options at their next item; a new top-level run clears it.
@@ -60,6 +65,10 @@ public:
     Ref<ActionThread> getThread() const;
 
     std::uint8_t flags = RECURSIVE | CONFIRMED | PER_ITEM;
+
+protected:
+    // Set by requestStop until the next top-level run; workers of a run may watch it.
+    const std::atomic<bool>& stopFlag() const { return m_stopRequested; }
 
 private:
     // Runs one item of a walk; false when the walk is to end.

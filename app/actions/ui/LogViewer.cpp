@@ -261,7 +261,13 @@ LogItem* LogViewer::selectNextItem()
     ui::ITreeControl* control = getTreeControl();
     if (!control)
         return nullptr;
-    const ui::TreeItem next = rowAfter(control->getSelectedItem());
+    const ui::TreeItem selected = control->getSelectedItem();
+    // F4 steps into a group (a run's timed item) to reach the messages it holds.
+    if (selected && !control->isExpanded(selected))
+        if (auto* item = dynamic_cast<LogItem*>(getTree()->getItemObject(selected));
+            item && item->hasChildren())
+            control->expandItem(selected);
+    const ui::TreeItem next = rowAfter(selected);
     if (!next)
         return nullptr;
     control->selectItem(next);

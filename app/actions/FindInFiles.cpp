@@ -1,0 +1,331 @@
+#include "app/actions/FindInFiles.h"
+
+#include "app/actions/FileAction.h"
+
+#include "workspace/FileSetType.h"
+#include "workspace/FileType.h"
+
+#include "platform/runtime/ClassHelper.h"
+#include "platform/runtime/FileBytes.h"
+#include "platform/runtime/Path.h"
+#include "platform/runtime/RowTokenizer.h"
+#include "platform/runtime/Throwable.h"
+#include "platform/runtime/UnicodeString.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <set>
+#include <utility>
+
+namespace olv::app {
+
+namespace {
+
+char foldAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string foldedCopy(std::string_view bytes)
+{
+    std::string out(bytes);
+    std::transform(out.begin(), out.end(), out.begin(), foldAscii);
+    return out;
+}
+
+// The line around `at` without its end; a "\r" before the "\n" is not shown either.
+std::string_view lineAround(std::string_view bytes, std::size_t lineStart)
+{
+    std::size_t end = bytes.find('\n', lineStart);
+    if (end == std::string_view::npos)
+        end = bytes.size();
+    std::string_view line = bytes.substr(lineStart, end - lineStart);
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    return line;
+}
+
+String shownText(std::string_view line)
+{
+    return UnicodeString::fromUtf8(String(std::string(line))).toUtf8();
+}
+
+// Big files are scanned in steps, so that a stop is seen soon.
+constexpr std::size_t kStopCheckBytes = 1 << 20;
+
+bool stopSet(const std::atomic<bool>* stop)
+{
+    return stop && stop->load(std::memory_order_relaxed);
+}
+
+} // namespace
+
+TokenizerFactory tokenizersOf(Ref<FileActionImpl> tokenize)
+{
+    return [tokenize = std::move(tokenize)](int kind) -> Ref<Tokenizer> {
+        const ClassHelper* cls = tokenize ? tokenize->getWorkerClass(kind) : nullptr;
+        return cls ? ref_cast<Tokenizer>(cls->createObject()) : nullptr;
+    };
+}
+
+TokenizerFactory registeredTokenizers(IActionRegistry* registry)
+{
+    if (registry)
+        for (const Ref<IObjectAction>& action : registry->getAllActions())
+            if (auto* tokenize = dynamic_cast<FileActionImpl*>(action.get());
+                tokenize && tokenize->getName() == "tokenize")
+                return tokenizersOf(Ref<FileActionImpl>(tokenize));
+    return tokenizersOf(nullptr);
+}
+
+FileFinder::FileFinder(String text, bool matchCase, bool wholeWord, TokenizerFactory tokenizers)
+    : m_text(std::move(text)), m_matchCase(matchCase), m_wholeWord(wholeWord),
+      m_tokenizers(std::move(tokenizers))
+{}
+
+int FileFinder::kindOf(const String& path)
+{
+    const String extension = Path::getExtension(Path::getFileName(path)).toLowerCase();
+    return extension.isEmpty() ? workspace::FileType::kDefaultKind
+                               : workspace::FileType::forExtension(extension)->getKind();
+}
+
+bool FileFinder::isBinaryKind(const String& path)
+{
+    const String extension = Path::getExtension(Path::getFileName(path)).toLowerCase();
+    if (extension.isEmpty())
+        return false;
+    const workspace::FileType* type = workspace::FileType::forExtension(extension);
+    // The default record stands for every name the table does not know: those are looked at.
+    return type != workspace::FileType::getDefault() && type->isBinary();
+}
+
+bool FileFinder::hasNulInProbe(std::string_view bytes)
+{
+    return bytes.substr(0, kBinaryProbe).find('\0') != std::string_view::npos;
+}
+
+Ref<Tokenizer> FileFinder::tokenizerFor(int kind) const
+{
+    if (m_tokenizers)
+        if (Ref<Tokenizer> tokenizer = m_tokenizers(kind))
+            return tokenizer;
+    if (Ref<Tokenizer> text = ref_cast<Tokenizer>(globalRuntime().createObject("TokenizerText")))
+        return text;
+    // Until the text tokenizer is there, the runtime's own scanner reads words, numbers and
+    // operators the same way.
+    return make<Tokenizer>();
+}
+
+String FileFinder::keyFor(int kind) const
+{
+    {
+        const std::lock_guard lock(m_keysLock);
+        if (auto found = m_keys.find(kind); found != m_keys.end())
+            return found->second;
+    }
+    String key = m_text;
+    if (const Ref<Tokenizer> tokenizer = tokenizerFor(kind); tokenizer && !m_text.isEmpty()) {
+        tokenizer->setNextRowString(m_text.view());
+        tokenizer->parseToken();
+        const int length = tokenizer->getTokenLength();
+        if (length > 0 && length < m_text.length())
+            key = m_text.substring(0, length);
+    }
+    const std::lock_guard lock(m_keysLock);
+    return m_keys.emplace(kind, key).first->second;
+}
+
+FileFindResult FileFinder::searchFile(const String& path, const std::atomic<bool>* stop) const
+{
+    FileFindResult out;
+    if (isBinaryKind(path)) {
+        out.binary = true;
+        return out;
+    }
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes = readFileBytes(path);
+    } catch (const Throwable& t) {
+        out.error = t.getMessage();
+        return out;
+    }
+    const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return searchBytes(view, kindOf(path), stop);
+}
+
+FileFindResult FileFinder::searchBytes(std::string_view bytes, int kind, const std::atomic<bool>* stop) const
+{
+    FileFindResult out;
+    if (hasNulInProbe(bytes)) {
+        out.binary = true;
+        return out;
+    }
+    const String key = keyFor(kind);
+    if (key.isEmpty())
+        return out;
+    if (m_wholeWord) {
+        // Only a file whose bytes hold the key can hold a token equal to it.
+        const bool present = m_matchCase
+                                 ? bytes.find(key.view()) != std::string_view::npos
+                                 : foldedCopy(bytes).find(foldedCopy(key.view())) != std::string::npos;
+        if (present && !stopSet(stop))
+            scanTokens(bytes, kind, key, out);
+    } else {
+        scanBytes(bytes, key, out, stop);
+    }
+    out.stopped = stopSet(stop);
+    return out;
+}
+
+void FileFinder::scanBytes(std::string_view bytes, const String& key, FileFindResult& out,
+                           const std::atomic<bool>* stop) const
+{
+    std::string folded;
+    std::string foldedKey;
+    std::string_view hay = bytes;
+    std::string_view needle = key.view();
+    if (!m_matchCase) {
+        folded = foldedCopy(bytes);
+        foldedKey = foldedCopy(needle);
+        hay = folded;
+        needle = foldedKey;
+    }
+    const std::boyer_moore_horspool_searcher searcher(needle.begin(), needle.end());
+    std::size_t line = 1;
+    std::size_t lineStart = 0;
+    std::size_t counted = 0; // the line count is right up to here
+    std::size_t nextStopCheck = kStopCheckBytes;
+    for (auto at = hay.begin();;) {
+        const auto found = std::search(at, hay.end(), searcher);
+        if (found == hay.end())
+            return;
+        const std::size_t pos = static_cast<std::size_t>(found - hay.begin());
+        if (pos >= nextStopCheck) {
+            if (stopSet(stop))
+                return;
+            nextStopCheck = pos + kStopCheckBytes;
+        }
+        for (std::size_t i = counted; i < pos; ++i)
+            if (bytes[i] == '\n') {
+                ++line;
+                lineStart = i + 1;
+            }
+        counted = pos;
+        out.hits.push_back({static_cast<int>(line), static_cast<int>(pos - lineStart),
+                            shownText(lineAround(bytes, lineStart))});
+        // Every place the key stands, overlapping ones too.
+        at = found + 1;
+    }
+}
+
+void FileFinder::scanTokens(std::string_view bytes, int kind, const String& key, FileFindResult& out) const
+{
+    const Ref<Tokenizer> tokenizer = tokenizerFor(kind);
+    if (!tokenizer)
+        return;
+    auto tokens = make<TokenArray>();
+    try {
+        tokenizer->setInput(bytes);
+        tokenizer->tokenize(*tokens);
+    } catch (const Exception&) {
+        return;
+    }
+    out.tokenized = true;
+    const Ref<TokenDictionary> dictionary(tokenizer->getDictionary());
+    const Ref<TokenArray> group = dictionary->findTokens(key, !m_matchCase, true);
+    if (!group || group->isEmpty())
+        return;
+    auto rows = make<RowTokenizer>();
+    rows->setTokens(dictionary, tokens);
+    for (RowPosition at{0, -1}; rows->findNext(*group, at);)
+        out.hits.push_back({at.row + 1, at.column, shownText(rows->getRowString(at.row).view())});
+}
+
+void walkFindFolder(const String& folder, bool recursive, const FolderWalk& walk)
+{
+    struct Walker {
+        const FolderWalk& walk;
+        bool recursive;
+        std::set<std::pair<dev_t, ino_t>> entered;
+
+        // False when the walk is to end.
+        bool folder(const String& path)
+        {
+            struct stat st {};
+            if (::stat(path.c_str(), &st) != 0) {
+                failed(path, std::strerror(errno));
+                return true;
+            }
+            // A folder reached twice (a bind mount, the start folder again) is walked once.
+            if (!entered.insert({st.st_dev, st.st_ino}).second)
+                return true;
+            DIR* dir = ::opendir(path.c_str());
+            if (!dir) {
+                failed(path, std::strerror(errno));
+                return true;
+            }
+            std::vector<FolderEntry> files, folders;
+            while (const dirent* e = ::readdir(dir)) {
+                const std::string_view name(e->d_name);
+                if (name == "." || name == "..")
+                    continue;
+                unsigned char type = e->d_type;
+                const String child = joined(path, String(std::string(name)));
+                if (type == DT_UNKNOWN) {
+                    struct stat cs {};
+                    if (::lstat(child.c_str(), &cs) != 0)
+                        continue;
+                    type = S_ISDIR(cs.st_mode)   ? DT_DIR
+                           : S_ISREG(cs.st_mode) ? DT_REG
+                           : S_ISLNK(cs.st_mode) ? DT_LNK
+                                                 : DT_UNKNOWN;
+                }
+                // Links below the start are not followed; sockets, pipes and devices are not read.
+                if (type == DT_REG)
+                    files.push_back({String(std::string(name)), false});
+                else if (type == DT_DIR)
+                    folders.push_back({String(std::string(name)), true});
+            }
+            ::closedir(dir);
+            workspace::sortInTreeOrder(files);
+            for (const FolderEntry& f : files) {
+                if (walk.stopped && walk.stopped())
+                    return false;
+                if (!walk.visit(joined(path, f.name)))
+                    return false;
+            }
+            if (!recursive)
+                return true;
+            workspace::sortInTreeOrder(folders);
+            for (const FolderEntry& f : folders)
+                if (!folder(joined(path, f.name)))
+                    return false;
+            return true;
+        }
+
+        void failed(const String& path, const char* reason) const
+        {
+            if (walk.failed)
+                walk.failed(path, String(reason));
+        }
+
+        static String joined(const String& folder, const String& name)
+        {
+            return folder.endsWith("/") ? folder + name : folder + "/" + name;
+        }
+    } walker{walk, recursive, {}};
+    walker.folder(folder);
+}
+
+String findCountLine(long long count)
+{
+    return String::valueOf(count) + " occurrence" + (count == 1 ? " has been found" : "s have been found");
+}
+
+} // namespace olv::app

@@ -1,0 +1,102 @@
+// The search behind find in files, without windows: which files a folder search visits, and
+// the occurrences of a search text in one file's bytes.
+//
+// The key is the first token of the search text as the file's own tokenizer reads it. A file
+// is searched as grep -I would: a NUL in its first 32 KiB, or a binary kind of the extension
+// table, skips it; bytes are compared as they are, ASCII case folded on request; lines end at
+// "\n". With whole words on, a hit is a token of the file equal to the key, found by
+// tokenizing the file; otherwise every place the key's bytes stand, inside any token
+// (identifiers, comments, strings). A file whose bytes do not hold the key is never tokenized.
+#pragma once
+
+#include "platform/runtime/String.h"
+#include "platform/runtime/Tokenizer.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace olv::app {
+
+struct FindHit {
+    int line = 0;   // from 1
+    int column = 0; // byte offset in the line, from 0
+    String text;    // the line without its end, invalid UTF-8 shown as U+FFFD
+};
+
+struct FileFindResult {
+    std::vector<FindHit> hits;
+    // Why the file could not be read; empty when it was.
+    String error;
+    bool binary = false;
+    bool tokenized = false;
+    // The search stopped before the file's end.
+    bool stopped = false;
+};
+
+class FileActionImpl;
+struct IActionRegistry;
+
+// A new tokenizer (with a new dictionary) for a file kind, or none when the kind has none.
+using TokenizerFactory = std::function<Ref<Tokenizer>(int kind)>;
+// The tokenizers of a "tokenize" action, by its table of kinds.
+TokenizerFactory tokenizersOf(Ref<FileActionImpl> tokenize);
+// The tokenizers of the registry's "tokenize" action; "TokenizerText" alone when it has none.
+TokenizerFactory registeredTokenizers(IActionRegistry* registry);
+
+class FileFinder {
+public:
+    // Bytes looked at for a NUL, as grep looks at its first buffer.
+    static constexpr std::size_t kBinaryProbe = 32 * 1024;
+
+    // Kinds the factory gives nothing for are read with "TokenizerText" (the runtime's plain
+    // scanner while that class is not registered).
+    FileFinder(String text, bool matchCase, bool wholeWord, TokenizerFactory tokenizers);
+
+    // Reads and searches the file; `stop` is looked at while a big file is scanned.
+    FileFindResult searchFile(const String& path, const std::atomic<bool>* stop = nullptr) const;
+    FileFindResult searchBytes(std::string_view bytes, int kind,
+                               const std::atomic<bool>* stop = nullptr) const;
+
+    // The key for files of this kind: the text up to the end of its first token.
+    String keyFor(int kind) const;
+    // The file kind of a name, by its lower-cased extension.
+    static int kindOf(const String& path);
+    // Whether the extension table calls the name's kind binary (names it does not know are not).
+    static bool isBinaryKind(const String& path);
+    static bool hasNulInProbe(std::string_view bytes);
+
+private:
+    Ref<Tokenizer> tokenizerFor(int kind) const;
+    void scanBytes(std::string_view bytes, const String& key, FileFindResult& out,
+                   const std::atomic<bool>* stop) const;
+    void scanTokens(std::string_view bytes, int kind, const String& key, FileFindResult& out) const;
+
+    String m_text;
+    bool m_matchCase;
+    bool m_wholeWord;
+    TokenizerFactory m_tokenizers;
+    mutable std::mutex m_keysLock;
+    mutable std::unordered_map<int, String> m_keys;
+};
+
+// Visits the files of a folder tree in the tree's order: a folder's files, then its
+// sub-folders depth first. Links below the folder are not followed (as grep -r), so no folder
+// is entered twice; the folder itself may be a link. `visit` answers false to end the walk;
+// a folder that cannot be listed goes to `failed` with the reason, and the walk goes on.
+struct FolderWalk {
+    std::function<bool(const String& path)> visit;
+    std::function<void(const String& path, const String& reason)> failed;
+    // Whether to end the walk early.
+    std::function<bool()> stopped;
+};
+void walkFindFolder(const String& folder, bool recursive, const FolderWalk& walk);
+
+// The count line of a run: "1 occurrence has been found", "2 occurrences have been found".
+String findCountLine(long long count);
+
+} // namespace olv::app

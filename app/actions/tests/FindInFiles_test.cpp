@@ -1,0 +1,241 @@
+// The search behind find in files, headless: the key taken from the search text, whole words
+// and every place, case, the files grep -I skips, lines ended by "\n" alone, rows shown as
+// UTF-8, unreadable files, the folder walk's order and its links, and hostile bytes.
+#include "app/actions/FileActions.h"
+#include "app/actions/FindInFiles.h"
+
+#include "parsing/ParsingClasses.h"
+#include "workspace/WorkspaceClasses.h"
+
+#include "platform/runtime/RuntimeClasses.h"
+#include "testing/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace olv::app {
+namespace {
+
+using olv::testing::TempDir;
+
+// "line:column" of each hit.
+std::vector<std::string> places(const FileFindResult& result)
+{
+    std::vector<std::string> out;
+    for (const FindHit& hit : result.hits)
+        out.push_back(std::to_string(hit.line) + ":" + std::to_string(hit.column));
+    return out;
+}
+
+class FindInFilesEngine : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        registerRuntimeClasses();
+        workspace::registerWorkspaceClasses();
+        parsing::registerParsingClasses();
+    }
+    FileFinder finder(const char* text, bool matchCase, bool wholeWord) const
+    {
+        return FileFinder(text, matchCase, wholeWord, tokenizersOf(make<TokenizeAction>(nullptr)));
+    }
+    TempDir dir;
+};
+
+TEST_F(FindInFilesEngine, FindsWhatEachCaseAsks)
+{
+    const int c = FileFinder::kindOf("a.c");
+    const int java = FileFinder::kindOf("A.java");
+    const int plain = FileFinder::kindOf("notes");
+    struct Case {
+        const char* name;
+        const char* text;
+        bool matchCase;
+        bool wholeWord;
+        int kind;
+        std::string bytes;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"TwoWordsSearchTheFirst", "count me", true, true, c, "int count;\nme count;\n", {"1:4", "2:3"}},
+        {"TwoInOneRowTwoColumns", "n", true, true, c, "n = n + 1;\n", {"1:0", "1:4"}},
+        {"WholeWordSkipsLongerNames", "n", true, true, c, "int n, nn;\n", {"1:4"}},
+        {"EveryPlaceInsideNames", "n", true, false, c, "int n, nn;\n", {"1:1", "1:4", "1:7", "1:8"}},
+        {"ThirdLineOfABlockComment",
+         "word",
+         true,
+         false,
+         c,
+         "int a;\n/* one\n   two\n   a word */\n",
+         {"4:5"}},
+        {"WholeWordLeavesComments", "word", true, true, c, "/* a word */\nint word;\n", {"2:4"}},
+        {"StringsAreSearchedAsText", "ab", true, false, java, "String s = \"xaby\";\n", {"1:13"}},
+        {"MatchCaseOn", "Count", true, false, c, "count Count COUNT\n", {"1:6"}},
+        {"MatchCaseOff", "Count", false, false, c, "count Count COUNT\n", {"1:0", "1:6", "1:12"}},
+        {"MatchCaseOffWholeWord", "COUNT", false, true, c, "int count; int Counted;\n", {"1:4"}},
+        {"SeveralTokensSearchTheFirst", "a.b", true, false, plain, "a.b xb\n", {"1:0"}},
+        {"RegexCharactersAreText", "?", true, false, c, "a ? b : c?\n", {"1:2", "1:9"}},
+        {"HexNumberIsOneToken", "0x1F", false, false, c, "x = 0x1f;\n", {"1:4"}},
+        {"OnlyNewlineEndsALine", "x", true, false, plain, "a\rx\r\nx\n", {"1:2", "2:0"}},
+        {"NoTokenizerReadAsPlainText",
+         "size_t",
+         true,
+         true,
+         plain,
+         "typedef unsigned long size_t;\n",
+         {"1:22"}},
+        {"OverlappingPlaces", "aa", true, false, plain, "aaa\n", {"1:0", "1:1"}},
+        {"NoHit", "absent", true, false, c, "int present;\n", {}},
+        {"NulInFirstBytesIsBinary", "x", true, false, plain, std::string("x\0x", 3), {}},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.name);
+        const FileFindResult result = finder(t.text, t.matchCase, t.wholeWord).searchBytes(t.bytes, t.kind);
+        EXPECT_EQ(places(result), t.expected);
+        EXPECT_TRUE(result.error.isEmpty());
+    }
+}
+
+TEST_F(FindInFilesEngine, TokenizesOnlyFilesThatHoldTheKey)
+{
+    const FileFinder whole = finder("count", true, true);
+    const int c = FileFinder::kindOf("a.c");
+    EXPECT_FALSE(whole.searchBytes("int other;\n", c).tokenized);
+    EXPECT_TRUE(whole.searchBytes("int count;\n", c).tokenized);
+    EXPECT_FALSE(finder("count", true, false).searchBytes("int count;\n", c).tokenized);
+    // The key is the first token as the file's own tokenizer reads the text.
+    EXPECT_EQ(whole.keyFor(c), "count");
+    EXPECT_EQ(finder("a+b", true, false).keyFor(c), "a");
+    EXPECT_EQ(finder("size_t", true, false).keyFor(c), "size_t");
+}
+
+TEST_F(FindInFilesEngine, RowsShowInvalidUtf8AsReplacementCharacters)
+{
+    // "caf\xe9" is Latin-1; the bytes match as they are and the row reads with U+FFFD.
+    const FileFindResult result =
+        finder("caf", true, false).searchBytes("un caf\xe9 cr\xc3\xa8me\r\n", FileFinder::kindOf("notes"));
+    ASSERT_EQ(result.hits.size(), 1u);
+    EXPECT_EQ(result.hits[0].column, 3);
+    EXPECT_EQ(result.hits[0].text, "un caf\xef\xbf\xbd cr\xc3\xa8me");
+}
+
+TEST_F(FindInFilesEngine, SkipsBinaryFilesAsGrepDoes)
+{
+    const FileFinder any = finder("key", true, false);
+    std::string late(12 * 1024, 'a');
+    late += "\nkey\n";
+    std::string nulAfterProbe = late + std::string(FileFinder::kBinaryProbe, 'b');
+    nulAfterProbe.push_back('\0');
+    late.push_back('\0');
+    EXPECT_TRUE(any.searchBytes(late, FileFinder::kindOf("x.txt")).binary);
+    EXPECT_EQ(any.searchBytes(nulAfterProbe, FileFinder::kindOf("x.txt")).hits.size(), 1u);
+    // A binary kind of the extension table is skipped without being read.
+    const String classFile = dir.write("A.class", "key\n");
+    EXPECT_TRUE(any.searchFile(classFile).binary);
+    EXPECT_TRUE(any.searchFile(classFile).hits.empty());
+    EXPECT_FALSE(FileFinder::isBinaryKind("noextension"));
+    EXPECT_FALSE(FileFinder::isBinaryKind("a.unknownext"));
+}
+
+TEST_F(FindInFilesEngine, AFileThatCannotBeReadGivesItsReason)
+{
+    const FileFinder any = finder("key", true, false);
+    const FileFindResult missing = any.searchFile(dir.path("gone.c"));
+    EXPECT_NE(missing.error.indexOf("gone.c"), -1) << missing.error.str();
+    const FileFindResult folder = any.searchFile(dir.mkdir("folder.c"));
+    EXPECT_FALSE(folder.error.isEmpty());
+}
+
+TEST_F(FindInFilesEngine, StopEndsABigFileEarly)
+{
+    std::string big;
+    for (int i = 0; i < 200000; ++i)
+        big += "key key key\n";
+    std::atomic<bool> stop{true};
+    const FileFindResult result =
+        finder("key", true, false).searchBytes(big, FileFinder::kindOf("x.txt"), &stop);
+    EXPECT_TRUE(result.stopped);
+    EXPECT_LT(result.hits.size(), 600000u);
+}
+
+// The files of a walk, relative to the folder.
+std::vector<std::string> walked(const String& folder, bool recursive,
+                                std::vector<std::string>* failures = nullptr)
+{
+    std::vector<std::string> out;
+    FolderWalk walk;
+    walk.visit = [&](const String& path) {
+        out.push_back(path.substring(folder.length() + 1).str());
+        return true;
+    };
+    walk.failed = [&](const String& path, const String&) {
+        if (failures)
+            failures->push_back(path.str());
+    };
+    walkFindFolder(folder, recursive, walk);
+    return out;
+}
+
+TEST_F(FindInFilesEngine, WalksFilesFirstThenFoldersInTreeOrder)
+{
+    for (const char* name : {"b.c", "A.c", "a.c", "sub/z.c", "sub/deep/y.c", "Other/x.c"})
+        dir.write(String("w/") + name, "x\n");
+    EXPECT_EQ(walked(dir.path("w"), true),
+              (std::vector<std::string>{"A.c", "a.c", "b.c", "Other/x.c", "sub/z.c", "sub/deep/y.c"}));
+    EXPECT_EQ(walked(dir.path("w"), false), (std::vector<std::string>{"A.c", "a.c", "b.c"}));
+}
+
+TEST_F(FindInFilesEngine, LinksBelowTheFolderAreNotFollowed)
+{
+    namespace fs = std::filesystem;
+    dir.write("w/a.c", "x\n");
+    dir.write("outside/o.c", "x\n");
+    fs::create_symlink(dir.path("outside").str(), dir.path("w/toOutside").str());
+    fs::create_symlink(dir.path("w").str(), dir.path("w/loop").str());
+    fs::create_symlink(dir.path("w/a.c").str(), dir.path("w/link.c").str());
+    fs::create_symlink(dir.path("w").str(), dir.path("start").str());
+    EXPECT_EQ(walked(dir.path("w"), true), std::vector<std::string>{"a.c"});
+    // The start itself may be a link.
+    EXPECT_EQ(walked(dir.path("start"), true), std::vector<std::string>{"a.c"});
+    std::vector<std::string> failures;
+    EXPECT_TRUE(walked(dir.path("missing"), true, &failures).empty());
+    EXPECT_EQ(failures, std::vector<std::string>{dir.path("missing").str()});
+}
+
+TEST_F(FindInFilesEngine, CountLinesReadAsTheyShould)
+{
+    EXPECT_EQ(findCountLine(0), "0 occurrences have been found");
+    EXPECT_EQ(findCountLine(1), "1 occurrence has been found");
+    EXPECT_EQ(findCountLine(2), "2 occurrences have been found");
+}
+
+// Random and cut-short bytes of every kind: an answer, never a crash or a hang.
+TEST_F(FindInFilesEngine, HostileBytesGiveAnAnswer)
+{
+    std::mt19937 random(80);
+    const std::string seed = "/* a */ int a = \"a\\\"\" + 'a' + 0x1a; // a\n#define a(x) x\r\n<a href='a'>";
+    const int kinds[] = {FileFinder::kindOf("a.c"), FileFinder::kindOf("a.java"),
+                         FileFinder::kindOf("a.html"), FileFinder::kindOf("a.sql"),
+                         FileFinder::kindOf("notes")};
+    for (int round = 0; round < 200; ++round) {
+        std::string bytes = seed.substr(0, random() % (seed.size() + 1));
+        for (int i = 0; i < 8; ++i)
+            if (!bytes.empty())
+                bytes[random() % bytes.size()] = static_cast<char>(1 + random() % 255);
+        for (const int kind : kinds)
+            for (const bool whole : {true, false}) {
+                const FileFindResult result = finder("a", round % 2 == 0, whole).searchBytes(bytes, kind);
+                for (const FindHit& hit : result.hits) {
+                    EXPECT_GE(hit.line, 1);
+                    EXPECT_GE(hit.column, 0);
+                }
+            }
+    }
+}
+
+} // namespace
+} // namespace olv::app

@@ -1,0 +1,386 @@
+#include "app/actions/ui/FindAction.h"
+
+#include "app/actions/FindInFiles.h"
+#include "app/actions/ui/ActionThread.h"
+#include "app/actions/ui/ObjectActions.h"
+
+#include "workspace/DataFile.h"
+#include "workspace/FileSet.h"
+
+#include "platform/runtime/Throwable.h"
+#include "platform/ui/DlgFind.h"
+#include "platform/ui/model/Events.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace olv::app {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::mutex s_progressLock;
+FindAction::ProgressListener s_progress;
+
+void tellProgress(const String& text)
+{
+    const std::lock_guard lock(s_progressLock);
+    if (s_progress)
+        s_progress(text);
+}
+
+bool isFolderOnDisk(const String& path)
+{
+    struct stat st {};
+    return !path.isEmpty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Files searched by workers while the walk goes on; results are taken in the walk's order.
+// At most a window of files past the oldest one not yet taken is in flight, so memory stays
+// at the size of those files' results.
+class FindPool {
+public:
+    FindPool(const FileFinder& finder, const std::atomic<bool>& stop, unsigned workers)
+        : m_finder(finder), m_stop(stop), m_window(std::max(8u, workers * 16))
+    {
+        for (unsigned i = 0; i < workers; ++i)
+            m_workers.emplace_back([this] { work(); });
+    }
+    ~FindPool()
+    {
+        {
+            const std::lock_guard lock(m_lock);
+            m_closed = true;
+            m_quit = true;
+        }
+        m_wake.notify_all();
+        for (std::thread& t : m_workers)
+            t.join();
+    }
+
+    void add(const String& path)
+    {
+        {
+            const std::lock_guard lock(m_lock);
+            m_queue.push_back({m_found++, path});
+        }
+        m_wake.notify_one();
+    }
+    // No file comes after the ones added.
+    void close()
+    {
+        {
+            const std::lock_guard lock(m_lock);
+            m_closed = true;
+        }
+        m_wake.notify_all();
+    }
+    bool isFull() const
+    {
+        const std::lock_guard lock(m_lock);
+        return m_found - m_taken >= m_window;
+    }
+    bool allTaken() const
+    {
+        const std::lock_guard lock(m_lock);
+        return m_closed && m_taken == m_found;
+    }
+    std::size_t found() const
+    {
+        const std::lock_guard lock(m_lock);
+        return m_found;
+    }
+    std::size_t done() const
+    {
+        const std::lock_guard lock(m_lock);
+        return m_done;
+    }
+    // The next result in the walk's order, waiting for it up to `wait`.
+    bool take(String& path, FileFindResult& result, std::chrono::milliseconds wait)
+    {
+        std::unique_lock lock(m_lock);
+        m_ready.wait_for(lock, wait, [&] { return m_results.count(m_taken) || m_stop.load(); });
+        auto found = m_results.find(m_taken);
+        if (found == m_results.end())
+            return false;
+        path = std::move(found->second.first);
+        result = std::move(found->second.second);
+        m_results.erase(found);
+        ++m_taken;
+        return true;
+    }
+
+private:
+    struct Job {
+        std::size_t index;
+        String path;
+    };
+
+    void work()
+    {
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock lock(m_lock);
+                m_wake.wait(lock, [&] { return m_quit || !m_queue.empty() || m_closed || m_stop.load(); });
+                if (m_quit || m_stop.load() || m_queue.empty())
+                    return;
+                job = std::move(m_queue.front());
+                m_queue.pop_front();
+            }
+            FileFindResult result = m_finder.searchFile(job.path, &m_stop);
+            {
+                const std::lock_guard lock(m_lock);
+                m_results.emplace(job.index, std::make_pair(std::move(job.path), std::move(result)));
+                ++m_done;
+            }
+            m_ready.notify_all();
+        }
+    }
+
+    const FileFinder& m_finder;
+    const std::atomic<bool>& m_stop;
+    const std::size_t m_window;
+    mutable std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::condition_variable m_ready;
+    std::deque<Job> m_queue;
+    std::map<std::size_t, std::pair<String, FileFindResult>> m_results;
+    std::size_t m_found = 0;
+    std::size_t m_done = 0;
+    std::size_t m_taken = 0;
+    bool m_closed = false;
+    bool m_quit = false;
+    std::vector<std::thread> m_workers;
+};
+
+// "Searching <folder>: <done> of <found>", once the run has lasted half a second, at most ten
+// times a second.
+class ProgressTeller {
+public:
+    explicit ProgressTeller(String folder) : m_folder(std::move(folder)) {}
+    void tell(std::size_t done, std::size_t found)
+    {
+        const auto now = Clock::now();
+        if (now - m_start < std::chrono::milliseconds(FindAction::kProgressDelayMs) ||
+            (m_told && now - m_last < std::chrono::milliseconds(100)))
+            return;
+        m_told = true;
+        m_last = now;
+        tellProgress("Searching " + m_folder + ": " + String::valueOf(static_cast<long long>(done)) + " of " +
+                     String::valueOf(static_cast<long long>(found)));
+    }
+
+private:
+    String m_folder;
+    Clock::time_point m_start = Clock::now();
+    Clock::time_point m_last;
+    bool m_told = false;
+};
+
+} // namespace
+
+FindAction::FindAction()
+{
+    flags = static_cast<std::uint8_t>((flags & ~PER_ITEM) | TIMED | THREADED);
+}
+
+FindAction::~FindAction() = default;
+
+FindAction* FindAction::getGlobal()
+{
+    static const Ref<FindAction> global = make<FindAction>();
+    return global.get();
+}
+
+void FindAction::setProgressListener(ProgressListener listener)
+{
+    const std::lock_guard lock(s_progressLock);
+    s_progress = std::move(listener);
+}
+
+bool FindAction::showOptionsDialog()
+{
+    auto dialog = make<ui::DlgFind>(1);
+    dialog->setFindText(searchText);
+    dialog->setMatchCase(matchCase != 0);
+    dialog->setWholeWord(wholeWord != 0);
+    dialog->setRecursive((flags & RECURSIVE) != 0);
+    if (dialog->doModal() != 1)
+        return false;
+    searchText = dialog->getFindText();
+    matchCase = dialog->getMatchCase() ? 1 : 0;
+    wholeWord = dialog->getWholeWord() ? 1 : 0;
+    flags = static_cast<std::uint8_t>(dialog->getRecursive() ? flags | RECURSIVE : flags & ~RECURSIVE);
+    hitCount = 0;
+    m_confirmed = true;
+    return true;
+}
+
+void FindAction::getDescription(String& out, Object* object)
+{
+    out = "Searching for '" + searchText + "' in " + (object ? object->toString() : String()) + "...";
+}
+
+int FindAction::acceptsObject(ActionContext& context)
+{
+    return dynamic_cast<workspace::DataFile*>(context.object) ||
+                   dynamic_cast<workspace::FileSet*>(context.object)
+               ? 1
+               : 0;
+}
+
+int FindAction::canHandle(ActionContext& context)
+{
+    if (!acceptsObject(context))
+        return 0;
+    return isRunning() ? ui::STATE_DISABLED : ui::STATE_ENABLED;
+}
+
+Ref<Object> FindAction::run(ActionContext& context)
+{
+    // A nested run belongs to the run that is on; a new one waits for its end.
+    if (context.options == this || ActionThread::onActionThread())
+        return ActionOptions::run(context);
+    if (m_running.exchange(true)) {
+        context.setHandled();
+        return nullptr;
+    }
+    m_tokenized = 0;
+    m_confirmed = false;
+    try {
+        ActionOptions::run(context);
+    } catch (...) {
+        m_running = false;
+        throw;
+    }
+    // Cancelled: no run ends to clear the flag.
+    if (!m_confirmed)
+        m_running = false;
+    else
+        tellProgress(String());
+    return nullptr;
+}
+
+FileFinder FindAction::makeFinder() const
+{
+    return FileFinder(searchText, matchCase != 0, wholeWord != 0,
+                      registeredTokenizers(globalActionRegistry()));
+}
+
+void FindAction::logResult(const String& path, const FileFindResult& result, ActionContext& context)
+{
+    if (result.tokenized)
+        ++m_tokenized;
+    if (!context.logWriter)
+        return;
+    if (!result.error.isEmpty()) {
+        context.logWriter->addText(result.error);
+        return;
+    }
+    for (const FindHit& hit : result.hits) {
+        context.logWriter->add(make<FileLocationLogItem>(path, hit.line, hit.column, hit.text).get());
+        ++hitCount;
+    }
+}
+
+int FindAction::processObject(ActionContext& context)
+{
+    auto* file = dynamic_cast<workspace::DataFile*>(context.object);
+    if (!file)
+        return 1;
+    const String path = file->getPath();
+    logResult(path, makeFinder().searchFile(path, &stopFlag()), context);
+    context.setHandled();
+    return 1;
+}
+
+void FindAction::walkFolder(workspace::FileSet& folder, ActionContext& context)
+{
+    const String path = folder.getPath();
+    // Folders of the workspace's own (named, in memory) are walked through the tree.
+    if (!isFolderOnDisk(path)) {
+        runOnChildren(folder, context);
+        return;
+    }
+    try {
+        searchOnPool(path, folder.toString(), context);
+    } catch (const Throwable& t) {
+        if (context.logWriter)
+            context.logWriter->addText(t.getMessage());
+    }
+    context.setHandled();
+}
+
+void FindAction::searchOnPool(const String& folder, const String& shownName, ActionContext& context)
+{
+    const FileFinder finder = makeFinder();
+    const std::atomic<bool>& stop = stopFlag();
+    const unsigned workers = m_workers ? m_workers : std::max(1u, std::thread::hardware_concurrency());
+    FindPool pool(finder, stop, workers);
+    ProgressTeller progress(shownName);
+    const auto takeReady = [&](bool waitForOne) {
+        String path;
+        FileFindResult result;
+        while (!stop.load() && pool.take(path, result, std::chrono::milliseconds(waitForOne ? 50 : 0))) {
+            logResult(path, result, context);
+            waitForOne = false;
+        }
+        progress.tell(pool.done(), pool.found());
+    };
+    FolderWalk walk;
+    walk.visit = [&](const String& path) {
+        pool.add(path);
+        takeReady(false);
+        while (pool.isFull() && !stop.load())
+            takeReady(true);
+        return !stop.load();
+    };
+    walk.failed = [&](const String& path, const String& reason) {
+        if (context.logWriter)
+            context.logWriter->addText("Cannot read " + path + ": " + reason);
+    };
+    walk.stopped = [&] {
+        return stop.load();
+    };
+    walkFindFolder(folder, (flags & RECURSIVE) != 0, walk);
+    pool.close();
+    while (!stop.load() && !pool.allTaken())
+        takeReady(true);
+    if (stop.load())
+        context.flags |= ActionContext::HANDLED | ActionContext::STOP;
+}
+
+void FindAction::reportResult(ActionContext& context)
+{
+    const bool stopped = (context.flags & ActionContext::STOP) != 0;
+    if (context.logWriter) {
+        // A stopped search still ends its timed item: what it lists is what was found.
+        if (auto* timed = dynamic_cast<TimeLogItem*>(context.logWriter->getParent()); timed && stopped) {
+            timed->finish();
+            context.logWriter->notifyChanged(timed);
+        }
+        context.logWriter->addText(findCountLine(hitCount.load()));
+        if (stopped)
+            context.logWriter->addText("Stopped.");
+    }
+    if (ActionThread::onActionThread() || !(flags & THREADED)) {
+        m_running = false;
+        tellProgress(String());
+    }
+}
+
+void registerFindAction(ObjectActions* actions)
+{
+    if (actions)
+        actions->addAction(FindAction::getGlobal(), "57636");
+}
+
+} // namespace olv::app

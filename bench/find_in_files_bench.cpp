@@ -1,0 +1,163 @@
+// Find in files on a real tree (/usr/include, or the folder given as the first argument)
+// beside `grep -rnIF` and `rg -nF -uu` (packages grep, ripgrep), for a rare and a common key,
+// with the page cache warm and cold (the tree's pages dropped with posix_fadvise before each
+// cold run). Ours runs in a forked copy of this process, as the program runs it: the find
+// dialog answered by a hook, timed from its answer to the count line (the program's start-up
+// left out), with one worker and with the pool. Reports wall and CPU seconds, peak memory
+// (of the whole process), every ratio to grep, and the files a whole-word run tokenized. Run by hand:
+// out/release/bench/find_in_files_bench.
+#include "app/actions/FileActions.h"
+#include "app/actions/ui/ActionThread.h"
+#include "app/actions/ui/FindAction.h"
+#include "app/actions/ui/ObjectActions.h"
+
+#include "parsing/ParsingClasses.h"
+#include "workspace/FileSetType.h"
+#include "workspace/RootFileSets.h"
+#include "workspace/WorkspaceClasses.h"
+
+#include "bench/BenchTool.h"
+#include "platform/runtime/RuntimeClasses.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/DlgFind.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/UiClasses.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace olv;
+using namespace olv::app;
+
+// Drops the tree's pages from the page cache, so that the next run reads from the disk.
+void evictTree(const std::string& root)
+{
+    namespace fs = std::filesystem;
+    for (const auto& entry :
+         fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied)) {
+        if (!entry.is_regular_file() || entry.is_symlink())
+            continue;
+        const int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        ::fdatasync(fd);
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+    }
+}
+
+struct Outcome {
+    bench::ProcessCost cost;
+    long long hits = 0;
+    int tokenized = 0;
+};
+
+double cpuSecondsSoFar()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// One find run in a child process; its hit count and files tokenized come back through a file.
+Outcome ourRun(const std::string& root, const std::string& key, bool wholeWord, unsigned workers)
+{
+    const std::string report =
+        std::filesystem::temp_directory_path() / ("find-bench-" + std::to_string(::getpid()));
+    Outcome out;
+    out.cost = bench::runInChildMeasured([&] {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        registerRuntimeClasses();
+        ui::registerUiClasses();
+        workspace::registerWorkspaceClasses();
+        parsing::registerParsingClasses();
+        auto application = make<ui::JWinApp>();
+        auto tokenize = make<TokenizeAction>(globalActionRegistry());
+        globalActionRegistry()->registerAction(tokenize.get());
+        ui::ScopedModalHooks hooks;
+        hooks->dialog = [&](ui::DialogLayout& dialog) {
+            dialog.setText(ui::DlgFind::ITEM_TEXT, String(key));
+            dialog.setBoolean(ui::DlgFind::ITEM_CASE, true);
+            dialog.setBoolean(ui::DlgFind::ITEM_WORD, wholeWord);
+            dialog.pressButton(ui::DialogLayout::IDOK_ITEM);
+        };
+        auto actions = make<ObjectActions>();
+        auto log = make<ProjectLog>();
+        LogWriter writer(log.get());
+        auto folder = make<workspace::RootFileSet>(String(root), make<workspace::DirFileSetType>());
+        auto find = make<FindAction>();
+        find->setWorkerCount(workers);
+        ActionContext context(folder.get(), actions.get());
+        context.logWriter = &writer;
+        // From the dialog's answer to the count line: the program's start-up is not the search's.
+        const double cpu = cpuSecondsSoFar();
+        const auto start = std::chrono::steady_clock::now();
+        find->perform(context);
+        if (const Ref<ActionThread> thread = find->getThread())
+            thread->join();
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::ofstream(report) << find->hitCount.load() << " " << find->getFilesTokenized() << " " << wall
+                              << " " << cpuSecondsSoFar() - cpu << "\n";
+    });
+    std::ifstream(report) >> out.hits >> out.tokenized >> out.cost.seconds >> out.cost.cpuSeconds;
+    std::filesystem::remove(report);
+    return out;
+}
+
+void row(const char* who, const char* cache, const std::string& key, const bench::ProcessCost& cost,
+         const bench::ProcessCost& grep, const std::string& extra = {})
+{
+    std::printf("%-22s %-5s %-10s wall %7.3f s (%.2fx grep)  cpu %7.3f s (%.2fx grep)  peak %7.1f MiB%s\n",
+                who, cache, key.c_str(), cost.seconds, cost.seconds / grep.seconds, cost.cpuSeconds,
+                cost.cpuSeconds / grep.cpuSeconds, cost.peakMiB, extra.c_str());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string root = argc > 1 ? argv[1] : "/usr/include";
+    const std::vector<std::string> keys = {"reentrant", "int"};
+    std::printf("find in files on %s\n", root.c_str());
+    for (const std::string& key : keys)
+        for (const bool cold : {false, true}) {
+            const char* cache = cold ? "cold" : "warm";
+            const auto prepare = [&] {
+                if (cold)
+                    evictTree(root);
+            };
+            if (!cold) // the tree in the page cache
+                bench::runTool({"grep", "-rnIF", "--", key, root});
+            prepare();
+            const bench::ProcessCost grep =
+                bench::runToolMeasured({"env", "LC_ALL=C", "grep", "-rnIF", "--", key, root});
+            prepare();
+            const bench::ProcessCost rg = bench::runToolMeasured({"rg", "-nF", "-uu", "--", key, root});
+            prepare();
+            const Outcome one = ourRun(root, key, false, 1);
+            prepare();
+            const Outcome pool = ourRun(root, key, false, 0);
+            prepare();
+            const Outcome whole = ourRun(root, key, true, 0);
+            row("grep -rnIF", cache, key, grep, grep);
+            row("rg -nF -uu", cache, key, rg, grep);
+            row("ours, 1 worker", cache, key, one.cost, grep, "  hits " + std::to_string(one.hits));
+            row("ours, pool", cache, key, pool.cost, grep, "  hits " + std::to_string(pool.hits));
+            row("ours, pool, whole word", cache, key, whole.cost, grep,
+                "  hits " + std::to_string(whole.hits) + ", files tokenized " +
+                    std::to_string(whole.tokenized));
+        }
+    return 0;
+}
