@@ -333,8 +333,15 @@ void Harbo::showSettingsDialog()
         user->m_rememberPassword = credentials.contains(user->m_server, user->m_userName);
         if (user->m_password.isEmpty())
             user->m_password = credentials.find(user->m_server, user->m_userName);
+        const Ref<rcs::DlgServers> servers = make<rcs::DlgServers>();
+        // As pages they answer to the dialog's own OK and Cancel.
+        for (DialogLayout* page :
+             {static_cast<DialogLayout*>(user.get()), static_cast<DialogLayout*>(servers.get())}) {
+            page->setVisible(DialogLayout::IDOK_ITEM, false);
+            page->setVisible(DialogLayout::IDCANCEL_ITEM, false);
+        }
         dialog->add("User", user.get());
-        dialog->add("Servers", make<rcs::DlgServers>().get());
+        dialog->add("Servers", servers.get());
     }
     if (dialog->getPageCount() > 0 && dialog->doModal() == 1 && user)
         applyUserSettings(*user);
