@@ -61,7 +61,8 @@ struct Corpus {
             }
             bench::runToolOrThrow(ci, "/dev/null", dir.path().string());
             bench::runToolOrThrow(lock, "/dev/null", dir.path().string());
-            const Ref<workspace::FileSet> set = root->getOrCreateFileSet(String((dir.path() / folder).string()));
+            const Ref<workspace::FileSet> set =
+                root->getOrCreateFileSet(String((dir.path() / folder).string()));
             if (!set)
                 throw std::runtime_error("a folder was refused");
             set->scanDisk(false, false);
@@ -117,7 +118,8 @@ void RlogLockedArchives(benchmark::State& state)
     std::vector<std::string> argv = {"rlog", "-L", "-R"};
     argv.insert(argv.end(), corpus().archives.begin(), corpus().archives.end());
     for (auto _ : state) {
-        const bench::ProcessCost cost = bench::runToolMeasured(argv, "/dev/null", corpus().dir.path().string());
+        const bench::ProcessCost cost =
+            bench::runToolMeasured(argv, "/dev/null", corpus().dir.path().string());
         if (cost.status != 0)
             state.SkipWithError("rlog failed");
         g_rlogCpu = cost.cpuSeconds;

@@ -1,5 +1,6 @@
 #include "rcs/Project.h"
 
+#include "rcs/ArchiveCredentials.h"
 #include "rcs/ArchiveServers.h"
 
 #include "platform/os/Environment.h"
@@ -520,12 +521,15 @@ void RootProject::serialize(Archive& ar)
 
 RootArchiveSet* RootProject::getRootArchive()
 {
-    if (!m_rootArchive)
-        if (const Ref<ServerObject> server =
-                getProtocolRegistry()->open(m_server, getUserName(), m_password)) {
-            m_rootArchive = server->m_rootArchive;
-            m_archiveSet = m_rootArchive.get();
-        }
+    if (m_rootArchive)
+        return m_rootArchive.get();
+    // A password not given in this session may be one the user asked to remember.
+    const String password =
+        m_password.isEmpty() ? ArchiveCredentials::global().find(m_server, getUserName()) : m_password;
+    if (const Ref<ServerObject> server = getProtocolRegistry()->open(m_server, getUserName(), password)) {
+        m_rootArchive = server->m_rootArchive;
+        m_archiveSet = m_rootArchive.get();
+    }
     return m_rootArchive.get();
 }
 

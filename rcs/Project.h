@@ -155,8 +155,8 @@ public:
 
     ProjectType* getType() const { return m_type.get(); }
     // The archive root of the server, opened once through the process's protocol registry
-    // with the root's user and password (none while the server cannot be opened; a later
-    // call tries again). It becomes the root's own archive folder too.
+    // with the root's user and password, or the one remembered for them (none while the server
+    // cannot be opened; a later call tries again). It becomes the root's own archive folder too.
     RootArchiveSet* getRootArchive();
     const String& getServer() const { return m_server; }
     // The user for the server and for locks: on first use the login name of the effective

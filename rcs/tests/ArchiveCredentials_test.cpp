@@ -140,5 +140,36 @@ TEST(ArchiveCredentials, NoPasswordReachesTheWorkspaceFileOrTheLog)
             EXPECT_THAT(line, Not(HasSubstr(kSecret)));
 }
 
+// Records the login it is asked to open with, and opens nothing.
+class LoginRecorder : public Extends<LoginRecorder, ProtocolHandler> {
+public:
+    static constexpr const char* s_className = "TestLoginRecorder";
+    Ref<ServerObject> openWithLogin(ServerInfo*, const String& userName, const String& password) override
+    {
+        logins.push_back(userName.str() + ":" + password.str());
+        return nullptr;
+    }
+    std::vector<std::string> logins;
+};
+
+TEST(ArchiveCredentials, ARememberedPasswordOpensTheServerInALaterSession)
+{
+    registerRcsClasses();
+    const testing::ScopedSettings settings;
+    auto recorder = make<LoginRecorder>();
+    getProtocolRegistry()->registerHandler("recorded", recorder);
+    ServerRegistry* servers = getProtocolRegistry()->getServerRegistry();
+    ServerInfo* server = servers->addServer("recorded-server", "recorded://host/archives");
+    ArchiveCredentials::global().update("recorded-server", "jim", kSecret, true);
+
+    auto root = make<RootProject>("$/", nullptr);
+    root->setServer("recorded-server", "jim", String());
+    root->setServer("recorded-server", "jim", "typed");
+    EXPECT_EQ(recorder->logins, (std::vector<std::string>{"jim:" + std::string(kSecret), "jim:typed"}));
+
+    ArchiveCredentials::global().update("recorded-server", "jim", String(), false);
+    servers->removeServer(server);
+}
+
 } // namespace
 } // namespace olv::rcs
