@@ -42,17 +42,6 @@ std::optional<std::vector<std::uint8_t>> readPrivateFile(const String& file)
     return readFileBytes(file);
 }
 
-void makePrivateFolder(const String& folder)
-{
-    for (int i = 1; i <= folder.length(); ++i) {
-        if (i < folder.length() && folder.charAt(i) != '/')
-            continue;
-        const String part = folder.substring(0, i);
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-            throw IOException("cannot make the settings folder " + part + ": " + std::strerror(errno));
-    }
-}
-
 } // namespace
 
 ArchiveCredentials& ArchiveCredentials::global()
@@ -150,7 +139,7 @@ void ArchiveCredentials::save(const String& file) const
     }
     const int slash = Path::getLastSeparatorIndex(file);
     if (slash > 0)
-        makePrivateFolder(file.substring(0, slash));
+        makePrivateFolders(file.substring(0, slash));
     writeFileAtomically(file, ar.takeBytes(), kFileMode);
 }
 

@@ -116,4 +116,15 @@ void writeFileAtomically(const String& path, std::span<const std::uint8_t> bytes
     replaceFile(path, bytes, mode);
 }
 
+void makePrivateFolders(const String& path)
+{
+    for (int i = 1; i <= path.length(); ++i) {
+        if (i < path.length() && path.charAt(i) != '/')
+            continue;
+        const String part = path.substring(0, i);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+            ioError("cannot make the folder", part);
+    }
+}
+
 } // namespace olv

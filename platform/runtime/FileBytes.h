@@ -18,4 +18,9 @@ void writeFileAtomically(const String& path, std::span<const std::uint8_t> bytes
 // from the moment it is made, whatever the replaced one had.
 void writeFileAtomically(const String& path, std::span<const std::uint8_t> bytes, unsigned mode);
 
+// Makes the folder and every missing one above it, each new one open to its owner only
+// (0700), as folders of the user's own settings and data are made. Throws IOException naming
+// the folder that cannot be made.
+void makePrivateFolders(const String& path);
+
 } // namespace olv
