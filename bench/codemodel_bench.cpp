@@ -4,10 +4,23 @@
 // objects per second and archive bytes per object; and Double::toString of one million random
 // doubles beside python's repr of the same values, timed by python itself, in the same run.
 //
-// Needs /usr/bin/python3.
+// The object pool interning the identifiers and constants of every Java file of the JDK's
+// src.zip (tokenized once, a new code file per source file), and classes filled member by
+// member through addChild, in objects per second.
+//
+// Needs /usr/bin/python3 and unzip.
 #include "bench/BenchTool.h"
 
+#include "bench/SourceCorpus.h"
+
+#include "codemodel/Classes.h"
+#include "codemodel/ObjectPool.h"
 #include "codemodel/tests/SampleModel.h"
+
+#include "PeerCorpus.h"
+#include "parsing/CodeTokenizers.h"
+
+#include "platform/runtime/TokenizeObject.h"
 
 #include "platform/runtime/Archive.h"
 #include "platform/runtime/Values.h"
@@ -23,6 +36,8 @@ namespace {
 
 using namespace olv;
 using namespace olv::codemodel;
+// The model builders, not the peer runners the source corpus brings in.
+namespace testing = olv::codemodel::testing;
 using Clock = std::chrono::steady_clock;
 
 // Each statement: the statement, its variable and type, the call, its argument group, a field
@@ -210,6 +225,102 @@ void CodeLoad(benchmark::State& state)
     reportCode(state);
 }
 
+// The token arrays and dictionaries of the JDK's Java sources, tokenized once.
+struct TokenizedSources {
+    std::vector<Ref<TokenizeObject>> documents;
+    std::int64_t names = 0;
+    std::int64_t constants = 0;
+};
+
+bool isConstantToken(Token t)
+{
+    return t.isNumber() || t.isString() || t.isKeyword();
+}
+
+const TokenizedSources& tokenizedSources()
+{
+    static const TokenizedSources sources = [] {
+        TokenizedSources s;
+        for (const auto& bytes : bench::javaCorpus(parsing::testing::kJdkSourceZip).files) {
+            auto doc = make<TokenizeObject>();
+            auto in = make<MemoryInputStream>(bytes);
+            doc->tokenizeFile(in.get(), make<parsing::LineTokenizerJava>().get());
+            for (const Token t : doc->getTokens()->tokens()) {
+                s.names += t.isIdentifier() ? 1 : 0;
+                s.constants += isConstantToken(t) ? 1 : 0;
+            }
+            s.documents.push_back(doc);
+        }
+        return s;
+    }();
+    return sources;
+}
+
+// Every identifier to getIdentifier, every number, string and keyword to getConstant, one new
+// code file per source file.
+void PoolInterning(benchmark::State& state)
+{
+    testing::registerAll();
+    const TokenizedSources& sources = tokenizedSources();
+    for (auto _ : state) {
+        for (const Ref<TokenizeObject>& doc : sources.documents) {
+            auto file = make<ObjectFileC>();
+            file->setDictionary(doc->getDictionary());
+            ObjectPoolC& pool = *file->getObjectPool();
+            for (const Token t : doc->getTokens()->tokens()) {
+                if (t.isIdentifier())
+                    benchmark::DoNotOptimize(pool.getIdentifier(t).get());
+                else if (isConstantToken(t))
+                    benchmark::DoNotOptimize(pool.getConstant(t).get());
+            }
+        }
+    }
+    state.counters["files"] = double(sources.documents.size());
+    state.counters["identifiers/s"] =
+        benchmark::Counter(double(sources.names) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["constants/s"] = benchmark::Counter(double(sources.constants) * double(state.iterations()),
+                                                       benchmark::Counter::kIsRate);
+}
+
+// Classes of 20 members each, every member behind an access label: 10 methods of one int
+// parameter and 10 fields. Objects: the labels, the methods with their parameter and type, the
+// fields with their type.
+constexpr int kMembersPerClass = 20;
+constexpr int kClassObjectsPerMember = 4;
+constexpr int kClasses = 1'000'000 / (kMembersPerClass * kClassObjectsPerMember);
+
+void ClassBuild(benchmark::State& state)
+{
+    testing::registerAll();
+    const testing::ModelBuilder m = testing::javaModel();
+    const Token labels[] = {m.word("public"), m.word("private")};
+    const Token run = m.word("run"), type = m.word("int");
+    for (auto _ : state) {
+        auto file = make<ObjectFileC>();
+        file->setDictionary(m.d.get());
+        for (int c = 0; c < kClasses; ++c) {
+            auto model = m.made<ClassC>();
+            model->setName("Shape");
+            for (int i = 0; i < kMembersPerClass; ++i) {
+                auto label = m.made<ScopeStatementC>();
+                label->setKeyword(labels[i % 2]);
+                model->addChild(label.get());
+                if (i % 2 == 0) {
+                    auto method = m.made<MethodC>();
+                    method->setNameToken(run);
+                    method->addParam(m.variable("p", m.type(type)).get());
+                    model->addChild(method.get());
+                } else {
+                    model->addChild(m.variable("field", m.type(type)).get());
+                }
+            }
+            file->addChild(model.get());
+        }
+        benchmark::DoNotOptimize(file.get());
+    }
+    reportObjects(state, double(kClasses) * kMembersPerClass * kClassObjectsPerMember);
+}
+
 std::vector<double> randomDoubles()
 {
     std::mt19937_64 random(1215);
@@ -269,6 +380,8 @@ BENCHMARK(CodeBuild)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(CodeRender)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(CodeSave)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(CodeLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(PoolInterning)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ClassBuild)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(DoubleToString)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(PythonRepr)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 

@@ -1,6 +1,7 @@
 #include "codemodel/CodeModelClasses.h"
 
 #include "codemodel/Calls.h"
+#include "codemodel/Classes.h"
 #include "codemodel/Conditionals.h"
 #include "codemodel/DataTypes.h"
 #include "codemodel/Expressions.h"
@@ -8,6 +9,7 @@
 #include "codemodel/KeywordExpressionStatements.h"
 #include "codemodel/Methods.h"
 #include "codemodel/NewExpressions.h"
+#include "codemodel/ObjectPool.h"
 #include "codemodel/PreprocessorStatements.h"
 #include "codemodel/SimpleStatements.h"
 
@@ -50,6 +52,7 @@ void registerCodeModel()
     registerClass<OperatorMethodC>();
     registerClass<TemplateMethodC>();
     registerClass<EnumC>();
+    registerClassClasses();
 
     registerClass<VariableC>();
     registerClass<ParametersC>();
@@ -57,7 +60,6 @@ void registerCodeModel()
     registerClass<TemplateArgumentsC>();
     registerClass<ClassInterfaceC>();
     registerClass<InitStructC>();
-    registerClass<UnresolvedObjectC>();
 
     registerClass<FieldIdentifierC>();
     registerClass<MethodIdentifierC>();
@@ -134,8 +136,10 @@ void registerCodeModel()
     registerClass<TryC>();
     registerClass<FinallyC>();
     registerClass<CatchC>();
-    registerClass<PreprocessorC>();
-    registerClass<DefinePre>();
+    registerClass<UnresolvedObjectC>();
+    registerObjectPoolClasses();
+
+    registerPreprocessorClasses();
 }
 
 } // namespace olv::codemodel

@@ -6,6 +6,7 @@
 // and open every kind of file on its tab. Every step is
 // checked from what the program reports; at each pause ImageMagick's import saves the screen.
 #include "app/tests/FileKindFiles.h"
+#include "codemodel/tests/SampleObjectFile.h"
 #include "rcs/Project.h"
 #include "rcs/RcsClasses.h"
 #include "workspace/WorkspaceClasses.h"
@@ -312,10 +313,18 @@ END
 // Each kind of file the engines read, made by its own tool, selected in the workspace and shown
 // on its structure tab; the folder's parse; an edit kept across files, saved, and an exit that
 // has nothing left to ask.
+// A code file saved through the object archive as the parse cache saves a source file's model.
+void writeCodeFile(const std::string& file)
+{
+    codemodel::testing::registerAll();
+    codemodel::testing::sampleObjectFile(codemodel::testing::cppModel())->saveObject(String(file));
+}
+
 TEST_F(OlvaniSession, ReachesEveryKindOfFileOnItsTab)
 {
     for (const std::string& file : kinds::kindFiles())
         kinds::makeKindFile(m_data, file);
+    writeCodeFile(m_data.path("shapes.prs").str());
     const std::string data = m_data.path().str();
     const std::string top = std::filesystem::path(data).filename().string();
     const std::string root = "select $/ > " + top;
@@ -338,6 +347,7 @@ TEST_F(OlvaniSession, ReachesEveryKindOfFileOnItsTab)
         {"a.gz", "popup Tools > View Decompressed", "gz"},
         {"a.stg", "tab Objects", "stg"},
         {"hello.c,v", "tab View", "c,v"},
+        {"shapes.prs", "tab Objects", "prs"},
     };
     // The folder's parse first, while no file's parse is cached: a timed line for each file.
     std::string script = "select $/; folder " + data + "; 1410; 2201; " + root + "; 1412; 1013; pause";

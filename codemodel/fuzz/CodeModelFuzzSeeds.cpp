@@ -1,7 +1,8 @@
 // Writes the fuzzer's starting files into a folder (made when missing): the saved sample
-// models of the save tests (declarations and calls; methods, expressions and conditionals),
-// as C++ and as Java.
+// models of the save tests (declarations and calls; methods, expressions and conditionals, as
+// C++ and as Java; a code file with classes, directives and its pool).
 #include "codemodel/tests/SampleModel.h"
+#include "codemodel/tests/SampleObjectFile.h"
 
 #include "platform/runtime/Archive.h"
 
@@ -23,16 +24,20 @@ int main(int argc, char** argv)
         const char* name;
         ModelBuilder model;
         olv::Ref<olv::codemodel::ObjectFileBlock> (*sample)(const ModelBuilder&);
-    } seeds[] = {{"cpp.prs", cppModel(),
-                  [](const ModelBuilder& m) {
-                      return sampleFile(m);
-                  }},
-                 {"java.prs", javaModel(),
-                  [](const ModelBuilder& m) {
-                      return sampleFile(m);
-                  }},
-                 {"cpp-code.prs", cppModel(), &sampleCodeFile},
-                 {"java-code.prs", javaModel(), &sampleCodeFile}};
+    } seeds[] = {
+        {"cpp.prs", cppModel(),
+         [](const ModelBuilder& m) {
+             return sampleFile(m);
+         }},
+        {"java.prs", javaModel(),
+         [](const ModelBuilder& m) {
+             return sampleFile(m);
+         }},
+        {"cpp-code.prs", cppModel(), &sampleCodeFile},
+        {"java-code.prs", javaModel(), &sampleCodeFile},
+        {"cpp-file.prs", cppModel(), [](const ModelBuilder& m) -> olv::Ref<olv::codemodel::ObjectFileBlock> {
+             return sampleObjectFile(m);
+         }}};
     for (const auto& [name, model, sample] : seeds) {
         olv::Archive out(name);
         out.writeObject(sample(model).get());

@@ -1,7 +1,9 @@
 // Damaged archives of code-model trees: every cut and every changed byte of a saved model
-// (declarations and calls; methods, expressions and conditionals) loads or fails with the
-// archive's error; what loads renders and takes a dictionary.
+// (declarations and calls; methods, expressions and conditionals; a code file with classes,
+// directives and its pool) loads or fails with the archive's error; what loads renders and
+// takes a dictionary.
 #include "codemodel/tests/SampleModel.h"
+#include "codemodel/tests/SampleObjectFile.h"
 
 #include "platform/runtime/Archive.h"
 
@@ -9,6 +11,21 @@
 
 namespace olv::codemodel {
 namespace {
+
+// A loaded code file's pool answers its lookups and takes new entries, whatever it held.
+void usePool(ObjectFileC* file, TokenDictionary* dictionary)
+{
+    ObjectPoolC* pool = file ? file->getObjectPool() : nullptr;
+    if (!pool)
+        return;
+    const Token name = dictionary->getToken("shapes");
+    pool->findNamespace(name);
+    pool->getNamespace(name);
+    pool->getConstant(dictionary->getNumberToken("42"));
+    pool->getIdentifier(name);
+    pool->addUnresolved(nullptr, file);
+    pool->replaceUnresolvedBlock(file, nullptr);
+}
 
 void loadAndRender(const std::vector<std::uint8_t>& bytes, TokenDictionary* dictionary)
 {
@@ -20,6 +37,7 @@ void loadAndRender(const std::vector<std::uint8_t>& bytes, TokenDictionary* dict
         testing::renderTree(loaded.get());
         loaded->setDictionary(dictionary);
         testing::renderTree(loaded.get());
+        usePool(ref_cast<ObjectFileC>(loaded).get(), dictionary);
     } catch (const ArchiveException&) {
     }
 }
@@ -55,6 +73,12 @@ TEST(CodeModelExpressions, DamagedArchivesLoadOrFail)
 {
     testing::registerAll();
     damageEveryByte(testing::sampleCodeFile(testing::cppModel()).get());
+}
+
+TEST(CodeModelPool, DamagedArchivesLoadOrFail)
+{
+    testing::registerAll();
+    damageEveryByte(testing::sampleObjectFile(testing::cppModel()).get());
 }
 
 } // namespace

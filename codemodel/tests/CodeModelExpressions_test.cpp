@@ -1,5 +1,6 @@
 #include "codemodel/Expressions.h"
 #include "codemodel/tests/CodeModelFixture.h"
+#include "codemodel/tests/RegisteredClasses.h"
 
 #include "platform/runtime/SourceTypes.h"
 #include "platform/runtime/Values.h"
@@ -439,12 +440,7 @@ TEST_F(CodeModelExpressions, CallOnObjectCompactsItsArguments)
 // conditionals is made by name at start-up, on its base, with its own fields in order.
 TEST_F(CodeModelExpressions, ClassesAreMadeByNameOnTheirBaseWithTheirOwnFields)
 {
-    struct Row {
-        const char* name;
-        const char* base;
-        std::vector<const char*> fields;
-    };
-    const Row rows[] = {
+    const testing::ClassRow rows[] = {
         {"ConstantExpressionC", "ExpressionC", {"m_constant"}},
         {"ArrayElementC", "ExpressionC", {"m_object", "m_array"}},
         {"ObjectIdentifierC", "IdentifierExpressionC", {"m_namespace", "m_operator"}},
@@ -495,19 +491,7 @@ TEST_F(CodeModelExpressions, ClassesAreMadeByNameOnTheirBaseWithTheirOwnFields)
         {"FinallyC", "ConditionalC", {}},
         {"CatchC", "ConditionalC", {"m_var"}},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        const Ref<Object> o = globalRuntime().createObject(row.name);
-        ASSERT_TRUE(o);
-        const ClassHelper* c = o->getClass();
-        EXPECT_EQ(c->getClassName(), row.name);
-        EXPECT_EQ(c->getBaseClassName(), row.base);
-        EXPECT_TRUE(c->isPersistable());
-        const ObjectFields& fields = c->getFields();
-        ASSERT_EQ(fields.getFieldCount(), static_cast<int>(row.fields.size()));
-        for (int i = 0; i < fields.getFieldCount(); ++i)
-            EXPECT_EQ(fields.getFieldName(i), row.fields[i]);
-    }
+    testing::expectRegisteredClasses(rows);
 }
 
 } // namespace
