@@ -1,5 +1,6 @@
 #include "app/AppClasses.h"
 
+#include "app/HarboPaneSettings.h"
 #include "app/HarboSettings.h"
 #include "app/WebSiteSettings.h"
 
@@ -8,6 +9,7 @@ namespace olv::app {
 void registerAppClasses()
 {
     HarboSettings::registerClass();
+    registerClass<HarboPaneSettings>();
     registerClass<WebSiteSettings>();
 }
 

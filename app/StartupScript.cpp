@@ -78,6 +78,28 @@ StartupStep dialogStep(int index, std::string_view step, std::string_view argume
     return out;
 }
 
+// A form answer's items: "N=text", "page X", "pause" or "cancel".
+StartupStep formStep(int index, std::string_view step, std::string_view argument)
+{
+    StartupStep out;
+    out.kind = Kind::FormAnswer;
+    for (std::size_t from = 0; !argument.empty() && from <= argument.size();) {
+        std::size_t to = argument.find(',', from);
+        if (to == std::string_view::npos)
+            to = argument.size();
+        const std::string_view item = trimmed(argument.substr(from, to - from));
+        const std::size_t equals = item.find('=');
+        const bool control =
+            equals != std::string_view::npos && equals > 0 && isDigits(item.substr(0, equals));
+        if (!control && item != "pause" && item != "cancel" &&
+            (item.rfind("page ", 0) != 0 || item.size() < 6))
+            fail(index, step, "form needs items N=text, page <caption>, pause or cancel, separated by ','");
+        out.path.emplace_back(item);
+        from = to + 1;
+    }
+    return out;
+}
+
 constexpr std::array<std::pair<std::string_view, Button>, 4> kButtons{
     {{"ok", Button::Ok}, {"cancel", Button::Cancel}, {"yes", Button::Yes}, {"no", Button::No}}};
 
@@ -95,6 +117,8 @@ StartupStep parseStep(int index, std::string_view step)
         return pathStep(index, step, argument, Kind::Popup, "popup needs the captions of a menu item");
     if (word == "dialog")
         return dialogStep(index, step, argument);
+    if (word == "form")
+        return formStep(index, step, argument);
     StartupStep out;
     if (word == "tab" || word == "pane" || word == "type" || word == "key") {
         if (argument.empty())
@@ -125,8 +149,9 @@ StartupStep parseStep(int index, std::string_view step)
         out.kind = Kind::Pause;
     else if (out.kind != Kind::MessageAnswer)
         fail(index, step,
-             "unknown step; expected a command id, select, tab, pane, popup, type, key, file, folder, find, yes, "
-             "no, ok, cancel, dialog or pause");
+             "unknown step; expected a command id, select, tab, pane, popup, type, key, file, folder, find, "
+             "yes, "
+             "no, ok, cancel, form, dialog or pause");
     if (!argument.empty())
         fail(index, step, std::string(word) + " takes nothing after it");
     return out;

@@ -26,6 +26,12 @@
 //   yes, no, ok, cancel  the answer of the next message box
 //   find size_t          the answer of the next find dialog: the text, then OK (the dialog's
 //                        other choices as they stand); "find" alone cancels it
+//   form page User, 3=jim, 7=local, pause
+//                        the answer of the next form dialog, its items separated by ',':
+//                        "N=text" fills control N (a choice by an entry's text, a check box
+//                        with 1 or 0), "page X" turns a tabbed dialog to its page X, "pause"
+//                        waits as the step does with the dialog open, "cancel" ends with
+//                        Cancel; it ends with OK otherwise
 //   dialog 139           show a preview of dialog template 139 of the program's resources
 //   dialog 101 /tmp/a.res  ... or of dialog template 101 of a compiled resource file
 //   pause                wait for a line on standard input (a screenshot is taken meanwhile)
@@ -53,6 +59,7 @@ struct StartupStep {
         FolderAnswer,
         FindAnswer,
         MessageAnswer,
+        FormAnswer,
         Pause,
         Dialog
     };
@@ -69,6 +76,7 @@ struct StartupStep {
     // Dialog: the resource file, empty for the program's own resources.
     String name;
     // Select: the captions from a top item down. Popup: from the menu down to the item.
+    // FormAnswer: the items.
     std::vector<String> path;
 };
 

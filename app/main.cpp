@@ -1,5 +1,6 @@
 // The program's entry: registers the program module, starts the version notice, builds the
 // main window, runs the message loop, and keeps the window's placement for the next start.
+#include "app/HarboPaneSettings.h"
 #include "app/VersionNotice.h"
 #include "app/WebSiteSettings.h"
 #include "app/ui/HarboApp.h"
@@ -40,21 +41,25 @@ std::optional<std::vector<app::StartupStep>> readStartupScript()
     }
 }
 
-// The program's option --source-control turns on the archive side of source control (the
-// "Archives" tab and the binding of the workspace root to its archive server). Other
-// arguments are left alone, as they always were.
-void readOptions(int argc, char** argv)
+// The options --source-control and --no-source-control turn the archive side of source control
+// on or off for this run, whatever the workspace pane's settings say. Other arguments are left
+// alone, as they always were.
+std::optional<bool> readOptions(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i)
-        if (std::string_view(argv[i]) == "--source-control")
-            rcs::setSourceControlEnabled(true);
+    std::optional<bool> sourceControl;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg(argv[i]);
+        if (arg == "--source-control" || arg == "--no-source-control")
+            sourceControl = arg == "--source-control";
+    }
+    return sourceControl;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    readOptions(argc, argv);
+    const std::optional<bool> sourceControl = readOptions(argc, argv);
     const auto script = readStartupScript();
     if (!script)
         return 2;
@@ -68,6 +73,7 @@ int main(int argc, char** argv)
     bool noticeRunning = false;
     {
         auto application = make<app::HarboApp>();
+        rcs::setSourceControlEnabled(app::readSourceControlSwitch(sourceControl));
 
         // The notice gets what it needs now and never reaches the module afterwards.
         auto notice = make<app::VersionNotice>(app::getWebSiteAddress(), module.getFilename());

@@ -4,27 +4,12 @@
 #include "rcs/ArchiveStore.h"
 #include "rcs/SftpFileAccess.h"
 
+#include "platform/runtime/FileBytes.h"
+
 #include <cerrno>
 #include <sys/stat.h>
 
 namespace olv::rcs {
-
-namespace {
-
-// Makes the folder and every missing one above it open to their owner only, as a folder of
-// the user's own data is made.
-void makePrivateFolders(const String& path)
-{
-    for (int i = 1; i <= path.length(); ++i) {
-        if (i < path.length() && path.charAt(i) != '/')
-            continue;
-        const String part = path.substring(0, i);
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-            throw ESystem::fromErrno("cannot make the folder " + part, errno);
-    }
-}
-
-} // namespace
 
 Ref<ServerObject> makeServerObject(Ref<IArchiveStore> store, const String& folder)
 {

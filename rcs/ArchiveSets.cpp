@@ -62,6 +62,23 @@ bool FileArchive::load()
     return m_deltaArchive != nullptr;
 }
 
+void FileArchive::refreshArchive()
+{
+    const Ref<workspace::IFileSetActions> actions = getFileSetActions();
+    if (!actions)
+        return;
+    const Ref<Date> modified = actions->getLastModified(this);
+    const std::int64_t time = modified ? modified->getTime() : 0;
+    const int size = actions->getSize(this);
+    if (time == m_seenTime && size == m_seenSize)
+        return;
+    m_seenTime = time;
+    m_seenSize = size;
+    m_deltaArchive = nullptr;
+    if (m_status == kNoArchive || m_status == kCorrupt)
+        m_status = 0;
+}
+
 bool FileArchive::isLockedBy(const String& user)
 {
     try {

@@ -80,9 +80,14 @@ public:
     // False when the archive cannot be read.
     bool isLockedBy(const String& user);
     Ref<IArchiveStore> getStore() const;
+    // Forgets the read archive when its file changed since it was last seen (a check-in or
+    // lock by another program): the next use reads it again, a missing one included.
+    void refreshArchive();
 
 private:
     Ref<DeltaArchive> m_deltaArchive;
+    std::int64_t m_seenTime = -1;
+    int m_seenSize = -1;
 };
 
 class RootArchiveSet : public Extends<RootArchiveSet, ArchiveSet> {

@@ -1,5 +1,7 @@
 #include "rcs/ArchiveStore.h"
 
+#include "rcs/RcsExpand.h"
+
 #include "rcs/ERcs.h"
 
 #include "platform/runtime/Path.h"
@@ -241,7 +243,12 @@ Ref<InputStream> ArchiveStore::getRevision(FileArchive* archive, const String& r
         const String tip = read->tipRev();
         if (tip.isEmpty())
             throw ERcsArchive(ArchiveError::RevisionNotFound, tip);
-        Ref<InputStream> script = read->getDiff(storage.get(), tip, workFile, false);
+        // The work file against the tip as a check-out writes it, keywords expanded: the
+        // differences rcsdiff shows.
+        const auto checkedOut = newByteArrayStream();
+        make<DeltaArchive>()->get(openStorage(archive, kReadArchive).get(), tip, checkedOut.get());
+        Ref<InputStream> script =
+            RcsExpand::diffCheckedOut(archive->getFileName(), checkedOut->getInputStream().get(), workFile);
         return script && script->available() > 0 ? script : nullptr;
     });
 }

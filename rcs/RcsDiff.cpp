@@ -172,6 +172,19 @@ Ref<InputStream> RcsExpand::getDiff(RevisionText* rt, const String& name, Delta*
     return diffWork(folder, name, workText.get(), r1, swap);
 }
 
+Ref<InputStream> RcsExpand::diffCheckedOut(const String& name, InputStream* checkedOut, InputStream* work)
+{
+    const std::vector<std::uint8_t> revision = readAll(*checkedOut);
+    const Ref<MemoryInputStream> workText = workBytes(work);
+    if (readAll(*workText) == revision)
+        return nullptr;
+    workText->reset();
+    const PrivateFolder folder("olv-diff-");
+    const String r1 = folder.path(scratchName(name) + "_r1");
+    writeFile(r1, make<MemoryInputStream>(revision).get());
+    return diffWork(folder, name, workText.get(), r1, false);
+}
+
 Ref<InputStream> RcsExpand::getDiffInBuffer(RevisionText* rt, const String& name, Delta* delta,
                                             LinkedListObject* chain, InputStream* work, bool swap)
 {

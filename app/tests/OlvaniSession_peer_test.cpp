@@ -538,6 +538,48 @@ TEST_F(OlvaniSession, ArchivesTabBrowsesTheServersArchiveTree)
     EXPECT_THAT(session.chunks[1].values("log"), Contains("No archive server named \"nowhere\""));
 }
 
+// Source control is on by default: the "User" page binds a new workspace to the server "local",
+// the pages and the archive tree are shown, and a work folder added then binds to its archives.
+TEST_F(OlvaniSession, UserPageBindsTheWorkspaceToItsServer)
+{
+    const std::string xdg = m_data.path("xdg").str();
+    const std::string archives = xdg + "/olvani-vantrel/archives";
+    std::filesystem::create_directories(archives + "/w/RCS");
+    m_data.write("xdg/olvani-vantrel/archives/w/a.c", "int a;\n");
+    olv::testing::runPeer({"ci", "-q", "-i", "-t-made by ci", "-mfirst", "a.c"}, archives + "/w");
+    m_data.write("w/a.c", "int a;\n");
+    const std::string work = m_data.path("w").str();
+    const std::string saved = m_work.path("bound.src").str();
+
+    const Session session =
+        run("form page User, 3=jim, 7=local, pause, page Servers, pause; 2202; pane Archives; "
+            "select $/ > w > RCS > a.c; pause; pane Workspace; select $/; folder " +
+                work + "; 1410; select $/ > w; 1412; select $/ > w > a.c; pause; file " + saved +
+                "; 57604; 57665",
+            {"session-9-user.png", "session-9-servers.png", "session-9-archives.png", "session-9-bound.png"},
+            {}, {{"XDG_DATA_HOME", xdg}});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 5u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines) {
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+            EXPECT_THAT(line, ::testing::Not(StartsWith("olvani: unanswered")));
+        }
+    EXPECT_THAT(session.chunks[2].lines, Contains("olvani: form Settings -> ok")) << session.transcript();
+    EXPECT_EQ(session.chunks[2].last("selected"), "FileArchive " + archives + "/w/RCS/a.c");
+    EXPECT_EQ(session.chunks[3].last("selected"), "SourceFile " + work + "/a.c");
+    // The folder was bound to the server's w/RCS when it was added: the saved name says so.
+    workspace::registerWorkspaceClasses();
+    rcs::registerRcsClasses();
+    const auto root = ref_cast<rcs::RootProject>(DataObject::loadObject(String(saved), "RootProject"));
+    ASSERT_TRUE(root) << session.transcript();
+    EXPECT_EQ(root->getServer(), "local");
+    EXPECT_EQ(root->getUserName(), "jim");
+    auto* folder = dynamic_cast<rcs::Project*>(root->findFileSet("w"));
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(folder->getArchiveSetName(), "/w/RCS");
+}
+
 // An object file of the other C++ scheme, compiled by clang, shows its decorated symbol names
 // as declarations below its node.
 TEST_F(OlvaniSession, ShowsDecoratedNamesAsDeclarations)

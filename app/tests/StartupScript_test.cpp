@@ -86,6 +86,16 @@ TEST(StartupScript, TabsPopupsAndTypedTextKeepTheirCaptionsAndText)
     EXPECT_EQ(steps[4].name, "Ctrl+End");
 }
 
+TEST(StartupScript, AFormAnswerKeepsItsItemsInOrder)
+{
+    const auto steps = parseStartupScript("form page User, 3=jim,7=local , 5=, pause, cancel; form");
+    ASSERT_EQ(steps.size(), 2u);
+    EXPECT_EQ(steps[0].kind, Kind::FormAnswer);
+    EXPECT_EQ(steps[0].path, (std::vector<String>{"page User", "3=jim", "7=local", "5=", "pause", "cancel"}));
+    EXPECT_EQ(steps[1].kind, Kind::FormAnswer);
+    EXPECT_TRUE(steps[1].path.empty()) << "OK and nothing filled";
+}
+
 struct BadScript {
     const char* name;
     const char* script;
@@ -114,6 +124,11 @@ const BadScript kBadScripts[] = {
     {"PopupEmptyCaption", "popup Tools >", "empty caption"},
     {"TypeWithoutText", "type", "type needs the text"},
     {"KeyWithoutName", "key ", "key needs the name of a key"},
+    {"FormItemWithoutIndex", "form =jim", "form needs items"},
+    {"FormIndexNotANumber", "form x=jim", "form needs items"},
+    {"FormEmptyItem", "form 3=a,,4=b", "form needs items"},
+    {"FormPageWithoutCaption", "form page ", "form needs items"},
+    {"FormUnknownItem", "form ok", "form needs items"},
 };
 
 class StartupScriptErrors : public ::testing::TestWithParam<BadScript> {};

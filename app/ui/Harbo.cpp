@@ -1,7 +1,9 @@
 #include "app/ui/Harbo.h"
 
+#include "rcs/ArchiveCredentials.h"
 #include "rcs/ArchiveServers.h"
 #include "rcs/SourceControlSwitch.h"
+#include "rcs/ui/SourceControlDialogs.h"
 #include "workspace/ui/FileSetTreeViewer.h"
 
 #include "platform/runtime/Throwable.h"
@@ -319,8 +321,43 @@ void Harbo::showSettingsDialog()
                         m_paneActions->getIconIndex(context, 0));
         }
     }
-    if (dialog->getPageCount() > 0)
-        dialog->doModal();
+    // The pages of source control: the user and server of the workspace root, and the list
+    // of servers.
+    Ref<rcs::DlgSettings> user;
+    if (rcs::sourceControlEnabled() && m_workspace) {
+        user = make<rcs::DlgSettings>();
+        user->m_userName = m_workspace->getUserName();
+        user->m_server = m_workspace->getServer();
+        user->m_password = m_workspace->getPassword();
+        rcs::ArchiveCredentials& credentials = rcs::ArchiveCredentials::global();
+        user->m_rememberPassword = credentials.contains(user->m_server, user->m_userName);
+        if (user->m_password.isEmpty())
+            user->m_password = credentials.find(user->m_server, user->m_userName);
+        const Ref<rcs::DlgServers> servers = make<rcs::DlgServers>();
+        // As pages they answer to the dialog's own OK and Cancel.
+        for (DialogLayout* page :
+             {static_cast<DialogLayout*>(user.get()), static_cast<DialogLayout*>(servers.get())}) {
+            page->setVisible(DialogLayout::IDOK_ITEM, false);
+            page->setVisible(DialogLayout::IDCANCEL_ITEM, false);
+        }
+        dialog->add("User", user.get());
+        dialog->add("Servers", servers.get());
+    }
+    if (dialog->getPageCount() > 0 && dialog->doModal() == 1 && user)
+        applyUserSettings(*user);
+}
+
+void Harbo::applyUserSettings(const rcs::DlgSettings& user)
+{
+    try {
+        rcs::ArchiveCredentials::global().update(user.m_server, user.m_userName, user.m_password,
+                                                 user.m_rememberPassword);
+    } catch (const Throwable& t) {
+        log(t.getMessage());
+    }
+    m_workspace->setServer(user.m_server, user.m_userName, user.m_password);
+    if (auto* viewer = findInterface<IObjectViewer>(m_archivesBrowser.get()))
+        viewer->setObject(m_workspace->getRootArchive());
 }
 
 } // namespace olv::app

@@ -9,6 +9,7 @@
 
 #include "app/actions/ui/ObjectActions.h"
 #include "rcs/Project.h"
+#include "rcs/ui/SourceControlDialogs.h"
 
 #include "platform/runtime/CodeObject.h"
 #include "platform/ui/SaveFile.h"
@@ -50,8 +51,12 @@ public:
     // A change of the selected tab refreshes the command states.
     void itemStateChanged(ui::ItemEvent& event) override;
 
-    // The "Settings" dialog: one page per settings object that has one; not shown without any.
+    // The "Settings" dialog: one page per settings object that has one, and with source control
+    // on the pages "User" and "Servers"; not shown without any.
     void showSettingsDialog();
+    // After OK on "User": the password remembered or forgotten, the root's server set and
+    // logged in to, and its archive root shown on "Archives".
+    void applyUserSettings(const rcs::DlgSettings& user);
 
     ObjectActions* getPaneActions() const { return m_paneActions.get(); }
     rcs::RootProject* getWorkspace() const { return m_workspace.get(); }

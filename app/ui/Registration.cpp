@@ -30,6 +30,7 @@
 #include "parsing/ParsingClasses.h"
 #include "rcs/ArchiveProtocols.h"
 #include "rcs/RcsClasses.h"
+#include "rcs/ui/SourceControlDialogs.h"
 #include "resources/ui/DialogBuilder.h"
 #include "workspace/WorkspaceClasses.h"
 #include "workspace/ui/CppJavaTreeViewer.h"
@@ -61,6 +62,7 @@ void registerActionProviders()
     workspace::registerWorkspaceClasses();
     rcs::registerRcsClasses();
     rcs::registerArchiveProtocols();
+    rcs::registerSourceControlDialogs();
     native::registerNativeClasses();
     binformats::registerBinformatsClasses();
     binformats::registerPngClasses();

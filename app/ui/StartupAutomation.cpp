@@ -7,8 +7,10 @@
 #include "platform/runtime/FileBytes.h"
 #include "platform/runtime/ModuleRegistry.h"
 #include "platform/runtime/Throwable.h"
+#include "platform/runtime/Values.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/DialogLayout.h"
 #include "platform/ui/DlgFind.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
@@ -25,6 +27,7 @@
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMainWindow>
@@ -286,7 +289,13 @@ private:
                 answerFind(dialog);
                 return;
             }
-            say("unanswered dialog");
+            if (m_formAnswers.empty()) {
+                say("unanswered dialog");
+                return;
+            }
+            const std::vector<String> items = std::move(m_formAnswers.front());
+            m_formAnswers.pop_front();
+            answerForm(dialog, items);
         };
         hooks.popupMenu = [this](ui::Menu& menu) {
             return choose(menu);
@@ -303,6 +312,77 @@ private:
         }
         dialog.setText(ui::DlgFind::ITEM_TEXT, text);
         dialog.pressButton(ui::DialogLayout::IDOK_ITEM);
+    }
+
+    // Fills the dialog's controls as the items say and ends it with OK or Cancel.
+    void answerForm(ui::DialogLayout& dialog, const std::vector<String>& items)
+    {
+        auto* tabs = dynamic_cast<ui::JTabDialog*>(&dialog);
+        ui::DialogLayout* page = &dialog;
+        bool ok = true;
+        for (const String& item : items) {
+            if (item == "pause") {
+                pauseInDialog();
+            } else if (item == "cancel") {
+                ok = false;
+            } else if (item.startsWith("page ")) {
+                page = turnToPage(tabs, item.substring(5));
+                if (!page) {
+                    say("form: no page " + item.substring(5).str());
+                    page = &dialog;
+                }
+            } else {
+                fillControl(*page, item);
+            }
+        }
+        say("form " + dialog.getTitle().str() + " -> " + (ok ? "ok" : "cancel"));
+        dialog.pressButton(ok ? ui::DialogLayout::IDOK_ITEM : ui::DialogLayout::IDCANCEL_ITEM);
+    }
+
+    static ui::DialogLayout* turnToPage(ui::JTabDialog* tabs, const String& caption)
+    {
+        if (!tabs)
+            return nullptr;
+        for (int i = 0; i < tabs->getPageCount(); ++i)
+            if (tabs->getTabSheet()->getTabTitle(i) == caption) {
+                tabs->getTabSheet()->setSelectedIndex(i);
+                return tabs->getPage(i);
+            }
+        return nullptr;
+    }
+
+    static void fillControl(ui::DialogLayout& page, const String& item)
+    {
+        const int equals = item.indexOf('=');
+        const int index = Integer::parseInt(item.substring(0, equals));
+        const String value = item.substring(equals + 1);
+        ui::JFormContainer* form = page.getContainer();
+        if (index < 0 || index >= form->getItemCount()) {
+            say("form: no control " + std::to_string(index));
+            return;
+        }
+        if (form->getItemKind(index) == ui::JFormContainer::Kind::Checkbox)
+            form->setBoolean(index, value == "1");
+        else
+            form->setText(index, value);
+    }
+
+    // A pause with a dialog open: once it is drawn, the screen is taken as at a pause step.
+    static void pauseInDialog()
+    {
+        QEventLoop drawn;
+        QTimer::singleShot(kQuietMs, &drawn, &QEventLoop::quit);
+        drawn.exec();
+        const char* display = std::getenv("DISPLAY");
+        say(std::string("paused ") + (display ? display : ""));
+        QEventLoop waiting;
+        QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+        connect(&input, &QSocketNotifier::activated, &waiting, [&] {
+            char c = 0;
+            if (::read(STDIN_FILENO, &c, 1) != 1 || c == '\n')
+                waiting.quit();
+        });
+        waiting.exec();
     }
 
     static String takeName(std::deque<String>& answers, const char* kind)
@@ -376,6 +456,9 @@ private:
             return false;
         case Kind::MessageAnswer:
             m_messageAnswers.push_back(answerCode(step.button));
+            return false;
+        case Kind::FormAnswer:
+            m_formAnswers.push_back(step.path);
             return false;
         case Kind::Pause:
             return true;
@@ -696,6 +779,7 @@ private:
     std::deque<String> m_folderAnswers;
     std::deque<String> m_findAnswers;
     std::deque<int> m_messageAnswers;
+    std::deque<std::vector<String>> m_formAnswers;
     std::vector<String> m_popupPath;
     bool m_popupShown = false;
     std::string m_popupMissing;

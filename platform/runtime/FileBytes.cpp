@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,16 +59,23 @@ std::vector<std::uint8_t> readFileBytes(const String& path)
     return bytes;
 }
 
-void writeFileAtomically(const String& path, std::span<const std::uint8_t> bytes)
+namespace {
+
+// Without a mode the new file keeps the permissions of the one it replaces.
+void replaceFile(const String& path, std::span<const std::uint8_t> bytes, std::optional<unsigned> mode)
 {
     const String temp = path + String::format(".%d.tmp~", static_cast<int>(::getpid()));
     {
-        Fd f{::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)};
+        if (mode)
+            ::unlink(temp.c_str());
+        Fd f{::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (mode ? O_EXCL : 0),
+                    mode ? *mode : 0666)};
         if (f.fd < 0)
             ioError("cannot create", temp);
-        // A replaced file keeps its permissions.
         struct stat old {};
-        if (::stat(path.c_str(), &old) == 0)
+        if (mode)
+            ::fchmod(f.fd, *mode);
+        else if (::stat(path.c_str(), &old) == 0)
             ::fchmod(f.fd, old.st_mode & 07777);
         std::size_t done = 0;
         while (done < bytes.size()) {
@@ -96,6 +104,29 @@ void writeFileAtomically(const String& path, std::span<const std::uint8_t> bytes
         ioError("cannot replace", path);
     }
     LoopTurn::fileWritten();
+}
+
+} // namespace
+
+void writeFileAtomically(const String& path, std::span<const std::uint8_t> bytes)
+{
+    replaceFile(path, bytes, std::nullopt);
+}
+
+void writeFileAtomically(const String& path, std::span<const std::uint8_t> bytes, unsigned mode)
+{
+    replaceFile(path, bytes, mode);
+}
+
+void makePrivateFolders(const String& path)
+{
+    for (int i = 1; i <= path.length(); ++i) {
+        if (i < path.length() && path.charAt(i) != '/')
+            continue;
+        const String part = path.substring(0, i);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+            ioError("cannot make the folder", part);
+    }
 }
 
 } // namespace olv

@@ -14,5 +14,13 @@ std::vector<std::uint8_t> readFileBytes(const String& path);
 // Replaces the file with these bytes so that a crash leaves either the old or the new
 // content: written to a temporary file beside it, flushed, then renamed over it.
 void writeFileAtomically(const String& path, std::span<const std::uint8_t> bytes);
+// The same, the new file getting exactly these permission bits (0600 for a file of secrets)
+// from the moment it is made, whatever the replaced one had.
+void writeFileAtomically(const String& path, std::span<const std::uint8_t> bytes, unsigned mode);
+
+// Makes the folder and every missing one above it, each new one open to its owner only
+// (0700), as folders of the user's own settings and data are made. Throws IOException naming
+// the folder that cannot be made.
+void makePrivateFolders(const String& path);
 
 } // namespace olv

@@ -1,5 +1,6 @@
 #include "ModuleRegistry.h"
 
+#include "FileBytes.h"
 #include "FileSystem.h"
 #include "ObjectFields.h"
 #include "Throwable.h"
@@ -49,17 +50,6 @@ String fileNameOf(std::string_view className)
     if (name.isEmpty() || name.charAt(0) == '.')
         name = "_" + name;
     return name;
-}
-
-void makeFolders(const String& path)
-{
-    for (int i = 1; i <= path.length(); ++i) {
-        if (i < path.length() && path.charAt(i) != '/')
-            continue;
-        const String part = path.substring(0, i);
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-            throw IOException("cannot make the settings folder " + part + ": " + std::strerror(errno));
-    }
 }
 
 } // namespace
@@ -167,7 +157,7 @@ void ModuleRegistry::saveRecords()
             continue;
         try {
             if (!folderMade) {
-                makeFolders(getSettingsFolder());
+                makePrivateFolders(getSettingsFolder());
                 folderMade = true;
             }
             data->saveObject(getRecordFile(record->getClass()->getClassName()));

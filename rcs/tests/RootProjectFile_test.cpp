@@ -97,7 +97,7 @@ TEST_F(RootProjectFile, NewRootIsDollarSlashWithItsOwnType)
     ASSERT_TRUE(byName);
     EXPECT_EQ(byName->getType()->getName(), "Visual C++ Files");
     EXPECT_TRUE(byName->getServer().isEmpty());
-    EXPECT_TRUE(byName->getUserName().isEmpty());
+    EXPECT_EQ(byName->getUserName(), systemUserName()) << "the system's, asked on first use";
 }
 
 TEST_F(RootProjectFile, ScannedFolderMakesProjectsAndSourceFiles)
