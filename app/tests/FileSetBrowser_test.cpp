@@ -455,6 +455,9 @@ TEST_F(FileSetBrowsing, AFileNodeOpenedBeforeItsViewParsedItOpensOnTheNewParse)
     // The archive grows; showing it parses it anew, and the node reads its children again.
     olv::testing::runPeer({"zip", "-q", "w/a.zip", "w/main.c"}, dir.path().str());
     olv::testing::runPeer({"touch", "-d", "2030-01-01", dir.path("w/a.zip").str()});
+    // A change outside the program is seen from the next turn of the message loop on, which
+    // comes before any click of the user's.
+    ui::testing::processEvents();
     select(file("a.zip"));
     control()->expandItem(zip);
     ASSERT_EQ(tree()->getChildCount(zip), 1);
