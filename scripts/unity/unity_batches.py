@@ -27,7 +27,8 @@ import re
 import sys
 import tempfile
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+# The repository root, two folders above this script (scripts/unity).
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 _IDENT = re.compile(r"[A-Za-z_][A-Za-z0-9_]*")
 _INCLUDE = re.compile(r'#\s*include\s*"([^"]+)"')
@@ -603,7 +604,7 @@ def group(manifest, out_dir, batch_size):
         for index, batch in enumerate(batches):
             unit = os.path.join(out_dir, target, "b%d.cpp" % index)
             os.makedirs(os.path.dirname(unit), exist_ok=True)
-            text = "// Made by cmake/unity_batches.py: one translation unit for these sources.\n"
+            text = "// Made by scripts/unity/unity_batches.py: one translation unit for these sources.\n"
             text += "".join('#include "%s"\n' % rel(src) for src in batch)
             write_if_changed(unit, text)
             units.append(unit)
