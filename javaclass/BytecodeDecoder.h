@@ -4,7 +4,7 @@
 #pragma once
 
 #include "javaclass/Instructions.h"
-#include "javaclass/IntArray.h"
+#include "platform/runtime/IntArray.h"
 #include "platform/runtime/ByteCursor.h"
 #include "platform/runtime/Collections.h"
 

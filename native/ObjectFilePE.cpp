@@ -1,173 +1,578 @@
 #include "native/ObjectFilePE.h"
 
-#include "native/ObjectExe.h"
+#include "native/X86Decoder.h"
+#include "native/X86Instructions.h"
 
-#include "platform/runtime/Object.h"
+#include "platform/runtime/ByteOrder.h"
+#include "platform/runtime/ClassHelper.h"
 
 #include <algorithm>
-#include <mutex>
 
 namespace olv::native {
 
-String StaticObjectPE::toString() const
+namespace {
+
+std::uint32_t endOf(const SectionRange& s)
 {
-    const String label = m_label.isEmpty() ? String::format("data_%x", m_address) : m_label;
-    return label + String::format(" [0x%x, %u bytes]", m_address, m_size);
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t(s.address) + s.size, UINT32_MAX));
 }
 
-Ref<TypeBase> ObjectFilePE::getDwordType()
+void addRangeOf(IntegerSet& set, std::uint32_t start, std::uint32_t size)
 {
-    return TypeBase::getBasicType("dword");
+    if (size == 0)
+        return;
+    const std::uint64_t last = std::uint64_t(start) + size - 1;
+    set.addRange(start, static_cast<std::uint32_t>(std::min<std::uint64_t>(last, UINT32_MAX)));
 }
 
-void PagePE::addObject(Ref<Object> object, std::uint32_t address)
+bool holds(const SectionRange& s, const std::uint8_t* p)
 {
-    auto at = std::upper_bound(m_entries.begin(), m_entries.end(), address,
-                               [](std::uint32_t a, const auto& entry) { return a < entry.first; });
-    const auto index = at - m_entries.begin();
-    m_entries.insert(at, {address, object});
-    m_objects.insert(m_objects.begin() + index, std::move(object));
+    const auto begin = reinterpret_cast<std::uintptr_t>(s.bytes.data());
+    const auto at = reinterpret_cast<std::uintptr_t>(p);
+    return s.bytes.data() && at >= begin && at - begin < s.bytes.size();
 }
+
+} // namespace
+
+ObjectFilePE::ObjectFilePE()
+    : m_namedClasses(make<ObjectGroup>()), m_autoClasses(make<ObjectGroup>()),
+      m_autoInterfaces(make<ObjectGroup>()), m_emptyInterfaces(make<ObjectGroup>())
+{
+    const Ref<Object> created = globalRuntime().createObject("TokenDictionaryCpp");
+    if (auto* dictionary = dynamic_cast<TokenDictionary*>(created.get()))
+        setParent(nullptr, dictionary);
+}
+
+ObjectFilePE::~ObjectFilePE() = default;
+
+// --- Sections -----------------------------------------------------------------------------------
 
 void ObjectFilePE::setTextSection(const SectionRange& section)
 {
     m_text = section;
     m_code = section;
+    m_codeParts.assign(1, section);
     m_hasCode = true;
-    addSectionRange(section);
+    addRangeOf(m_sectionRanges, section.address, section.size);
 }
 
 void ObjectFilePE::setRDataSection(const SectionRange& section)
 {
     m_rdata = section;
-    addSectionRange(section);
+    addRangeOf(m_sectionRanges, section.address, section.size);
 }
 
 void ObjectFilePE::setDataSection(const SectionRange& section)
 {
     m_data = section;
-    addSectionRange(section);
+    addRangeOf(m_sectionRanges, section.address, section.size);
 }
 
 void ObjectFilePE::setRelocSection(const SectionRange& section)
 {
     m_reloc = section;
-    addSectionRange(section);
+    addRangeOf(m_sectionRanges, section.address, section.size);
 }
 
 void ObjectFilePE::addCodeSection(const SectionRange& section)
 {
-    addSectionRange(section);
+    addRangeOf(m_sectionRanges, section.address, section.size);
     if (!m_hasCode) {
         m_code = section;
+        m_codeParts.assign(1, section);
         m_hasCode = true;
         return;
     }
-    const std::uint64_t end = std::uint64_t(m_code.address) + m_code.size;
-    if (section.displacement == m_code.displacement && section.address >= end &&
-        section.address - end < kPageSize) {
-        m_code.size = static_cast<std::uint32_t>(std::min<std::uint64_t>(
-            std::uint64_t(section.address) + section.size - m_code.address, UINT32_MAX));
+    // Unsigned: a section before the code end never extends it.
+    const std::uint32_t end = endOf(m_code);
+    if (section.displacement == m_code.displacement && section.address - end < kPageSize) {
+        m_code.size = static_cast<std::uint32_t>(
+            std::min<std::uint64_t>(std::uint64_t(section.address) + section.size - m_code.address, UINT32_MAX));
+        m_codeParts.push_back(section);
         return;
     }
+    addRangeOf(m_extraCodeRanges, section.address, section.size);
     m_extraCode.push_back(section);
 }
 
 void ObjectFilePE::addSectionRange(const SectionRange& section)
 {
-    m_mapped.push_back(section);
+    addRangeOf(m_sectionRanges, section.address, section.size);
 }
 
-bool ObjectFilePE::isCode(std::uint32_t va) const
+// --- Translation --------------------------------------------------------------------------------
+
+bool ObjectFilePE::isCodeAddress(std::uint32_t address) const
 {
-    if (m_hasCode && m_code.contains(va))
-        return true;
-    return std::any_of(m_extraCode.begin(), m_extraCode.end(),
-                       [va](const SectionRange& r) { return r.contains(va); });
+    return (m_hasCode && m_code.contains(address)) || m_extraCodeRanges.contains(address);
 }
 
-bool ObjectFilePE::isMapped(std::uint32_t va) const
+const SectionRange* ObjectFilePE::codePartAt(std::uint32_t address) const
 {
-    return std::any_of(m_mapped.begin(), m_mapped.end(),
-                       [va](const SectionRange& r) { return r.contains(va); });
-}
-
-Ref<MethodPE> ObjectFilePE::newMethod(const String& name, std::uint32_t va)
-{
-    if (!name.isEmpty())
-        return make<MethodPE>(name, va);
-    return make<MethodPE>("fn_" + String::valueOf(m_methodCounter++), va);
-}
-
-bool ObjectFilePE::addMethod(MethodPE* method)
-{
-    if (!method || !isCode(method->getOffset()))
-        return false;
-    getPage(method->getOffset(), true)->addObject(Ref<Object>(method), method->getOffset());
-    return true;
-}
-
-Ref<StaticObjectPE> ObjectFilePE::createStaticObject(std::uint32_t va, std::uint32_t size)
-{
-    if (!isMapped(va))
-        return nullptr;
-    auto object = make<StaticObjectPE>(String(), va, size);
-    getPage(va, true)->addObject(object, va);
-    return object;
-}
-
-void ObjectFilePE::setEntryPoint(std::uint32_t va)
-{
-    m_entryPoint = va;
-    if (va != 0)
-        addExport("PEMain", 0, va);
-}
-
-Ref<Object> ObjectFilePE::addExport(const String& name, int ordinal, std::uint32_t va)
-{
-    const String label = name.isEmpty() ? "export_" + String::valueOf(ordinal) : name;
-    if (isCode(va)) {
-        Ref<MethodPE> method = newMethod(label, va);
-        method->setExport(true);
-        addMethod(method.get());
-        return method;
-    }
-    if (va < m_imageSize && isMapped(va)) {
-        auto object = make<StaticObjectPE>(label, va, 0);
-        getPage(va, true)->addObject(object, va);
-        return object;
-    }
+    for (const SectionRange& part : m_codeParts)
+        if (part.contains(address))
+            return &part;
     return nullptr;
 }
 
-PagePE* ObjectFilePE::getPage(std::uint32_t va, bool create)
+const SectionRange* ObjectFilePE::extraCodeAt(std::uint32_t address) const
 {
-    const std::uint32_t number = va / kPageSize;
-    auto found = m_pages.find(number);
-    if (found != m_pages.end())
+    for (const SectionRange& range : m_extraCode)
+        if (range.contains(address))
+            return &range;
+    return nullptr;
+}
+
+const SectionRange* ObjectFilePE::getSectionData(std::uint32_t address) const
+{
+    if (m_hasCode && m_code.contains(address))
+        return codePartAt(address);
+    if (m_rdata.size && m_rdata.contains(address))
+        return &m_rdata;
+    if (m_data.size && m_data.contains(address))
+        return &m_data;
+    return extraCodeAt(address);
+}
+
+const std::uint8_t* ObjectFilePE::getPointer(std::uint32_t address, std::uint32_t length) const
+{
+    const SectionRange* section = getSectionData(address);
+    return section ? section->pointer(address, length) : nullptr;
+}
+
+std::span<const std::uint8_t> ObjectFilePE::getBytes(std::uint32_t address) const
+{
+    const SectionRange* section = getSectionData(address);
+    const std::uint8_t* p = section ? section->pointer(address, 0) : nullptr;
+    if (!p)
+        return {};
+    return {p, static_cast<std::size_t>(section->bytes.data() + section->bytes.size() - p)};
+}
+
+bool ObjectFilePE::readDword(std::uint32_t address, std::uint32_t& value) const
+{
+    const std::uint8_t* p = getPointer(address, 4);
+    if (!p)
+        return false;
+    value = loadLE32(p);
+    return true;
+}
+
+bool ObjectFilePE::findAddress(const std::uint8_t* p, std::uint32_t& address) const
+{
+    auto at = [&](const SectionRange& s) {
+        if (!holds(s, p) || std::uint64_t(s.address) + (p - s.bytes.data()) > UINT32_MAX)
+            return false;
+        address = s.address + static_cast<std::uint32_t>(p - s.bytes.data());
+        return true;
+    };
+    for (const SectionRange& part : m_codeParts)
+        if (at(part))
+            return true;
+    for (const SectionRange& range : m_extraCode)
+        if (at(range))
+            return true;
+    return (m_rdata.size && at(m_rdata)) || (m_data.size && at(m_data));
+}
+
+std::uint32_t ObjectFilePE::toAddress(const std::uint8_t* p) const
+{
+    std::uint32_t address = 0;
+    return findAddress(p, address) ? address : 0;
+}
+
+// --- Pages and look-ups -------------------------------------------------------------------------
+
+PagePE* ObjectFilePE::getPage(std::uint32_t address, bool create)
+{
+    const std::uint32_t number = address / kPageSize;
+    if (auto found = m_pages.find(number); found != m_pages.end())
         return found->second.get();
     if (!create)
         return nullptr;
-    // A page is a code page when any byte of it lies in a code range.
-    bool code = false;
-    for (std::uint32_t probe = 0; probe < kPageSize && !code; probe += 256)
-        code = isCode(number * kPageSize + probe);
-    code = code || isCode(va);
-    auto page = make<PagePE>(number, code);
+    Ref<PagePE> page;
+    if (isCodeAddress(address))
+        page = make<CodePagePE>(this, number);
+    else if (address < m_imageSize)
+        page = make<DataPagePE>(this, number);
+    else
+        return nullptr;
     m_pages.emplace(number, page);
     return page.get();
 }
 
-void registerPEModelClasses()
+Object* ObjectFilePE::findObjectAt(std::uint32_t address) const
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        registerClass<ObjectFilePE>();
-        registerClass<MethodPE>();
-        registerClass<StaticObjectPE>();
-        registerClass<PagePE>();
-        registerClass<ObjectExe>();
-    });
+    auto found = m_pages.find(address / kPageSize);
+    if (found == m_pages.end())
+        return nullptr;
+    const PagePE& page = *found->second;
+    const int index = page.search(address);
+    if (index >= 0)
+        return page.get(index);
+    const int before = -2 - index;
+    if (before > 0)
+        return page.get(before - 1);
+    // Nothing before the address on its page: the last object of the nearest earlier page.
+    if (found == m_pages.begin())
+        return nullptr;
+    const PagePE& earlier = *std::prev(found)->second;
+    return earlier.isEmpty() ? nullptr : earlier.get(earlier.size() - 1);
+}
+
+Object* ObjectFilePE::getCodeObjectAt(std::uint32_t address) const
+{
+    auto found = m_pages.find(address / kPageSize);
+    if (found != m_pages.end())
+        if (auto* code = dynamic_cast<const CodePagePE*>(found->second.get()))
+            if (Object* target = code->getCodeTargetAt(address))
+                return target;
+    return getImportAt(address);
+}
+
+Object* ObjectFilePE::getMethodAt(std::uint32_t address) const
+{
+    if (Object* found = getCodeObjectAt(address))
+        return asKindOf<MethodPE>(found);
+    return findStaticObject(address + getImageBase32());
+}
+
+Object* ObjectFilePE::resolveAddress(std::uint32_t address) const
+{
+    auto found = m_pages.find(address / kPageSize);
+    if (found != m_pages.end()) {
+        if (Object* object = found->second->getObjectAt(address)) {
+            if (auto* data = asKindOf<StaticObjectPE>(object))
+                return data->getDescriptor();
+            if (auto* table = asKindOf<JumpTable>(object))
+                return table->getTarget(address);
+            return object;
+        }
+    }
+    return getImportAt(address);
+}
+
+StaticObjectPE* ObjectFilePE::findStaticObject(std::uint32_t absoluteAddress) const
+{
+    const std::uint32_t address = absoluteAddress - getImageBase32();
+    auto found = m_pages.find(address / kPageSize);
+    if (found == m_pages.end())
+        return nullptr;
+    auto* data = asKindOf<StaticObjectPE>(found->second->getObjectAt(address));
+    return data && data->getStart() == address ? data : nullptr;
+}
+
+Object* ObjectFilePE::getStaticVariable(std::uint32_t absoluteAddress) const
+{
+    StaticObjectPE* data = findStaticObject(absoluteAddress);
+    return data ? data->getDescriptor() : nullptr;
+}
+
+Object* ObjectFilePE::resolveIndirectTarget(std::uint32_t address) const
+{
+    if (address >= m_imageSize)
+        return nullptr;
+    if (MethodPEImport* import = getImportAt(address))
+        return import;
+    std::uint32_t value = 0;
+    if (!readDword(address, value))
+        return nullptr;
+    return getCodeObjectAt(value - getImageBase32());
+}
+
+MethodPE* ObjectFilePE::getVirtualMethod(std::uint32_t absoluteObject, int index) const
+{
+    StaticObjectPE* object = findStaticObject(absoluteObject);
+    std::uint32_t table = 0;
+    if (!object || !readDword(object->getStart(), table))
+        return nullptr;
+    StaticObjectPE* vtable = findStaticObject(table);
+    auto* variable = vtable ? asKindOf<VariablePEVftable>(vtable->getDescriptor()) : nullptr;
+    return variable ? variable->getMethod(index) : nullptr;
+}
+
+MethodPEImport* ObjectFilePE::getImportAt(std::uint32_t address) const
+{
+    if (!m_importTables)
+        return nullptr;
+    for (const Ref<Object>& entry : *m_importTables) {
+        auto* table = asKindOf<ImportTable>(entry.get());
+        if (!table || address < table->getSlotStart())
+            continue;
+        if (MethodPEImport* import = table->getImport((address - table->getSlotStart()) / 4))
+            return import;
+    }
+    return nullptr;
+}
+
+void ObjectFilePE::getAddressRange(const Object* object, std::uint32_t& start, std::uint32_t& size)
+{
+    start = 0;
+    size = 0;
+    if (!object)
+        return;
+    // Page look-ups compare objects at every step of a bisection: the exact classes are
+    // tried first, which costs a pointer comparison, before the walk up the class chain.
+    const ClassHelper* cls = object->getClass();
+    const MethodPE* method = nullptr;
+    if (cls == &MethodPE::staticClass() || cls == &MethodPEExport::staticClass() ||
+        cls == &MethodPEImport::staticClass())
+        method = static_cast<const MethodPE*>(object);
+    else if (cls == &StaticObjectPE::staticClass()) {
+        auto* data = static_cast<const StaticObjectPE*>(object);
+        start = data->getStart();
+        size = data->getSize();
+        return;
+    } else
+        method = asKindOf<MethodPE>(object);
+    if (method) {
+        start = method->getOffset();
+        size = method->getSize();
+    } else if (auto* data = asKindOf<StaticObjectPE>(object)) {
+        start = data->getStart();
+        size = data->getSize();
+    } else if (auto* table = asKindOf<JumpTable>(object)) {
+        start = table->getStart();
+        size = table->getLength();
+    } else if (auto* padding = asKindOf<ObjectMemoryPadding>(object)) {
+        start = padding->getStart();
+        size = padding->getLength();
+    }
+}
+
+Object* ObjectFilePE::findOrSplitMethod(std::uint32_t address, bool create)
+{
+    if (Object* found = getCodeObjectAt(address))
+        return found;
+    if (!create)
+        return nullptr;
+    Object* object = findObjectAt(address);
+    auto* method = asKindOf<MethodPE>(object);
+    auto* data = method ? nullptr : asKindOf<StaticObjectPE>(object);
+    if (!method && !data)
+        return nullptr;
+    std::uint32_t start = 0;
+    std::uint32_t size = 0;
+    getAddressRange(object, start, size);
+    auto setSize = [&](std::uint32_t s) {
+        if (method)
+            method->setSize(s);
+        else
+            data->setSize(s);
+    };
+    if (size == 0) {
+        setSize(address - start);
+        return nullptr;
+    }
+    if (address - start >= size)
+        return nullptr;
+    setSize(address - start);
+    Ref<MethodPE> split = newMethod(String(), address);
+    split->setSize(size - (address - start));
+    return addMethod(split.get()) ? split.get() : nullptr;
+}
+
+Object* ObjectFilePE::resolveBranchTarget(const Object* instruction, bool create)
+{
+    auto* x86 = asKindOf<x86::Instruction>(instruction);
+    if (!x86)
+        return nullptr;
+    const std::span<const std::uint8_t> bytes = x86->getBytes();
+    std::uint32_t address = 0;
+    if (bytes.empty() || !findAddress(bytes.data(), address))
+        return nullptr;
+    X86Decoder decoder;
+    const int length = decoder.decodeInstruction(bytes);
+    if (length <= 0 || decoder.isTruncated() || !decoder.m_descriptor)
+        return nullptr;
+    if (bytes[0] == 0xE8 && length == 5)
+        return findOrSplitMethod(address + 5 + static_cast<std::uint32_t>(decoder.m_immediate), create);
+    // FF /2 (call) and FF /4 (jmp) through an absolute address.
+    const bool indirect = decoder.m_opcode == 0xFF && (decoder.getReg() == 2 || decoder.getReg() == 4);
+    if (indirect && decoder.hasModRM() && decoder.getMod() == 0 && decoder.isDirectAddress())
+        return resolveIndirectTarget(static_cast<std::uint32_t>(decoder.m_displacement) - getImageBase32());
+    return nullptr;
+}
+
+// --- Relocations --------------------------------------------------------------------------------
+
+void ObjectFilePE::addRelocationBlock(std::uint32_t pageAddress, std::span<const std::uint16_t> entries)
+{
+    PagePE* page = getPage(pageAddress, true);
+    if (!page || !page->getSectionData())
+        return;
+    std::size_t count = entries.size();
+    if (count > 0 && (entries[count - 1] >> 12) == 0)
+        --count;
+    const std::uint32_t base = getImageBase32();
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint16_t entry = entries[i];
+        if ((entry >> 12) == 0)
+            continue;
+        std::uint32_t value = 0;
+        const std::uint64_t at = std::uint64_t(pageAddress) + (entry & 0xFFF);
+        if (at > UINT32_MAX || !readDword(static_cast<std::uint32_t>(at), value))
+            continue;
+        const std::uint32_t target = value - base;
+        if (target >= m_imageSize)
+            continue;
+        if (PagePE* targetPage = getPage(target, true))
+            targetPage->addRelocTarget(static_cast<std::uint16_t>(target & 0xFFF));
+    }
+    page->addRelocations(entries.data(), count);
+}
+
+bool ObjectFilePE::hasRelocationAt(std::uint32_t address) const
+{
+    auto found = m_pages.find(address / kPageSize);
+    return found != m_pages.end() && found->second->hasRelocationAt(address & 0xFFF);
+}
+
+bool ObjectFilePE::isRelocationTarget(std::uint32_t address) const
+{
+    auto found = m_pages.find(address / kPageSize);
+    return found != m_pages.end() && found->second->isRelocTarget(address & 0xFFF);
+}
+
+std::int64_t ObjectFilePE::nextRelocationTarget(std::uint32_t address) const
+{
+    auto found = m_pages.find(address / kPageSize);
+    if (found == m_pages.end())
+        return -1;
+    if (const std::int64_t next = found->second->nextRelocationTarget(address); next >= 0)
+        return next;
+    // The following pages, as long as they exist.
+    for (auto it = std::next(found); it != m_pages.end() && it->first == std::prev(it)->first + 1; ++it)
+        if (!it->second->getRelocTargets().empty())
+            return std::int64_t(it->second->getFirstAddress()) + it->second->getRelocTargets().front();
+    return -1;
+}
+
+std::int64_t ObjectFilePE::nextRelocation(std::uint32_t address) const
+{
+    if (!m_reloc.size)
+        return -1;
+    auto found = m_pages.find(address / kPageSize);
+    if (found == m_pages.end())
+        return -1;
+    if (const std::int64_t next = found->second->nextRelocation(address); next >= 0)
+        return next;
+    for (auto it = std::next(found); it != m_pages.end() && it->first == std::prev(it)->first + 1; ++it) {
+        // From before the page's first byte: its first 32-bit entry.
+        const std::int64_t next = it->second->nextRelocation(it->second->getFirstAddress() - 1);
+        if (next >= 0)
+            return next;
+    }
+    return -1;
+}
+
+// --- Address tables and references --------------------------------------------------------------
+
+void ObjectFilePE::addAddressTable(std::uint32_t start, std::uint32_t size, bool flagged)
+{
+    std::unique_ptr<IntegerSet>& set = flagged ? m_flaggedTables : m_switchTables;
+    if (!set)
+        set = std::make_unique<IntegerSet>();
+    if (set->contains(start))
+        return;
+    addRangeOf(*set, start, size);
+    const std::uint32_t base = getImageBase32();
+    for (std::uint32_t i = 0; i < size / 4; ++i) {
+        std::uint32_t value = 0;
+        // A table ends with the bytes held, whatever size it was given.
+        if (!readDword(start + 4 * i, value))
+            break;
+        m_tableTargets.addSorted(static_cast<int>(value - base));
+    }
+}
+
+bool ObjectFilePE::isInAddressTable(std::uint32_t address) const
+{
+    return (m_flaggedTables && m_flaggedTables->contains(address)) ||
+           (m_switchTables && m_switchTables->contains(address)) ||
+           m_tableTargets.binarySearch(static_cast<int>(address)) >= 0;
+}
+
+void ObjectFilePE::addReferrer(std::unordered_map<std::uint32_t, Ref<Object>>& map, std::uint32_t address,
+                               Object* referrer)
+{
+    Ref<Object>& entry = map[address];
+    if (!entry) {
+        entry = Ref<Object>(referrer);
+        return;
+    }
+    // Only a plain vector holds several: a referrer may itself be a vector (a thunk table).
+    if (entry->getClass() == &VectorObject::staticClass()) {
+        static_cast<VectorObject*>(entry.get())->add(Ref<Object>(referrer));
+        return;
+    }
+    auto both = make<VectorObject>();
+    both->add(entry);
+    both->add(Ref<Object>(referrer));
+    entry = both;
+}
+
+void ObjectFilePE::addCallReference(Object* referrer, std::uint32_t address)
+{
+    addReferrer(m_references, address, referrer);
+}
+
+Object* ObjectFilePE::getReferrers(std::uint32_t address) const
+{
+    auto found = m_references.find(address);
+    return found == m_references.end() ? nullptr : found->second.get();
+}
+
+void ObjectFilePE::addCodeReference(Object* referrer, std::uint32_t address)
+{
+    addCallReference(referrer, address);
+    const std::span<const std::uint8_t> bytes = getBytes(address);
+    if (bytes.empty() || bytes[0] != 0xE9)
+        return;
+    X86Decoder decoder;
+    const int length = decoder.decodeInstruction(bytes);
+    if (length == 5 && !decoder.isTruncated())
+        addCallReference(referrer, address + 5 + static_cast<std::uint32_t>(decoder.m_immediate));
+}
+
+void ObjectFilePE::addJumpReference(std::uint32_t address, Object* referrer)
+{
+    m_pendingTargets.addSorted(static_cast<int>(address));
+    addReferrer(m_pendingJumps, address, referrer);
+}
+
+Object* ObjectFilePE::getPendingJumps(std::uint32_t address) const
+{
+    auto found = m_pendingJumps.find(address);
+    return found == m_pendingJumps.end() ? nullptr : found->second.get();
+}
+
+// --- Children -----------------------------------------------------------------------------------
+
+Ref<VectorObject> ObjectFilePE::getChildren()
+{
+    Ref<VectorObject> children = ObjectFileC::getChildren();
+    if (m_importTables && !m_importTables->isEmpty()) {
+        auto imports = make<ObjectVector>("Imports");
+        for (const Ref<Object>& table : *m_importTables)
+            imports->add(table);
+        children->add(imports);
+    }
+    const std::pair<const char*, const ObjectGroup*> groups[] = {{"Classes", m_namedClasses.get()},
+                                                                 {"Auto Classes", m_autoClasses.get()},
+                                                                 {"Auto Interfaces", m_autoInterfaces.get()},
+                                                                 {"Pure Interfaces", m_emptyInterfaces.get()}};
+    for (const auto& [name, group] : groups) {
+        if (group->isEmpty())
+            continue;
+        auto node = make<ObjectVector>(name);
+        for (const Ref<Object>& member : *group)
+            node->add(member);
+        children->add(node);
+    }
+    for (const auto& [number, page] : m_pages)
+        children->add(page);
+    return children;
 }
 
 } // namespace olv::native

@@ -1,156 +1,246 @@
-// The image model of an executable as far as its reader fills it: the sections with their
-// mapped and code ranges, the image base and size, the entry point, and the functions and
-// static objects that the reader places in the image's 4096-byte pages. Code discovery and
-// the data directories add to it later.
+// The image model of an executable: a code file of the code model that knows where the
+// image's sections lie, translates relative addresses to the bytes held, cuts the image into
+// 4096-byte pages holding the functions, thunk tables, static objects and padding runs found
+// there, and keeps the relocations, exports, imports, classes and interfaces of the image.
+//
+// Every address is relative to the image base and unsigned. Bytes are reached only through
+// getPointer(address, length), which answers when all `length` bytes lie in the bytes a
+// section holds; each section keeps its own bytes, so sections at different file offsets
+// translate correctly.
 #pragma once
 
-#include "platform/runtime/Collections.h"
-#include "platform/runtime/Types.h"
+#include "native/PEModelObjects.h"
+#include "native/PagePE.h"
+
+#include "codemodel/ObjectPool.h"
+
+#include "platform/runtime/IntArray.h"
+#include "platform/runtime/IntegerSet.h"
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 namespace olv::native {
 
-// A function of the image, at its start address.
-class MethodPE : public Extends<MethodPE, DataObject> {
-public:
-    static constexpr const char* s_className = "MethodPE";
-    MethodPE() = default;
-    MethodPE(String name, std::uint32_t offset) : m_name(std::move(name)), m_offset(offset) {}
-    const String& getName() const { return m_name; }
-    std::uint32_t getOffset() const { return m_offset; }
-    bool isExport() const { return m_export; }
-    void setExport(bool on) { m_export = on; }
-    String toString() const override { return m_name; }
-
-private:
-    String m_name;
-    std::uint32_t m_offset = 0;
-    bool m_export = false;
-};
-
-// A static data object of the image: a stretch of bytes with an optional label.
-class StaticObjectPE : public Extends<StaticObjectPE, DataObject> {
-public:
-    static constexpr const char* s_className = "StaticObjectPE";
-    StaticObjectPE() = default;
-    StaticObjectPE(String label, std::uint32_t address, std::uint32_t size)
-        : m_label(std::move(label)), m_address(address), m_size(size)
-    {}
-    const String& getLabel() const { return m_label; }
-    std::uint32_t getAddress() const { return m_address; }
-    std::uint32_t getSize() const { return m_size; }
-    String toString() const override;
-
-private:
-    String m_label;
-    std::uint32_t m_address = 0;
-    std::uint32_t m_size = 0;
-};
-
-// One 4096-byte page: the model objects that start in it, in address order.
-class PagePE : public Extends<PagePE, DataObject> {
-public:
-    static constexpr const char* s_className = "PagePE";
-    PagePE() = default;
-    PagePE(std::uint32_t number, bool code) : m_number(number), m_code(code) {}
-    std::uint32_t getNumber() const { return m_number; }
-    bool isCodePage() const { return m_code; }
-    const std::vector<Ref<Object>>& getObjects() const { return m_objects; }
-    // Inserts after the objects at lower or equal addresses.
-    void addObject(Ref<Object> object, std::uint32_t address);
-
-private:
-    std::uint32_t m_number = 0;
-    bool m_code = false;
-    std::vector<std::pair<std::uint32_t, Ref<Object>>> m_entries;
-    std::vector<Ref<Object>> m_objects;
-};
-
-// A section's place in the image: [address, address + size) with its bytes as held. The
-// displacement (file offset minus address) tells sections that share one block of data.
+// A section's place in the image: [address, address + size) with its bytes as held (maybe
+// fewer than size). The displacement (file offset minus address) tells sections that share
+// one block of data.
 struct SectionRange {
     std::uint32_t address = 0;
     std::uint32_t size = 0;
     std::span<const std::uint8_t> bytes;
     std::int64_t displacement = 0;
-    bool contains(std::uint32_t va) const { return va - address < size; }
+    // A section that would run past the last address ends there: nothing wraps to 0.
+    bool contains(std::uint32_t va) const { return va >= address && va - address < size; }
+    // The `length` bytes at va when all of them are held, else none.
+    const std::uint8_t* pointer(std::uint32_t va, std::uint32_t length) const
+    {
+        const std::uint64_t offset = std::uint64_t(va) - address;
+        if (va < address || offset + length > bytes.size() || std::uint64_t(va) + length > 0x100000000ull)
+            return nullptr;
+        return bytes.data() + offset;
+    }
 };
 
-class ObjectFilePE : public Extends<ObjectFilePE, DataObject> {
+class ObjectFilePE : public Extends<ObjectFilePE, codemodel::ObjectFileC> {
 public:
     static constexpr const char* s_className = "ObjectFilePE";
-    static constexpr std::uint32_t kPageSize = 4096;
+    static constexpr std::uint32_t kPageSize = PagePE::kPageSize;
+    static constexpr int kAnalysisPending = -1;
 
-    ObjectFilePE() = default;
+    ObjectFilePE();
+    ~ObjectFilePE() override;
 
-    // The runtime's 32-bit word type, which the image's methods give the parameters they add
-    // (MethodC::ensureParameterCount); the image itself is not consulted.
+    // The runtime's 32-bit word type, which the image's methods give the parameters they add.
     static Ref<TypeBase> getDwordType();
+    // The image's unique type descriptors.
+    static Ref<TypeBase> getCharArrayType(bool ascii);
+    static Ref<TypeBase> getDwordArrayType();
+    static Ref<TypeBase> getFunctionPointerType();
+    static Ref<TypeBase> getExceptionFrameType();
+    static Ref<TypeBase> getExceptionBlocksType();
+    static Ref<TypeBase> getSwitchTableType();
 
     bool isMemoryImage() const { return m_memoryImage; }
     void setMemoryImage(bool on) { m_memoryImage = on; }
-    // The image base is the header's ImageBase, which PE32+ images give in 64 bits.
+    // The image base is the header's ImageBase, which PE32+ images give in 64 bits; absolute
+    // addresses of the 32-bit image become relative by subtracting its low 32 bits.
     std::uint64_t getImageBase() const { return m_imageBase; }
     void setImageBase(std::uint64_t base) { m_imageBase = base; }
+    std::uint32_t getImageBase32() const { return static_cast<std::uint32_t>(m_imageBase); }
     std::uint32_t getImageSize() const { return m_imageSize; }
     void setImageSize(std::uint32_t size) { m_imageSize = size; }
+    int getAnalysisState() const { return m_analysisState; }
+    // Runs code discovery once; until it is part of the program the image stays unanalysed.
+    void ensureAnalyzed() {}
 
-    // The named sections: each is recorded and joins the mapped ranges; ".text" becomes the
-    // code range.
+    // The reader's section calls. ".text" becomes the code range; a further code section
+    // extends it when it shares its block and starts less than a page after its end, else it
+    // is an extra code range.
     void setTextSection(const SectionRange& section);
     void setRDataSection(const SectionRange& section);
     void setDataSection(const SectionRange& section);
     void setRelocSection(const SectionRange& section);
-    // A further code section: the code range when there is none; an extension of it when it
-    // shares its block and starts less than a page after its end; else an extra code range.
     void addCodeSection(const SectionRange& section);
     void addSectionRange(const SectionRange& section);
+    // The entries of one base-relocation block for the page at pageAddress; a type-0 entry at
+    // the block's end is padding and dropped.
+    void addRelocationBlock(std::uint32_t pageAddress, std::span<const std::uint16_t> entries);
 
-    // A new method at va, named `name` or, when that is empty, "fn_" and a running number.
-    Ref<MethodPE> newMethod(const String& name, std::uint32_t va);
-    // Adds the method to its page; false when va is not in a code range.
-    bool addMethod(MethodPE* method);
-    // An unlabelled static object in the page of va, or none when va is not mapped.
-    Ref<StaticObjectPE> createStaticObject(std::uint32_t va, std::uint32_t size);
-    // Records the entry point; a non-zero one becomes the export "PEMain".
-    void setEntryPoint(std::uint32_t va);
-    std::uint32_t getEntryPoint() const { return m_entryPoint; }
-    // A method named `name` (or "export_" and the ordinal) in the code ranges, a labelled static
-    // object for a mapped data address, else none.
-    Ref<Object> addExport(const String& name, int ordinal, std::uint32_t va);
+    // Address translation.
+    bool isCodeAddress(std::uint32_t address) const;
+    bool isCode(std::uint32_t address) const { return isCodeAddress(address); }
+    // The section whose bytes hold the address: code, read-only data, data, extra code.
+    const SectionRange* getSectionData(std::uint32_t address) const;
+    const std::uint8_t* getPointer(std::uint32_t address, std::uint32_t length = 1) const;
+    // The bytes from the address to the end of its section's bytes (none when untranslated).
+    std::span<const std::uint8_t> getBytes(std::uint32_t address) const;
+    // The dword at the address; false when its four bytes are not all held.
+    bool readDword(std::uint32_t address, std::uint32_t& value) const;
+    // The address of a byte held by a translated section; false for any other pointer.
+    bool findAddress(const std::uint8_t* p, std::uint32_t& address) const;
+    // The same, 0 when the pointer is in no translated section.
+    std::uint32_t toAddress(const std::uint8_t* p) const;
 
-    // The page of va, made when absent and `create` is true.
-    PagePE* getPage(std::uint32_t va, bool create);
+    // Pages and look-ups.
+    PagePE* getPage(std::uint32_t address, bool create);
     const std::map<std::uint32_t, Ref<PagePE>>& getPages() const { return m_pages; }
+    Object* findObjectAt(std::uint32_t address) const;
+    Object* getCodeObjectAt(std::uint32_t address) const;
+    Object* getMethodAt(std::uint32_t address) const;
+    Object* resolveAddress(std::uint32_t address) const;
+    StaticObjectPE* findStaticObject(std::uint32_t absoluteAddress) const;
+    Object* getStaticVariable(std::uint32_t absoluteAddress) const;
+    Object* resolveIndirectTarget(std::uint32_t address) const;
+    MethodPE* getVirtualMethod(std::uint32_t absoluteObject, int index) const;
+    MethodPEImport* getImportAt(std::uint32_t address) const;
+    // The start and extent an object of the pages keeps; 0 and 0 for any other object.
+    static void getAddressRange(const Object* object, std::uint32_t& start, std::uint32_t& size);
+    // The function at the address, a thunk table's target or the import there; with
+    // `create`, one split off the function or static object that contains the address.
+    Object* findOrSplitMethod(std::uint32_t address, bool create);
+    // The target of a direct call, or of a call or jump through an absolute address.
+    Object* resolveBranchTarget(const Object* instruction, bool create);
 
+    // Relocations.
+    bool hasRelocationAt(std::uint32_t address) const;
+    bool isRelocationTarget(std::uint32_t address) const;
+    std::int64_t nextRelocationTarget(std::uint32_t address) const;
+    std::int64_t nextRelocation(std::uint32_t address) const;
+
+    // Address tables and references.
+    void addAddressTable(std::uint32_t start, std::uint32_t size, bool flagged);
+    bool isInAddressTable(std::uint32_t address) const;
+    const IntArray& getTableTargets() const { return m_tableTargets; }
+    void addCallReference(Object* referrer, std::uint32_t address);
+    // One referrer, or a vector of several; none.
+    Object* getReferrers(std::uint32_t address) const;
+    // A reference that also reaches the target of a 32-bit jump at the address.
+    void addCodeReference(Object* referrer, std::uint32_t address);
+    void addJumpReference(std::uint32_t address, Object* referrer);
+    const IntArray& getPendingTargets() const { return m_pendingTargets; }
+    Object* getPendingJumps(std::uint32_t address) const;
+
+    // Creation.
+    // A new function of the image named `name` or "fn_" N; not yet on a page.
+    Ref<MethodPE> newMethod(const String& name, std::uint32_t address);
+    // Puts the function on the page of its start; false unless that is a code page.
+    bool addMethod(MethodPE* method);
+    void addStaticObject(const String& label, std::uint32_t address, std::uint32_t size);
+    Ref<StaticObjectPE> createStaticObject(std::uint32_t address, std::uint32_t size);
+    // Puts a made object on the page of its address (made when needed); false without one.
+    bool insertObject(Ref<Object> object, std::uint32_t address);
+    void addToGlobalNamespace(Object* object);
+    codemodel::NamespaceC* getGlobalNamespace() const { return m_globalNamespace.get(); }
+    void addImportTable(ImportTable* table);
+    VectorObject* getImportTables() const { return m_importTables.get(); }
+    void setEntryPoint(std::uint32_t address);
+    std::uint32_t getEntryPoint() const { return m_entryPoint; }
+    // The export's function in the code, its static object for data below the image size,
+    // else the function alone, off every page.
+    Ref<Object> addExport(const String& name, int ordinal, std::uint32_t address);
+    void addJumpTable(Ref<JumpTable> table);
+    // The class of that name, or a new one ("ClassAuto_" N for an empty token, which is set).
+    Ref<codemodel::ClassC> findOrCreateClass(Token& name);
+    Ref<codemodel::InterfaceC> createInterfaceFromVtable(const VectorObject& entries);
+    bool compareInterfaces(codemodel::InterfaceC* a, codemodel::InterfaceC* b);
+    const ObjectGroup* getNamedClasses() const { return m_namedClasses.get(); }
+    const ObjectGroup* getAutoClasses() const { return m_autoClasses.get(); }
+    const ObjectGroup* getAutoInterfaces() const { return m_autoInterfaces.get(); }
+    const ObjectGroup* getEmptyInterfaces() const { return m_emptyInterfaces.get(); }
+
+    // The name counters, each increased before use.
+    int nextFunctionNumber() { return ++m_functionCount; }
+    // Gives a function number back when its address proved not to be code.
+    void giveBackFunctionNumber() { --m_functionCount; }
+    int getFunctionCount() const { return m_functionCount; }
+    int nextStringNumber() { return ++m_stringCount; }
+    int nextStaticNumber() { return ++m_staticCount; }
+    int nextFunctionPointerNumber() { return ++m_functionPointerCount; }
+    int nextExceptionNumber() { return ++m_exceptionCount; }
+    int getAutoInterfaceCount() const { return m_autoInterfaceCount; }
+
+    // The code range and the sections as recorded.
     const SectionRange* getCodeRange() const { return m_hasCode ? &m_code : nullptr; }
     const std::vector<SectionRange>& getExtraCodeRanges() const { return m_extraCode; }
-    const std::vector<SectionRange>& getMappedRanges() const { return m_mapped; }
+    const IntegerSet& getSectionRanges() const { return m_sectionRanges; }
     const SectionRange* getTextSection() const { return m_text.size ? &m_text : nullptr; }
     const SectionRange* getRDataSection() const { return m_rdata.size ? &m_rdata : nullptr; }
     const SectionRange* getDataSection() const { return m_data.size ? &m_data : nullptr; }
     const SectionRange* getRelocSection() const { return m_reloc.size ? &m_reloc : nullptr; }
-    bool isCode(std::uint32_t va) const;
-    bool isMapped(std::uint32_t va) const;
+
+    bool hasChildren() override { return true; }
+    // The file's children ("Global", "Jump Tables"), then "Imports", the class and interface
+    // groups that have members, and the pages.
+    Ref<VectorObject> getChildren() override;
+    String toString() const override { return "Code"; }
 
 private:
+    // The part of the code range (text and the sections that extend it) holding the address.
+    const SectionRange* codePartAt(std::uint32_t address) const;
+    const SectionRange* extraCodeAt(std::uint32_t address) const;
+    static void addReferrer(std::unordered_map<std::uint32_t, Ref<Object>>& map, std::uint32_t address,
+                            Object* referrer);
+
     bool m_memoryImage = false;
     std::uint64_t m_imageBase = 0;
     std::uint32_t m_imageSize = 0;
-    std::uint32_t m_entryPoint = 0;
-    int m_methodCounter = 0;
-    SectionRange m_text, m_rdata, m_data, m_reloc, m_code;
+    SectionRange m_code;
     bool m_hasCode = false;
+    std::vector<SectionRange> m_codeParts;
+    SectionRange m_text, m_data, m_rdata, m_reloc;
+    IntegerSet m_sectionRanges;
+    IntegerSet m_extraCodeRanges;
     std::vector<SectionRange> m_extraCode;
-    std::vector<SectionRange> m_mapped;
+    std::uint32_t m_entryPoint = 0;
+    // Pages exist only once made: a hostile SizeOfImage allocates nothing.
     std::map<std::uint32_t, Ref<PagePE>> m_pages;
+    int m_analysisState = kAnalysisPending;
+    Ref<VectorObject> m_importTables;
+    std::unordered_map<std::uint32_t, Ref<Object>> m_references;
+    Ref<ObjectVector> m_jumpTables;
+    Ref<ObjectGroup> m_namedClasses, m_autoClasses, m_autoInterfaces, m_emptyInterfaces;
+    std::unordered_map<std::string, Ref<codemodel::ClassC>> m_classesByName;
+    Ref<codemodel::NamespaceC> m_globalNamespace;
+    IntArray m_pendingTargets;
+    std::unordered_map<std::uint32_t, Ref<Object>> m_pendingJumps;
+    std::unique_ptr<IntegerSet> m_switchTables, m_flaggedTables;
+    IntArray m_tableTargets;
+    int m_autoClassCount = 0;
+    int m_autoInterfaceCount = 0;
+    int m_staticCount = 0;
+    int m_functionPointerCount = 0;
+    int m_functionCount = 0;
+    int m_stringCount = 0;
+    int m_exceptionCount = 0;
+    Token m_purecall;
 };
 
-// Registers the image model's classes once per process.
+// Registers the image model's classes once per process, after the x86 instruction classes.
 void registerPEModelClasses();
 
 } // namespace olv::native

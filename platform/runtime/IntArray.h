@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace olv::javaclass {
+namespace olv {
 
 class IntArray {
 public:
@@ -23,4 +23,4 @@ private:
     std::vector<int> m_values;
 };
 
-} // namespace olv::javaclass
+} // namespace olv

@@ -1,8 +1,8 @@
-#include "javaclass/IntArray.h"
+#include "platform/runtime/IntArray.h"
 
 #include <algorithm>
 
-namespace olv::javaclass {
+namespace olv {
 
 int IntArray::binarySearch(int value) const
 {
@@ -21,4 +21,4 @@ int IntArray::addSorted(int value)
     return index;
 }
 
-} // namespace olv::javaclass
+} // namespace olv

@@ -1,0 +1,304 @@
+#include "native/NameUndecorator.h"
+#include "native/ObjectFilePE.h"
+#include "native/X86Instructions.h"
+
+#include "platform/runtime/ByteOrder.h"
+#include "platform/runtime/ObjectFields.h"
+
+namespace olv::native {
+
+namespace {
+
+// The index of the object, or of a weak link to it, in the list; -1.
+int indexOfLink(const ObjectGroup* list, const Object* object)
+{
+    if (!list)
+        return -1;
+    for (int i = 0; i < list->size(); ++i) {
+        Object* item = list->get(i);
+        if (item == object)
+            return i;
+        if (auto* link = dynamic_cast<ObjectAggregateWeak*>(item); link && link->getAggregate() == object)
+            return i;
+    }
+    return -1;
+}
+
+String hex(std::uint32_t value)
+{
+    return Integer::toHexString(static_cast<int>(value));
+}
+
+} // namespace
+
+void padTo(StringBuffer& out, int width)
+{
+    while (out.length() < width)
+        out.append(' ');
+}
+
+// --- MethodPE -----------------------------------------------------------------------------------
+
+MethodPE::MethodPE()
+{
+    setScope(codemodel::kScopePrivate);
+    setCallType(kCallUnknown);
+}
+
+void MethodPE::setOwner(ObjectFilePE* owner)
+{
+    m_owner = owner;
+    if (owner)
+        setDictionary(owner->getDictionary());
+}
+
+IntegerSet& MethodPE::labels()
+{
+    if (!m_labels)
+        m_labels = std::make_unique<IntegerSet>();
+    return *m_labels;
+}
+
+ObjectGroup& MethodPE::group(Ref<ObjectGroup>& list)
+{
+    if (!list)
+        list = make<ObjectGroup>();
+    return *list;
+}
+
+void MethodPE::addCall(Object* object)
+{
+    if (!object)
+        return;
+    auto* callee = asKindOf<MethodPE>(object);
+    if (!callee) {
+        group(m_calls).add(Ref<Object>(object));
+        return;
+    }
+    if (findCall(callee) >= 0)
+        return;
+    if (indexOfLink(callee->m_callers.get(), this) < 0)
+        group(callee->m_callers).add(make<ObjectAggregateWeak>(this));
+    group(m_calls).add(make<ObjectAggregateWeak>(callee));
+}
+
+int MethodPE::findCall(const Object* object) const
+{
+    if (!m_calls || m_calls->isEmpty() || !object)
+        return -1;
+    if (const int index = indexOfLink(m_calls.get(), object); index >= 0)
+        return index;
+    auto* instruction = asKindOf<x86::Instruction>(object);
+    if (!instruction)
+        return -1;
+    const std::uint8_t* code = instruction->getBytes().data();
+    for (int i = 0; i < m_calls->size(); ++i)
+        if (auto* other = asKindOf<x86::Instruction>(m_calls->get(i)); other && code && other->getBytes().data() == code)
+            return i;
+    return -1;
+}
+
+void MethodPE::addReference(Object* referrer)
+{
+    if (referrer && indexOfLink(m_references.get(), referrer) < 0)
+        group(m_references).add(make<ObjectAggregateWeak>(referrer));
+}
+
+void MethodPE::addExternal(Object* object)
+{
+    if (object && indexOfLink(m_externals.get(), object) < 0)
+        group(m_externals).add(make<ObjectAggregateWeak>(object));
+}
+
+void MethodPE::addExternalGoto(MethodPE* method)
+{
+    if (method && indexOfLink(m_externalGotos.get(), method) < 0)
+        group(m_externalGotos).add(make<ObjectAggregateWeak>(method));
+}
+
+void MethodPE::addJumpFrom(Object* referrer, std::uint32_t offset)
+{
+    if (referrer && indexOfLink(m_jumps.get(), referrer) < 0)
+        group(m_jumps).add(make<ObjectAggregateWeak>(referrer));
+    if (offset != 0)
+        labels().add(offset);
+}
+
+void MethodPE::decompile(bool withC)
+{
+    (void)withC;
+    ObjectFilePE* owner = getOwner();
+    if (m_size == 0 || !owner || !owner->isCodeAddress(m_offset))
+        return;
+    // The decompiler fills m_asmBlock, m_parsedBlock and m_cBlock once it is built in.
+}
+
+Ref<VectorObject> MethodPE::getChildren()
+{
+    decompile(true);
+    Ref<VectorObject> children = MethodC::getChildren();
+    for (Ref<codemodel::ObjectBlock>* block : {&m_asmBlock, &m_parsedBlock, &m_cBlock}) {
+        if (*block)
+            children->add(*block);
+        *block = nullptr;
+    }
+    return children;
+}
+
+void MethodPE::appendRange(StringBuffer& out) const
+{
+    out.append("0x").append(hex(m_offset));
+    padTo(out, 7);
+    out.append(" - 0x").append(hex(m_size));
+}
+
+void MethodPE::appendQualifiedSignature(StringBuffer& out) const
+{
+    if (codemodel::NamespaceC* ns = getNamespace())
+        out.append(ns->getName()).append("::");
+    appendName(out);
+    out.append(getParams() ? getParams()->toString() : String("()"));
+}
+
+String MethodPE::toString() const
+{
+    StringBuffer out(128);
+    appendRange(out);
+    out.append(' ');
+    appendQualifiedSignature(out);
+    return out.toString();
+}
+
+Ref<TypeBase> MethodPE::getDwordType() const
+{
+    return ObjectFilePE::getDwordType();
+}
+
+void MethodPE::declareFields(ObjectFields& fields)
+{
+    fields.addDword("m_offset", &MethodPE::m_offset);
+    fields.addDword("m_size", &MethodPE::m_size);
+    fields.addDword("m_flagsPE", &MethodPE::m_flagsPE);
+}
+
+// --- Exports ------------------------------------------------------------------------------------
+
+MethodPEExport::MethodPEExport()
+{
+    setScope(codemodel::kScopePublic);
+}
+
+void MethodPEExport::initExport(const String& name, int ordinal, std::uint32_t address)
+{
+    NameUndecorator undecorator;
+    const bool understood = undecorator.parseInto(this, name);
+    const std::uint32_t bits = kUndecorated | kParametersFinal | kReturnTypeFinal | kExportFlags;
+    m_flagsPE = understood ? (m_flagsPE | bits) : (m_flagsPE & ~bits);
+    ObjectFilePE* owner = getOwner();
+    if (owner) {
+        const String qualifier = undecorator.getQualifierText();
+        if (!qualifier.isEmpty() && getDictionary()) {
+            Token token = getDictionary()->getToken(qualifier.view());
+            owner->findOrCreateClass(token)->addChild(this);
+        } else {
+            owner->addToGlobalNamespace(this);
+        }
+    }
+    // A string or structure returned through a buffer the caller passes.
+    if (TypeBase* type = getReturnType();
+        type && (type->getBasicKind() == BasicType::String || asKindOf<TypeBinary>(type)))
+        m_flagsPE = (m_flagsPE & ~kHiddenArgumentMask) | 1;
+    m_exportName = name;
+    m_offset = address;
+    m_ordinal = ordinal;
+    m_size = 0;
+}
+
+String MethodPEExport::toString() const
+{
+    StringBuffer out(128);
+    if (m_size != 0) {
+        appendRange(out);
+        out.append(' ');
+    } else {
+        out.append(m_ordinal);
+        padTo(out, 4);
+        const String digits = hex(m_offset);
+        out.append(" 0x");
+        for (int i = digits.length(); i < 6; ++i)
+            out.append('0');
+        out.append(digits).append("  ");
+    }
+    appendQualifiedSignature(out);
+    return out.toString();
+}
+
+// --- Imports ------------------------------------------------------------------------------------
+
+MethodPEImport::MethodPEImport()
+{
+    setScope(codemodel::kScopePublic);
+}
+
+void MethodPEImport::initByName(std::span<const std::uint8_t> hintName, std::span<const std::uint8_t> boundSlot)
+{
+    m_hintName = hintName;
+    m_boundSlot = boundSlot.size() >= 4 ? boundSlot.first(4) : std::span<const std::uint8_t>();
+    // The name ends at its zero or at the end of the bytes that hold it.
+    std::size_t length = 0;
+    while (2 + length < hintName.size() && hintName[2 + length] != 0)
+        ++length;
+    const String name = hintName.size() > 2
+                            ? String(std::string_view(reinterpret_cast<const char*>(hintName.data() + 2), length))
+                            : String();
+    ObjectFilePE* owner = getOwner();
+    std::uint32_t address = 0;
+    if (owner && !hintName.empty() && owner->findAddress(hintName.data(), address))
+        owner->addStaticObject("ImportByName", address,
+                               static_cast<std::uint32_t>(std::min<std::size_t>(length + 3, hintName.size())));
+    NameUndecorator undecorator;
+    const bool understood = undecorator.parseInto(this, name);
+    m_flagsPE = understood ? (m_flagsPE | kUndecorated) : (m_flagsPE & ~kUndecorated);
+    if (owner) {
+        const String qualifier = undecorator.getQualifierText();
+        if (!qualifier.isEmpty() && getDictionary()) {
+            Token token = getDictionary()->getToken(qualifier.view());
+            owner->findOrCreateClass(token)->addChild(this);
+        } else {
+            owner->addToGlobalNamespace(this);
+        }
+    }
+    addChild(make<ObjectString>(name).get());
+}
+
+void MethodPEImport::initByOrdinal(const String& name, std::span<const std::uint8_t> boundSlot)
+{
+    setName(name.view());
+    m_hintName = {};
+    m_boundSlot = boundSlot.size() >= 4 ? boundSlot.first(4) : std::span<const std::uint8_t>();
+    if (ObjectFilePE* owner = getOwner())
+        owner->addToGlobalNamespace(this);
+}
+
+int MethodPEImport::getHint() const
+{
+    return m_hintName.size() >= 2 ? loadLE16(m_hintName.data()) : 0;
+}
+
+String MethodPEImport::toString() const
+{
+    StringBuffer out(128);
+    if (!m_boundSlot.empty()) {
+        const ObjectFilePE* owner = getOwner();
+        const std::uint32_t slot = owner ? owner->toAddress(m_boundSlot.data()) : 0;
+        out.append("0x").append(hex(slot)).append("    0x").append(hex(loadLE32(m_boundSlot.data()))).append("    ");
+    }
+    if (codemodel::NamespaceC* ns = getNamespace())
+        out.append(ns->getName()).append("::");
+    out.append(MethodC::toString());
+    if (isByName())
+        out.append("    ").append(getHint());
+    return out.toString();
+}
+
+} // namespace olv::native

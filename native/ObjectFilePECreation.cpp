@@ -1,0 +1,362 @@
+// What the reader and code discovery make in an image model: functions, static objects,
+// exports with their classes, the "Global" namespace, import tables, thunk tables, classes and
+// interfaces from virtual tables, the unique type descriptors and the class registration.
+#include "native/NativeClasses.h"
+#include "native/ObjectExe.h"
+#include "native/ObjectFilePE.h"
+
+#include "codemodel/CodeModelClasses.h"
+#include "parsing/ParsingClasses.h"
+
+#include "platform/runtime/RecordTypes.h"
+#include "platform/runtime/SourceTypes.h"
+
+#include <mutex>
+
+namespace olv::native {
+
+namespace {
+
+Ref<TypeBase> unique(Ref<TypeBase> type)
+{
+    Ref<Object> shared = DataObject::getUnique(type.get());
+    return Ref<TypeBase>(dynamic_cast<TypeBase*>(shared.get()));
+}
+
+Ref<TypeBase> binaryType(const char* name)
+{
+    return unique(make<TypeBinary>(name, 4));
+}
+
+bool sameType(const TypeBase* a, const TypeBase* b)
+{
+    return a == b || (a && b && a->equals(b));
+}
+
+} // namespace
+
+// --- Types --------------------------------------------------------------------------------------
+
+Ref<TypeBase> ObjectFilePE::getDwordType()
+{
+    return TypeBase::getBasicType("dword");
+}
+
+Ref<TypeBase> ObjectFilePE::getCharArrayType(bool ascii)
+{
+    return unique(make<TypeArray>(TypeBase::getBasicType(ascii ? "AsciiChar" : "jchar"), 0));
+}
+
+Ref<TypeBase> ObjectFilePE::getDwordArrayType()
+{
+    return unique(make<TypeArray>(getDwordType(), 0));
+}
+
+Ref<TypeBase> ObjectFilePE::getFunctionPointerType()
+{
+    return binaryType("FunctionPointer");
+}
+
+Ref<TypeBase> ObjectFilePE::getExceptionFrameType()
+{
+    return binaryType("ExceptionFrame");
+}
+
+Ref<TypeBase> ObjectFilePE::getExceptionBlocksType()
+{
+    return binaryType("ExceptionBlocks");
+}
+
+Ref<TypeBase> ObjectFilePE::getSwitchTableType()
+{
+    return binaryType("SwitchTable");
+}
+
+// --- Functions and static objects ---------------------------------------------------------------
+
+Ref<MethodPE> ObjectFilePE::newMethod(const String& name, std::uint32_t address)
+{
+    auto method = make<MethodPE>();
+    method->setOwner(this);
+    method->setName(name.isEmpty() ? ("fn_" + String::valueOf(nextFunctionNumber())).view() : name.view());
+    method->setOffset(address);
+    return method;
+}
+
+bool ObjectFilePE::addMethod(MethodPE* method)
+{
+    if (!method)
+        return false;
+    auto* page = dynamic_cast<CodePagePE*>(getPage(method->getOffset(), true));
+    if (!page)
+        return false;
+    page->insertSorted(Ref<Object>(method), method->getOffset());
+    return true;
+}
+
+bool ObjectFilePE::insertObject(Ref<Object> object, std::uint32_t address)
+{
+    PagePE* page = getPage(address, true);
+    if (!page)
+        return false;
+    page->insertSorted(std::move(object), address);
+    return true;
+}
+
+void ObjectFilePE::addStaticObject(const String& label, std::uint32_t address, std::uint32_t size)
+{
+    if (!getPointer(address))
+        return;
+    insertObject(make<StaticObjectPE>(this, address, size, make<ObjectString>(label.isEmpty() ? "Binary" : label)),
+                 address);
+}
+
+Ref<StaticObjectPE> ObjectFilePE::createStaticObject(std::uint32_t address, std::uint32_t size)
+{
+    auto object = make<StaticObjectPE>(this, address, size, nullptr);
+    return insertObject(object, address) ? object : nullptr;
+}
+
+void ObjectFilePE::addToGlobalNamespace(Object* object)
+{
+    if (!object)
+        return;
+    if (!m_globalNamespace) {
+        m_globalNamespace = make<codemodel::NamespaceC>();
+        m_globalNamespace->setDictionary(getDictionary());
+        m_globalNamespace->setName("Global");
+        m_globalNamespace->setDeclarationOnly(false);
+        addChild(m_globalNamespace.get());
+    }
+    m_globalNamespace->addChild(object);
+}
+
+void ObjectFilePE::addImportTable(ImportTable* table)
+{
+    if (!table)
+        return;
+    if (!m_importTables)
+        m_importTables = make<VectorObject>();
+    m_importTables->add(Ref<Object>(table));
+}
+
+void ObjectFilePE::addJumpTable(Ref<JumpTable> table)
+{
+    if (!table)
+        return;
+    insertObject(table, table->getStart());
+    if (!m_jumpTables) {
+        m_jumpTables = make<ObjectVector>("Jump Tables");
+        addChild(m_jumpTables.get());
+    }
+    m_jumpTables->add(table);
+}
+
+// --- Entry point and exports --------------------------------------------------------------------
+
+void ObjectFilePE::setEntryPoint(std::uint32_t address)
+{
+    m_entryPoint = address;
+    if (address != 0)
+        addExport("PEMain", -1, address);
+}
+
+Ref<Object> ObjectFilePE::addExport(const String& name, int ordinal, std::uint32_t address)
+{
+    auto method = make<MethodPEExport>();
+    method->setOwner(this);
+    method->initExport(name.isEmpty() ? "export_" + String::valueOf(ordinal) : name, ordinal, address);
+    if (isCodeAddress(address)) {
+        if (address < m_imageSize)
+            addCodeReference(method.get(), address);
+        // The first export of an address takes the page slot; an alias stays off the page.
+        if (address != 0 && getReferrers(address) == method.get())
+            addMethod(method.get());
+        return method;
+    }
+    if (address >= m_imageSize)
+        return method;
+    Ref<VariablePE> variable;
+    const String text = method->tokenToString(method->getNameToken());
+    if (method->isOperator() && text == "vftable") {
+        auto table = make<VariablePEVftableExport>();
+        table->setName(text);
+        table->ensureName();
+        table->setType(getDwordArrayType());
+        table->setNamespace(method->getNamespace());
+        table->setExport(ordinal, method->getExportName());
+        variable = table;
+    } else {
+        auto data = make<VariablePEExport>();
+        data->setName(text);
+        data->setType(Ref<TypeBase>(method->getReturnType()));
+        data->setExport(ordinal, method->getExportName());
+        variable = data;
+    }
+    variable->setStatic(true);
+    if (auto* ns = dynamic_cast<codemodel::NamespaceC*>(method->getParent())) {
+        const Ref<MethodPEExport> keep = method;
+        ns->removeChild(method.get());
+        ns->addChild(variable.get());
+    }
+    auto object = make<StaticObjectPE>(this, address, 0, variable);
+    addCodeReference(object.get(), address);
+    insertObject(object, address);
+    return object;
+}
+
+// --- Classes and interfaces ---------------------------------------------------------------------
+
+Ref<codemodel::ClassC> ObjectFilePE::findOrCreateClass(Token& name)
+{
+    TokenDictionary* dictionary = getDictionary();
+    if (!name.isEmpty() && dictionary) {
+        auto found = m_classesByName.find(dictionary->toString(name).str());
+        if (found != m_classesByName.end())
+            return found->second;
+    }
+    auto cls = make<codemodel::ClassC>();
+    cls->setDictionary(dictionary);
+    const bool generated = name.isEmpty();
+    if (generated && dictionary)
+        name = dictionary->getToken(("ClassAuto_" + String::valueOf(++m_autoClassCount)).view());
+    cls->setNameToken(name);
+    cls->setDeclarationOnly(false);
+    m_classesByName[cls->getName().str()] = cls;
+    (generated ? m_autoClasses : m_namedClasses)->add(cls);
+    return cls;
+}
+
+Ref<codemodel::InterfaceC> ObjectFilePE::createInterfaceFromVtable(const VectorObject& entries)
+{
+    TokenDictionary* dictionary = getDictionary();
+    if (m_purecall.isEmpty() && dictionary)
+        m_purecall = dictionary->getToken("_purecall");
+    auto result = make<codemodel::InterfaceC>();
+    result->setDictionary(dictionary);
+    result->setDeclarationOnly(false);
+    result->setName(("InterfaceAuto_" + String::valueOf(++m_autoInterfaceCount)).view());
+    bool ownEntries = false;
+    for (int i = 0; i < entries.size(); ++i) {
+        auto* method = asKindOf<codemodel::MethodC>(entries.get(i));
+        if (!method)
+            continue;
+        if (asKindOf<MethodPEImport>(method)) {
+            // Taken as it is: the interface's bookkeeping would make it abstract and a member.
+            result->NamespaceC::addChild(method);
+            continue;
+        }
+        Ref<codemodel::MethodC> entry;
+        if (asKindOf<MethodPEExport>(method)) {
+            entry = make<codemodel::MethodC>();
+            entry->setDictionary(dictionary);
+            entry->setNameToken(method->getNameToken());
+        } else {
+            entry = make<MethodPEInterface>();
+            entry->setDictionary(dictionary);
+            entry->setName(("virtual_" + String::valueOf(i + 1)).view());
+            method->setNameToken(entry->getNameToken());
+        }
+        entry->setReturnType(method->getReturnType());
+        entry->setParams(method->getParams());
+        entry->setStatic(false);
+        entry->setVirtual(true);
+        entry->setCallType(method->getCallType());
+        entry->setConst(method->isConst());
+        entry->setOperator(method->isOperator());
+        result->addChild(entry.get());
+        ownEntries = true;
+    }
+    if (!ownEntries) {
+        m_emptyInterfaces->add(result);
+        return result;
+    }
+    for (const Ref<Object>& existing : *m_autoInterfaces) {
+        auto* known = static_cast<codemodel::InterfaceC*>(existing.get());
+        if (compareInterfaces(known, result.get())) {
+            --m_autoInterfaceCount;
+            return Ref<codemodel::InterfaceC>(known);
+        }
+    }
+    m_autoInterfaces->add(result);
+    return result;
+}
+
+bool ObjectFilePE::compareInterfaces(codemodel::InterfaceC* a, codemodel::InterfaceC* b)
+{
+    if (!a || !b)
+        return false;
+    const int count = a->getChildCount();
+    if (count == 0 || count != b->getChildCount())
+        return false;
+    bool compared = false;
+    for (int i = 0; i < count; ++i) {
+        Object* x = a->getChild(i);
+        Object* y = b->getChild(i);
+        if (asKindOf<MethodPEImport>(x) || asKindOf<MethodPEImport>(y))
+            continue;
+        auto* mx = asKindOf<codemodel::MethodC>(x);
+        auto* my = asKindOf<codemodel::MethodC>(y);
+        if (!mx || !my)
+            return false;
+        const codemodel::ParametersC* px = mx->getParams();
+        const codemodel::ParametersC* py = my->getParams();
+        if (!px != !py)
+            return false;
+        if (asKindOf<MethodPEInterface>(mx) || asKindOf<MethodPEInterface>(my)) {
+            if (px && px->getCount() != py->getCount())
+                return false;
+        } else if (mx->getNameToken() != my->getNameToken() || !sameType(mx->getReturnType(), my->getReturnType()) ||
+                   (px && !px->equals(py))) {
+            return false;
+        }
+        compared = true;
+    }
+    if (!compared)
+        return false;
+    for (int i = 0; i < count; ++i) {
+        Object* x = a->getChild(i);
+        Object* y = b->getChild(i);
+        if (asKindOf<MethodPEImport>(y))
+            continue;
+        if (asKindOf<MethodPEImport>(x) || (asKindOf<MethodPEInterface>(x) && !asKindOf<MethodPEInterface>(y))) {
+            const Ref<Object> keep(x);
+            a->removeChild(x);
+            a->insertChild(i, y);
+        }
+    }
+    return true;
+}
+
+// --- Registration -------------------------------------------------------------------------------
+
+void registerPEModelClasses()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        registerNativeClasses();
+        parsing::registerParsingClasses();
+        codemodel::registerCodeModel();
+        registerClass<ParsedAsmBlockC>();
+        registerClass<VariablePE>();
+        registerClass<VariablePEFunction>();
+        registerClass<VariablePEExport>();
+        registerClass<VariablePEVftable>();
+        registerClass<VariablePEVftableExport>();
+        registerClass<StaticObjectPE>();
+        registerClass<MethodPE>();
+        registerClass<MethodPEExport>();
+        registerClass<JumpTable>();
+        registerClass<MethodPEImport>();
+        registerClass<MethodPEInterface>();
+        registerClass<ImportTable>();
+        registerClass<ObjectMemoryPadding>();
+        registerClass<PagePE>();
+        registerClass<CodePagePE>();
+        registerClass<DataPagePE>();
+        registerClass<ObjectFilePE>();
+        registerClass<ObjectExe>();
+    });
+}
+
+} // namespace olv::native
