@@ -83,7 +83,7 @@ TEST_F(PeDosImages, SegmentsBecomeTheImageModel)
     std::vector<std::string> objects;
     for (const auto& o : image->getPage(0, false)->getObjects())
         objects.push_back(o->toString().str());
-    EXPECT_EQ(objects, (std::vector<std::string>{"fn_0", "PEMain", "data_10 [0x10, 8 bytes]"}));
+    EXPECT_EQ(objects, (std::vector<std::string>{"0x0     - 0x0 fn_1()", "-1   0x000002  PEMain()", "0x10    - 8"}));
 }
 
 TEST_F(PeDosImages, LastPageZeroIsAWholePage)

@@ -85,7 +85,7 @@ TEST_F(PeImage, SectionsGoToTheImageModel)
     native::PagePE* page = image->getPage(0x1000, false);
     ASSERT_TRUE(page);
     ASSERT_EQ(page->getObjects().size(), 1u);
-    EXPECT_EQ(page->getObjects()[0]->toString(), "PEMain");
+    EXPECT_EQ(page->getObjects()[0]->toString(), "-1   0x001000  PEMain()") << "the entry point's export";
 }
 
 TEST_F(PeImage, SizeOfImageDoesNotWidenTheReads)
