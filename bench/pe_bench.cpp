@@ -1,8 +1,10 @@
 // Every .exe, .dll and .a of the i686 MinGW packages read to full trees (every label, property
 // and child built), beside i686-w64-mingw32-objdump -x of the same files (output discarded) in
-// the same run.
+// the same run; the .exe and .dll again with every object of their image models' pages shown,
+// beside objdump -x of those; and a million address look-ups in each image model.
 #include "executables/ExecutableDispatch.h"
 #include "executables/ParserPE.h"
+#include "native/ObjectExe.h"
 #include "resources/ParseRES.h"
 #include "resources/tests/ResourceTree.h"
 
@@ -15,7 +17,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 namespace {
@@ -123,8 +127,116 @@ void ObjdumpAll(benchmark::State& state)
     state.counters[olv::bench::kChildCpuSeconds] = olv::bench::childCpuCounter(cpu);
 }
 
+bool isImage(const std::string& path)
+{
+    return !path.ends_with(".a");
+}
+
+// The .exe and .dll read to their trees, and every object of their image models' pages asked
+// for its text, as the model's tree shows it expanded.
+void ImagesWithModel(benchmark::State& state)
+{
+    olv::registerRuntimeClasses();
+    olv::resources::registerParseRESClass();
+    olv::executables::registerExecutableClasses();
+    std::size_t images = 0, objects = 0, textBytes = 0;
+    for (auto _ : state) {
+        images = objects = textBytes = 0;
+        for (const std::string& path : files()) {
+            if (!isImage(path))
+                continue;
+            olv::Ref<olv::IByteArray> source(new olv::MemoryInputStream(olv::readFileBytes(path)));
+            olv::Ref<olv::Object> tree =
+                olv::executables::parseExecutableBytes(kindOf(path), path, source.get());
+            auto* exe = dynamic_cast<olv::native::ObjectExe*>(tree.get());
+            if (!exe || !exe->getImage())
+                continue;
+            ++images;
+            countNodes(*exe);
+            const olv::Ref<olv::VectorObject> children = exe->getImage()->getChildren();
+            for (const auto& [number, page] : exe->getImage()->getPages())
+                for (const olv::Ref<olv::Object>& object : page->getObjects()) {
+                    ++objects;
+                    textBytes += static_cast<std::size_t>(object->toString().length());
+                }
+            benchmark::DoNotOptimize(children);
+        }
+    }
+    state.counters["images"] = double(images);
+    state.counters["objects"] = double(objects);
+    state.counters["text_KB"] = double(textBytes) / 1e3;
+}
+
+void ObjdumpImages(benchmark::State& state)
+{
+    std::vector<std::string> images;
+    for (const std::string& path : files())
+        if (isImage(path))
+            images.push_back(path);
+    double cpu = 0;
+    for (auto _ : state)
+        for (std::size_t i = 0; i < images.size(); i += 40) {
+            std::vector<std::string> argv = {"i686-w64-mingw32-objdump", "-x"};
+            for (std::size_t k = i; k < std::min(images.size(), i + 40); ++k)
+                argv.push_back(images[k]);
+            cpu += olv::bench::runToolMeasured(argv).cpuSeconds;
+        }
+    state.counters[olv::bench::kChildCpuSeconds] = olv::bench::childCpuCounter(cpu);
+}
+
+// A million findObjectAt and a million getPointer look-ups at random addresses of each image;
+// the counters give the time of one look-up.
+void ModelLookups(benchmark::State& state)
+{
+    olv::registerRuntimeClasses();
+    olv::executables::registerExecutableClasses();
+    struct Loaded {
+        olv::Ref<olv::IByteArray> source;
+        olv::Ref<olv::Object> tree;
+        olv::native::ObjectFilePE* image;
+    };
+    std::vector<Loaded> loaded;
+    for (const std::string& path : files()) {
+        if (!isImage(path))
+            continue;
+        olv::Ref<olv::IByteArray> source(new olv::MemoryInputStream(olv::readFileBytes(path)));
+        olv::Ref<olv::Object> tree = olv::executables::parseExecutableBytes(kindOf(path), path, source.get());
+        auto* exe = dynamic_cast<olv::native::ObjectExe*>(tree.get());
+        if (exe && exe->getImage() && exe->getImage()->getImageSize() > 0)
+            loaded.push_back({source, tree, exe->getImage()});
+    }
+    constexpr int kLookups = 1000000;
+    std::size_t found = 0;
+    double objectNs = 0, pointerNs = 0;
+    for (auto _ : state) {
+        objectNs = pointerNs = 0;
+        for (const Loaded& l : loaded) {
+            std::mt19937 random(62);
+            std::vector<std::uint32_t> addresses(kLookups);
+            for (auto& a : addresses)
+                a = static_cast<std::uint32_t>(random() % l.image->getImageSize());
+            auto start = std::chrono::steady_clock::now();
+            for (std::uint32_t a : addresses)
+                found += l.image->findObjectAt(a) != nullptr;
+            auto middle = std::chrono::steady_clock::now();
+            for (std::uint32_t a : addresses)
+                found += l.image->getPointer(a, 4) != nullptr;
+            auto end = std::chrono::steady_clock::now();
+            objectNs += std::chrono::duration<double, std::nano>(middle - start).count() / kLookups;
+            pointerNs += std::chrono::duration<double, std::nano>(end - middle).count() / kLookups;
+        }
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["images"] = double(loaded.size());
+    state.counters["findObjectAt_ns"] = loaded.empty() ? 0 : objectNs / double(loaded.size());
+    state.counters["getPointer_ns"] = loaded.empty() ? 0 : pointerNs / double(loaded.size());
+}
+
 } // namespace
 
+BENCHMARK(ImagesWithModel)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(ObjdumpImages)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(ModelLookups)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(ReadToTrees)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(ReadAndRenderTrees)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(ObjdumpAll)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -134,5 +246,7 @@ int main(int argc, char** argv)
 {
     olv::keepFreedMemory();
     return olv::bench::runWithRatios(argc, argv,
-                                     {{"ReadToTrees", "ObjdumpAll"}, {"ReadAndRenderTrees", "ObjdumpAll"}});
+                                     {{"ReadToTrees", "ObjdumpAll"},
+                                      {"ReadAndRenderTrees", "ObjdumpAll"},
+                                      {"ImagesWithModel", "ObjdumpImages"}});
 }

@@ -93,7 +93,8 @@ int MethodPE::findCall(const Object* object) const
         return -1;
     const std::uint8_t* code = instruction->getBytes().data();
     for (int i = 0; i < m_calls->size(); ++i)
-        if (auto* other = asKindOf<x86::Instruction>(m_calls->get(i)); other && code && other->getBytes().data() == code)
+        if (auto* other = asKindOf<x86::Instruction>(m_calls->get(i));
+            other && code && other->getBytes().data() == code)
             return i;
     return -1;
 }
@@ -240,7 +241,8 @@ MethodPEImport::MethodPEImport()
     setScope(codemodel::kScopePublic);
 }
 
-void MethodPEImport::initByName(std::span<const std::uint8_t> hintName, std::span<const std::uint8_t> boundSlot)
+void MethodPEImport::initByName(std::span<const std::uint8_t> hintName,
+                                std::span<const std::uint8_t> boundSlot)
 {
     m_hintName = hintName;
     m_boundSlot = boundSlot.size() >= 4 ? boundSlot.first(4) : std::span<const std::uint8_t>();
@@ -248,14 +250,16 @@ void MethodPEImport::initByName(std::span<const std::uint8_t> hintName, std::spa
     std::size_t length = 0;
     while (2 + length < hintName.size() && hintName[2 + length] != 0)
         ++length;
-    const String name = hintName.size() > 2
-                            ? String(std::string_view(reinterpret_cast<const char*>(hintName.data() + 2), length))
-                            : String();
+    const String name =
+        hintName.size() > 2
+            ? String(std::string_view(reinterpret_cast<const char*>(hintName.data() + 2), length))
+            : String();
     ObjectFilePE* owner = getOwner();
     std::uint32_t address = 0;
     if (owner && !hintName.empty() && owner->findAddress(hintName.data(), address))
-        owner->addStaticObject("ImportByName", address,
-                               static_cast<std::uint32_t>(std::min<std::size_t>(length + 3, hintName.size())));
+        owner->addStaticObject(
+            "ImportByName", address,
+            static_cast<std::uint32_t>(std::min<std::size_t>(length + 3, hintName.size())));
     NameUndecorator undecorator;
     const bool understood = undecorator.parseInto(this, name);
     m_flagsPE = understood ? (m_flagsPE | kUndecorated) : (m_flagsPE & ~kUndecorated);
@@ -291,7 +295,11 @@ String MethodPEImport::toString() const
     if (!m_boundSlot.empty()) {
         const ObjectFilePE* owner = getOwner();
         const std::uint32_t slot = owner ? owner->toAddress(m_boundSlot.data()) : 0;
-        out.append("0x").append(hex(slot)).append("    0x").append(hex(loadLE32(m_boundSlot.data()))).append("    ");
+        out.append("0x")
+            .append(hex(slot))
+            .append("    0x")
+            .append(hex(loadLE32(m_boundSlot.data())))
+            .append("    ");
     }
     if (codemodel::NamespaceC* ns = getNamespace())
         out.append(ns->getName()).append("::");

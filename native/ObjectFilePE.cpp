@@ -86,8 +86,8 @@ void ObjectFilePE::addCodeSection(const SectionRange& section)
     // Unsigned: a section before the code end never extends it.
     const std::uint32_t end = endOf(m_code);
     if (section.displacement == m_code.displacement && section.address - end < kPageSize) {
-        m_code.size = static_cast<std::uint32_t>(
-            std::min<std::uint64_t>(std::uint64_t(section.address) + section.size - m_code.address, UINT32_MAX));
+        m_code.size = static_cast<std::uint32_t>(std::min<std::uint64_t>(
+            std::uint64_t(section.address) + section.size - m_code.address, UINT32_MAX));
         m_codeParts.push_back(section);
         return;
     }
@@ -558,10 +558,11 @@ Ref<VectorObject> ObjectFilePE::getChildren()
             imports->add(table);
         children->add(imports);
     }
-    const std::pair<const char*, const ObjectGroup*> groups[] = {{"Classes", m_namedClasses.get()},
-                                                                 {"Auto Classes", m_autoClasses.get()},
-                                                                 {"Auto Interfaces", m_autoInterfaces.get()},
-                                                                 {"Pure Interfaces", m_emptyInterfaces.get()}};
+    const std::pair<const char*, const ObjectGroup*> groups[] = {
+        {"Classes", m_namedClasses.get()},
+        {"Auto Classes", m_autoClasses.get()},
+        {"Auto Interfaces", m_autoInterfaces.get()},
+        {"Pure Interfaces", m_emptyInterfaces.get()}};
     for (const auto& [name, group] : groups) {
         if (group->isEmpty())
             continue;

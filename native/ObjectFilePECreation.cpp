@@ -107,8 +107,9 @@ void ObjectFilePE::addStaticObject(const String& label, std::uint32_t address, s
 {
     if (!getPointer(address))
         return;
-    insertObject(make<StaticObjectPE>(this, address, size, make<ObjectString>(label.isEmpty() ? "Binary" : label)),
-                 address);
+    insertObject(
+        make<StaticObjectPE>(this, address, size, make<ObjectString>(label.isEmpty() ? "Binary" : label)),
+        address);
 }
 
 Ref<StaticObjectPE> ObjectFilePE::createStaticObject(std::uint32_t address, std::uint32_t size)
@@ -306,8 +307,8 @@ bool ObjectFilePE::compareInterfaces(codemodel::InterfaceC* a, codemodel::Interf
         if (asKindOf<MethodPEInterface>(mx) || asKindOf<MethodPEInterface>(my)) {
             if (px && px->getCount() != py->getCount())
                 return false;
-        } else if (mx->getNameToken() != my->getNameToken() || !sameType(mx->getReturnType(), my->getReturnType()) ||
-                   (px && !px->equals(py))) {
+        } else if (mx->getNameToken() != my->getNameToken() ||
+                   !sameType(mx->getReturnType(), my->getReturnType()) || (px && !px->equals(py))) {
             return false;
         }
         compared = true;
@@ -319,7 +320,8 @@ bool ObjectFilePE::compareInterfaces(codemodel::InterfaceC* a, codemodel::Interf
         Object* y = b->getChild(i);
         if (asKindOf<MethodPEImport>(y))
             continue;
-        if (asKindOf<MethodPEImport>(x) || (asKindOf<MethodPEInterface>(x) && !asKindOf<MethodPEInterface>(y))) {
+        if (asKindOf<MethodPEImport>(x) ||
+            (asKindOf<MethodPEInterface>(x) && !asKindOf<MethodPEInterface>(y))) {
             const Ref<Object> keep(x);
             a->removeChild(x);
             a->insertChild(i, y);

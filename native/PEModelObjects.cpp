@@ -31,7 +31,9 @@ std::uint32_t loadUpTo4(std::span<const std::uint8_t> bytes)
 // The text of a value of a basic or binary type in the bytes; empty when they are too few.
 String valueText(const TypeBase& type, std::span<const std::uint8_t> bytes)
 {
-    auto need = [&](std::size_t n) { return bytes.size() >= n; };
+    auto need = [&](std::size_t n) {
+        return bytes.size() >= n;
+    };
     switch (type.getBasicKind()) {
     case BasicType::Boolean:
         return need(1) ? String(bytes[0] ? "true" : "false") : String();
@@ -125,7 +127,8 @@ int StaticObjectPE::getDword(int index) const
     const ObjectFilePE* owner = getOwner();
     const std::uint64_t address = std::uint64_t(m_start) + 4 * std::int64_t(index);
     std::uint32_t value = 0;
-    if (!owner || index < 0 || address > UINT32_MAX || !owner->readDword(static_cast<std::uint32_t>(address), value))
+    if (!owner || index < 0 || address > UINT32_MAX ||
+        !owner->readDword(static_cast<std::uint32_t>(address), value))
         return -1;
     return static_cast<int>(value);
 }
@@ -135,7 +138,8 @@ Object* StaticObjectPE::getPointerTarget(int index) const
     const ObjectFilePE* owner = getOwner();
     const std::uint64_t address = std::uint64_t(m_start) + 4 * std::int64_t(index);
     std::uint32_t value = 0;
-    if (!owner || index < 0 || address > UINT32_MAX || !owner->hasRelocationAt(static_cast<std::uint32_t>(address)) ||
+    if (!owner || index < 0 || address > UINT32_MAX ||
+        !owner->hasRelocationAt(static_cast<std::uint32_t>(address)) ||
         !owner->readDword(static_cast<std::uint32_t>(address), value))
         return nullptr;
     if (Object* code = owner->getCodeObjectAt(value - owner->getImageBase32()))
@@ -160,7 +164,8 @@ void StaticObjectPE::addReferrer(Object* referrer)
     if (!m_referrers)
         m_referrers = make<ObjectGroup>();
     for (const Ref<Object>& link : *m_referrers)
-        if (auto* weak = dynamic_cast<ObjectAggregateWeak*>(link.get()); weak && weak->getAggregate() == referrer)
+        if (auto* weak = dynamic_cast<ObjectAggregateWeak*>(link.get());
+            weak && weak->getAggregate() == referrer)
             return;
     m_referrers->add(make<ObjectAggregateWeak>(referrer));
 }
@@ -248,7 +253,8 @@ String StaticObjectPE::toString() const
 
 // --- Data views ---------------------------------------------------------------------------------
 
-VariableDataPE::VariableDataPE(StaticObjectPE* object, std::span<const std::uint8_t> bytes, std::uint32_t start)
+VariableDataPE::VariableDataPE(StaticObjectPE* object, std::span<const std::uint8_t> bytes,
+                               std::uint32_t start)
     : Extends(String(), bytes.data(), start, static_cast<std::uint32_t>(bytes.size())), m_object(object)
 {}
 

@@ -67,7 +67,8 @@ void PagePE::addRelocations(const std::uint16_t* entries, std::size_t count)
     const auto middle = static_cast<std::ptrdiff_t>(m_relocationIndex.size());
     m_relocationIndex.insert(m_relocationIndex.end(), entries, entries + count);
     std::sort(m_relocationIndex.begin() + middle, m_relocationIndex.end());
-    std::inplace_merge(m_relocationIndex.begin(), m_relocationIndex.begin() + middle, m_relocationIndex.end());
+    std::inplace_merge(m_relocationIndex.begin(), m_relocationIndex.begin() + middle,
+                       m_relocationIndex.end());
 }
 
 bool PagePE::hasRelocationAt(std::uint32_t offset) const
@@ -87,8 +88,8 @@ void PagePE::addRelocTarget(std::uint16_t offset)
 
 bool PagePE::isRelocTarget(std::uint32_t offset) const
 {
-    return offset <= 0xFFF &&
-           std::binary_search(m_relocTargets.begin(), m_relocTargets.end(), static_cast<std::uint16_t>(offset));
+    return offset <= 0xFFF && std::binary_search(m_relocTargets.begin(), m_relocTargets.end(),
+                                                 static_cast<std::uint16_t>(offset));
 }
 
 std::int64_t PagePE::nextRelocationTarget(std::uint32_t address) const

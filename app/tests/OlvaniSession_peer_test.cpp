@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -313,6 +314,41 @@ END
     for (const std::string& line : session.chunks[0].lines)
         EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
     EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-dialog-preview.png"));
+}
+
+// An executable's image model on its "Objects" tab: the "Code" node after the records, opened to
+// its pages, and the page of the entry point opened to the entry point's export.
+TEST_F(OlvaniSession, ShowsAnExecutablesImageModel)
+{
+    m_data.write("hello.c", "#include <stdio.h>\nint main(void) { puts(\"hello\"); return 0; }\n");
+    const std::string data = m_data.path().str();
+    olv::testing::runPeer({"i686-w64-mingw32-gcc", "-Wl,--dynamicbase", "-o", "hello.exe", "hello.c"}, data);
+    const std::string header =
+        olv::testing::runPeer({"i686-w64-mingw32-objdump", "-f", m_data.path("hello.exe").str()}).out;
+    const auto at = header.find("start address 0x");
+    ASSERT_NE(at, std::string::npos);
+    const unsigned entry = static_cast<unsigned>(std::stoul(header.substr(at + 16), nullptr, 16)) - 0x400000u;
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "-1   0x%06x  PEMain()", entry);
+    char page[32];
+    std::snprintf(page, sizeof page, "%x000", entry >> 12);
+
+    const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
+    const Session session =
+        run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
+                " > hello.exe; tab Objects; key End; key Right; key End; pause; key Right; "
+                "key Down; pause; 57665",
+            {"session-image-model-pages.png", "session-image-model.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines)
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+    EXPECT_EQ(session.chunks[0].last("tab"), "Objects");
+    EXPECT_THAT(session.chunks[0].values("item"), Contains("Code")) << session.transcript();
+    EXPECT_EQ(session.chunks[0].last("item"), page) << "the last page: the entry point's";
+    EXPECT_EQ(session.chunks[1].last("item"), expected) << session.transcript();
+    EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-image-model.png"));
 }
 
 // Each kind of file the engines read, made by its own tool, selected in the workspace and shown

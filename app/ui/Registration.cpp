@@ -26,6 +26,7 @@
 #include "javaclass/JavaClassClasses.h"
 #include "javaclass/ui/JavaInstructionObjectUI.h"
 #include "native/NativeClasses.h"
+#include "native/ui/PEModelObjectUI.h"
 #include "net/NetClasses.h"
 #include "parsing/ParsingClasses.h"
 #include "rcs/ArchiveProtocols.h"
@@ -84,6 +85,7 @@ void registerActionProviders()
     archives::registerStgObjectUI(actions);
     javaclass::registerJavaInstructionObjectUI(actions);
     codemodel::registerTokenObjectActions(actions);
+    native::registerPEModelObjectUI(actions);
     registerEditorOptionsObjectUI(actions);
 
     // The viewers, with the process-wide viewer registry.

@@ -23,6 +23,7 @@
 #include "workspace/FileLists.h"
 #include "workspace/FileSet.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -675,6 +676,7 @@ private:
         std::string modified;
         std::vector<std::string> log;
         std::string text; // the caret's row and the top row of a text view with the focus
+        std::string item; // the current item of a tree or list with the focus
         bool busy = false;
         bool operator==(const Observed&) const = default;
     };
@@ -701,6 +703,8 @@ private:
             out.text = "row " + std::to_string(text->textCursor().blockNumber() + 1) + " of " +
                        std::to_string(text->document()->blockCount()) + ", top row " +
                        std::to_string(text->verticalScrollBar()->value() + 1);
+        if (auto* view = qobject_cast<QAbstractItemView*>(window ? window->focusWidget() : nullptr))
+            out.item = view->currentIndex().data().toString().toStdString();
         out.busy =
             QApplication::overrideCursor() != nullptr ||
             (m_application.getPaneActions() && m_application.getPaneActions()->getPendingUpdates() > 0);
@@ -740,6 +744,8 @@ private:
             say("modified " + m_lastState.modified);
         if (!m_lastState.text.empty())
             say("text " + m_lastState.text);
+        if (!m_lastState.item.empty())
+            say("item " + m_lastState.item);
         for (std::size_t i = m_logReported; i < m_lastState.log.size(); ++i)
             say("log " + m_lastState.log[i]);
         m_logReported = std::max(m_logReported, m_lastState.log.size());

@@ -1,8 +1,10 @@
 // libFuzzer entry: the input as an image, an object file, a library and a file of no known
-// kind, each tree asked for every label, property and child. A read outside the input,
+// kind, each tree asked for every label, property and child, and every object on its image
+// model's pages with the look-ups at it. A read outside the input,
 // undefined behaviour, a hang or runaway memory stops the fuzzer.
 #include "executables/ExecutableDispatch.h"
 #include "executables/ParserPE.h"
+#include "native/ObjectExe.h"
 #include "resources/ParseRES.h"
 #include "resources/tests/ResourceTree.h"
 
@@ -12,6 +14,37 @@
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+namespace {
+
+// Every object on every page of the image model, with its text, its data view's entries and
+// the look-ups at its start.
+void walkImage(olv::native::ObjectFilePE& image)
+{
+    using namespace olv;
+    for (const auto& [number, page] : image.getPages()) {
+        page->toString();
+        for (const Ref<Object>& object : page->getObjects()) {
+            object->toString();
+            std::uint32_t start = 0;
+            std::uint32_t size = 0;
+            native::ObjectFilePE::getAddressRange(object.get(), start, size);
+            image.findObjectAt(start + size);
+            image.resolveAddress(start);
+            image.getMethodAt(start);
+            image.nextRelocationTarget(start);
+            if (auto* data = asKindOf<native::StaticObjectPE>(object.get()))
+                if (Ref<native::VariableDataPE> view = data->createDataView()) {
+                    const Ref<VectorObject> entries = view->getChildren();
+                    for (const Ref<Object>& entry : *entries)
+                        entry->toString();
+                }
+        }
+    }
+    image.getChildren();
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -27,8 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto bytes = Ref<IByteArray>(new MemoryInputStream(std::vector<std::uint8_t>(data, data + size)));
     for (int kind : {26, 29, 30, executables::kDefaultFileKind}) {
         try {
-            if (Ref<Object> tree = executables::parseExecutableBytes(kind, "fuzz", bytes.get()))
+            if (Ref<Object> tree = executables::parseExecutableBytes(kind, "fuzz", bytes.get())) {
                 resources::testing::treeLines(*tree);
+                if (auto* exe = dynamic_cast<native::ObjectExe*>(tree.get()); exe && exe->getImage())
+                    walkImage(*exe->getImage());
+            }
         } catch (const EFormat&) {
         }
     }

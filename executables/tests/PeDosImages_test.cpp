@@ -70,7 +70,7 @@ TEST_F(PeDosImages, SegmentsBecomeTheImageModel)
                         "push bp\nmov bp, sp\npop bp\nret\ntimes 0x80 - ($ - $$) db 0x90\n"
                         "db 'DATADATA'\n");
     ASSERT_TRUE(exe);
-    EXPECT_EQ(childTexts(*exe), (std::vector<std::string>{"MSDOSHeader", "Relocations", "Sections"}));
+    EXPECT_EQ(childTexts(*exe), (std::vector<std::string>{"MSDOSHeader", "Relocations", "Sections", "Code"}));
     EXPECT_EQ(childTexts(vectorChild(*exe, "Sections")),
               (std::vector<std::string>{"Sections", "Segment", "Segment"}));
     native::ObjectFilePE* image = exe->getImage();
@@ -83,7 +83,8 @@ TEST_F(PeDosImages, SegmentsBecomeTheImageModel)
     std::vector<std::string> objects;
     for (const auto& o : image->getPage(0, false)->getObjects())
         objects.push_back(o->toString().str());
-    EXPECT_EQ(objects, (std::vector<std::string>{"0x0     - 0x0 fn_1()", "-1   0x000002  PEMain()", "0x10    - 8"}));
+    EXPECT_EQ(objects,
+              (std::vector<std::string>{"0x0     - 0x0 fn_1()", "-1   0x000002  PEMain()", "0x10    - 8"}));
 }
 
 TEST_F(PeDosImages, LastPageZeroIsAWholePage)
@@ -93,7 +94,7 @@ TEST_F(PeDosImages, LastPageZeroIsAWholePage)
                                   "%define offset_reloc_table 0x20\n") +
                         "ret\n");
     ASSERT_TRUE(exe);
-    EXPECT_EQ(childTexts(*exe), (std::vector<std::string>{"MSDOSHeader", "Relocations"}));
+    EXPECT_EQ(childTexts(*exe), (std::vector<std::string>{"MSDOSHeader", "Relocations", "Code"}));
     EXPECT_EQ(exe->getImage()->getImageSize(), 3u * 512);
 }
 

@@ -19,8 +19,8 @@ protected:
     // Every look-up at addresses around the sections and page edges, and every page's objects.
     static void walk(ObjectFilePE& file, std::mt19937& random)
     {
-        std::vector<std::uint32_t> addresses = {0, 1, 0xFFE, 0xFFF, 0x1000, 0x7FFFFFFF, 0xFFFFEFFF, 0xFFFFF000,
-                                                0xFFFFFFFC, 0xFFFFFFFF};
+        std::vector<std::uint32_t> addresses = {0,          1,          0xFFE,      0xFFF,      0x1000,
+                                                0x7FFFFFFF, 0xFFFFEFFF, 0xFFFFF000, 0xFFFFFFFC, 0xFFFFFFFF};
         for (int i = 0; i < 2000; ++i)
             addresses.push_back(random() % 0x20000);
         for (std::uint32_t a : addresses) {
@@ -57,8 +57,8 @@ TEST_F(PeModelHostile, SectionsThatOverlapWrapOrLiePastTheImage)
 {
     std::mt19937 random(62);
     ImageBuilder b(0x3000, 0x3000);
-    b.file->setTextSection(b.section(0x1000, 0x2000, 0x1000)); // its bytes run to the buffer end
-    b.file->setRDataSection(b.section(0x1800, 0x1000, 0x800)); // inside the code range
+    b.file->setTextSection(b.section(0x1000, 0x2000, 0x1000));  // its bytes run to the buffer end
+    b.file->setRDataSection(b.section(0x1800, 0x1000, 0x800));  // inside the code range
     b.file->setDataSection(b.section(0xFFFFF000, 0x2000, 0x0)); // wraps the address space
     b.file->addCodeSection(b.section(0xFFFFFFF0, 0x100, 0x10));
     b.file->addCodeSection(b.section(0x80000000, 0xFFFFFFFF, 0x0)); // past SizeOfImage, huge

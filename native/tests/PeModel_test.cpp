@@ -48,7 +48,10 @@ TEST_F(PeModel, SecondCodeSectionExtendsOrStandsApart)
         std::uint32_t start;
         bool sameBlock;
         bool extends;
-    } cases[] = {{0x2000, true, true}, {0x2FFF, true, true}, {0x3000, true, false}, {0x2000, false, false},
+    } cases[] = {{0x2000, true, true},
+                 {0x2FFF, true, true},
+                 {0x3000, true, false},
+                 {0x2000, false, false},
                  {0x0800, true, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.start);
@@ -83,9 +86,9 @@ TEST_F(PeModel, AddressesTranslateOnlyWhenAllBytesAreHeld)
         std::uint32_t length;
         bool held;
     } cases[] = {
-        {0x10, 1, false},     // the image header lies in no section
-        {0x1000, 4, true},    {0x1FFC, 4, true}, {0x1FFE, 4, false}, {0x1FFE, 2, true},
-        {0x2FFF, 1, true},    {0x3FFE, 4, false}, {0x4000, 1, false}, {0xFFFFFFFF, 1, false},
+        {0x10, 1, false}, // the image header lies in no section
+        {0x1000, 4, true},       {0x1FFC, 4, true},  {0x1FFE, 4, false}, {0x1FFE, 2, true},
+        {0x2FFF, 1, true},       {0x3FFE, 4, false}, {0x4000, 1, false}, {0xFFFFFFFF, 1, false},
         {0x1000, 0x2000, false}, // a read never runs on into the next section
     };
     for (const auto& c : cases) {
@@ -200,9 +203,9 @@ TEST_F(PeModel, FindObjectAtLooksBackToEarlierPages)
     const struct {
         std::uint32_t address;
         const Object* found;
-    } cases[] = {{0x50, nullptr},        {0x100, first.get()},   {0x110, first.get()},
-                 {0x180, second.get()},  {0xFFF, second.get()},  {0x1000, nullptr}, // page 1 was never made
-                 {0x1FFF, nullptr},      {0x2000, second.get()}, {0x2500, second.get()}};
+    } cases[] = {{0x50, nullptr},       {0x100, first.get()},   {0x110, first.get()},
+                 {0x180, second.get()}, {0xFFF, second.get()},  {0x1000, nullptr}, // page 1 was never made
+                 {0x1FFF, nullptr},     {0x2000, second.get()}, {0x2500, second.get()}};
     for (const auto& c : cases)
         EXPECT_EQ(b.file->findObjectAt(c.address), c.found) << std::hex << c.address;
     // With page 1 made (empty), page 2 reaches back to it and finds nothing.
@@ -220,8 +223,8 @@ TEST_F(PeModel, ImportSlotsAreFoundByAnyOfTheirBytes)
     const struct {
         std::uint32_t address;
         int slot; // -1: none
-    } cases[] = {{0x20FD, -1}, {0x20FF, -1}, {0x2100, 0}, {0x2103, 0}, {0x2104, 1},
-                 {0x2108, 2},  {0x210B, 2},  {0x210C, -1}};
+    } cases[] = {{0x20FD, -1}, {0x20FF, -1}, {0x2100, 0}, {0x2103, 0},
+                 {0x2104, 1},  {0x2108, 2},  {0x210B, 2}, {0x210C, -1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.address);
         MethodPEImport* found = b.file->getImportAt(c.address);
@@ -253,7 +256,7 @@ TEST_F(PeModel, CodeReferencesFollowAJump)
 {
     ImageBuilder b = ImageBuilder::standard();
     b.put(0x1010, {0xE9, 0x10, 0x00, 0x00, 0x00}); // jmp 0x1025
-    b.put(0x1FFD, {0xE9, 0x00, 0x00});            // cut by the section's end
+    b.put(0x1FFD, {0xE9, 0x00, 0x00});             // cut by the section's end
     auto referrer = make<ObjectString>("r");
     b.file->addCodeReference(referrer.get(), 0x1010);
     b.file->addCodeReference(referrer.get(), 0x1FFD);
@@ -274,7 +277,8 @@ TEST_F(PeModel, ExportsTakeThePageSlotOnceAndPrintTheirOrdinals)
     Ref<Object> alias = b.file->addExport("go", 2, 0x1040);
     Ref<Object> byOrdinal = b.file->addExport(String(), 7, 0x1080);
     EXPECT_EQ(texts(b.file->getPage(0x1000, false)->getObjects()),
-              (std::vector<std::string>{"-1   0x001000  PEMain()", "1    0x001040  run()", "7    0x001080  export_7()"}))
+              (std::vector<std::string>{"-1   0x001000  PEMain()", "1    0x001040  run()",
+                                        "7    0x001080  export_7()"}))
         << "the alias stays off the page";
     auto* run = asKindOf<MethodPEExport>(first.get());
     ASSERT_TRUE(run);
@@ -376,8 +380,10 @@ TEST_F(PeModel, StringValuesStopAtTheObjectsSize)
         std::uint32_t size;
         bool ascii;
         const char* value;
-    } cases[] = {{0x3000, 10, true, "ABCDEFGHI"}, {0x3000, 30, true, "ABCDEFGHIJKLMNOPQRST"},
-                 {0x3100, 6, false, "Hi"},        {0x3100, 10, false, "Hi!?"},
+    } cases[] = {{0x3000, 10, true, "ABCDEFGHI"},
+                 {0x3000, 30, true, "ABCDEFGHIJKLMNOPQRST"},
+                 {0x3100, 6, false, "Hi"},
+                 {0x3100, 10, false, "Hi!?"},
                  {0x3FFC, 30, true, ""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);

@@ -1,0 +1,28 @@
+// The tree handlers of an executable's image model: static objects and their byte views list
+// their children.
+#pragma once
+
+#include "app/actions/ui/ObjectUI.h"
+
+namespace olv::app {
+class ObjectActions;
+}
+
+namespace olv::native {
+
+class StaticObjectPEUI : public app::ObjectUI {
+public:
+    bool hasChildren(app::ActionContext& context) override;
+    Ref<VectorObject> getChildren(app::ActionContext& context) override;
+};
+
+class VariableDataPEUI : public app::ObjectUI {
+public:
+    bool hasChildren(app::ActionContext& context) override;
+    Ref<VectorObject> getChildren(app::ActionContext& context) override;
+};
+
+// Enters the handlers with `actions`; a second call enters the same handlers again.
+void registerPEModelObjectUI(app::ObjectActions* actions);
+
+} // namespace olv::native
