@@ -66,6 +66,23 @@ ObjectGroup& MethodPE::group(Ref<ObjectGroup>& list)
     return *list;
 }
 
+bool MethodPE::undecorateInto(const String& name)
+{
+    NameUndecorator undecorator;
+    const bool understood = undecorator.parseInto(this, name);
+    ObjectFilePE* owner = getOwner();
+    if (!owner)
+        return understood;
+    const String qualifier = undecorator.getQualifierText();
+    if (!qualifier.isEmpty() && getDictionary()) {
+        Token token = getDictionary()->getToken(qualifier.view());
+        owner->findOrCreateClass(token)->addChild(this);
+    } else {
+        owner->addToGlobalNamespace(this);
+    }
+    return understood;
+}
+
 void MethodPE::addCall(Object* object)
 {
     if (!object)
@@ -191,20 +208,9 @@ MethodPEExport::MethodPEExport()
 
 void MethodPEExport::initExport(const String& name, int ordinal, std::uint32_t address)
 {
-    NameUndecorator undecorator;
-    const bool understood = undecorator.parseInto(this, name);
+    const bool understood = undecorateInto(name);
     const std::uint32_t bits = kUndecorated | kParametersFinal | kReturnTypeFinal | kExportFlags;
     m_flagsPE = understood ? (m_flagsPE | bits) : (m_flagsPE & ~bits);
-    ObjectFilePE* owner = getOwner();
-    if (owner) {
-        const String qualifier = undecorator.getQualifierText();
-        if (!qualifier.isEmpty() && getDictionary()) {
-            Token token = getDictionary()->getToken(qualifier.view());
-            owner->findOrCreateClass(token)->addChild(this);
-        } else {
-            owner->addToGlobalNamespace(this);
-        }
-    }
     // A string or structure returned through a buffer the caller passes.
     if (TypeBase* type = getReturnType();
         type && (type->getBasicKind() == BasicType::String || asKindOf<TypeBinary>(type)))
@@ -260,18 +266,8 @@ void MethodPEImport::initByName(std::span<const std::uint8_t> hintName,
         owner->addStaticObject(
             "ImportByName", address,
             static_cast<std::uint32_t>(std::min<std::size_t>(length + 3, hintName.size())));
-    NameUndecorator undecorator;
-    const bool understood = undecorator.parseInto(this, name);
+    const bool understood = undecorateInto(name);
     m_flagsPE = understood ? (m_flagsPE | kUndecorated) : (m_flagsPE & ~kUndecorated);
-    if (owner) {
-        const String qualifier = undecorator.getQualifierText();
-        if (!qualifier.isEmpty() && getDictionary()) {
-            Token token = getDictionary()->getToken(qualifier.view());
-            owner->findOrCreateClass(token)->addChild(this);
-        } else {
-            owner->addToGlobalNamespace(this);
-        }
-    }
     addChild(make<ObjectString>(name).get());
 }
 

@@ -6,6 +6,7 @@
 
 #include "codemodel/Classes.h"
 #include "codemodel/Methods.h"
+#include "codemodel/ObjectPool.h"
 #include "codemodel/SimpleStatements.h"
 
 #include "platform/runtime/IntegerSet.h"
@@ -90,6 +91,9 @@ protected:
     // The namespace's name and "::", the name and the parameter list.
     void appendQualifiedSignature(StringBuffer& out) const;
     Ref<TypeBase> getDwordType() const override;
+    // Undecorates the name into the function and files it with the class the name qualifies,
+    // or in the "Global" namespace; true when the name was understood.
+    bool undecorateInto(const String& name);
 
     Weak<ObjectFilePE> m_owner;
     std::uint32_t m_offset = 0;
@@ -229,12 +233,7 @@ private:
 };
 
 // An integer that prints in hexadecimal: addresses and dwords shown in the model.
-class HexInteger : public Extends<HexInteger, Integer> {
-public:
-    static constexpr const char* s_className = "HexInteger";
-    using Extends::Extends;
-    String toString() const override { return Integer::toHexString(intValue()); }
-};
+using HexInteger = codemodel::IntegerHex;
 
 class VariableDataPE;
 
