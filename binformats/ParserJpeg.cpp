@@ -36,7 +36,7 @@ Ref<Object> ParserJpeg::parse(const String& name)
 {
     m_root = make<ObjectJpeg>();
     m_root->init(name, Ref<IByteArray>(getSource()));
-    m_notDecoded = "no frame header before the scan";
+    m_notDecoded = String();
     m_progressive = false;
     while (getPosition() < getSize())
         if (!readSegment())
