@@ -27,8 +27,8 @@ struct JpegFiles {
         registerRuntimeClasses();
         binformats::registerBinformatsClasses();
         binformats::registerJpegClasses();
-        bench::runToolOrThrow({"convert", "-size", "6000x4000", "-seed", "1", "plasma:fractal", "-blur", "0x1",
-                               "-quality", "90", path(0)});
+        bench::runToolOrThrow({"convert", "-size", "6000x4000", "-seed", "1", "plasma:fractal", "-blur",
+                               "0x1", "-quality", "90", path(0)});
         bench::runToolOrThrow({"jpegtran", "-progressive", "-copy", "all", "-outfile", path(1), path(0)});
     }
     std::string path(int file) const { return (dir.path() / kNames[file]).string(); }
@@ -68,6 +68,10 @@ void JpegtranCopyAll(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(ParseWithScanWalk)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->MinTime(3);
+BENCHMARK(ParseWithScanWalk)
+    ->DenseRange(0, 1)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->MinTime(3);
 BENCHMARK(JpegtranCopyAll)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3);
 BENCHMARK_MAIN();

@@ -108,8 +108,9 @@ void JpegDecoder::chooseBlockDecoder(const JpegScanInfo& info)
     }
 }
 
-void JpegDecoder::setup(const JpegScanInfo& info, std::span<const std::uint8_t> input, JpegHuffmanTable* tables,
-                        const void*, int restartInterval, JpegCoefficientHistory* history)
+void JpegDecoder::setup(const JpegScanInfo& info, std::span<const std::uint8_t> input,
+                        JpegHuffmanTable* tables, const void*, int restartInterval,
+                        JpegCoefficientHistory* history)
 {
     check(info.hasFrame, "Scan without a frame header before it");
     check(info.width > 0 && info.height > 0, "Invalid image size in the frame header");
@@ -197,8 +198,10 @@ void JpegDecoder::decodeMcuBlocks()
             const JpegFrameComponent& f = m_info.frame[m_frameIndex[i]];
             for (int v = 0; v < f.v; ++v)
                 for (int h = 0; h < f.h; ++h) {
-                    std::int16_t* block = buffer + i * area + static_cast<std::size_t>(v * m_info.maxH + h) * 64;
-                    decodeUnitBlock(static_cast<int>(i), m_frameIndex[i], block, mcuX * f.h + h, mcuY * f.v + v);
+                    std::int16_t* block =
+                        buffer + i * area + static_cast<std::size_t>(v * m_info.maxH + h) * 64;
+                    decodeUnitBlock(static_cast<int>(i), m_frameIndex[i], block, mcuX * f.h + h,
+                                    mcuY * f.v + v);
                 }
         }
     }

@@ -17,7 +17,8 @@ public:
     // Takes a table from a DHT segment: sixteen counts, then the symbols in order of code
     // length. Answers false, leaving the slot undefined, when the counts ask for more than 256
     // symbols or more codes of a length than the length can hold; the symbols must be there.
-    bool define(int tableClass, std::span<const std::uint8_t, 16> counts, std::span<const std::uint8_t> symbols);
+    bool define(int tableClass, std::span<const std::uint8_t, 16> counts,
+                std::span<const std::uint8_t> symbols);
     void clear();
     bool isDefined() const { return m_defined; }
     int getTableClass() const { return m_tableClass; }

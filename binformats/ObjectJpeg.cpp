@@ -28,8 +28,7 @@ void ObjectJpeg::setLastScan(int start, int length, int lastTileLength, int mcus
 JpegTile::JpegTile(Ref<ObjectJpeg> jpeg, int index, std::uint32_t offset, std::uint32_t length)
     : Extends(String(), jpeg->getData() + offset, offset, length, Ref<Interface>(jpeg->getSource())),
       m_jpeg(std::move(jpeg)), m_index(index)
-{
-}
+{}
 
 Ref<VectorObject> JpegData::getChildren()
 {

@@ -111,7 +111,8 @@ private:
 class JpegTileRow : public Extends<JpegTileRow, ObjectCollection> {
 public:
     static constexpr const char* s_className = "JpegTileRow";
-    JpegTileRow(Ref<ObjectJpeg> jpeg, int scan, int row) : m_jpeg(std::move(jpeg)), m_scan(scan), m_row(row) {}
+    JpegTileRow(Ref<ObjectJpeg> jpeg, int scan, int row) : m_jpeg(std::move(jpeg)), m_scan(scan), m_row(row)
+    {}
     // "Row = 3 - Tile =21": the row and the scan's MCU that starts it.
     String toString() const override;
     bool hasChildren() override { return true; }

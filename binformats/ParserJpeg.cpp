@@ -13,7 +13,9 @@ namespace {
 String undecodedFrameKind(int marker)
 {
     String kind;
-    auto add = [&](const char* what) { kind = kind.isEmpty() ? String(what) : kind + ", " + what; };
+    auto add = [&](const char* what) {
+        kind = kind.isEmpty() ? String(what) : kind + ", " + what;
+    };
     if (marker >= 0xC9 && marker != 0xCC)
         add("arithmetic coding");
     if (marker == 0xC5 || marker == 0xC6 || marker == 0xC7 || marker == 0xCD || marker == 0xCE ||
@@ -128,8 +130,7 @@ bool ParserJpeg::appendRecord(ObjectVector& node, ObjectFields* record)
     const int at = getPosition();
     if (record->getSize() > m_segmentEnd - at)
         return false;
-    appendRecordFields(&node, record,
-                       {getData() + at, static_cast<std::size_t>(m_segmentEnd - at)}, true);
+    appendRecordFields(&node, record, {getData() + at, static_cast<std::size_t>(m_segmentEnd - at)}, true);
     return true;
 }
 
@@ -364,7 +365,8 @@ void ParserJpeg::readScanData()
     if (!m_notDecoded.isEmpty()) {
         // Data this reader does not decode is one block saying why.
         const std::uint32_t end = nextMarker(static_cast<std::uint32_t>(start));
-        readBinaryBlock(m_root.get(), "Data (" + m_notDecoded + ", not decoded)", static_cast<int>(end) - start);
+        readBinaryBlock(m_root.get(), "Data (" + m_notDecoded + ", not decoded)",
+                        static_cast<int>(end) - start);
         return;
     }
     std::vector<std::uint32_t>& tiles = m_root->getTiles();
@@ -377,8 +379,7 @@ void ParserJpeg::readScanData()
     try {
         if (!m_scanHeaderError.isEmpty())
             throw Throwable(m_scanHeaderError);
-        decoder.setup(m_root->getScanInfo(),
-                      {getData() + start, static_cast<std::size_t>(getSize() - start)},
+        decoder.setup(m_root->getScanInfo(), {getData() + start, static_cast<std::size_t>(getSize() - start)},
                       m_root->getHuffmanTables(), nullptr, m_root->getRestartInterval(),
                       m_progressive ? &m_history : nullptr);
         ready = true;
@@ -393,8 +394,9 @@ void ParserJpeg::readScanData()
         // The tiles stop at the last whole MCU.
         if (ready && static_cast<std::int64_t>(tiles.size()) - scan.firstTile > mcu)
             tiles.pop_back();
-        scan.error = ready ? String::format("%s (MCU %lld)", e.getMessage().c_str(), static_cast<long long>(mcu))
-                           : e.getMessage();
+        scan.error =
+            ready ? String::format("%s (MCU %lld)", e.getMessage().c_str(), static_cast<long long>(mcu))
+                  : e.getMessage();
     }
     if (ready)
         consumed = static_cast<std::uint32_t>(start + decoder.getPosition());

@@ -449,7 +449,8 @@ TEST_F(OlvaniSession, OpensAJpegsScanIntoRowsAndTiles)
 {
     const std::string data = m_data.path().str();
     olv::testing::runPeer({"convert", "-size", "96x40", "-seed", "5", "plasma:fractal", "src.ppm"}, data);
-    olv::testing::runPeer({"cjpeg", "-restart", "1", "-sample", "2x2", "-outfile", "tiles.jpg", "src.ppm"}, data);
+    olv::testing::runPeer({"cjpeg", "-restart", "1", "-sample", "2x2", "-outfile", "tiles.jpg", "src.ppm"},
+                          data);
     const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
     // The last item is "EOI"; above it, the scan's "Data": open it, its first row, and its first tile.
     const Session session = run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +

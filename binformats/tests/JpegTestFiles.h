@@ -52,7 +52,7 @@ inline const Bytes kEoi = {0xFF, 0xD9};
 
 struct Component {
     int id;
-    int hv; // horizontal factor in the high nibble
+    int hv;    // horizontal factor in the high nibble
     int other; // the quantisation table in a frame, the table selectors in a scan
 };
 
@@ -60,8 +60,8 @@ inline Bytes sof(std::uint8_t marker, int width, int height, const std::vector<C
                  int precision = 8)
 {
     Bytes p = {static_cast<std::uint8_t>(precision), static_cast<std::uint8_t>(height >> 8),
-               static_cast<std::uint8_t>(height), static_cast<std::uint8_t>(width >> 8),
-               static_cast<std::uint8_t>(width), static_cast<std::uint8_t>(components.size())};
+               static_cast<std::uint8_t>(height),    static_cast<std::uint8_t>(width >> 8),
+               static_cast<std::uint8_t>(width),     static_cast<std::uint8_t>(components.size())};
     for (const Component& c : components)
         append(p, {static_cast<std::uint8_t>(c.id), static_cast<std::uint8_t>(c.hv),
                    static_cast<std::uint8_t>(c.other)});
@@ -73,7 +73,8 @@ inline Bytes sos(const std::vector<Component>& components, int ss = 0, int se = 
     Bytes p = {static_cast<std::uint8_t>(components.size())};
     for (const Component& c : components)
         append(p, {static_cast<std::uint8_t>(c.id), static_cast<std::uint8_t>(c.other)});
-    append(p, {static_cast<std::uint8_t>(ss), static_cast<std::uint8_t>(se), static_cast<std::uint8_t>(ahal)});
+    append(p,
+           {static_cast<std::uint8_t>(ss), static_cast<std::uint8_t>(se), static_cast<std::uint8_t>(ahal)});
     return segment(0xDA, p);
 }
 

@@ -12,8 +12,8 @@
 
 #include "platform/runtime/FileBytes.h"
 #include "platform/ui/FileDialog.h"
-#include "platform/ui/MessageBox.h"
 #include "platform/ui/Frame.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/TreeControl.h"
 #include "platform/ui/tests/UiTestSupport.h"
 #include "testing/Peer.h"

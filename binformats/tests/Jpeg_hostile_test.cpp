@@ -39,9 +39,9 @@ int walkTree(ObjectJpeg& jpeg)
                 continue;
             const Ref<VectorObject> tileList = r->getChildren();
             for (const auto& tile : *tileList) {
-                    const auto bytes = static_cast<JpegTile&>(*tile).getBytes();
-                    EXPECT_GE(bytes.data(), jpeg.getData());
-                    EXPECT_LE(bytes.data() + bytes.size(), jpeg.getData() + jpeg.getSize());
+                const auto bytes = static_cast<JpegTile&>(*tile).getBytes();
+                EXPECT_GE(bytes.data(), jpeg.getData());
+                EXPECT_LE(bytes.data() + bytes.size(), jpeg.getData() + jpeg.getSize());
                 ++tiles;
             }
         }
@@ -80,19 +80,23 @@ TEST_F(JpegHostile, HandMadeHostileFiles)
         std::string error;
     };
     std::vector<Case> cases = {
-        {"DC symbol 0xFF", join({kSoi, sof(0xC0, 8, 8, frame), segment(0xC4, dcFF), sos({{1, 0, 0}}), zeros, kEoi}),
+        {"DC symbol 0xFF",
+         join({kSoi, sof(0xC0, 8, 8, frame), segment(0xC4, dcFF), sos({{1, 0, 0}}), zeros, kEoi}),
          "Image data corrupt(0002). (MCU 0)"},
-        {"no AC table", join({kSoi, sof(0xC0, 8, 8, frame), segment(0xC4, noAc), sos({{1, 0, 0}}), zeros, kEoi}),
+        {"no AC table",
+         join({kSoi, sof(0xC0, 8, 8, frame), segment(0xC4, noAc), sos({{1, 0, 0}}), zeros, kEoi}),
          "Required huffman table not found. (MCU 0)"},
         {"a zero width", join({kSoi, sof(0xC0, 0, 8, frame), sos({{1, 0, 0}}), zeros, kEoi}),
          "Invalid image size in the frame header"},
         {"sampling factor 0", join({kSoi, sof(0xC0, 8, 8, {{1, 0x01, 0}}), sos({{1, 0, 0}}), zeros, kEoi}),
          "Invalid sampling factors in the frame header"},
-        {"a scan header cut short", join({kSoi, sof(0xC0, 8, 8, frame), segment(0xDA, {3, 1, 0}), zeros, kEoi}),
+        {"a scan header cut short",
+         join({kSoi, sof(0xC0, 8, 8, frame), segment(0xDA, {3, 1, 0}), zeros, kEoi}),
          "scan header too short"},
     };
     for (int selector = 4; selector < 16; ++selector)
-        cases.push_back({"selector", join({kSoi, sof(0xC0, 8, 8, frame), sos({{1, 0, selector}}), zeros, kEoi}),
+        cases.push_back({"selector",
+                         join({kSoi, sof(0xC0, 8, 8, frame), sos({{1, 0, selector}}), zeros, kEoi}),
                          "Invalid Huffman table selector in the scan"});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -45,8 +45,9 @@ std::vector<Recipe> recipes()
         {"arith.jpg", {"cjpeg", "-arithmetic", "-outfile", "arith.jpg", "src.ppm"}},
         {"scans.jpg", {"jpegtran", "-scans", "scans.txt", "-outfile", "scans.jpg", "s22.jpg"}},
         {"magick.jpg", {"convert", "src.ppm", "-quality", "90", "-sampling-factor", "2x2", "magick.jpg"}},
-        {"tagged.jpg", {"exiftool", "-q", "-Artist=Olvani", "-XMP:Title=Tiles", "-Comment=a comment",
-                        "-o", "tagged.jpg", "magick.jpg"}},
+        {"tagged.jpg",
+         {"exiftool", "-q", "-Artist=Olvani", "-XMP:Title=Tiles", "-Comment=a comment", "-o", "tagged.jpg",
+          "magick.jpg"}},
     };
 }
 
@@ -57,7 +58,8 @@ protected:
         registerAll();
         s_dir = new TempDir();
         const std::string at = s_dir->path().str();
-        runPeer({"convert", "-size", "101x67", "-seed", "7", "plasma:fractal", "-blur", "0x1", "src.ppm"}, at);
+        runPeer({"convert", "-size", "101x67", "-seed", "7", "plasma:fractal", "-blur", "0x1", "src.ppm"},
+                at);
         // Each component in a sequential scan of its own.
         s_dir->write("scans.txt", "0;\n1;\n2;\n");
         for (const Recipe& r : recipes())
@@ -181,7 +183,9 @@ std::vector<ExpectedScan> expectedScans(const Bytes& b)
         for (const C& c : frame)
             hmax = std::max(hmax, c.h), vmax = std::max(vmax, c.v);
         const int count = b[at];
-        auto ceilDiv = [](std::int64_t a, std::int64_t d) { return (a + d - 1) / d; };
+        auto ceilDiv = [](std::int64_t a, std::int64_t d) {
+            return (a + d - 1) / d;
+        };
         if (count == 1) {
             const C* c = &frame[0];
             for (const C& f : frame)
@@ -213,7 +217,8 @@ TEST_F(JpegPeer, SegmentsScansAndTilesMatchTheTools)
         const bool arithmetic = std::string(recipe.name) == "arith.jpg";
         if (arithmetic) {
             EXPECT_TRUE(jpeg->getScans().empty());
-            EXPECT_NE(std::find(names.begin(), names.end(), "Data (arithmetic coding, not decoded)"), names.end());
+            EXPECT_NE(std::find(names.begin(), names.end(), "Data (arithmetic coding, not decoded)"),
+                      names.end());
             continue;
         }
         // jpeginfo's fourth column is P for a progressive file, N for a baseline one.

@@ -51,14 +51,13 @@ TEST_F(JpegRecordsTest, DeclaredOnceInTheirOrderWithTheMarkers)
     for (const auto& type : ns->getTypes())
         names.push_back(type->getName().str());
     EXPECT_EQ(names, (std::vector<std::string>{"JFIF", "Section", "Adobe", "Frame", "Component", "Scan",
-                                               "ScanComponent", "ScanProgressive", "QuantTable", "HuffmanTable",
-                                               "RestartInterval", "JpegFile"}));
+                                               "ScanComponent", "ScanProgressive", "QuantTable",
+                                               "HuffmanTable", "RestartInterval", "JpegFile"}));
     Enum* marker = ns->getEnum("Marker");
     ASSERT_NE(marker, nullptr);
-    const std::pair<const char*, int> values[] = {{"SOF0", 0xC0}, {"JPG", 0xC8},  {"SOF15", 0xCF},
-                                                  {"DHT", 0xC4},  {"DAC", 0xCC},  {"RST7", 0xD7},
-                                                  {"SOI", 0xD8},  {"EXP", 0xDF},  {"APP15", 0xEF},
-                                                  {"JPG13", 0xFD}, {"COM", 0xFE}};
+    const std::pair<const char*, int> values[] = {
+        {"SOF0", 0xC0}, {"JPG", 0xC8}, {"SOF15", 0xCF}, {"DHT", 0xC4},   {"DAC", 0xCC}, {"RST7", 0xD7},
+        {"SOI", 0xD8},  {"EXP", 0xDF}, {"APP15", 0xEF}, {"JPG13", 0xFD}, {"COM", 0xFE}};
     for (const auto& [name, value] : values) {
         std::int64_t v = -1;
         EXPECT_TRUE(marker->findValue(name, v)) << name;
@@ -89,10 +88,12 @@ TEST_F(JpegParser, SegmentNodesOfSmallFiles)
         {"a length past the end", join({kSoi, {0xFF, 0xFE, 0x00, 0x09, 'a'}}), {"5 bytes at 0x2"}},
         {"APP1", join({kSoi, segment(0xE1, app1), kEoi}), {"App 1", "EOI"}},
         {"DQT", join({kSoi, segment(0xDB, qt), kEoi}), {"Quant Tables", "EOI"}},
-        {"comment and generic", join({kSoi, segment(0xFE, {'h', 'i'}), segment(0xF1, {}), kEoi}),
+        {"comment and generic",
+         join({kSoi, segment(0xFE, {'h', 'i'}), segment(0xF1, {}), kEoi}),
          {"Comment", "Jpeg", "EOI"}},
         {"SOF1 is a frame", join({kSoi, sof(0xC1, 8, 8, {{1, 0x11, 0}}), kEoi}), {"Frame 1", "EOI"}},
-        {"restart and other markers", join({kSoi, segment(0xD3, {}), segment(0xDE, {9}), kEoi}),
+        {"restart and other markers",
+         join({kSoi, segment(0xD3, {}), segment(0xDE, {9}), kEoi}),
          {"Rst", "Misc", "EOI"}},
     };
     for (const Case& c : cases) {
@@ -115,10 +116,11 @@ TEST_F(JpegParser, SegmentChildrenAndProperties)
     auto& t1 = static_cast<VectorObject&>(*tables.get(2));
     EXPECT_EQ(t1.toString(), "Table 1");
     EXPECT_EQ(static_cast<ObjectBinaryVector*>(t1.get(t1.size() - 1))->getLength(), 128u);
-    EXPECT_EQ(static_cast<ObjectBinaryVector*>(
-                  static_cast<VectorObject&>(*tables.get(1)).get(static_cast<VectorObject&>(*tables.get(1)).size() - 1))
-                  ->getLength(),
-              64u);
+    EXPECT_EQ(
+        static_cast<ObjectBinaryVector*>(static_cast<VectorObject&>(*tables.get(1))
+                                             .get(static_cast<VectorObject&>(*tables.get(1)).size() - 1))
+            ->getLength(),
+        64u);
     EXPECT_EQ(jpeg->getQuantTables(), (std::vector<int>{4 + 2, 4 + 2 + 65}));
 
     Bytes dht = eightBitTable(0x01, {0, 1, 2});
@@ -151,10 +153,10 @@ TEST_F(JpegParser, SegmentChildrenAndProperties)
 TEST_F(JpegParser, BadHuffmanTablesAreMarkedAndNotUsed)
 {
     const Bytes cases[] = {
-        huffmanTable(0x00, {3}, {0, 1, 2}),             // three codes of one bit
+        huffmanTable(0x00, {3}, {0, 1, 2}),                // three codes of one bit
         huffmanTable(0x00, {0, 0, 0, 0, 0, 0, 0, 2}, {0}), // counts past the segment
-        eightBitTable(0x24, {0}),                        // class 2
-        eightBitTable(0x05, {0}),                        // id 5
+        eightBitTable(0x24, {0}),                          // class 2
+        eightBitTable(0x05, {0}),                          // id 5
     };
     for (const Bytes& table : cases) {
         Ref<ObjectJpeg> jpeg = parseJpeg(join({kSoi, segment(0xC4, table), kEoi}));
@@ -174,7 +176,8 @@ TEST_F(JpegParser, RowsAndTilesOfAScan)
     Ref<ObjectJpeg> jpeg =
         parseJpeg(zeroImage(100, 50, {{1, 0x22, 0}, {2, 0x11, 0}, {3, 0x11, 0}}, 7 * 4 * 6));
     ASSERT_TRUE(jpeg);
-    EXPECT_EQ(childNames(*jpeg), (std::vector<std::string>{"Frame 0", "Huffman Tables", "Scan", "Data", "EOI"}));
+    EXPECT_EQ(childNames(*jpeg),
+              (std::vector<std::string>{"Frame 0", "Huffman Tables", "Scan", "Data", "EOI"}));
     auto* data = dynamic_cast<JpegData*>(jpeg->get(3));
     ASSERT_NE(data, nullptr);
     Ref<VectorObject> rows = data->getChildren();
@@ -223,15 +226,18 @@ TEST_F(JpegParser, ScansThatCannotBeWalked)
     const Case cases[] = {
         {"a scan before any frame", join({kSoi, zeroTables(), sos({{1, 0, 0}}), zeros, kEoi}),
          "Scan without a frame header before it", ""},
-        {"a selector above 3", join({kSoi, sof(0xC0, 8, 8, frame), zeroTables(), sos({{1, 0, 0x40}}), zeros, kEoi}),
+        {"a selector above 3",
+         join({kSoi, sof(0xC0, 8, 8, frame), zeroTables(), sos({{1, 0, 0x40}}), zeros, kEoi}),
          "Invalid Huffman table selector in the scan", ""},
         {"five components",
          join({kSoi, sof(0xC0, 8, 8, frame), zeroTables(),
                sos({{1, 0, 0}, {1, 0, 0}, {1, 0, 0}, {1, 0, 0}, {1, 0, 0}}), zeros, kEoi}),
          "Invalid number of components in the scan", ""},
-        {"a component not in the frame", join({kSoi, sof(0xC0, 8, 8, frame), zeroTables(), sos({{9, 0, 0}}), zeros, kEoi}),
+        {"a component not in the frame",
+         join({kSoi, sof(0xC0, 8, 8, frame), zeroTables(), sos({{9, 0, 0}}), zeros, kEoi}),
          "Scan component not in the frame", ""},
-        {"a missing table", join({kSoi, sof(0xC0, 8, 8, frame), zeroTables(), sos({{1, 0, 0x11}}), zeros, kEoi}),
+        {"a missing table",
+         join({kSoi, sof(0xC0, 8, 8, frame), zeroTables(), sos({{1, 0, 0x11}}), zeros, kEoi}),
          "Required huffman table not found. (MCU 0)", ""},
         {"arithmetic coding", join({kSoi, sof(0xC9, 8, 8, frame), sos({{1, 0, 0}}), zeros, kEoi}), "",
          "Data (arithmetic coding, not decoded)"},
@@ -339,12 +345,18 @@ TEST_F(JpegEntropy, SequentialBlocks)
         {"DC difference -3", {{2, 4}, {0, 2}, {EOB, 8}}, "", {{0, -3}}},
         {"ZRL to exactly 64", {{0, 4}, {R14S1, 8}, {1, 1}, {ZRL, 8}, {ZRL, 8}, {ZRL, 8}}, "", {{15, 1}}},
         {"ZRL beyond 64", {{0, 4}, {R15S1, 8}, {0, 1}, {ZRL, 8}, {ZRL, 8}, {ZRL, 8}}, jpeg::kCorrupt0000, {}},
-        {"a run past 63", {{0, 4}, {R15S1, 8}, {1, 1}, {ZRL, 8}, {ZRL, 8}, {R15S1, 8}}, jpeg::kCorrupt0000, {}},
+        {"a run past 63",
+         {{0, 4}, {R15S1, 8}, {1, 1}, {ZRL, 8}, {ZRL, 8}, {R15S1, 8}},
+         jpeg::kCorrupt0000,
+         {}},
         {"invalid rrrr", {{0, 4}, {R1S0, 8}}, jpeg::kInvalidRrrr, {}},
         {"DC category 12", {{12, 4}}, jpeg::kCorrupt0002, {}},
         {"AC size 11", {{0, 4}, {R0S11, 8}}, jpeg::kCorrupt0002, {}},
         {"no such code", {{0, 4}, {0xFE, 8}, {0xFF, 8}}, jpeg::kCorrupt0002, {}},
-        {"values", {{1, 4}, {1, 1}, {R0S1, 8}, {0, 1}, {R1S1, 8}, {1, 1}, {EOB, 8}}, "", {{0, 1}, {1, -1}, {3, 1}}},
+        {"values",
+         {{1, 4}, {1, 1}, {R0S1, 8}, {0, 1}, {R1S1, 8}, {1, 1}, {EOB, 8}},
+         "",
+         {{0, 1}, {1, -1}, {3, 1}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -410,7 +422,9 @@ TEST_F(JpegEntropy, RestartIntervalOfTwo)
 {
     // A 40 x 8 grey image: five MCUs, restart markers before the 3rd and the 5th.
     defineTables({0x00});
-    auto mcu = [](BitWriter& w) { w.put(1, 4).put(1, 1).put(0, 8); };
+    auto mcu = [](BitWriter& w) {
+        w.put(1, 4).put(1, 1).put(0, 8);
+    };
     const auto build = [&](bool markers) {
         Bytes data;
         for (int part = 0; part < 3; ++part) {
