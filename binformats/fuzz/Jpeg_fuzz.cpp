@@ -4,6 +4,7 @@
 #include "binformats/BinformatsClasses.h"
 #include "binformats/ObjectJpeg.h"
 #include "binformats/ParserJpeg.h"
+#include "binformats/tests/JpegTestFiles.h"
 
 #include "platform/runtime/RuntimeClasses.h"
 
@@ -21,24 +22,11 @@ void listTiles(ObjectJpeg& jpeg)
 {
     const std::uint8_t* begin = jpeg.getData();
     const std::uint8_t* end = begin + jpeg.getSize();
-    for (const auto& child : jpeg) {
-        auto* data = dynamic_cast<JpegData*>(child.get());
-        if (!data)
-            continue;
-        const Ref<VectorObject> rows = data->getChildren();
-        for (const auto& row : *rows) {
-            auto* r = dynamic_cast<JpegTileRow*>(row.get());
-            if (!r)
-                continue;
-            (void)r->toString();
-            const Ref<VectorObject> tiles = r->getChildren();
-            for (const auto& tile : *tiles) {
-                const auto bytes = static_cast<JpegTile&>(*tile).getBytes();
-                if (bytes.data() < begin || bytes.data() + bytes.size() > end)
-                    std::abort();
-            }
-        }
-    }
+    jpegtest::forEachTile(jpeg, [&](JpegTile& tile) {
+        const auto bytes = tile.getBytes();
+        if (bytes.data() < begin || bytes.data() + bytes.size() > end)
+            std::abort();
+    });
 }
 
 } // namespace

@@ -144,6 +144,27 @@ inline Ref<ObjectJpeg> parseJpeg(const Bytes& bytes)
     return ref_cast<ObjectJpeg>(parser->parse("test.jpg"));
 }
 
+// Calls `visit` with every tile of every "Data" node, as a tree opened all the way lists them.
+template <class Visit>
+void forEachTile(ObjectJpeg& jpeg, Visit visit)
+{
+    for (const auto& child : jpeg) {
+        auto* data = dynamic_cast<JpegData*>(child.get());
+        if (!data)
+            continue;
+        const Ref<VectorObject> rows = data->getChildren();
+        for (const auto& row : *rows) {
+            auto* r = dynamic_cast<JpegTileRow*>(row.get());
+            if (!r)
+                continue;
+            (void)r->toString();
+            const Ref<VectorObject> tiles = r->getChildren();
+            for (const auto& tile : *tiles)
+                visit(static_cast<JpegTile&>(*tile));
+        }
+    }
+}
+
 inline std::vector<std::string> childNames(const VectorObject& node)
 {
     std::vector<std::string> names;

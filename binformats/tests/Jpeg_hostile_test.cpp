@@ -24,28 +24,16 @@ Bytes progressiveFile()
     return readFileBytes(OLV_BINFORMATS_TEST_DATA "/progressive-restart.jpg");
 }
 
-// Lists every row and tile of every "Data" node, as a tree that is opened all the way would.
+// Lists every row and tile; each tile's bytes lie inside the file.
 int walkTree(ObjectJpeg& jpeg)
 {
     int tiles = 0;
-    for (const auto& child : jpeg) {
-        auto* data = dynamic_cast<JpegData*>(child.get());
-        if (!data)
-            continue;
-        const Ref<VectorObject> rows = data->getChildren();
-        for (const auto& row : *rows) {
-            auto* r = dynamic_cast<JpegTileRow*>(row.get());
-            if (!r)
-                continue;
-            const Ref<VectorObject> tileList = r->getChildren();
-            for (const auto& tile : *tileList) {
-                const auto bytes = static_cast<JpegTile&>(*tile).getBytes();
-                EXPECT_GE(bytes.data(), jpeg.getData());
-                EXPECT_LE(bytes.data() + bytes.size(), jpeg.getData() + jpeg.getSize());
-                ++tiles;
-            }
-        }
-    }
+    forEachTile(jpeg, [&](JpegTile& tile) {
+        const auto bytes = tile.getBytes();
+        EXPECT_GE(bytes.data(), jpeg.getData());
+        EXPECT_LE(bytes.data() + bytes.size(), jpeg.getData() + jpeg.getSize());
+        ++tiles;
+    });
     return tiles;
 }
 
