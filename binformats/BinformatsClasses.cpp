@@ -2,9 +2,12 @@
 
 #include "binformats/DecoderInput.h"
 #include "binformats/EncoderOutput.h"
+#include "binformats/JpegRecords.h"
+#include "binformats/ObjectJpeg.h"
 #include "binformats/ObjectMem.h"
 #include "binformats/ObjectPng.h"
 #include "binformats/ParserByteArray.h"
+#include "binformats/ParserJpeg.h"
 #include "binformats/ParserPng.h"
 #include "binformats/PngRenderer.h"
 
@@ -33,6 +36,14 @@ void registerPngClasses()
     registerClass<ParserPng>();
     registerClass<ViewerPng>();
     registerClass<PngRenderer>();
+}
+
+void registerJpegClasses()
+{
+    registerJpegRecords();
+    registerClass<ObjectJpeg>();
+    registerClass<JpegTile>();
+    registerClass<ParserJpeg>();
 }
 
 } // namespace olv::binformats

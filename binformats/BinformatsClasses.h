@@ -11,5 +11,7 @@ void registerParserBinaryClasses();
 void registerBinformatsClasses();
 // ObjectPng, ParserPng, ViewerPng and PngRenderer, with the "Png" records.
 void registerPngClasses();
+// ObjectJpeg, JpegTile and ParserJpeg, with the "Jpeg" records.
+void registerJpegClasses();
 
 } // namespace olv::binformats

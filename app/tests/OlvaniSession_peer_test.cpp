@@ -479,6 +479,31 @@ TEST_F(OlvaniSession, ParsesCFamilySourcesIntoTheCodeTree)
     EXPECT_THAT(session.chunks[1].last("view"), HasSubstr("CppJavaTreeViewer"));
 }
 
+// A restart-marked 4:2:0 JPEG opens as its segments on the "Objects" tab; its "Data" node
+// opens into rows of MCUs and a row into its tiles, from the keyboard as a user would.
+TEST_F(OlvaniSession, OpensAJpegsScanIntoRowsAndTiles)
+{
+    const std::string data = m_data.path().str();
+    olv::testing::runPeer({"convert", "-size", "96x40", "-seed", "5", "plasma:fractal", "src.ppm"}, data);
+    olv::testing::runPeer({"cjpeg", "-restart", "1", "-sample", "2x2", "-outfile", "tiles.jpg", "src.ppm"},
+                          data);
+    const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
+    // The last item is "EOI"; above it, the scan's "Data": open it, its first row, and its first tile.
+    const Session session = run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
+                                    " > tiles.jpg; tab Objects; key End; key Up; key Right; key Right; "
+                                    "key Right; key Right; pause; 57665",
+                                {"session-jpeg-tiles.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 2u) << session.transcript();
+    for (const std::string& line : session.chunks[0].lines) {
+        EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+        EXPECT_THAT(line, ::testing::Not(HasSubstr("Error : ")));
+    }
+    EXPECT_EQ(session.chunks[0].last("selected"), "SourceFile " + data + "/tiles.jpg");
+    EXPECT_EQ(session.chunks[0].last("tab"), "Objects");
+    EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-jpeg-tiles.png"));
+}
+
 // A 2 MB C file opens on its "View" tab at once, and Ctrl+End there shows its last page.
 TEST_F(OlvaniSession, OpensALargeSourceFileAtItsLastPage)
 {

@@ -18,6 +18,7 @@
 #include "archives/ArchivesClasses.h"
 #include "archives/ui/StgObjectUI.h"
 #include "binformats/BinformatsClasses.h"
+#include "binformats/ui/JpegObjectUI.h"
 #include "binformats/ui/PngImageViewer.h"
 #include "binformats/ui/PngObjectUI.h"
 #include "codemodel/CodeModelClasses.h"
@@ -67,6 +68,7 @@ void registerActionProviders()
     native::registerNativeClasses();
     binformats::registerBinformatsClasses();
     binformats::registerPngClasses();
+    binformats::registerJpegClasses();
     archives::registerArchivesClasses();
     javaclass::registerJavaClassClasses();
     resources::registerDialogBuilderClasses();
@@ -82,6 +84,7 @@ void registerActionProviders()
     workspace::registerFileSetObjectUI(actions);
     registerLogViewer(actions);
     binformats::registerPngObjectUI(actions);
+    binformats::registerJpegObjectUI(actions);
     archives::registerStgObjectUI(actions);
     javaclass::registerJavaInstructionObjectUI(actions);
     codemodel::registerTokenObjectActions(actions);

@@ -1,12 +1,11 @@
 #include "binformats/ui/PngCommands.h"
 
 #include "binformats/PngRenderer.h"
+#include "binformats/ui/SaveBytesAs.h"
 
 #include "app/actions/ui/ObjectActions.h"
 
-#include "platform/runtime/FileBytes.h"
 #include "platform/runtime/Throwable.h"
-#include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
 
 namespace olv::binformats {
@@ -38,23 +37,7 @@ Ref<Object> showPng(ObjectPng* png, app::ObjectActions* actions)
 
 bool savePngAs(ObjectPng* png)
 {
-    if (!png)
-        return false;
-    Ref<ui::FileDialog> dialog = queryInterface<ui::FileDialog>(ui::createComponent("JFileDialog"));
-    if (!dialog)
-        return false;
-    dialog->setMode(ui::FileDialog::SAVE);
-    dialog->setFile(png->getName());
-    if (!dialog->show())
-        return false;
-    try {
-        writeFileAtomically(dialog->getFile(),
-                            {png->getData(), static_cast<std::size_t>(std::max(png->getSize(), 0))});
-        return true;
-    } catch (const Throwable& e) {
-        tellFailure("Cannot save", *png, e);
-        return false;
-    }
+    return saveBytesAs(png);
 }
 
 bool doPngCommand(ObjectPng* png, int command, app::ObjectActions* actions)

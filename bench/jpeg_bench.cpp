@@ -1,0 +1,77 @@
+// The JPEG segment walk, which decodes every coefficient of every scan to find the MCUs, on a
+// 6000 x 4000 photo-like JPEG (ImageMagick's plasma fractal at quality 90, baseline and
+// progressive), beside `jpegtran -copy all` on the same file in the same run, which also
+// decodes every coefficient (and writes them again). CPU time of both. Needs ImageMagick's
+// convert and jpegtran (libjpeg-turbo-progs).
+#include "bench/BenchTool.h"
+#include "binformats/BinformatsClasses.h"
+#include "binformats/ParserJpeg.h"
+
+#include "platform/runtime/FileBytes.h"
+#include "platform/runtime/RuntimeClasses.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+namespace {
+
+using namespace olv;
+
+const char* const kNames[] = {"photo.jpg", "photo-progressive.jpg"};
+
+struct JpegFiles {
+    bench::ScratchDir dir;
+    JpegFiles()
+    {
+        registerRuntimeClasses();
+        binformats::registerBinformatsClasses();
+        binformats::registerJpegClasses();
+        bench::runToolOrThrow({"convert", "-size", "6000x4000", "-seed", "1", "plasma:fractal", "-blur",
+                               "0x1", "-quality", "90", path(0)});
+        bench::runToolOrThrow({"jpegtran", "-progressive", "-copy", "all", "-outfile", path(1), path(0)});
+    }
+    std::string path(int file) const { return (dir.path() / kNames[file]).string(); }
+};
+
+JpegFiles& files()
+{
+    static JpegFiles f;
+    return f;
+}
+
+void ParseWithScanWalk(benchmark::State& state)
+{
+    const std::string path = files().path(static_cast<int>(state.range(0)));
+    const std::vector<std::uint8_t> bytes = readFileBytes(path);
+    for (auto _ : state) {
+        auto source = make<MemoryInputStream>(bytes);
+        auto parser = make<binformats::ParserJpeg>();
+        parser->setSource(source.get());
+        Ref<binformats::ObjectJpeg> jpeg = ref_cast<binformats::ObjectJpeg>(parser->parse(path));
+        if (!jpeg || jpeg->getScans().empty() || !jpeg->getScans().back().error.isEmpty())
+            state.SkipWithError("the walk failed");
+        benchmark::DoNotOptimize(jpeg->getTiles().size());
+    }
+    state.SetLabel(kNames[state.range(0)]);
+}
+
+void JpegtranCopyAll(benchmark::State& state)
+{
+    const std::string path = files().path(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        const bench::ProcessCost cost = bench::runToolMeasured({"jpegtran", "-copy", "all", path});
+        state.SetIterationTime(cost.cpuSeconds);
+    }
+    state.SetLabel(kNames[state.range(0)]);
+}
+
+} // namespace
+
+BENCHMARK(ParseWithScanWalk)
+    ->DenseRange(0, 1)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->MinTime(3);
+BENCHMARK(JpegtranCopyAll)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3);
+BENCHMARK_MAIN();

@@ -1,0 +1,211 @@
+#include "binformats/JpegDecoder.h"
+
+namespace olv::binformats {
+
+namespace {
+
+// Frames of more blocks than this keep only the blocks with non-zero coefficients.
+constexpr std::int64_t kDenseHistoryBlocks = std::int64_t(1) << 21;
+
+int ceilDiv(std::int64_t a, std::int64_t b)
+{
+    return static_cast<int>((a + b - 1) / b);
+}
+
+std::uint64_t bandMask(int ss, int se)
+{
+    const std::uint64_t upTo = se >= 63 ? ~std::uint64_t(0) : (std::uint64_t(1) << (se + 1)) - 1;
+    return upTo & ~((std::uint64_t(1) << ss) - 1);
+}
+
+void check(bool ok, const char* text)
+{
+    if (!ok)
+        throw Throwable(text);
+}
+
+void checkArgument(bool ok, const char* text)
+{
+    if (!ok)
+        throw IllegalArgumentException(text);
+}
+
+} // namespace
+
+void JpegCoefficientHistory::reset(const JpegScanInfo& frame)
+{
+    m_grids.clear();
+    const int mcusPerRow = ceilDiv(frame.width, 8 * frame.maxH);
+    const int mcuRows = ceilDiv(frame.height, 8 * frame.maxV);
+    std::int64_t total = 0;
+    for (const JpegFrameComponent& c : frame.frame) {
+        Grid grid;
+        grid.width = mcusPerRow * c.h;
+        grid.height = mcuRows * c.v;
+        total += std::int64_t(grid.width) * grid.height;
+        m_grids.push_back(std::move(grid));
+    }
+    if (total <= kDenseHistoryBlocks)
+        for (Grid& grid : m_grids)
+            grid.dense.assign(static_cast<std::size_t>(grid.width) * grid.height, 0);
+}
+
+std::uint64_t JpegCoefficientHistory::get(int component, int bx, int by) const
+{
+    if (component < 0 || component >= static_cast<int>(m_grids.size()))
+        return 0;
+    const Grid& grid = m_grids[component];
+    if (bx < 0 || by < 0 || bx >= grid.width || by >= grid.height)
+        return 0;
+    const std::uint64_t at = std::uint64_t(by) * grid.width + bx;
+    if (!grid.dense.empty())
+        return grid.dense[at];
+    const auto found = grid.sparse.find(at);
+    return found == grid.sparse.end() ? 0 : found->second;
+}
+
+void JpegCoefficientHistory::set(int component, int bx, int by, std::uint64_t mask)
+{
+    if (component < 0 || component >= static_cast<int>(m_grids.size()))
+        return;
+    Grid& grid = m_grids[component];
+    if (bx < 0 || by < 0 || bx >= grid.width || by >= grid.height)
+        return;
+    const std::uint64_t at = std::uint64_t(by) * grid.width + bx;
+    if (!grid.dense.empty())
+        grid.dense[at] = mask;
+    else if (mask != 0)
+        grid.sparse[at] = mask;
+}
+
+void JpegDecoder::chooseBlockDecoder(const JpegScanInfo& info)
+{
+    const int count = static_cast<int>(info.scan.size());
+    const int ss = info.ss, se = info.se, ah = info.ah, al = info.al;
+    m_acScan = ss != 0;
+    if (ss != 0) {
+        check(count == 1, "Invalid JPEG Scan: AC progressive scans can contain only one component");
+        checkArgument(al >= 0 && al <= 13, "Invalid bit position approximation values");
+        if (ah != 0)
+            check(ah == al + 1, "Non continuos bit position approximation values");
+        checkArgument(ss >= 1 && ss <= se && se <= 63,
+                      "Invalid value for spectral selection in a progressive JPEG scan");
+        if (ah == 0)
+            m_entropy = make<JpegAcFirstDecoder>(al, ss, se);
+        else
+            m_entropy = make<JpegAcRefineDecoder>(ah, al, ss, se);
+    } else if (se != 0) {
+        check(se == 63 && ah == 0 && al == 0,
+              "Invalid JPEG Scan: Full resolution required for a non-progressive scan");
+        m_entropy = make<JpegEntropyDecoder>();
+    } else if (ah == 0) {
+        checkArgument(al >= 0 && al <= 13, "Invalid approximation point transform");
+        m_entropy = make<JpegDcFirstDecoder>(al);
+    } else {
+        checkArgument(al >= 0 && al <= 13, "Invalid bit position approximation values");
+        check(ah == al + 1, "Invalid bit position approximation values");
+        m_entropy = make<JpegDcRefineDecoder>(al, ah);
+    }
+}
+
+void JpegDecoder::setup(const JpegScanInfo& info, std::span<const std::uint8_t> input,
+                        JpegHuffmanTable* tables, const void*, int restartInterval,
+                        JpegCoefficientHistory* history)
+{
+    check(info.hasFrame, "Scan without a frame header before it");
+    check(info.width > 0 && info.height > 0, "Invalid image size in the frame header");
+    const int count = static_cast<int>(info.scan.size());
+    check(count >= 1 && count <= 4, "Invalid number of components in the scan");
+    m_frameIndex.clear();
+    for (const JpegScanComponent& c : info.scan) {
+        check(c.dcTable <= 3 && c.acTable <= 3, "Invalid Huffman table selector in the scan");
+        int found = -1;
+        for (std::size_t i = 0; i < info.frame.size(); ++i)
+            if (info.frame[i].id == c.id)
+                found = static_cast<int>(i);
+        check(found >= 0, "Scan component not in the frame");
+        const JpegFrameComponent& f = info.frame[found];
+        check(f.h >= 1 && f.h <= 4 && f.v >= 1 && f.v <= 4, "Invalid sampling factors in the frame header");
+        m_frameIndex.push_back(found);
+    }
+    m_info = info;
+    chooseBlockDecoder(info);
+    m_entropy->setInput(input, tables);
+    m_restartInterval = restartInterval;
+    m_restartCounter = 0;
+    m_mcuIndex = 0;
+    m_history = m_acScan ? history : nullptr;
+    m_imageWidth = info.width;
+    m_imageHeight = info.height;
+    m_mcuWidth = info.maxH * 8;
+    m_mcuHeight = info.maxV * 8;
+    if (count == 1) {
+        // A single-component scan has one block per MCU over the component's own size.
+        const JpegFrameComponent& f = info.frame[m_frameIndex[0]];
+        m_mcusPerRow = ceilDiv(ceilDiv(std::int64_t(info.width) * f.h, info.maxH), 8);
+        m_mcuRows = ceilDiv(ceilDiv(std::int64_t(info.height) * f.v, info.maxV), 8);
+    } else {
+        m_mcusPerRow = ceilDiv(info.width, m_mcuWidth);
+        m_mcuRows = ceilDiv(info.height, m_mcuHeight);
+    }
+    m_coefficients.assign(static_cast<std::size_t>(m_mcuWidth) * m_mcuHeight * count, 0);
+}
+
+void JpegDecoder::beginMcu()
+{
+    if (m_restartInterval == 0)
+        return;
+    if (m_restartCounter == m_restartInterval) {
+        m_entropy->restart();
+        m_restartCounter = 1;
+    } else {
+        ++m_restartCounter;
+    }
+}
+
+void JpegDecoder::decodeUnitBlock(int scanComponent, int frameComponent, std::int16_t* block, int bx, int by)
+{
+    const JpegScanComponent& c = m_info.scan[scanComponent];
+    if (!m_history) {
+        m_entropy->decodeBlock(block, scanComponent, c.dcTable, c.acTable);
+        return;
+    }
+    // Only which coefficients are non-zero matters to the bits a refinement reads.
+    const std::uint64_t band = bandMask(m_info.ss, m_info.se);
+    std::uint64_t mask = m_history->get(frameComponent, bx, by);
+    for (int k = m_info.ss; k <= m_info.se; ++k)
+        block[k] = static_cast<std::int16_t>((mask >> k) & 1);
+    m_entropy->decodeBlock(block, scanComponent, c.dcTable, c.acTable);
+    std::uint64_t now = 0;
+    for (int k = m_info.ss; k <= m_info.se; ++k)
+        if (block[k] != 0)
+            now |= std::uint64_t(1) << k;
+    mask = (mask & ~band) | now;
+    m_history->set(frameComponent, bx, by, mask);
+}
+
+void JpegDecoder::decodeMcuBlocks()
+{
+    m_entropy->startUnit();
+    const int mcuX = static_cast<int>(m_mcuIndex % m_mcusPerRow);
+    const int mcuY = static_cast<int>(m_mcuIndex / m_mcusPerRow);
+    const std::size_t area = static_cast<std::size_t>(m_mcuWidth) * m_mcuHeight;
+    std::int16_t* buffer = m_coefficients.data();
+    if (m_info.scan.size() == 1) {
+        decodeUnitBlock(0, m_frameIndex[0], buffer, mcuX, mcuY);
+    } else {
+        for (std::size_t i = 0; i < m_info.scan.size(); ++i) {
+            const JpegFrameComponent& f = m_info.frame[m_frameIndex[i]];
+            for (int v = 0; v < f.v; ++v)
+                for (int h = 0; h < f.h; ++h) {
+                    std::int16_t* block =
+                        buffer + i * area + static_cast<std::size_t>(v * m_info.maxH + h) * 64;
+                    decodeUnitBlock(static_cast<int>(i), m_frameIndex[i], block, mcuX * f.h + h,
+                                    mcuY * f.v + v);
+                }
+        }
+    }
+    ++m_mcuIndex;
+}
+
+} // namespace olv::binformats

@@ -1,0 +1,116 @@
+// The MCU decoder of one JPEG scan: chooses the block decoder from the scan header, works out
+// the scan's MCU grid (T.81 A.2) and decodes its MCUs in raster order, handling restarts.
+#pragma once
+
+#include "binformats/JpegEntropyDecoder.h"
+
+#include <cstdint>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+namespace olv::binformats {
+
+struct JpegFrameComponent {
+    int id = 0;
+    int h = 1;
+    int v = 1;
+    int quantTable = 0;
+};
+
+struct JpegScanComponent {
+    int id = 0;
+    int dcTable = 0;
+    int acTable = 0;
+};
+
+// The frame and the current scan, as the frame and scan headers give them.
+struct JpegScanInfo {
+    bool hasFrame = false;
+    int precision = 8;
+    int width = 0;
+    int height = 0;
+    std::vector<JpegFrameComponent> frame;
+    int maxH = 1;
+    int maxV = 1;
+    std::vector<JpegScanComponent> scan;
+    int ss = 0;
+    int se = 63;
+    int ah = 0;
+    int al = 0;
+};
+
+// Which coefficients of each block earlier scans made non-zero: what a progressive AC
+// refinement scan needs to know how many correction bits a block holds. Small frames keep a
+// word per block; large ones only the blocks that have one, so hostile sizes cost nothing.
+class JpegCoefficientHistory {
+public:
+    void reset(const JpegScanInfo& frame);
+    std::uint64_t get(int component, int bx, int by) const;
+    void set(int component, int bx, int by, std::uint64_t mask);
+
+private:
+    struct Grid {
+        int width = 0;
+        int height = 0;
+        std::vector<std::uint64_t> dense;
+        std::unordered_map<std::uint64_t, std::uint64_t> sparse;
+    };
+    std::vector<Grid> m_grids;
+};
+
+class JpegDecoder : public Extends<JpegDecoder, Object> {
+public:
+    static constexpr const char* s_className = "JpegDecoder";
+
+    // Checks the scan against the frame and prepares its block decoder over `input` (the
+    // scan's entropy-coded data and what follows). `history`, when given, carries the
+    // non-zero coefficients from scan to scan; `quant` is for reconstruction, none here.
+    void setup(const JpegScanInfo& info, std::span<const std::uint8_t> input, JpegHuffmanTable* tables,
+               const void* quant, int restartInterval, JpegCoefficientHistory* history = nullptr);
+
+    int getMcusPerRow() const { return m_mcusPerRow; }
+    int getMcuRows() const { return m_mcuRows; }
+    std::int64_t getMcuCount() const { return std::int64_t(m_mcusPerRow) * m_mcuRows; }
+    int getImageWidth() const { return m_imageWidth; }
+    int getImageHeight() const { return m_imageHeight; }
+    int getMcuWidth() const { return m_mcuWidth; }
+    int getMcuHeight() const { return m_mcuHeight; }
+    // Bytes of the input read so far, and left.
+    std::size_t getPosition() const { return m_entropy->getPosition(); }
+    int available() const { return m_entropy->available(); }
+    const std::vector<std::int16_t>& getCoefficients() const { return m_coefficients; }
+
+    // The restart due before the next MCU, if any.
+    void beginMcu();
+    // The blocks of the next MCU into the coefficient buffer.
+    void decodeMcuBlocks();
+    void decodeMcuCoefficients()
+    {
+        beginMcu();
+        decodeMcuBlocks();
+    }
+
+private:
+    void chooseBlockDecoder(const JpegScanInfo& info);
+    void decodeUnitBlock(int scanComponent, int frameComponent, std::int16_t* block, int bx, int by);
+
+    JpegScanInfo m_info;
+    Ref<JpegEntropyDecoder> m_entropy;
+    std::vector<std::int16_t> m_coefficients;
+    // The frame component of each scan component.
+    std::vector<int> m_frameIndex;
+    JpegCoefficientHistory* m_history = nullptr;
+    bool m_acScan = false;
+    int m_mcusPerRow = 0;
+    int m_mcuRows = 0;
+    int m_restartInterval = 0;
+    int m_restartCounter = 0;
+    std::int64_t m_mcuIndex = 0;
+    int m_imageWidth = 0;
+    int m_imageHeight = 0;
+    int m_mcuWidth = 8;
+    int m_mcuHeight = 8;
+};
+
+} // namespace olv::binformats

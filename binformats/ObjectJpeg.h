@@ -1,0 +1,127 @@
+// The parsed model of a JPEG file: one node per segment, a "Data" node after each scan whose
+// rows and tiles are the scan's MCUs, and the decoding state the image decoder needs.
+#pragma once
+
+#include "binformats/JpegDecoder.h"
+#include "binformats/JpegHuffmanTable.h"
+
+#include "platform/runtime/ObjectByteArray.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace olv::binformats {
+
+// Where one scan's MCUs stand: a stretch of the tile list and the end of the scan's data.
+struct JpegScanTiles {
+    int firstTile = 0;
+    int tileCount = 0;
+    int mcusPerRow = 0;
+    // Offset of the marker after the scan's data.
+    std::uint32_t end = 0;
+    // Why the walk stopped early; empty when it did not.
+    String error;
+};
+
+class ObjectJpeg : public Extends<ObjectJpeg, ObjectByteArray> {
+public:
+    static constexpr const char* s_className = "ObjectJpeg";
+
+    ObjectJpeg() = default;
+    ~ObjectJpeg() override;
+
+    // Index class x 4 + id: DC tables 0 to 3, then AC tables 0 to 3.
+    JpegHuffmanTable* getHuffmanTables() { return m_tables.data(); }
+    JpegScanInfo& getScanInfo() { return m_scanInfo; }
+    // Offset of each quantisation table's first byte by table id, -1 where none was read.
+    std::vector<int>& getQuantTables() { return m_quantTables; }
+    // Offsets of the "JFIF" and "Adobe" records, -1 until read.
+    int getJfif() const { return m_jfif; }
+    void setJfif(int offset) { m_jfif = offset; }
+    int getAdobe() const { return m_adobe; }
+    void setAdobe(int offset) { m_adobe = offset; }
+    int getRestartInterval() const { return m_restartInterval; }
+    void setRestartInterval(int mcus) { m_restartInterval = mcus; }
+
+    // The offset of every MCU of every scan walked, in file order.
+    std::vector<std::uint32_t>& getTiles() { return m_tiles; }
+    const std::vector<std::uint32_t>& getTiles() const { return m_tiles; }
+    std::vector<JpegScanTiles>& getScans() { return m_scans; }
+    const std::vector<JpegScanTiles>& getScans() const { return m_scans; }
+    // The bytes of tile `index` of its scan: from its start to the next tile's, the last one
+    // to the end of the scan's data.
+    std::uint32_t getTileLength(int scan, int index) const;
+
+    // Of the last scan walked: the last tile's length, MCUs per row and where its data starts
+    // and how many bytes follow it in the file.
+    int getLastTileLength() const { return m_lastTileLength; }
+    int getMcusPerRow() const { return m_mcusPerRow; }
+    int getScanDataStart() const { return m_scanDataStart; }
+    int getScanDataLength() const { return m_scanDataLength; }
+    void setLastScan(int start, int length, int lastTileLength, int mcusPerRow);
+
+private:
+    std::array<JpegHuffmanTable, 8> m_tables;
+    JpegScanInfo m_scanInfo;
+    std::vector<int> m_quantTables;
+    int m_jfif = -1;
+    int m_adobe = -1;
+    int m_restartInterval = 0;
+    std::vector<std::uint32_t> m_tiles;
+    int m_lastTileLength = 0;
+    int m_mcusPerRow = 0;
+    int m_scanDataStart = 0;
+    int m_scanDataLength = 0;
+    std::vector<JpegScanTiles> m_scans;
+};
+
+// A binary view of one MCU's bytes.
+class JpegTile : public Extends<JpegTile, ObjectBinaryVector> {
+public:
+    static constexpr const char* s_className = "JpegTile";
+    JpegTile() = default;
+    JpegTile(Ref<ObjectJpeg> jpeg, int index, std::uint32_t offset, std::uint32_t length);
+    ObjectJpeg* getJpeg() const { return m_jpeg.get(); }
+    // The tile's index in the file's tile list.
+    int getIndex() const { return m_index; }
+
+private:
+    Ref<ObjectJpeg> m_jpeg;
+    int m_index = 0;
+};
+
+// The node after a scan: its rows of MCUs, and why the walk stopped when it did early.
+class JpegData : public Extends<JpegData, ObjectCollection> {
+public:
+    static constexpr const char* s_className = "JpegData";
+    JpegData(ObjectJpeg* jpeg, int scan) : m_jpeg(jpeg), m_scan(scan) {}
+    String toString() const override { return "Data"; }
+    bool hasChildren() override { return true; }
+    Ref<VectorObject> getChildren() override;
+    int getScan() const { return m_scan; }
+
+private:
+    // The model holds this node, so a link that does not hold it back.
+    Weak<ObjectJpeg> m_jpeg;
+    int m_scan;
+};
+
+// One row of a scan's MCUs.
+class JpegTileRow : public Extends<JpegTileRow, ObjectCollection> {
+public:
+    static constexpr const char* s_className = "JpegTileRow";
+    JpegTileRow(Ref<ObjectJpeg> jpeg, int scan, int row) : m_jpeg(std::move(jpeg)), m_scan(scan), m_row(row)
+    {}
+    // "Row = 3 - Tile =21": the row and the scan's MCU that starts it.
+    String toString() const override;
+    bool hasChildren() override { return true; }
+    Ref<VectorObject> getChildren() override;
+
+private:
+    Ref<ObjectJpeg> m_jpeg;
+    int m_scan;
+    int m_row;
+};
+
+} // namespace olv::binformats

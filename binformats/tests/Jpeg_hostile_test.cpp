@@ -1,0 +1,170 @@
+// The JPEG reader on damaged and hostile files: every one gives a tree with clear errors on its
+// nodes, reads nothing outside the data and stays within a bounded walk.
+#include "JpegTestFiles.h"
+
+#include "platform/runtime/FileBytes.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace olv::binformats {
+namespace {
+
+using namespace jpegtest;
+
+class JpegHostile : public ::testing::Test {
+protected:
+    void SetUp() override { registerAll(); }
+};
+
+// A 40 x 24 progressive 4:2:0 file with a restart interval of one MCU row, from cjpeg.
+Bytes progressiveFile()
+{
+    return readFileBytes(OLV_BINFORMATS_TEST_DATA "/progressive-restart.jpg");
+}
+
+// Lists every row and tile; each tile's bytes lie inside the file.
+int walkTree(ObjectJpeg& jpeg)
+{
+    int tiles = 0;
+    forEachTile(jpeg, [&](JpegTile& tile) {
+        const auto bytes = tile.getBytes();
+        EXPECT_GE(bytes.data(), jpeg.getData());
+        EXPECT_LE(bytes.data() + bytes.size(), jpeg.getData() + jpeg.getSize());
+        ++tiles;
+    });
+    return tiles;
+}
+
+std::vector<std::string> scanErrors(const ObjectJpeg& jpeg)
+{
+    std::vector<std::string> errors;
+    for (const JpegScanTiles& scan : jpeg.getScans())
+        errors.push_back(scan.error.str());
+    return errors;
+}
+
+TEST_F(JpegHostile, TheFixtureWalksCleanly)
+{
+    Ref<ObjectJpeg> jpeg = parseJpeg(progressiveFile());
+    ASSERT_TRUE(jpeg);
+    EXPECT_GT(jpeg->getScans().size(), 5u);
+    for (const std::string& error : scanErrors(*jpeg))
+        EXPECT_EQ(error, "");
+    EXPECT_GT(walkTree(*jpeg), 0);
+}
+
+TEST_F(JpegHostile, HandMadeHostileFiles)
+{
+    const std::vector<Component> frame = {{1, 0x11, 0}};
+    Bytes dcFF = huffmanTable(0x00, {1}, {0xFF});
+    append(dcFF, oneCodeTable(0x10, 0));
+    Bytes noAc = oneCodeTable(0x00, 0);
+    const Bytes zeros(16, 0x00);
+    struct Case {
+        const char* what;
+        Bytes file;
+        std::string error;
+    };
+    std::vector<Case> cases = {
+        {"DC symbol 0xFF",
+         join({kSoi, sof(0xC0, 8, 8, frame), segment(0xC4, dcFF), sos({{1, 0, 0}}), zeros, kEoi}),
+         "Image data corrupt(0002). (MCU 0)"},
+        {"no AC table",
+         join({kSoi, sof(0xC0, 8, 8, frame), segment(0xC4, noAc), sos({{1, 0, 0}}), zeros, kEoi}),
+         "Required huffman table not found. (MCU 0)"},
+        {"a zero width", join({kSoi, sof(0xC0, 0, 8, frame), sos({{1, 0, 0}}), zeros, kEoi}),
+         "Invalid image size in the frame header"},
+        {"sampling factor 0", join({kSoi, sof(0xC0, 8, 8, {{1, 0x01, 0}}), sos({{1, 0, 0}}), zeros, kEoi}),
+         "Invalid sampling factors in the frame header"},
+        {"a scan header cut short",
+         join({kSoi, sof(0xC0, 8, 8, frame), segment(0xDA, {3, 1, 0}), zeros, kEoi}),
+         "scan header too short"},
+    };
+    for (int selector = 4; selector < 16; ++selector)
+        cases.push_back({"selector",
+                         join({kSoi, sof(0xC0, 8, 8, frame), sos({{1, 0, selector}}), zeros, kEoi}),
+                         "Invalid Huffman table selector in the scan"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Ref<ObjectJpeg> jpeg = parseJpeg(c.file);
+        ASSERT_TRUE(jpeg);
+        EXPECT_EQ(scanErrors(*jpeg), std::vector<std::string>{c.error});
+        EXPECT_EQ(childNames(*jpeg).back(), "EOI");
+        walkTree(*jpeg);
+    }
+}
+
+TEST_F(JpegHostile, RestartMarkersRemoved)
+{
+    const Bytes file = progressiveFile();
+    Bytes stripped;
+    for (std::size_t i = 0; i < file.size(); ++i) {
+        if (file[i] == 0xFF && i + 1 < file.size() && (file[i + 1] & 0xF8) == 0xD0) {
+            ++i;
+            continue;
+        }
+        stripped.push_back(file[i]);
+    }
+    ASSERT_LT(stripped.size(), file.size());
+    Ref<ObjectJpeg> jpeg = parseJpeg(stripped);
+    ASSERT_TRUE(jpeg);
+    bool expected = false;
+    for (const std::string& error : scanErrors(*jpeg))
+        expected |= error.rfind(jpeg::kRestartExpected, 0) == 0;
+    EXPECT_TRUE(expected);
+    walkTree(*jpeg);
+}
+
+TEST_F(JpegHostile, EveryTruncation)
+{
+    const Bytes file = progressiveFile();
+    for (std::size_t n = 0; n < file.size(); ++n) {
+        const Bytes cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(n));
+        Ref<ObjectJpeg> jpeg = parseJpeg(cut);
+        ASSERT_TRUE(jpeg) << n;
+        walkTree(*jpeg);
+    }
+}
+
+TEST_F(JpegHostile, RandomChanges)
+{
+    const Bytes file = progressiveFile();
+    std::mt19937 random(70);
+    for (int round = 0; round < 1500; ++round) {
+        Bytes bad = file;
+        const int changes = 1 + static_cast<int>(random() % 4);
+        for (int i = 0; i < changes; ++i)
+            bad[random() % bad.size()] = static_cast<std::uint8_t>(random());
+        Ref<ObjectJpeg> jpeg = parseJpeg(bad);
+        ASSERT_TRUE(jpeg) << round;
+        walkTree(*jpeg);
+    }
+}
+
+TEST_F(JpegHostile, HugeFramesOverAKilobyte)
+{
+    Bytes tables = oneCodeTable(0x00, 0);
+    append(tables, oneCodeTable(0x10, 0x00));
+    append(tables, huffmanTable(0x11, {0, 0, 0, 0, 0, 0, 0, 1}, {0xE0}));
+    // Zero bits are zero blocks in the baseline scan and runs of 2^14 blocks in the progressive
+    // one: either walk ends where the data does, long before the frame's 2^26 blocks.
+    const Bytes zeros(1024, 0x00);
+    const Bytes baseline = join({kSoi, sof(0xC0, 65535, 65535, {{1, 0x11, 0}, {2, 0x11, 0}, {3, 0x11, 0}}),
+                                 segment(0xC4, tables), sos({{1, 0, 0}, {2, 0, 0}, {3, 0, 0}}), zeros, kEoi});
+    Ref<ObjectJpeg> jpeg = parseJpeg(baseline);
+    ASSERT_EQ(jpeg->getScans().size(), 1u);
+    EXPECT_NE(jpeg->getScans()[0].error.str().find(jpeg::kUnexpectedEnd), std::string::npos);
+    EXPECT_LT(jpeg->getScans()[0].tileCount, 8 * 1024);
+
+    const Bytes progressive = join({kSoi, sof(0xC2, 65535, 65535, {{1, 0x11, 0}}), segment(0xC4, tables),
+                                    sos({{1, 0, 0x01}}, 1, 63, 0), zeros, kEoi});
+    jpeg = parseJpeg(progressive);
+    ASSERT_EQ(jpeg->getScans().size(), 1u);
+    EXPECT_NE(jpeg->getScans()[0].error.str().find(jpeg::kUnexpectedEnd), std::string::npos)
+        << jpeg->getScans()[0].error.str() << " " << jpeg->getScans()[0].tileCount;
+}
+
+} // namespace
+} // namespace olv::binformats

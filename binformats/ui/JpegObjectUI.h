@@ -1,0 +1,41 @@
+// The per-class handlers of parsed JPEG files: the file's popup offers "Show" and
+// "Save As ...", a tile's "Show"; the "Data" and row nodes list their rows and tiles.
+#pragma once
+
+#include "app/actions/ui/ObjectUI.h"
+
+namespace olv::app {
+class ObjectActions;
+}
+
+namespace olv::binformats {
+
+inline constexpr int kJpegShowCommand = 1;
+inline constexpr int kJpegSaveAsCommand = 2;
+
+class JpegObjectUI : public app::ObjectUI {
+public:
+    Ref<ui::Menu> getPopupMenu(app::ActionContext& context) override;
+    // "Save As ..." is enabled; "Show" waits for the pixel decoder.
+    int getCommandState(app::ActionContext& context, const String& command) override;
+    void doCommand(app::ActionContext& context, int command) override;
+};
+
+class JpegTileUI : public app::ObjectUI {
+public:
+    Ref<ui::Menu> getPopupMenu(app::ActionContext& context) override;
+    int getCommandState(app::ActionContext& context, const String& command) override;
+    void doCommand(app::ActionContext& context, int command) override;
+};
+
+// The rows of a "Data" node and the tiles of a row, made anew at every call.
+class JpegCollectionUI : public app::ObjectUI {
+public:
+    bool hasChildren(app::ActionContext& context) override;
+    Ref<VectorObject> getChildren(app::ActionContext& context) override;
+};
+
+// Enters the process-wide handlers with `actions`.
+void registerJpegObjectUI(app::ObjectActions* actions);
+
+} // namespace olv::binformats

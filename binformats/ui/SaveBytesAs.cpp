@@ -1,0 +1,35 @@
+#include "binformats/ui/SaveBytesAs.h"
+
+#include "platform/runtime/FileBytes.h"
+#include "platform/runtime/Throwable.h"
+#include "platform/ui/Component.h"
+#include "platform/ui/FileDialog.h"
+#include "platform/ui/MessageBox.h"
+
+#include <algorithm>
+
+namespace olv::binformats {
+
+bool saveBytesAs(ObjectByteArray* object)
+{
+    if (!object)
+        return false;
+    Ref<ui::FileDialog> dialog = queryInterface<ui::FileDialog>(ui::createComponent("JFileDialog"));
+    if (!dialog)
+        return false;
+    dialog->setMode(ui::FileDialog::SAVE);
+    dialog->setFile(object->getName());
+    if (!dialog->show())
+        return false;
+    try {
+        writeFileAtomically(dialog->getFile(),
+                            {object->getData(), static_cast<std::size_t>(std::max(object->getSize(), 0))});
+        return true;
+    } catch (const Throwable& e) {
+        ui::messageBox("Cannot save " + object->getName() + ": " + e.getMessage(), "Olvani Vantrel",
+                       ui::MB_OK | ui::MB_ICONERROR);
+        return false;
+    }
+}
+
+} // namespace olv::binformats
