@@ -129,6 +129,7 @@ void ObjectAggregateWeak::declareFields(ObjectFields& fields)
 void registerObjectPropClasses()
 {
     registerClass<ObjectString>();
+    registerClass<ObjectStringLiteral>();
     registerClass<ObjectBinary>();
     registerClass<ObjectReference>();
     registerClass<ObjectProp>();
