@@ -275,57 +275,9 @@ TEST_F(ClassFileReader, AccessFlagsOfFieldsAndMethods)
 
 TEST_F(ClassFileReader, AttributesOfFieldsMethodsAndClass)
 {
-    ClassFileBytes c;
-    const int self = c.classRef("demo/Sample");
-    const int value = c.integer(42);
-    const int thrown = c.classRef("java/io/IOException");
-    const int code = c.utf8("Code");
-    const int lvt = c.utf8("LocalVariableTable");
-    const int lines = c.utf8("LineNumberTable");
-    const int foo = c.utf8("Foo");
-    const int a = c.utf8("a"), b = c.utf8("b"), i = c.utf8("I"), j = c.utf8("J");
-    c.setClass(0x21, self, 0);
-    c.addField(0x18, c.utf8("K"), i,
-               {ClassFileBytes::attribute(c.utf8("ConstantValue"), {0, Bytes::value_type(value)})});
-    // Code: iconst_0, ireturn; a handler of catch_type 0 and one of IOException; line numbers
-    // and two locals.
-    Bytes info;
-    testing::put16(info, 2);
-    testing::put16(info, 3);
-    testing::put32(info, 2);
-    testing::putBytes(info, {0x03, 0xac});
-    testing::put16(info, 2);
-    for (int type : {0, thrown}) {
-        testing::put16(info, 0);
-        testing::put16(info, 1);
-        testing::put16(info, 1);
-        testing::put16(info, static_cast<unsigned>(type));
-    }
-    testing::put16(info, 2);
-    Bytes lineTable;
-    testing::put16(lineTable, 1);
-    testing::put32(lineTable, 0x00000007);
-    testing::putBytes(info, ClassFileBytes::attribute(lines, lineTable));
-    Bytes locals;
-    testing::put16(locals, 2);
-    for (auto [name, descriptor] : {std::pair{a, i}, std::pair{b, j}}) {
-        testing::put16(locals, 0);
-        testing::put16(locals, 2);
-        testing::put16(locals, static_cast<unsigned>(name));
-        testing::put16(locals, static_cast<unsigned>(descriptor));
-        testing::put16(locals, 1);
-    }
-    testing::putBytes(info, ClassFileBytes::attribute(lvt, locals));
-    Bytes exceptions;
-    testing::put16(exceptions, 1);
-    testing::put16(exceptions, static_cast<unsigned>(thrown));
-    c.addMethod(
-        0x01, c.utf8("m"), c.utf8("()I"),
-        {ClassFileBytes::attribute(code, info), ClassFileBytes::attribute(c.utf8("Exceptions"), exceptions)});
-    c.addAttribute(ClassFileBytes::attribute(foo, {1, 2, 3}));
-    // Code among the class's own attributes: shown, the body of no method.
-    c.addAttribute(ClassFileBytes::attribute(code, ClassFileBytes::codeInfo({0xb1})));
-    ReaderRun run(c.build());
+    // Pool indexes of richClass().
+    const int thrown = 5, foo = 9;
+    ReaderRun run(testing::richClass());
     Ref<ObjectFileC> file = run.parse();
     ASSERT_NE(file, nullptr);
     ClassC* cls = testing::classOf(*file);
