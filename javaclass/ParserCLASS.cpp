@@ -579,9 +579,10 @@ void ParserCLASS::readLocalVariables(ObjectVector& attributes, Span span)
     const int table = span.start + kAttributeHeadSize;
     require(table, 2, span.end, "LocalVariableTable attribute");
     auto locals = make<ObjectVector>(names::kLocalVariableTable);
-    appendFields(*locals, static_cast<int>(ClassFileRecord::LocalVariableTable_attribute), span.start,
-                 span.end);
+    // The declared record reaches into a first entry, which an empty table does not have.
+    appendFields(*locals, static_cast<int>(ClassFileRecord::AttributeInfo), span.start, span.end);
     const int count = getWordAt(table);
+    locals->addIntegerProp("local_variable_table_length", count);
     require(table + 2, std::int64_t(count) * kLocalVariableSize, span.end, "LocalVariableTable");
     for (int k = 0; k < count; ++k) {
         const int entry = table + 2 + kLocalVariableSize * k;

@@ -1,6 +1,6 @@
 // libFuzzer entry: shows the input as a class file with the viewer, decodes the code of every
-// method, and reads it into the code model with the reader. EFormat is the answer to bad input; anything else, a read outside the input,
-// undefined behaviour or a hang stops the fuzzer.
+// method, and reads it into the code model with the reader. EFormat is the answer to bad input; anything
+// else, a read outside the input, undefined behaviour or a hang stops the fuzzer.
 #include "javaclass/BytecodeDecoder.h"
 #include "javaclass/JavaClassClasses.h"
 #include "javaclass/ParserCLASS.h"
