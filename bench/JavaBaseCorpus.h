@@ -9,6 +9,8 @@
 
 #include "platform/runtime/FileBytes.h"
 
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -44,6 +46,16 @@ inline JavaBase& javaBase()
 {
     static JavaBase corpus;
     return corpus;
+}
+
+// The corpus's bytes, classes and classes per second as a run's counters.
+inline void corpusCounters(benchmark::State& state, const JavaBase& corpus)
+{
+    state.SetBytesProcessed(corpus.bytes * state.iterations());
+    state.counters["classes"] = static_cast<double>(corpus.files.size());
+    state.counters["classes/s"] =
+        benchmark::Counter(static_cast<double>(corpus.files.size()) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate);
 }
 
 } // namespace olv::bench

@@ -27,15 +27,6 @@ using namespace olv::javaclass;
 using bench::JavaBase;
 using bench::javaBase;
 
-void counters(benchmark::State& state, const JavaBase& corpus)
-{
-    state.SetBytesProcessed(corpus.bytes * state.iterations());
-    state.counters["classes"] = static_cast<double>(corpus.files.size());
-    state.counters["classes/s"] =
-        benchmark::Counter(static_cast<double>(corpus.files.size()) * static_cast<double>(state.iterations()),
-                           benchmark::Counter::kIsRate);
-}
-
 void ViewAndDecodeJavaBase(benchmark::State& state)
 {
     registerRuntimeClasses();
@@ -53,7 +44,7 @@ void ViewAndDecodeJavaBase(benchmark::State& state)
                         instructions += BytecodeDecoder().decodeAll(testing::codeOf(attribute.data))->size();
         }
     }
-    counters(state, corpus);
+    bench::corpusCounters(state, corpus);
     state.counters["instructions"] = static_cast<double>(instructions);
 }
 
@@ -68,7 +59,7 @@ void JavapJavaBase(benchmark::State& state)
         state.SetIterationTime(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
-    counters(state, corpus);
+    bench::corpusCounters(state, corpus);
 }
 
 } // namespace

@@ -19,15 +19,6 @@ using namespace olv;
 using bench::JavaBase;
 using bench::javaBase;
 
-void counters(benchmark::State& state, const JavaBase& corpus)
-{
-    state.SetBytesProcessed(corpus.bytes * state.iterations());
-    state.counters["classes"] = static_cast<double>(corpus.files.size());
-    state.counters["classes/s"] =
-        benchmark::Counter(static_cast<double>(corpus.files.size()) * static_cast<double>(state.iterations()),
-                           benchmark::Counter::kIsRate);
-}
-
 void ReadJavaBase(benchmark::State& state)
 {
     javaclass::testing::registerReaderClasses();
@@ -38,11 +29,12 @@ void ReadJavaBase(benchmark::State& state)
         for (const auto& bytes : corpus.files) {
             auto reader = make<javaclass::ParserCLASS>();
             reader->setData(bytes.data(), static_cast<int>(bytes.size()));
-            const Ref<codemodel::ObjectFileC> file = ref_cast<codemodel::ObjectFileC>(reader->parse("bench.class"));
+            const Ref<codemodel::ObjectFileC> file =
+                ref_cast<codemodel::ObjectFileC>(reader->parse("bench.class"));
             members += javaclass::testing::classOf(*file)->getChildCount();
         }
     }
-    counters(state, corpus);
+    bench::corpusCounters(state, corpus);
     state.counters["members"] = static_cast<double>(members);
 }
 
@@ -59,7 +51,7 @@ void JavapJavaBase(benchmark::State& state)
         cpu += cost.cpuSeconds;
         state.SetIterationTime(cost.seconds);
     }
-    counters(state, corpus);
+    bench::corpusCounters(state, corpus);
     state.counters[bench::kChildCpuSeconds] = bench::childCpuCounter(cpu);
 }
 

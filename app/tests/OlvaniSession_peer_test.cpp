@@ -450,10 +450,10 @@ TEST_F(OlvaniSession, ReadsAClassFileIntoItsClassTree)
     kinds::makeKindFile(m_data, "H.class");
     const std::string data = m_data.path().str();
     const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
-    const Session session = run("select $/; folder " + data + "; 1410; 2201; " + root + " > H.class; 1412; " +
-                                    root + " > H.class; tab Objects; pause; " + root +
-                                    " > H.class > class H : Object; pause; 57665",
-                                {"classfile-objects.png", "classfile-class-tree.png"});
+    const Session session =
+        run("select $/; folder " + data + "; 1410; 2201; " + root + "; 1412; " + root +
+                " > H.class; tab Objects; pause; " + root + " > H.class > class H : Object; pause; 57665",
+            {"classfile-objects.png", "classfile-class-tree.png"});
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
     ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
     for (const Chunk& chunk : session.chunks)

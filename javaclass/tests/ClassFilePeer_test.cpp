@@ -10,6 +10,7 @@
 #include "javaclass/tests/JdkHome.h"
 
 #include "binformats/ParserByteArray.h"
+#include "platform/runtime/FileBytes.h"
 #include "platform/runtime/RuntimeClasses.h"
 #include "platform/runtime/Streams.h"
 #include "testing/Peer.h"
@@ -74,12 +75,6 @@ std::string bigJava()
         s << "      x += k;\n";
     s << "    }\n    return x;\n  }\n}\n";
     return s.str();
-}
-
-std::vector<std::uint8_t> readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // --- our side, in javap's notation ------------------------------------------------------
@@ -372,7 +367,7 @@ private:
 Ref<ObjectByteArray> view(const fs::path& file)
 {
     auto viewer = make<ViewerCLASS>();
-    viewer->setSource(make<MemoryInputStream>(readFile(file)).get());
+    viewer->setSource(make<MemoryInputStream>(readFileBytes(String(file.string()))).get());
     return ref_cast<ObjectByteArray>(viewer->parse(String(file.string())));
 }
 
@@ -420,16 +415,6 @@ protected:
     }
 };
 
-std::vector<fs::path> classFiles(const fs::path& dir)
-{
-    std::vector<fs::path> out;
-    for (const auto& e : fs::recursive_directory_iterator(dir))
-        if (e.is_regular_file() && e.path().extension() == ".class")
-            out.push_back(e.path());
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 TEST_F(ClassFilePeer, ClassesCompiledByJavac)
 {
     olv::testing::TempDir dir;
@@ -441,8 +426,8 @@ TEST_F(ClassFilePeer, ClassesCompiledByJavac)
         {"javac", "--release", "8", "-d", dir.path("java8").str(), src + "/demo/Members.java"});
     olv::testing::runPeer(
         {"javac", "-d", dir.path("current").str(), src + "/demo/Members.java", src + "/demo/Big.java"});
-    std::vector<fs::path> files = classFiles(dir.path("java8").str());
-    for (auto& f : classFiles(dir.path("current").str()))
+    std::vector<fs::path> files = testing::classFilesBelow(dir.path("java8").str());
+    for (auto& f : testing::classFilesBelow(dir.path("current").str()))
         files.push_back(f);
     ASSERT_EQ(files.size(), 11u);
     compareWithJavap(files);
@@ -454,7 +439,7 @@ TEST_F(ClassFilePeer, JavaBaseOfTheJdk)
     const fs::path modules = testing::jdkHome() / "lib" / "modules";
     olv::testing::runPeer({"jimage", "extract", "--dir", dir.path().str(), "--include",
                            "regex:/java.base/.*\\.class", modules.string()});
-    const std::vector<fs::path> all = classFiles(dir.path().str());
+    const std::vector<fs::path> all = testing::classFilesBelow(dir.path().str());
     ASSERT_GT(all.size(), 3000u);
     // Fixed samples in path order: every 10th class shown and decoded, every 150th also
     // compared with javap. The benchmark reads them all.

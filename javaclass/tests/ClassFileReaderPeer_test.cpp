@@ -9,6 +9,7 @@
 #include "javaclass/tests/JavapListing.h"
 #include "javaclass/tests/JdkHome.h"
 
+#include "platform/runtime/FileBytes.h"
 #include "platform/runtime/RecordTypes.h"
 #include "platform/runtime/SourceTypes.h"
 #include "platform/runtime/Throwable.h"
@@ -69,22 +70,6 @@ public class Shapes<T extends Comparable<T>> implements Iterable<T>, java.io.Ser
 const char* const kPlainJava =
     R"(public class Plain { Plain next; Plain[][] grid; Plain link(Plain p, Plain[] q) { return p; } }
 )";
-
-std::vector<std::uint8_t> readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<fs::path> classFiles(const fs::path& dir)
-{
-    std::vector<fs::path> out;
-    for (const auto& e : fs::recursive_directory_iterator(dir))
-        if (e.is_regular_file() && e.path().extension() == ".class")
-            out.push_back(e.path());
-    std::sort(out.begin(), out.end());
-    return out;
-}
 
 std::string simpleOf(const std::string& name)
 {
@@ -369,7 +354,7 @@ protected:
             if (compared >= files.size())
                 return;
             const fs::path& file = files[compared++];
-            const std::vector<std::uint8_t> bytes = readFile(file);
+            const std::vector<std::uint8_t> bytes = readFileBytes(String(file.string()));
             testing::ReaderRun run(bytes);
             try {
                 Ref<codemodel::ObjectFileC> model = run.parse(file.filename().c_str());
@@ -408,8 +393,8 @@ TEST_F(ClassFileReaderPeer, ClassesCompiledByJavac)
                            dir.path("old/demo/shapes/Shapes.java").str(), src + "/Plain.java"});
     olv::testing::runPeer({"javac", "-encoding", "UTF-8", "-d", dir.path("current").str(),
                            src + "/demo/shapes/Shapes.java", src + "/Plain.java"});
-    files = classFiles(dir.path("java8").str());
-    for (auto& f : classFiles(dir.path("current").str()))
+    files = testing::classFilesBelow(dir.path("java8").str());
+    for (auto& f : testing::classFilesBelow(dir.path("current").str()))
         files.push_back(f);
     ASSERT_GE(files.size(), 18u);
     compareWithJavap(files);
@@ -421,13 +406,13 @@ TEST_F(ClassFileReaderPeer, EveryClassOfJavaBase)
     const fs::path modules = testing::jdkHome() / "lib" / "modules";
     olv::testing::runPeer({"jimage", "extract", "--dir", dir.path().str(), "--include",
                            "regex:/java.base/.*\\.class", modules.string()});
-    const std::vector<fs::path> all = classFiles(dir.path().str());
+    const std::vector<fs::path> all = testing::classFilesBelow(dir.path().str());
     ASSERT_GT(all.size(), 3000u);
     // Every class is read; every second one in path order is also compared with javap, which
     // takes most of the time (the benchmark reads them all beside javap).
     std::vector<fs::path> sample;
     for (std::size_t i = 0; i < all.size(); ++i) {
-        testing::ReaderRun run(readFile(all[i]));
+        testing::ReaderRun run(readFileBytes(String(all[i].string())));
         ASSERT_NO_THROW(EXPECT_NE(run.parse(), nullptr)) << all[i];
         if (i % 2 == 0)
             sample.push_back(all[i]);
@@ -439,7 +424,7 @@ TEST_F(ClassFileReaderPeer, EveryClassOfCommonsLang)
 {
     olv::testing::TempDir dir;
     olv::testing::runPeer({"unzip", "-q", "/usr/share/java/commons-lang3.jar", "-d", dir.path().str()});
-    const std::vector<fs::path> all = classFiles(dir.path().str());
+    const std::vector<fs::path> all = testing::classFilesBelow(dir.path().str());
     ASSERT_GT(all.size(), 100u);
     compareWithJavap(all);
 }
