@@ -11,7 +11,7 @@
 #include "codemodel/Classes.h"
 #include "codemodel/ObjectPool.h"
 #include "platform/runtime/ClassHelper.h"
-#include "platform/runtime/ObjectProps.h"
+#include "platform/runtime/ObjectStringLiteral.h"
 #include "platform/runtime/Throwable.h"
 #include "platform/runtime/Values.h"
 

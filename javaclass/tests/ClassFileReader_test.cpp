@@ -5,7 +5,7 @@
 #include "javaclass/tests/ClassFileReader.h"
 #include "javaclass/tests/ClassFileTree.h"
 
-#include "platform/runtime/ObjectProps.h"
+#include "platform/runtime/ObjectStringLiteral.h"
 #include "platform/runtime/RecordTypes.h"
 #include "platform/runtime/SourceTypes.h"
 #include "platform/runtime/Throwable.h"

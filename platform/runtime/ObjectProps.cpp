@@ -1,4 +1,5 @@
 #include "ObjectProps.h"
+#include "ObjectStringLiteral.h"
 
 #include "Archive.h"
 #include "ObjectFields.h"

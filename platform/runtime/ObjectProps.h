@@ -26,14 +26,6 @@ private:
     String m_value;
 };
 
-// A string constant of compiled code (a class file's String entry), as opposed to a name: the
-// same text, told apart by its class.
-class ObjectStringLiteral : public Extends<ObjectStringLiteral, ObjectString> {
-public:
-    static constexpr const char* s_className = "ObjectStringLiteral";
-    using Extends::Extends;
-};
-
 // A blob of bytes, shown as a hex dump.
 class ObjectBinary : public Extends<ObjectBinary, DataObject> {
 public:
