@@ -294,8 +294,12 @@ TEST_F(ClassFileReader, AttributesOfFieldsMethodsAndClass)
     const ObjectVector& fooVector = testing::vectorOf(own, "Foo");
     EXPECT_EQ(testing::valueOf(fooVector, "attribute_name_index"), foo);
     EXPECT_EQ(testing::valueOf(fooVector, "attribute_length"), 3);
+    // The class's own code is shown with its instructions; it is the body of no method.
     EXPECT_NE(testing::childOf(own, "Code"), nullptr);
-    EXPECT_EQ(testing::childNamed<JavaAsmBlockC>(*cls), nullptr);
+    bool ownInstructions = false;
+    for (const Ref<Object>& o : own)
+        ownInstructions |= dynamic_cast<JavaAsmBlockC*>(o.get()) != nullptr;
+    EXPECT_TRUE(ownInstructions);
 
     MethodC* method = testing::methodsOf(*cls).at(0);
     EXPECT_EQ(method->getReturnType(), TypeBase::getBasicType("int").get());
