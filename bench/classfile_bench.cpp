@@ -6,13 +6,12 @@
 //
 // Needs javac, javap and jimage on PATH (package openjdk-17-jdk-headless).
 #include "bench/BenchTool.h"
+#include "bench/JavaBaseCorpus.h"
 
 #include "javaclass/BytecodeDecoder.h"
 #include "javaclass/ViewerCLASS.h"
 #include "javaclass/tests/ClassFileTree.h"
-#include "javaclass/tests/JdkHome.h"
 
-#include "platform/runtime/FileBytes.h"
 #include "platform/runtime/RuntimeClasses.h"
 
 #include <benchmark/benchmark.h>
@@ -25,49 +24,12 @@ namespace {
 
 using namespace olv;
 using namespace olv::javaclass;
-namespace fs = std::filesystem;
-
-// java.base's classes, extracted into a temporary folder that lives as long as the process.
-struct JavaBase {
-    bench::ScratchDir dir;
-    std::vector<std::string> paths; // relative to the folder
-    std::vector<std::vector<std::uint8_t>> files;
-    std::int64_t bytes = 0;
-
-    JavaBase()
-    {
-        registerRuntimeClasses();
-        bench::runToolOrThrow({"jimage", "extract", "--dir", dir.path().string(), "--include",
-                               "regex:/java.base/.*\\.class",
-                               (testing::jdkHome() / "lib" / "modules").string()});
-        for (const auto& e : fs::recursive_directory_iterator(dir.path()))
-            if (e.is_regular_file() && e.path().extension() == ".class")
-                paths.push_back(fs::relative(e.path(), dir.path()).string());
-        std::sort(paths.begin(), paths.end());
-        for (const std::string& p : paths) {
-            files.push_back(readFileBytes((dir.path() / p).string()));
-            bytes += static_cast<std::int64_t>(files.back().size());
-        }
-    }
-};
-
-JavaBase& javaBase()
-{
-    static JavaBase corpus;
-    return corpus;
-}
-
-void counters(benchmark::State& state, const JavaBase& corpus)
-{
-    state.SetBytesProcessed(corpus.bytes * state.iterations());
-    state.counters["classes"] = static_cast<double>(corpus.files.size());
-    state.counters["classes/s"] =
-        benchmark::Counter(static_cast<double>(corpus.files.size()) * static_cast<double>(state.iterations()),
-                           benchmark::Counter::kIsRate);
-}
+using bench::JavaBase;
+using bench::javaBase;
 
 void ViewAndDecodeJavaBase(benchmark::State& state)
 {
+    registerRuntimeClasses();
     JavaBase& corpus = javaBase();
     std::int64_t instructions = 0;
     for (auto _ : state) {
@@ -82,7 +44,7 @@ void ViewAndDecodeJavaBase(benchmark::State& state)
                         instructions += BytecodeDecoder().decodeAll(testing::codeOf(attribute.data))->size();
         }
     }
-    counters(state, corpus);
+    bench::corpusCounters(state, corpus);
     state.counters["instructions"] = static_cast<double>(instructions);
 }
 
@@ -97,7 +59,7 @@ void JavapJavaBase(benchmark::State& state)
         state.SetIterationTime(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
-    counters(state, corpus);
+    bench::corpusCounters(state, corpus);
 }
 
 } // namespace

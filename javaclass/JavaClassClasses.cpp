@@ -1,6 +1,7 @@
 #include "javaclass/JavaClassClasses.h"
 
 #include "javaclass/InstructionTypes.h"
+#include "javaclass/JavaModelClasses.h"
 #include "javaclass/ObjectPropIndex.h"
 #include "javaclass/ParserCLASS.h"
 #include "javaclass/ViewerCLASS.h"
@@ -18,6 +19,8 @@ void registerJavaClassClasses()
     registerClassFileParserClasses();
     registerInstructionClasses();
     registerClass<ObjectPropIndex>();
+    registerClass<JavaAsmBlockC>();
+    registerClass<JavaExpressionC>();
 }
 
 } // namespace olv::javaclass

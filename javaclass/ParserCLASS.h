@@ -1,12 +1,26 @@
-// Reads a class file into the shared code model. Here: its class and the reader state its
-// constructor prepares; until the reader is built, parse answers none like its base.
+// Reads a class file into the shared code model: one code file holding the file header, the
+// constant pool grouped by kind, the imports of the classes its descriptors name and the class
+// with its interfaces, fields, methods and attributes. Each method's code is decoded into
+// instruction objects beside a decompiled body.
+//
+// Every read stays inside the data and inside the structure that holds it: a count, length or
+// index that does not fit raises EFormat naming the structure and the offset, and the parse
+// then leaves nothing half-built behind.
 #pragma once
 
 #include "binformats/ParserByteArray.h"
 #include "platform/runtime/HashTable.h"
 #include "platform/runtime/TokenDictionary.h"
 
+#include <string_view>
 #include <vector>
+
+namespace olv::codemodel {
+class ClassC;
+class MethodC;
+class ObjectFileC;
+class VariableC;
+} // namespace olv::codemodel
 
 namespace olv::javaclass {
 
@@ -15,21 +29,87 @@ public:
     static constexpr const char* s_className = "ParserCLASS";
 
     ParserCLASS();
+    ~ParserCLASS() override;
+
+    // The class file as a code file, or none when the data is no class file (wrong magic).
+    // Throws EFormat for a class file whose structures do not fit or do not parse.
+    Ref<Object> parse(const String& name) override;
 
     TokenDictionary* getDictionary() const { return m_dictionary.get(); }
     // The objects of the constant-pool entries, index i at position i - 1.
     VectorObject* getConstants() const { return m_constants.get(); }
 
+    // The object of a constant-pool entry, made on first use; none outside 1 .. the entry count
+    // and for entries that give no object.
+    Object* getConstant(int index);
+    // The text of a Utf8 entry; for any other index the index in decimal.
+    String constantText(int index) const;
+    // The name of a Class entry (slashes kept); for any other index the index in decimal.
+    String classNameText(int index) const;
+
+    // Descriptors to types of the code model. A class named in a descriptor is imported once.
+    // A descriptor that does not parse raises EFormat naming it.
+    Ref<TypeBase> makeFieldType(std::string_view descriptor);
+    Ref<TypeBase> makeType(std::string_view name, int dimensions);
+    Ref<TypeBase> makeBaseType(std::string_view name);
+    void addImport(std::string_view className);
+    Ref<codemodel::MethodC> makeMethod(std::string_view name, std::string_view descriptor);
+
 private:
+    // Where an attribute's bytes lie: its start and the end of its info.
+    struct Span {
+        int start;
+        int end;
+    };
+
+    void readFile(const String& name);
+    void readConstantPool(int count);
+    int readConstantEntry(int index);
+    Ref<Object> resolveConstant(int index);
+    Ref<Object> resolveClass(int entry);
+    Ref<Object> resolveReference(int entry);
+    Ref<Object> resolveNameAndType(int entry);
+    void groupConstants();
+    void readClass();
+    void readInterfaces(codemodel::ClassC& cls);
+    void readFields(codemodel::ClassC& cls);
+    void readMethods(codemodel::ClassC& cls);
+    Ref<ObjectVector> readAttributes(int end, bool ofMethod);
+    void readAttribute(ObjectVector& attributes, Span span, bool ofMethod);
+    void readConstantValue(ObjectVector& attributes, Span span);
+    void readExceptions(ObjectVector& attributes, Span span);
+    void readLineNumbers(ObjectVector& attributes, Span span);
+    void readLocalVariables(ObjectVector& attributes, Span span);
+    void readCode(ObjectVector& attributes, Span span, bool ofMethod);
+    void readExceptionTable(ObjectVector& code, int end);
+
+    // The entry's offset in the data, checked to hold `size` bytes.
+    int entryOffset(int index) const;
+    std::uint8_t entryTag(int index) const;
+    // Throws EFormat unless `size` bytes at `at` lie before `end`.
+    void require(std::int64_t at, std::int64_t size, std::int64_t end, const char* what) const;
+    // The record's fields read at `at`, which must lie with the record before `end`.
+    int appendFields(ObjectVector& node, int record, int at, int end) const;
+    void applyFieldFlags(codemodel::VariableC& field, unsigned flags) const;
+    void applyMethodFlags(codemodel::MethodC& method, unsigned flags) const;
+    Token tokenOf(std::string_view text);
+    static Ref<codemodel::VariableC> newVariable(String name, Ref<TypeBase> type);
+
     Ref<TokenDictionary> m_dictionary;
     // The offset of each constant-pool entry from the first, index i at position i - 1.
     std::vector<int> m_entryOffsets;
     Ref<VectorObject> m_constants;
+    // Entries already resolved (their object may still be none).
+    std::vector<bool> m_resolved;
     int m_poolStart = 0;
+    // The method whose attributes are being read; none outside a method's attributes.
+    codemodel::MethodC* m_currentMethod = nullptr;
     // Reused to build parameter names.
     StringBuffer m_nameBuffer{16};
     // Class name to the import statement already added for it.
     Ref<HashTableString> m_imports;
+    Ref<codemodel::ObjectFileC> m_file;
+    Ref<ObjectVector> m_groups[6];
 };
 
 } // namespace olv::javaclass

@@ -504,6 +504,32 @@ TEST_F(OlvaniSession, OpensAJpegsScanIntoRowsAndTiles)
     EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-jpeg-tiles.png"));
 }
 
+// A class file compiled by javac parses into a code file: its node lists the pool's groups,
+// the imports and the class, whose node lists the fields and methods with their types. The
+// class inside a jar opens on the same tree.
+TEST_F(OlvaniSession, ReadsAClassFileIntoItsClassTree)
+{
+    kinds::makeKindFile(m_data, "H.class");
+    kinds::makeKindFile(m_data, "a.jar");
+    const std::string data = m_data.path().str();
+    const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
+    const Session session =
+        run("select $/; folder " + data + "; 1410; 2201; " + root + "; 1412; " + root +
+                " > H.class; tab Objects; pause; " + root + " > H.class > class H : Object; pause; " + root +
+                " > a.jar > a.jar (2) > H.class; tab Objects; pause; 57665",
+            {"classfile-objects.png", "classfile-class-tree.png", "classfile-in-jar.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 4u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines)
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+    EXPECT_EQ(session.chunks[0].last("tab"), "Objects") << session.transcript();
+    EXPECT_THAT(session.chunks[1].last("selected"), HasSubstr("class H : Object")) << session.transcript();
+    // The same class inside a jar parses the same way.
+    EXPECT_EQ(session.chunks[2].last("selected"), "ZipDataFile a.jar/H.class") << session.transcript();
+    EXPECT_EQ(session.chunks[2].last("tab"), "Objects") << session.transcript();
+}
+
 // A 2 MB C file opens on its "View" tab at once, and Ctrl+End there shows its last page.
 TEST_F(OlvaniSession, OpensALargeSourceFileAtItsLastPage)
 {

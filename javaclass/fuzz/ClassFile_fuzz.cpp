@@ -1,10 +1,14 @@
-// libFuzzer entry: shows the input as a class file with the viewer and decodes the code of
-// every method. EFormat is the answer to bad input; anything else, a read outside the input,
-// undefined behaviour or a hang stops the fuzzer.
+// libFuzzer entry: shows the input as a class file with the viewer, decodes the code of every
+// method, and reads it into the code model with the reader. EFormat is the answer to bad input; anything
+// else, a read outside the input, undefined behaviour or a hang stops the fuzzer.
 #include "javaclass/BytecodeDecoder.h"
+#include "javaclass/JavaClassClasses.h"
+#include "javaclass/ParserCLASS.h"
 #include "javaclass/ViewerCLASS.h"
 #include "javaclass/tests/ClassFileTree.h"
 
+#include "codemodel/CodeModelClasses.h"
+#include "parsing/ParsingClasses.h"
 #include "platform/runtime/RuntimeClasses.h"
 
 #include <cstddef>
@@ -17,6 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace olv::javaclass;
     static const bool registered = [] {
         registerRuntimeClasses();
+        parsing::registerParsingClasses();
+        codemodel::registerCodeModel();
+        registerJavaClassClasses();
         return true;
     }();
     (void)registered;
@@ -39,6 +46,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     } catch (const EFormat&) {
                     }
                 }
+    } catch (const EFormat&) {
+    }
+    auto reader = make<ParserCLASS>();
+    reader->setData(bytes.data(), static_cast<int>(bytes.size()));
+    try {
+        if (Ref<Object> file = reader->parse("fuzz.class"))
+            file->toString();
     } catch (const EFormat&) {
     }
     return 0;

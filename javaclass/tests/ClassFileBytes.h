@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace olv::javaclass::testing {
@@ -273,6 +274,64 @@ inline Bytes sampleClass()
     const int sourceFile = c.utf8("SourceFile");
     const auto source = static_cast<std::uint8_t>(c.utf8("Sample.java"));
     c.addAttribute(ClassFileBytes::attribute(sourceFile, {0, source}));
+    return c.build();
+}
+
+// A class with what the reader turns into objects: a constant field, a method whose code has
+// an exception table of both kinds of handler, line numbers and two locals, the exceptions it
+// throws, an attribute of no known name and a code attribute among the class's own.
+inline Bytes richClass()
+{
+    ClassFileBytes c;
+    const int self = c.classRef("demo/Sample");
+    const int value = c.integer(42);
+    const int thrown = c.classRef("java/io/IOException");
+    const int code = c.utf8("Code");
+    const int lvt = c.utf8("LocalVariableTable");
+    const int lines = c.utf8("LineNumberTable");
+    const int foo = c.utf8("Foo");
+    const int a = c.utf8("a"), b = c.utf8("b"), i = c.utf8("I"), j = c.utf8("J");
+    c.setClass(0x21, self, 0);
+    c.addField(0x18, c.utf8("K"), i,
+               {ClassFileBytes::attribute(c.utf8("ConstantValue"), {0, static_cast<std::uint8_t>(value)})});
+    // Code: iconst_0, ireturn; a handler of catch_type 0 and one of IOException; line numbers
+    // and two locals.
+    Bytes info;
+    put16(info, 2);
+    put16(info, 3);
+    put32(info, 2);
+    putBytes(info, {0x03, 0xac});
+    put16(info, 2);
+    for (int type : {0, thrown}) {
+        put16(info, 0);
+        put16(info, 1);
+        put16(info, 1);
+        put16(info, static_cast<unsigned>(type));
+    }
+    put16(info, 2);
+    Bytes lineTable;
+    put16(lineTable, 1);
+    put32(lineTable, 0x00000007);
+    putBytes(info, ClassFileBytes::attribute(lines, lineTable));
+    Bytes locals;
+    put16(locals, 2);
+    for (auto [name, descriptor] : {std::pair{a, i}, std::pair{b, j}}) {
+        put16(locals, 0);
+        put16(locals, 2);
+        put16(locals, static_cast<unsigned>(name));
+        put16(locals, static_cast<unsigned>(descriptor));
+        put16(locals, 1);
+    }
+    putBytes(info, ClassFileBytes::attribute(lvt, locals));
+    Bytes exceptions;
+    put16(exceptions, 1);
+    put16(exceptions, static_cast<unsigned>(thrown));
+    c.addMethod(
+        0x01, c.utf8("m"), c.utf8("()I"),
+        {ClassFileBytes::attribute(code, info), ClassFileBytes::attribute(c.utf8("Exceptions"), exceptions)});
+    c.addAttribute(ClassFileBytes::attribute(foo, {1, 2, 3}));
+    // Code among the class's own attributes: shown, the body of no method.
+    c.addAttribute(ClassFileBytes::attribute(code, ClassFileBytes::codeInfo({0xb1})));
     return c.build();
 }
 

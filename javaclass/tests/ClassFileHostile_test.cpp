@@ -4,6 +4,7 @@
 #include "javaclass/JavaClassClasses.h"
 #include "javaclass/ViewerCLASS.h"
 #include "javaclass/tests/ClassFileBytes.h"
+#include "javaclass/tests/ClassFileReader.h"
 #include "javaclass/tests/ClassFileTree.h"
 
 #include "platform/runtime/RuntimeClasses.h"
@@ -83,7 +84,8 @@ Bytes hostileBase(std::size_t& interfacesAt, std::size_t& codeLengthAt, std::siz
 {
     ClassFileBytes c;
     const int code = c.utf8("Code");
-    c.addMethod(0, code, code, {ClassFileBytes::attribute(code, ClassFileBytes::codeInfo({0xb1}))});
+    c.addMethod(0, code, c.utf8("()V"), {ClassFileBytes::attribute(code, ClassFileBytes::codeInfo({0xb1}))});
+    c.setClass(0x21, c.classRef("H"), 0);
     Bytes bytes = c.build();
     interfacesAt = c.classHeaderOffset() + 6;
     const std::size_t method = interfacesAt + 2 + 2 + 2;
@@ -126,6 +128,118 @@ TEST_F(ClassFileViewer, UnknownConstantTagsAreRefused)
         c.utf8("b");
         EXPECT_THAT(failure(c.build()), HasSubstr("offset 0xe"));
     }
+}
+
+// The reader over the same files, and over pools and descriptors only it resolves.
+class ClassFileReader : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { testing::registerReaderClasses(); }
+
+    static std::string failure(const Bytes& bytes)
+    {
+        testing::ReaderRun run(bytes);
+        try {
+            run.parse();
+        } catch (const EFormat& e) {
+            EXPECT_EQ(run.reader().getConstants()->size(), 0); // nothing half-built kept
+            return e.getMessage().str();
+        }
+        return "no error";
+    }
+};
+
+TEST_F(ClassFileReader, EveryTruncationFailsCleanly)
+{
+    for (const Bytes& good : {testing::sampleClass(), testing::richClass()}) {
+        ASSERT_NE(testing::ReaderRun(good).parse(), nullptr);
+        for (std::size_t n = 0; n < good.size(); ++n) {
+            SCOPED_TRACE(n);
+            const Bytes cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(n));
+            if (n < 4)
+                EXPECT_EQ(testing::ReaderRun(cut).parse(), nullptr);
+            else
+                EXPECT_NE(failure(cut), "no error");
+        }
+    }
+}
+
+TEST_F(ClassFileReader, CraftedCountsAndLengthsAreRefused)
+{
+    std::size_t interfacesAt = 0, codeLengthAt = 0, attributeLengthAt = 0;
+    const Bytes base = hostileBase(interfacesAt, codeLengthAt, attributeLengthAt);
+    ASSERT_NE(testing::ReaderRun(base).parse(), nullptr);
+    const Patch patches[] = {
+        {"PoolCountInTinyFile", 8, {0xff, 0xff}, "constant pool at offset 0xa: 65534 entries"},
+        {"Interfaces", interfacesAt, {0xff, 0xff}, "interfaces at offset"},
+        {"AttributeLength", attributeLengthAt, {0xff, 0xff, 0xff, 0xff}, "length 4294967295 runs past"},
+        {"CodeLengthBeyondAttribute", codeLengthAt, {0x00, 0x00, 0x00, 0x06}, "code at offset"},
+        {"HugeCodeLength", codeLengthAt, {0xff, 0xff, 0xff, 0xff}, "code at offset"},
+        {"MethodCount", interfacesAt + 4, {0xff, 0xff}, "methods at offset"},
+        {"FieldCount", interfacesAt + 2, {0x7f, 0xff}, "fields at offset"},
+    };
+    for (const Patch& p : patches) {
+        SCOPED_TRACE(p.name);
+        Bytes bytes = base;
+        std::copy(p.bytes.begin(), p.bytes.end(), bytes.begin() + static_cast<std::ptrdiff_t>(p.offset));
+        EXPECT_THAT(failure(bytes), HasSubstr(p.message));
+    }
+    Bytes tiny(base.begin(), base.begin() + 20);
+    tiny[8] = tiny[9] = 0xff;
+    EXPECT_THAT(failure(tiny), HasSubstr("65534 entries cannot fit in 10 bytes"));
+}
+
+TEST_F(ClassFileReader, UnknownTagsAndBadDescriptorsAreRefused)
+{
+    for (std::uint8_t tag : {0, 2, 13, 14, 21, 255}) {
+        SCOPED_TRACE(int(tag));
+        ClassFileBytes c;
+        c.utf8("a");
+        c.raw({tag, 0, 1, 0, 1});
+        c.utf8("b");
+        EXPECT_THAT(failure(c.build()), HasSubstr("unknown tag"));
+    }
+    for (const char* descriptor : {"Ljava/lang/String", "Q", "(I", "[V", "(V)V", ""}) {
+        SCOPED_TRACE(descriptor);
+        ClassFileBytes c;
+        const int self = c.classRef("S");
+        c.setClass(0x21, self, 0);
+        c.addField(0, c.utf8("f"), c.utf8(descriptor));
+        EXPECT_THAT(failure(c.build()), HasSubstr("descriptor \"" + std::string(descriptor) + "\""));
+    }
+}
+
+TEST_F(ClassFileReader, EntriesThatNameThemselvesResolveToNothing)
+{
+    ClassFileBytes c;
+    // #1 a method reference whose class is itself, #2 a class named by a class entry, #3 a
+    // string of a class, #4 a call site of a reference, #5 a reference naming #6 which names #5.
+    c.pair(10, 1, 1);
+    c.ref(7, 2);
+    c.ref(8, 2);
+    c.pair(18, 0, 1);
+    c.pair(9, 6, 6);
+    c.pair(11, 5, 5);
+    const int self = c.classRef("S");
+    c.setClass(0x21, self, 2);
+    c.addInterface(1);
+    testing::ReaderRun run(c.build());
+    Ref<codemodel::ObjectFileC> file = run.parse();
+    ASSERT_NE(file, nullptr);
+    for (int i : {1, 3, 4, 5, 6})
+        EXPECT_EQ(run.reader().getConstant(i), nullptr) << i;
+    // A class whose name is no text has an empty name.
+    auto* unnamed = dynamic_cast<codemodel::ClassC*>(run.reader().getConstant(2));
+    ASSERT_NE(unnamed, nullptr);
+    EXPECT_EQ(unnamed->getName(), "");
+    EXPECT_EQ(testing::classOf(*file)->getBaseClassName(), "");
+}
+
+TEST_F(ClassFileReader, ThisClassMustNameAClass)
+{
+    ClassFileBytes c;
+    const int name = c.utf8("S");
+    c.setClass(0x21, name, 0);
+    EXPECT_THAT(failure(c.build()), HasSubstr("this_class #1 names no class"));
 }
 
 class BytecodeDecoder : public ::testing::Test {

@@ -6,9 +6,11 @@
 #include "javaclass/JavaClassClasses.h"
 #include "javaclass/ViewerCLASS.h"
 #include "javaclass/tests/ClassFileTree.h"
+#include "javaclass/tests/JavapListing.h"
 #include "javaclass/tests/JdkHome.h"
 
 #include "binformats/ParserByteArray.h"
+#include "platform/runtime/FileBytes.h"
 #include "platform/runtime/RuntimeClasses.h"
 #include "platform/runtime/Streams.h"
 #include "testing/Peer.h"
@@ -30,6 +32,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ClassFileTree;
+using testing::declaredInterfaces;
+using testing::JavapClass;
+using testing::JavapMember;
+using testing::parseJavap;
 
 // Sources that give javac's class files every feature the reader meets.
 const char* const kMembersJava = R"(package demo;
@@ -69,167 +75,6 @@ std::string bigJava()
         s << "      x += k;\n";
     s << "    }\n    return x;\n  }\n}\n";
     return s.str();
-}
-
-std::vector<std::uint8_t> readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// --- javap's side ---------------------------------------------------------------------
-
-struct JavapMember {
-    std::string header;
-    std::string name;
-    std::string descriptor;
-    unsigned flags = 0;
-    std::vector<std::string> attributes;
-    std::vector<std::pair<int, std::string>> code;
-};
-
-struct JavapClass {
-    std::string path;
-    std::string declaration;
-    int minor = -1, major = -1;
-    unsigned flags = 0;
-    int thisClass = -1, superClass = -1;
-    int interfaces = -1;
-    std::map<int, std::pair<std::string, std::string>> pool; // index: kind, value
-    std::vector<JavapMember> members;
-    std::vector<std::string> attributes;
-};
-
-int indentOf(const std::string& line)
-{
-    return static_cast<int>(line.find_first_not_of(' '));
-}
-
-// The name a member header gives: before the parameter list for a method, the last word
-// before the ';' for a field.
-std::string memberName(const std::string& header)
-{
-    std::string h = header.substr(0, header.find_last_of(';'));
-    const auto paren = h.find('(');
-    if (paren != std::string::npos)
-        h = h.substr(0, paren);
-    const auto space = h.find_last_of(' ');
-    return space == std::string::npos ? h : h.substr(space + 1);
-}
-
-// "Name:" at the start of a line: an attribute's name.
-std::optional<std::string> attributeName(const std::string& line)
-{
-    if (line.empty() || !std::isupper(static_cast<unsigned char>(line[0])))
-        return std::nullopt;
-    const auto end = line.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-    if (end == std::string::npos || line[end] != ':')
-        return std::nullopt;
-    return line.substr(0, end);
-}
-
-// "  12: iload_1 ...": the offset and the mnemonic of a code line (not a switch's "1: 28").
-std::optional<std::pair<int, std::string>> instructionOf(const std::string& line)
-{
-    const auto digits = line.find_first_not_of(' ');
-    const auto colon = line.find(": ", digits);
-    if (digits == std::string::npos || colon == std::string::npos || colon == digits ||
-        line.find_first_not_of("0123456789", digits) != colon || colon + 2 >= line.size() ||
-        !std::islower(static_cast<unsigned char>(line[colon + 2])))
-        return std::nullopt;
-    const std::string rest = line.substr(colon + 2);
-    return std::pair{std::stoi(line.substr(digits, colon - digits)), rest.substr(0, rest.find(' '))};
-}
-
-std::vector<JavapClass> parseJavap(const std::string& text)
-{
-    std::vector<JavapClass> out;
-    enum { Header, Pool, Members, ClassAttributes } state = Header;
-    bool inCode = false;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("Classfile ", 0) == 0) {
-            out.emplace_back().path = line.substr(10);
-            state = Header;
-            continue;
-        }
-        if (out.empty())
-            continue;
-        JavapClass& c = out.back();
-        if (state == Header) {
-            if (line == "Constant pool:")
-                state = Pool;
-            else if (!line.empty() && line[0] != ' ')
-                c.declaration = line;
-            else if (line.rfind("  minor version: ", 0) == 0)
-                c.minor = std::stoi(line.substr(17));
-            else if (line.rfind("  major version: ", 0) == 0)
-                c.major = std::stoi(line.substr(17));
-            else if (line.rfind("  flags: (0x", 0) == 0)
-                c.flags = static_cast<unsigned>(std::stoul(line.substr(12, 4), nullptr, 16));
-            else if (line.rfind("  this_class: #", 0) == 0)
-                c.thisClass = std::stoi(line.substr(15));
-            else if (line.rfind("  super_class: #", 0) == 0)
-                c.superClass = std::stoi(line.substr(16));
-            else if (line.rfind("  interfaces: ", 0) == 0)
-                c.interfaces = std::stoi(line.substr(14));
-            continue;
-        }
-        if (state == Pool) {
-            if (line == "{") {
-                state = Members;
-            } else if (const auto hash = line.find_first_not_of(' ');
-                       hash != line.npos && line[hash] == '#' && line.find(" = ") != line.npos) {
-                // "   #12 = Kind   value": values start in a fixed column; a Utf8 value runs to
-                // the end of the line.
-                const auto at = line.find(" = ");
-                const std::string kindAndValue = line.substr(at + 3);
-                const std::string kind = kindAndValue.substr(0, kindAndValue.find(' '));
-                const std::size_t column = at + 3 + 19;
-                std::string value = column <= line.size() ? line.substr(column) : std::string();
-                if (kind != "Utf8")
-                    value = value.substr(0, value.find(' '));
-                c.pool[std::stoi(line.substr(hash + 1))] = {kind, value};
-            }
-            continue;
-        }
-        if (state == Members) {
-            if (line == "}") {
-                state = ClassAttributes;
-                continue;
-            }
-            if (line.empty()) {
-                inCode = false;
-                continue;
-            }
-            const int indent = indentOf(line);
-            if (indent == 2) {
-                c.members.emplace_back().header = line.substr(2);
-                c.members.back().name = memberName(line.substr(2));
-                inCode = false;
-            } else if (c.members.empty()) {
-                continue;
-            } else if (line.rfind("    descriptor: ", 0) == 0) {
-                c.members.back().descriptor = line.substr(16);
-            } else if (line.rfind("    flags: (0x", 0) == 0) {
-                c.members.back().flags = static_cast<unsigned>(std::stoul(line.substr(14, 4), nullptr, 16));
-            } else if (indent == 4) {
-                const std::string rest = line.substr(4);
-                if (const auto name = attributeName(rest))
-                    c.members.back().attributes.push_back(*name);
-                inCode = rest == "Code:";
-            } else if (inCode && indent == 6 && std::isalpha(static_cast<unsigned char>(line[6])) &&
-                       line.rfind("      stack=", 0) != 0) {
-                inCode = false; // the code's own attributes and exception table
-            } else if (const auto instruction = inCode ? instructionOf(line) : std::nullopt) {
-                c.members.back().code.push_back(*instruction);
-            }
-            continue;
-        }
-        if (const auto name = attributeName(line))
-            c.attributes.push_back(*name);
-    }
-    return out;
 }
 
 // --- our side, in javap's notation ------------------------------------------------------
@@ -381,32 +226,6 @@ std::string dotted(std::string name)
     return name;
 }
 
-// The interface list of javap's declaration line, generics removed.
-std::vector<std::string> declaredInterfaces(const std::string& declaration, bool isInterface)
-{
-    std::string d;
-    int depth = 0;
-    for (char ch : declaration) {
-        depth += ch == '<';
-        if (depth == 0)
-            d += ch;
-        depth -= ch == '>';
-    }
-    const std::string key = isInterface ? " extends " : " implements ";
-    const auto at = d.find(key);
-    std::vector<std::string> out;
-    if (at == std::string::npos)
-        return out;
-    std::istringstream list(d.substr(at + key.size()));
-    for (std::string name; std::getline(list, name, ',');) {
-        name.erase(0, name.find_first_not_of(' '));
-        name = name.substr(0, name.find(' '));
-        if (!name.empty())
-            out.push_back(name);
-    }
-    return out;
-}
-
 // javap names the wide forms of the local instructions with "_w"; ours are the plain ones.
 std::string plainMnemonic(const std::string& javap)
 {
@@ -548,7 +367,7 @@ private:
 Ref<ObjectByteArray> view(const fs::path& file)
 {
     auto viewer = make<ViewerCLASS>();
-    viewer->setSource(make<MemoryInputStream>(readFile(file)).get());
+    viewer->setSource(make<MemoryInputStream>(readFileBytes(String(file.string()))).get());
     return ref_cast<ObjectByteArray>(viewer->parse(String(file.string())));
 }
 
@@ -596,16 +415,6 @@ protected:
     }
 };
 
-std::vector<fs::path> classFiles(const fs::path& dir)
-{
-    std::vector<fs::path> out;
-    for (const auto& e : fs::recursive_directory_iterator(dir))
-        if (e.is_regular_file() && e.path().extension() == ".class")
-            out.push_back(e.path());
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 TEST_F(ClassFilePeer, ClassesCompiledByJavac)
 {
     olv::testing::TempDir dir;
@@ -617,8 +426,8 @@ TEST_F(ClassFilePeer, ClassesCompiledByJavac)
         {"javac", "--release", "8", "-d", dir.path("java8").str(), src + "/demo/Members.java"});
     olv::testing::runPeer(
         {"javac", "-d", dir.path("current").str(), src + "/demo/Members.java", src + "/demo/Big.java"});
-    std::vector<fs::path> files = classFiles(dir.path("java8").str());
-    for (auto& f : classFiles(dir.path("current").str()))
+    std::vector<fs::path> files = testing::classFilesBelow(dir.path("java8").str());
+    for (auto& f : testing::classFilesBelow(dir.path("current").str()))
         files.push_back(f);
     ASSERT_EQ(files.size(), 11u);
     compareWithJavap(files);
@@ -630,7 +439,7 @@ TEST_F(ClassFilePeer, JavaBaseOfTheJdk)
     const fs::path modules = testing::jdkHome() / "lib" / "modules";
     olv::testing::runPeer({"jimage", "extract", "--dir", dir.path().str(), "--include",
                            "regex:/java.base/.*\\.class", modules.string()});
-    const std::vector<fs::path> all = classFiles(dir.path().str());
+    const std::vector<fs::path> all = testing::classFilesBelow(dir.path().str());
     ASSERT_GT(all.size(), 3000u);
     // Fixed samples in path order: every 10th class shown and decoded, every 150th also
     // compared with javap. The benchmark reads them all.

@@ -1,4 +1,5 @@
-// The folder of the JDK whose javac is on PATH, for its lib/modules.
+// The folder of the JDK whose javac is on PATH, for its lib/modules, and the class files found
+// below a folder.
 #pragma once
 
 #include <algorithm>
@@ -6,6 +7,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace olv::javaclass::testing {
 
@@ -23,6 +25,17 @@ inline std::filesystem::path jdkHome()
         start = end + 1;
     }
     throw std::runtime_error("javac is not on PATH");
+}
+
+// The .class files below the folder, in path order.
+inline std::vector<std::filesystem::path> classFilesBelow(const std::filesystem::path& dir)
+{
+    std::vector<std::filesystem::path> out;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+        if (e.is_regular_file() && e.path().extension() == ".class")
+            out.push_back(e.path());
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 } // namespace olv::javaclass::testing

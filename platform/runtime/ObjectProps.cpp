@@ -1,4 +1,5 @@
 #include "ObjectProps.h"
+#include "ObjectStringLiteral.h"
 
 #include "Archive.h"
 #include "ObjectFields.h"
@@ -129,6 +130,7 @@ void ObjectAggregateWeak::declareFields(ObjectFields& fields)
 void registerObjectPropClasses()
 {
     registerClass<ObjectString>();
+    registerClass<ObjectStringLiteral>();
     registerClass<ObjectBinary>();
     registerClass<ObjectReference>();
     registerClass<ObjectProp>();

@@ -373,7 +373,8 @@ TypeArray::TypeArray(Ref<TypeBase> element, int count) : TypeArray()
         throw IllegalArgumentException(String::format("TypeArray: count %d", count));
     m_element = std::move(element);
     m_count = count;
-    m_name = m_element->getName() + "[" + String::valueOf(count) + "]";
+    // An array of no fixed length (a Java array type) is written "int[]".
+    m_name = m_element->getName() + (count == 0 ? String("[]") : "[" + String::valueOf(count) + "]");
 }
 
 int TypeArray::getSize() const
