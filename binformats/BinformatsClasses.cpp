@@ -2,9 +2,12 @@
 
 #include "binformats/DecoderInput.h"
 #include "binformats/EncoderOutput.h"
+#include "binformats/GifRecords.h"
+#include "binformats/ObjectGif.h"
 #include "binformats/ObjectMem.h"
 #include "binformats/ObjectPng.h"
 #include "binformats/ParserByteArray.h"
+#include "binformats/ParserGif.h"
 #include "binformats/ParserPng.h"
 #include "binformats/PngRenderer.h"
 
@@ -33,6 +36,14 @@ void registerPngClasses()
     registerClass<ParserPng>();
     registerClass<ViewerPng>();
     registerClass<PngRenderer>();
+}
+
+void registerGifClasses()
+{
+    registerGifRecords();
+    registerClass<ObjectGif>();
+    registerClass<ParserGif>();
+    registerClass<ViewerGif>();
 }
 
 } // namespace olv::binformats

@@ -11,5 +11,7 @@ void registerParserBinaryClasses();
 void registerBinformatsClasses();
 // ObjectPng, ParserPng, ViewerPng and PngRenderer, with the "Png" records.
 void registerPngClasses();
+// ObjectGif, ParserGif and ViewerGif, with the "Gif" records.
+void registerGifClasses();
 
 } // namespace olv::binformats

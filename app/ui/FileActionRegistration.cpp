@@ -139,7 +139,10 @@ constexpr Step kSteps[] = {
         archives::registerGzip(r);
     },
     // 10. Image classes (JPEG, GIF, BMP, PNG, TIFF, PSD) and DBX classes.
-    [](RecordingRegistry*) { binformats::registerPngClasses(); },
+    [](RecordingRegistry*) {
+        binformats::registerPngClasses();
+        binformats::registerGifClasses();
+    },
     // 11. Formater, FormaterCpp; "format".
     [](RecordingRegistry* r) {
         codemodel::registerFormaterClasses();

@@ -18,6 +18,8 @@
 #include "archives/ArchivesClasses.h"
 #include "archives/ui/StgObjectUI.h"
 #include "binformats/BinformatsClasses.h"
+#include "binformats/ui/GifImageViewer.h"
+#include "binformats/ui/GifObjectUI.h"
 #include "binformats/ui/PngImageViewer.h"
 #include "binformats/ui/PngObjectUI.h"
 #include "codemodel/CodeModelClasses.h"
@@ -66,6 +68,7 @@ void registerActionProviders()
     native::registerNativeClasses();
     binformats::registerBinformatsClasses();
     binformats::registerPngClasses();
+    binformats::registerGifClasses();
     archives::registerArchivesClasses();
     javaclass::registerJavaClassClasses();
     resources::registerDialogBuilderClasses();
@@ -81,6 +84,7 @@ void registerActionProviders()
     workspace::registerFileSetObjectUI(actions);
     registerLogViewer(actions);
     binformats::registerPngObjectUI(actions);
+    binformats::registerGifObjectUI(actions);
     archives::registerStgObjectUI(actions);
     javaclass::registerJavaInstructionObjectUI(actions);
     codemodel::registerTokenObjectActions(actions);
@@ -103,6 +107,7 @@ void registerActionProviders()
     workspace::registerDataFileViewer(viewers);
     ui::registerImageViewer(viewers);
     binformats::registerPngImageViewer(viewers);
+    binformats::registerGifImageViewer(viewers);
     registerTextFileEditorViewer(viewers);
     registerBinaryFileViewer(viewers);
 
