@@ -61,6 +61,20 @@ void checkSize(std::int64_t width, std::int64_t height, const char* what)
                                      static_cast<long long>(width), static_cast<long long>(height)));
 }
 
+// What the screen holds before the first frame: the background colour of the global table,
+// unless the first frame has a transparent index (or there is no such colour); ImageMagick
+// starts its pictures the same way.
+std::uint32_t initialColor(const ObjectGif& gif)
+{
+    const GifFrame& first = gif.getFrames().front();
+    const int background = gif.getHeader() >= 0 ? gif.getData()[gif.getHeader() + 5] : 0;
+    if (gifFrameControl(gif, first).transparentIndex >= 0 || gif.getGlobalColorTable() < 0 ||
+        background >= gif.getGlobalColorTableEntries())
+        return kTransparent;
+    const std::uint8_t* c = gif.getData() + gif.getGlobalColorTable() + 3 * background;
+    return 0xFF000000u | (std::uint32_t(c[0]) << 16) | (std::uint32_t(c[1]) << 8) | c[2];
+}
+
 // The screen's size; a 0 x 0 screen takes the first frame's extent.
 void sizeCanvas(Canvas& canvas, const ObjectGif& gif)
 {
@@ -73,7 +87,7 @@ void sizeCanvas(Canvas& canvas, const ObjectGif& gif)
     checkSize(width, height, "screen");
     canvas.width = static_cast<int>(width);
     canvas.height = static_cast<int>(height);
-    canvas.pixels.assign(static_cast<std::size_t>(width * height), kTransparent);
+    canvas.pixels.assign(static_cast<std::size_t>(width * height), initialColor(gif));
 }
 
 void drawFrame(Canvas& canvas, const Rect& r, int left, int top, const GifImageDecoder& decoder,

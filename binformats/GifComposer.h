@@ -1,6 +1,8 @@
 // The picture a GIF shows at its last frame: every frame in order on the logical screen at its
-// left/top, each graphic control's transparent index left out (alpha 0 where nothing was drawn)
-// and the previous frame's disposal honoured (0/1 keep, 2 clear to transparent, 3 restore).
+// left/top, each graphic control's transparent index left out, and the previous frame's
+// disposal honoured (0/1 keep, 2 clear to transparent, 3 restore what was there before). The
+// screen starts as the global table's background colour, or transparent (alpha 0) when the
+// first frame has a transparent index, as ImageMagick composes animations.
 // A still image is the one-frame case.
 #pragma once
 

@@ -562,7 +562,7 @@ using GifComposeTest = GifTest;
 
 TEST_F(GifComposeTest, FramesComposeWithTransparencyAndDisposal)
 {
-    // A 3x1 screen: frame 1 paints all three pixels with index 1, frame 2 paints the middle
+    // A 3x1 screen starting as the background colour (entry 0): frame 1 paints all three pixels with index 1, frame 2 paints the middle
     // one with index 2 (its transparent index 3 elsewhere), frame 3 paints the right one.
     const std::uint32_t c1 = tableColor(1), c2 = tableColor(2), c3 = tableColor(0), none = 0;
     struct Case {
@@ -575,7 +575,7 @@ TEST_F(GifComposeTest, FramesComposeWithTransparencyAndDisposal)
         {2, 0, {none, c2, c3}},   // frame 1 cleared before frame 2
         {0, 2, {none, none, c3}}, // frame 2's rectangle cleared: it covered all three
         {0, 3, {c1, c1, c3}},     // frame 2 undone: frame 1 shows again
-        {3, 0, {none, c2, c3}},   // frame 1 undone: back to the empty screen
+        {3, 0, {c3, c2, c3}},     // frame 1 undone: back to the background colour
     };
     for (const Case& c : cases) {
         const Bytes file = GifBuilder(3, 1, 1)
@@ -596,7 +596,11 @@ TEST_F(GifComposeTest, ScreenAndFrameSizesAndIndexesBeyondTheTable)
     // A frame reaching outside the screen is clipped; one outside it draws nothing.
     Ref<ui::MemoryImage> image =
         composeGif(parseGif(GifBuilder(2, 2, 1).image(1, 1, 2, 2, {1, 2, 3, 0}).image(5, 5, 1, 1, {2}).done()).get());
-    EXPECT_EQ(image->pixels(), (std::vector<std::uint32_t>{0, 0, 0, tableColor(1)}));
+    const std::uint32_t background = tableColor(0);
+    EXPECT_EQ(image->pixels(), (std::vector<std::uint32_t>{background, background, background, tableColor(1)}));
+    // A first frame with a transparent index starts from a transparent screen.
+    image = composeGif(parseGif(GifBuilder(2, 1, 1).control(0, 3).image(1, 0, 1, 1, {2}).done()).get());
+    EXPECT_EQ(image->pixels(), (std::vector<std::uint32_t>{0, tableColor(2)}));
     // A 0x0 screen takes the first frame's extent.
     image = composeGif(parseGif(GifBuilder(0, 0, 1).image(1, 0, 2, 1, {1, 2}).done()).get());
     EXPECT_EQ(image->getWidth(), 3);
