@@ -23,7 +23,10 @@ struct Canvas {
     int height = 0;
     std::vector<std::uint32_t> pixels;
 
-    std::uint32_t* row(int y) { return pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width); }
+    std::uint32_t* row(int y)
+    {
+        return pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+    }
     // The frame's rectangle inside the screen (empty when it lies outside).
     Rect clip(int left, int top, int w, int h) const
     {

@@ -131,8 +131,8 @@ void GifImageDecoder::setPalette(const std::uint8_t* table, int entries)
     m_palette.assign(256, kOpaqueBlack);
     for (int i = 0; table && i < std::min(entries, 256); ++i) {
         const std::uint8_t* c = table + 3 * i;
-        m_palette[static_cast<std::size_t>(i)] = kOpaqueBlack | (std::uint32_t(c[0]) << 16) |
-                                                 (std::uint32_t(c[1]) << 8) | c[2];
+        m_palette[static_cast<std::size_t>(i)] =
+            kOpaqueBlack | (std::uint32_t(c[0]) << 16) | (std::uint32_t(c[1]) << 8) | c[2];
     }
 }
 

@@ -13,7 +13,8 @@ LzwDecoder::LzwDecoder(LzwStreamReader* reader, int codeSize)
       m_firstFree((1 << codeSize) + 2)
 {
     if (codeSize < kMinCodeSize || codeSize > kMaxCodeSize)
-        throw IllegalArgumentException(String::format("LZW minimum code size %d is outside 2 to 8", codeSize));
+        throw IllegalArgumentException(
+            String::format("LZW minimum code size %d is outside 2 to 8", codeSize));
     if (!reader)
         throw NullPointerException("no LZW code reader");
     for (int c = 0; c < m_clearCode; ++c) {

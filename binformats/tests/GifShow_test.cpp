@@ -158,7 +158,8 @@ TEST_F(GifShow, NothingToShowOpensNothingAndSaysWhy)
     };
     const Case cases[] = {
         {GifBuilder(4, 4, 1).comment("no picture").done(), "Cannot show a.gif: The file holds no image"},
-        {GifBuilder(4, 4, 1).image(0, 0, 4, 4, Bytes(6, 1)).done(), "Cannot show a.gif: GIF image data ends early"},
+        {GifBuilder(4, 4, 1).image(0, 0, 4, 4, Bytes(6, 1)).done(),
+         "Cannot show a.gif: GIF image data ends early"},
     };
     for (const Case& c : cases) {
         Ref<ObjectGif> gif = parseNamed(c.file, "a.gif");

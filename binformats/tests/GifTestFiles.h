@@ -80,7 +80,8 @@ inline Bytes subBlocks(const Bytes& data, int blockSize = 255, bool terminator =
 // The colour of entry i of the tables the builder writes; `seed` tells tables apart.
 inline std::uint32_t tableColor(int i, int seed = 0)
 {
-    const int r = (i * 37 + seed * 101) & 0xFF, g = (i * 91 + 7 + seed * 53) & 0xFF, b = (i * 13 + 200 + seed) & 0xFF;
+    const int r = (i * 37 + seed * 101) & 0xFF, g = (i * 91 + 7 + seed * 53) & 0xFF,
+              b = (i * 13 + 200 + seed) & 0xFF;
     return 0xFF000000u | (std::uint32_t(r) << 16) | (std::uint32_t(g) << 8) | std::uint32_t(b);
 }
 
@@ -127,7 +128,8 @@ public:
     {
         out.push_back(0x2C);
         word(left), word(top), word(w), word(h);
-        out.push_back(static_cast<std::uint8_t>((localBits >= 0 ? 0x80 | localBits : 0) | (interlaced ? 0x40 : 0)));
+        out.push_back(
+            static_cast<std::uint8_t>((localBits >= 0 ? 0x80 | localBits : 0) | (interlaced ? 0x40 : 0)));
         if (localBits >= 0)
             table(localBits, ++tables);
         out.push_back(static_cast<std::uint8_t>(codeSize));

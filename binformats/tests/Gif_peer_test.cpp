@@ -39,27 +39,31 @@ std::vector<std::string> words(const std::string& text)
 
 struct Recipe {
     const char* name;
-    std::string convertArgs; // made by convert with these arguments (the output name last)
+    std::string convertArgs;  // made by convert with these arguments (the output name last)
     std::string gifsicleArgs; // then, when not empty, rewritten by gifsicle with these
 };
 
 std::vector<Recipe> recipes()
 {
-    const std::string frames = "-size 30x20 xc:red -page +5+3 -size 10x8 xc:blue "
-                               "-page +12+6 -size 8x8 xc:none -fill yellow -draw \"point 3,3\" -draw \"point 5,2\"";
+    const std::string frames =
+        "-size 30x20 xc:red -page +5+3 -size 10x8 xc:blue "
+        "-page +12+6 -size 8x8 xc:none -fill yellow -draw \"point 3,3\" -draw \"point 5,2\"";
     const std::string small = "-page 30x20+2+2 -size 10x10 xc:blue -page +20+12 -size 5x5 xc:green";
     const std::string moving = "rose: ( rose: -roll +6+0 ) ( rose: -roll +12+3 ) ( rose: -roll +3+9 )";
     std::vector<Recipe> r = {
         {"colors2.gif", "rose: -colors 2", ""},
         {"colors16.gif", "rose: -colors 16", ""},
         {"colors77.gif", "rose: -colors 77", ""},
-        {"colors256.gif", "-size 61x37 gradient:red-blue -swirl 90 ( rose: -resize 61x37! ) -append -colors 256", ""},
+        {"colors256.gif",
+         "-size 61x37 gradient:red-blue -swirl 90 ( rose: -resize 61x37! ) -append -colors 256", ""},
         {"interlaced.gif", "rose: -colors 64 -interlace GIF", ""},
-        {"transparent.gif", "-size 30x20 xc:none -fill red -draw \"circle 15,10 15,3\" -fill blue -draw \"point 2,2\"", ""},
+        {"transparent.gif",
+         "-size 30x20 xc:none -fill red -draw \"circle 15,10 15,3\" -fill blue -draw \"point 2,2\"", ""},
         {"dispose-none.gif", "-delay 5 -dispose None " + frames, ""},
         {"dispose-background.gif", "-delay 5 -dispose Background " + frames, ""},
         {"dispose-previous.gif", "-delay 5 -dispose Previous " + frames, ""},
-        {"local-tables.gif", "-delay 10 rose: -colors 8 ( rose: -negate -colors 8 ) ( rose: -flop -colors 20 )", ""},
+        {"local-tables.gif",
+         "-delay 10 rose: -colors 8 ( rose: -negate -colors 8 ) ( rose: -flop -colors 20 )", ""},
         {"optimised.gif", "-delay 4 " + moving + " -colors 128", "-O3"},
         {"optimised-interlaced.gif", "-delay 4 " + moving + " -colors 40", "-O3 --interlace"},
         {"interlaced-frames.gif", "-delay 5 -dispose Background " + frames, "--interlace"},
@@ -67,7 +71,8 @@ std::vector<Recipe> recipes()
         {"small-first-previous.gif", "-delay 5 -dispose Previous " + small, ""},
         {"small-first-background.gif", "-delay 5 -dispose Background " + small, ""},
         {"small-first-transparent.gif",
-         "-delay 5 -dispose None -page 30x20+2+2 -size 10x10 xc:none -fill red -draw \"point 1,1\" -page +20+12 "
+         "-delay 5 -dispose None -page 30x20+2+2 -size 10x10 xc:none -fill red -draw \"point 1,1\" -page "
+         "+20+12 "
          "-size 5x5 xc:green",
          ""},
     };
@@ -143,8 +148,7 @@ TEST_F(GifPeer, ShowEqualsTheLastCoalescedFrameOfConvert)
         ASSERT_TRUE(gif);
         const Ref<ui::MemoryImage> image = composeGif(gif.get());
         const int w = image->getWidth(), h = image->getHeight();
-        const std::string theirs =
-            runPeer({kConvert, path.str(), "-coalesce", "-depth", "8", "rgba:-"}).out;
+        const std::string theirs = runPeer({kConvert, path.str(), "-coalesce", "-depth", "8", "rgba:-"}).out;
         const std::size_t frameBytes = std::size_t(w) * std::size_t(h) * 4;
         ASSERT_GE(theirs.size(), frameBytes);
         ASSERT_EQ(theirs.size() % frameBytes, 0u) << "convert's frames are of the screen's size";
@@ -155,12 +159,14 @@ TEST_F(GifPeer, ShowEqualsTheLastCoalescedFrameOfConvert)
             const auto* p = reinterpret_cast<const std::uint8_t*>(last) + 4 * i;
             const std::uint32_t alpha = ours >> 24;
             // Where both are transparent the colour does not count.
-            const bool same = alpha == p[3] && (alpha == 0 || (((ours >> 16) & 0xFF) == p[0] &&
-                                                               ((ours >> 8) & 0xFF) == p[1] && (ours & 0xFF) == p[2]));
+            const bool same =
+                alpha == p[3] && (alpha == 0 || (((ours >> 16) & 0xFF) == p[0] &&
+                                                 ((ours >> 8) & 0xFF) == p[1] && (ours & 0xFF) == p[2]));
             if (!same) {
                 ++differences;
-                ADD_FAILURE() << r.name << " pixel " << i % w << "," << i / w << ": ours " << std::hex << ours << ", convert's "
-                              << int(p[0]) << " " << int(p[1]) << " " << int(p[2]) << " " << int(p[3]);
+                ADD_FAILURE() << r.name << " pixel " << i % w << "," << i / w << ": ours " << std::hex << ours
+                              << ", convert's " << int(p[0]) << " " << int(p[1]) << " " << int(p[2]) << " "
+                              << int(p[3]);
             }
         }
     }
@@ -284,8 +290,8 @@ std::vector<std::string> giftextBlocks(const std::string& text)
         if (std::regex_search(line, m, extension))
             blocks.push_back("ext " + std::string(m[1]));
         else if (std::regex_search(line, m, image))
-            blocks.push_back("image " + std::string(m[1]) + " " + std::string(m[2]) + " " + std::string(m[3]) + " " +
-                             std::string(m[4]));
+            blocks.push_back("image " + std::string(m[1]) + " " + std::string(m[2]) + " " +
+                             std::string(m[3]) + " " + std::string(m[4]));
     }
     return blocks;
 }

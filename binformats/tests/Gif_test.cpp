@@ -340,7 +340,6 @@ std::vector<std::string> topNodes(ObjectByteArray* root)
     return nodes;
 }
 
-
 TEST_F(GifViewTest, ShowsHeaderTablesExtensionsImagesAndTrailer)
 {
     const Bytes file = GifBuilder(4, 2, 7)
@@ -361,8 +360,9 @@ TEST_F(GifViewTest, ShowsHeaderTablesExtensionsImagesAndTrailer)
     EXPECT_THAT(lines[4], ::testing::HasSubstr("Entries"));
     EXPECT_THAT(lines[4], ::testing::HasSubstr("256"));
     // Top-level nodes in file order; the local table stands beside the image, not below it.
-    EXPECT_EQ(topNodes(root.get()), (std::vector<std::string>{"File Header", "Comment", "Application",
-                                                              "GraphicControl", "Image", "Color Table", "Trailer"}));
+    EXPECT_EQ(topNodes(root.get()),
+              (std::vector<std::string>{"File Header", "Comment", "Application", "GraphicControl", "Image",
+                                        "Color Table", "Trailer"}));
     const auto* comment = root->getAs<ObjectVector>(1);
     ASSERT_TRUE(comment);
     EXPECT_EQ(comment->getAs<ObjectBinaryVector>(comment->size() - 1)->getName(), "SubBlock");
@@ -394,9 +394,15 @@ TEST_F(GifViewTest, EdgeCasesOfTheWalk)
         return b;
     };
     const Case cases[] = {
-        {"unknown label", GifBuilder(1, 1, 0).extension(0x42, {7, 8}).done(), {"File Header", "Extension", "Trailer"}},
-        {"graphic control", GifBuilder(1, 1, 0).control(1).done(), {"File Header", "GraphicControl", "Trailer"}},
-        {"bytes after the trailer", with({0x3B, 0x3B, 0x99, 0x98}), {"File Header", "Trailer", "Trailer", "=2"}},
+        {"unknown label",
+         GifBuilder(1, 1, 0).extension(0x42, {7, 8}).done(),
+         {"File Header", "Extension", "Trailer"}},
+        {"graphic control",
+         GifBuilder(1, 1, 0).control(1).done(),
+         {"File Header", "GraphicControl", "Trailer"}},
+        {"bytes after the trailer",
+         with({0x3B, 0x3B, 0x99, 0x98}),
+         {"File Header", "Trailer", "Trailer", "=2"}},
         {"header cut", Bytes(base.begin(), base.begin() + 10), {"=7"}},
         {"table cut", Bytes(base.begin(), base.end() - 2), {"=14"}},
         {"sub-blocks cut", with({0x21, 0xFE, 5, 1, 2}), {"File Header", "=5"}},
@@ -541,7 +547,8 @@ TEST_F(GifDecoderTest, BadDataIsAnErrorForTheConsumer)
         {"code size 0", GifBuilder(1, 1, 1).image(0, 0, 1, 1, {1}, -1, false, 0).done(), "outside 2 to 8"},
         {"code size 12", GifBuilder(1, 1, 1).imageData(0, 0, 1, 1, {1, 0, 0}, -1, false, 12).done(),
          "outside 2 to 8"},
-        {"code past next free", GifBuilder(2, 1, 1).imageData(0, 0, 2, 1, subBlocks(packCodes({{4, 3}, {7, 3}}))).done(),
+        {"code past next free",
+         GifBuilder(2, 1, 1).imageData(0, 0, 2, 1, subBlocks(packCodes({{4, 3}, {7, 3}}))).done(),
          "above the next free"},
         {"cut file", GifBuilder(4, 4, 1).imageData(0, 0, 4, 4, {5, 0x8C}).unfinished(), "ends early"},
     };
@@ -552,7 +559,8 @@ TEST_F(GifDecoderTest, BadDataIsAnErrorForTheConsumer)
         decoder->configure(gif.get());
         auto image = make<ui::MemoryImage>();
         decoder->produce(image.get());
-        EXPECT_EQ(image->getStatus(), ui::ImageConsumer::IMAGEERROR) << c.what << ": " << decoder->getError().str();
+        EXPECT_EQ(image->getStatus(), ui::ImageConsumer::IMAGEERROR)
+            << c.what << ": " << decoder->getError().str();
         EXPECT_THAT(decoder->getError().str(), ::testing::HasSubstr(c.error)) << c.what;
         EXPECT_THROW(composeGif(gif.get()), EFormat) << c.what;
     }
@@ -562,16 +570,16 @@ using GifComposeTest = GifTest;
 
 TEST_F(GifComposeTest, FramesComposeWithTransparencyAndDisposal)
 {
-    // A 3x1 screen starting as the background colour (entry 0): frame 1 paints all three pixels with index 1, frame 2 paints the middle
-    // one with index 2 (its transparent index 3 elsewhere), frame 3 paints the right one.
+    // A 3x1 screen starting as the background colour (entry 0): frame 1 paints all three pixels with index 1,
+    // frame 2 paints the middle one with index 2 (its transparent index 3 elsewhere), frame 3 paints the
+    // right one.
     const std::uint32_t c1 = tableColor(1), c2 = tableColor(2), c3 = tableColor(0), none = 0;
     struct Case {
         int disposal1, disposal2;
         std::vector<std::uint32_t> expected;
     };
     const Case cases[] = {
-        {0, 0, {c1, c2, c3}},
-        {1, 1, {c1, c2, c3}},
+        {0, 0, {c1, c2, c3}},     {1, 1, {c1, c2, c3}},
         {2, 0, {none, c2, c3}},   // frame 1 cleared before frame 2
         {0, 2, {none, none, c3}}, // frame 2's rectangle cleared: it covered all three
         {0, 3, {c1, c1, c3}},     // frame 2 undone: frame 1 shows again
@@ -594,10 +602,11 @@ TEST_F(GifComposeTest, FramesComposeWithTransparencyAndDisposal)
 TEST_F(GifComposeTest, ScreenAndFrameSizesAndIndexesBeyondTheTable)
 {
     // A frame reaching outside the screen is clipped; one outside it draws nothing.
-    Ref<ui::MemoryImage> image =
-        composeGif(parseGif(GifBuilder(2, 2, 1).image(1, 1, 2, 2, {1, 2, 3, 0}).image(5, 5, 1, 1, {2}).done()).get());
+    Ref<ui::MemoryImage> image = composeGif(
+        parseGif(GifBuilder(2, 2, 1).image(1, 1, 2, 2, {1, 2, 3, 0}).image(5, 5, 1, 1, {2}).done()).get());
     const std::uint32_t background = tableColor(0);
-    EXPECT_EQ(image->pixels(), (std::vector<std::uint32_t>{background, background, background, tableColor(1)}));
+    EXPECT_EQ(image->pixels(),
+              (std::vector<std::uint32_t>{background, background, background, tableColor(1)}));
     // A first frame with a transparent index starts from a transparent screen.
     image = composeGif(parseGif(GifBuilder(2, 1, 1).control(0, 3).image(1, 0, 1, 1, {2}).done()).get());
     EXPECT_EQ(image->pixels(), (std::vector<std::uint32_t>{0, tableColor(2)}));
@@ -611,8 +620,10 @@ TEST_F(GifComposeTest, ScreenAndFrameSizesAndIndexesBeyondTheTable)
     image = composeGif(parseGif(GifBuilder(1, 1, -1).image(0, 0, 1, 1, {1}).done()).get());
     EXPECT_EQ(image->pixels()[0], 0xFF000000u);
     // A huge screen over a 1x1 frame is refused before anything is allocated.
-    EXPECT_THROW(composeGif(parseGif(GifBuilder(65535, 65535, 1).image(0, 0, 1, 1, {1}).done()).get()), EFormat);
-    EXPECT_THROW(composeGif(parseGif(GifBuilder(1, 1, 1).imageData(0, 0, 65535, 65535, {0}).done()).get()), EFormat);
+    EXPECT_THROW(composeGif(parseGif(GifBuilder(65535, 65535, 1).image(0, 0, 1, 1, {1}).done()).get()),
+                 EFormat);
+    EXPECT_THROW(composeGif(parseGif(GifBuilder(1, 1, 1).imageData(0, 0, 65535, 65535, {0}).done()).get()),
+                 EFormat);
 }
 
 } // namespace

@@ -22,8 +22,10 @@ ObjectGif* gifOf(const app::ActionContext& context)
 
 Ref<ObjectProperties> recordView(const ObjectGif& gif, ObjectFields* type, int at)
 {
-    const std::span<const std::uint8_t> bytes(gif.getData() + at, static_cast<std::size_t>(gif.getSize() - at));
-    return make<ObjectProperties>(Ref<ObjectFields>(type), RecordData(bytes, false, static_cast<std::uint64_t>(at)));
+    const std::span<const std::uint8_t> bytes(gif.getData() + at,
+                                              static_cast<std::size_t>(gif.getSize() - at));
+    return make<ObjectProperties>(Ref<ObjectFields>(type),
+                                  RecordData(bytes, false, static_cast<std::uint64_t>(at)));
 }
 
 } // namespace
@@ -84,7 +86,8 @@ void GifObjectUI::doCommand(app::ActionContext& context, int command)
     ObjectGif* gif = gifOf(context);
     if (!gif || command != kGifShowCommand)
         return;
-    app::ObjectActions* actions = context.objectActions ? context.objectActions : app::ObjectActions::getGlobal();
+    app::ObjectActions* actions =
+        context.objectActions ? context.objectActions : app::ObjectActions::getGlobal();
     showGif(gif, actions);
     context.setHandled();
 }
