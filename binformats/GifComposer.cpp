@@ -35,7 +35,7 @@ struct Canvas {
         r.y0 = std::min(top, height);
         r.x1 = static_cast<int>(std::min<std::int64_t>(std::int64_t(left) + w, width));
         r.y1 = static_cast<int>(std::min<std::int64_t>(std::int64_t(top) + h, height));
-        return r;
+        return r.x0 < r.x1 && r.y0 < r.y1 ? r : Rect{};
     }
     void fill(const Rect& r, std::uint32_t value)
     {
@@ -96,6 +96,9 @@ void sizeCanvas(Canvas& canvas, const ObjectGif& gif)
 void drawFrame(Canvas& canvas, const Rect& r, int left, int top, const GifImageDecoder& decoder,
                const std::vector<std::uint8_t>& indexes, int transparent)
 {
+    // A frame wholly outside the screen draws nothing.
+    if (r.x0 >= r.x1 || r.y0 >= r.y1)
+        return;
     const std::vector<std::uint32_t>& palette = decoder.getPalette();
     const auto width = static_cast<std::size_t>(decoder.getWidth());
     for (int y = r.y0; y < r.y1; ++y) {

@@ -8,13 +8,23 @@
 
 namespace olv::binformats {
 
-LzwDecoder::LzwDecoder(LzwStreamReader* reader, int codeSize)
-    : m_reader(reader), m_codeSize(codeSize), m_clearCode(1 << codeSize), m_endCode((1 << codeSize) + 1),
-      m_firstFree((1 << codeSize) + 2)
+namespace {
+
+// The size as given, checked before any code is derived from it.
+int checkedCodeSize(int codeSize)
 {
-    if (codeSize < kMinCodeSize || codeSize > kMaxCodeSize)
+    if (codeSize < LzwDecoder::kMinCodeSize || codeSize > LzwDecoder::kMaxCodeSize)
         throw IllegalArgumentException(
             String::format("LZW minimum code size %d is outside 2 to 8", codeSize));
+    return codeSize;
+}
+
+} // namespace
+
+LzwDecoder::LzwDecoder(LzwStreamReader* reader, int codeSize)
+    : m_reader(reader), m_codeSize(checkedCodeSize(codeSize)), m_clearCode(1 << m_codeSize),
+      m_endCode(m_clearCode + 1), m_firstFree(m_clearCode + 2)
+{
     if (!reader)
         throw NullPointerException("no LZW code reader");
     for (int c = 0; c < m_clearCode; ++c) {

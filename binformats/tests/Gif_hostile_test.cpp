@@ -129,6 +129,9 @@ TEST_F(GifHostile, BadImagesAreClearErrors)
         {"huge frame", GifBuilder(2, 2, 1).imageData(0, 0, 65535, 65535, subBlocks({0x8C})).done(),
          "too large"},
         {"frame outside the screen", GifBuilder(2, 2, 1).image(60000, 60000, 2, 1, {1, 2}).done(), ""},
+        {"frame right of the screen", GifBuilder(2, 2, 1).image(5, 0, 2, 1, {1, 2}).done(), ""},
+        {"frame below the screen",
+         GifBuilder(2, 2, 1).control(2).image(0, 7, 2, 1, {1, 2}).image(0, 0, 1, 1, {1}).done(), ""},
         {"expanding codes", GifBuilder(10, 10, 1).imageData(0, 0, 10, 10, expanding).done(), ""},
         {"no terminator",
          GifBuilder(2, 1, 1)
