@@ -2,11 +2,14 @@
 
 #include "binformats/DecoderInput.h"
 #include "binformats/EncoderOutput.h"
+#include "binformats/GifRecords.h"
 #include "binformats/JpegRecords.h"
+#include "binformats/ObjectGif.h"
 #include "binformats/ObjectJpeg.h"
 #include "binformats/ObjectMem.h"
 #include "binformats/ObjectPng.h"
 #include "binformats/ParserByteArray.h"
+#include "binformats/ParserGif.h"
 #include "binformats/ParserJpeg.h"
 #include "binformats/ParserPng.h"
 #include "binformats/PngRenderer.h"
@@ -44,6 +47,14 @@ void registerJpegClasses()
     registerClass<ObjectJpeg>();
     registerClass<JpegTile>();
     registerClass<ParserJpeg>();
+}
+
+void registerGifClasses()
+{
+    registerGifRecords();
+    registerClass<ObjectGif>();
+    registerClass<ParserGif>();
+    registerClass<ViewerGif>();
 }
 
 } // namespace olv::binformats

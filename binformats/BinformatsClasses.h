@@ -13,5 +13,7 @@ void registerBinformatsClasses();
 void registerPngClasses();
 // ObjectJpeg, JpegTile and ParserJpeg, with the "Jpeg" records.
 void registerJpegClasses();
+// ObjectGif, ParserGif and ViewerGif, with the "Gif" records.
+void registerGifClasses();
 
 } // namespace olv::binformats

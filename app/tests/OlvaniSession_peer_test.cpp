@@ -667,6 +667,43 @@ TEST_F(OlvaniSession, UserPageBindsTheWorkspaceToItsServer)
     EXPECT_EQ(folder->getArchiveSetName(), "/w/RCS");
 }
 
+// An animated GIF with transparency shows its blocks and its picture on its tabs, and "Show"
+// in its model's popup opens the picture in a frame of its own.
+TEST_F(OlvaniSession, ShowsAnAnimatedGif)
+{
+    // Three frames: a gradient, a transparent one with a circle, a square; each stays.
+    std::vector<std::string> convert = {"/usr/bin/convert", "-delay", "10", "-dispose", "None"};
+    for (const char* word :
+         {"-size", "64x48", "gradient:red-blue", "-page", "+16+12", "-size", "24x16", "xc:none", "-fill",
+          "yellow", "-draw", "circle 12,8 12,2", "-page", "+30+20", "-size", "20x20", "xc:green", "anim.gif"})
+        convert.push_back(word);
+    olv::testing::runPeer(convert, m_data.path().str());
+    const std::string data = m_data.path().str();
+    const std::string top = std::filesystem::path(data).filename().string();
+    const std::string root = "select $/ > " + top;
+    const Session session = run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
+                                    " > anim.gif; tab Custom; pause; tab Binary; pause; " + root +
+                                    " > anim.gif > Image; pause; " + root +
+                                    " > anim.gif; tab Objects; popup Show; pause; 2206; 57665",
+                                {"session-10-gif.png", "session-10-gif-blocks.png",
+                                 "session-10-gif-model.png", "session-10-gif-show.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 5u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines) {
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+            EXPECT_THAT(line, ::testing::Not(StartsWith("olvani: unanswered")));
+            EXPECT_THAT(line, ::testing::Not(HasSubstr("Cannot show")));
+        }
+    EXPECT_THAT(session.chunks[0].values("selected"), Contains("SourceFile " + data + "/anim.gif"));
+    EXPECT_THAT(session.chunks[0].last("view"), StartsWith("TabDataFileViewer"));
+    EXPECT_EQ(session.chunks[0].last("tab"), "Custom");
+    EXPECT_EQ(session.chunks[1].last("tab"), "Binary");
+    EXPECT_THAT(session.chunks[2].last("selected"), HasSubstr("Image"));
+    EXPECT_THAT(session.chunks[3].values("log"), ::testing::Not(Contains(HasSubstr("Error : Action"))));
+    EXPECT_THAT(session.chunks[3].last("view"), HasSubstr("ImageViewer")) << session.transcript();
+}
+
 // An object file of the other C++ scheme, compiled by clang, shows its decorated symbol names
 // as declarations below its node.
 TEST_F(OlvaniSession, ShowsDecoratedNamesAsDeclarations)

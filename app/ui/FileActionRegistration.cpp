@@ -142,6 +142,7 @@ constexpr Step kSteps[] = {
     [](RecordingRegistry*) {
         binformats::registerPngClasses();
         binformats::registerJpegClasses();
+        binformats::registerGifClasses();
     },
     // 11. Formater, FormaterCpp; "format".
     [](RecordingRegistry* r) {

@@ -18,6 +18,8 @@
 #include "archives/ArchivesClasses.h"
 #include "archives/ui/StgObjectUI.h"
 #include "binformats/BinformatsClasses.h"
+#include "binformats/ui/GifImageViewer.h"
+#include "binformats/ui/GifObjectUI.h"
 #include "binformats/ui/JpegObjectUI.h"
 #include "binformats/ui/PngImageViewer.h"
 #include "binformats/ui/PngObjectUI.h"
@@ -69,6 +71,7 @@ void registerActionProviders()
     binformats::registerBinformatsClasses();
     binformats::registerPngClasses();
     binformats::registerJpegClasses();
+    binformats::registerGifClasses();
     archives::registerArchivesClasses();
     javaclass::registerJavaClassClasses();
     resources::registerDialogBuilderClasses();
@@ -85,6 +88,7 @@ void registerActionProviders()
     registerLogViewer(actions);
     binformats::registerPngObjectUI(actions);
     binformats::registerJpegObjectUI(actions);
+    binformats::registerGifObjectUI(actions);
     archives::registerStgObjectUI(actions);
     javaclass::registerJavaInstructionObjectUI(actions);
     codemodel::registerTokenObjectActions(actions);
@@ -108,6 +112,7 @@ void registerActionProviders()
     workspace::registerDataFileViewer(viewers);
     ui::registerImageViewer(viewers);
     binformats::registerPngImageViewer(viewers);
+    binformats::registerGifImageViewer(viewers);
     registerTextFileEditorViewer(viewers);
     registerBinaryFileViewer(viewers);
 

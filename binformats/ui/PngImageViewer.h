@@ -2,20 +2,17 @@
 // reader and renderer make of the file (as "Show" does), never a decoder of the toolkit's.
 #pragma once
 
-#include "platform/ui/ImageViewer.h"
+#include "binformats/ui/ParsedImageViewer.h"
 
 namespace olv::binformats {
 
-class PngImageViewer : public Extends<PngImageViewer, ui::ImageViewer> {
+class PngImageViewer : public Extends<PngImageViewer, ParsedImageViewer> {
 public:
     static constexpr const char* s_className = "PngImageViewer";
-    // False, with the shown image kept and getLastError saying why, for a file that is no PNG
-    // or a damaged one.
-    bool load(const String& fileName) override;
-    bool load(InputStream* in) override;
 
-private:
-    bool loadBytes(IByteArray* bytes, const String& name);
+protected:
+    Ref<ui::Image> decode(IByteArray* bytes, const String& name) override;
+    String formatName() const override { return "PNG"; }
 };
 
 // Registers the class and enters it as the viewer of the extension "png".

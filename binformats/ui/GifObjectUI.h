@@ -1,0 +1,39 @@
+// The per-class handler of parsed GIF files: caption, the logical screen and last image as
+// properties, and a popup menu whose "Show" opens the picture the file shows at its last frame.
+#pragma once
+
+#include "binformats/ObjectGif.h"
+
+#include "app/actions/ui/ObjectUI.h"
+
+namespace olv::app {
+class ObjectActions;
+}
+
+namespace olv::binformats {
+
+inline constexpr int kGifShowCommand = 1;
+inline constexpr int kGifSaveAsCommand = 2;
+
+class GifObjectUI : public app::ObjectUI {
+public:
+    String getCaption(app::ActionContext& context) override;
+    bool hasProperties(app::ActionContext& context) override;
+    // "FileHeader" and "Image" record views (the image's only when the file holds one), then
+    // "m_lzwCodeSize" and "m_imageSize".
+    Ref<VectorObject> getProperties(app::ActionContext& context) override;
+    Ref<ui::Menu> getPopupMenu(app::ActionContext& context) override;
+    // "Show" is enabled; "Save As ..." stays disabled until GIF files can be written.
+    int getCommandState(app::ActionContext& context, const String& command) override;
+    void doCommand(app::ActionContext& context, int command) override;
+};
+
+// Composes the GIF's last frame and opens it through the viewer registry of `actions` (the
+// image viewer) in a frame titled with the object's text; answers the frame. A file without an
+// image or with bad data opens nothing: the user is told why and none is answered.
+Ref<Object> showGif(ObjectGif* gif, app::ObjectActions* actions);
+
+// Enters the process-wide handler for ObjectGif with `actions`.
+void registerGifObjectUI(app::ObjectActions* actions);
+
+} // namespace olv::binformats
