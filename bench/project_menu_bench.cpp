@@ -58,7 +58,7 @@ struct Workspace {
         root->setServer(server, "jim", String());
         for (int d = 0; d < kFolders; ++d) {
             const String path((scratch.path() / ("w" + std::to_string(d))).string());
-            FileSet* folder = root->getOrCreateFileSet(path).get();
+            workspace::FileSet* folder = root->getOrCreateFileSet(path).get();
             folder->scanDisk(false, false);
             for (const Ref<Object>& entry : *folder->getFiles()) {
                 auto* link = static_cast<rcs::SourceFile*>(entry.get());
@@ -124,7 +124,10 @@ BENCHMARK(SourceControlFileMenus)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {
-    bench::RatioReporter reporter({{"SourceControlFileMenus", "WorkspaceFileMenus"}});
+    bench::Comparison menus;
+    menus.ours = "SourceControlFileMenus";
+    menus.peer = "WorkspaceFileMenus";
+    bench::RatioReporter reporter(std::vector<bench::Comparison>{menus});
     return bench::runGuiBenchmarks(
         argc, argv, [] {}, &reporter);
 }
