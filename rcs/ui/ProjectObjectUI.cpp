@@ -136,6 +136,21 @@ Project* projectOf(ActionContext& context)
     return dynamic_cast<Project*>(context.object);
 }
 
+bool workFileExists(SourceFile* file)
+{
+    try {
+        return !file->getFileName().isEmpty() && file->exists();
+    } catch (const Throwable&) {
+        return false;
+    }
+}
+
+// Entries shown without a handler: disabled at once, no other handler is asked.
+bool isUnhandledArchiveCommand(int id)
+{
+    return (id >= kCmdGet && id <= kCmdUndoCheckOut) || id == kCmdAddLabel || id == kCmdViewRevision;
+}
+
 void addArchiveItems(ui::Menu* menu)
 {
     MenuHelper::addItem(menu, kCmdCheckIn, "Check In...");
@@ -238,7 +253,12 @@ Ref<ui::Menu> SourceFileObjectUI::getPopupMenu(ActionContext& context)
         MenuHelper::addItem(a, kCmdDeleteArchive, "Delete Archive");
         MenuHelper::addItem(a, kCmdMoveArchive, "Move Archive to Project");
     }
-    return finishPopup(std::move(menu), context);
+    // "New" and "Delete" ask the disk once for the whole menu.
+    m_menuFile = sourceFileOf(context);
+    m_menuFileExists = workFileExists(m_menuFile);
+    Ref<ui::Menu> finished = finishPopup(std::move(menu), context);
+    m_menuFile = nullptr;
+    return finished;
 }
 
 int SourceFileObjectUI::getCommandState(ActionContext& context, const String& command)
@@ -246,15 +266,12 @@ int SourceFileObjectUI::getCommandState(ActionContext& context, const String& co
     const int id = commandId(command);
     SourceFile* file = sourceFileOf(context);
     if (file && (id == kCmdDeleteWorkFile || id == kCmdNewWorkFile)) {
-        bool exists = false;
-        try {
-            exists = !file->getFileName().isEmpty() && file->exists();
-        } catch (const Throwable&) {
-            exists = false;
-        }
         // Disabled answers other than 0 keep the handlers further up the chain out of it.
+        const bool exists = file == m_menuFile ? m_menuFileExists : workFileExists(file);
         return (id == kCmdDeleteWorkFile) == exists ? 1 : 3;
     }
+    if (m_archives && isUnhandledArchiveCommand(id))
+        return 3;
     return m_commands.contains(id) ? 1 : 0;
 }
 
@@ -411,7 +428,7 @@ void SourceFileObjectUI::testArchive(ActionContext& context)
 void SourceFileObjectUI::newWorkFile(ActionContext& context)
 {
     SourceFile* file = sourceFileOf(context);
-    if (!file || (!file->getFileName().isEmpty() && file->exists()))
+    if (!file || workFileExists(file))
         return;
     // The name becomes a path on disk: only a plain file name is taken.
     const String name = file->getFileName().isEmpty() ? file->getName() : file->getFileName();
@@ -524,6 +541,8 @@ int ProjectObjectUI::getCommandState(ActionContext& context, const String& comma
     const int id = commandId(command);
     if (!projectOf(context))
         return 0;
+    if (m_archives && (isUnhandledArchiveCommand(id) || id == kCmdShowStatusView || id == kCmdShowLabelView))
+        return 3;
     if (id == kCmdDeleteWorkFile || id == kCmdMoveWorkFile || id == kCmdDeleteDirectory ||
         id == kCmdTestArchive)
         return 1;

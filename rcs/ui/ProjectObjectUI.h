@@ -62,6 +62,9 @@ private:
 
     bool m_archives;
     app::CommandMap<SourceFileObjectUI> m_commands;
+    // The link whose menu is being brought up to date, and whether its work file exists.
+    SourceFile* m_menuFile = nullptr;
+    bool m_menuFileExists = false;
 };
 
 class ProjectObjectUI : public app::ObjectUI {
