@@ -16,7 +16,9 @@
 //   popup Tools > Parse  open the popup menu of the selection where the focus is (the tree's
 //                        after select, the tab's after tab) and choose the item reached
 //                        through these captions, separated by '>'; an item's '&' and its
-//                        key after a tab are not part of its caption
+//                        key after a tab are not part of its caption; a path that ends at a
+//                        sub-menu shows the menu open at it, waits as "pause" does, and
+//                        chooses nothing
 //   type int x = 1       type the text into the control that has the focus, key by key (a
 //                        ';' or line end ends the step, so the text holds neither)
 //   key Ctrl+End         press the key, named as Qt names key sequences, in the control that

@@ -2,7 +2,8 @@
 // (xvfb-run), with a settings folder of its own, driven by its start-up script. It adds a
 // folder to a new workspace, scans it, shows a folder, a C file, a BMP and a binary file,
 // saves the workspace, exits, and a second start opens it again; others convert a revision
-// archive, browse an archive server's tree with source control on, preview a dialog template,
+// archive, browse an archive server's tree with source control on, open the archive menus and
+// dialogs of folders and file links, preview a dialog template,
 // print a saved code model as Java, open every kind of file on its tab and a large source file
 // at its last page. Every step is checked from what the program reports; at each pause
 // ImageMagick's import saves the screen.
@@ -702,6 +703,60 @@ TEST_F(OlvaniSession, ShowsAnAnimatedGif)
     EXPECT_THAT(session.chunks[2].last("selected"), HasSubstr("Image"));
     EXPECT_THAT(session.chunks[3].values("log"), ::testing::Not(Contains(HasSubstr("Error : Action"))));
     EXPECT_THAT(session.chunks[3].last("view"), HasSubstr("ImageViewer")) << session.transcript();
+}
+
+// The menus and dialogs of source-control folders and links: the "Archives" sub-menu of a
+// folder, Insert making a sub-folder through "Folder Properties", "Add Archives..." bringing in
+// the links of a GNU-made archive folder, a link's "File Link Properties" and "View Diff".
+TEST_F(OlvaniSession, FolderAndFileLinkMenusReachTheArchives)
+{
+    const std::string xdg = m_data.path("xdg").str();
+    const std::string archives = xdg + "/olvani-vantrel/archives";
+    std::filesystem::create_directories(archives + "/w/RCS");
+    m_data.write("xdg/olvani-vantrel/archives/w/a.c", "int a;\n");
+    m_data.write("xdg/olvani-vantrel/archives/w/b.c", "int b;\n");
+    olv::testing::runPeer({"ci", "-q", "-i", "-t-made by ci", "-mfirst", "a.c", "b.c"}, archives + "/w");
+    m_data.write("w/a.c", "int a = 1;\n");
+    m_data.write("w/b.c", "int b;\n");
+    const std::string work = m_data.path("w").str();
+    const std::string bound = m_work.path("bound.src").str(), saved = m_work.path("saved.src").str();
+    writeWorkspace(bound, "local");
+
+    const Session session =
+        run("file " + bound + "; 57601; select $/; folder " + work +
+                "; 1410; select $/ > w; popup Archives; form 3=lib, pause; key Insert; select $/ > w; form "
+                "pause; "
+                "popup Archives Administration > Add Archives...; select $/ > w > a.c; form pause; popup "
+                "Properties...; "
+                "popup File Administration > Archive Administration > View Diff; pause; file " +
+                saved + "; 57604; 57665",
+            {"session-10-archives-menu.png", "session-10-folder-properties.png",
+             "session-10-browse-archives.png", "session-10-link-properties.png", "session-10-view-diff.png"},
+            {"--source-control"}, {{"XDG_DATA_HOME", xdg}});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 6u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines) {
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+            EXPECT_THAT(line, ::testing::Not(HasSubstr("cannot be shown")));
+            EXPECT_THAT(line, ::testing::Not(StartsWith("olvani: unanswered")));
+        }
+    const std::string all = session.transcript();
+    EXPECT_THAT(all, HasSubstr("olvani: form Folder Properties -> ok"));
+    EXPECT_THAT(all, HasSubstr("olvani: form Browse -> ok"));
+    EXPECT_THAT(all, HasSubstr("olvani: form File Link Properties -> ok"));
+    EXPECT_EQ(session.chunks[4].last("selected"), "SourceFile " + work + "/a.c") << all;
+
+    // The saved workspace holds the new folder and the links "Add Archives..." made.
+    workspace::registerWorkspaceClasses();
+    rcs::registerRcsClasses();
+    const auto root = ref_cast<rcs::RootProject>(DataObject::loadObject(String(saved), "RootProject"));
+    ASSERT_TRUE(root) << all;
+    auto* folder = dynamic_cast<rcs::Project*>(root->findFileSet("w"));
+    ASSERT_TRUE(folder) << all;
+    EXPECT_TRUE(folder->findFileSet("lib")) << all;
+    EXPECT_TRUE(folder->findDataFile("a.c")) << all;
+    EXPECT_TRUE(folder->findDataFile("b.c")) << all;
 }
 
 // An object file of the other C++ scheme, compiled by clang, shows its decorated symbol names

@@ -34,6 +34,7 @@
 #include "parsing/ParsingClasses.h"
 #include "rcs/ArchiveProtocols.h"
 #include "rcs/RcsClasses.h"
+#include "rcs/ui/ProjectObjectUI.h"
 #include "rcs/ui/SourceControlDialogs.h"
 #include "resources/ui/DialogBuilder.h"
 #include "workspace/WorkspaceClasses.h"
@@ -85,6 +86,7 @@ void registerActionProviders()
     registerFindAction(actions);
     registerRuntimeTypeUI(actions);
     workspace::registerFileSetObjectUI(actions);
+    rcs::registerRcsProjectObjectUI(actions);
     registerLogViewer(actions);
     binformats::registerPngObjectUI(actions);
     binformats::registerJpegObjectUI(actions);

@@ -32,6 +32,7 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMainWindow>
+#include <QMenu>
 #include <QObject>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -141,6 +142,16 @@ int commandOf(ui::JMenu& menu, const std::vector<String>& path, std::size_t leve
             there += (there.empty() ? "" : ", ") + caption;
     }
     return 0;
+}
+
+// The sub-menu the whole path leads to, or none.
+ui::JMenu* subMenuAt(ui::JMenu& menu, const std::vector<String>& path, std::size_t level = 0)
+{
+    for (int i = 0; i < menu.getItemCount(); ++i)
+        if (const Ref<ui::JMenu> popup = menu.getPopup(i);
+            popup && menuCaption(popup->getLabel()) == path[level].str())
+            return level + 1 < path.size() ? subMenuAt(*popup, path, level + 1) : popup.get();
+    return nullptr;
 }
 
 // The captions of the tabs, and the selected one.
@@ -624,6 +635,11 @@ private:
             return 0;
         }
         m_popupShown = true;
+        if (ui::JMenu* sub = subMenuAt(*jmenu, m_popupPath)) {
+            showOpenAt(*jmenu, *sub);
+            m_popupPath.clear();
+            return 0;
+        }
         std::string there;
         const int id = commandOf(*jmenu, m_popupPath, 0, there);
         if (id == 0) {
@@ -634,6 +650,23 @@ private:
         }
         m_popupPath.clear();
         return id;
+    }
+
+    // Shows the popup with the sub-menu open beside its item while the step pauses.
+    void showOpenAt(ui::JMenu& menu, ui::JMenu& sub)
+    {
+        QMenu* outer = menu.getQMenu();
+        QMenu* inner = sub.getQMenu();
+        QWidget* window = mainWindow();
+        const QPoint at =
+            window ? window->mapToGlobal(QPoint(window->width() / 4, window->height() / 4)) : QPoint();
+        outer->popup(at);
+        outer->setActiveAction(inner->menuAction());
+        const QRect item = outer->actionGeometry(inner->menuAction());
+        inner->popup(outer->mapToGlobal(item.topRight()));
+        pauseInDialog();
+        inner->hide();
+        outer->hide();
     }
 
     // Types the text key by key into the control that has the focus.

@@ -84,13 +84,15 @@ void runCommand(ActionContext& context, int id)
     context.flags = context.objectActions->doCommand(context, id);
 }
 
-String captionWithCount(FileSet* set)
+} // namespace
+
+String fileSetCaption(FileSet* set)
 {
     const int count = set->getTotalFileCount();
     return count > 0 ? set->getText() + " (" + String::valueOf(count) + ")" : set->getText();
 }
 
-String fileCaption(ActionContext& context)
+String dataFileCaption(ActionContext& context)
 {
     auto* file = dynamic_cast<DataFile*>(context.object);
     if (!file)
@@ -98,6 +100,8 @@ String fileCaption(ActionContext& context)
     ModifiedFiles* modified = context.objectActions ? context.objectActions->getModifiedFiles() : nullptr;
     return modified && modified->getTextData(file) ? file->toString() + " *" : file->toString();
 }
+
+namespace {
 
 // The property dialogs of the nodes. Each answers whether the user confirmed and the change
 // was made; a refused name is shown and answers false.
@@ -326,7 +330,13 @@ bool confirmAndDeleteDataFile(DataFile* file, ObjectActions* actions)
 
 bool confirmAndDeleteFileSet(FileSet* set)
 {
-    if (!askYes("Are you sure you want to delete the " + set->getPath() + " directory?"))
+    return confirmAndDeleteFileSet(set,
+                                   "Are you sure you want to delete the " + set->getPath() + " directory?");
+}
+
+bool confirmAndDeleteFileSet(FileSet* set, const String& question)
+{
+    if (!askYes(question))
         return false;
     const Ref<IFileSetActions> actions = set->getFileSetActions();
     if (!actions)
@@ -362,7 +372,7 @@ String FileSetUI::getCaption(ActionContext& context)
     auto* set = dynamic_cast<FileSet*>(context.object);
     if (!set)
         return {};
-    return showFileCount ? captionWithCount(set) : set->getText();
+    return showFileCount ? fileSetCaption(set) : set->getText();
 }
 
 bool FileSetUI::hasChildren(ActionContext& context)
@@ -557,7 +567,7 @@ Ref<VectorString> DataFileUI::columnNames()
 
 String DataFileUI::getCaption(ActionContext& context)
 {
-    return fileCaption(context);
+    return dataFileCaption(context);
 }
 
 Ref<VectorObject> DataFileUI::getProperties(ActionContext& context)
@@ -788,7 +798,7 @@ NamedFileSetUI::NamedFileSetUI()
 String NamedFileSetUI::getCaption(ActionContext& context)
 {
     auto* set = dynamic_cast<FileSet*>(context.object);
-    return set ? captionWithCount(set) : String();
+    return set ? fileSetCaption(set) : String();
 }
 
 Ref<ui::Menu> NamedFileSetUI::getPopupMenu(ActionContext& context)
@@ -921,7 +931,7 @@ NamedDataFileUI::NamedDataFileUI()
 
 String NamedDataFileUI::getCaption(ActionContext& context)
 {
-    return fileCaption(context);
+    return dataFileCaption(context);
 }
 
 int NamedDataFileUI::getCommandState(ActionContext&, const String& command)

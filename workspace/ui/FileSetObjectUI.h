@@ -56,8 +56,15 @@ bool doCommandOnFileSets(app::ActionContext& context, int command);
 
 // Asks, runs "clean" and deletes the file on disk; true when it is gone. An error is shown.
 bool confirmAndDeleteDataFile(DataFile* file, app::ObjectActions* actions);
-// Asks and deletes the folder's directory; true only when the directory is gone.
+// Asks and deletes the folder's directory; true only when the directory is gone. The second
+// form asks its own question.
 bool confirmAndDeleteFileSet(FileSet* set);
+bool confirmAndDeleteFileSet(FileSet* set, const String& question);
+
+// The captions of the workspace tree: a file's text, with " *" while it is in the modified
+// files; a folder's text with its file count in brackets when it has files.
+String dataFileCaption(app::ActionContext& context);
+String fileSetCaption(FileSet* set);
 
 class FileSetUI : public app::ObjectUI {
 public:

@@ -177,6 +177,11 @@ const Glyph kQuestion = {
     ".....kyyk...", ".....kyyk...", "......kk....", ".....kkkk...", ".....kyyk...", ".....kkkk...",
 };
 
+// The lock drawn over a file link's icon: white around it is the mask, so only the lock shows.
+const Glyph kLock = {
+    "..kkkk..", ".k....k.", ".k....k.", "kkkkkkkk", "kyyyyyyk", "kyYkkYyk", "kyyYYyyk", "kkkkkkkk",
+};
+
 const Glyph kGlobe = {
     "....kkkkk....", "..kkbnnbbkk..", ".kbnnnbbbbbk.", ".knnnnnbbnnk.", "kbnnnnbbbnnnk", "kbbnnbbbbnnnk",
     "kbbbbbbbnnnbk", "kbbbbbnnnnbbk", ".kbbbnnnnbbk.", ".kbbbbnnbbbk.", "..kkbbbbbkk..", "....kkkkk....",
@@ -339,6 +344,8 @@ void drawAll(Canvas& canvas)
     icon(99, {{&kGlobe, 0, 0}, {&kDownArrow, 9, 8}});
     icon(59, {{&kGlobe, 1, 2}});
     icon(138, {{&kInfo, 2, 2}});
+    // Overlay 33 (icon values 0x21xxxx): a locked file link.
+    icon(33, {{&kLock, 0, 7}});
 }
 
 void putLe(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes)

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 
 namespace olv::os {
@@ -37,7 +39,11 @@ TEST(ProgramResources, MainMenuAndToolbarBitmapAreFoundByTypeAndId)
     ASSERT_TRUE(findResource(ResourceType::Menu, 129));
     ASSERT_TRUE(findResource(ResourceType::Bitmap, 1005, kLanguageEnglishUS));
     EXPECT_FALSE(findResource(ResourceType::Menu, 1005));
-    EXPECT_FALSE(findResource(ResourceType::Dialog, 129));
+    // A dialog template shares the menu's id: the type tells them apart.
+    ASSERT_TRUE(findResource(ResourceType::Dialog, 129));
+    EXPECT_FALSE(
+        std::ranges::equal(*findResource(ResourceType::Dialog, 129), *findResource(ResourceType::Menu, 129)));
+    EXPECT_FALSE(findResource(ResourceType::Dialog, 130));
     EXPECT_EQ(programResources().find(ResourceType::Menu, 129)->language, kLanguageEnglishUS);
 }
 
