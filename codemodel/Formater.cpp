@@ -1,6 +1,6 @@
 #include "codemodel/Formater.h"
 
-#include "codemodel/FormaterJava.h"
+#include "codemodel/FormaterCpp.h"
 
 #include "platform/runtime/Collections.h"
 
@@ -24,6 +24,7 @@ void registerFormaterClasses()
     registerClass<Formater>();
     registerClass<FormaterCode>();
     registerClass<FormaterJava>();
+    registerClass<FormaterCpp>();
 }
 
 } // namespace olv::codemodel
