@@ -164,6 +164,7 @@ void registerPEModelClasses()
     std::call_once(once, [] {
         registerClass<ObjectFilePE>();
         registerClass<MethodPE>();
+        registerClass<VariablePE>();
         registerClass<StaticObjectPE>();
         registerClass<PagePE>();
         registerClass<ObjectExe>();

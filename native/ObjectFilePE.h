@@ -4,6 +4,8 @@
 // the data directories add to it later.
 #pragma once
 
+#include "codemodel/Declarations.h"
+
 #include "platform/runtime/Collections.h"
 #include "platform/runtime/Types.h"
 
@@ -32,7 +34,16 @@ private:
     bool m_export = false;
 };
 
-// A static data object of the image: a stretch of bytes with an optional label.
+// The variable that describes a static data object of the image; private to the image.
+class VariablePE : public Extends<VariablePE, codemodel::VariableC> {
+public:
+    static constexpr const char* s_className = "VariablePE";
+    VariablePE() { setScope(codemodel::kScopePrivate); }
+};
+
+// A static data object of the image: a stretch of bytes with an optional label, the variable
+// that describes it and, once read, its value as text.
+
 class StaticObjectPE : public Extends<StaticObjectPE, DataObject> {
 public:
     static constexpr const char* s_className = "StaticObjectPE";
@@ -43,9 +54,16 @@ public:
     const String& getLabel() const { return m_label; }
     std::uint32_t getAddress() const { return m_address; }
     std::uint32_t getSize() const { return m_size; }
+    codemodel::VariableC* getVariable() const { return m_variable.get(); }
+    void setVariable(Ref<codemodel::VariableC> variable) { m_variable = std::move(variable); }
+    // The value read from the image as text; empty when it has none.
+    const String& getValueText() const { return m_valueText; }
+    void setValueText(String text) { m_valueText = std::move(text); }
     String toString() const override;
 
 private:
+    Ref<codemodel::VariableC> m_variable;
+    String m_valueText;
     String m_label;
     std::uint32_t m_address = 0;
     std::uint32_t m_size = 0;
