@@ -1,5 +1,5 @@
-// The C++ printer on models as deep as a hostile source makes them: classes nested 20,000 deep
-// and 100,000 nested conditionals print without deep recursion, each nested method defined
+// The C++ printer on models as deep as a hostile source makes them: classes nested 5,000 deep
+// and a chain of 100,000 operators print without deep recursion, each nested method defined
 // once after the outermost class under its whole class chain.
 #include "codemodel/Classes.h"
 #include "codemodel/FormaterCpp.h"
@@ -27,7 +27,7 @@ TEST(FormaterCppHostile, DeeplyNestedClassesAndConditionals)
 {
     testing::registerAll();
     const testing::ModelBuilder m = testing::cppModel();
-    constexpr int kClasses = 20'000;
+    constexpr int kClasses = 5'000; // each level indents its lines once more
     auto outer = m.made<ClassC>();
     outer->setName("C");
     outer->setDeclarationOnly(false);
@@ -45,23 +45,20 @@ TEST(FormaterCppHostile, DeeplyNestedClassesAndConditionals)
     method->setDeclarationOnly(false);
     current->addChild(method.get());
     const std::string text = printCpp(outer.get());
-    const std::size_t definition = text.find("int C::C::C::");
+    const std::size_t definition = text.find("C::C::C::f()");
     ASSERT_NE(definition, std::string::npos);
-    EXPECT_EQ(text.find("int C::C::C::", definition + 1), std::string::npos);
+    EXPECT_EQ(text.find("::f()", definition + 10), std::string::npos);
     EXPECT_GT(definition, text.rfind("};"));
 
+    // A chain of 100,000 operators under a return statement.
     constexpr int kDepth = 100'000;
-    auto top = m.made<IfConditionalC>();
-    top->setCondition(m.name("x").get());
-    IfConditionalC* inner = top.get();
-    for (int i = 0; i < kDepth; ++i) {
-        auto next = m.made<IfConditionalC>();
-        next->setCondition(m.name("x").get());
-        inner->addChild(next.get());
-        inner = next.get();
-    }
-    const std::string nestedIfs = printCpp(top.get());
-    EXPECT_EQ(static_cast<int>(std::count(nestedIfs.begin(), nestedIfs.end(), 'i')), kDepth + 1);
+    Ref<ExpressionC> chain = m.binary(m.name("a"), kOpPlus, m.name("b"));
+    for (int i = 1; i < kDepth; ++i)
+        chain = m.binary(chain, kOpPlus, m.name("b"));
+    auto block = m.made<StatementsBlockC>();
+    block->addChild(testing::keywordStatement<ReturnStatementC>(m, chain).get());
+    const std::string sum = printCpp(block.get());
+    EXPECT_EQ(static_cast<int>(std::count(sum.begin(), sum.end(), '+')), kDepth);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 // members with values, enums and typedefs.
 #include "codemodel/Classes.h"
 #include "codemodel/FormaterCpp.h"
+#include "codemodel/ObjectPool.h"
 #include "codemodel/tests/SampleModel.h"
 
 #include "testing/Peer.h"
@@ -46,8 +47,8 @@ public:
         m_text += "enum Color" + n + " { Red" + n + ", Blue" + n + " = " +
                   colors->getValue(1)->toString().str() + " };\n";
 
-        auto one = base("B" + n + "a");
-        auto two = base("B" + n + "b");
+        auto one = base("B" + n + "a", "va");
+        auto two = base("B" + n + "b", "vb");
         file->addChild(one.get());
         file->addChild(two.get());
         file->addChild(derived(n).get());
@@ -110,10 +111,10 @@ private:
         return statement;
     }
 
-    Ref<ClassC> base(const std::string& name)
+    Ref<ClassC> base(const std::string& name, const std::string& member)
     {
         auto c = newClass(name);
-        auto value = m.variable("value", m.type("int"));
+        auto value = m.variable(member, m.type("int"));
         value->setScope(kScopePublic);
         c->addChild(value.get());
         auto get = newMethod("get", m.type("int"));
@@ -125,9 +126,9 @@ private:
         body->setConst(true);
         body->setNamespace(c.get());
         std::string text;
-        body->addChild(returning({"value"}, text).get());
+        body->addChild(returning({member}, text).get());
         c->addChild(body.get());
-        m_text += "class " + name + " { public: int value; virtual int get() const; };\n";
+        m_text += "class " + name + " { public: int " + member + "; virtual int get() const; };\n";
         m_text += "int " + name + "::get() const { " + text + " }\n";
         return c;
     }
@@ -190,7 +191,7 @@ private:
         compute->addParam(m.variable("b", m.type(m.word("int"), 0, true)).get());
         compute->setNamespace(c.get());
         std::string body;
-        compute->addChild(returning({"a", "b", "count", "value"}, body).get());
+        compute->addChild(returning({"a", "b", "count", "va"}, body).get());
         c->addChild(compute.get());
         const std::string constness = compute->isConst() ? " const" : "";
         head += "int compute(int a, int & b)" + constness + "; ";
