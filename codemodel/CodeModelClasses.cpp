@@ -75,6 +75,7 @@ void registerCodeModel()
     registerClass<ConstantDoubleC>();
     registerClass<ConstantIdentifierC>();
     registerClass<ConstantKeywordC>();
+    registerClass<ConstantTextC>();
 
     registerClass<CallExpressionC>();
     registerClass<IndirectCallC>();

@@ -22,11 +22,24 @@ protected:
     CodeWriter m_writer;
 };
 
+// Prints one object with a formatter for the format commands. The plain step formats the
+// object as it is; other kinds may print something made from it instead.
+class FormatStep {
+public:
+    virtual ~FormatStep() = default;
+    virtual bool step(Formater* formatter, Object* object, OutputStream* out);
+};
+
+// Prints a parsed block, or each child of a plain collection in order, through the step, under
+// the wait cursor; anything else through the step alone. False when a step fails: a collection
+// stops at its first failed child.
+bool formatObjects(FormatStep& step, Formater* formatter, Object* object, OutputStream* out);
+
 // Formats a parsed object whole, or a plain collection (a selection of several objects) child
 // by child; false as soon as one child fails, or without a formatter.
 bool formatObjects(OutputStream* out, Object* object, Formater* formatter);
 
-// Registers Formater, FormaterCode and FormaterJava with the runtime; a second call changes
+// Registers Formater, FormaterCode, FormaterJava and FormaterCpp with the runtime; a second call changes
 // nothing.
 void registerFormaterClasses();
 

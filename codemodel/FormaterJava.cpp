@@ -350,7 +350,7 @@ void FormaterJava::formatExpressionNow(ExpressionC* e, bool parenthesize, bool i
         const VariableC* variable = field->getVariable();
         const NamespaceC* ns = variable->getNamespace();
         if (variable->hasStaticFlag() && ns)
-            m_writer.write(ns->getName() + "." + variable->getName());
+            m_writer.write(ns->getName() + staticMemberSeparator() + variable->getName());
         else
             m_writer.write(variable->getName());
     } else {
@@ -436,7 +436,7 @@ void FormaterJava::formatNew(NewExpressionC* e, bool)
         // initialiser when there are no sizes: "new int[3][]", "new int[] {1, 2}".
         const auto* type = asKindOf<DataTypeC>(array->getDataType());
         if (type && type->getDictionary())
-            m_writer.writeSpaced(mapTypeName(type->getDictionary()->toString(type->getTypeToken())));
+            m_writer.writeSpaced(creationTypeName(type->getDictionary()->toString(type->getTypeToken())));
         else
             formatType(array->getDataType());
         if (const ObjectGroup* sizes = array->getArrays())
@@ -558,12 +558,8 @@ void FormaterJava::formatLocalVariable(VariableStatementC* statement)
     auto* initialized = asKindOf<VariableInitializerC>(statement);
     if (!variable || (!initialized && statement->getClass() != &classOf<VariableStatementC>()))
         return writeStatementLine(statement);
-    writeModifier(variable->isFinal() || variable->isConst(), kKwFinal);
-    if (variable->getType()) {
-        m_writer.ensureSpace();
-        formatType(variable->getType());
-    }
-    m_writer.writeSpaced(variable->getName());
+    writeModifier(variable->isFinal() || variable->isConst(), constKeyword());
+    writeTypedName(variable->getType(), variable->getName());
     if (initialized && initialized->getExpression()) {
         m_writer.ensureSpace();
         m_writer.append("=");
@@ -574,6 +570,15 @@ void FormaterJava::formatLocalVariable(VariableStatementC* statement)
         appendOperator(kOpSemicolon);
         m_writer.newLine();
     });
+}
+
+void FormaterJava::writeTypedName(const TypeBase* type, const String& name)
+{
+    if (type) {
+        m_writer.ensureSpace();
+        formatType(type);
+    }
+    m_writer.writeSpaced(name);
 }
 
 void FormaterJava::formatEnum(const EnumC* enumeration)
@@ -663,12 +668,7 @@ void FormaterJava::formatConditional(ConditionalC* conditional)
             thenExpression(expression, false);
         } else if (auto* declaration = asKindOf<VariableStatementC>(init);
                    declaration && declaration->getVariable()) {
-            then([this, declaration] {
-                // Written as the declaration reads, without a blank after the parenthesis.
-                const VariableC* variable = declaration->getVariable();
-                m_writer.write(typeText(variable->getType()));
-                m_writer.writeSpaced(variable->getName());
-            });
+            then([this, declaration] { writeDeclaration(declaration->getVariable()); });
             if (auto* initialized = asKindOf<VariableInitializerC>(declaration);
                 initialized && initialized->getExpression()) {
                 then([this] { m_writer.write(" = "); });
@@ -695,8 +695,7 @@ void FormaterJava::formatConditional(ConditionalC* conditional)
     }
 
     then([this, conditional, next] {
-        const std::vector<Ref<Object>> body =
-            objectsOf(conditional->getCode() ? conditional->getCode() : conditional);
+        const std::vector<Ref<Object>> body = conditionalBody(conditional);
         if (body.empty()) {
             m_writer.writeLine("{}");
         } else {
@@ -731,6 +730,23 @@ void FormaterJava::formatConditional(ConditionalC* conditional)
             });
         }
     });
+}
+
+int FormaterJava::constKeyword() const
+{
+    return kKwFinal;
+}
+
+void FormaterJava::writeDeclaration(const VariableC* variable)
+{
+    // Written as the declaration reads, without a blank after the parenthesis.
+    m_writer.write(typeText(variable->getType()));
+    m_writer.writeSpaced(variable->getName());
+}
+
+std::vector<Ref<Object>> FormaterJava::conditionalBody(ConditionalC* conditional)
+{
+    return objectsOf(conditional->getCode() ? conditional->getCode() : conditional);
 }
 
 void FormaterJava::formatBody(ObjectBlock* block, const String& head)
@@ -856,7 +872,12 @@ void FormaterJava::formatMethod(MethodC* method)
     m_writer.writeSpaced(method->getName());
     formatParameters(method);
     formatExceptions(method);
-    const std::vector<Token> initializers = listTokens(method->getDictionary(), method->getInitializers());
+    formatInitializers(method);
+    formatMethodBody(method);
+}
+
+void FormaterJava::formatInitializers(const MethodC* method)
+{
     if (!method->getInitializers().isEmpty()) {
         if (getOption(breakBeforeInitializers))
             m_writer.newLine();
@@ -871,6 +892,10 @@ void FormaterJava::formatMethod(MethodC* method)
         if (getOption(indentInitializers))
             m_writer.outdent();
     }
+}
+
+void FormaterJava::formatMethodBody(MethodC* method)
+{
     if (getOption(methodBraceOnNewLine))
         m_writer.newLine();
     m_writer.append("{", getOption(spaceBeforeMethodBrace));
@@ -916,8 +941,9 @@ String modifiersOf(const ClassC& c)
     return text;
 }
 
-// The initial values of the class's fields: the initializer statements among its children.
-std::unordered_map<const VariableC*, VariableInitializerC*> fieldInitializers(const ClassC& c)
+} // namespace
+
+std::unordered_map<const VariableC*, VariableInitializerC*> FormaterJava::fieldInitializers(const ClassC& c)
 {
     std::unordered_map<const VariableC*, VariableInitializerC*> values;
     const ObjectFields* fields = c.getFieldList();
@@ -931,8 +957,6 @@ std::unordered_map<const VariableC*, VariableInitializerC*> fieldInitializers(co
                 values.emplace(variable, initializer);
     return values;
 }
-
-} // namespace
 
 void FormaterJava::formatClassMembers(ClassC* c)
 {

@@ -8,6 +8,8 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace olv {
 class TypeBase;
@@ -28,6 +30,7 @@ class NewExpressionC;
 class ObjectBlock;
 class TemplateArgumentsC;
 class VariableC;
+class VariableInitializerC;
 class VariableStatementC;
 class CallExpressionC;
 
@@ -81,33 +84,46 @@ public:
 
     // The printers. Each writes what comes first and queues the rest; see FormaterCode.
     void formatExpression(ExpressionC* expression, bool parenthesize);
-    void formatType(const TypeBase* type);
-    void formatField(const VariableC* field);
+    virtual void formatType(const TypeBase* type);
+    virtual void formatField(const VariableC* field);
     void formatEnum(const EnumC* enumeration);
-    void formatConditional(ConditionalC* conditional);
-    void formatMethodDeclaration(const MethodC* method);
-    void formatMethodSignature(const MethodC* method);
+    virtual void formatConditional(ConditionalC* conditional);
+    virtual void formatMethodDeclaration(const MethodC* method);
+    virtual void formatMethodSignature(const MethodC* method);
     void formatParameters(const MethodC* method);
-    void formatParameter(const VariableC* parameter);
-    void formatMethod(MethodC* method);
+    virtual void formatParameter(const VariableC* parameter);
+    virtual void formatMethod(MethodC* method);
     void formatTemplateHeader(const TemplateArgumentsC* arguments, const TokenDictionary* dictionary);
-    void formatInterface(InterfaceC* interface);
-    void formatClass(ClassC* c);
+    virtual void formatInterface(InterfaceC* interface);
+    virtual void formatClass(ClassC* c);
     void formatBlock(ObjectBlock* block);
     void formatDefine(DefinePre* define);
     void formatImport(const ImportStatementC* import);
     void formatPreprocessor(const StatementC* directive);
-    void formatCall(CallExpressionC* call);
+    virtual void formatCall(CallExpressionC* call);
     // "RectangleOb" → "Rectangle", "jlong" and "jchar" → the runtime's long and char names.
     static String mapTypeName(const String& name);
     // The text the type rules write, without separators.
     static String typeText(const TypeBase* type);
 
+    // The hooks where the C++ printer differs. The words of a constant local and of a static
+    // member's access ("final" and "." here).
+    virtual int constKeyword() const;
+    virtual String staticMemberSeparator() const { return "."; }
+    // The type name as written in a creation ("new T[3]").
+    virtual String creationTypeName(const String& name) const { return mapTypeName(name); }
+    // A declaration's type and name, as in a for loop's head.
+    virtual void writeDeclaration(const VariableC* variable);
+    // The objects a conditional's body holds.
+    virtual std::vector<Ref<Object>> conditionalBody(ConditionalC* conditional);
+
     // Java's access word: public, protected or private for codes 1 to 3, nothing otherwise
     // (package access has no word).
     static String javaScope(int scope);
 
-private:
+protected:
+    // The type, then the name after a blank.
+    virtual void writeTypedName(const TypeBase* type, const String& name);
     void thenExpression(ExpressionC* expression, bool parenthesize, bool inlineLists = false);
     void formatExpressionNow(ExpressionC* expression, bool parenthesize, bool inlineLists);
     // The arguments separated by ", ", then the closing parenthesis.
@@ -116,6 +132,13 @@ private:
     void formatInitStruct(InitStructC* list, bool inlineLists);
     void formatLocalVariable(VariableStatementC* statement);
     void formatBracedBody(const std::vector<Ref<Object>>& objects);
+    // The constructor's initializer list; then the braces and statements of a method's body.
+    void formatInitializers(const MethodC* method);
+    void formatMethodBody(MethodC* method);
+    // The initial values of the class's fields: the initializer statements among its children.
+    static std::unordered_map<const VariableC*, VariableInitializerC*> fieldInitializers(const ClassC& c);
+
+private:
     void formatClassMembers(ClassC* c);
     void formatExceptions(const MethodC* method);
     void formatBody(ObjectBlock* block, const String& head);

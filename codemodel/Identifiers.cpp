@@ -135,6 +135,11 @@ String SuperIdentifierC::toString() const
     return getKeywordText(parsing::kKwSuper) + getMemberSeparator(getDictionary()) + getName();
 }
 
+void ConstantTextC::declareFields(ObjectFields& fields)
+{
+    fields.addString("m_text", &ConstantTextC::m_text);
+}
+
 void ConstantIntegerC::declareFields(ObjectFields& fields)
 {
     fields.addInteger("m_value", &ConstantIntegerC::m_value).setPrimaryKey();

@@ -112,6 +112,19 @@ public:
     static constexpr const char* s_className = "ConstantC";
 };
 
+// A constant written as its stored text: a quoted string made up by a printer, for instance.
+class ConstantTextC : public Extends<ConstantTextC, ConstantC> {
+public:
+    static constexpr const char* s_className = "ConstantTextC";
+    const String& getText() const { return m_text; }
+    void setText(String text) { m_text = std::move(text); }
+    String toString() const override { return m_text; }
+    static void declareFields(ObjectFields& fields);
+
+private:
+    String m_text;
+};
+
 class ConstantIntegerC : public Extends<ConstantIntegerC, ConstantC> {
 public:
     static constexpr const char* s_className = "ConstantIntegerC";

@@ -907,5 +907,47 @@ TEST_F(OlvaniSession, FormatsASavedCodeModelAsJava)
     EXPECT_TRUE(std::filesystem::exists(m_work.path("classes/Shapes.class").str()));
 }
 
+// A C++ code model saved as an object archive, its class chosen in the workspace tree and
+// printed with the popup's "View Formatted": the C++ text opens in a viewer.
+TEST_F(OlvaniSession, ViewsASavedCodeModelFormattedAsCpp)
+{
+    using namespace codemodel;
+    codemodel::testing::registerAll();
+    const codemodel::testing::ModelBuilder m = codemodel::testing::cppModel();
+    auto file = make<ObjectFileC>();
+    file->setDictionary(m.d.get());
+    auto shape = m.made<ClassC>();
+    shape->setName("Shape");
+    shape->setDeclarationOnly(false);
+    auto sides = m.variable("sides", m.type("int"));
+    sides->setScope(kScopePrivate);
+    shape->addChild(sides.get());
+    auto count = m.made<MethodC>();
+    count->setName("count");
+    count->setScope(kScopePublic);
+    count->setConst(true);
+    count->setReturnType(m.type("int").get());
+    count->setDeclarationOnly(false);
+    count->addChild(codemodel::testing::keywordStatement<ReturnStatementC>(m, m.name("sides")).get());
+    shape->addChild(count.get());
+    file->addChild(shape.get());
+    Archive out("Shape.prs");
+    out.writeObject(file.get());
+    m_data.writeBytes("Shape.prs", out.takeBytes());
+
+    const std::string data = m_data.path().str();
+    const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
+    const Session session = run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
+                                    " > Shape.prs > class Shape; popup View Formatted; pause; 57665",
+                                {"session-format-cpp.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 2u) << session.transcript();
+    for (const std::string& line : session.chunks[0].lines) {
+        EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+        EXPECT_THAT(line, ::testing::Not(StartsWith("olvani: unanswered")));
+    }
+    EXPECT_THAT(session.transcript(), HasSubstr("View Formatted")) << session.transcript();
+}
+
 } // namespace
 } // namespace olv::app

@@ -1,7 +1,7 @@
-// libFuzzer entry: loads the input as a saved code-model tree and prints it with the Java
-// printer, bounded to 1 MB of work. An input loads and prints, or fails with the archive's
+// libFuzzer entry: loads the input as a saved code-model tree and prints it with the Java and
+// the C++ printer, each bounded to 1 MB of work. An input loads and prints, or fails with the archive's
 // error; never a crash, a hang or a read outside the input.
-#include "codemodel/FormaterJava.h"
+#include "codemodel/FormaterCpp.h"
 #include "codemodel/tests/SampleModel.h"
 
 #include "platform/runtime/Archive.h"
@@ -22,9 +22,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const Ref<Object> loaded = in.readObject("ObjectFileBlock");
         if (!loaded)
             return 0;
-        const auto formatter = make<codemodel::FormaterJava>();
-        formatter->setLimit(1 << 20);
-        formatter->format(loaded.get(), newByteArrayStream().get());
+        const auto java = make<codemodel::FormaterJava>();
+        java->setLimit(1 << 20);
+        java->format(loaded.get(), newByteArrayStream().get());
+        const auto cpp = make<codemodel::FormaterCpp>();
+        cpp->setLimit(1 << 20);
+        cpp->setWriteInterfaceMacros(true);
+        cpp->format(loaded.get(), newByteArrayStream().get());
     } catch (const ArchiveException&) {
     }
     return 0;

@@ -3,6 +3,11 @@
 #include "app/actions/tests/FileActionsTestSupport.h"
 #include "app/actions/ui/FormatCommands.h"
 #include "app/actions/ui/ObjectActions.h"
+#include "app/actions/ui/ObjectMenus.h"
+
+#include "codemodel/ParsedDocumentTree.h"
+#include "parsing/CodeDictionaries.h"
+#include "parsing/ParsingClasses.h"
 
 #include "platform/ui/Component.h"
 #include "platform/ui/FileDialog.h"
@@ -21,6 +26,20 @@ namespace {
 
 namespace fs = std::filesystem;
 using FormaterCpp = testing::StandInFormater<"FormaterCpp">;
+using FormaterJava = testing::StandInFormater<"FormaterJava">;
+
+// The text of the viewer the frame shows; the frame is closed.
+std::string viewerText(const Ref<Object>& frame)
+{
+    const Ref<ui::Component> window = ui::componentOf(frame.get());
+    if (!window)
+        return "(no viewer)";
+    const auto editors = window->getWidget()->findChildren<QPlainTextEdit*>();
+    const std::string text = editors.isEmpty() ? "(no text)" : editors.first()->toPlainText().toStdString();
+    if (auto f = queryInterface<ui::Frame>(frame.get()))
+        f->close();
+    return text;
+}
 
 class FormatCommands : public ::testing::Test {
 protected:
@@ -29,6 +48,8 @@ protected:
         ui::testing::app();
         registerDocViewerRegistryClasses();
         registerClass<FormaterCpp>();
+        registerClass<FormaterJava>();
+        parsing::registerParsingClasses();
         FormaterCpp::answer = true;
         FormaterCpp::fail = false;
         actions->setDocViewerRegistry(nullptr);
@@ -98,6 +119,81 @@ TEST_F(FormatCommands, CancelledDialogWritesNothing)
     auto formatter = make<FormaterCpp>();
     EXPECT_FALSE(saveFormatted(context, formatter.get()));
     EXPECT_TRUE(fs::is_empty(dir.path().str()));
+}
+
+TEST_F(FormatCommands, LanguageFollowsTheDocument)
+{
+    auto cpp = make<codemodel::ObjectFileBlock>();
+    cpp->setDictionary(make<parsing::TokenDictionaryCpp>().get());
+    auto java = make<codemodel::ObjectFileBlock>();
+    java->setDictionary(make<parsing::TokenDictionaryJava>().get());
+    auto bare = make<codemodel::ObjectFileBlock>();
+    const std::vector<std::pair<Ref<Object>, bool>> cases = {
+        {cpp, false}, {java, true}, {bare, true}, {model, false}};
+    const String target = dir.path("out.txt");
+    ui::ScopedModalHooks hooks;
+    hooks->fileDialog = [&](ui::FileDialog&) {
+        return target;
+    };
+    for (const auto& [object, asJava] : cases) {
+        SCOPED_TRACE(object->toString().str());
+        EXPECT_EQ(isFormattedAsJava(object.get()), asJava);
+        ActionContext context = actions->makeContext(object.get());
+        codemodel::FormatStep plain;
+        saveFormattedChosen(plain, context);
+        EXPECT_EQ(dir.read("out.txt").str().substr(0, 13), asJava ? "FormaterJava:" : "FormaterCpp: ");
+    }
+}
+
+TEST_F(FormatCommands, ChosenSaveWritesTheDocumentsLanguage)
+{
+    auto java = make<codemodel::ObjectFileBlock>();
+    java->setDictionary(make<parsing::TokenDictionaryJava>().get());
+    const String target = dir.path("A.java");
+    ui::ScopedModalHooks hooks;
+    hooks->fileDialog = [&](ui::FileDialog&) {
+        return target;
+    };
+    ActionContext context = actions->makeContext(java.get());
+    codemodel::FormatStep plain;
+    saveFormattedChosen(plain, context);
+    EXPECT_EQ(dir.read("A.java").str().substr(0, 14), "FormaterJava: ");
+    // A failed save leaves nothing behind.
+    FormaterJava::answer = false;
+    const String other = dir.path("B.java");
+    hooks->fileDialog = [&](ui::FileDialog&) {
+        return other;
+    };
+    saveFormattedChosen(plain, context);
+    FormaterJava::answer = true;
+    EXPECT_FALSE(fs::exists(other.str()));
+    EXPECT_FALSE(fs::exists((other + ".part").str()));
+}
+
+TEST_F(FormatCommands, CollectionPrintsEachChildAndReportsAFailure)
+{
+    auto files = make<VectorObject>();
+    for (const char* name : {"a", "b", "c"})
+        files->add(make<ObjectString>(name));
+    ActionContext context = actions->makeContext(files.get());
+    auto formatter = make<FormaterCpp>();
+    EXPECT_EQ(viewerText(viewFormatted(context, formatter.get())),
+              "FormaterCpp: a\nFormaterCpp: b\nFormaterCpp: c\n");
+    FormaterCpp::answer = false;
+    EXPECT_FALSE(viewFormatted(context, formatter.get()));
+}
+
+TEST_F(FormatCommands, ExecutableViewsHandleTheirFourCommands)
+{
+    ActionContext context = actions->makeContext(model.get());
+    for (int ignored : {1113, 1114, 1116}) {
+        doFormatCommand(context, ignored);
+        EXPECT_FALSE(context.isHandled()) << ignored;
+    }
+    // A refused format opens no viewer; the command is handled all the same.
+    FormaterCpp::answer = false;
+    doFormatCommand(context, kCmdViewFormattedCpp);
+    EXPECT_TRUE(context.isHandled());
 }
 
 } // namespace

@@ -1,0 +1,79 @@
+// FormaterCpp: prints a code-model tree as C++ source. It shares the Java printer's layout
+// options and its rules for statements, expressions and conditionals; classes print as a
+// declaration with access sections followed by their out-of-class definitions, imports become
+// include lines, and a class read from Java gets the object runtime's interface-map macros.
+#pragma once
+
+#include "codemodel/FormaterJava.h"
+
+#include "platform/runtime/HashTable.h"
+
+namespace olv::codemodel {
+
+class NamespaceC;
+class TypedefStatementC;
+
+class FormaterCpp : public Extends<FormaterCpp, FormaterJava> {
+public:
+    static constexpr const char* s_className = "FormaterCpp";
+
+    // When set, each interface is followed by the macros that forward its methods.
+    bool getWriteInterfaceMacros() const { return m_writeInterfaceMacros != 0; }
+    void setWriteInterfaceMacros(bool on) { m_writeInterfaceMacros = on ? 1 : 0; }
+
+    // Whether the dictionary is a Java one: it knows "super" as a keyword.
+    static bool isJavaDictionary(const TokenDictionary* dictionary);
+    // "Rectangle" → "RectangleOb", the runtime's long and char names → "jlong" and "jchar".
+    static String mapTypeName(const String& name);
+    // Whether a class type read from Java is held by pointer: all but Color, SystemColor and void.
+    static bool isObjectTypeName(const String& name);
+
+    void formatObject(Object* object) override;
+
+    void formatType(const TypeBase* type) override;
+    void formatField(const VariableC* field) override;
+    void formatParameter(const VariableC* parameter) override;
+    void formatMethodDeclaration(const MethodC* method) override;
+    void formatMethodSignature(const MethodC* method) override;
+    void formatMethod(MethodC* method) override;
+    void formatClass(ClassC* c) override;
+    void formatInterface(InterfaceC* interface) override;
+    void formatCall(CallExpressionC* call) override;
+    // A static member's definition after its class, with its initial value when it has one.
+    void formatStaticDefinition(const VariableC* variable, ExpressionC* value);
+    void formatTypedef(const TypedefStatementC* statement);
+    // The macros that declare the interface's reference and forward its methods to an object.
+    void formatInterfaceMacros(const InterfaceC* interface);
+    void formatForwardingCall(const MethodC* method, bool terminate);
+
+    // The class names from the outermost enclosing class down to `ns`, joined by "::".
+    static String qualifiedName(const NamespaceC* ns);
+
+protected:
+    int constKeyword() const override;
+    String staticMemberSeparator() const override { return "::"; }
+    String creationTypeName(const String& name) const override { return name; }
+    void writeDeclaration(const VariableC* variable) override;
+    std::vector<Ref<Object>> conditionalBody(ConditionalC* conditional) override;
+    void writeTypedName(const TypeBase* type, const String& name) override;
+
+private:
+    // The type without its array suffixes, the name, then the suffixes: C++ declarator order.
+    void formatDeclarator(const TypeBase* type, const String& name);
+    void writeArraySuffixes(const TypeBase* type);
+    void formatTypeName(const TypeBase* type);
+    void writeScopeLabel(int scope, int& running);
+    void formatClassHead(ClassC* c, bool javaOrigin);
+    void formatClassBody(ClassC* c, bool javaOrigin);
+    // The definitions of the class and of the classes nested in it, then their interface maps.
+    void formatDefinitions(ClassC* c);
+    void formatInterfaceMap(const ClassC* c);
+
+    std::uint8_t m_writeInterfaceMacros = 0;
+    // Code blocks shared by conditionals, printed once: keyed and valued by the block itself.
+    Ref<HashTable> m_printedBlocks;
+    // How many class bodies are open: a nested class leaves its definitions to the outermost.
+    int m_classDepth = 0;
+};
+
+} // namespace olv::codemodel
