@@ -32,6 +32,7 @@
 #include "rcs/RcsClasses.h"
 #include "rcs/ui/SourceControlDialogs.h"
 #include "resources/ui/DialogBuilder.h"
+#include "resources/ui/ResourceObjectUI.h"
 #include "workspace/WorkspaceClasses.h"
 #include "workspace/ui/CppJavaTreeViewer.h"
 #include "workspace/ui/FileSetBrowser.h"
@@ -82,6 +83,7 @@ void registerActionProviders()
     registerLogViewer(actions);
     binformats::registerPngObjectUI(actions);
     archives::registerStgObjectUI(actions);
+    resources::registerResourceObjectUI(actions);
     javaclass::registerJavaInstructionObjectUI(actions);
     codemodel::registerTokenObjectActions(actions);
     registerEditorOptionsObjectUI(actions);
