@@ -7,35 +7,29 @@
 #include "resources/tests/TemplateBytes.h"
 #include "resources/ui/ResourceCommands.h"
 #include "resources/ui/ResourceObjectUI.h"
+#include "resources/ui/tests/ResourceActionsSupport.h"
 
-#include "app/actions/ui/DocViewerRegistry.h"
-#include "app/actions/ui/EditorOptions.h"
-#include "app/actions/ui/ObjectActions.h"
-#include "app/actions/ui/ObjectTreeViewer.h"
 
 #include "platform/runtime/FileBytes.h"
 #include "platform/ui/DialogLayout.h"
-#include "platform/ui/FileDialog.h"
-#include "platform/ui/Frame.h"
-#include "platform/ui/ImageViewer.h"
-#include "platform/ui/MessageBox.h"
-#include "platform/ui/tests/UiTestSupport.h"
 #include "testing/TempDir.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QMainWindow>
 #include <QPalette>
+#include <QWidget>
 
 #include <filesystem>
-#include <QWidget>
 
 namespace olv::resources {
 namespace {
 
+using testing::FileAnswers;
+using testing::lastFrame;
 using testing::ResourceBytes;
+using testing::viewerIn;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
@@ -92,11 +86,7 @@ class ResourceObjectUI : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ui::testing::app();
-        app::registerDocViewerRegistryClasses();
-        ui::registerImageViewer(app::globalDocViewerRegistry());
-        app::registerBinaryFileViewer(app::globalDocViewerRegistry());
-        app::registerObjectTreeViewer(app::globalDocViewerRegistry());
+        testing::registerCommandViewers();
         registerResourceObjectUI(m_actions.get());
         m_sample.add(2, smallDib());
         m_sample.add(5, testing::templateBytes(testing::checkInOptionsDialog()));
@@ -104,15 +94,7 @@ protected:
         m_sample.add(6, stringTable(), 1);
         m_sample.add(10, {1, 2, 3, 4, 5});
     }
-    void TearDown() override
-    {
-        for (const Ref<Object>& frame : ui::JAppContext::get().getFrames())
-            if (auto* f = dynamic_cast<ui::JFrame*>(frame.get()))
-                f->close();
-        for (QWidget* w : QApplication::topLevelWidgets())
-            w->close();
-        ui::testing::processEvents();
-    }
+    void TearDown() override { testing::closeAllWindows(); }
 
     app::ActionContext context(Object* object) { return m_actions->makeContext(object); }
 
@@ -131,13 +113,7 @@ protected:
         return out;
     }
 
-    std::vector<std::string> logLines() const
-    {
-        std::vector<std::string> out;
-        for (const Ref<app::LogItem>& item : m_actions->getLog()->getItems())
-            out.push_back(item->getText().str());
-        return out;
-    }
+    std::vector<std::string> logLines() const { return testing::logLines(*m_actions); }
 
     Ref<app::ObjectActions> m_actions = make<app::ObjectActions>();
     Sample m_sample;
@@ -298,19 +274,6 @@ TEST_F(ResourceObjectUI, IconOfEveryClassInOrder)
     EXPECT_EQ(m_actions->getIconIndex(kind7, 0), app::ObjectActions::kDefaultIconIndex);
 }
 
-// The file dialog's answers, in order, and what it was asked.
-struct FileAnswers {
-    ui::ScopedModalHooks hooks;
-    std::vector<std::string> proposed;
-    FileAnswers(std::vector<std::string> answers)
-    {
-        hooks->fileDialog = [this, answers, next = std::size_t{0}](ui::FileDialog& dialog) mutable {
-            proposed.push_back(dialog.getFile().str() + (dialog.getMode() == ui::FileDialog::SAVE ? "" : " (load)"));
-            return next < answers.size() ? String(answers[next++]) : String();
-        };
-    }
-};
-
 TEST_F(ResourceObjectUI, SaveDataWritesExactlyTheBytes)
 {
     auto* strings = m_sample.first<StringTableResource>();
@@ -393,21 +356,6 @@ TEST_F(ResourceObjectUI, SetsAndPropertiesNeitherSaveNorShowData)
     EXPECT_TRUE(answers.proposed.empty());
     EXPECT_TRUE(std::filesystem::is_empty(m_dir.path().str()));
     EXPECT_EQ(ui::JAppContext::get().getFrameCount(), frames);
-}
-
-ui::JFrame* lastFrame()
-{
-    const auto frames = ui::JAppContext::get().getFrames();
-    return frames.empty() ? nullptr : dynamic_cast<ui::JFrame*>(frames.back().get());
-}
-
-template <class T>
-T* viewerIn(ui::JFrame* frame)
-{
-    for (QWidget* widget : frame->window()->findChildren<QWidget*>())
-        if (auto* viewer = dynamic_cast<T*>(ui::JComponent::fromWidget(widget)))
-            return viewer;
-    return nullptr;
 }
 
 TEST_F(ResourceObjectUI, ViewDataOpensTheByteViewer)
