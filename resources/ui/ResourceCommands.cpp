@@ -12,6 +12,9 @@
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/ImageViewer.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+
 #include <algorithm>
 
 namespace olv::resources {
@@ -36,11 +39,22 @@ std::span<const std::uint8_t> bytesOf(ResourceObject* resource)
     return resource->getBytes();
 }
 
-// Previews are windows of their own: they stay until the user closes them.
+// Previews are windows of their own: they stay until the user closes them, or until the
+// message loop ends; the windows must go while the application is whole.
+struct ShownPreviews : QObject {
+    explicit ShownPreviews(QCoreApplication* application) : QObject(application)
+    {
+        connect(application, &QCoreApplication::aboutToQuit, this, [this] { windows.clear(); });
+    }
+    std::vector<Ref<ui::Dialog>> windows;
+};
+
 std::vector<Ref<ui::Dialog>>& shownPreviews()
 {
-    static std::vector<Ref<ui::Dialog>> previews;
-    return previews;
+    static QPointer<ShownPreviews> previews;
+    if (!previews)
+        previews = new ShownPreviews(QCoreApplication::instance());
+    return previews->windows;
 }
 
 } // namespace
