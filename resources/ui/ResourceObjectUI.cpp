@@ -215,8 +215,10 @@ Ref<Object> DialogResourceUI::createViewer(app::ActionContext& context)
 {
     try {
         Ref<ui::JFormContainer> form = buildFormFromResource(resourceOf(context));
-        if (form)
+        if (form) {
             form->setBackground(ui::SystemColor::control);
+            form->doLayout(); // shown as it is, in the pane beside the tree
+        }
         return form;
     } catch (const Throwable&) {
         return nullptr; // a template whose header does not fit shows no form
