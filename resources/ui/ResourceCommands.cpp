@@ -5,8 +5,6 @@
 
 #include "app/actions/ui/ObjectActions.h"
 
-#include "platform/os/BmpFile.h"
-#include "platform/runtime/FileBytes.h"
 #include "platform/runtime/Throwable.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/FileDialog.h"
@@ -24,19 +22,6 @@ namespace {
 app::ObjectActions* actionsOf(const app::ActionContext& context)
 {
     return context.objectActions ? context.objectActions : app::ObjectActions::getGlobal();
-}
-
-// The writers' failures name the file and the reason, whatever stage failed.
-[[noreturn]] void cannotSave(const String& path, const Throwable& e)
-{
-    throw IOException("cannot save " + path + ": " + e.getMessage());
-}
-
-std::span<const std::uint8_t> bytesOf(ResourceObject* resource)
-{
-    if (!resource || !resource->getData())
-        throw IOException("the resource holds no bytes");
-    return resource->getBytes();
 }
 
 // Previews are windows of their own: they stay until the user closes them, or until the
@@ -69,24 +54,6 @@ String askSavePath(const String& proposed)
     if (!proposed.isEmpty())
         dialog->setFile(proposed);
     return dialog->show() ? dialog->getFile() : String();
-}
-
-void saveBitmapAsBmp(ResourceObject* bitmap, const String& path)
-{
-    try {
-        writeFileAtomically(path, os::bitmapResourceToBmpFile(bytesOf(bitmap)));
-    } catch (const Throwable& e) {
-        cannotSave(path, e);
-    }
-}
-
-void saveResourceData(ResourceObject* resource, const String& path)
-{
-    try {
-        writeFileAtomically(path, bytesOf(resource));
-    } catch (const Throwable& e) {
-        cannotSave(path, e);
-    }
 }
 
 Ref<Object> createBitmapViewer(ResourceObject* bitmap)
@@ -141,7 +108,10 @@ Ref<Object> showInObjectViewer(app::ActionContext& context)
 
 Ref<Object> viewResourceData(app::ActionContext& context)
 {
-    const auto bytes = bytesOf(dynamic_cast<ResourceObject*>(context.object));
+    auto* resource = dynamic_cast<ResourceObject*>(context.object);
+    if (!resource || !resource->getData())
+        throw IOException("the resource holds no bytes");
+    const auto bytes = resource->getBytes();
     const Ref<ByteArrayStream> stream = newByteArrayStream(static_cast<int>(bytes.size()));
     stream->write(bytes.data(), static_cast<int>(bytes.size()));
     if (!context.objectActions)

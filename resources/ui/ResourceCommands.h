@@ -3,6 +3,8 @@
 // for with the save dialog and replace the chosen file only once they are complete.
 #pragma once
 
+#include "resources/ResourceSaving.h"
+
 #include "app/actions/ActionContext.h"
 
 #include "platform/runtime/Object.h"
@@ -23,14 +25,6 @@ inline constexpr int kResViewData = 6;
 
 // The path chosen in a "JFileDialog" in save mode proposing `proposed`; empty when cancelled.
 String askSavePath(const String& proposed);
-
-// The bitmap resource as a whole .bmp file: the 14-byte file header before its bytes. Throws
-// EFormat when its header or colour table does not fit its bytes, IOException when writing
-// fails; the file at the path is replaced only by a complete one.
-void saveBitmapAsBmp(ResourceObject* bitmap, const String& path);
-// Exactly the resource's bytes, replacing the file only once they are all written. Throws
-// IOException when the resource has no bytes or writing fails.
-void saveResourceData(ResourceObject* resource, const String& path);
 
 // An "ImageViewer" that loaded the bitmap from its bytes. Throws EFormat saying why when they
 // are not a bitmap.
