@@ -111,9 +111,9 @@ BigBitmap& bigBitmap()
     static BigBitmap* big = [] {
         auto* b = new BigBitmap;
         const std::string folder = b->dir.path().string();
-        olv::bench::runToolOrThrow({"convert", "-size", "4000x4000", "gradient:red-blue", "-type", "TrueColor",
-                                    "BMP3:big.bmp"},
-                                   "/dev/null", folder);
+        olv::bench::runToolOrThrow(
+            {"convert", "-size", "4000x4000", "gradient:red-blue", "-type", "TrueColor", "BMP3:big.bmp"},
+            "/dev/null", folder);
         std::ofstream(b->dir.path() / "big.rc") << "1 BITMAP \"big.bmp\"\n";
         olv::bench::runToolOrThrow({"x86_64-w64-mingw32-windres", "-O", "res", "-o", "big.res", "big.rc"},
                                    "/dev/null", folder);
@@ -158,8 +158,8 @@ void ConvertBmp(benchmark::State& state)
     const auto& dir = bigBitmap().dir.path();
     double cpu = 0;
     for (auto _ : state) {
-        const olv::bench::ProcessCost cost =
-            olv::bench::runToolMeasured({"/usr/bin/convert", "big.bmp", "out.bmp"}, "/dev/null", dir.string());
+        const olv::bench::ProcessCost cost = olv::bench::runToolMeasured(
+            {"/usr/bin/convert", "big.bmp", "out.bmp"}, "/dev/null", dir.string());
         state.SetIterationTime(cost.cpuSeconds);
         cpu += cost.cpuSeconds;
     }

@@ -321,9 +321,9 @@ END
 TEST_F(OlvaniSession, ShowsAndSavesResourcesFromTheirPopup)
 {
     m_data.mkdir("res");
-    olv::testing::runPeer({"/usr/bin/convert", "-size", "48x32", "gradient:red-blue", "-type", "TrueColor",
-                           "BMP3:picture.bmp"},
-                          m_work.path().str());
+    olv::testing::runPeer(
+        {"/usr/bin/convert", "-size", "48x32", "gradient:red-blue", "-type", "TrueColor", "BMP3:picture.bmp"},
+        m_work.path().str());
     m_work.write("sample.rc", R"(LANGUAGE 9, 1
 1 BITMAP "picture.bmp"
 101 DIALOG 0, 0, 186, 60

@@ -103,7 +103,8 @@ void showMenu(app::ActionContext& context)
 
 Ref<Object> showInObjectViewer(app::ActionContext& context)
 {
-    return context.object ? actionsOf(context)->openViewer(context.object, context.object->toString()) : nullptr;
+    return context.object ? actionsOf(context)->openViewer(context.object, context.object->toString())
+                          : nullptr;
 }
 
 Ref<Object> viewResourceData(app::ActionContext& context)

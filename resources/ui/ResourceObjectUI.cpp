@@ -274,8 +274,8 @@ void registerResourceObjectUI(app::ObjectActions* actions)
     static StringTableResourceUI strings;
     if (!actions)
         return;
-    for (ClassHelper* cls : {&ResourceSet::staticClass(), &ResourceObject::staticClass(),
-                             &ResourceProperty::staticClass()})
+    for (ClassHelper* cls :
+         {&ResourceSet::staticClass(), &ResourceObject::staticClass(), &ResourceProperty::staticClass()})
         actions->registerObjectUI(cls, &resource);
     actions->registerObjectUI(&BitmapResource::staticClass(), &bitmap);
     actions->registerObjectUI(&DialogResource::staticClass(), &dialog);

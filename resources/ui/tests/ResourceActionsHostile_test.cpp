@@ -59,9 +59,15 @@ protected:
     {
         testing::registerCommandViewers();
         registerResourceObjectUI(m_actions.get());
-        m_hooks->popupMenu = [](ui::Menu&) { return 0; };
-        m_hooks->messageBox = [](const String&, const String&, int) { return ui::IDOK; };
-        m_hooks->fileDialog = [this](ui::FileDialog&) { return m_dir.path("out.bin"); };
+        m_hooks->popupMenu = [](ui::Menu&) {
+            return 0;
+        };
+        m_hooks->messageBox = [](const String&, const String&, int) {
+            return ui::IDOK;
+        };
+        m_hooks->fileDialog = [this](ui::FileDialog&) {
+            return m_dir.path("out.bin");
+        };
     }
     void TearDown() override { testing::closeAllWindows(); }
 
@@ -136,7 +142,11 @@ TEST_F(ResourceActionsHostile, BitmapHeadersThatLie)
     auto header = [](std::uint32_t size, std::int32_t width, std::int32_t height, std::uint16_t bits,
                      std::uint32_t used) {
         testing::ResourceBytes b;
-        b.u32(size).u32(static_cast<std::uint32_t>(width)).u32(static_cast<std::uint32_t>(height)).u16(1).u16(bits);
+        b.u32(size)
+            .u32(static_cast<std::uint32_t>(width))
+            .u32(static_cast<std::uint32_t>(height))
+            .u16(1)
+            .u16(bits);
         b.u32(0).u32(0).u32(0).u32(0).u32(used).u32(0);
         return b.get();
     };

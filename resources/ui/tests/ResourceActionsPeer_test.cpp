@@ -146,7 +146,8 @@ const Made& made()
         Made m;
         TempDir& d = *m.dir;
         const std::string folder = d.path().str();
-        runPeer({"convert", "-size", "37x21", "gradient:red-blue", "-type", "TrueColor", "BMP3:true.bmp"}, folder);
+        runPeer({"convert", "-size", "37x21", "gradient:red-blue", "-type", "TrueColor", "BMP3:true.bmp"},
+                folder);
         runPeer({"convert", "-size", "23x17", "gradient:yellow-green", "-colors", "40", "-type", "Palette",
                  "BMP3:palette.bmp"},
                 folder);
@@ -155,7 +156,8 @@ const Made& made()
         d.write("resources.rc", kScript);
         d.write("main.c", "int main(void) { return 0; }\n");
         d.write("split.py", kSplitRes);
-        runPeer({"x86_64-w64-mingw32-windres", "-O", "res", "-i", "resources.rc", "-o", "resources.res"}, folder);
+        runPeer({"x86_64-w64-mingw32-windres", "-O", "res", "-i", "resources.rc", "-o", "resources.res"},
+                folder);
         runPeer({"x86_64-w64-mingw32-windres", "-i", "resources.rc", "-o", "resources.o"}, folder);
         runPeer({"x86_64-w64-mingw32-gcc", "main.c", "resources.o", "-o", "program.exe"}, folder);
         runPeer({"python3", "split.py", "resources.res"}, folder);
@@ -263,7 +265,7 @@ TEST_P(ResourceActionsPeer, SaveDataGivesTheBytesWindresStored)
     ASSERT_EQ(dialogs.size(), 2u);
     ASSERT_EQ(strings.size(), 2u); // blocks 1 and 2
     ASSERT_EQ(messages.size(), 1u);
-    cases = {{bitmaps[0], "2_1.bin"},  {bitmaps[1], "2_2.bin"},  {dialogs[0], "5_101.bin"},
+    cases = {{bitmaps[0], "2_1.bin"},   {bitmaps[1], "2_2.bin"}, {dialogs[0], "5_101.bin"},
              {dialogs[1], "5_102.bin"}, {strings[0], "6_1.bin"}, {strings[1], "6_2.bin"},
              {messages[0], "11_1.bin"}};
     MenuResource* whole = nullptr;

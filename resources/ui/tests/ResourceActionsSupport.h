@@ -75,7 +75,8 @@ struct FileAnswers {
     explicit FileAnswers(std::vector<std::string> answers)
     {
         hooks->fileDialog = [this, answers, next = std::size_t{0}](ui::FileDialog& dialog) mutable {
-            proposed.push_back(dialog.getFile().str() + (dialog.getMode() == ui::FileDialog::SAVE ? "" : " (load)"));
+            proposed.push_back(dialog.getFile().str() +
+                               (dialog.getMode() == ui::FileDialog::SAVE ? "" : " (load)"));
             return next < answers.size() ? String(answers[next++]) : String();
         };
     }

@@ -9,7 +9,6 @@
 #include "resources/ui/ResourceObjectUI.h"
 #include "resources/ui/tests/ResourceActionsSupport.h"
 
-
 #include "platform/runtime/FileBytes.h"
 #include "platform/ui/DialogLayout.h"
 #include "testing/TempDir.h"
@@ -26,19 +25,19 @@
 namespace olv::resources {
 namespace {
 
+using ::testing::ElementsAre;
 using testing::FileAnswers;
+using ::testing::HasSubstr;
 using testing::lastFrame;
 using testing::ResourceBytes;
 using testing::viewerIn;
-using ::testing::ElementsAre;
-using ::testing::HasSubstr;
 
 // A 2 x 2 bitmap of 8 bits per pixel with a colour table of two entries.
 std::vector<std::uint8_t> smallDib()
 {
     ResourceBytes b;
     b.u32(40).u32(2).u32(2).u16(1).u16(8).u32(0).u32(8).u32(0).u32(0).u32(2).u32(0);
-    b.u32(0x00FF0000).u32(0x0000FF00); // red, green
+    b.u32(0x00FF0000).u32(0x0000FF00);                 // red, green
     b.u8(0).u8(1).u8(0).u8(0).u8(1).u8(0).u8(0).u8(0); // two rows, padded to 4
     return b.get();
 }
@@ -47,10 +46,10 @@ std::vector<std::uint8_t> smallMenu()
 {
     ResourceBytes b;
     b.u16(0).u16(0);
-    b.u16(0x10).text("&File");                // a pop-up
+    b.u16(0x10).text("&File"); // a pop-up
     b.u16(0).u16(100).text("&Open");
-    b.u16(0x80).u16(101).text("E&xit");       // last of the pop-up
-    b.u16(0x80).u16(102).text("&Help");       // last of the menu
+    b.u16(0x80).u16(101).text("E&xit"); // last of the pop-up
+    b.u16(0x80).u16(102).text("&Help"); // last of the menu
     return b.get();
 }
 
@@ -149,7 +148,8 @@ TEST_F(ResourceObjectUI, MenusItemByItemWithTheirStates)
         std::vector<std::string> items;
     } cases[] = {
         {"bitmap", m_sample.first<BitmapResource>(),
-         join({"Show...", "Save As BMP...", "Convert To GIF... (off)", "Test Save Image... (off)", "-"}, raw)},
+         join({"Show...", "Save As BMP...", "Convert To GIF... (off)", "Test Save Image... (off)", "-"},
+              raw)},
         {"dialog", m_sample.first<DialogResource>(), join(javaKinds, raw)},
         {"menu", m_sample.first<MenuResource>(), join(javaKinds, raw)},
         {"string table", strings, join(javaKinds, raw)},
@@ -430,7 +430,8 @@ TEST_F(ResourceObjectUI, ShowOfAMenuPopsItUpAtThePointer)
     hooks->popupMenu = [&](ui::Menu& menu) {
         for (int i = 0; i < ui::MenuHelper::getItemCount(&menu); ++i)
             if (const Ref<ui::Menu> sub = ui::MenuHelper::getPopup(&menu, i))
-                shown.push_back(sub->getLabel().str() + " > " + std::to_string(ui::MenuHelper::getItemCount(sub.get())));
+                shown.push_back(sub->getLabel().str() + " > " +
+                                std::to_string(ui::MenuHelper::getItemCount(sub.get())));
             else if (const Ref<ui::MenuItem> item = ui::MenuHelper::getItem(&menu, i))
                 shown.push_back(item->getLabel().str());
         return 0;
