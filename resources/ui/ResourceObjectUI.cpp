@@ -61,14 +61,6 @@ ResourceObject* resourceOf(const app::ActionContext& context)
     return dynamic_cast<ResourceObject*>(context.object);
 }
 
-// The Java-source items, whose commands are not built yet (their state stays 0).
-void addJavaItems(ui::Menu* menu)
-{
-    ui::MenuHelper::addItem(menu, kResShow, "Show...");
-    ui::MenuHelper::addItem(menu, kResViewAsJava, "View As Java Class");
-    ui::MenuHelper::addItem(menu, kResSaveAsJava, "Save As Java Class...");
-}
-
 } // namespace
 
 int resourceCommandState(Object* object, const String& command)
@@ -225,43 +217,34 @@ Ref<Object> DialogResourceUI::createViewer(app::ActionContext& context)
     }
 }
 
-void DialogResourceUI::addOwnItems(ui::Menu* menu)
+void TemplateResourceUI::addOwnItems(ui::Menu* menu)
 {
-    addJavaItems(menu);
+    ui::MenuHelper::addItem(menu, kResShow, "Show...");
+    ui::MenuHelper::addItem(menu, kResViewAsJava, "View As Java Class");
+    ui::MenuHelper::addItem(menu, kResSaveAsJava, "Save As Java Class...");
 }
 
-bool DialogResourceUI::doOwnCommand(app::ActionContext& context, int command)
+bool TemplateResourceUI::doOwnCommand(app::ActionContext& context, int command)
 {
     if (command != kResShow)
         return false;
+    show(context);
+    return true;
+}
+
+void DialogResourceUI::show(app::ActionContext& context)
+{
     showDialog(resourceOf(context));
-    return true;
 }
 
-void MenuResourceUI::addOwnItems(ui::Menu* menu)
+void MenuResourceUI::show(app::ActionContext& context)
 {
-    addJavaItems(menu);
-}
-
-bool MenuResourceUI::doOwnCommand(app::ActionContext& context, int command)
-{
-    if (command != kResShow)
-        return false;
     showMenu(context);
-    return true;
 }
 
-void StringTableResourceUI::addOwnItems(ui::Menu* menu)
+void StringTableResourceUI::show(app::ActionContext& context)
 {
-    addJavaItems(menu);
-}
-
-bool StringTableResourceUI::doOwnCommand(app::ActionContext& context, int command)
-{
-    if (command != kResShow)
-        return false;
     showInObjectViewer(context);
-    return true;
 }
 
 void registerResourceObjectUI(app::ObjectActions* actions)

@@ -43,30 +43,34 @@ protected:
     bool hasShowCommand() const override { return true; }
 };
 
-class DialogResourceUI : public ResourceObjectUI {
+// Dialogs, menus and string tables: "Show..." and the Java-source items, whose commands are
+// not built yet (their state stays 0).
+class TemplateResourceUI : public ResourceObjectUI {
+protected:
+    void addOwnItems(ui::Menu* menu) override;
+    bool doOwnCommand(app::ActionContext& context, int command) override;
+    bool hasShowCommand() const override { return true; }
+    virtual void show(app::ActionContext& context) = 0;
+};
+
+class DialogResourceUI : public TemplateResourceUI {
 public:
     // The dialog's form on the controls' colour; none when no form is built.
     Ref<Object> createViewer(app::ActionContext& context) override;
 
 protected:
-    void addOwnItems(ui::Menu* menu) override;
-    bool doOwnCommand(app::ActionContext& context, int command) override;
-    bool hasShowCommand() const override { return true; }
+    void show(app::ActionContext& context) override;
 };
 
-class MenuResourceUI : public ResourceObjectUI {
+class MenuResourceUI : public TemplateResourceUI {
 protected:
-    void addOwnItems(ui::Menu* menu) override;
-    bool doOwnCommand(app::ActionContext& context, int command) override;
-    bool hasShowCommand() const override { return true; }
+    void show(app::ActionContext& context) override;
 };
 
 // String and message tables: "Show..." opens the table in the object viewer.
-class StringTableResourceUI : public ResourceObjectUI {
+class StringTableResourceUI : public TemplateResourceUI {
 protected:
-    void addOwnItems(ui::Menu* menu) override;
-    bool doOwnCommand(app::ActionContext& context, int command) override;
-    bool hasShowCommand() const override { return true; }
+    void show(app::ActionContext& context) override;
 };
 
 // The state of a command text on an object: 1 where the item does something there, else 0.
