@@ -130,8 +130,9 @@ void SaveAsBmp(benchmark::State& state)
     double cpu = 0;
     for (auto _ : state) {
         const olv::bench::ProcessCost cost = olv::bench::runInChildMeasured([&] {
-            const auto bytes = olv::readFileBytes((dir / "big.res").string());
-            olv::Ref<olv::IByteArray> source(new olv::MemoryInputStream(bytes));
+            // The file's bytes as the workspace hands them to the parser: read once, not copied.
+            olv::Ref<olv::IByteArray> source(
+                new olv::MemoryInputStream(olv::readFileBytes((dir / "big.res").string())));
             olv::resources::ParseRES parser;
             parser.setSource(source.get());
             const auto root = parser.parseResFile("big.res");
