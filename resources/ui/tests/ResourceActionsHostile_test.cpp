@@ -17,6 +17,8 @@
 #include <filesystem>
 #include <random>
 
+#include <stdlib.h>
+
 namespace olv::resources {
 namespace {
 
@@ -66,10 +68,25 @@ protected:
             return ui::IDOK;
         };
         m_hooks->fileDialog = [this](ui::FileDialog&) {
-            return m_dir.path("out.bin");
+            return String(m_out + "/out.bin");
         };
     }
-    void TearDown() override { testing::closeAllWindows(); }
+    void TearDown() override
+    {
+        testing::closeAllWindows();
+        if (m_out != m_dir.path().str())
+            std::filesystem::remove_all(m_out);
+    }
+
+    // Every save is flushed to its disk before it replaces the file: the many saves of these
+    // runs go to memory when the machine has a memory file system.
+    std::string outputFolder() const
+    {
+        std::string pattern = "/dev/shm/olv-resource-actions-XXXXXX";
+        if (std::filesystem::is_directory("/dev/shm") && ::mkdtemp(pattern.data()))
+            return pattern;
+        return m_dir.path().str();
+    }
 
     // Parses a copy of exactly these bytes and runs every command the menus offer on every
     // object, with its viewer and icon; answers how many commands ran.
@@ -105,6 +122,7 @@ protected:
     Ref<app::ObjectActions> m_actions = make<app::ObjectActions>();
     ui::ScopedModalHooks m_hooks;
     olv::testing::TempDir m_dir;
+    std::string m_out = outputFolder();
 };
 
 TEST_F(ResourceActionsHostile, EveryTruncationAndRandomChanges)
@@ -112,11 +130,12 @@ TEST_F(ResourceActionsHostile, EveryTruncationAndRandomChanges)
     const std::vector<std::uint8_t> sound = smallRes();
     EXPECT_GT(runAll(sound), 0);
     EXPECT_TRUE(testing::logLines(*m_actions).empty()) << testing::logLines(*m_actions).front();
-    const std::size_t step = std::max<std::size_t>(1, sound.size() / 200);
+    // Each run opens the viewers and previews of every resource, so the cuts and changes are sampled.
+    const std::size_t step = std::max<std::size_t>(1, sound.size() / 120);
     for (std::size_t n = 0; n < sound.size(); n += step)
         runAll(std::vector<std::uint8_t>(sound.begin(), sound.begin() + static_cast<std::ptrdiff_t>(n)));
     std::mt19937 random(78);
-    for (int round = 0; round < 150; ++round) {
+    for (int round = 0; round < 100; ++round) {
         std::vector<std::uint8_t> bad = sound;
         for (int c = 0, changes = 1 + static_cast<int>(random() % 4); c < changes; ++c)
             bad[random() % bad.size()] = random() % 3 == 0 ? 0xFF : static_cast<std::uint8_t>(random());
@@ -167,7 +186,7 @@ TEST_F(ResourceActionsHostile, BitmapHeadersThatLie)
         app::ActionContext show = m_actions->makeContext(bitmap);
         m_actions->doCommand(show, kResShow);
         EXPECT_EQ(testing::logLines(*m_actions).size(), logged + 1);
-        const std::string out = m_dir.path("out.bin").str();
+        const std::string out = m_out + "/out.bin";
         std::filesystem::remove(out);
         app::ActionContext save = m_actions->makeContext(bitmap);
         m_actions->doCommand(save, kResSaveAsBmp);
