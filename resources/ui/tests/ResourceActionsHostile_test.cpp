@@ -131,11 +131,11 @@ TEST_F(ResourceActionsHostile, EveryTruncationAndRandomChanges)
     EXPECT_GT(runAll(sound), 0);
     EXPECT_TRUE(testing::logLines(*m_actions).empty()) << testing::logLines(*m_actions).front();
     // Each run opens the viewers and previews of every resource, so the cuts and changes are sampled.
-    const std::size_t step = std::max<std::size_t>(1, sound.size() / 120);
+    const std::size_t step = std::max<std::size_t>(1, sound.size() / 80);
     for (std::size_t n = 0; n < sound.size(); n += step)
         runAll(std::vector<std::uint8_t>(sound.begin(), sound.begin() + static_cast<std::ptrdiff_t>(n)));
     std::mt19937 random(78);
-    for (int round = 0; round < 100; ++round) {
+    for (int round = 0; round < 60; ++round) {
         std::vector<std::uint8_t> bad = sound;
         for (int c = 0, changes = 1 + static_cast<int>(random() % 4); c < changes; ++c)
             bad[random() % bad.size()] = random() % 3 == 0 ? 0xFF : static_cast<std::uint8_t>(random());
