@@ -1,7 +1,11 @@
 // A .res file of 20,000 resources (dialogs, menus and string tables), made by windres at the
 // start, parsed with every object's label, properties and children built, beside windres
-// printing the same file back as a resource script in the same run.
+// printing the same file back as a resource script in the same run. Then "Save As BMP..." of a
+// 4,000 x 4,000 24-bit bitmap resource (read from its .res, parsed and written as a .bmp in a
+// process of its own) beside ImageMagick's convert copying the same .bmp, both in CPU time.
 #include "resources/ParseRES.h"
+#include "resources/ResourceModel.h"
+#include "resources/ResourceSaving.h"
 #include "resources/tests/ResourceTree.h"
 
 #include "bench/BenchTool.h"
@@ -97,8 +101,76 @@ void WindresToRc(benchmark::State& state)
                        static_cast<double>(state.iterations());
 }
 
+struct BigBitmap {
+    olv::bench::ScratchDir dir;
+};
+
+// The picture drawn by convert, and the same picture as the only resource of a .res.
+BigBitmap& bigBitmap()
+{
+    static BigBitmap* big = [] {
+        auto* b = new BigBitmap;
+        const std::string folder = b->dir.path().string();
+        olv::bench::runToolOrThrow(
+            {"convert", "-size", "4000x4000", "gradient:red-blue", "-type", "TrueColor", "BMP3:big.bmp"},
+            "/dev/null", folder);
+        std::ofstream(b->dir.path() / "big.rc") << "1 BITMAP \"big.bmp\"\n";
+        olv::bench::runToolOrThrow({"x86_64-w64-mingw32-windres", "-O", "res", "-o", "big.res", "big.rc"},
+                                   "/dev/null", folder);
+        return b;
+    }();
+    return *big;
+}
+
+double g_saveBmpCpu = 0, g_convertCpu = 0;
+
+void SaveAsBmp(benchmark::State& state)
+{
+    const auto& dir = bigBitmap().dir.path();
+    double cpu = 0;
+    for (auto _ : state) {
+        const olv::bench::ProcessCost cost = olv::bench::runInChildMeasured([&] {
+            // The file's bytes as the workspace hands them to the parser: read once, not copied.
+            olv::Ref<olv::IByteArray> source(
+                new olv::MemoryInputStream(olv::readFileBytes((dir / "big.res").string())));
+            olv::resources::ParseRES parser;
+            parser.setSource(source.get());
+            const auto root = parser.parseResFile("big.res");
+            olv::resources::BitmapResource* bitmap = nullptr;
+            for (const auto& entry : *root)
+                if (auto* vector = dynamic_cast<olv::VectorObject*>(entry.get()))
+                    for (const auto& o : *vector)
+                        if (auto* b = dynamic_cast<olv::resources::BitmapResource*>(o.get()))
+                            bitmap = b;
+            if (!bitmap)
+                throw olv::IOException("no bitmap in big.res");
+            olv::resources::saveBitmapAsBmp(bitmap, (dir / "saved.bmp").string());
+        });
+        if (cost.status != 0)
+            state.SkipWithError("Save As BMP failed");
+        state.SetIterationTime(cost.cpuSeconds);
+        cpu += cost.cpuSeconds;
+    }
+    g_saveBmpCpu = cpu / static_cast<double>(state.iterations());
+}
+
+void ConvertBmp(benchmark::State& state)
+{
+    const auto& dir = bigBitmap().dir.path();
+    double cpu = 0;
+    for (auto _ : state) {
+        const olv::bench::ProcessCost cost = olv::bench::runToolMeasured(
+            {"/usr/bin/convert", "big.bmp", "out.bmp"}, "/dev/null", dir.string());
+        state.SetIterationTime(cost.cpuSeconds);
+        cpu += cost.cpuSeconds;
+    }
+    g_convertCpu = cpu / static_cast<double>(state.iterations());
+}
+
 } // namespace
 
+BENCHMARK(SaveAsBmp)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(ConvertBmp)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(ParseResFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(WindresToRc)->Unit(benchmark::kMillisecond);
 
@@ -111,6 +183,9 @@ int main(int argc, char** argv)
     if (g_parseSeconds > 0 && g_windresSeconds > 0)
         std::printf("windres -O rc on the same file takes %.2f times as long as ParseResFile\n",
                     g_windresSeconds / g_parseSeconds);
+    if (g_saveBmpCpu > 0 && g_convertCpu > 0)
+        std::printf("convert big.bmp out.bmp takes %.2f times the CPU time of Save As BMP\n",
+                    g_convertCpu / g_saveBmpCpu);
     benchmark::Shutdown();
     return 0;
 }

@@ -235,6 +235,26 @@ Ref<ObjectByteArray> ParseRES::newRoot(const String& name) const
     return root;
 }
 
+namespace {
+
+// The workspace keeps the nodes it shows, not always the root that holds the file's bytes: each
+// resource keeps them too, so that a node shown longer than its parse never reads freed bytes.
+void keepSourceAlive(VectorObject* node, IByteArray* source, int depth = 0)
+{
+    if (!node || !source || depth > ParseRES::kMaxMenuDepth + 4)
+        return;
+    for (const Ref<Object>& child : *node) {
+        if (auto* resource = dynamic_cast<ResourceObject*>(child.get()))
+            resource->setBytesOwner(Ref<IByteArray>(source));
+        if (auto* vector = dynamic_cast<VectorObject*>(child.get()))
+            keepSourceAlive(vector, source, depth + 1);
+        else if (auto* menu = dynamic_cast<MenuResource*>(child.get()))
+            keepSourceAlive(menu->getChildren().get(), source, depth + 1);
+    }
+}
+
+} // namespace
+
 Ref<ObjectByteArray> ParseRES::parseResFile(const String& name)
 {
     if (m_size < 8 || dwordAt(bytes(), 0) != 0 || dwordAt(bytes(), 4) != 32)
@@ -242,6 +262,7 @@ Ref<ObjectByteArray> ParseRES::parseResFile(const String& name)
     m_position = 0;
     Ref<ObjectByteArray> root = newRoot(name);
     walkResEntries(root.get());
+    keepSourceAlive(root.get(), m_source.get());
     return root;
 }
 
@@ -251,6 +272,7 @@ Ref<ObjectByteArray> ParseRES::parseCursorFile(const String& name)
         return nullptr;
     Ref<ObjectByteArray> root = newRoot(name);
     walkCursorIconEntries(root.get(), true);
+    keepSourceAlive(root.get(), m_source.get());
     return root;
 }
 
@@ -260,6 +282,7 @@ Ref<ObjectByteArray> ParseRES::parseIconFile(const String& name)
         return nullptr;
     Ref<ObjectByteArray> root = newRoot(name);
     walkCursorIconEntries(root.get(), false);
+    keepSourceAlive(root.get(), m_source.get());
     return root;
 }
 

@@ -88,6 +88,8 @@ public:
 
     // Bytes that the caller's parse keeps alive.
     void setData(const void* data, int size, std::uint16_t language);
+    // The holder of those bytes, kept as long as this object.
+    void setBytesOwner(Ref<IByteArray> owner) { m_bytesOwner = std::move(owner); }
     // A resource of a code module, found when its bytes are first asked for.
     void setModuleResource(const CodeModule& module, int type, int id, std::uint16_t language);
     const std::uint8_t* getData() const;
@@ -122,6 +124,7 @@ private:
     std::uint16_t m_language = 0;
     std::uint16_t m_displayKind = 0;
     std::unique_ptr<ModuleResourceRef> m_module;
+    Ref<IByteArray> m_bytesOwner;
 };
 
 // A resource shown through a record declaration.

@@ -3,7 +3,8 @@
 // folder to a new workspace, scans it, shows a folder, a C file, a BMP and a binary file,
 // saves the workspace, exits, and a second start opens it again; others convert a revision
 // archive, browse an archive server's tree with source control on, open the archive menus and
-// dialogs of folders and file links, preview a dialog template,
+// dialogs of folders and file links, preview a dialog template, show a compiled resource
+// file's dialog and save its bitmap from their popups,
 // print a saved code model as Java, open every kind of file on its tab and a large source file
 // at its last page. Every step is checked from what the program reports; at each pause
 // ImageMagick's import saves the screen.
@@ -350,6 +351,54 @@ TEST_F(OlvaniSession, ShowsAnExecutablesImageModel)
     EXPECT_EQ(session.chunks[0].last("item"), page) << "the last page: the entry point's";
     EXPECT_EQ(session.chunks[1].last("item"), expected) << session.transcript();
     EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-image-model.png"));
+}
+
+// A compiled resource file in the workspace: its dialog shown from the popup of its node, then
+// its bitmap saved as a .bmp (the save dialog answered) and shown.
+TEST_F(OlvaniSession, ShowsAndSavesResourcesFromTheirPopup)
+{
+    m_data.mkdir("res");
+    olv::testing::runPeer(
+        {"/usr/bin/convert", "-size", "48x32", "gradient:red-blue", "-type", "TrueColor", "BMP3:picture.bmp"},
+        m_work.path().str());
+    m_work.write("sample.rc", R"(LANGUAGE 9, 1
+1 BITMAP "picture.bmp"
+101 DIALOG 0, 0, 186, 60
+STYLE 0x80C80040
+CAPTION "Find Text"
+FONT 8, "MS Shell Dlg"
+BEGIN
+  LTEXT "Find what:", -1, 7, 9, 40, 8
+  EDITTEXT 1000, 50, 7, 80, 12, 0x80
+  DEFPUSHBUTTON "Find Next", 1, 136, 7, 44, 14
+END
+)");
+    olv::testing::runPeer({"x86_64-w64-mingw32-windres", "-O", "res", "-i", "sample.rc", "-o",
+                           m_data.path("res/sample.res").str()},
+                          m_work.path().str());
+    const std::string data = m_data.path().str();
+    const std::string top = std::filesystem::path(data).filename().string();
+    const std::string res = "select $/ > " + top + " > res > sample.res";
+    const std::string saved = m_work.path("saved.bmp").str();
+    const Session session =
+        run("select $/; folder " + data + "; 1410; 2201; select $/ > " + top + "; 1412; " + res +
+                " > 5 - 101 > Find Text - English - USA-Default; popup Show...; pause; " + res +
+                " > 2 - 1 > Bitmap 48, 32, 1, 24 - English - USA-Default; file " + saved +
+                "; popup Save As BMP...; popup Show...; pause; 57665",
+            {"session-res-dialog.png", "session-res-bitmap.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines) {
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+            EXPECT_THAT(line, ::testing::Not(StartsWith("olvani: unanswered")));
+        }
+    EXPECT_EQ(session.chunks[0].last("selected"), "DialogResource Find Text - English - USA-Default");
+    EXPECT_THAT(session.chunks[1].values("view"), Contains(HasSubstr("ImageViewer")));
+    const auto compared = olv::testing::runPeerRaw(
+        {"/usr/bin/compare", "-metric", "AE", m_work.path("picture.bmp").str(), saved, "null:"});
+    EXPECT_EQ(compared.exitCode, 0) << compared.err;
+    EXPECT_EQ(compared.err.substr(0, compared.err.find_first_of(" \n")), "0") << compared.err;
 }
 
 // Each kind of file the engines read, made by its own tool, selected in the workspace and shown

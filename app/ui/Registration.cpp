@@ -37,6 +37,7 @@
 #include "rcs/ui/ProjectObjectUI.h"
 #include "rcs/ui/SourceControlDialogs.h"
 #include "resources/ui/DialogBuilder.h"
+#include "resources/ui/ResourceObjectUI.h"
 #include "workspace/WorkspaceClasses.h"
 #include "workspace/ui/CppJavaTreeViewer.h"
 #include "workspace/ui/FileSetBrowser.h"
@@ -92,6 +93,7 @@ void registerActionProviders()
     binformats::registerJpegObjectUI(actions);
     binformats::registerGifObjectUI(actions);
     archives::registerStgObjectUI(actions);
+    resources::registerResourceObjectUI(actions);
     javaclass::registerJavaInstructionObjectUI(actions);
     codemodel::registerTokenObjectActions(actions);
     native::registerPEModelObjectUI(actions);

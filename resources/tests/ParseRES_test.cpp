@@ -387,5 +387,26 @@ TEST(ResourceModel, ModuleResourcesFindTheirBytesThroughTheModule)
     EXPECT_EQ(found->getDialogTemplate()->getItem(0)->getClassName(), "Combo box");
 }
 
+// The workspace may keep a node longer than the root of its parse: the resource still reads
+// its own bytes (under asan a freed buffer would show).
+TEST(ParseRES, AResourceOutlivesTheRootOfItsParse)
+{
+    ResourceBytes dib;
+    dib.u32(40).u32(3).u32(2).u16(1).u16(24).u32(0).u32(0).u32(0).u32(0).u32(0).u32(0);
+    Ref<Object> kept;
+    {
+        Ref<ObjectByteArray> root = parseRes(ResFileBytes().add(2, 1, 0x409, dib.get()).get());
+        ASSERT_TRUE(root);
+        for (const Ref<Object>& entry : *root)
+            if (auto* vector = dynamic_cast<VectorObject*>(entry.get()))
+                for (const Ref<Object>& o : *vector)
+                    if (dynamic_cast<BitmapResource*>(o.get()))
+                        kept = o;
+    }
+    ASSERT_TRUE(kept);
+    EXPECT_THAT(kept->toString().str(), ::testing::StartsWith("Bitmap 3, 2, 1, 24"));
+    EXPECT_EQ(dynamic_cast<BitmapResource*>(kept.get())->getSize(), 40);
+}
+
 } // namespace
 } // namespace olv::resources

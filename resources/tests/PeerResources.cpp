@@ -252,11 +252,11 @@ const PeerResources& parserPeerResources()
     return *peer;
 }
 
-ImageSection resourceSection(const PeerResources& peer)
+ImageSection resourceSection(const PeerResources& peer, const std::string& objdump)
 {
     using olv::testing::runPeer;
-    const std::string headers = runPeer({"i686-w64-mingw32-objdump", "-h", peer.exe}, peer.folder).out;
-    const std::string privateHeaders = runPeer({"i686-w64-mingw32-objdump", "-p", peer.exe}, peer.folder).out;
+    const std::string headers = runPeer({objdump, "-h", peer.exe}, peer.folder).out;
+    const std::string privateHeaders = runPeer({objdump, "-p", peer.exe}, peer.folder).out;
     const auto base = privateHeaders.find("ImageBase");
     EXPECT_NE(base, std::string::npos);
     const std::uint32_t imageBase =

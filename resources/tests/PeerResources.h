@@ -29,12 +29,14 @@ const PeerResources& peerResources();
 const PeerResources& parserPeerResources();
 
 // The resource section of the linked program (`objdump -h` places it), at its relative
-// virtual address in an image that starts at address 0.
+// virtual address in an image that starts at address 0. `objdump` is the one of the
+// program's target.
 struct ImageSection {
     std::vector<std::uint8_t> image;
     std::uint32_t address = 0;
 };
-ImageSection resourceSection(const PeerResources& peer);
+ImageSection resourceSection(const PeerResources& peer,
+                             const std::string& objdump = "i686-w64-mingw32-objdump");
 
 // One resource of the printed script: its name and type as printed ("200" and "DIALOGEX",
 // "3" and "2" for a numbered type), its header line and the lines up to the next resource.
