@@ -4,6 +4,7 @@
 // bits already pending keep their place.
 #pragma once
 
+#include "platform/runtime/CodeObject.h"
 #include "platform/runtime/Object.h"
 #include "platform/runtime/Streams.h"
 
