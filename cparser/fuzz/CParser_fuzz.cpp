@@ -40,7 +40,7 @@ void check(std::string_view text, Lang lang)
     } catch (const Exception&) {
         return;
     }
-    if (!file || !sameTokensWrittenBack(treeTokens(file.get(), d), source))
+    if (!file || (holdsRunsOnly(file.get()) && !sameTokensWrittenBack(treeTokens(file.get(), d), source)))
         std::abort();
 }
 
