@@ -92,9 +92,13 @@ public:
     Nesting& operator=(const Nesting&) = delete;
 
     // A chain of `extra` operators built on one operand nests as deep as that.
+    static bool fits(const ParserExpressionC& parser, int extra)
+    {
+        return parser.getOpenContainerCount() + parser.m_depth + extra + 1 <= TextParser::kMaxOpenContainers;
+    }
     static void checkDepth(const ParserExpressionC& parser, int extra)
     {
-        if (parser.getOpenContainerCount() + parser.m_depth + extra + 1 <= TextParser::kMaxOpenContainers)
+        if (fits(parser, extra))
             return;
         const TokenParser* reader = parser.getTokenReader();
         throw Exception(String::format("more than %d containers and groups nested, at line %d",
@@ -170,7 +174,11 @@ Ref<ExpressionC> ParserExpressionC::parseBinary(const Object* context)
             back(token);
             break;
         }
-        Nesting::checkDepth(*this, chain);
+        if (!Nesting::fits(*this, chain)) {
+            // Words side by side past the bound end the statement here; the next one goes on.
+            back(token);
+            break;
+        }
         if (token.isOperator()) {
             // A stray ")", "]" or ":" is dropped; a unary operator left over follows the operand.
             if (isUnaryOperator(token) && !isBinaryOperatorToken(token)) {
@@ -235,7 +243,11 @@ Ref<ExpressionC> ParserExpressionC::parseLevel(const Object* context, int limit)
         joined->setLeft(left.get());
         resolvePendingTo(joined.get());
         // Assignments group to the right; every other operator to the left.
-        Ref<ExpressionC> right = parseLevel(nullptr, isAssignmentOperator(token) ? level : level - 1);
+        Ref<ExpressionC> right;
+        {
+            const Nesting nesting(*this);
+            right = parseLevel(nullptr, isAssignmentOperator(token) ? level : level - 1);
+        }
         joined->setRight(right.get());
         resolvePendingTo(joined.get());
         left = joined;
@@ -245,6 +257,7 @@ Ref<ExpressionC> ParserExpressionC::parseLevel(const Object* context, int limit)
 
 Ref<ExpressionC> ParserExpressionC::parseQuestion(ExpressionC* condition)
 {
+    const Nesting nesting(*this);
     auto question = node<QuestionExpressionC>();
     question->setCondition(condition);
     resolvePendingTo(question.get());
@@ -390,7 +403,7 @@ Ref<ExpressionC> ParserExpressionC::parsePrimary(Token token, const Object* cont
         return parseCall(token, after, context);
     }
     if (token.isIdentifier() && !isStop(after) && !after.isOperator() && !after.isKeyword(kKwInstanceof) &&
-        !isPreprocessorKeyword(after)) {
+        !isPreprocessorKeyword(after) && Nesting::fits(*this, 1)) {
         // A word before an operand, as a macro before its argument: MACRO x.
         auto word = node<UnknownKeywordExpressionC>();
         word->setKeyword(token);
@@ -487,7 +500,7 @@ Ref<ExpressionC> ParserExpressionC::parseMember(ReferenceExpressionC* reference)
 
 Ref<ExpressionC> ParserExpressionC::parseGroup(Token group)
 {
-    const Nesting nesting(*this);
+    // The operand that holds the group counted its level already.
     Ref<TokenArray> tokens = tokensOf(*getDictionary(), group);
     ParserExpressionC inner(this, tokens.get());
     inner.m_depth = m_depth;
@@ -692,10 +705,15 @@ std::vector<Ref<ExpressionC>> ParserExpressionC::parseArguments(Token arguments,
         inner.m_depth = m_depth + 1;
         inner.m_terminator = operatorToken(kOpComma);
         Nesting::checkDepth(inner, 0);
+        BufferedTokenParser* buffer = inner.getTokenBuffer();
         while (inner.hasMoreTokens()) {
+            const int start = buffer->getReadPosition();
             Ref<ExpressionC> argument = inner.parseBinary(nullptr);
             list.push_back(argument ? argument : emptyArgument());
             inner.resolvePendingTo(holder);
+            // A brace or ";" that no argument takes is passed over.
+            if (buffer->getReadPosition() == start)
+                inner.nextToken();
         }
     } else if (!arguments.isEmpty() && !isEmptyParentheses(arguments)) {
         Ref<ExpressionC> argument = operandFromToken(arguments, nullptr);
