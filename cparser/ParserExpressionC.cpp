@@ -931,30 +931,33 @@ Ref<ExpressionC> ParserHelperC::constantOrName(Token token, const Object* contex
     return resolveName(token, context);
 }
 
-Ref<StatementC> ParserHelperC::parseExpressionOrEmpty()
+namespace {
+
+// The expression the reader reads, holding its pending name; an empty statement without one.
+Ref<StatementC> expressionOrEmpty(ParserExpressionC& reader, bool readable, TokenDictionary* dictionary)
 {
-    ParserExpressionC reader(this);
-    Ref<ExpressionC> expression = reader.parseCommaList();
+    Ref<ExpressionC> expression = readable ? reader.parseCommaList() : nullptr;
     if (expression) {
         reader.resolvePendingTo(expression.get());
         return expression;
     }
     auto empty = make<EmptyStatementC>();
-    empty->setDictionary(getDictionary());
+    empty->setDictionary(dictionary);
     return empty;
+}
+
+} // namespace
+
+Ref<StatementC> ParserHelperC::parseExpressionOrEmpty()
+{
+    ParserExpressionC reader(this);
+    return expressionOrEmpty(reader, true, getDictionary());
 }
 
 Ref<StatementC> ParserHelperC::parseTokensOrEmpty(TokenArray* tokens)
 {
     ParserExpressionC reader(this, tokens);
-    Ref<ExpressionC> expression = tokens ? reader.parseCommaList() : nullptr;
-    if (expression) {
-        reader.resolvePendingTo(expression.get());
-        return expression;
-    }
-    auto empty = make<EmptyStatementC>();
-    empty->setDictionary(getDictionary());
-    return empty;
+    return expressionOrEmpty(reader, tokens != nullptr, getDictionary());
 }
 
 } // namespace olv::cparser
