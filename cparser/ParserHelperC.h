@@ -16,6 +16,7 @@
 
 #include "cparser/ParserC.h"
 
+#include "codemodel/DataTypes.h"
 #include "codemodel/Declarations.h"
 #include "codemodel/ObjectPool.h"
 #include "codemodel/Statements.h"
@@ -92,11 +93,13 @@ public:
     virtual void setPendingHolder(codemodel::UnresolvedObjectC*) {}
 
     // One expression read from the current position with no terminator; an empty statement
-    // when there is none. Expressions are not read yet, so the answer is always the empty
-    // statement and nothing is consumed.
+    // when there is none.
     Ref<codemodel::StatementC> parseExpressionOrEmpty();
     // The same over the tokens of a group.
     Ref<codemodel::StatementC> parseTokensOrEmpty(TokenArray* tokens);
+    // A pooled constant for a literal, keyword, operator or number group; else the name,
+    // resolved as resolveName does.
+    Ref<codemodel::ExpressionC> constantOrName(Token token, const Object* context);
 
 private:
     // The pool and the resolution state of the parent's file.
@@ -131,6 +134,9 @@ public:
 };
 
 // A data type: its tokens are grouped as names are, except that a plain identifier stays alone.
+// It reads the type part of a declaration, a cast or an instanceof into a type record (the type
+// words, a pointer depth, a reference mark and the array suffix) and turns the record into a type
+// object: a runtime descriptor for the simple cases, a DataTypeC for the rest.
 class ParserDataTypeC : public Extends<ParserDataTypeC, ParserHelperC> {
 public:
     static constexpr const char* s_className = "ParserDataTypeC";
@@ -142,9 +148,42 @@ public:
     bool isConst() const { return m_const; }
     void setConst(bool isConst) { m_const = isConst; }
 
+    // The record's name becomes the token when it is a name, a type group or a primitive type.
+    void setTypeName(Token token);
+    // Reads a type by the rule of the source's language; false when none begins here.
+    bool parseType(bool allowArrays);
+    Ref<codemodel::DataTypeC> newDataType();
+    // A descriptor where one fits the record, else a DataTypeC; entered in the pool's types.
+    Ref<TypeBase> getTypeObject();
+    void copyTypeRecord(const codemodel::DataTypeC& type);
+
+    Token getTypeName() const { return m_name; }
+    int getPointerDepth() const { return m_pointer; }
+    bool isReference() const { return m_reference; }
+    // The array suffix, split off the name first.
+    const std::vector<Token>& getArraySuffix();
+    void clearArraySuffix() { m_arrays.clear(); }
+
 private:
+    bool parseTypeC(bool allowArrays);
+    bool parseTypeJava(bool allowArrays);
+    // The bracket tokens that follow the one just read, put into the suffix.
+    void readArraySuffix(Token first, bool allowArrays);
+    void splitArraySuffix();
+    Ref<TypeBase> descriptorC();
+    Ref<TypeBase> descriptorJava();
+    Ref<TypeBase> arrayOf(Ref<TypeBase> element);
+
+    Token m_name;
+    int m_pointer = 0;
+    bool m_reference = false;
+    std::vector<Token> m_arrays;
     bool m_const = false;
 };
+
+// The token a bracket suffix adds to a written type: "[]" for an empty one, the size token for a
+// size of one token, else the bracket group.
+Token arrayDimension(Token suffix, const TokenDictionary& dictionary);
 
 // Variable declarations, with what may follow the name.
 class ParserVariableC : public Extends<ParserVariableC, ParserHelperC> {
@@ -164,7 +203,20 @@ public:
     Object* getBitfieldWidth() const { return m_bitfieldWidth.get(); }
     void setBitfieldWidth(Object* width) { m_bitfieldWidth = width; }
 
+    // The variable declared by the prefix (type words and modifiers) and the name, wrapped in
+    // the statement that the token after the name begins.
+    // A plain variable comes back as the VariableC itself.
+    Ref<Object> parseVariable(Token prefix, Token name, Token next);
+    bool applyModifier(codemodel::VariableC& variable, Token token);
+    void setTypeAndModifiers(codemodel::VariableC& variable, Token prefix);
+    void setName(codemodel::VariableC& variable, Token name);
+    bool parseInitializer(codemodel::VariableC& variable, Token token);
+
 private:
+    codemodel::DataTypeC& typeOf(codemodel::VariableC& variable);
+    // The token read last, by this parser or the expression parser it used.
+    Token m_last;
+
     Ref<Object> m_constructorArguments;
     Ref<Object> m_initializer;
     Ref<Object> m_bitfieldWidth;
@@ -184,7 +236,13 @@ public:
 };
 
 // Expressions: in C and C++ only operator and template names are grouped, everything else is
-// read token by token.
+// read token by token. An expression ends at its terminator (consumed), at ";" or ",", before
+// "{" or "}", or at the end of the input.
+//
+// Operators group as in C and Java: a tighter operator takes its operands first at any depth,
+// equal ones associate left, assignments and "?:" right; postfix operators, indexing, calls and
+// member access bind before prefix operators; a parenthesised operand stays one operand. Every
+// level of nesting counts with the parser's open containers against their bound.
 class ParserExpressionC : public Extends<ParserExpressionC, ParserHelperC> {
 public:
     static constexpr const char* s_className = "ParserExpressionC";
@@ -197,9 +255,61 @@ public:
     void setTerminator(Token terminator) { m_terminator = terminator; }
     codemodel::UnresolvedObjectC* getPendingHolder() const { return m_pendingHolder.get(); }
     void setPendingHolder(codemodel::UnresolvedObjectC* entry) override { m_pendingHolder = entry; }
+    // The pending entry, if any, gets the holder and the link is cleared.
+    void resolvePendingTo(codemodel::StatementC* holder);
+
+    Ref<codemodel::ExpressionC> parseExpression();
+    Ref<codemodel::ExpressionC> parseUntil(Token terminator);
+    Ref<codemodel::ExpressionC> parseBinary(const Object* context);
+    Ref<codemodel::ExpressionC> parseOperand(const Object* context);
+    Ref<codemodel::ExpressionC> parseCommaList();
+    Ref<codemodel::ExpressionC> parseNew(const Object* context);
+    Ref<codemodel::ExpressionC> parseCall(Token name, Token arguments, const Object* context);
+    // The argument expressions of a call or of constructor arguments, each pending entry held
+    // by `holder`; an argument left out is an empty expression.
+    std::vector<Ref<codemodel::ExpressionC>> parseArguments(Token arguments, codemodel::StatementC* holder);
+    Ref<codemodel::ExpressionC> tryCast(Token parentheses);
+    Ref<codemodel::ExpressionC> parseArrayElement(codemodel::ExpressionC* array, Token first);
+    Ref<codemodel::InitStructC> parseInitStruct();
+    Token readNumber(Token first);
+    Ref<codemodel::ExpressionC> operandFromToken(Token token, const Object* context);
+    // A macro used where a declaration stands: in a class body the object runtime's interface
+    // macros declare interfaces and leave an empty statement.
+    Ref<codemodel::StatementC> parseMacroCall(Token name, Token arguments);
+
+    // The token read last by this parser; empty before any.
+    Token getLastToken() const { return m_last; }
 
 private:
+    class Nesting;
+
+    Token next();
+    void back(Token token);
+    bool isStop(Token token) const;
+    // Binary operators and what follows an operand at the loosest level `limit`.
+    Ref<codemodel::ExpressionC> parseLevel(const Object* context, int limit);
+    Ref<codemodel::ExpressionC> parsePrefix(Token op);
+    Ref<codemodel::ExpressionC> parsePostfix(Ref<codemodel::ExpressionC> operand, const Object* context);
+    Ref<codemodel::ExpressionC> parsePrimary(Token token, const Object* context);
+    Ref<codemodel::ExpressionC> parseMember(codemodel::ReferenceExpressionC* reference);
+    Ref<codemodel::ExpressionC> parseQuestion(codemodel::ExpressionC* condition);
+    Ref<codemodel::ExpressionC> parseInstanceof(codemodel::ExpressionC* object);
+    Ref<codemodel::ExpressionC> parseSizeof(const Object* context);
+    Ref<codemodel::ExpressionC> nameOperand(Token name, const Object* context);
+    Ref<codemodel::ExpressionC> parseGroup(Token group);
+    Ref<TypeBase> readType(bool allowArrays, std::vector<Token>* arraySuffix = nullptr);
+    Ref<codemodel::BinaryExpressionC> binaryNode(Token op) const;
+    template <class T>
+    Ref<T> node() const
+    {
+        auto made = make<T>();
+        made->setDictionary(getDictionary());
+        return made;
+    }
+
     Token m_terminator;
+    Token m_last;
+    int m_depth = 0;
     Ref<codemodel::UnresolvedObjectC> m_pendingHolder;
 };
 

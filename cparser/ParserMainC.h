@@ -24,6 +24,8 @@ public:
     // A parser for a nested construct: it starts with no comment object and fills the
     // parent's current container.
     explicit ParserMainC(ParserMainC* parent) : Extends(parent), m_root(parent->getCurrentContainer()) {}
+    // A parser for a block met inside another construct (an anonymous class body).
+    explicit ParserMainC(ParserC* parent) : Extends(parent), m_root(parent->getCurrentContainer()) {}
     ParserMainC(ParserMainC* parent, TokenArray* tokens)
         : Extends(parent, tokens), m_root(parent->getCurrentContainer())
     {}
@@ -35,6 +37,9 @@ public:
     Ref<Object> nextObject() override;
     bool handleObject(Object* object) override;
 
+    // Fills the block with what stands up to the "}" that closes it (its "{" was read).
+    void parseBody(codemodel::ObjectBlock* block);
+
     // The file being built, or the container a nested parser fills.
     codemodel::ObjectBlock* getRoot() const { return m_root.get(); }
 
@@ -43,6 +48,12 @@ protected:
 
 private:
     Ref<codemodel::ObjectTokenArray> tokenRun(const std::vector<Token>& tokens) const;
+    // The statement's tokens up to and with its ";", or up to a brace.
+    Ref<Object> readRun(Token first);
+    // A variable or an expression; none when the statement is neither.
+    Ref<Object> readStatement(Token first);
+    Ref<Object> readVariable(const std::vector<Token>& words, Token after);
+    bool isDeclarationWord(Token token) const;
     // A "#" first on its line in C or C++, the token just read.
     bool isDirectiveStart(Token token, bool firstOfInput) const;
     // The line the token reader stands on: that of the comment being read.

@@ -253,7 +253,7 @@ inline std::string outline(const Object* object, const TokenDictionary& d)
         return "#" + std::to_string(comment->getCommentCount());
     const auto* block = asKindOf<codemodel::ObjectBlock>(object);
     if (!block)
-        return "?";
+        return "<" + object->getClass()->getClassName().str() + " " + object->toString().str() + ">";
     std::string s;
     for (int i = 0; i < block->getChildCount(); ++i)
         if (!asKindOf<codemodel::ObjectPoolC>(block->getChild(i))) // the file's index, no statement
@@ -290,6 +290,21 @@ inline void appendTreeTokens(const Object* object, const TokenDictionary& d, std
         appendTreeTokens(block->getChild(i), d, out);
     if (braces && block->getState() != codemodel::ObjectBlock::kStateNotClosed)
         out.push_back(Token(parsing::kOpCloseBrace, Token::kOperator));
+}
+
+// Whether the tree holds token runs, comments and blocks alone (no statement read by rules).
+inline bool holdsRunsOnly(const Object* object)
+{
+    if (asKindOf<codemodel::ObjectTokenArray>(object) || asKindOf<codemodel::ObjectComment>(object) ||
+        asKindOf<codemodel::ObjectPoolC>(object))
+        return true;
+    const auto* block = asKindOf<codemodel::ObjectBlock>(object);
+    if (!block)
+        return false;
+    for (int i = 0; i < block->getChildCount(); ++i)
+        if (!holdsRunsOnly(block->getChild(i)))
+            return false;
+    return true;
 }
 
 inline std::vector<Token> treeTokens(const Object* tree, const TokenDictionary& d)

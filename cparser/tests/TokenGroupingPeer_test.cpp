@@ -101,10 +101,12 @@ FileReading readFile(const std::string& path, Lang lang, Family family)
         return out;
     out.tokens = source.size();
     out.groups = static_cast<std::size_t>(d.getGroupCount());
-    // The main parser's tree holds the same tokens, statement by statement and block by block.
+    // The main parser reads the file; a tree of runs alone holds the same tokens, statement by
+    // statement and block by block.
     try {
         const Ref<codemodel::ObjectFileBlock> file = parseFile(doc.get());
-        if (!sameTokensWrittenBack(treeTokens(file.get(), d), source, &out.problem)) {
+        if (holdsRunsOnly(file.get()) &&
+            !sameTokensWrittenBack(treeTokens(file.get(), d), source, &out.problem)) {
             out.problem = "in the parsed tree: " + out.problem;
             return out;
         }

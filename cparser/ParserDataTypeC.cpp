@@ -1,0 +1,352 @@
+#include "cparser/ParserHelperC.h"
+
+#include "parsing/CodeKeywordTables.h"
+
+#include "platform/runtime/RecordTypes.h"
+#include "platform/runtime/SourceTypes.h"
+
+#include <charconv>
+
+namespace olv::cparser {
+
+using namespace codemodel;
+using namespace parsing;
+
+namespace {
+
+constexpr int kPointerDepths = DataTypeC::kMaxPointerDepth + 1;
+
+// The runtime's basic type that a primitive keyword names, by language group.
+const char* basicTypeOfKeyword(Token keyword, bool cLike)
+{
+    switch (keyword.getId()) {
+    case kKwVoid:
+        return "void";
+    case kKwInt:
+        return "int";
+    case kKwShort:
+        return "short";
+    case kKwChar:
+        return cLike ? "AsciiChar" : "char";
+    case kKwLong:
+        return "long";
+    case kKwFloat:
+        return "float";
+    case kKwDouble:
+        return "double";
+    case kKwBoolean:
+        return cLike ? nullptr : "boolean";
+    case kKwByte:
+        return cLike ? nullptr : "byte";
+    default:
+        return nullptr;
+    }
+}
+
+// The element count a one-token array suffix gives: its number, 0 for "[]"; -1 for any other.
+int arrayLength(Token suffix, const TokenDictionary& d)
+{
+    if (suffix.isOperator(kOpBrackets))
+        return 0;
+    Token number = suffix;
+    if (suffix.isGroup()) {
+        const std::span<const Token> inside = d.getGroupTokens(suffix);
+        if (inside.empty())
+            return 0;
+        if (inside.size() != 1)
+            return -1;
+        number = inside.front();
+    }
+    if (!number.isNumber())
+        return -1;
+    const std::string_view text = d.getText(number);
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    // A length written in another base or too long for the descriptor counts as unknown.
+    return error == std::errc() && end == text.data() + text.size() ? value : 0;
+}
+
+// Descriptors whose equality covers all they hold can be shared; the others (an object type or
+// an array compares by its kind alone, a written type without its array suffix) stay as made.
+Ref<TypeBase> uniqueType(Ref<TypeBase> type)
+{
+    if (!type || typeid(*type) == typeid(TypeBase))
+        return type;
+    const auto* written = asKindOf<DataTypeC>(type.get());
+    const bool comparable = (written && written->getArrays().isEmpty()) ||
+                            asKindOf<TypePointer>(type.get()) || asKindOf<TypeBinary>(type.get()) ||
+                            asKindOf<TypeCppReference>(type.get());
+    if (!comparable)
+        return type;
+    return Ref<TypeBase>(static_cast<TypeBase*>(DataObject::getUnique(type.get()).get()));
+}
+
+} // namespace
+
+void ParserDataTypeC::setTypeName(Token token)
+{
+    TokenDictionary* d = getDictionary();
+    if (token.isEmpty() || !d)
+        return;
+    const int kind = groupKindOf(token, *d);
+    if ((token.isGroup() && (kind == 0 || kind == kGroupDottedName || kind == kGroupCompoundName)) ||
+        isNameToken(token, *d) || isPrimitiveTypeKeyword(token))
+        m_name = token;
+}
+
+bool ParserDataTypeC::parseType(bool allowArrays)
+{
+    return isCLike() ? parseTypeC(allowArrays) : parseTypeJava(allowArrays);
+}
+
+void ParserDataTypeC::readArraySuffix(Token first, bool allowArrays)
+{
+    if (!allowArrays) {
+        ungetTokens(1);
+        return;
+    }
+    TokenDictionary* d = getDictionary();
+    m_arrays.push_back(first);
+    for (Token token = nextToken(); !token.isEmpty(); token = nextToken()) {
+        if (!isBracketsToken(token, *d)) {
+            ungetTokens(1);
+            break;
+        }
+        m_arrays.push_back(token);
+    }
+}
+
+bool ParserDataTypeC::parseTypeC(bool allowArrays)
+{
+    TokenDictionary* d = getDictionary();
+    std::vector<Token> words;
+    bool typeSeen = false;
+    bool nameSeen = false;
+    bool primitiveSeen = false;
+    while (hasMoreTokens()) {
+        const Token token = nextToken();
+        if (token.isEmpty())
+            break;
+        if (!typeSeen) {
+            if (isNameToken(token, *d)) {
+                words.push_back(token);
+                typeSeen = nameSeen = true;
+            } else if (isPrimitiveTypeKeyword(token)) {
+                words.push_back(token);
+                typeSeen = true;
+                primitiveSeen = !token.isKeyword(kKwSigned) && !token.isKeyword(kKwUnsigned);
+            } else if (isTypeDeclarationKeyword(token)) {
+                words.push_back(token);
+            } else if (token.isKeyword(kKwConst)) {
+                m_const = true;
+            } else {
+                ungetTokens(1);
+                return false;
+            }
+            continue;
+        }
+        if (groupKindOf(token, *d) == kGroupCompoundName &&
+            d->getGroupTokens(token).front().isOperator(kOpScope)) {
+            // "::name" grouped by the type filter: the name goes on.
+            for (const Token part : d->getGroupTokens(token))
+                words.push_back(part);
+        } else if (token.isOperator(kOpScope)) {
+            words.push_back(token);
+            const Token after = nextToken();
+            if (!after.isEmpty())
+                words.push_back(after);
+        } else if (isBracketsToken(token, *d)) {
+            readArraySuffix(token, allowArrays);
+            break;
+        } else if (token.isKeyword(kKwConst)) {
+            m_const = true;
+        } else if (token.isOperator(kOpMultiply)) {
+            m_pointer = (m_pointer + 1) % kPointerDepths;
+        } else if (token.isOperator(kOpAnd) && m_pointer == 0 && !m_reference) {
+            m_reference = true;
+        } else if (isPrimitiveTypeKeyword(token)) {
+            words.push_back(token);
+            primitiveSeen = true;
+        } else if (token.isIdentifier() && !nameSeen && !primitiveSeen && hasMoreTokens()) {
+            // The second word of a two-word type (unsigned T, struct S).
+            words.push_back(token);
+            nameSeen = true;
+        } else {
+            ungetTokens(1);
+            break;
+        }
+    }
+    if (!typeSeen)
+        return false;
+    setTypeName(words.size() == 1 ? words.front() : d->addTokenGroup(words, kGroupCompoundName));
+    return true;
+}
+
+bool ParserDataTypeC::parseTypeJava(bool allowArrays)
+{
+    TokenDictionary* d = getDictionary();
+    Token first = nextToken();
+    if (first.isKeyword(kKwFinal)) {
+        m_const = true;
+        first = nextToken();
+    }
+    // Only a name or a primitive type begins a type: "(5) + x" casts nothing.
+    if (first.isEmpty() || !(isNameToken(first, *d) || isPrimitiveTypeKeyword(first) ||
+                             groupKindOf(first, *d) == kGroupDottedName)) {
+        if (!first.isEmpty())
+            ungetTokens(1);
+        return false;
+    }
+    std::vector<Token> words{first};
+    for (Token token = nextToken(); !token.isEmpty(); token = nextToken()) {
+        if (token.isOperator(kOpDot)) {
+            const Token after = nextToken();
+            if (after.isIdentifier()) {
+                words.push_back(token);
+                words.push_back(after);
+                continue;
+            }
+            ungetTokens(after.isEmpty() ? 1 : 2);
+        } else if (isBracketsToken(token, *d)) {
+            readArraySuffix(token, allowArrays);
+        } else {
+            ungetTokens(1);
+        }
+        break;
+    }
+    setTypeName(words.size() == 1 ? words.front() : d->addTokenGroup(words, kGroupDottedName));
+    return true;
+}
+
+void ParserDataTypeC::splitArraySuffix()
+{
+    TokenDictionary* d = getDictionary();
+    if (!m_name.isGroup() || !d)
+        return;
+    std::span<const Token> tokens = d->getGroupTokens(m_name);
+    std::size_t keep = tokens.size();
+    while (keep > 0 && isBracketsToken(tokens[keep - 1], *d))
+        --keep;
+    if (keep == tokens.size() || keep == 0)
+        return;
+    // Suffixes taken off the name stand before those read after it, in the order written.
+    m_arrays.insert(m_arrays.begin(), tokens.begin() + static_cast<std::ptrdiff_t>(keep), tokens.end());
+    const std::vector<Token> rest(tokens.begin(), tokens.begin() + static_cast<std::ptrdiff_t>(keep));
+    m_name = rest.size() == 1 ? rest.front() : d->addTokenGroup(rest, kGroupCompoundName);
+}
+
+const std::vector<Token>& ParserDataTypeC::getArraySuffix()
+{
+    splitArraySuffix();
+    return m_arrays;
+}
+
+Ref<DataTypeC> ParserDataTypeC::newDataType()
+{
+    TokenDictionary* d = getDictionary();
+    if (m_name.isEmpty() || !d)
+        return nullptr;
+    splitArraySuffix();
+    auto type = make<DataTypeC>();
+    type->setDictionary(d);
+    type->setTypeToken(m_name);
+    type->setPointer(m_pointer);
+    type->setReference(m_reference);
+    for (const Token suffix : m_arrays)
+        type->addArray(arrayDimension(suffix, *d));
+    return type;
+}
+
+Token arrayDimension(Token suffix, const TokenDictionary& d)
+{
+    if (!suffix.isGroup())
+        return suffix;
+    const std::span<const Token> inside = d.getGroupTokens(suffix);
+    if (inside.empty())
+        return Token(kOpBrackets, Token::kOperator);
+    return inside.size() == 1 ? inside.front() : suffix;
+}
+
+void ParserDataTypeC::copyTypeRecord(const DataTypeC& type)
+{
+    m_name = Token();
+    setTypeName(type.getTypeToken());
+    m_pointer = type.getPointer();
+    m_reference = type.isReference();
+    m_arrays.clear();
+    const Token arrays = type.getArrays();
+    TokenDictionary* d = getDictionary();
+    if (arrays.isGroup() && d) {
+        const std::span<const Token> suffix = d->getGroupTokens(arrays);
+        m_arrays.assign(suffix.begin(), suffix.end());
+    } else if (!arrays.isEmpty()) {
+        m_arrays.push_back(arrays);
+    }
+}
+
+Ref<TypeBase> ParserDataTypeC::arrayOf(Ref<TypeBase> element)
+{
+    TokenDictionary* d = getDictionary();
+    const int length = m_arrays.size() == 1 ? arrayLength(m_arrays.front(), *d) : -1;
+    if (length < 0)
+        return nullptr;
+    if (!element)
+        element = make<TypeBinary>(d->toString(m_name), 0);
+    return make<TypeArray>(element, length);
+}
+
+Ref<TypeBase> ParserDataTypeC::descriptorC()
+{
+    TokenDictionary* d = getDictionary();
+    const String text = d->toString(m_name);
+    if (m_arrays.empty() && m_pointer == 0 && !m_reference && !m_name.isGroup()) {
+        if (const char* basic = m_name.isKeyword() ? basicTypeOfKeyword(m_name, true) : nullptr)
+            return TypeBase::getBasicType(basic);
+        return make<TypeBinary>(text, 0);
+    }
+    // A pointer to a type the runtime knows; any other pointer stays written as it was, so that
+    // "struct X *" keeps its X.
+    if (m_arrays.empty() && m_pointer == 1) {
+        Ref<TypeBase> basic = TypeBase::getBasicType(text.view());
+        return basic ? make<TypePointer>(basic, 1) : nullptr;
+    }
+    if (m_pointer == 0)
+        return arrayOf(TypeBase::getBasicType(text.view()));
+    return nullptr;
+}
+
+Ref<TypeBase> ParserDataTypeC::descriptorJava()
+{
+    TokenDictionary* d = getDictionary();
+    const String text = d->toString(m_name);
+    const auto named = [&]() -> Ref<TypeBase> {
+        if (m_name.isKeyword())
+            if (const char* basic = basicTypeOfKeyword(m_name, false))
+                return TypeBase::getBasicType(basic);
+        if (!m_name.isGroup() && (text == "String" || text == "Date"))
+            return TypeBase::getBasicType(text.view());
+        const int kind = groupKindOf(m_name, *d);
+        if (!m_name.isGroup() || kind == kGroupDottedName || kind == kGroupCompoundName)
+            return make<TypeObject>(BasicType::Object, text);
+        return nullptr;
+    };
+    if (m_arrays.empty())
+        return named();
+    return arrayOf(named());
+}
+
+Ref<TypeBase> ParserDataTypeC::getTypeObject()
+{
+    if (m_name.isEmpty() || !getDictionary())
+        return nullptr;
+    splitArraySuffix();
+    Ref<TypeBase> type = isCLike() ? descriptorC() : descriptorJava();
+    if (!type)
+        type = newDataType();
+    type = uniqueType(type);
+    if (ObjectPoolC* pool = getObjectPool(); pool && type)
+        pool->addDataType(type.get());
+    return type;
+}
+
+} // namespace olv::cparser

@@ -1,0 +1,963 @@
+#include "cparser/ParserHelperC.h"
+#include "cparser/ParserMainC.h"
+
+#include "codemodel/Classes.h"
+#include "codemodel/NewExpressions.h"
+#include "codemodel/SimpleStatements.h"
+#include "parsing/CodeKeywordTables.h"
+
+#include "platform/runtime/SourceTypes.h"
+
+#include <algorithm>
+#include <climits>
+#include <utility>
+
+namespace olv::cparser {
+
+using namespace codemodel;
+using namespace parsing;
+
+namespace {
+
+// Binding levels of the operator table that the parser uses by name.
+constexpr int kRelationalLevel = 18;
+constexpr int kConditionalLevel = 32;
+constexpr int kAssignmentLevel = 34;
+
+Token operatorToken(int id)
+{
+    return Token(id, Token::kOperator);
+}
+
+bool isPreprocessorKeyword(Token token)
+{
+    return token.isKeyword() && token.getId() <= kLastPreKeywordId;
+}
+
+bool isBrace(Token token)
+{
+    return token.isOperator(kOpOpenBrace) || token.isOperator(kOpCloseBrace);
+}
+
+// The level at which the token joins the operand before it to what follows; 0 when it does not.
+int binaryLevel(Token token)
+{
+    if (token.isKeyword(kKwInstanceof))
+        return kRelationalLevel;
+    if (token.isOperator(kOpQuestion))
+        return kConditionalLevel;
+    const CodeOperator* op = token.isOperator() ? getCodeOperator(token.getId()) : nullptr;
+    if (!op || !(op->hasFlag(kOperatorBinary) || op->hasFlag(kOperatorComparison) ||
+                 op->hasFlag(kOperatorAssignment)))
+        return 0;
+    return op->getPrecedence();
+}
+
+Ref<TokenArray> tokensOf(const TokenDictionary& dictionary, Token group)
+{
+    const std::span<const Token> tokens = dictionary.getGroupTokens(group);
+    return make<TokenArray>(std::vector<Token>(tokens.begin(), tokens.end()));
+}
+
+// Sets a terminator for the life of the scope.
+class TerminatorScope {
+public:
+    TerminatorScope(ParserExpressionC& parser, Token terminator)
+        : m_parser(parser), m_saved(parser.getTerminator())
+    {
+        parser.setTerminator(terminator);
+    }
+    ~TerminatorScope() { m_parser.setTerminator(m_saved); }
+    TerminatorScope(const TerminatorScope&) = delete;
+    TerminatorScope& operator=(const TerminatorScope&) = delete;
+
+private:
+    ParserExpressionC& m_parser;
+    Token m_saved;
+};
+
+} // namespace
+
+// One level of nesting (an operand inside an operator, parentheses, an initializer), counted with
+// the parser's open containers so that no input nests deeper than a parsed tree may.
+class ParserExpressionC::Nesting {
+public:
+    explicit Nesting(ParserExpressionC& parser, int extra = 0) : m_parser(parser)
+    {
+        checkDepth(parser, extra);
+        ++parser.m_depth;
+    }
+    ~Nesting() { --m_parser.m_depth; }
+    Nesting(const Nesting&) = delete;
+    Nesting& operator=(const Nesting&) = delete;
+
+    // A chain of `extra` operators built on one operand nests as deep as that.
+    static bool fits(const ParserExpressionC& parser, int extra)
+    {
+        return parser.getOpenContainerCount() + parser.m_depth + extra + 1 <= TextParser::kMaxOpenContainers;
+    }
+    static void checkDepth(const ParserExpressionC& parser, int extra)
+    {
+        if (fits(parser, extra))
+            return;
+        const TokenParser* reader = parser.getTokenReader();
+        throw Exception(String::format("more than %d containers and groups nested, at line %d",
+                                       TextParser::kMaxOpenContainers,
+                                       (reader ? reader->getLineCount() : 0) + 1));
+    }
+
+private:
+    ParserExpressionC& m_parser;
+};
+
+// --- reading ----------------------------------------------------------------------------------
+
+Token ParserExpressionC::next()
+{
+    m_last = nextToken();
+    return m_last;
+}
+
+void ParserExpressionC::back(Token token)
+{
+    if (!token.isEmpty())
+        ungetTokens(1);
+}
+
+bool ParserExpressionC::isStop(Token token) const
+{
+    return token.isEmpty() || token == m_terminator || token.isOperator(kOpSemicolon) ||
+           token.isOperator(kOpComma) || isBrace(token);
+}
+
+void ParserExpressionC::resolvePendingTo(StatementC* holder)
+{
+    if (m_pendingHolder && holder)
+        m_pendingHolder->setHolder(holder);
+    m_pendingHolder.reset();
+}
+
+// --- the operator loop ------------------------------------------------------------------------
+
+Ref<ExpressionC> ParserExpressionC::parseExpression()
+{
+    return parseUntil(Token());
+}
+
+Ref<ExpressionC> ParserExpressionC::parseUntil(Token terminator)
+{
+    const TerminatorScope scope(*this, terminator);
+    return parseBinary(nullptr);
+}
+
+Ref<ExpressionC> ParserExpressionC::parseBinary(const Object* context)
+{
+    Ref<ExpressionC> root = parseLevel(context, kAssignmentLevel);
+    if (!root) {
+        const Token token = next();
+        if (isBrace(token) || isPreprocessorKeyword(token) ||
+            (token.isOperator(kOpSemicolon) && !m_terminator.isEmpty() && !(token == m_terminator)))
+            back(token);
+        return nullptr;
+    }
+    for (int chain = 1;; ++chain) {
+        const Token token = next();
+        if (token.isEmpty() || token == m_terminator || token.isOperator(kOpComma))
+            break;
+        if (token.isOperator(kOpSemicolon)) {
+            // Inside parentheses or brackets a ";" ends the statement, not just the expression.
+            if (!m_terminator.isEmpty())
+                back(token);
+            break;
+        }
+        if (isBrace(token) || isPreprocessorKeyword(token)) {
+            back(token);
+            break;
+        }
+        if (!Nesting::fits(*this, chain)) {
+            // Words side by side past the bound end the statement here; the next one goes on.
+            back(token);
+            break;
+        }
+        if (token.isOperator()) {
+            // A stray ")", "]" or ":" is dropped; a unary operator left over follows the operand.
+            if (isUnaryOperator(token) && !isBinaryOperatorToken(token)) {
+                auto post = node<PostUnaryExpressionC>();
+                post->setOperator(token);
+                post->setExpression(root.get());
+                resolvePendingTo(post.get());
+                root = post;
+            }
+            continue;
+        }
+        // Two operands side by side.
+        back(token);
+        Ref<ExpressionC> right = parseLevel(nullptr, kAssignmentLevel);
+        if (!right)
+            break;
+        auto pair = node<BinaryExpressionC>();
+        pair->setLeft(root.get());
+        pair->setRight(right.get());
+        resolvePendingTo(pair.get());
+        root = pair;
+    }
+    return root;
+}
+
+Ref<BinaryExpressionC> ParserExpressionC::binaryNode(Token op) const
+{
+    Ref<BinaryExpressionC> made;
+    if (isAssignmentOperator(op))
+        made = node<AssignmentExpressionC>();
+    else if (isComparisonOperator(op))
+        made = node<LogicalExpressionC>();
+    else
+        made = node<ArithmeticExpressionC>();
+    made->setOperator(op);
+    return made;
+}
+
+Ref<ExpressionC> ParserExpressionC::parseLevel(const Object* context, int limit)
+{
+    Ref<ExpressionC> left = parseOperand(context);
+    if (!left)
+        return nullptr;
+    for (int chain = 1;; ++chain) {
+        const Token token = peekToken();
+        if (token.isEmpty() || token == m_terminator)
+            break;
+        const int level = binaryLevel(token);
+        if (level == 0 || level > limit)
+            break;
+        Nesting::checkDepth(*this, chain);
+        next();
+        if (token.isOperator(kOpQuestion)) {
+            left = parseQuestion(left.get());
+            continue;
+        }
+        if (token.isKeyword(kKwInstanceof)) {
+            left = parseInstanceof(left.get());
+            continue;
+        }
+        Ref<BinaryExpressionC> joined = binaryNode(token);
+        joined->setLeft(left.get());
+        resolvePendingTo(joined.get());
+        // Assignments group to the right; every other operator to the left.
+        Ref<ExpressionC> right;
+        {
+            const Nesting nesting(*this);
+            right = parseLevel(nullptr, isAssignmentOperator(token) ? level : level - 1);
+        }
+        joined->setRight(right.get());
+        resolvePendingTo(joined.get());
+        left = joined;
+    }
+    return left;
+}
+
+Ref<ExpressionC> ParserExpressionC::parseQuestion(ExpressionC* condition)
+{
+    const Nesting nesting(*this);
+    auto question = node<QuestionExpressionC>();
+    question->setCondition(condition);
+    resolvePendingTo(question.get());
+    Ref<ExpressionC> valueTrue = parseUntil(operatorToken(kOpColon));
+    question->setValueTrue(valueTrue.get());
+    resolvePendingTo(question.get());
+    // The value when false is a whole conditional expression: a ? b : c ? d : e nests right.
+    Ref<ExpressionC> valueFalse = parseLevel(nullptr, kConditionalLevel);
+    question->setValueFalse(valueFalse.get());
+    resolvePendingTo(question.get());
+    return question;
+}
+
+Ref<ExpressionC> ParserExpressionC::parseInstanceof(ExpressionC* object)
+{
+    auto test = node<InstanceofC>();
+    test->setExpression(object);
+    resolvePendingTo(test.get());
+    test->setDataType(readType(true).get());
+    return test;
+}
+
+Ref<TypeBase> ParserExpressionC::readType(bool allowArrays, std::vector<Token>* arraySuffix)
+{
+    ParserDataTypeC type(this);
+    if (!type.parseType(allowArrays))
+        return nullptr;
+    if (arraySuffix) {
+        *arraySuffix = type.getArraySuffix();
+        const bool sized = std::any_of(arraySuffix->begin(), arraySuffix->end(), [&](Token t) {
+            return !t.isOperator(kOpBrackets) && !getDictionary()->getGroupTokens(t).empty();
+        });
+        if (sized)
+            type.clearArraySuffix();
+    }
+    return type.getTypeObject();
+}
+
+Ref<ExpressionC> ParserExpressionC::parseCommaList()
+{
+    Ref<ExpressionC> left = parseBinary(nullptr);
+    // The comma operator groups to the left, as C evaluates it.
+    for (int chain = 1; left && m_last.isOperator(kOpComma); ++chain) {
+        Nesting::checkDepth(*this, chain);
+        Ref<ExpressionC> right = parseBinary(nullptr);
+        auto comma = node<BinaryExpressionC>();
+        comma->setLeft(left.get());
+        comma->setOperator(operatorToken(kOpComma));
+        comma->setRight(right.get());
+        resolvePendingTo(comma.get());
+        left = comma;
+    }
+    return left;
+}
+
+// --- operands ---------------------------------------------------------------------------------
+
+Ref<ExpressionC> ParserExpressionC::parseOperand(const Object* context)
+{
+    const Nesting nesting(*this);
+    const Token token = next();
+    if (isStop(token) || isPreprocessorKeyword(token)) {
+        back(token);
+        return nullptr;
+    }
+    TokenDictionary* d = getDictionary();
+    if (token.isOperator(kOpOpenParen)) {
+        if (Ref<ExpressionC> cast = tryCast(token))
+            return cast;
+        Ref<ExpressionC> inner;
+        {
+            const TerminatorScope scope(*this, operatorToken(kOpCloseParen));
+            inner = parseCommaList();
+        }
+        return inner ? parsePostfix(inner, context) : nullptr;
+    }
+    if (token.isOperator(kOpDot) && isNumberToken(peekToken(), *d))
+        return parsePostfix(constantOrName(readNumber(token), context), context);
+    if (token.isOperator(kOpScope) && peekToken().isIdentifier()) {
+        const Token name = next();
+        const Token after = peekToken();
+        if (after.isOperator(kOpOpenParen) || isParenthesesToken(after, *d)) {
+            next();
+            const Token global = d->addTokenGroup(std::vector<Token>{token, name}, kGroupCompoundName);
+            return parsePostfix(parseCall(global, after, context), context);
+        }
+        back(name);
+    }
+    if (token.isOperator())
+        return parsePrefix(token);
+    if (groupKindOf(token, *d) == kGroupParentheses) {
+        // A type in parentheses casts what follows when that can start an operand.
+        const Token after = peekToken();
+        if (!isStop(after) &&
+            (!after.isOperator() || isUnaryOperator(after) || after.isOperator(kOpOpenParen)))
+            if (Ref<ExpressionC> cast = tryCast(token))
+                return cast;
+        return parsePostfix(parseGroup(token), context);
+    }
+    return parsePostfix(parsePrimary(token, context), context);
+}
+
+Ref<ExpressionC> ParserExpressionC::parsePrefix(Token op)
+{
+    Ref<ExpressionC> operand = parseOperand(nullptr);
+    ObjectPoolC* pool = getObjectPool();
+    if (op.isOperator(kOpMinus) && pool) {
+        // A negated number is the pooled constant of its value, unless negating it overflows.
+        if (const auto* integer = asKindOf<ConstantIntegerC>(operand.get());
+            integer && integer->getValue() != INT_MIN)
+            return pool->getConstantInteger(-integer->getValue());
+        if (const auto* real = asKindOf<ConstantDoubleC>(operand.get())) {
+            const std::string text = real->toString().str();
+            try {
+                return pool->getConstantDouble(String(text.starts_with('-') ? text.substr(1) : "-" + text));
+            } catch (const NumberFormatException&) {
+                // Written the long way below.
+            }
+        }
+    }
+    auto pre = node<PreUnaryExpressionC>();
+    pre->setOperator(op);
+    pre->setExpression(operand.get());
+    resolvePendingTo(pre.get());
+    return pre;
+}
+
+Ref<ExpressionC> ParserExpressionC::parsePrimary(Token token, const Object* context)
+{
+    TokenDictionary* d = getDictionary();
+    if (token.isKeyword(kKwNew))
+        return parseNew(context);
+    if (token.isKeyword(kKwSizeof))
+        return parseSizeof(context);
+    if (isNumberToken(token, *d))
+        return constantOrName(readNumber(token), context);
+    const int kind = groupKindOf(token, *d);
+    if (kind == kGroupBrackets || kind == kGroupParentheses)
+        return parseGroup(token);
+    const Token after = peekToken();
+    if (!isStop(after) && (after.isOperator(kOpOpenParen) || isParenthesesToken(after, *d))) {
+        next();
+        return parseCall(token, after, context);
+    }
+    if (token.isIdentifier() && !isStop(after) && !after.isOperator() && !after.isKeyword(kKwInstanceof) &&
+        !isPreprocessorKeyword(after) && Nesting::fits(*this, 1)) {
+        // A word before an operand, as a macro before its argument: MACRO x.
+        auto word = node<UnknownKeywordExpressionC>();
+        word->setKeyword(token);
+        Ref<ExpressionC> operand = parseOperand(nullptr);
+        word->setExpression(operand.get());
+        resolvePendingTo(word.get());
+        return word;
+    }
+    return nameOperand(token, context);
+}
+
+Ref<ExpressionC> ParserExpressionC::nameOperand(Token name, const Object* context)
+{
+    TokenDictionary* d = getDictionary();
+    const int kind = groupKindOf(name, *d);
+    if (kind != kGroupDottedName && kind != kGroupObjectName)
+        return constantOrName(name, context);
+    // a.b.c and p->next->value: member references nested to the left, as C groups them.
+    const std::span<const Token> tokens = d->getGroupTokens(name);
+    bool alternates = tokens.size() % 2 == 1;
+    for (std::size_t i = 1; alternates && i < tokens.size(); i += 2)
+        alternates = isMemberAccessOperator(tokens[i]) && !tokens[i + 1].isOperator();
+    if (!alternates)
+        return constantOrName(name, context);
+    Nesting::checkDepth(*this, static_cast<int>(tokens.size() / 2));
+    Ref<ExpressionC> object = constantOrName(tokens[0], context);
+    for (std::size_t i = 1; i < tokens.size(); i += 2) {
+        auto reference = node<ReferenceExpressionC>();
+        reference->setLeft(object.get());
+        reference->setOperator(tokens[i]);
+        resolvePendingTo(reference.get());
+        Ref<ExpressionC> member = constantOrName(tokens[i + 1], reference.get());
+        reference->setRight(member.get());
+        resolvePendingTo(reference.get());
+        object = reference;
+    }
+    return object;
+}
+
+Ref<ExpressionC> ParserExpressionC::parsePostfix(Ref<ExpressionC> operand, const Object* context)
+{
+    (void)context;
+    TokenDictionary* d = getDictionary();
+    for (int chain = 1; operand; ++chain) {
+        const Token token = peekToken();
+        if (isStop(token))
+            break;
+        if (isMemberAccessOperator(token)) {
+            Nesting::checkDepth(*this, chain);
+            next();
+            auto reference = node<ReferenceExpressionC>();
+            reference->setLeft(operand.get());
+            reference->setOperator(token);
+            resolvePendingTo(reference.get());
+            Ref<ExpressionC> member = parseMember(reference.get());
+            reference->setRight(member.get());
+            resolvePendingTo(reference.get());
+            operand = reference;
+        } else if (token.isOperator(kOpOpenBracket) || groupKindOf(token, *d) == kGroupBrackets) {
+            Nesting::checkDepth(*this, chain);
+            next();
+            operand = parseArrayElement(operand.get(), token);
+        } else if (token.isOperator(kOpIncrement) || token.isOperator(kOpDecrement)) {
+            Nesting::checkDepth(*this, chain);
+            next();
+            auto post = node<PostUnaryExpressionC>();
+            post->setOperator(token);
+            post->setExpression(operand.get());
+            resolvePendingTo(post.get());
+            operand = post;
+        } else {
+            break;
+        }
+    }
+    return operand;
+}
+
+Ref<ExpressionC> ParserExpressionC::parseMember(ReferenceExpressionC* reference)
+{
+    const Token member = next();
+    if (isStop(member) || member.isOperator() || isPreprocessorKeyword(member)) {
+        back(member);
+        return nullptr;
+    }
+    if (member.isKeyword(kKwNew))
+        return parseNew(reference);
+    const Token after = peekToken();
+    if (!isStop(after) && (after.isOperator(kOpOpenParen) || isParenthesesToken(after, *getDictionary()))) {
+        next();
+        return parseCall(member, after, reference);
+    }
+    return constantOrName(member, reference);
+}
+
+Ref<ExpressionC> ParserExpressionC::parseGroup(Token group)
+{
+    // The operand that holds the group counted its level already.
+    Ref<TokenArray> tokens = tokensOf(*getDictionary(), group);
+    ParserExpressionC inner(this, tokens.get());
+    inner.m_depth = m_depth;
+    inner.m_terminator = m_terminator;
+    Ref<ExpressionC> result = inner.parseCommaList();
+    setPendingHolder(inner.getPendingHolder());
+    return result;
+}
+
+Ref<ExpressionC> ParserExpressionC::operandFromToken(Token token, const Object* context)
+{
+    TokenDictionary* d = getDictionary();
+    if (token.isEmpty() || !d)
+        return nullptr;
+    token.compact(*d);
+    if (token.isOperator(kOpOpenParen))
+        return parseUntil(operatorToken(kOpCloseParen));
+    const int kind = groupKindOf(token, *d);
+    if (!token.isGroup() || kind == kGroupPasted || kind == kGroupTemplate || kind == kGroupNumber)
+        return constantOrName(token, context);
+    if (kind == 0) {
+        auto unknown = node<UnknownExpressionC>();
+        unknown->setToken(d, token);
+        return unknown;
+    }
+    if (kind == kGroupDottedName || kind == kGroupObjectName)
+        return nameOperand(token, context);
+    return parseGroup(token);
+}
+
+Token ParserExpressionC::readNumber(Token first)
+{
+    TokenDictionary* d = getDictionary();
+    std::vector<Token> parts{first};
+    bool expectNumber = first.isOperator(kOpDot);
+    bool dotSeen = expectNumber;
+    for (;;) {
+        const Token token = next();
+        if (expectNumber) {
+            if (token.isNumber()) {
+                parts.push_back(token);
+                expectNumber = false;
+                continue;
+            }
+        } else if (token.isOperator(kOpDot) && !dotSeen && parts.back().isNumber()) {
+            parts.push_back(token);
+            dotSeen = expectNumber = true;
+            continue;
+        } else if (token.isIdentifier()) {
+            const std::string_view text = d->getText(token);
+            if (text.size() == 1 && std::string_view("LlFfDd").find(text[0]) != std::string_view::npos) {
+                parts.push_back(token);
+                continue;
+            }
+            if (text == "E" || text == "e") {
+                parts.push_back(token);
+                expectNumber = true;
+                continue;
+            }
+        }
+        back(token);
+        break;
+    }
+    if (parts.size() == 1)
+        return first;
+    return d->addTokenGroup(parts, kGroupNumber);
+}
+
+Ref<ExpressionC> ParserExpressionC::parseSizeof(const Object* context)
+{
+    auto size = node<SizeofExpressionC>();
+    const Token argument = next();
+    Ref<ExpressionC> operand;
+    if (argument.isOperator(kOpOpenParen)) {
+        const TerminatorScope scope(*this, operatorToken(kOpCloseParen));
+        operand = parseCommaList();
+    } else if (argument.isGroup()) {
+        operand = operandFromToken(argument, size.get());
+    } else {
+        back(argument);
+        operand = parseOperand(context);
+    }
+    size->setExpression(operand.get());
+    resolvePendingTo(size.get());
+    return size;
+}
+
+// --- casts, calls, indexes, initializers ------------------------------------------------------
+
+Ref<ExpressionC> ParserExpressionC::tryCast(Token parentheses)
+{
+    Ref<TypeBase> type;
+    if (parentheses.isOperator(kOpOpenParen)) {
+        BufferedTokenParser* buffer = getTokenBuffer();
+        const int start = buffer ? buffer->getReadPosition() : 0;
+        ParserDataTypeC reader(this);
+        bool cast = reader.parseType(true) && reader.nextToken().isOperator(kOpCloseParen);
+        if (cast) {
+            // As for a parenthesised group: "(a) / b" and "(a);" are no casts.
+            const Token after = peekToken();
+            cast = !isStop(after) &&
+                   (!after.isOperator() || isUnaryOperator(after) || after.isOperator(kOpOpenParen));
+        }
+        if (!cast) {
+            if (buffer)
+                ungetTokens(buffer->getReadPosition() - start);
+            return nullptr;
+        }
+        type = reader.getTypeObject();
+    } else {
+        Ref<TokenArray> tokens = tokensOf(*getDictionary(), parentheses);
+        ParserDataTypeC reader(this, tokens.get());
+        if (!reader.parseType(true) || reader.hasMoreTokens())
+            return nullptr;
+        type = reader.getTypeObject();
+    }
+    if (!type)
+        return nullptr;
+    auto cast = node<CastExpressionC>();
+    cast->setDataType(type.get());
+    Ref<ExpressionC> operand = parseOperand(nullptr);
+    cast->setExpression(operand.get());
+    resolvePendingTo(cast.get());
+    return cast;
+}
+
+Ref<ExpressionC> ParserExpressionC::parseCall(Token name, Token arguments, const Object* context)
+{
+    TokenDictionary* d = getDictionary();
+    bool global = false;
+    if (name.isGroup()) {
+        const std::span<const Token> tokens = d->getGroupTokens(name);
+        if (tokens.size() == 1) {
+            name = tokens.front();
+        } else if (tokens.size() == 2 && tokens[0].isOperator(kOpScope)) {
+            global = true;
+            name = tokens[1];
+        } else if (tokens.size() == 2 && tokens[0].isOperator(kOpComplement)) {
+            return operandFromToken(name, context);
+        } else if (tokens.size() > 2 && isMemberAccessOperator(tokens[tokens.size() - 2])) {
+            // obj.run(a): a reference whose member is the call.
+            const std::vector<Token> rest(tokens.begin(), tokens.end() - 2);
+            const Token object = rest.size() == 1 ? rest.front() : d->addTokenGroup(rest, kGroupObjectName);
+            const Token op = tokens[tokens.size() - 2];
+            const Token method = tokens.back();
+            auto reference = node<ReferenceExpressionC>();
+            Ref<ExpressionC> left = nameOperand(object, context);
+            reference->setLeft(left.get());
+            reference->setOperator(op);
+            resolvePendingTo(reference.get());
+            Ref<ExpressionC> call = parseCall(method, arguments, reference.get());
+            reference->setRight(call.get());
+            setPendingHolder(nullptr);
+            return reference;
+        }
+    }
+    Ref<CallExpressionC> call = global ? Ref<CallExpressionC>(node<GlobalCallC>()) : node<CallExpressionC>();
+    call->setNameToken(name);
+    if (!isEmptyParentheses(arguments))
+        for (const Ref<ExpressionC>& argument : parseArguments(arguments, call.get()))
+            call->addParam(argument.get());
+    if (!global)
+        if (ObjectBlock* scope = findScope(context, getCurrentContainer()))
+            call->setMethod(resolveMethod(name, call->getParamCount(), scope));
+    call->compact();
+    if (call->getMethod()) {
+        setPendingHolder(nullptr);
+    } else if (ObjectPoolC* pool = getObjectPool()) {
+        Ref<UnresolvedObjectC> entry = pool->addUnresolved(call.get(), getCurrentContainer());
+        if (auto* reference = asKindOf<ReferenceExpressionC>(context))
+            entry->setExpressionParent(const_cast<ReferenceExpressionC*>(reference));
+        setPendingHolder(entry.get());
+    }
+    return call;
+}
+
+std::vector<Ref<ExpressionC>> ParserExpressionC::parseArguments(Token arguments, StatementC* holder)
+{
+    std::vector<Ref<ExpressionC>> list;
+    TokenDictionary* d = getDictionary();
+    const auto emptyArgument = [&] {
+        return node<ExpressionC>();
+    };
+    if (arguments.isOperator(kOpOpenParen)) {
+        const TerminatorScope scope(*this, operatorToken(kOpCloseParen));
+        for (;;) {
+            Ref<ExpressionC> argument = parseBinary(nullptr);
+            const bool more = m_last.isOperator(kOpComma);
+            if (argument) {
+                list.push_back(argument);
+                resolvePendingTo(holder);
+            } else if (!list.empty() || more) {
+                list.push_back(emptyArgument());
+            }
+            // ")" ends the list, and so does whatever else ended the argument.
+            if (!more)
+                break;
+        }
+    } else if (groupKindOf(arguments, *d) == kGroupParentheses) {
+        Ref<TokenArray> tokens = tokensOf(*d, arguments);
+        ParserExpressionC inner(this, tokens.get());
+        inner.m_depth = m_depth + 1;
+        inner.m_terminator = operatorToken(kOpComma);
+        Nesting::checkDepth(inner, 0);
+        BufferedTokenParser* buffer = inner.getTokenBuffer();
+        while (inner.hasMoreTokens()) {
+            const int start = buffer->getReadPosition();
+            Ref<ExpressionC> argument = inner.parseBinary(nullptr);
+            list.push_back(argument ? argument : emptyArgument());
+            inner.resolvePendingTo(holder);
+            // A brace or ";" that no argument takes is passed over.
+            if (buffer->getReadPosition() == start)
+                inner.nextToken();
+        }
+    } else if (!arguments.isEmpty() && !isEmptyParentheses(arguments)) {
+        Ref<ExpressionC> argument = operandFromToken(arguments, nullptr);
+        if (argument) {
+            list.push_back(argument);
+            resolvePendingTo(holder);
+        }
+    }
+    return list;
+}
+
+Ref<ExpressionC> ParserExpressionC::parseArrayElement(ExpressionC* array, Token first)
+{
+    TokenDictionary* d = getDictionary();
+    auto element = node<ArrayElementC>();
+    element->setObject(array);
+    resolvePendingTo(element.get());
+    Token token = first;
+    {
+        const TerminatorScope scope(*this, operatorToken(kOpCloseBracket));
+        for (int chain = 1;; ++chain) {
+            Ref<ExpressionC> index =
+                token.isOperator(kOpOpenBracket) ? parseCommaList() : operandFromToken(token, nullptr);
+            element->addIndex(index ? index.get() : node<ExpressionC>().get());
+            resolvePendingTo(element.get());
+            token = next();
+            if (!token.isOperator(kOpOpenBracket) && groupKindOf(token, *d) != kGroupBrackets)
+                break;
+            Nesting::checkDepth(*this, chain);
+        }
+    }
+    back(token);
+    return element;
+}
+
+Ref<InitStructC> ParserExpressionC::parseInitStruct()
+{
+    const Nesting nesting(*this);
+    auto init = node<InitStructC>();
+    const TerminatorScope scope(*this, Token());
+    for (;;) {
+        const Token token = next();
+        if (token.isEmpty() || token.isOperator(kOpCloseBrace))
+            break;
+        if (token.isOperator(kOpComma))
+            continue;
+        if (token.isOperator(kOpOpenBrace)) {
+            init->addValue(parseInitStruct().get());
+            continue;
+        }
+        if (token.isOperator(kOpSemicolon) || isPreprocessorKeyword(token)) {
+            // The list was never closed: the statement ends here.
+            back(token);
+            break;
+        }
+        back(token);
+        Ref<ExpressionC> value = parseBinary(nullptr);
+        if (!value)
+            break;
+        init->addValue(value.get());
+        resolvePendingTo(init.get());
+    }
+    return init;
+}
+
+Ref<ExpressionC> ParserExpressionC::parseNew(const Object* context)
+{
+    (void)context;
+    TokenDictionary* d = getDictionary();
+    std::vector<Ref<ExpressionC>> placement;
+    Token token = next();
+    if (token.isOperator(kOpOpenParen) || isParenthesesToken(token, *d))
+        placement = parseArguments(token, nullptr);
+    else
+        back(token);
+    std::vector<Token> suffix;
+    ParserDataTypeC reader(this);
+    Ref<TypeBase> type;
+    Token typeName;
+    if (reader.parseType(true)) {
+        suffix = reader.getArraySuffix();
+        typeName = reader.getTypeName();
+        const bool sized = std::any_of(suffix.begin(), suffix.end(), [&](Token t) {
+            return !t.isOperator(kOpBrackets) && !d->getGroupTokens(t).empty();
+        });
+        if (sized)
+            reader.clearArraySuffix();
+        type = reader.getTypeObject();
+    }
+    const auto addPlacement = [&](NewExpressionC& made) {
+        for (const Ref<ExpressionC>& argument : placement)
+            made.addParam(argument.get());
+    };
+    if (type && !suffix.empty()) {
+        auto array = node<NewArrayExpressionC>();
+        array->setDataType(type.get());
+        addPlacement(*array);
+        token = next();
+        if (token.isOperator(kOpOpenBrace)) {
+            array->setInitStruct(parseInitStruct().get());
+        } else {
+            back(token);
+            for (const Token dimension : suffix) {
+                Ref<ExpressionC> size =
+                    dimension.isOperator(kOpBrackets) || d->getGroupTokens(dimension).empty()
+                        ? node<ExpressionC>()
+                        : operandFromToken(dimension, nullptr);
+                array->addArray(size ? size.get() : node<ExpressionC>().get());
+            }
+        }
+        return array;
+    }
+    if (!type) {
+        auto bare = node<NewExpressionC>();
+        addPlacement(*bare);
+        return bare;
+    }
+    auto created = node<NewClassExpressionC>();
+    created->setDataType(type.get());
+    addPlacement(*created);
+    auto constructor = node<CallExpressionC>();
+    constructor->setNameToken(typeName);
+    created->setConstructor(constructor.get());
+    token = next();
+    if (token.isOperator(kOpOpenParen) || isParenthesesToken(token, *d)) {
+        if (!isEmptyParentheses(token))
+            for (const Ref<ExpressionC>& argument : parseArguments(token, constructor.get()))
+                constructor->addParam(argument.get());
+        token = next();
+    }
+    if (!token.isOperator(kOpOpenBrace)) {
+        back(token);
+        return created;
+    }
+    // An anonymous class: a class type gets a class named after it that extends it.
+    Ref<BlockC> body;
+    if (asKindOf<TypeReference>(type.get()) || asKindOf<TypeObject>(type.get()) ||
+        (asKindOf<DataTypeC>(type.get()) && !static_cast<DataTypeC*>(type.get())->isBuiltInType())) {
+        auto anonymous = make<ClassC>();
+        anonymous->setNameToken(d->getIdentifierToken(d->toString(typeName).str() + "_Impl"));
+        anonymous->setBaseClass(typeName);
+        anonymous->setDeclarationOnly(false);
+        body = anonymous;
+    } else {
+        body = make<BlockC>();
+    }
+    body->setDictionary(d);
+    body->setParent(getCurrentContainer(), d);
+    ParserMainC bodyParser(this);
+    bodyParser.parseBody(body.get());
+    created->setBody(body.get());
+    return created;
+}
+
+// --- macros ----------------------------------------------------------------------------------
+
+Ref<StatementC> ParserExpressionC::parseMacroCall(Token name, Token arguments)
+{
+    TokenDictionary* d = getDictionary();
+    if (auto* owner = asKindOf<ClassC>(getCurrentContainer()); owner && d) {
+        const std::string_view word = d->getText(name);
+        const std::string_view className = d->getText(owner->getNameToken());
+        std::vector<Token> inside;
+        if (groupKindOf(arguments, *d) == kGroupParentheses) {
+            const std::span<const Token> tokens = d->getGroupTokens(arguments);
+            inside.assign(tokens.begin(), tokens.end());
+        } else if (!arguments.isEmpty() && !arguments.isOperator()) {
+            inside.push_back(arguments);
+        }
+        const bool isPublic = word == "Public_Interface";
+        if ((isPublic || word == "Private_Interface") && inside.size() == 3 &&
+            inside[1].isOperator(kOpComma) && d->getText(inside[0]) == className &&
+            inside[2].isIdentifier()) {
+            auto entry = make<ClassInterfaceC>();
+            entry->setDictionary(d);
+            entry->setNameToken(inside[2]);
+            if (!isPublic)
+                entry->setScope(3);
+            owner->addInterface(entry.get());
+            if (ObjectPoolC* pool = getObjectPool())
+                pool->getNamespace(inside[2]);
+            return node<EmptyStatementC>();
+        }
+        if ((word == "Declare_Object" || word == "Declare_Serial_Object") && inside.size() == 1 &&
+            d->getText(inside[0]) == className)
+            return node<EmptyStatementC>();
+    }
+    auto macro = node<MacroC>();
+    macro->setNameToken(name);
+    if (!isEmptyParentheses(arguments))
+        for (const Ref<ExpressionC>& argument : parseArguments(arguments, macro.get()))
+            macro->addParam(argument.get());
+    macro->compact();
+    return macro;
+}
+
+// --- the entries of every parser --------------------------------------------------------------
+
+Ref<ExpressionC> ParserHelperC::constantOrName(Token token, const Object* context)
+{
+    TokenDictionary* d = getDictionary();
+    ObjectPoolC* pool = getObjectPool();
+    if (token.isEmpty() || !d)
+        return nullptr;
+    const bool constant = token.isNumber() || token.isString() || token.isKeyword() || token.isOperator() ||
+                          groupKindOf(token, *d) == kGroupNumber;
+    if (!pool) {
+        // Without a file there is nothing to bind to: the token stands as written.
+        auto unknown = make<UnknownExpressionC>();
+        unknown->setToken(d, token);
+        return unknown;
+    }
+    if (constant)
+        return pool->getConstant(token);
+    return resolveName(token, context);
+}
+
+namespace {
+
+// The expression the reader reads, holding its pending name; an empty statement without one.
+Ref<StatementC> expressionOrEmpty(ParserExpressionC& reader, bool readable, TokenDictionary* dictionary)
+{
+    Ref<ExpressionC> expression = readable ? reader.parseCommaList() : nullptr;
+    if (expression) {
+        reader.resolvePendingTo(expression.get());
+        return expression;
+    }
+    auto empty = make<EmptyStatementC>();
+    empty->setDictionary(dictionary);
+    return empty;
+}
+
+} // namespace
+
+Ref<StatementC> ParserHelperC::parseExpressionOrEmpty()
+{
+    ParserExpressionC reader(this);
+    return expressionOrEmpty(reader, true, getDictionary());
+}
+
+Ref<StatementC> ParserHelperC::parseTokensOrEmpty(TokenArray* tokens)
+{
+    ParserExpressionC reader(this, tokens);
+    return expressionOrEmpty(reader, tokens != nullptr, getDictionary());
+}
+
+} // namespace olv::cparser

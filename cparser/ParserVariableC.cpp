@@ -1,0 +1,218 @@
+#include "cparser/ParserHelperC.h"
+
+#include "parsing/CodeKeywordTables.h"
+
+namespace olv::cparser {
+
+using namespace codemodel;
+using namespace parsing;
+
+namespace {
+
+std::vector<Token> wordsOf(Token prefix, const TokenDictionary& d)
+{
+    if (prefix.isGroup() && groupKindOf(prefix, d) == 0) {
+        const std::span<const Token> tokens = d.getGroupTokens(prefix);
+        return {tokens.begin(), tokens.end()};
+    }
+    return prefix.isEmpty() ? std::vector<Token>() : std::vector<Token>{prefix};
+}
+
+} // namespace
+
+bool ParserVariableC::applyModifier(VariableC& variable, Token token)
+{
+    if (token.isKeyword(kKwStatic))
+        variable.setStatic(true);
+    else if (token.isKeyword(kKwVolatile))
+        variable.setVolatile(true);
+    else if (token.isKeyword(kKwTransient))
+        variable.setTransient(true);
+    else if (token.isKeyword(kKwConst))
+        variable.setConst(true);
+    else if (token.isKeyword(kKwFinal))
+        variable.setFinal(true);
+    else if (isAccessKeyword(token))
+        variable.setScope(token);
+    else
+        return false;
+    return true;
+}
+
+DataTypeC& ParserVariableC::typeOf(VariableC& variable)
+{
+    if (auto* type = asKindOf<DataTypeC>(variable.getType()))
+        return *type;
+    auto type = make<DataTypeC>();
+    type->setDictionary(getDictionary());
+    variable.setType(type);
+    return *type;
+}
+
+void ParserVariableC::setTypeAndModifiers(VariableC& variable, Token prefix)
+{
+    TokenDictionary* d = getDictionary();
+    if (!d)
+        return;
+    std::vector<Token> words = wordsOf(prefix, *d);
+    // A type written as a macro call, T(args): the arguments stand aside.
+    Token aside;
+    if (prefix.isGroup() && groupKindOf(prefix, *d) == 0 && words.size() == 2 &&
+        isParenthesesToken(words[1], *d)) {
+        aside = words[1];
+        words = wordsOf(words[0], *d);
+    }
+    std::vector<Token> typeWords;
+    for (const Token word : words)
+        if (!applyModifier(variable, word))
+            typeWords.push_back(word);
+    if (typeWords.size() == 1) {
+        ParserDataTypeC type(this);
+        type.setTypeName(typeWords.front());
+        if (Ref<DataTypeC> made = type.newDataType())
+            variable.setType(made);
+    } else if (!typeWords.empty()) {
+        auto tokens = make<TokenArray>(typeWords);
+        ParserDataTypeC type(this, tokens.get());
+        type.parseType(true);
+        if (Ref<DataTypeC> made = type.newDataType())
+            variable.setType(made);
+    }
+    if (!aside.isEmpty())
+        typeOf(variable).addArray(aside);
+}
+
+void ParserVariableC::setName(VariableC& variable, Token name)
+{
+    TokenDictionary* d = getDictionary();
+    if (!d || name.isEmpty())
+        return;
+    if (!name.isGroup()) {
+        variable.setName(d->toString(name));
+        return;
+    }
+    const std::span<const Token> tokens = d->getGroupTokens(name);
+    std::size_t end = tokens.size();
+    if (groupKindOf(name, *d) == kGroupCompoundName) {
+        while (end > 1 && isBracketsToken(tokens[end - 1], *d))
+            --end;
+        // m[2][3]: the dimensions in the order written.
+        for (std::size_t i = end; i < tokens.size(); ++i)
+            typeOf(variable).addArray(arrayDimension(tokens[i], *d));
+    }
+    if (end == 0)
+        return;
+    variable.setName(d->toString(tokens[end - 1]));
+    if (end < 3)
+        return;
+    // A::count: the rest names the namespace that declares the variable.
+    const std::vector<Token> rest(tokens.begin(), tokens.begin() + static_cast<std::ptrdiff_t>(end - 2));
+    const Token owner = rest.size() == 1 ? rest.front() : d->addTokenGroup(rest, kGroupDottedName);
+    if (ObjectPoolC* pool = getObjectPool())
+        variable.setNamespace(pool->getNamespace(owner).get());
+}
+
+bool ParserVariableC::parseInitializer(VariableC& variable, Token token)
+{
+    (void)variable;
+    TokenDictionary* d = getDictionary();
+    if (!d)
+        return false;
+    if (isParenthesesToken(token, *d) || token.isOperator(kOpOpenParen)) {
+        auto arguments = make<ObjectGroup>();
+        if (!isEmptyParentheses(token)) {
+            ParserExpressionC reader(this);
+            for (const Ref<ExpressionC>& argument : reader.parseArguments(token, nullptr))
+                arguments->add(argument);
+            setPendingHolder(reader.getPendingHolder());
+        }
+        m_constructorArguments = arguments;
+        // The declaration goes on after the arguments: "int a(1), b(2);".
+        m_last = nextToken();
+        if (!m_last.isOperator(kOpSemicolon) && !m_last.isOperator(kOpComma) && !m_last.isEmpty())
+            ungetTokens(1);
+        return true;
+    }
+    if (isAssignmentOperator(token)) {
+        const Token first = nextToken();
+        if (first.isEmpty())
+            return true;
+        ParserExpressionC reader(this);
+        if (first.isOperator(kOpOpenBrace)) {
+            m_initializer = reader.parseInitStruct();
+            m_last = nextToken();
+            if (!m_last.isOperator(kOpSemicolon) && !m_last.isOperator(kOpComma) && !m_last.isEmpty())
+                ungetTokens(1);
+        } else {
+            ungetTokens(1);
+            m_initializer = reader.parseBinary(nullptr);
+            m_last = reader.getLastToken();
+        }
+        setPendingHolder(reader.getPendingHolder());
+        return true;
+    }
+    if (token.isOperator(kOpColon)) {
+        ParserExpressionC reader(this);
+        m_bitfieldWidth = reader.parseBinary(nullptr);
+        m_last = reader.getLastToken();
+        setPendingHolder(reader.getPendingHolder());
+        return true;
+    }
+    return false;
+}
+
+Ref<Object> ParserVariableC::parseVariable(Token prefix, Token name, Token next)
+{
+    m_constructorArguments.reset();
+    m_initializer.reset();
+    m_bitfieldWidth.reset();
+    m_pendingHolder.reset();
+    m_last = Token();
+    auto variable = make<VariableC>();
+    setTypeAndModifiers(*variable, prefix);
+    setName(*variable, name);
+    if (const auto* written = asKindOf<DataTypeC>(variable->getType())) {
+        ParserDataTypeC type(this);
+        type.copyTypeRecord(*written);
+        if (Ref<TypeBase> object = type.getTypeObject())
+            variable->setType(object);
+    }
+    if (next.isOperator(kOpComma)) {
+        pushBackToken(prefix);
+    } else if (!next.isOperator(kOpSemicolon) && !next.isEmpty()) {
+        if (!parseInitializer(*variable, next))
+            ungetTokens(1);
+        else if (m_last.isOperator(kOpComma))
+            pushBackToken(prefix);
+    }
+    const auto hold = [&](StatementC* statement) {
+        if (m_pendingHolder)
+            m_pendingHolder->setHolder(statement);
+        m_pendingHolder.reset();
+    };
+    if (auto* arguments = asKindOf<ObjectGroup>(m_constructorArguments.get())) {
+        auto statement = make<VariableConstructorC>();
+        statement->setVariable(variable.get());
+        for (int i = 0; i < arguments->size(); ++i)
+            statement->addParam(asKindOf<ExpressionC>(arguments->get(i)));
+        hold(statement.get());
+        return statement;
+    }
+    if (auto* initializer = asKindOf<ExpressionC>(m_initializer.get())) {
+        auto statement = make<VariableInitializerC>();
+        statement->setVariable(variable.get());
+        statement->setExpression(initializer);
+        hold(statement.get());
+        return statement;
+    }
+    if (auto* width = asKindOf<ExpressionC>(m_bitfieldWidth.get())) {
+        auto statement = make<VariableBitfieldC>();
+        statement->setVariable(variable.get());
+        statement->setWidth(width);
+        hold(statement.get());
+        return statement;
+    }
+    return variable;
+}
+
+} // namespace olv::cparser
