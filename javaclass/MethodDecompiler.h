@@ -3,8 +3,8 @@
 // themselves are shown beside the code attribute.
 #pragma once
 
-#include "javaclass/IntArray.h"
 #include "platform/runtime/Collections.h"
+#include "platform/runtime/IntArray.h"
 #include "platform/runtime/TokenDictionary.h"
 
 namespace olv::codemodel {
