@@ -125,5 +125,68 @@ TEST_F(ExpressionParserPeer, RandomExpressionsGroupAsClangGroupsThem)
     }
 }
 
+struct PeerDeclaration {
+    const char* ours;  // the declaration as we read it alone
+    const char* clang; // the same in a file clang accepts
+    const char* name;
+    Lang lang;
+};
+
+const PeerDeclaration kPeerDeclarations[] = {
+    {"const char *s;", "const char *s;", "s", Lang::C},
+    {"int **q;", "int **q;", "q", Lang::C},
+    {"unsigned flags : 3;", "struct B { unsigned flags : 3; };", "flags", Lang::C},
+    {"int m[2][3];", "int m[2][3];", "m", Lang::C},
+    {"struct X *p;", "struct X *p;", "p", Lang::C},
+    {"int &r = x;", "int x; int &r = x;", "r", Lang::Cpp},
+    // "int (*fp)(int)" joins the table when the statement reader reads function pointers.
+};
+
+// Blanks only where two words meet: "const char *" and "const char*" are one type, as are
+// "unsigned" and "unsigned int".
+std::string normalisedType(const std::string& text)
+{
+    if (text == "unsigned" || text == "signed")
+        return text + " int";
+    std::string out;
+    const auto word = [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != ' ') {
+            out += text[i];
+            continue;
+        }
+        if (!out.empty() && word(out.back()) && i + 1 < text.size() && word(text[i + 1]))
+            out += ' ';
+    }
+    return out;
+}
+
+// A declaration's type as we write it, a const variable's "const" in front as clang writes it.
+TEST_F(ExpressionParserPeer, DeclarationTypesAreClangsTypes)
+{
+    for (const PeerDeclaration& c : kPeerDeclarations) {
+        const std::vector<std::string> theirs = clangLines(c.clang, c.lang == Lang::C ? "c" : "c++", "decls");
+        std::string expected;
+        for (const std::string& line : theirs)
+            if (line.rfind(std::string(c.name) + "\t", 0) == 0)
+                expected = line.substr(std::string(c.name).size() + 1);
+        EXPECT_FALSE(expected.empty()) << c.clang;
+        const Ref<TokenizeObject> doc = tokenize(c.ours, c.lang);
+        const Ref<codemodel::ObjectFileBlock> file = parseFile(doc.get());
+        const auto* statement = file && file->getChildCount() == 2
+                                    ? asKindOf<codemodel::VariableStatementC>(file->getChild(1))
+                                    : nullptr;
+        if (!statement || !statement->getVariable() || !statement->getVariable()->getType()) {
+            ADD_FAILURE() << "no typed variable: " << c.ours;
+            continue;
+        }
+        const codemodel::VariableC* v = statement->getVariable();
+        const std::string ours = (v->isConst() ? "const " : "") + v->getType()->toString().str();
+        EXPECT_EQ(normalisedType(ours), normalisedType(expected)) << c.ours;
+    }
+}
+
 } // namespace
 } // namespace olv::cparser
