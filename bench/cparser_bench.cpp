@@ -14,6 +14,7 @@
 #include "bench/BenchTool.h"
 #include "bench/SourceCorpus.h"
 #include "cparser/tests/GroupedTokens.h"
+#include "cparser/tests/RandomExpressions.h"
 
 #include "cparser/CParserClasses.h"
 
@@ -25,6 +26,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -147,7 +149,68 @@ void CParserBesideCtags(benchmark::State& state)
     state.counters["peak_MiB"] = peak;
 }
 
+// One megabyte of generated C expressions (fixed seed) in function bodies: we read, tokenize
+// and parse the file, `clang -fsyntax-only` reads it too, both as whole processes. clang also
+// checks every expression's types, which we do not.
+struct ExpressionFile {
+    bench::ScratchDir dir;
+    fs::path path = dir.path() / "expressions.c";
+    std::size_t bytes = 0;
+
+    ExpressionFile()
+    {
+        constexpr std::size_t kBytes = 1'000'000;
+        cparser::testing::ExpressionGenerator generator(52);
+        std::string text = cparser::testing::kRandomExpressionDeclarations;
+        for (int function = 0; text.size() < kBytes; ++function) {
+            text += "void t" + std::to_string(function) + "(void)\n{\n";
+            for (int i = 0; i < 100; ++i)
+                text += "    " + generator.top() + ";\n";
+            text += "}\n";
+        }
+        std::ofstream(path, std::ios::binary) << text;
+        bytes = text.size();
+    }
+};
+
+void parseExpressionFile(const fs::path& path)
+{
+    registerRuntimeClasses();
+    cparser::registerParserClasses();
+    const std::vector<std::uint8_t> bytes = readFileBytes(path.string());
+    const Ref<TokenizeObject> doc =
+        tokenize(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), Lang::C);
+    if (!doc)
+        throw std::runtime_error("does not tokenize");
+    const Ref<codemodel::ObjectFileBlock> file = parseFile(doc.get());
+    benchmark::DoNotOptimize(file->getChildCount());
+}
+
+void ExpressionsBesideClang(benchmark::State& state)
+{
+    static const ExpressionFile f;
+    double ours = 0, theirs = 0;
+    for (auto _ : state) {
+        const bench::ProcessCost us = bench::runInChildMeasured([] { parseExpressionFile(f.path); });
+        const bench::ProcessCost clang =
+            bench::runToolMeasured({"clang", "-fsyntax-only", "-w", f.path.string()});
+        if (us.status != 0 || clang.status != 0) {
+            state.SkipWithError(us.status != 0 ? "the parser's run failed" : "clang failed");
+            return;
+        }
+        state.SetIterationTime(us.seconds);
+        ours += us.cpuSeconds;
+        theirs += clang.cpuSeconds;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["MB"] = static_cast<double>(f.bytes) / 1e6;
+    state.counters["ours_cpu_s"] = ours / n;
+    state.counters["clang_cpu_s"] = theirs / n;
+    state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
+}
+
 } // namespace
 
+BENCHMARK(ExpressionsBesideClang)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 BENCHMARK(CParserBesideCtags)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 BENCHMARK_MAIN();

@@ -402,7 +402,8 @@ Ref<ExpressionC> ParserExpressionC::parsePrimary(Token token, const Object* cont
         next();
         return parseCall(token, after, context);
     }
-    if (token.isIdentifier() && !isStop(after) && !after.isOperator() && !after.isKeyword(kKwInstanceof) &&
+    if (token.isIdentifier() && !isStop(after) && !after.isOperator() &&
+        groupKindOf(after, *d) != kGroupBrackets && !after.isKeyword(kKwInstanceof) &&
         !isPreprocessorKeyword(after) && Nesting::fits(*this, 1)) {
         // A word before an operand, as a macro before its argument: MACRO x.
         auto word = node<UnknownKeywordExpressionC>();
@@ -419,6 +420,16 @@ Ref<ExpressionC> ParserExpressionC::nameOperand(Token name, const Object* contex
 {
     TokenDictionary* d = getDictionary();
     const int kind = groupKindOf(name, *d);
+    // Inside parentheses the grouping joins "a[i]" and "~x" into one name; as an operand they
+    // are an index and an operator, read from the group's tokens.
+    if (kind == kGroupCompoundName || kind == kGroupDottedName || kind == kGroupObjectName) {
+        const std::span<const Token> parts = d->getGroupTokens(name);
+        if (!parts.empty() && (parts.front().isOperator(kOpComplement) ||
+                               std::any_of(parts.begin(), parts.end(), [d](Token part) {
+                                   return groupKindOf(part, *d) == kGroupBrackets;
+                               })))
+            return parseTokens(flatNameTokens(*d, name));
+    }
     if (kind != kGroupDottedName && kind != kGroupObjectName)
         return constantOrName(name, context);
     // a.b.c and p->next->value: member references nested to the left, as C groups them.
@@ -498,16 +509,38 @@ Ref<ExpressionC> ParserExpressionC::parseMember(ReferenceExpressionC* reference)
     return constantOrName(member, reference);
 }
 
-Ref<ExpressionC> ParserExpressionC::parseGroup(Token group)
+// The tokens of a name group with the names nested in it spread out; brackets stay groups.
+std::vector<Token> ParserExpressionC::flatNameTokens(const TokenDictionary& d, Token name)
 {
-    // The operand that holds the group counted its level already.
-    Ref<TokenArray> tokens = tokensOf(*getDictionary(), group);
-    ParserExpressionC inner(this, tokens.get());
+    std::vector<Token> out;
+    for (const Token part : d.getGroupTokens(name)) {
+        const int kind = groupKindOf(part, d);
+        if (kind == kGroupCompoundName || kind == kGroupDottedName || kind == kGroupObjectName) {
+            const std::vector<Token> inner = flatNameTokens(d, part);
+            out.insert(out.end(), inner.begin(), inner.end());
+        } else {
+            out.push_back(part);
+        }
+    }
+    return out;
+}
+
+Ref<ExpressionC> ParserExpressionC::parseTokens(std::vector<Token> tokens)
+{
+    Ref<TokenArray> array = make<TokenArray>(std::move(tokens));
+    ParserExpressionC inner(this, array.get());
     inner.m_depth = m_depth;
     inner.m_terminator = m_terminator;
     Ref<ExpressionC> result = inner.parseCommaList();
     setPendingHolder(inner.getPendingHolder());
     return result;
+}
+
+Ref<ExpressionC> ParserExpressionC::parseGroup(Token group)
+{
+    // The operand that holds the group counted its level already.
+    const std::span<const Token> tokens = getDictionary()->getGroupTokens(group);
+    return parseTokens(std::vector<Token>(tokens.begin(), tokens.end()));
 }
 
 Ref<ExpressionC> ParserExpressionC::operandFromToken(Token token, const Object* context)

@@ -297,6 +297,8 @@ private:
     Ref<codemodel::ExpressionC> parseSizeof(const Object* context);
     Ref<codemodel::ExpressionC> nameOperand(Token name, const Object* context);
     Ref<codemodel::ExpressionC> parseGroup(Token group);
+    Ref<codemodel::ExpressionC> parseTokens(std::vector<Token> tokens);
+    static std::vector<Token> flatNameTokens(const TokenDictionary& d, Token name);
     Ref<TypeBase> readType(bool allowArrays, std::vector<Token>* arraySuffix = nullptr);
     Ref<codemodel::BinaryExpressionC> binaryNode(Token op) const;
     template <class T>

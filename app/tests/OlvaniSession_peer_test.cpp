@@ -580,6 +580,33 @@ TEST_F(OlvaniSession, ReadsAClassFileIntoItsClassTree)
     EXPECT_EQ(session.chunks[2].last("tab"), "Objects") << session.transcript();
 }
 
+// After "Parse", a C file's node lists its declarations as variables and its statements as
+// expressions grouped as C groups them; selecting one opens the code tree on it.
+TEST_F(OlvaniSession, ParsesCExpressionsAndVariablesIntoTheCodeTree)
+{
+    m_data.write("src/calc.c",
+                 "int m[2][3];\nconst char *s = \"x\";\nunsigned total = 1 + 2 * 3;\n"
+                 "total = total < 4 + 5 * 6 ? -total : total << 1;\ntotal |= *p++ << 2 + m[1][2];\n");
+    const std::string data = m_data.path().str();
+    const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
+    const std::string src = root + " > src";
+    const Session session =
+        run("select $/; folder " + data + "; 1410; 2201; " + root + "; 1412; " + src + "; 1013; " + src +
+                " > calc.c > unsigned total = 1 + (2 * 3); pause; " + src +
+                " > calc.c > total |= (*(p ++)) << (2 + m[1][2]); "
+                "pause; 57665",
+            {"cparser-variable.png", "cparser-expression.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines)
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+    EXPECT_EQ(session.chunks[0].last("selected"), "VariableInitializerC unsigned total = 1 + (2 * 3)");
+    EXPECT_THAT(session.chunks[0].last("view"), HasSubstr("CppJavaTreeViewer"));
+    EXPECT_THAT(session.chunks[1].last("selected"), HasSubstr("total |= (*(p ++)) << (2 + m[1][2])"));
+    EXPECT_THAT(session.chunks[1].last("view"), HasSubstr("CppJavaTreeViewer"));
+}
+
 // A 2 MB C file opens on its "View" tab at once, and Ctrl+End there shows its last page.
 TEST_F(OlvaniSession, OpensALargeSourceFileAtItsLastPage)
 {

@@ -61,6 +61,8 @@ const ExpressionCase kExpressions[] = {
     {"a * (b + c) - (d - e)", Lang::Cpp, "((a * (b + c)) - (d - e))", nullptr},
     {"(a + b);", Lang::C, "(a + b)", "ArithmeticExpressionC"},
     {"((a))", Lang::C, "a", nullptr},
+    {"(arr[b] >> c)", Lang::C, "(arr[b] >> c)", "ArithmeticExpressionC"},
+    {"f((m[i][j] += 1))", Lang::C, "f((m[i][j] += 1))", nullptr},
     // Unary operators; postfix binds before prefix.
     {"-x", Lang::C, "(- x)", "PreUnaryExpressionC"},
     {"i++", Lang::C, "(i ++)", "PostUnaryExpressionC"},
