@@ -70,7 +70,10 @@ int arrayLength(Token suffix, const TokenDictionary& d)
 // an array compares by its kind alone, a written type without its array suffix) stay as made.
 Ref<TypeBase> uniqueType(Ref<TypeBase> type)
 {
-    if (!type || typeid(*type) == typeid(TypeBase))
+    if (!type)
+        return type;
+    const TypeBase& held = *type;
+    if (typeid(held) == typeid(TypeBase))
         return type;
     const auto* written = asKindOf<DataTypeC>(type.get());
     const bool comparable = (written && written->getArrays().isEmpty()) ||
