@@ -16,11 +16,18 @@
 namespace olv::native {
 namespace {
 
+// The executable views hand their selection over as a plain vector, whose members each go
+// through the step (a static object alone would be formatted as the collection it also is).
 std::string printed(codemodel::FormatStep& step, Object* object)
 {
+    Ref<VectorObject> selection(asKindOf<VectorObject>(object));
+    if (!selection) {
+        selection = make<VectorObject>();
+        selection->add(Ref<Object>(object));
+    }
     const auto out = newByteArrayStream();
     const auto formatter = make<codemodel::FormaterCpp>();
-    EXPECT_TRUE(codemodel::formatObjects(step, formatter.get(), object, out.get()));
+    EXPECT_TRUE(codemodel::formatObjects(step, formatter.get(), selection.get(), out.get()));
     return std::string(out->bytes().begin(), out->bytes().end());
 }
 
@@ -40,10 +47,11 @@ TEST(FormatCommands, ImageStepQuotesAStaticString)
     auto other = make<StaticObjectPE>(b.file.get(), 0x3000, 8, make<codemodel::VariableC>());
 
     ImageFormatStep step;
-    EXPECT_EQ(printed(step, text.get()), "char s_text[] = \"a\\nb\\t\";\r\n");
-    // Without a value, or with a variable of another kind, the object prints as itself.
-    EXPECT_EQ(printed(step, empty.get()), empty->toString().str() + "\r\n");
-    EXPECT_EQ(printed(step, other.get()), other->toString().str() + "\r\n");
+    EXPECT_EQ(printed(step, text.get()), "AsciiChar[] s_text = \"a\\nb\\t\";\r\n");
+    // Without a value, or with a variable of another kind, the object prints as the formatter
+    // prints it: its descriptor.
+    EXPECT_EQ(printed(step, empty.get()), "AsciiChar[] s_text\r\n");
+    EXPECT_EQ(printed(step, other.get()), "-- Empty Data Type -- \r\n");
     // Three objects of one command share the step's kept objects.
     auto selection = make<VectorObject>();
     for (const auto& o : {text, empty, text})

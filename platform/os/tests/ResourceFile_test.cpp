@@ -7,6 +7,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace olv::os {
 namespace {
 
@@ -40,17 +42,23 @@ std::string messageOf(F&& f)
 TEST(ResourceFile, EveryTruncationFailsCleanly)
 {
     const auto good = programBytes();
-    int complete = 0;
+    const std::size_t entries = ResourceFile(good).entries().size();
+    ASSERT_GE(entries, 2u);
+    std::set<std::size_t> counts;
     for (std::size_t n = 0; n < good.size(); ++n) {
         SCOPED_TRACE(n);
         try {
             const ResourceFile file(std::span<const std::uint8_t>(good).first(n));
-            ++complete;
-            EXPECT_LT(file.entries().size(), 2u);
+            counts.insert(file.entries().size());
         } catch (const EFormat&) {
         }
     }
-    EXPECT_EQ(complete, 3); // empty, the marker entry alone, and marker plus the bitmap
+    // Every run of whole entries reads, from none to all of them (the last entry's padding may
+    // be cut), and nothing else does.
+    std::set<std::size_t> expected;
+    for (std::size_t i = 0; i <= entries; ++i)
+        expected.insert(i);
+    EXPECT_EQ(counts, expected);
 }
 
 struct DamageCase {
