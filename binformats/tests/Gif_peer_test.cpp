@@ -13,6 +13,7 @@
 #include "platform/runtime/RuntimeClasses.h"
 #include "testing/Peer.h"
 #include "testing/TempDir.h"
+#include "testing/TextLines.h"
 
 #include <gtest/gtest.h>
 
@@ -27,15 +28,10 @@ namespace {
 using namespace giftest;
 using testing::runPeer;
 using testing::TempDir;
+using testing::textWords;
 
 const char* const kConvert = "/usr/bin/convert";
 const char* const kPython = "/usr/bin/python3";
-
-std::vector<std::string> words(const std::string& text)
-{
-    std::istringstream in(text);
-    return {std::istream_iterator<std::string>(in), std::istream_iterator<std::string>()};
-}
 
 struct Recipe {
     const char* name;
@@ -83,7 +79,7 @@ std::vector<Recipe> recipes()
 void makeFiles(const TempDir& dir, const std::vector<Recipe>& list)
 {
     for (const Recipe& r : list) {
-        std::vector<std::string> argv = words(r.convertArgs);
+        std::vector<std::string> argv = textWords(r.convertArgs);
         // Quoted drawing primitives stay one word.
         std::vector<std::string> joined;
         for (std::size_t i = 0; i < argv.size(); ++i) {
@@ -101,7 +97,7 @@ void makeFiles(const TempDir& dir, const std::vector<Recipe>& list)
         runPeer(joined, dir.path().str());
         if (!r.gifsicleArgs.empty()) {
             std::vector<std::string> g = {"gifsicle", "--batch"};
-            for (const std::string& w : words(r.gifsicleArgs))
+            for (const std::string& w : textWords(r.gifsicleArgs))
                 g.push_back(w);
             g.push_back(r.name);
             runPeer(g, dir.path().str());

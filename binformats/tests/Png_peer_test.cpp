@@ -9,6 +9,7 @@
 #include "platform/runtime/RuntimeClasses.h"
 #include "testing/Peer.h"
 #include "testing/TempDir.h"
+#include "testing/TextLines.h"
 
 #include <gtest/gtest.h>
 
@@ -26,16 +27,10 @@ namespace {
 using namespace pngtest;
 using testing::runPeer;
 using testing::TempDir;
+using testing::textWords;
 
 const char* const kConvert = "/usr/bin/convert";
 const char* const kPython = "/usr/bin/python3";
-
-// Words of a command line, split at blanks.
-std::vector<std::string> words(const std::string& text)
-{
-    std::istringstream in(text);
-    return {std::istream_iterator<std::string>(in), std::istream_iterator<std::string>()};
-}
 
 struct Recipe {
     const char* name;
@@ -108,7 +103,7 @@ void writeWithConvert(const TempDir& dir, const std::vector<Recipe>& recipes)
             command += std::string(" -define ") + key + "=0 +define " + key;
         command += " " + r.args + " -write " + r.name + " +delete )";
     }
-    std::vector<std::string> argv = words(command + " xc:black null:");
+    std::vector<std::string> argv = textWords(command + " xc:black null:");
     argv.insert(argv.begin(), kConvert);
     runPeer(argv, dir.path().str());
 }

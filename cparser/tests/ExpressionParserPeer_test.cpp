@@ -12,6 +12,7 @@
 #include "platform/runtime/RuntimeClasses.h"
 #include "testing/Peer.h"
 #include "testing/TempDir.h"
+#include "testing/TextLines.h"
 
 #include <gtest/gtest.h>
 
@@ -71,15 +72,6 @@ else:
                 print(walk(s))
 )PY";
 
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        out.push_back(line);
-    return out;
-}
-
 class ExpressionParserPeer : public ::testing::Test {
 protected:
     void SetUp() override
@@ -96,7 +88,7 @@ protected:
         const PeerResult dump = runPeer(
             {"clang", "-x", language, "-fsyntax-only", "-w", "-Xclang", "-ast-dump=json", file.str()});
         const PeerResult printed = runPeer({"python3", "-c", kClangTree, mode}, {}, {}, dump.out);
-        return lines(printed.out);
+        return olv::testing::textLines(printed.out);
     }
 
     TempDir m_dir;
