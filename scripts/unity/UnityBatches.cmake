@@ -23,6 +23,13 @@ function(olv_unity_batches)
     message(STATUS "python3 not found: sources compile one by one")
     return()
   endif()
+  # A version manager's shim (pyenv) runs a shell script of its own before every start, which
+  # costs more than a check of a target's batches: the build calls the interpreter behind it.
+  execute_process(COMMAND ${Python3_EXECUTABLE} -c "import sys; print(sys.executable)"
+                  OUTPUT_VARIABLE python OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed)
+  if(failed OR NOT EXISTS "${python}")
+    set(python ${Python3_EXECUTABLE})
+  endif()
   set(dir ${CMAKE_BINARY_DIR}/unity)
   set(script ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/unity_batches.py)
   # The repository root, two folders above this module (scripts/unity).
@@ -40,7 +47,7 @@ function(olv_unity_batches)
   endforeach()
   file(MAKE_DIRECTORY ${dir})
   file(WRITE ${dir}/manifest.txt "${manifest}")
-  execute_process(COMMAND ${Python3_EXECUTABLE} ${script} group ${dir}/manifest.txt ${dir}
+  execute_process(COMMAND ${python} ${script} group ${dir}/manifest.txt ${dir}
                           ${OLV_UNITY_BATCH_SIZE} RESULT_VARIABLE failed)
   if(failed)
     message(FATAL_ERROR "unity_batches.py could not batch the sources")
@@ -57,7 +64,7 @@ function(olv_unity_batches)
     set(stamp ${dir}/${target}.checked)
     add_custom_command(
       OUTPUT ${stamp}
-      COMMAND ${Python3_EXECUTABLE} ${script} check ${dir} ${target} ${stamp} ${stamp}.d ${stale}
+      COMMAND ${python} ${script} check ${dir} ${target} ${stamp} ${stamp}.d ${stale}
       DEPENDS ${script} ${dir}/batches.json
       DEPFILE ${stamp}.d
       COMMENT "Checking the unity batches of ${target}")
