@@ -289,19 +289,27 @@ TEST(Tokenizer, RowReaderSearchesAndMultiLineText)
 }
 
 // Malformed and hostile text: every case must end, keep every byte, and make no empty token.
+// A case holds how to make its text, which is made when the case runs: ctest starts this
+// executable once for every test, and the large texts would be built at every start.
 struct BadInput {
     const char* name;
-    std::string text;
+    std::string head;
+    std::string piece = {}; // repeated `count` times after the head
+    int count = 0;
+    std::string tail = {};
+
+    std::string text() const
+    {
+        std::string text = head;
+        text.reserve(head.size() + piece.size() * static_cast<std::size_t>(count) + tail.size());
+        for (int i = 0; i < count; ++i)
+            text += piece;
+        return text + tail;
+    }
 };
 
 std::vector<BadInput> badInputs()
 {
-    std::string hugeQuotes(1 << 20, '"');
-    hugeQuotes += "x";
-    // Every quote here is escaped for a search that starts after another one.
-    std::string escapedQuotes = "\"";
-    for (int i = 0; i < 1 << 18; ++i)
-        escapedQuotes += "\\\"\\'";
     return {
         {"UnterminatedString", "s = \"never closed"},
         {"UnterminatedComment", "a /* never\nclosed\n"},
@@ -312,11 +320,12 @@ std::vector<BadInput> badInputs()
         {"LoneCarriageReturns", "\r\r\ra\rb"},
         {"ControlCharacters", "\x01\x02\x1b[0m\x7f"},
         {"ContinuationOnly", "\\"},
-        {"HugeLine", std::string(4 << 20, 'a') + " b"},
-        {"HugeRowOfQuotes", hugeQuotes},
-        {"RowOfEscapedQuotes", "'" + escapedQuotes},
-        {"ManyShortRows", std::string(1 << 20, '\n')},
-        {"DeepOperators", std::string(1 << 20, '>')},
+        {"HugeLine", "", "a", 4 << 20, " b"},
+        {"HugeRowOfQuotes", "", "\"", 1 << 20, "x"},
+        // Every quote here is escaped for a search that starts after another one.
+        {"RowOfEscapedQuotes", "'\"", "\\\"\\'", 1 << 18},
+        {"ManyShortRows", "", "\n", 1 << 20},
+        {"DeepOperators", "", ">", 1 << 20},
     };
 }
 
@@ -330,10 +339,11 @@ class TokenizerBadInput : public ::testing::TestWithParam<BadInput> {};
 TEST_P(TokenizerBadInput, EndsAndKeepsEveryByte)
 {
     auto tokenizer = make<SampleTokenizer>();
-    const std::vector<Token> tokens = tokenize(*tokenizer, GetParam().text);
+    const std::string text = GetParam().text();
+    const std::vector<Token> tokens = tokenize(*tokenizer, text);
     for (const Token t : tokens)
         ASSERT_TRUE(t.isSingle());
-    EXPECT_EQ(rebuild(*tokenizer->getDictionary(), tokens), GetParam().text);
+    EXPECT_EQ(rebuild(*tokenizer->getDictionary(), tokens), text);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tokenizer, TokenizerBadInput, ::testing::ValuesIn(badInputs()),
