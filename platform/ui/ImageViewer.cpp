@@ -85,6 +85,19 @@ void ImageViewer::setImage(const QImage& image)
     m_label->adjustSize();
 }
 
+void ImageViewer::showText(const String& text)
+{
+    m_image = QImage();
+    m_label->setPixmap(QPixmap());
+    m_label->setText(QString::fromStdString(text.str()));
+    m_label->adjustSize();
+}
+
+String ImageViewer::getShownText() const
+{
+    return String(m_label->text().toStdString());
+}
+
 void ImageViewer::setImage(Image* image)
 {
     if (!image) {

@@ -32,6 +32,10 @@ public:
     // Shows what the image produces (a MemoryImage's pixels as they are).
     void setImage(Image* image);
     const QImage& getImage() const { return m_image; }
+    // Shows `text` in place of a picture (why there is none), dropping the image.
+    void showText(const String& text);
+    // The text shown in place of a picture, empty while an image is shown.
+    String getShownText() const;
 
     // Loading answers false and keeps the shown image when the bytes are not a bitmap;
     // saving answers false when there is no image. getLastError tells why.
