@@ -194,7 +194,8 @@ TEST_F(JpegPixelsPeer, EachTileShowsItsPlaceInTheImage)
         SCOPED_TRACE(name);
         const Ref<ObjectJpeg> jpeg = parseJpeg(file(name));
         ASSERT_TRUE(jpeg);
-        auto* whole = dynamic_cast<ui::MemoryImage*>(decodeJpegImage(*jpeg).get());
+        const Ref<ui::Image> decoded = decodeJpegImage(*jpeg);
+        auto* whole = dynamic_cast<ui::MemoryImage*>(decoded.get());
         ASSERT_TRUE(whole);
         const int perRow = jpeg->getScans()[0].mcusPerRow;
         int checked = 0;
