@@ -1,6 +1,6 @@
 // A parsed JPEG in the object tree, on Qt's offscreen platform: a 4:2:0 restart-marked file
 // opens as its segments, its "Data" node as rows of MCUs and each row as its tiles; the file's
-// popup offers "Show" (waiting for the pixel decoder) and "Save As ...", which writes the
+// popup offers "Show" and "Save As ...", which writes the
 // file's bytes where the file dialog says.
 #include "JpegTestFiles.h"
 
@@ -122,7 +122,7 @@ TEST_F(JpegTree, PopupOffersShowAndSaveAs)
     ASSERT_TRUE(menu);
     EXPECT_EQ(ui::MenuHelper::findItem(menu.get(), kJpegShowCommand)->getLabel(), "Show");
     EXPECT_EQ(ui::MenuHelper::findItem(menu.get(), kJpegSaveAsCommand)->getLabel(), "Save As ...");
-    for (const auto& [command, state] : {std::pair{"1", 0}, {"2", 1}})
+    for (const auto& [command, state] : {std::pair{"1", 1}, {"2", 1}})
         EXPECT_EQ(actions->getObjectCommandState(context, command), state) << command;
 
     const String target = m_dir.write("old.jpg", "before");
