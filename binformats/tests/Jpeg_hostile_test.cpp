@@ -160,8 +160,9 @@ TEST_F(JpegHostile, EveryTruncation)
 TEST_F(JpegHostile, RandomChanges)
 {
     std::mt19937 random(70);
-    for (const Bytes& file : {progressiveFile(), baselineFile()})
-        for (int round = 0; round < 1500; ++round) {
+    // Each baseline round also decodes the pixels: fewer rounds keep the asan run short.
+    for (const auto& [file, rounds] : {std::pair{progressiveFile(), 1500}, {baselineFile(), 500}})
+        for (int round = 0; round < rounds; ++round) {
             Bytes bad = file;
             const int changes = 1 + static_cast<int>(random() % 4);
             for (int i = 0; i < changes; ++i)
