@@ -15,10 +15,28 @@ Ref<ui::Image> JpegImageViewer::decode(IByteArray* bytes, const String& name)
     return jpeg ? decodeJpegImage(*jpeg) : nullptr;
 }
 
+namespace {
+
+// Keeps the viewer of a file it cannot show: the tab then tells why there is no picture (a
+// progressive file, say) beside the file's segment tree.
+class JpegDocViewer : public app::ClassDocViewer {
+public:
+    using ClassDocViewer::ClassDocViewer;
+    Ref<Object> createViewerForFile(const String& fileName, Interface* registry) override
+    {
+        Ref<Object> viewer = createViewer(registry);
+        if (const Ref<ui::ISaveFile> loader = queryInterface<ui::ISaveFile>(viewer.get()))
+            loader->load(fileName);
+        return viewer;
+    }
+};
+
+} // namespace
+
 void registerJpegImageViewer(ui::IDocViewerRegistryConfig* registry)
 {
     registerClass<JpegImageViewer>();
-    static const Ref<app::ClassDocViewer> factory = make<app::ClassDocViewer>(JpegImageViewer::s_className);
+    static const Ref<app::ClassDocViewer> factory = make<JpegDocViewer>(JpegImageViewer::s_className);
     if (registry) {
         registry->registerExtension("jpg", factory.get());
         registry->registerExtension("jpeg", factory.get());

@@ -13,6 +13,7 @@
 #include <span>
 
 class QLabel;
+class QScrollArea;
 
 namespace olv::ui {
 
@@ -49,6 +50,7 @@ private:
     bool loadBytes(const std::function<std::vector<std::uint8_t>()>& read, const String& context);
     bool saveBytes(const std::function<void(const std::vector<std::uint8_t>&)>& write, const String& context);
     std::vector<std::uint8_t> bmpBytes() const;
+    QScrollArea* m_area = nullptr;
     QLabel* m_label = nullptr;
     QImage m_image;
 };
