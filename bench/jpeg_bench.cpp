@@ -48,15 +48,34 @@ JpegFiles& files()
     return f;
 }
 
+Ref<binformats::ObjectJpeg> parse(const std::vector<std::uint8_t>& bytes, const std::string& path)
+{
+    auto source = make<MemoryInputStream>(bytes);
+    auto parser = make<binformats::ParserJpeg>();
+    parser->setSource(source.get());
+    return ref_cast<binformats::ObjectJpeg>(parser->parse(path));
+}
+
+// A peer tool's CPU time per run over the file of the state's argument, named between the
+// words before it and those after it.
+void measureTool(benchmark::State& state, std::vector<std::string> argv,
+                 const std::vector<std::string>& after = {})
+{
+    argv.push_back(files().path(static_cast<int>(state.range(0))));
+    argv.insert(argv.end(), after.begin(), after.end());
+    for (auto _ : state) {
+        const bench::ProcessCost cost = bench::runToolMeasured(argv);
+        state.SetIterationTime(cost.cpuSeconds);
+    }
+    state.SetLabel(kNames[state.range(0)]);
+}
+
 void ParseWithScanWalk(benchmark::State& state)
 {
     const std::string path = files().path(static_cast<int>(state.range(0)));
     const std::vector<std::uint8_t> bytes = readFileBytes(path);
     for (auto _ : state) {
-        auto source = make<MemoryInputStream>(bytes);
-        auto parser = make<binformats::ParserJpeg>();
-        parser->setSource(source.get());
-        Ref<binformats::ObjectJpeg> jpeg = ref_cast<binformats::ObjectJpeg>(parser->parse(path));
+        Ref<binformats::ObjectJpeg> jpeg = parse(bytes, path);
         if (!jpeg || jpeg->getScans().empty() || !jpeg->getScans().back().error.isEmpty())
             state.SkipWithError("the walk failed");
         benchmark::DoNotOptimize(jpeg->getTiles().size());
@@ -66,12 +85,7 @@ void ParseWithScanWalk(benchmark::State& state)
 
 void JpegtranCopyAll(benchmark::State& state)
 {
-    const std::string path = files().path(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        const bench::ProcessCost cost = bench::runToolMeasured({"jpegtran", "-copy", "all", path});
-        state.SetIterationTime(cost.cpuSeconds);
-    }
-    state.SetLabel(kNames[state.range(0)]);
+    measureTool(state, {"jpegtran", "-copy", "all"});
 }
 
 // What "Show" does from the file's bytes: the parse with its scan walk, then the pixels.
@@ -80,11 +94,7 @@ void ParseAndShow(benchmark::State& state)
     const std::string path = files().path(static_cast<int>(state.range(0)));
     const std::vector<std::uint8_t> bytes = readFileBytes(path);
     for (auto _ : state) {
-        auto source = make<MemoryInputStream>(bytes);
-        auto parser = make<binformats::ParserJpeg>();
-        parser->setSource(source.get());
-        Ref<binformats::ObjectJpeg> jpeg = ref_cast<binformats::ObjectJpeg>(parser->parse(path));
-        const Ref<ui::Image> image = binformats::decodeJpegImage(*jpeg);
+        const Ref<ui::Image> image = binformats::decodeJpegImage(*parse(bytes, path));
         benchmark::DoNotOptimize(image->getWidth());
     }
     state.SetLabel(kNames[state.range(0)]);
@@ -92,23 +102,12 @@ void ParseAndShow(benchmark::State& state)
 
 void DjpegToPpm(benchmark::State& state)
 {
-    const std::string path = files().path(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        const bench::ProcessCost cost = bench::runToolMeasured(
-            {"djpeg", "-dct", "int", "-nosmooth", "-ppm", "-outfile", "/dev/null", path});
-        state.SetIterationTime(cost.cpuSeconds);
-    }
-    state.SetLabel(kNames[state.range(0)]);
+    measureTool(state, {"djpeg", "-dct", "int", "-nosmooth", "-ppm", "-outfile", "/dev/null"});
 }
 
 void ConvertToRgb(benchmark::State& state)
 {
-    const std::string path = files().path(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        const bench::ProcessCost cost = bench::runToolMeasured({"convert", path, "rgb:/dev/null"});
-        state.SetIterationTime(cost.cpuSeconds);
-    }
-    state.SetLabel(kNames[state.range(0)]);
+    measureTool(state, {"convert"}, {"rgb:/dev/null"});
 }
 
 } // namespace

@@ -40,12 +40,7 @@ const JpegScanTiles& imageScan(const ObjectJpeg& jpeg)
     const String reason = jpegUnsupportedReason(jpeg);
     if (!reason.isEmpty())
         throw Throwable(reason);
-    const JpegScanTiles& scan = jpeg.getScans().front();
-    // The structure walk already decoded every MCU: a failure there is the image's failure,
-    // told before any pixels are allocated.
-    if (!scan.error.isEmpty())
-        throw Throwable(scan.error);
-    return scan;
+    return jpeg.getScans().front();
 }
 
 // A decoder of the file's scan from `from` on, with copies of the Huffman tables (setting up
@@ -94,6 +89,10 @@ String jpegUnsupportedReason(const ObjectJpeg& jpeg)
 Ref<ui::Image> decodeJpegImage(const ObjectJpeg& jpeg)
 {
     const JpegScanTiles& scan = imageScan(jpeg);
+    // The structure walk already decoded every MCU: a failure there is the image's failure,
+    // told before any pixels are allocated. The tiles before it still show.
+    if (!scan.error.isEmpty())
+        throw Throwable(scan.error);
     ImageDecoder image(jpeg, jpeg.getTiles().at(static_cast<std::size_t>(scan.firstTile)),
                        jpeg.getRestartInterval());
     if (scan.tileCount < image.decoder.getMcuCount())

@@ -15,7 +15,8 @@ String jpegUnsupportedReason(const ObjectJpeg& jpeg);
 // The whole image; throws with the reason or the decoding failure.
 Ref<ui::Image> decodeJpegImage(const ObjectJpeg& jpeg);
 // The pixels of the tile's MCU, its scan decoded from the start of the tile's restart interval
-// (or of the scan) so that its DC values are right; throws like decodeJpegImage.
+// (or of the scan) so that its DC values are right; throws like decodeJpegImage, though a
+// tile before a damaged part of its scan shows.
 Ref<ui::Image> decodeJpegTile(const JpegTile& tile);
 
 } // namespace olv::binformats

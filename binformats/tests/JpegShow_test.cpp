@@ -38,13 +38,7 @@ protected:
         actions = make<app::ObjectActions>();
         registerJpegObjectUI(actions.get());
     }
-    void TearDown() override
-    {
-        for (const Ref<Object>& open : ui::JAppContext::get().getFrames())
-            if (auto* f = dynamic_cast<ui::JFrame*>(open.get()))
-                f->close();
-        ui::testing::processEvents();
-    }
+    void TearDown() override { ui::testing::closeFrames(); }
     // A 4:2:0 file of 64 x 48 and djpeg's pixels of it; a progressive one beside it.
     Bytes make420()
     {

@@ -38,13 +38,7 @@ protected:
         app::registerRuntimeTypeUI(actions.get());
         registerJpegObjectUI(actions.get());
     }
-    void TearDown() override
-    {
-        for (const Ref<Object>& open : ui::JAppContext::get().getFrames())
-            if (auto* f = dynamic_cast<ui::JFrame*>(open.get()))
-                f->close();
-        ui::testing::processEvents();
-    }
+    void TearDown() override { ui::testing::closeFrames(); }
     // A 4:2:0 file with a restart marker after every MCU row, from cjpeg.
     Bytes restartMarkedFile()
     {

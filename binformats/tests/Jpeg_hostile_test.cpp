@@ -173,7 +173,8 @@ TEST_F(JpegHostile, RandomChanges)
         }
 }
 
-// A cut scan shows nothing: the failure of the walk, before any pixels are allocated.
+// A cut scan shows no picture: the failure of the walk, before any pixels are allocated. Its
+// first tile, whole before the cut, still shows.
 TEST_F(JpegHostile, ATruncatedScanShowsItsFailure)
 {
     const Bytes file = baselineFile();
@@ -189,6 +190,13 @@ TEST_F(JpegHostile, ATruncatedScanShowsItsFailure)
     } catch (const Throwable& e) {
         EXPECT_EQ(e.getMessage().str(), walk);
     }
+    int tiles = 0;
+    forEachTile(*jpeg, [&](JpegTile& tile) {
+        if (tiles++ == 0) {
+            EXPECT_EQ(decodeJpegTile(tile)->getWidth(), 16);
+        }
+    });
+    EXPECT_GT(tiles, 0);
 }
 
 TEST_F(JpegHostile, HugeFramesOverAKilobyte)
