@@ -8,6 +8,7 @@
 #include "binformats/JpegQuantTables.h"
 
 #include "platform/runtime/Throwable.h"
+#include "testing/ThrownMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -22,15 +23,7 @@ namespace {
 using namespace jpegtest;
 using Block = std::array<std::int16_t, 64>;
 
-std::string failureOf(const std::function<void()>& run)
-{
-    try {
-        run();
-    } catch (const Throwable& e) {
-        return e.getMessage().str();
-    }
-    return "no failure";
-}
+using olv::testing::messageOf;
 
 Ref<JpegQuantTables> flatTable(int id, int value, bool sixteenBits = false)
 {
@@ -132,10 +125,10 @@ TEST(JpegPixelsQuantTables, PrecisionsAndFailures)
     EXPECT_FALSE(JpegQuantTables::build({pq2}));
     EXPECT_FALSE(JpegQuantTables::build({std::vector<std::uint8_t>(40, 0)}));
 
-    EXPECT_EQ(failureOf([] { JpegDequantizer none(nullptr); }), jpeg::kNoQuantTables);
+    EXPECT_EQ(messageOf([] { JpegDequantizer none(nullptr); }), jpeg::kNoQuantTables);
     JpegDequantizer dequantizer(tables.get());
     Block block{};
-    EXPECT_EQ(failureOf([&] { dequantizer.dequantizeBlock(block.data(), block.data(), 4); }),
+    EXPECT_EQ(messageOf([&] { dequantizer.dequantizeBlock(block.data(), block.data(), 4); }),
               jpeg::kInvalidQuantTable);
 }
 
@@ -173,10 +166,10 @@ TEST(JpegPixelsColor, BuffersComponentsAndTheStub)
     four.convert(in.data(), out.data(), 1);
     EXPECT_EQ(out, (std::array<std::uint8_t, 4>{128, 128, 128, 77}));
 
-    EXPECT_EQ(failureOf([&] { three.convert(nullptr, out.data(), 1); }), jpeg::kConverterNoBuffers);
+    EXPECT_EQ(messageOf([&] { three.convert(nullptr, out.data(), 1); }), jpeg::kConverterNoBuffers);
     JpegColorConverter two(2);
-    EXPECT_EQ(failureOf([&] { two.convert(in.data(), out.data(), 1); }), jpeg::kConverterComponents);
-    EXPECT_EQ(failureOf([&] { three.reverse(in.data(), out.data(), 1); }), jpeg::kNotImplemented);
+    EXPECT_EQ(messageOf([&] { two.convert(in.data(), out.data(), 1); }), jpeg::kConverterComponents);
+    EXPECT_EQ(messageOf([&] { three.reverse(in.data(), out.data(), 1); }), jpeg::kNotImplemented);
 }
 
 // A sequential file of whole blocks made here: DC and AC tables in which each symbol has an
@@ -464,7 +457,7 @@ TEST_F(JpegPixelsImage, FailuresOfFilesNotDecoded)
         SCOPED_TRACE(c.what);
         const Ref<ObjectJpeg> jpeg = parseJpeg(c.make());
         ASSERT_TRUE(jpeg);
-        EXPECT_EQ(failureOf([&] { decodeJpegImage(*jpeg); }), c.failure);
+        EXPECT_EQ(messageOf([&] { decodeJpegImage(*jpeg); }), c.failure);
     }
 }
 
