@@ -109,7 +109,7 @@ void JpegDecoder::chooseBlockDecoder(const JpegScanInfo& info)
 }
 
 void JpegDecoder::setup(const JpegScanInfo& info, std::span<const std::uint8_t> input,
-                        JpegHuffmanTable* tables, const void*, int restartInterval,
+                        JpegHuffmanTable* tables, JpegQuantTables* quant, int restartInterval,
                         JpegCoefficientHistory* history)
 {
     check(info.hasFrame, "Scan without a frame header before it");
@@ -139,7 +139,11 @@ void JpegDecoder::setup(const JpegScanInfo& info, std::span<const std::uint8_t> 
     m_imageHeight = info.height;
     m_mcuWidth = info.maxH * 8;
     m_mcuHeight = info.maxV * 8;
+    m_unitH = info.maxH;
+    m_unitV = info.maxV;
     if (count == 1) {
+        m_mcuWidth = m_mcuHeight = 8;
+        m_unitH = m_unitV = 1;
         // A single-component scan has one block per MCU over the component's own size.
         const JpegFrameComponent& f = info.frame[m_frameIndex[0]];
         m_mcusPerRow = ceilDiv(ceilDiv(std::int64_t(info.width) * f.h, info.maxH), 8);
@@ -149,6 +153,10 @@ void JpegDecoder::setup(const JpegScanInfo& info, std::span<const std::uint8_t> 
         m_mcuRows = ceilDiv(info.height, m_mcuHeight);
     }
     m_coefficients.assign(static_cast<std::size_t>(m_mcuWidth) * m_mcuHeight * count, 0);
+    m_quantTables = quant;
+    m_dequantizer = nullptr;
+    m_prepared = false;
+    m_samples.clear();
 }
 
 void JpegDecoder::beginMcu()
@@ -206,6 +214,156 @@ void JpegDecoder::decodeMcuBlocks()
         }
     }
     ++m_mcuIndex;
+}
+
+void JpegDecoder::prepareReconstruction()
+{
+    if (m_prepared)
+        return;
+    if (!m_dequantizer)
+        m_dequantizer = make<JpegDequantizer>(m_quantTables.get());
+    const int count = static_cast<int>(m_info.scan.size());
+    const std::size_t area = static_cast<std::size_t>(m_mcuWidth) * m_mcuHeight;
+    m_blocksH.assign(static_cast<std::size_t>(count), 1);
+    m_blocksV.assign(static_cast<std::size_t>(count), 1);
+    m_upsampleFrom.assign(static_cast<std::size_t>(count), {});
+    for (int i = 0; i < count; ++i) {
+        const JpegFrameComponent& f =
+            m_info.frame[static_cast<std::size_t>(m_frameIndex[static_cast<std::size_t>(i)])];
+        if (f.quantTable < 0 || f.quantTable > 3)
+            throw NullPointerException(jpeg::kInvalidQuantTable);
+        if (!m_quantTables->isDefined(f.quantTable))
+            throw NullPointerException(jpeg::kNoQuantTables);
+        const int h = count == 1 ? 1 : f.h, v = count == 1 ? 1 : f.v;
+        if (m_unitH % h != 0 || m_unitV % v != 0)
+            throw Throwable(
+                String::format("JPEG: sampling factors of component %d are not supported", i + 1));
+        m_blocksH[static_cast<std::size_t>(i)] = h;
+        m_blocksV[static_cast<std::size_t>(i)] = v;
+        const int fh = m_unitH / h, fv = m_unitV / v;
+        if (fh == 1 && fv == 1)
+            continue;
+        // Positions lie block by block, Hmax blocks to a block row.
+        auto at = [&](int x, int y) {
+            return ((y / 8) * m_unitH + x / 8) * 64 + (y % 8) * 8 + x % 8;
+        };
+        std::vector<std::uint16_t>& from = m_upsampleFrom[static_cast<std::size_t>(i)];
+        from.assign(area, 0);
+        for (int y = 0; y < m_mcuHeight; ++y)
+            for (int x = 0; x < m_mcuWidth; ++x)
+                from[static_cast<std::size_t>(at(x, y))] = static_cast<std::uint16_t>(at(x / fh, y / fv));
+    }
+    m_samples.assign(m_coefficients.size(), 128);
+    m_prepared = true;
+}
+
+void JpegDecoder::decodeMcuSamples()
+{
+    prepareReconstruction();
+    decodeMcuCoefficients();
+    const std::size_t area = static_cast<std::size_t>(m_mcuWidth) * m_mcuHeight;
+    for (std::size_t i = 0; i < m_info.scan.size(); ++i) {
+        const int table = m_info.frame[static_cast<std::size_t>(m_frameIndex[i])].quantTable;
+        for (int v = 0; v < m_blocksV[i]; ++v)
+            for (int h = 0; h < m_blocksH[i]; ++h) {
+                const std::size_t at = i * area + static_cast<std::size_t>(v * m_unitH + h) * 64;
+                m_dequantizer->dequantizeBlock(m_coefficients.data() + at, m_samples.data() + at, table);
+            }
+    }
+}
+
+void JpegDecoder::upsampleMcu()
+{
+    prepareReconstruction();
+    const std::size_t area = static_cast<std::size_t>(m_mcuWidth) * m_mcuHeight;
+    for (std::size_t i = 0; i < m_upsampleFrom.size(); ++i) {
+        const std::vector<std::uint16_t>& from = m_upsampleFrom[i];
+        if (from.empty())
+            continue;
+        // A position's source never lies after it, so going backwards expands in place.
+        std::int16_t* plane = m_samples.data() + i * area;
+        for (std::size_t p = area; p-- > 0;)
+            plane[p] = plane[from[p]];
+    }
+}
+
+void JpegDecoder::interleaveMcu(std::uint8_t* out) const
+{
+    const std::size_t area = static_cast<std::size_t>(m_mcuWidth) * m_mcuHeight;
+    const std::size_t count = m_info.scan.size();
+    if (count != 1 && count != 3)
+        throw Throwable(jpeg::kConverterComponents);
+    if (m_samples.size() < area * count)
+        throw NullPointerException(jpeg::kNoQuantTables);
+    const std::int16_t* s = m_samples.data();
+    if (count == 1) {
+        for (std::size_t p = 0; p < area; ++p)
+            out[3 * p] = out[3 * p + 1] = out[3 * p + 2] = static_cast<std::uint8_t>(s[p]);
+        return;
+    }
+    for (std::size_t p = 0; p < area; ++p) {
+        out[3 * p] = static_cast<std::uint8_t>(s[p]);
+        out[3 * p + 1] = static_cast<std::uint8_t>(s[area + p]);
+        out[3 * p + 2] = static_cast<std::uint8_t>(s[2 * area + p]);
+    }
+}
+
+void JpegDecoder::putMcuPixels(int x, int y, ui::MemoryImage* image, const std::uint8_t* pixels) const
+{
+    for (int i = 0; i < m_unitV; ++i)
+        for (int j = 0; j < m_unitH; ++j) {
+            const std::size_t block = static_cast<std::size_t>(i * m_unitH + j);
+            image->setPixels(x + 8 * j, y + 8 * i, 8, 8, {pixels + block * 192, 192});
+        }
+}
+
+void JpegDecoder::mcuPixels(std::uint8_t* out)
+{
+    upsampleMcu();
+    interleaveMcu(out);
+    const int pixelCount = m_mcuWidth * m_mcuHeight;
+    if (m_ycc && m_info.scan.size() == 3) {
+        if (!m_converter)
+            m_converter = make<JpegColorConverter>(3);
+        m_converter->convert(out, out, pixelCount);
+    }
+    // The image takes blue, green, red.
+    for (int p = 0; p < pixelCount; ++p)
+        std::swap(out[3 * p], out[3 * p + 2]);
+}
+
+Ref<ui::Image> JpegDecoder::decodeImage()
+{
+    prepareReconstruction();
+    if (std::int64_t(m_imageWidth) * m_imageHeight > kMaxPixels)
+        throw Throwable(
+            String::format("JPEG: an image of %d x %d pixels is too large: at most 2^26 pixels are shown",
+                           m_imageWidth, m_imageHeight));
+    auto image = make<ui::MemoryImage>();
+    image->setDimensions(m_imageWidth, m_imageHeight);
+    image->setFormat(24, nullptr);
+    m_restartCounter = 0;
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(m_mcuWidth) * m_mcuHeight * 3);
+    for (int r = 0; r < m_mcuRows; ++r)
+        for (int k = 0; k < m_mcusPerRow; ++k) {
+            decodeMcuSamples();
+            mcuPixels(pixels.data());
+            putMcuPixels(k * m_mcuWidth, r * m_mcuHeight, image.get(), pixels.data());
+        }
+    image->imageComplete(ui::ImageConsumer::STATICIMAGEDONE);
+    return image->getImage();
+}
+
+Ref<ui::Image> JpegDecoder::getMcuImage()
+{
+    prepareReconstruction();
+    auto image = make<ui::MemoryImage>(m_mcuWidth, m_mcuHeight);
+    image->setFormat(24, nullptr);
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(m_mcuWidth) * m_mcuHeight * 3);
+    mcuPixels(pixels.data());
+    putMcuPixels(0, 0, image.get(), pixels.data());
+    image->imageComplete(ui::ImageConsumer::STATICIMAGEDONE);
+    return image->getImage();
 }
 
 } // namespace olv::binformats

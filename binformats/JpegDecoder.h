@@ -2,7 +2,11 @@
 // the scan's MCU grid (T.81 A.2) and decodes its MCUs in raster order, handling restarts.
 #pragma once
 
+#include "binformats/JpegColorConverter.h"
 #include "binformats/JpegEntropyDecoder.h"
+#include "binformats/JpegQuantTables.h"
+
+#include "platform/ui/model/ImageModel.h"
 
 #include <cstdint>
 #include <span>
@@ -63,11 +67,17 @@ class JpegDecoder : public Extends<JpegDecoder, Object> {
 public:
     static constexpr const char* s_className = "JpegDecoder";
 
+    // Images larger than this are refused before anything is allocated for them.
+    static constexpr std::int64_t kMaxPixels = std::int64_t{1} << 26;
+
     // Checks the scan against the frame and prepares its block decoder over `input` (the
     // scan's entropy-coded data and what follows). `history`, when given, carries the
-    // non-zero coefficients from scan to scan; `quant` is for reconstruction, none here.
+    // non-zero coefficients from scan to scan; `quant`, when given, the tables that
+    // reconstruction needs (the structure walk passes none).
     void setup(const JpegScanInfo& info, std::span<const std::uint8_t> input, JpegHuffmanTable* tables,
-               const void* quant, int restartInterval, JpegCoefficientHistory* history = nullptr);
+               JpegQuantTables* quant, int restartInterval, JpegCoefficientHistory* history = nullptr);
+    // False when the three components are R, G and B as stored rather than Y, Cb and Cr.
+    void setColorTransform(bool ycc) { m_ycc = ycc; }
 
     int getMcusPerRow() const { return m_mcusPerRow; }
     int getMcuRows() const { return m_mcuRows; }
@@ -91,7 +101,29 @@ public:
         decodeMcuBlocks();
     }
 
+    // Like decodeMcuCoefficients, and reconstructs each block into the sample buffer. Fails
+    // with "Quant. tables have not been initialized" without tables or with one a component
+    // needs missing, and for sampling factors that do not divide the largest ones.
+    void decodeMcuSamples();
+    // Expands each subsampled component of the sample buffer over the whole MCU by replication.
+    void upsampleMcu();
+    // The MCU's pixels in buffer order as three bytes each: components 0, 1 and 2, or the one
+    // grey sample three times. Holds MCU width x MCU height x 3 bytes.
+    void interleaveMcu(std::uint8_t* out) const;
+    // Places the MCU's blocks of B, G, R pixels (buffer order) with its top left at (x, y).
+    void putMcuPixels(int x, int y, ui::MemoryImage* image, const std::uint8_t* pixels) const;
+    // The whole image of the set-up scan, every MCU decoded from the start.
+    Ref<ui::Image> decodeImage();
+    // The pixels of the MCU last decoded with decodeMcuSamples, upsampled and converted like
+    // the whole image's.
+    Ref<ui::Image> getMcuImage();
+    const std::vector<std::int16_t>& getSamples() const { return m_samples; }
+
 private:
+    // Checks what reconstruction needs and prepares the upsampling maps, once per set-up.
+    void prepareReconstruction();
+    // The MCU's samples as B, G, R pixels in `out`, in buffer order.
+    void mcuPixels(std::uint8_t* out);
     void chooseBlockDecoder(const JpegScanInfo& info);
     void decodeUnitBlock(int scanComponent, int frameComponent, std::int16_t* block, int bx, int by);
 
@@ -111,6 +143,20 @@ private:
     int m_imageHeight = 0;
     int m_mcuWidth = 8;
     int m_mcuHeight = 8;
+
+    // Reconstruction: the blocks of an MCU across and down, each scan component's factors
+    // within them, and for a subsampled component the sample each position repeats.
+    Ref<JpegQuantTables> m_quantTables;
+    Ref<JpegDequantizer> m_dequantizer;
+    Ref<JpegColorConverter> m_converter;
+    bool m_ycc = true;
+    bool m_prepared = false;
+    int m_unitH = 1;
+    int m_unitV = 1;
+    std::vector<int> m_blocksH;
+    std::vector<int> m_blocksV;
+    std::vector<std::vector<std::uint16_t>> m_upsampleFrom;
+    std::vector<std::int16_t> m_samples;
 };
 
 } // namespace olv::binformats

@@ -33,9 +33,15 @@ public:
 
     // Index class x 4 + id: DC tables 0 to 3, then AC tables 0 to 3.
     JpegHuffmanTable* getHuffmanTables() { return m_tables.data(); }
+    const std::array<JpegHuffmanTable, 8>& getHuffmanTableSlots() const { return m_tables; }
     JpegScanInfo& getScanInfo() { return m_scanInfo; }
+    const JpegScanInfo& getScanInfo() const { return m_scanInfo; }
     // Offset of each quantisation table's first byte by table id, -1 where none was read.
     std::vector<int>& getQuantTables() { return m_quantTables; }
+    const std::vector<int>& getQuantTableList() const { return m_quantTables; }
+    // The marker of the last frame header (0xC0 to 0xCF), -1 before any.
+    int getFrameMarker() const { return m_frameMarker; }
+    void setFrameMarker(int marker) { m_frameMarker = marker; }
     // Offsets of the "JFIF" and "Adobe" records, -1 until read.
     int getJfif() const { return m_jfif; }
     void setJfif(int offset) { m_jfif = offset; }
@@ -68,6 +74,7 @@ private:
     int m_jfif = -1;
     int m_adobe = -1;
     int m_restartInterval = 0;
+    int m_frameMarker = -1;
     std::vector<std::uint32_t> m_tiles;
     int m_lastTileLength = 0;
     int m_mcusPerRow = 0;

@@ -223,12 +223,14 @@ void ParserJpeg::readQuantTables()
         std::vector<int>& tables = m_root->getQuantTables();
         if (static_cast<int>(tables.size()) <= (t & 0x0F))
             tables.resize(static_cast<std::size_t>((t & 0x0F) + 1), -1);
-        tables[static_cast<std::size_t>(t & 0x0F)] = getPosition();
+        const int length = (t >> 4) == 0 ? 64 : 128;
+        // Only a whole table is kept for decoding; one cut short by the segment's end is not.
+        tables[static_cast<std::size_t>(t & 0x0F)] =
+            getPosition() + 1 + length <= m_segmentEnd ? getPosition() : -1;
         auto table = make<ObjectVector>(String::format("Table %d", t & 0x0F));
         node->add(table);
         appendRecord(*table, jpegRecords().quantTable);
         setPosition(getPosition() + 1);
-        const int length = (t >> 4) == 0 ? 64 : 128;
         // A table cut short by the segment's end shows what there is.
         readBinaryBlock(table.get(), String(), std::min(length, m_segmentEnd - getPosition()));
     }
@@ -275,6 +277,7 @@ void ParserJpeg::readFrame(int marker)
     Ref<ObjectVector> node = newNode(String::format("Frame %d", marker - 0xC0));
     JpegScanInfo& info = m_root->getScanInfo();
     info = JpegScanInfo();
+    m_root->setFrameMarker(marker);
     m_notDecoded = "frame header too short";
     m_progressive = marker == 0xC2;
     if (!appendRecord(*node, jpegRecords().frame)) {
@@ -309,6 +312,7 @@ void ParserJpeg::readOtherFrame(int marker)
 {
     readGeneric("SOF");
     m_root->getScanInfo() = JpegScanInfo();
+    m_root->setFrameMarker(marker);
     m_notDecoded = undecodedFrameKind(marker);
 }
 

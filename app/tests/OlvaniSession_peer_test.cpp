@@ -530,28 +530,44 @@ TEST_F(OlvaniSession, ParsesCFamilySourcesIntoTheCodeTree)
 }
 
 // A restart-marked 4:2:0 JPEG opens as its segments on the "Objects" tab; its "Data" node
-// opens into rows of MCUs and a row into its tiles, from the keyboard as a user would.
+// opens into rows of MCUs and a row into its tiles, from the keyboard as a user would; "Show"
+// on a tile opens its pixels, and the "Custom" tab shows the picture. A progressive JPEG opens
+// as its segments too, with the reason it is not decoded in place of the picture.
 TEST_F(OlvaniSession, OpensAJpegsScanIntoRowsAndTiles)
 {
     const std::string data = m_data.path().str();
     olv::testing::runPeer({"convert", "-size", "96x40", "-seed", "5", "plasma:fractal", "src.ppm"}, data);
     olv::testing::runPeer({"cjpeg", "-restart", "1", "-sample", "2x2", "-outfile", "tiles.jpg", "src.ppm"},
                           data);
+    olv::testing::runPeer({"cjpeg", "-progressive", "-outfile", "steps.jpg", "src.ppm"}, data);
     const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
     // The last item is "EOI"; above it, the scan's "Data": open it, its first row, and its first tile.
-    const Session session = run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
-                                    " > tiles.jpg; tab Objects; key End; key Up; key Right; key Right; "
-                                    "key Right; key Right; pause; 57665",
-                                {"session-jpeg-tiles.png"});
+    const Session session =
+        run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
+                " > tiles.jpg; tab Objects; key End; key Up; key Right; key Right; "
+                "key Right; key Right; pause; popup Show; pause; 2206; tab Custom; pause; " +
+                root + " > steps.jpg; tab Objects; pause; tab Custom; pause; 57665",
+            {"session-jpeg-tiles.png", "session-jpeg-tile-show.png", "session-jpeg-picture.png",
+             "session-jpeg-progressive-tree.png", "session-jpeg-progressive.png"});
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
-    ASSERT_EQ(session.chunks.size(), 2u) << session.transcript();
-    for (const std::string& line : session.chunks[0].lines) {
-        EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
-        EXPECT_THAT(line, ::testing::Not(HasSubstr("Error : ")));
-    }
+    ASSERT_EQ(session.chunks.size(), 6u) << session.transcript();
+    for (std::size_t i = 0; i < 4; ++i)
+        for (const std::string& line : session.chunks[i].lines) {
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+            EXPECT_THAT(line, ::testing::Not(HasSubstr("Error : ")));
+            EXPECT_THAT(line, ::testing::Not(StartsWith("olvani: message")));
+        }
     EXPECT_EQ(session.chunks[0].last("selected"), "SourceFile " + data + "/tiles.jpg");
     EXPECT_EQ(session.chunks[0].last("tab"), "Objects");
-    EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-jpeg-tiles.png"));
+    EXPECT_THAT(session.chunks[1].last("view"), HasSubstr("ImageViewer")) << session.transcript();
+    EXPECT_EQ(session.chunks[2].last("tab"), "Custom");
+    EXPECT_EQ(session.chunks[3].last("selected"), "SourceFile " + data + "/steps.jpg");
+    EXPECT_EQ(session.chunks[3].last("tab"), "Objects");
+    EXPECT_EQ(session.chunks[4].last("tab"), "Custom");
+    for (const char* screen :
+         {"session-jpeg-tiles.png", "session-jpeg-tile-show.png", "session-jpeg-picture.png",
+          "session-jpeg-progressive-tree.png", "session-jpeg-progressive.png"})
+        EXPECT_TRUE(std::filesystem::exists(std::string(OLV_SCREENS_DIR "/") + screen)) << screen;
 }
 
 // A class file compiled by javac parses into a code file: its node lists the pool's groups,

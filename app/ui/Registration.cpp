@@ -20,6 +20,7 @@
 #include "binformats/BinformatsClasses.h"
 #include "binformats/ui/GifImageViewer.h"
 #include "binformats/ui/GifObjectUI.h"
+#include "binformats/ui/JpegImageViewer.h"
 #include "binformats/ui/JpegObjectUI.h"
 #include "binformats/ui/PngImageViewer.h"
 #include "binformats/ui/PngObjectUI.h"
@@ -117,6 +118,7 @@ void registerActionProviders()
     ui::registerImageViewer(viewers);
     binformats::registerPngImageViewer(viewers);
     binformats::registerGifImageViewer(viewers);
+    binformats::registerJpegImageViewer(viewers);
     registerTextFileEditorViewer(viewers);
     registerBinaryFileViewer(viewers);
 

@@ -7,6 +7,7 @@
 #include "workspace/MemFileSet.h"
 
 #include "testing/TempDir.h"
+#include "testing/ThrownMessage.h"
 
 #include "platform/runtime/FileBytes.h"
 #include "platform/runtime/ObjectProperties.h"
@@ -30,15 +31,7 @@ Bytes inflate(const Bytes& bytes, int limit = INT_MAX)
     return Bytes(out->getData(), out->getData() + out->getSize());
 }
 
-std::string messageOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Throwable& e) {
-        return e.getMessage().str();
-    }
-    return "(no exception)";
-}
+using olv::testing::messageOf;
 
 struct OffsetCase {
     const char* name;

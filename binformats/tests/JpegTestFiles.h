@@ -8,7 +8,9 @@
 
 #include "platform/runtime/RuntimeClasses.h"
 #include "platform/runtime/Streams.h"
+#include "platform/ui/model/ImageModel.h"
 
+#include <cctype>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -171,6 +173,68 @@ inline std::vector<std::string> childNames(const VectorObject& node)
     for (const auto& child : node)
         names.push_back(child->toString().str());
     return names;
+}
+
+} // namespace olv::binformats::jpegtest
+
+namespace olv::binformats::jpegtest {
+
+// A binary PGM (P5) or PPM (P6) file of 8-bit samples, as R, G, B per pixel (grey repeated).
+struct RgbImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgb;
+};
+
+inline RgbImage readPnm(const Bytes& file)
+{
+    RgbImage image;
+    std::size_t at = 0;
+    auto number = [&]() {
+        while (at < file.size() && (std::isspace(file[at]) || file[at] == '#')) {
+            if (file[at] == '#')
+                while (at < file.size() && file[at] != '\n')
+                    ++at;
+            else
+                ++at;
+        }
+        int v = 0;
+        while (at < file.size() && std::isdigit(file[at]))
+            v = v * 10 + (file[at++] - '0');
+        return v;
+    };
+    if (file.size() < 2 || file[0] != 'P' || (file[1] != '5' && file[1] != '6'))
+        return image;
+    const int channels = file[1] == '6' ? 3 : 1;
+    at = 2;
+    image.width = number();
+    image.height = number();
+    number();
+    ++at;
+    const std::size_t count = static_cast<std::size_t>(image.width) * image.height;
+    if (file.size() < at + count * channels)
+        return RgbImage();
+    for (std::size_t p = 0; p < count; ++p)
+        for (int k = 0; k < 3; ++k)
+            image.rgb.push_back(file[at + p * channels + (channels == 3 ? k : 0)]);
+    return image;
+}
+
+// The R, G, B bytes of an image model's pixels.
+inline RgbImage rgbOf(ui::Image& image)
+{
+    auto* memory = dynamic_cast<ui::MemoryImage*>(&image);
+    RgbImage out;
+    if (!memory)
+        return out;
+    out.width = memory->getWidth();
+    out.height = memory->getHeight();
+    for (const std::uint32_t argb : memory->pixels()) {
+        out.rgb.push_back(static_cast<std::uint8_t>(argb >> 16));
+        out.rgb.push_back(static_cast<std::uint8_t>(argb >> 8));
+        out.rgb.push_back(static_cast<std::uint8_t>(argb));
+    }
+    return out;
 }
 
 } // namespace olv::binformats::jpegtest

@@ -1,6 +1,6 @@
 // A parsed JPEG in the object tree, on Qt's offscreen platform: a 4:2:0 restart-marked file
 // opens as its segments, its "Data" node as rows of MCUs and each row as its tiles; the file's
-// popup offers "Show" (waiting for the pixel decoder) and "Save As ...", which writes the
+// popup offers "Show" and "Save As ...", which writes the
 // file's bytes where the file dialog says.
 #include "JpegTestFiles.h"
 
@@ -38,13 +38,7 @@ protected:
         app::registerRuntimeTypeUI(actions.get());
         registerJpegObjectUI(actions.get());
     }
-    void TearDown() override
-    {
-        for (const Ref<Object>& open : ui::JAppContext::get().getFrames())
-            if (auto* f = dynamic_cast<ui::JFrame*>(open.get()))
-                f->close();
-        ui::testing::processEvents();
-    }
+    void TearDown() override { ui::testing::closeFrames(); }
     // A 4:2:0 file with a restart marker after every MCU row, from cjpeg.
     Bytes restartMarkedFile()
     {
@@ -122,7 +116,7 @@ TEST_F(JpegTree, PopupOffersShowAndSaveAs)
     ASSERT_TRUE(menu);
     EXPECT_EQ(ui::MenuHelper::findItem(menu.get(), kJpegShowCommand)->getLabel(), "Show");
     EXPECT_EQ(ui::MenuHelper::findItem(menu.get(), kJpegSaveAsCommand)->getLabel(), "Save As ...");
-    for (const auto& [command, state] : {std::pair{"1", 0}, {"2", 1}})
+    for (const auto& [command, state] : {std::pair{"1", 1}, {"2", 1}})
         EXPECT_EQ(actions->getObjectCommandState(context, command), state) << command;
 
     const String target = m_dir.write("old.jpg", "before");

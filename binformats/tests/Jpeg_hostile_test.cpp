@@ -1,11 +1,16 @@
 // The JPEG reader on damaged and hostile files: every one gives a tree with clear errors on its
-// nodes, reads nothing outside the data and stays within a bounded walk.
+// nodes, reads nothing outside the data and stays within a bounded walk; "Show" of the image
+// and of every tile gives a picture or one clear failure.
 #include "JpegTestFiles.h"
 
+#include "binformats/JpegImage.h"
+
 #include "platform/runtime/FileBytes.h"
+#include "platform/runtime/Throwable.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 namespace olv::binformats {
@@ -24,14 +29,33 @@ Bytes progressiveFile()
     return readFileBytes(OLV_BINFORMATS_TEST_DATA "/progressive-restart.jpg");
 }
 
-// Lists every row and tile; each tile's bytes lie inside the file.
+// A 40 x 24 baseline 4:2:0 file with a restart interval of one MCU, from cjpeg.
+Bytes baselineFile()
+{
+    return readFileBytes(OLV_BINFORMATS_TEST_DATA "/baseline-restart.jpg");
+}
+
+// The image's picture of its own size, or a failure with a text.
+void showOrFail(const std::function<Ref<ui::Image>()>& show)
+{
+    try {
+        const Ref<ui::Image> image = show();
+        EXPECT_TRUE(image);
+    } catch (const Throwable& e) {
+        EXPECT_FALSE(e.getMessage().isEmpty());
+    }
+}
+
+// Lists every row and tile, each tile's bytes inside the file, and shows the image and each tile.
 int walkTree(ObjectJpeg& jpeg)
 {
     int tiles = 0;
+    showOrFail([&] { return decodeJpegImage(jpeg); });
     forEachTile(jpeg, [&](JpegTile& tile) {
         const auto bytes = tile.getBytes();
         EXPECT_GE(bytes.data(), jpeg.getData());
         EXPECT_LE(bytes.data() + bytes.size(), jpeg.getData() + jpeg.getSize());
+        showOrFail([&] { return decodeJpegTile(tile); });
         ++tiles;
     });
     return tiles;
@@ -45,7 +69,7 @@ std::vector<std::string> scanErrors(const ObjectJpeg& jpeg)
     return errors;
 }
 
-TEST_F(JpegHostile, TheFixtureWalksCleanly)
+TEST_F(JpegHostile, TheFixturesWalkCleanly)
 {
     Ref<ObjectJpeg> jpeg = parseJpeg(progressiveFile());
     ASSERT_TRUE(jpeg);
@@ -53,6 +77,11 @@ TEST_F(JpegHostile, TheFixtureWalksCleanly)
     for (const std::string& error : scanErrors(*jpeg))
         EXPECT_EQ(error, "");
     EXPECT_GT(walkTree(*jpeg), 0);
+    jpeg = parseJpeg(baselineFile());
+    ASSERT_TRUE(jpeg);
+    EXPECT_EQ(scanErrors(*jpeg), std::vector<std::string>{""});
+    EXPECT_EQ(walkTree(*jpeg), 6);
+    EXPECT_EQ(decodeJpegImage(*jpeg)->getWidth(), 40);
 }
 
 TEST_F(JpegHostile, HandMadeHostileFiles)
@@ -119,28 +148,55 @@ TEST_F(JpegHostile, RestartMarkersRemoved)
 
 TEST_F(JpegHostile, EveryTruncation)
 {
-    const Bytes file = progressiveFile();
-    for (std::size_t n = 0; n < file.size(); ++n) {
-        const Bytes cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(n));
-        Ref<ObjectJpeg> jpeg = parseJpeg(cut);
-        ASSERT_TRUE(jpeg) << n;
-        walkTree(*jpeg);
-    }
+    for (const Bytes& file : {progressiveFile(), baselineFile()})
+        for (std::size_t n = 0; n < file.size(); ++n) {
+            const Bytes cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(n));
+            Ref<ObjectJpeg> jpeg = parseJpeg(cut);
+            ASSERT_TRUE(jpeg) << n;
+            walkTree(*jpeg);
+        }
 }
 
 TEST_F(JpegHostile, RandomChanges)
 {
-    const Bytes file = progressiveFile();
     std::mt19937 random(70);
-    for (int round = 0; round < 1500; ++round) {
-        Bytes bad = file;
-        const int changes = 1 + static_cast<int>(random() % 4);
-        for (int i = 0; i < changes; ++i)
-            bad[random() % bad.size()] = static_cast<std::uint8_t>(random());
-        Ref<ObjectJpeg> jpeg = parseJpeg(bad);
-        ASSERT_TRUE(jpeg) << round;
-        walkTree(*jpeg);
+    // Each baseline round also decodes the pixels: fewer rounds keep the asan run short.
+    for (const auto& [file, rounds] : {std::pair{progressiveFile(), 1500}, {baselineFile(), 500}})
+        for (int round = 0; round < rounds; ++round) {
+            Bytes bad = file;
+            const int changes = 1 + static_cast<int>(random() % 4);
+            for (int i = 0; i < changes; ++i)
+                bad[random() % bad.size()] = static_cast<std::uint8_t>(random());
+            Ref<ObjectJpeg> jpeg = parseJpeg(bad);
+            ASSERT_TRUE(jpeg) << round;
+            walkTree(*jpeg);
+        }
+}
+
+// A cut scan shows no picture: the failure of the walk, before any pixels are allocated. Its
+// first tile, whole before the cut, still shows.
+TEST_F(JpegHostile, ATruncatedScanShowsItsFailure)
+{
+    const Bytes file = baselineFile();
+    const Bytes cut(file.begin(), file.end() - 60);
+    Ref<ObjectJpeg> jpeg = parseJpeg(cut);
+    ASSERT_TRUE(jpeg);
+    ASSERT_EQ(jpeg->getScans().size(), 1u);
+    const std::string walk = jpeg->getScans()[0].error.str();
+    EXPECT_NE(walk, "");
+    try {
+        decodeJpegImage(*jpeg);
+        ADD_FAILURE() << "shown";
+    } catch (const Throwable& e) {
+        EXPECT_EQ(e.getMessage().str(), walk);
     }
+    int tiles = 0;
+    forEachTile(*jpeg, [&](JpegTile& tile) {
+        if (tiles++ == 0) {
+            EXPECT_EQ(decodeJpegTile(tile)->getWidth(), 16);
+        }
+    });
+    EXPECT_GT(tiles, 0);
 }
 
 TEST_F(JpegHostile, HugeFramesOverAKilobyte)
@@ -157,6 +213,13 @@ TEST_F(JpegHostile, HugeFramesOverAKilobyte)
     ASSERT_EQ(jpeg->getScans().size(), 1u);
     EXPECT_NE(jpeg->getScans()[0].error.str().find(jpeg::kUnexpectedEnd), std::string::npos);
     EXPECT_LT(jpeg->getScans()[0].tileCount, 8 * 1024);
+    // "Show" fails with the walk's failure and allocates nothing for 2^32 pixels.
+    try {
+        decodeJpegImage(*jpeg);
+        ADD_FAILURE() << "shown";
+    } catch (const Throwable& e) {
+        EXPECT_NE(e.getMessage().str().find(jpeg::kUnexpectedEnd), std::string::npos);
+    }
 
     const Bytes progressive = join({kSoi, sof(0xC2, 65535, 65535, {{1, 0x11, 0}}), segment(0xC4, tables),
                                     sos({{1, 0, 0x01}}, 1, 63, 0), zeros, kEoi});
@@ -164,6 +227,32 @@ TEST_F(JpegHostile, HugeFramesOverAKilobyte)
     ASSERT_EQ(jpeg->getScans().size(), 1u);
     EXPECT_NE(jpeg->getScans()[0].error.str().find(jpeg::kUnexpectedEnd), std::string::npos)
         << jpeg->getScans()[0].error.str() << " " << jpeg->getScans()[0].tileCount;
+}
+
+// The decoder itself refuses an image above the viewer's 2^26 pixels before allocating it,
+// whatever the data.
+TEST_F(JpegHostile, AnImageAboveTheViewersLimitIsRefused)
+{
+    JpegScanInfo info;
+    info.hasFrame = true;
+    info.width = 65535;
+    info.height = 65535;
+    info.frame = {{1, 1, 1, 0}};
+    info.scan = {{1, 0, 0}};
+    std::array<JpegHuffmanTable, 8> tables;
+    std::vector<std::uint8_t> table(65, 1);
+    table[0] = 0x00; // 8-bit table 0
+    const Ref<JpegQuantTables> quant = JpegQuantTables::build({table});
+    const Bytes data(16, 0);
+    JpegDecoder decoder;
+    decoder.setup(info, data, tables.data(), quant.get(), 0);
+    try {
+        decoder.decodeImage();
+        ADD_FAILURE() << "decoded";
+    } catch (const Throwable& e) {
+        EXPECT_EQ(e.getMessage().str(),
+                  "JPEG: an image of 65535 x 65535 pixels is too large: at most 2^26 pixels are shown");
+    }
 }
 
 } // namespace

@@ -1,10 +1,13 @@
 #include "binformats/ui/JpegObjectUI.h"
 
+#include "binformats/JpegImage.h"
 #include "binformats/ObjectJpeg.h"
 #include "binformats/ui/SaveBytesAs.h"
 
 #include "app/actions/ui/ObjectActions.h"
 #include "app/actions/ui/ObjectMenus.h"
+
+#include "platform/runtime/Throwable.h"
 
 namespace olv::binformats {
 
@@ -15,7 +18,44 @@ bool isCommand(const String& command, int id)
     return command == String::valueOf(id);
 }
 
+app::ObjectActions* actionsOf(app::ActionContext& context)
+{
+    return context.objectActions ? context.objectActions : app::ObjectActions::getGlobal();
+}
+
+template <class Decode>
+Ref<Object> showDecoded(Object& shown, Decode&& decode, app::ObjectActions* actions)
+{
+    Ref<ui::Image> image;
+    try {
+        image = decode();
+    } catch (const Throwable& e) {
+        e.showErrorMessage();
+        return nullptr;
+    }
+    if (!actions)
+        return nullptr;
+    auto object = make<ui::ObjectImage>(image);
+    return actions->openViewer(object.get(), shown.toString());
+}
+
 } // namespace
+
+Ref<Object> showJpeg(ObjectJpeg* jpeg, app::ObjectActions* actions)
+{
+    if (!jpeg)
+        return nullptr;
+    return showDecoded(
+        *jpeg, [&] { return decodeJpegImage(*jpeg); }, actions);
+}
+
+Ref<Object> showJpegTile(JpegTile* tile, app::ObjectActions* actions)
+{
+    if (!tile || !tile->getJpeg())
+        return nullptr;
+    return showDecoded(
+        *tile, [&] { return decodeJpegTile(*tile); }, actions);
+}
 
 Ref<ui::Menu> JpegObjectUI::getPopupMenu(app::ActionContext& context)
 {
@@ -32,7 +72,7 @@ int JpegObjectUI::getCommandState(app::ActionContext& context, const String& com
 {
     if (!dynamic_cast<ObjectJpeg*>(context.object))
         return 0;
-    return isCommand(command, kJpegSaveAsCommand) ? 1 : 0;
+    return isCommand(command, kJpegSaveAsCommand) || isCommand(command, kJpegShowCommand) ? 1 : 0;
 }
 
 void JpegObjectUI::doCommand(app::ActionContext& context, int command)
@@ -42,6 +82,9 @@ void JpegObjectUI::doCommand(app::ActionContext& context, int command)
         return;
     if (command == kJpegSaveAsCommand) {
         saveBytesAs(jpeg);
+        context.setHandled();
+    } else if (command == kJpegShowCommand) {
+        showJpeg(jpeg, actionsOf(context));
         context.setHandled();
     }
 }
@@ -56,12 +99,19 @@ Ref<ui::Menu> JpegTileUI::getPopupMenu(app::ActionContext& context)
     return menu;
 }
 
-int JpegTileUI::getCommandState(app::ActionContext&, const String&)
+int JpegTileUI::getCommandState(app::ActionContext& context, const String& command)
 {
-    return 0;
+    return dynamic_cast<JpegTile*>(context.object) && isCommand(command, kJpegShowCommand) ? 1 : 0;
 }
 
-void JpegTileUI::doCommand(app::ActionContext&, int) {}
+void JpegTileUI::doCommand(app::ActionContext& context, int command)
+{
+    auto* tile = dynamic_cast<JpegTile*>(context.object);
+    if (!tile || command != kJpegShowCommand)
+        return;
+    showJpegTile(tile, actionsOf(context));
+    context.setHandled();
+}
 
 bool JpegCollectionUI::hasChildren(app::ActionContext& context)
 {

@@ -2,6 +2,8 @@
 // "Save As ...", a tile's "Show"; the "Data" and row nodes list their rows and tiles.
 #pragma once
 
+#include "binformats/ObjectJpeg.h"
+
 #include "app/actions/ui/ObjectUI.h"
 
 namespace olv::app {
@@ -13,10 +15,15 @@ namespace olv::binformats {
 inline constexpr int kJpegShowCommand = 1;
 inline constexpr int kJpegSaveAsCommand = 2;
 
+// Decodes the whole image, or the tile's pixels, and opens it in the image viewer through
+// `actions` in a frame titled with the object's text; answers the frame. A failure is told
+// with its text and opens nothing.
+Ref<Object> showJpeg(ObjectJpeg* jpeg, app::ObjectActions* actions);
+Ref<Object> showJpegTile(JpegTile* tile, app::ObjectActions* actions);
+
 class JpegObjectUI : public app::ObjectUI {
 public:
     Ref<ui::Menu> getPopupMenu(app::ActionContext& context) override;
-    // "Save As ..." is enabled; "Show" waits for the pixel decoder.
     int getCommandState(app::ActionContext& context, const String& command) override;
     void doCommand(app::ActionContext& context, int command) override;
 };

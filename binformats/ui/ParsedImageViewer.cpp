@@ -45,10 +45,15 @@ bool ParsedImageViewer::loadBytes(IByteArray* bytes, const String& name)
     try {
         image = decode(bytes, Path::getFileName(name));
     } catch (const Throwable& e) {
-        return m_lastError.keep(e, name);
+        m_lastError.keep(e, name);
+        showText(getLastError());
+        return false;
     }
-    if (!image)
-        return m_lastError.keep(name + ": not a " + formatName() + " file");
+    if (!image) {
+        m_lastError.keep(name + ": not a " + formatName() + " file");
+        showText(getLastError());
+        return false;
+    }
     setImage(image.get());
     m_lastError.clear();
     return true;

@@ -10,8 +10,8 @@ namespace olv::binformats {
 class ParsedImageViewer : public Extends<ParsedImageViewer, ui::ImageViewer> {
 public:
     static constexpr const char* s_className = "ParsedImageViewer";
-    // False, with the shown image kept and getLastError saying why, for a file that is not of
-    // the viewer's format or a damaged one.
+    // False, with getLastError saying why and the viewer showing that text in place of a
+    // picture, for a file that is not of the viewer's format or a damaged one.
     bool load(const String& fileName) override;
     bool load(InputStream* in) override;
 

@@ -69,20 +69,37 @@ QImage readBmpImage(std::span<const std::uint8_t> bytes)
 
 ImageViewer::ImageViewer()
 {
-    auto* area = new QScrollArea;
+    m_area = new QScrollArea;
     m_label = new QLabel;
     m_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    area->setWidget(m_label);
-    area->setWidgetResizable(false);
-    area->setFocusPolicy(Qt::StrongFocus);
-    setWidget(area);
+    m_area->setWidget(m_label);
+    m_area->setWidgetResizable(false);
+    m_area->setFocusPolicy(Qt::StrongFocus);
+    setWidget(m_area);
 }
 
 void ImageViewer::setImage(const QImage& image)
 {
     m_image = image;
+    m_area->setWidgetResizable(false);
+    m_label->setWordWrap(false);
     m_label->setPixmap(QPixmap::fromImage(image));
     m_label->adjustSize();
+}
+
+void ImageViewer::showText(const String& text)
+{
+    m_image = QImage();
+    m_label->setPixmap(QPixmap());
+    // The text fills the view and wraps there, rather than a width fixed before it is shown.
+    m_label->setWordWrap(true);
+    m_label->setText(QString::fromStdString(text.str()));
+    m_area->setWidgetResizable(true);
+}
+
+String ImageViewer::getShownText() const
+{
+    return String(m_label->text().toStdString());
 }
 
 void ImageViewer::setImage(Image* image)

@@ -13,6 +13,7 @@
 #include <span>
 
 class QLabel;
+class QScrollArea;
 
 namespace olv::ui {
 
@@ -32,6 +33,10 @@ public:
     // Shows what the image produces (a MemoryImage's pixels as they are).
     void setImage(Image* image);
     const QImage& getImage() const { return m_image; }
+    // Shows `text` in place of a picture (why there is none), dropping the image.
+    void showText(const String& text);
+    // The text shown in place of a picture, empty while an image is shown.
+    String getShownText() const;
 
     // Loading answers false and keeps the shown image when the bytes are not a bitmap;
     // saving answers false when there is no image. getLastError tells why.
@@ -45,6 +50,7 @@ private:
     bool loadBytes(const std::function<std::vector<std::uint8_t>()>& read, const String& context);
     bool saveBytes(const std::function<void(const std::vector<std::uint8_t>&)>& write, const String& context);
     std::vector<std::uint8_t> bmpBytes() const;
+    QScrollArea* m_area = nullptr;
     QLabel* m_label = nullptr;
     QImage m_image;
 };

@@ -4,6 +4,7 @@
 
 #include "platform/runtime/RuntimeClasses.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Frame.h"
 #include "platform/ui/UiClasses.h"
 #include "platform/ui/model/Events.h"
 
@@ -33,6 +34,15 @@ inline void processEvents()
 {
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
+}
+
+// Closes every frame a test opened, and lets the closing happen.
+inline void closeFrames()
+{
+    for (const Ref<Object>& open : JAppContext::get().getFrames())
+        if (auto* f = dynamic_cast<JFrame*>(open.get()))
+            f->close();
+    processEvents();
 }
 
 // Saves a picture of the widget and answers the file's path.

@@ -1,0 +1,120 @@
+#include "binformats/JpegImage.h"
+
+#include "platform/runtime/Throwable.h"
+
+namespace olv::binformats {
+
+namespace {
+
+bool isArithmetic(int marker)
+{
+    return marker >= 0xC9 && marker != 0xCC;
+}
+
+String reasonOfFrame(int marker)
+{
+    if (isArithmetic(marker))
+        return "JPEG: arithmetic coding is not supported";
+    if (marker == 0xC3)
+        return "JPEG: lossless images are not supported";
+    if (marker >= 0xC5 && marker <= 0xC7)
+        return "JPEG: hierarchical images are not supported";
+    if (marker == 0xC2)
+        return "JPEG: progressive images are not supported";
+    return String();
+}
+
+// Whether the three components are Y, Cb and Cr: unless an Adobe segment says they are stored
+// untransformed.
+bool isYcc(const ObjectJpeg& jpeg)
+{
+    const int at = jpeg.getAdobe();
+    if (at < 0 || at + 5 >= jpeg.getSize())
+        return true;
+    return jpeg.getData()[at + 5] != 0;
+}
+
+// The only scan of a file whose pixels are decoded; throws the reason when there is none.
+const JpegScanTiles& imageScan(const ObjectJpeg& jpeg)
+{
+    const String reason = jpegUnsupportedReason(jpeg);
+    if (!reason.isEmpty())
+        throw Throwable(reason);
+    return jpeg.getScans().front();
+}
+
+// A decoder of the file's scan from `from` on, with copies of the Huffman tables (setting up
+// rebuilds their lookup parts) that live as long as it.
+struct ImageDecoder {
+    std::array<JpegHuffmanTable, 8> tables;
+    JpegDecoder decoder;
+
+    ImageDecoder(const ObjectJpeg& jpeg, std::uint32_t from, int restartInterval)
+        : tables(jpeg.getHuffmanTableSlots())
+    {
+        const Ref<JpegQuantTables> quant = JpegQuantTables::build(jpeg);
+        decoder.setup(jpeg.getScanInfo(),
+                      {jpeg.getData() + from, static_cast<std::size_t>(jpeg.getSize()) - from}, tables.data(),
+                      quant.get(), restartInterval);
+        decoder.setColorTransform(isYcc(jpeg));
+    }
+};
+
+} // namespace
+
+String jpegUnsupportedReason(const ObjectJpeg& jpeg)
+{
+    const int marker = jpeg.getFrameMarker();
+    const JpegScanInfo& info = jpeg.getScanInfo();
+    if (marker < 0)
+        return "JPEG: the file has no frame header";
+    if (String reason = reasonOfFrame(marker); !reason.isEmpty())
+        return reason;
+    if (!info.hasFrame)
+        return "JPEG: the frame header is damaged";
+    if (info.precision != 8)
+        return String::format("JPEG: %d-bit samples are not supported", info.precision);
+    const std::size_t count = info.frame.size();
+    if (count == 4)
+        return "JPEG: CMYK images are not supported";
+    if (count != 1 && count != 3)
+        return String::format("JPEG: images of %zu components are not supported", count);
+    if (jpeg.getScans().empty())
+        return "JPEG: the file holds no image data";
+    if (jpeg.getScans().size() > 1 || info.scan.size() != count)
+        return "JPEG: components in separate scans are not supported";
+    return String();
+}
+
+Ref<ui::Image> decodeJpegImage(const ObjectJpeg& jpeg)
+{
+    const JpegScanTiles& scan = imageScan(jpeg);
+    // The structure walk already decoded every MCU: a failure there is the image's failure,
+    // told before any pixels are allocated. The tiles before it still show.
+    if (!scan.error.isEmpty())
+        throw Throwable(scan.error);
+    ImageDecoder image(jpeg, jpeg.getTiles().at(static_cast<std::size_t>(scan.firstTile)),
+                       jpeg.getRestartInterval());
+    if (scan.tileCount < image.decoder.getMcuCount())
+        throw Throwable(jpeg::kUnexpectedEnd);
+    return image.decoder.decodeImage();
+}
+
+Ref<ui::Image> decodeJpegTile(const JpegTile& tile)
+{
+    const ObjectJpeg& jpeg = *tile.getJpeg();
+    const JpegScanTiles& scan = imageScan(jpeg);
+    const int k = tile.getIndex() - scan.firstTile;
+    if (k < 0 || k >= scan.tileCount)
+        throw Throwable("JPEG: the tile is not in the image's scan");
+    // Every restart interval starts on a byte of its own with the DC predictions at zero.
+    const int interval = jpeg.getRestartInterval();
+    const int first = interval > 0 ? k / interval * interval : 0;
+    ImageDecoder image(jpeg, jpeg.getTiles().at(static_cast<std::size_t>(scan.firstTile + first)), 0);
+    for (int i = first; i < k; ++i)
+        image.decoder.decodeMcuCoefficients();
+    image.decoder.decodeMcuSamples();
+    return image.decoder.getMcuImage();
+}
+
+} // namespace olv::binformats

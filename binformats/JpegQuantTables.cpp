@@ -1,0 +1,127 @@
+#include "binformats/JpegQuantTables.h"
+
+#include "binformats/ObjectJpeg.h"
+
+#include "platform/runtime/Throwable.h"
+
+namespace olv::binformats {
+
+const std::array<std::uint8_t, 64> kJpegZigzag = {
+    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
+    41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
+    30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+
+namespace {
+
+// Cosines scaled by 512: pi/4, pi/8 and 3pi/8, pi/16 and 7pi/16, 3pi/16 and 5pi/16.
+constexpr int kC4 = 362, kC2 = 473, kC6 = 196, kC1 = 502, kC7 = 100, kC3 = 426, kC5 = 284;
+
+// Each product is scaled back on its own, before it is added to anything.
+constexpr int mul(int x, int c)
+{
+    return (x * c) >> 9;
+}
+
+// The 1-D inverse transform of eight values `step` apart, in place.
+inline void idct8(int* v, int step)
+{
+    const int x0 = v[0], x1 = v[step], x2 = v[2 * step], x3 = v[3 * step];
+    const int x4 = v[4 * step], x5 = v[5 * step], x6 = v[6 * step], x7 = v[7 * step];
+    const int b0 = mul(x0 + x4, kC4), b1 = mul(x0 - x4, kC4);
+    const int b2 = mul(x2, kC6) - mul(x6, kC2), b3 = mul(x2, kC2) + mul(x6, kC6);
+    const int c0 = b0 + b3, c1 = b1 + b2, c2 = b1 - b2, c3 = b0 - b3;
+    const int a1 = mul(x1, kC1) + mul(x7, kC7), a7 = mul(x1, kC7) - mul(x7, kC1);
+    const int a3 = mul(x3, kC3) + mul(x5, kC5), a5 = mul(x5, kC3) - mul(x3, kC5);
+    const int d0 = a7 + a5, d1 = a7 - a5, d2 = a1 - a3, d3 = a1 + a3;
+    const int e1 = mul(d2 + d1, kC4), e2 = mul(d2 - d1, kC4);
+    v[0] = c0 + d3;
+    v[step] = c1 + e1;
+    v[2 * step] = c2 + e2;
+    v[3 * step] = c3 + d0;
+    v[4 * step] = c3 - d0;
+    v[5 * step] = c2 - e2;
+    v[6 * step] = c1 - e1;
+    v[7 * step] = c0 - d3;
+}
+
+// Rounds halves away from zero, recentres and clamps to a byte.
+inline std::int16_t sample(int v)
+{
+    const int s = 128 + (v >= 0 ? (v + 8) / 16 : (v - 8) / 16);
+    return static_cast<std::int16_t>(s < 0 ? 0 : (s > 255 ? 255 : s));
+}
+
+} // namespace
+
+Ref<JpegQuantTables> JpegQuantTables::build(const ObjectJpeg& jpeg)
+{
+    auto tables = make<JpegQuantTables>();
+    const std::uint8_t* data = jpeg.getData();
+    const std::size_t size = static_cast<std::size_t>(jpeg.getSize());
+    for (const int offset : jpeg.getQuantTableList()) {
+        if (offset < 0 || static_cast<std::size_t>(offset) >= size)
+            continue;
+        if (!tables->add(data + offset, size - static_cast<std::size_t>(offset)))
+            return nullptr;
+    }
+    return tables;
+}
+
+Ref<JpegQuantTables> JpegQuantTables::build(const std::vector<std::vector<std::uint8_t>>& entries)
+{
+    auto tables = make<JpegQuantTables>();
+    for (const std::vector<std::uint8_t>& entry : entries)
+        if (entry.empty() || !tables->add(entry.data(), entry.size()))
+            return nullptr;
+    return tables;
+}
+
+bool JpegQuantTables::add(const std::uint8_t* entry, std::size_t available)
+{
+    const int precision = entry[0] >> 4;
+    const int id = entry[0] & 0x0F;
+    const std::size_t width = precision == 0 ? 1 : 2;
+    if (precision > 1 || available < 1 + 64 * width)
+        return false;
+    // Ids above 3 name no table a frame can use.
+    if (id > 3)
+        return true;
+    std::array<int, 64>& table = m_tables[static_cast<std::size_t>(id)];
+    for (std::size_t n = 0; n < 64; ++n)
+        table[n] = width == 1 ? entry[1 + n] : (entry[1 + 2 * n] << 8) | entry[2 + 2 * n];
+    m_defined[static_cast<std::size_t>(id)] = true;
+    return true;
+}
+
+JpegDequantizer::JpegDequantizer(JpegQuantTables* tables) : m_tables(tables)
+{
+    if (!tables)
+        throw NullPointerException(jpeg::kNoQuantTables);
+}
+
+void JpegDequantizer::dequantizeBlock(const std::int16_t* coefficients, std::int16_t* samples,
+                                      int tableId) const
+{
+    if (tableId < 0 || tableId > 3)
+        throw NullPointerException(jpeg::kInvalidQuantTable);
+    const std::array<int, 64>& q = m_tables->get(tableId);
+    int block[64] = {};
+    for (int n = 0; n < 64; ++n) {
+        if (coefficients[n] == 0)
+            continue;
+        // The products are 16-bit values, as the stored coefficients are.
+        const auto scaled =
+            static_cast<std::int16_t>(4 * static_cast<std::uint16_t>(q[static_cast<std::size_t>(n)]));
+        block[kJpegZigzag[static_cast<std::size_t>(n)]] = static_cast<std::int16_t>(coefficients[n] * scaled);
+    }
+    for (int column = 0; column < 8; ++column)
+        idct8(block + column, 8);
+    for (int row = 0; row < 8; ++row) {
+        int* r = block + 8 * row;
+        idct8(r, 1);
+        for (int c = 0; c < 8; ++c)
+            samples[8 * row + c] = sample(r[c]);
+    }
+}
+
+} // namespace olv::binformats
