@@ -1,9 +1,9 @@
 // The data directories of small PE32 images built byte by byte: exports with a forwarder and
 // names shared through the ordinal table, imports by ordinal and by name (with and without a
 // lookup table), delay imports with virtual addresses, relocation blocks and their entries'
-// texts, the debug directory, the entries shown as they stand, entry 15, and the damaged
-// forms that end a walk with an error.
+// texts, the debug directory, the entries shown as they stand and entry 15.
 #include "executables/ParserPE.h"
+#include "executables/tests/DirectoryFixtures.h"
 #include "executables/tests/PeFixtures.h"
 #include "executables/tests/PeTree.h"
 
@@ -17,52 +17,6 @@ namespace olv::executables {
 namespace {
 
 using namespace testing;
-
-constexpr std::size_t kDirectories = 0x84 + 20 + 96;
-constexpr std::uint32_t kRdata = 0x2000;
-constexpr std::size_t kRdataFile = 0x600;
-
-// An image with a 0x200-byte .text at 0x1000 and a 0x1000-byte .rdata at 0x2000 (file 0x600)
-// whose bytes the test writes at their relative addresses.
-struct DirectoryImage {
-    Bytes rdata;
-    Bytes text;
-    std::vector<std::pair<int, std::array<std::uint32_t, 2>>> entries;
-
-    DirectoryImage()
-    {
-        rdata.grow(0x1000);
-        text.grow(0x200);
-    }
-    void at(std::uint32_t rva, const std::vector<std::uint32_t>& dwords)
-    {
-        for (std::size_t i = 0; i < dwords.size(); ++i)
-            rdata.put32(rva - kRdata + 4 * i, dwords[i]);
-    }
-    void text16(std::uint32_t rva, const std::vector<std::uint16_t>& words)
-    {
-        for (std::size_t i = 0; i < words.size(); ++i)
-            rdata.put16(rva - kRdata + 2 * i, words[i]);
-    }
-    void str(std::uint32_t rva, const std::string& s) { rdata.putText(rva - kRdata, s + '\0'); }
-    void directory(int index, std::uint32_t address, std::uint32_t size)
-    {
-        entries.push_back({index, {address, size}});
-    }
-    Bytes build() const
-    {
-        Bytes f = peImage(
-            {Section{".text", text::textOf(text)}, Section{".rdata", text::textOf(rdata), 0x40000040}});
-        for (const auto& [index, e] : entries) {
-            f.put32(kDirectories + 8 * index, e[0]);
-            f.put32(kDirectories + 8 * index + 4, e[1]);
-        }
-        return f;
-    }
-    struct text {
-        static std::string textOf(const Bytes& b) { return std::string(b.b.begin(), b.b.end()); }
-    };
-};
 
 class PeDirectories : public ::testing::Test {
 protected:
@@ -266,60 +220,6 @@ TEST_F(PeDirectories, DebugEntriesShowTheirDataAtTheirFilePointers)
     EXPECT_EQ(debug.get(1)->toString(), "");
     EXPECT_EQ(childTexts(*dynamic_cast<VectorObject*>(debug.get(1))),
               std::vector<std::string>{"PEDebugDirectory"});
-}
-
-// Damaged tables: each ends its walk with an "Error" item and keeps what came before.
-TEST_F(PeDirectories, DamagedTablesEndWithAnError)
-{
-    struct Case {
-        const char* name;
-        std::function<void(DirectoryImage&)> damage;
-        const char* node;
-        const char* error;
-    };
-    const Case cases[] = {
-        {"SizeOfBlock below 8",
-         [](DirectoryImage& d) {
-             d.at(0x2700, {0x1000, 5});
-             d.directory(5, 0x2700, 0x40);
-         },
-         "Base Relocation", "SizeOfBlock 5"},
-        {"lookup table without its 0",
-         [](DirectoryImage& d) {
-             d.at(0x2100, {0x2FF0, 0, 0, 0x2300, 0x2FF0});
-             d.at(0x2FF0, {0x80000001, 0x80000002, 0x80000003, 0x80000004});
-             d.str(0x2300, "A.dll");
-             d.directory(1, 0x2100, 0x28);
-         },
-         "Imports", "has no 0 at its end"},
-        {"descriptors without their zero",
-         [](DirectoryImage& d) {
-             for (std::uint32_t at = 0x2F00; at + 20 <= 0x3000; at += 20)
-                 d.at(at, {0x2FFC, 0, 0, 0x2FFC, 0x2FFC});
-             d.directory(1, 0x2F00, 0x28);
-         },
-         "Imports", "no all-zero end"},
-        {"NumberOfFunctions 0xFFFFFFFF",
-         [](DirectoryImage& d) {
-             d.at(0x2000, {0, 0, 0, 0, 1, 0xFFFFFFFF, 0xFFFFFFFF, 0x2040, 0x2040, 0x2040});
-             d.directory(0, 0x2000, 0x40);
-         },
-         "Exports", "4294967295 exported functions claimed"},
-        {"export directory outside the image", [](DirectoryImage& d) { d.directory(0, 0x2FF0, 0x40); },
-         "Exports", "not all held"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        DirectoryImage d;
-        c.damage(d);
-        auto exe = parse(d.build());
-        ASSERT_TRUE(exe);
-        std::vector<std::string> lines = treeLines(*exe);
-        const bool found = std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
-            return line.find("Error = ") != std::string::npos && line.find(c.error) != std::string::npos;
-        });
-        EXPECT_TRUE(found) << ::testing::PrintToString(lines);
-    }
 }
 
 } // namespace
