@@ -59,6 +59,8 @@ std::uint32_t dwordAt(std::span<const std::uint8_t> bytes, std::size_t at)
 
 String textIn(std::span<const std::uint8_t> bytes)
 {
+    if (bytes.empty())
+        return String();
     const void* zero = std::memchr(bytes.data(), 0, bytes.size());
     const std::size_t n =
         zero ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - bytes.data()) : bytes.size();
@@ -296,8 +298,10 @@ void ParserPE::readImports(ObjectVector* node, std::uint32_t address)
                                               static_cast<std::uint64_t>(descriptor.data() - m_data),
                                               Ref<Interface>(m_source.get())));
         table->addChild(record.get());
-        // Without a lookup table the import-address table still names the imports.
-        readImportThunks(table.get(), lookup ? lookup : iat, iat);
+        // Without a lookup table the import-address table still names the imports; with
+        // neither there is nothing to walk (address 0 would be the headers).
+        if (lookup != 0 || iat != 0)
+            readImportThunks(table.get(), lookup ? lookup : iat, iat);
         node->add(table);
     }
 }
@@ -378,7 +382,8 @@ void ParserPE::readDelayImports(ObjectVector* parent, const String& name, std::u
                                               static_cast<std::uint64_t>(descriptor.data() - m_data),
                                               Ref<Interface>(m_source.get())));
         table->addChild(record.get());
-        readImportThunks(table.get(), names, slots);
+        if (names != 0)
+            readImportThunks(table.get(), names, slots);
         node->add(table);
     }
     parent->add(node);
