@@ -2,6 +2,7 @@
 // directory, TLS, load configuration, bound and delay imports. Every address is read through
 // the section that holds it (or the headers), every walk ends where the bytes held or the
 // directory's Size end, and an address that nothing holds leaves an "Error" item.
+#include "executables/ExecutableBytes.h"
 #include "executables/ParseDBG.h"
 #include "executables/ParserPE.h"
 
@@ -47,26 +48,6 @@ enum Directory : int {
     kDelayImport = 13,
 };
 
-void addError(ObjectVector* node, const String& reason)
-{
-    node->add(make<ObjectPropString>("Error", reason));
-}
-
-std::uint32_t dwordAt(std::span<const std::uint8_t> bytes, std::size_t at)
-{
-    return loadLE32(bytes.data() + at);
-}
-
-String textIn(std::span<const std::uint8_t> bytes)
-{
-    if (bytes.empty())
-        return String();
-    const void* zero = std::memchr(bytes.data(), 0, bytes.size());
-    const std::size_t n =
-        zero ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - bytes.data()) : bytes.size();
-    return String(reinterpret_cast<const char*>(bytes.data()), n);
-}
-
 // The module name up to its first ".", the prefix of the names of imports by ordinal.
 String modulePrefix(const String& module)
 {
@@ -110,7 +91,7 @@ std::span<const std::uint8_t> ParserPE::rvaBytes(std::uint32_t address) const
 
 String ParserPE::rvaText(std::uint32_t address) const
 {
-    return textIn(rvaBytes(address));
+    return boundedText(rvaBytes(address));
 }
 
 bool ParserPE::addRvaView(ObjectVector* parent, ExeRecord record, std::uint32_t address, const String& name)
@@ -218,12 +199,12 @@ void ParserPE::readExports(ObjectVector* node, const std::uint8_t* entry)
     if (!addRvaView(node, ExeRecord::ExportDirectory, address, "ExportDirectory"))
         return;
     const auto directory = rvaBytes(address);
-    const std::uint32_t base = dwordAt(directory, 16);
-    const std::uint32_t functionCount = dwordAt(directory, 20);
-    const std::uint32_t nameCount = dwordAt(directory, 24);
-    const auto functions = functionCount ? rvaBytes(dwordAt(directory, 28)) : std::span<const std::uint8_t>();
-    const auto names = nameCount ? rvaBytes(dwordAt(directory, 32)) : std::span<const std::uint8_t>();
-    const auto ordinals = nameCount ? rvaBytes(dwordAt(directory, 36)) : std::span<const std::uint8_t>();
+    const std::uint32_t base = dword(directory, 16);
+    const std::uint32_t functionCount = dword(directory, 20);
+    const std::uint32_t nameCount = dword(directory, 24);
+    const auto functions = functionCount ? rvaBytes(dword(directory, 28)) : std::span<const std::uint8_t>();
+    const auto names = nameCount ? rvaBytes(dword(directory, 32)) : std::span<const std::uint8_t>();
+    const auto ordinals = nameCount ? rvaBytes(dword(directory, 36)) : std::span<const std::uint8_t>();
     const std::uint32_t functionsHeld = std::min<std::uint64_t>(functionCount, functions.size() / 4);
     const std::uint32_t namesHeld =
         std::min<std::uint64_t>({std::uint64_t(nameCount), names.size() / 4, ordinals.size() / 2});
@@ -238,13 +219,13 @@ void ParserPE::readExports(ObjectVector* node, const std::uint8_t* entry)
     for (std::uint32_t i = 0; i < namesHeld; ++i) {
         const std::uint32_t function = loadLE16(ordinals.data() + i * 2);
         if (function < functionsHeld)
-            named.emplace(function, rvaText(dwordAt(names, i * 4)));
+            named.emplace(function, rvaText(dword(names, i * 4)));
         else
             addError(node,
                      String::format("export name %u names function %u of %u", i, function, functionsHeld));
     }
     auto addOne = [&](const String& name, std::uint32_t function) {
-        const std::uint32_t target = dwordAt(functions, function * 4);
+        const std::uint32_t target = dword(functions, function * 4);
         const auto ordinal = static_cast<int>(function + base);
         if (target - address < size) {
             const String label = name.isEmpty() ? String::format("export_%d", ordinal) : name;
@@ -285,9 +266,9 @@ void ParserPE::readImports(ObjectVector* node, std::uint32_t address)
                                     static_cast<unsigned long long>(at)));
             return;
         }
-        const std::uint32_t lookup = dwordAt(descriptor, 0);
-        const std::uint32_t name = dwordAt(descriptor, 12);
-        const std::uint32_t iat = dwordAt(descriptor, 16);
+        const std::uint32_t lookup = dword(descriptor, 0);
+        const std::uint32_t name = dword(descriptor, 12);
+        const std::uint32_t iat = dword(descriptor, 16);
         if (std::all_of(descriptor.begin(), descriptor.begin() + kDescriptorSize,
                         [](auto b) { return b == 0; }))
             return;
@@ -324,7 +305,7 @@ void ParserPE::readImportThunks(ImportTable* table, std::uint32_t lookupAddress,
                     .get());
             break;
         }
-        const std::uint32_t entry = dwordAt(lookup, at);
+        const std::uint32_t entry = dword(lookup, at);
         if (entry == 0)
             break;
         const bool slotHeld = at + 4 <= slots.size();
@@ -333,7 +314,7 @@ void ParserPE::readImportThunks(ImportTable* table, std::uint32_t lookupAddress,
         import->setDictionary(m_image->getDictionary());
         // A slot that differs from its lookup entry holds a bound address.
         const auto bound =
-            slotHeld && dwordAt(slots, at) != entry ? slots.subspan(at, 4) : std::span<const std::uint8_t>();
+            slotHeld && dword(slots, at) != entry ? slots.subspan(at, 4) : std::span<const std::uint8_t>();
         const auto hintName = (entry & 0x80000000u) == 0 && entry < imageSize
                                   ? rvaBytes(entry)
                                   : std::span<const std::uint8_t>();
@@ -364,11 +345,11 @@ void ParserPE::readDelayImports(ObjectVector* parent, const String& name, std::u
                                                 static_cast<unsigned long long>(at)));
             break;
         }
-        std::uint32_t module = dwordAt(descriptor, 4);
+        std::uint32_t module = dword(descriptor, 4);
         if (module == 0)
             break;
-        std::uint32_t slots = dwordAt(descriptor, 12);
-        std::uint32_t names = dwordAt(descriptor, 16);
+        std::uint32_t slots = dword(descriptor, 12);
+        std::uint32_t names = dword(descriptor, 16);
         // Old linkers wrote virtual addresses rather than relative ones.
         if (module >= imageSize) {
             module -= imageBase;
@@ -403,8 +384,8 @@ void ParserPE::readBaseRelocations(ObjectVector* parent, std::uint32_t address, 
                                                 static_cast<unsigned long long>(at)));
             return;
         }
-        const std::uint32_t page = dwordAt(header, 0);
-        const std::uint32_t sizeOfBlock = dwordAt(header, 4);
+        const std::uint32_t page = dword(header, 0);
+        const std::uint32_t sizeOfBlock = dword(header, 4);
         if (sizeOfBlock == 0)
             return;
         if (sizeOfBlock < 8) {
@@ -531,7 +512,7 @@ void ParserPE::readThunks(ObjectVector* parent, std::uint32_t address, std::uint
     const auto bytes = rvaBytes(address);
     const std::size_t end = std::min<std::size_t>(size, bytes.size()) & ~std::size_t(3);
     for (std::size_t at = 0; at < end; at += 4) {
-        const std::uint32_t thunk = dwordAt(bytes, at);
+        const std::uint32_t thunk = dword(bytes, at);
         if (thunk == 0)
             break;
         node->add(make<ObjectPropDword>("Thunk32", thunk));

@@ -1,7 +1,9 @@
 #include "executables/ParseDBG.h"
 
+#include "executables/ExecutableBytes.h"
 #include "executables/ExecutableNodes.h"
 
+#include "platform/os/ResourceFile.h"
 #include "platform/runtime/ObjectByteArray.h"
 #include "platform/runtime/RecordTypes.h"
 
@@ -41,47 +43,16 @@ enum : std::uint32_t {
 // The zero-terminated text in [at, limit).
 String textAt(const std::uint8_t* data, std::uint64_t at, std::uint64_t limit)
 {
-    if (at >= limit)
-        return String();
-    const auto* p = data + at;
-    const void* zero = std::memchr(p, 0, static_cast<std::size_t>(limit - at));
-    const std::size_t n = zero ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - p)
-                               : static_cast<std::size_t>(limit - at);
-    return String(reinterpret_cast<const char*>(p), n);
+    return at < limit ? boundedText({data + at, static_cast<std::size_t>(limit - at)}) : String();
 }
 
 // A 16-bit character string up to its zero or the limit, in UTF-8.
 String wideTextAt(const std::uint8_t* data, std::uint64_t at, std::uint64_t limit)
 {
-    std::string out;
-    for (std::uint64_t p = at; p + 2 <= limit; p += 2) {
-        std::uint32_t c = loadLE16(data + p);
-        if (c == 0)
-            break;
-        if (c >= 0xD800 && c < 0xDC00 && p + 4 <= limit) {
-            const std::uint32_t low = loadLE16(data + p + 2);
-            if (low >= 0xDC00 && low < 0xE000) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-                p += 2;
-            }
-        }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return String(std::move(out));
+    std::u16string text;
+    for (std::uint64_t p = at; p + 2 <= limit && loadLE16(data + p) != 0; p += 2)
+        text += static_cast<char16_t>(loadLE16(data + p));
+    return os::utf16ToUtf8(text);
 }
 
 // The section headers of a debug file, one node each ("1 = .text") with its header view.
@@ -139,11 +110,6 @@ String ParseDBG::subsectionName(std::uint32_t subsection)
 bool ParseDBG::isDbgFile() const
 {
     return m_size >= 2 && loadLE16(m_data) == kDbgSignature;
-}
-
-void ParseDBG::addError(ObjectVector* node, const String& reason) const
-{
-    node->add(make<ObjectPropString>("Error", reason));
 }
 
 std::uint64_t ParseDBG::limitOf(std::uint64_t offset, std::uint64_t size) const

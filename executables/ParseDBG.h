@@ -62,7 +62,6 @@ private:
     // "Error" item when it does not.
     bool addView(ObjectVector* parent, ExeRecord record, std::uint64_t offset, std::uint64_t limit,
                  const String& name = String());
-    void addError(ObjectVector* node, const String& reason) const;
     // The limit of a walk: offset + size, at most the end of the data.
     std::uint64_t limitOf(std::uint64_t offset, std::uint64_t size) const;
 

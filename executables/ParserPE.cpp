@@ -1,5 +1,7 @@
 #include "executables/ParserPE.h"
 
+#include "executables/ExecutableBytes.h"
+
 #include "executables/ExecutableRecords.h"
 #include "executables/ParseDBG.h"
 
@@ -42,20 +44,6 @@ constexpr std::uint16_t kOtherMachines[] = {
 // A plain MS-DOS program may address its whole real-mode memory.
 constexpr std::uint32_t kDosImageSize = 0x10000000;
 
-void addError(ObjectVector* node, const String& reason)
-{
-    node->add(make<ObjectPropString>("Error", reason));
-}
-
-// The text of a zero-terminated string that ends no later than the span does.
-String boundedText(std::span<const std::uint8_t> bytes)
-{
-    const void* zero = std::memchr(bytes.data(), 0, bytes.size());
-    const std::size_t n =
-        zero ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - bytes.data()) : bytes.size();
-    return String(reinterpret_cast<const char*>(bytes.data()), n);
-}
-
 String trimmed(std::span<const std::uint8_t> bytes)
 {
     std::size_t begin = 0, end = bytes.size();
@@ -64,16 +52,6 @@ String trimmed(std::span<const std::uint8_t> bytes)
     while (end > begin && bytes[end - 1] == ' ')
         --end;
     return String(reinterpret_cast<const char*>(bytes.data() + begin), end - begin);
-}
-
-std::uint16_t word(std::span<const std::uint8_t> bytes, std::size_t at)
-{
-    return loadLE16(bytes.data() + at);
-}
-
-std::uint32_t dword(std::span<const std::uint8_t> bytes, std::size_t at)
-{
-    return loadLE32(bytes.data() + at);
 }
 
 // Decimal digits only, and a value that fits 64 bits; anything else is not a size.
