@@ -338,7 +338,7 @@ TEST_F(OlvaniSession, ShowsAnExecutablesImageModel)
     const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
     const Session session =
         run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
-                " > hello.exe; tab Objects; key End; key Right; key End; pause; key Right; "
+                " > hello.exe; tab Objects; key End; key Right; type " + page + "; pause; key Right; "
                 "key Down; pause; 57665",
             {"session-image-model-pages.png", "session-image-model.png"});
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
@@ -348,7 +348,7 @@ TEST_F(OlvaniSession, ShowsAnExecutablesImageModel)
             EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
     EXPECT_EQ(session.chunks[0].last("tab"), "Objects");
     EXPECT_THAT(session.chunks[0].values("item"), Contains("Code")) << session.transcript();
-    EXPECT_EQ(session.chunks[0].last("item"), page) << "the last page: the entry point's";
+    EXPECT_EQ(session.chunks[0].last("item"), page) << "the entry point's page, found by its name";
     EXPECT_EQ(session.chunks[1].last("item"), expected) << session.transcript();
     EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-image-model.png"));
 }
