@@ -1,7 +1,9 @@
 // Every .exe, .dll and .a of the i686 MinGW packages read to full trees (every label, property
 // and child built), beside i686-w64-mingw32-objdump -x of the same files (output discarded) in
 // the same run; the .exe and .dll again with every object of their image models' pages shown,
-// beside objdump -x of those; and a million address look-ups in each image model.
+// beside objdump -x of those; the .exe and .dll with their data directories beside objdump -p
+// and llvm-readobj's exports, imports and relocations; and a million address look-ups in each
+// image model.
 #include "executables/ExecutableDispatch.h"
 #include "executables/ParserPE.h"
 #include "native/ObjectExe.h"
@@ -167,7 +169,8 @@ void ImagesWithModel(benchmark::State& state)
     state.counters["text_KB"] = double(textBytes) / 1e3;
 }
 
-void ObjdumpImages(benchmark::State& state)
+// A tool run over the .exe and .dll, 40 files a run; its output is dropped.
+void toolOverImages(benchmark::State& state, const std::vector<std::string>& command)
 {
     std::vector<std::string> images;
     for (const std::string& path : files())
@@ -176,12 +179,56 @@ void ObjdumpImages(benchmark::State& state)
     double cpu = 0;
     for (auto _ : state)
         for (std::size_t i = 0; i < images.size(); i += 40) {
-            std::vector<std::string> argv = {"i686-w64-mingw32-objdump", "-x"};
+            std::vector<std::string> argv = command;
             for (std::size_t k = i; k < std::min(images.size(), i + 40); ++k)
                 argv.push_back(images[k]);
             cpu += olv::bench::runToolMeasured(argv).cpuSeconds;
         }
     state.counters[olv::bench::kChildCpuSeconds] = olv::bench::childCpuCounter(cpu);
+}
+
+void ObjdumpImages(benchmark::State& state)
+{
+    toolOverImages(state, {"i686-w64-mingw32-objdump", "-x"});
+}
+
+// The .exe and .dll alone read to full trees with every text made: headers, sections and data
+// directories (exports, imports, relocations, debug entries ...).
+void ImagesToTrees(benchmark::State& state)
+{
+    olv::registerRuntimeClasses();
+    olv::resources::registerParseRESClass();
+    olv::executables::registerExecutableClasses();
+    std::size_t lines = 0;
+    auto line = [&](const std::string&, const olv::String&) {
+        ++lines;
+    };
+    for (auto _ : state) {
+        lines = 0;
+        for (const std::string& path : files()) {
+            if (!isImage(path))
+                continue;
+            olv::Ref<olv::IByteArray> source(new olv::MemoryInputStream(olv::readFileBytes(path)));
+            if (olv::Ref<olv::Object> tree =
+                    olv::executables::parseExecutableBytes(kindOf(path), path, source.get())) {
+                std::string indent;
+                olv::resources::testing::visitTree(*tree, indent, line);
+            }
+        }
+        benchmark::DoNotOptimize(lines);
+    }
+    state.counters["lines"] = double(lines);
+}
+
+// The peers' views of the same directories.
+void ObjdumpPrivateImages(benchmark::State& state)
+{
+    toolOverImages(state, {"i686-w64-mingw32-objdump", "-p"});
+}
+
+void ReadobjDirectories(benchmark::State& state)
+{
+    toolOverImages(state, {"llvm-readobj", "--coff-imports", "--coff-exports", "--coff-basereloc"});
 }
 
 // A million findObjectAt and a million getPointer look-ups at random addresses of each image;
@@ -240,6 +287,9 @@ BENCHMARK(ModelLookups)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(ReadToTrees)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(ReadAndRenderTrees)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(ObjdumpAll)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(ImagesToTrees)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(ObjdumpPrivateImages)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(ReadobjDirectories)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The program keeps the memory it frees (see ProcessMemory.h), and so does this process.
 int main(int argc, char** argv)
@@ -248,5 +298,7 @@ int main(int argc, char** argv)
     return olv::bench::runWithRatios(argc, argv,
                                      {{"ReadToTrees", "ObjdumpAll"},
                                       {"ReadAndRenderTrees", "ObjdumpAll"},
-                                      {"ImagesWithModel", "ObjdumpImages"}});
+                                      {"ImagesWithModel", "ObjdumpImages"},
+                                      {"ImagesToTrees", "ObjdumpPrivateImages"},
+                                      {"ImagesToTrees", "ReadobjDirectories"}});
 }

@@ -25,7 +25,18 @@ String ObjectPERelocationEntry::toString() const
     if (Namespace* pe = Namespace::getNamespace("PE"))
         types = pe->getEnum("RelocationEntryType");
     const String* name = types ? types->findName(getType()) : nullptr;
-    return String::format("0x%x ", getAddress()) + (name ? *name : String::valueOf(getType()));
+    String text = String::format("0x%3x ", m_word & 0xFFFu) + (name ? *name : String());
+    if (getType() == 3) {
+        const Object* target = getAggregate();
+        text = text + " - " + (target ? target->toString() : String::format("0x%x", m_targetAddress));
+    }
+    return text;
+}
+
+String ObjectPERelocationBlock::toString() const
+{
+    const std::uint32_t count = m_sizeOfBlock >= 8 ? (m_sizeOfBlock - 8) / 2 : 0;
+    return String::format("%x - %u", m_page, count);
 }
 
 SymbolVectorPE::SymbolVectorPE(int index, String name, int sectionNumber)

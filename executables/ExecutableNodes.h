@@ -5,6 +5,7 @@
 #include "platform/runtime/ObjectProps.h"
 
 #include <cstdint>
+#include <span>
 
 namespace olv::executables {
 
@@ -50,25 +51,46 @@ private:
 };
 
 // One entry of a base-relocation block: its 16-bit word (type and page offset) and the
-// block's page address.
+// block's page address. A HIGHLOW entry knows the relocated word less the image base and the
+// model object found there, which is its aggregate.
 class ObjectPERelocationEntry : public Extends<ObjectPERelocationEntry, ObjectAggregateWeak> {
 public:
     static constexpr const char* s_className = "ObjectPERelocationEntry";
     ObjectPERelocationEntry() = default;
-    ObjectPERelocationEntry(std::uint32_t page, std::uint16_t word) : m_page(page), m_word(word) {}
+    ObjectPERelocationEntry(std::uint32_t page, std::uint16_t word, Object* target = nullptr,
+                            std::uint32_t targetAddress = 0)
+        : Extends(target), m_page(page), m_word(word), m_targetAddress(targetAddress)
+    {}
     std::uint32_t getAddress() const { return m_page + (m_word & 0xFFFu); }
     int getType() const { return m_word >> 12; }
+    // "0x123 HIGHLOW - " and the target's text, or "0x" and the target address.
     String toString() const override;
 
 private:
     std::uint32_t m_page = 0;
     std::uint16_t m_word = 0;
+    std::uint32_t m_targetAddress = 0;
 };
 
+// A block of base relocations: "3000 - 4", its page address and its entry count as the
+// header gives it. The reader fills its children once the image's model is complete.
 class ObjectPERelocationBlock : public Extends<ObjectPERelocationBlock, ObjectVector> {
 public:
     static constexpr const char* s_className = "ObjectPERelocationBlock";
-    using Extends::Extends;
+    ObjectPERelocationBlock() = default;
+    ObjectPERelocationBlock(std::uint32_t page, std::uint32_t sizeOfBlock,
+                            std::span<const std::uint8_t> block)
+        : m_page(page), m_sizeOfBlock(sizeOfBlock), m_block(block)
+    {}
+    std::uint32_t getPage() const { return m_page; }
+    // The entries' bytes held, after the 8-byte header.
+    std::span<const std::uint8_t> getBlock() const { return m_block; }
+    String toString() const override;
+
+private:
+    std::uint32_t m_page = 0;
+    std::uint32_t m_sizeOfBlock = 0;
+    std::span<const std::uint8_t> m_block;
 };
 
 } // namespace olv::executables

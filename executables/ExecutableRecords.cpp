@@ -42,6 +42,22 @@ constexpr std::array<const char*, kExeRecordCount> kNames = {
     "SymbolAuxFunction",
     "SymbolAuxSection",
     "StandardHeader64",
+    "SeparateDebugHeader",
+    "PEDebugDirectory",
+    "PEDebugFPO",
+    "PEDebugMisc",
+    "PEDebugCodeView",
+    "OMFDirHeader",
+    "OMFDirEntry",
+    "OMFModule",
+    "OMFSegDesc",
+    "OMFSymHash",
+    "OMFGlobalTypes",
+    "OMFLibrary",
+    "OMFSourceModule",
+    "CVSymbol32",
+    "CVPublicSymbol32",
+    "CVProcSymbol32",
 };
 
 using Constants = std::initializer_list<std::pair<const char*, std::int64_t>>;
@@ -117,6 +133,27 @@ const Constants kRelocationEntryType = {
     {"HIGHADJ", 4},        {"MIPS_JMPADDR", 5}, {"SECTION", 6}, {"REL32", 7},
     {"MIPS_JMPADDR16", 9}, {"IA64_IMM64", 9},   {"DIR64", 10},  {"HIGH3ADJ", 11},
 };
+const Constants kDebugDirectoryType = {
+    {"TYPE_UNKNOWN", 0},       {"TYPE_COFF", 1},      {"TYPE_CODEVIEW", 2},    {"TYPE_FPO", 3},
+    {"TYPE_MISC", 4},          {"TYPE_EXCEPTION", 5}, {"TYPE_FIXUP", 6},       {"TYPE_OMAP_TO_SRC", 7},
+    {"TYPE_OMAP_FROM_SRC", 8}, {"TYPE_BORLAND", 9},   {"TYPE_RESERVED10", 10},
+};
+const Constants kSubSection = {
+    {"sstModule", 288},     {"sstTypes", 289},       {"sstPublic", 290},      {"sstPublicSym", 291},
+    {"sstSymbols", 292},    {"sstAlignSym", 293},    {"sstSrcLnSeg", 294},    {"sstSrcModule", 295},
+    {"sstLibraries", 296},  {"sstGlobalSym", 297},   {"sstGlobalPub", 298},   {"sstGlobalTypes", 299},
+    {"sstMPC", 300},        {"sstSegMap", 301},      {"sstSegName", 302},     {"sstPreComp", 303},
+    {"sstPreCompMap", 304}, {"sstOffsetMap16", 305}, {"sstOffsetMap32", 306}, {"sstFileIndex", 307},
+    {"sstStaticSym", 308},
+};
+const Constants kCvRecordType = {
+    {"S_REGISTER_32", 4097}, {"S_CONSTANT_32", 4098}, {"S_UDT_32", 4099},     {"S_COBOLUDT_32", 4100},
+    {"S_MANYREG_32", 4101},  {"S_BPREL_32", 4102},    {"S_LDATA_32", 4103},   {"S_GDATA_32", 4104},
+    {"S_PUB_32", 4105},      {"S_LPROC_32", 4106},    {"S_GPROC_32", 4107},   {"S_VFTTABLE_32", 4108},
+    {"S_REGREL_32", 4109},   {"S_LTHREAD_32", 4110},  {"S_GTHREAD_32", 4111},
+};
+const Constants kProcFlags = {
+    {"CV_PFLAG_FPO", 1}, {"CV_PFLAG_INT", 2}, {"CV_PFLAG_FAR", 4}, {"CV_PFLAG_NEVER", 8}};
 const Constants kDataType = {
     {"TYPE_NULL", 0},   {"TYPE_VOID", 1},       {"TYPE_CHAR", 2},   {"TYPE_SHORT", 3},  {"TYPE_INT", 4},
     {"TYPE_LONG", 5},   {"TYPE_FLOAT", 6},      {"TYPE_DOUBLE", 7}, {"TYPE_STRUCT", 8}, {"TYPE_UNION", 9},
@@ -180,6 +217,7 @@ public:
         declareHeaders();
         declareTables();
         declareSymbols();
+        declareDebug();
     }
 
 private:
@@ -213,6 +251,8 @@ private:
     void declareHeaders();
     void declareTables();
     void declareSymbols();
+    void declareDebug();
+    void declareCodeView();
 };
 
 void Declarations::declareMsDos()
@@ -436,6 +476,91 @@ void Declarations::declareSymbols()
     section.addDword("Length", 0).addWord("NumberOfRelocations", 4).addWord("NumberOfLinenumbers", 6);
     section.addDword("CheckSum", 8).addShort("Number", 12).addByte("Selection", 14);
     end(R::SymbolAuxSection);
+}
+
+void Declarations::declareDebug()
+{
+    ObjectFields& header = begin(R::SeparateDebugHeader, "Dbg", 48);
+    header.addWord("Signature", 0).addWord("Flags", 2).addWord("Machine", 4).addWord("Characteristics", 6);
+    header.addDword("TimeDateStamp", 8).addDword("CheckSum", 12).addDword("ImageBase", 16);
+    header.addDword("SizeOfImage", 20).addDword("NumberOfSections", 24).addDword("ExportedNamesSize", 28);
+    header.addDword("DebugDirectorySize", 32).addDword("SectionAlignment", 36);
+    end(R::SeparateDebugHeader);
+
+    ObjectFields& directory = begin(R::PEDebugDirectory, "Dbg", 28);
+    addEnum("Dbg", "DebugDirectoryType", {kDebugDirectoryType});
+    directory.addDword("Characteristics", 0).addDword("TimeDateStamp", 4).addWord("MajorVersion", 8);
+    directory.addWord("MinorVersion", 10).addDword("Type", 12).setEnum("", "DebugDirectoryType");
+    directory.addDword("SizeOfData", 16).addDword("AddressOfRawData", 20).addDword("PointerToRawData", 24);
+    end(R::PEDebugDirectory);
+
+    ObjectFields& fpo = begin(R::PEDebugFPO, "Dbg", 16);
+    fpo.addDword("ulOffStart", 0).addDword("cbProcSize", 4).addDword("cdwLocals", 8).addWord("cdwParams", 12);
+    fpo.addByte("cbProlog", 14).addByte("flags", 15);
+    end(R::PEDebugFPO);
+
+    ObjectFields& misc = begin(R::PEDebugMisc, "Dbg", 13);
+    misc.addDword("DataType", 0).addDword("Length", 4).addByte("Unicode", 8);
+    end(R::PEDebugMisc);
+
+    begin(R::PEDebugCodeView, "Dbg", 8).addDword("signature", 0).addDword("filepos", 4);
+    end(R::PEDebugCodeView);
+    declareCodeView();
+}
+
+void Declarations::declareCodeView()
+{
+    ObjectFields& dirHeader = begin(R::OMFDirHeader, "Dbg", 16);
+    dirHeader.addWord("cbDirHeader", 0).addWord("cbDirEntry", 2).addDword("cDir", 4);
+    dirHeader.addDword("lfoNextDir", 8).addDword("flags", 12);
+    end(R::OMFDirHeader);
+
+    ObjectFields& dirEntry = begin(R::OMFDirEntry, "Dbg", 12);
+    addEnum("Dbg", "SubSectionEnum", {kSubSection});
+    dirEntry.addWord("SubSection", 0).setEnum("", "SubSectionEnum");
+    dirEntry.addWord("iMod", 2).addDword("lfo", 4).addDword("cb", 8);
+    end(R::OMFDirEntry);
+
+    begin(R::OMFModule, "Dbg", 8).addWord("ovlNumber", 0).addWord("iLib", 2).addWord("cSeg", 4);
+    end(R::OMFModule);
+    ObjectFields& segment = begin(R::OMFSegDesc, "Dbg", 12);
+    segment.addWord("Seg", 0).addWord("pad", 2).addDword("Off", 4).addDword("cbSeg", 8);
+    end(R::OMFSegDesc);
+    ObjectFields& hash = begin(R::OMFSymHash, "Dbg", 16);
+    hash.addWord("symhash", 0).addWord("addrhash", 2).addDword("cbSymbol", 4).addDword("cbHSym", 8);
+    hash.addDword("cbHAddr", 12);
+    end(R::OMFSymHash);
+    begin(R::OMFGlobalTypes, "Dbg", 8).addDword("flags", 0).addDword("cTypes", 4);
+    end(R::OMFGlobalTypes);
+    begin(R::OMFLibrary, "Dbg", 1).addByte("cbLibs", 0);
+    end(R::OMFLibrary);
+    begin(R::OMFSourceModule, "Dbg", 8).addWord("cFile", 0).addWord("cSeg", 2);
+    end(R::OMFSourceModule);
+
+    ObjectFields& symbol = begin(R::CVSymbol32, "Dbg", 4);
+    addEnum("Dbg", "RecordType", {kCvRecordType});
+    symbol.addWord("reclen", 0).addWord("rectyp", 2).setEnum("", "RecordType");
+    end(R::CVSymbol32);
+
+    // Both end in a counted name, so they are measured over their data.
+    ObjectFields& pub = begin(R::CVPublicSymbol32, "Dbg", -1);
+    pub.setVariableSize(true);
+    pub.addWord("reclen", 0).addWord("rectyp", 2).setEnum("", "RecordType");
+    pub.addDword("off", 4).addDword("seg", 8).addWord("typind", 12).addByte("name_length", 14);
+    pub.addField("name", TypeVarArray::create(pub, "char", "name_length"), 15);
+    end(R::CVPublicSymbol32);
+
+    ObjectFields& proc = begin(R::CVProcSymbol32, "Dbg", -1);
+    addEnum("Dbg", "ProcFlags", {kProcFlags});
+    proc.setVariableSize(true);
+    proc.addWord("reclen", 0).addWord("rectyp", 2).setEnum("", "RecordType");
+    proc.addDword("pParent", 4).addDword("pEnd", 8).addDword("pNext", 12).addDword("len", 16);
+    proc.addDword("DbgStart", 20).addDword("DbgEnd", 24).addDword("off", 28).addDword("seg", 32);
+    proc.addWord("typind", 36);
+    addFlags(proc, "flags", "byte", 38, "ProcFlags");
+    proc.addByte("name_length", 39);
+    proc.addField("name", TypeVarArray::create(proc, "char", "name_length"), 40);
+    end(R::CVProcSymbol32);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The headers and tables of MS-DOS, NE and PE images, COFF object files and library archives
 // as record types, in the namespaces "MSDOS", "NE", "COFF" and "PE". The record views show
-// every header of an executable's tree through them. All values are little-endian.
+// every header of an executable's tree through them; namespace "Dbg" holds the debug records.
+// All values are little-endian.
 #pragma once
 
 #include "platform/runtime/ObjectFields.h"
@@ -39,8 +40,25 @@ enum class ExeRecord {
     SymbolAuxFunction,
     SymbolAuxSection,
     StandardHeader64,
+    // The debug records of namespace "Dbg": separate debug files, debug directories, CodeView.
+    SeparateDebugHeader,
+    PEDebugDirectory,
+    PEDebugFPO,
+    PEDebugMisc,
+    PEDebugCodeView,
+    OMFDirHeader,
+    OMFDirEntry,
+    OMFModule,
+    OMFSegDesc,
+    OMFSymHash,
+    OMFGlobalTypes,
+    OMFLibrary,
+    OMFSourceModule,
+    CVSymbol32,
+    CVPublicSymbol32,
+    CVProcSymbol32,
 };
-inline constexpr int kExeRecordCount = static_cast<int>(ExeRecord::StandardHeader64) + 1;
+inline constexpr int kExeRecordCount = static_cast<int>(ExeRecord::CVProcSymbol32) + 1;
 
 // Declares every record once per process; later calls change nothing. Safe from several
 // threads.

@@ -1,6 +1,9 @@
 #include "executables/ParserPE.h"
 
+#include "executables/ExecutableBytes.h"
+
 #include "executables/ExecutableRecords.h"
+#include "executables/ParseDBG.h"
 
 #include "binformats/ObjectMem.h"
 
@@ -41,20 +44,6 @@ constexpr std::uint16_t kOtherMachines[] = {
 // A plain MS-DOS program may address its whole real-mode memory.
 constexpr std::uint32_t kDosImageSize = 0x10000000;
 
-void addError(ObjectVector* node, const String& reason)
-{
-    node->add(make<ObjectPropString>("Error", reason));
-}
-
-// The text of a zero-terminated string that ends no later than the span does.
-String boundedText(std::span<const std::uint8_t> bytes)
-{
-    const void* zero = std::memchr(bytes.data(), 0, bytes.size());
-    const std::size_t n =
-        zero ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - bytes.data()) : bytes.size();
-    return String(reinterpret_cast<const char*>(bytes.data()), n);
-}
-
 String trimmed(std::span<const std::uint8_t> bytes)
 {
     std::size_t begin = 0, end = bytes.size();
@@ -63,16 +52,6 @@ String trimmed(std::span<const std::uint8_t> bytes)
     while (end > begin && bytes[end - 1] == ' ')
         --end;
     return String(reinterpret_cast<const char*>(bytes.data() + begin), end - begin);
-}
-
-std::uint16_t word(std::span<const std::uint8_t> bytes, std::size_t at)
-{
-    return loadLE16(bytes.data() + at);
-}
-
-std::uint32_t dword(std::span<const std::uint8_t> bytes, std::size_t at)
-{
-    return loadLE32(bytes.data() + at);
 }
 
 // Decimal digits only, and a value that fits 64 bits; anything else is not a size.
@@ -271,6 +250,7 @@ void ParserPE::readOptionalHeader(ObjectVector* parent)
         addView(parent, ExeRecord::StandardHeader64, true);
         parent->add(make<ObjectPropString>(
             "PE32+", "the optional header from ImageBase on (64-bit fields) is not shown"));
+        parent->add(make<ObjectPropString>("Data Directories", "not shown for PE32+ images"));
     } else {
         addView(parent, ExeRecord::StandardHeader, true);
     }
@@ -282,6 +262,7 @@ void ParserPE::readOptionalHeader(ObjectVector* parent)
         base = m_imageBase;
         // SizeOfImage goes to the model only: reads stay limited by the bytes held.
         imageSize = getDwordAt(static_cast<int>(start + 28 + 28));
+        m_headersSize = getDwordAt(static_cast<int>(start + 28 + 32));
     } else if (m_memoryImage) {
         // The header's own ImageBase, never the address of our copy of the bytes.
         if (fits(start + 24, 8))
@@ -303,12 +284,6 @@ void ParserPE::readSections(ObjectVector* exe, int count)
     const auto optionalSize =
         static_cast<std::int16_t>(getWordAt(static_cast<int>(m_coffHeaderPosition + 16)));
     const std::uint32_t optional = m_coffHeaderPosition + kCoffHeaderSize;
-    auto first = make<ObjectVector>(".first");
-    if (optionalSize != 0 && fits(optional, 24))
-        readDataDirectories(first.get(), 0, getDwordAt(static_cast<int>(optional + 20)));
-    if (!first->isEmpty())
-        m_sections->add(first);
-
     const std::int64_t table = m_sectionTablePosition;
     std::int64_t held = 0;
     if (table >= 0 && table <= std::int64_t(m_size))
@@ -320,10 +295,17 @@ void ParserPE::readSections(ObjectVector* exe, int count)
         if (optionalSize != 0 && fits(optional, 20))
             m_image->setEntryPoint(getDwordAt(static_cast<int>(optional + 16)));
     }
+    // The directories below the code come first, read once the sections can be addressed.
+    auto first = make<ObjectVector>(".first");
+    if (optionalSize != 0 && fits(optional, 24))
+        readDataDirectories(first.get(), 0, getDwordAt(static_cast<int>(optional + 20)));
+    if (!first->isEmpty())
+        m_sections->add(first);
     if (n > 0)
         setPosition(static_cast<int>(table));
     for (int index = 1; index <= n; ++index)
         readSection(m_sections.get(), index);
+    finishRelocationBlocks();
     if (count > n)
         addError(m_sections.get(),
                  String::format(
@@ -345,6 +327,12 @@ void ParserPE::classifySection(std::uint32_t header)
     const std::uint64_t offset = std::min<std::uint64_t>(m_memoryImage ? address : rawPointer, m_size);
     SectionRange range{address, size, span(offset, std::min<std::uint64_t>(size, m_size - offset)),
                        m_memoryImage ? 0 : std::int64_t(rawPointer) - address};
+    // The directories' reads: the section's whole range, its bytes as far as the file holds them.
+    SectionRange whole = range;
+    whole.size = std::max(virtualSize, size);
+    if (virtualSize != 0 && !m_memoryImage)
+        whole.bytes = whole.bytes.first(std::min<std::size_t>(whole.bytes.size(), virtualSize));
+    m_rvaSections.push_back(whole);
     const String name = boundedText(span(header, 8));
     if (name == ".text")
         m_image->setTextSection(range);
@@ -389,7 +377,7 @@ void ParserPE::readSection(ObjectVector* sections, int index)
     const std::uint32_t rawSize = getDwordAt(static_cast<int>(header + 16));
     const std::uint32_t rawPointer = getDwordAt(static_cast<int>(header + 20));
     if ((m_memoryImage ? virtualSize : rawSize) != 0) {
-        readDataDirectories(node.get(), address, address + virtualSize);
+        readDataDirectories(node.get(), address, virtualSize ? virtualSize : rawSize);
         const String name = boundedText(span(header, 8));
         const bool directives = name == ".drectve";
         if (directives || name == ".debug$S" || name == ".debug$T") {
@@ -400,8 +388,7 @@ void ParserPE::readSection(ObjectVector* sections, int index)
                 node->add(
                     make<ObjectString>(String(reinterpret_cast<const char*>(m_data + rawPointer), rawSize)));
             else
-                node->add(make<ObjectBinaryVector>(name, m_data + rawPointer, rawPointer, rawSize,
-                                                   Ref<Interface>(m_source.get())));
+                readDebugSection(node.get(), name, rawPointer, rawSize);
         }
     }
     sections->add(node);
@@ -640,11 +627,31 @@ Ref<ObjectExe> ParserPE::parseObjectFile(const String& name)
 Ref<ObjectExe> ParserPE::parseDbgFile(const String& name)
 {
     setName(name);
-    if (m_size < 2 || getWordAt(0) != 0x4944)
+    ParseDBG reader;
+    reader.setData(m_data, static_cast<int>(m_size));
+    if (!reader.isDbgFile())
         return nullptr;
     Ref<ObjectExe> exe = newExe(name);
+    reader.readDbgFile(exe.get());
     exe->setImage(m_image);
     return exe;
+}
+
+void ParserPE::readDebugSection(ObjectVector* node, const String& name, std::uint32_t pointer,
+                                std::uint32_t size)
+{
+    node->add(
+        make<ObjectBinaryVector>(name, m_data + pointer, pointer, size, Ref<Interface>(m_source.get())));
+    // Current compilers start these sections with a signature word (4 and on) and a layout of
+    // their own, shown as its bytes alone; older ones start with a symbol record.
+    if (size >= 4 && loadLE32(m_data + pointer) <= 4) {
+        node->add(make<ObjectPropString>("Signature", String::format("%u, %u bytes (this layout is not read)",
+                                                                     loadLE32(m_data + pointer), size)));
+        return;
+    }
+    ParseDBG reader;
+    reader.setData(m_data + pointer, static_cast<int>(size));
+    reader.readSymbolRecord(node);
 }
 
 // ---- libraries
@@ -845,6 +852,7 @@ void registerExecutableClasses()
         registerClass<ObjectPERelocationEntry>();
         registerClass<ObjectPERelocationBlock>();
         registerClass<ParserPE>();
+        registerClass<ParseDBG>();
     });
 }
 

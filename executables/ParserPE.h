@@ -57,8 +57,32 @@ private:
     void readSection(ObjectVector* sections, int index);
     void readRelocations(ObjectVector* node, std::uint32_t pointer, std::uint32_t count);
     void readLineNumbers(ObjectVector* node, std::uint32_t pointer, std::uint32_t count);
-    // Adds what the data directories in [begin, end) hold; they come with their own reader.
-    void readDataDirectories(ObjectVector*, std::uint32_t, std::uint32_t) {}
+    // A ".debug$S" or ".debug$T" section: its bytes, then its first symbol record.
+    void readDebugSection(ObjectVector* node, const String& name, std::uint32_t pointer, std::uint32_t size);
+    // ---- data directories (PEDataDirectories.cpp)
+    // The data-directory array of a PE32 optional header, or none (no optional header, PE32+).
+    const std::uint8_t* getOptionalHeader() const;
+    // Reads each directory 0-14 whose address lies in [start, start + length), once per image.
+    void readDataDirectories(ObjectVector* parent, std::uint32_t start, std::uint32_t length);
+    void readDataDirectory(ObjectVector* parent, int index, const std::uint8_t* entry);
+    void readExports(ObjectVector* node, const std::uint8_t* entry);
+    void readImports(ObjectVector* node, std::uint32_t address);
+    void readImportThunks(native::ImportTable* table, std::uint32_t lookupAddress, std::uint32_t iatAddress);
+    void readDelayImports(ObjectVector* parent, const String& name, std::uint32_t address);
+    void readBaseRelocations(ObjectVector* parent, std::uint32_t address, std::uint32_t size);
+    void readResources(ObjectVector* parent, std::uint32_t address);
+    void readDebugDirectory(ObjectVector* parent, std::uint32_t address, std::uint32_t size);
+    void readThunks(ObjectVector* parent, std::uint32_t address, std::uint32_t size);
+    // Fills the relocation-block nodes once every directory is in the model.
+    void finishRelocationBlocks();
+    // The bytes from a relative virtual address to the end of what holds it: the section whose
+    // range holds it, or the headers. None when no held byte stands there.
+    std::span<const std::uint8_t> rvaBytes(std::uint32_t address) const;
+    // The zero-terminated text at the address, cut where its bytes end.
+    String rvaText(std::uint32_t address) const;
+    // A view of the record at the address named `name`; an "Error" item when it is not held.
+    bool addRvaView(ObjectVector* parent, ExeRecord record, std::uint32_t address, const String& name);
+    Ref<native::ImportTable> newImportTable(const String& module, std::uint32_t iatAddress);
 
     void readStringTable(ObjectVector* node, std::uint32_t position);
     void readSymbols(ObjectVector* node, std::uint32_t position, std::uint32_t count);
@@ -107,6 +131,13 @@ private:
     std::vector<SymbolVectorPE*> m_symbolIndex;
     // The long-names member of a library, once read.
     std::span<const std::uint8_t> m_longNames;
+    // Every section of an image with the bytes it holds, for reading at relative addresses.
+    std::vector<native::SectionRange> m_rvaSections;
+    std::uint32_t m_headersSize = 0;
+    // The data directories read so far: a directory below BaseOfCode that lies in a section
+    // too is read once.
+    std::uint32_t m_directoriesRead = 0;
+    std::vector<Ref<ObjectPERelocationBlock>> m_relocationBlocks;
 };
 
 // Registers the classes of this reader and the record types once per process.

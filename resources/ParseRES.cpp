@@ -390,7 +390,7 @@ void ParseRES::createResource(ObjectVector* parent, int type, std::uint16_t lang
 
 void ParseRES::parseResourceSection(ObjectVector* root, int sectionAddress)
 {
-    m_displacementA = sectionAddress;
+    m_displacementA = static_cast<int>(static_cast<std::uint32_t>(sectionAddress) - m_firstAddress);
     m_visited.clear();
     walkDirectory(root, 0, 0, -1);
 }
@@ -489,10 +489,11 @@ void ParseRES::addDataEntry(ObjectVector* node, int type, std::uint16_t language
     }
     node->add(recordNode(ResRecord::ResourceData, *record));
     // The data's place is a relative virtual address, and the image starts at address 0.
-    const std::uint32_t address = dwordAt(*record, 0);
+    const std::uint32_t rva = dwordAt(*record, 0);
+    const std::uint32_t address = rva - m_firstAddress;
     const std::uint32_t size = dwordAt(*record, 4);
-    if (address > m_size || size > m_size - address) {
-        addError(node, String::format("the data of %u bytes at 0x%x lies outside the image", size, address));
+    if (rva < m_firstAddress || address > m_size || size > m_size - address) {
+        addError(node, String::format("the data of %u bytes at 0x%x lies outside the image", size, rva));
         return;
     }
     // Strings are numbered by the block's id, which the name entry above holds.

@@ -69,6 +69,9 @@ public:
     // Walks the resource directory at `sectionAddress` (a relative virtual address) of an
     // image given by setData, whose first byte is relative virtual address 0, into `root`.
     void parseResourceSection(ObjectVector* root, int sectionAddress);
+    // The relative virtual address of the first byte given by setData, for a file whose
+    // section stands alone in the data rather than at its place in the image.
+    void setFirstAddress(std::uint32_t address) { m_firstAddress = address; }
     // Answers none: the readers above are the entry points.
     Ref<Object> parse(const String& name) override;
 
@@ -93,6 +96,7 @@ private:
     std::optional<String> directoryString(ObjectVector* node, std::uint32_t nameField) const;
 
     std::set<std::uint32_t> m_visited;
+    std::uint32_t m_firstAddress = 0;
 };
 
 void registerParseRESClass();

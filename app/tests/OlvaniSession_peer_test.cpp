@@ -338,7 +338,7 @@ TEST_F(OlvaniSession, ShowsAnExecutablesImageModel)
     const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
     const Session session =
         run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
-                " > hello.exe; tab Objects; key End; key Right; key End; pause; key Right; "
+                " > hello.exe; tab Objects; key End; key Right; type " + page + "; pause; key Right; "
                 "key Down; pause; 57665",
             {"session-image-model-pages.png", "session-image-model.png"});
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
@@ -348,9 +348,42 @@ TEST_F(OlvaniSession, ShowsAnExecutablesImageModel)
             EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
     EXPECT_EQ(session.chunks[0].last("tab"), "Objects");
     EXPECT_THAT(session.chunks[0].values("item"), Contains("Code")) << session.transcript();
-    EXPECT_EQ(session.chunks[0].last("item"), page) << "the last page: the entry point's";
+    EXPECT_EQ(session.chunks[0].last("item"), page) << "the entry point's page, found by its name";
     EXPECT_EQ(session.chunks[1].last("item"), expected) << session.transcript();
     EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-image-model.png"));
+}
+
+// A DLL's data directories on its "Objects" tab: the imports of its .idata opened, then the
+// exports of its .edata with a forwarder, an export by ordinal alone and a data export.
+TEST_F(OlvaniSession, ShowsADllsExportsAndImports)
+{
+    m_data.write("h.c", "__declspec(dllimport) void __stdcall Sleep(unsigned);\n"
+                        "__declspec(dllexport) int twice(int x) { Sleep(1); return 2 * x; }\n"
+                        "__declspec(dllexport) int value = 7;\n");
+    m_data.write("h.def", "LIBRARY h.dll\nEXPORTS\ntwice\nvalue DATA\nHeapAlloc2 = KERNEL32.HeapAlloc\n"
+                          "hidden = twice @9 NONAME\n");
+    const std::string data = m_data.path().str();
+    olv::testing::runPeer({"i686-w64-mingw32-gcc", "-shared", "-nostdlib", "-Wl,-e,0", "-s", "-o", "h.dll", "h.c",
+                           "h.def", "-lkernel32"},
+                          data);
+    // The sections in order: .text, .data, .rdata, .eh_fram, .edata, .idata, .reloc.
+    const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
+    const Session session = run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
+                                    " > h.dll; tab Objects; key End; key Up; key Right; key Right; key Down; "
+                                    "key Down; key Down; key Down; key Down; key Right; key Right; key Down; "
+                                    "key Right; key Right; key Up; key Up; key Up; key Up; key Right; key Right; "
+                                    "key Down; key Right; pause; 57665",
+                                {"session-dll-directories.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 2u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines)
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+    const std::vector<std::string> items = session.chunks[0].values("item");
+    EXPECT_THAT(items, Contains("6 = .idata")) << session.transcript();
+    EXPECT_THAT(items, Contains("KERNEL32.dll")) << session.transcript();
+    EXPECT_EQ(session.chunks[0].last("item"), "Exports") << session.transcript();
+    EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-dll-directories.png"));
 }
 
 // A compiled resource file in the workspace: its dialog shown from the popup of its node, then

@@ -1,6 +1,7 @@
 // Writes the fuzz target's first inputs into the folder given: a PE image, a COFF object with
 // relocations, line numbers and symbols, and a library with linker members, long names, an
-// import object and an object member.
+// import object and an object member; a debug file and an image with data directories.
+#include "executables/tests/DirectoryFixtures.h"
 #include "executables/tests/PeFixtures.h"
 
 #include <filesystem>
@@ -38,5 +39,24 @@ int main(int argc, char** argv)
     addMember(lib, "/0", std::string("\0\0\xFF\xFF\0\0\x4C\x01\0\0\0\0\x0B\0\0\0\0\0\0\0_f\0f.dll\0", 29));
     addMember(lib, "o.o/", text(object));
     save(folder, "library", lib);
+    save(folder, "debug", dbgFile());
+    // An image with exports, imports and relocations in its .rdata.
+    DirectoryImage d;
+    d.at(0x2000, {0, 0, 0, 0x2300, 1, 2, 1, 0x2040, 0x2060, 0x2070});
+    d.at(0x2040, {0x1000, 0x2080});
+    d.at(0x2060, {0x20A0});
+    d.str(0x2080, "NTDLL.RtlAllocateHeap");
+    d.str(0x20A0, "HeapAlloc");
+    d.at(0x2100, {0x2200, 0, 0, 0x2300, 0x2240});
+    d.at(0x2200, {0x80000011, 0x2320, 0});
+    d.at(0x2240, {0x80000011, 0x2320, 0});
+    d.str(0x2300, "lib.dll");
+    d.str(0x2322, "send");
+    d.at(0x2700, {0x1000, 12});
+    d.text16(0x2708, {0x3010, 0x3014});
+    d.directory(0, 0x2000, 0x100);
+    d.directory(1, 0x2100, 0x28);
+    d.directory(5, 0x2700, 12);
+    save(folder, "directories", d.build());
     return 0;
 }

@@ -1,5 +1,5 @@
-// libFuzzer entry: the input as an image, an object file, a library and a file of no known
-// kind, each tree asked for every label, property and child, and every object on its image
+// libFuzzer entry: the input as an image, an object file, a library, a debug file and a file
+// of no known kind, each tree asked for every label, property and child, and every object on its image
 // model's pages with the look-ups at it. A read outside the input,
 // undefined behaviour, a hang or runaway memory stops the fuzzer.
 #include "executables/ExecutableDispatch.h"
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)registered;
     // A copy of exactly `size` bytes, so that AddressSanitizer sees a read one byte past it.
     auto bytes = Ref<IByteArray>(new MemoryInputStream(std::vector<std::uint8_t>(data, data + size)));
-    for (int kind : {26, 29, 30, executables::kDefaultFileKind}) {
+    for (int kind : {26, 29, 30, 31, executables::kDefaultFileKind}) {
         try {
             if (Ref<Object> tree = executables::parseExecutableBytes(kind, "fuzz", bytes.get())) {
                 resources::testing::treeLines(*tree);

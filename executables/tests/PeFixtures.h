@@ -52,8 +52,8 @@ struct Bytes {
 };
 
 struct Symbol {
-    Symbol(std::string name_, std::uint32_t value_ = 0, std::int16_t section_ = 1, std::uint8_t storageClass_ = 2,
-           std::uint8_t auxCount_ = 0, std::string aux_ = {})
+    Symbol(std::string name_, std::uint32_t value_ = 0, std::int16_t section_ = 1,
+           std::uint8_t storageClass_ = 2, std::uint8_t auxCount_ = 0, std::string aux_ = {})
         : name(std::move(name_)), value(value_), section(section_), storageClass(storageClass_),
           auxCount(auxCount_), aux(std::move(aux_))
     {}

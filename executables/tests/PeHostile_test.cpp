@@ -1,5 +1,6 @@
 // Damaged and hostile files: offsets, counts and sizes that point outside the bytes, every
-// truncation and random byte changes of a small .exe, .o and .a made by MinGW. Each gives a
+// truncation and random byte changes of a small .exe, .o, .a and .dll made by MinGW and a
+// .dll made by clang and lld. Each gives a
 // tree with "Error" items or an EFormat, never a read outside the bytes, a crash or a hang;
 // the asan preset checks the reads.
 #include "executables/ExecutableDispatch.h"
@@ -185,6 +186,30 @@ protected:
         olv::testing::runPeer(
             {"i686-w64-mingw32-gcc", "-nostdlib", "-Wl,-e,_start", "s.o", "t.o", "-o", "s.exe"}, d);
         olv::testing::runPeer({"i686-w64-mingw32-ar", "rcs", "libst.a", "s.o", "t.o"}, d);
+        // Small DLLs with every kind of directory: a forwarder, an export by ordinal alone,
+        // imports, relocations and a build id; delay imports, a load configuration and a
+        // CodeView entry from clang and lld.
+        s_dir->write("h.c", "__declspec(dllimport) void __stdcall Sleep(unsigned);\n"
+                            "__declspec(dllexport) int twice(int x) { Sleep(1); return 2 * x; }\n"
+                            "__declspec(dllexport) int value = 7;\nint* ptr = &value;\n");
+        s_dir->write("h.def", "LIBRARY h.dll\nEXPORTS\ntwice\nvalue DATA\nHeapAlloc2 = KERNEL32.HeapAlloc\n"
+                              "hidden = twice @9 NONAME\n");
+        olv::testing::runPeer({"i686-w64-mingw32-gcc", "-shared", "-nostdlib", "-Wl,-e,0", "-Wl,--build-id",
+                               "-s", "-o", "h.dll", "h.c", "h.def", "-lkernel32"},
+                              d);
+        s_dir->write("u.c", "typedef struct { unsigned Size, Fields[17]; } LoadConfig;\n"
+                            "const LoadConfig _load_config_used = { sizeof(LoadConfig) };\n"
+                            "__declspec(dllimport) int twice(int);\n__declspec(dllimport) int other(int);\n"
+                            "void* __stdcall __delayLoadHelper2(const void* d, void** slot) { return 0; }\n"
+                            "__declspec(dllexport) int use(int x) { return twice(x) + other(x); }\n");
+        s_dir->write("imp.def", "LIBRARY h.dll\nEXPORTS\ntwice\nother @4\n");
+        olv::testing::runPeer({"llvm-dlltool", "-m", "i386", "-d", "imp.def", "-l", "h.lib"}, d);
+        olv::testing::runPeer(
+            {"clang", "--target=i686-pc-windows-msvc", "-g", "-gcodeview", "-O1", "-c", "u.c", "-o", "u.obj"},
+            d);
+        olv::testing::runPeer({"lld-link", "/dll", "/debug", "/noentry", "/nodefaultlib", "/delayload:h.dll",
+                               "/out:u.dll", "u.obj", "h.lib"},
+                              d);
     }
     static void TearDownTestSuite()
     {
@@ -206,7 +231,8 @@ struct FileCase {
     const char* file;
     int kind;
 };
-const FileCase kFiles[] = {{"s.exe", 26}, {"s.o", 29}, {"libst.a", 30}, {"s.exe", 64}, {"libst.a", 64}};
+const FileCase kFiles[] = {{"s.exe", 26},   {"s.o", 29},   {"libst.a", 30}, {"s.exe", 64},
+                           {"libst.a", 64}, {"h.dll", 26}, {"u.dll", 26}};
 
 TEST_F(PeHostileFiles, EveryTruncation)
 {

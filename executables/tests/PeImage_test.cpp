@@ -127,8 +127,8 @@ TEST_F(PeImage, Pe32PlusHasNoHeader32NorBaseOfData)
     EXPECT_EQ(childTexts(*exe),
               (std::vector<std::string>{
                   "MSDOSHeader", "COFFHeader", "StandardHeader64",
-                  "PE32+ = the optional header from ImageBase on (64-bit fields) is not shown", "Sections",
-                  "Code"}));
+                  "PE32+ = the optional header from ImageBase on (64-bit fields) is not shown",
+                  "Data Directories = not shown for PE32+ images", "Sections", "Code"}));
     auto* standard = dynamic_cast<ObjectProperties*>(child(*exe, "StandardHeader64"));
     ASSERT_TRUE(standard);
     const std::vector<std::string> fields = childTexts(*standard->getProperties());
