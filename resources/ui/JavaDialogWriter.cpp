@@ -37,7 +37,7 @@ void JavaDialogWriter::closeBlock()
 
 void JavaDialogWriter::beginLayout()
 {
-    m_writer.newLine();
+    writeBlankLine(m_writer);
     m_writer.writeLine("public void layout()");
     m_writer.writeLine("{");
     m_writer.indent();

@@ -52,6 +52,13 @@ String javaIdentifier(const String& text)
     return String(name);
 }
 
+void writeBlankLine(codemodel::CodeWriter& writer)
+{
+    const int level = writer.setIndent(0);
+    writer.newLine();
+    writer.setIndent(level);
+}
+
 String javaClassName(const String& path)
 {
     return javaIdentifier(Path::getName(path));

@@ -3,6 +3,8 @@
 // base class that exported dialogs extend, which the program carries with it.
 #pragma once
 
+#include "codemodel/CodeWriter.h"
+
 #include "platform/runtime/Streams.h"
 #include "platform/runtime/String.h"
 
@@ -16,6 +18,9 @@ namespace olv::resources {
 String javaClassName(const String& path);
 // Any text as a Java identifier by the same rule.
 String javaIdentifier(const String& text);
+
+// An empty line without the indentation's tabs.
+void writeBlankLine(codemodel::CodeWriter& writer);
 
 // Runs `write` over a stream and puts what it wrote at `path`. Answers false, with "cannot
 // save <path>: <reason>" in `error` when given, when writing throws or the file cannot be

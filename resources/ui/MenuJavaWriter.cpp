@@ -140,7 +140,7 @@ void MenuJavaWriter::writeNewMenuMethod(MenuResource* popup, int number)
 {
     if (++m_depth > kMaxDepth)
         throw EFormat("the menu's pop-ups nest too deep");
-    m_writer.newLine();
+    writeBlankLine(m_writer);
     m_writer.writeLine("public static Menu newMenu" + String::valueOf(number) + "()");
     m_writer.writeLine("{");
     m_writer.indent();

@@ -23,7 +23,8 @@ constexpr const char* kStringType = "String";
 // pieces at run time.
 constexpr std::size_t kPieceUnits = 16000;
 
-void collectStrings(Object* node, std::vector<ResourceProperty*>& out, int depth)
+// The table makes its strings afresh on each walk: they are held here while written.
+void collectStrings(Object* node, std::vector<Ref<ResourceProperty>>& out, int depth)
 {
     if (depth > kMaxDepth)
         return;
@@ -36,7 +37,7 @@ void collectStrings(Object* node, std::vector<ResourceProperty*>& out, int depth
         return;
     for (const Ref<Object>& child : *children) {
         if (auto* property = dynamic_cast<ResourceProperty*>(child.get()))
-            out.push_back(property);
+            out.push_back(Ref<ResourceProperty>(property));
         else if (dynamic_cast<ObjectVector*>(child.get()))
             collectStrings(child.get(), out, depth + 1);
         if (out.size() > static_cast<std::size_t>(kMaxJavaStrings))
@@ -74,7 +75,7 @@ String literal(codemodel::StringEscaper& escaper, const ResourceProperty& proper
 
 void writeStringTableJava(Object* table, OutputStream* out)
 {
-    std::vector<ResourceProperty*> strings;
+    std::vector<Ref<ResourceProperty>> strings;
     if (table)
         collectStrings(table, strings, 0);
     codemodel::CodeWriter writer;
@@ -84,7 +85,7 @@ void writeStringTableJava(Object* table, OutputStream* out)
     writer.writeLine("class MyStringTable");
     writer.writeLine("{");
     writer.indent();
-    for (ResourceProperty* property : strings) {
+    for (const Ref<ResourceProperty>& property : strings) {
         writer.write("public ");
         writer.write(kStringType);
         writer.write(" ");
