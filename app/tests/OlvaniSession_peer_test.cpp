@@ -401,6 +401,57 @@ END
     EXPECT_EQ(compared.err.substr(0, compared.err.find_first_of(" \n")), "0") << compared.err;
 }
 
+// A dialog of a compiled resource file viewed as a Java class, and its menu saved as one (the
+// save dialog answered); the saved class compiles with javac.
+TEST_F(OlvaniSession, ViewsAndSavesResourcesAsJava)
+{
+    m_data.mkdir("res");
+    m_work.write("sample.rc", R"(LANGUAGE 9, 1
+101 DIALOG 0, 0, 186, 60
+STYLE 0x80C80040
+CAPTION "Find Text"
+FONT 8, "MS Shell Dlg"
+BEGIN
+  LTEXT "Find what:", -1, 7, 9, 40, 8
+  EDITTEXT 1000, 50, 7, 80, 12, 0x80
+  DEFPUSHBUTTON "Find Next", 1, 136, 7, 44, 14
+END
+200 MENU
+BEGIN
+  POPUP "&File"
+  BEGIN
+    MENUITEM "&Open...\tCtrl+O", 300
+    MENUITEM "E&xit", 301
+  END
+END
+)");
+    olv::testing::runPeer({"x86_64-w64-mingw32-windres", "-O", "res", "-i", "sample.rc", "-o",
+                           m_data.path("res/sample.res").str()},
+                          m_work.path().str());
+    const std::string data = m_data.path().str();
+    const std::string top = std::filesystem::path(data).filename().string();
+    const std::string res = "select $/ > " + top + " > res > sample.res";
+    const std::string saved = m_work.path("Menus.java").str();
+    const Session session =
+        run("select $/; folder " + data + "; 1410; 2201; select $/ > " + top + "; 1412; " + res +
+                " > 5 - 101 > Find Text - English - USA-Default; popup View As Java Class; pause; " + res +
+                " > 4 - 200 > English - USA-Default; file " + saved + "; popup Save As Java Class...; 57665",
+            {"java-view.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 2u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines) {
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+            EXPECT_THAT(line, ::testing::Not(StartsWith("olvani: unanswered")));
+        }
+    EXPECT_EQ(session.chunks[0].last("selected"), "DialogResource Find Text - English - USA-Default");
+    EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/java-view.png"));
+    const auto compiled = olv::testing::runPeerRaw({"javac", "-Xlint:all", "-Werror", "-d", "classes", saved},
+                                                   m_work.path().str());
+    EXPECT_EQ(compiled.exitCode, 0) << compiled.err;
+    EXPECT_TRUE(std::filesystem::exists(m_work.path("classes/Menus.class").str()));
+}
+
 // Each kind of file the engines read, made by its own tool, selected in the workspace and shown
 // on its structure tab; the folder's parse; an edit kept across files, saved, and an exit that
 // has nothing left to ask.
