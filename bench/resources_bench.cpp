@@ -3,10 +3,16 @@
 // printing the same file back as a resource script in the same run. Then "Save As BMP..." of a
 // 4,000 x 4,000 24-bit bitmap resource (read from its .res, parsed and written as a .bmp in a
 // process of its own) beside ImageMagick's convert copying the same .bmp, both in CPU time.
+// Last, every dialog, menu and string table of a .res of 2,000 of them exported as Java
+// classes in a process of its own, beside windres printing the same .res as a script, both
+// in CPU time.
 #include "resources/ParseRES.h"
 #include "resources/ResourceModel.h"
 #include "resources/ResourceSaving.h"
 #include "resources/tests/ResourceTree.h"
+#include "resources/ui/JavaDialogWriter.h"
+#include "resources/ui/MenuJavaWriter.h"
+#include "resources/ui/StringTableJava.h"
 
 #include "bench/BenchTool.h"
 #include "platform/runtime/FileBytes.h"
@@ -167,8 +173,116 @@ void ConvertBmp(benchmark::State& state)
     g_convertCpu = cpu / static_cast<double>(state.iterations());
 }
 
+// 800 dialogs with every kind of control, 800 menus with nested pop-ups and shortcuts, and
+// 400 string tables, texts with quotes and backslashes.
+olv::bench::ScratchDir& javaSetFolder()
+{
+    static olv::bench::ScratchDir* dir = [] {
+        auto* d = new olv::bench::ScratchDir;
+        std::ofstream rc(d->path() / "java.rc");
+        rc << "LANGUAGE 9, 1\n";
+        for (int i = 0; i < 2000; ++i) {
+            const int id = 1 + i;
+            if (i < 800) {
+                rc << id << " DIALOGEX 0, 0, 200, 120\nSTYLE 0x80C80040\nCAPTION \"Dialog \"\"" << id
+                   << "\"\"\"\nFONT 8, \"MS Shell Dlg\", 400, 0, 1\nBEGIN\n"
+                   << "  DEFPUSHBUTTON \"OK\", 1, 5, 5, 50, 14\n  PUSHBUTTON \"C:\\\\dir\", 2, 5, 22, 50, "
+                      "14\n"
+                   << "  EDITTEXT 10, 5, 40, 100, 12, 0x20\n  EDITTEXT 11, 5, 55, 100, 30, 0x4\n"
+                   << "  LTEXT \"Name:\", -1, 110, 5, 40, 8\n  COMBOBOX 12, 110, 20, 80, 60, 3\n"
+                   << "  LISTBOX 13, 110, 40, 80, 30\n  SCROLLBAR 14, 190, 5, 8, 50, 1\n"
+                   << "  GROUPBOX \"Group\", -1, 5, 88, 190, 28\n  AUTOCHECKBOX \"Check\", 15, 10, 98, 50, "
+                      "10\n"
+                   << "  AUTORADIOBUTTON \"Radio\", 16, 70, 98, 50, 10\nEND\n";
+            } else if (i < 1600) {
+                rc << id
+                   << " MENU\nBEGIN\n  POPUP \"&File\"\n  BEGIN\n    MENUITEM \"&Open...\\tCtrl+O\", 100\n"
+                   << "    POPUP \"&Recent\"\n    BEGIN\n      MENUITEM \"\"\"One\"\"\", 110\n    END\n"
+                   << "    MENUITEM SEPARATOR\n    MENUITEM \"E&xit\", 101\n  END\n  POPUP \"&Help\"\n  "
+                      "BEGIN\n"
+                   << "    MENUITEM \"&About\\tCtrl+Shift+A\", 102\n  END\nEND\n";
+            } else {
+                rc << "STRINGTABLE\nBEGIN\n";
+                for (int k = 0; k < 16; ++k)
+                    rc << "  " << (i - 1600) * 16 + k << " \"String \"\"" << id << "\"\" \\\\ " << k
+                       << "\\tend\"\n";
+                rc << "END\n";
+            }
+        }
+        rc.close();
+        olv::bench::runToolOrThrow({"x86_64-w64-mingw32-windres", "-O", "res", "-o", "java.res", "java.rc"},
+                                   "/dev/null", d->path().string());
+        return d;
+    }();
+    return *dir;
+}
+
+// The dialogs, menus and string tables of a tree, not looking inside one found.
+void exportAll(olv::Object* object, std::size_t& bytes, int& classes)
+{
+    using namespace olv::resources;
+    const olv::Ref<olv::ByteArrayStream> out = olv::newByteArrayStream(8192);
+    if (auto* dialog = dynamic_cast<DialogResource*>(object)) {
+        exportDialogJava(dialog, "MyDialog", out.get());
+    } else if (auto* menu = dynamic_cast<MenuResource*>(object)) {
+        exportMenuJava(menu, "MyMenu", out.get());
+    } else if (dynamic_cast<StringTableResource*>(object)) {
+        writeStringTableJava(object, out.get());
+    } else {
+        if (auto* vector = dynamic_cast<olv::VectorObject*>(object))
+            for (const auto& child : *vector)
+                exportAll(child.get(), bytes, classes);
+        return;
+    }
+    bytes += out->bytes().size();
+    ++classes;
+}
+
+double g_javaCpu = 0, g_windresJavaSetCpu = 0;
+
+void ExportJavaClasses(benchmark::State& state)
+{
+    const auto& dir = javaSetFolder().path();
+    double cpu = 0;
+    for (auto _ : state) {
+        const olv::bench::ProcessCost cost = olv::bench::runInChildMeasured([&] {
+            olv::Ref<olv::IByteArray> source(
+                new olv::MemoryInputStream(olv::readFileBytes((dir / "java.res").string())));
+            olv::resources::ParseRES parser;
+            parser.setSource(source.get());
+            const auto root = parser.parseResFile("java.res");
+            std::size_t bytes = 0;
+            int classes = 0;
+            exportAll(root.get(), bytes, classes);
+            if (classes != 2000)
+                throw olv::IOException("expected 2,000 classes");
+            benchmark::DoNotOptimize(bytes);
+        });
+        if (cost.status != 0)
+            state.SkipWithError("the export failed");
+        state.SetIterationTime(cost.cpuSeconds);
+        cpu += cost.cpuSeconds;
+    }
+    g_javaCpu = cpu / static_cast<double>(state.iterations());
+}
+
+void WindresJavaSetToRc(benchmark::State& state)
+{
+    const auto& dir = javaSetFolder().path();
+    double cpu = 0;
+    for (auto _ : state) {
+        const olv::bench::ProcessCost cost = olv::bench::runToolMeasured(
+            {"x86_64-w64-mingw32-windres", "-i", "java.res", "-O", "rc"}, "/dev/null", dir.string());
+        state.SetIterationTime(cost.cpuSeconds);
+        cpu += cost.cpuSeconds;
+    }
+    g_windresJavaSetCpu = cpu / static_cast<double>(state.iterations());
+}
+
 } // namespace
 
+BENCHMARK(ExportJavaClasses)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(WindresJavaSetToRc)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(SaveAsBmp)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(ConvertBmp)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(ParseResFile)->Unit(benchmark::kMillisecond);
@@ -186,6 +300,10 @@ int main(int argc, char** argv)
     if (g_saveBmpCpu > 0 && g_convertCpu > 0)
         std::printf("convert big.bmp out.bmp takes %.2f times the CPU time of Save As BMP\n",
                     g_convertCpu / g_saveBmpCpu);
+    if (g_javaCpu > 0 && g_windresJavaSetCpu > 0)
+        std::printf(
+            "windres -O rc takes %.2f times the CPU time of exporting the same 2,000 resources as Java\n",
+            g_windresJavaSetCpu / g_javaCpu);
     benchmark::Shutdown();
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "codemodel/CodeWriter.h"
 
 #include "platform/runtime/AsciiChar.h"
+#include "platform/runtime/UnicodeString.h"
 #include "platform/runtime/Values.h"
 
 namespace olv::codemodel {
@@ -198,7 +199,56 @@ String StringEscaper::escape(const char16_t* text, int count)
 
 String StringEscaper::quote(const String& text)
 {
-    return "\"" + escape(text) + "\"";
+    m_buffer.assign(1, '"');
+    for (const char c : text.str()) {
+        if (c == '"' || c == '\\')
+            m_buffer += {'\\', c};
+        else
+            escapeChar(c);
+    }
+    m_buffer += '"';
+    return String(m_buffer);
+}
+
+String StringEscaper::quoteJava(std::u16string_view text)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    m_buffer.assign(1, '"');
+    for (const char16_t c : text) {
+        switch (c) {
+        case u'"':
+            m_buffer += "\\\"";
+            continue;
+        case u'\\':
+            m_buffer += "\\\\";
+            continue;
+        case u'\n':
+            m_buffer += "\\n";
+            continue;
+        case u'\r':
+            m_buffer += "\\r";
+            continue;
+        case u'\t':
+            m_buffer += "\\t";
+            continue;
+        default:
+            break;
+        }
+        if (c >= 0x20 && c < 0x7F) {
+            m_buffer += static_cast<char>(c);
+            continue;
+        }
+        m_buffer += "\\u";
+        for (int shift = 12; shift >= 0; shift -= 4)
+            m_buffer += kHex[(c >> shift) & 0xF];
+    }
+    m_buffer += '"';
+    return String(m_buffer);
+}
+
+String StringEscaper::quoteJava(const String& text)
+{
+    return quoteJava(std::u16string_view(UnicodeString::fromUtf8(text).units()));
 }
 
 void StringEscaper::escapeChar(char c)

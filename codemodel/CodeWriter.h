@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace olv::codemodel {
 
@@ -109,7 +110,15 @@ public:
     // Each character through AsciiChar::convert first.
     String escape(const char16_t* text, int count);
     String escapeBytes(const char* text, int length) { return escape(text, length); }
+    // The text between double quotes as a literal that means exactly it: escape() with the
+    // quote and the backslash escaped as well.
     String quote(const String& text);
+    // A Java string literal, quotes included, that means exactly these UTF-16 units: quote,
+    // backslash, LF, CR and TAB by their escapes, every other unit outside printable ASCII as
+    // \uXXXX, so the literal stays on its line and nothing in the text can end it.
+    String quoteJava(std::u16string_view text);
+    // The same for UTF-8 text.
+    String quoteJava(const String& text);
 
 private:
     void escapeChar(char c);

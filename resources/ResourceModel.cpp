@@ -10,6 +10,7 @@
 #include "platform/runtime/Throwable.h"
 #include "platform/runtime/Values.h"
 
+#include <algorithm>
 #include <array>
 
 namespace olv::resources {
@@ -470,7 +471,8 @@ Ref<VectorObject> StringTableResource::getChildren()
             std::u16string text(count, u'\0');
             for (std::size_t k = 0; k < count; ++k)
                 text[k] = static_cast<char16_t>(wordAt(b, at + 2 * k));
-            children->add(make<ResourceProperty>(String::valueOf(m_base + i), escapeResourceText(text)));
+            const String shown = escapeResourceText(text);
+            children->add(make<ResourceProperty>(String::valueOf(m_base + i), shown, std::move(text)));
         }
         at += 2 * count;
     }
@@ -480,18 +482,25 @@ Ref<VectorObject> StringTableResource::getChildren()
 namespace {
 
 // ANSI message text: bytes beyond ASCII taken as Latin-1.
-String bytesText(std::span<const std::uint8_t> bytes)
+std::u16string bytesText(std::span<const std::uint8_t> bytes)
 {
-    std::u16string text(bytes.begin(), bytes.end());
-    return escapeResourceText(text);
+    return std::u16string(bytes.begin(), bytes.end());
 }
 
-String unicodeText(std::span<const std::uint8_t> bytes)
+std::u16string unicodeText(std::span<const std::uint8_t> bytes)
 {
     std::u16string text(bytes.size() / 2, u'\0');
     for (std::size_t k = 0; k < text.size(); ++k)
         text[k] = static_cast<char16_t>(wordAt(bytes, 2 * k));
-    return escapeResourceText(text);
+    return text;
+}
+
+// A message is the text up to its zero; what follows is padding.
+Ref<ResourceProperty> message(String name, std::u16string text)
+{
+    String shown = escapeResourceText(text);
+    text.resize(std::min(text.size(), text.find(u'\0')));
+    return make<ResourceProperty>(std::move(name), std::move(shown), std::move(text));
 }
 
 // The messages of one block: from the low id to the high id, as long as entries are there.
@@ -513,7 +522,7 @@ void addMessages(ObjectVector& node, std::span<const std::uint8_t> b, std::uint3
             return;
         }
         const auto text = b.subspan(at + 4, length - 4);
-        node.add(make<ResourceProperty>(hex(id), flags & 1 ? unicodeText(text) : bytesText(text)));
+        node.add(message(hex(id), flags & 1 ? unicodeText(text) : bytesText(text)));
         at += length;
     }
 }

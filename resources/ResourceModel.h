@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 
 namespace olv {
 class CodeModule;
@@ -73,11 +74,18 @@ public:
     static constexpr const char* s_className = "ResourceProperty";
     ResourceProperty() = default;
     ResourceProperty(String name, String value) : Extends(std::move(name)), m_value(std::move(value)) {}
+    // A text of the resource: `value` shows it, `raw` is the text itself.
+    ResourceProperty(String name, String value, std::u16string raw)
+        : Extends(std::move(name)), m_value(std::move(value)), m_raw(std::move(raw))
+    {}
     const String& getValue() const { return m_value; }
     String getValueText() const override { return m_value; }
+    // The text exactly as the resource holds it, for a string or a message; none otherwise.
+    const std::optional<std::u16string>& getRawText() const { return m_raw; }
 
 private:
     String m_value;
+    std::optional<std::u16string> m_raw;
 };
 
 class ResourceObject : public Extends<ResourceObject, ObjectCollection> {

@@ -386,15 +386,34 @@ TEST_F(OlvaniSession, ShowsADllsExportsAndImports)
     EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-dll-directories.png"));
 }
 
+// A resource script compiled by windres into res/sample.res of the data folder: the steps that
+// open the data folder as the workspace, and the selection of the .res's node.
+struct SampleRes {
+    std::string open;
+    std::string select;
+};
+
+SampleRes compileSampleRes(const TempDir& data, const TempDir& work, const std::string& script)
+{
+    data.mkdir("res");
+    work.write("sample.rc", script);
+    olv::testing::runPeer({"x86_64-w64-mingw32-windres", "-O", "res", "-i", "sample.rc", "-o",
+                           data.path("res/sample.res").str()},
+                          work.path().str());
+    const std::string folder = data.path().str();
+    const std::string top = std::filesystem::path(folder).filename().string();
+    return {"select $/; folder " + folder + "; 1410; 2201; select $/ > " + top + "; 1412; ",
+            "select $/ > " + top + " > res > sample.res"};
+}
+
 // A compiled resource file in the workspace: its dialog shown from the popup of its node, then
 // its bitmap saved as a .bmp (the save dialog answered) and shown.
 TEST_F(OlvaniSession, ShowsAndSavesResourcesFromTheirPopup)
 {
-    m_data.mkdir("res");
     olv::testing::runPeer(
         {"/usr/bin/convert", "-size", "48x32", "gradient:red-blue", "-type", "TrueColor", "BMP3:picture.bmp"},
         m_work.path().str());
-    m_work.write("sample.rc", R"(LANGUAGE 9, 1
+    const SampleRes sample = compileSampleRes(m_data, m_work, R"(LANGUAGE 9, 1
 1 BITMAP "picture.bmp"
 101 DIALOG 0, 0, 186, 60
 STYLE 0x80C80040
@@ -406,17 +425,11 @@ BEGIN
   DEFPUSHBUTTON "Find Next", 1, 136, 7, 44, 14
 END
 )");
-    olv::testing::runPeer({"x86_64-w64-mingw32-windres", "-O", "res", "-i", "sample.rc", "-o",
-                           m_data.path("res/sample.res").str()},
-                          m_work.path().str());
-    const std::string data = m_data.path().str();
-    const std::string top = std::filesystem::path(data).filename().string();
-    const std::string res = "select $/ > " + top + " > res > sample.res";
+    const std::string& res = sample.select;
     const std::string saved = m_work.path("saved.bmp").str();
     const Session session =
-        run("select $/; folder " + data + "; 1410; 2201; select $/ > " + top + "; 1412; " + res +
-                " > 5 - 101 > Find Text - English - USA-Default; popup Show...; pause; " + res +
-                " > 2 - 1 > Bitmap 48, 32, 1, 24 - English - USA-Default; file " + saved +
+        run(sample.open + res + " > 5 - 101 > Find Text - English - USA-Default; popup Show...; pause; " +
+                res + " > 2 - 1 > Bitmap 48, 32, 1, 24 - English - USA-Default; file " + saved +
                 "; popup Save As BMP...; popup Show...; pause; 57665",
             {"session-res-dialog.png", "session-res-bitmap.png"});
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
@@ -432,6 +445,51 @@ END
         {"/usr/bin/compare", "-metric", "AE", m_work.path("picture.bmp").str(), saved, "null:"});
     EXPECT_EQ(compared.exitCode, 0) << compared.err;
     EXPECT_EQ(compared.err.substr(0, compared.err.find_first_of(" \n")), "0") << compared.err;
+}
+
+// A dialog of a compiled resource file viewed as a Java class, and its menu saved as one (the
+// save dialog answered); the saved class compiles with javac.
+TEST_F(OlvaniSession, ViewsAndSavesResourcesAsJava)
+{
+    const SampleRes sample = compileSampleRes(m_data, m_work, R"(LANGUAGE 9, 1
+101 DIALOG 0, 0, 186, 60
+STYLE 0x80C80040
+CAPTION "Find Text"
+FONT 8, "MS Shell Dlg"
+BEGIN
+  LTEXT "Find what:", -1, 7, 9, 40, 8
+  EDITTEXT 1000, 50, 7, 80, 12, 0x80
+  DEFPUSHBUTTON "Find Next", 1, 136, 7, 44, 14
+END
+200 MENU
+BEGIN
+  POPUP "&File"
+  BEGIN
+    MENUITEM "&Open...\tCtrl+O", 300
+    MENUITEM "E&xit", 301
+  END
+END
+)");
+    const std::string& res = sample.select;
+    const std::string saved = m_work.path("Menus.java").str();
+    const Session session =
+        run(sample.open + res +
+                " > 5 - 101 > Find Text - English - USA-Default; popup View As Java Class; pause; " + res +
+                " > 4 - 200 > English - USA-Default; file " + saved + "; popup Save As Java Class...; 57665",
+            {"java-view.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 2u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines) {
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+            EXPECT_THAT(line, ::testing::Not(StartsWith("olvani: unanswered")));
+        }
+    EXPECT_EQ(session.chunks[0].last("selected"), "DialogResource Find Text - English - USA-Default");
+    EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/java-view.png"));
+    const auto compiled = olv::testing::runPeerRaw({"javac", "-Xlint:all", "-Werror", "-d", "classes", saved},
+                                                   m_work.path().str());
+    EXPECT_EQ(compiled.exitCode, 0) << compiled.err;
+    EXPECT_TRUE(std::filesystem::exists(m_work.path("classes/Menus.class").str()));
 }
 
 // Each kind of file the engines read, made by its own tool, selected in the workspace and shown

@@ -2,7 +2,11 @@
 
 #include "resources/ResourceModel.h"
 #include "resources/ui/DialogBuilder.h"
+#include "resources/ui/JavaDialogWriter.h"
+#include "resources/ui/JavaSourceFiles.h"
+#include "resources/ui/MenuJavaWriter.h"
 #include "resources/ui/ResourceCommands.h"
+#include "resources/ui/StringTableJava.h"
 
 #include "app/actions/ui/ObjectActions.h"
 #include "app/actions/ui/ObjectMenus.h"
@@ -75,8 +79,7 @@ int resourceCommandState(Object* object, const String& command)
         // Converting to GIF and the icon test export wait for the GIF writer.
         return id == kResShow || id == kResSaveAsBmp ? 1 : 0;
     if (is<DialogResource>(object) || is<MenuResource>(object) || isStringTable(object))
-        // The Java-source commands are not built yet.
-        return id == kResShow ? 1 : 0;
+        return id == kResShow || id == kResViewAsJava || id == kResSaveAsJava ? 1 : 0;
     return 0;
 }
 
@@ -226,10 +229,63 @@ void TemplateResourceUI::addOwnItems(ui::Menu* menu)
 
 bool TemplateResourceUI::doOwnCommand(app::ActionContext& context, int command)
 {
-    if (command != kResShow)
-        return false;
-    show(context);
-    return true;
+    if (command == kResShow) {
+        show(context);
+        return true;
+    }
+    if (command == kResViewAsJava) {
+        const Ref<ByteArrayStream> stream = newByteArrayStream(4096);
+        writeJava(context.object, javaClass(), stream.get());
+        if (!context.objectActions)
+            context.objectActions = app::ObjectActions::getGlobal();
+        context.openViewer(stream->getInputStream().get(), true);
+        return true;
+    }
+    if (command == kResSaveAsJava) {
+        const String path = askSavePath(javaClass() + ".java");
+        if (!path.isEmpty())
+            saveJava(context.object, path);
+        return true;
+    }
+    return false;
+}
+
+void DialogResourceUI::writeJava(Object* object, const String& className, OutputStream* out)
+{
+    exportDialogJava(dynamic_cast<ResourceObject*>(object), className, out);
+}
+
+void DialogResourceUI::saveJava(Object* object, const String& path)
+{
+    String error;
+    if (!exportDialogJavaFile(dynamic_cast<ResourceObject*>(object), path, &error) ||
+        !writeFixedDialogLayoutBeside(path, &error))
+        throw IOException(error);
+}
+
+void MenuResourceUI::writeJava(Object* object, const String& className, OutputStream* out)
+{
+    exportMenuJava(dynamic_cast<MenuResource*>(object), className, out);
+}
+
+void MenuResourceUI::saveJava(Object* object, const String& path)
+{
+    String error;
+    if (!exportMenuJavaFile(dynamic_cast<MenuResource*>(object), path, &error))
+        throw IOException(error);
+}
+
+void StringTableResourceUI::writeJava(Object* object, const String&, OutputStream* out)
+{
+    writeStringTableJava(object, out);
+}
+
+void StringTableResourceUI::saveJava(Object* object, const String& path)
+{
+    String error;
+    if (!writeJavaFile(
+            path, [&](OutputStream* out) { writeStringTableJava(object, out); }, &error))
+        throw IOException(error);
 }
 
 void DialogResourceUI::show(app::ActionContext& context)

@@ -7,6 +7,8 @@
 
 #include "app/actions/ui/ObjectUI.h"
 
+#include "platform/runtime/Streams.h"
+
 namespace olv::app {
 class ObjectActions;
 }
@@ -43,14 +45,20 @@ protected:
     bool hasShowCommand() const override { return true; }
 };
 
-// Dialogs, menus and string tables: "Show..." and the Java-source items, whose commands are
-// not built yet (their state stays 0).
+// Dialogs, menus and string tables: "Show...", "View As Java Class" (the class in the text
+// viewer) and "Save As Java Class..." (the class in a file the user chooses).
 class TemplateResourceUI : public ResourceObjectUI {
 protected:
     void addOwnItems(ui::Menu* menu) override;
     bool doOwnCommand(app::ActionContext& context, int command) override;
     bool hasShowCommand() const override { return true; }
     virtual void show(app::ActionContext& context) = 0;
+    // The class the kind's Java export gives ("MyDialog"), as viewed and as first proposed.
+    virtual String javaClass() const = 0;
+    // Writes the class named `className` to `out`.
+    virtual void writeJava(Object* object, const String& className, OutputStream* out) = 0;
+    // Writes the class to `path`; throws IOException naming the path and the reason.
+    virtual void saveJava(Object* object, const String& path) = 0;
 };
 
 class DialogResourceUI : public TemplateResourceUI {
@@ -60,17 +68,29 @@ public:
 
 protected:
     void show(app::ActionContext& context) override;
+    String javaClass() const override { return "MyDialog"; }
+    void writeJava(Object* object, const String& className, OutputStream* out) override;
+    // The class is named after the file; FixedDialogLayout.java goes beside it when missing.
+    void saveJava(Object* object, const String& path) override;
 };
 
 class MenuResourceUI : public TemplateResourceUI {
 protected:
     void show(app::ActionContext& context) override;
+    String javaClass() const override { return "MyMenu"; }
+    void writeJava(Object* object, const String& className, OutputStream* out) override;
+    // The class is named after the file.
+    void saveJava(Object* object, const String& path) override;
 };
 
-// String and message tables: "Show..." opens the table in the object viewer.
+// String and message tables: "Show..." opens the table in the object viewer; the Java class
+// is always "MyStringTable", whatever the file is named.
 class StringTableResourceUI : public TemplateResourceUI {
 protected:
     void show(app::ActionContext& context) override;
+    String javaClass() const override { return "MyStringTable"; }
+    void writeJava(Object* object, const String& className, OutputStream* out) override;
+    void saveJava(Object* object, const String& path) override;
 };
 
 // The state of a command text on an object: 1 where the item does something there, else 0.

@@ -136,8 +136,8 @@ TEST_F(ResourceObjectUI, MenusItemByItemWithTheirStates)
     auto property = make<ResourceProperty>("Size", "5");
     const std::vector<std::string> raw = {"Save Data...", "View Data", "-"};
     const std::vector<std::string> none = {"Save Data... (off)", "View Data (off)", "-"};
-    const std::vector<std::string> javaKinds = {"Show...", "View As Java Class (off)",
-                                                "Save As Java Class... (off)", "-"};
+    const std::vector<std::string> javaKinds = {"Show...", "View As Java Class", "Save As Java Class...",
+                                                "-"};
     auto join = [](std::vector<std::string> a, const std::vector<std::string>& b) {
         a.insert(a.end(), b.begin(), b.end());
         return withStandard(a);
@@ -182,9 +182,9 @@ TEST_F(ResourceObjectUI, CommandStatesOfEveryKind)
         std::string enabled; // the commands 0 to 7 as 0 or 1
     } cases[] = {
         {"bitmap", m_sample.first<BitmapResource>(), "01010110"},
-        {"dialog", m_sample.first<DialogResource>(), "01000110"},
-        {"menu", m_sample.first<MenuResource>(), "01000110"},
-        {"string table", m_sample.first<StringTableResource>(), "01000110"},
+        {"dialog", m_sample.first<DialogResource>(), "01110110"},
+        {"menu", m_sample.first<MenuResource>(), "01110110"},
+        {"string table", m_sample.first<StringTableResource>(), "01110110"},
         {"raw data", m_sample.first<ResourceObject>(), "00000110"},
         {"set", set.get(), "00000000"},
         {"property", property.get(), "00000000"},
