@@ -74,9 +74,12 @@ bool sameText(const Bytes& a, const Bytes& b)
     return RcsExpand().compareRevisions(first.get(), second.get(), String(), nullptr) == 0;
 }
 
+// By the permission bits: a file the user may write anyway (as root) but that is kept
+// read-only is a checked-in copy.
 bool isWritable(const String& path)
 {
-    return ::access(path.c_str(), W_OK) == 0;
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
 }
 
 // The tip of the default branch when no revision is given, else the revision's number.
