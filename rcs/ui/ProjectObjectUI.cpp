@@ -839,6 +839,8 @@ void registerRcsProjectObjectUI(app::ObjectActions* actions)
     const bool on = sourceControlEnabled();
     actions->registerObjectUI(&Project::staticClass(), on ? &folderOn : &folderOff);
     actions->registerObjectUI(&SourceFile::staticClass(), on ? &fileOn : &fileOff);
+    if (on)
+        registerLabelViewUI(actions);
 }
 
 } // namespace olv::rcs

@@ -129,6 +129,8 @@ int linkCommandState(SourceFile* file, int id);
 // options dialog unless "Skip this dialog" was ticked in this session. A failure on one link
 // goes to the project log and the others go on.
 void runLinkCommand(app::ActionContext& context, int id, SourceFile* file, Project* folder);
+// Enters the handlers that open the label view's labels and their revisions.
+void registerLabelViewUI(app::ObjectActions* actions);
 // Forgets the options remembered with "Skip this dialog".
 void forgetSkippedDialogs();
 

@@ -232,7 +232,29 @@ void addLabel(ActionContext& context, const std::vector<Ref<SourceFile>>& links)
     context.flags |= ActionContext::HANDLED;
 }
 
+// The label view's groups and their revisions open as the collections they are.
+class LabelTreeUI : public app::ObjectUI {
+public:
+    bool hasChildren(ActionContext& context) override
+    {
+        auto* collection = dynamic_cast<ObjectCollection*>(context.object);
+        return collection && collection->hasChildren();
+    }
+    Ref<VectorObject> getChildren(ActionContext& context) override
+    {
+        auto* collection = dynamic_cast<ObjectCollection*>(context.object);
+        return collection ? collection->getChildren() : nullptr;
+    }
+};
+
 } // namespace
+
+void registerLabelViewUI(app::ObjectActions* actions)
+{
+    static LabelTreeUI labels;
+    actions->registerObjectUI(&ArchiveLabels::staticClass(), &labels);
+    actions->registerObjectUI(&ArchiveChange::staticClass(), &labels);
+}
 
 void forgetSkippedDialogs()
 {

@@ -209,6 +209,10 @@ TEST_F(CheckInCommands, OddNamesAndPermissionBitsSurviveTheRoundTrip)
 TEST_F(CheckInCommands, AddLabelAndViewRevisionReachTheArchive)
 {
     SourceFile* v = checkedIn("v.c", "labelled\n");
+    run(v, kCmdCheckOut);
+    write("v.c", "labelled again\n");
+    run(v, kCmdCheckIn, checkIn("second", "REL_2"));
+    run(v, kCmdGet);
     {
         ui::ScopedModalHooks hooks;
         hooks->dialog = [](ui::DialogLayout& d) {
@@ -219,14 +223,58 @@ TEST_F(CheckInCommands, AddLabelAndViewRevisionReachTheArchive)
     }
     const Ref<DeltaArchive> archive = v->getArchive()->getStore()->openArchive(v->getArchive());
     ASSERT_TRUE(archive->lookupSymbol("REL_1"));
-    EXPECT_EQ(*archive->lookupSymbol("REL_1"), "1.1");
+    EXPECT_EQ(*archive->lookupSymbol("REL_1"), "1.2");
+    // The folder's label view holds the label with the revision it marks.
+    const Ref<Object> labels = m_folder->getArchiveSet(false)->getStore()->getLabels(
+        v->getUserName(), m_folder->getArchiveSet(false), false);
+    auto* view = dynamic_cast<ArchiveLabels*>(labels.get());
+    ASSERT_TRUE(view);
+    ASSERT_EQ(view->getChildren()->size(), 2);
+    EXPECT_THAT(view->getChildren()->get(0)->toString().str(), HasSubstr("REL_1 (1)"));
+    EXPECT_THAT(view->getChildren()->get(1)->toString().str(), HasSubstr("REL_2 (1)"));
     // A name the archive text cannot hold is refused and nothing changes.
     const std::string before = testing::fileText(String(w() + "/RCS/v.c,v"));
     EXPECT_THROW(WorkFileCommands().addLabel(v, "bad name;", String()), ERcs);
     EXPECT_THROW(WorkFileCommands().addLabel(v, "REL_1", "1.9"), ERcs);
     EXPECT_EQ(testing::fileText(String(w() + "/RCS/v.c,v")), before);
-    EXPECT_EQ(WorkFileCommands().revisionText(v, "REL_1"),
+    EXPECT_EQ(WorkFileCommands().revisionText(v, "1.1"),
               std::vector<std::uint8_t>({'l', 'a', 'b', 'e', 'l', 'l', 'e', 'd', '\n'}));
+}
+
+} // namespace
+} // namespace olv::rcs
+
+namespace olv::rcs {
+namespace {
+
+// A work folder apart from the server's archive folder, as a workspace usually binds one.
+TEST_F(CheckInCommands, TheLabelViewOfAWorkFolderElsewhereShowsItsLabels)
+{
+    archives().writeArchive("elsewhere/RCS/.keep", "");
+    Project* folder = ProjectFixture::folder(m_root.get(), work().path("elsewhere"));
+    ASSERT_TRUE(folder);
+    SourceFile* e = link(folder, "e.c");
+    run(e, kCmdCheckIn, checkIn("first", "E_1"));
+    run(e, kCmdCheckOut);
+    ::chmod(e->getPath().c_str(), 0644);
+    work().write("elsewhere/e.c", "second\n");
+    run(e, kCmdCheckIn, checkIn("second", "E_2"));
+    run(e, kCmdGet);
+    ArchiveSet* set = folder->getArchiveSet(false);
+    ASSERT_TRUE(set);
+    const Ref<Object> labels = set->getStore()->getLabels(e->getUserName(), set, false);
+    auto* view = dynamic_cast<ArchiveLabels*>(labels.get());
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->getChildren()->size(), 2);
+    // The view's tree opens the labels and their revisions.
+    registerLabelViewUI(m_actions.actions.get());
+    app::ActionContext top = m_actions.context(view);
+    EXPECT_TRUE(m_actions.actions->hasChildren(top));
+    app::ActionContext group = m_actions.context(view->getChildren()->get(0));
+    const Ref<VectorObject> revisions = m_actions.actions->getChildren(group);
+    ASSERT_TRUE(revisions);
+    ASSERT_EQ(revisions->size(), 1);
+    EXPECT_THAT(revisions->get(0)->toString().str(), HasSubstr("e.c"));
 }
 
 } // namespace
