@@ -267,6 +267,13 @@ bool WorkFileCommands::checkOut(SourceFile* file, const CheckOutOptions& options
                 return false;
         }
     }
+    // A revision the user holds already is only got again, as co -l does.
+    if (read->isLocked(read->findDelta(number), file->getUserName()) == 1) {
+        if (!options.noLocalCopy)
+            replaceWorkFile(path, revisionBytes(bound, number), true);
+        synchronize(file);
+        return true;
+    }
     const Ref<RevisionStorage> storage = bound.store->openStorage(bound.archive, kRewriteArchive);
     const auto out = newByteArrayStream();
     make<DeltaArchive>()->checkOut(file->getUserName(), storage.get(), number,

@@ -264,7 +264,8 @@ void forgetSkippedDialogs()
 int linkCommandState(SourceFile* file, int id)
 {
     try {
-        if (!file->resolveArchive(false) || !file->getArchive())
+        // A bound archive whose file is not there yet (a first check-in that failed) is none.
+        if (!file->resolveArchive(false) || !file->getArchive() || !file->getArchive()->exists())
             return id == kCmdCheckIn && !file->getFileName().isEmpty() && file->exists() ? 1 : 3;
         FileArchive* archive = file->getArchive();
         const String user = file->getUserName();

@@ -279,3 +279,34 @@ TEST_F(CheckInCommands, TheLabelViewOfAWorkFolderElsewhereShowsItsLabels)
 
 } // namespace
 } // namespace olv::rcs
+
+namespace olv::rcs {
+namespace {
+
+TEST_F(CheckInCommands, AFailedFirstCheckInCanBeTriedAgainAndACheckOutRepeated)
+{
+    write("n.c", "new\n");
+    SourceFile* n = open("n.c");
+    boxes.clear();
+    run(n, kCmdCheckIn, checkIn("first", "bad;label"));
+    EXPECT_FALSE(boxes.empty()) << "the refusal is shown";
+    EXPECT_EQ(read("n.c"), "new\n");
+    EXPECT_TRUE(writable("n.c"));
+    EXPECT_NE(::access((w() + "/RCS/n.c,v").c_str(), F_OK), 0) << "no half-made archive";
+    EXPECT_EQ(linkCommandState(n, kCmdCheckIn), 1);
+    run(n, kCmdCheckIn, checkIn("first", "GOOD"));
+    EXPECT_EQ(::access((w() + "/RCS/n.c,v").c_str(), F_OK), 0);
+
+    // Checking out what the user holds gets the file again and changes nothing else.
+    run(n, kCmdCheckOut);
+    const std::string locked = testing::fileText(String(w() + "/RCS/n.c,v"));
+    ::chmod(path("n.c").c_str(), 0444);
+    boxes.clear();
+    run(n, kCmdCheckOut);
+    EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
+    EXPECT_TRUE(writable("n.c"));
+    EXPECT_EQ(testing::fileText(String(w() + "/RCS/n.c,v")), locked);
+}
+
+} // namespace
+} // namespace olv::rcs
