@@ -293,9 +293,7 @@ bool WorkFileCommands::checkIn(SourceFile* file, const CheckInOptions& options)
     if (!work)
         throw IOException("no work file " + path);
     const String user = file->getUserName();
-    const bool existed =
-        file->resolveArchive(false) && file->getArchive() && file->getArchive()->getStore() &&
-        file->getArchive()->getStore()->getArchiveStatus(file->getArchive()) != FileArchive::kNoArchive;
+    const bool existed = file->resolveArchive(false) && file->getArchive() && file->getArchive()->exists();
     const BoundArchive bound = bindArchive(file, true);
     String number;
     {
@@ -305,7 +303,9 @@ bool WorkFileCommands::checkIn(SourceFile* file, const CheckInOptions& options)
         const Ref<InputStream> text = streamOf(*work);
         Delta* made = nullptr;
         if (existed) {
-            const String base = oneLockOf(readArchive(bound).get(), user);
+            if (!bound.archive->load())
+                throw ERcsArchive(ArchiveError::NoArchive, file->getPath());
+            const String base = oneLockOf(bound.archive->getDeltaArchive(), user);
             made = archive->checkIn(user, storage.get(), base, options.label, text.get(), options.comment,
                                     options.version);
         } else {
@@ -328,7 +328,12 @@ bool WorkFileCommands::checkIn(SourceFile* file, const CheckInOptions& options)
     } else {
         replaceWorkFile(path, revisionBytes(bound, number), false);
     }
-    synchronize(file);
+    // The work file is the new revision: up to date when that is the tip.
+    if (!options.removeLocalCopy && bound.archive->load() &&
+        bound.archive->getDeltaArchive()->tipRev() == number)
+        file->setStatus(SourceFile::kUpToDate);
+    else
+        synchronize(file);
     return true;
 }
 
