@@ -264,6 +264,9 @@ Ref<Object> ArchiveStore::getLabels(const String&, ArchiveSet* set, bool recursi
         for (int i = 0; i < folder->getFileCount(); ++i) {
             auto* archive = dynamic_cast<FileArchive*>(folder->getFile(i));
             try {
+                // Labels as the archive holds them now, whoever changed it since it was read.
+                if (archive)
+                    archive->refreshArchive();
                 if (!archive || !archive->load())
                     continue;
             } catch (const ERcs&) {

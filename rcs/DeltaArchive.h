@@ -113,8 +113,13 @@ public:
     // A new revision after the base revision, which user must have locked; its text is stored
     // whole when it becomes the trunk's head (the base turns into a reverse script), else as a
     // script from the base. An unchanged text is code 7, with nothing changed.
+    // A number given names the new revision; it must lie on the trunk above the head, and base
+    // must be the head.
     Delta* checkIn(const String& user, RevisionStorage* storage, const String& revision, const String& symbol,
-                   InputStream* text, const String& log = String());
+                   InputStream* text, const String& log = String(), const String& number = String());
+    // Binds a symbolic name to the revision (empty: the tip of the default branch); a name
+    // bound to another revision, or one the archive text cannot hold, is refused.
+    Delta* addLabel(RevisionStorage* storage, const String& revision, const String& name);
     // Whether the work text differs from the revision's expanded text.
     bool compareChanged(RevisionStorage* storage, const String& revision, InputStream* work);
     // The script between a revision (a plain number) and the work text; empty when equal.

@@ -139,12 +139,14 @@ Delta* DeltaArchive::initNew(const String& author, RevisionStorage* storage, con
 }
 
 Delta* DeltaArchive::checkIn(const String& user, RevisionStorage* storage, const String& revision,
-                             const String& symbol, InputStream* text, const String& log)
+                             const String& symbol, InputStream* text, const String& log, const String& number)
 {
     checkUserName(user);
     checkSymbolName(symbol);
     const auto chain = make<LinkedListObject>();
     Delta* base = resolveRevision(storage, revision, chain.get());
+    if (!number.isEmpty() && base != m_tree->getHeadDelta())
+        throwRcsError("revision %s: a number is only given to a revision after the head", number.c_str());
     checkAccessList(user, false);
     // Lock failures come before anything changes.
     if (const int locked = isLocked(base, user); locked <= 0) {
@@ -171,7 +173,8 @@ Delta* DeltaArchive::checkIn(const String& user, RevisionStorage* storage, const
 
     storage->setChangedRevision(base);
     removeLock(base, user);
-    Delta* delta = m_tree->newDelta(base);
+    const DotNo given(number);
+    Delta* delta = number.isEmpty() ? m_tree->newDelta(base) : initHead(&given);
     delta->setAuthor(user);
     delta->setLog(log);
     if (!symbol.isEmpty())
@@ -187,6 +190,18 @@ Delta* DeltaArchive::checkIn(const String& user, RevisionStorage* storage, const
             rt.get()->openRevisionText(chain->getAs<Delta>(i), false);
         rt.get()->writeRevision(delta, script.get(), true);
     }
+    return delta;
+}
+
+Delta* DeltaArchive::addLabel(RevisionStorage* storage, const String& revision, const String& name)
+{
+    if (name.isEmpty())
+        throw ERcsArchive(ArchiveError::InvalidSymbol, name);
+    checkSymbolName(name);
+    storage->readArchive(this);
+    Delta* delta = findDelta(revision.isEmpty() ? tipRev() : revision);
+    storage->setChangedRevision(delta);
+    addSymbol(delta->getNumber().toString(), name, false);
     return delta;
 }
 

@@ -230,8 +230,12 @@ void SourceFile::moveArchiveToProject()
 
 bool SourceFile::isLocked()
 {
-    if (m_status != kUnknown)
-        return m_status == kDiffLocked;
+    // Statuses that say the file differs without a lock answer at once; "up to date", a
+    // missing work file and a merge may go with a lock, which the archive knows.
+    if (m_status == kDiffLocked)
+        return true;
+    if (m_status == 3 || m_status == kDiffOld || m_status == kNoArchive)
+        return false;
     FileArchive* archive = m_pArchive.get();
     return archive && archive->isLockedBy(getUserName());
 }

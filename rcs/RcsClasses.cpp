@@ -4,6 +4,7 @@
 #include "rcs/DeltaArchive.h"
 #include "rcs/ERcs.h"
 #include "rcs/Project.h"
+#include "rcs/StatusViews.h"
 
 #include "archives/ArchivesClasses.h"
 #include "platform/runtime/RuntimeClasses.h"
@@ -28,6 +29,13 @@ void registerRcsClasses()
     registerClass<Project>();
     registerClass<ProjectType>();
     registerClass<RootProject>();
+    registerClass<LockedFilesCollection>();
+    registerClass<OutOfDateFilesCollection>();
+    registerClass<MergeFilesCollection>();
+    registerClass<NoArchiveFilesCollection>();
+    registerClass<NoWorkFileCollection>();
+    registerClass<CorruptArchiveCollection>();
+    registerClass<StatusViewCollection>();
     // The archive tree and the archive servers; the server list's class with its field list,
     // which makes the list a settings record.
     registerClass<ArchiveSet>();

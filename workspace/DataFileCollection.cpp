@@ -35,6 +35,12 @@ String DataFileCollection::toString() const
     return m_title;
 }
 
+void DataFileCollection::addItem(Ref<Object> item)
+{
+    m_items->add(std::move(item));
+    m_loaded = 1;
+}
+
 bool DataFileCollection::hasChildren()
 {
     return !m_loaded || m_items->size() > 0;

@@ -36,6 +36,8 @@ public:
 
 protected:
     DataFileCollection(FileSet* root, bool recursive, String title);
+    // A list of lists fills itself: its items are added here and it never walks the tree.
+    void addItem(Ref<Object> item);
     String m_title;
 
 private:

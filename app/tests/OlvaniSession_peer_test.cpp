@@ -3,7 +3,8 @@
 // folder to a new workspace, scans it, shows a folder, a C file, a BMP and a binary file,
 // saves the workspace, exits, and a second start opens it again; others convert a revision
 // archive, browse an archive server's tree with source control on, open the archive menus and
-// dialogs of folders and file links, preview a dialog template, show a compiled resource
+// dialogs of folders and file links, check a link out and in and show its folder's status and
+// label views, preview a dialog template, show a compiled resource
 // file's dialog and save its bitmap from their popups,
 // print a saved code model as Java, open every kind of file on its tab and a large source file
 // at its last page. Every step is checked from what the program reports; at each pause
@@ -32,6 +33,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -145,6 +147,8 @@ protected:
                 continue;
             if (shot < screens.size())
                 saveScreen(line.substr(15), auth, screens[shot++]);
+            if (m_onPause)
+                m_onPause(session.chunks.size() - 1);
             session.chunks.emplace_back();
             program->getOutputStream()->write("\n", 1);
             program->getOutputStream()->flush();
@@ -167,6 +171,9 @@ protected:
     TempDir m_config;
     TempDir m_work;
     TempDir m_data;
+    // Called at each pause with its number (from 0), while the program waits: what the user
+    // does outside the program meanwhile.
+    std::function<void(std::size_t)> m_onPause;
 };
 
 TEST_F(OlvaniSession, BuildsSavesAndReopensAWorkspace)
@@ -940,6 +947,52 @@ TEST_F(OlvaniSession, FolderAndFileLinkMenusReachTheArchives)
     EXPECT_TRUE(folder->findFileSet("lib")) << all;
     EXPECT_TRUE(folder->findDataFile("a.c")) << all;
     EXPECT_TRUE(folder->findDataFile("b.c")) << all;
+}
+
+// A link of a bound work folder checked out, edited, checked in with a comment and a label,
+// got again, and its folder's status and label views; GNU RCS then reads the archive.
+TEST_F(OlvaniSession, ChecksALinkOutAndInAndShowsTheStatusAndLabelViews)
+{
+    const std::string xdg = m_data.path("xdg").str();
+    const std::string archives = xdg + "/olvani-vantrel/archives";
+    std::filesystem::create_directories(archives + "/w/RCS");
+    m_data.write("xdg/olvani-vantrel/archives/w/a.c", "int a;\n");
+    olv::testing::runPeer({"ci", "-q", "-i", "-t-made by ci", "-mfirst", "a.c"}, archives + "/w");
+    m_data.write("w/a.c", "int a;\n");
+    const std::string work = m_data.path("w").str();
+    const std::string bound = m_work.path("bound.src").str();
+    writeWorkspace(bound, "local");
+    // The user edits the checked-out file while the check-out dialog's screenshot is taken.
+    m_onPause = [&](std::size_t pause) {
+        if (pause == 1)
+            m_data.write("w/a.c", "int a = 2;\n");
+    };
+    const std::string link = "select $/ > w > a.c";
+    const Session session =
+        run("file " + bound + "; 57601; select $/; folder " + work + "; 1410; select $/ > w; 1412; " + link +
+                "; form pause; popup Check Out..; pause; " + link +
+                "; form 10=typed in the session, 8=SESSION_1, pause; popup Check In...; " + link +
+                "; form pause; popup Get..; select $/ > w; popup Archives > Show Status View...; pause; "
+                "select $/ > w; popup Archives > Show Label View...; pause; 57665",
+            {"session-11-check-out.png", "session-11-edited.png", "session-11-check-in.png",
+             "session-11-get.png", "session-11-status-view.png", "session-11-label-view.png"},
+            {"--source-control"}, {{"XDG_DATA_HOME", xdg}});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 7u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines) {
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+            EXPECT_THAT(line, ::testing::Not(HasSubstr("cannot be shown")));
+            EXPECT_THAT(line, ::testing::Not(StartsWith("olvani: unanswered")));
+        }
+    const std::string all = session.transcript();
+    EXPECT_THAT(all, HasSubstr("olvani: form Check Out Options -> ok"));
+    EXPECT_THAT(all, HasSubstr("olvani: form Check In Options -> ok"));
+    EXPECT_THAT(all, HasSubstr("olvani: form Get Options -> ok"));
+    const std::string log = olv::testing::runPeer({"rlog", "a.c"}, archives + "/w").out;
+    EXPECT_THAT(log, HasSubstr("typed in the session"));
+    EXPECT_THAT(log, HasSubstr("SESSION_1: 1.2"));
+    EXPECT_EQ(olv::testing::runPeer({"co", "-q", "-p", "-r1.2", "a.c"}, archives + "/w").out, "int a = 2;\n");
 }
 
 // An object file of the other C++ scheme, compiled by clang, shows its decorated symbol names

@@ -2,6 +2,7 @@
 
 #include "rcs/RcsClasses.h"
 #include "rcs/SourceControlSwitch.h"
+#include "rcs/ui/CommandSupport.h"
 #include "rcs/ui/TemplateDialogs.h"
 
 #include "app/actions/ProjectLog.h"
@@ -61,24 +62,6 @@ void runOnEach(ActionContext& context, LinkedListObject* list, int id)
 {
     for (const Ref<Object>& child : childrenOf(list))
         runOn(context, child.get(), id);
-}
-
-// A dialog of a template; a template that cannot be built is told in the project log and
-// no dialog is made.
-template <class Dialog>
-Ref<Dialog> buildDialog(ActionContext& context)
-{
-    try {
-        return make<Dialog>();
-    } catch (const Throwable& t) {
-        const String text =
-            String("The dialog ") + Dialog::s_className + " cannot be shown: " + t.getMessage();
-        if (context.objectActions && context.objectActions->getLog())
-            context.objectActions->getLog()->addText(text);
-        else
-            globalCodeModule().trace(text);
-        return nullptr;
-    }
 }
 
 bool askYes(const String& question)
@@ -145,8 +128,8 @@ bool workFileExists(SourceFile* file)
     }
 }
 
-// Entries shown without a handler: disabled at once, no other handler is asked.
-bool isUnhandledArchiveCommand(int id)
+// The check-in and check-out entries of links and folders.
+bool isLinkArchiveCommand(int id)
 {
     return (id >= kCmdGet && id <= kCmdUndoCheckOut) || id == kCmdAddLabel || id == kCmdViewRevision;
 }
@@ -208,6 +191,13 @@ SourceFileObjectUI::SourceFileObjectUI(bool archives) : m_archives(archives)
     m_commands.put(kCmdViewArchive, &SourceFileObjectUI::viewArchive);
     m_commands.put(kCmdDeleteArchive, &SourceFileObjectUI::deleteArchive);
     m_commands.put(kCmdTestArchive, &SourceFileObjectUI::testArchive);
+    m_commands.put(kCmdGet, &SourceFileObjectUI::getCommand);
+    m_commands.put(kCmdCheckOut, &SourceFileObjectUI::checkOutCommand);
+    m_commands.put(kCmdCheckIn, &SourceFileObjectUI::checkInCommand);
+    m_commands.put(kCmdSynchronize, &SourceFileObjectUI::synchronizeCommand);
+    m_commands.put(kCmdUndoCheckOut, &SourceFileObjectUI::undoCheckOutCommand);
+    m_commands.put(kCmdAddLabel, &SourceFileObjectUI::addLabelCommand);
+    m_commands.put(kCmdViewRevision, &SourceFileObjectUI::viewRevision);
 }
 
 String SourceFileObjectUI::getCaption(ActionContext& context)
@@ -270,8 +260,9 @@ int SourceFileObjectUI::getCommandState(ActionContext& context, const String& co
         const bool exists = file == m_menuFile ? m_menuFileExists : workFileExists(file);
         return (id == kCmdDeleteWorkFile) == exists ? 1 : 3;
     }
-    if (m_archives && isUnhandledArchiveCommand(id))
-        return 3;
+    // Disabled answers 3, so that no handler further up the chain enables them.
+    if (file && m_archives && isLinkArchiveCommand(id))
+        return linkCommandState(file, id);
     return m_commands.contains(id) ? 1 : 0;
 }
 
@@ -476,6 +467,14 @@ ProjectObjectUI::ProjectObjectUI(bool archives) : m_archives(archives)
     m_commands.put(kCmdCreateArchiveDirectories, &ProjectObjectUI::createArchiveDirectories);
     m_commands.put(kCmdSetWorkingDirectory, &ProjectObjectUI::setWorkingDirectory);
     m_commands.put(kCmdMoveArchives, &ProjectObjectUI::moveArchives);
+    m_commands.put(kCmdGet, &ProjectObjectUI::getCommand);
+    m_commands.put(kCmdCheckOut, &ProjectObjectUI::checkOutCommand);
+    m_commands.put(kCmdCheckIn, &ProjectObjectUI::checkInCommand);
+    m_commands.put(kCmdSynchronize, &ProjectObjectUI::synchronizeCommand);
+    m_commands.put(kCmdUndoCheckOut, &ProjectObjectUI::undoCheckOutCommand);
+    m_commands.put(kCmdAddLabel, &ProjectObjectUI::addLabelCommand);
+    m_commands.put(kCmdShowStatusView, &ProjectObjectUI::showStatusView);
+    m_commands.put(kCmdShowLabelView, &ProjectObjectUI::showLabelView);
 }
 
 String ProjectObjectUI::getCaption(ActionContext& context)
@@ -541,7 +540,8 @@ int ProjectObjectUI::getCommandState(ActionContext& context, const String& comma
     const int id = commandId(command);
     if (!projectOf(context))
         return 0;
-    if (m_archives && (isUnhandledArchiveCommand(id) || id == kCmdShowStatusView || id == kCmdShowLabelView))
+    // A folder without links has nothing to run on, which each command then finds out.
+    if (m_archives && id == kCmdViewRevision)
         return 3;
     if (id == kCmdDeleteWorkFile || id == kCmdMoveWorkFile || id == kCmdDeleteDirectory ||
         id == kCmdTestArchive)
@@ -839,6 +839,8 @@ void registerRcsProjectObjectUI(app::ObjectActions* actions)
     const bool on = sourceControlEnabled();
     actions->registerObjectUI(&Project::staticClass(), on ? &folderOn : &folderOff);
     actions->registerObjectUI(&SourceFile::staticClass(), on ? &fileOn : &fileOff);
+    if (on)
+        registerLabelViewUI(actions);
 }
 
 } // namespace olv::rcs

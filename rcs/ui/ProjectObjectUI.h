@@ -2,8 +2,9 @@
 // menus of file links (SourceFileObjectUI) and folders (ProjectObjectUI), their command
 // states, icons, keys and commands. With source control off only the workspace side is there:
 // properties, new and added folders and links, directory scans, deletion and writability;
-// with it on the archive entries and their commands join. Get, check-out, check-in,
-// synchronize, undo check-out, add label and view revision are shown but have no handler yet.
+// with it on the archive entries and their commands join: get, check-out, check-in,
+// synchronize, undo check-out, add label and view revision on links and on folders' links,
+// and the status and label views of folders.
 #pragma once
 
 #include "rcs/Project.h"
@@ -59,6 +60,13 @@ private:
     void testArchive(app::ActionContext& context);
     void newWorkFile(app::ActionContext& context);
     void deleteWorkFile(app::ActionContext& context);
+    void getCommand(app::ActionContext& context);
+    void checkOutCommand(app::ActionContext& context);
+    void checkInCommand(app::ActionContext& context);
+    void synchronizeCommand(app::ActionContext& context);
+    void undoCheckOutCommand(app::ActionContext& context);
+    void addLabelCommand(app::ActionContext& context);
+    void viewRevision(app::ActionContext& context);
 
     bool m_archives;
     app::CommandMap<SourceFileObjectUI> m_commands;
@@ -92,6 +100,14 @@ private:
     void createArchiveDirectories(app::ActionContext& context);
     void setArchiveSetCommand(app::ActionContext& context);
     void deleteDirectory(app::ActionContext& context);
+    void getCommand(app::ActionContext& context);
+    void checkOutCommand(app::ActionContext& context);
+    void checkInCommand(app::ActionContext& context);
+    void synchronizeCommand(app::ActionContext& context);
+    void undoCheckOutCommand(app::ActionContext& context);
+    void addLabelCommand(app::ActionContext& context);
+    void showStatusView(app::ActionContext& context);
+    void showLabelView(app::ActionContext& context);
 
     bool m_archives;
     app::CommandMap<ProjectObjectUI> m_commands;
@@ -102,6 +118,21 @@ private:
 // each archive a link of its name. A directory that cannot be made stops that branch with
 // "Could not create " and its path; the rest goes on.
 void addArchives(Project* folder, ArchiveSet* archives);
+
+// The state of an archive command (get 1500 ... undo check-out 1504, add label 1516, view
+// revision 1806) on a link: 1 enabled, 3 disabled. Check-in wants the user's lock or no
+// archive yet, undo check-out the user's lock, check-out no lock of anybody else, the
+// others an archive.
+int linkCommandState(SourceFile* file, int id);
+// Runs an archive command on the links: a file link's own, or a folder's (with its
+// sub-folders' when the dialog's "Recursive" or the recursive mode says so), after its
+// options dialog unless "Skip this dialog" was ticked in this session. A failure on one link
+// goes to the project log and the others go on.
+void runLinkCommand(app::ActionContext& context, int id, SourceFile* file, Project* folder);
+// Enters the handlers that open the label view's labels and their revisions.
+void registerLabelViewUI(app::ObjectActions* actions);
+// Forgets the options remembered with "Skip this dialog".
+void forgetSkippedDialogs();
 
 // Makes the two handlers for the source-control switch as it stands (once for each state),
 // registers the field lists of the project classes and enters the handlers for Project and

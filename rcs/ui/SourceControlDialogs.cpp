@@ -341,8 +341,50 @@ bool DlgGetRevision::updateData(bool save)
     return true;
 }
 
+DlgAddLabel::DlgAddLabel()
+{
+    setTitle("Add Label");
+    JFormContainer* form = getContainer();
+    form->addOkCancelButtons();
+    form->addLabel("Label:");
+    form->addTextField(16);
+    form->addLabel("Revision:");
+    form->addTextField(12);
+    form->setFocusItem(ITEM_LABEL);
+}
+
+void DlgAddLabel::layout()
+{
+    JFormContainer* form = getContainer();
+    placeFirstRow(form);
+    form->alignBelow(4, 2, 8);
+    form->alignBelow(ITEM_REVISION, ITEM_LABEL, 6);
+    placeOkCancel(form);
+}
+
+bool DlgAddLabel::updateData(bool save)
+{
+    if (save) {
+        m_label = getText(ITEM_LABEL).trim();
+        m_revision = getText(ITEM_REVISION).trim();
+    } else {
+        setText(ITEM_LABEL, m_label);
+        setText(ITEM_REVISION, m_revision);
+    }
+    return true;
+}
+
+bool DlgAddLabel::validateData()
+{
+    if (!getText(ITEM_LABEL).trim().isEmpty())
+        return true;
+    ui::messageBox("A label needs a name.", "Add Label", ui::MB_OK | ui::MB_ICONWARNING);
+    return false;
+}
+
 void registerSourceControlDialogs()
 {
+    registerClass<DlgAddLabel>();
     app::registerObjectTreeViewer(nullptr);
     registerClass<DlgSettings>();
     registerClass<DlgServers>();

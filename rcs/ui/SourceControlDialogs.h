@@ -1,7 +1,8 @@
 // The settings pages and small dialogs of source control, built in code on the form
 // container: "User" (DlgSettings: user name, password and server of the workspace root),
 // "Servers" (DlgServers: the server list with "Add...", "Edit..." and "Remove..."), the entry
-// dialog those buttons open (DlgServerEntry) and "Get Revision" (DlgGetRevision).
+// dialog those buttons open (DlgServerEntry), "Get Revision" (DlgGetRevision) and "Add Label"
+// (DlgAddLabel).
 #pragma once
 
 #include "rcs/ArchiveServers.h"
@@ -98,6 +99,22 @@ public:
     void layout() override;
     bool updateData(bool save) override;
 
+    String m_revision;
+};
+
+// "Add Label": the label and the revision it marks (the tip when left empty).
+class DlgAddLabel : public Extends<DlgAddLabel, ui::DialogLayout> {
+public:
+    static constexpr const char* s_className = "DlgAddLabel";
+    static constexpr int ITEM_LABEL = 3, ITEM_REVISION = 5;
+
+    DlgAddLabel();
+    void layout() override;
+    bool updateData(bool save) override;
+    // Refuses an empty label.
+    bool validateData() override;
+
+    String m_label;
     String m_revision;
 };
 

@@ -156,17 +156,19 @@ TEST_F(SourceControlMenus, EnabledStatesFollowTheWorkFileAndTheHandlers)
     const Lines present = menuOf(on, a, true), absent = menuOf(on, missing, true);
     for (const Case& c : {Case{a, "  1520 New", false}, Case{a, "  1521 Delete", true},
                           Case{missing, "  1520 New", true}, Case{missing, "  1521 Delete", false},
-                          Case{a, "1500 Get..", false}, Case{a, "1501 Check Out..", false},
-                          Case{a, "1502 Check In...", false}, Case{a, "1503 Synchronize", false},
-                          Case{a, "1504 Undo Check Out...", false}, Case{a, "1516 Add Label...", false},
-                          Case{a, "    1806 View Revision", false}, Case{a, "    1519 View Diff", true},
+                          // The user holds a.c's lock: every archive command is on.
+                          Case{a, "1500 Get..", true}, Case{a, "1501 Check Out..", true},
+                          Case{a, "1502 Check In...", true}, Case{a, "1503 Synchronize", true},
+                          Case{a, "1504 Undo Check Out...", true}, Case{a, "1516 Add Label...", true},
+                          Case{a, "    1806 View Revision", true}, Case{a, "    1519 View Diff", true},
                           Case{a, "    1518 Delete Archive", true}, Case{a, "1300 Remove", true}}) {
         const Lines& lines = c.file == a ? present : absent;
         EXPECT_THAT(lines, Contains(std::string(c.item) + (c.enabled ? "" : " (off)"))) << c.item;
     }
     const Lines folderLines = menuOf(on, src, true);
-    for (const char* item : {"  1500 Get... (off)", "  1611 Show Status View... (off)", "1604 New Folder...",
-                             "  1613 Delete Directory", "  1607 Add Archives...", "  1802 Test Archives"})
+    for (const char* item :
+         {"  1500 Get...", "  1611 Show Status View...", "  1612 Show Label View...", "1604 New Folder...",
+          "  1613 Delete Directory", "  1607 Add Archives...", "  1802 Test Archives"})
         EXPECT_THAT(folderLines, Contains(item));
 }
 
