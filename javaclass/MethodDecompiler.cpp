@@ -24,6 +24,7 @@ using namespace codemodel;
 namespace {
 
 constexpr int kOpcodeInvokeDynamic = 186;
+constexpr int kOpcodeIfNull = 198;
 constexpr int kOpcodeArrayLength = 190;
 constexpr int kOpcodeNegFirst = 116; // ineg
 constexpr int kOpcodeNegLast = 119;  // dneg
@@ -759,7 +760,10 @@ Ref<JavaConditionalC> MethodDecompiler::makeCondition(Instruction& branch)
     conditional->setInstruction(Ref<Object>(&branch));
     InstructionType* type = branch.getType();
     const auto* test = asKindOf<BranchType>(type);
-    const int condition = test ? int(test->getCondition()) : int(kConditionNone);
+    int condition = test ? int(test->getCondition()) : int(kConditionNone);
+    // ifnull and ifnonnull carry no condition of their own in the opcode table.
+    if (condition == kConditionNone && type->isKindOf(&classOf<IfNullType>()))
+        condition = type->getOpcode() == kOpcodeIfNull ? kConditionEqual : kConditionNotEqual;
     Ref<ExpressionC> expression;
     if (type->isKindOf(&classOf<IfZeroType>()) || type->isKindOf(&classOf<IfNullType>())) {
         expression = makeZeroTest(pop(), condition, type->isKindOf(&classOf<IfNullType>()));
