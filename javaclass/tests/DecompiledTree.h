@@ -9,8 +9,8 @@
 
 #include "codemodel/Conditionals.h"
 #include "codemodel/Methods.h"
-#include "platform/runtime/ObjectStringLiteral.h"
 #include "platform/runtime/ClassHelper.h"
+#include "platform/runtime/ObjectStringLiteral.h"
 #include "platform/runtime/SourceTypes.h"
 #include "platform/runtime/Values.h"
 
@@ -47,25 +47,26 @@ class DecompilerBench {
 public:
     DecompilerBench()
         : m_dictionary(ref_cast<TokenDictionary>(globalRuntime().createObject("TokenDictionaryJava"))),
-          m_file(make<codemodel::ObjectFileC>()), m_pool(make<VectorObject>()), m_class(make<codemodel::ClassC>())
+          m_file(make<codemodel::ObjectFileC>()), m_pool(make<VectorObject>()),
+          m_class(make<codemodel::ClassC>())
     {
         m_file->setDictionary(m_dictionary.get());
         m_class->setDictionary(m_dictionary.get());
         m_class->setNameToken(m_dictionary->getIdentifierToken("C"));
-        m_pool->add(field("f", "int", false));                              // 1
-        m_pool->add(method("m", {}, "", false, true));                      // 2
-        m_pool->add(method("s", {}, "int", true, true));                    // 3
-        m_pool->add(m_class);                                               // 4
-        m_pool->add(method("C", {"int"}, "", false, true, true));           // 5
-        m_pool->add(make<ObjectStringLiteral>("hi"));                       // 6
-        m_pool->add(field("count", "int", true));                           // 7
-        m_pool->add(method("flag", {}, "boolean", false, true));            // 8
-        m_pool->add(make<Integer>(100000));                                 // 9
-        m_pool->add(make<Long>(5));                                         // 10
-        m_pool->add(field("b", "boolean", false));                          // 11
+        m_pool->add(field("f", "int", false));                                 // 1
+        m_pool->add(method("m", {}, "", false, true));                         // 2
+        m_pool->add(method("s", {}, "int", true, true));                       // 3
+        m_pool->add(m_class);                                                  // 4
+        m_pool->add(method("C", {"int"}, "", false, true, true));              // 5
+        m_pool->add(make<ObjectStringLiteral>("hi"));                          // 6
+        m_pool->add(field("count", "int", true));                              // 7
+        m_pool->add(method("flag", {}, "boolean", false, true));               // 8
+        m_pool->add(make<Integer>(100000));                                    // 9
+        m_pool->add(make<Long>(5));                                            // 10
+        m_pool->add(field("b", "boolean", false));                             // 11
         m_pool->add(method("makeConcat", {"String"}, "String", false, false)); // 12
-        m_pool->add(method("take", {"long"}, "", false, true));             // 13
-        m_pool->add(make<Double>(2.5));                                     // 14
+        m_pool->add(method("take", {"long"}, "", false, true));                // 13
+        m_pool->add(make<Double>(2.5));                                        // 14
     }
 
     // Decodes the bytes and decompiles them as the body of `run` of the given shape.
@@ -91,8 +92,8 @@ public:
     const Ref<VectorObject>& pool() const { return m_pool; }
     TokenDictionary* dictionary() const { return m_dictionary.get(); }
 
-    Ref<codemodel::MethodC> method(const char* name, const std::vector<std::string>& params, const char* result,
-                                   bool isStatic, bool member, bool constructor = false)
+    Ref<codemodel::MethodC> method(const char* name, const std::vector<std::string>& params,
+                                   const char* result, bool isStatic, bool member, bool constructor = false)
     {
         auto made = make<codemodel::MethodC>();
         made->setDictionary(m_dictionary.get());

@@ -43,7 +43,8 @@ protected:
 TEST_P(BytecodeDecompiler, GivesTheStatements)
 {
     DecompilerBench bench;
-    EXPECT_THAT(bench.lines(GetParam().shape, GetParam().code), ::testing::ElementsAreArray(GetParam().expected));
+    EXPECT_THAT(bench.lines(GetParam().shape, GetParam().code),
+                ::testing::ElementsAreArray(GetParam().expected));
 }
 
 const Case kStackCases[] = {
@@ -81,10 +82,7 @@ const Case kStackCases[] = {
      {"int[] var_1", "var_1 = new int[param_1]", "var_1[0] = 1", "return var_1[0]"}},
     {"InvokeDynamicCall", kInstance, {0x12, 6, 0xba, 0, 12, 0, 0, 0xb0}, {"return makeConcat(\"hi\")"}},
     {"LongAndDoubleConstants", kInstance, {0x14, 0, 10, 0x40, 0xb1}, {"long var_1", "var_1 = 5L"}},
-    {"SmallConstants",
-     kInstance,
-     {0x10, 0xfe, 0x11, 0x80, 0x00, 0x60, 0xac},
-     {"return -2 + -32768"}},
+    {"SmallConstants", kInstance, {0x10, 0xfe, 0x11, 0x80, 0x00, 0x60, 0xac}, {"return -2 + -32768"}},
     {"CastAndInstanceof",
      kInstance,
      {0x2a, 0xc0, 0, 4, 0xc1, 0, 4, 0xac},
@@ -97,10 +95,7 @@ const Case kStackCases[] = {
     {"PopFromEmptyStack", kInstance, {0x57, 0x2a, 0xb6, 0, 2, 0xb1}, {"this.m()"}},
     {"ReturnOfNothing", kInstance, {0xac}, {"return"}},
     // A variable first met by a load is declared before its first use.
-    {"LoadBeforeStore",
-     kInstance,
-     {0x1b, 0x3d, 0xb1},
-     {"int var_1", "int var_2", "var_2 = var_1"}},
+    {"LoadBeforeStore", kInstance, {0x1b, 0x3d, 0xb1}, {"int var_1", "int var_2", "var_2 = var_1"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, BytecodeDecompiler, ::testing::ValuesIn(kStackCases),
@@ -111,7 +106,8 @@ class DecompilerBlocks : public BytecodeDecompiler {};
 TEST_P(DecompilerBlocks, GivesTheStatements)
 {
     DecompilerBench bench;
-    EXPECT_THAT(bench.lines(GetParam().shape, GetParam().code), ::testing::ElementsAreArray(GetParam().expected));
+    EXPECT_THAT(bench.lines(GetParam().shape, GetParam().code),
+                ::testing::ElementsAreArray(GetParam().expected));
 }
 
 const Case kBlockCases[] = {
@@ -147,8 +143,8 @@ const Case kBlockCases[] = {
      {"if ( this != null )", "  this.m()", "8 :", "if ( this == null )", "  this.m()"}},
     {"ElseIfChain",
      kOneInt,
-     {0x1b, 0x9a, 0, 10, 0x2a, 0xb6, 0, 2, 0xa7, 0, 19, 0x1b, 0x04, 0xa0, 0, 10, 0x2a, 0xb6, 0, 2, 0xa7, 0, 7,
-      0x2a, 0xb6, 0, 2, 0x2a, 0xb6, 0, 2, 0xb1},
+     {0x1b, 0x9a, 0, 10, 0x2a, 0xb6, 0, 2,    0xa7, 0, 19, 0x1b, 0x04, 0xa0, 0, 10,
+      0x2a, 0xb6, 0, 2,  0xa7, 0,    7, 0x2a, 0xb6, 0, 2,  0x2a, 0xb6, 0,    2, 0xb1},
      {"if ( param_1 == 0 )", "  this.m()", "else if ( param_1 == 1 )", "  this.m()", "else", "  this.m()",
       "27 :", "this.m()"}},
     {"GotoToTheBranchTarget",
@@ -157,18 +153,22 @@ const Case kBlockCases[] = {
      {"if ( param_1 != 0 )", "  this.m()", "goto 11", "11 :", "this.m()"}},
     {"LookupSwitch",
      kOneInt,
-     {0x1b, 0xab, 0, 0, 0, 0, 0, 28, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 29, 0, 0, 0, 5, 0, 0, 0, 27, 0xb1, 0xb1, 0xb1,
-      0xb1},
-     {"switch ( param_1 )", "  case 1 :", "    goto 30", "  case 5 :", "    goto 28", "  default:", "    goto 29",
-      "28 :", "return", "29 :", "return", "30 :", "return"}},
+     {0x1b, 0xab, 0, 0,  0, 0, 0, 28, 0, 0, 0, 2,  0,    0,    0,    1,
+      0,    0,    0, 29, 0, 0, 0, 5,  0, 0, 0, 27, 0xb1, 0xb1, 0xb1, 0xb1},
+     {"switch ( param_1 )", "  case 1 :", "    goto 30", "  case 5 :", "    goto 28",
+      "  default:", "    goto 29", "28 :", "return", "29 :", "return", "30 :", "return"}},
     {"TableSwitch",
      kOneInt,
-     {0x1b, 0xaa, 0, 0, 0, 0, 0, 23, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0, 24, 0, 0, 0, 25, 0xb1, 0xb1, 0xb1, 0xb1},
-     {"switch ( param_1 )", "  case 3 :", "    goto 25", "  case 4 :", "    goto 26", "  default:", "    goto 24",
-      "24 :", "return", "25 :", "return", "26 :", "return"}},
+     {0x1b, 0xaa, 0, 0, 0, 0,  0, 23, 0, 0,  0,    3,    0,    0,
+      0,    4,    0, 0, 0, 24, 0, 0,  0, 25, 0xb1, 0xb1, 0xb1, 0xb1},
+     {"switch ( param_1 )", "  case 3 :", "    goto 25", "  case 4 :", "    goto 26",
+      "  default:", "    goto 24", "24 :", "return", "25 :", "return", "26 :", "return"}},
     {"NoTargetsNoLabels", kInstance, {0x2a, 0xb6, 0, 2, 0x2a, 0xb6, 0, 2, 0xb1}, {"this.m()", "this.m()"}},
     // Branches out of the code, onto themselves and into an instruction.
-    {"BranchPastTheEnd", kOneInt, {0x1b, 0x99, 0x10, 0, 0x2a, 0xb6, 0, 2, 0xb1}, {"if ( param_1 != 0 )", "  this.m()"}},
+    {"BranchPastTheEnd",
+     kOneInt,
+     {0x1b, 0x99, 0x10, 0, 0x2a, 0xb6, 0, 2, 0xb1},
+     {"if ( param_1 != 0 )", "  this.m()"}},
     {"GotoItself", kInstance, {0xa7, 0, 0, 0xb1}, {"0 :", "goto 0"}},
     {"BranchBeforeTheStart", kOneInt, {0x1b, 0x99, 0x80, 0, 0xb1}, {"if ( param_1 == 0 )", "  goto -32767"}},
 };
@@ -184,7 +184,8 @@ TEST_F(DecompilerBlocks, DeepNestingStaysFlat)
     const int depth = 5000;
     for (int i = 0; i < depth; ++i) {
         const int target = (depth - i) * 4 + 1;
-        code.insert(code.end(), {0x1b, 0x99, static_cast<std::uint8_t>(target >> 8), static_cast<std::uint8_t>(target)});
+        code.insert(code.end(),
+                    {0x1b, 0x99, static_cast<std::uint8_t>(target >> 8), static_cast<std::uint8_t>(target)});
     }
     code.push_back(0xb1);
     DecompilerBench bench;
