@@ -1,5 +1,7 @@
 #include "javaclass/MethodDecompiler.h"
 
+#include <algorithm>
+
 #include "codemodel/Classes.h"
 #include "codemodel/Conditionals.h"
 #include "codemodel/Expressions.h"
@@ -179,8 +181,12 @@ Ref<Object> MethodDecompiler::nextStatement(VectorObject& block, int stopOffset)
 
 void MethodDecompiler::flushPending()
 {
-    if (m_pending && m_block)
-        m_block->add(std::move(m_pending));
+    // Declared at the method's own level, before the statement being read, so that every
+    // branch of an if chain sees the variable.
+    if (m_pending && m_block == m_result.get())
+        m_result->add(std::move(m_pending));
+    else if (m_pending && m_result)
+        m_result->add(std::min(m_statementStart++, m_result->size()), std::move(m_pending));
     m_pending = nullptr;
 }
 
@@ -225,7 +231,9 @@ Ref<Object> MethodDecompiler::dispatch(Instruction& instruction)
     }
     if (type->isKindOf(&classOf<DupType>())) {
         Object* value = top();
-        if (value && !asKindOf<NewExpressionC>(value))
+        // An object whose constructor has yet to run stays once: the constructor call makes it
+        // whole. A new array is a value like any other.
+        if (value && !asKindOf<NewObjectExpressionC>(value))
             push(Ref<Object>(value));
         return nullptr;
     }
@@ -241,7 +249,8 @@ Ref<Object> MethodDecompiler::dispatch(Instruction& instruction)
     }
     if (type->isKindOf(&classOf<ReturnType>())) {
         auto statement = made<ReturnStatementC>();
-        statement->setExpression(popExpression().get());
+        statement->setExpression(
+            asBoolean(popExpression(), m_method ? m_method->getReturnType() : nullptr).get());
         return statement;
     }
     if (type->isKindOf(&classOf<ConvertType>())) {
@@ -293,6 +302,30 @@ Ref<ExpressionC> MethodDecompiler::wrap(Ref<Object> object)
     auto wrapped = made<JavaExpressionC>();
     wrapped->setObject(std::move(object));
     return wrapped;
+}
+
+Ref<ExpressionC> MethodDecompiler::asBoolean(Ref<ExpressionC> value, const TypeBase* type)
+{
+    // The JVM keeps booleans as the ints 0 and 1; where a boolean is due they read as false
+    // and true.
+    const auto* wrapped = asKindOf<JavaExpressionC>(value.get());
+    const auto* number = wrapped ? asKindOf<Integer>(wrapped->getObject()) : nullptr;
+    if (!number || !type)
+        return value;
+    const int n = number->intValue();
+    if (type->getBasicKind() == BasicType::Char) {
+        // And chars as the ints of their code: 'c' where a char is due, else another
+        // overload is called (append(int) for append(char)).
+        auto text = made<ConstantTextC>();
+        if (n >= 0x20 && n < 0x7f && n != '\'' && n != '\\')
+            text->setText(String("'") + String(std::string(1, static_cast<char>(n))) + "'");
+        else
+            text->setText(String::format("(char) %d", n));
+        return text;
+    }
+    if (!isBoolean(type) || (n != 0 && n != 1))
+        return value;
+    return keywordConstant(n ? parsing::kKwTrue : parsing::kKwFalse);
 }
 
 Ref<ExpressionC> MethodDecompiler::popExpression()
@@ -430,15 +463,20 @@ Ref<Object> MethodDecompiler::emitInvoke(Instruction& instruction)
     if (!method)
         return emitUnknown(instruction);
     Ref<ObjectGroup> args = popArguments(method->getParamCount());
+    for (int i = 0; i < args->size(); ++i)
+        if (const VariableC* param = method->getParams()->get(i))
+            args->set(i,
+                      asBoolean(Ref<ExpressionC>(static_cast<ExpressionC*>(args->get(i))), param->getType()));
     InstructionType* type = instruction.getType();
-    if (type->isKindOf(&classOf<InvokeSpecialType>()))
-        if (auto* creation = asKindOf<NewClassExpressionC>(top())) {
-            auto constructor = made<CallExpressionC>();
-            constructor->setParams(std::move(args));
-            constructor->setMethod(method);
-            creation->setConstructor(constructor.get());
+    if (type->isKindOf(&classOf<InvokeSpecialType>()) && method->isConstructor()) {
+        // The object under construction stays on the stack with its arguments.
+        if (auto* creation = asKindOf<NewObjectExpressionC>(top())) {
+            for (const Ref<Object>& arg : *args)
+                creation->addParam(static_cast<ExpressionC*>(arg.get()));
             return nullptr;
         }
+        return constructorCall(method, std::move(args));
+    }
     Ref<ExpressionC> expression;
     Ref<CallExpressionC> call;
     if (type->isKindOf(&classOf<InvokeStaticType>())) {
@@ -471,6 +509,20 @@ Ref<Object> MethodDecompiler::emitInvoke(Instruction& instruction)
     else
         return expression;
     return nullptr;
+}
+
+Ref<Object> MethodDecompiler::constructorCall(MethodC* method, Ref<ObjectGroup> args)
+{
+    // A constructor run on an object already made is the first statement of a constructor:
+    // super(...) for the base class, this(...) for another constructor of the same class.
+    pop();
+    const NamespaceC* callee = method->getNamespace();
+    const auto* own = m_method ? asKindOf<NamespaceC>(m_method->getParent()) : nullptr;
+    const bool same = callee && own && callee->getName() == own->getName();
+    auto call = made<CallExpressionC>();
+    call->setNameToken(keywordToken(same ? parsing::kKwThis : parsing::kKwSuper));
+    call->setParams(std::move(args));
+    return call;
 }
 
 Ref<Object> MethodDecompiler::emitInvokeDynamic(Instruction& instruction)
@@ -517,7 +569,7 @@ Ref<Object> MethodDecompiler::emitFieldAccess(Instruction& instruction)
     }
     auto assignment = made<AssignmentExpressionC>();
     assignment->setOperator(operatorToken(parsing::kOpAssign));
-    assignment->setRight(popExpression().get());
+    assignment->setRight(asBoolean(popExpression(), field->getType()).get());
     if (type->isKindOf(&classOf<SetFieldType>())) {
         // The object is taken too: the assignment names it, and left on the stack it would
         // stand in for an operand of a later instruction.
@@ -535,14 +587,16 @@ Ref<Object> MethodDecompiler::emitFieldAccess(Instruction& instruction)
 Ref<TypeBase> MethodDecompiler::classType(Object* cls)
 {
     const auto* named = asKindOf<NamespaceC>(cls);
-    const String name = named ? named->getName() : String("Object");
-    return ref_cast<TypeBase>(DataObject::getUnique(make<TypeReference>(name).get()));
+    // A nested class's file name joins it to its outer class with '$'; source writes '.'.
+    std::string name = named ? named->getName().str() : std::string("Object");
+    std::replace(name.begin(), name.end(), '$', '.');
+    return ref_cast<TypeBase>(DataObject::getUnique(make<TypeReference>(String(name)).get()));
 }
 
 void MethodDecompiler::emitNew(Instruction& instruction)
 {
     const auto* reference = asKindOf<ObjectInst>(&instruction);
-    auto creation = made<NewClassExpressionC>();
+    auto creation = made<NewObjectExpressionC>();
     creation->setDataType(classType(reference ? reference->getObject() : nullptr).get());
     push(creation);
 }
@@ -682,6 +736,8 @@ void MethodDecompiler::decompileBlock(VectorObject& block, int stopOffset)
     m_block = &block;
     while (m_index < m_instructions->size() - 1) {
         updateNextOffset();
+        if (&block == m_result.get())
+            m_statementStart = m_result->size();
         Ref<Object> statement = nextStatement(block, stopOffset);
         if (!statement)
             break;
@@ -829,6 +885,8 @@ void MethodDecompiler::buildIf(Ref<JavaConditionalC> cond, int stopOffset, Vecto
     head->setCondition(cond->getCondition());
     block.add(head);
     Ref<ConditionalC> currentBlock = head;
+    const Ref<ConditionalC> first = head;
+    const int depthBefore = m_stack->size();
     std::int64_t endTarget = -1;
     updateNextOffset();
     // Each level of nesting is one more turn of this function through decompileBlock.
@@ -871,8 +929,12 @@ void MethodDecompiler::buildIf(Ref<JavaConditionalC> cond, int stopOffset, Vecto
             return;
         const int end = static_cast<int>(std::min<std::int64_t>(endTarget, INT32_MAX));
         Ref<Object> next = nextStatement(block, end);
-        if (!next)
+        if (!next) {
+            // Both arms only pushed a value: the chain was a conditional expression.
+            if (head == first && head->getChildCount() == 0 && m_stack->size() == depthBefore + 2)
+                makeChoice(*head, block);
             return;
+        }
         if (auto* elseIf = asKindOf<JavaConditionalC>(next.get())) {
             head = made<ElseIfConditionalC>();
             head->setCondition(elseIf->getCondition());
@@ -891,6 +953,35 @@ void MethodDecompiler::buildIf(Ref<JavaConditionalC> cond, int stopOffset, Vecto
     }
 }
 
+void MethodDecompiler::makeChoice(ConditionalC& test, VectorObject& block)
+{
+    const Ref<ExpressionC> otherwise = popExpression();
+    const Ref<ExpressionC> then = popExpression();
+    const Ref<ExpressionC> condition(test.getCondition());
+    block.removeObject(&test);
+    // A test that pushes 1 or 0 is the test's own value, as javac writes a boolean.
+    const auto number = [](const ExpressionC* e) {
+        const auto* wrapped = asKindOf<JavaExpressionC>(e);
+        const auto* value = wrapped ? asKindOf<Integer>(wrapped->getObject()) : nullptr;
+        return value ? value->intValue() : -1;
+    };
+    if (number(then.get()) == 1 && number(otherwise.get()) == 0) {
+        push(condition);
+        return;
+    }
+    if (number(then.get()) == 0 && number(otherwise.get()) == 1) {
+        test.setCondition(condition.get());
+        negate(test);
+        push(Ref<ExpressionC>(test.getCondition()));
+        return;
+    }
+    auto choice = made<QuestionExpressionC>();
+    choice->setCondition(condition.get());
+    choice->setValueTrue(then.get());
+    choice->setValueFalse(otherwise.get());
+    push(choice);
+}
+
 // --- types ---------------------------------------------------------------------------------
 
 Ref<TypeBase> MethodDecompiler::typeOfValue(Object* value) const
@@ -899,7 +990,7 @@ Ref<TypeBase> MethodDecompiler::typeOfValue(Object* value) const
         value = member->getRight();
     if (const auto* field = asKindOf<FieldIdentifierC>(value))
         return field->getVariable() ? Ref<TypeBase>(field->getVariable()->getType()) : nullptr;
-    if (auto* creation = asKindOf<NewClassExpressionC>(value))
+    if (auto* creation = asKindOf<NewObjectExpressionC>(value))
         return Ref<TypeBase>(creation->getDataType());
     if (auto* creation = asKindOf<NewArrayExpressionC>(value))
         return creation->getDataType() ? make<TypeArray>(Ref<TypeBase>(creation->getDataType()), 0) : nullptr;

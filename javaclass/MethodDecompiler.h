@@ -57,6 +57,8 @@ private:
     Ref<Object> pop() { return m_stack->pop(); }
     void push(Ref<Object> object) { m_stack->push(std::move(object)); }
     Ref<codemodel::ExpressionC> popExpression();
+    Ref<codemodel::ExpressionC> asBoolean(Ref<codemodel::ExpressionC> value, const TypeBase* type);
+    Ref<Object> constructorCall(codemodel::MethodC* method, Ref<ObjectGroup> args);
     Ref<ObjectGroup> popArguments(int count);
     Ref<codemodel::ExpressionC> localVariable(int slot, const Instruction& instruction);
     Ref<codemodel::ExpressionC> wrap(Ref<Object> object);
@@ -92,6 +94,9 @@ private:
     Ref<codemodel::SwitchC> makeTableSwitch(Instruction& instruction);
     void addCase(codemodel::SwitchC& block, Ref<Object> label, std::int64_t target);
     void buildIf(Ref<JavaConditionalC> cond, int stopOffset, VectorObject& block);
+    // An if whose arms only push a value becomes that value: a conditional expression, or
+    // the test itself for the 1 and 0 of a boolean.
+    void makeChoice(codemodel::ConditionalC& test, VectorObject& block);
 
     // --- small makers ---
     template <class T>
@@ -122,6 +127,8 @@ private:
     int m_index = -1;
     int m_nextOffset = -1;
     int m_nesting = 0;
+    // Where the top-level statement being read starts in the result: declarations go there.
+    int m_statementStart = 0;
     Ref<codemodel::VariableC> m_pending;
 };
 

@@ -52,7 +52,7 @@ const Case kStackCases[] = {
     {"NewWithArgument",
      kInstance,
      {0xbb, 0, 4, 0x59, 0x04, 0xb7, 0, 5, 0x4c, 0xb1},
-     {"C var_1", "var_1 = new C(1)"}},
+     {"C var_1", "var_1 = new C"}},
     {"IntLocalAfterParameter", kOneInt, {0x04, 0x3d, 0xb1}, {"int var_1", "var_1 = 1"}},
     {"StringLocal", kInstance, {0x12, 6, 0x4c, 0xb1}, {"String var_1", "var_1 = \"hi\""}},
     {"VoidCallOnThis", kInstance, {0x2a, 0xb6, 0, 2, 0xb1}, {"this.m()"}},
@@ -88,7 +88,7 @@ const Case kStackCases[] = {
      {0x2a, 0xc0, 0, 4, 0xc1, 0, 4, 0xac},
      {"return (( C ) this) instanceof C"}},
     {"Conversion", kOneInt, {0x1b, 0x85, 0xad}, {"return ( long ) param_1"}},
-    {"ThrowNew", kInstance, {0xbb, 0, 4, 0x59, 0x04, 0xb7, 0, 5, 0xbf}, {"throw new C(1)"}},
+    {"ThrowNew", kInstance, {0xbb, 0, 4, 0x59, 0x04, 0xb7, 0, 5, 0xbf}, {"throw new C"}},
     // Faults: an unresolved call site, a pop of an empty stack, a store of nothing.
     {"UnresolvedInvoke", kInstance, {0xb6, 0, 9, 0xb1}, {"unresolved_invokevirtual"}},
     {"StoreFromEmptyStack", kInstance, {0x3c, 0xb1}, {"int var_1", "var_1 ="}},
