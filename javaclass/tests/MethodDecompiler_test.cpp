@@ -163,6 +163,15 @@ const Case kBlockCases[] = {
       0,    4,    0, 0, 0, 24, 0, 0,  0, 25, 0xb1, 0xb1, 0xb1, 0xb1},
      {"switch ( param_1 )", "  case 3 :", "    goto 25", "  case 4 :", "    goto 26",
       "  default:", "    goto 24", "24 :", "return", "25 :", "return", "26 :", "return"}},
+    // Arms that only push a value: a boolean's 1 and 0 are the test itself, others a choice.
+    {"BooleanValue",
+     kOneInt,
+     {0x1b, 0x9e, 0, 7, 0x04, 0xa7, 0, 4, 0x03, 0xac},
+     {"9 :", "return param_1 > 0"}},
+    {"ChoiceOfValues",
+     kOneInt,
+     {0x1b, 0x9e, 0, 7, 0x08, 0xa7, 0, 5, 0x10, 6, 0xac},
+     {"10 :", "return  ( param_1 > 0 ) ? ( 5 ) : ( 6 ) "}},
     {"NoTargetsNoLabels", kInstance, {0x2a, 0xb6, 0, 2, 0x2a, 0xb6, 0, 2, 0xb1}, {"this.m()", "this.m()"}},
     // Branches out of the code, onto themselves and into an instruction.
     {"BranchPastTheEnd",
