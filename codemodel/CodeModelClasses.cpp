@@ -12,6 +12,7 @@
 #include "codemodel/ObjectPool.h"
 #include "codemodel/PreprocessorStatements.h"
 #include "codemodel/SimpleStatements.h"
+#include "codemodel/StackObject.h"
 
 #include "parsing/CodeKeywordTables.h"
 
@@ -25,6 +26,7 @@ void registerCodeModel()
     registerClass<StatementC>();
     registerClass<ExpressionC>();
     registerClass<UnknownExpressionC>();
+    registerClass<StackObject>();
     registerClass<BlockC>();
     registerClass<UnnamedBlockC>();
     registerClass<NamespaceC>();

@@ -437,8 +437,11 @@ void FormaterJava::formatNew(NewExpressionC* e, bool)
         const auto* type = asKindOf<DataTypeC>(array->getDataType());
         if (type && type->getDictionary())
             m_writer.writeSpaced(creationTypeName(type->getDictionary()->toString(type->getTypeToken())));
-        else
+        else {
+            // A runtime element type ("int") would otherwise join the keyword: "newint[3]".
+            m_writer.ensureSpace();
             formatType(array->getDataType());
+        }
         if (const ObjectGroup* sizes = array->getArrays())
             for (const Ref<Object>& size : sizes->items()) {
                 then([this] { m_writer.append("["); });

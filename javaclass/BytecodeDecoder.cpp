@@ -189,9 +189,13 @@ Ref<Instruction> BytecodeDecoder::decodeTableSwitch(InstructionType& type)
         throw EFormat(String::format("bytecode: tableswitch at offset 0x%zx has low %d above high %d",
                                      m_code.position() - 12, low, high));
     const auto count = static_cast<std::uint64_t>(std::int64_t(high) - low + 1);
-    m_code.skip(m_code.checkCount(count, 4, "tableswitch offsets"));
+    // Checked against the code left before anything is sized by it.
+    const std::size_t offsetCount = m_code.checkCount(count, 4, "tableswitch offsets") / 4;
+    std::vector<std::int32_t> offsets(offsetCount);
+    for (std::int32_t& offset : offsets)
+        offset = m_code.readI32("tableswitch offset");
     auto instruction = newInstruction<TableSwitch>(type);
-    instruction->setSwitch(defaultOffset, low, high);
+    instruction->setSwitch(defaultOffset, low, high, std::move(offsets));
     return instruction;
 }
 
@@ -210,6 +214,12 @@ void BytecodeDecoder::collectTargets(const Instruction* instruction)
             m_jumpTargets.addSorted(static_cast<int>(std::int64_t(lookup->getPc()) + offset));
         if (lookup->getDefault() != 0)
             m_jumpTargets.addSorted(static_cast<int>(std::int64_t(lookup->getPc()) + lookup->getDefault()));
+        return;
+    }
+    if (const auto* table = dynamic_cast<const TableSwitch*>(instruction)) {
+        for (const std::int32_t offset : table->getOffsets())
+            m_jumpTargets.addSorted(static_cast<int>(std::int64_t(table->getPc()) + offset));
+        m_jumpTargets.addSorted(static_cast<int>(std::int64_t(table->getPc()) + table->getDefault()));
     }
 }
 

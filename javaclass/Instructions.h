@@ -155,18 +155,22 @@ private:
     std::vector<Pair> m_pairs;
 };
 
-// tableswitch: default offset and the range of keys; the jump offsets are not kept.
+// tableswitch: default offset, the range of keys and the jump offset of each key from low to
+// high (the decompiler writes its cases from them).
 class TableSwitch : public Extends<TableSwitch, Instruction> {
 public:
     static constexpr const char* s_className = "TableSwitch";
     std::int32_t getDefault() const { return m_default; }
     std::int32_t getLow() const { return m_low; }
     std::int32_t getHigh() const { return m_high; }
-    void setSwitch(std::int32_t defaultOffset, std::int32_t low, std::int32_t high)
+    const std::vector<std::int32_t>& getOffsets() const { return m_offsets; }
+    void setSwitch(std::int32_t defaultOffset, std::int32_t low, std::int32_t high,
+                   std::vector<std::int32_t> offsets = {})
     {
         m_default = defaultOffset;
         m_low = low;
         m_high = high;
+        m_offsets = std::move(offsets);
     }
     String toString() const override;
 
@@ -174,6 +178,7 @@ private:
     std::int32_t m_default = 0;
     std::int32_t m_low = 0;
     std::int32_t m_high = 0;
+    std::vector<std::int32_t> m_offsets;
 };
 
 } // namespace olv::javaclass

@@ -21,6 +21,7 @@ void registerJavaClassClasses()
     registerClass<ObjectPropIndex>();
     registerClass<JavaAsmBlockC>();
     registerClass<JavaExpressionC>();
+    registerClass<JavaConditionalC>();
 }
 
 } // namespace olv::javaclass

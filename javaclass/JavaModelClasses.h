@@ -1,8 +1,9 @@
 // Code-model nodes of class files: the block that holds a method's decoded instructions, shown
 // beside its code attribute, and an expression that stands for any object the bytecode
-// decompiler pushes (a pool constant, an instruction).
+// decompiler pushes (a pool constant, an instruction), and a branch not yet made an if.
 #pragma once
 
+#include "codemodel/Conditionals.h"
 #include "codemodel/SimpleStatements.h"
 
 namespace olv::javaclass {
@@ -27,6 +28,21 @@ public:
 
 private:
     Ref<Object> m_object;
+};
+
+// A conditional branch the decompiler has read but not yet placed: the branch instruction and
+// the condition under which the code behind it runs. Structuring turns it into an if.
+class JavaConditionalC : public Extends<JavaConditionalC, codemodel::ConditionalC> {
+public:
+    static constexpr const char* s_className = "JavaConditionalC";
+
+    Object* getInstruction() const { return m_instruction.get(); }
+    void setInstruction(Ref<Object> instruction) { m_instruction = std::move(instruction); }
+    // The instruction's text, or "null" without one.
+    String getKeyword() const override;
+
+private:
+    Ref<Object> m_instruction;
 };
 
 } // namespace olv::javaclass

@@ -694,6 +694,27 @@ TEST_F(OlvaniSession, ReadsAClassFileIntoItsClassTree)
     EXPECT_EQ(session.chunks[2].last("tab"), "Objects") << session.transcript();
 }
 
+// A class file's method opens on its decompiled body: main's call of println on System.out
+// with its string constant.
+TEST_F(OlvaniSession, ShowsTheDecompiledBodyOfAClassFilesMethod)
+{
+    kinds::makeKindFile(m_data, "H.class");
+    const std::string data = m_data.path().str();
+    const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
+    const std::string cls = root + " > H.class > class H : Object";
+    const Session session =
+        run("select $/; folder " + data + "; 1410; 2201; " + root + "; 1412; " + root +
+                " > H.class; tab Objects; " + cls + "; " + cls + " > H::main(String[] param_1); pause; 57665",
+            {"classfile-decompiled-method.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 2u) << session.transcript();
+    for (const std::string& line : session.chunks[0].lines)
+        EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+    EXPECT_THAT(session.chunks[0].last("selected"), HasSubstr("H::main(String[] param_1)"))
+        << session.transcript();
+    EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/classfile-decompiled-method.png"));
+}
+
 // After "Parse", a C file's node lists its declarations as variables and its statements as
 // expressions grouped as C groups them; selecting one opens the code tree on it.
 TEST_F(OlvaniSession, ParsesCExpressionsAndVariablesIntoTheCodeTree)

@@ -100,7 +100,8 @@ TEST_F(BytecodeDecoder, LookupSwitchKeepsItsPairs)
     EXPECT_THAT(targets(), ElementsAre(0, 4, 28));
 }
 
-TEST_F(BytecodeDecoder, TableSwitchSkipsItsOffsets)
+// The jump offsets are kept for the decompiler's cases, and their targets collected.
+TEST_F(BytecodeDecoder, TableSwitchKeepsItsOffsets)
 {
     const Bytes code = {0xaa, 0, 0, 0, 0,  0, 0, 28, 0,  0, 0, 0, 0,  0,   0,
                         2,    0, 0, 0, 28, 0, 0, 0,  28, 0, 0, 0, 28, 0xb1};
@@ -108,7 +109,8 @@ TEST_F(BytecodeDecoder, TableSwitchSkipsItsOffsets)
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0]->toString(), "0    tableswitch 28 0 2");
     EXPECT_EQ(list[1]->getPc(), 28);
-    EXPECT_TRUE(targets().empty());
+    EXPECT_THAT(static_cast<TableSwitch*>(list[0])->getOffsets(), ElementsAre(28, 28, 28));
+    EXPECT_THAT(targets(), ElementsAre(28));
 }
 
 TEST_F(BytecodeDecoder, ConstantsAndPoolIndexes)

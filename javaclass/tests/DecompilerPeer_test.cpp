@@ -1,0 +1,271 @@
+// The decompiled bodies against javac and java. A corpus of small programs kept under
+// testing/java/programs is compiled by javac; each method's body, decompiled and written by the
+// Java formatter, goes back into its class's source (every other body "throw null;") and is
+// compiled again by the JDK's compiler in one process (testing/java/BodyCheck.java). Programs
+// whose methods are all of the structured kind (no loops, switches, handlers, subroutines or
+// monitors, which come out as gotos) are compiled from their decompiled bodies alone and run:
+// the same output and exit status as the original.
+#include "javaclass/Instructions.h"
+#include "javaclass/JavaModelClasses.h"
+#include "javaclass/tests/ClassFileReader.h"
+#include "javaclass/tests/JdkHome.h"
+
+#include "codemodel/FormaterJava.h"
+#include "platform/runtime/FileBytes.h"
+#include "platform/runtime/Streams.h"
+#include "testing/Peer.h"
+#include "testing/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <regex>
+#include <sstream>
+
+namespace olv::javaclass {
+namespace {
+
+namespace fs = std::filesystem;
+using codemodel::ClassC;
+using codemodel::MethodC;
+
+const std::string kJavaDir = OLV_JAVA_TESTING_DIR;
+
+struct DecompiledMethod {
+    std::string cls;    // the simple name, as the source declares it
+    std::string method; // "<init>" for a constructor
+    int params = 0;
+    std::string outside; // why the method is not of the structured kind; empty when it is
+    std::string body;    // "{ ... }"
+};
+
+// Why the code is outside the structured kind, from its instructions and its handlers.
+std::string outsideReason(const VectorObject& attributes)
+{
+    for (const Ref<Object>& attribute : attributes) {
+        if (const auto* code = asKindOf<ObjectVector>(attribute.get()); code && code->getName() == "Code")
+            for (const Ref<Object>& part : *code)
+                if (const auto* table = asKindOf<ObjectVector>(part.get());
+                    table && table->getName() == "Exceptions")
+                    return "exception handler";
+        const auto* block = asKindOf<JavaAsmBlockC>(attribute.get());
+        if (!block)
+            continue;
+        for (int i = 0; i < block->getChildCount(); ++i) {
+            const auto* instruction = asKindOf<Instruction>(block->getChild(i));
+            const int opcode =
+                instruction && instruction->getType() ? instruction->getType()->getOpcode() : 0;
+            if (asKindOf<LookupSwitch>(instruction) || asKindOf<TableSwitch>(instruction))
+                return "switch";
+            if (opcode == 168 || opcode == 169 || opcode == 201)
+                return "jsr/ret";
+            if (opcode == 194 || opcode == 195)
+                return "monitor";
+            if (const auto* branch = asKindOf<Branch>(instruction); branch && branch->getOffset() < 0)
+                return "backward branch";
+        }
+    }
+    return {};
+}
+
+// The method's body as the Java formatter writes it, labels nobody can jump to left out (a
+// structured body has no goto that names them, and Java has no numeric labels).
+std::string formattedBody(MethodC& method)
+{
+    const auto out = newByteArrayStream();
+    make<codemodel::FormaterJava>()->format(&method, out.get());
+    const std::string text(out->bytes().begin(), out->bytes().end());
+    const auto open = text.find('{');
+    const auto close = text.rfind('}');
+    if (open == std::string::npos || close == std::string::npos || close < open)
+        return "{}";
+    static const std::regex label(R"([ \t]*-?[0-9]+ :[ \t\r]*)");
+    std::istringstream lines(text.substr(open, close - open + 1));
+    std::string body;
+    for (std::string line; std::getline(lines, line);)
+        if (!std::regex_match(line, label))
+            body += line + "\n";
+    return body.substr(0, body.size() - 1);
+}
+
+std::vector<DecompiledMethod> decompileClassFile(const fs::path& path)
+{
+    const std::vector<std::uint8_t> bytes = readFileBytes(String(path.string()));
+    testing::ReaderRun run(testing::Bytes(bytes.begin(), bytes.end()));
+    const Ref<codemodel::ObjectFileC> file = run.parse(path.filename().string().c_str());
+    std::vector<DecompiledMethod> out;
+    for (int i = 0; file && i < file->getChildCount(); ++i) {
+        auto* cls = asKindOf<ClassC>(file->getChild(i));
+        if (!cls)
+            continue;
+        std::string name = cls->getName().str();
+        name = name.substr(name.find_last_of('$') + 1);
+        for (int j = 0; j < cls->getChildCount(); ++j) {
+            auto* method = asKindOf<MethodC>(cls->getChild(j));
+            if (!method || method->getName() == "<clinit>")
+                continue;
+            const VectorObject* attributes = nullptr;
+            for (int k = 0; k < method->getChildCount(); ++k)
+                if (const auto* vector = asKindOf<ObjectVector>(method->getChild(k));
+                    vector && vector->getName() == "Attributes")
+                    attributes = vector;
+            if (!attributes)
+                continue; // abstract or native: nothing to decompile
+            DecompiledMethod m;
+            m.cls = name;
+            m.method = method->isConstructor() ? "<init>" : method->getName().str();
+            m.params = method->getParamCount();
+            m.outside = outsideReason(*attributes);
+            m.body = formattedBody(*method);
+            out.push_back(std::move(m));
+        }
+    }
+    return out;
+}
+
+class DecompilerPeerBase : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { testing::registerReaderClasses(); }
+
+    void SetUp() override
+    {
+        olv::testing::runPeer(
+            {"javac", "-nowarn", "-d", m_work.path("harness").str(), kJavaDir + "/BodyCheck.java"});
+        for (const auto& entry : fs::directory_iterator(kJavaDir + "/programs"))
+            if (entry.path().extension() == ".java")
+                m_programs.push_back(entry.path().stem().string());
+        std::sort(m_programs.begin(), m_programs.end());
+        std::vector<std::string> javac = {"javac",   "--release", "8",
+                                          "-nowarn", "-d",        m_work.path("classes").str()};
+        for (const std::string& program : m_programs)
+            javac.push_back(kJavaDir + "/programs/" + program + ".java");
+        olv::testing::runPeer(javac);
+    }
+
+    // The methods of the program's class files, the classes in name order.
+    std::vector<DecompiledMethod> methodsOf(const std::string& program) const
+    {
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::directory_iterator(m_work.path("classes").str()))
+            if (entry.path().filename().string().starts_with(program + ".") ||
+                entry.path().filename().string().starts_with(program + "$"))
+                files.push_back(entry.path());
+        std::sort(files.begin(), files.end());
+        std::vector<DecompiledMethod> out;
+        for (const fs::path& file : files)
+            for (DecompiledMethod& m : decompileClassFile(file))
+                out.push_back(std::move(m));
+        return out;
+    }
+
+    // Writes one task line per method and its body file; answers the task file.
+    std::string writeTasks(const std::string& name,
+                           const std::vector<std::pair<std::string, DecompiledMethod>>& tasks)
+    {
+        std::string lines;
+        for (std::size_t i = 0; i < tasks.size(); ++i) {
+            const auto& [source, m] = tasks[i];
+            const String body =
+                m_work.write(String(name + "-bodies/" + std::to_string(i) + ".txt"), String(m.body));
+            lines += source + "\t" + m.cls + "\t" + m.method + "\t" + std::to_string(m.params) + "\t" +
+                     body.str() + "\n";
+        }
+        return m_work.write(String(name + ".tasks"), String(lines)).str();
+    }
+
+    std::string sourceOf(const std::string& program) const
+    {
+        return kJavaDir + "/programs/" + program + ".java";
+    }
+
+    olv::testing::TempDir m_work;
+    std::vector<std::string> m_programs;
+};
+
+class DecompilerRecompilePeer : public DecompilerPeerBase {};
+
+TEST_F(DecompilerRecompilePeer, MethodsOfTheCorpusCompileAgain)
+{
+    std::vector<std::pair<std::string, DecompiledMethod>> tasks;
+    for (const std::string& program : m_programs)
+        for (DecompiledMethod& m : methodsOf(program))
+            tasks.emplace_back(sourceOf(program), std::move(m));
+    ASSERT_FALSE(tasks.empty());
+    const std::string list = writeTasks("each", tasks);
+    const auto result = olv::testing::runPeer({"java", "-cp", m_work.path("harness").str(), "BodyCheck",
+                                               "each", list, m_work.path("classes").str()});
+    std::istringstream lines(result.out);
+    int all = 0, allOk = 0, subset = 0, subsetOk = 0, missing = 0;
+    std::map<std::string, int> errors;
+    std::string failures;
+    for (const auto& [source, m] : tasks) {
+        std::string line;
+        std::getline(lines, line);
+        // A constructor javac added has no source to go back into.
+        if (line == "MISSING") {
+            ++missing;
+            continue;
+        }
+        const bool ok = line == "OK";
+        ++all;
+        allOk += ok;
+        if (!ok)
+            ++errors[line.substr(4, line.find('\t', 4) - 4)];
+        if (m.outside.empty()) {
+            ++subset;
+            subsetOk += ok;
+            if (!ok)
+                failures += m.cls + "." + m.method + ": " + line + "\n" + m.body + "\n";
+        }
+    }
+    std::cout << "corpus: " << subsetOk << " of " << subset << " structured methods and " << allOk << " of "
+              << all << " methods compile again (" << missing << " without source)\n";
+    std::vector<std::pair<int, std::string>> ranked;
+    for (const auto& [code, count] : errors)
+        ranked.emplace_back(-count, code);
+    std::sort(ranked.begin(), ranked.end());
+    for (std::size_t i = 0; i < ranked.size() && i < 10; ++i)
+        std::cout << "  " << -ranked[i].first << " " << ranked[i].second << "\n";
+    std::cout << failures;
+    EXPECT_GE(subsetOk * 10, subset * 9);
+}
+
+class DecompilerRunPeer : public DecompilerPeerBase {};
+
+TEST_F(DecompilerRunPeer, StructuredProgramsRunAlike)
+{
+    int ran = 0;
+    std::string others;
+    for (const std::string& program : m_programs) {
+        std::vector<std::pair<std::string, DecompiledMethod>> tasks;
+        std::string outside;
+        for (DecompiledMethod& m : methodsOf(program)) {
+            if (!m.outside.empty() && outside.empty())
+                outside = m.cls + "." + m.method + ": " + m.outside;
+            tasks.emplace_back(sourceOf(program), std::move(m));
+        }
+        if (!outside.empty()) {
+            others += program + " (" + outside + ")\n";
+            continue;
+        }
+        const std::string out = m_work.mkdir(String("run-" + program)).str();
+        const auto compiled =
+            olv::testing::runPeer({"java", "-cp", m_work.path("harness").str(), "BodyCheck", "all",
+                                   writeTasks("all-" + program, tasks), m_work.path("classes").str(), out});
+        ASSERT_EQ(compiled.out, "OK\n") << program;
+        const auto run = olv::testing::runPeerRaw({"java", "-cp", out, program});
+        std::ifstream file(kJavaDir + "/programs/" + program + ".out");
+        const std::string expected((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        const std::string actual = "exit " + std::to_string(run.exitCode) + "\n" + run.out;
+        EXPECT_EQ(actual, expected) << program;
+        ++ran;
+    }
+    std::cout << ran << " programs ran from their decompiled bodies; not of the structured kind:\n" << others;
+    EXPECT_GT(ran, 0);
+}
+
+} // namespace
+} // namespace olv::javaclass
