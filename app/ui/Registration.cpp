@@ -25,6 +25,7 @@
 #include "binformats/ui/PngObjectUI.h"
 #include "codemodel/CodeModelClasses.h"
 #include "codemodel/ui/CodeBrowserUI.h"
+#include "codemodel/ui/CodeModelUI.h"
 #include "cparser/CParserClasses.h"
 #include "javaclass/JavaClassClasses.h"
 #include "javaclass/ui/JavaInstructionObjectUI.h"
@@ -96,6 +97,7 @@ void registerActionProviders()
     resources::registerResourceObjectUI(actions);
     javaclass::registerJavaInstructionObjectUI(actions);
     codemodel::registerTokenObjectActions(actions);
+    codemodel::registerCodeModelActions(actions);
     native::registerPEModelObjectUI(actions);
     registerEditorOptionsObjectUI(actions);
 
