@@ -73,7 +73,7 @@ void paint(ObjectTreeViewer& viewer)
     control->view()->viewport()->repaint();
 }
 
-std::unique_ptr<Shown> showTree(ObjectActions& actions, ChildrenUI& handler)
+std::unique_ptr<Shown> showObject(ObjectActions& actions, Object* object)
 {
     auto shown = std::make_unique<Shown>();
     shown->viewer = ref_cast<ObjectTreeViewer>(globalRuntime().createObject("ObjectTreeViewer"));
@@ -83,7 +83,13 @@ std::unique_ptr<Shown> showTree(ObjectActions& actions, ChildrenUI& handler)
     shown->frame->add(ui::componentOf(shown->viewer.get()).get(), ui::JBorderLayout::CENTER);
     shown->frame->setBounds({100, 50, 600, 400});
     shown->frame->show();
-    shown->viewer->setObject(handler.root.get());
+    shown->viewer->setObject(object);
+    return shown;
+}
+
+std::unique_ptr<Shown> showTree(ObjectActions& actions, ChildrenUI& handler)
+{
+    auto shown = showObject(actions, handler.root.get());
     paint(*shown->viewer);
     return shown;
 }
@@ -155,24 +161,12 @@ Ref<ObjectActions> codeActions()
     return actions;
 }
 
-std::unique_ptr<Shown> showObject(ObjectActions& actions, Object* object)
-{
-    auto shown = std::make_unique<Shown>();
-    shown->viewer = ref_cast<ObjectTreeViewer>(globalRuntime().createObject("ObjectTreeViewer"));
-    shown->viewer->setObjectActions(&actions);
-    shown->frame = ref_cast<ui::JFrame>(ui::createComponent("JFrameAutoClose"));
-    shown->frame->setLayout(make<ui::JBorderLayout>().get());
-    shown->frame->add(ui::componentOf(shown->viewer.get()).get(), ui::JBorderLayout::CENTER);
-    shown->frame->setBounds({100, 50, 600, 400});
-    shown->frame->show();
-    shown->viewer->setObject(object);
-    return shown;
-}
-
-// Opens every node, depth first; answers how many there are.
+// Opens every node as the view's "expand all" does, each node's children asked of the
+// handlers as it opens; answers how many nodes there are.
 long expandAll(ObjectTreeViewer& viewer)
 {
     auto* control = dynamic_cast<ui::JTreeControl*>(viewer.getInnerControl());
+    control->view()->expandAll();
     ui::ITree* tree = viewer.getTree();
     std::vector<ui::TreeItem> pending{tree->getChild(nullptr, 0)};
     long nodes = 0;
@@ -180,7 +174,6 @@ long expandAll(ObjectTreeViewer& viewer)
         const ui::TreeItem item = pending.back();
         pending.pop_back();
         ++nodes;
-        control->expandItem(item);
         for (int i = 0; i < tree->getChildCount(item); ++i)
             pending.push_back(tree->getChild(item, i));
     }
@@ -189,13 +182,40 @@ long expandAll(ObjectTreeViewer& viewer)
 
 void ExpandEveryNodeOfACodeModel(benchmark::State& state)
 {
-    const Ref<codemodel::ObjectFileC> file = codeFile(1000, 50);
+    const Ref<codemodel::ObjectFileC> file = codeFile(static_cast<int>(state.range(0)), 50);
     const Ref<ObjectActions> actions = codeActions();
     long nodes = 0;
     for (auto _ : state) {
         auto shown = showObject(*actions, file.get());
         nodes = expandAll(*shown->viewer);
         paint(*shown->viewer);
+    }
+    state.counters["nodes"] = static_cast<double>(nodes);
+}
+
+// What the handlers answer for every node of a code model of 100,000 objects and more, as an
+// opened tree asks it: caption, icon, whether it opens, and its children.
+void AnswerEveryNodeOfACodeModel(benchmark::State& state)
+{
+    const Ref<codemodel::ObjectFileC> file = codeFile(1000, 50);
+    const Ref<ObjectActions> actions = codeActions();
+    long nodes = 0;
+    for (auto _ : state) {
+        nodes = 0;
+        std::vector<std::pair<Ref<Object>, Object*>> pending{{file, nullptr}};
+        while (!pending.empty()) {
+            auto [object, parent] = pending.back();
+            pending.pop_back();
+            ++nodes;
+            ActionContext context(object.get(), actions.get());
+            context.parent = parent;
+            benchmark::DoNotOptimize(actions->getCaption(context));
+            benchmark::DoNotOptimize(actions->getIconIndex(context, 0));
+            if (actions->hasChildren(context))
+                if (const Ref<VectorObject> children = actions->getChildren(context))
+                    for (const Ref<Object>& child : children->items())
+                        pending.emplace_back(child, object.get());
+        }
     }
     state.counters["nodes"] = static_cast<double>(nodes);
 }
@@ -228,7 +248,15 @@ void ExpandIdentifiersOfALargePool(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(ExpandEveryNodeOfACodeModel)->Unit(benchmark::kMillisecond)->Iterations(3);
+// By classes of 100 members: the view's cost grows with the square of the opened rows (each
+// opening walks the view's saved indexes of the rows already open), so 1,000 classes take minutes.
+BENCHMARK(ExpandEveryNodeOfACodeModel)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Arg(10)
+    ->Arg(40)
+    ->Arg(160);
+BENCHMARK(AnswerEveryNodeOfACodeModel)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(ExpandIdentifiersOfALargePool)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(FirstPaintMillionChildren)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(ScrollToEndMillionChildren)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);

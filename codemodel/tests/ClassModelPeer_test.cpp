@@ -81,12 +81,8 @@ protected:
 
 TEST_F(CodeModelClassesPeer, JdkClassesAgreeWithJavap)
 {
-    const std::vector<std::string> names = testing::jdkClasses();
-    ASSERT_GT(names.size(), 300u);
-    std::vector<std::string> argv = {"javap", "-p"};
-    argv.insert(argv.end(), names.begin(), names.end());
-    const std::vector<JavapClass> classes = testing::parseJavap(olv::testing::runPeer(argv).out);
-    ASSERT_EQ(classes.size(), names.size());
+    const std::vector<JavapClass> classes = testing::jdkClassesByJavap();
+    ASSERT_GT(classes.size(), 300u);
 
     auto file = make<ObjectFileC>();
     file->setDictionary(m.d.get());

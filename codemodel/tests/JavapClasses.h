@@ -9,6 +9,8 @@
 #include "testing/Peer.h"
 #include "testing/TextLines.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -209,6 +211,20 @@ inline Ref<ClassC> buildJavapClass(const ModelBuilder& m, const JavapClass& c)
         }
     }
     return model;
+}
+
+// The classes of the two packages as javap -p lists them, in jimage's order; javap runs once.
+inline std::vector<JavapClass> jdkClassesByJavap()
+{
+    const std::vector<std::string> names = jdkClasses();
+    if (names.size() < 300)
+        ADD_FAILURE() << "the JDK lists " << names.size() << " classes of java.util and java.io";
+    std::vector<std::string> argv = {"javap", "-p"};
+    argv.insert(argv.end(), names.begin(), names.end());
+    std::vector<JavapClass> classes = parseJavap(olv::testing::runPeer(argv).out);
+    if (classes.size() != names.size())
+        ADD_FAILURE() << "javap listed " << classes.size() << " of " << names.size() << " classes";
+    return classes;
 }
 
 // The access code javap's modifiers give.

@@ -7,6 +7,7 @@
 
 #include "codemodel/ObjectPool.h"
 #include "codemodel/tests/JavapClasses.h"
+#include "codemodel/ui/tests/BrowserModel.h"
 
 #include "app/actions/ui/ObjectActions.h"
 
@@ -47,13 +48,7 @@ std::string expectedCaption(const JavapClass& c, const JavapMember& member)
 
 class CodeBrowserPeer : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        testing::registerAll();
-        actions = make<app::ObjectActions>();
-        registerTokenObjectActions(actions.get());
-        registerCodeModelActions(actions.get());
-    }
+    void SetUp() override { actions = testing::codeTreeActions(); }
 
     // The children the tree shows under `object` (whose node sits under `parent`), with their
     // captions and icons.
@@ -79,12 +74,8 @@ protected:
 
 TEST_F(CodeBrowserPeer, JdkClassesShowJavapsMembersCaptionsAndIcons)
 {
-    const std::vector<std::string> names = testing::jdkClasses();
-    ASSERT_GT(names.size(), 300u);
-    std::vector<std::string> argv = {"javap", "-p"};
-    argv.insert(argv.end(), names.begin(), names.end());
-    const std::vector<JavapClass> classes = testing::parseJavap(olv::testing::runPeer(argv).out);
-    ASSERT_EQ(classes.size(), names.size());
+    const std::vector<JavapClass> classes = testing::jdkClassesByJavap();
+    ASSERT_GT(classes.size(), 300u);
 
     auto file = make<ObjectFileC>();
     file->setDictionary(m.d.get());

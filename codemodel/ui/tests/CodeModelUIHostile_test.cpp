@@ -18,13 +18,7 @@ namespace {
 
 class CodeModelUIHostile : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        testing::registerAll();
-        actions = make<app::ObjectActions>();
-        registerTokenObjectActions(actions.get());
-        registerCodeModelActions(actions.get());
-    }
+    void SetUp() override { actions = testing::codeTreeActions(); }
     int icon(Object* object)
     {
         app::ActionContext context(object, actions.get());

@@ -27,10 +27,7 @@ protected:
     void SetUp() override
     {
         ui::testing::app(); // menus are widgets
-        testing::registerAll();
-        actions = make<app::ObjectActions>();
-        registerTokenObjectActions(actions.get());
-        registerCodeModelActions(actions.get());
+        actions = testing::codeTreeActions();
     }
 
     int icon(Object* object, int flags = 0)
