@@ -60,37 +60,48 @@ TEST_F(CodeModelUIHostile, ChainsThatRunIntoThemselvesEndAtTheDefaultIcon)
     }
 }
 
-// A saved code file cut at every few bytes either fails to load or loads into a model whose
-// every node answers caption, icon and children.
-TEST_F(CodeModelUIHostile, TruncatedSavedModelsAnswerEveryQuestion)
+// A saved code file cut short or with a byte changed either fails to load or loads into a model
+// whose every node answers caption, icon and children as a tree asks them.
+TEST_F(CodeModelUIHostile, DamagedSavedModelsAnswerEveryQuestion)
 {
     testing::BrowserModel model;
     Archive out("Demo.prs");
     out.writeObject(model.file.get());
     const std::vector<std::uint8_t> bytes = out.takeBytes();
-    for (std::size_t cut = 0; cut < bytes.size(); cut += std::max<std::size_t>(1, bytes.size() / 97)) {
+    std::vector<std::vector<std::uint8_t>> damaged{bytes};
+    const std::size_t step = std::max<std::size_t>(1, bytes.size() / 97);
+    for (std::size_t at = 0; at < bytes.size(); at += step) {
+        damaged.emplace_back(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+        damaged.push_back(bytes);
+        damaged.back()[at] ^= 0xFF;
+    }
+    int loadedModels = 0;
+    for (const std::vector<std::uint8_t>& file : damaged) {
         Ref<Object> loaded;
         try {
-            Archive in("cut.prs", std::span<const std::uint8_t>(bytes.data(), cut));
+            Archive in("damaged.prs", file);
             loaded = in.readObject();
         } catch (const std::exception&) {
             continue;
         }
-        std::vector<Ref<Object>> pending{loaded};
+        ++loadedModels;
+        std::vector<std::pair<Ref<Object>, Object*>> pending{{loaded, nullptr}};
         for (int visited = 0; !pending.empty() && visited < 10'000; ++visited) {
-            Ref<Object> next = pending.back();
+            auto [next, parent] = pending.back();
             pending.pop_back();
             if (!next)
                 continue;
             app::ActionContext context(next.get(), actions.get());
+            context.parent = parent;
             actions->getCaption(context);
             actions->getIconIndex(context, 0);
             if (actions->hasChildren(context))
                 if (const Ref<VectorObject> children = actions->getChildren(context))
                     for (const Ref<Object>& child : children->items())
-                        pending.push_back(child);
+                        pending.emplace_back(child, next.get());
         }
     }
+    EXPECT_GT(loadedModels, 1);
 }
 
 } // namespace
