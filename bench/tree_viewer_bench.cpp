@@ -1,9 +1,18 @@
 // The object tree viewer on an object with 1,000,000 children, on the offscreen platform: the
 // time from showing the object to the first paint of its opened tree, and the time to scroll
-// to the last child and paint it.
+// to the last child and paint it. The code tree: opening every node of a code model of 100,000
+// objects, and the "Identifiers" node of a pool of 100,000 names (CPU time).
 #include "app/actions/ui/ObjectActions.h"
 #include "app/actions/ui/ObjectTreeViewer.h"
+#include "app/actions/ui/RuntimeTypeUI.h"
 #include "bench/GuiBench.h"
+#include "codemodel/Classes.h"
+#include "codemodel/CodeModelClasses.h"
+#include "codemodel/ObjectPool.h"
+#include "codemodel/ui/CodeBrowserUI.h"
+#include "codemodel/ui/CodeModelUI.h"
+#include "parsing/CodeDictionaries.h"
+#include "parsing/ParsingClasses.h"
 
 #include "platform/runtime/Collections.h"
 #include "platform/ui/Application.h"
@@ -64,7 +73,7 @@ void paint(ObjectTreeViewer& viewer)
     control->view()->viewport()->repaint();
 }
 
-std::unique_ptr<Shown> showTree(ObjectActions& actions, ChildrenUI& handler)
+std::unique_ptr<Shown> showObject(ObjectActions& actions, Object* object)
 {
     auto shown = std::make_unique<Shown>();
     shown->viewer = ref_cast<ObjectTreeViewer>(globalRuntime().createObject("ObjectTreeViewer"));
@@ -74,7 +83,13 @@ std::unique_ptr<Shown> showTree(ObjectActions& actions, ChildrenUI& handler)
     shown->frame->add(ui::componentOf(shown->viewer.get()).get(), ui::JBorderLayout::CENTER);
     shown->frame->setBounds({100, 50, 600, 400});
     shown->frame->show();
-    shown->viewer->setObject(handler.root.get());
+    shown->viewer->setObject(object);
+    return shown;
+}
+
+std::unique_ptr<Shown> showTree(ObjectActions& actions, ChildrenUI& handler)
+{
+    auto shown = showObject(actions, handler.root.get());
     paint(*shown->viewer);
     return shown;
 }
@@ -109,12 +124,148 @@ void ScrollToEndMillionChildren(benchmark::State& state)
     }
 }
 
+// A code file of 1,000 classes with 50 methods and 49 fields each: 100,000 objects and more.
+Ref<codemodel::ObjectFileC> codeFile(int classes, int members)
+{
+    using namespace codemodel;
+    auto d = make<parsing::TokenDictionaryCpp>();
+    auto file = make<ObjectFileC>();
+    file->setDictionary(d.get());
+    for (int c = 0; c < classes; ++c) {
+        auto cls = make<ClassC>();
+        cls->setDictionary(d.get());
+        cls->setName(("C" + std::to_string(c)).c_str());
+        for (int i = 0; i < members; ++i) {
+            auto method = make<MethodC>();
+            method->setDictionary(d.get());
+            method->setName(("m" + std::to_string(i)).c_str());
+            method->setScope(1 + i % 4);
+            cls->addChild(method.get());
+            if (i + 1 < members) {
+                auto field = make<VariableC>();
+                field->setName(String("f") + String::valueOf(i));
+                cls->addChild(field.get());
+            }
+        }
+        file->addChild(cls.get());
+    }
+    return file;
+}
+
+Ref<ObjectActions> codeActions()
+{
+    auto actions = make<ObjectActions>();
+    registerRuntimeTypeUI(actions.get());
+    codemodel::registerTokenObjectActions(actions.get());
+    codemodel::registerCodeModelActions(actions.get());
+    return actions;
+}
+
+// Opens every node as the view's "expand all" does, each node's children asked of the
+// handlers as it opens; answers how many nodes there are.
+long expandAll(ObjectTreeViewer& viewer)
+{
+    auto* control = dynamic_cast<ui::JTreeControl*>(viewer.getInnerControl());
+    control->view()->expandAll();
+    ui::ITree* tree = viewer.getTree();
+    std::vector<ui::TreeItem> pending{tree->getChild(nullptr, 0)};
+    long nodes = 0;
+    while (!pending.empty()) {
+        const ui::TreeItem item = pending.back();
+        pending.pop_back();
+        ++nodes;
+        for (int i = 0; i < tree->getChildCount(item); ++i)
+            pending.push_back(tree->getChild(item, i));
+    }
+    return nodes;
+}
+
+void ExpandEveryNodeOfACodeModel(benchmark::State& state)
+{
+    const Ref<codemodel::ObjectFileC> file = codeFile(static_cast<int>(state.range(0)), 50);
+    const Ref<ObjectActions> actions = codeActions();
+    long nodes = 0;
+    for (auto _ : state) {
+        auto shown = showObject(*actions, file.get());
+        nodes = expandAll(*shown->viewer);
+        paint(*shown->viewer);
+    }
+    state.counters["nodes"] = static_cast<double>(nodes);
+}
+
+// What the handlers answer for every node of a code model of 100,000 objects and more, as an
+// opened tree asks it: caption, icon, whether it opens, and its children.
+void AnswerEveryNodeOfACodeModel(benchmark::State& state)
+{
+    const Ref<codemodel::ObjectFileC> file = codeFile(1000, 50);
+    const Ref<ObjectActions> actions = codeActions();
+    long nodes = 0;
+    for (auto _ : state) {
+        nodes = 0;
+        std::vector<std::pair<Ref<Object>, Object*>> pending{{file, nullptr}};
+        while (!pending.empty()) {
+            auto [object, parent] = pending.back();
+            pending.pop_back();
+            ++nodes;
+            ActionContext context(object.get(), actions.get());
+            context.parent = parent;
+            benchmark::DoNotOptimize(actions->getCaption(context));
+            benchmark::DoNotOptimize(actions->getIconIndex(context, 0));
+            if (actions->hasChildren(context))
+                if (const Ref<VectorObject> children = actions->getChildren(context))
+                    for (const Ref<Object>& child : children->items())
+                        pending.emplace_back(child, object.get());
+        }
+    }
+    state.counters["nodes"] = static_cast<double>(nodes);
+}
+
+void ExpandIdentifiersOfALargePool(benchmark::State& state)
+{
+    const Ref<codemodel::ObjectFileC> file = codeFile(0, 0);
+    codemodel::ObjectPoolC* pool = file->getObjectPool();
+    TokenDictionary* d = file->getDictionary();
+    for (int i = 0; i < 100'000; ++i)
+        pool->getIdentifier(d->getToken("name" + std::to_string(i)));
+    const Ref<ObjectActions> actions = codeActions();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto shown = showObject(*actions, pool);
+        ui::ITree* tree = shown->viewer->getTree();
+        auto* control = dynamic_cast<ui::JTreeControl*>(shown->viewer->getInnerControl());
+        const ui::TreeItem top = tree->getChild(nullptr, 0);
+        control->expandItem(top);
+        ui::TreeItem identifiers = nullptr;
+        for (int i = 0; i < tree->getChildCount(top); ++i)
+            if (tree->getItemObject(tree->getChild(top, i))->toString().startsWith("Identifiers"))
+                identifiers = tree->getChild(top, i);
+        state.ResumeTiming();
+        control->expandItem(identifiers);
+        paint(*shown->viewer);
+        benchmark::DoNotOptimize(tree->getChildCount(identifiers));
+    }
+}
+
 } // namespace
 
+// By classes of 100 members: the view's cost grows with the square of the opened rows (each
+// opening walks the view's saved indexes of the rows already open), so 1,000 classes take minutes.
+BENCHMARK(ExpandEveryNodeOfACodeModel)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Arg(10)
+    ->Arg(40)
+    ->Arg(160);
+BENCHMARK(AnswerEveryNodeOfACodeModel)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ExpandIdentifiersOfALargePool)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(FirstPaintMillionChildren)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(ScrollToEndMillionChildren)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 int main(int argc, char** argv)
 {
-    return bench::runGuiBenchmarks(argc, argv, [] { registerObjectTreeViewer(nullptr); });
+    return bench::runGuiBenchmarks(argc, argv, [] {
+        registerObjectTreeViewer(nullptr);
+        parsing::registerParsingClasses();
+        codemodel::registerCodeModel();
+    });
 }

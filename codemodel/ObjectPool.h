@@ -55,6 +55,13 @@ public:
     const ObjectGroup* getDataTypes() const { return m_dataTypes.get(); }
     // None only in a pool loaded from a damaged file.
     const ObjectGroup* getUnresolved() const { return m_unresolved.get(); }
+    // The shared-object tables; each is none until its first object is handed out (and after a
+    // load: they are not saved).
+    HashTableString* getIdentifiers() const { return m_identifiers.get(); }
+    HashTableString* getConstants() const { return m_constants.get(); }
+    HashTable* getConstantsInt() const { return m_constantsInt.get(); }
+    HashTable* getConstantsDword() const { return m_constantsDword.get(); }
+    HashTableString* getExpressions() const { return m_expressions.get(); }
     int getAutoDataType() const { return m_autoDataType; }
     void setAutoDataType(int value) { m_autoDataType = value; }
 

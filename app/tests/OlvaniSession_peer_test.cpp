@@ -14,6 +14,7 @@
 #include "codemodel/ObjectPool.h"
 #include "codemodel/tests/SampleModel.h"
 #include "codemodel/tests/SampleObjectFile.h"
+#include "codemodel/ui/tests/BrowserModel.h"
 #include "rcs/Project.h"
 #include "rcs/RcsClasses.h"
 #include "workspace/WorkspaceClasses.h"
@@ -1204,6 +1205,33 @@ TEST_F(OlvaniSession, ViewsASavedCodeModelFormattedAsCpp)
         EXPECT_THAT(line, ::testing::Not(StartsWith("olvani: unanswered")));
     }
     EXPECT_THAT(session.transcript(), HasSubstr("View Formatted")) << session.transcript();
+}
+
+// A saved code file browsed in the workspace tree: a class opens into its fields node and its
+// members, captioned and iconed by kind and access, and a method into its return type,
+// modifiers and body; the code tree beside shows the selection.
+TEST_F(OlvaniSession, BrowsesASavedCodeFileByClassAndMethod)
+{
+    codemodel::testing::registerAll();
+    Archive out("Demo.prs");
+    out.writeObject(codemodel::testing::BrowserModel().file.get());
+    m_data.writeBytes("Demo.prs", out.takeBytes());
+
+    const std::string data = m_data.path().str();
+    const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
+    const std::string demo = root + " > Demo.prs > class Demo";
+    const Session session =
+        run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + demo +
+                " > make(int x); key Right; pause; " + demo + " > Fields > count; pause; 57665",
+            {"session-code-browser.png", "session-code-browser-field.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines)
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+    EXPECT_THAT(session.chunks[0].last("selected"), HasSubstr("make")) << session.transcript();
+    EXPECT_THAT(session.chunks[0].last("view"), HasSubstr("CppJavaTreeViewer"));
+    EXPECT_THAT(session.chunks[1].last("selected"), HasSubstr("count")) << session.transcript();
 }
 
 } // namespace

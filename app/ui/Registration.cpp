@@ -26,6 +26,7 @@
 #include "binformats/ui/PngObjectUI.h"
 #include "codemodel/CodeModelClasses.h"
 #include "codemodel/ui/CodeBrowserUI.h"
+#include "codemodel/ui/CodeModelUI.h"
 #include "cparser/CParserClasses.h"
 #include "javaclass/JavaClassClasses.h"
 #include "javaclass/ui/JavaInstructionObjectUI.h"
@@ -97,6 +98,7 @@ void registerActionProviders()
     resources::registerResourceObjectUI(actions);
     javaclass::registerJavaInstructionObjectUI(actions);
     codemodel::registerTokenObjectActions(actions);
+    codemodel::registerCodeModelActions(actions);
     native::registerPEModelObjectUI(actions);
     registerEditorOptionsObjectUI(actions);
 

@@ -1,12 +1,19 @@
 #include "codemodel/ui/CodeBrowserUI.h"
 
+#include "codemodel/Calls.h"
+#include "codemodel/Conditionals.h"
 #include "codemodel/Methods.h"
 #include "codemodel/ParsedDocumentTree.h"
+#include "codemodel/PreprocessorStatements.h"
+#include "codemodel/SimpleStatements.h"
+#include "codemodel/ui/CodeModelUI.h"
 
 #include "app/actions/ui/DocViewerRegistry.h"
 #include "app/actions/ui/FormatCommands.h"
 #include "app/actions/ui/ObjectActions.h"
 #include "app/actions/ui/ObjectMenus.h"
+
+#include "platform/runtime/TokenizeObject.h"
 
 namespace olv::codemodel {
 
@@ -17,7 +24,82 @@ ObjectTokenized* tokenizedOf(const app::ActionContext& context)
     return dynamic_cast<ObjectTokenized*>(context.object);
 }
 
+// Icons of the shared image list.
+enum : int {
+    kIconFolder = 0,
+    kIconFolderOpen = 1,
+    kIconInclude = 3,
+    kIconDefault = 9,
+    kIconTokenProp = 20,
+    kIconInterfaceEntry = 26,
+    kIconBlock = 28,
+    kIconStatement = 40,
+    kIconAssignment = 41,
+    kIconCall = 42,
+    kIconMacro = 43,
+    kIconTypedef = 45,
+    kIconLabel = 46,
+    kIconConstant = 49,
+};
+
+// The icon of one object that is no member reference.
+int iconOfKind(const Object* object, int flags)
+{
+    if (asKindOf<ConditionalC>(object) || asKindOf<BlockC>(object) || asKindOf<UnnamedBlockC>(object))
+        return kIconBlock;
+    if (asKindOf<ClassInterfaceC>(object))
+        return kIconInterfaceEntry;
+    if (asKindOf<ObjectBlock>(object))
+        return flags != 0 ? kIconFolderOpen : kIconFolder;
+    if (asKindOf<MacroC>(object))
+        return kIconMacro;
+    if (asKindOf<AssignmentExpressionC>(object))
+        return kIconAssignment;
+    if (asKindOf<ConstantC>(object))
+        return kIconConstant;
+    if (asKindOf<CallExpressionC>(object))
+        return kIconCall;
+    if (asKindOf<ExpressionC>(object))
+        return kIconDefault;
+    if (asKindOf<IncludePre>(object))
+        return kIconInclude;
+    if (asKindOf<TypedefStatementC>(object))
+        return kIconTypedef;
+    if (asKindOf<LabelStatementC>(object) && !asKindOf<GotoStatementC>(object))
+        return kIconLabel;
+    if (asKindOf<StatementC>(object))
+        return kIconStatement;
+    if (asKindOf<ObjectTokenProp>(object))
+        return kIconTokenProp;
+    return kIconDefault;
+}
+
+const Object* rightOf(const Object* object)
+{
+    const auto* reference = asKindOf<ReferenceExpressionC>(object);
+    return reference ? reference->getRight() : nullptr;
+}
+
 } // namespace
+
+CodeBrowserUI::CodeBrowserUI() : m_font("Courier New", 0, 10) {}
+
+int CodeBrowserUI::iconOf(const Object* object, int flags)
+{
+    // "a.b.c()" shows as the call. Chains are walked in a loop, as long as a damaged archive
+    // makes them; one that runs into itself (the slow pointer is met) has nothing at its end.
+    const Object* slow = object;
+    bool step = false;
+    while (asKindOf<ReferenceExpressionC>(object)) {
+        object = rightOf(object);
+        if (step)
+            slow = rightOf(slow);
+        step = !step;
+        if (object && object == slow)
+            return kIconDefault;
+    }
+    return object ? iconOfKind(object, flags) : kIconDefault;
+}
 
 bool CodeBrowserUI::hasChildren(app::ActionContext& context)
 {
@@ -53,6 +135,17 @@ Ref<ui::Menu> CodeBrowserUI::getPopupMenu(app::ActionContext& context)
     app::updateMenuState(menu.get(), context);
     context.setHandled();
     return menu;
+}
+
+ui::Font CodeBrowserUI::getFont(app::ActionContext&)
+{
+    return m_font;
+}
+
+int CodeBrowserUI::getIconIndex(app::ActionContext& context, int flags)
+{
+    context.setHandled();
+    return iconOf(context.object, flags);
 }
 
 int CodeBrowserUI::getCommandState(app::ActionContext&, const String& command)
@@ -96,8 +189,14 @@ void CodeBrowserUI::doCommand(app::ActionContext& context, int command)
 void registerTokenObjectActions(app::ObjectActions* actions)
 {
     static CodeBrowserUI handler;
-    if (actions)
+    static ObjectCommentUI comments;
+    static TokenizeObjectUI documents;
+    if (actions) {
         actions->registerObjectUI(&ObjectTokenized::staticClass(), &handler);
+        actions->registerObjectUI(&ObjectComment::staticClass(), &comments);
+        actions->registerObjectUI(&TokenizeObject::staticClass(), &documents);
+    }
+    registerParsedDocumentClasses();
 }
 
 } // namespace olv::codemodel

@@ -1,6 +1,8 @@
 // The parsed-document handler on the offscreen platform: a parsed file's node lists its
 // statements, and selecting it opens the code tree on it.
 #include "codemodel/ui/CodeBrowserUI.h"
+#include "codemodel/ui/CodeModelUI.h"
+#include "codemodel/ui/tests/BrowserModel.h"
 
 #include "codemodel/CodeModelClasses.h"
 #include "codemodel/Formater.h"
@@ -8,17 +10,27 @@
 
 #include "workspace/ui/CppJavaTreeViewer.h"
 
+#include "app/actions/ui/DocViewerRegistry.h"
 #include "app/actions/ui/ObjectActions.h"
 #include "app/actions/ui/ObjectTreeViewer.h"
+#include "app/actions/ui/RuntimeTypeUI.h"
 
 #include "parsing/CodeDictionaries.h"
 
+#include "platform/runtime/Archive.h"
+#include "platform/ui/Component.h"
 #include "platform/ui/FileDialog.h"
+#include "platform/ui/Frame.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/TreeControl.h"
 #include "platform/ui/tests/UiTestSupport.h"
 #include "testing/TempDir.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <QMainWindow>
+#include <QPlainTextEdit>
 
 #include <filesystem>
 
@@ -116,6 +128,144 @@ TEST_F(CodeBrowser, SaveFormattedWritesTheDocumentsLanguage)
     const String cancelled = dir.path("B.java");
     actions->doCommand(context, 1115);
     EXPECT_FALSE(std::filesystem::exists(cancelled.str()));
+}
+
+// A saved code file opened in the code tree, as the workspace opens it.
+class CodeBrowserUI : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ui::testing::app();
+        testing::registerAll();
+        registerFormaterClasses();
+        app::registerDocViewerRegistryClasses();
+        app::registerObjectTreeViewer(nullptr);
+        workspace::CppJavaTreeViewer::registerClass();
+        actions = make<app::ObjectActions>();
+        actions->setDocViewerRegistry(nullptr);
+        app::registerRuntimeTypeUI(actions.get());
+        registerTokenObjectActions(actions.get());
+        registerCodeModelActions(actions.get());
+
+        Archive out("Demo.prs");
+        out.writeObject(testing::BrowserModel().file.get());
+        const std::vector<std::uint8_t> bytes = out.takeBytes();
+        Archive in("Demo.prs", bytes);
+        file = in.readObject();
+        ASSERT_TRUE(asKindOf<ObjectFileC>(file.get()));
+
+        viewer = ref_cast<workspace::CppJavaTreeViewer>(actions->createViewer(file.get()));
+        ASSERT_TRUE(viewer);
+        frame = ref_cast<ui::JFrame>(ui::createComponent("JFrameAutoClose"));
+        frame->setLayout(make<ui::JBorderLayout>().get());
+        frame->add(ui::componentOf(viewer.get()).get(), ui::JBorderLayout::CENTER);
+        frame->setBounds({100, 50, 500, 420});
+        frame->show();
+        ui::testing::processEvents();
+    }
+    void TearDown() override
+    {
+        for (const Ref<Object>& open : ui::JAppContext::get().getFrames())
+            if (auto* f = dynamic_cast<ui::JFrame*>(open.get()))
+                f->close();
+        ui::testing::processEvents();
+    }
+    ui::JTreeControl* control() { return dynamic_cast<ui::JTreeControl*>(viewer->getInnerControl()); }
+    // The child of `parent` the tree shows with that caption; opens `parent` first.
+    ui::TreeItem child(ui::TreeItem parent, const std::string& caption)
+    {
+        control()->expandItem(parent);
+        ui::ITree* tree = viewer->getTree();
+        for (int i = 0; i < tree->getChildCount(parent); ++i) {
+            const ui::TreeItem item = tree->getChild(parent, i);
+            if (viewer->getItemText(item, tree->getItemObject(item)).str() == caption)
+                return item;
+        }
+        ADD_FAILURE() << "no node " << caption;
+        return nullptr;
+    }
+    std::vector<std::string> captions(ui::TreeItem parent)
+    {
+        control()->expandItem(parent);
+        ui::ITree* tree = viewer->getTree();
+        std::vector<std::string> texts;
+        for (int i = 0; i < tree->getChildCount(parent); ++i) {
+            const ui::TreeItem item = tree->getChild(parent, i);
+            texts.push_back(viewer->getItemText(item, tree->getItemObject(item)).str());
+        }
+        return texts;
+    }
+    int iconOf(ui::TreeItem item)
+    {
+        return viewer->getItemIconIndex(viewer->getTree()->getItemObject(item), 0);
+    }
+
+    Ref<app::ObjectActions> actions;
+    Ref<Object> file;
+    Ref<workspace::CppJavaTreeViewer> viewer;
+    Ref<ui::JFrame> frame;
+};
+
+TEST_F(CodeBrowserUI, ASavedCodeFileShowsIconsCaptionsAndPoolCategories)
+{
+    ui::ITree* tree = viewer->getTree();
+    ASSERT_TRUE(tree);
+    const ui::TreeItem root = tree->getChild(nullptr, 0);
+    ASSERT_TRUE(root);
+    // The pool's name tables are not saved: a loaded pool shows its lists and the unresolved.
+    EXPECT_EQ(captions(root),
+              (std::vector<std::string>{"ObjectPoolC", "class Demo", "enum Colour", "main()"}));
+    const ui::TreeItem pool = child(root, "ObjectPoolC");
+    EXPECT_EQ(captions(pool), (std::vector<std::string>{"Namespaces", "Methods", "Fields", "Unresolved"}));
+    EXPECT_EQ(captions(child(pool, "Methods")), (std::vector<std::string>{"Demo::make(int x)", "main()"}));
+    const ui::TreeItem demo = child(root, "class Demo");
+    EXPECT_EQ(iconOf(demo), 24);
+    EXPECT_EQ(captions(demo),
+              (std::vector<std::string>{"Fields", "make(int x)", "~Demo()", "operator +(Demo a)"}));
+    const ui::TreeItem fields = child(demo, "Fields");
+    const ui::TreeItem count = child(fields, "count");
+    ASSERT_TRUE(count);
+    EXPECT_EQ(iconOf(count), withOverlay(20, 37));
+    const ui::TreeItem maker = child(demo, "make(int x)");
+    EXPECT_EQ(iconOf(maker), withOverlay(23, 31));
+    EXPECT_EQ(captions(maker),
+              (std::vector<std::string>{"Return Type = Demo", "Modifiers = static", "return x"}));
+    EXPECT_EQ(iconOf(child(root, "enum Colour")), 40);
+    EXPECT_EQ(captions(child(root, "enum Colour")), (std::vector<std::string>{"red", "green = 0"}));
+    control()->selectItem(maker);
+    ui::testing::processEvents();
+    ui::testing::screenshot(frame->window(), "code-browser-tree");
+}
+
+TEST_F(CodeBrowserUI, ViewFormattedFromThePopupOpensTheText)
+{
+    const ui::TreeItem demo = child(viewer->getTree()->getChild(nullptr, 0), "class Demo");
+    control()->selectItem(demo);
+    std::vector<int> offered;
+    {
+        ui::ScopedModalHooks hooks;
+        hooks->popupMenu = [&](ui::Menu& menu) {
+            for (int i = 0; i < ui::MenuHelper::getItemCount(&menu); ++i)
+                if (const Ref<ui::MenuItem> item = ui::MenuHelper::getItem(&menu, i))
+                    offered.push_back(item->getCommandId());
+            return 1110;
+        };
+        viewer->showPopupMenu();
+    }
+    EXPECT_EQ(offered, (std::vector<int>{1110, 1115, 57634, 1101, 1102}));
+    std::string shown;
+    for (const Ref<Object>& open : ui::JAppContext::get().getFrames()) {
+        const Ref<ui::Component> window = ui::componentOf(open.get());
+        const auto editors =
+            window ? window->getWidget()->findChildren<QPlainTextEdit*>() : QList<QPlainTextEdit*>();
+        if (!editors.isEmpty()) {
+            shown = editors.first()->toPlainText().toStdString();
+            ui::testing::processEvents();
+            ui::testing::screenshot(window->getWidget()->window(), "code-browser-formatted");
+        }
+    }
+    EXPECT_THAT(shown, ::testing::HasSubstr("class Demo"));
+    EXPECT_THAT(shown, ::testing::HasSubstr("static Demo make( int x);"));
 }
 
 } // namespace
