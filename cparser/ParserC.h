@@ -48,6 +48,18 @@ protected:
     Token groupTokens(Token token, TokenFilter filter);
 };
 
+// Reads the operator when it comes next; any other token stays to be read (nothing is put
+// back at the end of the input).
+inline bool takeOperator(parsing::BufferedTextParser& parser, int op)
+{
+    const Token token = parser.nextToken();
+    if (token.isOperator(op))
+        return true;
+    if (!token.isEmpty())
+        parser.ungetTokens(1);
+    return false;
+}
+
 // Inline assembly after "__asm {": one instruction a line, its name, the operands split at
 // the commas and a comment from ";" to the line's end. It reads the parent's lines through the
 // skipping reader, where line ends are still seen.

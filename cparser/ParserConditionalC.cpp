@@ -70,8 +70,7 @@ Ref<ConditionalC> ParserConditionalC::parseHead()
     } else if (asKindOf<CatchC>(block.get())) {
         parseCatchVariable(static_cast<CatchC&>(*block));
     } else if (asKindOf<DefaultCaseC>(block.get())) {
-        if (!nextToken().isOperator(kOpColon))
-            ungetTokens(1);
+        takeOperator(*this, kOpColon);
     } else if (asKindOf<SwitchCaseC>(block.get())) {
         ParserExpressionC reader(this);
         Ref<ExpressionC> condition = reader.parseUntil(Token(kOpColon, Token::kOperator));

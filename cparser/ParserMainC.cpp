@@ -153,10 +153,13 @@ Ref<Object> ParserMainC::expressionStatement()
 {
     const int start = getTokenBuffer()->getReadPosition();
     Ref<StatementC> statement = parseExpressionOrEmpty();
-    if (getTokenBuffer()->getReadPosition() != start || !asKindOf<EmptyStatementC>(statement.get()))
+    if (!asKindOf<EmptyStatementC>(statement.get()))
         return statement;
-    // Nothing an expression could begin with: the token stays as a run of its own.
+    // Nothing an expression could begin with: the tokens stay as a run, so none is lost.
+    ungetTokens(getTokenBuffer()->getReadPosition() - start);
     const Token token = nextToken();
+    if (token.isOperator(kOpSemicolon))
+        return statement;
     return token.isEmpty() ? nullptr : readRun(token);
 }
 
@@ -315,12 +318,10 @@ Ref<Object> ParserMainC::returnLike(Token keyword)
         statement = make<ReturnStatementC>();
     else if (keyword.isKeyword(kKwThrow))
         statement = make<ThrowStatementC>();
-    else if (nextToken().isOperator(kOpBrackets))
+    else if (takeOperator(*this, kOpBrackets))
         statement = make<DeleteArrayStatementC>();
-    else {
-        ungetTokens(1);
+    else
         statement = make<DeleteStatementC>();
-    }
     statement->setDictionary(getDictionary());
     if (peekToken().isEmpty())
         return statement;
@@ -349,8 +350,7 @@ Ref<Object> ParserMainC::jumpStatement(Token keyword)
         jump->setDictionary(getDictionary());
         result = jump;
     }
-    if (!nextToken().isOperator(kOpSemicolon))
-        ungetTokens(1);
+    takeOperator(*this, kOpSemicolon);
     return result;
 }
 
@@ -365,9 +365,8 @@ Ref<Object> ParserMainC::parseSimpleStatement()
     if (token.isOperator(kOpCloseBrace))
         return sharedBlockEnd();
     if (token.isKeyword(kKwReturn)) {
-        if (nextToken().isOperator(kOpSemicolon))
+        if (takeOperator(*this, kOpSemicolon))
             return sharedReturn();
-        ungetTokens(1);
         return returnLike(token);
     }
     if (token.isKeyword(kKwThrow) || token.isKeyword(kKwDelete))
@@ -382,8 +381,7 @@ Ref<Object> ParserMainC::parseSimpleStatement()
         auto package = make<PackageStatementC>();
         package->setDictionary(d);
         package->setNameToken(nextToken());
-        if (!nextToken().isOperator(kOpSemicolon))
-            ungetTokens(1);
+        takeOperator(*this, kOpSemicolon);
         return package;
     }
     if (token.isKeyword(kKwImport) || token.isKeyword(kKwUsing)) {
@@ -396,8 +394,7 @@ Ref<Object> ParserMainC::parseSimpleStatement()
         auto scope = make<ScopeStatementC>();
         scope->setDictionary(d);
         scope->setKeyword(token);
-        if (!nextToken().isOperator(kOpColon))
-            ungetTokens(1);
+        takeOperator(*this, kOpColon);
         return scope;
     }
     if (token.isKeyword(kKwFriend)) {
