@@ -332,7 +332,8 @@ const FileCase kFileCases[] = {
     {"EmptyBlock", Lang::CSharp, "class A {}", "[class A] {}"},
     {"RunWithoutSemicolon", Lang::Java, "a b c", "<VariableStatementC Object c>"},
     {"UnclosedBlock", Lang::Java, "class A { int x;", "[class A] { <VariableStatementC int x>"},
-    {"StrayCloseBrace", Lang::Cpp, "a; } b;", "<IdentifierExpressionC a> <BlockEndC }> <IdentifierExpressionC b>"},
+    {"StrayCloseBrace", Lang::Cpp, "a; } b;",
+     "<IdentifierExpressionC a> <BlockEndC }> <IdentifierExpressionC b>"},
     {"CloseBraceEndsRun", Lang::Cpp, "{ a b }", "{ <UnknownKeywordExpressionC a b> }"},
     {"GroupsStayInTheRun", Lang::Cpp, "std::map<K, std::vector<V>> m;",
      "<VariableStatementC std::map<K,std::vector<V>> m>"},
@@ -347,7 +348,8 @@ const FileCase kFileCases[] = {
     {"CommentInsideAStatement", Lang::Java, "int /* a */ x;\n", "#1 <VariableStatementC int x>"},
     {"PreprocessorLines", Lang::Cpp,
      "#include <map>\n#define N \\\n  2\nint a[N]; # x\n{\n#if A\nb;\n#endif\n}",
-     "<IncludePre #include <map>> <DefinePre #define N> <VariableStatementC int[N] a> <BinaryExpressionC # x> "
+     "<IncludePre #include <map>> <DefinePre #define N> <VariableStatementC int[N] a> <BinaryExpressionC # "
+     "x> "
      "{ <IfPre  A> <EndifPre #endif> }"},
     {"HashInJavaIsNoDirective", Lang::Java, "#a b;", "<BinaryExpressionC #a b>"},
     {"CommentsInBlocks", Lang::Cpp, "{ // a\n b; }", "{ #1 <IdentifierExpressionC b> }"},

@@ -304,7 +304,8 @@ inline bool holdsRunsOnly(const Object* object)
         asKindOf<codemodel::ObjectPoolC>(object) || asKindOf<codemodel::BlockEndC>(object))
         return true;
     const auto* block = asKindOf<codemodel::ObjectBlock>(object);
-    if (!block || !(asKindOf<codemodel::StatementsBlockC>(block) || asKindOf<codemodel::ObjectFileBlock>(block)))
+    if (!block ||
+        !(asKindOf<codemodel::StatementsBlockC>(block) || asKindOf<codemodel::ObjectFileBlock>(block)))
         return false;
     for (int i = 0; i < block->getChildCount(); ++i)
         if (!holdsRunsOnly(block->getChild(i)))
