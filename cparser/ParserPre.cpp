@@ -189,7 +189,10 @@ Ref<PreprocessorC> ParserPre::parseDirective(Token directive)
         else
             branch = make<IfPre>();
         branch->setDictionary(d);
-        branch->setCondition(restOfLine().get());
+        // The condition line renders with its directive: "#ifdef X", "#else".
+        Ref<UnknownPre> condition = restOfLine();
+        condition->setPreKeyword(directive);
+        branch->setCondition(condition.get());
         result = branch;
         break;
     }
