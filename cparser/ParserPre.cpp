@@ -218,11 +218,11 @@ Ref<DefinePre> ParserPre::parseDefine()
         return define;
     define->setNameToken(name);
     TokenParser* raw = getTokenReader();
-    if (!raw->hasMoreTokens())
-        return define;
     // Parameters only when "(" follows the name directly: with a blank it starts the body.
     const Token after = raw->nextToken();
-    if (after.isOperator(kOpOpenParen)) {
+    if (after.isEmpty()) {
+        // No body; the empty body block keeps the line the macro is defined on.
+    } else if (after.isOperator(kOpOpenParen)) {
         std::vector<Token> params = collectBalanced(kOpOpenParen, kOpCloseParen);
         define->addParam(params.empty()       ? Token()
                          : params.size() == 1 ? params.front()

@@ -350,7 +350,7 @@ const FileCase kFileCases[] = {
      "#include <map>\n#define N \\\n  2\nint a[N]; # x\n{\n#if A\nb;\n#endif\n}",
      "<IncludePre #include <map>> <DefinePre #define N> <VariableStatementC int[N] a> <BinaryExpressionC # "
      "x> "
-     "{ <IfPre  A> <EndifPre #endif> }"},
+     "{ <IfPre #if A> <EndifPre #endif> }"},
     {"HashInJavaIsNoDirective", Lang::Java, "#a b;", "<BinaryExpressionC #a b>"},
     {"CommentsInBlocks", Lang::Cpp, "{ // a\n b; }", "{ #1 <IdentifierExpressionC b> }"},
 };

@@ -80,17 +80,21 @@ protected:
     {
         const PeerResult tags =
             runPeer({"ctags", "--kinds-C=+dhL", "--extras=+r", "--fields=+rn", "--if0=yes", "--sort=no",
-                     "--language-force=C", "-x", "--_xformat=%K\t%N\t%n", "-o", "-", path});
+                     "--language-force=C", "-x", "--_xformat=%K\t%N\t%n\t%{roles}", "-o", "-", path});
         std::vector<std::string> out;
         for (const std::string& line : olv::testing::textLines(tags.out)) {
             const auto tab1 = line.find('\t');
             const auto tab2 = line.find('\t', tab1 + 1);
             if (tab1 == std::string::npos || tab2 == std::string::npos)
                 continue;
+            const auto tab3 = line.find('\t', tab2 + 1);
             const std::string kind = line.substr(0, tab1);
             const std::string name = line.substr(tab1 + 1, tab2 - tab1 - 1);
-            if (kind == "macro")
-                out.push_back("macro " + name + " " + line.substr(tab2 + 1));
+            const std::string number = line.substr(tab2 + 1, tab3 - tab2 - 1);
+            const std::string roles = tab3 == std::string::npos ? "" : line.substr(tab3 + 1);
+            // An "#undef" is a reference to a macro: no definition.
+            if (kind == "macro" && roles == "def")
+                out.push_back("macro " + name + " " + number);
             else if (kind == "header" || kind == "label")
                 out.push_back(kind + " " + name);
         }

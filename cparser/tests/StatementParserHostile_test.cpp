@@ -75,9 +75,8 @@ TEST_F(StatementParserHostile, StrayClosersKeepTheRestOfTheFile)
 {
     const Ref<codemodel::ObjectFileBlock> file = parseText("}\n#endif\n#else\n#elif X\n}\nlast;\n");
     ASSERT_TRUE(file);
-    EXPECT_EQ(
-        fileShape(*file),
-        "<BlockEnd }> <EndifPre #endif> ElsePre( )[] ElsePre( X)[] <BlockEnd }> <IdentifierExpression last>");
+    EXPECT_EQ(fileShape(*file), "<BlockEnd }> <EndifPre #endif> ElsePre(#else )[] ElsePre(#elif X)[] "
+                                "<BlockEnd }> <IdentifierExpression last>");
     EXPECT_TRUE(parseText(repeated("}", 100000)));
     EXPECT_TRUE(parseText(repeated("#endif\n#else\n", 50000)));
 }
@@ -94,7 +93,7 @@ TEST_F(StatementParserHostile, UnterminatedLinesEndWithTheInput)
         {"__asm {\nmov eax, 1 ; never closed",
          "AsmBlock(asm){<UnknownAsm mov     eax, 1                  ;  never closed>}"},
         {"__asm {", "AsmBlock(asm){}"},
-        {"#if A\n#else", "BlockIfPre(#if){IfPre( A)[] ElsePre( )[]}"},
+        {"#if A\n#else", "BlockIfPre(#if){IfPre(#if A)[] ElsePre(#else )[]}"},
     };
     for (const auto& [text, expected] : cases) {
         const Ref<codemodel::ObjectFileBlock> file = parseText(text);

@@ -138,32 +138,33 @@ const TreeCase kPreprocessorLines[] = {
      "<IncludePre #include <stdio.h>> <IncludePre #include \"my.h\"> <IncludePre #include <sys/types.h>>"},
     {"IncludeWithoutName", Lang::C, "#include\nx;", "<IncludePre #include \"\"> <IdentifierExpression x>"},
     {"IfdefElse", Lang::C, "#ifdef X\nint a;\n#else\nlong a;\n#endif\n",
-     "BlockIfPre(#if){IfPre( X)[<VariableStatement int a>] ElsePre( )[<VariableStatement long a>] <EndifPre "
-     "#endif>}"},
-    {"ElifChain", Lang::C, "#if A\na;\n#elif B\nb;\n#else\nc;\n#endif\nd;",
-     "BlockIfPre(#if){IfPre( A)[<IdentifierExpression a>] ElsePre( B)[<IdentifierExpression b>] ElsePre( "
-     ")[<IdentifierExpression c>] <EndifPre #endif>} <IdentifierExpression d>"},
-    {"NestedIf", Lang::C, "#if A\n#if B\nb;\n#endif\n#endif\n",
-     "BlockIfPre(#if){IfPre( A)[BlockIfPre(#if){IfPre( B)[<IdentifierExpression b>] <EndifPre #endif>}] "
+     "BlockIfPre(#if){IfPre(#ifdef X)[<VariableStatement int a>] ElsePre(#else )[<VariableStatement long a>] "
      "<EndifPre #endif>}"},
+    {"ElifChain", Lang::C, "#if A\na;\n#elif B\nb;\n#else\nc;\n#endif\nd;",
+     "BlockIfPre(#if){IfPre(#if A)[<IdentifierExpression a>] ElsePre(#elif B)[<IdentifierExpression b>] "
+     "ElsePre(#else )[<IdentifierExpression c>] <EndifPre #endif>} <IdentifierExpression d>"},
+    {"NestedIf", Lang::C, "#if A\n#if B\nb;\n#endif\n#endif\n",
+     "BlockIfPre(#if){IfPre(#if A)[BlockIfPre(#if){IfPre(#if B)[<IdentifierExpression b>] <EndifPre "
+     "#endif>}] <EndifPre #endif>}"},
     {"HashApart", Lang::C, "# define X 1\n#  if X\ny;\n# endif\n",
-     "DefinePre(#define X)[<ConstantInteger 1>] BlockIfPre(#if){IfPre( X)[<IdentifierExpression y>] "
+     "DefinePre(#define X)[<ConstantInteger 1>] BlockIfPre(#if){IfPre(# X)[<IdentifierExpression y>] "
      "<EndifPre #>}"},
     {"Pragma", Lang::C, "#pragma once\n#error no\n#undef X\n",
      "<UnknownPre #pragma once> <UnknownPre #error no> <UnknownPre #undef X>"},
     {"StrayEndif", Lang::C, "a;\n#endif\nb;\n#else\nc;\n",
-     "<IdentifierExpression a> <EndifPre #endif> <IdentifierExpression b> ElsePre( )[] <IdentifierExpression "
-     "c>"},
+     "<IdentifierExpression a> <EndifPre #endif> <IdentifierExpression b> ElsePre(#else )[] "
+     "<IdentifierExpression c>"},
     {"BranchesOpenOneFunction", Lang::C,
      "#ifdef X\nvoid f(int a) {\n#else\nvoid f() {\n#endif\nbody();\n}\nafter();",
-     "BlockIfPre(#if){IfPre( X)[[0[void f 22[int a]]] StatementsBlock{...] ElsePre( )[[0[void f ()]] "
-     "StatementsBlock{...] <EndifPre #endif> <CallExpression body()>} <CallExpression after()>"},
+     "BlockIfPre(#if){IfPre(#ifdef X)[[0[void f 22[int a]]] StatementsBlock{...] ElsePre(#else )[[0[void f "
+     "()]] StatementsBlock{...] <EndifPre #endif> <CallExpression body()>} <CallExpression after()>"},
     {"BranchesCloseTheBlock", Lang::C, "void f() {\n#ifdef X\na(); }\n#else\nb(); }\n#endif\nafter();",
-     "[0[void f ()]] StatementsBlock{BlockIfPre(#if){IfPre( X)[<CallExpression a()> <BlockEnd }>] ElsePre( "
-     ")[<CallExpression b()> <BlockEnd }>] <EndifPre #endif>}} <CallExpression after()>"},
-    {"UnterminatedIf", Lang::C, "#if A\na;\n", "BlockIfPre(#if){IfPre( A)[<IdentifierExpression a>]}"},
+     "[0[void f ()]] StatementsBlock{BlockIfPre(#if){IfPre(#ifdef X)[<CallExpression a()> <BlockEnd }>] "
+     "ElsePre(#else )[<CallExpression b()> <BlockEnd }>] <EndifPre #endif>}} <CallExpression after()>"},
+    {"UnterminatedIf", Lang::C, "#if A\na;\n", "BlockIfPre(#if){IfPre(#if A)[<IdentifierExpression a>]}"},
     {"DirectiveInBlock", Lang::C, "void f() {\n#ifdef X\na();\n#endif\n}\n",
-     "[0[void f ()]] StatementsBlock{BlockIfPre(#if){IfPre( X)[<CallExpression a()>] <EndifPre #endif>}}"},
+     "[0[void f ()]] StatementsBlock{BlockIfPre(#if){IfPre(#ifdef X)[<CallExpression a()>] <EndifPre "
+     "#endif>}}"},
     {"NotFirstOnLine", Lang::C, "a; # x\n", "<IdentifierExpression a> <BinaryExpression # x>"},
     {"IfInJavaIsNoDirective", Lang::Java, "#if a;", "<BinaryExpression #if a>"},
 };
