@@ -300,6 +300,8 @@ private:
     Token next();
     void back(Token token);
     bool isStop(Token token) const;
+    // A directive's first token, read last: the expression ends before it.
+    bool isDirective(Token token) const;
     // Binary operators and what follows an operand at the loosest level `limit`.
     Ref<codemodel::ExpressionC> parseLevel(const Object* context, int limit);
     Ref<codemodel::ExpressionC> parsePrefix(Token op);

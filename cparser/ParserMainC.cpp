@@ -411,6 +411,8 @@ Ref<Object> ParserMainC::parseSimpleStatement()
         auto jump = make<GotoStatementC>();
         jump->setDictionary(d);
         jump->setLabel(nextToken());
+        // The ";" ends the statement here, so that an unbraced body ends with it.
+        takeOperator(*this, kOpSemicolon);
         return jump;
     }
     if (token.isKeyword(kKwTypedef))
@@ -663,10 +665,18 @@ Ref<Object> ParserMainC::parseConditionalBody(ConditionalC* conditional)
     }
     if (asKindOf<SwitchCaseC>(body.get()))
         return body;
-    // An "else" after a nested single-statement "if" belongs to the nested one.
+    // An "else" after a nested single-statement "if" (or "else if") belongs to the nested one;
+    // after a loop or an "else" it goes up to the "if" that waits for it.
+    // A do loop's closing "while (...)" stays with it in the same body.
     for (Ref<Object> handled = body;;) {
         handleObject(handled.get());
-        if (!asKindOf<ConditionalC>(handled.get()) || getPendingObject() || !peekToken().isKeyword(kKwElse))
+        if (getPendingObject())
+            break;
+        const bool opensElse =
+            asKindOf<IfConditionalC>(handled.get()) || asKindOf<ElseIfConditionalC>(handled.get());
+        const Token next = peekToken();
+        if (!(opensElse && next.isKeyword(kKwElse)) &&
+            !(asKindOf<DoLoopC>(handled.get()) && next.isKeyword(kKwWhile)))
             break;
         handled = nextObject();
         if (!handled)

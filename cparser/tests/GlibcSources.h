@@ -28,10 +28,10 @@ inline std::string glibcTarball()
     return {};
 }
 
-// Every `step`-th .c member of the tarball (sorted), at most `limit`, unpacked into `dir`; the
-// paths of the unpacked files.
+// Every `step`-th .c member of the tarball (sorted; those whose path ends with `only` when it is
+// given), at most `limit`, unpacked into `dir`; the paths of the unpacked files.
 inline std::vector<std::string> unpackGlibcSample(const olv::testing::TempDir& dir, std::size_t step,
-                                                  std::size_t limit)
+                                                  std::size_t limit, const std::string& only = {})
 {
     const std::string tarball = glibcTarball();
     if (tarball.empty())
@@ -39,7 +39,7 @@ inline std::vector<std::string> unpackGlibcSample(const olv::testing::TempDir& d
     const olv::testing::PeerResult listed = olv::testing::runPeer({"tar", "-tf", tarball});
     std::vector<std::string> members;
     for (const std::string& line : olv::testing::textLines(listed.out))
-        if (line.ends_with(".c"))
+        if (line.ends_with(".c") && (only.empty() || line.ends_with("/" + only)))
             members.push_back(line);
     std::sort(members.begin(), members.end());
     std::vector<std::string> chosen;

@@ -3,6 +3,7 @@
 // soup with directives, and every truncation of a file that uses them all. Each gives a tree or
 // the runtime's exception naming the bound; never a crash, an exhausted stack or a hang. Two
 // parses on two threads share the statement objects.
+#include "GlibcSources.h"
 #include "StatementTree.h"
 
 #include "cparser/CParserClasses.h"
@@ -117,6 +118,21 @@ TEST_F(StatementParserHostile, EveryTruncationGivesATree)
 {
     for (std::size_t n = 0; n <= kSample.size(); ++n)
         EXPECT_TRUE(parseText(kSample.substr(0, n))) << n;
+}
+
+// A real file of the C library with conditionals, macros and jumps, cut at every byte.
+TEST_F(StatementParserHostile, EveryTruncationOfACLibraryFileGivesATree)
+{
+    const olv::testing::TempDir dir;
+    const std::vector<std::string> sample = unpackGlibcSample(dir, 1, 1000000, "elf/chroot_canon.c");
+    ASSERT_EQ(sample.size(), 1u) << "the C library's source package is missing (scripts/setup)";
+    const std::string text = readText(sample.front());
+    ASSERT_GT(text.size(), 1000u);
+    for (std::size_t n = 0; n <= text.size(); ++n)
+        if (!parseText(text.substr(0, n))) {
+            ADD_FAILURE() << "no tree at " << n;
+            break;
+        }
 }
 
 // Random tokens with directives, assembly and control flow mixed in, in C and C++.

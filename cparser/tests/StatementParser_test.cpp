@@ -118,6 +118,19 @@ const TreeCase kConditionals[] = {
      "StatementsBlock{IfConditional(a){}} <IdentifierExpression b>"},
     {"Unterminated", Lang::C, "if (a) { b;", "IfConditional(a){<IdentifierExpression b>..."},
     {"HeadAtEnd", Lang::C, "if (a)", "IfConditional(a){}"},
+    // An else goes up past a loop and past another else to the if that waits for it.
+    {"ElseAfterLoopBody", Lang::C, "if (a) while (b) x(); else y();",
+     "IfConditional(a){WhileLoop(b){<CallExpression x()>}} ElseConditional{<CallExpression y()>}"},
+    {"ThreeIfsTwoElses", Lang::C, "if (a) if (b) if (c) x(); else y(); else z();",
+     "IfConditional(a){IfConditional(b){IfConditional(c){<CallExpression x()>} "
+     "ElseConditional{<CallExpression "
+     "y()>}} ElseConditional{<CallExpression z()>}}"},
+    {"DoWhileAsBody", Lang::C, "if (a) do x(); while (b); else y();",
+     "IfConditional(a){DoLoop{<CallExpression x()>} WhileLoop(b){}} ElseConditional{<CallExpression y()>}"},
+    {"GotoAsBody", Lang::C, "if (a) goto out; else y();",
+     "IfConditional(a){<GotoStatement goto out>} ElseConditional{<CallExpression y()>}"},
+    {"DirectiveEndsAnExpression", Lang::C, "f(a)\n# endif\nb;",
+     "<CallExpression f(a)> <EndifPre #> <IdentifierExpression b>"},
 };
 
 INSTANTIATE_TEST_SUITE_P(ConditionalBlocks, StatementTrees, ::testing::ValuesIn(kConditionals), caseName);
