@@ -10,7 +10,8 @@
 // The headers are copied into the scratch folder beside the Java files, an extension added to
 // those without one (libstdc++'s), so that ctags reads them as C++ too.
 //
-// Needs unzip, universal-ctags and the JDK sources (scripts/setup installs them).
+// Needs unzip, universal-ctags, the JDK sources and the C library's source package (scripts/setup
+// installs them).
 #include "bench/BenchTool.h"
 #include "bench/SourceCorpus.h"
 #include "cparser/tests/GroupedTokens.h"
@@ -209,8 +210,84 @@ void ExpressionsBesideClang(benchmark::State& state)
     state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
 }
 
+// Every .c file of the C library's sources (its Debian source package's tarball, unpacked
+// into the scratch folder): we read, tokenize and parse each file, `ctags --kinds-C=+d` indexes
+// the same files, both as whole processes in the same run.
+struct CLibrarySources {
+    bench::ScratchDir dir;
+    std::vector<std::string> files;
+    std::uintmax_t bytes = 0;
+
+    CLibrarySources()
+    {
+        std::string tarball;
+        for (const auto& e : fs::directory_iterator("/usr/src/glibc"))
+            if (e.path().filename().string().starts_with("glibc-") &&
+                e.path().filename().string().find(".tar.") != std::string::npos)
+                tarball = e.path().string();
+        bench::runToolOrThrow({"tar", "-xf", tarball, "-C", dir.path().string(), "--wildcards", "*.c"});
+        for (const auto& e : fs::recursive_directory_iterator(dir.path()))
+            if (e.is_regular_file() && e.path().extension() == ".c") {
+                files.push_back(e.path().string());
+                bytes += e.file_size();
+            }
+        std::sort(files.begin(), files.end());
+    }
+};
+
+const CLibrarySources& cLibrary()
+{
+    static const CLibrarySources sources;
+    return sources;
+}
+
+void parseCLibrary()
+{
+    registerRuntimeClasses();
+    cparser::registerParserClasses();
+    for (const std::string& path : cLibrary().files) {
+        const std::vector<std::uint8_t> bytes = readFileBytes(path);
+        const Ref<TokenizeObject> doc =
+            tokenize(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), Lang::C);
+        if (!doc)
+            continue;
+        try {
+            const Ref<codemodel::ObjectFileBlock> file = parseFile(doc.get());
+            benchmark::DoNotOptimize(file->getChildCount());
+        } catch (const Exception& e) {
+            // A file nested past the bound is reported as any user sees it, and the run goes on.
+            std::fprintf(stderr, "%s: %s\n", path.c_str(), e.getMessage().c_str());
+        }
+    }
+}
+
+void CLibraryBesideCtags(benchmark::State& state)
+{
+    const CLibrarySources& f = cLibrary();
+    double ours = 0, theirs = 0;
+    for (auto _ : state) {
+        const bench::ProcessCost us = bench::runInChildMeasured(parseCLibrary);
+        const bench::ProcessCost ctags = bench::runToolMeasured(
+            {"ctags", "-R", "--kinds-C=+d", "--languages=C", "-o", "-", f.dir.path().string()});
+        if (us.status != 0 || ctags.status != 0) {
+            state.SkipWithError(us.status != 0 ? "the parser's run failed" : "ctags failed");
+            return;
+        }
+        state.SetIterationTime(us.seconds);
+        ours += us.cpuSeconds;
+        theirs += ctags.cpuSeconds;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["files"] = static_cast<double>(f.files.size());
+    state.counters["MB"] = static_cast<double>(f.bytes) / 1e6;
+    state.counters["ours_cpu_s"] = ours / n;
+    state.counters["ctags_cpu_s"] = theirs / n;
+    state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
+}
+
 } // namespace
 
+BENCHMARK(CLibraryBesideCtags)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 BENCHMARK(ExpressionsBesideClang)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 BENCHMARK(CParserBesideCtags)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 BENCHMARK_MAIN();

@@ -13,6 +13,8 @@ namespace olv::codemodel {
 
 void ObjectTokenized::setParent(ObjectTokenized* parent, TokenDictionary* dictionary)
 {
+    if (m_shared)
+        return;
     m_parent = parent;
     holdDictionary(dictionary);
 }
@@ -199,7 +201,7 @@ void ObjectBlock::removeChild(Object* object)
 void ObjectBlock::adoptChild(Object* object)
 {
     auto* child = asKindOf<ObjectTokenized>(object);
-    if (child && !child->getParent())
+    if (child && !child->m_shared && !child->getParent())
         child->m_parent = this;
 }
 

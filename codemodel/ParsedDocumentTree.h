@@ -32,7 +32,17 @@ public:
 
     // Stores the parent link alone (not counted): the dictionary and what the object holds
     // stay as they are. Setters that make a member the child of its holder use it.
-    void linkParent(ObjectTokenized* parent) { m_parent = parent; }
+    void linkParent(ObjectTokenized* parent)
+    {
+        if (!m_shared)
+            m_parent = parent;
+    }
+
+    // An object placed in many trees at once (the parsers' shared statements): from now on it
+    // takes no parent and no dictionary, so that no tree links into another and threads that
+    // place it never write to it. Call before the object is published.
+    void markShared() { m_shared = true; }
+    bool isShared() const { return m_shared; }
 
     // The dictionary for this object and what it holds; the parent stays.
     void setDictionary(TokenDictionary* dictionary) { setParent(getParent(), dictionary); }
@@ -60,6 +70,7 @@ protected:
 
     Ref<TokenDictionary> m_d;
     Weak<ObjectTokenized> m_parent;
+    bool m_shared = false;
 };
 
 class ObjectBlock : public Extends<ObjectBlock, ObjectTokenized> {

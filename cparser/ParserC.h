@@ -13,6 +13,15 @@
 
 #include "parsing/ParserBases.h"
 
+namespace olv::codemodel {
+class AsmBlockC;
+class DefinePre;
+class IncludePre;
+class PreprocessorC;
+class UnknownAsm;
+class UnknownPre;
+} // namespace olv::codemodel
+
 namespace olv::cparser {
 
 class ParserC : public Extends<ParserC, parsing::BufferedTextParser> {
@@ -39,18 +48,61 @@ protected:
     Token groupTokens(Token token, TokenFilter filter);
 };
 
-// Inline assembly lines.
+// Reads the operator when it comes next; any other token stays to be read (nothing is put
+// back at the end of the input).
+inline bool takeOperator(parsing::BufferedTextParser& parser, int op)
+{
+    const Token token = parser.nextToken();
+    if (token.isOperator(op))
+        return true;
+    if (!token.isEmpty())
+        parser.ungetTokens(1);
+    return false;
+}
+
+// Inline assembly after "__asm {": one instruction a line, its name, the operands split at
+// the commas and a comment from ";" to the line's end. It reads the parent's lines through the
+// skipping reader, where line ends are still seen.
 class ParserAsmC : public Extends<ParserAsmC, ParserC> {
 public:
     static constexpr const char* s_className = "ParserAsmC";
     using Extends::Extends;
+
+    // Whether the readers stand right after the token read last, with nothing read ahead.
+    bool canReadLines() const;
+    // The instructions up to the "}" that ends the block (consumed), or the end of the input.
+    Ref<codemodel::AsmBlockC> parseBlock();
+    Ref<codemodel::UnknownAsm> parseInstruction(Token first);
+
+private:
+    // The comment: the first token (unless it is ";") and every raw token to the line's end.
+    void readComment(codemodel::UnknownAsm& instruction, Token first);
 };
 
-// Preprocessor lines.
+// One preprocessor line. Made from a parser, it reads the rest of the parent's current line at
+// once (line continuations joined, "##" pasted) and from then on reads those tokens alone.
 class ParserPre : public Extends<ParserPre, ParserC> {
 public:
     static constexpr const char* s_className = "ParserPre";
-    using Extends::Extends;
+    // Lines longer than this many tokens are cut there; the rest reads as further lines.
+    static constexpr int kMaxLineTokens = 1 << 20;
+
+    ParserPre() = default;
+    explicit ParserPre(ParserC* parent);
+
+    void readLine();
+    // The directive the token begins: "#define" with its body, "#include", a branch of an
+    // "#if" chain with its condition, else the line's tokens.
+    Ref<codemodel::PreprocessorC> parseDirective(Token directive);
+    Ref<codemodel::DefinePre> parseDefine();
+    Ref<codemodel::IncludePre> parseInclude();
+
+private:
+    // The tokens left on the line, white space left out.
+    Ref<codemodel::UnknownPre> restOfLine();
+    // The next raw token that is no white space or comment (the line holds no line ends).
+    Token nextRawWord();
+    std::vector<Token> m_line;
 };
 
 } // namespace olv::cparser

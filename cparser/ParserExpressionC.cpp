@@ -124,6 +124,13 @@ void ParserExpressionC::back(Token token)
         ungetTokens(1);
 }
 
+bool ParserExpressionC::isDirective(Token token) const
+{
+    // A "#" standing apart from its word ("# endif") or a word the dictionary does not know
+    // begins a directive only first on its line; elsewhere it is a macro body's "#".
+    return isPreprocessorKeyword(token) || (token.isPreString() && isLastTokenFirstOnLine());
+}
+
 bool ParserExpressionC::isStop(Token token) const
 {
     return token.isEmpty() || token == m_terminator || token.isOperator(kOpSemicolon) ||
@@ -155,7 +162,7 @@ Ref<ExpressionC> ParserExpressionC::parseBinary(const Object* context)
     Ref<ExpressionC> root = parseLevel(context, kAssignmentLevel);
     if (!root) {
         const Token token = next();
-        if (isBrace(token) || isPreprocessorKeyword(token) ||
+        if (isBrace(token) || isDirective(token) ||
             (token.isOperator(kOpSemicolon) && !m_terminator.isEmpty() && !(token == m_terminator)))
             back(token);
         return nullptr;
@@ -170,7 +177,7 @@ Ref<ExpressionC> ParserExpressionC::parseBinary(const Object* context)
                 back(token);
             break;
         }
-        if (isBrace(token) || isPreprocessorKeyword(token)) {
+        if (isBrace(token) || isDirective(token)) {
             back(token);
             break;
         }
@@ -319,7 +326,7 @@ Ref<ExpressionC> ParserExpressionC::parseOperand(const Object* context)
 {
     const Nesting nesting(*this);
     const Token token = next();
-    if (isStop(token) || isPreprocessorKeyword(token)) {
+    if (isStop(token) || isDirective(token)) {
         back(token);
         return nullptr;
     }

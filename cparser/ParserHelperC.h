@@ -26,7 +26,10 @@
 #include <vector>
 
 namespace olv::codemodel {
+class CatchC;
 class ClassC;
+class ConditionalC;
+class ForLoopC;
 class MethodC;
 } // namespace olv::codemodel
 
@@ -127,10 +130,21 @@ private:
 };
 
 // The heads of if, while, for, switch, catch and the like.
+// Made from the main parser after it went back to the start of the statement: it shares the
+// token buffer, and the body is read afterwards by the main parser into the same block.
 class ParserConditionalC : public Extends<ParserConditionalC, ParserHelperC> {
 public:
     static constexpr const char* s_className = "ParserConditionalC";
     using Extends::Extends;
+
+    // The block the head keyword calls for, its head read; none at the end of the input.
+    Ref<codemodel::ConditionalC> parseHead();
+    // The parenthesised condition; without "(" the block has none and the token is read again.
+    void parseCondition(codemodel::ConditionalC& block);
+    // Initial statement, condition and step; comma chains join as "," binary expressions.
+    void parseForHeader(codemodel::ForLoopC& loop);
+    // The variable of "catch (Type name)"; "catch (...)" gives a variable named "...".
+    void parseCatchVariable(codemodel::CatchC& block);
 };
 
 // A data type: its tokens are grouped as names are, except that a plain identifier stays alone.
@@ -286,6 +300,8 @@ private:
     Token next();
     void back(Token token);
     bool isStop(Token token) const;
+    // A directive's first token, read last: the expression ends before it.
+    bool isDirective(Token token) const;
     // Binary operators and what follows an operand at the loosest level `limit`.
     Ref<codemodel::ExpressionC> parseLevel(const Object* context, int limit);
     Ref<codemodel::ExpressionC> parsePrefix(Token op);

@@ -1,17 +1,20 @@
 #include "cparser/ParserMainC.h"
 
+#include "cparser/SharedStatements.h"
+
 #include "codemodel/Classes.h"
+#include "codemodel/DataTypes.h"
+#include "codemodel/KeywordExpressionStatements.h"
 #include "codemodel/SimpleStatements.h"
 #include "parsing/CodeKeywordTables.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace olv::cparser {
 
-using codemodel::ObjectBlock;
-using parsing::kOpCloseBrace;
-using parsing::kOpOpenBrace;
-using parsing::kOpSemicolon;
+using namespace codemodel;
+using namespace parsing;
 
 namespace {
 
@@ -20,16 +23,30 @@ bool isBrace(Token token)
     return token.isOperator(kOpOpenBrace) || token.isOperator(kOpCloseBrace);
 }
 
-// Counts a statements block as open while it is read, however reading it ends.
-class OpenBlock {
+// A directive's body or an "#if" branch: no block a "}" could close.
+bool isDirectiveBody(const ObjectBlock* block)
+{
+    return asKindOf<ObjectBlockPre>(block) != nullptr;
+}
+
+bool isBranchBody(const ObjectBlock* block)
+{
+    return isDirectiveBody(block) && !asKindOf<DefineBlockPre>(block) && !asKindOf<BlockIfPre>(block);
+}
+
+// Keeps a container current while the scope lasts, however it ends.
+class PushedContainer {
 public:
-    explicit OpenBlock(int& count) : m_count(++count) {}
-    ~OpenBlock() { --m_count; }
-    OpenBlock(const OpenBlock&) = delete;
-    OpenBlock& operator=(const OpenBlock&) = delete;
+    PushedContainer(TextParser& parser, ObjectBlock* container) : m_parser(parser)
+    {
+        m_parser.pushContainer(container);
+    }
+    ~PushedContainer() { m_parser.popContainer(); }
+    PushedContainer(const PushedContainer&) = delete;
+    PushedContainer& operator=(const PushedContainer&) = delete;
 
 private:
-    int& m_count;
+    TextParser& m_parser;
 };
 
 } // namespace
@@ -38,7 +55,6 @@ Ref<Object> ParserMainC::parse()
 {
     m_comment.reset();
     m_commentLine = -1;
-    m_openBlocks = 0;
     m_atInputStart = true;
     Ref<Object> file;
     try {
@@ -53,9 +69,9 @@ Ref<Object> ParserMainC::parse()
     return file;
 }
 
-Ref<codemodel::ObjectFileBlock> ParserMainC::newFile()
+Ref<ObjectFileBlock> ParserMainC::newFile()
 {
-    auto file = make<codemodel::ObjectFileC>();
+    auto file = make<ObjectFileC>();
     setObjectPool(file->getObjectPool());
     m_root = file;
     return file;
@@ -63,7 +79,7 @@ Ref<codemodel::ObjectFileBlock> ParserMainC::newFile()
 
 int ParserMainC::readerLine() const
 {
-    const parsing::TokenParser* reader = getTokenReader();
+    const TokenParser* reader = getTokenReader();
     return reader ? reader->getLineCount() : getCurrentLine();
 }
 
@@ -73,7 +89,7 @@ void ParserMainC::addTokenObject(Token token)
     const int line = readerLine();
     if (!m_comment || line != m_commentLine || m_comment->getParent() != container) {
         finishComment();
-        m_comment = make<codemodel::ObjectComment>();
+        m_comment = make<ObjectComment>();
         m_comment->setDictionary(getDictionary());
         if (container)
             container->addChild(m_comment.get());
@@ -89,34 +105,376 @@ void ParserMainC::finishComment()
     m_comment.reset();
 }
 
+// --- reading one object ---------------------------------------------------------------------
+
 Ref<Object> ParserMainC::nextObject()
 {
     startObject();
     const bool inputStart = std::exchange(m_atInputStart, false);
-    Token token = nextToken();
+    const Token token = nextToken();
     if (token.isEmpty())
         return nullptr;
-    if (token.isOperator(kOpOpenBrace)) {
-        auto block = make<codemodel::StatementsBlockC>();
-        block->setDictionary(getDictionary());
-        block->setLineFirst(getCurrentLine());
-        return block;
+    const TokenDictionary& d = *getDictionary();
+    if (token.isOperator()) {
+        resetToMark();
+        if (token.isOperator(kOpOpenBrace) || token.isOperator(kOpCloseBrace) ||
+            token.isOperator(kOpSemicolon))
+            return parseSimpleStatement();
+        return expressionStatement();
     }
-    if (token.isOperator(kOpCloseBrace) && m_openBlocks > 0) {
-        auto end = make<codemodel::BlockEndC>();
-        end->setDictionary(getDictionary());
-        return end;
+    if (groupKindOf(token, d) == kGroupBrackets && isCSharp()) {
+        // An attribute in brackets before a declaration.
+        auto attribute = make<ObjectTokenArray>();
+        attribute->setTokens(getDictionary(), token);
+        return attribute;
     }
-    if (isDirectiveStart(token, inputStart)) {
-        m_run.assign(1, token);
-        while (!isNextTokenOnNewLine())
-            m_run.push_back(nextToken());
-        return tokenRun(m_run);
+    if (isParenthesesToken(token, d) || token.isNumber() || token.isString()) {
+        resetToMark();
+        return expressionStatement();
     }
-    if (Ref<Object> statement = readStatement(token))
-        return statement;
-    return readRun(token);
+    if (isDirectiveStart(token, inputStart))
+        return parsePreprocessorLine(token);
+    if (isAssemblyWord(token)) {
+        if (Ref<Object> block = assemblyBlock())
+            return block;
+        resetToMark();
+        return expressionStatement();
+    }
+    if (token.isKeyword()) {
+        bool handled = false;
+        Ref<Object> statement = keywordStatement(token, handled);
+        if (handled)
+            return statement;
+    }
+    return declarationOrExpression(token);
 }
+
+Ref<Object> ParserMainC::expressionStatement()
+{
+    const int start = getTokenBuffer()->getReadPosition();
+    Ref<StatementC> statement = parseExpressionOrEmpty();
+    if (!asKindOf<EmptyStatementC>(statement.get()))
+        return statement;
+    // Nothing an expression could begin with: the tokens stay as a run, so none is lost.
+    ungetTokens(getTokenBuffer()->getReadPosition() - start);
+    const Token token = nextToken();
+    if (token.isOperator(kOpSemicolon))
+        return statement;
+    return token.isEmpty() ? nullptr : readRun(token);
+}
+
+Ref<Object> ParserMainC::keywordStatement(Token keyword, bool& handled)
+{
+    handled = true;
+    if (isBlockStatementKeyword(keyword) || isCaseLabelKeyword(keyword)) {
+        resetToMark();
+        return conditionalHead();
+    }
+    if (keyword.isKeyword(kKwTypedef))
+        return typedefStatement();
+    if (keyword.isKeyword(kKwNew) || isSelfKeyword(keyword)) {
+        resetToMark();
+        return expressionStatement();
+    }
+    if (isSimpleStatementKeyword(keyword)) {
+        resetToMark();
+        return parseSimpleStatement();
+    }
+    TokenDictionary& d = *getDictionary();
+    if (isAccessKeyword(keyword)) {
+        const Token next = nextToken();
+        if (next.isEmpty()) {
+            resetToMark();
+            return expressionStatement();
+        }
+        if (next.isOperator(kOpColon)) {
+            resetToMark();
+            return parseSimpleStatement();
+        }
+        ungetTokens(1);
+    } else if (keyword.isKeyword(kKwSynchronized)) {
+        const Token lock = nextToken();
+        if (isParenthesesToken(lock, d)) {
+            auto block = make<SynchronizedBlockC>();
+            block->setDictionary(&d);
+            block->setLineFirst(getCurrentLine());
+            if (!isEmptyParentheses(lock)) {
+                const std::span<const Token> inside = d.getGroupTokens(lock);
+                auto tokens = make<TokenArray>(std::vector<Token>(inside.begin(), inside.end()));
+                ParserExpressionC reader(this, tokens.get());
+                Ref<ExpressionC> expression = reader.parseCommaList();
+                block->setExpression(expression.get());
+                reader.resolvePendingTo(expression.get());
+            }
+            return block;
+        }
+        if (!lock.isEmpty())
+            ungetTokens(1);
+    } else if (keyword.isKeyword(kKwStatic)) {
+        const Token next = nextToken();
+        if (!next.isEmpty())
+            ungetTokens(1);
+        if (next.isOperator(kOpOpenBrace)) {
+            auto block = make<StaticBlockC>();
+            block->setDictionary(&d);
+            block->setLineFirst(getCurrentLine());
+            return block;
+        }
+    } else if (keyword.isKeyword(kKwExtern)) {
+        const Token linkage = nextToken();
+        if (linkage.isEmpty()) {
+            resetToMark();
+            return expressionStatement();
+        }
+        if (linkage.isString()) {
+            const Token next = nextToken();
+            if (next.isEmpty()) {
+                resetToMark();
+                return expressionStatement();
+            }
+            ungetTokens(1);
+            if (next.isOperator(kOpOpenBrace)) {
+                auto block = make<ExternCBlockC>();
+                block->setDictionary(&d);
+                block->setLineFirst(getCurrentLine());
+                return block;
+            }
+            // A linkage string before a declaration is dropped: extern "C" int f(); reads as
+            // extern int f();.
+            removeTokensBefore(1);
+        } else {
+            ungetTokens(1);
+        }
+    } else if (keyword.isKeyword(kKwNamespace)) {
+        const Token name = nextToken();
+        const Token after = name.isEmpty() ? Token() : peekToken();
+        if (isNameToken(name, d) && (after.isOperator(kOpOpenBrace) || after.isOperator(kOpSemicolon)))
+            return parseNamespace(name);
+        resetToMark();
+        return expressionStatement();
+    } else if (keyword.isKeyword(kKwGet) || keyword.isKeyword(kKwSet)) {
+        if (peekToken().isOperator(kOpOpenBrace))
+            return newNamedBlock(keyword);
+    }
+    handled = false;
+    return nullptr;
+}
+
+Ref<Object> ParserMainC::conditionalHead()
+{
+    ParserConditionalC heads(this);
+    return heads.parseHead();
+}
+
+bool ParserMainC::isAssemblyWord(Token token) const
+{
+    if (token.isKeyword(kKwAsm))
+        return true;
+    // The compilers' own spellings, which the dictionaries read as names.
+    const std::string_view text = token.isIdentifier() ? getDictionary()->getText(token) : std::string_view();
+    return text == "__asm" || text == "_asm";
+}
+
+Ref<Object> ParserMainC::assemblyBlock()
+{
+    if (!nextToken().isOperator(kOpOpenBrace))
+        return nullptr;
+    ParserAsmC reader(this);
+    if (!reader.canReadLines())
+        return nullptr;
+    Ref<AsmBlockC> block = reader.parseBlock();
+    block->setLineFirst(getCurrentLine());
+    return block;
+}
+
+Ref<BlockC> ParserMainC::newNamedBlock(Token name)
+{
+    auto block = make<BlockC>();
+    block->setDictionary(getDictionary());
+    block->setNameToken(name);
+    block->setLineFirst(getCurrentLine());
+    return block;
+}
+
+Ref<NamespaceC> ParserMainC::parseNamespace(Token name)
+{
+    auto space = make<NamespaceC>();
+    space->setDictionary(getDictionary());
+    space->setNameToken(name);
+    space->setLineFirst(getCurrentLine());
+    const Token next = nextToken();
+    if (!next.isOperator(kOpSemicolon) && !next.isEmpty())
+        ungetTokens(1);
+    space->setDeclarationOnly(!next.isOperator(kOpOpenBrace));
+    return space;
+}
+
+// --- simple statements ----------------------------------------------------------------------
+
+Ref<Object> ParserMainC::returnLike(Token keyword)
+{
+    Ref<KeywordExpressionStatementC> statement;
+    if (keyword.isKeyword(kKwReturn))
+        statement = make<ReturnStatementC>();
+    else if (keyword.isKeyword(kKwThrow))
+        statement = make<ThrowStatementC>();
+    else if (takeOperator(*this, kOpBrackets))
+        statement = make<DeleteArrayStatementC>();
+    else
+        statement = make<DeleteStatementC>();
+    statement->setDictionary(getDictionary());
+    if (peekToken().isEmpty())
+        return statement;
+    ParserExpressionC reader(this);
+    Ref<ExpressionC> expression = reader.parseCommaList();
+    statement->setExpression(expression.get());
+    reader.resolvePendingTo(statement.get());
+    return statement;
+}
+
+Ref<Object> ParserMainC::jumpStatement(Token keyword)
+{
+    const bool isBreak = keyword.isKeyword(kKwBreak);
+    const Token label = nextToken();
+    if (label.isOperator(kOpSemicolon) || label.isEmpty())
+        return isBreak ? Ref<Object>(sharedBreak()) : Ref<Object>(sharedContinue());
+    Ref<Object> result;
+    if (isBreak) {
+        auto jump = make<BreakLabelStatementC>();
+        jump->setLabel(label);
+        jump->setDictionary(getDictionary());
+        result = jump;
+    } else {
+        auto jump = make<ContinueLabelStatementC>();
+        jump->setLabel(label);
+        jump->setDictionary(getDictionary());
+        result = jump;
+    }
+    takeOperator(*this, kOpSemicolon);
+    return result;
+}
+
+Ref<Object> ParserMainC::parseSimpleStatement()
+{
+    const Token token = nextToken();
+    TokenDictionary* d = getDictionary();
+    if (token.isOperator(kOpSemicolon))
+        return sharedEmptyStatement();
+    if (token.isOperator(kOpOpenBrace))
+        return sharedBlockStart();
+    if (token.isOperator(kOpCloseBrace))
+        return sharedBlockEnd();
+    if (token.isKeyword(kKwReturn)) {
+        if (takeOperator(*this, kOpSemicolon))
+            return sharedReturn();
+        return returnLike(token);
+    }
+    if (token.isKeyword(kKwThrow) || token.isKeyword(kKwDelete))
+        return returnLike(token);
+    if (token.isKeyword(kKwNew)) {
+        ungetTokens(1);
+        return parseExpressionOrEmpty();
+    }
+    if (token.isKeyword(kKwBreak) || token.isKeyword(kKwContinue))
+        return jumpStatement(token);
+    if (token.isKeyword(kKwPackage)) {
+        auto package = make<PackageStatementC>();
+        package->setDictionary(d);
+        package->setNameToken(nextToken());
+        takeOperator(*this, kOpSemicolon);
+        return package;
+    }
+    if (token.isKeyword(kKwImport) || token.isKeyword(kKwUsing)) {
+        auto import = make<ImportStatementC>();
+        import->setDictionary(d);
+        import->setNameToken(nextToken());
+        return import;
+    }
+    if (isAccessKeyword(token)) {
+        auto scope = make<ScopeStatementC>();
+        scope->setDictionary(d);
+        scope->setKeyword(token);
+        takeOperator(*this, kOpColon);
+        return scope;
+    }
+    if (token.isKeyword(kKwFriend)) {
+        Ref<Object> befriended = nextObject();
+        auto* expression = asKindOf<ExpressionC>(befriended.get());
+        if (!expression)
+            return befriended; // a declaration the friend rules of declarations will read
+        auto statement = make<FriendStatementC>();
+        statement->setDictionary(d);
+        statement->setExpression(expression);
+        return statement;
+    }
+    if (token.isKeyword(kKwGoto)) {
+        auto jump = make<GotoStatementC>();
+        jump->setDictionary(d);
+        jump->setLabel(nextToken());
+        // The ";" ends the statement here, so that an unbraced body ends with it.
+        takeOperator(*this, kOpSemicolon);
+        return jump;
+    }
+    if (token.isKeyword(kKwTypedef))
+        return readTypedef();
+    if (!token.isOperator() && !token.isKeyword() && !token.isEmpty())
+        ungetTokens(1);
+    auto empty = make<EmptyStatementC>();
+    empty->setDictionary(d);
+    return empty;
+}
+
+Ref<Object> ParserMainC::typedefStatement()
+{
+    Token next = nextToken();
+    if (next.isEmpty()) {
+        resetToMark();
+        return expressionStatement();
+    }
+    // A struct, union, class or enum defined in place waits for the declaration rules; until
+    // then its head is a run and its body a block.
+    if (!isTypeDeclarationKeyword(next))
+        next = nextToken();
+    if (isTypeDeclarationKeyword(next)) {
+        Token v = nextToken();
+        if (isNameToken(v, *getDictionary()))
+            v = nextToken();
+        if (v.isOperator(kOpOpenBrace)) {
+            resetToMark();
+            return readRun(nextToken());
+        }
+    }
+    resetToMark();
+    return parseSimpleStatement();
+}
+
+Ref<Object> ParserMainC::readTypedef()
+{
+    // Where "typedef" stands, to read it again for the next declarator.
+    const int start = getTokenBuffer()->getReadPosition() - 1;
+    auto statement = make<TypedefStatementC>();
+    statement->setDictionary(getDictionary());
+    ParserDataTypeC types(this);
+    if (!types.parseType(true))
+        return statement;
+    statement->setDataType(types.getTypeObject().get());
+    statement->setNameToken(nextToken());
+    Token next = nextToken();
+    if (isParenthesesToken(next, *getDictionary())) {
+        statement->setParamsToken(next);
+        next = nextToken();
+    }
+    if (next.isOperator(kOpComma)) {
+        // typedef int A, *B; the next object reads "typedef int" again, then "*B".
+        removeTokensBefore(2);
+        ungetTokens(std::max(0, getTokenBuffer()->getReadPosition() - start));
+    } else if (!next.isOperator(kOpSemicolon) && !next.isEmpty()) {
+        ungetTokens(1);
+    }
+    return statement;
+}
+
+// --- declarations and expressions until the declaration rules -------------------------------
 
 Ref<Object> ParserMainC::readRun(Token token)
 {
@@ -141,24 +499,29 @@ bool ParserMainC::isDeclarationWord(Token token) const
         return true;
     if (token.isGroup() && groupKindOf(token, d) == 0) // a declaration's prefix read again
         return true;
-    if (token.isOperator(parsing::kOpMultiply) || token.isOperator(parsing::kOpAnd))
+    if (token.isOperator(kOpMultiply) || token.isOperator(kOpAnd))
         return true;
     return isPrimitiveTypeKeyword(token) || isStorageModifierKeyword(token) || isAccessKeyword(token) ||
-           token.isKeyword(parsing::kKwConst) || token.isKeyword(parsing::kKwFinal) ||
-           token.isKeyword(parsing::kKwVolatile) || token.isKeyword(parsing::kKwTransient) ||
-           token.isKeyword(parsing::kKwStruct) || token.isKeyword(parsing::kKwUnion) ||
-           token.isKeyword(parsing::kKwEnum);
+           token.isKeyword(kKwConst) || token.isKeyword(kKwFinal) || token.isKeyword(kKwVolatile) ||
+           token.isKeyword(kKwTransient) || token.isKeyword(kKwStruct) || token.isKeyword(kKwUnion) ||
+           token.isKeyword(kKwEnum);
 }
 
-// Until statements have rules of their own, a statement is a variable declaration when type
-// words and a name begin it, an expression when it begins as one can, else a run of tokens.
-Ref<Object> ParserMainC::readStatement(Token first)
+// A label, a variable declaration when type words and a name begin the statement, an
+// expression when it begins as one can, else a run of tokens (a function's head, a class's).
+Ref<Object> ParserMainC::declarationOrExpression(Token first)
 {
     TokenDictionary& d = *getDictionary();
-    if (first.isOperator(kOpSemicolon)) {
-        auto empty = make<codemodel::EmptyStatementC>();
-        empty->setDictionary(&d);
-        return empty;
+    if (first.isIdentifier()) {
+        const Token after = nextToken();
+        if (after.isOperator(kOpColon)) {
+            auto label = make<LabelStatementC>();
+            label->setDictionary(&d);
+            label->setLabel(first);
+            return label;
+        }
+        if (!after.isEmpty())
+            ungetTokens(1);
     }
     // The words of a declaration up to what follows its name.
     std::vector<Token> words{first};
@@ -174,28 +537,19 @@ Ref<Object> ParserMainC::readStatement(Token first)
     if (Ref<Object> variable = readVariable(words, after))
         return variable;
     ungetTokens(read);
-    if (first.isKeyword() && !isSelfKeyword(first) && !first.isKeyword(parsing::kKwNew) &&
-        !first.isKeyword(parsing::kKwSizeof) && !first.isKeyword(parsing::kKwTrue) &&
-        !first.isKeyword(parsing::kKwFalse) && !first.isKeyword(parsing::kKwNull))
-        return nullptr;
-    if (first.isOperator(kOpCloseBrace) || isBrace(first))
-        return nullptr;
+    if (first.isKeyword() && !first.isKeyword(kKwSizeof) && !first.isKeyword(kKwTrue) &&
+        !first.isKeyword(kKwFalse) && !first.isKeyword(kKwNull))
+        return readRun(first);
     ungetTokens(1);
-    const int start = getTokenBuffer()->getReadPosition();
-    Ref<codemodel::StatementC> statement = parseExpressionOrEmpty();
-    if (getTokenBuffer()->getReadPosition() == start) {
-        nextToken();
-        return nullptr;
-    }
-    return statement;
+    return expressionStatement();
 }
 
 Ref<Object> ParserMainC::readVariable(const std::vector<Token>& words, Token after)
 {
     TokenDictionary& d = *getDictionary();
-    const bool ends = after.isEmpty() || after.isOperator(kOpSemicolon) ||
-                      after.isOperator(parsing::kOpComma) || isAssignmentOperator(after) ||
-                      after.isOperator(parsing::kOpColon) || isParenthesesToken(after, d);
+    const bool ends = after.isEmpty() || after.isOperator(kOpSemicolon) || after.isOperator(kOpComma) ||
+                      isAssignmentOperator(after) || after.isOperator(kOpColon) ||
+                      isParenthesesToken(after, d);
     if (!ends || words.size() < 2)
         return nullptr;
     // The name: the last identifier or qualified name, with the bracket suffixes after it.
@@ -211,7 +565,7 @@ Ref<Object> ParserMainC::readVariable(const std::vector<Token>& words, Token aft
         const std::span<const Token> inside =
             isEmptyParentheses(after) ? std::span<const Token>() : d.getGroupTokens(after);
         if (isEmptyParentheses(after) || (!inside.empty() && (isPrimitiveTypeKeyword(inside.front()) ||
-                                                              inside.front().isKeyword(parsing::kKwConst))))
+                                                              inside.front().isKeyword(kKwConst))))
             return nullptr;
     }
     const std::vector<Token> prefixWords(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(name));
@@ -221,19 +575,21 @@ Ref<Object> ParserMainC::readVariable(const std::vector<Token>& words, Token aft
         nameWords.size() == 1 ? nameWords.front() : d.addTokenGroup(nameWords, kGroupCompoundName);
     ParserVariableC reader(this);
     Ref<Object> result = reader.parseVariable(prefix, declared, after);
-    if (auto* variable = asKindOf<codemodel::VariableC>(result.get());
-        variable && !asKindOf<codemodel::ClassC>(getCurrentContainer())) {
-        auto statement = make<codemodel::VariableStatementC>();
+    if (auto* variable = asKindOf<VariableC>(result.get());
+        variable && !asKindOf<ClassC>(getCurrentContainer())) {
+        auto statement = make<VariableStatementC>();
         statement->setVariable(variable);
         return statement;
     }
     return result;
 }
 
-void ParserMainC::parseBody(ObjectBlock* block)
+Ref<ObjectTokenArray> ParserMainC::tokenRun(const std::vector<Token>& tokens) const
 {
-    const OpenBlock open(m_openBlocks);
-    parseBlock(block);
+    auto run = make<ObjectTokenArray>();
+    TokenDictionary* dictionary = getDictionary();
+    run->setTokens(dictionary, tokens.size() == 1 ? tokens.front() : dictionary->addTokenGroup(tokens, 0));
+    return run;
 }
 
 bool ParserMainC::isDirectiveStart(Token token, bool firstOfInput) const
@@ -246,31 +602,244 @@ bool ParserMainC::isDirectiveStart(Token token, bool firstOfInput) const
     return !text.empty() && text.front() == '#';
 }
 
+// --- placing objects ------------------------------------------------------------------------
+
+bool ParserMainC::isInsideBlock() const
+{
+    // An "#if" chain is read as a block only for the common rest of a block its branches
+    // opened, which a "}" closes.
+    const auto closable = [](const ObjectBlock* block) {
+        return block && !asKindOf<ObjectFileBlock>(block) &&
+               (!isDirectiveBody(block) || asKindOf<BlockIfPre>(block));
+    };
+    if (closable(getCurrentContainer()))
+        return true;
+    for (const Ref<ObjectBlock>& block : m_stack->containers)
+        if (closable(block.get()))
+            return true;
+    return false;
+}
+
+bool ParserMainC::isInsideBranch() const
+{
+    if (isBranchBody(getCurrentContainer()))
+        return true;
+    for (const Ref<ObjectBlock>& block : m_stack->containers)
+        if (isBranchBody(block.get()))
+            return true;
+    return false;
+}
+
+void ParserMainC::parseBody(ObjectBlock* block)
+{
+    parseBlock(block);
+}
+
+void ParserMainC::parseBlockBody(ObjectBlock* block)
+{
+    // A head without its "{" keeps what follows: it is read as the next statement.
+    const Token open = nextToken();
+    if (open.isOperator(kOpOpenBrace)) {
+        parseBlock(block);
+    } else if (!open.isEmpty()) {
+        ungetTokens(1);
+    }
+}
+
+Ref<Object> ParserMainC::parseConditionalBody(ConditionalC* conditional)
+{
+    Ref<Object> body = nextNonCommentObject();
+    if (!body) {
+        conditional->setState(1);
+        return nullptr;
+    }
+    if (body.get() == sharedBlockStart()) {
+        parseBlock(conditional);
+        return nullptr;
+    }
+    if (body.get() == sharedBlockEnd()) {
+        // The "}" belongs to the enclosing block (one that an "#if" branch closed is gone).
+        if (getTokenBuffer()->previousToken().isOperator(kOpCloseBrace))
+            ungetTokens(1);
+        return nullptr;
+    }
+    if (asKindOf<SwitchCaseC>(body.get()))
+        return body;
+    // An "else" after a nested single-statement "if" (or "else if") belongs to the nested one;
+    // after a loop or an "else" it goes up to the "if" that waits for it.
+    // A do loop's closing "while (...)" stays with it in the same body.
+    for (Ref<Object> handled = body;;) {
+        handleObject(handled.get());
+        if (getPendingObject())
+            break;
+        const bool opensElse =
+            asKindOf<IfConditionalC>(handled.get()) || asKindOf<ElseIfConditionalC>(handled.get());
+        const Token next = peekToken();
+        if (!(opensElse && next.isKeyword(kKwElse)) &&
+            !(asKindOf<DoLoopC>(handled.get()) && next.isKeyword(kKwWhile)))
+            break;
+        handled = nextObject();
+        if (!handled)
+            break;
+    }
+    return nullptr;
+}
+
+void ParserMainC::handleConditional(ConditionalC* conditional)
+{
+    // Stacked case labels are placed one after the other here, never by nesting calls.
+    for (Ref<ConditionalC> current = conditional; current;) {
+        Ref<Object> label;
+        {
+            ParserMainC body(this);
+            {
+                const PushedContainer pushed(body, current.get());
+                label = body.parseConditionalBody(current.get());
+            }
+            m_comment = body.m_comment;
+            m_commentLine = body.m_commentLine;
+            if (!label && body.getPendingObject())
+                setPendingObject(body.getPendingObject());
+        }
+        current->compact();
+        current.reset();
+        if (auto* next = asKindOf<ConditionalC>(label.get())) {
+            if (ObjectBlock* container = getCurrentContainer())
+                container->addChild(next);
+            current = next;
+        }
+    }
+}
+
 bool ParserMainC::handleObject(Object* object)
 {
     ObjectBlock* container = getCurrentContainer();
     if (!container || !object)
         return false;
-    if (asKindOf<codemodel::BlockEndC>(object))
-        return true;
+    if (object == sharedBlockEnd()) {
+        if (asKindOf<DefineBlockPre>(container))
+            container->addChild(object);
+        else if (isInsideBlock())
+            return true;
+        else
+            container->addChild(object); // a "}" that closes nothing stays, and parsing goes on
+        return false;
+    }
+    if (object == sharedBlockStart()) {
+        auto block = make<StatementsBlockC>();
+        block->setDictionary(getDictionary());
+        block->setLineFirst(getCurrentLine());
+        container->addChild(block.get());
+        parseBlock(block.get());
+        block->compact();
+        return false;
+    }
+    if (asKindOf<EmptyStatementC>(object))
+        return false;
     container->addChild(object);
     noteDeclaration(object);
-    if (auto* block = asKindOf<codemodel::StatementsBlockC>(object)) {
-        const OpenBlock open(m_openBlocks);
-        parseBlock(block);
-    }
-    // A complete class may declare what earlier names were waiting for.
-    if (auto* completed = asKindOf<codemodel::ClassC>(object))
+    auto* block = asKindOf<ObjectBlock>(object);
+    if (!block)
+        return false;
+    block->compact();
+    if (auto* completed = asKindOf<ClassC>(object)) {
+        // A complete class may declare what earlier names were waiting for.
         resolvePendingAfter(completed);
+    } else if (auto* conditional = asKindOf<ConditionalC>(object)) {
+        handleConditional(conditional);
+    } else if (asKindOf<MethodC>(object) || asKindOf<AsmBlockC>(object) || asKindOf<ObjectBlockPre>(object)) {
+        // read already
+    } else if (auto* space = asKindOf<NamespaceC>(object); space && space->isDeclarationOnly()) {
+        // "namespace a;" has no body here
+    } else {
+        parseBlockBody(block);
+        block->compact();
+    }
     return false;
 }
 
-Ref<codemodel::ObjectTokenArray> ParserMainC::tokenRun(const std::vector<Token>& tokens) const
+// --- preprocessor lines -----------------------------------------------------------------------
+
+Ref<Object> ParserMainC::parsePreprocessorLine(Token directive)
 {
-    auto run = make<codemodel::ObjectTokenArray>();
-    TokenDictionary* dictionary = getDictionary();
-    run->setTokens(dictionary, tokens.size() == 1 ? tokens.front() : dictionary->addTokenGroup(tokens, 0));
-    return run;
+    const int line = getCurrentLine();
+    Ref<PreprocessorC> parsed;
+    {
+        ParserPre reader(this);
+        parsed = reader.parseDirective(directive);
+    }
+    setCurrentLine(line);
+    if (auto* branch = asKindOf<IfPre>(parsed.get()))
+        return readIfChain(branch);
+    if (handleConditionalDirective(getCurrentContainer(), parsed.get()))
+        return nullptr;
+    return parsed;
+}
+
+bool ParserMainC::handleConditionalDirective(ObjectBlock* container, PreprocessorC* directive)
+{
+    const bool isBranch = asKindOf<ElsePre>(directive) || asKindOf<EndifPre>(directive);
+    if (!getPendingObject() && isBranch && !asKindOf<IfPre>(directive)) {
+        // Outside every "#if" it closes nothing: it stays where it stands.
+        if (!isInsideBranch())
+            return false;
+        setPendingObject(directive);
+        return true;
+    }
+    Ref<PreprocessorC> current = directive;
+    while (auto* conditional = asKindOf<ConditionalPre>(current.get())) {
+        setPendingObject(nullptr);
+        container->addChild(conditional);
+        auto branch = make<ObjectBlockPre>();
+        branch->setDictionary(getDictionary());
+        branch->setLineFirst(getCurrentLine());
+        branch->linkParent(conditional);
+        for (;;) {
+            parseBlock(branch.get());
+            if (getPendingObject() || branch->getState() == ObjectBlock::kStateNotClosed)
+                break;
+            // A "}" closed an enclosing block inside the branch: it is kept and the branch goes on.
+            branch->addChild(sharedBlockEnd());
+        }
+        if (getPendingObject())
+            branch->setState(0);
+        branch->compact();
+        conditional->setDefBlock(branch.get());
+        current = asKindOf<PreprocessorC>(getPendingObject());
+    }
+    if (asKindOf<EndifPre>(current.get())) {
+        setPendingObject(nullptr);
+        container->addChild(current.get());
+    }
+    return false;
+}
+
+Ref<Object> ParserMainC::readIfChain(IfPre* directive)
+{
+    auto chain = make<BlockIfPre>();
+    chain->setDictionary(getDictionary());
+    chain->setLineFirst(getCurrentLine());
+    chain->linkParent(getCurrentContainer());
+    handleConditionalDirective(chain.get(), directive);
+    chain->setLineLast(getCurrentLine());
+    const ObjectBlockPre* branch = directive->getDefBlock();
+    const int count = branch ? branch->getChildCount() : 0;
+    Object* last = count > 0 ? branch->getChild(count - 1) : nullptr;
+    if (const auto* open = asKindOf<ObjectBlock>(last);
+        open && open->getState() == ObjectBlock::kStateNotClosed && branch->getChild(0) != sharedBlockEnd() &&
+        !getPendingObject()) {
+        // Branches that open one block with different heads: the common rest of the block
+        // lands after the chain.
+        parseBlock(chain.get());
+        return chain;
+    }
+    if (last == sharedBlockEnd() && isInsideBlock() && !getPendingObject()) {
+        // The branch closed the enclosing block, which ends here.
+        if (ObjectBlock* container = getCurrentContainer())
+            container->addChild(chain.get());
+        return sharedBlockEnd();
+    }
+    return chain;
 }
 
 } // namespace olv::cparser

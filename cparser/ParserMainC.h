@@ -2,17 +2,29 @@
 // and gets the file back, its statements and blocks in order, with the comments of each line
 // as one comment object before the statement that follows them.
 //
-// Until the statement rules come, a statement is kept as the run of its grouped tokens up to
-// and with its ";", or up to a brace; "{" ... "}" becomes a statements block holding what
-// stands between the braces. A "}" that closes nothing is a run of its own. In C and C++ a
-// preprocessor line (a "#" first on its line) is a run of its own up to its line's end.
+// nextObject reads one statement, block head or preprocessor line; handleObject places it and
+// reads the body of a block head. Control-flow heads come from ParserConditionalC, directive
+// lines from ParserPre, assembly blocks from ParserAsmC. Each branch of an "#if" chain is
+// parsed into a block of its own under a BlockIfPre. Until declarations have rules of their
+// own, type words and a name read as a variable, a function's head as the run of its tokens,
+// and anything else as an expression statement.
+//
+// A "}", "#else", "#elif" or "#endif" that closes nothing stays in the tree as an object of its
+// own and parsing goes on.
 #pragma once
 
 #include "cparser/ParserHelperC.h"
 
+#include "codemodel/Conditionals.h"
 #include "codemodel/ParsedDocumentTree.h"
+#include "codemodel/PreprocessorStatements.h"
 
 #include <vector>
+
+namespace olv::codemodel {
+class NamespaceC;
+class BlockC;
+} // namespace olv::codemodel
 
 namespace olv::cparser {
 
@@ -21,12 +33,17 @@ public:
     static constexpr const char* s_className = "ParserMainC";
 
     ParserMainC() = default;
-    // A parser for a nested construct: it starts with no comment object and fills the
-    // parent's current container.
-    explicit ParserMainC(ParserMainC* parent) : Extends(parent), m_root(parent->getCurrentContainer()) {}
-    // A parser for a block met inside another construct (an anonymous class body).
+    // A copy for the body of a control-flow statement: it shares the comment being filled,
+    // its line and the root.
+    explicit ParserMainC(ParserMainC* parent)
+        : Extends(parent), m_root(parent->m_root), m_comment(parent->m_comment),
+          m_commentLine(parent->m_commentLine)
+    {}
+    // From any parser: a new comment state, the root is the parent's current container
+    // (preprocessor branches, anonymous class bodies, macro bodies).
     explicit ParserMainC(ParserC* parent) : Extends(parent), m_root(parent->getCurrentContainer()) {}
-    ParserMainC(ParserMainC* parent, TokenArray* tokens)
+    // Reads the array alone (a for header) into the parent's current container.
+    ParserMainC(ParserC* parent, TokenArray* tokens)
         : Extends(parent, tokens), m_root(parent->getCurrentContainer())
     {}
 
@@ -36,6 +53,20 @@ public:
     void addTokenObject(Token token) override;
     Ref<Object> nextObject() override;
     bool handleObject(Object* object) override;
+
+    // The statements that begin with ";", "{", "}" or a simple-statement keyword.
+    Ref<Object> parseSimpleStatement();
+    // Reads the next object; a "{" opens the block's body, anything else is dropped.
+    void parseBlockBody(codemodel::ObjectBlock* block);
+    // The body of a control-flow block, this parser being the copy that fills it. A case label
+    // met as the body comes back for the caller to place.
+    Ref<Object> parseConditionalBody(codemodel::ConditionalC* conditional);
+    Ref<codemodel::BlockC> newNamedBlock(Token name);
+    Ref<codemodel::NamespaceC> parseNamespace(Token name);
+
+    // Preprocessor lines.
+    Ref<Object> parsePreprocessorLine(Token directive);
+    bool handleConditionalDirective(codemodel::ObjectBlock* container, codemodel::PreprocessorC* directive);
 
     // Fills the block with what stands up to the "}" that closes it (its "{" was read).
     void parseBody(codemodel::ObjectBlock* block);
@@ -47,15 +78,33 @@ protected:
     Ref<codemodel::ObjectFileBlock> newFile() override;
 
 private:
+    // Step 7 of the object rules: what a keyword begins; none to go on as a declaration.
+    Ref<Object> keywordStatement(Token keyword, bool& handled);
+    Ref<Object> typedefStatement();
+    Ref<Object> readTypedef();
+    Ref<Object> conditionalHead();
+    Ref<Object> expressionStatement();
+    Ref<Object> returnLike(Token keyword);
+    Ref<Object> jumpStatement(Token keyword);
+    // The assembly block after "asm {", "__asm {" or "_asm {"; none when no "{" follows.
+    Ref<Object> assemblyBlock();
+    bool isAssemblyWord(Token token) const;
+    // The declaration or expression that the first token begins (the interim of step 10).
+    Ref<Object> declarationOrExpression(Token first);
     Ref<codemodel::ObjectTokenArray> tokenRun(const std::vector<Token>& tokens) const;
     // The statement's tokens up to and with its ";", or up to a brace.
     Ref<Object> readRun(Token first);
-    // A variable or an expression; none when the statement is neither.
-    Ref<Object> readStatement(Token first);
     Ref<Object> readVariable(const std::vector<Token>& words, Token after);
     bool isDeclarationWord(Token token) const;
-    // A "#" first on its line in C or C++, the token just read.
+    // A directive token ("#include", or a "#" standing apart) first on its line, in C or C++.
     bool isDirectiveStart(Token token, bool firstOfInput) const;
+    // Whether an enclosing block (not the file, nor a directive's body) is open to be closed.
+    bool isInsideBlock() const;
+    // Whether an "#if" branch is being read, so that an "#else" or "#endif" ends it.
+    bool isInsideBranch() const;
+    void handleConditional(codemodel::ConditionalC* conditional);
+    // The if-block rule: the whole chain, or none when a branch closed the enclosing block.
+    Ref<Object> readIfChain(codemodel::IfPre* directive);
     // The line the token reader stands on: that of the comment being read.
     int readerLine() const;
     void finishComment();
@@ -63,8 +112,6 @@ private:
     Ref<codemodel::ObjectBlock> m_root;
     Ref<codemodel::ObjectComment> m_comment;
     int m_commentLine = -1;
-    // Statement blocks being read by this parser, so that a "}" knows whether it closes one.
-    int m_openBlocks = 0;
     // No statement of the input has been read yet.
     bool m_atInputStart = false;
     std::vector<Token> m_run; // kept for its storage

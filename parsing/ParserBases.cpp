@@ -406,6 +406,11 @@ bool BufferedTextParser::isLastTokenFirstOnLine() const
     return m_buffer && m_buffer->getLineStartIndex() == m_buffer->getReadPosition() - 1;
 }
 
+bool BufferedTextParser::isReaderAtBuffer() const
+{
+    return m_buffer && m_skipper && !m_buffer->hasMoreTokens() && !m_skipper->holdsToken();
+}
+
 bool BufferedTextParser::isNextTokenOnNewLine()
 {
     if (nextToken().isEmpty())

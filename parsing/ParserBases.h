@@ -181,6 +181,9 @@ public:
     bool isLastTokenFirstOnLine() const;
     // True at the end of the input, or when the next token starts its line.
     bool isNextTokenOnNewLine();
+    // Whether the plain reader stands right after the token handed out last: nothing read ahead
+    // by the buffer or the skipping reader. Line readers read on from there.
+    bool isReaderAtBuffer() const;
 
     BufferedTokenParser* getTokenBuffer() const { return m_buffer.get(); }
     SkipWhiteSpaceTokenParser* getSkippingReader() const { return m_skipper.get(); }

@@ -95,6 +95,8 @@ public:
     bool isAtLineEnd();
     std::uint8_t getGapFlags() const { return m_gapFlags; }
     TokenParser* getSource() const { return m_source.get(); }
+    // A token was looked up (or put back) and not taken yet: the source stands past it.
+    bool holdsToken() const { return !m_current.isEmpty(); }
 
 private:
     Ref<TokenParser> m_source;

@@ -743,6 +743,37 @@ TEST_F(OlvaniSession, ParsesCExpressionsAndVariablesIntoTheCodeTree)
     EXPECT_THAT(session.chunks[1].last("view"), HasSubstr("CppJavaTreeViewer"));
 }
 
+// After "Parse", a C file's node lists its "#ifdef" chain, whose branches open on what each
+// branch holds, and a function's block opens on its switch, its cases and its assembly block.
+TEST_F(OlvaniSession, ParsesStatementsDirectivesAndAssemblyIntoTheCodeTree)
+{
+    m_data.write("src/sep.c",
+                 "#ifdef _WIN32\n#define SEP 92\nint wide = 1;\n#elif defined(__APPLE__)\n"
+                 "#define SEP 58\n#else\n#define SEP 47\n#endif\nint classify(int c)\n{\n"
+                 "    switch (c) {\n    case 1:\n        return SEP;\n    default:\n        break;\n"
+                 "    }\n    __asm {\n        mov eax, 1 ; one\n    }\n    return 0;\n}\n");
+    const std::string data = m_data.path().str();
+    const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
+    const std::string file = root + " > src > sep.c";
+    const Session session = run(
+        "select $/; folder " + data + "; 1410; 2201; " + root + "; 1412; " + root + " > src; 1013; " + file +
+            " > #if; key Right; " + file + " > #if > #ifdef _WIN32; key Right; pause; " + file +
+            " > int classify int c; key Down; key Right; key Down; key Right; key Down; key Down; key Down; "
+            "pause; 57665",
+        {"cparser-ifdef-branch.png", "cparser-switch-asm.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines)
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+    EXPECT_EQ(session.chunks[0].last("selected"), "IfPre #ifdef _WIN32") << session.transcript();
+    EXPECT_THAT(session.chunks[0].last("view"), HasSubstr("CppJavaTreeViewer"));
+    EXPECT_THAT(session.chunks[1].values("selected"), Contains("SwitchC switch ( c )"))
+        << session.transcript();
+    EXPECT_THAT(session.chunks[1].values("selected"), Contains("SwitchCaseC case 1 :"));
+    EXPECT_EQ(session.chunks[1].last("selected"), "AsmBlockC asm");
+}
+
 // A 2 MB C file opens on its "View" tab at once, and Ctrl+End there shows its last page.
 TEST_F(OlvaniSession, OpensALargeSourceFileAtItsLastPage)
 {

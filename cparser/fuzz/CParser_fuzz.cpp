@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)registered;
     // A copy of exactly `size` bytes, so that AddressSanitizer sees a read one byte past it.
     const std::string text(reinterpret_cast<const char*>(data), size);
-    for (const Lang lang : {Lang::Cpp, Lang::Java, Lang::CSharp})
+    for (const Lang lang : {Lang::C, Lang::Cpp, Lang::Java, Lang::CSharp})
         check(text, lang);
     for (const Lang lang : {Lang::C, Lang::Cpp, Lang::Java, Lang::CSharp})
         checkExpression(text, lang);

@@ -280,6 +280,10 @@ inline void appendTreeTokens(const Object* object, const TokenDictionary& d, std
         }
         return;
     }
+    if (asKindOf<codemodel::BlockEndC>(object)) { // a "}" that closed nothing
+        out.push_back(Token(parsing::kOpCloseBrace, Token::kOperator));
+        return;
+    }
     const auto* block = asKindOf<codemodel::ObjectBlock>(object);
     if (!block)
         return;
@@ -292,14 +296,16 @@ inline void appendTreeTokens(const Object* object, const TokenDictionary& d, std
         out.push_back(Token(parsing::kOpCloseBrace, Token::kOperator));
 }
 
-// Whether the tree holds token runs, comments and blocks alone (no statement read by rules).
+// Whether the tree holds token runs, comments, stray "}" and statements blocks alone (no
+// statement or block head read by rules).
 inline bool holdsRunsOnly(const Object* object)
 {
     if (asKindOf<codemodel::ObjectTokenArray>(object) || asKindOf<codemodel::ObjectComment>(object) ||
-        asKindOf<codemodel::ObjectPoolC>(object))
+        asKindOf<codemodel::ObjectPoolC>(object) || asKindOf<codemodel::BlockEndC>(object))
         return true;
     const auto* block = asKindOf<codemodel::ObjectBlock>(object);
-    if (!block)
+    if (!block ||
+        !(asKindOf<codemodel::StatementsBlockC>(block) || asKindOf<codemodel::ObjectFileBlock>(block)))
         return false;
     for (int i = 0; i < block->getChildCount(); ++i)
         if (!holdsRunsOnly(block->getChild(i)))

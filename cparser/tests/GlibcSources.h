@@ -1,0 +1,65 @@
+// The C sources of the C library (its Debian source package's tarball), unpacked at test time
+// into a scratch folder: a deterministic sample of its .c files, or one small file that uses
+// conditionals and jumps.
+#pragma once
+
+#include "testing/Peer.h"
+#include "testing/TempDir.h"
+#include "testing/TextLines.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace olv::cparser::testing {
+
+// The tarball the source package installs; empty when there is none.
+inline std::string glibcTarball()
+{
+    const std::filesystem::path dir("/usr/src/glibc");
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, error))
+        if (entry.path().filename().string().starts_with("glibc-") &&
+            entry.path().filename().string().find(".tar.") != std::string::npos)
+            return entry.path().string();
+    return {};
+}
+
+// Every `step`-th .c member of the tarball (sorted; those whose path ends with `only` when it is
+// given), at most `limit`, unpacked into `dir`; the paths of the unpacked files.
+inline std::vector<std::string> unpackGlibcSample(const olv::testing::TempDir& dir, std::size_t step,
+                                                  std::size_t limit, const std::string& only = {})
+{
+    const std::string tarball = glibcTarball();
+    if (tarball.empty())
+        return {};
+    const olv::testing::PeerResult listed = olv::testing::runPeer({"tar", "-tf", tarball});
+    std::vector<std::string> members;
+    for (const std::string& line : olv::testing::textLines(listed.out))
+        if (line.ends_with(".c") && (only.empty() || line.ends_with("/" + only)))
+            members.push_back(line);
+    std::sort(members.begin(), members.end());
+    std::vector<std::string> chosen;
+    for (std::size_t i = 0; i < members.size() && chosen.size() < limit; i += step)
+        chosen.push_back(members[i]);
+    std::vector<std::string> argv = {"tar", "-xf", tarball, "-C", dir.path().str()};
+    argv.insert(argv.end(), chosen.begin(), chosen.end());
+    olv::testing::runPeer(argv);
+    std::vector<std::string> paths;
+    for (const std::string& member : chosen)
+        paths.push_back(dir.path().str() + "/" + member);
+    return paths;
+}
+
+inline std::string readText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+} // namespace olv::cparser::testing
