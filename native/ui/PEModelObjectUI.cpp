@@ -30,12 +30,32 @@ Ref<VectorObject> VariableDataPEUI::getChildren(app::ActionContext& context)
     return view ? view->getChildren() : nullptr;
 }
 
+String ImageMemberUI::getCaption(app::ActionContext& context)
+{
+    return context.object ? context.object->toString() : String();
+}
+
+bool ImageMemberUI::hasChildren(app::ActionContext& context)
+{
+    auto* function = dynamic_cast<MethodPE*>(context.object);
+    return function && function->hasChildren();
+}
+
+Ref<VectorObject> ImageMemberUI::getChildren(app::ActionContext& context)
+{
+    auto* function = dynamic_cast<MethodPE*>(context.object);
+    return function ? function->getChildren() : nullptr;
+}
+
 void registerPEModelObjectUI(app::ObjectActions* actions)
 {
     static StaticObjectPEUI staticObject;
     static VariableDataPEUI dataView;
+    static ImageMemberUI members;
     if (!actions)
         return;
+    actions->registerObjectUI(&MethodPE::staticClass(), &members);
+    actions->registerObjectUI(&VariablePE::staticClass(), &members);
     actions->registerObjectUI(&StaticObjectPE::staticClass(), &staticObject);
     actions->registerObjectUI(&VariableDataPE::staticClass(), &dataView);
 }

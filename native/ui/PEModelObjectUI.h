@@ -1,5 +1,6 @@
 // The tree handlers of an executable's image model: static objects and their byte views list
-// their children.
+// their children; the image's functions and variables keep their own texts (address, size,
+// ordinal) over the code browser's captions, and functions their own children.
 #pragma once
 
 #include "app/actions/ui/ObjectUI.h"
@@ -18,6 +19,13 @@ public:
 
 class VariableDataPEUI : public app::ObjectUI {
 public:
+    bool hasChildren(app::ActionContext& context) override;
+    Ref<VectorObject> getChildren(app::ActionContext& context) override;
+};
+
+class ImageMemberUI : public app::ObjectUI {
+public:
+    String getCaption(app::ActionContext& context) override;
     bool hasChildren(app::ActionContext& context) override;
     Ref<VectorObject> getChildren(app::ActionContext& context) override;
 };

@@ -8,22 +8,8 @@
 #include "codemodel/KeywordExpressionStatements.h"
 #include "codemodel/ObjectPool.h"
 #include "codemodel/tests/CodeModelFixture.h"
-#include "codemodel/ui/CodeBrowserUI.h"
-#include "codemodel/ui/CodeModelUI.h"
-
-#include "app/actions/ui/ObjectActions.h"
 
 namespace olv::codemodel::testing {
-
-// An ObjectActions with the code tree's handlers, the model classes registered.
-inline Ref<app::ObjectActions> codeTreeActions()
-{
-    registerAll();
-    auto actions = make<app::ObjectActions>();
-    registerTokenObjectActions(actions.get());
-    registerCodeModelActions(actions.get());
-    return actions;
-}
 
 struct BrowserModel {
     ModelBuilder m = cppModel();

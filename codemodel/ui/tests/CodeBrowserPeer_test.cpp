@@ -8,6 +8,7 @@
 #include "codemodel/ObjectPool.h"
 #include "codemodel/tests/JavapClasses.h"
 #include "codemodel/ui/tests/BrowserModel.h"
+#include "codemodel/ui/tests/CodeTreeActions.h"
 
 #include "app/actions/ui/ObjectActions.h"
 

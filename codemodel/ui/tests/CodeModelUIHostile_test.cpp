@@ -6,6 +6,7 @@
 #include "codemodel/Calls.h"
 #include "codemodel/tests/CodeModelFixture.h"
 #include "codemodel/ui/tests/BrowserModel.h"
+#include "codemodel/ui/tests/CodeTreeActions.h"
 
 #include "app/actions/ui/ObjectActions.h"
 

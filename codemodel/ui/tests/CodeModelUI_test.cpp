@@ -8,6 +8,7 @@
 #include "codemodel/Conditionals.h"
 #include "codemodel/PreprocessorStatements.h"
 #include "codemodel/ui/tests/BrowserModel.h"
+#include "codemodel/ui/tests/CodeTreeActions.h"
 
 #include "app/actions/ui/ObjectActions.h"
 
