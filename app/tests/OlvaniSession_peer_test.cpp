@@ -394,6 +394,18 @@ TEST_F(OlvaniSession, ShowsADllsExportsAndImports)
     EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-dll-directories.png"));
 }
 
+// The dialog of the resource sessions' sample script.
+constexpr const char* kFindTextDialog = R"(101 DIALOG 0, 0, 186, 60
+STYLE 0x80C80040
+CAPTION "Find Text"
+FONT 8, "MS Shell Dlg"
+BEGIN
+  LTEXT "Find what:", -1, 7, 9, 40, 8
+  EDITTEXT 1000, 50, 7, 80, 12, 0x80
+  DEFPUSHBUTTON "Find Next", 1, 136, 7, 44, 14
+END
+)";
+
 // A resource script compiled by windres into res/sample.res of the data folder: the steps that
 // open the data folder as the workspace, and the selection of the .res's node.
 struct SampleRes {
@@ -421,18 +433,8 @@ TEST_F(OlvaniSession, ShowsAndSavesResourcesFromTheirPopup)
     olv::testing::runPeer(
         {"/usr/bin/convert", "-size", "48x32", "gradient:red-blue", "-type", "TrueColor", "BMP3:picture.bmp"},
         m_work.path().str());
-    const SampleRes sample = compileSampleRes(m_data, m_work, R"(LANGUAGE 9, 1
-1 BITMAP "picture.bmp"
-101 DIALOG 0, 0, 186, 60
-STYLE 0x80C80040
-CAPTION "Find Text"
-FONT 8, "MS Shell Dlg"
-BEGIN
-  LTEXT "Find what:", -1, 7, 9, 40, 8
-  EDITTEXT 1000, 50, 7, 80, 12, 0x80
-  DEFPUSHBUTTON "Find Next", 1, 136, 7, 44, 14
-END
-)");
+    const SampleRes sample = compileSampleRes(
+        m_data, m_work, std::string("LANGUAGE 9, 1\n1 BITMAP \"picture.bmp\"\n") + kFindTextDialog);
     const std::string& res = sample.select;
     const std::string saved = m_work.path("saved.bmp").str();
     const Session session =
@@ -459,17 +461,8 @@ END
 // save dialog answered); the saved class compiles with javac.
 TEST_F(OlvaniSession, ViewsAndSavesResourcesAsJava)
 {
-    const SampleRes sample = compileSampleRes(m_data, m_work, R"(LANGUAGE 9, 1
-101 DIALOG 0, 0, 186, 60
-STYLE 0x80C80040
-CAPTION "Find Text"
-FONT 8, "MS Shell Dlg"
-BEGIN
-  LTEXT "Find what:", -1, 7, 9, 40, 8
-  EDITTEXT 1000, 50, 7, 80, 12, 0x80
-  DEFPUSHBUTTON "Find Next", 1, 136, 7, 44, 14
-END
-200 MENU
+    const SampleRes sample =
+        compileSampleRes(m_data, m_work, std::string("LANGUAGE 9, 1\n") + kFindTextDialog + R"(200 MENU
 BEGIN
   POPUP "&File"
   BEGIN

@@ -532,20 +532,29 @@ TEST_F(JavaExportPeer, StringAndMessageTablesCompileAndHoldTheStrings)
     collect(m_tree.get(), messages);
     ASSERT_EQ(tables.size(), 3u); // block 1 in two languages, block 2
     ASSERT_EQ(messages.size(), 1u);
-    std::multiset<std::string> fromJava;
+    // Each table's class renamed, so that one javac and one java run serve them all.
     std::vector<Object*> all(tables.begin(), tables.end());
     all.push_back(messages[0]);
-    for (Object* table : all) {
-        TempDir out;
-        out.write("Dump.java", kDump);
-        out.write("FixedDialogLayout.java", fixedDialogLayoutSource().str());
+    TempDir out;
+    out.write("Dump.java", kDump);
+    out.write("FixedDialogLayout.java", fixedDialogLayoutSource().str());
+    std::vector<std::string> files = {"Dump.java", "FixedDialogLayout.java"};
+    std::vector<std::string> args = {"Dump", "strings"};
+    for (std::size_t i = 0; i < all.size(); ++i) {
         const Ref<ByteArrayStream> stream = newByteArrayStream();
-        writeStringTableJava(table, stream.get());
-        writeFileAtomically(out.path("Texts.java"), stream->bytes());
-        compile(out, {"Texts.java", "Dump.java", "FixedDialogLayout.java"});
-        for (const std::string& line : splitLines(runDump(out, {"Dump", "strings", "MyStringTable"})))
-            fromJava.insert(line);
+        writeStringTableJava(all[i], stream.get());
+        std::string text(stream->bytes().begin(), stream->bytes().end());
+        ASSERT_EQ(text.rfind("class MyStringTable\r\n", 0), 0u);
+        const std::string name = "Table" + std::to_string(i);
+        text.replace(0, 19, "class " + name);
+        out.write(name + ".java", text);
+        files.push_back(name + ".java");
+        args.push_back(name);
     }
+    compile(out, files);
+    std::multiset<std::string> fromJava;
+    for (const std::string& line : splitLines(runDump(out, args)))
+        fromJava.insert(line);
     std::multiset<std::string> fromRc;
     bool inside = false;
     for (const std::string& line : splitLines(s_rc)) {
