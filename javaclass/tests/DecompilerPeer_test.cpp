@@ -233,6 +233,77 @@ TEST_F(DecompilerRecompilePeer, MethodsOfTheCorpusCompileAgain)
     EXPECT_GE(subsetOk * 10, subset * 9);
 }
 
+// Tallies the harness's answers, one line per task, and prints the shares and the most
+// frequent errors; answers the share of the structured methods that compile.
+double tally(const std::string& source, const std::vector<std::pair<std::string, DecompiledMethod>>& tasks,
+             const std::string& answers)
+{
+    std::istringstream lines(answers);
+    int all = 0, allOk = 0, subset = 0, subsetOk = 0, missing = 0;
+    std::map<std::string, int> errors;
+    std::string failures;
+    for (const auto& [file, m] : tasks) {
+        std::string line;
+        std::getline(lines, line);
+        // A constructor javac added, or a bridge beside its method, has no source of its own.
+        if (line == "MISSING") {
+            ++missing;
+            continue;
+        }
+        const bool ok = line == "OK";
+        ++all;
+        allOk += ok;
+        if (!ok)
+            ++errors[line.substr(4, line.find('\t', 4) - 4)];
+        if (m.outside.empty()) {
+            ++subset;
+            subsetOk += ok;
+        }
+    }
+    std::cout << source << ": " << subsetOk << " of " << subset << " structured methods and " << allOk
+              << " of " << all << " methods compile again (" << missing << " without source)\n";
+    std::vector<std::pair<int, std::string>> ranked;
+    for (const auto& [code, count] : errors)
+        ranked.emplace_back(-count, code);
+    std::sort(ranked.begin(), ranked.end());
+    for (std::size_t i = 0; i < ranked.size() && i < 10; ++i)
+        std::cout << "  " << -ranked[i].first << " " << ranked[i].second << "\n";
+    return subset ? static_cast<double>(subsetOk) / subset : 0;
+}
+
+// A fixed sample of java.base, its sources from the JDK's src.zip: each class compiled as a
+// patch of the module, one method's decompiled body at a time (at most 10 per class: each
+// compile of a patch takes the better part of a second).
+TEST_F(DecompilerRecompilePeer, JavaBaseMethodsCompileAgain)
+{
+    const std::vector<std::string> sample = {"java/lang/Boolean", "java/lang/Short", "java/util/Objects"};
+    const fs::path jdk = testing::jdkHome();
+    const std::string src = m_work.mkdir("src").str();
+    const std::string classes = m_work.mkdir("base").str();
+    std::vector<std::string> unzip = {"unzip", "-q", (jdk / "lib" / "src.zip").string()};
+    for (const std::string& name : sample)
+        unzip.push_back("java.base/" + name + ".java");
+    olv::testing::runPeer(unzip, src);
+    olv::testing::runPeer({"jimage", "extract", "--dir", classes, "--include",
+                           "regex:/java.base/java/(lang/Boolean|lang/Short|util/Objects)\\.class",
+                           (jdk / "lib" / "modules").string()});
+    std::vector<std::pair<std::string, DecompiledMethod>> tasks;
+    for (const std::string& name : sample) {
+        std::vector<DecompiledMethod> methods =
+            decompileClassFile(fs::path(classes) / "java.base" / (name + ".class"));
+        if (methods.size() > 10)
+            methods.resize(10);
+        for (DecompiledMethod& m : methods)
+            tasks.emplace_back(src + "/java.base/" + name + ".java", std::move(m));
+    }
+    ASSERT_GT(tasks.size(), 20u);
+    const auto result = olv::testing::runPeer({"java", "-Dmodule=java.base", "-Droot=" + src + "/java.base",
+                                               "-cp", m_work.path("harness").str(), "BodyCheck", "each",
+                                               writeTasks("base", tasks), "."});
+    const double share = tally("java.base sample", tasks, result.out);
+    EXPECT_GT(share, 0.0);
+}
+
 class DecompilerRunPeer : public DecompilerPeerBase {};
 
 TEST_F(DecompilerRunPeer, StructuredProgramsRunAlike)
