@@ -185,54 +185,6 @@ protected:
     std::vector<std::string> m_programs;
 };
 
-class DecompilerRecompilePeer : public DecompilerPeerBase {};
-
-TEST_F(DecompilerRecompilePeer, MethodsOfTheCorpusCompileAgain)
-{
-    std::vector<std::pair<std::string, DecompiledMethod>> tasks;
-    for (const std::string& program : m_programs)
-        for (DecompiledMethod& m : methodsOf(program))
-            tasks.emplace_back(sourceOf(program), std::move(m));
-    ASSERT_FALSE(tasks.empty());
-    const std::string list = writeTasks("each", tasks);
-    const auto result = olv::testing::runPeer({"java", "-cp", m_work.path("harness").str(), "BodyCheck",
-                                               "each", list, m_work.path("classes").str()});
-    std::istringstream lines(result.out);
-    int all = 0, allOk = 0, subset = 0, subsetOk = 0, missing = 0;
-    std::map<std::string, int> errors;
-    std::string failures;
-    for (const auto& [source, m] : tasks) {
-        std::string line;
-        std::getline(lines, line);
-        // A constructor javac added has no source to go back into.
-        if (line == "MISSING") {
-            ++missing;
-            continue;
-        }
-        const bool ok = line == "OK";
-        ++all;
-        allOk += ok;
-        if (!ok)
-            ++errors[line.substr(4, line.find('\t', 4) - 4)];
-        if (m.outside.empty()) {
-            ++subset;
-            subsetOk += ok;
-            if (!ok)
-                failures += m.cls + "." + m.method + ": " + line + "\n" + m.body + "\n";
-        }
-    }
-    std::cout << "corpus: " << subsetOk << " of " << subset << " structured methods and " << allOk << " of "
-              << all << " methods compile again (" << missing << " without source)\n";
-    std::vector<std::pair<int, std::string>> ranked;
-    for (const auto& [code, count] : errors)
-        ranked.emplace_back(-count, code);
-    std::sort(ranked.begin(), ranked.end());
-    for (std::size_t i = 0; i < ranked.size() && i < 10; ++i)
-        std::cout << "  " << -ranked[i].first << " " << ranked[i].second << "\n";
-    std::cout << failures;
-    EXPECT_GE(subsetOk * 10, subset * 9);
-}
-
 // Tallies the harness's answers, one line per task, and prints the shares and the most
 // frequent errors; answers the share of the structured methods that compile.
 double tally(const std::string& source, const std::vector<std::pair<std::string, DecompiledMethod>>& tasks,
@@ -258,6 +210,8 @@ double tally(const std::string& source, const std::vector<std::pair<std::string,
         if (m.outside.empty()) {
             ++subset;
             subsetOk += ok;
+            if (!ok)
+                failures += m.cls + "." + m.method + ": " + line + "\n" + m.body + "\n";
         }
     }
     std::cout << source << ": " << subsetOk << " of " << subset << " structured methods and " << allOk
@@ -268,7 +222,23 @@ double tally(const std::string& source, const std::vector<std::pair<std::string,
     std::sort(ranked.begin(), ranked.end());
     for (std::size_t i = 0; i < ranked.size() && i < 10; ++i)
         std::cout << "  " << -ranked[i].first << " " << ranked[i].second << "\n";
+    std::cout << failures;
     return subset ? static_cast<double>(subsetOk) / subset : 0;
+}
+
+class DecompilerRecompilePeer : public DecompilerPeerBase {};
+
+TEST_F(DecompilerRecompilePeer, MethodsOfTheCorpusCompileAgain)
+{
+    std::vector<std::pair<std::string, DecompiledMethod>> tasks;
+    for (const std::string& program : m_programs)
+        for (DecompiledMethod& m : methodsOf(program))
+            tasks.emplace_back(sourceOf(program), std::move(m));
+    ASSERT_FALSE(tasks.empty());
+    const std::string list = writeTasks("each", tasks);
+    const auto result = olv::testing::runPeer({"java", "-cp", m_work.path("harness").str(), "BodyCheck",
+                                               "each", list, m_work.path("classes").str()});
+    EXPECT_GE(tally("corpus", tasks, result.out), 0.9);
 }
 
 // A fixed sample of java.base, its sources from the JDK's src.zip: each class compiled as a

@@ -139,6 +139,14 @@ public class BodyCheck {
         return errors;
     }
 
+    static String read(String path) {
+        try {
+            return Files.readString(Path.of(path), StandardCharsets.UTF_8);
+        } catch (IOException e) {
+            throw new UncheckedIOException(e);
+        }
+    }
+
     static Path scratch;
 
     static List<Diagnostic<? extends JavaFileObject>> compileOne(String source, String text, String classpath)
@@ -164,13 +172,7 @@ public class BodyCheck {
     static void each(List<Task> tasks, String classpath) throws IOException {
         Map<String, String> texts = new HashMap<>();
         for (Task t : tasks) {
-            String text = texts.computeIfAbsent(t.source(), p -> {
-                try {
-                    return Files.readString(Path.of(p), StandardCharsets.UTF_8);
-                } catch (IOException e) {
-                    throw new UncheckedIOException(e);
-                }
-            });
+            String text = texts.computeIfAbsent(t.source(), BodyCheck::read);
             Map<Range, Boolean> constructors = new HashMap<>();
             Map<String, List<Range>> bodies = bodies(t.source(), text, constructors);
             List<Range> mine = bodies.get(t.cls() + "." + t.method() + "/" + t.params());
@@ -200,13 +202,7 @@ public class BodyCheck {
         Map<String, String> texts = new HashMap<>();
         Map<String, Map<String, List<Range>>> bodies = new HashMap<>();
         for (Task t : tasks) {
-            String text = texts.computeIfAbsent(t.source(), p -> {
-                try {
-                    return Files.readString(Path.of(p), StandardCharsets.UTF_8);
-                } catch (IOException e) {
-                    throw new UncheckedIOException(e);
-                }
-            });
+            String text = texts.computeIfAbsent(t.source(), BodyCheck::read);
             Map<String, List<Range>> found = bodies.computeIfAbsent(t.source(), p -> {
                 try {
                     return bodies(p, text, new HashMap<>());
