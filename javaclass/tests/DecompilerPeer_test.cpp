@@ -278,34 +278,42 @@ class DecompilerRunPeer : public DecompilerPeerBase {};
 
 TEST_F(DecompilerRunPeer, StructuredProgramsRunAlike)
 {
-    int ran = 0;
+    // The structured programs' sources all take their decompiled bodies and are compiled
+    // together, in one process; then each runs.
+    std::vector<std::pair<std::string, DecompiledMethod>> tasks;
+    std::vector<std::string> structured;
     std::string others;
     for (const std::string& program : m_programs) {
-        std::vector<std::pair<std::string, DecompiledMethod>> tasks;
+        std::vector<std::pair<std::string, DecompiledMethod>> own;
         std::string outside;
         for (DecompiledMethod& m : methodsOf(program)) {
             if (!m.outside.empty() && outside.empty())
                 outside = m.cls + "." + m.method + ": " + m.outside;
-            tasks.emplace_back(sourceOf(program), std::move(m));
+            own.emplace_back(sourceOf(program), std::move(m));
         }
         if (!outside.empty()) {
             others += program + " (" + outside + ")\n";
             continue;
         }
-        const std::string out = m_work.mkdir(String("run-" + program)).str();
-        const auto compiled =
-            olv::testing::runPeer({"java", "-cp", m_work.path("harness").str(), "BodyCheck", "all",
-                                   writeTasks("all-" + program, tasks), m_work.path("classes").str(), out});
-        ASSERT_EQ(compiled.out, "OK\n") << program;
-        const auto run = olv::testing::runPeerRaw({"java", "-cp", out, program});
+        structured.push_back(program);
+        tasks.insert(tasks.end(), own.begin(), own.end());
+    }
+    ASSERT_FALSE(structured.empty());
+    const std::string out = m_work.mkdir("run").str();
+    const auto compiled =
+        olv::testing::runPeer({"java", "-cp", m_work.path("harness").str(), "BodyCheck", "all",
+                               writeTasks("all", tasks), m_work.path("classes").str(), out});
+    ASSERT_EQ(compiled.out, "OK\n");
+    for (const std::string& program : structured) {
+        const auto run = olv::testing::runPeerRaw(
+            {"java", "-Xshare:auto", "-XX:TieredStopAtLevel=1", "-cp", out, program});
         std::ifstream file(kJavaDir + "/programs/" + program + ".out");
         const std::string expected((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        const std::string actual = "exit " + std::to_string(run.exitCode) + "\n" + run.out;
-        EXPECT_EQ(actual, expected) << program;
-        ++ran;
+        EXPECT_EQ("exit " + std::to_string(run.exitCode) + "\n" + run.out, expected) << program;
     }
-    std::cout << ran << " programs ran from their decompiled bodies; not of the structured kind:\n" << others;
-    EXPECT_GT(ran, 0);
+    std::cout << structured.size()
+              << " programs ran from their decompiled bodies; not of the structured kind:\n"
+              << others;
 }
 
 } // namespace
