@@ -1,6 +1,7 @@
 #include "javaclass/MethodDecompiler.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "codemodel/Classes.h"
 #include "codemodel/Conditionals.h"
@@ -595,46 +596,50 @@ Ref<TypeBase> MethodDecompiler::classType(Object* cls)
 
 void MethodDecompiler::emitNew(Instruction& instruction)
 {
-    const auto* reference = asKindOf<ObjectInst>(&instruction);
     auto creation = made<NewObjectExpressionC>();
-    creation->setDataType(classType(reference ? reference->getObject() : nullptr).get());
+    creation->setDataType(classOperand(instruction).get());
     push(creation);
+}
+
+Ref<TypeBase> MethodDecompiler::classOperand(Instruction& instruction)
+{
+    const auto* reference = asKindOf<ObjectInst>(&instruction);
+    return classType(reference ? reference->getObject() : nullptr);
+}
+
+template <class T>
+void MethodDecompiler::emitTyped(Ref<TypeBase> type)
+{
+    // The new array of a length, the cast or the instanceof test of a value: the popped value
+    // and a type.
+    auto expression = made<T>();
+    expression->setDataType(type.get());
+    if constexpr (std::is_base_of_v<NewArrayExpressionC, T>)
+        expression->addArray(popExpression().get());
+    else
+        expression->setExpression(popExpression().get());
+    push(expression);
 }
 
 void MethodDecompiler::emitNewObjectArray(Instruction& instruction)
 {
-    const auto* reference = asKindOf<ObjectInst>(&instruction);
-    auto creation = made<NewArrayExpressionC>();
-    creation->setDataType(classType(reference ? reference->getObject() : nullptr).get());
-    creation->addArray(popExpression().get());
-    push(creation);
+    emitTyped<NewArrayExpressionC>(classOperand(instruction));
 }
 
 void MethodDecompiler::emitNewPrimitiveArray(Instruction& instruction)
 {
     const auto* operand = asKindOf<ByteInst>(&instruction);
-    auto creation = made<NewArrayExpressionC>();
-    creation->setDataType(getNewArrayType(operand ? operand->getValue() : 0).get());
-    creation->addArray(popExpression().get());
-    push(creation);
+    emitTyped<NewArrayExpressionC>(getNewArrayType(operand ? operand->getValue() : 0));
 }
 
 void MethodDecompiler::emitCheckCast(Instruction& instruction)
 {
-    const auto* reference = asKindOf<ObjectInst>(&instruction);
-    auto cast = made<CastExpressionC>();
-    cast->setDataType(classType(reference ? reference->getObject() : nullptr).get());
-    cast->setExpression(popExpression().get());
-    push(cast);
+    emitTyped<CastExpressionC>(classOperand(instruction));
 }
 
 void MethodDecompiler::emitInstanceof(Instruction& instruction)
 {
-    const auto* reference = asKindOf<ObjectInst>(&instruction);
-    auto test = made<InstanceofC>();
-    test->setDataType(classType(reference ? reference->getObject() : nullptr).get());
-    test->setExpression(popExpression().get());
-    push(test);
+    emitTyped<InstanceofC>(classOperand(instruction));
 }
 
 void MethodDecompiler::emitCast(Instruction& instruction)

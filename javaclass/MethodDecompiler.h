@@ -76,6 +76,9 @@ private:
     void emitCheckCast(Instruction& instruction);
     void emitInstanceof(Instruction& instruction);
     void emitCast(Instruction& instruction);
+    template <class T>
+    void emitTyped(Ref<TypeBase> type);
+    Ref<TypeBase> classOperand(Instruction& instruction);
     void emitBinary(Instruction& instruction, int op, bool logical);
     void emitNegate(Instruction& instruction);
     void emitArrayLength();

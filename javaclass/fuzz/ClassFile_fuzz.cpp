@@ -1,6 +1,7 @@
 // libFuzzer entry: shows the input as a class file with the viewer, decodes the code of every
-// method, and reads it into the code model with the reader. EFormat is the answer to bad input; anything
-// else, a read outside the input, undefined behaviour or a hang stops the fuzzer.
+// method, and reads it into the code model with the reader, which decompiles every method's
+// body; the model is then written as Java. EFormat is the answer to bad input; anything else, a
+// read outside the input, undefined behaviour or a hang stops the fuzzer.
 #include "javaclass/BytecodeDecoder.h"
 #include "javaclass/JavaClassClasses.h"
 #include "javaclass/ParserCLASS.h"
@@ -8,6 +9,8 @@
 #include "javaclass/tests/ClassFileTree.h"
 
 #include "codemodel/CodeModelClasses.h"
+#include "codemodel/FormaterJava.h"
+#include "platform/runtime/Streams.h"
 #include "parsing/ParsingClasses.h"
 #include "platform/runtime/RuntimeClasses.h"
 
@@ -51,8 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto reader = make<ParserCLASS>();
     reader->setData(bytes.data(), static_cast<int>(bytes.size()));
     try {
-        if (Ref<Object> file = reader->parse("fuzz.class"))
+        if (Ref<Object> file = reader->parse("fuzz.class")) {
             file->toString();
+            make<codemodel::FormaterJava>()->format(file.get(), newByteArrayStream().get());
+        }
     } catch (const EFormat&) {
     }
     return 0;

@@ -185,26 +185,19 @@ protected:
     std::vector<std::string> m_programs;
 };
 
-class DecompilerRecompilePeer : public DecompilerPeerBase {};
-
-TEST_F(DecompilerRecompilePeer, MethodsOfTheCorpusCompileAgain)
+// Tallies the harness's answers, one line per task, and prints the shares and the most
+// frequent errors; answers the share of the structured methods that compile.
+double tally(const std::string& source, const std::vector<std::pair<std::string, DecompiledMethod>>& tasks,
+             const std::string& answers)
 {
-    std::vector<std::pair<std::string, DecompiledMethod>> tasks;
-    for (const std::string& program : m_programs)
-        for (DecompiledMethod& m : methodsOf(program))
-            tasks.emplace_back(sourceOf(program), std::move(m));
-    ASSERT_FALSE(tasks.empty());
-    const std::string list = writeTasks("each", tasks);
-    const auto result = olv::testing::runPeer({"java", "-cp", m_work.path("harness").str(), "BodyCheck",
-                                               "each", list, m_work.path("classes").str()});
-    std::istringstream lines(result.out);
+    std::istringstream lines(answers);
     int all = 0, allOk = 0, subset = 0, subsetOk = 0, missing = 0;
     std::map<std::string, int> errors;
     std::string failures;
-    for (const auto& [source, m] : tasks) {
+    for (const auto& [file, m] : tasks) {
         std::string line;
         std::getline(lines, line);
-        // A constructor javac added has no source to go back into.
+        // A constructor javac added, or a bridge beside its method, has no source of its own.
         if (line == "MISSING") {
             ++missing;
             continue;
@@ -221,8 +214,8 @@ TEST_F(DecompilerRecompilePeer, MethodsOfTheCorpusCompileAgain)
                 failures += m.cls + "." + m.method + ": " + line + "\n" + m.body + "\n";
         }
     }
-    std::cout << "corpus: " << subsetOk << " of " << subset << " structured methods and " << allOk << " of "
-              << all << " methods compile again (" << missing << " without source)\n";
+    std::cout << source << ": " << subsetOk << " of " << subset << " structured methods and " << allOk
+              << " of " << all << " methods compile again (" << missing << " without source)\n";
     std::vector<std::pair<int, std::string>> ranked;
     for (const auto& [code, count] : errors)
         ranked.emplace_back(-count, code);
@@ -230,41 +223,97 @@ TEST_F(DecompilerRecompilePeer, MethodsOfTheCorpusCompileAgain)
     for (std::size_t i = 0; i < ranked.size() && i < 10; ++i)
         std::cout << "  " << -ranked[i].first << " " << ranked[i].second << "\n";
     std::cout << failures;
-    EXPECT_GE(subsetOk * 10, subset * 9);
+    return subset ? static_cast<double>(subsetOk) / subset : 0;
+}
+
+class DecompilerRecompilePeer : public DecompilerPeerBase {};
+
+TEST_F(DecompilerRecompilePeer, MethodsOfTheCorpusCompileAgain)
+{
+    std::vector<std::pair<std::string, DecompiledMethod>> tasks;
+    for (const std::string& program : m_programs)
+        for (DecompiledMethod& m : methodsOf(program))
+            tasks.emplace_back(sourceOf(program), std::move(m));
+    ASSERT_FALSE(tasks.empty());
+    const std::string list = writeTasks("each", tasks);
+    const auto result = olv::testing::runPeer({"java", "-cp", m_work.path("harness").str(), "BodyCheck",
+                                               "each", list, m_work.path("classes").str()});
+    EXPECT_GE(tally("corpus", tasks, result.out), 0.9);
+}
+
+// A fixed sample of java.base, its sources from the JDK's src.zip: each class compiled as a
+// patch of the module, one method's decompiled body at a time (at most 10 per class: each
+// compile of a patch takes the better part of a second).
+TEST_F(DecompilerRecompilePeer, JavaBaseMethodsCompileAgain)
+{
+    const std::vector<std::string> sample = {"java/lang/Boolean", "java/lang/Short", "java/util/Objects"};
+    const fs::path jdk = testing::jdkHome();
+    const std::string src = m_work.mkdir("src").str();
+    const std::string classes = m_work.mkdir("base").str();
+    std::vector<std::string> unzip = {"unzip", "-q", (jdk / "lib" / "src.zip").string()};
+    for (const std::string& name : sample)
+        unzip.push_back("java.base/" + name + ".java");
+    olv::testing::runPeer(unzip, src);
+    olv::testing::runPeer({"jimage", "extract", "--dir", classes, "--include",
+                           "regex:/java.base/java/(lang/Boolean|lang/Short|util/Objects)\\.class",
+                           (jdk / "lib" / "modules").string()});
+    std::vector<std::pair<std::string, DecompiledMethod>> tasks;
+    for (const std::string& name : sample) {
+        std::vector<DecompiledMethod> methods =
+            decompileClassFile(fs::path(classes) / "java.base" / (name + ".class"));
+        if (methods.size() > 10)
+            methods.resize(10);
+        for (DecompiledMethod& m : methods)
+            tasks.emplace_back(src + "/java.base/" + name + ".java", std::move(m));
+    }
+    ASSERT_GT(tasks.size(), 20u);
+    const auto result = olv::testing::runPeer({"java", "-Dmodule=java.base", "-Droot=" + src + "/java.base",
+                                               "-cp", m_work.path("harness").str(), "BodyCheck", "each",
+                                               writeTasks("base", tasks), "."});
+    const double share = tally("java.base sample", tasks, result.out);
+    EXPECT_GT(share, 0.0);
 }
 
 class DecompilerRunPeer : public DecompilerPeerBase {};
 
 TEST_F(DecompilerRunPeer, StructuredProgramsRunAlike)
 {
-    int ran = 0;
+    // The structured programs' sources all take their decompiled bodies and are compiled
+    // together, in one process; then each runs.
+    std::vector<std::pair<std::string, DecompiledMethod>> tasks;
+    std::vector<std::string> structured;
     std::string others;
     for (const std::string& program : m_programs) {
-        std::vector<std::pair<std::string, DecompiledMethod>> tasks;
+        std::vector<std::pair<std::string, DecompiledMethod>> own;
         std::string outside;
         for (DecompiledMethod& m : methodsOf(program)) {
             if (!m.outside.empty() && outside.empty())
                 outside = m.cls + "." + m.method + ": " + m.outside;
-            tasks.emplace_back(sourceOf(program), std::move(m));
+            own.emplace_back(sourceOf(program), std::move(m));
         }
         if (!outside.empty()) {
             others += program + " (" + outside + ")\n";
             continue;
         }
-        const std::string out = m_work.mkdir(String("run-" + program)).str();
-        const auto compiled =
-            olv::testing::runPeer({"java", "-cp", m_work.path("harness").str(), "BodyCheck", "all",
-                                   writeTasks("all-" + program, tasks), m_work.path("classes").str(), out});
-        ASSERT_EQ(compiled.out, "OK\n") << program;
-        const auto run = olv::testing::runPeerRaw({"java", "-cp", out, program});
+        structured.push_back(program);
+        tasks.insert(tasks.end(), own.begin(), own.end());
+    }
+    ASSERT_FALSE(structured.empty());
+    const std::string out = m_work.mkdir("run").str();
+    const auto compiled =
+        olv::testing::runPeer({"java", "-cp", m_work.path("harness").str(), "BodyCheck", "all",
+                               writeTasks("all", tasks), m_work.path("classes").str(), out});
+    ASSERT_EQ(compiled.out, "OK\n");
+    for (const std::string& program : structured) {
+        const auto run = olv::testing::runPeerRaw(
+            {"java", "-Xshare:auto", "-XX:TieredStopAtLevel=1", "-cp", out, program});
         std::ifstream file(kJavaDir + "/programs/" + program + ".out");
         const std::string expected((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        const std::string actual = "exit " + std::to_string(run.exitCode) + "\n" + run.out;
-        EXPECT_EQ(actual, expected) << program;
-        ++ran;
+        EXPECT_EQ("exit " + std::to_string(run.exitCode) + "\n" + run.out, expected) << program;
     }
-    std::cout << ran << " programs ran from their decompiled bodies; not of the structured kind:\n" << others;
-    EXPECT_GT(ran, 0);
+    std::cout << structured.size()
+              << " programs ran from their decompiled bodies; not of the structured kind:\n"
+              << others;
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 //     (<init> names a constructor). The class is compiled with that method's body taken from
 //     the file and every other method's body "{ throw null; }" (constructors keep theirs);
 //     one line per task: "OK", or "ERR\t<diagnostic code>\t<message>", or "MISSING".
+//     With -Dmodule=<name> -Droot=<folder> the sources belong to that module: each is
+//     compiled as a patch of it from a copy at its place below a scratch folder.
 //   java BodyCheck all <tasks> <classpath> <output folder>
 //     Every task's body goes back into its source; the sources are compiled into the folder.
 //     Prints "OK", or the errors one per line.
@@ -115,9 +117,10 @@ public class BodyCheck {
     }
 
     static List<Diagnostic<? extends JavaFileObject>> compile(List<JavaFileObject> sources, String classpath,
-                                                              String output) {
+                                                              String output, List<String> more) {
         DiagnosticCollector<JavaFileObject> diagnostics = new DiagnosticCollector<>();
         List<String> options = new ArrayList<>(List.of("-proc:none", "-nowarn", "-Xlint:none", "-classpath", classpath));
+        options.addAll(more);
         if (output != null)
             options.addAll(List.of("-d", output));
         JavacTask task = (JavacTask) COMPILER.getTask(null, null, diagnostics, options, null, sources);
@@ -136,16 +139,40 @@ public class BodyCheck {
         return errors;
     }
 
+    static String read(String path) {
+        try {
+            return Files.readString(Path.of(path), StandardCharsets.UTF_8);
+        } catch (IOException e) {
+            throw new UncheckedIOException(e);
+        }
+    }
+
+    static Path scratch;
+
+    static List<Diagnostic<? extends JavaFileObject>> compileOne(String source, String text, String classpath)
+            throws IOException {
+        String module = System.getProperty("module");
+        if (module == null)
+            return compile(List.of(new Source(source, text)), classpath, null, List.of());
+        if (scratch == null)
+            scratch = Files.createTempDirectory("bodycheck");
+        Path copy = scratch.resolve(Path.of(System.getProperty("root")).relativize(Path.of(source)));
+        Files.createDirectories(copy.getParent());
+        Files.writeString(copy, text, StandardCharsets.UTF_8);
+        StandardJavaFileManager files = COMPILER.getStandardFileManager(null, null, StandardCharsets.UTF_8);
+        List<JavaFileObject> objects = new ArrayList<>();
+        files.getJavaFileObjects(copy).forEach(objects::add);
+        try {
+            return compile(objects, classpath, null, List.of("--patch-module", module + "=" + scratch));
+        } finally {
+            Files.delete(copy);
+        }
+    }
+
     static void each(List<Task> tasks, String classpath) throws IOException {
         Map<String, String> texts = new HashMap<>();
         for (Task t : tasks) {
-            String text = texts.computeIfAbsent(t.source(), p -> {
-                try {
-                    return Files.readString(Path.of(p), StandardCharsets.UTF_8);
-                } catch (IOException e) {
-                    throw new UncheckedIOException(e);
-                }
-            });
+            String text = texts.computeIfAbsent(t.source(), BodyCheck::read);
             Map<Range, Boolean> constructors = new HashMap<>();
             Map<String, List<Range>> bodies = bodies(t.source(), text, constructors);
             List<Range> mine = bodies.get(t.cls() + "." + t.method() + "/" + t.params());
@@ -161,8 +188,7 @@ public class BodyCheck {
                     else if (!constructors.get(r))
                         edits.put(r.start(), Map.entry(r.end(), "{ throw null; }"));
                 }
-            List<Diagnostic<? extends JavaFileObject>> errors =
-                compile(List.of(new Source(t.source(), replace(text, edits))), classpath, null);
+            List<Diagnostic<? extends JavaFileObject>> errors = compileOne(t.source(), replace(text, edits), classpath);
             if (errors.isEmpty())
                 System.out.println("OK");
             else
@@ -176,13 +202,7 @@ public class BodyCheck {
         Map<String, String> texts = new HashMap<>();
         Map<String, Map<String, List<Range>>> bodies = new HashMap<>();
         for (Task t : tasks) {
-            String text = texts.computeIfAbsent(t.source(), p -> {
-                try {
-                    return Files.readString(Path.of(p), StandardCharsets.UTF_8);
-                } catch (IOException e) {
-                    throw new UncheckedIOException(e);
-                }
-            });
+            String text = texts.computeIfAbsent(t.source(), BodyCheck::read);
             Map<String, List<Range>> found = bodies.computeIfAbsent(t.source(), p -> {
                 try {
                     return bodies(p, text, new HashMap<>());
@@ -197,7 +217,7 @@ public class BodyCheck {
         List<JavaFileObject> sources = new ArrayList<>();
         for (Map.Entry<String, TreeMap<Long, Map.Entry<Long, String>>> e : edits.entrySet())
             sources.add(new Source(e.getKey(), replace(texts.get(e.getKey()), e.getValue())));
-        List<Diagnostic<? extends JavaFileObject>> errors = compile(sources, classpath, output);
+        List<Diagnostic<? extends JavaFileObject>> errors = compile(sources, classpath, output, List.of());
         if (errors.isEmpty())
             System.out.println("OK");
         for (Diagnostic<? extends JavaFileObject> d : errors)
