@@ -7,10 +7,10 @@
 #include "testing/TempDir.h"
 #include "testing/TextLines.h"
 
+#include "platform/runtime/FileBytes.h"
+
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -56,10 +56,8 @@ inline std::vector<std::string> unpackGlibcSample(const olv::testing::TempDir& d
 
 inline std::string readText(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
+    const std::vector<std::uint8_t> bytes = readFileBytes(path);
+    return std::string(bytes.begin(), bytes.end());
 }
 
 } // namespace olv::cparser::testing

@@ -124,10 +124,10 @@ TEST_F(StatementParserHostile, EveryTruncationGivesATree)
 TEST_F(StatementParserHostile, EveryTruncationOfACLibraryFileGivesATree)
 {
     const olv::testing::TempDir dir;
-    const std::vector<std::string> sample = unpackGlibcSample(dir, 1, 1000000, "elf/chroot_canon.c");
+    const std::vector<std::string> sample = unpackGlibcSample(dir, 1, 1000000, "hurd/geteuids.c");
     ASSERT_EQ(sample.size(), 1u) << "the C library's source package is missing (scripts/setup)";
     const std::string text = readText(sample.front());
-    ASSERT_GT(text.size(), 1000u);
+    ASSERT_GT(text.size(), 1500u);
     for (std::size_t n = 0; n <= text.size(); ++n)
         if (!parseText(text.substr(0, n))) {
             ADD_FAILURE() << "no tree at " << n;
