@@ -344,11 +344,11 @@ TEST_F(OlvaniSession, ShowsAnExecutablesImageModel)
     std::snprintf(page, sizeof page, "%x000", entry >> 12);
 
     const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
-    const Session session =
-        run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
-                " > hello.exe; tab Objects; key End; key Right; type " + page + "; pause; key Right; "
-                "key Down; pause; 57665",
-            {"session-image-model-pages.png", "session-image-model.png"});
+    const Session session = run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
+                                    " > hello.exe; tab Objects; key End; key Right; type " + page +
+                                    "; pause; key Right; "
+                                    "key Down; pause; 57665",
+                                {"session-image-model-pages.png", "session-image-model.png"});
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
     ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
     for (const Chunk& chunk : session.chunks)
@@ -371,17 +371,18 @@ TEST_F(OlvaniSession, ShowsADllsExportsAndImports)
     m_data.write("h.def", "LIBRARY h.dll\nEXPORTS\ntwice\nvalue DATA\nHeapAlloc2 = KERNEL32.HeapAlloc\n"
                           "hidden = twice @9 NONAME\n");
     const std::string data = m_data.path().str();
-    olv::testing::runPeer({"i686-w64-mingw32-gcc", "-shared", "-nostdlib", "-Wl,-e,0", "-s", "-o", "h.dll", "h.c",
-                           "h.def", "-lkernel32"},
+    olv::testing::runPeer({"i686-w64-mingw32-gcc", "-shared", "-nostdlib", "-Wl,-e,0", "-s", "-o", "h.dll",
+                           "h.c", "h.def", "-lkernel32"},
                           data);
     // The sections in order: .text, .data, .rdata, .eh_fram, .edata, .idata, .reloc.
     const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
-    const Session session = run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
-                                    " > h.dll; tab Objects; key End; key Up; key Right; key Right; key Down; "
-                                    "key Down; key Down; key Down; key Down; key Right; key Right; key Down; "
-                                    "key Right; key Right; key Up; key Up; key Up; key Up; key Right; key Right; "
-                                    "key Down; key Right; pause; 57665",
-                                {"session-dll-directories.png"});
+    const Session session =
+        run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
+                " > h.dll; tab Objects; key End; key Up; key Right; key Right; key Down; "
+                "key Down; key Down; key Down; key Down; key Right; key Right; key Down; "
+                "key Right; key Right; key Up; key Up; key Up; key Up; key Right; key Right; "
+                "key Down; key Right; pause; 57665",
+            {"session-dll-directories.png"});
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
     ASSERT_EQ(session.chunks.size(), 2u) << session.transcript();
     for (const Chunk& chunk : session.chunks)

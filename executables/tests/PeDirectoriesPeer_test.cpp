@@ -1,5 +1,6 @@
 // The data directories of a MinGW DLL (a forwarder, an export by ordinal alone, a data
-// export, TLS, a build id), a MinGW program importing it by name and by ordinal, and a
+// export, TLS, a build id), a MinGW program importing it by name and by ordinal (and holding
+// resources), and a
 // clang/lld DLL (delay imports whose address table lies in .data, a load configuration, a
 // CodeView entry) against llvm-readobj and objdump -p: every export, import, delay import,
 // relocation, TLS and load-config field and debug entry.
@@ -173,7 +174,9 @@ protected:
         runPeer({"i686-w64-mingw32-gcc", "-shared", "d.c", "-o", "d.dll", "-Wl,--build-id",
                  "-Wl,--out-implib,libd.a", "d.def"},
                 d);
-        runPeer({"i686-w64-mingw32-gcc", "m.c", "-o", "m.exe", "-L.", "-ld"}, d);
+        s_dir->write("res.rc", "1 RCDATA { \"payload\" }\nSTRINGTABLE { 7, \"seven\" }\n");
+        runPeer({"i686-w64-mingw32-windres", "res.rc", "-O", "coff", "-o", "res.o"}, d);
+        runPeer({"i686-w64-mingw32-gcc", "m.c", "res.o", "-o", "m.exe", "-L.", "-ld"}, d);
         runPeer({"llvm-dlltool", "-m", "i386", "-d", "imp.def", "-l", "d.lib"}, d);
         runPeer(
             {"clang", "--target=i686-pc-windows-msvc", "-g", "-gcodeview", "-O1", "-c", "u.c", "-o", "u.obj"},
@@ -357,6 +360,21 @@ TEST_F(PeDirectoriesPeer, ForwardersAndRawCodeViewShowAsText)
         return l.find("RSDS, 25 bytes") != std::string::npos;
     });
     EXPECT_NE(debug, lines.end());
+}
+
+// The resource section goes to the resource reader, which finds its data at image addresses.
+TEST_F(PeDirectoriesPeer, ResourcesShowInTheImagesTree)
+{
+    auto exe = parse("m.exe");
+    ASSERT_TRUE(exe);
+    ASSERT_TRUE(exe->getResources());
+    const std::vector<std::string> lines = treeLines(*exe->getResources());
+    EXPECT_GT(lines.size(), 4u) << ::testing::PrintToString(lines);
+    for (const std::string& line : lines)
+        EXPECT_EQ(line.find("Error = "), std::string::npos) << line;
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.find("seven") != std::string::npos;
+    })) << ::testing::PrintToString(lines);
 }
 
 TEST_F(PeDirectoriesPeer, Pe32PlusSaysItsDirectoriesAreNotShown)
