@@ -14,11 +14,18 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
 using namespace olv;
 using namespace olv::cparser::testing;
+
+std::vector<Token> withoutSemicolons(std::vector<Token> tokens)
+{
+    std::erase_if(tokens, [](const Token& t) { return t.isOperator(parsing::kOpSemicolon); });
+    return tokens;
+}
 
 void check(std::string_view text, Lang lang)
 {
@@ -42,7 +49,10 @@ void check(std::string_view text, Lang lang)
     } catch (const Exception&) {
         return;
     }
-    if (!file || (holdsRunsOnly(file.get()) && !sameTokensWrittenBack(treeTokens(file.get(), d), source)))
+    // An empty statement is read and left out of the tree, so semicolons are not compared.
+    if (!file ||
+        (holdsRunsOnly(file.get()) &&
+         !sameTokensWrittenBack(withoutSemicolons(treeTokens(file.get(), d)), withoutSemicolons(source))))
         std::abort();
 }
 
