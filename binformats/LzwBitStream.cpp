@@ -72,13 +72,11 @@ LzwStreamWriter::~LzwStreamWriter() = default;
 
 void LzwStreamWriter::flushBuffer()
 {
-    try {
-        if (m_out && m_count > 0)
-            m_out->write(m_buffer, 0, m_count);
-    } catch (const Throwable&) {
-        // The encoder has no way to stop mid-image; the stream keeps its own error.
-    }
+    // A failed write reaches the encoder's caller, so no half-written file passes for a whole one.
+    const int count = m_count;
     m_count = 0;
+    if (m_out && count > 0)
+        m_out->write(m_buffer, 0, count);
 }
 
 void LzwStreamWriter::finish()
@@ -98,11 +96,8 @@ void LzwStreamWriter::finish()
     }
     if (m_count > 0)
         flushBuffer();
-    try {
-        if (m_out)
-            m_out->flush();
-    } catch (const Throwable&) {
-    }
+    if (m_out)
+        m_out->flush();
 }
 
 LzwStreamReader::LzwStreamReader(InputStream* in) : m_in(in)

@@ -59,8 +59,8 @@ protected:
     int m_count = 0;
 };
 
-// Writes codes to an output stream through a 512-byte buffer. Failures of the stream are
-// dropped: the writer carries on with an empty buffer.
+// Writes codes to an output stream through a 512-byte buffer. Failures of the stream reach the
+// caller.
 class LzwStreamWriter : public Extends<LzwStreamWriter, LzwBitWriter> {
 public:
     static constexpr const char* s_className = "LzwStreamWriter";

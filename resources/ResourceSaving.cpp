@@ -2,6 +2,8 @@
 
 #include "resources/ResourceModel.h"
 
+#include "binformats/GifWriting.h"
+
 #include "platform/os/BmpFile.h"
 #include "platform/runtime/FileBytes.h"
 #include "platform/runtime/Throwable.h"
@@ -28,6 +30,17 @@ void saveBitmapAsBmp(ResourceObject* bitmap, const String& path)
 {
     try {
         writeFileAtomically(path, os::bitmapResourceToBmpFile(bytesOf(bitmap)));
+    } catch (const Throwable& e) {
+        cannotSave(path, e);
+    }
+}
+
+void saveBitmapAsGif(ResourceObject* bitmap, const String& path)
+{
+    try {
+        auto out = make<ByteArrayStream>();
+        binformats::writeBitmapAsGif(bytesOf(bitmap), out.get());
+        writeFileAtomically(path, out->bytes());
     } catch (const Throwable& e) {
         cannotSave(path, e);
     }

@@ -12,6 +12,9 @@ class ResourceObject;
 // IOException naming the path when its header or colour table does not fit its bytes or when
 // writing fails.
 void saveBitmapAsBmp(ResourceObject* bitmap, const String& path);
+// The bitmap resource converted to a GIF file. Throws IOException naming the path for more than
+// 8 bits per pixel, a compressed bitmap, parts that do not fit its bytes, or a failed write.
+void saveBitmapAsGif(ResourceObject* bitmap, const String& path);
 // Exactly the resource's bytes. Throws IOException naming the path when the resource has no
 // bytes or writing fails.
 void saveResourceData(ResourceObject* resource, const String& path);

@@ -1259,5 +1259,41 @@ TEST_F(OlvaniSession, BrowsesASavedCodeFileByClassAndMethod)
     EXPECT_THAT(session.chunks[1].last("selected"), HasSubstr("count")) << session.transcript();
 }
 
+// A bitmap made by ImageMagick opens as its header tree on the "Objects" tab and as its picture
+// on the "Custom" tab; "Save As ..." on a GIF writes its last image as a file of its own.
+TEST_F(OlvaniSession, ShowsABitmapsHeaderTreeAndSavesAGifAgain)
+{
+    const std::string data = m_data.path().str();
+    olv::testing::runPeer({"/usr/bin/convert", "-size", "40x30", "gradient:yellow-navy", "-colors", "16",
+                           "-type", "Palette", "-compress", "None", "BMP3:palette.bmp"},
+                          data);
+    olv::testing::runPeer(
+        {"/usr/bin/convert", "-size", "40x30", "-seed", "3", "plasma:fractal", "-colors", "32", "still.gif"},
+        data);
+    const std::string saved = m_work.path("again.gif").str();
+    const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
+    const Session session =
+        run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
+                " > palette.bmp; tab Objects; pause; tab Custom; pause; " + root +
+                " > still.gif; tab Objects; file " + saved + "; popup Save As ...; pause; 57665",
+            {"bmp-tree.png", "session-bmp-picture.png", "session-gif-saved.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 4u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines) {
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+            EXPECT_THAT(line, ::testing::Not(StartsWith("olvani: message")));
+            EXPECT_THAT(line, ::testing::Not(StartsWith("olvani: unanswered")));
+        }
+    EXPECT_EQ(session.chunks[0].last("selected"), "SourceFile " + data + "/palette.bmp");
+    EXPECT_EQ(session.chunks[0].last("tab"), "Objects");
+    EXPECT_EQ(session.chunks[1].last("tab"), "Custom");
+    ASSERT_TRUE(std::filesystem::exists(saved)) << session.transcript();
+    const olv::testing::PeerResult info = olv::testing::runPeer({"/usr/bin/identify", saved}, data);
+    EXPECT_THAT(info.out, HasSubstr("GIF 40x30")) << info.out;
+    for (const char* screen : {"bmp-tree.png", "session-bmp-picture.png", "session-gif-saved.png"})
+        EXPECT_TRUE(std::filesystem::exists(std::string(OLV_SCREENS_DIR "/") + screen)) << screen;
+}
+
 } // namespace
 } // namespace olv::app

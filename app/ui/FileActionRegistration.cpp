@@ -14,6 +14,7 @@
 #include "javaclass/JavaClassClasses.h"
 #include "parsing/ParsingClasses.h"
 #include "rcs/ui/ArchiveConversionActions.h"
+#include "resources/ParserBmp.h"
 
 #include <mutex>
 #include <utility>
@@ -143,6 +144,7 @@ constexpr Step kSteps[] = {
         binformats::registerPngClasses();
         binformats::registerJpegClasses();
         binformats::registerGifClasses();
+        resources::registerBmpClasses();
     },
     // 11. Formater, FormaterCpp; "format".
     [](RecordingRegistry* r) {

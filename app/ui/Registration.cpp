@@ -38,6 +38,7 @@
 #include "rcs/RcsClasses.h"
 #include "rcs/ui/ProjectObjectUI.h"
 #include "rcs/ui/SourceControlDialogs.h"
+#include "resources/ui/BmpObjectUI.h"
 #include "resources/ui/DialogBuilder.h"
 #include "resources/ui/ResourceObjectUI.h"
 #include "workspace/WorkspaceClasses.h"
@@ -76,6 +77,7 @@ void registerActionProviders()
     binformats::registerPngClasses();
     binformats::registerJpegClasses();
     binformats::registerGifClasses();
+    resources::registerBmpClasses();
     archives::registerArchivesClasses();
     javaclass::registerJavaClassClasses();
     resources::registerDialogBuilderClasses();
@@ -96,6 +98,7 @@ void registerActionProviders()
     binformats::registerGifObjectUI(actions);
     archives::registerStgObjectUI(actions);
     resources::registerResourceObjectUI(actions);
+    resources::registerBmpObjectUI(actions);
     javaclass::registerJavaInstructionObjectUI(actions);
     codemodel::registerTokenObjectActions(actions);
     codemodel::registerCodeModelActions(actions);

@@ -5,15 +5,20 @@
 #include "GifTestFiles.h"
 
 #include "binformats/BinformatsClasses.h"
+#include "binformats/GifImageDecoder.h"
 #include "binformats/ui/GifObjectUI.h"
 
 #include "app/actions/ui/ObjectActions.h"
 
+#include "platform/runtime/FileBytes.h"
 #include "platform/runtime/ObjectProperties.h"
+#include "platform/runtime/Throwable.h"
+#include "platform/ui/FileDialog.h"
 #include "platform/ui/Frame.h"
 #include "platform/ui/ImageViewer.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/tests/UiTestSupport.h"
+#include "testing/TempDir.h"
 
 #include <QMainWindow>
 #include <gmock/gmock.h>
@@ -186,8 +191,7 @@ TEST_F(GifShow, MenuStatesAndProperties)
     ASSERT_EQ(ui::MenuHelper::getItemCount(menu.get()), 2);
     EXPECT_EQ(ui::MenuHelper::findItem(menu.get(), kGifShowCommand)->getLabel(), "Show");
     EXPECT_EQ(ui::MenuHelper::findItem(menu.get(), kGifSaveAsCommand)->getLabel(), "Save As ...");
-    // "Save As ..." waits for the GIF writer.
-    for (const auto& [command, state] : {std::pair{"1", 1}, {"2", 0}, {"3", 0}})
+    for (const auto& [command, state] : {std::pair{"1", 1}, {"2", 1}, {"3", 0}})
         EXPECT_EQ(m_actions->getObjectCommandState(context, command), state) << command;
     const Ref<VectorObject> properties = m_actions->getProperties(context);
     ASSERT_TRUE(properties);
@@ -203,6 +207,53 @@ TEST_F(GifShow, MenuStatesAndProperties)
     const Ref<VectorObject> header = m_actions->getProperties(stillContext);
     ASSERT_TRUE(header);
     EXPECT_EQ(header->size(), 1);
+}
+
+using GifSave = GifShow;
+
+TEST_F(GifSave, SaveAsWritesTheLastFrameAsASingleImage)
+{
+    Ref<ObjectGif> gif = parseNamed(animation(), "moves.gif");
+    app::ActionContext context = m_actions->makeContext(gif.get());
+    olv::testing::TempDir dir;
+    const String target = dir.write("old.gif", "what was there before");
+    ui::ScopedModalHooks hooks;
+    std::vector<std::string> proposed;
+    hooks->fileDialog = [&](ui::FileDialog& dialog) {
+        proposed.push_back(dialog.getFile().str() +
+                           (dialog.getMode() == ui::FileDialog::SAVE ? " save" : " load"));
+        return target;
+    };
+    EXPECT_EQ(m_actions->doCommand(context, kGifSaveAsCommand), app::ActionContext::HANDLED);
+    EXPECT_EQ(proposed, std::vector<std::string>{"moves.gif save"});
+    Ref<ObjectGif> saved = parseNamed(readFileBytes(target), "saved.gif");
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(saved->getFrames().size(), 1u);
+    const Frame last = frames().back();
+    EXPECT_EQ(saved->screenWidth(), last.w);
+    EXPECT_EQ(saved->screenHeight(), last.h);
+    auto decoder = make<GifImageDecoder>();
+    decoder->configure(saved.get());
+    EXPECT_EQ(decoder->decodeIndexes(), last.indexes);
+    EXPECT_TRUE(decoder->isInterlaced());
+}
+
+TEST_F(GifSave, AFailedSaveKeepsTheOldFileAndSaysWhy)
+{
+    Ref<ObjectGif> gif = parseNamed(GifBuilder(4, 4, 1).image(0, 0, 4, 4, Bytes(6, 1)).done(), "cut.gif");
+    app::ActionContext context = m_actions->makeContext(gif.get());
+    olv::testing::TempDir dir;
+    const String target = dir.write("old.gif", "old");
+    ui::ScopedModalHooks hooks;
+    hooks->fileDialog = [&](ui::FileDialog&) {
+        return target;
+    };
+    std::vector<std::string> told;
+    Throwable::setMessageHook([&](const String& text) { told.push_back(text.str()); });
+    EXPECT_EQ(m_actions->doCommand(context, kGifSaveAsCommand), app::ActionContext::HANDLED);
+    Throwable::setMessageHook(nullptr);
+    EXPECT_EQ(told, std::vector<std::string>{"GIF image data ends early"});
+    EXPECT_EQ(readFileBytes(target), (Bytes{'o', 'l', 'd'}));
 }
 
 } // namespace

@@ -2,9 +2,12 @@
 
 #include "binformats/GifComposer.h"
 #include "binformats/GifRecords.h"
+#include "binformats/GifWriting.h"
+#include "binformats/ui/SaveBytesAs.h"
 
 #include "app/actions/ui/ObjectActions.h"
 
+#include "platform/runtime/FileBytes.h"
 #include "platform/runtime/ObjectProperties.h"
 #include "platform/runtime/ObjectProps.h"
 #include "platform/runtime/RecordTypes.h"
@@ -78,18 +81,36 @@ int GifObjectUI::getCommandState(app::ActionContext& context, const String& comm
 {
     if (!gifOf(context))
         return 0;
-    return command == String::valueOf(kGifShowCommand) ? 1 : 0;
+    return command == String::valueOf(kGifShowCommand) || command == String::valueOf(kGifSaveAsCommand) ? 1
+                                                                                                        : 0;
 }
 
 void GifObjectUI::doCommand(app::ActionContext& context, int command)
 {
     ObjectGif* gif = gifOf(context);
-    if (!gif || command != kGifShowCommand)
+    if (!gif || (command != kGifShowCommand && command != kGifSaveAsCommand))
         return;
-    app::ObjectActions* actions =
-        context.objectActions ? context.objectActions : app::ObjectActions::getGlobal();
-    showGif(gif, actions);
+    if (command == kGifShowCommand)
+        showGif(gif, context.objectActions ? context.objectActions : app::ObjectActions::getGlobal());
+    else
+        saveGifAs(gif);
     context.setHandled();
+}
+
+bool saveGifAs(ObjectGif* gif)
+{
+    if (!gif)
+        return false;
+    const String path = askSaveFile(gif->getName());
+    if (path.isEmpty())
+        return false;
+    try {
+        writeFileAtomically(path, reencodeGif(gif));
+        return true;
+    } catch (const Throwable& e) {
+        e.showErrorMessage();
+        return false;
+    }
 }
 
 Ref<Object> showGif(ObjectGif* gif, app::ObjectActions* actions)

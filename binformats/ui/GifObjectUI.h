@@ -23,7 +23,7 @@ public:
     // "m_lzwCodeSize" and "m_imageSize".
     Ref<VectorObject> getProperties(app::ActionContext& context) override;
     Ref<ui::Menu> getPopupMenu(app::ActionContext& context) override;
-    // "Show" is enabled; "Save As ..." stays disabled until GIF files can be written.
+    // "Show" and "Save As ..." are enabled.
     int getCommandState(app::ActionContext& context, const String& command) override;
     void doCommand(app::ActionContext& context, int command) override;
 };
@@ -32,6 +32,10 @@ public:
 // image viewer) in a frame titled with the object's text; answers the frame. A file without an
 // image or with bad data opens nothing: the user is told why and none is answered.
 Ref<Object> showGif(ObjectGif* gif, app::ObjectActions* actions);
+
+// Asks for a path and writes the file's last image there as a GIF file of its own; the old file
+// stays as it was when that fails, and the user is told why. Answers whether it was written.
+bool saveGifAs(ObjectGif* gif);
 
 // Enters the process-wide handler for ObjectGif with `actions`.
 void registerGifObjectUI(app::ObjectActions* actions);

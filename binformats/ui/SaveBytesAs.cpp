@@ -10,19 +10,25 @@
 
 namespace olv::binformats {
 
+String askSaveFile(const String& proposed)
+{
+    Ref<ui::FileDialog> dialog = queryInterface<ui::FileDialog>(ui::createComponent("JFileDialog"));
+    if (!dialog)
+        return {};
+    dialog->setMode(ui::FileDialog::SAVE);
+    dialog->setFile(proposed);
+    return dialog->show() ? dialog->getFile() : String();
+}
+
 bool saveBytesAs(ObjectByteArray* object)
 {
     if (!object)
         return false;
-    Ref<ui::FileDialog> dialog = queryInterface<ui::FileDialog>(ui::createComponent("JFileDialog"));
-    if (!dialog)
-        return false;
-    dialog->setMode(ui::FileDialog::SAVE);
-    dialog->setFile(object->getName());
-    if (!dialog->show())
+    const String path = askSaveFile(object->getName());
+    if (path.isEmpty())
         return false;
     try {
-        writeFileAtomically(dialog->getFile(),
+        writeFileAtomically(path,
                             {object->getData(), static_cast<std::size_t>(std::max(object->getSize(), 0))});
         return true;
     } catch (const Throwable& e) {

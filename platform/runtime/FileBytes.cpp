@@ -61,9 +61,42 @@ std::vector<std::uint8_t> readFileBytes(const String& path)
 
 namespace {
 
+void writeAll(int fd, std::span<const std::uint8_t> bytes, const String& path)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ioError("cannot write", path);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+// A device or a pipe named as the target is written to, never replaced by a file of that name.
+bool isSpecialFile(const String& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
+void writeThrough(const String& path, std::span<const std::uint8_t> bytes)
+{
+    Fd f{::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC)};
+    if (f.fd < 0)
+        ioError("cannot open", path);
+    writeAll(f.fd, bytes, path);
+}
+
 // Without a mode the new file keeps the permissions of the one it replaces.
 void replaceFile(const String& path, std::span<const std::uint8_t> bytes, std::optional<unsigned> mode)
 {
+    if (isSpecialFile(path)) {
+        writeThrough(path, bytes);
+        return;
+    }
     const String temp = path + String::format(".%d.tmp~", static_cast<int>(::getpid()));
     {
         if (mode)
@@ -77,18 +110,11 @@ void replaceFile(const String& path, std::span<const std::uint8_t> bytes, std::o
             ::fchmod(f.fd, *mode);
         else if (::stat(path.c_str(), &old) == 0)
             ::fchmod(f.fd, old.st_mode & 07777);
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::write(f.fd, bytes.data() + done, bytes.size() - done);
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                const int e = errno;
-                ::unlink(temp.c_str());
-                errno = e;
-                ioError("cannot write", temp);
-            }
-            done += static_cast<std::size_t>(n);
+        try {
+            writeAll(f.fd, bytes, temp);
+        } catch (const IOException&) {
+            ::unlink(temp.c_str());
+            throw;
         }
         if (::fsync(f.fd) != 0) {
             const int e = errno;

@@ -12,7 +12,8 @@ namespace olv {
 // The whole content of a file. Throws IOException when it cannot be read.
 std::vector<std::uint8_t> readFileBytes(const String& path);
 // Replaces the file with these bytes so that a crash leaves either the old or the new
-// content: written to a temporary file beside it, flushed, then renamed over it.
+// content: written to a temporary file beside it, flushed, then renamed over it. A device or
+// pipe named as the target (/dev/null) is written to in place.
 void writeFileAtomically(const String& path, std::span<const std::uint8_t> bytes);
 // The same, the new file getting exactly these permission bits (0600 for a file of secrets)
 // from the moment it is made, whatever the replaced one had.

@@ -2,6 +2,7 @@
 // template with a font and an ordinal menu, an extended one, a menu, a version head, a
 // message table and an icon directory, all small; for the dialog walk also a dialog of a
 // dozen controls of every kind.
+#include "resources/tests/BmpBytes.h"
 #include "resources/tests/ResFileBytes.h"
 #include "resources/tests/ResourceBytes.h"
 #include "resources/tests/TemplateBytes.h"
@@ -13,7 +14,9 @@
 
 namespace {
 
+using olv::resources::testing::bmpFile;
 using olv::resources::testing::checkInOptionsDialog;
+using olv::resources::testing::makeDib;
 using olv::resources::testing::ResFileBytes;
 using olv::resources::testing::ResourceBytes;
 using olv::resources::testing::templateBytes;
@@ -111,13 +114,16 @@ ResourceBytes section()
 int main(int argc, char** argv)
 {
     const std::string mode = argc == 3 ? argv[1] : "";
-    if (argc != 2 && mode != "--parser" && mode != "--dialogs")
+    if (argc != 2 && mode != "--parser" && mode != "--dialogs" && mode != "--bmp")
         return 2;
     const std::filesystem::path folder(argv[argc - 1]);
     std::filesystem::create_directories(folder);
     std::vector<std::pair<const char*, ResourceBytes>> seeds;
     if (mode == "--parser")
         seeds = {{"res", ResourceBytes().bytes(resFile())}, {"ico", iconFile()}, {"section", section()}};
+    else if (mode == "--bmp")
+        seeds = {{"bmp8", ResourceBytes().bytes(bmpFile(makeDib({8, 6, 5, 16}), 14 + 40 + 64))},
+                 {"bmp1-v5", ResourceBytes().bytes(bmpFile(makeDib({1, 10, -3, 0, 124}), 14 + 124 + 8))}};
     else if (mode == "--dialogs")
         seeds = {{"dialog", plainDialog()},
                  {"dialogex", extendedDialog()},
