@@ -31,7 +31,9 @@ Ref<ClassC> ParserClassC::parseClass(Token extra, Token prefix, Token keyword)
             if (!words.empty() && groupKindOf(words.front(), d) == kGroupTemplate) {
                 templateGroup = words.front();
                 words.erase(words.begin());
-                prefix = words.empty() ? Token() : words.size() == 1 ? words.front() : d.addTokenGroup(words, 0);
+                prefix = words.empty()       ? Token()
+                         : words.size() == 1 ? words.front()
+                                             : d.addTokenGroup(words, 0);
             }
         }
         if (!templateGroup.isEmpty()) {
@@ -161,7 +163,8 @@ bool ParserClassC::parseClassHead(ClassC& c)
                 const Token joined[] = {candidate, token};
                 c.setNameToken(d.addTokenGroup(joined, 0));
                 if (!qualifiers.empty())
-                    c.setQualifiers(qualifiers.size() == 1 ? qualifiers.front() : d.addTokenGroup(qualifiers, 0));
+                    c.setQualifiers(qualifiers.size() == 1 ? qualifiers.front()
+                                                           : d.addTokenGroup(qualifiers, 0));
                 return false;
             }
             break;
@@ -223,8 +226,9 @@ void ParserClassC::parseBaseList(ClassC& c)
             dropNames = true;
             continue;
         }
-        if (token.isKeyword(kKwExtends) || (dropNames && (token.isOperator(kOpColon) || token.isKeyword(kKwClass) ||
-                                                          token.isKeyword(kKwNew) || isParenthesesToken(token, d))))
+        if (token.isKeyword(kKwExtends) ||
+            (dropNames && (token.isOperator(kOpColon) || token.isKeyword(kKwClass) ||
+                           token.isKeyword(kKwNew) || isParenthesesToken(token, d))))
             continue;
         if (isAccessKeyword(token)) {
             access = token;

@@ -40,14 +40,17 @@ bool isDirectiveBody(const ObjectBlock* block)
 
 bool isFileLike(const ObjectBlock* block)
 {
-    return asKindOf<ObjectFileBlock>(block) || asKindOf<NamespaceC>(block) || asKindOf<ExternCBlockC>(block) ||
-           asKindOf<DefineBlockPre>(block);
+    return asKindOf<ObjectFileBlock>(block) || asKindOf<NamespaceC>(block) ||
+           asKindOf<ExternCBlockC>(block) || asKindOf<DefineBlockPre>(block);
 }
 
 // Keeps a container current while the scope lasts, however it ends.
 class Pushed {
 public:
-    Pushed(TextParser& parser, ObjectBlock* container) : m_parser(parser) { m_parser.pushContainer(container); }
+    Pushed(TextParser& parser, ObjectBlock* container) : m_parser(parser)
+    {
+        m_parser.pushContainer(container);
+    }
     ~Pushed() { m_parser.popContainer(); }
     Pushed(const Pushed&) = delete;
     Pushed& operator=(const Pushed&) = delete;
@@ -137,8 +140,8 @@ Token ParserMainC::readDeclarationPrefix(Token first)
     if (isAnnotationTypeStart(first, peekToken(), d))
         first = nextToken();
     const bool typeParameters = getLanguage() == SourceLanguage::Java && first.isOperator(kOpLess);
-    if ((first.isOperator() && !typeParameters) || (isTypeDeclarationKeyword(first) && !isElaboratedTypeUse()) ||
-        isRecordStart(first))
+    if ((first.isOperator() && !typeParameters) ||
+        (isTypeDeclarationKeyword(first) && !isElaboratedTypeUse()) || isRecordStart(first))
         return first;
     std::vector<Token> group;
     if (isAnnotationStart(first))
@@ -181,9 +184,9 @@ Token ParserMainC::readDeclarationPrefix(Token first)
         }
         if (isNameToken(token, d) || groupKindOf(token, d) == kGroupDottedName ||
             groupKindOf(token, d) == kGroupTemplate || isPrimitiveTypeKeyword(token) ||
-            isStorageModifierKeyword(token) || isMethodModifierKeyword(token) || isClassModifierKeyword(token) ||
-            isAccessKeyword(token) || token.isKeyword(kKwSynchronized) || token.isOperator(kOpMultiply) ||
-            token.isOperator(kOpAnd) || token.isOperator(kOpLogicalAnd) ||
+            isStorageModifierKeyword(token) || isMethodModifierKeyword(token) ||
+            isClassModifierKeyword(token) || isAccessKeyword(token) || token.isKeyword(kKwSynchronized) ||
+            token.isOperator(kOpMultiply) || token.isOperator(kOpAnd) || token.isOperator(kOpLogicalAnd) ||
             (java && token.isKeyword(kKwDefault))) {
             group.push_back(token);
             continue;
@@ -261,7 +264,8 @@ Ref<Object> ParserMainC::declarationOrExpression(Token first)
     }
     if (isRecordStart(t))
         return parseRecord(Token());
-    if ((t.isGroup() && groupKindOf(t, d) == 0) || isPrimitiveTypeKeyword(t) || groupKindOf(t, d) == kGroupTemplate)
+    if ((t.isGroup() && groupKindOf(t, d) == 0) || isPrimitiveTypeKeyword(t) ||
+        groupKindOf(t, d) == kGroupTemplate)
         return parseDeclaration(t);
     if (isNameToken(t, d) || groupKindOf(t, d) == kGroupDottedName) {
         const Token u = nextToken();
@@ -344,7 +348,8 @@ Ref<Object> ParserMainC::parseTypeAndName(Token prefix, Token name)
     const Token u = nextToken();
     if (isParenthesesToken(u, d))
         return parseTypeNameAndParentheses(prefix, name, u);
-    if (isAssignmentOperator(u) || u.isOperator(kOpSemicolon) || u.isOperator(kOpColon) || u.isOperator(kOpComma))
+    if (isAssignmentOperator(u) || u.isOperator(kOpSemicolon) || u.isOperator(kOpColon) ||
+        u.isOperator(kOpComma))
         return parseVariable(prefix, name, u);
     if (u.isOperator(kOpOpenBrace)) {
         ungetTokens(1);
@@ -409,8 +414,8 @@ Ref<Object> ParserMainC::parseNameAndParentheses(Token name, Token parentheses)
     // Inside a preprocessor branch the block around it counts.
     if (isDirectiveBody(container)) {
         ObjectBlock* outer = container;
-        for (auto it = m_stack->containers.rbegin(); it != m_stack->containers.rend() && isDirectiveBody(outer);
-             ++it)
+        for (auto it = m_stack->containers.rbegin();
+             it != m_stack->containers.rend() && isDirectiveBody(outer); ++it)
             outer = it->get();
         container = outer;
     }
@@ -586,6 +591,12 @@ Ref<Object> ParserMainC::parseClassDefinition(Token extra, Token prefix, Token k
     if (isCLike() && !asKindOf<InterfaceC>(c.get()) && ClassC::isInterfaceCandidate(*c)) {
         auto interface = make<InterfaceC>();
         interface->copyFrom(*c);
+        interface->linkParent(getCurrentContainer());
+        // The members taken over must not point to the class that is dropped.
+        for (int i = 0; i < interface->getChildCount(); ++i)
+            if (auto* member = asKindOf<ObjectTokenized>(interface->getChild(i));
+                member && member->getParent() == c.get())
+                member->linkParent(interface.get());
         if (pool)
             pool->replaceUnresolvedBlock(c.get(), interface.get());
         c = interface;
@@ -664,8 +675,8 @@ Ref<Object> ParserMainC::parseEnum(bool isTypedef)
     // The underlying type (enum E : int) or the interfaces of a Java enum.
     if (t.isOperator(kOpColon) || t.isKeyword(kKwImplements)) {
         constexpr int kMaxTypeTokens = 256;
-        for (int i = 0; i < kMaxTypeTokens && !t.isEmpty() && !t.isOperator(kOpOpenBrace) &&
-                        !t.isOperator(kOpSemicolon);
+        for (int i = 0;
+             i < kMaxTypeTokens && !t.isEmpty() && !t.isOperator(kOpOpenBrace) && !t.isOperator(kOpSemicolon);
              ++i)
             t = nextToken();
     }

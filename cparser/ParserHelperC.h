@@ -250,7 +250,8 @@ public:
     // Operators, destructors and qualified names (A::B::f, whose owner becomes the namespace).
     void setName(codemodel::MethodC& method, Token name);
     void parseParameters(codemodel::MethodC& method, Token parameters);
-    void parseParameter(codemodel::MethodC& method, codemodel::VariableC* pending, const std::vector<Token>& tokens);
+    void parseParameter(codemodel::MethodC& method, codemodel::VariableC* pending,
+                        const std::vector<Token>& tokens);
     // What follows the parameters up to the body or the ";": false when a "," follows, so that
     // the next declarator is read with the same prefix.
     bool parseTail(codemodel::MethodC& method);
@@ -280,7 +281,8 @@ private:
 };
 
 // The arguments of a template group, split at its commas: each becomes one argument.
-void splitTemplateArguments(Token group, codemodel::TemplateArgumentsC& arguments, const TokenDictionary& dictionary);
+void splitTemplateArguments(Token group, codemodel::TemplateArgumentsC& arguments,
+                            const TokenDictionary& dictionary);
 // The words of a declaration prefix: the tokens of an untyped group, or the one token.
 std::vector<Token> prefixWords(Token prefix, const TokenDictionary& dictionary);
 // A Java annotation kept in a prefix: an untyped group that starts with "@" ("@Name(...)").

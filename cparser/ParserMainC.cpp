@@ -168,6 +168,8 @@ Ref<Object> ParserMainC::expressionStatement()
 Ref<Object> ParserMainC::keywordStatement(Token keyword, bool& handled)
 {
     handled = true;
+    if (keyword.isKeyword(kKwInline) && peekToken().isKeyword(kKwNamespace))
+        keyword = nextToken(); // inline namespace v1 { ... }
     if (keyword.isKeyword(kKwDefault) && getLanguage() == SourceLanguage::Java &&
         asKindOf<ClassC>(getCurrentContainer()) && !peekToken().isOperator(kOpColon)) {
         // A default method of an interface.
@@ -412,7 +414,10 @@ Ref<Object> ParserMainC::parseSimpleStatement()
     if (token.isKeyword(kKwImport) || token.isKeyword(kKwUsing)) {
         auto import = make<ImportStatementC>();
         import->setDictionary(d);
-        import->setNameToken(nextToken());
+        Token name = nextToken();
+        if (name.isKeyword(kKwStatic)) // import static a.B.c;
+            name = nextToken();
+        import->setNameToken(name);
         return import;
     }
     if (isAccessKeyword(token)) {

@@ -81,7 +81,11 @@ void splitTemplateArguments(Token group, TemplateArgumentsC& arguments, const To
             arguments.addArgument(TokenArray(part));
         part.clear();
     };
-    for (std::size_t i = 2; i < tokens.size(); ++i) {
+    // After the name (or "template") and the "<"; Java's "<T>" has no name.
+    std::size_t start = 0;
+    while (start < tokens.size() && !tokens[start].isOperator(kOpLess))
+        ++start;
+    for (std::size_t i = start + 1; i < tokens.size(); ++i) {
         const Token token = tokens[i];
         if (token.isOperator(kOpLess)) {
             ++depth;
@@ -105,10 +109,17 @@ Ref<MethodC> ParserMethodC::parseMethodHead(Token prefix, Token name, Token para
         prefix = Token();
     } else if (prefix.isGroup() && groupKindOf(prefix, d) == 0) {
         std::vector<Token> words = groupTokensOf(prefix, d);
-        if (!words.empty() && groupKindOf(words.front(), d) == kGroupTemplate) {
-            templateGroup = words.front();
-            words.erase(words.begin());
-            prefix = groupOrToken(words, 0, d);
+        // template <...> first, or Java's <T> after the modifiers.
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            if (groupKindOf(words[i], d) != kGroupTemplate)
+                continue;
+            const std::span<const Token> inner = d.getGroupTokens(words[i]);
+            if (i == 0 || (!inner.empty() && inner.front().isOperator(kOpLess))) {
+                templateGroup = words[i];
+                words.erase(words.begin() + static_cast<std::ptrdiff_t>(i));
+                prefix = groupOrToken(words, 0, d);
+            }
+            break;
         }
     }
     Ref<MethodC> method;
@@ -219,9 +230,11 @@ void ParserMethodC::setName(MethodC& method, Token name)
             if (scope == tokens.size() || scope == 0 || scope + 1 >= tokens.size()) {
                 method.setNameToken(tokens.back());
             } else {
-                const std::vector<Token> last(tokens.begin() + static_cast<std::ptrdiff_t>(scope + 1), tokens.end());
+                const std::vector<Token> last(tokens.begin() + static_cast<std::ptrdiff_t>(scope + 1),
+                                              tokens.end());
                 setName(method, groupOrToken(last, kGroupCompoundName, d));
-                const std::vector<Token> rest(tokens.begin(), tokens.begin() + static_cast<std::ptrdiff_t>(scope));
+                const std::vector<Token> rest(tokens.begin(),
+                                              tokens.begin() + static_cast<std::ptrdiff_t>(scope));
                 const Token owner = groupOrToken(rest, kGroupDottedName, d);
                 NamespaceC* found = nullptr;
                 if (const ObjectBlock* container = getCurrentContainer()) {
@@ -340,7 +353,8 @@ void ParserMethodC::parseParameter(MethodC& method, VariableC* pending, const st
             while (end > 1 && isBracketsToken(parts[end - 1], d))
                 --end;
             if (end < parts.size() && !words.empty()) {
-                const std::vector<Token> kept(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(end));
+                const std::vector<Token> kept(parts.begin(),
+                                              parts.begin() + static_cast<std::ptrdiff_t>(end));
                 Ref<DataTypeC> written = reader->newDataType();
                 if (written)
                     for (std::size_t i = end; i < parts.size(); ++i)
@@ -465,7 +479,8 @@ bool ParserMethodC::parseTail(MethodC& method)
             if (!line)
                 return true;
             method.addChild(line.get());
-            if (const auto* chain = asKindOf<BlockIfPre>(line.get()); chain && chain->firstBranchEndsWithoutBlockStart())
+            if (const auto* chain = asKindOf<BlockIfPre>(line.get());
+                chain && chain->firstBranchEndsWithoutBlockStart())
                 return true;
         } else if (token.isIdentifier()) {
             const Token next = nextToken();

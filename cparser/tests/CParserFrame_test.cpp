@@ -338,7 +338,7 @@ const FileCase kFileCases[] = {
     {"GroupsStayInTheRun", Lang::Cpp, "std::map<K, std::vector<V>> m;",
      "<VariableStatementC std::map<K,std::vector<V>> m>"},
     {"JavaGenerics", Lang::Java, "List<String> names; public <T> T f() {}",
-     "<VariableStatementC List<String> names> <MethodC f()> {}"},
+     "<VariableStatementC List<String> names> <TemplateMethodC f T ()> {}"},
     // The Java rules read a C++ source handed over with the Java dictionary.
     {"JavaRulesOnCpp", Lang::Java, "a->b = c::d;", "<AssignmentExpressionC a->b = c::d>"},
     {"CppRulesOnCpp", Lang::Cpp, "a->b = c::d;", "<AssignmentExpressionC a->b = c::d>"},

@@ -264,7 +264,8 @@ inline std::string outline(const Object* object, const TokenDictionary& d)
     if (!asKindOf<codemodel::StatementsBlockC>(object) && !declaration)
         return s;
     const std::string head =
-        declaration ? "<" + object->getClass()->getClassName().str() + " " + object->toString().str() + "> " : "";
+        declaration ? "<" + object->getClass()->getClassName().str() + " " + object->toString().str() + "> "
+                    : "";
     const bool closed = block->getState() != codemodel::ObjectBlock::kStateNotClosed;
     if (s.empty())
         return head + (closed ? "{}" : "{");
