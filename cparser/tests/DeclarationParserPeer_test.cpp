@@ -86,6 +86,45 @@ void collectClasses(const ObjectBlock& block, const std::string& prefix, std::ma
     }
 }
 
+// A class or method by its simple name and its 1-based first and last lines.
+struct Span {
+    std::string name;
+    int first;
+    int last;
+};
+
+void collectSpans(const ObjectBlock& block, std::vector<Span>& out)
+{
+    for (int i = 0; i < block.getChildCount(); ++i) {
+        const Object* child = block.getChild(i);
+        const auto* c = asKindOf<ClassC>(child);
+        const auto* method = asKindOf<MethodC>(child);
+        if (!c && !method)
+            continue;
+        const auto* named = static_cast<const ObjectBlock*>(child);
+        std::string name = c ? c->getName().str() : method->getName().str();
+        name = name.substr(0, name.find('<'));
+        out.push_back({name, named->getLineFirst() + 1, named->getLineLast() + 1});
+        if (c)
+            collectSpans(*c, out);
+    }
+}
+
+int jsonNumber(const std::string& line, const std::string& key)
+{
+    const std::size_t at = line.find("\"" + key + "\": ");
+    return at == std::string::npos ? -1 : std::atoi(line.c_str() + at + key.size() + 4);
+}
+
+std::string jsonString(const std::string& line, const std::string& key)
+{
+    const std::size_t at = line.find("\"" + key + "\": \"");
+    if (at == std::string::npos)
+        return {};
+    const std::size_t start = at + key.size() + 5;
+    return line.substr(start, line.find('"', start) - start);
+}
+
 // Objects a class body must not hold: expressions, blocks of statements, a stray "}".
 int misplacedInClasses(const ObjectBlock& block, bool inClass, std::string& first)
 {
@@ -158,6 +197,7 @@ TEST(CParserJavaPeer, JdkSourcesParseAndDeclareWhatJavapLists)
     int filesWithMisplaced = 0;
     std::map<std::string, Members> sample;
     std::vector<std::string> tooDeep;
+    std::map<std::string, std::vector<Span>> spans;
     std::vector<std::string> misplacedExamples;
     std::size_t index = 0;
     for (const std::string& name : names) {
@@ -192,6 +232,7 @@ TEST(CParserJavaPeer, JdkSourcesParseAndDeclareWhatJavapLists)
             std::string package = path;
             std::replace(package.begin(), package.end(), '/', '.');
             collectClasses(*file, package, sample);
+            collectSpans(*file, spans[name]);
         }
     }
 
@@ -263,9 +304,44 @@ TEST(CParserJavaPeer, JdkSourcesParseAndDeclareWhatJavapLists)
                 compared ? 100.0 * equal / compared : 0.0);
     for (const std::string& diff : differences)
         std::printf("  %s\n", diff.c_str());
+    // ctags's line of each class and method lies within ours, and its end is our last line.
+    std::vector<std::string> ctags = {
+        "ctags", "--output-format=json", "--fields=+neK", "--languages=Java", "-f", "-"};
+    for (const auto& [path, list] : spans)
+        ctags.push_back(path);
+    std::istringstream tags(olv::testing::runPeer(ctags, root).out);
+    int tagged = 0;
+    int placed = 0;
+    std::vector<std::string> misplacedTags;
+    for (std::string line; std::getline(tags, line);) {
+        const std::string kind = jsonString(line, "kind");
+        if (kind != "class" && kind != "interface" && kind != "enum" && kind != "method" && kind != "record")
+            continue;
+        const int tagLine = jsonNumber(line, "line");
+        const int end = jsonNumber(line, "end");
+        const std::string name = jsonString(line, "name");
+        if (end < 0)
+            continue;
+        ++tagged;
+        bool found = false;
+        for (const Span& span : spans[jsonString(line, "path")])
+            found = found ||
+                    (span.name == name && span.first <= tagLine && tagLine <= span.last && span.last == end);
+        if (found)
+            ++placed;
+        else if (misplacedTags.size() < 10)
+            misplacedTags.push_back(jsonString(line, "path") + " " + name + " " + std::to_string(tagLine) +
+                                    "-" + std::to_string(end));
+    }
+    std::printf("ctags classes and methods: %d, placed on our lines %d (%.1f%%)\n", tagged, placed,
+                tagged ? 100.0 * placed / tagged : 0.0);
+    for (const std::string& tag : misplacedTags)
+        std::printf("  not on our lines: %s\n", tag.c_str());
     RecordProperty("javapEqual", equal);
     RecordProperty("javapCompared", compared);
     EXPECT_LE(tooDeep.size(), 20u);
+    EXPECT_GT(tagged, 10000);
+    EXPECT_GE(placed * 100, tagged * 80);
     EXPECT_GT(compared, 1000);
     EXPECT_GE(equal * 100, compared * 90);
     EXPECT_LE(filesWithMisplaced * 100, static_cast<int>(names.size()));
