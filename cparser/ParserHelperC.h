@@ -237,17 +237,56 @@ private:
     Ref<codemodel::UnresolvedObjectC> m_pendingHolder;
 };
 
+// A method from the pieces the declaration rules separated: the prefix (template, modifiers
+// and return type), the name and the parameter group; then its tail up to the body.
 class ParserMethodC : public Extends<ParserMethodC, ParserHelperC> {
 public:
     static constexpr const char* s_className = "ParserMethodC";
     using Extends::Extends;
+
+    Ref<codemodel::MethodC> parseMethodHead(Token prefix, Token name, Token parameters);
+    bool applyModifier(codemodel::MethodC& method, Token token);
+    void setReturnTypeAndModifiers(codemodel::MethodC& method, Token prefix);
+    // Operators, destructors and qualified names (A::B::f, whose owner becomes the namespace).
+    void setName(codemodel::MethodC& method, Token name);
+    void parseParameters(codemodel::MethodC& method, Token parameters);
+    void parseParameter(codemodel::MethodC& method, codemodel::VariableC* pending,
+                        const std::vector<Token>& tokens);
+    // What follows the parameters up to the body or the ";": false when a "," follows, so that
+    // the next declarator is read with the same prefix.
+    bool parseTail(codemodel::MethodC& method);
+
+private:
+    // Tokens of the initializer list (or of unknown trailing words) up to ";", "{" or a directive.
+    // In a member list (after ":") a "{" after a member's name is its brace initialiser.
+    void collectInitializers(codemodel::MethodC& method, bool memberList);
 };
 
+// The head of a class, interface, struct or union: modifiers, name, qualifiers, base class and
+// interfaces. The body is read by the main parser.
 class ParserClassC : public Extends<ParserClassC, ParserHelperC> {
 public:
     static constexpr const char* s_className = "ParserClassC";
     using Extends::Extends;
+
+    // None for a keyword that begins no class (one token is put back).
+    Ref<codemodel::ClassC> parseClass(Token extra, Token prefix, Token keyword);
+    bool applyModifier(codemodel::ClassC& c, Token token);
+    void applyModifiers(codemodel::ClassC& c, Token prefix);
+    // False when the head ends on something unexpected.
+    bool parseClassHead(codemodel::ClassC& c);
+
+private:
+    void parseBaseList(codemodel::ClassC& c);
 };
+
+// The arguments of a template group, split at its commas: each becomes one argument.
+void splitTemplateArguments(Token group, codemodel::TemplateArgumentsC& arguments,
+                            const TokenDictionary& dictionary);
+// The words of a declaration prefix: the tokens of an untyped group, or the one token.
+std::vector<Token> prefixWords(Token prefix, const TokenDictionary& dictionary);
+// A Java annotation kept in a prefix: an untyped group that starts with "@" ("@Name(...)").
+bool isAnnotationGroup(Token token, const TokenDictionary& dictionary);
 
 // Expressions: in C and C++ only operator and template names are grouped, everything else is
 // read token by token. An expression ends at its terminator (consumed), at ";" or ",", before

@@ -115,19 +115,21 @@ Ref<Object> ParserMainC::nextObject()
     if (token.isEmpty())
         return nullptr;
     const TokenDictionary& d = *getDictionary();
-    if (token.isOperator()) {
+    if (token.isOperator() && !isAnnotationOrTypeParameters(token)) {
         resetToMark();
         if (token.isOperator(kOpOpenBrace) || token.isOperator(kOpCloseBrace) ||
             token.isOperator(kOpSemicolon))
             return parseSimpleStatement();
         return expressionStatement();
     }
-    if (groupKindOf(token, d) == kGroupBrackets && isCSharp()) {
-        // An attribute in brackets before a declaration.
+    if (groupKindOf(token, d) == kGroupBrackets && (isCSharp() || isAttributeGroup(token))) {
+        // An attribute in brackets before a declaration: [Serializable], [[nodiscard]].
         auto attribute = make<ObjectTokenArray>();
         attribute->setTokens(getDictionary(), token);
         return attribute;
     }
+    if (isAnnotationOrTypeParameters(token))
+        return declarationOrExpression(token);
     if (isParenthesesToken(token, d) || token.isNumber() || token.isString()) {
         resetToMark();
         return expressionStatement();
@@ -166,6 +168,14 @@ Ref<Object> ParserMainC::expressionStatement()
 Ref<Object> ParserMainC::keywordStatement(Token keyword, bool& handled)
 {
     handled = true;
+    if (keyword.isKeyword(kKwInline) && peekToken().isKeyword(kKwNamespace))
+        keyword = nextToken(); // inline namespace v1 { ... }
+    if (keyword.isKeyword(kKwDefault) && getLanguage() == SourceLanguage::Java &&
+        asKindOf<ClassC>(getCurrentContainer()) && !peekToken().isOperator(kOpColon)) {
+        // A default method of an interface.
+        handled = false;
+        return nullptr;
+    }
     if (isBlockStatementKeyword(keyword) || isCaseLabelKeyword(keyword)) {
         resetToMark();
         return conditionalHead();
@@ -264,6 +274,23 @@ Ref<Object> ParserMainC::conditionalHead()
 {
     ParserConditionalC heads(this);
     return heads.parseHead();
+}
+
+bool ParserMainC::isAttributeGroup(Token token) const
+{
+    const TokenDictionary& d = *getDictionary();
+    if (!isCLike() || groupKindOf(token, d) != kGroupBrackets)
+        return false;
+    const std::span<const Token> inside = d.getGroupTokens(token);
+    return inside.size() == 1 && groupKindOf(inside.front(), d) == kGroupBrackets;
+}
+
+bool ParserMainC::isAnnotationOrTypeParameters(Token token)
+{
+    if (isAnnotationStart(token))
+        return true;
+    return getLanguage() == SourceLanguage::Java && token.isOperator(kOpLess) &&
+           asKindOf<ClassC>(getCurrentContainer());
 }
 
 bool ParserMainC::isAssemblyWord(Token token) const
@@ -387,7 +414,10 @@ Ref<Object> ParserMainC::parseSimpleStatement()
     if (token.isKeyword(kKwImport) || token.isKeyword(kKwUsing)) {
         auto import = make<ImportStatementC>();
         import->setDictionary(d);
-        import->setNameToken(nextToken());
+        Token name = nextToken();
+        if (name.isKeyword(kKwStatic)) // import static a.B.c;
+            name = nextToken();
+        import->setNameToken(name);
         return import;
     }
     if (isAccessKeyword(token)) {
@@ -426,24 +456,15 @@ Ref<Object> ParserMainC::parseSimpleStatement()
 
 Ref<Object> ParserMainC::typedefStatement()
 {
-    Token next = nextToken();
+    const Token typedefToken = getTokenBuffer()->previousToken();
+    const Token next = nextToken();
     if (next.isEmpty()) {
         resetToMark();
         return expressionStatement();
     }
-    // A struct, union, class or enum defined in place waits for the declaration rules; until
-    // then its head is a run and its body a block.
-    if (!isTypeDeclarationKeyword(next))
-        next = nextToken();
-    if (isTypeDeclarationKeyword(next)) {
-        Token v = nextToken();
-        if (isNameToken(v, *getDictionary()))
-            v = nextToken();
-        if (v.isOperator(kOpOpenBrace)) {
-            resetToMark();
-            return readRun(nextToken());
-        }
-    }
+    // typedef struct Tag { ... } Name;: the definition, whose tail reads the names.
+    if (isTypeDeclarationKeyword(next) && !isElaboratedTypeUse())
+        return parseClassDefinition(Token(), typedefToken, next);
     resetToMark();
     return parseSimpleStatement();
 }
@@ -474,7 +495,7 @@ Ref<Object> ParserMainC::readTypedef()
     return statement;
 }
 
-// --- declarations and expressions until the declaration rules -------------------------------
+// --- runs of tokens ---------------------------------------------------------------------------
 
 Ref<Object> ParserMainC::readRun(Token token)
 {
@@ -490,98 +511,6 @@ Ref<Object> ParserMainC::readRun(Token token)
         m_run.push_back(token);
     }
     return tokenRun(m_run);
-}
-
-bool ParserMainC::isDeclarationWord(Token token) const
-{
-    const TokenDictionary& d = *getDictionary();
-    if (isNameToken(token, d) || groupKindOf(token, d) == kGroupDottedName || isBracketsToken(token, d))
-        return true;
-    if (token.isGroup() && groupKindOf(token, d) == 0) // a declaration's prefix read again
-        return true;
-    if (token.isOperator(kOpMultiply) || token.isOperator(kOpAnd))
-        return true;
-    return isPrimitiveTypeKeyword(token) || isStorageModifierKeyword(token) || isAccessKeyword(token) ||
-           token.isKeyword(kKwConst) || token.isKeyword(kKwFinal) || token.isKeyword(kKwVolatile) ||
-           token.isKeyword(kKwTransient) || token.isKeyword(kKwStruct) || token.isKeyword(kKwUnion) ||
-           token.isKeyword(kKwEnum);
-}
-
-// A label, a variable declaration when type words and a name begin the statement, an
-// expression when it begins as one can, else a run of tokens (a function's head, a class's).
-Ref<Object> ParserMainC::declarationOrExpression(Token first)
-{
-    TokenDictionary& d = *getDictionary();
-    if (first.isIdentifier()) {
-        const Token after = nextToken();
-        if (after.isOperator(kOpColon)) {
-            auto label = make<LabelStatementC>();
-            label->setDictionary(&d);
-            label->setLabel(first);
-            return label;
-        }
-        if (!after.isEmpty())
-            ungetTokens(1);
-    }
-    // The words of a declaration up to what follows its name.
-    std::vector<Token> words{first};
-    Token after;
-    constexpr std::size_t kMaxWords = 32;
-    for (bool wordsGo = isDeclarationWord(first); wordsGo && words.size() < kMaxWords;) {
-        after = nextToken();
-        wordsGo = !after.isEmpty() && isDeclarationWord(after) && !isDirectiveStart(after, false);
-        if (wordsGo)
-            words.push_back(after);
-    }
-    const int read = static_cast<int>(words.size()) - 1 + (after.isEmpty() ? 0 : 1);
-    if (Ref<Object> variable = readVariable(words, after))
-        return variable;
-    ungetTokens(read);
-    if (first.isKeyword() && !first.isKeyword(kKwSizeof) && !first.isKeyword(kKwTrue) &&
-        !first.isKeyword(kKwFalse) && !first.isKeyword(kKwNull))
-        return readRun(first);
-    ungetTokens(1);
-    return expressionStatement();
-}
-
-Ref<Object> ParserMainC::readVariable(const std::vector<Token>& words, Token after)
-{
-    TokenDictionary& d = *getDictionary();
-    const bool ends = after.isEmpty() || after.isOperator(kOpSemicolon) || after.isOperator(kOpComma) ||
-                      isAssignmentOperator(after) || after.isOperator(kOpColon) ||
-                      isParenthesesToken(after, d);
-    if (!ends || words.size() < 2)
-        return nullptr;
-    // The name: the last identifier or qualified name, with the bracket suffixes after it.
-    std::size_t name = words.size();
-    while (name > 0 && isBracketsToken(words[name - 1], d))
-        --name;
-    if (name < 2 || !isNameToken(words[name - 1], d) ||
-        (words[name - 1].isGroup() && groupKindOf(words[name - 1], d) != kGroupCompoundName))
-        return nullptr;
-    --name;
-    // A function's head, "int f(int n)" or "void f()", stays a run until methods have rules.
-    if (isParenthesesToken(after, d)) {
-        const std::span<const Token> inside =
-            isEmptyParentheses(after) ? std::span<const Token>() : d.getGroupTokens(after);
-        if (isEmptyParentheses(after) || (!inside.empty() && (isPrimitiveTypeKeyword(inside.front()) ||
-                                                              inside.front().isKeyword(kKwConst))))
-            return nullptr;
-    }
-    const std::vector<Token> prefixWords(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(name));
-    const Token prefix = prefixWords.size() == 1 ? prefixWords.front() : d.addTokenGroup(prefixWords, 0);
-    const std::vector<Token> nameWords(words.begin() + static_cast<std::ptrdiff_t>(name), words.end());
-    const Token declared =
-        nameWords.size() == 1 ? nameWords.front() : d.addTokenGroup(nameWords, kGroupCompoundName);
-    ParserVariableC reader(this);
-    Ref<Object> result = reader.parseVariable(prefix, declared, after);
-    if (auto* variable = asKindOf<VariableC>(result.get());
-        variable && !asKindOf<ClassC>(getCurrentContainer())) {
-        auto statement = make<VariableStatementC>();
-        statement->setVariable(variable);
-        return statement;
-    }
-    return result;
 }
 
 Ref<ObjectTokenArray> ParserMainC::tokenRun(const std::vector<Token>& tokens) const

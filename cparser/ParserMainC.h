@@ -5,9 +5,9 @@
 // nextObject reads one statement, block head or preprocessor line; handleObject places it and
 // reads the body of a block head. Control-flow heads come from ParserConditionalC, directive
 // lines from ParserPre, assembly blocks from ParserAsmC. Each branch of an "#if" chain is
-// parsed into a block of its own under a BlockIfPre. Until declarations have rules of their
-// own, type words and a name read as a variable, a function's head as the run of its tokens,
-// and anything else as an expression statement.
+// parsed into a block of its own under a BlockIfPre. Declarations (ParserDeclarationsC.cpp)
+// are told from expressions by a few tokens: their prefix of type and modifier words, then
+// what follows the name; methods and class heads come from ParserMethodC and ParserClassC.
 //
 // A "}", "#else", "#elif" or "#endif" that closes nothing stays in the tree as an object of its
 // own and parsing goes on.
@@ -24,6 +24,8 @@
 namespace olv::codemodel {
 class NamespaceC;
 class BlockC;
+class ClassC;
+class EnumC;
 } // namespace olv::codemodel
 
 namespace olv::cparser {
@@ -89,13 +91,47 @@ private:
     // The assembly block after "asm {", "__asm {" or "_asm {"; none when no "{" follows.
     Ref<Object> assemblyBlock();
     bool isAssemblyWord(Token token) const;
-    // The declaration or expression that the first token begins (the interim of step 10).
+    // Step 10 of the object rules: the declaration, definition, macro call or expression
+    // statement that the first token begins.
     Ref<Object> declarationOrExpression(Token first);
     Ref<codemodel::ObjectTokenArray> tokenRun(const std::vector<Token>& tokens) const;
     // The statement's tokens up to and with its ";", or up to a brace.
     Ref<Object> readRun(Token first);
-    Ref<Object> readVariable(const std::vector<Token>& words, Token after);
-    bool isDeclarationWord(Token token) const;
+
+    // Declarations.
+    // The type and modifier words in front of a declarator: one token, or an untyped group.
+    Token readDeclarationPrefix(Token first);
+    // After a type-declaration keyword: whether it names a variable's type (struct X y;) rather
+    // than starting a definition. Every token read is put back.
+    bool isElaboratedTypeUse();
+    Ref<Object> parseDeclaration(Token prefix);
+    Ref<Object> parseTypeAndName(Token prefix, Token name);
+    Ref<Object> parseNameAndParentheses(Token name, Token parentheses);
+    Ref<Object> parseNameAndToken(Token name, Token next);
+    Ref<Object> parseTypeNameAndParentheses(Token prefix, Token name, Token parentheses);
+    Ref<Object> parseVariable(Token prefix, Token name, Token next);
+    Ref<Object> parseMethod(Token prefix, Token name, Token parameters);
+    Ref<Object> parseClassDefinition(Token extra, Token prefix, Token keyword);
+    Ref<Object> parseEnum(bool isTypedef);
+    Ref<Object> macroCall(Token name, Token arguments);
+    // The declarators after a class body: "} a, b;" and the names of anonymous structs.
+    void readClassTail(codemodel::ClassC& c, Token prefix);
+    // A Java record: its components become fields.
+    Ref<Object> parseRecord(Token prefix);
+    // The members after the constants of a Java enum, in a class of the enum's name.
+    Ref<Object> javaEnumMembers(codemodel::EnumC& values, int line);
+    bool isParameterList(Token parentheses) const;
+    bool startsStatement(Token token, Token before) const;
+    // "record Name(" in Java, the word read last.
+    bool isRecordStart(Token word);
+    // Java's "<T>" before a method's return type, its "<" read; an untyped group.
+    Token readTypeParameters(Token open);
+    // "@Name" or "@Name(...)", its "@" read; an untyped group.
+    Token readAnnotation(Token at);
+    bool isAnnotationStart(Token token);
+    bool isAnnotationOrTypeParameters(Token token);
+    // "[[nodiscard]]" in C and C++.
+    bool isAttributeGroup(Token token) const;
     // A directive token ("#include", or a "#" standing apart) first on its line, in C or C++.
     bool isDirectiveStart(Token token, bool firstOfInput) const;
     // Whether an enclosing block (not the file, nor a directive's body) is open to be closed.

@@ -26,10 +26,11 @@ constexpr Group kObjectWords = {kKwClass, kKwNew,   kKwPrivate, kKwProtected, kK
 constexpr Group kJavaWords = {kKwAbstract, kKwBoolean,    kKwByte,   kKwExtends,      kKwFalse,
                               kKwFinal,    kKwImplements, kKwImport, kKwInstanceof,   kKwInterface,
                               kKwNull,     kKwPackage,    kKwSuper,  kKwSynchronized, kKwNative,
-                              kKwStrictfp, kKwTransient,  kKwTrue};
-constexpr Group kCSharpWords = {kKwVirtual,  kKwAbstract,  kKwByte,   kKwFalse, kKwInterface, kKwNull,
-                                kKwTrue,     kKwNamespace, kKwSealed, kKwBase,  kKwUsing,     kKwInternal,
-                                kKwOverride, kKwGet,       kKwSet,    kKwBool,  kKwString};
+                              kKwStrictfp, kKwTransient,  kKwTrue,   kKwEnum,         kKwFinally};
+constexpr Group kCSharpWords = {kKwVirtual, kKwAbstract, kKwByte,      kKwFalse,  kKwInterface,
+                                kKwNull,    kKwTrue,     kKwNamespace, kKwSealed, kKwBase,
+                                kKwUsing,   kKwInternal, kKwOverride,  kKwGet,    kKwSet,
+                                kKwBool,    kKwString,   kKwFinally,   kKwEnum,   kKwStruct};
 constexpr Group kOlvaniWords = {
     kKwFalse,     kKwNull,     kKwTransient, kKwTrue,    kKwZero,    kKwConst,  kKwDefault, // values
     kKwNamespace, kKwClass,    kKwInterface, kKwEnum,    kKwStruct,  kKwUnion,              // records

@@ -607,18 +607,18 @@ TEST_F(OlvaniSession, ParsesCFamilySourcesIntoTheCodeTree)
     const std::string data = m_data.path().str();
     const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
     const std::string src = root + " > src";
-    const Session session = run("select $/; folder " + data + "; 1410; 2201; " + root + "; 1412; " + src +
-                                    "; 1013; " + src + " > Hello.java > public class Hello; pause; " + src +
-                                    " > table.cpp > int count int n; pause; 57665",
-                                {"cparser-tree.png", "cparser-tree-cpp.png"});
+    const Session session =
+        run("select $/; folder " + data + "; 1410; 2201; " + root + "; 1412; " + src + "; 1013; " + src +
+                " > Hello.java > class Hello; pause; " + src + " > table.cpp > count(int n); pause; 57665",
+            {"cparser-tree.png", "cparser-tree-cpp.png"});
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
     ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
     for (const Chunk& chunk : session.chunks)
         for (const std::string& line : chunk.lines)
             EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
-    EXPECT_EQ(session.chunks[0].last("selected"), "ObjectTokenArray public class Hello");
+    EXPECT_EQ(session.chunks[0].last("selected"), "ClassC class Hello");
     EXPECT_THAT(session.chunks[0].last("view"), HasSubstr("CppJavaTreeViewer"));
-    EXPECT_EQ(session.chunks[1].last("selected"), "ObjectTokenArray int count int n");
+    EXPECT_EQ(session.chunks[1].last("selected"), "MethodC count(int n)");
     EXPECT_THAT(session.chunks[1].last("view"), HasSubstr("CppJavaTreeViewer"));
 }
 
@@ -749,12 +749,12 @@ TEST_F(OlvaniSession, ParsesStatementsDirectivesAndAssemblyIntoTheCodeTree)
     const std::string data = m_data.path().str();
     const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
     const std::string file = root + " > src > sep.c";
-    const Session session = run(
-        "select $/; folder " + data + "; 1410; 2201; " + root + "; 1412; " + root + " > src; 1013; " + file +
-            " > #if; key Right; " + file + " > #if > #ifdef _WIN32; key Right; pause; " + file +
-            " > int classify int c; key Down; key Right; key Down; key Right; key Down; key Down; key Down; "
-            "pause; 57665",
-        {"cparser-ifdef-branch.png", "cparser-switch-asm.png"});
+    const Session session =
+        run("select $/; folder " + data + "; 1410; 2201; " + root + "; 1412; " + root + " > src; 1013; " +
+                file + " > #if; key Right; " + file + " > #if > #ifdef _WIN32; key Right; pause; " + file +
+                " > classify(int c); key Right; key Down; key Down; key Right; key Down; key Down; key Down; "
+                "pause; 57665",
+            {"cparser-ifdef-branch.png", "cparser-switch-asm.png"});
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
     ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
     for (const Chunk& chunk : session.chunks)
@@ -1292,6 +1292,37 @@ TEST_F(OlvaniSession, ShowsABitmapsHeaderTreeAndSavesAGifAgain)
     const olv::testing::PeerResult info = olv::testing::runPeer({"/usr/bin/identify", saved}, data);
     EXPECT_THAT(info.out, HasSubstr("GIF 40x30")) << info.out;
     for (const char* screen : {"bmp-tree.png", "session-bmp-picture.png", "session-gif-saved.png"})
+        EXPECT_TRUE(std::filesystem::exists(std::string(OLV_SCREENS_DIR "/") + screen)) << screen;
+}
+
+// After "Parse", a JDK source and a Qt header list their classes; a class opens on its fields
+// and methods, and a method (the Qt one defined outside its class) on its return type and body.
+TEST_F(OlvaniSession, ParsesJavaAndCppDeclarationsIntoClassesAndMethods)
+{
+    m_data.write("src/Runtime.java",
+                 olv::testing::runPeer({"unzip", "-p", "/usr/lib/jvm/java-17-openjdk-amd64/lib/src.zip",
+                                        "java.base/java/lang/Runtime.java"})
+                     .out);
+    m_data.write("src/qpoint.h",
+                 olv::testing::runPeer({"cat", "/usr/include/x86_64-linux-gnu/qt6/QtCore/qpoint.h"}).out);
+    const std::string data = m_data.path().str();
+    const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
+    const std::string src = root + " > src";
+    const Session session =
+        run("select $/; folder " + data + "; 1410; 2201; " + root + "; 1412; " + src + "; 1013; " + src +
+                " > Runtime.java > class Runtime > exit(int status); key Right; pause; " + src +
+                " > qpoint.h > #if > #ifndef QPOINT_H > class QPoint > manhattanLength(); key Right; pause; "
+                "57665",
+            {"cparser-java-method.png", "cparser-qt-method.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines)
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+    EXPECT_EQ(session.chunks[0].last("selected"), "MethodC exit(int status)") << session.transcript();
+    EXPECT_THAT(session.chunks[0].last("view"), HasSubstr("CppJavaTreeViewer"));
+    EXPECT_EQ(session.chunks[1].last("selected"), "MethodC manhattanLength()") << session.transcript();
+    for (const char* screen : {"cparser-java-method.png", "cparser-qt-method.png"})
         EXPECT_TRUE(std::filesystem::exists(std::string(OLV_SCREENS_DIR "/") + screen)) << screen;
 }
 

@@ -200,7 +200,7 @@ bool MethodCUI::hasChildren(app::ActionContext& context)
 {
     const auto* method = objectOf<MethodC>(context);
     return method && (method->getReturnType() || method->hasFlag(kMethodModifierFlags) ||
-                      method->getInitializers() || method->getExceptions());
+                      method->getInitializers() || method->getExceptions() || method->getChildCount() > 0);
 }
 
 Ref<VectorObject> MethodCUI::getChildren(app::ActionContext& context)

@@ -6,6 +6,7 @@
 #include "cparser/ParserC.h"
 #include "cparser/ParserMainC.h"
 
+#include "codemodel/Classes.h"
 #include "codemodel/SimpleStatements.h"
 
 #include "parsing/CodeKeywordTables.h"
@@ -258,12 +259,17 @@ inline std::string outline(const Object* object, const TokenDictionary& d)
     for (int i = 0; i < block->getChildCount(); ++i)
         if (!asKindOf<codemodel::ObjectPoolC>(block->getChild(i))) // the file's index, no statement
             s += (s.empty() ? "" : " ") + outline(block->getChild(i), d);
-    if (!asKindOf<codemodel::StatementsBlockC>(object))
+    // Methods and classes by their text, then their bodies as blocks.
+    const bool declaration = asKindOf<codemodel::MethodC>(object) || asKindOf<codemodel::ClassC>(object);
+    if (!asKindOf<codemodel::StatementsBlockC>(object) && !declaration)
         return s;
+    const std::string head =
+        declaration ? "<" + object->getClass()->getClassName().str() + " " + object->toString().str() + "> "
+                    : "";
     const bool closed = block->getState() != codemodel::ObjectBlock::kStateNotClosed;
     if (s.empty())
-        return closed ? "{}" : "{";
-    return "{ " + s + (closed ? " }" : "");
+        return head + (closed ? "{}" : "{");
+    return head + "{ " + s + (closed ? " }" : "");
 }
 
 // The significant tokens a parsed tree holds, in order, groups written back with their

@@ -64,16 +64,16 @@ const TreeCase kSimpleStatements[] = {
     {"Typedef", Lang::C, "typedef int A, *B;",
      "<TypedefStatement typedef A : int> <TypedefStatement typedef B : int*>"},
     {"TypedefStruct", Lang::C, "typedef struct S { int a; } S;",
-     "[0[typedef struct S]] StatementsBlock{<VariableStatement int a>} <IdentifierExpression S>"},
+     "Struct(S tag = S){}"},
     {"AccessLabel", Lang::Cpp, "class A { public: int x; };",
-     "[0[class A]] StatementsBlock{<ScopeStatement public > <VariableStatement int x>}"},
+     "Class(class A){}"},
     {"AccessDeclaration", Lang::Java, "public int x;", "<VariableStatement int x>"},
     {"StaticBlock", Lang::Java, "static { x = 1; } static int y;",
      "StaticBlock(static){<AssignmentExpression x = 1>} <VariableStatement int y>"},
-    {"ExternCBlock", Lang::Cpp, "extern \"C\" { int f(); }", "ExternCBlock(extern \"C\"){[0[int f () ;]]}"},
-    {"ExternCDeclaration", Lang::Cpp, "extern \"C\" int f();", "[0[extern int f () ;]]"},
+    {"ExternCBlock", Lang::Cpp, "extern \"C\" { int f(); }", "ExternCBlock(extern \"C\"){Method(f()){}}"},
+    {"ExternCDeclaration", Lang::Cpp, "extern \"C\" int f();", "Method(f()){}"},
     {"Attribute", Lang::CSharp, "[Serializable] class A {}",
-     "[23[Serializable]] [0[class A]] StatementsBlock{}"},
+     "[23[Serializable]] Class(class A){}"},
     {"Namespace", Lang::Cpp, "namespace a { int x; } namespace b; y;",
      "Namespace(namespace a){<VariableStatement int x>} Namespace(namespace b){} <IdentifierExpression y>"},
     {"Synchronized", Lang::Java, "synchronized (lock) { x(); }",
@@ -106,14 +106,13 @@ const TreeCase kConditionals[] = {
     {"CaseAfterIf", Lang::C, "switch (k) { case 0: if (a) case 1: x(); }",
      "Switch(k){SwitchCase(0){IfConditional(a){} SwitchCase(1){<CallExpression x()>}}}"},
     {"TryCatch", Lang::Java, "try { f(); } catch (IOException e) { g(); } finally { h(); }",
-     "Try{<CallExpression f()>} Catch(Object e){<CallExpression g()>} <IdentifierExpression finally> "
-     "StatementsBlock{<CallExpression h()>}"},
+     "Try{<CallExpression f()>} Catch(Object e){<CallExpression g()>} Finally{<CallExpression h()>}"},
     {"CatchAll", Lang::Cpp, "try { f(); } catch (...) { }",
      "Try{<CallExpression f()>} Catch(-- Empty Data Type -- ...){}"},
     {"WhileWithoutParentheses", Lang::C, "while x;", "WhileLoop{<IdentifierExpression x>}"},
     {"ElseInLoopBody", Lang::C, "while (a) if (b) c(); else d(); e();",
      "WhileLoop(a){IfConditional(b){<CallExpression c()>} ElseConditional{<CallExpression d()>}} "
-     "<CallExpression e()>"},
+     "<Macro e()>"},
     {"CloseBraceAsBody", Lang::C, "{ if (a) } b;",
      "StatementsBlock{IfConditional(a){}} <IdentifierExpression b>"},
     {"Unterminated", Lang::C, "if (a) { b;", "IfConditional(a){<IdentifierExpression b>..."},
@@ -130,7 +129,7 @@ const TreeCase kConditionals[] = {
     {"GotoAsBody", Lang::C, "if (a) goto out; else y();",
      "IfConditional(a){<GotoStatement goto out>} ElseConditional{<CallExpression y()>}"},
     {"DirectiveEndsAnExpression", Lang::C, "f(a)\n# endif\nb;",
-     "<CallExpression f(a)> <EndifPre #> <IdentifierExpression b>"},
+     "<Macro f(a)> <EndifPre #> <IdentifierExpression b>"},
 };
 
 INSTANTIATE_TEST_SUITE_P(ConditionalBlocks, StatementTrees, ::testing::ValuesIn(kConditionals), caseName);
@@ -143,7 +142,7 @@ const TreeCase kPreprocessorLines[] = {
      "DefinePre(#define PAIR(a, b))[<IdentifierExpression a##b>] DefinePre(#define CAT(a, b, "
      "c))[<IdentifierExpression a##b##c>]"},
     {"DefineContinued", Lang::C, "#define M(a) \\\n  f(a); \\\n  g(a)\nx;",
-     "DefinePre(#define M(a))[<CallExpression f(a)> <CallExpression g(a)>] <IdentifierExpression x>"},
+     "DefinePre(#define M(a))[<Macro f(a)> <Macro g(a)>] <IdentifierExpression x>"},
     {"DefineBraces", Lang::C, "#define BEGIN {\n#define END }\nx;",
      "DefinePre(#define BEGIN)[StatementsBlock{...] DefinePre(#define END)[<BlockEnd }>] "
      "<IdentifierExpression x>"},
@@ -169,15 +168,14 @@ const TreeCase kPreprocessorLines[] = {
      "<IdentifierExpression c>"},
     {"BranchesOpenOneFunction", Lang::C,
      "#ifdef X\nvoid f(int a) {\n#else\nvoid f() {\n#endif\nbody();\n}\nafter();",
-     "BlockIfPre(#if){IfPre(#ifdef X)[[0[void f 22[int a]]] StatementsBlock{...] ElsePre(#else )[[0[void f "
-     "()]] StatementsBlock{...] <EndifPre #endif> <CallExpression body()>} <CallExpression after()>"},
+     "BlockIfPre(#if){IfPre(#ifdef X)[Method(f(int a)){...] ElsePre(#else )[Method(f()){...] <EndifPre #endif> "
+     "<Macro body()>} <Macro after()>"},
     {"BranchesCloseTheBlock", Lang::C, "void f() {\n#ifdef X\na(); }\n#else\nb(); }\n#endif\nafter();",
-     "[0[void f ()]] StatementsBlock{BlockIfPre(#if){IfPre(#ifdef X)[<CallExpression a()> <BlockEnd }>] "
-     "ElsePre(#else )[<CallExpression b()> <BlockEnd }>] <EndifPre #endif>}} <CallExpression after()>"},
+     "Method(f()){BlockIfPre(#if){IfPre(#ifdef X)[<CallExpression a()> <BlockEnd }>] "
+     "ElsePre(#else )[<CallExpression b()> <BlockEnd }>] <EndifPre #endif>}} <Macro after()>"},
     {"UnterminatedIf", Lang::C, "#if A\na;\n", "BlockIfPre(#if){IfPre(#if A)[<IdentifierExpression a>]}"},
     {"DirectiveInBlock", Lang::C, "void f() {\n#ifdef X\na();\n#endif\n}\n",
-     "[0[void f ()]] StatementsBlock{BlockIfPre(#if){IfPre(#ifdef X)[<CallExpression a()>] <EndifPre "
-     "#endif>}}"},
+     "Method(f()){BlockIfPre(#if){IfPre(#ifdef X)[<CallExpression a()>] <EndifPre #endif>}}"},
     {"NotFirstOnLine", Lang::C, "a; # x\n", "<IdentifierExpression a> <BinaryExpression # x>"},
     {"IfInJavaIsNoDirective", Lang::Java, "#if a;", "<BinaryExpression #if a>"},
 };

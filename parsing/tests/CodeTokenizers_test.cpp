@@ -91,11 +91,10 @@ std::vector<LanguageCase> languageCases()
                               41, 43, 45, 55, 56, 57, 58, 59, 60, 62, 64, 73, 74, 75, 77, 78, 79}});
     const Ids cpp = join({c, {18, 20, 24, 36, 46, 48, 50, 52, 53, 54, 66, 67, 68, 69, 72, 76}});
     const Ids object = {18, 20, 48, 52, 53, 54, 67, 68, 69, 72};
-    const Ids java = join({kControlAndPrimitive,
-                           object,
-                           {11, 14, 16, 29, 31, 32, 39, 40, 42, 44, 47, 49, 51, 61, 63, 65, 70, 71}});
-    const Ids csharp = join(
-        {kControlAndPrimitive, object, {11, 16, 31, 44, 46, 49, 71, 76, 80, 81, 82, 83, 84, 85, 86, 87, 88}});
+    const Ids java = join({kControlAndPrimitive, object, {11, 14, 16, 29, 31, 32, 39, 40, 42, 44,
+                                                          47, 49, 51, 61, 63, 65, 70, 71, 28, 33}});
+    const Ids csharp = join({kControlAndPrimitive, object, {11, 16, 31, 44, 46, 49, 71, 76, 80, 81,
+                                                            82, 83, 84, 85, 86, 87, 88, 33, 28, 62}});
     const Ids olvani = {31, 49,  70,  71,  99,  21,  23,  46, 20, 44,  28,  62,  74, 19,
                         26, 34,  43,  45,  57,  77,  14,  16, 89, 90,  91,  88,  92, 95,
                         96, 100, 101, 102, 103, 104, 105, 97, 98, 107, 108, 109, 106};
@@ -233,7 +232,7 @@ TEST(CodeTokenizers, WordsOfEachLanguage)
     };
     const Case cases[] = {
         {make<LineTokenizerCSharp>(), "sealed using base", {k("sealed"), k("using"), k("base")}},
-        {make<LineTokenizerJava>(), "sealed using finally", {i("sealed"), i("using"), i("finally")}},
+        {make<LineTokenizerJava>(), "sealed using finally", {i("sealed"), i("using"), k("finally")}},
         {make<LineTokenizerC>(), "class asm volatile", {i("class"), k("asm"), k("volatile")}},
         {make<LineTokenizerOlvani>(),
          "primary padding if #define",

@@ -23,7 +23,8 @@ std::vector<std::string> texts(const VectorObject& items)
     return out;
 }
 
-template <class T> T* child(const VectorObject& v, int index)
+template <class T>
+T* child(const VectorObject& v, int index)
 {
     auto* c = dynamic_cast<T*>(v.get(index));
     EXPECT_NE(c, nullptr) << index;
@@ -38,7 +39,7 @@ TEST(TokenDictionaryVector, BranchesOfADocument)
     EXPECT_EQ(tree.toString(), "Token Dictionary");
     ASSERT_EQ(tree.size(), 8);
     const auto rows = texts(tree);
-    EXPECT_EQ(rows[0], "Keywords (50)");
+    EXPECT_EQ(rows[0], "Keywords (52)");
     EXPECT_EQ(rows[1], "Operators (62)");
     EXPECT_EQ(rows[2], "Identifiers (5)");
     EXPECT_EQ(rows[5], "Numbers (1)");
@@ -48,10 +49,10 @@ TEST(TokenDictionaryVector, BranchesOfADocument)
     // Every keyword is listed, those with ids past the table's entry count too.
     auto* keywords = child<TokenDictionaryList>(tree, 0);
     const Ref<VectorObject> words = keywords->getChildren();
-    ASSERT_EQ(words->size(), 50);
+    ASSERT_EQ(words->size(), 52);
     EXPECT_EQ(texts(*words).front(), "abstract = 11");
     EXPECT_EQ(texts(*words).back(), "while = 79");
-    EXPECT_EQ(keywords->toString().str().rfind("Keywords (50, Char count = ", 0), 0u);
+    EXPECT_EQ(keywords->toString().str().rfind("Keywords (52, Char count = ", 0), 0u);
 
     auto* names = child<TokenDictionaryList>(tree, 2);
     EXPECT_EQ(texts(*names->getChildren()),

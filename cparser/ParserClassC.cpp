@@ -1,0 +1,261 @@
+#include "cparser/ParserHelperC.h"
+
+#include "codemodel/Classes.h"
+#include "parsing/CodeKeywordTables.h"
+
+namespace olv::cparser {
+
+using namespace codemodel;
+using namespace parsing;
+
+namespace {
+
+bool isWord(Token token, const TokenDictionary& d, std::string_view text)
+{
+    return token.isIdentifier() && d.getText(token) == text;
+}
+
+} // namespace
+
+Ref<ClassC> ParserClassC::parseClass(Token extra, Token prefix, Token keyword)
+{
+    TokenDictionary& d = *getDictionary();
+    Ref<ClassC> result;
+    if (keyword.isKeyword(kKwClass)) {
+        Token templateGroup;
+        if (groupKindOf(prefix, d) == kGroupTemplate) {
+            templateGroup = prefix;
+            prefix = Token();
+        } else if (prefix.isGroup() && groupKindOf(prefix, d) == 0 && !isAnnotationGroup(prefix, d)) {
+            std::vector<Token> words = prefixWords(prefix, d);
+            if (!words.empty() && groupKindOf(words.front(), d) == kGroupTemplate) {
+                templateGroup = words.front();
+                words.erase(words.begin());
+                prefix = words.empty()       ? Token()
+                         : words.size() == 1 ? words.front()
+                                             : d.addTokenGroup(words, 0);
+            }
+        }
+        if (!templateGroup.isEmpty()) {
+            auto templated = make<TemplateClassC>();
+            splitTemplateArguments(templateGroup, *templated->getTemplateArguments(), d);
+            result = templated;
+        } else {
+            result = make<ClassC>();
+        }
+        result->setDictionary(&d);
+        if (!prefix.isEmpty())
+            applyModifiers(*result, prefix);
+        parseClassHead(*result);
+        return result;
+    }
+    if (keyword.isKeyword(kKwInterface)) {
+        result = make<InterfaceC>();
+        result->setDictionary(&d);
+        applyModifiers(*result, prefix);
+        parseClassHead(*result);
+        return result;
+    }
+    if (keyword.isKeyword(kKwStruct)) {
+        auto structure = make<StructC>();
+        structure->setDictionary(&d);
+        const bool isTypedef = prefix.isKeyword(kKwTypedef);
+        if (!isTypedef)
+            applyModifiers(*structure, prefix);
+        if (!extra.isEmpty())
+            structure->setOther(extra);
+        parseClassHead(*structure);
+        if (isTypedef) {
+            structure->setTag(structure->getNameToken());
+            structure->setNameToken(Token());
+        }
+        return structure;
+    }
+    if (keyword.isKeyword(kKwUnion)) {
+        result = make<UnionC>();
+        result->setDictionary(&d);
+        applyModifiers(*result, prefix);
+        parseClassHead(*result);
+        return result;
+    }
+    ungetTokens(1);
+    return nullptr;
+}
+
+bool ParserClassC::applyModifier(ClassC& c, Token token)
+{
+    if (token.isKeyword(kKwAbstract))
+        c.setClassFlag(ClassC::kAbstract, true);
+    else if (token.isKeyword(kKwFinal))
+        c.setClassFlag(ClassC::kFinal, true);
+    else if (isAccessKeyword(token))
+        c.setScope(token);
+    else if (token.isKeyword(kKwStatic))
+        c.setClassFlag(ClassC::kStatic, true);
+    else if (token.isKeyword(kKwStrictfp))
+        c.setClassFlag(ClassC::kStrict, true);
+    else
+        return false;
+    return true;
+}
+
+void ParserClassC::applyModifiers(ClassC& c, Token prefix)
+{
+    TokenDictionary& d = *getDictionary();
+    std::vector<Token> other;
+    for (const Token word : prefixWords(prefix, d))
+        if (!applyModifier(c, word))
+            other.push_back(word);
+    if (!other.empty())
+        c.setOther(other.size() == 1 ? other.front() : d.addTokenGroup(other, 0));
+}
+
+bool ParserClassC::parseClassHead(ClassC& c)
+{
+    TokenDictionary& d = *getDictionary();
+    Token token = nextToken();
+    // Attributes before the name: struct [[nodiscard]] X.
+    while (isBracketsToken(token, d))
+        token = nextToken();
+    if (!isNameToken(token, d) && groupKindOf(token, d) != kGroupDottedName) {
+        if (token.isOperator(kOpOpenBrace)) {
+            ungetTokens(1);
+            c.setDeclarationOnly(false);
+            return true;
+        }
+        if (token.isOperator(kOpSemicolon))
+            return true;
+        if (token.isEmpty())
+            return false;
+        if (token.isOperator(kOpColon) || token.isKeyword(kKwExtends)) {
+            ungetTokens(1); // an anonymous struct with a base
+        } else {
+            ungetTokens(1);
+            return false;
+        }
+    } else {
+        Token candidate = token;
+        std::vector<Token> qualifiers;
+        for (token = nextToken(); !token.isEmpty(); token = nextToken()) {
+            if (isCLike() && isWord(token, d, "final")) {
+                c.setClassFlag(ClassC::kFinal, true); // class A final : B
+                continue;
+            }
+            if (isBracketsToken(token, d) && !isCSharp())
+                continue;
+            if (isWord(token, d, "permits") || isWord(token, d, "where"))
+                break;
+            if (isNameToken(token, d) || groupKindOf(token, d) == kGroupDottedName) {
+                qualifiers.push_back(candidate);
+                candidate = token;
+                continue;
+            }
+            if (isParenthesesToken(token, d)) {
+                const Token after = nextToken();
+                if (isNameToken(after, d)) {
+                    qualifiers.push_back(candidate);
+                    qualifiers.push_back(token);
+                    candidate = after;
+                    continue;
+                }
+                if (!after.isEmpty())
+                    ungetTokens(1);
+                const Token joined[] = {candidate, token};
+                c.setNameToken(d.addTokenGroup(joined, 0));
+                if (!qualifiers.empty())
+                    c.setQualifiers(qualifiers.size() == 1 ? qualifiers.front()
+                                                           : d.addTokenGroup(qualifiers, 0));
+                return false;
+            }
+            break;
+        }
+        if (!qualifiers.empty())
+            c.setQualifiers(qualifiers.size() == 1 ? qualifiers.front() : d.addTokenGroup(qualifiers, 0));
+        c.setNameToken(candidate);
+        if (token.isEmpty())
+            return false;
+        ungetTokens(1);
+    }
+    token = nextToken();
+    if (token.isKeyword(kKwExtends) || token.isOperator(kOpColon)) {
+        Token base = nextToken();
+        while (isAccessKeyword(base) || base.isKeyword(kKwVirtual))
+            base = nextToken();
+        if (base.isOperator(kOpOpenBrace)) {
+            ungetTokens(1);
+            c.setDeclarationOnly(false);
+            return true;
+        }
+        if (base.isEmpty())
+            return false;
+        c.setBaseClass(base);
+        parseBaseList(c);
+        return true;
+    }
+    if (token.isKeyword(kKwImplements) || isWord(token, d, "permits") || isWord(token, d, "where")) {
+        ungetTokens(1);
+        parseBaseList(c);
+        return true;
+    }
+    if (token.isOperator(kOpOpenBrace)) {
+        ungetTokens(1);
+        c.setDeclarationOnly(false);
+        return true;
+    }
+    if (token.isOperator(kOpSemicolon))
+        return true;
+    if (!token.isEmpty())
+        ungetTokens(1);
+    return false;
+}
+
+void ParserClassC::parseBaseList(ClassC& c)
+{
+    TokenDictionary& d = *getDictionary();
+    Token access;
+    bool isVirtual = false;
+    // Names after "permits" (the subclasses a sealed type allows) and C# constraints are no bases.
+    bool dropNames = false;
+    for (Token token = nextToken(); !token.isEmpty(); token = nextToken()) {
+        if (token.isOperator(kOpComma) || token.isKeyword(kKwImplements)) {
+            if (token.isKeyword(kKwImplements))
+                dropNames = false;
+            continue;
+        }
+        if (isWord(token, d, "permits") || isWord(token, d, "where")) {
+            dropNames = true;
+            continue;
+        }
+        if (token.isKeyword(kKwExtends) ||
+            (dropNames && (token.isOperator(kOpColon) || token.isKeyword(kKwClass) ||
+                           token.isKeyword(kKwNew) || isParenthesesToken(token, d))))
+            continue;
+        if (isAccessKeyword(token)) {
+            access = token;
+            continue;
+        }
+        if (token.isKeyword(kKwVirtual)) {
+            isVirtual = true;
+            continue;
+        }
+        if (isNameToken(token, d) || groupKindOf(token, d) == kGroupDottedName) {
+            if (dropNames)
+                continue;
+            auto entry = make<ClassInterfaceC>();
+            entry->setDictionary(&d);
+            entry->setNameToken(token);
+            if (!access.isEmpty())
+                entry->setScopeFlags(access, isVirtual);
+            c.addInterface(entry.get());
+            access = Token();
+            isVirtual = false;
+            continue;
+        }
+        ungetTokens(1);
+        if (token.isOperator(kOpOpenBrace))
+            c.setDeclarationOnly(false);
+        return;
+    }
+}
+
+} // namespace olv::cparser

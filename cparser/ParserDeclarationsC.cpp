@@ -1,0 +1,911 @@
+// Declarations of the main parser: what a statement that no keyword claims begins, told by a
+// few tokens, and the bodies and tails of the classes, structs and enums it defines.
+#include "cparser/ParserMainC.h"
+
+#include "codemodel/Classes.h"
+#include "codemodel/Conditionals.h"
+#include "codemodel/DataTypes.h"
+#include "codemodel/Methods.h"
+#include "codemodel/PreprocessorStatements.h"
+#include "codemodel/SimpleStatements.h"
+#include "parsing/CodeKeywordTables.h"
+
+namespace olv::cparser {
+
+using namespace codemodel;
+using namespace parsing;
+
+namespace {
+
+bool isWord(Token token, const TokenDictionary& d, std::string_view text)
+{
+    return token.isIdentifier() && d.getText(token) == text;
+}
+
+bool isDirectiveWord(Token token, const TokenDictionary& d)
+{
+    if (token.isPreString())
+        return true;
+    if (token.isGroup() || token.isEmpty() || token.isOperator())
+        return false;
+    const std::string_view text = d.getText(token);
+    return !text.empty() && text.front() == '#';
+}
+
+// A directive's body or an "#if" branch.
+bool isDirectiveBody(const ObjectBlock* block)
+{
+    return asKindOf<ObjectBlockPre>(block) != nullptr && !asKindOf<DefineBlockPre>(block);
+}
+
+bool isFileLike(const ObjectBlock* block)
+{
+    return asKindOf<ObjectFileBlock>(block) || asKindOf<NamespaceC>(block) ||
+           asKindOf<ExternCBlockC>(block) || asKindOf<DefineBlockPre>(block);
+}
+
+// Keeps a container current while the scope lasts, however it ends.
+class Pushed {
+public:
+    Pushed(TextParser& parser, ObjectBlock* container) : m_parser(parser)
+    {
+        m_parser.pushContainer(container);
+    }
+    ~Pushed() { m_parser.popContainer(); }
+    Pushed(const Pushed&) = delete;
+    Pushed& operator=(const Pushed&) = delete;
+
+private:
+    TextParser& m_parser;
+};
+
+} // namespace
+
+// --- the first tokens ---------------------------------------------------------------------------
+
+bool ParserMainC::isAnnotationStart(Token token)
+{
+    if (getLanguage() != SourceLanguage::Java || token.isGroup() || !token.isSymbol() ||
+        getDictionary()->getText(token) != "@")
+        return false;
+    const Token next = peekToken();
+    return next.isIdentifier() || groupKindOf(next, *getDictionary()) == kGroupDottedName ||
+           next.isKeyword(kKwInterface);
+}
+
+// "@interface": an annotation type, read as an interface.
+static bool isAnnotationTypeStart(Token at, Token next, const TokenDictionary& d)
+{
+    return at.isSymbol() && !at.isGroup() && d.getText(at) == "@" && next.isKeyword(kKwInterface);
+}
+
+Token ParserMainC::readAnnotation(Token at)
+{
+    TokenDictionary& d = *getDictionary();
+    std::vector<Token> tokens{at};
+    const Token name = nextToken();
+    if (name.isEmpty())
+        return d.addTokenGroup(tokens, 0);
+    tokens.push_back(name);
+    const Token arguments = nextToken();
+    if (isParenthesesToken(arguments, d))
+        tokens.push_back(arguments);
+    else if (!arguments.isEmpty())
+        ungetTokens(1);
+    return d.addTokenGroup(tokens, 0);
+}
+
+Token ParserMainC::readTypeParameters(Token open)
+{
+    std::vector<Token> tokens{open};
+    int depth = 1;
+    constexpr std::size_t kMaxTokens = 4096;
+    while (depth > 0 && tokens.size() < kMaxTokens) {
+        const Token token = nextToken();
+        if (token.isEmpty() || token.isOperator(kOpSemicolon) || token.isOperator(kOpOpenBrace) ||
+            token.isOperator(kOpCloseBrace)) {
+            if (!token.isEmpty())
+                ungetTokens(1);
+            break;
+        }
+        tokens.push_back(token);
+        if (token.isOperator(kOpLess))
+            ++depth;
+        else if (token.isOperator(kOpGreater))
+            --depth;
+        else if (token.isOperator(kOpShiftRight))
+            depth -= 2;
+        else if (token.isOperator(kOpUnsignedShiftRight))
+            depth -= 3;
+    }
+    return getDictionary()->addTokenGroup(tokens, 0);
+}
+
+bool ParserMainC::isRecordStart(Token word)
+{
+    const TokenDictionary& d = *getDictionary();
+    if (getLanguage() != SourceLanguage::Java || !isWord(word, d, "record"))
+        return false;
+    const Token name = nextToken();
+    if (name.isEmpty())
+        return false;
+    const Token after = nextToken();
+    ungetTokens(after.isEmpty() ? 1 : 2);
+    return (name.isIdentifier() || groupKindOf(name, d) == kGroupTemplate) && isParenthesesToken(after, d);
+}
+
+Token ParserMainC::readDeclarationPrefix(Token first)
+{
+    TokenDictionary& d = *getDictionary();
+    if (isAnnotationTypeStart(first, peekToken(), d))
+        first = nextToken();
+    const bool typeParameters = getLanguage() == SourceLanguage::Java && first.isOperator(kOpLess);
+    if ((first.isOperator() && !typeParameters) ||
+        (isTypeDeclarationKeyword(first) && !isElaboratedTypeUse()) || isRecordStart(first))
+        return first;
+    std::vector<Token> group;
+    if (isAnnotationStart(first))
+        group.push_back(readAnnotation(first));
+    else if (typeParameters)
+        group.push_back(readTypeParameters(first));
+    else
+        group.push_back(first);
+    constexpr std::size_t kMaxWords = 256;
+    while (group.size() < kMaxWords) {
+        const Token token = nextToken();
+        if (token.isEmpty())
+            break;
+        const bool java = getLanguage() == SourceLanguage::Java;
+        if (java && isAnnotationTypeStart(token, peekToken(), d))
+            continue;
+        if (isAnnotationStart(token)) {
+            group.push_back(readAnnotation(token));
+            continue;
+        }
+        if (java && token.isOperator(kOpLess)) {
+            group.push_back(readTypeParameters(token));
+            continue;
+        }
+        if (java && token.isOperator(kOpMinus) && isWord(group.back(), d, "non")) {
+            // non-sealed: one modifier.
+            const Token sealed = nextToken();
+            if (isWord(sealed, d, "sealed"))
+                continue;
+            ungetTokens(sealed.isEmpty() ? 1 : 2);
+            break;
+        }
+        if (isRecordStart(token)) {
+            ungetTokens(1);
+            break;
+        }
+        if (isCLike() && isDirectiveWord(token, d) && isLastTokenFirstOnLine()) {
+            ungetTokens(1);
+            break;
+        }
+        if (isNameToken(token, d) || groupKindOf(token, d) == kGroupDottedName ||
+            groupKindOf(token, d) == kGroupTemplate || isPrimitiveTypeKeyword(token) ||
+            isStorageModifierKeyword(token) || isMethodModifierKeyword(token) ||
+            isClassModifierKeyword(token) || isAccessKeyword(token) || token.isKeyword(kKwSynchronized) ||
+            token.isOperator(kOpMultiply) || token.isOperator(kOpAnd) || token.isOperator(kOpLogicalAnd) ||
+            (java && token.isKeyword(kKwDefault))) {
+            group.push_back(token);
+            continue;
+        }
+        if (isTypeDeclarationKeyword(token)) {
+            if (isElaboratedTypeUse()) {
+                group.push_back(token);
+                continue;
+            }
+            ungetTokens(1);
+            break;
+        }
+        ungetTokens(1);
+        if (isParenthesesToken(token, d) || isAssignmentOperator(token) || token.isOperator(kOpSemicolon) ||
+            token.isOperator(kOpColon) || token.isOperator(kOpComma) || isBracketsToken(token, d) ||
+            token.isOperator(kOpOpenBrace)) {
+            // The name read last is the declarator's.
+            if (group.size() > 1 && isNameToken(group.back(), d) && !isPrimitiveTypeKeyword(group.back())) {
+                group.pop_back();
+                ungetTokens(1);
+            }
+        }
+        break;
+    }
+    return group.size() == 1 ? group.front() : d.addTokenGroup(group, 0);
+}
+
+bool ParserMainC::isElaboratedTypeUse()
+{
+    TokenDictionary& d = *getDictionary();
+    int read = 0;
+    const auto next = [&] {
+        const Token token = nextToken();
+        if (!token.isEmpty())
+            ++read;
+        return token;
+    };
+    const auto answer = [&](bool value) {
+        ungetTokens(read);
+        return value;
+    };
+    Token u = next();
+    // enum class E, and attributes before the name.
+    if (u.isKeyword(kKwClass) || u.isKeyword(kKwStruct) || isBracketsToken(u, d))
+        u = next();
+    if ((!isNameToken(u, d) && groupKindOf(u, d) != kGroupDottedName) || !hasMoreTokens())
+        return answer(false);
+    Token v = next();
+    Token looked = v;
+    if (isNameToken(v, d)) {
+        if (isWord(v, d, "permits") || isWord(v, d, "final"))
+            return answer(false);
+        const Token w = next();
+        if (isParenthesesToken(w, d) || w.isOperator(kOpAssign) || w.isOperator(kOpComma))
+            return answer(true);
+        looked = w;
+    }
+    if (looked.isOperator(kOpMultiply) || looked.isOperator(kOpAnd) || looked.isOperator(kOpSemicolon) ||
+        isStorageModifierKeyword(looked))
+        return answer(true);
+    if (looked.isOperator(kOpColon) || looked.isOperator(kOpOpenBrace) || looked.isKeyword(kKwExtends) ||
+        looked.isKeyword(kKwImplements) || isParenthesesToken(looked, d) || isDirectiveWord(looked, d) ||
+        looked.isEmpty())
+        return answer(false);
+    return answer(true);
+}
+
+Ref<Object> ParserMainC::declarationOrExpression(Token first)
+{
+    TokenDictionary& d = *getDictionary();
+    const Token t = readDeclarationPrefix(first);
+    if (!hasMoreTokens()) {
+        resetToMark();
+        return expressionStatement();
+    }
+    if (isRecordStart(t))
+        return parseRecord(Token());
+    if ((t.isGroup() && groupKindOf(t, d) == 0) || isPrimitiveTypeKeyword(t) ||
+        groupKindOf(t, d) == kGroupTemplate)
+        return parseDeclaration(t);
+    if (isNameToken(t, d) || groupKindOf(t, d) == kGroupDottedName) {
+        const Token u = nextToken();
+        if (isNameToken(u, d) || isPrimitiveTypeKeyword(u))
+            return parseTypeAndName(t, u);
+        if (u.isKeyword(kKwEnum))
+            return parseEnum(false);
+        if (isTypeDeclarationKeyword(u))
+            return parseClassDefinition(Token(), t, u);
+        if (isParenthesesToken(u, d))
+            return parseNameAndParentheses(t, u);
+        return parseNameAndToken(t, u);
+    }
+    if (isAccessKeyword(t) || isStorageModifierKeyword(t) || isMethodModifierKeyword(t) ||
+        isClassModifierKeyword(t)) {
+        const Token u = nextToken();
+        if (isNameToken(u, d))
+            return parseTypeAndName(t, u);
+        if (isTypeDeclarationKeyword(u))
+            return parseClassDefinition(Token(), t, u);
+        resetToMark();
+        return expressionStatement();
+    }
+    if (!isTypeDeclarationKeyword(t)) {
+        resetToMark();
+        return expressionStatement();
+    }
+    if (t.isKeyword(kKwEnum))
+        return parseEnum(false);
+    return parseClassDefinition(Token(), Token(), t);
+}
+
+// --- what follows the prefix --------------------------------------------------------------------
+
+Ref<Object> ParserMainC::parseDeclaration(Token prefix)
+{
+    TokenDictionary& d = *getDictionary();
+    const Token u = nextToken();
+    if (isRecordStart(u))
+        return parseRecord(prefix);
+    if (isNameToken(u, d) || u.isKeyword(kKwEnum) || groupKindOf(u, d) == kGroupDottedName) {
+        if (u.isKeyword(kKwEnum))
+            return parseEnum(prefix.isKeyword(kKwTypedef));
+        return parseTypeAndName(prefix, u);
+    }
+    if (isTypeDeclarationKeyword(u))
+        return parseClassDefinition(Token(), prefix, u);
+    if (u.isOperator(kOpOpenBrace)) {
+        ungetTokens(1);
+        return newNamedBlock(prefix);
+    }
+    if (startsStatement(u, prefix)) {
+        if (!u.isEmpty())
+            ungetTokens(1);
+        auto tokens = make<TokenArray>(prefixWords(prefix, d));
+        return parseTokensOrEmpty(tokens.get());
+    }
+    if (isParenthesesToken(u, d)) {
+        if (groupKindOf(prefix, d) == kGroupTemplate)
+            return parseNameAndParentheses(prefix, u);
+        if (!isEmptyParentheses(u)) {
+            const Token v = nextToken();
+            if (isParenthesesToken(v, d)) {
+                // int (*f)(int): the type is the prefix and the parameters, the name the group.
+                const Token typeParts[] = {prefix, v};
+                const Token type = d.addTokenGroup(typeParts, 0);
+                return parseVariable(type, u, nextToken());
+            }
+            if (!v.isEmpty())
+                ungetTokens(1);
+        }
+    }
+    resetToMark();
+    return expressionStatement();
+}
+
+Ref<Object> ParserMainC::parseTypeAndName(Token prefix, Token name)
+{
+    TokenDictionary& d = *getDictionary();
+    const Token u = nextToken();
+    if (isParenthesesToken(u, d))
+        return parseTypeNameAndParentheses(prefix, name, u);
+    if (isAssignmentOperator(u) || u.isOperator(kOpSemicolon) || u.isOperator(kOpColon) ||
+        u.isOperator(kOpComma))
+        return parseVariable(prefix, name, u);
+    if (u.isOperator(kOpOpenBrace)) {
+        ungetTokens(1);
+        if (isCSharp() && asKindOf<ClassC>(getCurrentContainer())) {
+            // A property: int X { get; set; }.
+            const Token words[] = {prefix, name};
+            Ref<BlockC> property = newNamedBlock(d.addTokenGroup(words, 0));
+            return property;
+        }
+        if (isCLike()) {
+            // int x{1}: a brace initialiser.
+            return parseVariable(prefix, name, Token(kOpAssign, Token::kOperator));
+        }
+        return parseVariable(prefix, name, Token());
+    }
+    if (u.isEmpty()) {
+        resetToMark();
+        return expressionStatement();
+    }
+    if (startsStatement(u, prefix)) {
+        ungetTokens(1);
+        return parseVariable(prefix, name, Token());
+    }
+    return parseVariable(prefix, name, u);
+}
+
+Ref<Object> ParserMainC::parseTypeNameAndParentheses(Token prefix, Token name, Token parentheses)
+{
+    TokenDictionary& d = *getDictionary();
+    ObjectBlock* container = getCurrentContainer();
+    if (asKindOf<ClassC>(container) || prefix.isKeyword(kKwVoid))
+        return parseMethod(prefix, name, parentheses);
+    const std::vector<Token> words = prefixWords(prefix, d);
+    for (const Token word : words)
+        if (word.isKeyword(kKwExtern) || word.isKeyword(kKwVoid))
+            return parseMethod(prefix, name, parentheses);
+    const Token u = nextToken();
+    if (endsMethodHead(u)) {
+        ungetTokens(1);
+        return parseMethod(prefix, name, parentheses);
+    }
+    // At file level "int f();" declares a function, as compilers read it.
+    if (!asKindOf<MethodC>(container) && !asKindOf<ConditionalC>(container) &&
+        !asKindOf<StatementsBlockC>(container) &&
+        (isParameterList(parentheses) || (isEmptyParentheses(parentheses) && isFileLike(container)))) {
+        if (!u.isEmpty())
+            ungetTokens(1);
+        return parseMethod(prefix, name, parentheses);
+    }
+    if (!u.isOperator(kOpSemicolon) && !u.isOperator(kOpComma) && !u.isEmpty())
+        ungetTokens(1);
+    Ref<Object> variable = parseVariable(prefix, name, parentheses);
+    if (u.isOperator(kOpComma))
+        pushBackToken(prefix);
+    return variable;
+}
+
+Ref<Object> ParserMainC::parseNameAndParentheses(Token name, Token parentheses)
+{
+    TokenDictionary& d = *getDictionary();
+    ObjectBlock* container = getCurrentContainer();
+    // Inside a preprocessor branch the block around it counts.
+    if (isDirectiveBody(container)) {
+        ObjectBlock* outer = container;
+        for (auto it = m_stack->containers.rbegin();
+             it != m_stack->containers.rend() && isDirectiveBody(outer); ++it)
+            outer = it->get();
+        container = outer;
+    }
+    const bool classBody = asKindOf<ClassC>(container) != nullptr;
+    const bool fileLike = isFileLike(container);
+    const bool endsLine = isNextTokenOnNewLine();
+    const Token u = nextToken();
+    const bool plain = name.isIdentifier();
+    if (u.isEmpty()) {
+        if (!plain)
+            return parseMethod(Token(), name, parentheses);
+        return macroCall(name, parentheses);
+    }
+    const auto typedVariable = [&](Token declared, Token after) {
+        const Token parts[] = {name, parentheses};
+        return parseVariable(d.addTokenGroup(parts, 0), declared, after);
+    };
+    if (!isNameToken(name, d) || (!classBody && !fileLike)) {
+        if (u.isOperator(kOpOpenBrace)) {
+            if (plain) {
+                ungetTokens(1);
+                return macroCall(name, parentheses);
+            }
+            // The tokens before the "{" are a statement of their own; the block is read next.
+            resetToMark();
+            return expressionStatement();
+        }
+        if (u.isOperator(kOpSemicolon) || u.isOperator(kOpComma)) {
+            resetToMark();
+            return expressionStatement();
+        }
+        if (u.isIdentifier()) {
+            const Token v = nextToken();
+            if (v.isOperator(kOpSemicolon) || isAssignmentOperator(v))
+                return typedVariable(u, v);
+            if (!v.isEmpty())
+                ungetTokens(1);
+        } else if (u.isOperator()) {
+            resetToMark();
+            return expressionStatement();
+        }
+    } else {
+        if (u.isOperator(kOpSemicolon)) {
+            const auto* c = asKindOf<ClassC>(container);
+            if (!plain || (c && d.getText(c->getNameToken()) == d.getText(name))) {
+                ungetTokens(1);
+                return parseMethod(Token(), name, parentheses);
+            }
+        } else if (endsMethodHead(u)) {
+            ungetTokens(1);
+            return parseMethod(Token(), name, parentheses);
+        } else if (isNameToken(u, d)) {
+            const Token v = nextToken();
+            if (u.isIdentifier() && (v.isOperator(kOpSemicolon) || isAssignmentOperator(v)))
+                return typedVariable(u, v);
+            if (!endsLine && isParenthesesToken(v, d) && (isEmptyParentheses(v) || isParameterList(v))) {
+                const Token parts[] = {name, parentheses};
+                return parseMethod(d.addTokenGroup(parts, 0), u, v);
+            }
+            if (!v.isEmpty())
+                ungetTokens(1);
+        } else if (isDirectiveWord(u, d)) {
+            if (!plain) {
+                ungetTokens(1);
+                return parseMethod(Token(), name, parentheses);
+            }
+        } else if (isParenthesesToken(u, d) && !isParameterList(parentheses)) {
+            const Token v = nextToken();
+            if (v.isOperator(kOpSemicolon) || v.isOperator(kOpOpenBrace)) {
+                ungetTokens(1);
+                const Token parts[] = {name, parentheses};
+                return parseMethod(Token(), d.addTokenGroup(parts, kGroupCompoundName), u);
+            }
+            if (!v.isEmpty())
+                ungetTokens(1);
+        }
+    }
+    ungetTokens(1);
+    if (!plain) {
+        resetToMark();
+        return expressionStatement();
+    }
+    return macroCall(name, parentheses);
+}
+
+Ref<Object> ParserMainC::parseNameAndToken(Token name, Token next)
+{
+    if (next.isOperator(kOpOpenBrace)) {
+        ungetTokens(1);
+        return newNamedBlock(name);
+    }
+    if (next.isOperator(kOpColon) && name.isIdentifier()) {
+        auto label = make<LabelStatementC>();
+        label->setDictionary(getDictionary());
+        label->setLabel(name);
+        return label;
+    }
+    resetToMark();
+    return expressionStatement();
+}
+
+Ref<Object> ParserMainC::macroCall(Token name, Token arguments)
+{
+    ParserExpressionC reader(this);
+    Ref<StatementC> statement = reader.parseMacroCall(name, arguments);
+    takeOperator(*this, kOpSemicolon);
+    return statement;
+}
+
+// --- the sub-parsers ----------------------------------------------------------------------------
+
+Ref<Object> ParserMainC::parseVariable(Token prefix, Token name, Token next)
+{
+    ParserVariableC reader(this);
+    Ref<Object> result = reader.parseVariable(prefix, name, next);
+    if (auto* variable = asKindOf<VariableC>(result.get())) {
+        variable->setLineNumber(getCurrentLine());
+        if (!asKindOf<ClassC>(getCurrentContainer())) {
+            auto statement = make<VariableStatementC>();
+            statement->setVariable(variable);
+            return statement;
+        }
+    }
+    return result;
+}
+
+Ref<Object> ParserMainC::parseMethod(Token prefix, Token name, Token parameters)
+{
+    const int line = getCurrentLine();
+    Ref<MethodC> method;
+    {
+        ParserMethodC reader(this);
+        method = reader.parseMethodHead(prefix, name, parameters);
+        if (reader.getPendingObject() && !getPendingObject())
+            setPendingObject(reader.getPendingObject());
+    }
+    method->setLineFirst(line);
+    method->setLineLast(getCurrentLine());
+    if (!method->isDeclarationOnly()) {
+        ObjectBlock* container = getCurrentContainer();
+        method->linkParent(container);
+        parseBlockBody(method.get());
+        if (auto* owner = asKindOf<ClassC>(method->getNamespace()); owner && owner != container)
+            owner->addChild(method.get());
+    }
+    method->compact();
+    return method;
+}
+
+Ref<Object> ParserMainC::parseClassDefinition(Token extra, Token prefix, Token keyword)
+{
+    if (keyword.isKeyword(kKwEnum))
+        return parseEnum(prefix.isKeyword(kKwTypedef));
+    const int line = getCurrentLine();
+    Ref<ClassC> c;
+    {
+        ParserClassC reader(this);
+        c = reader.parseClass(extra, prefix, keyword);
+    }
+    if (!c) {
+        resetToMark();
+        return expressionStatement();
+    }
+    c->setLineFirst(line);
+    ObjectPoolC* pool = getObjectPool();
+    if (pool && !c->getNameToken().isEmpty())
+        pool->getNamespace(c->getNameToken());
+    if (c->isDeclarationOnly()) {
+        c->setLineLast(line);
+        return c;
+    }
+    readClassTail(*c, prefix);
+    if (isCLike() && !asKindOf<InterfaceC>(c.get()) && ClassC::isInterfaceCandidate(*c)) {
+        auto interface = make<InterfaceC>();
+        interface->copyFrom(*c);
+        interface->linkParent(getCurrentContainer());
+        // The members taken over must not point to the class that is dropped.
+        for (int i = 0; i < interface->getChildCount(); ++i)
+            if (auto* member = asKindOf<ObjectTokenized>(interface->getChild(i));
+                member && member->getParent() == c.get())
+                member->linkParent(interface.get());
+        if (pool)
+            pool->replaceUnresolvedBlock(c.get(), interface.get());
+        c = interface;
+    }
+    c->compact();
+    return c;
+}
+
+void ParserMainC::readClassTail(ClassC& c, Token prefix)
+{
+    TokenDictionary& d = *getDictionary();
+    c.linkParent(getCurrentContainer());
+    parseBlockBody(&c);
+    const Token u = nextToken();
+    if (u.isEmpty() || u.isOperator(kOpSemicolon))
+        return;
+    if (!u.isIdentifier() || !isCLike()) {
+        ungetTokens(1);
+        return;
+    }
+    if (!c.getNameToken().isEmpty()) {
+        ungetTokens(1);
+        pushBackToken(c.getNameToken());
+        return;
+    }
+    auto* structure = asKindOf<StructC>(&c);
+    if (!structure) {
+        pushBackToken(u);
+        pushBackToken(Token());
+        return;
+    }
+    if (prefix.isKeyword(kKwTypedef)) {
+        structure->setNameToken(u);
+        const Token v = nextToken();
+        if (v.isOperator(kOpSemicolon))
+            return;
+        if (v.isOperator(kOpComma)) {
+            // typedef struct { } A, *PA;: "typedef A *PA;" is read next.
+            pushBackToken(u);
+            pushBackToken(Token(kKwTypedef, Token::kKeyword));
+            return;
+        }
+        if (v.isIdentifier()) {
+            ungetTokens(1);
+            pushBackToken(u);
+            return;
+        }
+        if (!v.isEmpty())
+            ungetTokens(1);
+        return;
+    }
+    const std::string named = std::string(d.getText(u)) + "_Struct";
+    structure->setNameToken(d.getToken(named));
+    ungetTokens(1);
+    pushBackToken(structure->getNameToken());
+}
+
+Ref<Object> ParserMainC::parseEnum(bool isTypedef)
+{
+    TokenDictionary& d = *getDictionary();
+    const int line = getCurrentLine();
+    auto values = make<EnumC>();
+    values->setDictionary(&d);
+    Token t = nextToken();
+    if (t.isKeyword(kKwClass) || t.isKeyword(kKwStruct))
+        t = nextToken(); // enum class
+    while (isBracketsToken(t, d))
+        t = nextToken();
+    if (isNameToken(t, d) || groupKindOf(t, d) == kGroupDottedName) {
+        if (isTypedef)
+            values->setTag(t);
+        else
+            values->setNameToken(t);
+        t = nextToken();
+    }
+    // The underlying type (enum E : int) or the interfaces of a Java enum.
+    if (t.isOperator(kOpColon) || t.isKeyword(kKwImplements)) {
+        constexpr int kMaxTypeTokens = 256;
+        for (int i = 0;
+             i < kMaxTypeTokens && !t.isEmpty() && !t.isOperator(kOpOpenBrace) && !t.isOperator(kOpSemicolon);
+             ++i)
+            t = nextToken();
+    }
+    if (t.isOperator(kOpSemicolon) || t.isEmpty())
+        return values;
+    if (!t.isOperator(kOpOpenBrace)) {
+        ungetTokens(1);
+        return values;
+    }
+    const bool java = getLanguage() == SourceLanguage::Java;
+    Token pending;
+    bool added = true;
+    for (Token token = nextToken(); !token.isEmpty(); token = nextToken()) {
+        if (token.isOperator(kOpCloseBrace)) {
+            if (!added)
+                values->addValue(pending, nullptr);
+            added = true;
+            break;
+        }
+        if (isAnnotationStart(token)) {
+            readAnnotation(token);
+            continue;
+        }
+        if (token.isIdentifier()) {
+            if (!added)
+                values->addValue(pending, nullptr);
+            pending = token;
+            added = false;
+        } else if (token.isOperator(kOpComma)) {
+            if (!added)
+                values->addValue(pending, nullptr);
+            added = true;
+        } else if (token.isOperator(kOpAssign)) {
+            ParserExpressionC reader(this);
+            Ref<ExpressionC> value = reader.parseExpression();
+            if (!added)
+                values->addValue(pending, value.get());
+            added = true;
+        } else if (java && isParenthesesToken(token, d)) {
+            continue; // a constant's arguments
+        } else if (java && token.isOperator(kOpOpenBrace)) {
+            // A constant's own body, an anonymous class: passed over.
+            for (int depth = 1; depth > 0;) {
+                const Token inner = nextToken();
+                if (inner.isEmpty())
+                    break;
+                if (inner.isOperator(kOpOpenBrace))
+                    ++depth;
+                else if (inner.isOperator(kOpCloseBrace))
+                    --depth;
+            }
+        } else if (java && token.isOperator(kOpSemicolon)) {
+            if (!added)
+                values->addValue(pending, nullptr);
+            return javaEnumMembers(*values, line);
+        }
+    }
+    const Token u = nextToken();
+    if (u.isEmpty() || u.isOperator(kOpSemicolon))
+        return values;
+    if (!isNameToken(u, d) || !isCLike()) {
+        ungetTokens(1);
+        return values;
+    }
+    if (isTypedef) {
+        values->setNameToken(u);
+        const Token after = nextToken();
+        if (!after.isOperator(kOpSemicolon) && !after.isEmpty())
+            ungetTokens(2);
+        return values;
+    }
+    if (values->getNameToken().isEmpty())
+        values->setNameToken(d.getToken(std::string(d.getText(u)) + "_Enum"));
+    ungetTokens(1);
+    pushBackToken(values->getNameToken());
+    pushBackToken(Token(kKwEnum, Token::kKeyword));
+    return values;
+}
+
+Ref<Object> ParserMainC::javaEnumMembers(EnumC& values, int line)
+{
+    // The members stand in a class of the enum's name, the constants first.
+    auto owner = make<ClassC>();
+    owner->setDictionary(getDictionary());
+    owner->setNameToken(values.getNameToken());
+    owner->setOther(Token(kKwEnum, Token::kKeyword));
+    owner->setLineFirst(line);
+    owner->setDeclarationOnly(false);
+    owner->addChild(&values);
+    if (ObjectPoolC* pool = getObjectPool(); pool && !values.getNameToken().isEmpty())
+        pool->getNamespace(values.getNameToken());
+    owner->linkParent(getCurrentContainer());
+    parseBlock(owner.get());
+    owner->compact();
+    return owner;
+}
+
+Ref<Object> ParserMainC::parseRecord(Token prefix)
+{
+    TokenDictionary& d = *getDictionary();
+    const int line = getCurrentLine();
+    auto record = make<ClassC>();
+    record->setDictionary(&d);
+    {
+        ParserClassC reader(this);
+        reader.applyModifiers(*record, prefix);
+    }
+    record->setLineFirst(line);
+    const Token name = nextToken();
+    record->setNameToken(name);
+    const Token components = nextToken();
+    if (!isEmptyParentheses(components)) {
+        // Each component is a field: split at the top-level commas.
+        std::vector<Token> part;
+        const std::span<const Token> tokens = d.getGroupTokens(components);
+        const auto field = [&] {
+            std::vector<Token> words;
+            for (const Token token : part)
+                if (!isAnnotationGroup(token, d) && !token.isOperator(kOpEllipsis) && !token.isSymbol())
+                    words.push_back(token);
+            part.clear();
+            if (words.size() < 2)
+                return;
+            const Token declared = words.back();
+            words.pop_back();
+            const Token type = words.size() == 1 ? words.front() : d.addTokenGroup(words, 0);
+            ParserVariableC reader(this);
+            Ref<Object> made = reader.parseVariable(type, declared, Token());
+            if (auto* variable = asKindOf<VariableC>(made.get())) {
+                variable->setLineNumber(line);
+                record->addChild(variable);
+            }
+        };
+        for (const Token token : tokens) {
+            if (token.isOperator(kOpComma))
+                field();
+            else
+                part.push_back(token);
+        }
+        field();
+    }
+    if (ObjectPoolC* pool = getObjectPool(); pool && !name.isEmpty())
+        pool->getNamespace(name);
+    for (Token token = nextToken(); !token.isEmpty(); token = nextToken()) {
+        if (token.isOperator(kOpOpenBrace)) {
+            ungetTokens(1);
+            record->setDeclarationOnly(false);
+            break;
+        }
+        if (token.isKeyword(kKwImplements) || token.isOperator(kOpComma))
+            continue;
+        if (isNameToken(token, d) || groupKindOf(token, d) == kGroupDottedName) {
+            auto entry = make<ClassInterfaceC>();
+            entry->setDictionary(&d);
+            entry->setNameToken(token);
+            record->addInterface(entry.get());
+            continue;
+        }
+        ungetTokens(1);
+        break;
+    }
+    if (!record->isDeclarationOnly()) {
+        record->linkParent(getCurrentContainer());
+        parseBlockBody(record.get());
+    }
+    record->compact();
+    return record;
+}
+
+// --- tests on tokens ------------------------------------------------------------------------------
+
+bool ParserMainC::isParameterList(Token parentheses) const
+{
+    const TokenDictionary& d = *getDictionary();
+    if (isEmptyParentheses(parentheses) || !parentheses.isGroup())
+        return false;
+    const std::span<const Token> tokens = d.getGroupTokens(parentheses);
+    if (tokens.empty())
+        return false;
+    const Token first = tokens.front();
+    const auto typeKeyword = [](Token token) {
+        return isPrimitiveTypeKeyword(token) || token.isKeyword(kKwConst) || isTypeDeclarationKeyword(token);
+    };
+    if (first.isKeyword())
+        return typeKeyword(first);
+    if (tokens.size() == 1)
+        return false;
+    if (!isNameToken(first, d) && groupKindOf(first, d) != kGroupDottedName &&
+        groupKindOf(first, d) != kGroupTemplate)
+        return false;
+    bool nameMayFollow = true;
+    for (std::size_t i = 1; i < tokens.size(); ++i) {
+        const Token token = tokens[i];
+        const int kind = groupKindOf(token, d);
+        if (kind == kGroupDottedName || kind == kGroupTemplate) {
+            if (nameMayFollow)
+                return false;
+            nameMayFollow = true;
+        } else if (isNameToken(token, d)) {
+            if (nameMayFollow)
+                return token.isIdentifier();
+            nameMayFollow = true;
+        } else if (token.isOperator(kOpMultiply) || token.isOperator(kOpAnd)) {
+            if (!nameMayFollow)
+                return false;
+        } else if (token.isOperator(kOpComma)) {
+            nameMayFollow = false;
+        } else if (token.isOperator(kOpEllipsis)) {
+            return true;
+        } else if (token.isOperator()) {
+            return false;
+        } else {
+            return typeKeyword(token);
+        }
+    }
+    return false;
+}
+
+bool ParserMainC::startsStatement(Token token, Token before) const
+{
+    if (token.isOperator(kOpOpenBrace) || token.isOperator(kOpCloseBrace))
+        return true;
+    if (isBlockStatementKeyword(token) || isCaseLabelKeyword(token) || isSimpleStatementKeyword(token) ||
+        isAccessKeyword(token) || token.isKeyword(kKwTemplate) || token.isKeyword(kKwAsm) ||
+        token.isKeyword(kKwNamespace))
+        return true;
+    if (isTypeDeclarationKeyword(token))
+        return !isStorageModifierKeyword(before) && !isMethodModifierKeyword(before);
+    return isDirectiveWord(token, *getDictionary());
+}
+
+} // namespace olv::cparser

@@ -1,0 +1,503 @@
+#include "cparser/ParserHelperC.h"
+#include "cparser/ParserMainC.h"
+
+#include "codemodel/Classes.h"
+#include "codemodel/Methods.h"
+#include "codemodel/PreprocessorStatements.h"
+#include "parsing/CodeKeywordTables.h"
+
+namespace olv::cparser {
+
+using namespace codemodel;
+using namespace parsing;
+
+namespace {
+
+Token groupOrToken(const std::vector<Token>& tokens, int kind, TokenDictionary& d)
+{
+    if (tokens.empty())
+        return Token();
+    return tokens.size() == 1 ? tokens.front() : d.addTokenGroup(tokens, kind);
+}
+
+std::vector<Token> groupTokensOf(Token group, const TokenDictionary& d)
+{
+    if (!group.isGroup())
+        return group.isEmpty() ? std::vector<Token>() : std::vector<Token>{group};
+    const std::span<const Token> tokens = d.getGroupTokens(group);
+    return {tokens.begin(), tokens.end()};
+}
+
+// C++ words that change nothing the model keeps.
+bool isDroppedCppWord(Token token, const TokenDictionary& d)
+{
+    if (!token.isIdentifier())
+        return false;
+    const std::string_view text = d.getText(token);
+    return text == "explicit" || text == "constexpr" || text == "consteval" || text == "constinit";
+}
+
+bool isDirectiveToken(Token token, const TokenDictionary& d)
+{
+    if (token.isPreString())
+        return true;
+    if (token.isGroup() || (!token.isKeyword() && !token.isIdentifier() && !token.isSymbol()))
+        return false;
+    const std::string_view text = d.getText(token);
+    return !text.empty() && text.front() == '#';
+}
+
+bool isBranchDirective(Token token)
+{
+    return token.isKeyword(kPreElif) || token.isKeyword(kPreElse) || token.isKeyword(kPreEndif);
+}
+
+} // namespace
+
+std::vector<Token> prefixWords(Token prefix, const TokenDictionary& d)
+{
+    if (prefix.isGroup() && groupKindOf(prefix, d) == 0 && !isAnnotationGroup(prefix, d)) {
+        const std::span<const Token> tokens = d.getGroupTokens(prefix);
+        return {tokens.begin(), tokens.end()};
+    }
+    return prefix.isEmpty() ? std::vector<Token>() : std::vector<Token>{prefix};
+}
+
+bool isAnnotationGroup(Token token, const TokenDictionary& d)
+{
+    if (!token.isGroup() || groupKindOf(token, d) != 0)
+        return false;
+    const std::span<const Token> tokens = d.getGroupTokens(token);
+    return !tokens.empty() && !tokens.front().isGroup() && d.getText(tokens.front()) == "@";
+}
+
+void splitTemplateArguments(Token group, TemplateArgumentsC& arguments, const TokenDictionary& d)
+{
+    const std::vector<Token> tokens = groupTokensOf(group, d);
+    std::vector<Token> part;
+    int depth = 0;
+    const auto flush = [&] {
+        if (!part.empty())
+            arguments.addArgument(TokenArray(part));
+        part.clear();
+    };
+    // After the name (or "template") and the "<"; Java's "<T>" has no name.
+    std::size_t start = 0;
+    while (start < tokens.size() && !tokens[start].isOperator(kOpLess))
+        ++start;
+    for (std::size_t i = start + 1; i < tokens.size(); ++i) {
+        const Token token = tokens[i];
+        if (token.isOperator(kOpLess)) {
+            ++depth;
+        } else if (token.isOperator(kOpGreater) && depth > 0) {
+            --depth;
+        } else if (depth == 0 && (token.isOperator(kOpComma) || token.isOperator(kOpGreater))) {
+            flush();
+            continue;
+        }
+        part.push_back(token);
+    }
+    flush();
+}
+
+Ref<MethodC> ParserMethodC::parseMethodHead(Token prefix, Token name, Token parameters)
+{
+    TokenDictionary& d = *getDictionary();
+    Token templateGroup;
+    if (groupKindOf(prefix, d) == kGroupTemplate) {
+        templateGroup = prefix;
+        prefix = Token();
+    } else if (prefix.isGroup() && groupKindOf(prefix, d) == 0) {
+        std::vector<Token> words = groupTokensOf(prefix, d);
+        // template <...> first, or Java's <T> after the modifiers.
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            if (groupKindOf(words[i], d) != kGroupTemplate)
+                continue;
+            const std::span<const Token> inner = d.getGroupTokens(words[i]);
+            if (i == 0 || (!inner.empty() && inner.front().isOperator(kOpLess))) {
+                templateGroup = words[i];
+                words.erase(words.begin() + static_cast<std::ptrdiff_t>(i));
+                prefix = groupOrToken(words, 0, d);
+            }
+            break;
+        }
+    }
+    Ref<MethodC> method;
+    if (!templateGroup.isEmpty()) {
+        auto templated = make<TemplateMethodC>();
+        splitTemplateArguments(templateGroup, *templated->getTemplateArguments(), d);
+        method = templated;
+    } else {
+        method = make<MethodC>();
+    }
+    method->setDictionary(&d);
+    if (!prefix.isEmpty())
+        setReturnTypeAndModifiers(*method, prefix);
+    setName(*method, name);
+    if (!parameters.isEmpty() && !isEmptyParentheses(parameters))
+        parseParameters(*method, parameters);
+    if (hasMoreTokens() && !parseTail(*method) && !prefix.isEmpty())
+        pushBackToken(prefix); // int f(), g(); reads g with the same prefix
+    if (const auto* written = asKindOf<DataTypeC>(method->getReturnType())) {
+        ParserDataTypeC type(this);
+        type.copyTypeRecord(*written);
+        if (Ref<TypeBase> object = type.getTypeObject())
+            method->setReturnType(object.get());
+    }
+    return method;
+}
+
+bool ParserMethodC::applyModifier(MethodC& method, Token token)
+{
+    if (token.isKeyword(kKwVirtual))
+        method.setVirtual(true);
+    else if (token.isKeyword(kKwStatic))
+        method.setStatic(true);
+    else if (isAccessKeyword(token))
+        method.setScope(token);
+    else if (token.isKeyword(kKwAbstract))
+        method.setAbstract(true);
+    else if (token.isKeyword(kKwFinal))
+        method.setFlag(MethodC::kFinal, true);
+    else if (token.isKeyword(kKwNative))
+        method.setFlag(MethodC::kNative, true);
+    else if (token.isKeyword(kKwInline))
+        method.setFlag(MethodC::kInline, true);
+    else if (token.isKeyword(kKwSynchronized))
+        method.setFlag(MethodC::kSynchronized, true);
+    else if (token.isKeyword(kKwStrictfp))
+        method.setFlag(MethodC::kStrict, true);
+    else if (token.isKeyword(kKwExtern) || token.isKeyword(kKwOverride) || token.isKeyword(kKwSealed) ||
+             token.isKeyword(kKwDefault) || token.isKeyword(kKwFriend))
+        return true; // accepted and dropped
+    else
+        return false;
+    return true;
+}
+
+void ParserMethodC::setReturnTypeAndModifiers(MethodC& method, Token prefix)
+{
+    TokenDictionary& d = *getDictionary();
+    std::vector<Token> typeWords;
+    std::vector<Token> annotations;
+    for (const Token word : prefixWords(prefix, d)) {
+        if (isAnnotationGroup(word, d) || (isBracketsToken(word, d) && !isCSharp() && typeWords.empty()))
+            annotations.push_back(word);
+        else if (isBracketsToken(word, d) && isCSharp())
+            annotations.push_back(word);
+        else if (!applyModifier(method, word) && !isDroppedCppWord(word, d))
+            typeWords.push_back(word);
+    }
+    if (!annotations.empty())
+        method.setOther(groupOrToken(annotations, 0, d));
+    if (typeWords.empty())
+        return;
+    Ref<DataTypeC> type;
+    if (typeWords.size() == 1) {
+        ParserDataTypeC reader(this);
+        reader.setTypeName(typeWords.front());
+        type = reader.newDataType();
+    } else {
+        auto tokens = make<TokenArray>(typeWords);
+        ParserDataTypeC reader(this, tokens.get());
+        reader.parseType(true);
+        type = reader.newDataType();
+    }
+    if (type)
+        method.setReturnType(type.get());
+}
+
+void ParserMethodC::setName(MethodC& method, Token name)
+{
+    TokenDictionary& d = *getDictionary();
+    if (groupKindOf(name, d) == kGroupCompoundName) {
+        std::vector<Token> tokens = groupTokensOf(name, d);
+        if (!tokens.empty() && tokens.front().isKeyword(kKwOperator)) {
+            tokens.erase(tokens.begin());
+            method.setNameToken(groupOrToken(tokens, kGroupDottedName, d));
+            method.setOperator(true);
+        } else if (!tokens.empty() && tokens.front().isOperator(kOpComplement)) {
+            method.setNameToken(tokens.back());
+            method.setDestructor(true);
+        } else if (tokens.size() > 2) {
+            // A::B::f: what follows the last "::" is the name, what stands before names the owner.
+            std::size_t scope = tokens.size();
+            for (std::size_t i = tokens.size(); i-- > 0;)
+                if (tokens[i].isOperator(kOpScope)) {
+                    scope = i;
+                    break;
+                }
+            if (scope == tokens.size() || scope == 0 || scope + 1 >= tokens.size()) {
+                method.setNameToken(tokens.back());
+            } else {
+                const std::vector<Token> last(tokens.begin() + static_cast<std::ptrdiff_t>(scope + 1),
+                                              tokens.end());
+                setName(method, groupOrToken(last, kGroupCompoundName, d));
+                const std::vector<Token> rest(tokens.begin(),
+                                              tokens.begin() + static_cast<std::ptrdiff_t>(scope));
+                const Token owner = groupOrToken(rest, kGroupDottedName, d);
+                NamespaceC* found = nullptr;
+                if (const ObjectBlock* container = getCurrentContainer()) {
+                    const std::string_view ownerText = d.getText(owner);
+                    for (int i = 0; i < container->getChildCount() && !found; ++i)
+                        if (auto* c = asKindOf<ClassC>(container->getChild(i));
+                            c && !c->isDeclarationOnly() && !owner.isGroup() &&
+                            d.getText(c->getNameToken()) == ownerText)
+                            found = c;
+                }
+                if (found)
+                    method.setNamespace(found);
+                else if (ObjectPoolC* pool = getObjectPool())
+                    method.setNamespace(pool->getNamespace(owner).get());
+            }
+        } else {
+            method.setNameToken(name);
+        }
+    } else {
+        method.setNameToken(name);
+    }
+    if (!method.getNamespace())
+        if (auto* space = asKindOf<NamespaceC>(getCurrentContainer()))
+            method.setNamespace(space);
+}
+
+void ParserMethodC::parseParameters(MethodC& method, Token parameters)
+{
+    TokenDictionary& d = *getDictionary();
+    std::vector<Token> collected;
+    Ref<VariableC> pending;
+    for (const Token token : groupTokensOf(parameters, d)) {
+        if (token.isOperator(kOpComma)) {
+            parseParameter(method, pending.get(), collected);
+            pending.reset();
+            collected.clear();
+        } else if (token.isComment()) {
+            continue;
+        } else if (token.isOperator(kOpAssign) && !pending) {
+            pending = make<VariableC>();
+            if (!collected.empty()) {
+                pending->setName(d.toString(collected.back()));
+                collected.pop_back();
+                if (!collected.empty()) {
+                    ParserDataTypeC type(this);
+                    if (collected.size() == 1) {
+                        type.setTypeName(collected.front());
+                    } else {
+                        auto tokens = make<TokenArray>(collected);
+                        ParserDataTypeC words(this, tokens.get());
+                        words.parseType(true);
+                        if (Ref<TypeBase> object = words.getTypeObject())
+                            pending->setType(object);
+                        collected.clear();
+                        continue;
+                    }
+                    if (Ref<TypeBase> object = type.getTypeObject())
+                        pending->setType(object);
+                }
+            }
+            collected.clear();
+        } else {
+            collected.push_back(token);
+        }
+    }
+    parseParameter(method, pending.get(), collected);
+}
+
+void ParserMethodC::parseParameter(MethodC& method, VariableC* pending, const std::vector<Token>& tokens)
+{
+    TokenDictionary& d = *getDictionary();
+    Ref<VariableC> variable = pending;
+    if (!tokens.empty() && pending) {
+        if (tokens.size() > 1) {
+            auto array = make<TokenArray>(tokens);
+            ParserExpressionC reader(this, array.get());
+            if (Ref<ExpressionC> value = reader.parseExpression())
+                method.addChild(value.get());
+        }
+    } else if (!tokens.empty()) {
+        // Annotations, "final" and a varargs mark are no part of the type's words.
+        std::vector<Token> words;
+        bool isConst = false;
+        for (std::size_t i = 0; i < tokens.size(); ++i) {
+            const Token token = tokens[i];
+            if (isAnnotationGroup(token, d) || token.isOperator(kOpEllipsis))
+                continue;
+            if (token.isKeyword(kKwFinal)) {
+                isConst = true;
+                continue;
+            }
+            words.push_back(token);
+        }
+        if (words.size() == 1 && words.front().isKeyword(kKwVoid))
+            return; // f(void): no parameter
+        if (words.empty())
+            return;
+        variable = make<VariableC>();
+        Token name = words.back();
+        words.pop_back();
+        ParserDataTypeC type(this);
+        Ref<TokenArray> wordArray;
+        std::unique_ptr<ParserDataTypeC> reader;
+        if (words.size() > 1) {
+            wordArray = make<TokenArray>(words);
+            reader = std::make_unique<ParserDataTypeC>(this, wordArray.get());
+            reader->parseType(true);
+        } else {
+            reader = std::make_unique<ParserDataTypeC>(this);
+            if (!words.empty())
+                reader->setTypeName(words.front());
+        }
+        if (groupKindOf(name, d) == kGroupCompoundName) {
+            std::vector<Token> parts = groupTokensOf(name, d);
+            std::size_t end = parts.size();
+            while (end > 1 && isBracketsToken(parts[end - 1], d))
+                --end;
+            if (end < parts.size() && !words.empty()) {
+                const std::vector<Token> kept(parts.begin(),
+                                              parts.begin() + static_cast<std::ptrdiff_t>(end));
+                Ref<DataTypeC> written = reader->newDataType();
+                if (written)
+                    for (std::size_t i = end; i < parts.size(); ++i)
+                        written->addArray(arrayDimension(parts[i], d));
+                name = groupOrToken(kept, kGroupCompoundName, d);
+                if (written) {
+                    ParserDataTypeC copy(this);
+                    copy.copyTypeRecord(*written);
+                    variable->setType(copy.getTypeObject());
+                }
+            }
+        }
+        if (!words.empty() && !variable->getType())
+            variable->setType(reader->getTypeObject());
+        variable->setConst(reader->isConst() || isConst);
+        variable->setName(d.toString(name.isGroup() ? groupTokensOf(name, d).back() : name));
+    }
+    if (variable)
+        method.addParam(variable.get());
+}
+
+void ParserMethodC::collectInitializers(MethodC& method, bool memberList)
+{
+    TokenDictionary& d = *getDictionary();
+    Token previous;
+    for (Token token = nextToken(); !token.isEmpty(); token = nextToken()) {
+        if (token.isOperator(kOpSemicolon) || (isCLike() && isDirectiveToken(token, d))) {
+            ungetTokens(1);
+            return;
+        }
+        if (token.isOperator(kOpOpenBrace)) {
+            // m_a{1}: a brace initialiser after a member's name, not the body.
+            if (!memberList || !(previous.isIdentifier() || groupKindOf(previous, d) == kGroupTemplate)) {
+                ungetTokens(1);
+                return;
+            }
+            int depth = 1;
+            method.addInitializer(token);
+            while (depth > 0) {
+                token = nextToken();
+                if (token.isEmpty())
+                    return;
+                if (token.isOperator(kOpOpenBrace))
+                    ++depth;
+                else if (token.isOperator(kOpCloseBrace))
+                    --depth;
+                method.addInitializer(token);
+            }
+            previous = token;
+            continue;
+        }
+        method.addInitializer(token);
+        previous = token;
+    }
+}
+
+bool ParserMethodC::parseTail(MethodC& method)
+{
+    TokenDictionary& d = *getDictionary();
+    for (Token token = nextToken(); !token.isEmpty(); token = nextToken()) {
+        if (token.isOperator(kOpSemicolon))
+            return true;
+        if (token.isOperator(kOpOpenBrace)) {
+            ungetTokens(1);
+            method.setDeclarationOnly(false);
+            return true;
+        }
+        if (token.isKeyword(kKwConst)) {
+            method.setConst(true);
+        } else if (token.isOperator(kOpAssign)) {
+            const Token value = nextToken();
+            if (value.isEmpty())
+                return true;
+            if (d.getText(value) == "0")
+                method.setAbstract(true);
+        } else if (token.isOperator(kOpColon)) {
+            collectInitializers(method, true);
+        } else if (token.isKeyword(kKwThrows)) {
+            for (Token type = nextToken(); !type.isEmpty(); type = nextToken()) {
+                if (type.isOperator(kOpSemicolon) || type.isOperator(kOpOpenBrace)) {
+                    ungetTokens(1);
+                    break;
+                }
+                if (!type.isOperator(kOpComma))
+                    method.addException(type);
+            }
+        } else if (token.isKeyword(kKwThrow)) {
+            const Token what = nextToken();
+            if (groupKindOf(what, d) == kGroupParentheses) {
+                for (const Token type : groupTokensOf(what, d))
+                    method.addException(type);
+            } else if (!isEmptyParentheses(what)) {
+                method.addException(token);
+                if (!what.isEmpty())
+                    ungetTokens(1);
+            }
+        } else if (isBracketsToken(token, d)) {
+            auto* type = asKindOf<DataTypeC>(method.getReturnType());
+            if (!type) {
+                auto made = make<DataTypeC>();
+                made->setDictionary(&d);
+                method.setReturnType(made.get());
+                type = made.get();
+            }
+            type->addArray(arrayDimension(token, d));
+        } else if (isBranchDirective(token)) {
+            ungetTokens(1);
+            return true;
+        } else if (isDirectiveToken(token, d) && isCLike()) {
+            Ref<Object> line;
+            pushContainer(&method);
+            try {
+                ParserMainC reader(this);
+                line = reader.parsePreprocessorLine(token);
+                if (!line && reader.getPendingObject())
+                    setPendingObject(reader.getPendingObject());
+            } catch (...) {
+                popContainer();
+                throw;
+            }
+            popContainer();
+            if (!line)
+                return true;
+            method.addChild(line.get());
+            if (const auto* chain = asKindOf<BlockIfPre>(line.get());
+                chain && chain->firstBranchEndsWithoutBlockStart())
+                return true;
+        } else if (token.isIdentifier()) {
+            const Token next = nextToken();
+            if (next.isOperator(kOpSemicolon)) {
+                method.setOther(token);
+                return true;
+            }
+            ungetTokens(next.isEmpty() ? 1 : 2);
+            collectInitializers(method, false);
+        } else if (token.isOperator(kOpComma)) {
+            return false;
+        } else {
+            ungetTokens(1);
+            collectInitializers(method, false);
+        }
+    }
+    return true;
+}
+
+} // namespace olv::cparser

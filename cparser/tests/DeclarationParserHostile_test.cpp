@@ -1,0 +1,174 @@
+// Declarations no source should hold: classes nested far past the bound, a hundred thousand
+// declarators after one prefix, unbalanced braces, token soup of declaration words in the four
+// languages, and truncations of a JDK file and of a Qt header at every few bytes. Each gives a tree or the
+// runtime's exception naming the bound; never a crash, an exhausted stack or a hang.
+#include "StatementTree.h"
+
+#include "cparser/CParserClasses.h"
+
+#include "platform/runtime/RuntimeClasses.h"
+#include "testing/Peer.h"
+#include "testing/RepeatedText.h"
+#include "testing/TempDir.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace olv::cparser {
+namespace {
+
+using namespace testing;
+using olv::testing::repeated;
+using ::testing::HasSubstr;
+using ::testing::ThrowsMessage;
+
+class DeclarationParserHostile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        registerRuntimeClasses();
+        registerParserClasses();
+    }
+};
+
+Ref<codemodel::ObjectFileBlock> parseText(std::string_view text, Lang lang)
+{
+    const Ref<TokenizeObject> doc = tokenize(text, lang);
+    return doc ? parseFile(doc.get()) : nullptr;
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+int countChildren(const codemodel::ObjectBlock& block)
+{
+    int count = 0;
+    for (int i = 0; i < block.getChildCount(); ++i)
+        if (!asKindOf<codemodel::ObjectComment>(block.getChild(i)) &&
+            !asKindOf<codemodel::ObjectPoolC>(block.getChild(i)))
+            ++count;
+    return count;
+}
+
+TEST_F(DeclarationParserHostile, NestedClassesPastTheBoundStopWithAClearError)
+{
+    const std::pair<std::string, Lang> deep[] = {
+        {repeated("class A { ", 100000), Lang::Java},
+        {repeated("struct S { ", 100000), Lang::C},
+        {repeated("class A { void f() { ", 50000), Lang::Cpp},
+        {repeated("namespace n { class A { ", 50000), Lang::CSharp},
+    };
+    for (const auto& [text, lang] : deep)
+        EXPECT_THAT([&] { parseText(text, lang); }, ThrowsMessage<Exception>(HasSubstr("more than 500")))
+            << text.substr(0, 20);
+}
+
+// One prefix read again for every declarator costs the same each time.
+TEST_F(DeclarationParserHostile, AHundredThousandDeclaratorsParse)
+{
+    const int count = 100000;
+    std::string names;
+    for (int i = 0; i < count; ++i)
+        names += (i ? ", v" : "v") + std::to_string(i);
+    const std::pair<std::string, int> texts[] = {
+        {"int " + names + ";", count},
+        {"typedef int " + names + ";", count},
+        {"static const char *" + names + ";", count},
+    };
+    for (const auto& [text, expected] : texts) {
+        const Ref<codemodel::ObjectFileBlock> file = parseText(text, Lang::C);
+        ASSERT_TRUE(file);
+        EXPECT_EQ(countChildren(*file), expected) << text.substr(0, 20);
+    }
+    std::string prototypes = "int f0()";
+    for (int i = 1; i < count; ++i)
+        prototypes += ", f" + std::to_string(i) + "()";
+    const Ref<codemodel::ObjectFileBlock> file = parseText(prototypes + ";", Lang::C);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(countChildren(*file), count);
+    // A long flat enum is no nesting.
+    std::string values = "enum E { ";
+    for (int i = 0; i < count; ++i)
+        values += "E" + std::to_string(i) + " = " + std::to_string(i) + ", ";
+    EXPECT_TRUE(parseText(values + "};", Lang::Cpp));
+    // Nor is a long initialiser list.
+    std::string numbers = "int a[] = { ";
+    for (int i = 0; i < count; ++i)
+        numbers += std::to_string(i) + ", ";
+    EXPECT_TRUE(parseText(numbers + "};", Lang::C));
+}
+
+TEST_F(DeclarationParserHostile, UnbalancedBracesKeepParsing)
+{
+    const std::pair<std::string, Lang> texts[] = {
+        {"class A { void f() { } } } } class B { int x; }", Lang::Java},
+        {"struct S { int a; ", Lang::C},
+        {"class A { void f() { { { ", Lang::Cpp},
+        {repeated("} ", 10000) + "class A { }", Lang::CSharp},
+        {repeated("class A { ", 400) + repeated("}", 10), Lang::Java},
+    };
+    for (const auto& [text, lang] : texts)
+        EXPECT_TRUE(parseText(text, lang)) << text.substr(0, 30);
+}
+
+TEST_F(DeclarationParserHostile, TokenSoupOfDeclarationsInFourLanguages)
+{
+    const char* pieces[] = {
+        "class",   "struct", "union",    "enum",     "interface", "typedef", "template", "<",       ">",
+        "{",       "}",      "(",        ")",        ";",         ",",       ":",        "::",      "~",
+        "A",       "B",      "int",      "void",     "*",         "&",       "=",        "0",       "const",
+        "virtual", "public", "static",   "operator", "extends",   "throws",  "@",        "record",  "[",
+        "]",       "...",    "override", "default",  "new",       "-> ",     "#if A\n",  "#endif\n"};
+    std::mt19937 random(54);
+    for (const Lang lang : {Lang::C, Lang::Cpp, Lang::Java, Lang::CSharp})
+        for (int round = 0; round < 400; ++round) {
+            std::string text;
+            for (int i = 0; i < 60; ++i)
+                text += std::string(pieces[random() % std::size(pieces)]) + " ";
+            try {
+                parseText(text, lang);
+            } catch (const Exception& e) {
+                ADD_FAILURE() << e.getMessage().str() << "\n" << text;
+            }
+        }
+}
+
+void everyTruncationGivesATree(const std::string& text, Lang lang, std::size_t step)
+{
+    for (std::size_t n = 0; n <= text.size(); n += step)
+        if (!parseText(text.substr(0, n), lang)) {
+            ADD_FAILURE() << "no tree at " << n;
+            return;
+        }
+}
+
+TEST_F(DeclarationParserHostile, EveryTruncationOfAJdkFileGivesATree)
+{
+    const std::string name = "java.base/java/util/AbstractMap.java";
+    const olv::testing::TempDir dir;
+    olv::testing::runPeer({"unzip", "-q", "-o", "/usr/lib/jvm/java-17-openjdk-amd64/lib/src.zip", name, "-d",
+                           dir.path("src").str()});
+    const std::string text = readFile(dir.path("src/" + name).str());
+    ASSERT_GT(text.size(), 10000u) << "the JDK's sources are missing (scripts/setup)";
+    everyTruncationGivesATree(text, Lang::Java, 23);
+}
+
+TEST_F(DeclarationParserHostile, EveryTruncationOfAQtHeaderGivesATree)
+{
+    const std::string path = "/usr/include/x86_64-linux-gnu/qt6/QtCore/qpoint.h";
+    ASSERT_TRUE(std::filesystem::exists(path)) << "Qt's headers are missing (scripts/setup)";
+    everyTruncationGivesATree(readFile(path), Lang::Cpp, 7);
+}
+
+} // namespace
+} // namespace olv::cparser
