@@ -125,7 +125,10 @@ constexpr Step kSteps[] = {
     // 4. Type libraries: their classes and "parse".
     [](RecordingRegistry*) {},
     // 5. Class files, RIFF, ZIP classes.
-    [](RecordingRegistry*) { javaclass::registerClassFileParserClasses(); },
+    [](RecordingRegistry*) {
+        javaclass::registerClassFileParserClasses();
+        binformats::registerRiffClasses();
+    },
     // 6. ZIP "decompress" and "compress"; the first "compress" folder action keeps its name.
     [](RecordingRegistry* r) { archives::registerZipActions(r); },
     // 7. CAB classes, "decompress" and "compress".
@@ -143,6 +146,7 @@ constexpr Step kSteps[] = {
         binformats::registerPngClasses();
         binformats::registerJpegClasses();
         binformats::registerGifClasses();
+        binformats::registerTiffClasses();
     },
     // 11. Formater, FormaterCpp; "format".
     [](RecordingRegistry* r) {

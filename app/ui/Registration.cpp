@@ -76,6 +76,8 @@ void registerActionProviders()
     binformats::registerPngClasses();
     binformats::registerJpegClasses();
     binformats::registerGifClasses();
+    binformats::registerRiffClasses();
+    binformats::registerTiffClasses();
     archives::registerArchivesClasses();
     javaclass::registerJavaClassClasses();
     resources::registerDialogBuilderClasses();
