@@ -137,8 +137,9 @@ TEST_F(RiffPeer, WavsOfSoxAndPythonMatchTheChunkWalkAndSoxi)
         const long samples = std::stol(runPeer({"soxi", "-s", m_dir.path(String(wav.name)).str()}).out);
         const long dataSize = samples * wav.channels * (wav.bits / 8);
         EXPECT_THAT(tree, ::testing::Contains("0|data|" + std::to_string(dataSize)));
-        if (dataSize % 2)
+        if (dataSize % 2) {
             EXPECT_EQ(tree.back(), "0|data|" + std::to_string(dataSize)) << "the pad byte is not a chunk";
+        }
     }
 }
 

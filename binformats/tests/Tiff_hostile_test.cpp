@@ -42,8 +42,9 @@ std::vector<const ObjectVector*> directories(const ObjectTiff& root)
 void checkInside(const ObjectTiff& root, std::size_t size)
 {
     for (const auto& child : root)
-        if (const auto* block = dynamic_cast<const ObjectBinaryVector*>(child.get()))
+        if (const auto* block = dynamic_cast<const ObjectBinaryVector*>(child.get())) {
             EXPECT_LE(std::size_t(block->getOffset()) + block->getLength(), size);
+        }
     for (const std::uint8_t* entry : root.getEntries())
         EXPECT_LE(std::size_t(entry - root.getData()) + 12, size);
 }
