@@ -12,6 +12,8 @@
 #include "binformats/ParserGif.h"
 #include "binformats/ParserJpeg.h"
 #include "binformats/ParserPng.h"
+#include "binformats/ParserRIFF.h"
+#include "binformats/ParserTiff.h"
 #include "binformats/PngRenderer.h"
 
 namespace olv::binformats {
@@ -55,6 +57,21 @@ void registerGifClasses()
     registerClass<ObjectGif>();
     registerClass<ParserGif>();
     registerClass<ViewerGif>();
+}
+
+void registerRiffClasses()
+{
+    registerClass<ObjectRiff>();
+    registerClass<ObjectList>();
+    registerClass<ObjectChunk>();
+    registerClass<ParserRIFF>();
+}
+
+void registerTiffClasses()
+{
+    registerTiffRecords();
+    registerClass<ObjectTiff>();
+    registerClass<ParserTiff>();
 }
 
 } // namespace olv::binformats

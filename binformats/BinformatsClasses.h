@@ -15,5 +15,9 @@ void registerPngClasses();
 void registerJpegClasses();
 // ObjectGif, ParserGif and ViewerGif, with the "Gif" records.
 void registerGifClasses();
+// ObjectRiff, ObjectList, ObjectChunk and ParserRIFF.
+void registerRiffClasses();
+// ObjectTiff and ParserTiff, with the "Tiff" records.
+void registerTiffClasses();
 
 } // namespace olv::binformats

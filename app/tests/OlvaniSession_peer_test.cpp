@@ -1328,3 +1328,50 @@ TEST_F(OlvaniSession, ParsesJavaAndCppDeclarationsIntoClassesAndMethods)
 
 } // namespace
 } // namespace olv::app
+
+namespace olv::app {
+namespace {
+
+// An AVI made by ffmpeg opens as its chunk tree on the Objects tab and in the workspace tree,
+// and a three-page TIFF made by tiffcp as its header and three directories of named entries,
+// each showing its value.
+TEST_F(OlvaniSession, ShowsTheChunksOfAnAviAndTheDirectoriesOfAMultiPageTiff)
+{
+    const std::string data = m_data.path().str();
+    olv::testing::runPeer({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=32x24:rate=5", "-f",
+                           "lavfi", "-i", "sine=duration=1", "-t", "1", "-c:v", "mjpeg", "-c:a", "pcm_s16le",
+                           "clip.avi"},
+                          data);
+    for (const char* page : {"red", "green", "blue"})
+        olv::testing::runPeer({"/usr/bin/convert", "-size", "24x16", std::string("xc:") + page, "-depth", "8",
+                               std::string(page) + ".tif"},
+                              data);
+    olv::testing::runPeer({"tiffcp", "-B", "red.tif", "green.tif", "blue.tif", "pages.tif"}, data);
+    const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
+    const Session session =
+        run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
+                " > clip.avi; tab Objects; pause; " + root + " > clip.avi; key Right; key Down; pause; " +
+                root + " > pages.tif; tab Objects; pause; " + root +
+                " > pages.tif > Directory > ImageWidth; key Right; pause; 57665",
+            {"session-riff-avi.png", "session-riff-avi-chunk.png", "session-tiff-pages.png",
+             "session-tiff-directory.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 5u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines) {
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+            EXPECT_THAT(line, ::testing::Not(StartsWith("olvani: unanswered")));
+        }
+    EXPECT_THAT(session.chunks[0].values("selected"), Contains("SourceFile " + data + "/clip.avi"));
+    EXPECT_THAT(session.chunks[0].last("view"), StartsWith("TabDataFileViewer"));
+    EXPECT_EQ(session.chunks[0].last("tab"), "Objects");
+    EXPECT_THAT(session.chunks[1].last("selected"), HasSubstr("hdrl ")) << session.transcript();
+    EXPECT_THAT(session.chunks[2].values("selected"), Contains("SourceFile " + data + "/pages.tif"));
+    EXPECT_EQ(session.chunks[2].last("tab"), "Objects");
+    EXPECT_THAT(session.chunks[3].last("selected"), HasSubstr("ImageWidth")) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        EXPECT_THAT(chunk.values("log"), ::testing::Not(Contains(HasSubstr("Error : Action"))));
+}
+
+} // namespace
+} // namespace olv::app

@@ -126,7 +126,10 @@ constexpr Step kSteps[] = {
     // 4. Type libraries: their classes and "parse".
     [](RecordingRegistry*) {},
     // 5. Class files, RIFF, ZIP classes.
-    [](RecordingRegistry*) { javaclass::registerClassFileParserClasses(); },
+    [](RecordingRegistry*) {
+        javaclass::registerClassFileParserClasses();
+        binformats::registerRiffClasses();
+    },
     // 6. ZIP "decompress" and "compress"; the first "compress" folder action keeps its name.
     [](RecordingRegistry* r) { archives::registerZipActions(r); },
     // 7. CAB classes, "decompress" and "compress".
@@ -145,6 +148,7 @@ constexpr Step kSteps[] = {
         binformats::registerJpegClasses();
         binformats::registerGifClasses();
         resources::registerBmpClasses();
+        binformats::registerTiffClasses();
     },
     // 11. Formater, FormaterCpp; "format".
     [](RecordingRegistry* r) {

@@ -78,6 +78,8 @@ void registerActionProviders()
     binformats::registerJpegClasses();
     binformats::registerGifClasses();
     resources::registerBmpClasses();
+    binformats::registerRiffClasses();
+    binformats::registerTiffClasses();
     archives::registerArchivesClasses();
     javaclass::registerJavaClassClasses();
     resources::registerDialogBuilderClasses();

@@ -1,0 +1,7 @@
+#include "binformats/ObjectTiff.h"
+
+namespace olv::binformats {
+
+ObjectTiff::~ObjectTiff() = default;
+
+} // namespace olv::binformats
