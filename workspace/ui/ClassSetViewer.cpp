@@ -169,6 +169,8 @@ void CppJavaClassSetViewer::addFileSetClasses(FileSet& set, app::ObjectDepIndex&
 
 void registerClassSetViewerClasses()
 {
+    // The tree viewer's classes come first: a subclass's interfaces are looked up through them.
+    app::registerObjectTreeViewer(nullptr);
     registerDataClassSet();
     olv::registerClass<DataClassSetViewer>();
     olv::registerClass<CppJavaClassSetViewer>();

@@ -37,7 +37,9 @@ TabFileSetViewer::TabFileSetViewer()
 {
     m_filesTable = globalRuntime().createObject("FileSetTableViewer");
     m_classView = globalRuntime().createObject(CppJavaClassSetViewer::s_className);
-    m_tabSheet = ui::createComponent("JTabSheet", this);
+    // The sheet becomes part of the viewer once its first tabs are in: the first tab's
+    // selection event holds its source, and a viewer still being made must not be that.
+    m_tabSheet = ui::createComponent("JTabSheet");
     ui::ITabSheet* sheet = getTabSheet();
     if (!m_filesTable || !m_classView || !sheet)
         throw IllegalStateException("TabFileSetViewer: the classes FileSetTableViewer, CppJavaClassSetViewer "
@@ -46,6 +48,8 @@ TabFileSetViewer::TabFileSetViewer()
         sheet->addTab(files.get(), "Files", kFilesImage);
     if (const Ref<ui::Component> classes = ui::componentOf(m_classView.get()))
         sheet->addTab(classes.get(), "ClassView", kClassViewImage);
+    if (auto* component = dynamic_cast<ui::JComponent*>(m_tabSheet.get()))
+        component->setControllingObject(this);
     if (auto* selectable = findInterface<ui::ItemSelectable>(m_tabSheet.get()))
         selectable->addItemListener(m_listener.get());
     sheet->setTabFont(ui::Font("MS Sans Serif", ui::Font::PLAIN, 10));
