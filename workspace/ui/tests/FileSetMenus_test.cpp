@@ -229,8 +229,8 @@ TEST_F(FileSetMenus, FormatAsJavaOnlyWithItsAction)
     DataFile* file = root->findDataFile("data.bin");
     auto format = make<StubAction>("formatJava");
     actions->addAction(format.get());
-    const Lines withIt = {"Tools>", "  1001 Save Parse File", "  -",
-                          "  -",    "  1017 Format as Java",  "  1011 Create Gzip..."};
+    const Lines withIt = {"Tools>", "  1001 Save Parse File", "  -", "  -", "  1017 Format as Java",
+                          "  1011 Create Gzip..."};
     EXPECT_EQ(menuOf(file), join({kWritableFileHead, kObjectItems, withIt}));
     // The command runs the action; an answer other than a written file opens nothing.
     app::ActionContext context(file, actions.get());
