@@ -122,6 +122,22 @@ bool ObjectDepIndex::replaceNode(ObjectVector* old, ObjectVector* next)
     return true;
 }
 
+std::vector<Ref<ObjectVector>> ObjectDepIndex::getNamedNodes() const
+{
+    std::vector<Ref<ObjectVector>> nodes;
+    m_names->forEach([&](const String&, Object* value) {
+        if (auto* node = dynamic_cast<ObjectVector*>(value))
+            nodes.emplace_back(node);
+    });
+    return nodes;
+}
+
+void ObjectDepIndex::releaseNodes(const std::vector<Ref<ObjectVector>>& nodes)
+{
+    for (const Ref<ObjectVector>& node : nodes)
+        node->clear();
+}
+
 void registerObjectDependenciesClasses()
 {
     registerClass<ObjectDependencies>();

@@ -75,6 +75,12 @@ public:
     bool replaceNode(ObjectVector* old, ObjectVector* next);
     bool detach(ObjectVector* node) { return replaceNode(node, nullptr); }
 
+    // Every node entered by name, in no particular order.
+    std::vector<Ref<ObjectVector>> getNamedNodes() const;
+    // Empties every node entered by name: nodes that list each other in a ring longer than
+    // two hold each other and would never be freed otherwise.
+    static void releaseNodes(const std::vector<Ref<ObjectVector>>& nodes);
+
     // Appends child to parent's members unless it is parent itself or already there; where
     // parent is a member of child, a placeholder named after child goes in its stead.
     static bool addDependencyEdge(ObjectVector* child, ObjectVector* parent);

@@ -135,6 +135,7 @@ void CppJavaClassSetViewer::addRootItems()
     m_classSet->resolve(index);
     getTree()->addItem(nullptr, m_classSet->makeStatistics().get());
     addInheritanceGroup(index.getTopNodes().get());
+    m_classSet->keepNodes(index);
 }
 
 void CppJavaClassSetViewer::addFileSetClasses(FileSet& set, app::ObjectDepIndex& index)

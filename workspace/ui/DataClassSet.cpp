@@ -71,8 +71,22 @@ DataClassSet::DataClassSet()
     reset();
 }
 
+DataClassSet::~DataClassSet()
+{
+    app::ObjectDepIndex::releaseNodes(m_nodes);
+}
+
+void DataClassSet::keepNodes(const ObjectDepIndex& index)
+{
+    std::vector<Ref<ObjectVector>> nodes = index.getNamedNodes();
+    m_nodes.insert(m_nodes.end(), nodes.begin(), nodes.end());
+}
+
 void DataClassSet::reset()
 {
+    // The tree of the last build is gone by now (a rebuild clears the view first).
+    app::ObjectDepIndex::releaseNodes(m_nodes);
+    m_nodes.clear();
     packageCount = fileCount = lineCount = 0;
     classMethodCount = classVariableCount = interfaceMethodCount = 0;
     commentCount = commentLineCount = importCount = includeCount = defineCount = 0;
@@ -96,6 +110,7 @@ void DataClassSet::setObject(Object* object)
     collectTypes(object, index);
     resolve(index);
     topNodes = index.getTopNodes();
+    keepNodes(index);
 }
 
 void DataClassSet::collectTypes(Object* block, ObjectDepIndex& index)

@@ -27,6 +27,7 @@ public:
     static constexpr double kBaseRestLength = 100;
 
     DataClassSet();
+    ~DataClassSet() override;
 
     bool includeVariables = false;
     bool includeMethodParameters = false; // shown and toggled; nothing reads it
@@ -60,6 +61,8 @@ public:
     VectorObject* getResolvedMembers(Object* cls) const;
 
     void countComment(codemodel::ObjectComment& comment);
+    // Keeps the nodes of a finished collection, to be emptied when the set is reset or goes.
+    void keepNodes(const app::ObjectDepIndex& index);
 
 private:
     void collectClass(codemodel::ClassC& cls, app::ObjectDepIndex& index);
@@ -69,6 +72,7 @@ private:
     void collectDefinition(Object* child, Object* block, ObjectVector* globals);
 
     std::unordered_map<const Object*, Ref<VectorObject>> m_resolved;
+    std::vector<Ref<ObjectVector>> m_nodes;
 };
 
 void registerDataClassSet();

@@ -200,6 +200,26 @@ TEST_F(ClassSet, DuplicateClassNamesShareOneNodeAndKeepTheirOwnBaseEdges)
     EXPECT_EQ(c.edges(100), (std::vector<std::pair<std::string, std::string>>{{"Dup", "P"}, {"Dup", "Q"}}));
 }
 
+TEST_F(ClassSet, ARingOfBasesIsShownAndFreedWithTheSet)
+{
+    // Hostile sources: each class derives from the next, round a ring of three.
+    Source a("ring.java");
+    a.cls("A", "C");
+    a.cls("B", "A");
+    a.cls("C", "B");
+    Weak<ObjectVector> node;
+    {
+        Collected c;
+        c.collect({&a});
+        node = c.node("A");
+        EXPECT_EQ(names(c.node("A")), Names{"B"});
+        EXPECT_EQ(names(c.node("C")), Names{"A"});
+        c.set->keepNodes(c.index);
+    }
+    // Released with the set (the sanitizer's leak check sees the rest).
+    EXPECT_EQ(node.get(), nullptr);
+}
+
 TEST_F(ClassSet, StatisticsShowTheirRowsInOrder)
 {
     Collected empty;
