@@ -253,6 +253,38 @@ void GraphModel::relaxAllPairs(double width, double height)
     move(width, height);
 }
 
+Ref<GraphModel> GraphModel::copyForLayout() const
+{
+    auto copy = make<GraphModel>();
+    copy->m_nodes = m_nodes;
+    copy->m_edges = m_edges;
+    copy->m_index = m_index;
+    return copy;
+}
+
+void GraphModel::readPositions(const GraphModel& from)
+{
+    const std::size_t n = std::min(m_nodes.size(), from.m_nodes.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const GraphNode& f = from.m_nodes[i];
+        GraphNode& t = m_nodes[i];
+        t.x = f.x, t.y = f.y, t.dx = f.dx, t.dy = f.dy, t.fixed = f.fixed;
+    }
+}
+
+void GraphModel::takePositions(const GraphModel& from, const GraphModel& before)
+{
+    const std::size_t n = std::min({m_nodes.size(), from.m_nodes.size(), before.m_nodes.size()});
+    for (std::size_t i = 0; i < n; ++i) {
+        GraphNode& t = m_nodes[i];
+        const GraphNode& b = before.m_nodes[i];
+        if (t.x != b.x || t.y != b.y || t.fixed != b.fixed)
+            continue;
+        const GraphNode& f = from.m_nodes[i];
+        t.x = f.x, t.y = f.y, t.dx = f.dx, t.dy = f.dy;
+    }
+}
+
 int GraphModel::nearestNode(double x, double y) const
 {
     int best = -1;

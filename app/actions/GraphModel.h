@@ -70,6 +70,14 @@ public:
     // The node nearest to the point (the lower index on a tie), or -1 without nodes.
     int nearestNode(double x, double y) const;
 
+    // A model with the same nodes and edges, for a layout step run apart from this one.
+    Ref<GraphModel> copyForLayout() const;
+    // Takes the positions of the nodes from a copy, and the same for the way back, except for
+    // nodes moved or pinned here since the copy was taken (`before`): a node the user drags
+    // while a step runs stays where the user put it.
+    void readPositions(const GraphModel& from);
+    void takePositions(const GraphModel& from, const GraphModel& before);
+
     // The random source of the layout, for runs that must repeat.
     void setSeed(std::uint64_t seed) { m_random.seed(seed); }
     double random() { return m_uniform(m_random); }

@@ -184,6 +184,22 @@ TEST(GraphModel, TheGridPassEqualsTheAllPairsPassToTheLastBit)
     }
 }
 
+TEST(GraphModel, AStepOnACopyKeepsWhatTheUserMovedMeanwhile)
+{
+    auto model = placed({{100, 100}, {300, 300}, {500, 500}});
+    Ref<GraphModel> work = model->copyForLayout();
+    Ref<GraphModel> before = model->copyForLayout();
+    for (int i = 0; i < 3; ++i)
+        work->node(i).x += 7;
+    model->node(1).x = 42;       // dragged while the step ran
+    model->node(2).fixed = true; // pinned while the step ran
+    model->takePositions(*work, *before);
+    EXPECT_EQ(model->node(0).x, 107);
+    EXPECT_EQ(model->node(1).x, 42);
+    EXPECT_EQ(model->node(2).x, 500);
+    EXPECT_EQ(work->findNode("n2"), 2);
+}
+
 std::vector<std::uint8_t> saved(GraphModel& model)
 {
     Archive out("graph");

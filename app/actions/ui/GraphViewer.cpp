@@ -33,13 +33,29 @@ public:
     // Whether a step moved anything since the last question.
     bool takeChanged() { return m_changed.exchange(false); }
 
+    // Each step runs on a copy, so that the model is locked only while positions are copied
+    // in and out: painting and dragging never wait for a step, however large the graph.
     void run() override
     {
+        Ref<GraphModel> work, before;
+        {
+            SyncLock lock(m_model->sync());
+            work = m_model->copyForLayout();
+            before = m_model->copyForLayout();
+        }
         while (!m_stop.load()) {
             const double width = m_width.load(), height = m_height.load();
             if (width > 0 && height > 0) {
-                SyncLock lock(m_model->sync());
-                m_model->relax(width, height);
+                {
+                    SyncLock lock(m_model->sync());
+                    work->readPositions(*m_model);
+                    before->readPositions(*m_model);
+                }
+                work->relax(width, height);
+                {
+                    SyncLock lock(m_model->sync());
+                    m_model->takePositions(*work, *before);
+                }
                 m_changed.store(true);
             }
             try {
