@@ -255,7 +255,7 @@ TEST_F(FileSetBrowsing, RecentFilesShowInTheTableAndSelectingAFileListsIt)
     select(file("sub/b.txt"));
     EXPECT_EQ(actions->getRecentFiles()->size(), 2);
     select(root.get());
-    EXPECT_EQ(browser->getCurrentView()->getClass()->getClassName(), "FileSetTableViewer");
+    EXPECT_EQ(browser->getCurrentView()->getClass()->getClassName(), "TabFileSetViewer");
 }
 
 TEST_F(FileSetBrowsing, DeletingAFileRemovesItsItemClearsTheViewAndForgetsIt)

@@ -1373,5 +1373,32 @@ TEST_F(OlvaniSession, ShowsTheChunksOfAnAviAndTheDirectoriesOfAMultiPageTiff)
         EXPECT_THAT(chunk.values("log"), ::testing::Not(Contains(HasSubstr("Error : Action"))));
 }
 
+// A folder of Java sources opens in the tabbed folder view: "Files" lists them, "ClassView"
+// parses them into their statistics and include tree and adds "Diagram", which shows the
+// class diagram of the same build.
+TEST_F(OlvaniSession, ShowsAFoldersClassViewAndClassDiagram)
+{
+    m_data.write("shapes/Shape.java", "package shapes;\n\nimport java.util.List;\n\n"
+                                      "/* A shape. */\npublic abstract class Shape {\n"
+                                      "    abstract double area();\n}\n");
+    m_data.write("shapes/Circle.java",
+                 "package shapes;\n\n// A circle.\npublic class Circle extends Shape {\n"
+                 "    private double radius;\n    double area() { return radius; }\n}\n");
+    m_data.write("shapes/notes.txt", "not a source\n");
+    const std::string data = m_data.path().str();
+    const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
+    const Session session = run("select $/; folder " + data + "; 1410; 2201; " + root + "; 1412; " + root +
+                                    " > shapes; tab ClassView; key Right; pause; tab Diagram; pause; 57665",
+                                {"session-class-view.png", "session-diagram.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines)
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+    EXPECT_THAT(session.chunks[0].last("view"), HasSubstr("CppJavaClassSetViewer")) << session.transcript();
+    EXPECT_THAT(session.chunks[0].last("tabs"), HasSubstr("Diagram")) << session.transcript();
+    EXPECT_THAT(session.chunks[1].last("view"), HasSubstr("GraphViewer")) << session.transcript();
+}
+
 } // namespace
 } // namespace olv::app

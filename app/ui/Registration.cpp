@@ -46,6 +46,7 @@
 #include "workspace/ui/FileSetBrowser.h"
 #include "workspace/ui/FileSetObjectUI.h"
 #include "workspace/ui/FileSetTableViewer.h"
+#include "workspace/ui/TabFileSetViewer.h"
 #include "workspace/ui/FileSetTreeViewer.h"
 #include "workspace/ui/TabDataFileViewer.h"
 
@@ -116,11 +117,12 @@ void registerActionProviders()
     registerObjectTableViewerClass();
     registerObjectTableViewer(viewers);
     // The folder and code trees and the browser are made by class name where they are used;
-    // folders show in the file table and files in the file view.
+    // folders show in their tabbed view (files, class view, diagram) and files in the file view.
     workspace::FileSetTreeViewer::registerClass();
     workspace::CppJavaTreeViewer::registerClass();
     workspace::FileSetBrowser::registerClass();
-    workspace::registerFileSetTableViewer(viewers);
+    workspace::registerFileSetTableViewer(nullptr);
+    workspace::registerFileSetViewer(viewers);
     workspace::registerDataFileViewer(viewers);
     ui::registerImageViewer(viewers);
     binformats::registerPngImageViewer(viewers);
