@@ -1,5 +1,6 @@
 #include "archives/ArchivesClasses.h"
 
+#include "archives/ObjectDbx.h"
 #include "archives/ObjectGzip.h"
 #include "archives/ObjectStg.h"
 #include "archives/ObjectTar.h"
@@ -29,6 +30,7 @@ void registerArchivesClasses()
     registerGzipClasses();
     registerTarClasses();
     registerZipClasses();
+    registerDbxClasses();
 }
 
 } // namespace olv::archives

@@ -10,6 +10,7 @@
 // at its last page. Every step is checked from what the program reports; at each pause
 // ImageMagick's import saves the screen.
 #include "app/tests/FileKindFiles.h"
+#include "archives/tests/DbxFixtures.h"
 #include "codemodel/Classes.h"
 #include "codemodel/ObjectPool.h"
 #include "codemodel/tests/SampleModel.h"
@@ -1398,6 +1399,44 @@ TEST_F(OlvaniSession, ShowsAFoldersClassViewAndClassDiagram)
     EXPECT_THAT(session.chunks[0].last("view"), HasSubstr("CppJavaClassSetViewer")) << session.transcript();
     EXPECT_THAT(session.chunks[0].last("tabs"), HasSubstr("Diagram")) << session.transcript();
     EXPECT_THAT(session.chunks[1].last("view"), HasSubstr("GraphViewer")) << session.transcript();
+}
+
+// A mailbox selected in the workspace shows its folder on the "Objects" tab and its records on
+// "Binary"; its "Outlook Express" folder lists a file per message under it, a message opens as
+// text, and the viewer's "Save As..." writes the message's text.
+TEST_F(OlvaniSession, BrowsesAMailboxAndSavesAMessage)
+{
+    archives::testing::DbxSpec spec = archives::testing::dbxSampleSpec(3);
+    spec.messages[0].text = archives::testing::dbxSampleMessage(0, 20);
+    m_data.writeBytes("mail.dbx", archives::testing::writeDbxFixture(spec).bytes);
+    const std::string data = m_data.path().str();
+    const std::string saved = m_work.path("saved.mail").str();
+    const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
+    const std::string folder = root + " > mail.dbx > Outlook Express (3)";
+    const Session session =
+        run("select $/; folder " + data + "; 1410; 2201; " + root + "; 1412; " + root +
+                " > mail.dbx; tab Objects; pause; tab Binary; pause; " + folder + "; pause; " + folder +
+                " > e-mail0.mail; tab View; pause; file " + saved + "; 57857; 57665",
+            {"dbx-objects.png", "dbx-records.png", "dbx-folder.png", "dbx.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 5u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines) {
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+            EXPECT_THAT(line, ::testing::Not(HasSubstr("Error : ")));
+        }
+    EXPECT_EQ(session.chunks[0].last("selected"), "SourceFile " + data + "/mail.dbx") << session.transcript();
+    EXPECT_EQ(session.chunks[0].last("tab"), "Objects");
+    // The parse lists the folder; the record view comes up on "Binary".
+    EXPECT_EQ(session.chunks[0].last("item"), "Outlook Express (3)");
+    EXPECT_EQ(session.chunks[1].last("tab"), "Binary");
+    EXPECT_THAT(session.chunks[1].last("view"), HasSubstr("TreeViewer")) << session.transcript();
+    EXPECT_EQ(session.chunks[2].last("selected"), "RootDbxFileSet Outlook Express");
+    EXPECT_EQ(session.chunks[3].last("selected"), "DbxDataFile Outlook Express/e-mail0.mail");
+    EXPECT_EQ(session.chunks[3].last("tab"), "View");
+    // "Save As..." writes the message's text as the mailbox holds it.
+    EXPECT_EQ(m_work.read("saved.mail").str(), spec.messages[0].text);
+    EXPECT_TRUE(std::filesystem::exists(std::string(OLV_SCREENS_DIR "/dbx.png")));
 }
 
 } // namespace

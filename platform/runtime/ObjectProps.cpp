@@ -127,6 +127,33 @@ void ObjectAggregateWeak::declareFields(ObjectFields& fields)
     fields.addObject("m_inner", "Object", &ObjectAggregateWeak::m_inner);
 }
 
+String ObjectDataObject::toString() const
+{
+    return m_object ? m_object->getClass()->getClassName() : String();
+}
+
+Ref<VectorObject> ObjectDataObject::getProperties()
+{
+    auto properties = make<VectorObject>();
+    if (!m_object)
+        return properties;
+    for (ClassFieldInfo* field : m_object->getClass()->getAllFields()) {
+        const FieldAccess* access = field->getAccess();
+        if (!access)
+            continue;
+        if (Object* held = access->getObject(m_object.get()))
+            properties->add(make<ObjectPropObject>(field->getName(), Ref<Object>(held)));
+        else
+            properties->add(make<ObjectPropString>(field->getName(), access->toText(m_object.get())));
+    }
+    return properties;
+}
+
+void ObjectDataObject::declareFields(ObjectFields& fields)
+{
+    fields.addObject("m_object", "DataObject", &ObjectDataObject::m_object);
+}
+
 void registerObjectPropClasses()
 {
     registerClass<ObjectString>();
@@ -141,6 +168,7 @@ void registerObjectPropClasses()
     registerClass<ObjectPropDate>();
     registerClass<ObjectPropObject>();
     registerClass<ObjectItem>();
+    registerClass<ObjectDataObject>();
     registerClass<ObjectAggregate>();
     registerClass<ObjectAggregateStrong>();
     registerClass<ObjectAggregateWeak>();

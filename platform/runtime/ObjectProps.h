@@ -172,6 +172,24 @@ private:
     Ref<VectorObject> m_properties;
 };
 
+// The generic view of a data object: its class's declared fields, each as "name = value".
+class ObjectDataObject : public Extends<ObjectDataObject, ObjectCollection> {
+public:
+    static constexpr const char* s_className = "ObjectDataObject";
+    ObjectDataObject() = default;
+    explicit ObjectDataObject(Ref<DataObject> object) : m_object(std::move(object)) {}
+    DataObject* getObject() const { return m_object.get(); }
+    // The class name of the object shown.
+    String toString() const override;
+    bool hasProperties() override { return m_object != nullptr; }
+    // One property per declared field along the class chain, read now.
+    Ref<VectorObject> getProperties() override;
+    static void declareFields(ObjectFields& fields);
+
+private:
+    Ref<DataObject> m_object;
+};
+
 // Joins an object to an aggregated inner object whose interfaces and children it passes on.
 // The strong form holds the inner object; the weak form only links to it.
 class ObjectAggregate : public Extends<ObjectAggregate, ObjectCollection> {

@@ -14,6 +14,7 @@
 
 #include "platform/runtime/CodeModule.h"
 #include "platform/runtime/Collections.h"
+#include "platform/runtime/FileBytes.h"
 #include "platform/runtime/RowTokenizer.h"
 #include "platform/runtime/TextReaders.h"
 #include "platform/runtime/Throwable.h"
@@ -282,6 +283,7 @@ void TabDataFileViewer::addTab(Object* view, const char* caption, int image)
 
 void TabDataFileViewer::showTextTab(DataFile* file)
 {
+    m_textInEditor = true;
     ModifiedFiles* modified = m_objectActions ? m_objectActions->getModifiedFiles() : nullptr;
     if (auto* kept = dynamic_cast<EditedText*>(modified ? modified->getTextData(file) : nullptr)) {
         m_editor->setTextData(kept->getTextData());
@@ -297,6 +299,7 @@ void TabDataFileViewer::showTextTab(DataFile* file)
     }
     const Ref<app::IDocViewerRegistry> registry =
         m_objectActions ? m_objectActions->getViewerRegistry() : nullptr;
+    m_textInEditor = false;
     const Ref<InputStream> in = file->openInputStream();
     if (!registry || !in)
         return;
@@ -565,6 +568,18 @@ void TabDataFileViewer::saveFileAs()
     const String chosen = dialog->getFile();
     if (chosen.isEmpty())
         return;
+    if (!m_textInEditor) {
+        // A viewer of the file's kind shows it, not the editor: the file's bytes are copied.
+        try {
+            const Ref<InputStream> in = m_file->openInputStream();
+            if (!in)
+                throw IOException("the file cannot be read");
+            writeFileAtomically(chosen, readAll(*in));
+        } catch (const Throwable& e) {
+            globalCodeModule().messageBox("Cannot save " + chosen + ": " + e.getMessage());
+        }
+        return;
+    }
     const bool wasModified = m_editor->isModified();
     if (!m_editor->Write(chosen))
         globalCodeModule().messageBox("Cannot save " + chosen + ": " + m_editor->getLastError());

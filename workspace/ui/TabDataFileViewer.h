@@ -128,6 +128,8 @@ private:
     int m_selectedTab = 0;
     // Set while the tabs are rebuilt: the tab sheet's own selection changes are not the user's.
     bool m_building = false;
+    // Whether the "View" tab shows the file in the editor, rather than in a viewer of its kind.
+    bool m_textInEditor = false;
     Ref<Listeners> m_listeners;
 };
 
