@@ -8,11 +8,15 @@
 #include "binformats/ObjectJpeg.h"
 #include "binformats/ObjectMem.h"
 #include "binformats/ObjectPng.h"
+#include "binformats/PackBitsDecoder.h"
 #include "binformats/ParserByteArray.h"
 #include "binformats/ParserGif.h"
 #include "binformats/ParserJpeg.h"
 #include "binformats/ParserPng.h"
+#include "binformats/ParserPsd.h"
+#include "binformats/PassThroughDecoder.h"
 #include "binformats/PngRenderer.h"
+#include "binformats/PsdRenderer.h"
 
 namespace olv::binformats {
 
@@ -55,6 +59,17 @@ void registerGifClasses()
     registerClass<ObjectGif>();
     registerClass<ParserGif>();
     registerClass<ViewerGif>();
+}
+
+void registerPsdClasses()
+{
+    registerClass<ObjectPsd>();
+    registerClass<ObjectPsdLayer>();
+    registerClass<ParserPsd>();
+    registerClass<ViewerPsd>();
+    registerClass<PsdRenderer>();
+    registerClass<PackBitsDecoder>();
+    registerClass<PassThroughDecoder>();
 }
 
 } // namespace olv::binformats

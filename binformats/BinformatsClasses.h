@@ -15,5 +15,8 @@ void registerPngClasses();
 void registerJpegClasses();
 // ObjectGif, ParserGif and ViewerGif, with the "Gif" records.
 void registerGifClasses();
+// ObjectPsd (with its field "m_layers"), ObjectPsdLayer, ParserPsd, ViewerPsd, PsdRenderer and
+// its decoders; the parsers declare the "Psd" records when first made.
+void registerPsdClasses();
 
 } // namespace olv::binformats

@@ -143,6 +143,7 @@ constexpr Step kSteps[] = {
         binformats::registerPngClasses();
         binformats::registerJpegClasses();
         binformats::registerGifClasses();
+        binformats::registerPsdClasses();
     },
     // 11. Formater, FormaterCpp; "format".
     [](RecordingRegistry* r) {

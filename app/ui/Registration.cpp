@@ -24,6 +24,8 @@
 #include "binformats/ui/JpegObjectUI.h"
 #include "binformats/ui/PngImageViewer.h"
 #include "binformats/ui/PngObjectUI.h"
+#include "binformats/ui/PsdImageViewer.h"
+#include "binformats/ui/PsdObjectUI.h"
 #include "codemodel/CodeModelClasses.h"
 #include "codemodel/ui/CodeBrowserUI.h"
 #include "codemodel/ui/CodeModelUI.h"
@@ -76,6 +78,7 @@ void registerActionProviders()
     binformats::registerPngClasses();
     binformats::registerJpegClasses();
     binformats::registerGifClasses();
+    binformats::registerPsdClasses();
     archives::registerArchivesClasses();
     javaclass::registerJavaClassClasses();
     resources::registerDialogBuilderClasses();
@@ -94,6 +97,7 @@ void registerActionProviders()
     binformats::registerPngObjectUI(actions);
     binformats::registerJpegObjectUI(actions);
     binformats::registerGifObjectUI(actions);
+    binformats::registerPsdObjectUI(actions);
     archives::registerStgObjectUI(actions);
     resources::registerResourceObjectUI(actions);
     javaclass::registerJavaInstructionObjectUI(actions);
@@ -121,6 +125,7 @@ void registerActionProviders()
     binformats::registerPngImageViewer(viewers);
     binformats::registerGifImageViewer(viewers);
     binformats::registerJpegImageViewer(viewers);
+    binformats::registerPsdImageViewer(viewers);
     registerTextFileEditorViewer(viewers);
     registerBinaryFileViewer(viewers);
 
