@@ -7,6 +7,7 @@
 #include "platform/runtime/Throwable.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 namespace olv::binformats {
@@ -164,6 +165,13 @@ std::vector<PsdChannel> compositeChannels(const ParserByteArray& parser, std::in
     return channels;
 }
 
+// A negative count says that the composite's first extra channel is its transparency; the
+// layers are as many either way.
+int layerCount(std::uint16_t stored)
+{
+    return std::abs(static_cast<int>(static_cast<std::int16_t>(stored)));
+}
+
 void addTrailingBlock(ParserByteArray& parser, ObjectVector& root)
 {
     if (parser.getPosition() >= 0 && parser.getPosition() < parser.getSize())
@@ -274,7 +282,7 @@ void ViewerPsd::readLayers(ObjectVector& layerRecords, std::int64_t end)
 {
     const PsdRecords& r = psdRecords();
     require(getPosition(), 2, end, "layer records");
-    const auto count = static_cast<std::int16_t>(getWordAt(getPosition()));
+    const int count = layerCount(getWordAt(getPosition()));
     readRecordProperties(&layerRecords, r.layerRecords);
     std::vector<LayerShape> shapes;
     for (int i = 0; i < count; ++i) {
@@ -400,7 +408,7 @@ void ParserPsd::readLayerAndMask()
 void ParserPsd::readLayers(std::int64_t end)
 {
     require(getPosition(), 2, end, "layer records");
-    const auto count = static_cast<std::int16_t>(readWord());
+    const int count = layerCount(readWord());
     std::vector<LayerShape> shapes;
     std::vector<Ref<ObjectPsdLayer>> layers;
     for (int i = 0; i < count; ++i) {

@@ -270,17 +270,17 @@ TEST_F(PsdViewTest, LayersShowTheirRecordsAndChannelData)
     EXPECT_THAT(Lines(from, to), ElementsAreArray(expected));
 }
 
-TEST_F(PsdViewTest, ANegativeLayerCountReadsNoLayers)
+// A negative count marks the composite's transparency; the layers are read all the same.
+TEST_F(PsdViewTest, ANegativeLayerCountReadsItsLayers)
 {
     const Bytes file = psdFile(header(3, 2, 3), {}, {}, layerSection(twoLayers(), -2), rawData(rgbPlanes()));
     const Lines lines = dump(file);
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "    LayerRecord"), 0);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "    LayerRecord"), 2);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "    LayerRecords"), 1);
     const Ref<ObjectPsd> document = parse(file);
     ASSERT_TRUE(document);
-    EXPECT_EQ(document->getLayerCount(), 0);
-    // The layer data members cover the rest of the layer information.
-    EXPECT_GT(document->getLayerDataSize(), 100u);
+    EXPECT_EQ(document->getLayerCount(), 2);
+    EXPECT_EQ(document->getLayerDataSize(), 60u);
     EXPECT_EQ(document->getChannels().size(), 3u);
 }
 
