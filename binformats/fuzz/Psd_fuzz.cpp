@@ -72,11 +72,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (!document)
         return 0;
-    if (std::int64_t(document->columns()) * document->rows() <= kFuzzPixels)
+    if (std::uint64_t{document->columns()} * document->rows() <= static_cast<std::uint64_t>(kFuzzPixels))
         render(document.get());
     for (int i = 0; i < document->getLayerCount(); ++i) {
         ObjectPsdLayer* layer = document->getLayer(i);
-        if (layer->width() * layer->height() <= kFuzzPixels)
+        if (static_cast<std::uint64_t>(layer->width()) * static_cast<std::uint64_t>(layer->height()) <=
+            static_cast<std::uint64_t>(kFuzzPixels))
             render(layer);
     }
     return 0;
