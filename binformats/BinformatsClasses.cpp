@@ -8,13 +8,17 @@
 #include "binformats/ObjectJpeg.h"
 #include "binformats/ObjectMem.h"
 #include "binformats/ObjectPng.h"
+#include "binformats/PackBitsDecoder.h"
 #include "binformats/ParserByteArray.h"
 #include "binformats/ParserGif.h"
 #include "binformats/ParserJpeg.h"
 #include "binformats/ParserPng.h"
 #include "binformats/ParserRIFF.h"
 #include "binformats/ParserTiff.h"
+#include "binformats/ParserPsd.h"
+#include "binformats/PassThroughDecoder.h"
 #include "binformats/PngRenderer.h"
+#include "binformats/PsdRenderer.h"
 
 namespace olv::binformats {
 
@@ -72,6 +76,15 @@ void registerTiffClasses()
     registerTiffRecords();
     registerClass<ObjectTiff>();
     registerClass<ParserTiff>();
+void registerPsdClasses()
+{
+    registerClass<ObjectPsd>();
+    registerClass<ObjectPsdLayer>();
+    registerClass<ParserPsd>();
+    registerClass<ViewerPsd>();
+    registerClass<PsdRenderer>();
+    registerClass<PackBitsDecoder>();
+    registerClass<PassThroughDecoder>();
 }
 
 } // namespace olv::binformats

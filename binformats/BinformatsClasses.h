@@ -19,5 +19,8 @@ void registerGifClasses();
 void registerRiffClasses();
 // ObjectTiff and ParserTiff, with the "Tiff" records.
 void registerTiffClasses();
+// ObjectPsd (with its field "m_layers"), ObjectPsdLayer, ParserPsd, ViewerPsd, PsdRenderer and
+// its decoders; the parsers declare the "Psd" records when first made.
+void registerPsdClasses();
 
 } // namespace olv::binformats

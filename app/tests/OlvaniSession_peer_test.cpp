@@ -1441,3 +1441,45 @@ TEST_F(OlvaniSession, BrowsesAMailboxAndSavesAMessage)
 
 } // namespace
 } // namespace olv::app
+
+namespace olv::app {
+namespace {
+
+// A layered .psd shows its composite picture and its records on its tabs, its layers below it
+// in the workspace tree, and "Show" in a layer's popup opens that layer in a frame of its own.
+TEST_F(OlvaniSession, ShowsALayeredPsdAndOneOfItsLayers)
+{
+    olv::testing::runPeer({"/usr/bin/convert", "-size", "96x64", "gradient:yellow-blue", "-page", "+10+8",
+                           "-size", "40x30", "xc:rgba(255,0,0,0.6)", "-page", "+50+30", "-size", "36x24",
+                           "gradient:green-white", "-depth", "8", "layered.psd"},
+                          m_data.path().str());
+    const std::string data = m_data.path().str();
+    const std::string top = std::filesystem::path(data).filename().string();
+    const std::string root = "select $/ > " + top;
+    const Session session =
+        run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
+                " > layered.psd; tab Custom; pause; tab Binary; pause; tab Objects; pause; " + root +
+                " > layered.psd > Layer; popup Show; pause; 2206; 57665",
+            {"session-psd.png", "session-psd-records.png", "session-psd-layers.png", "session-psd-show.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 5u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines) {
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+            EXPECT_THAT(line, ::testing::Not(StartsWith("olvani: unanswered")));
+            EXPECT_THAT(line, ::testing::Not(HasSubstr("Cannot show")));
+        }
+    EXPECT_THAT(session.chunks[0].values("selected"), Contains("SourceFile " + data + "/layered.psd"));
+    EXPECT_THAT(session.chunks[0].last("view"), StartsWith("TabDataFileViewer"));
+    EXPECT_EQ(session.chunks[0].last("tab"), "Custom");
+    EXPECT_EQ(session.chunks[1].last("tab"), "Binary");
+    EXPECT_EQ(session.chunks[2].last("tab"), "Objects");
+    EXPECT_THAT(session.chunks[3].last("selected"), HasSubstr("ObjectPsdLayer")) << session.transcript();
+    EXPECT_THAT(session.chunks[3].values("log"), ::testing::Not(Contains(HasSubstr("Error : Action"))));
+    // The Custom tab shows the composite; the layer opens in a frame of its own (its screenshot).
+    EXPECT_THAT(session.chunks[0].last("view"), HasSubstr("PsdImageViewer"));
+    EXPECT_THAT(session.chunks[3].values("step 14:"), Contains("popup Show"));
+}
+
+} // namespace
+} // namespace olv::app

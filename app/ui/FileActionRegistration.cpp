@@ -149,6 +149,7 @@ constexpr Step kSteps[] = {
         binformats::registerGifClasses();
         resources::registerBmpClasses();
         binformats::registerTiffClasses();
+        binformats::registerPsdClasses();
     },
     // 11. Formater, FormaterCpp; "format".
     [](RecordingRegistry* r) {

@@ -24,6 +24,8 @@
 #include "binformats/ui/JpegObjectUI.h"
 #include "binformats/ui/PngImageViewer.h"
 #include "binformats/ui/PngObjectUI.h"
+#include "binformats/ui/PsdImageViewer.h"
+#include "binformats/ui/PsdObjectUI.h"
 #include "codemodel/CodeModelClasses.h"
 #include "codemodel/ui/CodeBrowserUI.h"
 #include "codemodel/ui/CodeModelUI.h"
@@ -81,6 +83,7 @@ void registerActionProviders()
     resources::registerBmpClasses();
     binformats::registerRiffClasses();
     binformats::registerTiffClasses();
+    binformats::registerPsdClasses();
     archives::registerArchivesClasses();
     javaclass::registerJavaClassClasses();
     resources::registerDialogBuilderClasses();
@@ -99,6 +102,7 @@ void registerActionProviders()
     binformats::registerPngObjectUI(actions);
     binformats::registerJpegObjectUI(actions);
     binformats::registerGifObjectUI(actions);
+    binformats::registerPsdObjectUI(actions);
     archives::registerStgObjectUI(actions);
     resources::registerResourceObjectUI(actions);
     resources::registerBmpObjectUI(actions);
@@ -128,6 +132,7 @@ void registerActionProviders()
     binformats::registerPngImageViewer(viewers);
     binformats::registerGifImageViewer(viewers);
     binformats::registerJpegImageViewer(viewers);
+    binformats::registerPsdImageViewer(viewers);
     registerTextFileEditorViewer(viewers);
     registerBinaryFileViewer(viewers);
 

@@ -1,0 +1,171 @@
+#include "binformats/ui/PsdObjectUI.h"
+
+#include "binformats/PsdRenderer.h"
+#include "binformats/ui/SaveBytesAs.h"
+
+#include "app/actions/ui/ObjectActions.h"
+#include "app/actions/ui/ObjectMenus.h"
+
+#include "platform/os/BmpFile.h"
+#include "platform/runtime/ByteOrder.h"
+#include "platform/runtime/FileBytes.h"
+#include "platform/runtime/Throwable.h"
+#include "platform/ui/Component.h"
+#include "platform/ui/FileDialog.h"
+#include "platform/ui/MessageBox.h"
+
+namespace olv::binformats {
+
+namespace {
+
+bool isPsd(const Object* object)
+{
+    return dynamic_cast<const ObjectPsd*>(object) || dynamic_cast<const ObjectPsdLayer*>(object);
+}
+
+void tellFailure(const String& what, Object& object, const Throwable& e)
+{
+    ui::messageBox(what + " " + object.toString() + ": " + e.getMessage(), "Olvani Vantrel",
+                   ui::MB_OK | ui::MB_ICONERROR);
+}
+
+Ref<ui::Image> renderObject(Object* object)
+{
+    if (auto* layer = dynamic_cast<ObjectPsdLayer*>(object))
+        return renderPsdLayer(layer);
+    if (auto* document = dynamic_cast<ObjectPsd*>(object))
+        return renderPsd(document);
+    return nullptr;
+}
+
+bool saveLayerAs(ObjectPsdLayer* layer)
+{
+    Ref<ui::FileDialog> dialog = queryInterface<ui::FileDialog>(ui::createComponent("JFileDialog"));
+    if (!dialog)
+        return false;
+    dialog->setMode(ui::FileDialog::SAVE);
+    dialog->setFile(layer->toString());
+    if (!dialog->show())
+        return false;
+    try {
+        const std::vector<std::uint8_t> bmp = psdLayerAsBmp(layer);
+        writeFileAtomically(dialog->getFile(), bmp);
+        return true;
+    } catch (const Throwable& e) {
+        tellFailure("Cannot save", *layer, e);
+        return false;
+    }
+}
+
+} // namespace
+
+String PsdObjectUI::getCaption(app::ActionContext& context)
+{
+    return dynamic_cast<ObjectPsdLayer*>(context.object) ? String("Layer") : String();
+}
+
+bool PsdObjectUI::hasProperties(app::ActionContext& context)
+{
+    if (!dynamic_cast<ObjectPsd*>(context.object))
+        return false;
+    context.setHandled();
+    return true;
+}
+
+Ref<VectorObject> PsdObjectUI::getProperties(app::ActionContext& context)
+{
+    auto* document = dynamic_cast<ObjectPsd*>(context.object);
+    if (!document)
+        return nullptr;
+    context.setHandled();
+    auto properties = make<VectorObject>();
+    for (int i = 0; i < document->getLayerCount(); ++i)
+        properties->add(Ref<Object>(document->getLayer(i)));
+    return properties;
+}
+
+Ref<ui::Menu> PsdObjectUI::getPopupMenu(app::ActionContext& context)
+{
+    if (!isPsd(context.object))
+        return nullptr;
+    Ref<ui::Menu> menu = ui::MenuHelper::newPopup();
+    ui::MenuHelper::addItem(menu.get(), kPsdShowCommand, "Show");
+    ui::MenuHelper::addItem(menu.get(), kPsdSaveAsCommand, "Save As ...");
+    app::addObjectMenuItems(menu.get(), 0);
+    return menu;
+}
+
+int PsdObjectUI::getCommandState(app::ActionContext& context, const String& command)
+{
+    if (isPsd(context.object) &&
+        (command == String::valueOf(kPsdShowCommand) || command == String::valueOf(kPsdSaveAsCommand)))
+        return 1;
+    return ObjectUI::getCommandState(context, command);
+}
+
+void PsdObjectUI::doCommand(app::ActionContext& context, int command)
+{
+    if (!isPsd(context.object))
+        return;
+    if (command == kPsdShowCommand) {
+        showPsd(context.object,
+                context.objectActions ? context.objectActions : app::ObjectActions::getGlobal());
+        context.setHandled();
+    } else if (command == kPsdSaveAsCommand) {
+        savePsdAs(context.object);
+        context.setHandled();
+    }
+}
+
+Ref<Object> showPsd(Object* object, app::ObjectActions* actions)
+{
+    if (!isPsd(object) || !actions)
+        return nullptr;
+    Ref<ui::Image> image;
+    try {
+        image = renderObject(object);
+    } catch (const Throwable& e) {
+        tellFailure("Cannot show", *object, e);
+        return nullptr;
+    }
+    auto holder = make<ui::ObjectImage>(image);
+    return actions->openViewer(holder.get(), object->toString());
+}
+
+bool savePsdAs(Object* object)
+{
+    if (auto* layer = dynamic_cast<ObjectPsdLayer*>(object))
+        return saveLayerAs(layer);
+    return saveBytesAs(dynamic_cast<ObjectPsd*>(object));
+}
+
+std::vector<std::uint8_t> psdLayerAsBmp(ObjectPsdLayer* layer)
+{
+    const Ref<ui::Image> image = renderPsdLayer(layer);
+    auto* memory = dynamic_cast<ui::MemoryImage*>(image.get());
+    if (!memory)
+        throw EFormat("PSD: the layer has no picture");
+    const auto width = static_cast<std::uint32_t>(memory->getWidth());
+    const auto height = static_cast<std::uint32_t>(memory->getHeight());
+    std::vector<std::uint8_t> out = os::bmpHeadersWithAlpha(width, height);
+    if (out.empty())
+        throw EFormat("PSD: the layer is too large for a bitmap");
+    std::size_t at = out.size();
+    out.resize(at + std::size_t{width} * height * 4);
+    const std::vector<std::uint32_t>& pixels = memory->pixels();
+    for (std::uint32_t y = height; y-- > 0;)
+        for (std::uint32_t x = 0; x < width; ++x, at += 4)
+            storeLE32(out.data() + at, pixels[std::size_t{y} * width + x]);
+    return out;
+}
+
+void registerPsdObjectUI(app::ObjectActions* actions)
+{
+    static PsdObjectUI handler;
+    if (!actions)
+        return;
+    actions->registerObjectUI(&ObjectPsd::staticClass(), &handler);
+    actions->registerObjectUI(&ObjectPsdLayer::staticClass(), &handler);
+}
+
+} // namespace olv::binformats
