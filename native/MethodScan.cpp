@@ -78,6 +78,16 @@ bool isOneByte(const X86Decoder& d, std::uint8_t opcode)
     return d.m_descriptor && d.m_descriptor->m_map == map::kOneByte && d.m_opcode == opcode;
 }
 
+// lea r, [r + 0] with a zero displacement of 8 or 32 bits: the filler assemblers put between
+// the instructions of a function to align a loop, not the sign of data it would be elsewhere.
+bool isPaddingLea(const X86Decoder& d)
+{
+    if (!isOneByte(d, 0x8D) || d.m_displacement != 0 || d.getIndexRegister() != reg::kNone ||
+        d.hasOperandSizePrefix() || d.isAddressSize16())
+        return false;
+    return d.getOperandRegister(1) == d.getBaseRegister(2);
+}
+
 bool isExport(const MethodPE* method)
 {
     return method && method->isKindOf(&MethodPEExport::staticClass());
@@ -345,7 +355,7 @@ bool MethodScan::step()
     // An instruction the decoder does not know, or one cut off by the end of the bytes held.
     if (!d.m_descriptor || d.isTruncated())
         return anomaly();
-    if (d.isUnlikelyEncoding() && !anomaly())
+    if (d.isUnlikelyEncoding() && !isPaddingLea(d) && !anomaly())
         return false;
     if (m_offset > m_limit && !anomaly())
         return false;
