@@ -152,13 +152,14 @@ void MethodCallData::declareFields(ObjectFields& fields)
 
 MethodScan::MethodScan(MethodPE* method) : m_method(method)
 {
-    m_file = method ? method->getOwner() : nullptr;
+    m_defined = 1u << reg::kESP;
+    // A branch copy starts without a function and takes the shared state from its source.
+    if (!method)
+        return;
+    m_file = method->getOwner();
     m_created = make<ObjectGroup>();
     m_createdAt = std::make_shared<std::unordered_map<std::uint32_t, MethodPE*>>();
     m_callSites = make<ObjectGroup>();
-    m_defined = 1u << reg::kESP;
-    if (!method)
-        return;
     const bool thiscall = method->getCallType() == codemodel::MethodC::kCallThiscall;
     // Free functions filed under the image's "Global" namespace are no members.
     const bool member =
@@ -710,8 +711,9 @@ void MethodScan::dataReference(std::uint32_t absoluteAddress)
     const std::uint32_t address = absoluteAddress - m_file->getImageBase32();
     if (address >= m_file->getImageSize() || m_file->findStaticObject(absoluteAddress))
         return;
-    // Only where the image holds data: code addresses are the sweep's to divide.
-    if (m_file->isCodeAddress(address) || !m_file->getSectionData(address))
+    // Only inside a data section: code addresses are the sweep's to divide, and an object
+    // there would keep it from making a function of a callback the code pushes.
+    if (m_file->isCodeAddress(address) || m_file->getSectionRanges().findRange(address) < 0)
         return;
     m_file->createStaticObject(address, 0);
 }

@@ -375,6 +375,28 @@ TEST_F(PeMethodScan, ForwardBranchOutOfAFunctionWithoutEvidenceIsProbed)
     EXPECT_LT(bad.getTargets().binarySearch(static_cast<int>(image.at("k"))), 0);
 }
 
+TEST_F(PeMethodScan, WithoutRelocationsAbsoluteDataAddressesBecomeStaticObjects)
+{
+    for (const bool relocations : {false, true}) {
+        SCOPED_TRACE(relocations ? "with relocations" : "without relocations");
+        ScanImage image;
+        image.assemble("f: mov eax, [0x403010]\npush 0x403020\npush f\nmov ecx, 0x40f000\nadd esp, 8\nret",
+                       relocations);
+        Ref<MethodPE> f = image.method("f");
+        MethodScan scan(f.get());
+        scan.run(true);
+        for (const std::uint32_t data : {0x3010u, 0x3020u}) {
+            StaticObjectPE* object = image.b.file->findStaticObject(ImageBuilder::kBase + data);
+            EXPECT_EQ(object != nullptr, !relocations) << std::hex << data;
+            if (object)
+                EXPECT_EQ(object->getSize(), 0u);
+        }
+        EXPECT_FALSE(image.b.file->findStaticObject(ImageBuilder::kBase + image.at("f")))
+            << "code is no data";
+        EXPECT_FALSE(image.b.file->findStaticObject(ImageBuilder::kBase + 0xF000)) << "outside every section";
+    }
+}
+
 TEST_F(PeMethodScan, RegisteredCallData)
 {
     EXPECT_EQ(globalRuntime().findClass("MethodCallData"), &MethodCallData::staticClass());
