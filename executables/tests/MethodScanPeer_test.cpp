@@ -131,11 +131,13 @@ TEST_P(PeMethodScanPeer, ScansEveryFunctionOfAMinGWImage)
             const int slots = std::stoi(m[1]) / 4;
             const bool right = r.callType == 0 && r.params == slots;
             stdcallsRight += right;
-            if (s.name.starts_with("_s_"))
+            if (s.name.starts_with("_s_")) {
                 EXPECT_TRUE(right) << olv::testing::formatPeScan(r);
+            }
         }
-        if (s.name.starts_with("_t_"))
+        if (s.name.starts_with("_t_")) {
             EXPECT_EQ(r.callType, 3) << olv::testing::formatPeScan(r);
+        }
         static const std::map<std::string, int> cdecl = {
             {"_c_add3", 3}, {"_c_pick", 2}, {"_c_five", 5}, {"_c_greet", 2}, {"_c_field", 2}};
         if (auto c = cdecl.find(s.name); c != cdecl.end() && level == "-O0") {

@@ -267,8 +267,9 @@ TEST_F(PeMethodScan, SwitchTablesEndTheFunctionAndBecomeStaticObjects)
         scan.run(false);
         ASSERT_FALSE(scan.isRejected());
         EXPECT_EQ(f->getSize(), image.at("D_jump") - image.at("f"));
-        if (after)
+        if (after) {
             EXPECT_EQ(scan.getBound(), image.at("table") - image.at("f"));
+        }
         StaticObjectPE* table = image.b.file->findStaticObject(ImageBuilder::kBase + image.at("table"));
         ASSERT_TRUE(table) << "the table starts after the jump's displacement";
         EXPECT_EQ(table->getSize(), 12u);
@@ -388,8 +389,9 @@ TEST_F(PeMethodScan, WithoutRelocationsAbsoluteDataAddressesBecomeStaticObjects)
         for (const std::uint32_t data : {0x3010u, 0x3020u}) {
             StaticObjectPE* object = image.b.file->findStaticObject(ImageBuilder::kBase + data);
             EXPECT_EQ(object != nullptr, !relocations) << std::hex << data;
-            if (object)
+            if (object) {
                 EXPECT_EQ(object->getSize(), 0u);
+            }
         }
         EXPECT_FALSE(image.b.file->findStaticObject(ImageBuilder::kBase + image.at("f")))
             << "code is no data";
