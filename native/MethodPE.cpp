@@ -5,6 +5,8 @@
 #include "platform/runtime/ByteOrder.h"
 #include "platform/runtime/ObjectFields.h"
 
+#include <unordered_set>
+
 namespace olv::native {
 
 namespace {
@@ -132,6 +134,28 @@ void MethodPE::addExternalGoto(MethodPE* method)
 {
     if (method && indexOfLink(m_externalGotos.get(), method) < 0)
         group(m_externalGotos).add(make<ObjectAggregateWeak>(method));
+}
+
+void MethodPE::addExternalGotos(const std::vector<MethodPE*>& methods)
+{
+    if (methods.empty())
+        return;
+    std::unordered_set<const Object*> known;
+    if (m_externalGotos)
+        for (int i = 0; i < m_externalGotos->size(); ++i) {
+            Object* item = m_externalGotos->get(i);
+            auto* link = dynamic_cast<ObjectAggregateWeak*>(item);
+            known.insert(link ? link->getAggregate() : item);
+        }
+    for (MethodPE* method : methods)
+        if (method && known.insert(method).second)
+            group(m_externalGotos).add(make<ObjectAggregateWeak>(method));
+}
+
+void MethodPE::addExternalJump(Object* instruction)
+{
+    if (instruction)
+        group(m_externalGotos).add(Ref<Object>(instruction));
 }
 
 void MethodPE::addJumpFrom(Object* referrer, std::uint32_t offset)

@@ -152,6 +152,11 @@ public:
     bool addMethod(MethodPE* method);
     void addStaticObject(const String& label, std::uint32_t address, std::uint32_t size);
     Ref<StaticObjectPE> createStaticObject(std::uint32_t address, std::uint32_t size);
+    // A variable typed by the object's size (dword, word or byte; else untyped), named by
+    // nameStaticVariable, as the object's descriptor.
+    Ref<VariablePE> createStaticVariable(StaticObjectPE* object);
+    // "const_" N (final) below the data section, else "static_" N.
+    void nameStaticVariable(VariablePE* variable, std::uint32_t address);
     // Puts a made object on the page of its address (made when needed); false without one.
     bool insertObject(Ref<Object> object, std::uint32_t address);
     void addToGlobalNamespace(Object* object);

@@ -1,6 +1,7 @@
 // What the reader and code discovery make in an image model: functions, static objects,
 // exports with their classes, the "Global" namespace, import tables, thunk tables, classes and
 // interfaces from virtual tables, the unique type descriptors and the class registration.
+#include "native/MethodScan.h"
 #include "native/NativeClasses.h"
 #include "native/ObjectExe.h"
 #include "native/ObjectFilePE.h"
@@ -116,6 +117,33 @@ Ref<StaticObjectPE> ObjectFilePE::createStaticObject(std::uint32_t address, std:
 {
     auto object = make<StaticObjectPE>(this, address, size, nullptr);
     return insertObject(object, address) ? object : nullptr;
+}
+
+Ref<VariablePE> ObjectFilePE::createStaticVariable(StaticObjectPE* object)
+{
+    if (!object)
+        return nullptr;
+    auto variable = make<VariablePE>();
+    const std::uint32_t size = object->getSize();
+    if (size == 4)
+        variable->setType(getDwordType());
+    else if (size == 2)
+        variable->setType(TypeBase::getBasicType("word"));
+    else if (size == 1)
+        variable->setType(TypeBase::getBasicType("byte"));
+    nameStaticVariable(variable.get(), object->getStart());
+    object->setDescriptor(variable);
+    return variable;
+}
+
+void ObjectFilePE::nameStaticVariable(VariablePE* variable, std::uint32_t address)
+{
+    if (!variable)
+        return;
+    const bool constant = m_data.size && address < m_data.address;
+    variable->setName(String(constant ? "const_" : "static_") + String::valueOf(nextStaticNumber()));
+    if (constant)
+        variable->setFinal(true);
 }
 
 void ObjectFilePE::addToGlobalNamespace(Object* object)
@@ -358,6 +386,7 @@ void registerPEModelClasses()
         registerClass<DataPagePE>();
         registerClass<ObjectFilePE>();
         registerClass<ObjectExe>();
+        registerClass<MethodCallData>();
     });
 }
 

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 namespace olv::native {
 
@@ -71,6 +72,10 @@ public:
     void addReference(Object* referrer);
     void addExternal(Object* object);
     void addExternalGoto(MethodPE* method);
+    // Each function once, also when it was there before: a scan may link thousands at a time.
+    void addExternalGotos(const std::vector<MethodPE*>& methods);
+    // An indirect or far jump out of the function, kept as its instruction.
+    void addExternalJump(Object* instruction);
     // A weak link in m_jumps; a non-zero offset also becomes a label.
     void addJumpFrom(Object* referrer, std::uint32_t offset);
 

@@ -1481,5 +1481,58 @@ TEST_F(OlvaniSession, ShowsALayeredPsdAndOneOfItsLayers)
     EXPECT_THAT(session.chunks[3].values("step 14:"), Contains("popup Show"));
 }
 
+// A DLL's exported function opened in its image model before the image is analysed: it is
+// scanned on opening, its caption then gives its extent, and below it lie the functions it
+// calls, first the helper after it (found in the symbols by nm).
+TEST_F(OlvaniSession, OpensAFunctionToTheFunctionsItCalls)
+{
+    m_data.write("h.c",
+                 "__declspec(dllimport) void __stdcall Sleep(unsigned);\n"
+                 "static int helper(int x);\n"
+                 "__declspec(dllexport) int twice(int x) { int y = helper(x); Sleep(1); return 2 * y; }\n"
+                 "static int helper(int x) { return x + 1; }\n");
+    const std::string data = m_data.path().str();
+    olv::testing::runPeer({"i686-w64-mingw32-gcc", "-shared", "-nostdlib", "-Wl,-e,0", "-Wl,--dynamicbase",
+                           "-o", "h.dll", "h.c", "-lkernel32"},
+                          data);
+    const std::string symbols =
+        olv::testing::runPeer({"i686-w64-mingw32-nm", m_data.path("h.dll").str()}).out;
+    auto address = [&](const std::string& name) {
+        const auto at = symbols.find(" " + name + "\n");
+        EXPECT_NE(at, std::string::npos) << name;
+        if (at == std::string::npos)
+            return 0u;
+        return static_cast<unsigned>(std::stoul(symbols.substr(symbols.rfind('\n', at) + 1), nullptr, 16));
+    };
+    const unsigned base = address("___ImageBase");
+    const unsigned twice = address("_twice") - base;
+    const unsigned helper = address("_helper") - base;
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "0x%x", helper);
+    char exported[32];
+    std::snprintf(exported, sizeof exported, "0x%x", twice);
+    char page[32];
+    std::snprintf(page, sizeof page, "%x000", twice >> 12);
+
+    const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
+    const Session session = run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
+                                    " > h.dll; tab Objects; key End; key Right; type " + page +
+                                    "; key Right; key Down; key Right; key Down; pause; 57665",
+                                {"session-method-scan.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 2u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines)
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+    const std::vector<std::string> items = session.chunks[0].values("item");
+    EXPECT_THAT(items, Contains(::testing::AllOf(StartsWith(std::string(exported) + " "), HasSubstr(" - 0x"),
+                                                 HasSubstr("twice("))))
+        << "the export's caption gives its scanned extent\n"
+        << session.transcript();
+    EXPECT_THAT(session.chunks[0].last("item"), StartsWith(std::string(expected) + " "))
+        << session.transcript();
+    EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-method-scan.png"));
+}
+
 } // namespace
 } // namespace olv::app

@@ -23,6 +23,9 @@ public:
     Ref<VectorObject> getChildren(app::ActionContext& context) override;
 };
 
+// Functions and variables of an image. A function opened while the image is not analysed and
+// its extent not known is scanned on its own first; its children are followed by the functions
+// it calls and jumps to.
 class ImageMemberUI : public app::ObjectUI {
 public:
     String getCaption(app::ActionContext& context) override;

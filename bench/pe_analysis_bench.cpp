@@ -1,0 +1,141 @@
+// The method scan at every function start that i686-w64-mingw32-nm lists in unstripped MinGW
+// images (the scan's C corpus at -O0, -O2 and -Os, and a C++ program linked statically with its
+// runtime), beside i686-w64-mingw32-objdump -d and llvm-objdump -d of the same images (output
+// discarded) in the same run. Each side reads the files itself; CPU time is compared.
+#include "testing/PeScan.h"
+#include "testing/PeScanCorpus.h"
+
+#include "bench/BenchRatios.h"
+#include "bench/BenchTool.h"
+#include "platform/runtime/ProcessMemory.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+constexpr const char* kCppProgram = R"(#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+int main(int argc, char** argv) {
+    std::map<std::string, int> counts;
+    for (int i = 0; i < argc; ++i) ++counts[argv[i]];
+    std::ostringstream out;
+    for (const auto& [word, n] : counts) out << word << ' ' << n << '\n';
+    std::vector<double> values(argc, 1.5);
+    for (double v : values) out << v << '\n';
+    std::cout << out.str();
+    return 0;
+}
+)";
+
+struct Image {
+    std::string path;
+    std::vector<std::uint32_t> starts;
+};
+
+struct Corpus {
+    olv::bench::ScratchDir dir;
+    std::vector<Image> images;
+    std::size_t functions = 0;
+
+    Corpus()
+    {
+        std::ofstream(dir.path() / "corpus.c") << olv::testing::kPeScanCorpus;
+        std::ofstream(dir.path() / "program.cpp") << kCppProgram;
+        const std::string cwd = dir.path().string();
+        using olv::bench::runToolOrThrow;
+        for (const char* level : {"-O0", "-O2", "-Os"})
+            runToolOrThrow({"i686-w64-mingw32-gcc", "-g", level, "-Wl,--dynamicbase", "-o",
+                            std::string("c") + level + ".exe", "corpus.c"},
+                           "/dev/null", cwd);
+        runToolOrThrow({"i686-w64-mingw32-g++", "-O2", "-static", "-Wl,--dynamicbase", "-o", "program.exe",
+                        "program.cpp"},
+                       "/dev/null", cwd);
+        for (const char* name : {"c-O0.exe", "c-O2.exe", "c-Os.exe", "program.exe"}) {
+            Image image{(dir.path() / name).string(), {}};
+            const auto listing = dir.path() / "nm.txt";
+            runToolOrThrow({"i686-w64-mingw32-nm", "-n", image.path}, listing.string());
+            std::ifstream in(listing);
+            for (std::string line; std::getline(in, line);) {
+                std::istringstream fields(line);
+                std::string address, type, symbol;
+                if ((fields >> address >> type >> symbol) && (type == "T" || type == "t") &&
+                    !symbol.starts_with("."))
+                    image.starts.push_back(static_cast<std::uint32_t>(std::stoul(address, nullptr, 16)));
+            }
+            functions += image.starts.size();
+            images.push_back(std::move(image));
+        }
+    }
+};
+
+const Corpus& corpus()
+{
+    static const Corpus c;
+    return c;
+}
+
+void ScanFunctions(benchmark::State& state)
+{
+    const Corpus& c = corpus();
+    std::size_t scanned = 0, rejected = 0;
+    for (auto _ : state) {
+        scanned = rejected = 0;
+        for (const Image& image : c.images) {
+            olv::Ref<olv::native::ObjectExe> exe = olv::testing::readPeImage(image.path);
+            if (!exe)
+                continue;
+            for (const auto& result : olv::testing::scanPeStarts(*exe->getImage(), image.starts, false)) {
+                ++scanned;
+                rejected += result.size == 0;
+            }
+        }
+        benchmark::DoNotOptimize(scanned);
+    }
+    state.counters["images"] = double(c.images.size());
+    state.counters["functions"] = double(scanned);
+    state.counters["rejected"] = double(rejected);
+}
+
+void disassemble(benchmark::State& state, const char* tool)
+{
+    const Corpus& c = corpus();
+    double cpu = 0;
+    for (auto _ : state) {
+        std::vector<std::string> argv = {tool, "-d"};
+        for (const Image& image : c.images)
+            argv.push_back(image.path);
+        cpu += olv::bench::runToolMeasured(argv).cpuSeconds;
+    }
+    state.counters[olv::bench::kChildCpuSeconds] = olv::bench::childCpuCounter(cpu);
+    state.counters["functions"] = double(c.functions);
+}
+
+void MingwObjdump(benchmark::State& state)
+{
+    disassemble(state, "i686-w64-mingw32-objdump");
+}
+
+void LlvmObjdump(benchmark::State& state)
+{
+    disassemble(state, "llvm-objdump");
+}
+
+} // namespace
+
+BENCHMARK(ScanFunctions)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(MingwObjdump)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(LlvmObjdump)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The program keeps the memory it frees (see ProcessMemory.h), and so does this process.
+int main(int argc, char** argv)
+{
+    olv::keepFreedMemory();
+    return olv::bench::runWithRatios(argc, argv,
+                                     {{"ScanFunctions", "MingwObjdump"}, {"ScanFunctions", "LlvmObjdump"}});
+}
