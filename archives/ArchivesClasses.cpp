@@ -1,5 +1,6 @@
 #include "archives/ArchivesClasses.h"
 
+#include "archives/ObjectCab.h"
 #include "archives/ObjectGzip.h"
 #include "archives/ObjectStg.h"
 #include "archives/ObjectTar.h"
@@ -29,6 +30,7 @@ void registerArchivesClasses()
     registerGzipClasses();
     registerTarClasses();
     registerZipClasses();
+    registerCabClasses();
 }
 
 } // namespace olv::archives
