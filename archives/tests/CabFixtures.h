@@ -22,6 +22,10 @@ struct CabFolderSpec {
     // cabinet); blocks before `firstBlock` too.
     std::size_t firstBlock = 0;
     std::size_t endBlock = SIZE_MAX;
+    // With `endBlock`: the first `splitAt` compressed bytes of block `endBlock` end this
+    // part, declaring 0 uncompressed bytes; with `firstBlock`: block `firstBlock` starts at
+    // compressed byte `splitAt` (its rest, continued from the previous cabinet).
+    std::size_t splitAt = 0;
 };
 
 struct CabFileSpec {
@@ -41,7 +45,8 @@ struct CabFileSpec {
 };
 
 struct CabSpec {
-    std::vector<CabFolderSpec> folders = {CabFolderSpec{}};
+    CabSpec() : folders(1) {}
+    std::vector<CabFolderSpec> folders;
     std::vector<CabFileSpec> files;
     bool reserve = false;
     std::uint16_t headerReserved = 0;
@@ -166,9 +171,18 @@ inline Bytes makeCabinet(const CabSpec& spec)
         const std::size_t first = std::min(folder.firstBlock, end);
         const std::size_t record = foldersAt + i * (8 + (reserve ? spec.folderReserved : 0));
         put32(out, record, static_cast<std::uint32_t>(out.size()));
-        put16(out, record + 4, static_cast<std::uint16_t>(end - first));
         put16(out, record + 6, folder.type);
-        for (std::size_t b = first; b < end; ++b) {
+        if (folder.splitAt > 0 && folder.firstBlock > 0 && first < blocks.size())
+            blocks[first].data.erase(blocks[first].data.begin(),
+                                     blocks[first].data.begin() + static_cast<long>(folder.splitAt));
+        std::size_t last = end;
+        if (folder.splitAt > 0 && folder.endBlock < blocks.size()) {
+            blocks[end].data.resize(folder.splitAt);
+            blocks[end].uncompressed = 0;
+            last = end + 1;
+        }
+        put16(out, record + 4, static_cast<std::uint16_t>(last - first));
+        for (std::size_t b = first; b < last; ++b) {
             Bytes h(8, 0);
             put16(h, 4, static_cast<std::uint16_t>(blocks[b].data.size()));
             put16(h, 6, blocks[b].uncompressed);
