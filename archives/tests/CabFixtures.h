@@ -105,8 +105,10 @@ inline std::vector<CabBlock> cabBlocks(const CabFolderSpec& folder, const Bytes&
     for (std::size_t at = 0; at < data.size(); at += folder.blockSize) {
         const Bytes block(data.begin() + static_cast<long>(at),
                           data.begin() + static_cast<long>(std::min(data.size(), at + folder.blockSize)));
-        blocks.push_back({folder.type == 1 ? mszipBlock(block, previous) : block,
-                          static_cast<std::uint16_t>(block.size())});
+        // A block refers back into the previous one only where that one filled the window.
+        blocks.push_back(
+            {folder.type == 1 ? mszipBlock(block, folder.blockSize == 32768 ? previous : Bytes{}) : block,
+             static_cast<std::uint16_t>(block.size())});
         previous = block;
     }
     return blocks;
