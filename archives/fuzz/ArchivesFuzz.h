@@ -10,6 +10,7 @@
 
 #include "platform/runtime/FileBytes.h"
 #include "platform/runtime/RuntimeClasses.h"
+#include "platform/runtime/Throwable.h"
 
 #include <cstdio>
 #include <filesystem>
