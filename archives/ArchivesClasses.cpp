@@ -1,5 +1,6 @@
 #include "archives/ArchivesClasses.h"
 
+#include "archives/ObjectCab.h"
 #include "archives/ObjectDbx.h"
 #include "archives/ObjectGzip.h"
 #include "archives/ObjectStg.h"
@@ -31,6 +32,7 @@ void registerArchivesClasses()
     registerTarClasses();
     registerZipClasses();
     registerDbxClasses();
+    registerCabClasses();
 }
 
 } // namespace olv::archives

@@ -13,9 +13,9 @@
 #include "binformats/ParserGif.h"
 #include "binformats/ParserJpeg.h"
 #include "binformats/ParserPng.h"
+#include "binformats/ParserPsd.h"
 #include "binformats/ParserRIFF.h"
 #include "binformats/ParserTiff.h"
-#include "binformats/ParserPsd.h"
 #include "binformats/PassThroughDecoder.h"
 #include "binformats/PngRenderer.h"
 #include "binformats/PsdRenderer.h"
@@ -76,15 +76,15 @@ void registerTiffClasses()
     registerTiffRecords();
     registerClass<ObjectTiff>();
     registerClass<ParserTiff>();
-void registerPsdClasses()
-{
-    registerClass<ObjectPsd>();
-    registerClass<ObjectPsdLayer>();
-    registerClass<ParserPsd>();
-    registerClass<ViewerPsd>();
-    registerClass<PsdRenderer>();
-    registerClass<PackBitsDecoder>();
-    registerClass<PassThroughDecoder>();
-}
+    void registerPsdClasses()
+    {
+        registerClass<ObjectPsd>();
+        registerClass<ObjectPsdLayer>();
+        registerClass<ParserPsd>();
+        registerClass<ViewerPsd>();
+        registerClass<PsdRenderer>();
+        registerClass<PackBitsDecoder>();
+        registerClass<PassThroughDecoder>();
+    }
 
 } // namespace olv::binformats

@@ -1536,3 +1536,41 @@ TEST_F(OlvaniSession, OpensAFunctionToTheFunctionsItCalls)
 
 } // namespace
 } // namespace olv::app
+
+namespace olv::app {
+namespace {
+
+// A cabinet gcab made, selected in the workspace: its records on the "Binary" tab; its
+// members browse as a folder under the file, one opens on its tab, and "View Decompressed"
+// from its popup opens the entry as a memory file.
+TEST_F(OlvaniSession, BrowsesAndDecompressesACabinet)
+{
+    m_data.write("in/readme.txt", "A cabinet made by gcab.\n");
+    m_data.write("in/docs/guide.txt", "Guide: every line of this member is read back from MSZIP blocks.\n");
+    olv::testing::runPeer({"gcab", "-c", "-z", m_data.path("a.cab").str(), "readme.txt", "docs/guide.txt"},
+                          m_data.path("in").str());
+    const std::string data = m_data.path().str();
+    const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
+    const std::string member = root + " > a.cab > a.cab (2) > docs (1) > guide.txt";
+    const Session session = run("select $/; folder " + data + "; 1410; 2201; " + root + "; 1412; " + root +
+                                    " > a.cab; tab Binary; key Right; pause; " + member + "; pause; " +
+                                    member + "; popup Tools > View Decompressed; pause; 2206; 57665",
+                                {"cab-tree.png", "cab-member.png", "cab.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 4u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines) {
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+            EXPECT_THAT(line, ::testing::Not(HasSubstr("Error : ")));
+            EXPECT_THAT(line, ::testing::Not(StartsWith("olvani: unanswered")));
+        }
+    EXPECT_EQ(session.chunks[0].last("selected"), "SourceFile " + data + "/a.cab") << session.transcript();
+    EXPECT_EQ(session.chunks[0].last("tab"), "Binary");
+    EXPECT_EQ(session.chunks[1].last("selected"), "CabDataFile a.cab/docs/guide.txt") << session.transcript();
+    EXPECT_THAT(session.transcript(), HasSubstr("View Decompressed"));
+    for (const char* screen : {"cab-tree.png", "cab-member.png", "cab.png"})
+        EXPECT_TRUE(std::filesystem::exists(std::string(OLV_SCREENS_DIR "/") + screen)) << screen;
+}
+
+} // namespace
+} // namespace olv::app

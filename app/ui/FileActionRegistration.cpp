@@ -4,6 +4,7 @@
 #include "app/actions/ObjectDefinition.h"
 
 #include "archives/ArchivesClasses.h"
+#include "archives/ui/CabActions.h"
 #include "archives/ui/GzipActions.h"
 #include "archives/ui/TarActions.h"
 #include "archives/ui/ZipActions.h"
@@ -133,7 +134,7 @@ constexpr Step kSteps[] = {
     // 6. ZIP "decompress" and "compress"; the first "compress" folder action keeps its name.
     [](RecordingRegistry* r) { archives::registerZipActions(r); },
     // 7. CAB classes, "decompress" and "compress".
-    [](RecordingRegistry*) {},
+    [](RecordingRegistry* r) { archives::registerCabActions(r); },
     // 8. Compound files: "initNew" and "backup".
     [](RecordingRegistry*) {},
     // 9. TAR and GZIP classes, "tar", "decompress" and "gzip".

@@ -48,9 +48,9 @@
 #include "workspace/ui/FileSetBrowser.h"
 #include "workspace/ui/FileSetObjectUI.h"
 #include "workspace/ui/FileSetTableViewer.h"
-#include "workspace/ui/TabFileSetViewer.h"
 #include "workspace/ui/FileSetTreeViewer.h"
 #include "workspace/ui/TabDataFileViewer.h"
+#include "workspace/ui/TabFileSetViewer.h"
 
 #include "platform/runtime/RuntimeClasses.h"
 #include "platform/ui/ImageViewer.h"

@@ -3,14 +3,11 @@
 #include "archives/ZipFileSet.h"
 #include "archives/ZipMember.h"
 #include "archives/ui/ArchiveCommands.h"
+#include "archives/ui/RegisteredAction.h"
 
 #include "workspace/MemFileSet.h"
 
 #include "platform/runtime/Values.h"
-
-#include <algorithm>
-#include <mutex>
-#include <vector>
 
 namespace olv::archives {
 
@@ -40,24 +37,15 @@ Ref<Object> CompressZipFileAction::perform(app::ActionContext&)
 
 void registerZipActions(app::IActionRegistry* registry)
 {
-    struct Registered {
-        std::mutex lock;
-        std::vector<app::IActionRegistry*> registries;
-        std::vector<Ref<Object>> actions;
-    };
-    static Registered registered;
-    std::lock_guard guard(registered.lock);
-    if (!registry || std::find(registered.registries.begin(), registered.registries.end(), registry) !=
-                         registered.registries.end())
+    // Asked of the registry itself: a registry made where an earlier one was freed is new.
+    if (!registry || findRegisteredAction<ZipDecompressAction>(*registry))
         return;
-    registered.registries.push_back(registry);
     auto decompress = make<ZipDecompressAction>(registry);
     auto compress = make<CompressZipAction>(registry);
     auto compressFile = make<CompressZipFileAction>(registry);
     registry->registerAction(decompress.get());
     registry->registerAction(compressFile.get());
     registry->registerFileSetAction(compress.get());
-    registered.actions.insert(registered.actions.end(), {decompress, compress, compressFile});
 }
 
 } // namespace olv::archives

@@ -47,7 +47,7 @@ public:
 };
 
 // Registers "decompress" and both sides of "compress" with the registry; a second call with
-// the same registry changes nothing. The actions live until the process ends.
+// the same registry changes nothing. The registry holds the actions.
 void registerZipActions(app::IActionRegistry* registry);
 
 } // namespace olv::archives

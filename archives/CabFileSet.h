@@ -1,0 +1,88 @@
+// The workspace view of a parsed cabinet: folders and files built from the entry names,
+// read-only. Every operation on them reaches the cabinet held in memory through the root's
+// CabFileSetType; renames and moves change only the tree, never the cabinet.
+#pragma once
+
+#include "archives/ArchiveMember.h"
+#include "workspace/FileSet.h"
+
+#include "platform/runtime/CodeObject.h"
+
+namespace olv::archives {
+
+class ObjectCab;
+struct CabEntryInfo;
+
+// A file of the cabinet; entry -1 for a file made by name that has no entry.
+class CabDataFile : public ArchiveMemberFile<CabDataFile> {
+public:
+    static constexpr const char* s_className = "CabDataFile";
+    using ArchiveMemberFile::ArchiveMemberFile;
+    // The cabinet keeps no times to compare with.
+    void refreshStatus() override {}
+};
+
+class CabFileSet : public Extends<CabFileSet, workspace::FileSet> {
+public:
+    static constexpr const char* s_className = "CabFileSet";
+    CabFileSet() = default;
+    explicit CabFileSet(String name) : Extends(std::move(name)) {}
+};
+
+// The cabinet's top folder, named after the cabinet; it holds the tree's CabFileSetType.
+class RootCabFileSet : public ArchiveRootSet<RootCabFileSet, CabFileSet> {
+public:
+    static constexpr const char* s_className = "RootCabFileSet";
+    using ArchiveRootSet::ArchiveRootSet;
+};
+
+class CabFileSetType : public ArchiveSetType<CabFileSetType> {
+public:
+    static constexpr const char* s_className = "CabFileSetType";
+    CabFileSetType() = default;
+    explicit CabFileSetType(ObjectCab* cabinet);
+
+    // Gives the root a new type on the cabinet.
+    static void setCabinet(RootCabFileSet* root, ObjectCab* cabinet);
+    ObjectCab* getCabinet() const;
+    // The entry of the file, or none (a file made by name, or the cabinet is gone).
+    const CabEntryInfo* entryOf(workspace::DataFile* file) const;
+
+    Ref<IFileInfo> getFileInfo(workspace::DataFile* file) override;
+    // The entry's "size_uncompressed"; -1 without an entry or past 2 GiB.
+    int getSize(workspace::DataFile* file) override;
+    bool isReadOnlySet(workspace::FileSet*) override { return true; }
+    bool isReadOnly(workspace::DataFile*) override { return true; }
+    bool fileSetExists(workspace::FileSet*) override { return true; }
+    // True for an entry of at least one byte.
+    bool fileExists(workspace::DataFile* file) override;
+    void deleteFile(workspace::DataFile*) override {}
+    // The entry's bytes (CabMember.h); none without an entry. A damaged entry, or one of a
+    // folder that cannot be read, throws with the reason.
+    Ref<InputStream> openInputStream(workspace::DataFile* file) override;
+    Ref<OutputStream> openOutputStream(workspace::DataFile*) override { return nullptr; }
+    bool createDirectory(workspace::FileSet*) override { return true; }
+    bool deleteDirectory(workspace::FileSet*) override { return false; }
+    Ref<workspace::FileSet> createFileSet(const String& name, workspace::FileSet* parent) override;
+    Ref<workspace::DataFile> createDataFile(const String& name, workspace::FileSet* parent) override;
+    bool moveFileSet(workspace::FileSet* target, workspace::FileSet* set) override;
+    bool moveDataFile(workspace::FileSet* target, workspace::DataFile* file) override;
+    bool copyFileSet(workspace::FileSet*, workspace::FileSet*) override { return false; }
+    bool copyDataFile(workspace::FileSet*, workspace::DataFile*) override { return false; }
+    void renameFileSet(workspace::FileSet* set, const String& name) override { set->setDirName(name); }
+    void renameFile(workspace::DataFile* file, const String& name) override { file->setFileName(name); }
+
+private:
+    // Not counted: the cabinet owns the root, which owns this type.
+    Weak<ObjectCab> m_cabinet;
+};
+
+// What the workspace knows of a cabinet file: its names and the entry's size; read-only,
+// no dates.
+class CabFileInfo : public ArchiveMemberInfo<CabFileInfo, CabDataFile, kAttrReadOnly> {
+public:
+    static constexpr const char* s_className = "CabFileInfo";
+    using ArchiveMemberInfo::ArchiveMemberInfo;
+};
+
+} // namespace olv::archives
