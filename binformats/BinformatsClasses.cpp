@@ -76,15 +76,17 @@ void registerTiffClasses()
     registerTiffRecords();
     registerClass<ObjectTiff>();
     registerClass<ParserTiff>();
-    void registerPsdClasses()
-    {
-        registerClass<ObjectPsd>();
-        registerClass<ObjectPsdLayer>();
-        registerClass<ParserPsd>();
-        registerClass<ViewerPsd>();
-        registerClass<PsdRenderer>();
-        registerClass<PackBitsDecoder>();
-        registerClass<PassThroughDecoder>();
-    }
+}
+
+void registerPsdClasses()
+{
+    registerClass<ObjectPsd>();
+    registerClass<ObjectPsdLayer>();
+    registerClass<ParserPsd>();
+    registerClass<ViewerPsd>();
+    registerClass<PsdRenderer>();
+    registerClass<PackBitsDecoder>();
+    registerClass<PassThroughDecoder>();
+}
 
 } // namespace olv::binformats
