@@ -29,7 +29,7 @@ TEST(CodeModule, TheProgramModuleKnowsItsNameAndExecutable)
 {
     CodeModule& module = globalCodeModule();
     EXPECT_EQ(module.getName(), "Olvani Vantrel");
-    EXPECT_EQ(module.getFilename(), "runtime_system_tests");
+    EXPECT_EQ(module.getFilename(), "runtime_system_hostile_tests");
     EXPECT_EQ(globalFileSystem().getAttributes(module.getFullPath()) & kAttrDirectory, kAttrDirectory);
     EXPECT_TRUE(globalFileSystem().exists(module.getFullPath() + "/" + module.getFilename()));
 
