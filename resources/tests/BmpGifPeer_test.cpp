@@ -177,8 +177,9 @@ TEST_F(BmpGifPeer, HeaderTreesHoldWhatIdentifyReports)
         EXPECT_EQ(fields, reported);
         const Bytes file = readFileBytes(bmp);
         const std::uint32_t infoSize = file[14] | file[15] << 8;
-        if (infoSize > 40)
+        if (infoSize > 40) {
             EXPECT_THAT(lines, ::testing::Contains("  Extra Header:" + std::to_string(infoSize - 40)));
+        }
         EXPECT_THAT(lines, ::testing::Contains(HasSubstr("ColorTable:")));
     }
 }
