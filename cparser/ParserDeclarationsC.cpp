@@ -700,6 +700,10 @@ Ref<Object> ParserMainC::parseEnum(bool isTypedef)
             readAnnotation(token);
             continue;
         }
+        if (isDirectiveStart(token, false)) {
+            addDirectiveInside(token);
+            continue;
+        }
         if (token.isIdentifier()) {
             if (!added)
                 values->addValue(pending, nullptr);

@@ -705,6 +705,22 @@ Ref<Object> ParserMainC::parsePreprocessorLine(Token directive)
     return parsed;
 }
 
+void ParserMainC::addDirectiveInside(Token directive)
+{
+    const int line = getCurrentLine();
+    setCurrentLine(readerLine());
+    Ref<PreprocessorC> parsed;
+    {
+        ParserPre reader(this);
+        parsed = reader.parseDirective(directive);
+    }
+    setCurrentLine(line);
+    // Inside an enum's braces a conditional line has no branch to open; the others (an enum's
+    // "#define" of its own constant) join the container ahead of the declaration.
+    if (parsed && !asKindOf<ConditionalPre>(parsed.get()) && !asKindOf<EndifPre>(parsed.get()))
+        getCurrentContainer()->addChild(parsed.get());
+}
+
 bool ParserMainC::handleConditionalDirective(ObjectBlock* container, PreprocessorC* directive)
 {
     const bool isBranch = asKindOf<ElsePre>(directive) || asKindOf<EndifPre>(directive);

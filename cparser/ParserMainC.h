@@ -67,6 +67,8 @@ public:
     Ref<codemodel::NamespaceC> parseNamespace(Token name);
 
     // Preprocessor lines.
+    // Reads a directive met inside a declaration's braces and adds it to the current container.
+    void addDirectiveInside(Token directive);
     Ref<Object> parsePreprocessorLine(Token directive);
     bool handleConditionalDirective(codemodel::ObjectBlock* container, codemodel::PreprocessorC* directive);
 

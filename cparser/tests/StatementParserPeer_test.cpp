@@ -9,6 +9,7 @@
 
 #include "codemodel/Classes.h"
 #include "codemodel/KeywordExpressionStatements.h"
+#include "codemodel/Methods.h"
 
 #include "platform/runtime/RuntimeClasses.h"
 #include "testing/Peer.h"
@@ -292,13 +293,13 @@ TEST_F(StatementParserPeer, RandomBodiesNestAsClangNestsThem)
     ASSERT_TRUE(doc);
     const Ref<ObjectFileBlock> tree = parseFile(doc.get());
     ASSERT_TRUE(tree);
-    // A function is its head's run and the block after it.
+    // A function is a method whose children are its body; the prototype of g has none.
     std::vector<std::string> ours;
     OurShapes shapes;
-    for (int i = 1; i < tree->getChildCount(); ++i)
-        if (const auto* body = asKindOf<StatementsBlockC>(tree->getChild(i));
-            body && asKindOf<ObjectTokenArray>(tree->getChild(i - 1)))
-            ours.push_back("f" + std::to_string(ours.size()) + "\t" + shapes.sequence(*body));
+    for (int i = 0; i < tree->getChildCount(); ++i)
+        if (const auto* method = asKindOf<MethodC>(tree->getChild(i));
+            method && !method->hasFlag(MethodC::kDeclarationOnly))
+            ours.push_back("f" + std::to_string(ours.size()) + "\t" + shapes.sequence(*method));
     ASSERT_EQ(ours.size(), theirs.size());
     int differ = 0;
     for (std::size_t i = 0; i < ours.size() && differ < 5; ++i)
