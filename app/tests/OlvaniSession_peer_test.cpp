@@ -1277,7 +1277,7 @@ TEST_F(OlvaniSession, ShowsABitmapsHeaderTreeAndSavesAGifAgain)
         run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
                 " > palette.bmp; tab Objects; pause; tab Custom; pause; " + root +
                 " > still.gif; tab Objects; file " + saved + "; popup Save As ...; pause; 57665",
-            {"bmp-tree.png", "session-bmp-picture.png", "session-gif-saved.png"});
+            {"session-bmp-tree.png", "session-bmp-picture.png", "session-gif-saved.png"});
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
     ASSERT_EQ(session.chunks.size(), 4u) << session.transcript();
     for (const Chunk& chunk : session.chunks)
@@ -1292,7 +1292,7 @@ TEST_F(OlvaniSession, ShowsABitmapsHeaderTreeAndSavesAGifAgain)
     ASSERT_TRUE(std::filesystem::exists(saved)) << session.transcript();
     const olv::testing::PeerResult info = olv::testing::runPeer({"/usr/bin/identify", saved}, data);
     EXPECT_THAT(info.out, HasSubstr("GIF 40x30")) << info.out;
-    for (const char* screen : {"bmp-tree.png", "session-bmp-picture.png", "session-gif-saved.png"})
+    for (const char* screen : {"session-bmp-tree.png", "session-bmp-picture.png", "session-gif-saved.png"})
         EXPECT_TRUE(std::filesystem::exists(std::string(OLV_SCREENS_DIR "/") + screen)) << screen;
 }
 
