@@ -1,15 +1,18 @@
 // What every archive fuzz target does first: the classes the readers create by name, and a
-// silent archive log. And what the seed writers share: writing a file of text, and their main.
+// silent archive log; reading every file of a set. And what the seed writers share: writing a file of text,
+// and their main.
 #pragma once
 
 #include "archives/ArchiveLog.h"
 #include "archives/ArchivesClasses.h"
 
 #include "binformats/BinformatsClasses.h"
+#include "workspace/FileSet.h"
 #include "workspace/WorkspaceClasses.h"
 
 #include "platform/runtime/FileBytes.h"
 #include "platform/runtime/RuntimeClasses.h"
+#include "platform/runtime/Streams.h"
 #include "platform/runtime/Throwable.h"
 
 #include <cstdio>
@@ -35,6 +38,21 @@ inline void setUpArchivesFuzz()
         return true;
     }();
     (void)ready;
+}
+
+// Reads every file of the set and of its folders, as opening each in the workspace would; a
+// file that cannot be read is passed over so the others still are.
+inline void readEveryFile(workspace::FileSet* set)
+{
+    for (int i = 0; i < set->getFileCount(); ++i) {
+        try {
+            if (Ref<InputStream> in = set->getFile(i)->openInputStream())
+                readAll(*in);
+        } catch (const EFormat&) {
+        }
+    }
+    for (int i = 0; i < set->getFileSetCount(); ++i)
+        readEveryFile(set->getFileSet(i));
 }
 
 // Writes the text as a seed tree's file, making its folders first.

@@ -8,25 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-namespace {
-
 using namespace olv;
 using namespace olv::archives;
-
-void readFiles(workspace::FileSet* set)
-{
-    for (int i = 0; i < set->getFileCount(); ++i) {
-        try {
-            if (Ref<InputStream> in = set->getFile(i)->openInputStream())
-                readAll(*in);
-        } catch (const EFormat&) {
-        }
-    }
-    for (int i = 0; i < set->getFileSetCount(); ++i)
-        readFiles(set->getFileSet(i));
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -36,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ParserCab parser;
         parser.setSource(bytes.get());
         if (Ref<ObjectCab> cab = ref_cast<ObjectCab>(parser.parse("fuzz.cab")))
-            readFiles(cab->getRootFileSet());
+            readEveryFile(cab->getRootFileSet());
     } catch (const EFormat&) {
     }
     ViewerCab viewer;

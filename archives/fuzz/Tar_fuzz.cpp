@@ -10,21 +10,8 @@
 #include <cstdint>
 #include <vector>
 
-namespace {
-
 using namespace olv;
 using namespace olv::archives;
-
-void readFiles(workspace::FileSet* set)
-{
-    for (int i = 0; i < set->getFileCount(); ++i)
-        if (Ref<InputStream> in = set->getFile(i)->openInputStream())
-            readAll(*in);
-    for (int i = 0; i < set->getFileSetCount(); ++i)
-        readFiles(set->getFileSet(i));
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -34,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ParserTar parser;
         parser.setSource(bytes.get());
         if (Ref<ObjectTar> tar = ref_cast<ObjectTar>(parser.parse("fuzz.tar")))
-            readFiles(tar->getRootFileSet());
+            readEveryFile(tar->getRootFileSet());
     } catch (const EFormat&) {
     }
     ViewerTar viewer;

@@ -9,25 +9,8 @@
 #include <cstdint>
 #include <vector>
 
-namespace {
-
 using namespace olv;
 using namespace olv::archives;
-
-void readFiles(workspace::FileSet* set)
-{
-    for (int i = 0; i < set->getFileCount(); ++i) {
-        try {
-            if (Ref<InputStream> in = set->getFile(i)->openInputStream())
-                readAll(*in);
-        } catch (const EFormat&) {
-        }
-    }
-    for (int i = 0; i < set->getFileSetCount(); ++i)
-        readFiles(set->getFileSet(i));
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -36,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ParserZip parser;
     parser.setSource(bytes.get());
     if (Ref<ObjectZip> zip = ref_cast<ObjectZip>(parser.parse("fuzz.zip")))
-        readFiles(zip->getRootFileSet());
+        readEveryFile(zip->getRootFileSet());
     ViewerZip viewer;
     viewer.setSource(bytes.get());
     viewer.parse("fuzz.zip");

@@ -10,6 +10,8 @@
 
 #include "platform/runtime/RuntimeClasses.h"
 
+#include "testing/fuzz/ViewEveryRecord.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -17,6 +19,7 @@
 namespace {
 
 using namespace olv;
+using olv::testing::viewEveryRecord;
 using namespace olv::binformats;
 
 // Large pictures are legal but make the fuzzer slow; their sizes are tested elsewhere.
@@ -28,15 +31,6 @@ Ref<Object> parse(IByteArray* bytes)
     auto parser = make<Parser>();
     parser->setSource(bytes);
     return parser->parse("fuzz.gif");
-}
-
-void viewEveryRecord(Object* node)
-{
-    if (auto* record = dynamic_cast<ObjectProperties*>(node))
-        record->getProperties();
-    if (auto* vector = dynamic_cast<ObjectVector*>(node))
-        for (const auto& child : *vector)
-            viewEveryRecord(child.get());
 }
 
 bool small(const ObjectGif& gif)

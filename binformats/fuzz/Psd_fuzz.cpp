@@ -6,8 +6,9 @@
 #include "binformats/ParserPsd.h"
 #include "binformats/PsdRenderer.h"
 
-#include "platform/runtime/ObjectProperties.h"
 #include "platform/runtime/RuntimeClasses.h"
+
+#include "testing/fuzz/ViewEveryRecord.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +17,7 @@
 namespace {
 
 using namespace olv;
+using olv::testing::viewEveryRecord;
 using namespace olv::binformats;
 
 // Large pictures are legal but make the fuzzer slow; their sizes are tested elsewhere.
@@ -27,15 +29,6 @@ Ref<Object> parse(IByteArray* bytes)
     auto parser = make<Parser>();
     parser->setSource(bytes);
     return parser->parse("fuzz.psd");
-}
-
-void viewEveryRecord(Object* node)
-{
-    if (auto* record = dynamic_cast<ObjectProperties*>(node))
-        record->getProperties();
-    if (auto* vector = dynamic_cast<ObjectVector*>(node))
-        for (const auto& child : *vector)
-            viewEveryRecord(child.get());
 }
 
 template <class T>

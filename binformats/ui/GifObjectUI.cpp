@@ -12,6 +12,7 @@
 #include "platform/runtime/ObjectProps.h"
 #include "platform/runtime/RecordTypes.h"
 #include "platform/runtime/Throwable.h"
+#include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
 
 namespace olv::binformats {
@@ -101,7 +102,7 @@ bool saveGifAs(ObjectGif* gif)
 {
     if (!gif)
         return false;
-    const String path = askSaveFile(gif->getName());
+    const String path = ui::askSaveFile(gif->getName());
     if (path.isEmpty())
         return false;
     try {

@@ -40,16 +40,12 @@ Ref<ui::Image> renderObject(Object* object)
 
 bool saveLayerAs(ObjectPsdLayer* layer)
 {
-    Ref<ui::FileDialog> dialog = queryInterface<ui::FileDialog>(ui::createComponent("JFileDialog"));
-    if (!dialog)
-        return false;
-    dialog->setMode(ui::FileDialog::SAVE);
-    dialog->setFile(layer->toString());
-    if (!dialog->show())
+    const String path = ui::askSaveFile(layer->toString());
+    if (path.isEmpty())
         return false;
     try {
         const std::vector<std::uint8_t> bmp = psdLayerAsBmp(layer);
-        writeFileAtomically(dialog->getFile(), bmp);
+        writeFileAtomically(path, bmp);
         return true;
     } catch (const Throwable& e) {
         tellFailure("Cannot save", *layer, e);

@@ -10,21 +10,11 @@
 
 namespace olv::binformats {
 
-String askSaveFile(const String& proposed)
-{
-    Ref<ui::FileDialog> dialog = queryInterface<ui::FileDialog>(ui::createComponent("JFileDialog"));
-    if (!dialog)
-        return {};
-    dialog->setMode(ui::FileDialog::SAVE);
-    dialog->setFile(proposed);
-    return dialog->show() ? dialog->getFile() : String();
-}
-
 bool saveBytesAs(ObjectByteArray* object)
 {
     if (!object)
         return false;
-    const String path = askSaveFile(object->getName());
+    const String path = ui::askSaveFile(object->getName());
     if (path.isEmpty())
         return false;
     try {

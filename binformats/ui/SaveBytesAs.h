@@ -11,7 +11,4 @@ namespace olv::binformats {
 // which the user is told).
 bool saveBytesAs(ObjectByteArray* object);
 
-// The path chosen in a "JFileDialog" in save mode proposing `proposed`; empty when cancelled.
-String askSaveFile(const String& proposed);
-
 } // namespace olv::binformats

@@ -68,4 +68,15 @@ int DirDialog::doModal()
     return 1;
 }
 
+String askSaveFile(const String& proposed)
+{
+    const Ref<FileDialog> dialog = queryInterface<FileDialog>(createComponent(JFileDialog::s_className));
+    if (!dialog)
+        return {};
+    dialog->setMode(FileDialog::SAVE);
+    if (!proposed.isEmpty())
+        dialog->setFile(proposed);
+    return dialog->show() ? dialog->getFile() : String();
+}
+
 } // namespace olv::ui

@@ -54,6 +54,10 @@ private:
     WeakInterface<Component> m_owner;
 };
 
+// The path chosen in a "JFileDialog" in save mode proposing `proposed` (nothing proposed when
+// empty); empty when cancelled or when no file dialog is registered.
+String askSaveFile(const String& proposed);
+
 class DirDialog {
 public:
     DirDialog() = default;

@@ -8,9 +8,10 @@
 #include "binformats/GifWriting.h"
 
 #include "platform/os/BmpFile.h"
-#include "platform/runtime/ObjectProperties.h"
 #include "platform/runtime/RuntimeClasses.h"
 #include "platform/runtime/Throwable.h"
+
+#include "testing/fuzz/ViewEveryRecord.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,18 +20,10 @@
 namespace {
 
 using namespace olv;
+using olv::testing::viewEveryRecord;
 
 // Large pictures are legal but make the fuzzer slow; their sizes are tested elsewhere.
 constexpr std::int64_t kFuzzPixels = 1 << 20;
-
-void viewEveryRecord(Object* node)
-{
-    if (auto* record = dynamic_cast<ObjectProperties*>(node))
-        record->getProperties();
-    if (auto* vector = dynamic_cast<ObjectVector*>(node))
-        for (const auto& child : *vector)
-            viewEveryRecord(child.get());
-}
 
 } // namespace
 

@@ -44,18 +44,6 @@ std::vector<Ref<ui::Dialog>>& shownPreviews()
 
 } // namespace
 
-String askSavePath(const String& proposed)
-{
-    const Ref<ui::FileDialog> dialog =
-        queryInterface<ui::FileDialog>(ui::createComponent(ui::JFileDialog::s_className));
-    if (!dialog)
-        return {};
-    dialog->setMode(ui::FileDialog::SAVE);
-    if (!proposed.isEmpty())
-        dialog->setFile(proposed);
-    return dialog->show() ? dialog->getFile() : String();
-}
-
 Ref<Object> createBitmapViewer(ResourceObject* bitmap)
 {
     const Ref<Object> viewer = ui::createComponent(ui::ImageViewer::s_className);

@@ -23,9 +23,6 @@ inline constexpr int kResTestSaveImage = 4;
 inline constexpr int kResSaveData = 5;
 inline constexpr int kResViewData = 6;
 
-// The path chosen in a "JFileDialog" in save mode proposing `proposed`; empty when cancelled.
-String askSavePath(const String& proposed);
-
 // An "ImageViewer" that loaded the bitmap from its bytes. Throws EFormat saying why when they
 // are not a bitmap.
 Ref<Object> createBitmapViewer(ResourceObject* bitmap);

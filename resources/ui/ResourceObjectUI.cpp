@@ -13,6 +13,7 @@
 
 #include "platform/runtime/Throwable.h"
 #include "platform/runtime/Values.h"
+#include "platform/ui/FileDialog.h"
 #include "platform/ui/model/Geometry.h"
 
 namespace olv::resources {
@@ -155,7 +156,7 @@ void ResourceObjectUI::doCommand(app::ActionContext& context, int command)
         return;
     }
     if (command == kResSaveData) {
-        const String path = askSavePath(String());
+        const String path = ui::askSaveFile(String());
         if (!path.isEmpty())
             saveResourceData(resourceOf(context), path);
         context.setHandled();
@@ -198,7 +199,7 @@ bool BitmapResourceUI::doOwnCommand(app::ActionContext& context, int command)
         return true;
     }
     if (command == kResSaveAsBmp) {
-        const String path = askSavePath("Bitmap.bmp");
+        const String path = ui::askSaveFile("Bitmap.bmp");
         if (!path.isEmpty())
             saveBitmapAsBmp(resourceOf(context), path);
         return true;
@@ -242,7 +243,7 @@ bool TemplateResourceUI::doOwnCommand(app::ActionContext& context, int command)
         return true;
     }
     if (command == kResSaveAsJava) {
-        const String path = askSavePath(javaClass() + ".java");
+        const String path = ui::askSaveFile(javaClass() + ".java");
         if (!path.isEmpty())
             saveJava(context.object, path);
         return true;
