@@ -1572,5 +1572,32 @@ TEST_F(OlvaniSession, BrowsesAndDecompressesACabinet)
         EXPECT_TRUE(std::filesystem::exists(std::string(OLV_SCREENS_DIR "/") + screen)) << screen;
 }
 
+// An 8-bit bitmap of a compiled resource file converted to GIF from its popup (ImageMagick sees
+// the source's pixels), and its icon written by "Test Save Image...".
+TEST_F(OlvaniSession, ConvertsABitmapResourceToGif)
+{
+    olv::testing::runPeer({"/usr/bin/convert", "-size", "40x24", "gradient:yellow-green", "-colors", "40",
+                           "-type", "Palette", "-compress", "None", "BMP3:palette.bmp"},
+                          m_work.path().str());
+    const SampleRes sample = compileSampleRes(m_data, m_work, "LANGUAGE 9, 1\n1 BITMAP \"palette.bmp\"\n");
+    const std::string gif = m_work.path("converted.gif").str();
+    const std::string icon = m_work.path("icon.gif").str();
+    const Session session =
+        run(sample.open + sample.select + " > 2 - 1 > Bitmap 40, 24, 1, 8 - English - USA-Default; file " +
+                gif + "; popup Convert To GIF...; file " + icon +
+                "; popup Test Save Image...; popup Show...; pause; 57665",
+            {"session-res-gif.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines) {
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+            EXPECT_THAT(line, ::testing::Not(StartsWith("olvani: unanswered")));
+        }
+    const auto compared = olv::testing::runPeerRaw(
+        {"/usr/bin/compare", "-metric", "AE", m_work.path("palette.bmp").str(), gif, "null:"});
+    EXPECT_EQ(compared.exitCode, 0) << compared.err;
+    EXPECT_EQ(compared.err.substr(0, compared.err.find_first_of(" \n")), "0") << compared.err;
+    EXPECT_EQ(olv::testing::runPeer({"/usr/bin/identify", "-format", "%m", icon}).out, "GIF");
+}
 } // namespace
 } // namespace olv::app

@@ -49,6 +49,23 @@ QImage imageOf(const os::BmpPixels& pixels)
 
 } // namespace
 
+Ref<IndexedImage> indexedImageOf(const QImage& image)
+{
+    const QImage indexed =
+        image.convertToFormat(QImage::Format_RGB32).convertToFormat(QImage::Format_Indexed8);
+    std::vector<std::uint32_t> colors;
+    for (const QRgb color : indexed.colorTable())
+        colors.push_back(color | 0xFF000000u);
+    if (colors.empty())
+        colors.push_back(0xFF000000u); // an empty image still has a table to write
+    const int width = indexed.width(), height = indexed.height();
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y)
+        std::memcpy(pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width),
+                    indexed.constScanLine(y), static_cast<std::size_t>(width));
+    return make<IndexedImage>(width, height, make<IndexColorModel>(8, std::move(colors)), std::move(pixels));
+}
+
 QImage readBmpImage(std::span<const std::uint8_t> bytes)
 {
     std::vector<std::uint8_t> withHeader;

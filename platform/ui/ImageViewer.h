@@ -22,6 +22,10 @@ namespace olv::ui {
 // the decoder allocates anything.
 QImage readBmpImage(std::span<const std::uint8_t> bytes);
 
+// The image reduced to at most 256 colours (Qt's own quantiser; transparency is dropped), as
+// an image whose producer delivers colour indexes, for writers that need them (GIF).
+Ref<IndexedImage> indexedImageOf(const QImage& image);
+
 class ImageViewer : public Extends<ImageViewer, JComponent, ISaveFile, ISaveIOStream> {
 public:
     static constexpr const char* s_className = "ImageViewer";

@@ -3,6 +3,8 @@
 #include "resources/ResourceModel.h"
 #include "resources/ui/DialogBuilder.h"
 
+#include "binformats/GifWriting.h"
+
 #include "app/actions/ui/ObjectActions.h"
 
 #include "platform/runtime/Throwable.h"
@@ -63,6 +65,14 @@ Ref<Object> showBitmap(app::ActionContext& context)
     auto* bitmap = dynamic_cast<ResourceObject*>(context.object);
     const Ref<Object> viewer = createBitmapViewer(bitmap);
     return actionsOf(context)->showViewer(ui::componentOf(viewer.get()).get(), bitmap->toString());
+}
+
+void saveIconAsGif(app::ActionContext& context, const String& path)
+{
+    const QImage icon = actionsOf(context)->getIcon(context, 0);
+    if (icon.isNull())
+        throw IOException("no icon to save");
+    binformats::saveImageAsGif(ui::indexedImageOf(icon).get(), path);
 }
 
 void showDialog(ResourceObject* dialog)

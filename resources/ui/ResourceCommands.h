@@ -28,6 +28,8 @@ inline constexpr int kResViewData = 6;
 Ref<Object> createBitmapViewer(ResourceObject* bitmap);
 // The bitmap in the image viewer titled with its text; answers the frame.
 Ref<Object> showBitmap(app::ActionContext& context);
+// "Test Save Image...": the object's icon, as the tree shows it, written as a GIF at `path`.
+void saveIconAsGif(app::ActionContext& context, const String& path);
 // The dialog built from the template, shown beside the program and kept until closed.
 void showDialog(ResourceObject* dialog);
 // The menu as a popup over the context's component, where the pointer is.

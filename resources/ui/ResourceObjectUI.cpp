@@ -77,8 +77,8 @@ int resourceCommandState(Object* object, const String& command)
         return resource && resource->getData() ? 1 : 0;
     }
     if (is<BitmapResource>(object))
-        // Converting to GIF and the icon test export wait for the GIF writer.
-        return id == kResShow || id == kResSaveAsBmp ? 1 : 0;
+        return id == kResShow || id == kResSaveAsBmp || id == kResConvertToGif || id == kResTestSaveImage ? 1
+                                                                                                          : 0;
     if (is<DialogResource>(object) || is<MenuResource>(object) || isStringTable(object))
         return id == kResShow || id == kResViewAsJava || id == kResSaveAsJava ? 1 : 0;
     return 0;
@@ -202,6 +202,18 @@ bool BitmapResourceUI::doOwnCommand(app::ActionContext& context, int command)
         const String path = ui::askSaveFile("Bitmap.bmp");
         if (!path.isEmpty())
             saveBitmapAsBmp(resourceOf(context), path);
+        return true;
+    }
+    if (command == kResConvertToGif) {
+        const String path = ui::askSaveFile("Bitmap.gif");
+        if (!path.isEmpty())
+            saveBitmapAsGif(resourceOf(context), path);
+        return true;
+    }
+    if (command == kResTestSaveImage) {
+        const String path = ui::askSaveFile("Bitmap.gif");
+        if (!path.isEmpty())
+            saveIconAsGif(context, path);
         return true;
     }
     return false;

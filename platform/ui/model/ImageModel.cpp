@@ -240,6 +240,24 @@ void MemoryImage::startProduction(ImageConsumer* consumer)
     }
 }
 
+IndexedImage::IndexedImage(int width, int height, Ref<IndexColorModel> model,
+                           std::vector<std::uint8_t> pixels)
+    : m_width(width), m_height(height), m_model(std::move(model)), m_pixels(std::move(pixels))
+{
+    if (width < 0 || height < 0 || std::int64_t(width) * height != std::int64_t(m_pixels.size()))
+        throw IllegalArgumentException("the pixels do not fill the image");
+}
+
+void IndexedImage::startProduction(ImageConsumer* consumer)
+{
+    if (!consumer)
+        return;
+    consumer->setDimensions(m_width, m_height);
+    consumer->setColorModel(m_model.get());
+    consumer->setPixels(0, 0, m_width, m_height, m_model.get(), m_pixels.data(), 0, m_width);
+    consumer->imageComplete(ImageConsumer::STATICIMAGEDONE);
+}
+
 void registerImageModelClasses()
 {
     registerClass<ColorModel>();
@@ -247,6 +265,7 @@ void registerImageModelClasses()
     registerClass<DirectColorModel>();
     registerClass<PackedColorModel>();
     registerClass<MemoryImage>();
+    registerClass<IndexedImage>();
     registerClass<ObjectImage>();
 }
 

@@ -199,6 +199,34 @@ private:
     std::vector<Ref<ImageConsumer>> m_consumers;
 };
 
+// An image of one byte per pixel, each an index into its colour table, delivered as it is held:
+// the producer for consumers that keep indexes rather than colours (a GIF encoder).
+class IndexedImage : public Extends<IndexedImage, Object, ImageProducer, Image> {
+public:
+    static constexpr const char* s_className = "IndexedImage";
+    IndexedImage() = default;
+    // Throws IllegalArgumentException when the pixels are not width * height bytes.
+    IndexedImage(int width, int height, Ref<IndexColorModel> model, std::vector<std::uint8_t> pixels);
+
+    // ImageProducer: production is the only operation; consumers are not kept.
+    void addConsumer(ImageConsumer*) override {}
+    bool isConsumer(ImageConsumer*) override { return false; }
+    void removeConsumer(ImageConsumer*) override {}
+    void startProduction(ImageConsumer* consumer) override;
+    void requestTopDownLeftRightResend(ImageConsumer* consumer) override { startProduction(consumer); }
+
+    // Image.
+    Ref<ImageProducer> getSource() override { return Ref<ImageProducer>(this); }
+    int getWidth() override { return m_width; }
+    int getHeight() override { return m_height; }
+
+private:
+    int m_width = 0;
+    int m_height = 0;
+    Ref<IndexColorModel> m_model;
+    std::vector<std::uint8_t> m_pixels;
+};
+
 // A holder of an image, so that an image opens in a viewer like any other object.
 class ObjectImage : public Extends<ObjectImage, Object> {
 public:

@@ -20,6 +20,7 @@
 
 #include <QMenu>
 
+#include <filesystem>
 #include <map>
 #include <memory>
 
@@ -252,6 +253,34 @@ TEST_P(ResourceActionsPeer, SaveAsBmpGivesTheSourcePixels)
         EXPECT_EQ(compared.err.substr(0, compared.err.find_first_of(" \n")), "0") << compared.err;
     }
     EXPECT_TRUE(testing::logLines(*m_actions).empty());
+}
+
+// "Convert To GIF..." says in the log why neither a 24-bit bitmap nor ImageMagick's run-length
+// coded 8-bit one has a GIF (their pixels are checked against ImageMagick where the converter's
+// own tests are); "Test Save Image..." writes the bitmap's icon from the program's image list.
+TEST_P(ResourceActionsPeer, GifCommandsRefuseWhatGifCannotHoldAndWriteTheIcon)
+{
+    m_actions->loadResources(-1, 1005);
+    const std::vector<BitmapResource*> bitmaps = all<BitmapResource>(m_tree.get());
+    ASSERT_EQ(bitmaps.size(), 2u);
+    const std::string truecolor = m_out.path("true.gif").str();
+    const std::string palette = m_out.path("palette.gif").str();
+    const std::string icon = m_out.path("icon.gif").str();
+    FileAnswers answers({truecolor, palette, icon});
+    for (BitmapResource* bitmap : bitmaps)
+        run(bitmap, kResConvertToGif);
+    EXPECT_EQ(run(bitmaps[1], kResTestSaveImage), app::ActionContext::HANDLED);
+    EXPECT_THAT(answers.proposed, ::testing::ElementsAre("Bitmap.gif", "Bitmap.gif", "Bitmap.gif"));
+    EXPECT_FALSE(std::filesystem::exists(truecolor));
+    EXPECT_FALSE(std::filesystem::exists(palette));
+    EXPECT_THAT(testing::logLines(*m_actions),
+                ::testing::ElementsAre(::testing::HasSubstr("24 bits per pixel"),
+                                       ::testing::HasSubstr("compressed")));
+    app::ActionContext context = m_actions->makeContext(bitmaps[1]);
+    const QImage shown = m_actions->getIcon(context, 0);
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(runPeer({"/usr/bin/identify", "-format", "%m %wx%h", icon}).out,
+              String::format("GIF %dx%d", shown.width(), shown.height()).str());
 }
 
 TEST_P(ResourceActionsPeer, SaveDataGivesTheBytesWindresStored)

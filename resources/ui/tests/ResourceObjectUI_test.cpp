@@ -148,8 +148,7 @@ TEST_F(ResourceObjectUI, MenusItemByItemWithTheirStates)
         std::vector<std::string> items;
     } cases[] = {
         {"bitmap", m_sample.first<BitmapResource>(),
-         join({"Show...", "Save As BMP...", "Convert To GIF... (off)", "Test Save Image... (off)", "-"},
-              raw)},
+         join({"Show...", "Save As BMP...", "Convert To GIF...", "Test Save Image...", "-"}, raw)},
         {"dialog", m_sample.first<DialogResource>(), join(javaKinds, raw)},
         {"menu", m_sample.first<MenuResource>(), join(javaKinds, raw)},
         {"string table", strings, join(javaKinds, raw)},
@@ -181,7 +180,7 @@ TEST_F(ResourceObjectUI, CommandStatesOfEveryKind)
         Object* object;
         std::string enabled; // the commands 0 to 7 as 0 or 1
     } cases[] = {
-        {"bitmap", m_sample.first<BitmapResource>(), "01010110"},
+        {"bitmap", m_sample.first<BitmapResource>(), "01111110"},
         {"dialog", m_sample.first<DialogResource>(), "01110110"},
         {"menu", m_sample.first<MenuResource>(), "01110110"},
         {"string table", m_sample.first<StringTableResource>(), "01110110"},
@@ -289,11 +288,11 @@ TEST_F(ResourceObjectUI, SaveDataWritesExactlyTheBytes)
 TEST_F(ResourceObjectUI, ACancelledDialogWritesNothing)
 {
     FileAnswers answers({""});
-    for (int command : {kResSaveData, kResSaveAsBmp}) {
+    for (int command : {kResSaveData, kResSaveAsBmp, kResConvertToGif, kResTestSaveImage}) {
         app::ActionContext c = context(m_sample.first<BitmapResource>());
         m_actions->doCommand(c, command);
     }
-    EXPECT_THAT(answers.proposed, ElementsAre("", "Bitmap.bmp"));
+    EXPECT_THAT(answers.proposed, ElementsAre("", "Bitmap.bmp", "Bitmap.gif", "Bitmap.gif"));
     EXPECT_TRUE(std::filesystem::is_empty(m_dir.path().str()));
     EXPECT_TRUE(logLines().empty());
 }
@@ -313,6 +312,20 @@ TEST_F(ResourceObjectUI, SaveAsBmpPutsTheFileHeaderBeforeTheBytes)
     EXPECT_EQ(file[10], 14 + 40 + 2 * 4); // the pixels after the two colours
     EXPECT_TRUE(std::equal(dib.begin(), dib.end(), file.begin() + 14));
     EXPECT_EQ(ui::readBmpImage(file).pixel(0, 1), 0xFFFF0000u); // the bottom row comes first
+}
+
+TEST_F(ResourceObjectUI, ConvertToGifWritesTheBitmapAsGif87a)
+{
+    const std::string path = m_dir.path("b.gif").str();
+    FileAnswers answers({path});
+    app::ActionContext c = context(m_sample.first<BitmapResource>());
+    EXPECT_EQ(m_actions->doCommand(c, kResConvertToGif), app::ActionContext::HANDLED);
+    const std::vector<std::uint8_t> file = readFileBytes(path);
+    ASSERT_GE(file.size(), 13u);
+    EXPECT_EQ(std::string(file.begin(), file.begin() + 6), "GIF87a");
+    const std::vector<std::uint8_t> dib = smallDib();
+    EXPECT_EQ(file[6] | file[7] << 8, dib[4] | dib[5] << 8); // the bitmap's width
+    EXPECT_TRUE(logLines().empty());
 }
 
 // Nothing half-made takes the place of a good file: a failure leaves it whole and says where
