@@ -71,7 +71,7 @@ void saveIconAsGif(app::ActionContext& context, const String& path)
 {
     const QImage icon = actionsOf(context)->getIcon(context, 0);
     if (icon.isNull())
-        throw IOException("no icon to save");
+        throw IOException("cannot save " + path + ": no icon to save");
     binformats::saveImageAsGif(ui::indexedImageOf(icon).get(), path);
 }
 

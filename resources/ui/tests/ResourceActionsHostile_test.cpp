@@ -129,7 +129,12 @@ TEST_F(ResourceActionsHostile, EveryTruncationAndRandomChanges)
 {
     const std::vector<std::uint8_t> sound = smallRes();
     EXPECT_GT(runAll(sound), 0);
-    EXPECT_TRUE(testing::logLines(*m_actions).empty()) << testing::logLines(*m_actions).front();
+    // The undamaged file fails only where GIF cannot follow: its bitmap has 24 bits per pixel,
+    // and these actions have no image list to take an icon from.
+    for (const std::string& line : testing::logLines(*m_actions))
+        EXPECT_TRUE(line.find("cannot be written as GIF") != std::string::npos ||
+                    line.find("no icon to save") != std::string::npos)
+            << line;
     // Each run opens the viewers and previews of every resource, so the cuts and changes are sampled.
     const std::size_t step = std::max<std::size_t>(1, sound.size() / 80);
     for (std::size_t n = 0; n < sound.size(); n += step)
