@@ -1,7 +1,8 @@
 // The method scan at every function start that i686-w64-mingw32-nm lists in unstripped MinGW
 // images (the scan's C corpus at -O0, -O2 and -Os, and a C++ program linked statically with its
 // runtime), beside i686-w64-mingw32-objdump -d and llvm-objdump -d of the same images (output
-// discarded) in the same run. Each side reads the files itself; CPU time is compared.
+// discarded) in the same run. Each side reads the files itself; CPU time is compared. The
+// decompiler's decoding pass over the functions the scan sized is set beside objdump too.
 #include "testing/PeScan.h"
 #include "testing/PeScanCorpus.h"
 
@@ -102,6 +103,38 @@ void ScanFunctions(benchmark::State& state)
     state.counters["rejected"] = double(rejected);
 }
 
+// The decoding pass of the decompiler, decompile (false), over every function the scan sized;
+// reading and scanning the images is left out of the time.
+void DecompileFunctions(benchmark::State& state)
+{
+    const Corpus& c = corpus();
+    std::size_t decompiled = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<olv::Ref<olv::native::ObjectExe>> exes;
+        std::vector<olv::native::MethodPE*> methods;
+        for (const Image& image : c.images) {
+            olv::Ref<olv::native::ObjectExe> exe = olv::testing::readPeImage(image.path);
+            if (!exe)
+                continue;
+            olv::native::ObjectFilePE& file = *exe->getImage();
+            olv::testing::scanPeStarts(file, image.starts, false);
+            for (std::uint32_t start : image.starts)
+                if (auto* method =
+                        olv::asKindOf<olv::native::MethodPE>(file.getMethodAt(start - file.getImageBase32()));
+                    method && method->getSize() > 0)
+                    methods.push_back(method);
+            exes.push_back(exe);
+        }
+        state.ResumeTiming();
+        for (olv::native::MethodPE* method : methods)
+            method->decompile(false);
+        decompiled = methods.size();
+        benchmark::DoNotOptimize(decompiled);
+    }
+    state.counters["functions"] = double(decompiled);
+}
+
 void disassemble(benchmark::State& state, const char* tool)
 {
     const Corpus& c = corpus();
@@ -131,11 +164,14 @@ void LlvmObjdump(benchmark::State& state)
 BENCHMARK(ScanFunctions)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(MingwObjdump)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(LlvmObjdump)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(DecompileFunctions)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The program keeps the memory it frees (see ProcessMemory.h), and so does this process.
 int main(int argc, char** argv)
 {
     olv::keepFreedMemory();
     return olv::bench::runWithRatios(argc, argv,
-                                     {{"ScanFunctions", "MingwObjdump"}, {"ScanFunctions", "LlvmObjdump"}});
+                                     {{"ScanFunctions", "MingwObjdump"},
+                                      {"ScanFunctions", "LlvmObjdump"},
+                                      {"DecompileFunctions", "MingwObjdump"}});
 }

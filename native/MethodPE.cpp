@@ -1,5 +1,6 @@
 #include "native/NameUndecorator.h"
 #include "native/ObjectFilePE.h"
+#include "native/ParserIntelVM.h"
 #include "native/X86Instructions.h"
 
 #include "platform/runtime/ByteOrder.h"
@@ -172,7 +173,14 @@ void MethodPE::decompile(bool withC)
     ObjectFilePE* owner = getOwner();
     if (m_size == 0 || !owner || !owner->isCodeAddress(m_offset))
         return;
-    // The decompiler fills m_asmBlock, m_parsedBlock and m_cBlock once it is built in.
+    Parser_IntelVM parser(this);
+    parser.beginBody();
+    m_asmBlock = parser.getAsmBlock();
+    auto parsed = make<ParsedAsmBlockC>();
+    parsed->setDictionary(getDictionary());
+    for (const Ref<Object>& statement : parser.getStatements()->items())
+        parsed->addChild(statement.get());
+    m_parsedBlock = parsed;
 }
 
 Ref<VectorObject> MethodPE::getChildren()

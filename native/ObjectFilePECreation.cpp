@@ -1,6 +1,7 @@
 // What the reader and code discovery make in an image model: functions, static objects,
 // exports with their classes, the "Global" namespace, import tables, thunk tables, classes and
 // interfaces from virtual tables, the unique type descriptors and the class registration.
+#include "native/DecompilerNodes.h"
 #include "native/MethodScan.h"
 #include "native/NativeClasses.h"
 #include "native/ObjectExe.h"
@@ -387,6 +388,7 @@ void registerPEModelClasses()
         registerClass<ObjectFilePE>();
         registerClass<ObjectExe>();
         registerClass<MethodCallData>();
+        registerDecompilerNodeClasses();
     });
 }
 

@@ -79,8 +79,8 @@ public:
     // A weak link in m_jumps; a non-zero offset also becomes a label.
     void addJumpFrom(Object* referrer, std::uint32_t offset);
 
-    // Builds the decompiled blocks. The machine-code decompiler is not part of the program yet,
-    // so no block is made.
+    // Builds the decompiled blocks: the instruction listing and the decoded statements
+    // ("Parsed Asm"); the block of C is not made yet.
     void decompile(bool withC);
     bool hasChildren() override { return true; }
     // The method's children, then the decompiled blocks, which are released afterwards.

@@ -1483,7 +1483,8 @@ TEST_F(OlvaniSession, ShowsALayeredPsdAndOneOfItsLayers)
 
 // A DLL's exported function opened in its image model before the image is analysed: it is
 // scanned on opening, its caption then gives its extent, and below it lie the functions it
-// calls, first the helper after it (found in the symbols by nm).
+// calls after its listing and parsed statements, first the helper after it (found in the
+// symbols by nm).
 TEST_F(OlvaniSession, OpensAFunctionToTheFunctionsItCalls)
 {
     m_data.write("h.c",
@@ -1515,10 +1516,11 @@ TEST_F(OlvaniSession, OpensAFunctionToTheFunctionsItCalls)
     std::snprintf(page, sizeof page, "%x000", twice >> 12);
 
     const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
-    const Session session = run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
-                                    " > h.dll; tab Objects; key End; key Right; type " + page +
-                                    "; key Right; key Down; key Right; key Down; pause; 57665",
-                                {"session-method-scan.png"});
+    const Session session =
+        run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
+                " > h.dll; tab Objects; key End; key Right; type " + page +
+                "; key Right; key Down; key Right; key Down; key Down; key Down; pause; 57665",
+            {"session-method-scan.png"});
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
     ASSERT_EQ(session.chunks.size(), 2u) << session.transcript();
     for (const Chunk& chunk : session.chunks)
@@ -1599,5 +1601,52 @@ TEST_F(OlvaniSession, ConvertsABitmapResourceToGif)
     EXPECT_EQ(compared.err.substr(0, compared.err.find_first_of(" \n")), "0") << compared.err;
     EXPECT_EQ(olv::testing::runPeer({"/usr/bin/identify", "-format", "%m", icon}).out, "GIF");
 }
+} // namespace
+} // namespace olv::app
+
+namespace olv::app {
+namespace {
+
+// A DLL's exported function opened in its image model: below it lie its instruction listing
+// ("asm") and the statements decoded from it ("Parsed Asm"), the frame set-up first.
+TEST_F(OlvaniSession, ShowsAFunctionsListingAndParsedStatements)
+{
+    m_data.write("p.c", "__declspec(dllexport) int square(int x) { int y = x * x; return y + 1; }\n");
+    const std::string data = m_data.path().str();
+    olv::testing::runPeer({"i686-w64-mingw32-gcc", "-shared", "-nostdlib", "-Wl,-e,0", "-Wl,--dynamicbase",
+                           "-o", "p.dll", "p.c"},
+                          data);
+    const std::string symbols =
+        olv::testing::runPeer({"i686-w64-mingw32-nm", m_data.path("p.dll").str()}).out;
+    auto address = [&](const std::string& name) {
+        const auto at = symbols.find(" " + name + "\n");
+        EXPECT_NE(at, std::string::npos) << name;
+        if (at == std::string::npos)
+            return 0u;
+        return static_cast<unsigned>(std::stoul(symbols.substr(symbols.rfind('\n', at) + 1), nullptr, 16));
+    };
+    const unsigned square = address("_square") - address("___ImageBase");
+    char page[32];
+    std::snprintf(page, sizeof page, "%x000", square >> 12);
+
+    const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
+    const Session session =
+        run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
+                " > p.dll; tab Objects; key End; key Right; type " + page +
+                "; key Right; key Down; key Right; key Down; key Down; key Right; key Down; "
+                "pause; 57665",
+            {"session-parsed-asm.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 2u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines)
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+    const std::vector<std::string> items = session.chunks[0].values("item");
+    EXPECT_THAT(items, Contains("asm")) << session.transcript();
+    EXPECT_THAT(items, Contains("Parsed Asm")) << session.transcript();
+    EXPECT_EQ(session.chunks[0].last("item"), "Save ESP") << session.transcript();
+    EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-parsed-asm.png"));
+}
+
 } // namespace
 } // namespace olv::app

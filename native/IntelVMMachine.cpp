@@ -1,0 +1,349 @@
+#include "native/IntelVMMachine.h"
+
+#include "native/MethodScan.h"
+#include "native/ObjectFilePE.h"
+#include "native/X86Registers.h"
+
+#include "parsing/CodeKeywordTables.h"
+
+namespace olv::native {
+
+using codemodel::ExpressionC;
+using codemodel::VariableC;
+
+IntelVMMachine::IntelVMMachine(MethodPE* method) : m_stack(make<StackObject>())
+{
+    createState(method);
+    resetMachine();
+}
+
+IntelVMMachine::~IntelVMMachine() = default;
+
+void IntelVMMachine::createState(MethodPE* method)
+{
+    m_state = make<Parser_IntelVM_State>();
+    m_state->m_method = method;
+    m_state->m_file = method ? method->getOwner() : nullptr;
+    m_state->m_dictionary = method ? method->getDictionary() : nullptr;
+    m_state->m_pool = m_state->m_file ? m_state->m_file->getObjectPool() : nullptr;
+    m_state->m_retCount = 0;
+    m_output = nullptr;
+    m_declarations = nullptr;
+}
+
+void IntelVMMachine::resetMachine()
+{
+    Parser_IntelVM_State& s = *m_state;
+    const DecompilerVocabulary& words = decompilerVocabulary();
+    auto unknown = make<codemodel::UnknownExpressionC>();
+    unknown->setToken(s.m_dictionary,
+                      s.m_dictionary ? s.m_dictionary->getToken(words.uninitialized.view()) : Token());
+    s.m_uninitialized = unknown;
+    if (s.m_pool) {
+        s.m_thisConstant = s.m_pool->getConstant(Token(parsing::kKwThis, Token::kKeyword));
+        s.m_stackConstant =
+            s.m_pool->getConstant(s.m_dictionary ? s.m_dictionary->getToken(words.stack.view()) : Token());
+    } else {
+        s.m_thisConstant = made<codemodel::ConstantKeywordC>();
+        static_cast<codemodel::ConstantKeywordC&>(*s.m_thisConstant)
+            .setNameToken(Token(parsing::kKwThis, Token::kKeyword));
+        s.m_stackConstant = made<codemodel::UnknownExpressionC>();
+    }
+    setAllRegisters(s.m_uninitialized.get());
+
+    s.m_thisOnStack = false;
+    MethodPE* method = s.m_method;
+    const int callType = method ? method->getCallType() : MethodPE::kCallUnknown;
+    if (callType == 3)
+        m_registers[reg::kECX - reg::kGeneral32] = s.m_thisConstant;
+    else if (method && !method->isStatic())
+        s.m_thisOnStack = true;
+
+    m_espAdjust = m_ebpBase = 0;
+    m_espLost = callType == MethodPE::kCallHandler || callType == MethodPE::kCallIrregular ||
+                (method && (!method->getCallers() || method->getCallers()->isEmpty()) &&
+                 !method->isKindOf(&MethodPEExport::staticClass()));
+    m_ebpLost = true;
+    m_registers[reg::kESP - reg::kGeneral32] = s.m_stackConstant;
+}
+
+// --- Registers ----------------------------------------------------------------------------------
+
+ExpressionC* IntelVMMachine::getRegisterValue(int regId) const
+{
+    if (regId < reg::kGeneral32 || regId >= reg::kGeneral32 + kGeneralCount)
+        return nullptr;
+    return m_registers[regId - reg::kGeneral32].get();
+}
+
+ExpressionC* IntelVMMachine::getRegisterValueOf(const Object* expression) const
+{
+    const int id = getRegisterId(expression);
+    return id >= 0 ? getRegisterValue(id) : nullptr;
+}
+
+bool IntelVMMachine::setRegisterValue(int regId, ExpressionC* value)
+{
+    if (regId >= reg::kGeneral32 && regId < reg::kGeneral32 + kGeneralCount) {
+        m_registers[regId - reg::kGeneral32] = value;
+        return true;
+    }
+    if (regId >= 0 && regId < reg::kGeneral32)
+        m_registers[(regId & 3) | (regId >= reg::kGeneral16 ? regId & 4 : 0)] = nullptr;
+    return false;
+}
+
+void IntelVMMachine::setRegisterValueOf(const Object* expression, ExpressionC* value)
+{
+    if (const int id = getRegisterId(expression); id >= 0)
+        setRegisterValue(id, value);
+}
+
+void IntelVMMachine::setAllRegisters(ExpressionC* value)
+{
+    for (auto& slot : m_registers)
+        slot = value;
+}
+
+void IntelVMMachine::copyRegisters(const IntelVMMachine& other)
+{
+    m_registers = other.m_registers;
+}
+
+ExpressionC* IntelVMMachine::currentValue(ExpressionC* expression) const
+{
+    if (getRegisterId(expression) >= 0)
+        if (ExpressionC* value = getRegisterValueOf(expression))
+            return value;
+    return expression;
+}
+
+Ref<ExpressionC> IntelVMMachine::makeRegisterExpression(int regId)
+{
+    if (regId < 0 || regId >= static_cast<int>(m_state->m_registerExpressions.size()))
+        return nullptr;
+    Ref<ExpressionC>& cached = m_state->m_registerExpressions[regId];
+    if (!cached) {
+        auto node = made<RegisterIdentifierC>();
+        node->setRegisterId(regId);
+        cached = m_state->m_pool ? m_state->m_pool->internExpression(node.get()) : Ref<ExpressionC>(node);
+    }
+    return cached;
+}
+
+int IntelVMMachine::getRegisterId(const Object* expression)
+{
+    auto* r = dynamic_cast<const RegisterIdentifierC*>(expression);
+    return r ? r->getRegisterId() : -1;
+}
+
+int IntelVMMachine::getAssignedRegister(const Object* statement)
+{
+    auto* a = dynamic_cast<const codemodel::AssignmentExpressionC*>(statement);
+    return a ? getRegisterId(a->getLeft()) : -1;
+}
+
+Integer* IntelVMMachine::getIntegerConstant(const Object* expression)
+{
+    auto* c = dynamic_cast<const codemodel::ConstantExpressionC*>(expression);
+    return c ? dynamic_cast<Integer*>(c->getConstant()) : nullptr;
+}
+
+// --- Frame operands -----------------------------------------------------------------------------
+
+std::int64_t IntelVMMachine::slotOf(int regId, std::int64_t byteOffset) const
+{
+    const std::int64_t base = regId == reg::kESP ? m_espAdjust + m_stack->size() : m_ebpBase;
+    return byteOffset / 4 - base;
+}
+
+Object* IntelVMMachine::frameVariable(int regId, std::int64_t byteOffset)
+{
+    if (!((regId == reg::kESP && !m_espLost) || (regId == reg::kEBP && !m_ebpLost)) || byteOffset % 4 != 0)
+        return nullptr;
+    std::int64_t c = slotOf(regId, byteOffset);
+    if (c == 0)
+        return nullptr;
+    if (c < 0)
+        return c >= -(m_espAdjust + m_stack->size()) ? getLocal(-c) : nullptr;
+    if (m_state->m_thisOnStack) {
+        if (c == 1)
+            return m_state->m_thisConstant.get();
+        --c;
+    }
+    MethodPE* method = m_state->m_method;
+    if (!method)
+        return nullptr;
+    const int hidden = static_cast<int>(method->getFlagsPE() & MethodPE::kHiddenArgumentMask);
+    if (c <= hidden)
+        return getStackReturn(static_cast<int>(c - 1));
+    const std::int64_t p = c - hidden;
+    if (p > method->getParamCount()) {
+        if ((method->getFlagsPE() & MethodPE::kParametersFinal) != 0 || p > kMaxGrownParameters)
+            return nullptr;
+        method->ensureParameterCount(static_cast<int>(p));
+    }
+    return method->getParams()->get(static_cast<int>(p - 1));
+}
+
+Ref<ExpressionC> IntelVMMachine::makeStackOperand(int regId, int byteOffset)
+{
+    Object* variable = frameVariable(regId, byteOffset);
+    if (variable && variable == m_state->m_thisConstant.get())
+        return m_state->m_thisConstant;
+    if (auto* v = dynamic_cast<VariableC*>(variable)) {
+        auto field = made<codemodel::FieldIdentifierC>();
+        field->setVariable(v);
+        return field;
+    }
+    auto operand = made<StackIdentifierC>();
+    operand->set(regId, byteOffset);
+    return operand;
+}
+
+Ref<VariableC> IntelVMMachine::newVariable(const String& name, TypeBase* type) const
+{
+    auto variable = make<VariableC>();
+    variable->setName(name);
+    variable->setScope(codemodel::kScopeLocal);
+    variable->setType(Ref<TypeBase>(type));
+    return variable;
+}
+
+void IntelVMMachine::declare(VariableC* variable)
+{
+    if (m_declarations)
+        m_declarations->addChild(variable);
+    else if (m_output)
+        m_output->add(Ref<Object>(variable));
+}
+
+VariableC* IntelVMMachine::getLocal(std::int64_t n)
+{
+    if (n < 2)
+        return nullptr;
+    Ref<VariableC>& local = m_state->m_locals[n - 1];
+    if (!local) {
+        m_nameBuffer.setLength(0);
+        m_nameBuffer.append("var_").append(String::valueOf(static_cast<long long>(n - 1)));
+        local = newVariable(m_nameBuffer.toString(), ObjectFilePE::getDwordType().get());
+        declare(local.get());
+    }
+    return local.get();
+}
+
+VariableC* IntelVMMachine::getStackReturn(int index)
+{
+    if (index < 0)
+        return nullptr;
+    Ref<VariableC>& slot = m_state->m_stackReturns[index + 1];
+    if (!slot) {
+        MethodPE* method = m_state->m_method;
+        TypeBase* type = index == 0 && method ? method->getReturnType() : nullptr;
+        slot = newVariable("stackReturn_" + String::valueOf(index + 1),
+                           type ? type : ObjectFilePE::getDwordType().get());
+        if (m_state->m_pool)
+            m_state->m_pool->addField(slot.get());
+    }
+    return slot.get();
+}
+
+Ref<ExpressionC> IntelVMMachine::makeStackReturnExpression(int index)
+{
+    VariableC* variable = getStackReturn(index);
+    if (m_state->m_pool)
+        return m_state->m_pool->getFieldIdentifier(variable);
+    auto field = made<codemodel::FieldIdentifierC>();
+    field->setVariable(variable);
+    return field;
+}
+
+// --- State changes ------------------------------------------------------------------------------
+
+void IntelVMMachine::recordAssignment(const codemodel::BinaryExpressionC& assignment)
+{
+    ExpressionC* left = assignment.getLeft();
+    const Token op = assignment.getOperator();
+    ExpressionC* right = assignment.getRight();
+    ExpressionC* value = currentValue(right);
+    if (const int g = getRegisterId(left); g >= 0) {
+        if (g != reg::kESP && g != reg::kEBP)
+            setRegisterValue(g, op.getId() == parsing::kOpAssign ? value : nullptr);
+        else if (!trackFrameRegister(g, op, right, value))
+            setRegisterValue(g, value);
+        return;
+    }
+    auto* slot = dynamic_cast<StackIdentifierC*>(left);
+    if (!slot || slot->getIndex() % 4 != 0)
+        return;
+    const int base = slot->getRegisterId();
+    if (!((base == reg::kESP && !m_espLost) || (base == reg::kEBP && !m_ebpLost)))
+        return;
+    const std::int64_t i = frameSlotIndex(*slot);
+    if (i >= 1)
+        m_state->m_argumentValues[i] = value;
+    else if (i < 0)
+        m_state->m_localValues[-i] = value;
+}
+
+bool IntelVMMachine::trackFrameRegister(int regId, Token op, ExpressionC* source, ExpressionC* value)
+{
+    std::int64_t& base = regId == reg::kESP ? m_espAdjust : m_ebpBase;
+    if (Integer* n = getIntegerConstant(value)) {
+        if (op.getId() == parsing::kOpMinusAssign)
+            base += n->intValue() / 4;
+        else if (op.getId() == parsing::kOpPlusAssign)
+            base -= n->intValue() / 4;
+        else
+            return false;
+        return true;
+    }
+    if (op.getId() != parsing::kOpAssign)
+        return false;
+    const int from = getRegisterId(source);
+    if (from == reg::kESP && regId == reg::kEBP) {
+        m_ebpBase = m_stack->size() + m_espAdjust;
+        m_ebpLost = m_espLost;
+    } else if (from == reg::kEBP && regId == reg::kESP) {
+        // ESP's position is the pushed entries plus the adjustment: it comes back to EBP's.
+        m_espAdjust = m_ebpBase - m_stack->size();
+        m_espLost = m_ebpLost;
+    } else if (from >= 0) {
+        base = 0;
+    }
+    return false;
+}
+
+std::int64_t IntelVMMachine::frameSlotIndex(const IndirectIdentifierC& operand) const
+{
+    std::int64_t c = slotOf(operand.getRegisterId(), operand.getIndex());
+    if (c > 0 && m_state->m_thisOnStack)
+        --c;
+    return c;
+}
+
+int IntelVMMachine::countArgumentSlots() const
+{
+    return m_state->m_method ? MethodScan::getParameterSlots(m_state->m_method) : 0;
+}
+
+void IntelVMMachine::settleReturn(int popped)
+{
+    MethodPE* method = m_state->m_method;
+    if (!method || m_espLost || m_espAdjust != 0)
+        return;
+    const int slots = countArgumentSlots();
+    const int pops = popped / 4;
+    if (pops > slots && (method->getFlagsPE() & MethodPE::kParametersFinal) == 0 &&
+        pops <= kMaxGrownParameters)
+        method->ensureParameterCount(pops);
+    method->setFlagsPE(method->getFlagsPE() | MethodPE::kParametersFinal);
+    if (method->getCallType() == MethodPE::kCallUnknown) {
+        if (popped > 0)
+            method->setCallType(0);
+        else if (slots > 0)
+            method->setCallType(1);
+    }
+}
+
+} // namespace olv::native

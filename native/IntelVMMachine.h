@@ -1,0 +1,132 @@
+// The simulated IA-32 machine the decompiler runs over one function: the values of the eight
+// general registers and of the pushed dwords as code-model expressions, where ESP and EBP
+// point relative to the entry stack, and which local variable, parameter, hidden return slot
+// or `this` an ESP- or EBP-relative dword stands for.
+//
+// Frame slots are counted in dwords from the entry ESP (the return address, slot 0): positive
+// slots are the caller's arguments, negative ones the function's own stack. Slot numbers come
+// from the code, so everything kept per slot is sparse and made only when used.
+#pragma once
+
+#include "native/DecompilerNodes.h"
+
+#include "codemodel/ObjectPool.h"
+
+#include "platform/runtime/CodeObject.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+
+namespace olv::native {
+
+class ObjectFilePE;
+
+// What all copies of one function's machine share.
+class Parser_IntelVM_State : public Extends<Parser_IntelVM_State, ObjectRefCount> {
+public:
+    static constexpr const char* s_className = "Parser_IntelVM_State";
+
+    MethodPE* m_method = nullptr;
+    ObjectFilePE* m_file = nullptr;
+    TokenDictionary* m_dictionary = nullptr;
+    codemodel::ObjectPoolC* m_pool = nullptr;
+    bool m_thisOnStack = false;
+    // The value last stored into argument slot n (key n) and local slot -n (key n).
+    std::map<std::int64_t, Ref<codemodel::ExpressionC>> m_argumentValues;
+    std::map<std::int64_t, Ref<codemodel::ExpressionC>> m_localValues;
+    // "var_" N under key N, "stackReturn_" N under key N.
+    std::map<std::int64_t, Ref<codemodel::VariableC>> m_locals;
+    std::map<int, Ref<codemodel::VariableC>> m_stackReturns;
+    int m_retCount = 0;
+    Ref<codemodel::ExpressionC> m_uninitialized;
+    Ref<codemodel::ExpressionC> m_thisConstant;
+    Ref<codemodel::ExpressionC> m_stackConstant;
+    // One interned register expression per register id, for this function.
+    std::array<Ref<codemodel::ExpressionC>, 72> m_registerExpressions;
+};
+
+class IntelVMMachine {
+public:
+    static constexpr int kGeneralCount = 8;
+    // Parameters are added by frame accesses and RET only up to the argument slots the
+    // method scan follows.
+    static constexpr int kMaxGrownParameters = 40;
+
+    explicit IntelVMMachine(MethodPE* method);
+    virtual ~IntelVMMachine();
+    IntelVMMachine(const IntelVMMachine&) = delete;
+    IntelVMMachine& operator=(const IntelVMMachine&) = delete;
+
+    void createState(MethodPE* method);
+    // The entry state of the function.
+    void resetMachine();
+
+    Parser_IntelVM_State& state() const { return *m_state; }
+    StackObject& stack() const { return *m_stack; }
+    std::int64_t getEspAdjust() const { return m_espAdjust; }
+    std::int64_t getEbpBase() const { return m_ebpBase; }
+    bool isEspLost() const { return m_espLost; }
+    bool isEbpLost() const { return m_ebpLost; }
+
+    // Registers: only EAX to EDI (ids 16-23) have slots.
+    codemodel::ExpressionC* getRegisterValue(int regId) const;
+    codemodel::ExpressionC* getRegisterValueOf(const Object* expression) const;
+    // True for ids 16-23. An 8- or 16-bit register clears the slot of the register that holds
+    // it; segment, x87, MMX and system registers leave every slot alone.
+    bool setRegisterValue(int regId, codemodel::ExpressionC* value);
+    void setRegisterValueOf(const Object* expression, codemodel::ExpressionC* value);
+    void setAllRegisters(codemodel::ExpressionC* value);
+    void copyRegisters(const IntelVMMachine& other);
+    // A register's value when its slot holds one, else the expression itself.
+    codemodel::ExpressionC* currentValue(codemodel::ExpressionC* expression) const;
+    Ref<codemodel::ExpressionC> makeRegisterExpression(int regId);
+    static int getRegisterId(const Object* expression);
+    static int getAssignedRegister(const Object* statement);
+    static Integer* getIntegerConstant(const Object* expression);
+
+    // Frame operands.
+    Object* frameVariable(int regId, std::int64_t byteOffset);
+    Ref<codemodel::ExpressionC> makeStackOperand(int regId, int byteOffset);
+    codemodel::VariableC* getLocal(std::int64_t n);
+    codemodel::VariableC* getStackReturn(int index);
+    Ref<codemodel::ExpressionC> makeStackReturnExpression(int index);
+
+    // State changes.
+    void recordAssignment(const codemodel::BinaryExpressionC& assignment);
+    bool trackFrameRegister(int regId, Token op, codemodel::ExpressionC* source,
+                            codemodel::ExpressionC* value);
+    std::int64_t frameSlotIndex(const IndirectIdentifierC& operand) const;
+    int countArgumentSlots() const;
+    // What a RET popping `popped` bytes teaches about the parameters and the call type.
+    void settleReturn(int popped);
+
+    // A node of class T with the function's dictionary.
+    template <class T, class... Args>
+    Ref<T> made(Args&&... args) const
+    {
+        auto node = make<T>(std::forward<Args>(args)...);
+        node->setDictionary(m_state->m_dictionary);
+        return node;
+    }
+
+protected:
+    // The slot at the distance from the entry ESP, and the base of the register.
+    std::int64_t slotOf(int regId, std::int64_t byteOffset) const;
+    // Declares a new local where declarations go.
+    void declare(codemodel::VariableC* variable);
+    Ref<codemodel::VariableC> newVariable(const String& name, TypeBase* type) const;
+
+    Ref<Parser_IntelVM_State> m_state;
+    Ref<StackObject> m_stack;
+    std::int64_t m_espAdjust = 0;
+    std::int64_t m_ebpBase = 0;
+    bool m_espLost = false;
+    bool m_ebpLost = false;
+    std::array<Ref<codemodel::ExpressionC>, kGeneralCount> m_registers;
+    StringBuffer m_nameBuffer{128};
+    VectorObject* m_output = nullptr;
+    codemodel::ObjectBlock* m_declarations = nullptr;
+};
+
+} // namespace olv::native

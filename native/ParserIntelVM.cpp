@@ -1,0 +1,715 @@
+#include "native/ParserIntelVM.h"
+
+#include "native/DisassemblyWriter.h"
+#include "native/ObjectFilePE.h"
+#include "native/X86Registers.h"
+
+#include "codemodel/KeywordExpressionStatements.h"
+#include "parsing/CodeKeywordTables.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace olv::native {
+
+using codemodel::AssignmentExpressionC;
+using codemodel::ExpressionC;
+
+namespace {
+
+// The integer-list index of a mnemonic, looked up once per name.
+int integerMnemonicIndex(std::string_view name)
+{
+    for (int i = 1; i <= kIntegerMnemonicCount; ++i)
+        if (getIntegerMnemonic(i).view() == name)
+            return i;
+    return -1;
+}
+
+struct Mnemonics {
+    int movsx = integerMnemonicIndex("MOVSX");
+    int leave = integerMnemonicIndex("LEAVE");
+    int enter = integerMnemonicIndex("ENTER");
+    int cbw = integerMnemonicIndex("CBW");
+    int cwde = integerMnemonicIndex("CWDE");
+    int cwd = integerMnemonicIndex("CWD");
+    int cdq = integerMnemonicIndex("CDQ");
+};
+
+const Mnemonics& mnemonics()
+{
+    static const Mnemonics m;
+    return m;
+}
+
+Token op(int id)
+{
+    return Token(id, Token::kOperator);
+}
+
+// The one return statement without a value, shared by every function.
+Ref<codemodel::ReturnStatementC> sharedEmptyReturn()
+{
+    static const Ref<codemodel::ReturnStatementC> statement = [] {
+        auto r = make<codemodel::ReturnStatementC>();
+        r->markShared();
+        return r;
+    }();
+    return statement;
+}
+
+} // namespace
+
+// --- Life cycle ---------------------------------------------------------------------------------
+
+Parser_IntelVM::Parser_IntelVM(MethodPE* method) : IntelVMMachine(method)
+{
+    setMethod(method);
+}
+
+Parser_IntelVM::Parser_IntelVM(Parser_IntelVM& parent) : IntelVMMachine(nullptr)
+{
+    m_state = parent.m_state;
+    m_stack = make<StackObject>();
+    for (const Ref<Object>& entry : parent.m_stack->items())
+        m_stack->add(entry);
+    m_espAdjust = parent.m_espAdjust;
+    m_ebpBase = parent.m_ebpBase;
+    m_espLost = parent.m_espLost;
+    m_ebpLost = parent.m_ebpLost;
+    copyRegisters(parent);
+    m_output = nullptr;
+    m_declarations = nullptr;
+    m_parent = &parent;
+    m_asmBlock = parent.m_asmBlock;
+    m_statements = parent.m_statements;
+    m_methodBlocks = parent.m_methodBlocks;
+    m_labels = parent.m_labels;
+    m_saveEsp = parent.m_saveEsp;
+    m_restoreEsp = parent.m_restoreEsp;
+    m_lastFlagSetter = parent.m_lastFlagSetter;
+    m_labelIndex = parent.m_labelIndex;
+    m_codeData = parent.m_codeData;
+    m_start = parent.m_start;
+    m_length = parent.m_length;
+    m_position = parent.m_position;
+}
+
+Parser_IntelVM::~Parser_IntelVM() = default;
+
+void Parser_IntelVM::setMethod(MethodPE* method)
+{
+    m_labels = method ? method->getLabels() : nullptr;
+    m_labelIndex = 0;
+    ObjectFilePE* file = method ? method->getOwner() : nullptr;
+    m_start = method ? static_cast<int>(method->getOffset()) : 0;
+    m_codeData = file ? file->getBytes(method->getOffset()) : std::span<const std::uint8_t>();
+    // Only the bytes the section holds are read: a function said to run past them ends there.
+    m_length = method ? static_cast<int>(std::min<std::size_t>(method->getSize(), m_codeData.size())) : 0;
+    m_position = 0;
+}
+
+// --- Loop ---------------------------------------------------------------------------------------
+
+void Parser_IntelVM::beginBody()
+{
+    m_asmBlock = made<codemodel::AsmBlockC>();
+    m_statements = make<VectorObject>();
+    m_position = 0;
+    decodeRange(*m_statements, -1);
+}
+
+void Parser_IntelVM::decodeRange(VectorObject& out, int stop)
+{
+    VectorObject* saved = m_output;
+    m_output = &out;
+    // A stop inside an instruction ends the range at the first position past it.
+    while (m_position < m_length && (stop < 0 || m_position < stop)) {
+        Ref<Object> s = decodeOne();
+        if (auto assignment = ref_cast<AssignmentExpressionC>(s)) {
+            s = handleAssignment(std::move(assignment));
+        } else if (auto* instruction = asKindOf<x86::StringInst>(s.get())) {
+            s = translateStringInstruction(*instruction);
+        }
+        if (s)
+            out.add(std::move(s));
+        // An idiom that decoded ahead may have left its own statement to append as it is.
+        if (m_appendAsIs)
+            m_appendAsIs = false;
+    }
+    m_output = saved;
+}
+
+std::int64_t Parser_IntelVM::nextLabelStart()
+{
+    if (!m_labels)
+        return -1;
+    std::uint32_t first = 0, last = 0;
+    while (m_labels->getRange(m_labelIndex, first, last)) {
+        if (first > static_cast<std::uint32_t>(m_position))
+            return first;
+        ++m_labelIndex;
+    }
+    return -1;
+}
+
+Ref<Object> Parser_IntelVM::decodeOne()
+{
+    ObjectFilePE* file = m_state->m_file;
+    const std::uint32_t address = static_cast<std::uint32_t>(m_start + m_position);
+    // Data the compiler placed inside the code (a switch table) runs up to the next label.
+    if (file && file->hasRelocationAt(address)) {
+        const std::int64_t label = nextLabelStart();
+        if (label > m_position) {
+            const int end = static_cast<int>(std::min<std::int64_t>(label, m_length));
+            m_asmBlock->addChild(make<ObjectBinaryVector>(String(), m_codeData.data() + m_position, address,
+                                                          static_cast<std::uint32_t>(end - m_position))
+                                     .get());
+            m_position = end;
+            return nullptr;
+        }
+    }
+    Ref<x86::Instruction> instruction = x86::createInstruction(m_codeData, m_position);
+    X86Decoder decoder;
+    decoder.reset();
+    const int length = decoder.decodeInstruction(m_codeData.subspan(static_cast<std::size_t>(m_position)));
+    m_asmBlock->addChild(instruction.get());
+    if (decoder.isTruncated() || length <= 0) {
+        // Cut off by the end of the section's bytes: nothing after it can be decoded.
+        m_position = m_length;
+        return instruction;
+    }
+    Ref<Object> s = translate(*instruction, decoder);
+    m_position += length;
+    return s;
+}
+
+Ref<Object> Parser_IntelVM::translate(x86::Instruction& instruction, const X86Decoder& decoder)
+{
+    const OpcodeDescriptor* descriptor = decoder.m_descriptor;
+    if (!descriptor)
+        return Ref<Object>(&instruction);
+    const Mnemonics& m = mnemonics();
+    const int index = descriptor->isX87() ? -1 : descriptor->m_mnemonic;
+    if (asKindOf<x86::Push>(&instruction))
+        return push(decoder);
+    if (asKindOf<x86::Pop>(&instruction))
+        return pop(decoder);
+    if (asKindOf<x86::Convert>(&instruction))
+        return makeConversion(decoder);
+    if (asKindOf<x86::UnaryOp>(&instruction))
+        return makeUnary(decoder, descriptor->getOperatorId());
+    if (asKindOf<x86::Move>(&instruction))
+        return index == m.movsx ? makeSignExtension(decoder) : makeAssignment(decoder, parsing::kOpAssign);
+    if (asKindOf<x86::GetAddress>(&instruction))
+        return makeLoadAddress(decoder);
+    if (asKindOf<x86::Compare>(&instruction))
+        return makeCompare(decoder);
+    if (asKindOf<x86::Arithmetic>(&instruction) || asKindOf<x86::Logical>(&instruction) ||
+        asKindOf<x86::Shift>(&instruction))
+        return makeAssignment(decoder, descriptor->getOperatorId());
+    if (asKindOf<x86::Call>(&instruction))
+        return Ref<Object>(&instruction);
+    if (auto* branch = asKindOf<x86::If>(&instruction))
+        return made<IntelIfConditionalC>(Ref<x86::If>(branch));
+    if (asKindOf<x86::Jump>(&instruction))
+        return Ref<Object>(&instruction);
+    if (asKindOf<x86::Return>(&instruction))
+        return ret(decoder);
+    if (asKindOf<x86::FP>(&instruction))
+        return makeFloatStatement(instruction, decoder);
+    if (index == mnemonic::kNOP)
+        return nullptr;
+    if (index >= 0 && (index == m.leave || index == m.enter)) {
+        auto group = make<AsmCodeVector>(index == m.leave ? decompilerVocabulary().restoreEsp
+                                                          : decompilerVocabulary().saveEsp);
+        group->add(Ref<Object>(&instruction));
+        return group;
+    }
+    return Ref<Object>(&instruction);
+}
+
+// --- PUSH, POP, RET -----------------------------------------------------------------------------
+
+Ref<Object> Parser_IntelVM::push(const X86Decoder& decoder)
+{
+    Ref<ExpressionC> operand = makeOperand(decoder, 1);
+    ExpressionC* value = operand.get();
+    if (getRegisterId(operand.get()) >= 0) {
+        ExpressionC* held = getRegisterValueOf(operand.get());
+        if (held && held != m_state->m_uninitialized.get())
+            value = held;
+    }
+    m_stack->push(Ref<Object>(value));
+    auto statement = made<PushAsm>();
+    statement->setObject(std::move(operand));
+    return statement;
+}
+
+Ref<Object> Parser_IntelVM::pop(const X86Decoder& decoder)
+{
+    Ref<ExpressionC> operand = makeOperand(decoder, 1);
+    Ref<Object> value = m_stack->pop();
+    if (const int id = getRegisterId(operand.get()); id >= 0)
+        setRegisterValue(id, dynamic_cast<ExpressionC*>(value.get()));
+    auto statement = made<PopAsm>();
+    statement->setObject(std::move(operand));
+    return statement;
+}
+
+Ref<Object> Parser_IntelVM::ret(const X86Decoder& decoder)
+{
+    const int popped = decoder.getOperandCount() >= 1 && decoder.isImmediateOperand(1)
+                           ? decoder.getImmediate(1) & 0xFFFF
+                           : 0;
+    settleReturn(popped);
+    MethodPE* method = m_state->m_method;
+    TypeBase* type = method ? method->getReturnType() : nullptr;
+    if (!type)
+        return sharedEmptyReturn();
+    auto statement = made<codemodel::ReturnStatementC>();
+    if ((method->getFlagsPE() & MethodPE::kHiddenArgumentMask) != 0)
+        statement->setExpression(makeStackReturnExpression(0).get());
+    else
+        statement->setExpression(
+            makeRegisterExpression(type->getBasicKind() == BasicType::Double ? reg::kST0 : reg::kEAX).get());
+    return statement;
+}
+
+// --- Operands -----------------------------------------------------------------------------------
+
+Ref<ExpressionC> Parser_IntelVM::identifier(const String& text)
+{
+    TokenDictionary* dictionary = m_state->m_dictionary;
+    const Token token = dictionary ? dictionary->getToken(text.view()) : Token();
+    if (m_state->m_pool)
+        return m_state->m_pool->getIdentifier(token);
+    auto node = made<codemodel::IdentifierExpressionC>();
+    node->setNameToken(token);
+    return node;
+}
+
+Ref<ExpressionC> Parser_IntelVM::makeOperand(const X86Decoder& decoder, int row)
+{
+    if (const int id = decoder.getOperandRegister(row); id >= 0)
+        return makeRegisterExpression(id);
+    if (decoder.isMemoryOperand(row))
+        if (Ref<ExpressionC> memory = makeMemoryOperand(decoder, row))
+            return memory;
+    if (decoder.isImmediateOperand(row)) {
+        const int value = decoder.getImmediate(row);
+        const std::uint32_t at =
+            static_cast<std::uint32_t>(m_start + m_position + decoder.getImmediateOffset());
+        if (decoder.getImmediatesLength() == 4 && m_state->m_file && m_state->m_file->hasRelocationAt(at))
+            return makeAddressExpression(static_cast<std::uint32_t>(value), -1, 0, false);
+        if (m_state->m_pool)
+            return m_state->m_pool->getDwordExpression(value);
+    }
+    m_nameBuffer.setLength(0);
+    if (row >= 1 && row <= decoder.getOperandCount())
+        DisassemblyWriter(decoder, m_nameBuffer).appendOperand(row);
+    return identifier(m_nameBuffer.toString());
+}
+
+Ref<ExpressionC> Parser_IntelVM::makeMemoryOperand(const X86Decoder& decoder, int row)
+{
+    const int base = decoder.getBaseRegister(row);
+    const int segment = decoder.getSegmentRegister();
+    const int displacement = decoder.m_displacement;
+    ObjectFilePE* file = m_state->m_file;
+    // An index register makes the operand an address computation, whatever the base.
+    const bool indexed = decoder.hasSib() && decoder.getSibIndexRegister() >= 0;
+    if (indexed && (segment == reg::kSS || segment == reg::kDS))
+        return makeIndexedAddress(decoder);
+    if (segment == reg::kSS) {
+        if (base == reg::kESP || base == reg::kEBP)
+            return makeStackOperand(base, displacement);
+        if (base < 0 && decoder.hasSib())
+            return makeIndexedAddress(decoder);
+        return nullptr;
+    }
+    if (segment == reg::kDS) {
+        if (base < 0) {
+            if (decoder.hasSib())
+                return makeIndexedAddress(decoder);
+            return makeAddressExpression(static_cast<std::uint32_t>(displacement), -1, 0, true);
+        }
+        const std::uint32_t relative =
+            static_cast<std::uint32_t>(displacement) - (file ? file->getImageBase32() : 0);
+        if (file && relative < file->getImageSize() && file->isRelocationTarget(relative))
+            return makeAddressExpression(static_cast<std::uint32_t>(displacement), base, 0, true);
+        auto operand = made<IndirectIdentifierC>();
+        operand->set(base, displacement);
+        return operand;
+    }
+    if (segment == reg::kFS && base < 0) {
+        auto operand = made<TaskIdentifierC>();
+        operand->setOffset(static_cast<std::uint32_t>(displacement));
+        return operand;
+    }
+    return nullptr;
+}
+
+Ref<ExpressionC> Parser_IntelVM::binary(Ref<ExpressionC> left, int operatorId, Ref<ExpressionC> right)
+{
+    auto e = made<codemodel::ArithmeticExpressionC>();
+    e->setLeft(left.get());
+    e->setOperator(op(operatorId));
+    e->setRight(right.get());
+    return e;
+}
+
+Ref<ExpressionC> Parser_IntelVM::makeIndexedAddress(const X86Decoder& decoder)
+{
+    const int base = decoder.getSibBaseRegister();
+    const int index = decoder.getSibIndexRegister();
+    const int scale = decoder.getSibScale();
+    const int displacement = decoder.m_displacement;
+    codemodel::ObjectPoolC* pool = m_state->m_pool;
+    auto constant = [&](int value) -> Ref<ExpressionC> {
+        if (pool)
+            return pool->getConstantInteger(value);
+        auto c = make<codemodel::ConstantIntegerC>();
+        c->setValue(value);
+        return c;
+    };
+    if (base < 0)
+        return makeAddressExpression(static_cast<std::uint32_t>(displacement), index, index < 0 ? 0 : scale,
+                                     true);
+    if (index < 0) {
+        auto element = made<codemodel::ArrayElementC>();
+        element->setObject(makeRegisterExpression(base).get());
+        element->addIndex(constant(displacement).get());
+        return element;
+    }
+    Ref<ExpressionC> e;
+    if (base == index)
+        e = binary(constant(scale + 1), parsing::kOpMultiply, makeRegisterExpression(base));
+    else if (scale == 1)
+        e = binary(makeRegisterExpression(base), parsing::kOpPlus, makeRegisterExpression(index));
+    else
+        e = binary(makeRegisterExpression(base), parsing::kOpPlus,
+                   binary(constant(scale), parsing::kOpMultiply, makeRegisterExpression(index)));
+    if (displacement > 0)
+        e = binary(e, parsing::kOpPlus, constant(displacement));
+    else if (displacement == std::numeric_limits<int>::min())
+        e = binary(e, parsing::kOpPlus, constant(displacement));
+    else if (displacement < 0)
+        e = binary(e, parsing::kOpMinus, constant(-displacement));
+    return e;
+}
+
+Ref<ExpressionC> Parser_IntelVM::makeAddressOf(Ref<ExpressionC> expression)
+{
+    auto address = made<codemodel::PreUnaryExpressionC>();
+    address->setOperator(op(parsing::kOpAnd));
+    address->setExpression(expression.get());
+    return address;
+}
+
+Ref<ExpressionC> Parser_IntelVM::makeAddressExpression(std::uint32_t absoluteAddress, int indexRegister,
+                                                       int scale, bool memory)
+{
+    ObjectFilePE* file = m_state->m_file;
+    Object* target = file ? file->resolveAddress(absoluteAddress - file->getImageBase32()) : nullptr;
+    Ref<ExpressionC> r;
+    if (auto* variable = asKindOf<codemodel::VariableC>(target)) {
+        auto field = made<codemodel::FieldIdentifierC>();
+        field->setVariable(variable);
+        r = field;
+    } else if (auto* method = asKindOf<codemodel::MethodC>(target)) {
+        auto name = made<codemodel::MethodIdentifierC>();
+        name->setMethod(method);
+        r = name;
+    }
+    if (r) {
+        if (!memory)
+            r = makeAddressOf(r);
+    } else if (memory) {
+        auto node = made<IndirectAddressIdentifierC>();
+        node->setAddress(absoluteAddress);
+        r = node;
+    } else {
+        auto node = made<AddressIdentifierC>();
+        node->setAddress(absoluteAddress);
+        r = node;
+    }
+    if (indexRegister < 0)
+        return r;
+    Ref<ExpressionC> index = makeRegisterExpression(indexRegister);
+    auto* data = asKindOf<VariablePE>(target);
+    const TypeBase* type = data ? data->getType() : nullptr;
+    const bool dwords =
+        data && (!type || type->getBasicKind() == BasicType::Dword) && (scale == 0 || scale == 4);
+    if (dwords) {
+        if (!type)
+            data->setType(ObjectFilePE::getDwordType());
+    } else if (scale > 0) {
+        index =
+            binary(index, parsing::kOpMultiply,
+                   m_state->m_pool ? Ref<ExpressionC>(m_state->m_pool->getConstantInteger(scale)) : nullptr);
+    }
+    auto element = made<codemodel::ArrayElementC>();
+    element->setObject(r.get());
+    element->addIndex(index.get());
+    return element;
+}
+
+// --- Handlers -----------------------------------------------------------------------------------
+
+Ref<AssignmentExpressionC> Parser_IntelVM::assign(Ref<ExpressionC> left, int operatorId,
+                                                  Ref<ExpressionC> right)
+{
+    auto a = made<AssignmentExpressionC>();
+    a->setLeft(left.get());
+    a->setOperator(op(operatorId));
+    a->setRight(right.get());
+    return a;
+}
+
+Ref<ExpressionC> Parser_IntelVM::cast(Ref<ExpressionC> operand)
+{
+    auto c = made<codemodel::CastExpressionC>();
+    c->setDataType(TypeBase::getBasicType("byte").get());
+    c->setExpression(operand.get());
+    return c;
+}
+
+Ref<Object> Parser_IntelVM::makeAssignment(const X86Decoder& decoder, int operatorId)
+{
+    auto a = assign(makeOperand(decoder, 1), operatorId, makeOperand(decoder, 2));
+    recordAssignment(*a);
+    return a;
+}
+
+Ref<Object> Parser_IntelVM::makeSignExtension(const X86Decoder& decoder)
+{
+    auto a = assign(makeOperand(decoder, 1), parsing::kOpAssign, cast(makeOperand(decoder, 2)));
+    recordAssignment(*a);
+    return a;
+}
+
+Ref<Object> Parser_IntelVM::makeLoadAddress(const X86Decoder& decoder)
+{
+    Ref<ExpressionC> source = makeOperand(decoder, 2);
+    if (!asKindOf<codemodel::ArithmeticExpressionC>(source.get()))
+        source = makeAddressOf(source);
+    auto a = assign(makeOperand(decoder, 1), parsing::kOpAssign, source);
+    recordAssignment(*a);
+    return a;
+}
+
+Ref<Object> Parser_IntelVM::makeUnary(const X86Decoder& decoder, int operatorId)
+{
+    Ref<ExpressionC> operand = makeOperand(decoder, 1);
+    auto p = made<codemodel::PreUnaryExpressionC>();
+    p->setOperator(op(operatorId));
+    p->setExpression(operand.get());
+    // NEG, NOT and FCHS store their result; INC and DEC stand as they are.
+    if (operatorId == parsing::kOpMinus || operatorId == parsing::kOpComplement)
+        return assign(operand, parsing::kOpAssign, p);
+    return p;
+}
+
+Ref<Object> Parser_IntelVM::makeCompare(const X86Decoder& decoder)
+{
+    auto c = made<codemodel::BinaryExpressionC>();
+    c->setLeft(makeOperand(decoder, 1).get());
+    c->setOperator(op(decoder.m_descriptor->getOperatorId()));
+    c->setRight(makeOperand(decoder, 2).get());
+    return c;
+}
+
+Ref<Object> Parser_IntelVM::makeConversion(const X86Decoder& decoder)
+{
+    const Mnemonics& m = mnemonics();
+    const int index = decoder.m_descriptor->isX87() ? -1 : decoder.m_descriptor->m_mnemonic;
+    // One opcode each: the operand size tells CBW from CWDE and CWD from CDQ.
+    const bool word = decoder.isOperandSize16();
+    if ((index == m.cbw || index == m.cwde) && word)
+        return assign(makeRegisterExpression(reg::kAX), parsing::kOpAssign,
+                      cast(makeRegisterExpression(reg::kAL)));
+    if (index == m.cbw || index == m.cwde)
+        return assign(makeRegisterExpression(reg::kEAX), parsing::kOpAssign,
+                      cast(makeRegisterExpression(reg::kAX)));
+    if ((index == m.cwd || index == m.cdq) && word)
+        return assign(makeRegisterExpression(reg::kDX), parsing::kOpAssign, makeRegisterExpression(reg::kAX));
+    if (index == m.cwd || index == m.cdq)
+        return assign(makeRegisterExpression(reg::kEDX), parsing::kOpAssign,
+                      makeRegisterExpression(reg::kEAX));
+    return makeUnary(decoder, decoder.m_descriptor->getOperatorId());
+}
+
+Ref<Object> Parser_IntelVM::makeFloatStatement(x86::Instruction& instruction, const X86Decoder& decoder)
+{
+    const OpcodeDescriptor& descriptor = *decoder.m_descriptor;
+    if (asKindOf<x86::FPLoadStore>(&instruction))
+        return assign(makeOperand(decoder, 1), parsing::kOpAssign, makeOperand(decoder, 2));
+    if (asKindOf<x86::FPArithmetic>(&instruction))
+        return assign(makeOperand(decoder, 1), descriptor.getFpOperatorId(), makeOperand(decoder, 2));
+    if (asKindOf<x86::FPFunction>(&instruction)) {
+        Ref<ExpressionC> operand = makeOperand(decoder, 1);
+        auto call = made<codemodel::CallExpressionC>();
+        if (m_state->m_dictionary)
+            call->setNameToken(m_state->m_dictionary->getToken(descriptor.getFpFunctionName().view()));
+        call->addParam(operand.get());
+        return assign(operand, parsing::kOpAssign, call);
+    }
+    if (asKindOf<x86::FPUnaryOp>(&instruction))
+        return makeUnary(decoder, descriptor.getOperatorId());
+    if (asKindOf<x86::FPCompare>(&instruction))
+        return makeCompare(decoder);
+    return Ref<Object>(&instruction);
+}
+
+// --- String instructions ------------------------------------------------------------------------
+
+Ref<Object> Parser_IntelVM::repeatedStringGroup(const String& name, std::initializer_list<int> registers,
+                                                Ref<codemodel::CallExpressionC> call)
+{
+    VectorObject* out = m_output;
+    auto inSet = [&](const Object* statement) {
+        const int id = getAssignedRegister(statement);
+        return id >= 0 && std::find(registers.begin(), registers.end(), id) != registers.end();
+    };
+    const int n = out ? out->size() : 0;
+    if (n >= 4 && asKindOf<x86::StringRepeat>(out->get(n - 1)) && inSet(out->get(n - 2)) &&
+        inSet(out->get(n - 3)) && inSet(out->get(n - 4))) {
+        auto group = make<AsmCodeVector>(name);
+        for (int i = n - 4; i < n; ++i)
+            group->add(Ref<Object>(out->get(i)));
+        for (int i = 0; i < 4; ++i)
+            out->remove(n - 4);
+        group->add(call);
+        return group;
+    }
+    return call;
+}
+
+Ref<Object> Parser_IntelVM::translateStringInstruction(x86::Instruction& instruction)
+{
+    const DecompilerVocabulary& words = decompilerVocabulary();
+    auto call = [&](const String& name, int a, int b, int c) {
+        auto e = made<codemodel::CallExpressionC>();
+        if (m_state->m_dictionary)
+            e->setNameToken(m_state->m_dictionary->getToken(name.view()));
+        for (int id : {a, b, c})
+            e->addParam(makeRegisterExpression(id).get());
+        return e;
+    };
+    Ref<Object> result;
+    const bool store = asKindOf<x86::StringStore>(&instruction) != nullptr;
+    const bool move = asKindOf<x86::StringMove>(&instruction) != nullptr;
+    const bool compare = asKindOf<x86::StringCompare>(&instruction) != nullptr;
+    if (store)
+        result = repeatedStringGroup(words.stringStore, {reg::kECX, reg::kEAX, reg::kEDI},
+                                     call(words.stringStore, reg::kEDI, reg::kEAX, reg::kECX));
+    else if (move)
+        result = repeatedStringGroup(words.stringMove, {reg::kECX, reg::kESI, reg::kEDI},
+                                     call(words.stringMove, reg::kEDI, reg::kESI, reg::kECX));
+    else if (compare)
+        result = call(words.stringCompare, reg::kEDI, reg::kESI, reg::kECX);
+    else
+        result = Ref<Object>(&instruction);
+    setRegisterValue(reg::kECX, nullptr);
+    setRegisterValue(reg::kESI, nullptr);
+    if (move || compare)
+        setRegisterValue(reg::kEDI, nullptr);
+    return result;
+}
+
+// --- Idioms -------------------------------------------------------------------------------------
+
+Ref<Object> Parser_IntelVM::handleAssignment(Ref<AssignmentExpressionC> a)
+{
+    ExpressionC* left = a->getLeft();
+    ExpressionC* right = a->getRight();
+    const int operatorId = a->getOperator().getId();
+    const DecompilerVocabulary& words = decompilerVocabulary();
+    if (operatorId == parsing::kOpAssign) {
+        const int l = getRegisterId(left);
+        const int r = getRegisterId(right);
+        VectorObject* out = m_output;
+        if (l == reg::kEBP && r == reg::kESP && out && !out->isEmpty() &&
+            asKindOf<PushAsm>(out->get(out->size() - 1))) {
+            auto group = make<AsmCodeVector>(words.saveEsp);
+            group->add(out->remove(out->size() - 1));
+            group->add(a);
+            // A second pair stands as its own group, so that its place stays visible.
+            if (!m_saveEsp)
+                m_saveEsp = group;
+            return group;
+        }
+        if (l == reg::kESP && r == reg::kEBP && m_position < m_length) {
+            Ref<Object> next = decodeOne();
+            auto* pop = asKindOf<PopAsm>(next.get());
+            if (pop && getRegisterId(pop->getObject()) == reg::kEBP) {
+                auto group = make<AsmCodeVector>(words.restoreEsp);
+                group->add(a);
+                group->add(next);
+                if (!m_restoreEsp)
+                    m_restoreEsp = group;
+                return group;
+            }
+            if (out)
+                out->add(a);
+            m_appendAsIs = true;
+            return next;
+        }
+        if (asKindOf<TaskIdentifierC>(left))
+            return exceptionFrame(std::move(a));
+        return a;
+    }
+    if (operatorId == parsing::kOpXorAssign && left == right) {
+        Ref<ExpressionC> zero =
+            m_state->m_pool ? Ref<ExpressionC>(m_state->m_pool->getIntegerExpression(0)) : nullptr;
+        a->setRight(zero.get());
+        a->setOperator(op(parsing::kOpAssign));
+    }
+    return a;
+}
+
+Ref<Object> Parser_IntelVM::exceptionFrame(Ref<AssignmentExpressionC> a)
+{
+    auto* task = asKindOf<TaskIdentifierC>(a->getLeft());
+    VectorObject* out = m_output;
+    if (!task || task->getOffset() != 0 || !out || out->size() < 4 ||
+        !asKindOf<PushAsm>(out->get(out->size() - 1)))
+        return a;
+    int first = out->size() - 1;
+    bool handler = false;
+    bool sentinel = false;
+    bool assignment = false;
+    for (int i = first - 1; i >= 0 && !(sentinel && assignment); --i) {
+        Object* s = out->get(i);
+        if (auto* push = asKindOf<PushAsm>(s)) {
+            if (!handler) {
+                handler = true;
+            } else if (sentinel) {
+                break;
+            } else if (Integer* value = getIntegerConstant(push->getObject());
+                       value && value->intValue() == -1) {
+                sentinel = true;
+            }
+            first = i;
+        } else if (auto* load = asKindOf<AssignmentExpressionC>(s)) {
+            assignment = true;
+            first = i;
+            if (!asKindOf<TaskIdentifierC>(load->getRight()))
+                break;
+        } else {
+            break;
+        }
+    }
+    if (!sentinel || !assignment)
+        return a;
+    auto group = make<AsmCodeVector>(decompilerVocabulary().tryGroup);
+    for (int i = first; i < out->size(); ++i)
+        group->add(Ref<Object>(out->get(i)));
+    while (out->size() > first)
+        out->remove(out->size() - 1);
+    group->add(a);
+    return group;
+}
+
+} // namespace olv::native

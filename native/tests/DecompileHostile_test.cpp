@@ -1,0 +1,164 @@
+// The decompiler's decoding pass over bytes that are no sensible code: random bytes as one
+// function of 64 KB, frames of nearly 2 GB, RET with the largest immediate, functions that end
+// inside an instruction or whose section's bytes end there. Each gives statements or plain
+// instructions, lists every byte once, and keeps per-slot state small.
+#include "native/ParserIntelVM.h"
+#include "native/tests/PeModelFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace olv::native {
+namespace {
+
+using testing::ImageBuilder;
+
+class PeDecompileHostile : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { testing::registerModel(); }
+};
+
+// An image whose .text at 0x1000 holds `code` (and `held` bytes of it when smaller), with one
+// function over `size` bytes that a second function calls.
+struct HostileImage {
+    ImageBuilder b;
+    Ref<MethodPE> method;
+    Ref<MethodPE> caller;
+
+    HostileImage(const std::vector<std::uint8_t>& code, std::uint32_t size, std::size_t held = SIZE_MAX)
+        : b(0x1000 + std::min(held, code.size()), 0x1000 + static_cast<std::uint32_t>(code.size()) + 0x1000)
+    {
+        std::copy(code.begin(), code.begin() + static_cast<std::ptrdiff_t>(b.bytes.size() - 0x1000),
+                  b.bytes.begin() + 0x1000);
+        b.file->setTextSection(b.section(0x1000, static_cast<std::uint32_t>(code.size()), 0x1000));
+        method = b.file->newMethod("f", 0x1000);
+        method->setSize(size);
+        b.file->addMethod(method.get());
+        caller = b.file->newMethod("g", 0x1000);
+        caller->addCall(method.get());
+    }
+};
+
+// Every listed instruction follows the one before it without a gap or an overlap.
+int checkListing(const Parser_IntelVM& parser)
+{
+    int position = 0;
+    codemodel::AsmBlockC* block = parser.getAsmBlock();
+    for (int i = 0; i < block->getChildCount(); ++i) {
+        Object* child = block->getChild(i);
+        if (auto* instruction = asKindOf<x86::Instruction>(child)) {
+            EXPECT_EQ(instruction->getOffset(), position);
+            position += instruction->getLength();
+        } else if (auto* data = asKindOf<ObjectBinaryVector>(child)) {
+            position += static_cast<int>(data->getLength());
+        } else {
+            ADD_FAILURE() << "unexpected listing entry " << child->toString().str();
+        }
+    }
+    return position;
+}
+
+TEST_F(PeDecompileHostile, RandomBytesAsOneLargeFunction)
+{
+    for (unsigned seed : {1u, 2u, 3u, 4u}) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        std::vector<std::uint8_t> code(0x10000);
+        for (auto& byte : code)
+            byte = static_cast<std::uint8_t>(random());
+        HostileImage image(code, 0x10000);
+        for (std::uint32_t at = 16; at < 0x10000; at += 97)
+            image.method->labels().add(at);
+        Parser_IntelVM parser(image.method.get());
+        parser.beginBody();
+        EXPECT_GE(checkListing(parser), 0x10000);
+        EXPECT_GT(parser.getStatements()->size(), 1000);
+        EXPECT_LE(image.method->getParamCount(), IntelVMMachine::kMaxGrownParameters);
+        // The function's own children: the listing and the statements.
+        Ref<VectorObject> children = image.method->getChildren();
+        EXPECT_GE(children->size(), 2);
+    }
+}
+
+TEST_F(PeDecompileHostile, HugeFramesAndReturnsStaySmall)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> code;
+        std::size_t locals;
+        int parameters;
+    };
+    const std::vector<Case> cases = {
+        // sub esp, 0x7FFFFFF0; mov eax, [esp]: one local far down the frame.
+        {"large sub", {0x81, 0xEC, 0xF0, 0xFF, 0xFF, 0x7F, 0x8B, 0x04, 0x24, 0xC3}, 1, 0},
+        // The same sub many times over: the frame position is kept without overflow.
+        {"repeated sub",
+         {0x81, 0xEC, 0xF0, 0xFF, 0xFF, 0x7F, 0x81, 0xEC, 0xF0, 0xFF, 0xFF,
+          0x7F, 0x81, 0xEC, 0xF0, 0xFF, 0xFF, 0x7F, 0x8B, 0x04, 0x24},
+         1,
+         0},
+        // mov eax, [esp+0x7FFFFFF0]: a parameter far beyond any the function can have.
+        {"far parameter", {0x8B, 0x84, 0x24, 0xF0, 0xFF, 0xFF, 0x7F}, 0, 0},
+        // push ebp; mov ebp, esp; mov eax, [ebp+0x7FFFFFF0]; mov ecx, [ebp-0x7FFFFFF0].
+        {"far frame operands",
+         {0x55, 0x89, 0xE5, 0x8B, 0x85, 0xF0, 0xFF, 0xFF, 0x7F, 0x8B, 0x8D, 0x10, 0x00, 0x00, 0x80},
+         0,
+         0},
+        // ret 0xFFFF and ret 0xFFFC.
+        {"ret 0xFFFF", {0xC2, 0xFF, 0xFF}, 0, 0},
+        {"ret 0xFFFC", {0xC2, 0xFC, 0xFF}, 0, 0},
+        // add esp, 0x80000000 and sub esp, 0x80000000: the most negative adjustment.
+        {"most negative adjustment",
+         {0x81, 0xC4, 0x00, 0x00, 0x00, 0x80, 0x81, 0xEC, 0x00, 0x00, 0x00, 0x80},
+         0,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HostileImage image(c.code, static_cast<std::uint32_t>(c.code.size()));
+        Parser_IntelVM parser(image.method.get());
+        parser.beginBody();
+        EXPECT_EQ(checkListing(parser), static_cast<int>(c.code.size()));
+        EXPECT_EQ(parser.state().m_locals.size(), c.locals);
+        EXPECT_LE(parser.state().m_localValues.size() + parser.state().m_argumentValues.size(), 4u);
+        EXPECT_EQ(image.method->getParamCount(), c.parameters);
+    }
+}
+
+TEST_F(PeDecompileHostile, FunctionsEndingInsideAnInstruction)
+{
+    // mov eax, 0x04030201; ret.
+    const std::vector<std::uint8_t> code = {0xB8, 0x01, 0x02, 0x03, 0x04, 0xC3};
+    {
+        SCOPED_TRACE("the function's size cuts the move");
+        HostileImage image(code, 3);
+        Parser_IntelVM parser(image.method.get());
+        parser.beginBody();
+        ASSERT_EQ(parser.getAsmBlock()->getChildCount(), 1);
+        EXPECT_NE(asKindOf<x86::Move>(parser.getAsmBlock()->getChild(0)), nullptr);
+        EXPECT_EQ(parser.getStatements()->size(), 1);
+    }
+    {
+        SCOPED_TRACE("the section's bytes end inside the move");
+        HostileImage image(code, 0x10, 3);
+        Parser_IntelVM parser(image.method.get());
+        parser.beginBody();
+        ASSERT_EQ(parser.getAsmBlock()->getChildCount(), 1);
+        auto* cut = asKindOf<x86::Instruction>(parser.getAsmBlock()->getChild(0));
+        ASSERT_NE(cut, nullptr);
+        EXPECT_EQ(cut->getClass(), &x86::Instruction::staticClass()) << "an unknown instruction";
+        EXPECT_EQ(parser.getPosition(), parser.getLength());
+        EXPECT_EQ(parser.getLength(), 3);
+    }
+    {
+        SCOPED_TRACE("a function outside the section's bytes");
+        HostileImage image(code, 0x10, 0);
+        Parser_IntelVM parser(image.method.get());
+        parser.beginBody();
+        EXPECT_EQ(parser.getAsmBlock()->getChildCount(), 0);
+    }
+}
+
+} // namespace
+} // namespace olv::native

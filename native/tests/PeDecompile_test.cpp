@@ -1,0 +1,381 @@
+// The decompiler's decoding pass over fragments nasm assembles (package nasm): what each
+// instruction becomes, how the simulated machine maps frame operands to locals, parameters,
+// hidden return slots and `this`, what a RET teaches about the parameters, and the idioms that
+// become named groups. Also the texts of the decompiler's own nodes.
+#include "native/tests/DecompileFixture.h"
+
+#include "native/X86Registers.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace olv::native {
+namespace {
+
+using testing::DecodedFragment;
+using ::testing::ElementsAreArray;
+
+class PeDecompile : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { testing::registerModel(); }
+};
+
+void makeMember(DecodedFragment& f)
+{
+    Token name = f.image.b.file->getDictionary()->getToken("Widget");
+    f.method->setNamespace(f.image.b.file->findOrCreateClass(name).get());
+}
+
+TEST_F(PeDecompile, FragmentsBecomeTheirStatements)
+{
+    struct Case {
+        const char* name;
+        std::string fragment;
+        std::vector<std::string> expected;
+        std::function<void(DecodedFragment&)> setup = nullptr;
+        bool lostStack = false;
+    };
+    const std::string frame = "push ebp\nmov ebp, esp\n";
+    const std::string saveEsp = "Save ESP{PUSH EBP; EBP = ESP}";
+    auto hidden = [](DecodedFragment& f) {
+        f.method->setFlagsPE(1);
+    };
+    auto oneParameter = [](DecodedFragment& f) {
+        f.method->ensureParameterCount(1);
+    };
+    auto finalOneParameter = [](DecodedFragment& f) {
+        f.method->ensureParameterCount(1);
+        f.method->setFlagsPE(MethodPE::kParametersFinal);
+    };
+    auto staticVariable = [](DecodedFragment& f) {
+        Ref<StaticObjectPE> object = f.image.b.file->createStaticObject(0x3000, 4);
+        object->setDescriptor(f.image.b.file->createStaticVariable(object.get()));
+    };
+    const std::vector<Case> cases = {
+        {"xor of a register with itself", "xor eax, eax", {"EAX = 0"}},
+        {"frame set-up", frame, {saveEsp}},
+        {"frame tear-down", "mov esp, ebp\npop ebp", {"Restore ESP{ESP = EBP; POP EBP}"}},
+        {"mov esp, ebp before another pop", "mov esp, ebp\npop eax", {"ESP = EBP", "POP EAX"}},
+        {"mov esp, ebp at the end", "mov esp, ebp", {"ESP = EBP"}},
+        {"nop", "nop", {}},
+        {"leave", "leave", {"Restore ESP{asm LEAVE}"}},
+        {"enter", "enter 0, 0", {"Save ESP{asm ENTER 0x0000,0x0}"}},
+        {"locals after sub",
+         frame + "sub esp, 8\nmov eax, [ebp-4]\nmov ecx, [ebp-8]\nmov edx, [ebp-4]",
+         {saveEsp, "ESP -= 8", "decl var_1", "EAX = var_1", "decl var_2", "ECX = var_2", "EDX = var_1"}},
+        {"below the stack in use", frame + "mov eax, [ebp-4]", {saveEsp, "EAX = EBP[-4]"}},
+        {"parameters above the frame",
+         frame + "sub esp, 4\nmov eax, [ebp+8]\nmov ecx, [ebp+4]\nmov edx, [ebp]\nmov ebx, [ebp-4]",
+         {saveEsp, "ESP -= 4", "EAX = param_1", "ECX = EBP[4]", "EDX = EBP[0]", "decl var_1", "EBX = var_1"}},
+        {"this on the stack",
+         frame + "mov eax, [ebp+8]\nmov ecx, [ebp+12]",
+         {saveEsp, "EAX = this", "ECX = param_1"},
+         makeMember},
+        {"sub esp with an empty stack",
+         "sub esp, 8\nmov eax, [esp]\nmov ecx, [esp+4]",
+         {"ESP -= 8", "decl var_1", "EAX = var_1", "ECX = ESP[4]"}},
+        {"a byte offset", frame + "sub esp, 8\nmov eax, [ebp-2]", {saveEsp, "ESP -= 8", "EAX = EBP[-2]"}},
+        {"lost stack pointer", "mov eax, [esp+4]", {"EAX = ESP[4]"}, nullptr, true},
+        {"a hidden return slot",
+         "mov eax, [esp+4]\nmov ecx, [esp+8]",
+         {"EAX = stackReturn_1", "ECX = param_1"},
+         hidden},
+        {"parameters grow", "mov eax, [esp+12]", {"EAX = param_3"}, oneParameter},
+        {"final parameters do not grow", "mov eax, [esp+12]", {"EAX = ESP[12]"}, finalOneParameter},
+        {"far parameters do not grow", "mov eax, [esp+0x7FFFFFF0]", {"EAX = ESP[2147483632]"}},
+        {"static variable as operand", "mov eax, [0x403000]\nD_1:", {"EAX = static_1"}, staticVariable},
+        {"static variable as immediate", "mov eax, 0x403000\nD_1:", {"EAX = &static_1"}, staticVariable},
+        {"address without an object", "mov eax, [0x403000]\nD_1:", {"EAX = [0x403000]"}},
+        {"add of -1 in hexadecimal", "add eax, byte -1", {"EAX += ffffffff"}},
+        {"rep stosd",
+         "mov ecx, 4\nmov edi, edx\nxor eax, eax\nrep stosd",
+         {"StringStore{ECX = 4; EDI = EDX; EAX = 0; asm REPE; StringStore(EDI, EAX, ECX)}"}},
+        {"stosd without rep", "stosd", {"StringStore(EDI, EAX, ECX)"}},
+        {"rep movsd after two assignments",
+         "mov ecx, 4\nmov esi, edx\nrep movsd",
+         {"ECX = 4", "ESI = EDX", "asm REPE", "StringMove(EDI, ESI, ECX)"}},
+        {"cmpsb", "cmpsb", {"StringCompare(EDI, ESI, ECX)"}},
+        {"exception frame",
+         "push -1\npush 0x401234\nmov eax, [fs:0]\npush eax\nmov [fs:0], esp",
+         {"try{PUSH ffffffff; PUSH 401234; EAX = FS:[0x0]; PUSH EAX; FS:[0x0] = ESP}"}},
+        {"thread block store elsewhere",
+         "push eax\npush eax\npush eax\npush eax\nmov [fs:4], esp",
+         {"PUSH EAX", "PUSH EAX", "PUSH EAX", "PUSH EAX", "FS:[0x4] = ESP"}},
+        {"two epilogues",
+         "mov esp, ebp\npop ebp\nret\nmov esp, ebp\npop ebp\nret",
+         {"Restore ESP{ESP = EBP; POP EBP}", "return", "Restore ESP{ESP = EBP; POP EBP}", "return"}},
+        {"two prologues", frame + frame, {saveEsp, saveEsp}},
+        {"unary, compare and conversion",
+         "inc eax\nneg ecx\nnot edx\ncmp eax, 5\ntest eax, eax\ncdq\ncbw\ncwde\ncwd",
+         {"++EAX", "ECX = -ECX", "EDX = ~EDX", "EAX - 5", "EAX & EAX", "EDX = EAX", "AX = ( byte ) AL",
+          "EAX = ( byte ) AX", "DX = AX"}},
+        {"movsx and lea",
+         "movsx eax, cl\nlea eax, [ecx+8]\nlea edx, [nosplit eax*2+8]\nlea ecx, [ebx+esi*4-8]",
+         {"EAX = ( byte ) CL", "EAX = &ECX[8]", "EDX = &[0x8][EAX * 2]", "ECX = (EBX + (4 * ESI)) - 8"}},
+        {"indexed memory",
+         "mov eax, [ebx+esi]\nmov ecx, [esp+eax*4+8]\nmov edx, [eax+eax*2]",
+         {"EAX = EBX + ESI", "ECX = (ESP + (4 * EAX)) + 8", "EDX = 3 * EAX"}},
+        {"conditional jump and call stay instructions",
+         "jz f_end\ncall f_end\njmp f_end",
+         {"branch JZ rel 0x7", "asm CALL rel 0x00000002", "asm JMP rel 0x0"}},
+        {"x87",
+         "fld st1\nfadd st0, st1\nfchs\nfsin",
+         {"ST0 = ST1", "ST0 += ST1", "ST0 = -ST0", "ST0 = sin(ST0)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DecodedFragment f(c.fragment, c.setup, c.lostStack);
+        EXPECT_THAT(f.lines, ElementsAreArray(c.expected));
+    }
+}
+
+TEST_F(PeDecompile, EntryStateOfTheMachine)
+{
+    DecodedFragment plain("nop");
+    EXPECT_EQ(plain.value(reg::kESP), "stack");
+    for (int id : {reg::kEAX, reg::kECX, reg::kEDX, reg::kEBX, reg::kEBP, reg::kESI, reg::kEDI})
+        EXPECT_EQ(plain.value(id), "Uninitialized") << id;
+    EXPECT_FALSE(plain.parser->isEspLost());
+    EXPECT_TRUE(plain.parser->isEbpLost());
+
+    DecodedFragment thiscall("nop", [](DecodedFragment& f) { f.method->setCallType(3); });
+    EXPECT_EQ(thiscall.value(reg::kECX), "this");
+    EXPECT_FALSE(thiscall.parser->state().m_thisOnStack);
+
+    DecodedFragment member("nop", makeMember);
+    EXPECT_TRUE(member.parser->state().m_thisOnStack);
+    EXPECT_EQ(member.value(reg::kECX), "Uninitialized");
+
+    DecodedFragment handler("nop", [](DecodedFragment& f) { f.method->setCallType(MethodPE::kCallHandler); });
+    EXPECT_TRUE(handler.parser->isEspLost());
+}
+
+TEST_F(PeDecompile, RegisterSlotsFollowTheInstructions)
+{
+    DecodedFragment loads("push ebp\nmov ebp, esp\nsub esp, 8\nmov eax, [ebp-4]");
+    EXPECT_EQ(loads.value(reg::kEAX), "var_1");
+
+    DecodedFragment partial("mov eax, 5\nmov ah, 1");
+    EXPECT_EQ(partial.value(reg::kEAX), "<cleared>");
+    EXPECT_EQ(partial.value(reg::kESP), "stack");
+
+    // Segment registers have no slot of their own and share none with the general ones.
+    DecodedFragment segments("mov eax, 5\nmov ebx, 6\nmov es, ax\npush ds\npop ds");
+    EXPECT_EQ(segments.value(reg::kEAX), "5");
+    EXPECT_EQ(segments.value(reg::kEBX), "6");
+
+    DecodedFragment xored("mov eax, 5\nxor eax, eax");
+    EXPECT_EQ(xored.value(reg::kEAX), "<cleared>");
+
+    DecodedFragment pushed("mov eax, 7\npush eax\npop ecx\npush edx\npop esi");
+    EXPECT_EQ(pushed.value(reg::kECX), "7");
+    EXPECT_EQ(pushed.value(reg::kESI), "EDX") << "an uninitialised register is pushed as itself";
+}
+
+TEST_F(PeDecompile, ReturnSettlesParametersAndCallType)
+{
+    DecodedFragment ret8("ret 8");
+    EXPECT_EQ(ret8.method->getParamCount(), 2);
+    EXPECT_EQ(ret8.method->getCallType(), 0);
+    EXPECT_NE(ret8.method->getFlagsPE() & MethodPE::kParametersFinal, 0u);
+    EXPECT_THAT(ret8.lines, ElementsAreArray({"return"}));
+
+    DecodedFragment cdecl("ret", [](DecodedFragment& f) { f.method->ensureParameterCount(2); });
+    EXPECT_EQ(cdecl.method->getCallType(), 1);
+
+    DecodedFragment none("ret");
+    EXPECT_EQ(none.method->getCallType(), MethodPE::kCallUnknown);
+
+    DecodedFragment far("ret 0xFFFC");
+    EXPECT_EQ(far.method->getParamCount(), 0) << "no thousands of parameters";
+
+    DecodedFragment unbalanced("push eax\nret 8");
+    EXPECT_EQ(unbalanced.method->getParamCount(), 2) << "only an explicit adjustment of ESP holds it back";
+    DecodedFragment adjusted("sub esp, 8\nret 8");
+    EXPECT_EQ(adjusted.method->getParamCount(), 0);
+    EXPECT_EQ(adjusted.method->getCallType(), MethodPE::kCallUnknown);
+
+    DecodedFragment framed("push ebp\nmov ebp, esp\nsub esp, 8\nmov esp, ebp\npop ebp\nret 4");
+    EXPECT_EQ(framed.method->getParamCount(), 1) << "the frame's tear-down brings ESP back";
+    EXPECT_EQ(framed.method->getCallType(), 0);
+
+    DecodedFragment valued("mov eax, 1\nret", [](DecodedFragment& f) {
+        f.method->setReturnType(TypeBase::getBasicType("int").get());
+    });
+    EXPECT_THAT(valued.lines, ElementsAreArray({"EAX = 1", "return EAX"}));
+
+    DecodedFragment real(
+        "ret", [](DecodedFragment& f) { f.method->setReturnType(TypeBase::getBasicType("double").get()); });
+    EXPECT_THAT(real.lines, ElementsAreArray({"return ST0"}));
+
+    DecodedFragment buffer("ret", [](DecodedFragment& f) {
+        f.method->setReturnType(TypeBase::getBasicType("String").get());
+        f.method->setFlagsPE(1);
+    });
+    EXPECT_THAT(buffer.lines, ElementsAreArray({"return stackReturn_1"}));
+}
+
+TEST_F(PeDecompile, AsmBlockListsEveryInstructionInOrder)
+{
+    DecodedFragment f("push ebp\nmov ebp, esp\nxor eax, eax\nnop\nleave\nret");
+    codemodel::AsmBlockC* block = f.parser->getAsmBlock();
+    ASSERT_EQ(block->getChildCount(), 6);
+    int expected = 0;
+    for (int i = 0; i < block->getChildCount(); ++i) {
+        auto* instruction = dynamic_cast<x86::Instruction*>(block->getChild(i));
+        ASSERT_NE(instruction, nullptr);
+        EXPECT_EQ(instruction->getOffset(), expected);
+        expected += instruction->getLength();
+    }
+    EXPECT_EQ(expected, f.parser->getLength());
+}
+
+TEST_F(PeDecompile, DecodeRangeStopsAtOrPastItsStop)
+{
+    DecodedFragment f("mov eax, 1\nmov ecx, 2\nmov edx, 3");
+    EXPECT_EQ(f.lines.size(), 3u);
+    Parser_IntelVM copy(*f.parser);
+    copy.setPosition(0);
+    auto out = make<VectorObject>();
+    copy.decodeRange(*out, 7);
+    EXPECT_EQ(out->size(), 2) << "the stop at 7 falls inside the second instruction";
+    EXPECT_EQ(copy.getPosition(), 10);
+}
+
+TEST_F(PeDecompile, DataInsideCodeIsOneStretch)
+{
+    // A relocated dword at the position, with a label after it: the bytes up to the label.
+    DecodedFragment f("mov eax, 1\nR_1: dd 0x401000\nnext: ret", [](DecodedFragment& d) {
+        d.method->labels().add(d.image.at("next") - d.image.at("f"));
+    });
+    EXPECT_THAT(f.lines, ElementsAreArray({"EAX = 1", "return"}));
+    codemodel::AsmBlockC* block = f.parser->getAsmBlock();
+    ASSERT_EQ(block->getChildCount(), 3);
+    auto* data = dynamic_cast<ObjectBinaryVector*>(block->getChild(1));
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->getLength(), 4u);
+}
+
+TEST_F(PeDecompile, DecompileBuildsTheAsmAndParsedBlocks)
+{
+    DecodedFragment f("push ebp\nmov ebp, esp\nxor eax, eax\npop ebp\nret");
+    Ref<VectorObject> children = f.method->getChildren();
+    std::vector<std::string> texts;
+    for (const Ref<Object>& child : children->items())
+        texts.push_back(child->toString().str());
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ(texts.back(), "Parsed Asm");
+    auto* parsed = dynamic_cast<codemodel::ObjectBlock*>(children->get(children->size() - 1));
+    ASSERT_NE(parsed, nullptr);
+    EXPECT_EQ(parsed->getChildCount(), 4);
+    auto* listing = dynamic_cast<codemodel::AsmBlockC*>(children->get(children->size() - 2));
+    ASSERT_NE(listing, nullptr);
+    EXPECT_EQ(listing->getChildCount(), 5);
+}
+
+// --- Nodes --------------------------------------------------------------------------------------
+
+TEST_F(PeDecompile, NodeTexts)
+{
+    auto dictionary = make<TokenDictionary>();
+    auto indirect = make<IndirectIdentifierC>();
+    indirect->set(reg::kEBP, -8);
+    EXPECT_EQ(indirect->toString(), "EBP[-8]");
+    indirect->set(reg::kEBP, 0);
+    EXPECT_EQ(indirect->toString(), "EBP[0]");
+    auto stack = make<StackIdentifierC>();
+    stack->set(reg::kEBX, 8);
+    EXPECT_EQ(stack->toString(), "EBX[8]");
+    auto address = make<AddressIdentifierC>();
+    address->setAddress(0x1234);
+    EXPECT_EQ(address->toString(), "0x1234");
+    auto memory = make<IndirectAddressIdentifierC>();
+    memory->setAddress(0x1234);
+    EXPECT_EQ(memory->toString(), "[0x1234]");
+    auto task = make<TaskIdentifierC>();
+    task->setOffset(0x18);
+    EXPECT_EQ(task->toString(), "FS:[0x18]");
+    auto reg = make<RegisterIdentifierC>();
+    reg->setDictionary(dictionary.get());
+    reg->setRegisterId(reg::kECX);
+    EXPECT_EQ(reg->toString(), "ECX");
+    auto call = make<RegisterCallC>();
+    call->setDictionary(dictionary.get());
+    call->setAddress(reg);
+    EXPECT_EQ(call->toString(), "ECX()");
+    auto push = make<PushAsm>();
+    push->setObject(reg);
+    EXPECT_EQ(push->toString(), "PUSH ECX");
+    auto pop = make<PopAsm>();
+    pop->setObject(reg);
+    EXPECT_EQ(pop->toString(), "POP ECX");
+    EXPECT_EQ(make<UnaryOpAsm>()->toString(), "");
+    EXPECT_EQ(make<AsmCodeVector>(String("StringMove"))->toString(), "StringMove");
+
+    testing::ScanImage image;
+    image.assemble("f:\nnop\nret\njz f");
+    Ref<MethodPE> f = image.method("f");
+    auto jump = make<GotoMethodPE>();
+    jump->setDictionary(f->getDictionary());
+    jump->setMethod(f.get());
+    jump->setTargetAddress(static_cast<int>(f->getOffset()));
+    const std::string plain = jump->toString().str();
+    EXPECT_EQ(plain, "goto " + f->getName().str());
+    jump->setTargetAddress(static_cast<int>(f->getOffset()) + 16);
+    EXPECT_EQ(jump->toString().str(), plain + ":0x10");
+
+    auto bytes = std::span<const std::uint8_t>(image.b.bytes).subspan(0x1002);
+    Ref<x86::Instruction> branch = x86::createInstruction(bytes, 0);
+    auto* condition = asKindOf<x86::If>(branch.get());
+    ASSERT_NE(condition, nullptr);
+    auto conditional = make<IntelIfConditionalC>(Ref<x86::If>(condition));
+    EXPECT_EQ(conditional->toString(), branch->toString());
+    EXPECT_EQ(make<IntelIfConditionalC>()->toString(), "null");
+}
+
+TEST_F(PeDecompile, StackPopOnEmptyAndSingleStacks)
+{
+    auto stack = make<StackObject>();
+    EXPECT_EQ(stack->pop(), nullptr);
+    EXPECT_TRUE(stack->isEmpty());
+    auto value = make<ObjectString>("x");
+    stack->push(value);
+    EXPECT_EQ(stack->pop().get(), value.get());
+    EXPECT_TRUE(stack->isEmpty());
+}
+
+TEST_F(PeDecompile, NodeClassesAreRegisteredWithTheirBases)
+{
+    const std::vector<std::pair<const char*, const char*>> classes = {
+        {"StackObject", "VectorObject"},
+        {"RegisterIdentifierC", "IdentifierExpressionC"},
+        {"IndirectIdentifierC", "IdentifierExpressionC"},
+        {"StackIdentifierC", "IndirectIdentifierC"},
+        {"AddressIdentifierC", "IdentifierExpressionC"},
+        {"IndirectAddressIdentifierC", "IdentifierExpressionC"},
+        {"TaskIdentifierC", "IdentifierExpressionC"},
+        {"AddressCallC", "ObjectCallC"},
+        {"RegisterCallC", "CallExpressionC"},
+        {"UnaryOpAsm", "StatementAsm"},
+        {"PushAsm", "UnaryOpAsm"},
+        {"PopAsm", "UnaryOpAsm"},
+        {"GotoMethodPE", "GotoStatementC"},
+        {"IntelIfConditionalC", "IfConditionalC"},
+        {"AsmCodeVector", "ObjectVector"},
+    };
+    for (const auto& [name, base] : classes) {
+        ClassHelper* helper = globalRuntime().findClass(name);
+        ASSERT_NE(helper, nullptr) << name;
+        EXPECT_EQ(helper->getBaseClassName(), base) << name;
+    }
+    EXPECT_EQ(classOf<Parser_IntelVM_State>().getBaseClassName(), "ObjectRefCount");
+    ClassHelper* reg = globalRuntime().findClass("RegisterIdentifierC");
+    ASSERT_NE(reg, nullptr);
+    EXPECT_NE(reg->findField("m_regId"), nullptr);
+    ClassHelper* branch = globalRuntime().findClass("IntelIfConditionalC");
+    ASSERT_NE(branch, nullptr);
+    EXPECT_NE(branch->findField("m_branch"), nullptr);
+}
+
+} // namespace
+} // namespace olv::native
