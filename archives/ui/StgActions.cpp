@@ -11,6 +11,7 @@
 #include "workspace/DataFile.h"
 #include "workspace/FileSet.h"
 
+#include "platform/runtime/FileStreams.h"
 #include "platform/runtime/RandomAccessFile.h"
 #include "platform/runtime/Values.h"
 #include "platform/ui/MessageBox.h"
@@ -48,6 +49,17 @@ bool samePath(const String& a, const String& b)
     if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0)
         return a == b;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// The file on disk the compound file was read from: the workspace opens files by their
+// streams and names them by their file name alone.
+String diskPathOf(ObjectStg* stg)
+{
+    if (auto* file = dynamic_cast<FileInputStream*>(objectOf(stg->getSource())))
+        return file->getPath();
+    if (auto* file = dynamic_cast<RandomAccessFile*>(objectOf(stg->getSource())))
+        return file->getPath();
+    return stg->getName();
 }
 
 // Copies a folder's files as streams and its sub-folders as storages below `parent`.
@@ -116,7 +128,7 @@ private:
 
 void writeStgCopy(ObjectStg* stg, const String& path)
 {
-    if (samePath(path, stg->getName())) {
+    if (samePath(path, diskPathOf(stg))) {
         stg->flush();
         return;
     }
@@ -133,7 +145,7 @@ bool saveStgAs(ObjectStg* stg)
 {
     if (!stg)
         return false;
-    const String path = binformats::askSaveFile(stg->toString());
+    const String path = binformats::askSaveFile(diskPathOf(stg));
     if (path.isEmpty())
         return false;
     try {
@@ -157,10 +169,11 @@ bool enableStgCompression(ObjectStg* stg)
             return true;
         }
         // A file shown read-only is marked on disk through a writable opening of its own.
-        auto file = make<RandomAccessFile>(stg->getName());
+        const String path = diskPathOf(stg);
+        auto file = make<RandomAccessFile>(path);
         ParserStg parser;
         parser.setSource(static_cast<IByteArray*>(file.get()));
-        Ref<ObjectStg> writable = ref_cast<ObjectStg>(parser.parse(stg->getName()));
+        Ref<ObjectStg> writable = ref_cast<ObjectStg>(parser.parse(path));
         if (!writable)
             throw EFormat("not a compound file");
         writable->setWritable(true);
@@ -168,7 +181,7 @@ bool enableStgCompression(ObjectStg* stg)
         writable->flush();
         return true;
     } catch (const Throwable& e) {
-        logNotWritten(stg->getName(), e.getMessage());
+        logNotWritten(diskPathOf(stg), e.getMessage());
         return false;
     }
 }

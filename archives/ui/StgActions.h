@@ -1,7 +1,7 @@
 // The commands of an open compound file and the named actions of compound files:
 // - "Save As ..." (command 1) writes a copy of the file as it stands, changes included, to the
-//   path the save dialog gives; the chosen file is replaced only once the copy is complete,
-//   and the file's own path saves it in place.
+//   path the save dialog gives (proposing the file's own path); the chosen file is replaced
+//   only once the copy is complete, and the file's own path saves it in place.
 // - "Enable Compression" (command 2) marks the file compressed on disk: streams written from
 //   then on are deflated.
 // - "initNew" on a file of the compound-file kinds makes it a new, empty compound file; a

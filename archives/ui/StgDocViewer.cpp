@@ -151,7 +151,7 @@ void StgDocTree::addStreamDump(ui::TreeItem item, StgDocStream& stream, std::int
         size = stream.stat().size;
     if (size <= 0)
         return;
-    const std::int64_t wanted = std::min(size, kMaxDumpBytes);
+    const std::int64_t wanted = std::min(size, m_maxDumpBytes);
     std::vector<std::uint8_t> buffer(static_cast<std::size_t>(wanted));
     std::int64_t got = 0;
     try {
@@ -162,15 +162,18 @@ void StgDocTree::addStreamDump(ui::TreeItem item, StgDocStream& stream, std::int
     }
     for (std::int64_t at = 0; at < got; at += 16) {
         const auto n = static_cast<std::size_t>(std::min<std::int64_t>(16, got - at));
-        m_tree->addItem(item, make<StgDocItem>(dumpLine(buffer.data() + at, n, static_cast<std::size_t>(at)),
-                                               StgDocItem::kDumpLine, StgDocItem::kDumpImage, 0)
-                                  .get());
+        addDumpLine(item, dumpLine(buffer.data() + at, n, static_cast<std::size_t>(at)));
     }
     if (got == wanted && size > wanted)
-        m_tree->addItem(item, make<StgDocItem>(String::format("%lld more bytes not shown",
-                                                              static_cast<long long>(size - wanted)),
-                                               StgDocItem::kDumpLine, StgDocItem::kDumpImage, 0)
-                                  .get());
+        addDumpLine(item, String::format("%lld more bytes not shown", static_cast<long long>(size - wanted)));
+}
+
+void StgDocTree::addDumpLine(ui::TreeItem item, const String& text)
+{
+    const ui::TreeItem line =
+        m_tree->addItem(item, make<StgDocItem>(text, StgDocItem::kDumpLine, StgDocItem::kDumpImage, 0).get());
+    // A line has nothing below it: marked opened, so that the control shows it no opener.
+    m_tree->setChildrenLoaded(line, true);
 }
 
 // --- viewer ------------------------------------------------------------------------------

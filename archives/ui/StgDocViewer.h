@@ -40,7 +40,7 @@ public:
 class StgDocTree : public Extends<StgDocTree, CodeObject, ui::IDynamicTree> {
 public:
     static constexpr const char* s_className = "StgDocTree";
-    // Dumps stop after this many bytes of a stream.
+    // Dumps stop after this many bytes of a stream unless told otherwise.
     static constexpr std::int64_t kMaxDumpBytes = 16 << 20;
 
     StgDocTree();
@@ -57,11 +57,15 @@ public:
     void addStreamDump(ui::TreeItem item, StgDocStream& stream, std::int64_t size);
 
     ui::ITree* getTree() const { return m_tree.get(); }
+    void setMaxDumpBytes(std::int64_t n) { m_maxDumpBytes = n; }
     static StgDocItem* itemOf(ui::IBrowseTree* tree, ui::TreeItem item);
 
 private:
+    void addDumpLine(ui::TreeItem item, const String& text);
+
     Ref<ui::ITree> m_tree;
     Ref<StgDocStorage> m_root;
+    std::int64_t m_maxDumpBytes = kMaxDumpBytes;
 };
 
 class StgDocViewer : public Extends<StgDocViewer, app::ComponentEx, ui::ITreeItemProvider> {

@@ -5,6 +5,7 @@
 #include "archives/ui/StgActions.h"
 
 #include "app/actions/ProjectLog.h"
+#include "app/actions/ui/DocViewerRegistry.h"
 #include "app/actions/ui/ObjectActions.h"
 
 namespace olv::archives {
@@ -38,6 +39,24 @@ Ref<VectorObject> StgObjectUI::getChildren(app::ActionContext& context)
     for (int i = 0; i < stg->size(); ++i)
         children->add(Ref<Object>(stg->get(i)));
     return children;
+}
+
+Ref<Object> StgObjectUI::createViewer(app::ActionContext& context)
+{
+    ObjectStg* stg = stgOf(context);
+    if (!stg)
+        return nullptr;
+    // The generic tree shows a vector's elements as its top items: the file is put in one.
+    Ref<Object> viewer = globalRuntime().createObject("ObjectTreeViewer");
+    auto* objectViewer = findInterface<app::IObjectViewer>(viewer.get());
+    if (!objectViewer)
+        return nullptr;
+    auto top = make<VectorObject>();
+    top->add(Ref<Object>(stg));
+    if (context.objectActions)
+        objectViewer->setObjectActions(context.objectActions);
+    objectViewer->setObject(top.get());
+    return viewer;
 }
 
 Ref<ui::Menu> StgObjectUI::getPopupMenu(app::ActionContext& context)

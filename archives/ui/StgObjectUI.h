@@ -17,6 +17,8 @@ class StgObjectUI : public app::ObjectUI {
 public:
     bool hasChildren(app::ActionContext& context) override;
     Ref<VectorObject> getChildren(app::ActionContext& context) override;
+    // A tree whose one top item is the file itself, so that its popup can be reached.
+    Ref<Object> createViewer(app::ActionContext& context) override;
     Ref<ui::Menu> getPopupMenu(app::ActionContext& context) override;
     // Both commands are enabled for a compound file: ObjectActions runs a handler's command
     // only then.

@@ -85,6 +85,11 @@ protected:
 
 TEST_F(StgDocBrowser, ShowsTheFileItsStoragesAndStreamsWithTheirSizes)
 {
+    {
+        // Files of 512-byte sectors keep sizes in 32 bits; the word above may hold anything.
+        Ref<ObjectStg> stg = testing::openStg(path, true);
+        stg->setEntryInt(stg->findChild(0, "forty"), stg::kReserved, 7);
+    }
     ui::ITree* tree = load();
     ASSERT_TRUE(tree);
     ASSERT_EQ(tree->getChildCount(nullptr), 1);
@@ -126,6 +131,18 @@ TEST_F(StgDocBrowser, DumpsAStreamSixteenBytesALine)
     EXPECT_EQ(viewer->getItemIconIndex(tree->getItemObject(root), 1), 3);
     EXPECT_EQ(viewer->getItemIconIndex(tree->getItemObject(forty), 0), 3);
     EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(StgDocBrowser, ALongDumpEndsWithTheCountOfBytesNotShown)
+{
+    ui::ITree* tree = load();
+    viewer->getDocTree()->setMaxDumpBytes(32);
+    ui::TreeItem root = tree->getChild(nullptr, 0);
+    tree->openPath(root);
+    ui::TreeItem forty = child(tree, root, "forty");
+    tree->openPath(forty);
+    EXPECT_THAT(captions(tree, forty),
+                ElementsAre(StartsWith("00000000 "), StartsWith("00000010 "), "8 more bytes not shown"));
 }
 
 TEST_F(StgDocBrowser, AStreamThatCannotBeReadSaysSo)
