@@ -7,6 +7,7 @@
 #include "archives/ObjectTar.h"
 #include "archives/ObjectZip.h"
 #include "archives/StgFileSet.h"
+#include "archives/ViewerStg.h"
 
 namespace olv::archives {
 
@@ -28,6 +29,8 @@ void registerArchivesClasses()
     registerClass<StgFileInfo>();
     registerClass<StgInputStream>();
     registerClass<StgOutputStream>();
+    registerClass<StgPage>();
+    registerClass<ViewerStg>();
     registerGzipClasses();
     registerTarClasses();
     registerZipClasses();

@@ -74,14 +74,13 @@ constexpr std::int64_t kPageSize = 4096;
 // Pages a file written in place keeps before it writes the changed ones out and lets all go.
 constexpr std::size_t kMaxWritePages = 2048;
 
-// The source's positioned reads, or none when its bytes are to be taken whole.
-Ref<IPositionedRead> positionedReader(IByteArray* source)
+} // namespace
+
+Ref<IPositionedRead> stgPositionedReader(IByteArray* source)
 {
     Ref<IPositionedRead> reader = queryInterface<IPositionedRead>(source);
     return reader && reader->getLength() >= 0 ? reader : nullptr;
 }
-
-} // namespace
 
 void ObjectStg::updateBase()
 {
@@ -91,7 +90,7 @@ void ObjectStg::updateBase()
     if (!m_reader) {
         m_writer = queryInterface<IPositionedWrite>(getSource());
         if (m_writer || !canWrite())
-            m_reader = positionedReader(getSource());
+            m_reader = stgPositionedReader(getSource());
         if (!m_reader)
             m_writer = nullptr;
     }
@@ -902,7 +901,7 @@ ParserStg::ParserStg()
 void ParserStg::setSource(IByteArray* source)
 {
     // A file read by position is not asked for its bytes, which would read it whole.
-    m_reader = positionedReader(source);
+    m_reader = stgPositionedReader(source);
     if (!m_reader)
         return ParserByteArray::setSource(source);
     setData(nullptr, 0);

@@ -191,6 +191,9 @@ private:
     Ref<IPositionedRead> m_reader;
 };
 
+// The source's positioned reads (a file read where its sectors lie), or none when its bytes
+// are to be taken whole.
+Ref<IPositionedRead> stgPositionedReader(IByteArray* source);
 // The compound file in `bytes` (an object answering IByteArray), named after the file's
 // path; none without bytes or when they are not a compound file.
 Ref<ObjectStg> openStgByteArray(workspace::DataFile* file, Interface* bytes);

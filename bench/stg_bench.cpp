@@ -1,15 +1,21 @@
 // The compound-file engine writing and reading back a 200 MB file of 10,000 streams (100
 // storages of 100 streams, a tenth of them small enough for the mini stream), and reading
 // the same tree written by `gsf createole`, beside `gsf createole` and `gsf cat` of the same
-// streams. Every row is a whole process, with its CPU time and peak memory.
+// streams. Every row is a whole process, with its CPU time and peak memory. The structure
+// view's first level and the document browser with every storage opened stand beside
+// `gsf list` of the gsf-written file.
 #include "archives/ObjectStg.h"
 #include "archives/StgFileSet.h"
+#include "archives/ViewerStg.h"
+#include "archives/ui/StgDocViewer.h"
 #include "bench/BenchRatios.h"
 #include "bench/BenchTool.h"
 
 #include "platform/runtime/FileBytes.h"
 #include "platform/runtime/FileStreams.h"
 #include "platform/runtime/FileSystem.h"
+#include "platform/runtime/RuntimeClasses.h"
+#include "platform/ui/UiClasses.h"
 
 #include <benchmark/benchmark.h>
 
@@ -216,6 +222,51 @@ void GsfCatOwnFile(benchmark::State& state)
     GsfCat(state, fixture().ours);
 }
 
+// The structure view of the gsf-written file: its pages, none of them opened.
+void StgStructureFirstLevel(benchmark::State& state)
+{
+    measured(state, [] {
+        return olv::bench::runInChildMeasured([] {
+            auto file = make<FileInputStream>(String(fixture().theirs));
+            ViewerStg viewer;
+            viewer.setSource(static_cast<IByteArray*>(file.get()));
+            Ref<ObjectStg> stg = ref_cast<ObjectStg>(viewer.parse(String(fixture().theirs)));
+            if (!stg || stg->size() < 5)
+                throw std::runtime_error("no structure view");
+        });
+    });
+}
+
+// The browser over the gsf-written file with the root and every storage opened: the
+// 10,000 streams with their sizes, as `gsf list` lists them.
+void StgBrowserAllStorages(benchmark::State& state)
+{
+    measured(state, [] {
+        return olv::bench::runInChildMeasured([] {
+            registerRuntimeClasses();
+            ui::registerUiClasses();
+            auto tree = make<StgDocTree>();
+            if (!tree->openFile(String(fixture().theirs)))
+                throw std::runtime_error("the browser cannot open the file");
+            ui::ITree* items = tree->getTree();
+            ui::TreeItem root = items->getChild(nullptr, 0);
+            tree->openPath(root);
+            int streams = 0;
+            for (int i = 0; i < items->getChildCount(root); ++i) {
+                tree->openPath(items->getChild(root, i));
+                streams += items->getChildCount(items->getChild(root, i));
+            }
+            if (streams != kStorages * kStreamsPerStorage)
+                throw std::runtime_error("the browser shows another stream count");
+        });
+    });
+}
+
+void GsfList(benchmark::State& state)
+{
+    measured(state, [] { return olv::bench::runToolMeasured({"gsf", "list", fixture().theirs}); });
+}
+
 } // namespace
 
 BENCHMARK(ForkedBaseline)->Unit(benchmark::kMillisecond)->UseManualTime();
@@ -225,9 +276,13 @@ BENCHMARK(StgReadBackOwnFile)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(StgReadGsfFile)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(GsfCatGsfFile)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(GsfCatOwnFile)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(StgStructureFirstLevel)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(StgBrowserAllStorages)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(GsfList)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // Five repetitions of each unless the command line asks for another count.
 int main(int argc, char** argv)
 {
-    return olv::bench::runWithRatios(argc, argv, {}, 5);
+    return olv::bench::runWithRatios(
+        argc, argv, {{"StgStructureFirstLevel", "GsfList"}, {"StgBrowserAllStorages", "GsfList"}}, 5);
 }

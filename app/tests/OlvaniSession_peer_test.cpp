@@ -1650,3 +1650,53 @@ TEST_F(OlvaniSession, ShowsAFunctionsListingAndParsedStatements)
 
 } // namespace
 } // namespace olv::app
+
+namespace olv::app {
+namespace {
+
+// A compound file gsf made, selected in the workspace: its "Storage" folder opens under it, its
+// structure view comes up on "Binary" and "Enable Compression" from the file's popup marks it
+// on disk; a folder's "Backup..." writes a compound file the dialog names, and a .msg that
+// gsf made opens in the compound-document browser, where a stream opens into dump lines.
+TEST_F(OlvaniSession, ShowsACompoundFileBacksUpAFolderAndBrowsesAMessage)
+{
+    m_data.write("in/Stream1", "A stream that gsf wrote.\n");
+    m_data.write("in/Storage1/Small", "tiny");
+    m_data.write("in/Storage1/Big", std::string(5000, 'b'));
+    for (const char* name : {"made.stg", "made.msg"})
+        olv::testing::runPeer({"gsf", "createole", m_data.path(name).str(), "Stream1", "Storage1"},
+                              m_data.path("in").str());
+    m_data.write("src/a.txt", "top\n");
+    m_data.write("src/one/a.txt", "inner\n");
+    const std::string data = m_data.path().str();
+    const std::string backup = m_work.path("src-backup.stg").str();
+    const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
+    const Session session = run("select $/; folder " + data + "; 1410; 2201; " + root + "; 1412; " + root +
+                                    " > made.stg > Storage > Storage1; " + root +
+                                    " > made.stg; tab Binary; key Right; popup Enable Compression; pause; " +
+                                    root + " > src; file " + backup + "; popup Tools > Backup...; " + root +
+                                    " > made.msg; tab Custom; key Right; key Down; key Right; pause; 57665",
+                                {"stg-view.png", "stg-browser.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines) {
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+            EXPECT_THAT(line, ::testing::Not(HasSubstr("Error : ")));
+            EXPECT_THAT(line, ::testing::Not(StartsWith("olvani: unanswered")));
+        }
+    EXPECT_EQ(session.chunks[0].last("selected"), "SourceFile " + data + "/made.stg") << session.transcript();
+    EXPECT_EQ(session.chunks[0].last("tab"), "Binary");
+    EXPECT_THAT(session.chunks[0].values("selected"), Contains(HasSubstr("Storage1")));
+    // "Enable Compression" reached the file on disk; the backup holds the folder's tree.
+    EXPECT_EQ(static_cast<unsigned char>(m_data.read("made.stg").str()[26]), 9u);
+    EXPECT_TRUE(std::filesystem::exists(backup)) << session.transcript();
+    EXPECT_EQ(session.chunks[1].last("tab"), "Custom");
+    EXPECT_THAT(session.chunks[1].last("view"), HasSubstr("StgDocViewer")) << session.transcript();
+    EXPECT_THAT(session.chunks[1].last("item"), StartsWith("Stream1 (25 bytes)")) << session.transcript();
+    for (const char* screen : {"stg-view.png", "stg-browser.png"})
+        EXPECT_TRUE(std::filesystem::exists(std::string(OLV_SCREENS_DIR "/") + screen)) << screen;
+}
+
+} // namespace
+} // namespace olv::app

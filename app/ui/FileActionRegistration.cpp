@@ -6,6 +6,7 @@
 #include "archives/ArchivesClasses.h"
 #include "archives/ui/CabActions.h"
 #include "archives/ui/GzipActions.h"
+#include "archives/ui/StgActions.h"
 #include "archives/ui/TarActions.h"
 #include "archives/ui/ZipActions.h"
 #include "binformats/BinformatsClasses.h"
@@ -136,7 +137,7 @@ constexpr Step kSteps[] = {
     // 7. CAB classes, "decompress" and "compress".
     [](RecordingRegistry* r) { archives::registerCabActions(r); },
     // 8. Compound files: "initNew" and "backup".
-    [](RecordingRegistry*) {},
+    [](RecordingRegistry* r) { archives::registerStgViewer(r); },
     // 9. TAR and GZIP classes, "tar", "decompress" and "gzip".
     [](RecordingRegistry* r) {
         archives::registerArchivesClasses();

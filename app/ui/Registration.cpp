@@ -16,6 +16,7 @@
 
 #include "archives/ArchiveLog.h"
 #include "archives/ArchivesClasses.h"
+#include "archives/ui/StgDocViewer.h"
 #include "archives/ui/StgObjectUI.h"
 #include "binformats/BinformatsClasses.h"
 #include "binformats/ui/GifImageViewer.h"
@@ -135,6 +136,7 @@ void registerActionProviders()
     binformats::registerPsdImageViewer(viewers);
     registerTextFileEditorViewer(viewers);
     registerBinaryFileViewer(viewers);
+    archives::registerStgDocViewer(viewers);
 
     // The file actions, with the process-wide action registry.
     registerFileActions(globalActionRegistry());

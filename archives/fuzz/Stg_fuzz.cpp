@@ -1,10 +1,12 @@
-// libFuzzer entry: opens the input as a compound file, walks its file set reading every
-// stream, then changes it (new streams in both tables, a storage, a rename, a removal) and
+// libFuzzer entry: shows the input in the structure view and opens every page, walks its
+// read-only storage view reading every stream, opens it as a compound file, walks its file
+// set reading every stream, then changes it (new streams in both tables, a storage, a rename, a removal) and
 // opens the result again. A file that opened must still open after the engine changed it;
 // anything else than the runtime's exceptions, a read outside the input, undefined behaviour
 // or a hang stops the fuzzer.
 #include "archives/ObjectStg.h"
 #include "archives/StgFileSet.h"
+#include "archives/tests/StgWalks.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -82,6 +84,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     // A copy of exactly `size` bytes, so that AddressSanitizer sees a read one byte past it.
     auto bytes = make<ByteArrayStream>(std::vector<std::uint8_t>(data, data + size));
+    try {
+        ViewerStg viewer;
+        viewer.setSource(static_cast<IByteArray*>(bytes.get()));
+        if (Ref<ObjectStg> view = ref_cast<ObjectStg>(viewer.parse("fuzz.stg")))
+            testing::walkStgView(*view);
+    } catch (const IOException&) {
+    }
+    try {
+        if (Ref<ObjectStg> view = openStgByteArray(nullptr, static_cast<IByteArray*>(bytes.get())))
+            testing::walkStgDocument(*StgDocStorage::openRoot(view));
+    } catch (const IOException&) {
+    }
     Ref<ObjectStg> stg;
     try {
         stg = openStgByteArray(nullptr, static_cast<IByteArray*>(bytes.get()));

@@ -2,6 +2,7 @@
 // (python3-olefile) and gsf (libgsf-bin). Files this engine writes read back there with the
 // same tree and bytes, and files gsf writes read back here.
 #include "archives/StgLayout.h"
+#include "archives/tests/StgPeerReaders.h"
 #include "archives/tests/StgTestFiles.h"
 
 #include "testing/Peer.h"
@@ -21,58 +22,9 @@ namespace {
 using olv::testing::runPeer;
 using olv::testing::TempDir;
 using testing::Bytes;
-
-using Tree = std::map<std::string, Bytes>; // "a/b" -> bytes; storages as "a/" with no bytes
-
-// Every storage and stream olefile finds, with the streams' bytes.
-Tree readWithOlefile(const TempDir& dir, const String& file)
-{
-    static const char* const script = R"(
-import olefile, os, sys
-ole = olefile.OleFileIO(sys.argv[1])
-out = sys.argv[2]
-for entry in ole.listdir(streams=True, storages=True):
-    path = '/'.join(entry)
-    if ole.get_type(path) == olefile.STGTY_STORAGE:
-        print(path + '/')
-        continue
-    data = ole.openstream(path).read()
-    if len(data) != ole.get_size(path):
-        sys.exit('size of %s differs' % path)
-    dest = os.path.join(out, *entry)
-    os.makedirs(os.path.dirname(dest), exist_ok=True)
-    with open(dest, 'wb') as f:
-        f.write(data)
-    print(path)
-)";
-    const String out = dir.mkdir("olefile-out");
-    const auto result = runPeer({"/usr/bin/python3", "-c", script, file.str(), out.str()});
-    Tree tree;
-    std::istringstream lines(result.out);
-    for (std::string line; std::getline(lines, line);)
-        tree[line] = line.back() == '/' ? Bytes() : readFileBytes(out + "/" + String(line));
-    return tree;
-}
-
-// Every storage and stream `gsf list` shows, with the bytes `gsf cat` gives.
-Tree readWithGsf(const String& file)
-{
-    Tree tree;
-    std::istringstream lines(runPeer({"gsf", "list", file.str()}).out);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.empty() || line.back() == ':')
-            continue;
-        const std::string path = line.substr(line.find_last_of(' ') + 1);
-        if (line[0] == 'd') {
-            if (path != "*root*")
-                tree[path + "/"] = {};
-            continue;
-        }
-        const std::string bytes = runPeer({"gsf", "cat", file.str(), path}).out;
-        tree[path] = Bytes(bytes.begin(), bytes.end());
-    }
-    return tree;
-}
+using testing::readWithGsf;
+using testing::readWithOlefile;
+using testing::Tree;
 
 // The same through this engine.
 Tree readWithUs(const String& file)
