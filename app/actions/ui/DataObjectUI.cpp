@@ -11,6 +11,7 @@
 #include "platform/runtime/Streams.h"
 #include "platform/runtime/Throwable.h"
 #include "platform/runtime/Values.h"
+#include "platform/ui/Component.h"
 #include "platform/ui/FileDialog.h"
 
 #include <QClipboard>
@@ -80,6 +81,18 @@ void saveObjectFile(ActionContext& context)
             context.objectActions->getLog()->addText("Cannot save " + dialog->getFile() + ": " +
                                                      e.getMessage());
     }
+}
+
+// The object's viewer in a frame of its own, in the font of the view it was chosen in.
+void viewDetached(ActionContext& context)
+{
+    if (!context.objectActions)
+        return;
+    const Ref<Object> frame = context.objectActions->openViewer(context.object, context.object->toString());
+    if (!frame || !context.component)
+        return;
+    if (const Ref<ui::Component> window = ui::componentOf(frame.get()))
+        window->setFont(context.component->getFont());
 }
 
 void copyCaption(ActionContext& context)
@@ -157,7 +170,8 @@ Ref<VectorObject> DataObjectUI::getProperties(ActionContext& context)
 Ref<ui::Menu> DataObjectUI::getPopupMenu(ActionContext& context)
 {
     Ref<ui::Menu> menu = ui::MenuHelper::newPopup();
-    addObjectMenuItems(menu.get(), 0);
+    // "Properties..." is how a user reaches the fields of a node that no other menu offers.
+    addObjectMenuItems(menu.get(), kMenuWithProperties);
     updateMenuState(menu.get(), context);
     context.setHandled();
     return menu;
@@ -206,8 +220,7 @@ void DataObjectUI::doCommand(ActionContext& context, int id)
         viewAsText(context);
         break;
     case kCmdViewDetached:
-        if (context.objectActions)
-            context.objectActions->openViewer(context.object, context.object->toString());
+        viewDetached(context);
         break;
     case kCmdDelete:
     case kCmdParentCommand:

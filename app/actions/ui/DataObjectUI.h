@@ -23,7 +23,7 @@ public:
     Ref<VectorString> getColumnNames(ActionContext& context) override;
     Ref<VectorObject> getColumnValues(ActionContext& context) override;
     Ref<VectorObject> getProperties(ActionContext& context) override;
-    // "Copy", "View As Text", "View Detached", their states set for the context.
+    // "Copy", "View As Text", "View Detached", "Properties...", their states set for the context.
     Ref<ui::Menu> getPopupMenu(ActionContext& context) override;
     int getCommandState(ActionContext& context, const String& command) override;
     // 1 when the flags are non-zero (the open form), else 0.
