@@ -29,6 +29,15 @@ bool isFolder(const String& path)
     return attributes != -1 && (attributes & kAttrDirectory) != 0;
 }
 
+bool existsOnDisk(DataFile* file)
+{
+    try {
+        return file && file->exists();
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
 } // namespace
 
 // ---- DlgFileSet ----
@@ -201,8 +210,10 @@ bool DlgDataFile::updateData(bool save)
 bool DlgDataFile::validateData()
 {
     updateData(true);
+    // Renaming a file that is on disk onto an entry the tree does not show would replace that
+    // entry; a file not made yet takes an existing one as it is.
     const String message = checkNodeName(name, m_file ? m_file->getParent() : nullptr, m_file, false,
-                                         !dynamic_cast<NamedDataFile*>(m_file));
+                                         !dynamic_cast<NamedDataFile*>(m_file) && existsOnDisk(m_file));
     if (message.isEmpty())
         return true;
     showRefusal(message, getTitle());

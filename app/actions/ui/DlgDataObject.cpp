@@ -99,7 +99,15 @@ void DlgDataObject::beforeShow()
     ui::DialogLayout::beforeShow();
     if (!m_scroll)
         return;
-    const ui::Dimension size = getContainer()->doLayout();
+    ui::JFormContainer* form = getContainer();
+    ui::Dimension size = form->doLayout();
+    // The form reaches down to its lowest item, whatever the layout measured.
+    for (int i = 0; i < form->getItemCount(); ++i) {
+        const ui::Rectangle bounds = form->getItemBounds(i);
+        const ui::Dimension bottom =
+            form->dialogUnitsToPixels(0, bounds.y + bounds.height + ui::JFormContainer::kMargin);
+        size.height = std::max(size.height, bottom.height);
+    }
     m_scroll->widget()->resize(size.width, size.height);
     const int bar = m_scroll->verticalScrollBar()->sizeHint().width();
     const bool scrolls = size.height > maxFormHeight();

@@ -351,8 +351,9 @@ TEST_F(FileSetDialogs, PickerTakesAFileOrAFolder)
             true, c.onlyFiles && c.taken ? "dlg-browse" : nullptr);
         EXPECT_EQ(result, c.taken ? 1 : 2);
         EXPECT_EQ(dialog->getSelection(), c.taken ? c.selected : nullptr);
-        if (!c.taken)
+        if (!c.taken) {
             EXPECT_THAT(messages, ElementsAre("Choose a file."));
+        }
     }
     EXPECT_TRUE(globalRuntime().findClass("DlgBrowseFileSet"));
     EXPECT_TRUE(globalRuntime().findClass("DlgNamedFileSet")->isKindOf("DlgFileSet"));
