@@ -78,7 +78,7 @@ StartupStep dialogStep(int index, std::string_view step, std::string_view argume
     return out;
 }
 
-// A form answer's items: "N=text", "page X", "pause" or "cancel".
+// A form answer's items: "N=text", "press N", "page X", "pause" or "cancel".
 StartupStep formStep(int index, std::string_view step, std::string_view argument)
 {
     StartupStep out;
@@ -91,9 +91,12 @@ StartupStep formStep(int index, std::string_view step, std::string_view argument
         const std::size_t equals = item.find('=');
         const bool control =
             equals != std::string_view::npos && equals > 0 && isDigits(item.substr(0, equals));
-        if (!control && item != "pause" && item != "cancel" &&
+        const bool press =
+            item.rfind("press ", 0) == 0 && item.size() > 6 && isDigits(trimmed(item.substr(6)));
+        if (!control && !press && item != "pause" && item != "cancel" &&
             (item.rfind("page ", 0) != 0 || item.size() < 6))
-            fail(index, step, "form needs items N=text, page <caption>, pause or cancel, separated by ','");
+            fail(index, step,
+                 "form needs items N=text, press N, page <caption>, pause or cancel, separated by ','");
         out.path.emplace_back(item);
         from = to + 1;
     }

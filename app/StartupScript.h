@@ -31,7 +31,8 @@
 //   form page User, 3=jim, 7=local, pause
 //                        the answer of the next form dialog, its items separated by ',':
 //                        "N=text" fills control N (a choice by an entry's text, a check box
-//                        with 1 or 0), "page X" turns a tabbed dialog to its page X, "pause"
+//                        with 1 or 0), "press N" presses button N, "page X" turns a tabbed
+//                        dialog to its page X, "pause"
 //                        waits as the step does with the dialog open, "cancel" ends with
 //                        Cancel; it ends with OK otherwise
 //   dialog 139           show a preview of dialog template 139 of the program's resources

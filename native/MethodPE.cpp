@@ -5,6 +5,7 @@
 
 #include "platform/runtime/ByteOrder.h"
 #include "platform/runtime/ObjectFields.h"
+#include "platform/runtime/SourceTypes.h"
 
 #include <unordered_set>
 

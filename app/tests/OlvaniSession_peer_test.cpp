@@ -1700,3 +1700,48 @@ TEST_F(OlvaniSession, ShowsACompoundFileBacksUpAFolderAndBrowsesAMessage)
 
 } // namespace
 } // namespace olv::app
+
+namespace olv::app {
+namespace {
+
+// "Properties..." from the popup of the "Files" tree: a file renamed through its dialog (the
+// disk as find lists it follows) and a folder's dialog; then a node of a parsed file shows its
+// fields in the data-object dialog.
+TEST_F(OlvaniSession, RenamesThroughPropertiesAndInspectsAnObjectsFields)
+{
+    m_data.write("a.txt", "alpha\n");
+    m_data.write("sub/inner.c", "int x;\n");
+    m_data.write("code/hello.c", "int counter;\nint main(void) { return counter; }\n");
+    const std::string data = m_data.path().str();
+    std::string files = "select MyComputer > /";
+    for (const auto& part : std::filesystem::path(data).relative_path())
+        files += " > " + part.string();
+    const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
+    const Session session =
+        run("pane Files; " + files + " > a.txt; form 3=renamed.txt, pause; popup Properties...; " + files +
+                " > sub; form pause, cancel; popup Properties...; pane Workspace; select $/; folder " + data +
+                "; 1410; 2201; " + root + "; 1412; " + root +
+                " > code > hello.c; tab ClassView; key Down; form pause; popup Properties...; 57665",
+            {"session-properties.png", "session-directory-properties.png", "session-inspector.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 4u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines) {
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+            EXPECT_THAT(line, ::testing::Not(HasSubstr("Error : ")));
+            EXPECT_THAT(line, ::testing::Not(StartsWith("olvani: unanswered")));
+        }
+    const std::string transcript = session.transcript();
+    EXPECT_THAT(transcript, HasSubstr("form File Properties -> ok"));
+    EXPECT_THAT(transcript, HasSubstr("form Directory Properties -> cancel"));
+    EXPECT_THAT(transcript, HasSubstr("form DataObject -> ok"));
+    const std::string listed = olv::testing::runPeer({"find", data, "-maxdepth", "1", "-printf", "%P\n"}).out;
+    EXPECT_THAT(listed, HasSubstr("renamed.txt\n"));
+    EXPECT_THAT(listed, ::testing::Not(HasSubstr("a.txt\n")));
+    for (const char* screen :
+         {"session-properties.png", "session-directory-properties.png", "session-inspector.png"})
+        EXPECT_TRUE(std::filesystem::exists(std::string(OLV_SCREENS_DIR "/") + screen)) << screen;
+}
+
+} // namespace
+} // namespace olv::app

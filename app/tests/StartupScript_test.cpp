@@ -88,10 +88,11 @@ TEST(StartupScript, TabsPopupsAndTypedTextKeepTheirCaptionsAndText)
 
 TEST(StartupScript, AFormAnswerKeepsItsItemsInOrder)
 {
-    const auto steps = parseStartupScript("form page User, 3=jim,7=local , 5=, pause, cancel; form");
+    const auto steps = parseStartupScript("form page User, 3=jim,7=local , 5=, press 6, pause, cancel; form");
     ASSERT_EQ(steps.size(), 2u);
     EXPECT_EQ(steps[0].kind, Kind::FormAnswer);
-    EXPECT_EQ(steps[0].path, (std::vector<String>{"page User", "3=jim", "7=local", "5=", "pause", "cancel"}));
+    EXPECT_EQ(steps[0].path,
+              (std::vector<String>{"page User", "3=jim", "7=local", "5=", "press 6", "pause", "cancel"}));
     EXPECT_EQ(steps[1].kind, Kind::FormAnswer);
     EXPECT_TRUE(steps[1].path.empty()) << "OK and nothing filled";
 }
@@ -129,6 +130,7 @@ const BadScript kBadScripts[] = {
     {"FormEmptyItem", "form 3=a,,4=b", "form needs items"},
     {"FormPageWithoutCaption", "form page ", "form needs items"},
     {"FormUnknownItem", "form ok", "form needs items"},
+    {"FormPressWithoutNumber", "form press x", "form needs items"},
 };
 
 class StartupScriptErrors : public ::testing::TestWithParam<BadScript> {};

@@ -1,6 +1,7 @@
 #include "app/ui/Registration.h"
 
 #include "app/actions/ProjectLog.h"
+#include "app/actions/ui/DataObjectUI.h"
 #include "app/actions/ui/DocViewerRegistry.h"
 #include "app/actions/ui/EditorOptions.h"
 #include "app/actions/ui/FindAction.h"
@@ -97,6 +98,7 @@ void registerActionProviders()
     ObjectActions* actions = ObjectActions::getGlobal();
     registerFindAction(actions);
     registerRuntimeTypeUI(actions);
+    registerDataObjectUI(actions);
     workspace::registerFileSetObjectUI(actions);
     rcs::registerRcsProjectObjectUI(actions);
     registerLogViewer(actions);

@@ -337,6 +337,8 @@ private:
                 pauseInDialog();
             } else if (item == "cancel") {
                 ok = false;
+            } else if (item.startsWith("press ")) {
+                pressControl(*page, item.substring(6));
             } else if (item.startsWith("page ")) {
                 page = turnToPage(tabs, item.substring(5));
                 if (!page) {
@@ -361,6 +363,17 @@ private:
                 return tabs->getPage(i);
             }
         return nullptr;
+    }
+
+    // A button of the dialog's own ("Browse..."), pressed as a click would.
+    static void pressControl(ui::DialogLayout& page, const String& number)
+    {
+        const int index = Integer::parseInt(number.trim());
+        if (index < 0 || index >= page.getContainer()->getItemCount()) {
+            say("form: no control " + std::to_string(index));
+            return;
+        }
+        page.pressButton(index);
     }
 
     static void fillControl(ui::DialogLayout& page, const String& item)

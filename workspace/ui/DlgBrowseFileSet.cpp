@@ -4,6 +4,12 @@
 
 #include "app/actions/ui/ObjectActions.h"
 
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/TreeControl.h"
+
+#include <QItemSelectionModel>
+#include <QTreeView>
+
 namespace olv::workspace {
 
 namespace {
@@ -78,6 +84,40 @@ void DlgBrowseFileSet::layout()
     ok.x = -10;
     form->setItemBounds(IDOK_ITEM, ok);
     form->alignBelow(IDCANCEL_ITEM, IDOK_ITEM, 4);
+}
+
+bool DlgBrowseFileSet::selectionIsValid() const
+{
+    Object* selected = m_viewer ? m_viewer->getSelectedObject() : nullptr;
+    return selected && (!m_onlyFiles || dynamic_cast<DataFile*>(selected));
+}
+
+void DlgBrowseFileSet::updateOkState()
+{
+    setEnabled(IDOK_ITEM, selectionIsValid());
+}
+
+void DlgBrowseFileSet::beforeShow()
+{
+    ui::DialogLayout::beforeShow();
+    updateOkState();
+    auto* control = m_viewer ? dynamic_cast<ui::JTreeControl*>(m_viewer->getTreeControl()) : nullptr;
+    QTreeView* view = control ? control->view() : nullptr;
+    if (!view || !view->selectionModel())
+        return;
+    QObject::connect(view->selectionModel(), &QItemSelectionModel::currentChanged, view,
+                     [this] { updateOkState(); });
+    QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, view,
+                     [this] { updateOkState(); });
+}
+
+bool DlgBrowseFileSet::acceptData()
+{
+    if (updateData(true))
+        return validateData();
+    ui::messageBox(m_onlyFiles ? "Choose a file." : "Choose a folder.", getTitle(),
+                   ui::MB_OK | ui::MB_ICONWARNING);
+    return false;
 }
 
 bool DlgBrowseFileSet::updateData(bool save)

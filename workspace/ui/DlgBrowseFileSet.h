@@ -37,8 +37,18 @@ public:
 
     void layout() override;
     bool updateData(bool save) override;
+    // Whether the tree's selection can be taken: a node, and a file when only files count.
+    bool selectionIsValid() const;
+
+protected:
+    // A refused choice says what is wanted ("Choose a file.") and keeps the dialog open.
+    bool acceptData() override;
+    void beforeShow() override;
 
 private:
+    // OK is offered only while the selection can be taken.
+    void updateOkState();
+
     FileSetTreeViewer* m_viewer = nullptr;
     Ref<Object> m_root;
     Ref<Object> m_selection;

@@ -11,8 +11,8 @@
 #include "workspace/NamedNodes.h"
 #include "workspace/RootFileSets.h"
 #include "workspace/WorkspaceClasses.h"
-#include "workspace/ui/DlgFileSetName.h"
 #include "workspace/ui/FileListsUI.h"
+#include "workspace/ui/FileSetDialogs.h"
 
 #include "platform/runtime/CodeModule.h"
 #include "platform/runtime/FileSystem.h"
@@ -103,18 +103,18 @@ String dataFileCaption(ActionContext& context)
 
 namespace {
 
-// The property dialogs of the nodes. Each answers whether the user confirmed and the change
-// was made; a refused name is shown and answers false.
-template <class Apply>
-bool runNameDialog(const String& title, const String& name, const String& path, bool pathEditable,
-                   Apply&& apply)
+// The properties dialogs of the nodes. Each answers whether the user confirmed and the change
+// was made; the dialogs refuse a bad name before they close, and a change the storage refuses
+// (a rename failing on disk) is shown and answers false.
+template <class Dialog, class Node, class Apply>
+bool runPropertiesDialog(Node* node, Apply&& apply)
 {
-    auto dialog = make<DlgFileSetName>(title, name, path, pathEditable);
+    auto dialog = make<Dialog>();
+    dialog->setObject(node);
     if (dialog->doModal() != 1)
         return false;
     try {
-        apply(*dialog);
-        return true;
+        return apply(*dialog);
     } catch (const Exception& e) {
         e.showErrorMessage();
         return false;
@@ -123,28 +123,30 @@ bool runNameDialog(const String& title, const String& name, const String& path, 
 
 bool editFileProperties(DataFile* file)
 {
-    return runNameDialog("File Properties", file->getFileName(), file->getPath(), false,
-                         [&](DlgFileSetName& d) {
-                             if (d.getName() != file->getFileName())
-                                 file->rename(d.getName());
-                         });
+    return runPropertiesDialog<DlgDataFile>(file, [&](DlgDataFile& d) {
+        if (d.name != file->getText())
+            file->rename(d.name);
+        // A rename the disk refused leaves the old name, and the storage has said why.
+        return file->getText() == d.name;
+    });
 }
 
 bool editFolderProperties(FileSet* set)
 {
-    return runNameDialog("Folder Properties", set->getDirName(), set->getPath(), false,
-                         [&](DlgFileSetName& d) {
-                             if (d.getName() != set->getDirName())
-                                 set->rename(d.getName());
-                         });
+    return runPropertiesDialog<DlgFileSet>(set, [&](DlgFileSet& d) {
+        if (d.name != set->getText())
+            set->rename(d.name);
+        return set->getText() == d.name;
+    });
 }
 
 bool editNamedFolderProperties(NamedFileSet* set)
 {
-    return runNameDialog("Folder Properties", set->getName(), set->getPath(), true, [&](DlgFileSetName& d) {
-        set->setName(d.getName());
-        if (d.getPath() != set->getPath())
-            set->setPath(d.getPath());
+    return runPropertiesDialog<DlgNamedFileSet>(static_cast<FileSet*>(set), [&](DlgNamedFileSet& d) {
+        set->setName(d.name);
+        if (d.path != set->getPath())
+            set->setPath(d.path);
+        return true;
     });
 }
 
@@ -1012,6 +1014,7 @@ void registerFileSetObjectUI(ObjectActions* actions)
     static NamedDataFileUI namedDataFileUI;
     static DiskVolumesUI diskVolumesUI;
     registerWorkspaceClasses();
+    registerFileSetDialogs();
     if (actions) {
         actions->registerObjectUI(&FileSet::staticClass(), &fileSetUI);
         actions->registerObjectUI(&DataFile::staticClass(), &dataFileUI);

@@ -45,7 +45,8 @@ TEST(ResourceFile, EveryTruncationFailsCleanly)
     const std::size_t entries = ResourceFile(good).entries().size();
     ASSERT_GE(entries, 2u);
     std::set<std::size_t> counts;
-    for (std::size_t n = 0; n < good.size(); ++n) {
+    // Up to the whole file: when the last entry needs no padding, only all its bytes read it.
+    for (std::size_t n = 0; n <= good.size(); ++n) {
         SCOPED_TRACE(n);
         try {
             const ResourceFile file(std::span<const std::uint8_t>(good).first(n));

@@ -3,6 +3,7 @@
 // `find -printf` lists on disk (type, writability, path), so a stray folder, a lost node or a
 // file that exists only in memory shows at once.
 #include "workspace/ui/FileSetObjectUI.h"
+#include "workspace/ui/tests/FileSetTestSupport.h"
 
 #include "app/actions/ui/ObjectActions.h"
 #include "workspace/FileLists.h"
@@ -104,6 +105,7 @@ protected:
     void SetUp() override
     {
         ui::testing::app();
+        useProgramResources();
         actions = make<app::ObjectActions>();
         registerFileSetObjectUI(actions.get());
         dir.write("plain.txt", "plain\n");

@@ -54,6 +54,7 @@ protected:
     void SetUp() override
     {
         ui::testing::app();
+        useProgramResources();
         actions = make<app::ObjectActions>();
         registerFileSetObjectUI(actions.get());
         dir.write("a.txt", "a");

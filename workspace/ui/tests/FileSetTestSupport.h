@@ -5,6 +5,8 @@
 #include "app/actions/ActionRegistry.h"
 #include "workspace/FileSetType.h"
 
+#include "platform/runtime/CodeModule.h"
+#include "platform/runtime/ModuleRegistry.h"
 #include "platform/ui/Menu.h"
 
 #include <QAction>
@@ -14,6 +16,17 @@
 #include <vector>
 
 namespace olv::workspace::testing {
+
+// The properties dialog of a file is built from the program's dialog templates: the program
+// module with its resources is registered once, as the program's start does.
+inline void useProgramResources()
+{
+    static const bool registered = [] {
+        globalModuleRegistry().registerModule(globalCodeModule());
+        return true;
+    }();
+    (void)registered;
+}
 
 // One line per item: "1301 Delete", "-" for a separator, "Tools>" before a sub-menu's items
 // (each indented by two blanks); " (off)" marks a disabled item.

@@ -1,0 +1,73 @@
+// "View As Text" of the inspector on a parsed tree's node with 100,000 children, offscreen:
+// the listing of every child's caption written and shown in the text viewer (wall time).
+#include "app/actions/ui/DataObjectUI.h"
+#include "app/actions/ui/DocViewerRegistry.h"
+#include "app/actions/ui/ObjectActions.h"
+#include "app/actions/ui/ObjectMenus.h"
+#include "app/actions/ui/RuntimeTypeUI.h"
+#include "bench/GuiBench.h"
+
+#include "platform/runtime/Collections.h"
+#include "platform/runtime/ObjectProps.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+namespace {
+
+using namespace olv;
+using namespace olv::app;
+
+constexpr int kNodes = 100000;
+
+// A record node as a parse gives them: a named item holding its records.
+Ref<VectorObject> parsedTree()
+{
+    auto top = make<ObjectVector>("records");
+    for (int i = 0; i < kNodes; ++i)
+        top->addStringProp("record" + String::valueOf(i), "value " + String::valueOf(i * 7));
+    return top;
+}
+
+void closeWindows()
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        window->close();
+        window->deleteLater();
+    }
+    QApplication::processEvents();
+}
+
+void ViewAsTextOfALargeTree(benchmark::State& state)
+{
+    auto actions = make<ObjectActions>();
+    registerRuntimeTypeUI(actions.get());
+    registerDataObjectUI(actions.get());
+    actions->setDocViewerRegistry(nullptr);
+    const Ref<VectorObject> tree = parsedTree();
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        ActionContext context(tree.get(), actions.get());
+        actions->doCommand(context, kCmdViewAsText);
+        QApplication::processEvents();
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        if (!context.isHandled())
+            state.SkipWithError("View As Text was not handled");
+        closeWindows();
+    }
+    state.counters["nodes"] = kNodes;
+}
+
+} // namespace
+
+BENCHMARK(ViewAsTextOfALargeTree)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+int main(int argc, char** argv)
+{
+    return olv::bench::runGuiBenchmarks(argc, argv, [] { olv::app::registerDocViewerRegistryClasses(); });
+}
