@@ -260,6 +260,13 @@ Ref<Object> ParserMainC::keywordStatement(Token keyword, bool& handled)
         const Token after = name.isEmpty() ? Token() : peekToken();
         if (isNameToken(name, d) && (after.isOperator(kOpOpenBrace) || after.isOperator(kOpSemicolon)))
             return parseNamespace(name);
+        if (isNameToken(name, d) && after.isIdentifier()) {
+            // namespace std _GLIBCXX_VISIBILITY(default) {: an attribute macro before the body.
+            nextToken();
+            const Token arguments = nextToken();
+            if (isParenthesesToken(arguments, d) && peekToken().isOperator(kOpOpenBrace))
+                return parseNamespace(name);
+        }
         resetToMark();
         return expressionStatement();
     } else if (keyword.isKeyword(kKwGet) || keyword.isKeyword(kKwSet)) {
@@ -469,17 +476,33 @@ Ref<Object> ParserMainC::typedefStatement()
     return parseSimpleStatement();
 }
 
+Token ParserMainC::declaratorName(Token declarator) const
+{
+    // A function pointer's "(*name)" or "(CALLBACK *name)": the name is the group's last word.
+    const TokenDictionary& d = *getDictionary();
+    if (!isParenthesesToken(declarator, d))
+        return declarator;
+    const std::span<const Token> inside = d.getGroupTokens(declarator);
+    for (auto it = inside.rbegin(); it != inside.rend(); ++it)
+        if (it->isIdentifier())
+            return *it;
+    return declarator;
+}
+
 Ref<Object> ParserMainC::readTypedef()
 {
     // Where "typedef" stands, to read it again for the next declarator.
     const int start = getTokenBuffer()->getReadPosition() - 1;
     auto statement = make<TypedefStatementC>();
     statement->setDictionary(getDictionary());
+    // "typedef typename A::type T;": the word only tells the compiler a type follows.
+    if (const Token first = nextToken(); !(first.isIdentifier() && getDictionary()->getText(first) == "typename"))
+        ungetTokens(1);
     ParserDataTypeC types(this);
     if (!types.parseType(true))
         return statement;
     statement->setDataType(types.getTypeObject().get());
-    statement->setNameToken(nextToken());
+    statement->setNameToken(declaratorName(nextToken()));
     Token next = nextToken();
     if (isParenthesesToken(next, *getDictionary())) {
         statement->setParamsToken(next);
