@@ -201,7 +201,7 @@ Token ParserMainC::readDeclarationPrefix(Token first)
             isStorageModifierKeyword(token) || isMethodModifierKeyword(token) ||
             isClassModifierKeyword(token) || isAccessKeyword(token) || token.isKeyword(kKwSynchronized) ||
             token.isOperator(kOpMultiply) || token.isOperator(kOpAnd) || token.isOperator(kOpLogicalAnd) ||
-            (java && token.isKeyword(kKwDefault))) {
+            (java && token.isKeyword(kKwDefault)) || (isCSharp() && token.isKeyword(kKwNew))) {
             group.push_back(token);
             continue;
         }
@@ -399,7 +399,9 @@ Ref<Object> ParserMainC::parseTypeNameAndParentheses(Token prefix, Token name, T
         if (isNameToken(next, d)) {
             const Token after = nextToken();
             if (isParenthesesToken(after, d)) {
-                const Token parts[] = {prefix, name, parentheses};
+                std::vector<Token> parts = prefixWords(prefix, d);
+                parts.push_back(name);
+                parts.push_back(parentheses);
                 return parseTypeNameAndParentheses(d.addTokenGroup(parts, 0), next, after);
             }
             if (!after.isEmpty())

@@ -258,7 +258,9 @@ Ref<Object> ParserMainC::keywordStatement(Token keyword, bool& handled)
     } else if (keyword.isKeyword(kKwNamespace)) {
         const Token name = nextToken();
         const Token after = name.isEmpty() ? Token() : peekToken();
-        if (isNameToken(name, d) && (after.isOperator(kOpOpenBrace) || after.isOperator(kOpSemicolon)))
+        // C# names nested namespaces at once: namespace A.B { }.
+        const bool named = isNameToken(name, d) || groupKindOf(name, d) == kGroupDottedName;
+        if (named && (after.isOperator(kOpOpenBrace) || after.isOperator(kOpSemicolon)))
             return parseNamespace(name);
         if (isNameToken(name, d) && after.isIdentifier()) {
             // namespace std _GLIBCXX_VISIBILITY(default) {: an attribute macro before the body.
@@ -496,7 +498,8 @@ Ref<Object> ParserMainC::readTypedef()
     auto statement = make<TypedefStatementC>();
     statement->setDictionary(getDictionary());
     // "typedef typename A::type T;": the word only tells the compiler a type follows.
-    if (const Token first = nextToken(); !(first.isIdentifier() && getDictionary()->getText(first) == "typename"))
+    if (const Token first = nextToken();
+        !(first.isIdentifier() && getDictionary()->getText(first) == "typename"))
         ungetTokens(1);
     ParserDataTypeC types(this);
     if (!types.parseType(true))
@@ -548,7 +551,7 @@ bool ParserMainC::isDirectiveStart(Token token, bool firstOfInput) const
 {
     // The tokenizer keeps a preprocessor word with its "#" ("#include"), or a lone "#". The
     // reader sees no line end before the input's first token, which starts its line all the same.
-    if (token.isGroup() || !isCLike() || !(firstOfInput || isLastTokenFirstOnLine()))
+    if (token.isGroup() || (!isCLike() && !isCSharp()) || !(firstOfInput || isLastTokenFirstOnLine()))
         return false;
     const std::string_view text = getDictionary()->getText(token);
     return !text.empty() && text.front() == '#';

@@ -221,7 +221,7 @@ const DeclCase kDeclarations[] = {
     {"PrototypeOfTypeNames", Lang::C, "static bool_t f(caddr_t, u_int);",
      "M(f(-- Empty Data Type -- caddr_t, -- Empty Data Type -- u_int))/sp ret=bool_t"},
     {"AttributeBeforeName", Lang::C, "static void\n__attribute__ ((constructor))\ninit (void)\n{\n}\n",
-     "M(init()){}"},
+     "M(init())/s ret=void{}"},
     {"FunctionPointerTypedef", Lang::C, "typedef char *(*proto_t) (char *, size_t);",
      "<TypedefStatement typedef proto_t : char* functionchar*,size_t>"},
     {"WordBeforeTypedef", Lang::C, "__BEGIN_DECLS\ntypedef void *iconv_t;",
@@ -292,6 +292,11 @@ const DeclCase kModernSyntax[] = {
      "Namespace(namespace n){TM(f(-- Empty Data Type -- _RAIter, -- Empty Data Type -- _RAIter, -- Empty "
      "Data Type "
      "-- tag))/p ret=_RAIter tpl=typename _RAIter}"},
+    {"CSharpDirectiveLine", Lang::CSharp,
+     "using System;\n#pragma warning disable 219\n\npublic class runme {\n static void Main() { }\n}\n",
+     "<ImportStatement import System> <UnknownPre #pragma warning disable 219> class(runme){M(Main())/s "
+     "ret=void{}}"},
+    {"CSharpNewModifier", Lang::CSharp, "class A { public new void f() { } }", "class(A){M(f()) ret=void{}}"},
     {"FinalClass", Lang::Cpp, "class A final : public B { };", "class(A : B){}"},
 };
 

@@ -51,6 +51,7 @@ inline std::string simpleDeclName(std::string name)
         name = name.substr(dot + 1);
     while (!name.empty() && name.back() == ' ')
         name.pop_back();
+    name.erase(0, name.find_first_not_of(' '));
     return name;
 }
 
@@ -109,6 +110,17 @@ inline void collectDeclaredNames(const Object* object, std::vector<DeclaredName>
         const std::string text = variable->toString().str();
         if (text.starts_with("using "))
             out.push_back({"typedef", text.substr(6, text.find_first_of(" =", 6) - 6), 0, 0});
+        return;
+    }
+    if (const auto* space = asKindOf<NamespaceC>(object); !space && asKindOf<BlockC>(object)) {
+        // A C# property, "public int X { get; set; }": a block named by its words.
+        const auto* block = static_cast<const BlockC*>(object);
+        std::string words = block->getName().str();
+        while (!words.empty() && words.back() == ' ')
+            words.pop_back();
+        out.push_back({"property", words.substr(words.find_last_of(' ') + 1), block->getLineFirst() + 1,
+                       block->getLineLast() + 1});
+        collectDeclaredChildren(block, out, seen);
         return;
     }
     if (const auto* space = asKindOf<NamespaceC>(object)) {
