@@ -1,17 +1,23 @@
-// The C-family parser on every Java file of the JDK's src.zip and the headers of /usr/include
-// (the C library as C; libstdc++ and Qt 6 as C++): each file read from disk, tokenized and
-// parsed by the main parser into its tree, in one forked child process, beside universal-ctags indexing the
-// same files
-// (`ctags -R --fields=+ne`), both as whole processes in the same run. CPU time is the figure to
-// compare (the machine may be shared); ratio is ours over ctags'. ctags writes its tags to
-// standard output, sent to /dev/null: given /dev/null as its tag file it fails on C++ headers,
-// where it goes back to truncate the file.
+// The C-family parser on real sources, each tool as a whole process in the same run, on the
+// same file lists, CPU time being the figure to compare (the machine may be shared); ratio is
+// ours over the peer's, MB/s is bytes over CPU time:
+// - every Java file of the JDK's src.zip, beside universal-ctags;
+// - every .c file of the C library's sources, beside ctags (`--kinds-C=+d`), and a sample of
+//   them (every 25th) beside ctags and `clang -fsyntax-only`;
+// - the headers of /usr/include (the C library as C; libstdc++ and Qt 6 as C++), beside ctags,
+//   and a sample of them (every 100th) beside ctags and clang.
+// Ours reads, tokenizes and parses each file into its tree in one forked child process. ctags
+// writes its tags to standard output, sent to /dev/null: given /dev/null as its tag file it
+// fails on C++ headers, where it goes back to truncate the file. clang also checks types and
+// reads every include, and the C library's sources want the configuration headers of its own
+// build, so clang stops early on many of them: its figures are a reference, its exit status is
+// not looked at.
 //
-// The headers are copied into the scratch folder beside the Java files, an extension added to
-// those without one (libstdc++'s), so that ctags reads them as C++ too.
+// The headers are copied into the scratch folder, an extension added to those without one
+// (libstdc++'s), so that ctags reads them as C++ too.
 //
-// Needs unzip, universal-ctags, the JDK sources and the C library's source package (scripts/setup
-// installs them).
+// Needs unzip, universal-ctags, clang, the JDK sources and the C library's source package
+// (scripts/setup installs them).
 #include "bench/BenchTool.h"
 #include "bench/SourceCorpus.h"
 #include "cparser/tests/GroupedTokens.h"
@@ -28,6 +34,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -36,36 +43,80 @@ using namespace olv::cparser::testing;
 namespace fs = std::filesystem;
 
 constexpr const char* kJdkSourceZip = "/usr/lib/jvm/java-17-openjdk-amd64/lib/src.zip";
+constexpr const char* kQtInclude = "/usr/include/x86_64-linux-gnu/qt6";
 
 struct SourceFile {
     std::string path;
     Lang lang;
 };
 
-struct Fixture {
-    bench::ScratchDir dir;
+// One list of files the tools read alike, and its size.
+struct FileList {
     std::vector<SourceFile> files;
     std::uintmax_t bytes = 0;
-
-    Fixture()
-    {
-        const fs::path java = dir.path() / "java";
-        bench::runToolOrThrow({"unzip", "-q", kJdkSourceZip, "*.java", "-d", java.string()});
-        for (const auto& e : fs::recursive_directory_iterator(java))
-            if (e.is_regular_file())
-                add(e.path(), Lang::Java);
-        copyHeaders("/usr/include", false, "c", Lang::C);
-        copyHeaders("/usr/include/x86_64-linux-gnu/bits", false, "c-bits", Lang::C);
-        copyHeaders("/usr/include/c++/12", true, "c++", Lang::Cpp);
-        copyHeaders("/usr/include/x86_64-linux-gnu/qt6", true, "qt6", Lang::Cpp);
-        std::sort(files.begin(), files.end(),
-                  [](const SourceFile& a, const SourceFile& b) { return a.path < b.path; });
-    }
 
     void add(const fs::path& path, Lang lang)
     {
         files.push_back({path.string(), lang});
         bytes += fs::file_size(path);
+    }
+    void sort()
+    {
+        std::sort(files.begin(), files.end(),
+                  [](const SourceFile& a, const SourceFile& b) { return a.path < b.path; });
+    }
+    // Every `step`-th file.
+    FileList sample(std::size_t step) const
+    {
+        FileList out;
+        for (std::size_t i = 0; i < files.size(); i += step)
+            out.add(files[i].path, files[i].lang);
+        return out;
+    }
+    std::vector<std::string> paths(Lang lang) const
+    {
+        std::vector<std::string> out;
+        for (const SourceFile& f : files)
+            if (f.lang == lang)
+                out.push_back(f.path);
+        return out;
+    }
+    std::vector<std::string> paths() const
+    {
+        std::vector<std::string> out;
+        for (const SourceFile& f : files)
+            out.push_back(f.path);
+        return out;
+    }
+};
+
+// The Java files of src.zip.
+struct JavaSources {
+    bench::ScratchDir dir;
+    FileList list;
+
+    JavaSources()
+    {
+        bench::runToolOrThrow({"unzip", "-q", kJdkSourceZip, "*.java", "-d", dir.path().string()});
+        for (const auto& e : fs::recursive_directory_iterator(dir.path()))
+            if (e.is_regular_file())
+                list.add(e.path(), Lang::Java);
+        list.sort();
+    }
+};
+
+// The headers of /usr/include: the C library's as C, libstdc++'s and Qt's as C++.
+struct Headers {
+    bench::ScratchDir dir;
+    FileList list;
+
+    Headers()
+    {
+        copyHeaders("/usr/include", false, "c", Lang::C);
+        copyHeaders("/usr/include/x86_64-linux-gnu/bits", false, "c-bits", Lang::C);
+        copyHeaders("/usr/include/c++/12", true, "c++", Lang::Cpp);
+        copyHeaders(kQtInclude, true, "qt6", Lang::Cpp);
+        list.sort();
     }
 
     // The C library's headers (.h) of one folder, or every file of a C++ tree, Qt's .h only.
@@ -78,12 +129,12 @@ struct Fixture {
             const bool qt = to == "qt6";
             if ((lang == Lang::C || qt) && e.path().extension() != ".h")
                 return;
-            fs::path target = dir.path() / "headers" / to / rel;
+            fs::path target = dir.path() / to / rel;
             if (!target.has_extension())
                 target += ".h";
             fs::create_directories(target.parent_path());
             fs::copy_file(e.path(), target, fs::copy_options::overwrite_existing);
-            add(target, lang);
+            list.add(target, lang);
         };
         if (recursive)
             for (const auto& e : fs::recursive_directory_iterator(from))
@@ -94,18 +145,51 @@ struct Fixture {
     }
 };
 
-Fixture& fixture()
+// The .c files of the C library's sources (its Debian source package's tarball).
+struct CLibrarySources {
+    bench::ScratchDir dir;
+    FileList list;
+
+    CLibrarySources()
+    {
+        std::string tarball;
+        for (const auto& e : fs::directory_iterator("/usr/src/glibc"))
+            if (e.path().filename().string().starts_with("glibc-") &&
+                e.path().filename().string().find(".tar.") != std::string::npos)
+                tarball = e.path().string();
+        bench::runToolOrThrow({"tar", "-xf", tarball, "-C", dir.path().string(), "--wildcards", "*.c"});
+        for (const auto& e : fs::recursive_directory_iterator(dir.path()))
+            if (e.is_regular_file() && e.path().extension() == ".c")
+                list.add(e.path(), Lang::C);
+        list.sort();
+    }
+};
+
+const JavaSources& javaSources()
 {
-    static Fixture f;
-    return f;
+    static const JavaSources sources;
+    return sources;
 }
 
-// Reads, tokenizes and parses every file; says which file failed, and how, before it throws.
-void parseAll()
+const Headers& headers()
+{
+    static const Headers h;
+    return h;
+}
+
+const CLibrarySources& cLibrary()
+{
+    static const CLibrarySources sources;
+    return sources;
+}
+
+// Reads, tokenizes and parses every file. A file nested past the parser's bound is reported
+// as any user sees it, and the run goes on; any other failure says which file and throws.
+void parseAll(const FileList& list)
 {
     registerRuntimeClasses();
     cparser::registerParserClasses();
-    for (const SourceFile& f : fixture().files) {
+    for (const SourceFile& f : list.files) {
         try {
             const std::vector<std::uint8_t> bytes = readFileBytes(f.path);
             const Ref<TokenizeObject> doc =
@@ -114,9 +198,8 @@ void parseAll()
                 throw std::runtime_error("does not tokenize");
             const Ref<codemodel::ObjectFileBlock> file = parseFile(doc.get());
             benchmark::DoNotOptimize(file->getChildCount());
-        } catch (const Throwable& e) {
+        } catch (const Exception& e) {
             std::fprintf(stderr, "%s: %s\n", f.path.c_str(), e.getMessage().c_str());
-            throw;
         } catch (const std::exception& e) {
             std::fprintf(stderr, "%s: %s\n", f.path.c_str(), e.what());
             throw;
@@ -124,30 +207,130 @@ void parseAll()
     }
 }
 
-void CParserBesideCtags(benchmark::State& state)
+// A peer's run over the list: the command for each part of it (clang reads C and C++ apart).
+using PeerCommands = std::function<std::vector<std::vector<std::string>>(const FileList&)>;
+
+struct Peer {
+    const char* name;
+    PeerCommands commands;
+    bool mustSucceed;
+};
+
+// ctags reads the names from a file (-L): the lists are longer than a command line may be.
+std::vector<std::vector<std::string>> ctagsCommand(const FileList& list,
+                                                   const std::vector<std::string>& options)
 {
-    const Fixture& f = fixture();
-    double ours = 0, theirs = 0, peak = 0;
+    static const bench::ScratchDir scratch;
+    const std::string names = (scratch.path() / ("files-" + std::to_string(list.files.size()))).string();
+    {
+        std::ofstream out(names);
+        for (const SourceFile& f : list.files)
+            out << f.path << "\n";
+    }
+    std::vector<std::string> argv = {"ctags", "--fields=+ne", "-o", "-", "-L", names};
+    argv.insert(argv.end(), options.begin(), options.end());
+    return {argv};
+}
+
+std::vector<std::vector<std::string>> clangCommands(const FileList& list)
+{
+    std::vector<std::vector<std::string>> out;
+    if (const std::vector<std::string> c = list.paths(Lang::C); !c.empty()) {
+        std::vector<std::string> argv = {"clang", "-fsyntax-only", "-w", "-x", "c"};
+        argv.insert(argv.end(), c.begin(), c.end());
+        out.push_back(argv);
+    }
+    if (const std::vector<std::string> cpp = list.paths(Lang::Cpp); !cpp.empty()) {
+        const std::string qt = kQtInclude;
+        std::vector<std::string> argv = {"clang",
+                                         "-fsyntax-only",
+                                         "-w",
+                                         "-x",
+                                         "c++",
+                                         "-std=c++17",
+                                         "-fPIC",
+                                         "-I" + qt,
+                                         "-I" + qt + "/QtCore",
+                                         "-I" + qt + "/QtGui",
+                                         "-I" + qt + "/QtWidgets"};
+        argv.insert(argv.end(), cpp.begin(), cpp.end());
+        out.push_back(argv);
+    }
+    return out;
+}
+
+// Ours and each peer over the same list, as whole processes, CPU time per iteration.
+void runBeside(benchmark::State& state, const FileList& list, const std::vector<Peer>& peers)
+{
+    double ours = 0, peak = 0;
+    std::vector<double> theirs(peers.size());
     for (auto _ : state) {
-        const bench::ProcessCost us = bench::runInChildMeasured(parseAll);
-        const bench::ProcessCost ctags =
-            bench::runToolMeasured({"ctags", "-R", "--fields=+ne", "-o", "-", f.dir.path().string()});
-        if (us.status != 0 || ctags.status != 0) {
-            state.SkipWithError(us.status != 0 ? "the parser's run failed" : "ctags failed");
+        const bench::ProcessCost us = bench::runInChildMeasured([&] { parseAll(list); });
+        if (us.status != 0) {
+            state.SkipWithError("the parser's run failed");
             return;
+        }
+        for (std::size_t i = 0; i < peers.size(); ++i) {
+            for (const std::vector<std::string>& argv : peers[i].commands(list)) {
+                const bench::ProcessCost cost = bench::runToolMeasured(argv);
+                if (peers[i].mustSucceed && cost.status != 0) {
+                    state.SkipWithError((std::string(peers[i].name) + " failed").c_str());
+                    return;
+                }
+                theirs[i] += cost.cpuSeconds;
+            }
         }
         state.SetIterationTime(us.seconds);
         ours += us.cpuSeconds;
-        theirs += ctags.cpuSeconds;
         peak = std::max(peak, us.peakMiB);
     }
     const double n = static_cast<double>(state.iterations());
-    state.counters["files"] = static_cast<double>(f.files.size());
-    state.counters["MB"] = static_cast<double>(f.bytes) / 1e6;
+    const double megabytes = static_cast<double>(list.bytes) / 1e6;
+    state.counters["files"] = static_cast<double>(list.files.size());
+    state.counters["MB"] = megabytes;
     state.counters["ours_cpu_s"] = ours / n;
-    state.counters["ctags_cpu_s"] = theirs / n;
-    state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
+    state.counters["ours_MBps"] = ours > 0 ? megabytes * n / ours : 0;
     state.counters["peak_MiB"] = peak;
+    for (std::size_t i = 0; i < peers.size(); ++i) {
+        const std::string name = peers[i].name;
+        state.counters[name + "_cpu_s"] = theirs[i] / n;
+        state.counters[name + "_MBps"] = theirs[i] > 0 ? megabytes * n / theirs[i] : 0;
+        state.counters["ratio_" + name] = theirs[i] > 0 ? ours / theirs[i] : 0;
+    }
+}
+
+Peer ctagsPeer(std::vector<std::string> options)
+{
+    return {"ctags", [options](const FileList& list) { return ctagsCommand(list, options); }, true};
+}
+
+const Peer kClang = {"clang", clangCommands, false};
+
+void JavaSourcesBesideCtags(benchmark::State& state)
+{
+    runBeside(state, javaSources().list, {ctagsPeer({"--languages=Java"})});
+}
+
+void CLibraryBesideCtags(benchmark::State& state)
+{
+    runBeside(state, cLibrary().list, {ctagsPeer({"--kinds-C=+d", "--language-force=C"})});
+}
+
+void CLibrarySampleBesideCtagsAndClang(benchmark::State& state)
+{
+    static const FileList sample = cLibrary().list.sample(25);
+    runBeside(state, sample, {ctagsPeer({"--kinds-C=+d", "--language-force=C"}), kClang});
+}
+
+void HeadersBesideCtags(benchmark::State& state)
+{
+    runBeside(state, headers().list, {ctagsPeer({})});
+}
+
+void HeadersSampleBesideCtagsAndClang(benchmark::State& state)
+{
+    static const FileList sample = headers().list.sample(100);
+    runBeside(state, sample, {ctagsPeer({}), kClang});
 }
 
 // One megabyte of generated C expressions (fixed seed) in function bodies: we read, tokenize
@@ -210,84 +393,12 @@ void ExpressionsBesideClang(benchmark::State& state)
     state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
 }
 
-// Every .c file of the C library's sources (its Debian source package's tarball, unpacked
-// into the scratch folder): we read, tokenize and parse each file, `ctags --kinds-C=+d` indexes
-// the same files, both as whole processes in the same run.
-struct CLibrarySources {
-    bench::ScratchDir dir;
-    std::vector<std::string> files;
-    std::uintmax_t bytes = 0;
-
-    CLibrarySources()
-    {
-        std::string tarball;
-        for (const auto& e : fs::directory_iterator("/usr/src/glibc"))
-            if (e.path().filename().string().starts_with("glibc-") &&
-                e.path().filename().string().find(".tar.") != std::string::npos)
-                tarball = e.path().string();
-        bench::runToolOrThrow({"tar", "-xf", tarball, "-C", dir.path().string(), "--wildcards", "*.c"});
-        for (const auto& e : fs::recursive_directory_iterator(dir.path()))
-            if (e.is_regular_file() && e.path().extension() == ".c") {
-                files.push_back(e.path().string());
-                bytes += e.file_size();
-            }
-        std::sort(files.begin(), files.end());
-    }
-};
-
-const CLibrarySources& cLibrary()
-{
-    static const CLibrarySources sources;
-    return sources;
-}
-
-void parseCLibrary()
-{
-    registerRuntimeClasses();
-    cparser::registerParserClasses();
-    for (const std::string& path : cLibrary().files) {
-        const std::vector<std::uint8_t> bytes = readFileBytes(path);
-        const Ref<TokenizeObject> doc =
-            tokenize(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), Lang::C);
-        if (!doc)
-            continue;
-        try {
-            const Ref<codemodel::ObjectFileBlock> file = parseFile(doc.get());
-            benchmark::DoNotOptimize(file->getChildCount());
-        } catch (const Exception& e) {
-            // A file nested past the bound is reported as any user sees it, and the run goes on.
-            std::fprintf(stderr, "%s: %s\n", path.c_str(), e.getMessage().c_str());
-        }
-    }
-}
-
-void CLibraryBesideCtags(benchmark::State& state)
-{
-    const CLibrarySources& f = cLibrary();
-    double ours = 0, theirs = 0;
-    for (auto _ : state) {
-        const bench::ProcessCost us = bench::runInChildMeasured(parseCLibrary);
-        const bench::ProcessCost ctags = bench::runToolMeasured(
-            {"ctags", "-R", "--kinds-C=+d", "--languages=C", "-o", "-", f.dir.path().string()});
-        if (us.status != 0 || ctags.status != 0) {
-            state.SkipWithError(us.status != 0 ? "the parser's run failed" : "ctags failed");
-            return;
-        }
-        state.SetIterationTime(us.seconds);
-        ours += us.cpuSeconds;
-        theirs += ctags.cpuSeconds;
-    }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["files"] = static_cast<double>(f.files.size());
-    state.counters["MB"] = static_cast<double>(f.bytes) / 1e6;
-    state.counters["ours_cpu_s"] = ours / n;
-    state.counters["ctags_cpu_s"] = theirs / n;
-    state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
-}
-
 } // namespace
 
+BENCHMARK(JavaSourcesBesideCtags)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 BENCHMARK(CLibraryBesideCtags)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(CLibrarySampleBesideCtagsAndClang)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(HeadersBesideCtags)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(HeadersSampleBesideCtagsAndClang)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 BENCHMARK(ExpressionsBesideClang)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
-BENCHMARK(CParserBesideCtags)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 BENCHMARK_MAIN();

@@ -38,6 +38,15 @@ bool isDirectiveBody(const ObjectBlock* block)
     return asKindOf<ObjectBlockPre>(block) != nullptr && !asKindOf<DefineBlockPre>(block);
 }
 
+// The compilers' words for attributes, which stand among a declaration's prefix words.
+bool isAttributeWord(Token token, const TokenDictionary& d)
+{
+    if (!token.isIdentifier())
+        return false;
+    const std::string_view text = d.getText(token);
+    return text == "__attribute__" || text == "__attribute" || text == "__declspec";
+}
+
 bool isFileLike(const ObjectBlock* block)
 {
     return asKindOf<ObjectFileBlock>(block) || asKindOf<NamespaceC>(block) ||
@@ -182,12 +191,17 @@ Token ParserMainC::readDeclarationPrefix(Token first)
             ungetTokens(1);
             break;
         }
+        // "__BEGIN_DECLS\ntypedef void *iconv_t;": the words before a typedef stand alone.
+        if (isCLike() && token.isKeyword(kKwTypedef)) {
+            ungetTokens(1);
+            break;
+        }
         if (isNameToken(token, d) || groupKindOf(token, d) == kGroupDottedName ||
             groupKindOf(token, d) == kGroupTemplate || isPrimitiveTypeKeyword(token) ||
             isStorageModifierKeyword(token) || isMethodModifierKeyword(token) ||
             isClassModifierKeyword(token) || isAccessKeyword(token) || token.isKeyword(kKwSynchronized) ||
             token.isOperator(kOpMultiply) || token.isOperator(kOpAnd) || token.isOperator(kOpLogicalAnd) ||
-            (java && token.isKeyword(kKwDefault))) {
+            (java && token.isKeyword(kKwDefault)) || (isCSharp() && token.isKeyword(kKwNew))) {
             group.push_back(token);
             continue;
         }
@@ -379,22 +393,47 @@ Ref<Object> ParserMainC::parseTypeAndName(Token prefix, Token name)
 Ref<Object> ParserMainC::parseTypeNameAndParentheses(Token prefix, Token name, Token parentheses)
 {
     TokenDictionary& d = *getDictionary();
+    if (isAttributeWord(name, d)) {
+        // "static void __attribute__ ((constructor)) init (void)": the attribute joins the prefix.
+        const Token next = nextToken();
+        if (isNameToken(next, d)) {
+            const Token after = nextToken();
+            if (isParenthesesToken(after, d)) {
+                std::vector<Token> parts = prefixWords(prefix, d);
+                parts.push_back(name);
+                parts.push_back(parentheses);
+                return parseTypeNameAndParentheses(d.addTokenGroup(parts, 0), next, after);
+            }
+            if (!after.isEmpty())
+                ungetTokens(1);
+        }
+        if (!next.isEmpty())
+            ungetTokens(1);
+    }
     ObjectBlock* container = getCurrentContainer();
     if (asKindOf<ClassC>(container) || prefix.isKeyword(kKwVoid))
         return parseMethod(prefix, name, parentheses);
     const std::vector<Token> words = prefixWords(prefix, d);
-    for (const Token word : words)
+    for (const Token word : words) {
         if (word.isKeyword(kKwExtern) || word.isKeyword(kKwVoid))
             return parseMethod(prefix, name, parentheses);
+        // After "template <…>" a name and parentheses declare a function template.
+        if (word.isGroup() && !d.getGroupTokens(word).empty() &&
+            d.getGroupTokens(word).front().isKeyword(kKwTemplate))
+            return parseMethod(prefix, name, parentheses);
+    }
     const Token u = nextToken();
     if (endsMethodHead(u)) {
         ungetTokens(1);
         return parseMethod(prefix, name, parentheses);
     }
-    // At file level "int f();" declares a function, as compilers read it.
+    // At file level "int f();" declares a function, as compilers read it; in C, which has no
+    // constructors, so does "bool_t f(XDR *, u_int);".
     if (!asKindOf<MethodC>(container) && !asKindOf<ConditionalC>(container) &&
         !asKindOf<StatementsBlockC>(container) &&
-        (isParameterList(parentheses) || (isEmptyParentheses(parentheses) && isFileLike(container)))) {
+        (isParameterList(parentheses) ||
+         ((isEmptyParentheses(parentheses) && isFileLike(container)) ||
+          (isPlainC(&d) && (isFileLike(container) || isDirectiveBody(container)))))) {
         if (!u.isEmpty())
             ungetTokens(1);
         return parseMethod(prefix, name, parentheses);
@@ -471,7 +510,9 @@ Ref<Object> ParserMainC::parseNameAndParentheses(Token name, Token parentheses)
             const Token v = nextToken();
             if (u.isIdentifier() && (v.isOperator(kOpSemicolon) || isAssignmentOperator(v)))
                 return typedVariable(u, v);
-            if (!endsLine && isParenthesesToken(v, d) && (isEmptyParentheses(v) || isParameterList(v))) {
+            // "__attribute__ ((constructor))" on a line of its own before the function's name.
+            if ((!endsLine || isAttributeWord(name, d)) && isParenthesesToken(v, d) &&
+                (isEmptyParentheses(v) || isParameterList(v))) {
                 const Token parts[] = {name, parentheses};
                 return parseMethod(d.addTokenGroup(parts, 0), u, v);
             }
@@ -512,6 +553,13 @@ Ref<Object> ParserMainC::parseNameAndToken(Token name, Token next)
         label->setDictionary(getDictionary());
         label->setLabel(name);
         return label;
+    }
+    if (isCLike() &&
+        (next.isKeyword(kKwTypedef) || next.isKeyword(kKwNamespace) || next.isKeyword(kKwTemplate))) {
+        // "__BEGIN_DECLS\ntypedef void *iconv_t;": a macro's word alone, then the declaration.
+        ungetTokens(1);
+        auto tokens = make<TokenArray>(std::vector<Token>{name});
+        return parseTokensOrEmpty(tokens.get());
     }
     resetToMark();
     return expressionStatement();

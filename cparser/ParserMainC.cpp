@@ -258,8 +258,17 @@ Ref<Object> ParserMainC::keywordStatement(Token keyword, bool& handled)
     } else if (keyword.isKeyword(kKwNamespace)) {
         const Token name = nextToken();
         const Token after = name.isEmpty() ? Token() : peekToken();
-        if (isNameToken(name, d) && (after.isOperator(kOpOpenBrace) || after.isOperator(kOpSemicolon)))
+        // C# names nested namespaces at once: namespace A.B { }.
+        const bool named = isNameToken(name, d) || groupKindOf(name, d) == kGroupDottedName;
+        if (named && (after.isOperator(kOpOpenBrace) || after.isOperator(kOpSemicolon)))
             return parseNamespace(name);
+        if (isNameToken(name, d) && after.isIdentifier()) {
+            // namespace std _GLIBCXX_VISIBILITY(default) {: an attribute macro before the body.
+            nextToken();
+            const Token arguments = nextToken();
+            if (isParenthesesToken(arguments, d) && peekToken().isOperator(kOpOpenBrace))
+                return parseNamespace(name);
+        }
         resetToMark();
         return expressionStatement();
     } else if (keyword.isKeyword(kKwGet) || keyword.isKeyword(kKwSet)) {
@@ -469,17 +478,34 @@ Ref<Object> ParserMainC::typedefStatement()
     return parseSimpleStatement();
 }
 
+Token ParserMainC::declaratorName(Token declarator) const
+{
+    // A function pointer's "(*name)" or "(CALLBACK *name)": the name is the group's last word.
+    const TokenDictionary& d = *getDictionary();
+    if (!isParenthesesToken(declarator, d))
+        return declarator;
+    const std::span<const Token> inside = d.getGroupTokens(declarator);
+    for (auto it = inside.rbegin(); it != inside.rend(); ++it)
+        if (it->isIdentifier())
+            return *it;
+    return declarator;
+}
+
 Ref<Object> ParserMainC::readTypedef()
 {
     // Where "typedef" stands, to read it again for the next declarator.
     const int start = getTokenBuffer()->getReadPosition() - 1;
     auto statement = make<TypedefStatementC>();
     statement->setDictionary(getDictionary());
+    // "typedef typename A::type T;": the word only tells the compiler a type follows.
+    if (const Token first = nextToken();
+        !(first.isIdentifier() && getDictionary()->getText(first) == "typename"))
+        ungetTokens(1);
     ParserDataTypeC types(this);
     if (!types.parseType(true))
         return statement;
     statement->setDataType(types.getTypeObject().get());
-    statement->setNameToken(nextToken());
+    statement->setNameToken(declaratorName(nextToken()));
     Token next = nextToken();
     if (isParenthesesToken(next, *getDictionary())) {
         statement->setParamsToken(next);
@@ -525,7 +551,7 @@ bool ParserMainC::isDirectiveStart(Token token, bool firstOfInput) const
 {
     // The tokenizer keeps a preprocessor word with its "#" ("#include"), or a lone "#". The
     // reader sees no line end before the input's first token, which starts its line all the same.
-    if (token.isGroup() || !isCLike() || !(firstOfInput || isLastTokenFirstOnLine()))
+    if (token.isGroup() || (!isCLike() && !isCSharp()) || !(firstOfInput || isLastTokenFirstOnLine()))
         return false;
     const std::string_view text = getDictionary()->getText(token);
     return !text.empty() && text.front() == '#';

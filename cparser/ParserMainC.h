@@ -86,6 +86,8 @@ private:
     Ref<Object> keywordStatement(Token keyword, bool& handled);
     Ref<Object> typedefStatement();
     Ref<Object> readTypedef();
+    // The declared name of a declarator: the word inside a function pointer's parentheses.
+    Token declaratorName(Token declarator) const;
     Ref<Object> conditionalHead();
     Ref<Object> expressionStatement();
     Ref<Object> returnLike(Token keyword);

@@ -168,7 +168,8 @@ bool ParserMethodC::applyModifier(MethodC& method, Token token)
     else if (token.isKeyword(kKwStrictfp))
         method.setFlag(MethodC::kStrict, true);
     else if (token.isKeyword(kKwExtern) || token.isKeyword(kKwOverride) || token.isKeyword(kKwSealed) ||
-             token.isKeyword(kKwDefault) || token.isKeyword(kKwFriend))
+             token.isKeyword(kKwDefault) || token.isKeyword(kKwFriend) ||
+             (isCSharp() && token.isKeyword(kKwNew)))
         return true; // accepted and dropped
     else
         return false;
@@ -180,7 +181,14 @@ void ParserMethodC::setReturnTypeAndModifiers(MethodC& method, Token prefix)
     TokenDictionary& d = *getDictionary();
     std::vector<Token> typeWords;
     std::vector<Token> annotations;
+    bool attribute = false;
     for (const Token word : prefixWords(prefix, d)) {
+        // __attribute__ ((constructor)) and its arguments say nothing of the type.
+        const bool argumentsOfAttribute = attribute && isParenthesesToken(word, d);
+        attribute =
+            word.isIdentifier() && (d.getText(word) == "__attribute__" || d.getText(word) == "__declspec");
+        if (attribute || argumentsOfAttribute)
+            continue;
         if (isAnnotationGroup(word, d) || (isBracketsToken(word, d) && !isCSharp() && typeWords.empty()))
             annotations.push_back(word);
         else if (isBracketsToken(word, d) && isCSharp())

@@ -151,6 +151,11 @@ bool isCLike(const TokenDictionary* dictionary)
     return knowsKeyword(dictionary, kKwVolatile);
 }
 
+bool isPlainC(const TokenDictionary* dictionary)
+{
+    return isCLike(dictionary) && !knowsKeyword(dictionary, kKwClass);
+}
+
 bool isCSharp(const TokenDictionary* dictionary)
 {
     return knowsKeyword(dictionary, kKwBase);

@@ -63,6 +63,8 @@ bool endsMethodHead(Token token);
 // "base"; a document for which neither holds is Java.
 bool isCLike(const TokenDictionary* dictionary);
 bool isCSharp(const TokenDictionary* dictionary);
+// C without the words of C++: it has no constructors, so "T f(a, b);" always declares a function.
+bool isPlainC(const TokenDictionary* dictionary);
 
 enum class SourceLanguage { C, Java, CSharp };
 SourceLanguage sourceLanguageOf(const TokenDictionary* dictionary);

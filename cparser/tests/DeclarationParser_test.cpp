@@ -217,6 +217,15 @@ const DeclCase kDeclarations[] = {
     {"BlockAfterCallOfNoIdentifier", Lang::Cpp, "void f() { a.b(c) { d(); } e(); }",
      "M(f()) ret=void{<ReferenceExpression a.b(c)> StatementsBlock(){<CallExpression d()>} <CallExpression "
      "e()>}"},
+    // C has no constructors: a name and parentheses after a type declare a function.
+    {"PrototypeOfTypeNames", Lang::C, "static bool_t f(caddr_t, u_int);",
+     "M(f(-- Empty Data Type -- caddr_t, -- Empty Data Type -- u_int))/sp ret=bool_t"},
+    {"AttributeBeforeName", Lang::C, "static void\n__attribute__ ((constructor))\ninit (void)\n{\n}\n",
+     "M(init())/s ret=void{}"},
+    {"FunctionPointerTypedef", Lang::C, "typedef char *(*proto_t) (char *, size_t);",
+     "<TypedefStatement typedef proto_t : char* functionchar*,size_t>"},
+    {"WordBeforeTypedef", Lang::C, "__BEGIN_DECLS\ntypedef void *iconv_t;",
+     "<IdentifierExpression __BEGIN_DECLS> <TypedefStatement typedef iconv_t : void*>"},
     {"CSharpProperty", Lang::CSharp, "class A { public int X { get; set; } }",
      "class(A){Block(public int X){<ConstantKeyword get> <ConstantKeyword set>}}"},
 };
@@ -272,6 +281,22 @@ const DeclCase kModernSyntax[] = {
      "Namespace(namespace v1){<VariableStatement int x>}"},
     {"BraceInitializedMember", Lang::Cpp, "class A { int n{1}; A() : n{2} { } };",
      "class(A fields=n){<VariableInitializer n = {...}> M(A()) init=n{2}{}}"},
+    {"NamespaceAttributeMacro", Lang::Cpp, "namespace std _GLIBCXX_VISIBILITY(default)\n{\nint f(int a);\n}",
+     "Namespace(namespace std){M(f(int a))/p ret=int}"},
+    {"TypedefTypename", Lang::Cpp, "class A { typedef typename _Alloc::value_type V; };",
+     "class(A){<TypedefStatement typedef V : _Alloc::value_type>}"},
+    {"WordBeforeNamespace", Lang::Cpp, "_GLIBCXX_BEGIN_NAMESPACE_VERSION\nnamespace d { }",
+     "<IdentifierExpression _GLIBCXX_BEGIN_NAMESPACE_VERSION> Namespace(namespace d){}"},
+    {"TemplatePrototypeOfTypeNames", Lang::Cpp,
+     "namespace n {\ntemplate<typename _RAIter>\n  _RAIter\n  f(_RAIter, _RAIter, tag);\n}",
+     "Namespace(namespace n){TM(f(-- Empty Data Type -- _RAIter, -- Empty Data Type -- _RAIter, -- Empty "
+     "Data Type "
+     "-- tag))/p ret=_RAIter tpl=typename _RAIter}"},
+    {"CSharpDirectiveLine", Lang::CSharp,
+     "using System;\n#pragma warning disable 219\n\npublic class runme {\n static void Main() { }\n}\n",
+     "<ImportStatement import System> <UnknownPre #pragma warning disable 219> class(runme){M(Main())/s "
+     "ret=void{}}"},
+    {"CSharpNewModifier", Lang::CSharp, "class A { public new void f() { } }", "class(A){M(f()) ret=void{}}"},
     {"FinalClass", Lang::Cpp, "class A final : public B { };", "class(A : B){}"},
 };
 
