@@ -69,7 +69,8 @@ TEST_F(DeclarationParserHostile, NestedClassesPastTheBoundStopWithAClearError)
         {repeated("namespace n { class A { ", 50000), Lang::CSharp},
     };
     for (const auto& [text, lang] : deep)
-        EXPECT_THAT([&] { parseText(text, lang); }, ThrowsMessage<Exception>(HasSubstr("more than 500")))
+        EXPECT_THAT(([&, &text = text, lang = lang] { parseText(text, lang); }),
+                    ThrowsMessage<Exception>(HasSubstr("more than 500")))
             << text.substr(0, 20);
 }
 

@@ -414,7 +414,8 @@ TEST(StgArchiveConversion, FailuresLeaveNothingBehind)
     for (const auto& [to, format] :
          {std::pair{"p,v", ArchiveFormat::RcsText}, std::pair{"p.stg", ArchiveFormat::CompoundFile}}) {
         SCOPED_TRACE(to);
-        const auto missing = thrown<ERcsArchive>([&] { folder.convert("partial.stg", to, format); });
+        const auto missing =
+            thrown<ERcsArchive>([&, to = to, format = format] { folder.convert("partial.stg", to, format); });
         EXPECT_EQ(missing.getErrorCode(), 8);
         EXPECT_EQ(missing.getArgument(), "1.1");
         EXPECT_FALSE(folder.exists(to));

@@ -25,6 +25,9 @@
 #include <vector>
 
 namespace olv::rcs::testing {
+// The archive-store tests, linked into the same executables, have an ArchiveFolder of their own:
+// this one's names differ at link time, where unoptimised builds would otherwise mix the two.
+inline namespace stg {
 
 class ArchiveFolder {
 public:
@@ -172,4 +175,5 @@ inline std::map<std::string, std::string> rootStreams(const String& path)
     return streams;
 }
 
+} // namespace stg
 } // namespace olv::rcs::testing

@@ -488,7 +488,7 @@ TEST_F(SourceControlDialogs, QuestionAndOptionDialogs)
         auto question = make<DlgMultiYesNo>();
         question->m_message = "Replace a.c?";
         EXPECT_EQ(show<DlgMultiYesNo>(*question, item == 0 ? "source-control-question" : nullptr,
-                                      [&](DlgMultiYesNo& d) {
+                                      [&, item = item](DlgMultiYesNo& d) {
                                           EXPECT_EQ(d.getText(DlgMultiYesNo::ITEM_MESSAGE), "Replace a.c?");
                                           auto* picture = qobject_cast<QLabel*>(
                                               d.getContainer()->getItemWidget(DlgMultiYesNo::ITEM_PICTURE));
