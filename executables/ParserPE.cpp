@@ -325,8 +325,12 @@ void ParserPE::classifySection(std::uint32_t header)
     const std::uint32_t rawSize = getDwordAt(static_cast<int>(header + 16));
     const std::uint32_t rawPointer = getDwordAt(static_cast<int>(header + 20));
     const std::uint32_t size = m_memoryImage ? virtualSize : rawSize;
-    if (size == 0)
+    if (size == 0) {
+        // Zero-filled data (.bss): part of the image's map, with no bytes to read.
+        if (virtualSize != 0)
+            m_image->addSectionRange(SectionRange{address, virtualSize, {}, 0});
         return;
+    }
     // The model gets the section's bytes as far as the data holds them.
     const std::uint64_t offset = std::min<std::uint64_t>(m_memoryImage ? address : rawPointer, m_size);
     SectionRange range{address, size, span(offset, std::min<std::uint64_t>(size, m_size - offset)),

@@ -40,6 +40,41 @@ bool isPaddingByte(std::uint8_t b)
     return b == 0xCC || b == 0x90 || b == 0x00;
 }
 
+// The length of the multi-byte no-operation at the bytes that assemblers align code with
+// (lea esi,[esi+0] and its kin, mov esi,esi, 66 90, the 0F 1F forms), else 0. They fill the
+// gaps between functions as single 0x90 bytes do.
+int alignmentNopLength(const std::uint8_t* b)
+{
+    static const std::vector<std::vector<std::uint8_t>> forms = {
+        {0x66, 0x90},
+        {0x89, 0xF6},
+        {0x89, 0xFF},
+        {0x8D, 0x36},
+        {0x8D, 0x3F},
+        {0x8D, 0x76, 0x00},
+        {0x8D, 0x7F, 0x00},
+        {0x8D, 0x74, 0x26, 0x00},
+        {0x8D, 0x7C, 0x27, 0x00},
+        {0x8D, 0xB6, 0x00, 0x00, 0x00, 0x00},
+        {0x8D, 0xBF, 0x00, 0x00, 0x00, 0x00},
+        {0x8D, 0xB4, 0x26, 0x00, 0x00, 0x00, 0x00},
+        {0x8D, 0xBC, 0x27, 0x00, 0x00, 0x00, 0x00},
+        {0x2E, 0x8D, 0xB4, 0x26, 0x00, 0x00, 0x00, 0x00},
+        {0x0F, 0x1F, 0x00},
+        {0x0F, 0x1F, 0x40, 0x00},
+        {0x0F, 0x1F, 0x44, 0x00, 0x00},
+        {0x66, 0x0F, 0x1F, 0x44, 0x00, 0x00},
+        {0x0F, 0x1F, 0x80, 0x00, 0x00, 0x00, 0x00},
+        {0x0F, 0x1F, 0x84, 0x00, 0x00, 0x00, 0x00, 0x00},
+        {0x66, 0x0F, 0x1F, 0x84, 0x00, 0x00, 0x00, 0x00, 0x00},
+        {0x66, 0x2E, 0x0F, 0x1F, 0x84, 0x00, 0x00, 0x00, 0x00, 0x00},
+    };
+    for (const std::vector<std::uint8_t>& form : forms)
+        if (std::equal(form.begin(), form.end(), b))
+            return static_cast<int>(form.size());
+    return 0;
+}
+
 } // namespace
 
 // --- Entry --------------------------------------------------------------------------------------
@@ -140,9 +175,16 @@ void CodeDiscovery::scanCode()
         const int length = decodeLength(address, bytes);
         Cursor next = nextObject(address);
         if (m_paddingOpen) {
-            if (bytes[0] == m_fill && next.start != address && !m_file->isRelocationTarget(address)) {
-                ++address;
-                continue;
+            if (next.start != address && !m_file->isRelocationTarget(address)) {
+                if (bytes[0] == m_fill) {
+                    ++address;
+                    continue;
+                }
+                const int nop = m_fill == 0x90 ? alignmentNopLength(bytes) : 0;
+                if (nop > 0 && std::uint64_t(address) + nop <= next.start) {
+                    address += static_cast<std::uint32_t>(nop);
+                    continue;
+                }
             }
             closePadding(address);
             next = nextObject(address);
@@ -247,6 +289,12 @@ std::uint32_t CodeDiscovery::visitGap(std::uint32_t address, std::uint32_t next,
         m_paddingStart = address;
         return 1;
     }
+    if (const int nop = alignmentNopLength(bytes); nop > 0 && std::uint64_t(address) + nop <= end) {
+        m_paddingOpen = true;
+        m_fill = 0x90;
+        m_paddingStart = address;
+        return static_cast<std::uint32_t>(nop);
+    }
     if (bytes[0] == 0xFF && bytes[1] == 0x25)
         if (Ref<JumpTable> table = tryThunkTable(address, gap))
             return table->getLength();
@@ -318,14 +366,15 @@ void CodeDiscovery::splitDataPages()
 
 void CodeDiscovery::splitDataPage(PagePE* page)
 {
-    // A page of unmapped bytes gets nothing: a pointer there leads nowhere.
-    if (!page || !page->getSectionData())
+    if (!page)
         return;
     const std::uint32_t first = page->getFirstAddress();
     const std::vector<std::uint16_t> targets = page->getRelocTargets();
     for (std::uint16_t offset : targets) {
         const std::uint32_t address = first + offset;
-        if (m_file->getImportAt(address) || !m_file->getPointer(address))
+        // A pointer outside every section leads nowhere; one into zero-filled data (no bytes
+        // held) still starts a variable.
+        if (m_file->getImportAt(address) || m_file->getSectionRanges().findRange(address) < 0)
             continue;
         Object* holder = m_file->findObjectAt(address);
         std::uint32_t start = 0, size = 0;

@@ -157,6 +157,27 @@ TEST_F(PeDiscovery, SwitchTableEndsItsFunction)
     EXPECT_TRUE(listHolds(table->getReferrers(), f));
 }
 
+TEST_F(PeDiscovery, RegisterJumpThroughARelocatedTableIsASwitch)
+{
+    DiscoveryImage image;
+    image.assemble("f: push ebp\nmov ebp, esp\ncmp dword [ebp+8], 2\nja done\nmov eax, [ebp+8]\nshl eax, 2\n"
+                   "add eax, tbl\nD_t:\nmov eax, [eax]\njmp eax\n"
+                   "c0: mov eax, 1\njmp done\nc1: mov eax, 2\njmp done\nc2: mov eax, 3\ndone: pop ebp\nret\n"
+                   "\n.rdata\ntbl:\nR_0: dd c0\nR_1: dd c1\nR_2: dd c2\n");
+    image.analyze();
+    auto* f = image.objectAt<MethodPE>("f");
+    auto* table = image.objectAt<StaticObjectPE>("tbl");
+    ASSERT_TRUE(f);
+    ASSERT_TRUE(table);
+    EXPECT_EQ(typeText(table), "SwitchTable");
+    EXPECT_EQ(table->getSize(), 12u);
+    // The function ends at its jump; the cases are code blocks reached from it.
+    EXPECT_EQ(f->getSize(), image.at("c0") - image.at("f"));
+    auto* c1 = image.objectAt<MethodPE>("c1");
+    ASSERT_TRUE(c1);
+    EXPECT_TRUE(c1->getName().str().starts_with("block_")) << c1->getName().str();
+}
+
 TEST_F(PeDiscovery, ThreePointersToFunctionsAreAFunctionPointerArray)
 {
     DiscoveryImage image;
