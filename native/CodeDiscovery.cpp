@@ -171,9 +171,18 @@ void CodeDiscovery::scanCode()
         std::min<std::uint64_t>(std::uint64_t(code->address) + code->size, UINT32_MAX));
     std::uint32_t address = m_codeStart;
     while (address < m_codeEnd) {
+        Cursor next = nextObject(address);
+        if (m_paddingOpen && m_fill == 0 && m_file->getBytes(address).empty()) {
+            // Past the bytes held everything reads as zero: the run reaches the next object or
+            // relocation target at once, however large the range claims to be.
+            const std::uint32_t end = gapEnd(address, next.start);
+            if (end > address && next.start != address && !m_file->isRelocationTarget(address)) {
+                address = end;
+                continue;
+            }
+        }
         std::uint8_t bytes[16];
         const int length = decodeLength(address, bytes);
-        Cursor next = nextObject(address);
         if (m_paddingOpen) {
             if (next.start != address && !m_file->isRelocationTarget(address)) {
                 if (bytes[0] == m_fill) {

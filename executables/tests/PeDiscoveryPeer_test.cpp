@@ -3,8 +3,8 @@
 // a linker map, analysed stripped: the function starts found against the text symbols nm lists
 // for the unstripped image (recall and precision, with the misses by kind), thunks against the
 // import slots nm names, the corpus's switches, the data symbols relocations point at and the
-// corpus's strings. Then damaged copies of those images, and of a clang/lld DLL (packages
-// clang, lld): analysis ends on every one.
+// corpus's strings. A clang/lld DLL (packages clang, lld) beside its linker map. Then damaged
+// copies of those images: analysis ends on every one.
 #include "testing/PeDiscoveryCorpus.h"
 #include "testing/PeScan.h"
 
@@ -291,19 +291,80 @@ INSTANTIATE_TEST_SUITE_P(Corpus, PeDiscoveryPeer,
                              return std::string(info.param.cpp ? "Cpp" : "C") + (info.param.level + 1);
                          });
 
+// A library clang compiles for the MSVC target and lld links (no runtime): a switch, a table
+// of function pointers and one of strings.
+constexpr const char* kClangLibrary =
+    "typedef int (*op)(int, int);\n"
+    "static int add(int a, int b) { return a + b; }\n"
+    "static int sub(int a, int b) { return a - b; }\n"
+    "static int mul(int a, int b) { return a * b; }\n"
+    "static op ops[] = { add, sub, mul, add };\n"
+    "static const char* names[] = { \"alpha\", \"bravo\", \"charlie\" };\n"
+    "__declspec(dllexport) int f(int x) { switch (x) { case 0: return 4; case 1: return x * 9;"
+    " case 2: return x + 7; case 3: return -x; case 4: return x << 3; } return 0; }\n"
+    "__declspec(dllexport) int apply(int k, int a, int b) { return ops[k & 3](a, b); }\n"
+    "__declspec(dllexport) const char* name(int i) { return names[i % 3]; }\n"
+    "__declspec(dllexport) int (*g[])(int) = { f, f };\n";
+
+std::string buildClangLibrary(olv::testing::TempDir& dir, const std::string& level)
+{
+    dir.write("u.c", kClangLibrary);
+    runPeer({"clang", "--target=i686-pc-windows-msvc", level, "-c", "u.c", "-o", "u.obj"}, dir.path().str());
+    runPeer({"lld-link", "/dll", "/noentry", "/nodefaultlib", "u.obj", "/out:u.dll", "/map:u.map"},
+            dir.path().str());
+    return dir.path("u.dll").str();
+}
+
+TEST(PeDiscoveryClangPeer, FindsTheFunctionsAndDataOfAClangLldLibrary)
+{
+    for (const char* level : {"-O0", "-O2"}) {
+        SCOPED_TRACE(level);
+        olv::testing::TempDir dir;
+        const std::string file = buildClangLibrary(dir, level);
+        // The linker map: "0001:00000020 _apply 0000000010001020 u.obj", section 1 the code.
+        std::ifstream map(dir.path("u.map").str());
+        std::map<std::uint32_t, std::string> functions, data;
+        for (std::string line; std::getline(map, line);) {
+            std::istringstream fields(line);
+            std::string place, name, value;
+            if (!(fields >> place >> name >> value) || place.size() != 13 || place[4] != ':')
+                continue;
+            const auto address = static_cast<std::uint32_t>(std::stoul(value, nullptr, 16));
+            (place.starts_with("0001:") ? functions : data).emplace(address, name);
+        }
+        ASSERT_GE(functions.size(), 5u);
+        Ref<ObjectExe> exe = olv::testing::readPeImage(file);
+        ASSERT_TRUE(exe);
+        ObjectFilePE& image = *exe->getImage();
+        image.ensureAnalyzed();
+        const std::uint32_t base = image.getImageBase32();
+        std::set<std::uint32_t> found;
+        for (const MethodPE* method : functionsOf(image))
+            if (!method->getName().str().starts_with("block_"))
+                found.insert(base + method->getOffset());
+        int hits = 0, right = 0;
+        for (const auto& [address, name] : functions)
+            hits += found.count(address) ? 1 : 0;
+        for (std::uint32_t address : found)
+            right += functions.count(address) ? 1 : 0;
+        std::cout << "clang " << level << ": recall " << hits << "/" << functions.size() << ", precision "
+                  << right << "/" << found.size() << "\n";
+        EXPECT_GE(double(hits) / double(functions.size()), 0.9);
+        EXPECT_GE(double(right) / double(std::max<std::size_t>(found.size(), 1)), 0.9);
+        for (const auto& [address, name] : data)
+            if (image.isRelocationTarget(address - base))
+                EXPECT_TRUE(image.findStaticObject(address)) << name;
+    }
+}
+
 // Truncations and random byte changes of real images: analysis ends on each.
 TEST(PeDiscoveryHostile, DamagedImagesAreAnalysedToTheEnd)
 {
     olv::testing::TempDir dir;
     const Built built = build(dir, false, "-O2");
-    dir.write("u.c",
-              "__declspec(dllexport) int f(int x) { switch (x) { case 0: return 4; case 1: return x * 9;"
-              " case 2: return x + 7; case 3: return -x; case 4: return x << 3; } return 0; }\n"
-              "__declspec(dllexport) int (*g[])(int) = { f, f };\n");
-    runPeer({"clang", "--target=i686-pc-windows-msvc", "-O1", "-c", "u.c", "-o", "u.obj"}, dir.path().str());
-    runPeer({"lld-link", "/dll", "/noentry", "/nodefaultlib", "u.obj", "/out:u.dll"}, dir.path().str());
+    const std::string library = buildClangLibrary(dir, "-O1");
     std::mt19937 random(65);
-    for (const std::string& file : {built.stripped, dir.path("u.dll").str()}) {
+    for (const std::string& file : {built.stripped, library}) {
         std::ifstream in(file, std::ios::binary);
         const std::vector<char> original{std::istreambuf_iterator<char>(in),
                                          std::istreambuf_iterator<char>()};

@@ -22,11 +22,13 @@ protected:
 // Nothing on pages of the image that no section maps.
 void expectNothingUnmapped(const ObjectFilePE& file)
 {
-    for (const auto& [number, page] : file.getPages())
-        if (!page->getObjects().empty())
-            EXPECT_TRUE(file.getSectionRanges().findRange(page->getFirstAddress()) >= 0 ||
-                        file.getSectionRanges().findRange(page->getFirstAddress() + 0xFFF) >= 0)
-                << std::hex << page->getFirstAddress();
+    for (const auto& [number, page] : file.getPages()) {
+        if (page->getObjects().empty())
+            continue;
+        EXPECT_TRUE(file.getSectionRanges().findRange(page->getFirstAddress()) >= 0 ||
+                    file.getSectionRanges().findRange(page->getFirstAddress() + 0xFFF) >= 0)
+            << std::hex << page->getFirstAddress();
+    }
 }
 
 TEST_F(PeDiscoveryHostile, TablesThatLeadNowhereMakeNothing)
