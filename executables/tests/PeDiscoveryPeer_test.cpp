@@ -327,7 +327,8 @@ TEST(PeDiscoveryClangPeer, FindsTheFunctionsAndDataOfAClangLldLibrary)
         for (std::string line; std::getline(map, line);) {
             std::istringstream fields(line);
             std::string place, name, value;
-            if (!(fields >> place >> name >> value) || place.size() != 13 || place[4] != ':')
+            if (!(fields >> place >> name >> value) || place.size() != 13 || place[4] != ':' ||
+                value.size() != 16 || value.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
                 continue;
             const auto address = static_cast<std::uint32_t>(std::stoul(value, nullptr, 16));
             (place.starts_with("0001:") ? functions : data).emplace(address, name);
