@@ -3,6 +3,12 @@
 // runtime), beside i686-w64-mingw32-objdump -d and llvm-objdump -d of the same images (output
 // discarded) in the same run. Each side reads the files itself; CPU time is compared. The
 // decompiler's decoding pass over the functions the scan sized is set beside objdump too.
+//
+// Then code discovery (ensureAnalyzed) of whole images: the discovery corpus in C and C++ at -O0
+// and -O2, stripped, and every .exe and .dll of the i686 MinGW packages (the runtime DLLs of
+// gcc-mingw-w64-i686-win32 and its libraries), beside the same two disassemblers on the same
+// files.
+#include "testing/PeDiscoveryCorpus.h"
 #include "testing/PeScan.h"
 #include "testing/PeScanCorpus.h"
 
@@ -12,6 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -159,8 +166,97 @@ void LlvmObjdump(benchmark::State& state)
     disassemble(state, "llvm-objdump");
 }
 
+// Images for whole-image discovery.
+struct AnalysisCorpus {
+    olv::bench::ScratchDir dir;
+    std::vector<std::string> files;
+    std::uintmax_t bytes = 0;
+
+    AnalysisCorpus()
+    {
+        std::ofstream(dir.path() / "d.c") << olv::testing::kDiscoveryCorpusC;
+        std::ofstream(dir.path() / "d.cpp") << olv::testing::kDiscoveryCorpusCpp;
+        const std::string cwd = dir.path().string();
+        using olv::bench::runToolOrThrow;
+        for (const char* level : {"-O0", "-O2"})
+            for (const char* source : {"d.c", "d.cpp"}) {
+                const std::string out = std::string(source) + level + ".exe";
+                runToolOrThrow(
+                    {std::string(source) == "d.c" ? "i686-w64-mingw32-gcc" : "i686-w64-mingw32-g++", level,
+                     "-Wl,--dynamicbase", "-o", out, source},
+                    "/dev/null", cwd);
+                runToolOrThrow({"i686-w64-mingw32-strip", out}, "/dev/null", cwd);
+                files.push_back((dir.path() / out).string());
+            }
+        namespace fs = std::filesystem;
+        for (const char* root : {"/usr/lib/gcc/i686-w64-mingw32", "/usr/i686-w64-mingw32"}) {
+            std::error_code error;
+            for (auto it = fs::recursive_directory_iterator(root, error); !error && it != fs::end(it);
+                 it.increment(error)) {
+                const std::string extension = it->path().extension().string();
+                if (it->is_regular_file() && (extension == ".dll" || extension == ".exe"))
+                    files.push_back(it->path().string());
+            }
+        }
+        for (const std::string& file : files)
+            bytes += fs::file_size(file);
+    }
+};
+
+const AnalysisCorpus& analysisCorpus()
+{
+    static const AnalysisCorpus c;
+    return c;
+}
+
+void AnalyzeImages(benchmark::State& state)
+{
+    const AnalysisCorpus& c = analysisCorpus();
+    std::size_t functions = 0;
+    for (auto _ : state) {
+        functions = 0;
+        for (const std::string& file : c.files) {
+            olv::Ref<olv::native::ObjectExe> exe = olv::testing::readPeImage(file);
+            if (!exe)
+                continue;
+            exe->getImage()->ensureAnalyzed();
+            functions += std::size_t(exe->getImage()->getFunctionCount());
+        }
+        benchmark::DoNotOptimize(functions);
+    }
+    state.counters["images"] = double(c.files.size());
+    state.counters["MB"] = double(c.bytes) / 1e6;
+    state.counters["functions"] = double(functions);
+}
+
+void disassembleImages(benchmark::State& state, const char* tool)
+{
+    const AnalysisCorpus& c = analysisCorpus();
+    double cpu = 0;
+    for (auto _ : state) {
+        std::vector<std::string> argv = {tool, "-d"};
+        argv.insert(argv.end(), c.files.begin(), c.files.end());
+        cpu += olv::bench::runToolMeasured(argv).cpuSeconds;
+    }
+    state.counters[olv::bench::kChildCpuSeconds] = olv::bench::childCpuCounter(cpu);
+    state.counters["images"] = double(c.files.size());
+}
+
+void MingwObjdumpImages(benchmark::State& state)
+{
+    disassembleImages(state, "i686-w64-mingw32-objdump");
+}
+
+void LlvmObjdumpImages(benchmark::State& state)
+{
+    disassembleImages(state, "llvm-objdump");
+}
+
 } // namespace
 
+BENCHMARK(AnalyzeImages)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(MingwObjdumpImages)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(LlvmObjdumpImages)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(ScanFunctions)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(MingwObjdump)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(LlvmObjdump)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -173,5 +269,7 @@ int main(int argc, char** argv)
     return olv::bench::runWithRatios(argc, argv,
                                      {{"ScanFunctions", "MingwObjdump"},
                                       {"ScanFunctions", "LlvmObjdump"},
-                                      {"DecompileFunctions", "MingwObjdump"}});
+                                      {"DecompileFunctions", "MingwObjdump"},
+                                      {"AnalyzeImages", "MingwObjdumpImages"},
+                                      {"AnalyzeImages", "LlvmObjdumpImages"}});
 }

@@ -191,6 +191,8 @@ void ParserPE::readMsDos(ObjectExe* exe)
     m_image = make<ObjectFilePE>();
     m_image->setImageBase(0);
     m_image->setImageSize(kDosImageSize);
+    // 16-bit code: the 32-bit discovery has nothing to find in it.
+    m_image->setMachine(0);
     const std::uint32_t lastPage = getWordAt(2);
     const std::uint32_t fileSize = getWordAt(4) * 512u - (lastPage != 0 ? 512u - lastPage : 0u);
     const std::uint32_t relocationTable = getWordAt(24);
@@ -276,6 +278,8 @@ void ParserPE::readOptionalHeader(ObjectVector* parent)
     m_image->setMemoryImage(m_memoryImage);
     m_image->setImageBase(base);
     m_image->setImageSize(static_cast<std::uint32_t>(std::min<std::uint64_t>(imageSize, UINT32_MAX)));
+    if (fits(m_coffHeaderPosition, 2))
+        m_image->setMachine(getWordAt(static_cast<int>(m_coffHeaderPosition)));
 }
 
 void ParserPE::readSections(ObjectVector* exe, int count)
@@ -321,8 +325,12 @@ void ParserPE::classifySection(std::uint32_t header)
     const std::uint32_t rawSize = getDwordAt(static_cast<int>(header + 16));
     const std::uint32_t rawPointer = getDwordAt(static_cast<int>(header + 20));
     const std::uint32_t size = m_memoryImage ? virtualSize : rawSize;
-    if (size == 0)
+    if (size == 0) {
+        // Zero-filled data (.bss): part of the image's map, with no bytes to read.
+        if (virtualSize != 0)
+            m_image->addSectionRange(SectionRange{address, virtualSize, {}, 0});
         return;
+    }
     // The model gets the section's bytes as far as the data holds them.
     const std::uint64_t offset = std::min<std::uint64_t>(m_memoryImage ? address : rawPointer, m_size);
     SectionRange range{address, size, span(offset, std::min<std::uint64_t>(size, m_size - offset)),

@@ -128,6 +128,11 @@ void MethodPE::addReference(Object* referrer)
 
 void MethodPE::addExternal(Object* object)
 {
+    // An address nothing is known at is a value only this list holds.
+    if (auto* address = asKindOf<HexInteger>(object)) {
+        group(m_externals).add(Ref<Object>(address));
+        return;
+    }
     if (object && indexOfLink(m_externals.get(), object) < 0)
         group(m_externals).add(make<ObjectAggregateWeak>(object));
 }

@@ -995,6 +995,11 @@ bool MethodScan::onJump(const X86Decoder& d, std::uint32_t at)
         if (d.hasMemoryOperand() && d.getMod() == 0 && d.isSibBaseFive() &&
             d.getSibIndexRegister() != reg::kNone && !d.isAddressSize16())
             return onSwitchTable(d);
+        // A jump through a register loaded from a table whose relocated address the
+        // instructions just before it hold (the unoptimised switch).
+        if (!d.hasMemoryOperand() && d.hasModRM() && d.getMod() == 3)
+            if (const std::uint32_t table = findRegisterTable(at))
+                return onSwitchTableAt(table);
         if (d.isDirectAddress())
             readMemory(d, 1);
         else if (d.hasMemoryOperand())
@@ -1037,7 +1042,28 @@ bool MethodScan::onJump(const X86Decoder& d, std::uint32_t at)
 
 bool MethodScan::onSwitchTable(const X86Decoder& d)
 {
-    const std::uint32_t table = static_cast<std::uint32_t>(d.m_displacement) - m_file->getImageBase32();
+    return onSwitchTableAt(static_cast<std::uint32_t>(d.m_displacement));
+}
+
+std::uint32_t MethodScan::findRegisterTable(std::uint32_t at) const
+{
+    const std::uint32_t base = m_file->getImageBase32();
+    for (std::uint32_t back = 4; back <= kRegisterTableReach && back <= at - start(); ++back) {
+        const std::uint32_t slot = at - back;
+        std::uint32_t value = 0;
+        if (!m_file->hasRelocationAt(slot) || !m_file->readDword(slot, value))
+            continue;
+        const std::uint32_t table = value - base;
+        if (table < m_file->getImageSize() && !m_file->isCodeAddress(table) && m_file->hasRelocationAt(table))
+            return value;
+        return 0;
+    }
+    return 0;
+}
+
+bool MethodScan::onSwitchTableAt(std::uint32_t absoluteTable)
+{
+    const std::uint32_t table = absoluteTable - m_file->getImageBase32();
     if (table >= m_file->getImageSize()) {
         reject();
         return false;

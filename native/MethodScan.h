@@ -135,6 +135,11 @@ private:
     bool onIf(const X86Decoder& d);
     bool onJump(const X86Decoder& d, std::uint32_t at);
     bool onSwitchTable(const X86Decoder& d);
+    bool onSwitchTableAt(std::uint32_t absoluteTable);
+    // The absolute address of the data table a relocated dword in the bytes before the
+    // register jump at the address gives, or 0.
+    std::uint32_t findRegisterTable(std::uint32_t at) const;
+    static constexpr std::uint32_t kRegisterTableReach = 12;
     bool onReturn(const X86Decoder& d);
     void onConvert(const X86Decoder& d);
     void addTarget(std::uint32_t address) { m_targets.addSorted(static_cast<int>(address)); }

@@ -364,7 +364,8 @@ Object* ObjectFilePE::findOrSplitMethod(std::uint32_t address, bool create)
         setSize(address - start);
         return nullptr;
     }
-    if (address - start >= size)
+    // Neither at the object's own start (it would be cut to nothing) nor outside it.
+    if (address - start >= size || address == start)
         return nullptr;
     setSize(address - start);
     Ref<MethodPE> split = newMethod(String(), address);
@@ -539,6 +540,12 @@ void ObjectFilePE::addJumpReference(std::uint32_t address, Object* referrer)
 {
     m_pendingTargets.addSorted(static_cast<int>(address));
     addReferrer(m_pendingJumps, address, referrer);
+}
+
+void ObjectFilePE::clearPendingJumps()
+{
+    m_pendingTargets = IntArray();
+    m_pendingJumps.clear();
 }
 
 Object* ObjectFilePE::getPendingJumps(std::uint32_t address) const

@@ -75,8 +75,12 @@ public:
     std::uint32_t getImageSize() const { return m_imageSize; }
     void setImageSize(std::uint32_t size) { m_imageSize = size; }
     int getAnalysisState() const { return m_analysisState; }
-    // Runs code discovery once; until it is part of the program the image stays unanalysed.
-    void ensureAnalyzed() {}
+    // Runs code discovery once, on the first request for analysed content; images of other
+    // machines than the i386 keep the reader's model.
+    void ensureAnalyzed();
+    void setAnalysisStarted() { m_analysisState = 0; }
+    std::uint16_t getMachine() const { return m_machine; }
+    void setMachine(std::uint16_t machine) { m_machine = machine; }
 
     // The reader's section calls. ".text" becomes the code range; a further code section
     // extends it when it shares its block and starts less than a page after its end, else it
@@ -198,6 +202,27 @@ public:
     const SectionRange* getDataSection() const { return m_data.size ? &m_data : nullptr; }
     const SectionRange* getRelocSection() const { return m_reloc.size ? &m_reloc : nullptr; }
 
+    // Code discovery's access to what it links and names.
+    ObjectVector* getJumpTables() const { return m_jumpTables.get(); }
+    bool isInSwitchTable(std::uint32_t address) const
+    {
+        return m_switchTables && m_switchTables->contains(address);
+    }
+    void clearPendingJumps();
+    // Grows whenever an object is put on a page: a cursor over the pages knows when to look again.
+    std::uint64_t getPageGeneration() const { return m_pageGeneration; }
+    // A variable named by the token, or "string_" N for an empty one (the token is set to it),
+    // typed as a character array.
+    Ref<VariablePE> createStringVariable(Token& name, bool ascii);
+    // "exception_handler_" N: scope 3, static, call type 5, no parameters; the function it is
+    // jumped into from adopts it.
+    void nameExceptionHandler(MethodPE* method, int number);
+    // "exception_block_" N (-1: the next exception number) as the object's descriptor; the
+    // parent adopts the object, and the table's entries are named after it.
+    void addExceptionBlockTable(StaticObjectPE* object, Object* parent, int number);
+    // Names the function each relocated entry from index 1 on leads to prefix "_" index.
+    void nameTableEntries(StaticObjectPE* object, Object* parent, const String& prefix, bool create);
+
     bool hasChildren() override { return true; }
     // The file's children ("Global", "Jump Tables"), then "Imports", the class and interface
     // groups that have members, and the pages.
@@ -243,6 +268,8 @@ private:
     int m_stringCount = 0;
     int m_exceptionCount = 0;
     Token m_purecall;
+    std::uint16_t m_machine = 0x14C;
+    std::uint64_t m_pageGeneration = 0;
 };
 
 // Registers the image model's classes once per process, after the x86 instruction classes.

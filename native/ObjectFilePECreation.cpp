@@ -93,6 +93,7 @@ bool ObjectFilePE::addMethod(MethodPE* method)
     if (!page)
         return false;
     page->insertSorted(Ref<Object>(method), method->getOffset());
+    ++m_pageGeneration;
     return true;
 }
 
@@ -102,6 +103,7 @@ bool ObjectFilePE::insertObject(Ref<Object> object, std::uint32_t address)
     if (!page)
         return false;
     page->insertSorted(std::move(object), address);
+    ++m_pageGeneration;
     return true;
 }
 

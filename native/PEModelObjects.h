@@ -78,6 +78,9 @@ public:
     void addExternalJump(Object* instruction);
     // A weak link in m_jumps; a non-zero offset also becomes a label.
     void addJumpFrom(Object* referrer, std::uint32_t offset);
+    // Rebuilds m_calls: call instructions resolve to functions (linked both ways) and thunk
+    // tables (which record the caller); unresolved ones stay.
+    void resolveCalls();
 
     // Builds the decompiled blocks: the instruction listing and the decoded statements
     // ("Parsed Asm"); the block of C is not made yet.
@@ -320,6 +323,10 @@ public:
     codemodel::AsmBlockC* getBlock() const { return m_block.get(); }
     // The function the thunk at the address leads to; a jump resolved now replaces its element.
     MethodPE* getTarget(std::uint32_t address);
+    // Appends per jump of the block the function or import it leads to, or the jump itself.
+    void resolveEntries();
+    // Replaces an address or a jump left among the elements by what it leads to now.
+    void resolveElements();
     String toString() const override;
 
 private:

@@ -340,7 +340,7 @@ TEST_F(OlvaniSession, ShowsAnExecutablesImageModel)
     ASSERT_NE(at, std::string::npos);
     const unsigned entry = static_cast<unsigned>(std::stoul(header.substr(at + 16), nullptr, 16)) - 0x400000u;
     char expected[64];
-    std::snprintf(expected, sizeof expected, "-1   0x%06x  PEMain()", entry);
+    std::snprintf(expected, sizeof expected, "0x%x", entry);
     char page[32];
     std::snprintf(page, sizeof page, "%x000", entry >> 12);
 
@@ -348,7 +348,8 @@ TEST_F(OlvaniSession, ShowsAnExecutablesImageModel)
     const Session session = run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
                                     " > hello.exe; tab Objects; key End; key Right; type " + page +
                                     "; pause; key Right; "
-                                    "key Down; pause; 57665",
+                                    "type " +
+                                    expected + "; pause; 57665",
                                 {"session-image-model-pages.png", "session-image-model.png"});
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
     ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
@@ -358,7 +359,10 @@ TEST_F(OlvaniSession, ShowsAnExecutablesImageModel)
     EXPECT_EQ(session.chunks[0].last("tab"), "Objects");
     EXPECT_THAT(session.chunks[0].values("item"), Contains("Code")) << session.transcript();
     EXPECT_EQ(session.chunks[0].last("item"), page) << "the entry point's page, found by its name";
-    EXPECT_EQ(session.chunks[1].last("item"), expected) << session.transcript();
+    // Opening "Code" analysed the image: the entry point's export has its extent.
+    EXPECT_THAT(session.chunks[1].last("item"), ::testing::AllOf(StartsWith(std::string(expected) + " "),
+                                                                 HasSubstr(" - 0x"), HasSubstr("PEMain()")))
+        << session.transcript();
     EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-image-model.png"));
 }
 
@@ -1741,6 +1745,56 @@ TEST_F(OlvaniSession, RenamesThroughPropertiesAndInspectsAnObjectsFields)
     for (const char* screen :
          {"session-properties.png", "session-directory-properties.png", "session-inspector.png"})
         EXPECT_TRUE(std::filesystem::exists(std::string(OLV_SCREENS_DIR "/") + screen)) << screen;
+}
+
+} // namespace
+} // namespace olv::app
+
+namespace olv::app {
+namespace {
+
+// A MinGW DLL's "Code" node opened on its "Objects" tab: discovery runs once and the first code
+// page lists the functions and padding runs found, the read-only data page its strings.
+TEST_F(OlvaniSession, DiscoversTheFunctionsAndDataOfALibrary)
+{
+    m_data.write("d.c", "static const char* names[] = {\"alpha\", \"bravo\", \"charlie\"};\n"
+                        "static int twice(int x) { return 2 * x; }\n"
+                        "__declspec(dllexport) const char* pick(int i) { return names[twice(i) % 3]; }\n");
+    const std::string data = m_data.path().str();
+    olv::testing::runPeer(
+        {"i686-w64-mingw32-gcc", "-O1", "-shared", "-Wl,--dynamicbase", "-o", "d.dll", "d.c"}, data);
+    const std::string headers =
+        olv::testing::runPeer({"i686-w64-mingw32-objdump", "-h", "-p", m_data.path("d.dll").str()}).out;
+    const auto base = headers.find("ImageBase");
+    const auto rdata = headers.find(" .rdata ");
+    ASSERT_NE(base, std::string::npos);
+    ASSERT_NE(rdata, std::string::npos);
+    unsigned vma = 0;
+    ASSERT_EQ(std::sscanf(headers.c_str() + rdata, " .rdata %*x %x", &vma), 1);
+    const unsigned imageBase = static_cast<unsigned>(std::stoul(headers.substr(base + 9), nullptr, 16));
+    const unsigned rdataAddress = vma - imageBase;
+    char page[32];
+    std::snprintf(page, sizeof page, "%x000", rdataAddress >> 12);
+
+    const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
+    const Session session =
+        run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
+                " > d.dll; tab Objects; key End; key Right; type 1000; key Right; key Down; "
+                "pause; type " +
+                page + "; key Right; key Down; pause; 57665",
+            {"session-code-discovery.png", "session-data-recognition.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines)
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+    EXPECT_THAT(session.chunks[0].values("item"), Contains("1000")) << session.transcript();
+    EXPECT_THAT(session.chunks[0].last("item"), ::testing::AllOf(StartsWith("0x1000 "), HasSubstr(" - 0x")))
+        << "the first object the sweep found on the first code page\n"
+        << session.transcript();
+    EXPECT_THAT(session.chunks[1].last("item"), HasSubstr("string_")) << session.transcript();
+    EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-code-discovery.png"));
+    EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-data-recognition.png"));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // libFuzzer entry: the input as an image, an object file, a library, a debug file and a file
 // of no known kind, each tree asked for every label, property and child, and every object on its image
-// model's pages with the look-ups at it. A read outside the input,
+// model's pages, after code discovery, with the look-ups at it. A read outside the input,
 // undefined behaviour, a hang or runaway memory stops the fuzzer.
 #include "executables/ExecutableDispatch.h"
 #include "executables/ParserPE.h"
@@ -22,6 +22,7 @@ namespace {
 void walkImage(olv::native::ObjectFilePE& image)
 {
     using namespace olv;
+    image.ensureAnalyzed();
     for (const auto& [number, page] : image.getPages()) {
         page->toString();
         for (const Ref<Object>& object : page->getObjects()) {

@@ -5,6 +5,8 @@
 
 #include "app/actions/ui/ObjectActions.h"
 
+#include "platform/runtime/CodeModule.h"
+
 namespace olv::native {
 
 bool StaticObjectPEUI::hasChildren(app::ActionContext& context)
@@ -112,17 +114,36 @@ Ref<VectorObject> ImageMemberUI::getChildren(app::ActionContext& context)
     return children;
 }
 
+bool ImageCodeUI::hasChildren(app::ActionContext& context)
+{
+    return dynamic_cast<ObjectFilePE*>(context.object) != nullptr;
+}
+
+Ref<VectorObject> ImageCodeUI::getChildren(app::ActionContext& context)
+{
+    auto* image = dynamic_cast<ObjectFilePE*>(context.object);
+    if (!image)
+        return nullptr;
+    if (image->getAnalysisState() == ObjectFilePE::kAnalysisPending) {
+        WaitCursor waiting;
+        image->ensureAnalyzed();
+    }
+    return image->getChildren();
+}
+
 void registerPEModelObjectUI(app::ObjectActions* actions)
 {
     static StaticObjectPEUI staticObject;
     static VariableDataPEUI dataView;
     static ImageMemberUI members;
+    static ImageCodeUI image;
     if (!actions)
         return;
     actions->registerObjectUI(&MethodPE::staticClass(), &members);
     actions->registerObjectUI(&VariablePE::staticClass(), &members);
     actions->registerObjectUI(&StaticObjectPE::staticClass(), &staticObject);
     actions->registerObjectUI(&VariableDataPE::staticClass(), &dataView);
+    actions->registerObjectUI(&ObjectFilePE::staticClass(), &image);
 }
 
 } // namespace olv::native

@@ -33,6 +33,14 @@ public:
     Ref<VectorObject> getChildren(app::ActionContext& context) override;
 };
 
+// The image's "Code" node: opening it runs code discovery once, under the wait cursor, so its
+// pages list the functions, thunk tables, padding runs and data objects found.
+class ImageCodeUI : public app::ObjectUI {
+public:
+    bool hasChildren(app::ActionContext& context) override;
+    Ref<VectorObject> getChildren(app::ActionContext& context) override;
+};
+
 // Enters the handlers with `actions`; a second call enters the same handlers again.
 void registerPEModelObjectUI(app::ObjectActions* actions);
 

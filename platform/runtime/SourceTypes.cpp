@@ -144,6 +144,7 @@ void registerSourceTypeClasses()
     registerClass<TypeCppReference>();
     registerClass<TypeBinary>();
     registerClass<TypeTemplate>();
+    registerClass<TypeInterface>();
 }
 
 } // namespace olv

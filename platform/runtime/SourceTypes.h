@@ -41,6 +41,14 @@ public:
     void setClassName(String name) { m_name = std::move(name); }
 };
 
+// The type of a virtual table: the interface it implements, by the interface's name.
+class TypeInterface : public Extends<TypeInterface, TypeBase> {
+public:
+    static constexpr const char* s_className = "TypeInterface";
+    TypeInterface() : Extends("", BasicType::Reference, 4) {}
+    explicit TypeInterface(String name) : Extends(std::move(name), BasicType::Reference, 4) {}
+};
+
 // A C++ reference to a type: "int&".
 class TypeCppReference : public Extends<TypeCppReference, TypeBase> {
 public:
