@@ -3,6 +3,7 @@
 #include "executables/ExecutableDispatch.h"
 #include "executables/ParserPE.h"
 #include "native/MethodScan.h"
+#include "native/PagePE.h"
 #include "resources/ParseRES.h"
 
 #include "platform/runtime/RuntimeClasses.h"
@@ -85,6 +86,18 @@ void sortUnique(std::vector<T>& values)
 }
 
 } // namespace
+
+std::vector<MethodPE*> discoveredFunctions(const ObjectFilePE& image)
+{
+    std::vector<MethodPE*> found;
+    for (const auto& [number, page] : image.getPages())
+        if (asKindOf<native::CodePagePE>(page.get()))
+            for (const Ref<Object>& object : page->getObjects())
+                if (auto* method = asKindOf<MethodPE>(object.get());
+                    method && !asKindOf<native::MethodPEImport>(method))
+                    found.push_back(method);
+    return found;
+}
 
 std::vector<PeScanResult> scanPeStarts(ObjectFilePE& image, const std::vector<std::uint32_t>& starts,
                                        bool tolerant, const std::vector<std::string>& names)

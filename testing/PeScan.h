@@ -35,6 +35,10 @@ Ref<native::ObjectExe> readPeImage(const std::string& path);
 std::vector<PeScanResult> scanPeStarts(native::ObjectFilePE& image, const std::vector<std::uint32_t>& starts,
                                        bool tolerant, const std::vector<std::string>& names = {});
 
+// The functions code discovery found (after ensureAnalyzed): the methods of the code pages, not
+// the imports.
+std::vector<native::MethodPE*> discoveredFunctions(const native::ObjectFilePE& image);
+
 // "0x401000 size=0x2a type=1 params=2 calls=0x401100,0x4012f0 imports=puts indirect=0
 // targets=0x401050", the lists empty when there is nothing.
 std::string formatPeScan(const PeScanResult& result);

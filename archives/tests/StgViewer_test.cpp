@@ -144,9 +144,11 @@ TEST(StgViewer, ShowsEveryMiniFatSectorAndEachStreamsUnits)
     std::vector<std::string> names = textsOf(*streams);
     EXPECT_THAT(names, ::testing::Contains("Big 0x1388"));
     EXPECT_THAT(names, ::testing::Contains("One 0xfa0"));
-    for (const Ref<Object>& o : *streams)
-        if (o->toString() == "Big 0x1388")
+    for (const Ref<Object>& o : *streams) {
+        if (o->toString() == "Big 0x1388") {
             EXPECT_EQ(static_cast<StgStream&>(*o).getChildren()->size(), 10);
+        }
+    }
 }
 
 TEST(StgViewer, RefusesOtherBytesAndShowsDamageAsAnErrorNode)

@@ -7,13 +7,13 @@
 #include "archives/ui/RegisteredAction.h"
 
 #include "app/actions/ProjectLog.h"
-#include "binformats/ui/SaveBytesAs.h"
 #include "workspace/DataFile.h"
 #include "workspace/FileSet.h"
 
 #include "platform/runtime/FileStreams.h"
 #include "platform/runtime/RandomAccessFile.h"
 #include "platform/runtime/Values.h"
+#include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
 
 #include <algorithm>
@@ -145,7 +145,7 @@ bool saveStgAs(ObjectStg* stg)
 {
     if (!stg)
         return false;
-    const String path = binformats::askSaveFile(diskPathOf(stg));
+    const String path = ui::askSaveFile(diskPathOf(stg));
     if (path.isEmpty())
         return false;
     try {
@@ -210,7 +210,7 @@ bool backupFolder(workspace::FileSet* folder)
 {
     if (!folder)
         return false;
-    const String path = binformats::askSaveFile(folder->getPath() + ".stg");
+    const String path = ui::askSaveFile(folder->getPath() + ".stg");
     if (path.isEmpty())
         return false;
     try {

@@ -1,6 +1,6 @@
 // The decompiler's asm block over MinGW-made images (packages gcc-mingw-w64-i686-win32,
-// binutils-mingw-w64-i686), built at -O0 and -O2: every function the method scan sizes at the
-// starts i686-w64-mingw32-nm lists is decoded, and its listing gives exactly the instruction
+// binutils-mingw-w64-i686), built at -O0 and -O2: every function code discovery finds in the
+// image is decoded, and its listing gives exactly the instruction
 // addresses and lengths that i686-w64-mingw32-objdump -d shows for the function's range, each
 // instruction once and in address order. A LOCK, REP or WAIT byte is an instruction of its own
 // here and a prefix of the next one there; the two are joined before comparing.
@@ -29,24 +29,6 @@ struct Listed {
     int length;
     bool operator==(const Listed&) const = default;
 };
-
-std::vector<std::uint32_t> functionStarts(const std::string& file)
-{
-    std::istringstream in(runPeer({"i686-w64-mingw32-nm", "-n", file}).out);
-    std::vector<std::uint32_t> starts;
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream fields(line);
-        std::string address, type, name;
-        if (!(fields >> address >> type >> name) || (type != "T" && type != "t"))
-            continue;
-        if (name.starts_with(".") || name.ends_with("TOR_LIST__"))
-            continue;
-        const auto value = static_cast<std::uint32_t>(std::stoul(address, nullptr, 16));
-        if (starts.empty() || starts.back() != value)
-            starts.push_back(value);
-    }
-    return starts;
-}
 
 // The instructions of objdump -d over the range; a long instruction's bytes go on over
 // further lines that name no mnemonic.
@@ -124,18 +106,18 @@ TEST_P(PeDecompilePeer, AsmBlockListsWhatObjdumpShows)
     runPeer(compile, dir.path().str());
     const std::string file = dir.path("c.exe").str();
 
-    const std::vector<std::uint32_t> starts = functionStarts(file);
-    ASSERT_GT(starts.size(), 50u);
     Ref<ObjectExe> exe = olv::testing::readPeImage(file);
     ASSERT_TRUE(exe);
     ObjectFilePE& image = *exe->getImage();
-    olv::testing::scanPeStarts(image, starts, false);
+    image.ensureAnalyzed();
+    const std::vector<MethodPE*> functions = olv::testing::discoveredFunctions(image);
+    ASSERT_GT(functions.size(), 50u);
 
     int checked = 0, withData = 0;
-    for (std::uint32_t absolute : starts) {
-        auto* method = asKindOf<MethodPE>(image.getMethodAt(absolute - image.getImageBase32()));
-        if (!method || method->getSize() == 0)
+    for (MethodPE* method : functions) {
+        if (method->getSize() == 0)
             continue;
+        const std::uint32_t absolute = image.getImageBase32() + method->getOffset();
         char name[32];
         std::snprintf(name, sizeof name, "0x%x", absolute);
         SCOPED_TRACE(name);

@@ -91,18 +91,6 @@ std::string kindAt(const ObjectFilePE& image, std::uint32_t address)
     return "padding";
 }
 
-std::vector<MethodPE*> functionsOf(const ObjectFilePE& image)
-{
-    std::vector<MethodPE*> found;
-    for (const auto& [number, page] : image.getPages())
-        if (asKindOf<CodePagePE>(page.get()))
-            for (const Ref<Object>& object : page->getObjects())
-                if (auto* method = asKindOf<MethodPE>(object.get());
-                    method && !asKindOf<MethodPEImport>(method))
-                    found.push_back(method);
-    return found;
-}
-
 StaticObjectPE* switchTableOf(const ObjectFilePE& image, std::uint32_t from, std::uint32_t to)
 {
     const Ref<TypeBase> type = ObjectFilePE::getSwitchTableType();
@@ -143,7 +131,7 @@ TEST_P(PeDiscoveryPeer, FindsTheFunctionsAndDataOfAStrippedMinGWImage)
     // Function starts.
     std::map<std::uint32_t, const MethodPE*> all;
     std::set<std::uint32_t> counted;
-    for (const MethodPE* method : functionsOf(image)) {
+    for (const MethodPE* method : olv::testing::discoveredFunctions(image)) {
         all.emplace(base + method->getOffset(), method);
         const std::string name = method->getName().str();
         if (!name.starts_with("block_") && !name.starts_with("exception_handler_"))
@@ -340,7 +328,7 @@ TEST(PeDiscoveryClangPeer, FindsTheFunctionsAndDataOfAClangLldLibrary)
         image.ensureAnalyzed();
         const std::uint32_t base = image.getImageBase32();
         std::set<std::uint32_t> found;
-        for (const MethodPE* method : functionsOf(image))
+        for (const MethodPE* method : olv::testing::discoveredFunctions(image))
             if (!method->getName().str().starts_with("block_"))
                 found.insert(base + method->getOffset());
         int hits = 0, right = 0;
@@ -352,9 +340,11 @@ TEST(PeDiscoveryClangPeer, FindsTheFunctionsAndDataOfAClangLldLibrary)
                   << right << "/" << found.size() << "\n";
         EXPECT_GE(double(hits) / double(functions.size()), 0.9);
         EXPECT_GE(double(right) / double(std::max<std::size_t>(found.size(), 1)), 0.9);
-        for (const auto& [address, name] : data)
-            if (image.isRelocationTarget(address - base))
+        for (const auto& [address, name] : data) {
+            if (image.isRelocationTarget(address - base)) {
                 EXPECT_TRUE(image.findStaticObject(address)) << name;
+            }
+        }
     }
 }
 
