@@ -54,6 +54,11 @@ StgDocTree::StgDocTree()
 
 StgDocTree::~StgDocTree()
 {
+    close();
+}
+
+void StgDocTree::close()
+{
     if (m_tree)
         m_tree->setDynamicTree(nullptr);
 }
@@ -197,15 +202,20 @@ StgDocViewer::~StgDocViewer()
 {
     if (m_control)
         m_control->setTree(nullptr);
+    if (m_tree)
+        m_tree->close();
 }
 
 bool StgDocViewer::loadDocument(const String& path)
 {
     if (m_control)
         m_control->setTree(nullptr);
+    if (m_tree)
+        m_tree->close();
     m_tree = make<StgDocTree>();
     LastError error;
     if (!m_tree->openFile(path, &error)) {
+        m_tree->close();
         m_tree = nullptr;
         if (startsAsCompoundFile(path))
             logArchiveWarning("Error : " + error.getText());

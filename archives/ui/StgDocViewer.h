@@ -57,6 +57,9 @@ public:
     void addStreamDump(ui::TreeItem item, StgDocStream& stream, std::int64_t size);
 
     ui::ITree* getTree() const { return m_tree.get(); }
+    // The tree holds this object as its dynamic part and this object holds the tree: whoever
+    // drops the tree first breaks that ring here.
+    void close();
     void setMaxDumpBytes(std::int64_t n) { m_maxDumpBytes = n; }
     static StgDocItem* itemOf(ui::IBrowseTree* tree, ui::TreeItem item);
 
