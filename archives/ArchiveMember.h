@@ -43,6 +43,25 @@ public:
     void refresh(workspace::FileSet*) override {}
 };
 
+// The type of an archive that is read, never written: its members cannot be made, changed or
+// removed; renames and moves change the tree only. The archive gives the rest (what exists,
+// sizes, bytes, sets and files made by name, moves).
+template <class Self>
+class ReadOnlyArchiveSetType : public ArchiveSetType<Self> {
+public:
+    bool isReadOnlySet(workspace::FileSet*) override { return true; }
+    bool isReadOnly(workspace::DataFile*) override { return true; }
+    bool fileSetExists(workspace::FileSet*) override { return true; }
+    void deleteFile(workspace::DataFile*) override {}
+    Ref<OutputStream> openOutputStream(workspace::DataFile*) override { return nullptr; }
+    bool createDirectory(workspace::FileSet*) override { return true; }
+    bool deleteDirectory(workspace::FileSet*) override { return false; }
+    bool copyFileSet(workspace::FileSet*, workspace::FileSet*) override { return false; }
+    bool copyDataFile(workspace::FileSet*, workspace::DataFile*) override { return false; }
+    void renameFileSet(workspace::FileSet* set, const String& name) override { set->setDirName(name); }
+    void renameFile(workspace::DataFile* file, const String& name) override { file->setFileName(name); }
+};
+
 // A member of an archive as a workspace file; entry -1 when it has none (made by name).
 template <class Self>
 class ArchiveMemberFile : public Extends<Self, workspace::DataFile> {

@@ -36,7 +36,7 @@ public:
     using ArchiveRootSet::ArchiveRootSet;
 };
 
-class ZipFileSetType : public ArchiveSetType<ZipFileSetType> {
+class ZipFileSetType : public ReadOnlyArchiveSetType<ZipFileSetType> {
 public:
     static constexpr const char* s_className = "ZipFileSetType";
     ZipFileSetType() = default;
@@ -51,25 +51,14 @@ public:
     Ref<IFileInfo> getFileInfo(workspace::DataFile* file) override;
     // The entry's uncompressed size; -1 without an entry or past 2 GiB.
     int getSize(workspace::DataFile* file) override;
-    bool isReadOnlySet(workspace::FileSet*) override { return true; }
-    bool isReadOnly(workspace::DataFile*) override { return true; }
-    bool fileSetExists(workspace::FileSet*) override { return true; }
     bool fileExists(workspace::DataFile* file) override { return entryOf(file) != nullptr; }
-    void deleteFile(workspace::DataFile*) override {}
     // The entry's bytes, checked (ZipMember.h); none without an entry. A damaged, encrypted
     // or unsupported entry throws with the reason.
     Ref<InputStream> openInputStream(workspace::DataFile* file) override;
-    Ref<OutputStream> openOutputStream(workspace::DataFile*) override { return nullptr; }
-    bool createDirectory(workspace::FileSet*) override { return true; }
-    bool deleteDirectory(workspace::FileSet*) override { return false; }
     Ref<workspace::FileSet> createFileSet(const String& name, workspace::FileSet* parent) override;
     Ref<workspace::DataFile> createDataFile(const String& name, workspace::FileSet* parent) override;
     bool moveFileSet(workspace::FileSet* target, workspace::FileSet* set) override;
     bool moveDataFile(workspace::FileSet* target, workspace::DataFile* file) override;
-    bool copyFileSet(workspace::FileSet*, workspace::FileSet*) override { return false; }
-    bool copyDataFile(workspace::FileSet*, workspace::DataFile*) override { return false; }
-    void renameFileSet(workspace::FileSet* set, const String& name) override { set->setDirName(name); }
-    void renameFile(workspace::DataFile* file, const String& name) override { file->setFileName(name); }
 
 private:
     // Not counted: the archive owns the root, which owns this type.
