@@ -898,27 +898,21 @@ ParserStg::ParserStg()
     stgRecords();
 }
 
-void ParserStg::setSource(IByteArray* source)
+bool hasStgSignature(IPositionedRead* reader, const std::uint8_t* data, std::size_t size)
 {
-    // A file read by position is not asked for its bytes, which would read it whole.
-    m_reader = stgPositionedReader(source);
-    if (!m_reader)
-        return ParserByteArray::setSource(source);
-    setData(nullptr, 0);
-    m_source = source;
+    std::uint8_t signature[sizeof kSignature] = {};
+    if (reader && reader->getLength() >= static_cast<std::int64_t>(sizeof signature))
+        reader->readAt(0, signature, sizeof signature);
+    else if (!reader && data && size >= sizeof signature)
+        std::memcpy(signature, data, sizeof signature);
+    return std::memcmp(signature, kSignature, sizeof kSignature) == 0;
 }
 
 Ref<Object> ParserStg::parse(const String& name)
 {
-    std::uint8_t signature[sizeof kSignature] = {};
-    if (m_reader && m_reader->getLength() >= static_cast<std::int64_t>(sizeof signature))
-        m_reader->readAt(0, signature, sizeof signature);
-    else if (!m_reader && m_size >= sizeof signature)
-        std::memcpy(signature, m_data, sizeof signature);
-    if (!m_source || std::memcmp(signature, kSignature, sizeof kSignature) != 0)
+    Ref<ObjectStg> stg = newStgOnSource(name);
+    if (!stg)
         return nullptr;
-    auto stg = make<ObjectStg>();
-    stg->init(name, m_source);
     stg->open();
     auto root = make<RootStgFileSet>("Storage");
     stg->setRootFileSet(root);

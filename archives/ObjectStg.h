@@ -175,25 +175,53 @@ private:
     Ref<RootStgFileSet> m_root;
 };
 
-// Reads a compound file into an ObjectStg with its file set. The record types "Header",
-// "Fat" and "DirEntry" of namespace "Stg" are declared the first time one is made.
-class ParserStg : public Extends<ParserStg, binformats::ParserByteArray> {
-public:
-    static constexpr const char* s_className = "ParserStg";
-    ParserStg();
-    // A source with positioned reads (a file) is read in parts, never asked for its bytes.
-    void setSource(IByteArray* source) override;
-    // None when the bytes do not start with the compound-file signature; EFormat when they
-    // do and the file is damaged.
-    Ref<Object> parse(const String& name) override;
-
-private:
-    Ref<IPositionedRead> m_reader;
-};
-
 // The source's positioned reads (a file read where its sectors lie), or none when its bytes
 // are to be taken whole.
 Ref<IPositionedRead> stgPositionedReader(IByteArray* source);
+// Whether the file starts with the compound-file signature: read through `reader` when there is
+// one, else from the bytes held.
+bool hasStgSignature(IPositionedRead* reader, const std::uint8_t* data, std::size_t size);
+
+// What the compound-file readers share: a source with positioned reads (a file) is read in
+// parts, never asked for its bytes, which would read it whole; anything else is taken whole.
+template <class Self>
+class StgSourceParser : public Extends<Self, binformats::ParserByteArray> {
+public:
+    void setSource(IByteArray* source) override
+    {
+        m_reader = stgPositionedReader(source);
+        if (!m_reader)
+            return binformats::ParserByteArray::setSource(source);
+        this->setData(nullptr, 0);
+        this->m_source = source;
+    }
+
+protected:
+    // A compound file on the source named `name`, not opened yet; none when the source does
+    // not start with the signature.
+    Ref<ObjectStg> newStgOnSource(const String& name)
+    {
+        if (!this->m_source || !hasStgSignature(m_reader.get(), this->m_data, this->m_size))
+            return nullptr;
+        auto stg = make<ObjectStg>();
+        stg->init(name, this->m_source);
+        return stg;
+    }
+
+    Ref<IPositionedRead> m_reader;
+};
+
+// Reads a compound file into an ObjectStg with its file set. The record types "Header",
+// "Fat" and "DirEntry" of namespace "Stg" are declared the first time one is made.
+class ParserStg : public StgSourceParser<ParserStg> {
+public:
+    static constexpr const char* s_className = "ParserStg";
+    ParserStg();
+    // None when the bytes do not start with the compound-file signature; EFormat when they
+    // do and the file is damaged.
+    Ref<Object> parse(const String& name) override;
+};
+
 // The compound file in `bytes` (an object answering IByteArray), named after the file's
 // path; none without bytes or when they are not a compound file.
 Ref<ObjectStg> openStgByteArray(workspace::DataFile* file, Interface* bytes);

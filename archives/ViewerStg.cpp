@@ -161,26 +161,11 @@ ViewerStg::ViewerStg()
     stgRecords();
 }
 
-void ViewerStg::setSource(IByteArray* source)
-{
-    m_reader = stgPositionedReader(source);
-    if (!m_reader)
-        return ParserByteArray::setSource(source);
-    setData(nullptr, 0);
-    m_source = source;
-}
-
 Ref<Object> ViewerStg::parse(const String& name)
 {
-    std::uint8_t signature[sizeof kSignature] = {};
-    if (m_reader && m_reader->getLength() >= static_cast<std::int64_t>(sizeof signature))
-        m_reader->readAt(0, signature, sizeof signature);
-    else if (!m_reader && m_size >= sizeof signature)
-        std::memcpy(signature, m_data, sizeof signature);
-    if (!m_source || std::memcmp(signature, kSignature, sizeof kSignature) != 0)
+    Ref<ObjectStg> stg = newStgOnSource(name);
+    if (!stg)
         return nullptr;
-    auto stg = make<ObjectStg>();
-    stg->init(name, m_source);
     try {
         stg->open();
     } catch (const Exception& e) {

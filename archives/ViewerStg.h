@@ -39,17 +39,12 @@ private:
 // A node that names a failure: "Error: " and the message.
 Ref<ObjectVector> stgErrorNode(const String& message);
 
-class ViewerStg : public Extends<ViewerStg, binformats::ParserByteArray> {
+class ViewerStg : public StgSourceParser<ViewerStg> {
 public:
     static constexpr const char* s_className = "ViewerStg";
     ViewerStg();
-    // A source with positioned reads (a file) is read in parts, never asked for its bytes.
-    void setSource(IByteArray* source) override;
     // The ObjectStg with its pages, or none when the bytes lack the compound-file signature.
     Ref<Object> parse(const String& name) override;
-
-private:
-    Ref<IPositionedRead> m_reader;
 };
 
 } // namespace olv::archives
