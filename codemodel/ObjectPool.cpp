@@ -208,6 +208,20 @@ Ref<ConstantC> ObjectPoolC::getTextConstant(Token token, const String& text)
     return constant;
 }
 
+Ref<TypeBase> ObjectPoolC::getUniqueType(TypeBase* type)
+{
+    if (!type)
+        return nullptr;
+    const int hash = type->hashCode();
+    auto [first, last] = m_uniqueTypes.equal_range(hash);
+    for (auto it = first; it != last; ++it)
+        if (it->second->equals(type))
+            return it->second;
+    Ref<TypeBase> held(type);
+    m_uniqueTypes.emplace(hash, held);
+    return held;
+}
+
 Ref<ConstantKeywordC> ObjectPoolC::getKeywordConstant(Token keyword)
 {
     SharedConstants& shared = sharedConstants();

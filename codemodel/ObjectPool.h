@@ -87,6 +87,9 @@ public:
     Ref<ExpressionC> internExpression(ExpressionC* expression) { return getExpression(expression); }
     Ref<FieldIdentifierC> getFieldIdentifier(VariableC* field);
     Ref<NamespaceIdentifierC> getNamespaceIdentifier(NamespaceC* ns);
+    // The first type equal to this one the pool was given, else this one, kept. For types that
+    // hold the file's dictionary: they are equal within their file only, and go with it.
+    Ref<TypeBase> getUniqueType(TypeBase* type);
 
     // The listed namespaces, methods and fields get the dictionary; those without a parent
     // get the pool's parent.
@@ -116,6 +119,7 @@ private:
     // Shared identifiers by the object they name; an entry whose object is gone is replaced.
     std::unordered_map<const Object*, Ref<FieldIdentifierC>> m_fieldIdentifiers;
     std::unordered_map<const Object*, Ref<NamespaceIdentifierC>> m_namespaceIdentifiers;
+    std::unordered_multimap<int, Ref<TypeBase>> m_uniqueTypes;
 };
 
 // The root of a source file's model: its top-level statements, namespaces, classes and

@@ -68,7 +68,9 @@ int arrayLength(Token suffix, const TokenDictionary& d)
 
 // Descriptors whose equality covers all they hold can be shared; the others (an object type or
 // an array compares by its kind alone, a written type without its array suffix) stay as made.
-Ref<TypeBase> uniqueType(Ref<TypeBase> type)
+// A written type holds its file's dictionary and equals types of that file only: the file's pool
+// shares it, so the process keeps no dictionary of a file it no longer holds.
+Ref<TypeBase> uniqueType(Ref<TypeBase> type, ObjectPoolC* pool)
 {
     if (!type)
         return type;
@@ -81,6 +83,8 @@ Ref<TypeBase> uniqueType(Ref<TypeBase> type)
                             asKindOf<TypeCppReference>(type.get());
     if (!comparable)
         return type;
+    if (written && pool)
+        return pool->getUniqueType(type.get());
     return Ref<TypeBase>(static_cast<TypeBase*>(DataObject::getUnique(type.get()).get()));
 }
 
@@ -346,8 +350,9 @@ Ref<TypeBase> ParserDataTypeC::getTypeObject()
     Ref<TypeBase> type = isCLike() ? descriptorC() : descriptorJava();
     if (!type)
         type = newDataType();
-    type = uniqueType(type);
-    if (ObjectPoolC* pool = getObjectPool(); pool && type)
+    ObjectPoolC* pool = getObjectPool();
+    type = uniqueType(type, pool);
+    if (pool && type)
         pool->addDataType(type.get());
     return type;
 }
