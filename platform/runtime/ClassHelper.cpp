@@ -13,6 +13,10 @@ ClassHelper::ClassHelper(const char* name, ClassHelper* base, Factory factory, s
     : m_name(name), m_base(base), m_factory(factory), m_size(size), m_declarer(declarer),
       m_persistable(persistable)
 {
+    if (m_base)
+        m_chain = m_base->m_chain;
+    m_depth = m_chain.size();
+    m_chain.push_back(this);
 }
 
 ClassHelper::~ClassHelper() = default;
@@ -20,14 +24,6 @@ ClassHelper::~ClassHelper() = default;
 String ClassHelper::getBaseClassName() const
 {
     return m_base ? m_base->m_name : String();
-}
-
-bool ClassHelper::isKindOf(const ClassHelper* other) const
-{
-    for (const ClassHelper* c = this; c; c = c->m_base)
-        if (c == other)
-            return true;
-    return false;
 }
 
 bool ClassHelper::isKindOf(std::string_view className) const

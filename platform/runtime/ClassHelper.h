@@ -26,8 +26,8 @@ public:
     using Factory = Object* (*)();
     using FieldDeclarer = void (*)(ObjectFields&);
 
-    ClassHelper(const char* name, ClassHelper* base, Factory factory, std::size_t size, FieldDeclarer declarer,
-                bool persistable);
+    ClassHelper(const char* name, ClassHelper* base, Factory factory, std::size_t size,
+                FieldDeclarer declarer, bool persistable);
     ~ClassHelper();
     ClassHelper(const ClassHelper&) = delete;
     ClassHelper& operator=(const ClassHelper&) = delete;
@@ -37,8 +37,12 @@ public:
     String getBaseClassName() const;
     std::size_t getObjectSize() const { return m_size; }
 
-    // True when this class is `other` or derives from it.
-    bool isKindOf(const ClassHelper* other) const;
+    // True when this class is `other` or derives from it. Constant time: the parsers ask it of
+    // every object they pass.
+    bool isKindOf(const ClassHelper* other) const
+    {
+        return other && other->m_depth < m_chain.size() && m_chain[other->m_depth] == other;
+    }
     bool isKindOf(std::string_view className) const;
 
     // Abstract classes and classes without a default constructor cannot be created by name.
@@ -72,6 +76,9 @@ private:
     friend class ObjectRuntime;
     String m_name;
     ClassHelper* m_base;
+    // The class chain from the root class down to this one, and this class's place in it.
+    std::vector<const ClassHelper*> m_chain;
+    std::size_t m_depth = 0;
     Factory m_factory;
     std::size_t m_size;
     FieldDeclarer m_declarer;
