@@ -13,6 +13,7 @@
 #include "platform/runtime/SourceTypes.h"
 
 #include <algorithm>
+#include <array>
 #include <queue>
 #include <string>
 #include <typeinfo>
@@ -77,6 +78,43 @@ public:
         return found == known.first.end() ? nullptr : found->second.get();
     }
 
+    // Methods of large blocks by name (the first of each name), learnt as children are added
+    // and learnt again after any other change of the child list: a class of hundreds of members
+    // is not scanned for every call.
+    struct BlockMethods {
+        Ref<ObjectBlock> block;
+        const ObjectGroup* list = nullptr;
+        std::uint64_t edits = 0;
+        int indexed = 0;
+        std::unordered_map<std::uint32_t, MethodC*> first;
+    };
+    std::unordered_map<const ObjectBlock*, BlockMethods> blockMethods;
+
+    MethodC* methodIn(const ObjectBlock* block, Token name)
+    {
+        BlockMethods& known = blockMethods[block];
+        const ObjectGroup* list = block->getObjects();
+        if (known.block != block || known.list != list || !list || known.edits != list->getEditCount()) {
+            known = BlockMethods();
+            known.block = const_cast<ObjectBlock*>(block);
+            known.list = list;
+            known.edits = list ? list->getEditCount() : 0;
+        }
+        const int count = block->getChildCount();
+        for (; known.indexed < count; ++known.indexed)
+            if (auto* method = asKindOf<MethodC>(block->getChild(known.indexed)))
+                known.first.emplace(method->getNameToken().getWord(), method);
+        const auto found = known.first.find(name.getWord());
+        if (found == known.first.end())
+            return nullptr;
+        // A method named again since it was learnt: the list is read again next time.
+        if (!(found->second->getNameToken() == name)) {
+            known = BlockMethods();
+            return ParserHelperC::findMethod(name, block);
+        }
+        return found->second;
+    }
+
     static VariableC* declaredVariable(Object* child)
     {
         if (auto* statement = asKindOf<VariableStatementC>(child))
@@ -139,26 +177,69 @@ Token entryName(const UnresolvedObjectC& entry)
     return Token();
 }
 
+// A short list of blocks kept in place, on the heap only past a few: a name look-up walks
+// a couple of owners, and runs for nearly every name read.
+class BlockList {
+public:
+    bool empty() const { return m_size == 0; }
+    ObjectBlock* takeLast()
+    {
+        --m_size;
+        if (m_size < m_inline.size())
+            return m_inline[m_size];
+        ObjectBlock* last = m_more.back();
+        m_more.pop_back();
+        return last;
+    }
+    void add(ObjectBlock* block)
+    {
+        if (m_size < m_inline.size())
+            m_inline[m_size] = block;
+        else
+            m_more.push_back(block);
+        ++m_size;
+    }
+    // Adds the block unless it is there; false when it was.
+    bool addOnce(ObjectBlock* block)
+    {
+        for (std::size_t i = 0; i < m_size; ++i)
+            if (at(i) == block)
+                return false;
+        add(block);
+        return true;
+    }
+
+private:
+    ObjectBlock* at(std::size_t i) const
+    {
+        return i < m_inline.size() ? m_inline[i] : m_more[i - m_inline.size()];
+    }
+
+    std::array<ObjectBlock*, 8> m_inline{};
+    std::vector<ObjectBlock*> m_more;
+    std::size_t m_size = 0;
+};
+
 // Walks from a scope outwards, hopping to the owner of each method defined outside its class
 // before going on past the method; each owner is walked once, so crossed owner links end.
 // `visit` answers what it found in one block, or none to go on.
 template <class Visit>
 auto walkScopes(ObjectBlock* scope, Visit visit) -> decltype(visit(scope))
 {
-    std::vector<ObjectBlock*> starts{scope};
-    std::unordered_set<const ObjectBlock*> walkedOwners;
+    BlockList starts;
+    starts.add(scope);
+    BlockList walkedOwners;
     while (!starts.empty()) {
-        ObjectBlock* block = starts.back();
-        starts.pop_back();
+        ObjectBlock* block = starts.takeLast();
         while (block) {
             if (auto found = visit(block))
                 return found;
             auto* method = asKindOf<MethodC>(block);
             ObjectBlock* outer = asKindOf<ObjectBlock>(block->getParent());
-            if (method && method->getNamespace() && walkedOwners.insert(method->getNamespace()).second) {
+            if (method && method->getNamespace() && walkedOwners.addOnce(method->getNamespace())) {
                 if (outer)
-                    starts.push_back(outer);
-                starts.push_back(method->getNamespace());
+                    starts.add(outer);
+                starts.add(method->getNamespace());
                 break;
             }
             block = outer;
@@ -324,7 +405,7 @@ VariableC* ParserHelperC::findField(Token name, ObjectBlock* scope) const
     return walkScopes(scope, [&](ObjectBlock* block) -> VariableC* {
         if (auto* c = asKindOf<ClassC>(block)) {
             const ObjectFields* fields = c->getFieldList();
-            return fields ? dynamic_cast<VariableC*>(fields->findField(text)) : nullptr;
+            return fields ? asKindOf<VariableC>(fields->findField(text)) : nullptr;
         }
         if (block->getChildCount() >= PendingIndex::kIndexedBlockSize) {
             if (VariableC* v = m_pending->variableIn(block, text))
@@ -349,12 +430,17 @@ VariableC* ParserHelperC::findField(Token name, ObjectBlock* scope) const
 MethodC* ParserHelperC::findMethodInScope(Token name, int, ObjectBlock* scope) const
 {
     return walkScopes(scope, [&](ObjectBlock* block) -> MethodC* {
-        if (auto* c = asKindOf<ClassC>(block))
-            return c->findMethod(name);
-        if (asKindOf<ObjectFileC>(block) || asKindOf<NamespaceC>(block))
-            return findMethod(name, block);
+        if (asKindOf<ClassC>(block) || asKindOf<ObjectFileC>(block) || asKindOf<NamespaceC>(block))
+            return methodOf(name, block);
         return nullptr;
     });
+}
+
+MethodC* ParserHelperC::methodOf(Token name, const ObjectBlock* block) const
+{
+    if (block && block->getChildCount() >= PendingIndex::kIndexedBlockSize)
+        return m_pending->methodIn(block, name);
+    return findMethod(name, block);
 }
 
 // --- binding -------------------------------------------------------------------------------------
@@ -415,7 +501,7 @@ MethodC* ParserHelperC::resolveMethod(Token name, int argumentCount, ObjectBlock
             return nullptr;
     }
     if (isExactlyNamespace(scope)) {
-        if (MethodC* found = findMethod(name, scope))
+        if (MethodC* found = methodOf(name, scope))
             return found;
         auto method = make<MethodC>();
         method->setDictionary(d);
@@ -432,7 +518,7 @@ MethodC* ParserHelperC::resolveMethod(Token name, int argumentCount, ObjectBlock
         return nullptr;
     if (auto* owner = asKindOf<ClassC>(method->getNamespace()); owner && m_pool) {
         NamespaceC* ns = poolNamespace(owner->getNameToken());
-        if (ns != owner && !asKindOf<ClassC>(ns) && !findMethod(method->getNameToken(), ns))
+        if (ns != owner && !asKindOf<ClassC>(ns) && !methodOf(method->getNameToken(), ns))
             ns->addChild(method);
     }
     return method;
@@ -672,6 +758,8 @@ void ParserHelperC::runPass(std::vector<Ref<UnresolvedObjectC>> candidates)
     auto* list = const_cast<ObjectGroup*>(m_pool->getUnresolved());
     // Entries keep their places: those never indexed get theirs after the ones before them.
     const long firstNew = index.nextOrder;
+    const int triedBefore = index.tried;
+    const std::uint64_t editsBefore = list->getEditCount();
     for (int i = index.tried; i < list->size(); ++i)
         if (auto* entry = asKindOf<UnresolvedObjectC>(list->get(i)); entry && index.orderOf(entry) < 0)
             index.order.emplace(entry, index.nextOrder++);
@@ -680,12 +768,16 @@ void ParserHelperC::runPass(std::vector<Ref<UnresolvedObjectC>> candidates)
     index.queued.clear();
     for (const PendingIndex::Entry& e : candidates)
         index.queued.insert(e.get());
-    // Tried in list order, as a full pass tries them.
-    const auto later = [&](const PendingIndex::Entry& a, const PendingIndex::Entry& b) {
-        return index.orderOf(a.get()) > index.orderOf(b.get());
+    // Tried in list order, as a full pass tries them; each entry is queued with its place.
+    using Queued = std::pair<long, PendingIndex::Entry>;
+    const auto later = [](const Queued& a, const Queued& b) {
+        return a.first > b.first;
     };
-    std::priority_queue<PendingIndex::Entry, std::vector<PendingIndex::Entry>, decltype(later)> queue(
-        later, std::move(candidates));
+    std::vector<Queued> places;
+    places.reserve(candidates.size());
+    for (PendingIndex::Entry& e : candidates)
+        places.emplace_back(index.orderOf(e.get()), std::move(e));
+    std::priority_queue<Queued, std::vector<Queued>, decltype(later)> queue(later, std::move(places));
     std::unordered_set<const UnresolvedObjectC*> gone;
     // Held until the index has forgotten them: the list and the index may hold their last links.
     std::vector<PendingIndex::Entry> leaving;
@@ -693,9 +785,9 @@ void ParserHelperC::runPass(std::vector<Ref<UnresolvedObjectC>> candidates)
     try {
         while (!queue.empty() || !index.found.empty()) {
             for (PendingIndex::Entry& e : index.found)
-                queue.push(std::move(e));
+                queue.emplace(index.orderOf(e.get()), std::move(e));
             index.found.clear();
-            const PendingIndex::Entry entry = queue.top();
+            const PendingIndex::Entry entry = queue.top().second;
             queue.pop();
             index.current = index.orderOf(entry.get());
             if (index.current < 0)
@@ -715,20 +807,30 @@ void ParserHelperC::runPass(std::vector<Ref<UnresolvedObjectC>> candidates)
     index.running = false;
     index.queued.clear();
     // The list keeps the entries that stayed; the index forgets those gone and learns the new.
+    // Those that stood before the entries tried now were learnt by earlier passes, and still
+    // come first.
+    const bool onlyAppended = list->getEditCount() == editsBefore;
+    int learnt = onlyAppended ? triedBefore : 0;
     if (!gone.empty()) {
         std::vector<Ref<Object>> kept;
         kept.reserve(static_cast<std::size_t>(list->size()));
-        for (const Ref<Object>& o : list->items())
-            if (const auto* entry = asKindOf<UnresolvedObjectC>(o.get()); !entry || !gone.count(entry))
+        learnt = 0;
+        for (int i = 0; i < list->size(); ++i) {
+            const Ref<Object>& o = list->items()[static_cast<std::size_t>(i)];
+            if (const auto* entry = asKindOf<UnresolvedObjectC>(o.get()); !entry || !gone.count(entry)) {
                 kept.push_back(o);
+                if (onlyAppended && i < triedBefore)
+                    ++learnt;
+            }
+        }
         list->clear();
         for (Ref<Object>& o : kept)
             list->add(std::move(o));
     }
     forgetEntries(gone, firstNew);
     TokenDictionary* d = getDictionary();
-    for (const Ref<Object>& o : list->items()) {
-        auto* entry = asKindOf<UnresolvedObjectC>(o.get());
+    for (int i = learnt; i < list->size(); ++i) {
+        auto* entry = asKindOf<UnresolvedObjectC>(list->items()[static_cast<std::size_t>(i)].get());
         if (!entry || index.orderOf(entry) < firstNew)
             continue;
         const Token name = entryName(*entry);
@@ -803,7 +905,7 @@ void ParserHelperC::noteDeclaration(const Object* object)
     if (const auto* statement = asKindOf<VariableStatementC>(object)) {
         if (statement->getVariable())
             noteName(statement->getVariable()->getName().view());
-    } else if (const auto* variable = dynamic_cast<const VariableC*>(object)) {
+    } else if (const auto* variable = asKindOf<VariableC>(object)) {
         noteName(variable->getName().view());
     } else if (const auto* named = asKindOf<ObjectNamedBlock>(object)) {
         noteName(named->getNameToken());

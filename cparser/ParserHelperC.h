@@ -72,6 +72,8 @@ public:
     // From the scope outwards: class methods, methods of the file and of namespaces. The
     // argument count is not compared.
     codemodel::MethodC* findMethodInScope(Token name, int argumentCount, codemodel::ObjectBlock* scope) const;
+    // findMethod, through the index of large blocks.
+    codemodel::MethodC* methodOf(Token name, const codemodel::ObjectBlock* block) const;
 
     // Binding.
     codemodel::VariableC* resolveVariable(Token name, codemodel::ObjectBlock* scope);

@@ -24,12 +24,14 @@ void VectorObject::add(int index, Ref<Object> object)
 {
     checkIndex(index, size() + 1);
     m_items.insert(m_items.begin() + index, std::move(object));
+    ++m_edits;
 }
 
 void VectorObject::set(int index, Ref<Object> object)
 {
     checkIndex(index, size());
     m_items[static_cast<std::size_t>(index)] = std::move(object);
+    ++m_edits;
 }
 
 Ref<Object> VectorObject::remove(int index)
@@ -37,6 +39,7 @@ Ref<Object> VectorObject::remove(int index)
     checkIndex(index, size());
     Ref<Object> taken = std::move(m_items[static_cast<std::size_t>(index)]);
     m_items.erase(m_items.begin() + index);
+    ++m_edits;
     return taken;
 }
 
@@ -67,6 +70,7 @@ void VectorObject::serialize(Archive& ar)
     }
     const std::size_t n = ar.readCount(1);
     m_items.clear();
+    ++m_edits;
     m_items.reserve(n);
     for (std::size_t i = 0; i < n; ++i)
         m_items.push_back(ar.readObject());
@@ -107,17 +111,20 @@ int OrderedVector::compare(const Object* a, const Object* b) const
 
 int OrderedVector::addSorted(Ref<Object> object)
 {
-    auto it = std::upper_bound(m_items.begin(), m_items.end(), object.get(),
-                               [this](const Object* v, const Ref<Object>& e) { return compare(v, e.get()) < 0; });
+    auto it =
+        std::upper_bound(m_items.begin(), m_items.end(), object.get(),
+                         [this](const Object* v, const Ref<Object>& e) { return compare(v, e.get()) < 0; });
     const int index = static_cast<int>(it - m_items.begin());
     m_items.insert(it, std::move(object));
+    ++m_edits;
     return index;
 }
 
 int OrderedVector::find(const Object* key) const
 {
-    auto it = std::lower_bound(m_items.begin(), m_items.end(), key,
-                               [this](const Ref<Object>& e, const Object* k) { return compare(e.get(), k) < 0; });
+    auto it =
+        std::lower_bound(m_items.begin(), m_items.end(), key,
+                         [this](const Ref<Object>& e, const Object* k) { return compare(e.get(), k) < 0; });
     if (it != m_items.end() && compare(it->get(), key) == 0)
         return static_cast<int>(it - m_items.begin());
     return -1;
@@ -125,8 +132,10 @@ int OrderedVector::find(const Object* key) const
 
 void OrderedVector::sort()
 {
-    std::stable_sort(m_items.begin(), m_items.end(),
-                     [this](const Ref<Object>& a, const Ref<Object>& b) { return compare(a.get(), b.get()) < 0; });
+    std::stable_sort(m_items.begin(), m_items.end(), [this](const Ref<Object>& a, const Ref<Object>& b) {
+        return compare(a.get(), b.get()) < 0;
+    });
+    ++m_edits;
 }
 
 const String& VectorString::get(int index) const

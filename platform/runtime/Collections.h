@@ -5,6 +5,7 @@
 #include "DataObject.h"
 #include "Throwable.h"
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -54,18 +55,26 @@ public:
     // Takes out the first element that is this object; false when there is none.
     bool removeObject(const Object* object);
     int indexOf(const Object* object) const;
-    void clear() { m_items.clear(); }
+    void clear()
+    {
+        m_items.clear();
+        ++m_edits;
+    }
     void compact() { m_items.shrink_to_fit(); }
     iterator begin() const { return m_items.begin(); }
     iterator end() const { return m_items.end(); }
     const std::vector<Ref<Object>>& items() const { return m_items; }
+    // Counts the changes other than appending at the end, so that an index over the elements
+    // can tell that what it learnt still holds and learn only the elements added since.
+    std::uint64_t getEditCount() const { return m_edits; }
 
     void serialize(Archive& ar) override;
-    void clearReferences() override { m_items.clear(); }
+    void clearReferences() override { clear(); }
 
 protected:
     void checkIndex(int index, int limit) const;
     std::vector<Ref<Object>> m_items;
+    std::uint64_t m_edits = 0;
 };
 
 // A compact list of object references.
@@ -74,7 +83,11 @@ public:
     static constexpr const char* s_className = "ObjectGroup";
     using Extends::Extends;
     // Takes the elements of a vector (the vector itself is not kept).
-    void init(const VectorObject& from) { m_items = from.items(); }
+    void init(const VectorObject& from)
+    {
+        m_items = from.items();
+        ++m_edits;
+    }
     bool hasChildren() const { return !m_items.empty(); }
     Ref<VectorObject> getChildren() const { return make<VectorObject>(m_items); }
 };
