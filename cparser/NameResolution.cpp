@@ -53,11 +53,14 @@ public:
     std::vector<Entry> found;
     std::unordered_set<const UnresolvedObjectC*> queued;
 
-    // Variables of large blocks by name (the first of each name), learnt as children are added:
-    // a header's thousands of declarations are not scanned for every name.
-    static constexpr int kIndexedBlockSize = 64;
+    // Variables of large blocks by name (the first of each name), learnt as children are added
+    // and learnt again after any other change of the child list: a header's thousands of
+    // declarations, or a method body's statements, are not scanned for every name.
+    static constexpr int kIndexedBlockSize = 16;
     struct BlockVariables {
         Ref<ObjectBlock> block;
+        const ObjectGroup* list = nullptr;
+        std::uint64_t edits = 0;
         int indexed = 0;
         std::unordered_map<std::string, Ref<VariableC>> first;
     };
@@ -67,9 +70,13 @@ public:
     {
         BlockVariables& known = blockVariables[block];
         const int count = block->getChildCount();
-        if (known.block != block || count < known.indexed) {
+        const ObjectGroup* list = block->getObjects();
+        if (known.block != block || known.list != list || !list || known.edits != list->getEditCount() ||
+            count < known.indexed) {
             known = BlockVariables();
             known.block = block;
+            known.list = list;
+            known.edits = list ? list->getEditCount() : 0;
         }
         for (; known.indexed < count; ++known.indexed)
             if (VariableC* v = declaredVariable(block->getChild(known.indexed)))
@@ -111,6 +118,38 @@ public:
         if (!(found->second->getNameToken() == name)) {
             known = BlockMethods();
             return ParserHelperC::findMethod(name, block);
+        }
+        return found->second;
+    }
+
+    // The fields of large classes by name (the first of each name), learnt as fields are added.
+    static constexpr int kIndexedFieldCount = 16;
+    struct ClassFields {
+        Ref<ObjectFields> fields;
+        int indexed = 0;
+        std::unordered_map<std::string, VariableC*> first;
+    };
+    std::unordered_map<const ObjectFields*, ClassFields> classFields;
+
+    VariableC* fieldIn(const ObjectFields* fields, const std::string& name)
+    {
+        ClassFields& known = classFields[fields];
+        const int count = fields->getFieldCount();
+        if (known.fields != fields || count < known.indexed) {
+            known = ClassFields();
+            known.fields = const_cast<ObjectFields*>(fields);
+        }
+        for (; known.indexed < count; ++known.indexed) {
+            ClassFieldInfo* field = fields->getField(known.indexed);
+            known.first.emplace(std::string(field->getName().view()), asKindOf<VariableC>(field));
+        }
+        const auto found = known.first.find(name);
+        if (found == known.first.end())
+            return nullptr;
+        // A field named again since it was learnt: the list is read again next time.
+        if (found->second && found->second->getName().view() != name) {
+            known = ClassFields();
+            return asKindOf<VariableC>(fields->findField(name));
         }
         return found->second;
     }
@@ -405,6 +444,8 @@ VariableC* ParserHelperC::findField(Token name, ObjectBlock* scope) const
     return walkScopes(scope, [&](ObjectBlock* block) -> VariableC* {
         if (auto* c = asKindOf<ClassC>(block)) {
             const ObjectFields* fields = c->getFieldList();
+            if (fields && fields->getFieldCount() >= PendingIndex::kIndexedFieldCount)
+                return m_pending->fieldIn(fields, text);
             return fields ? asKindOf<VariableC>(fields->findField(text)) : nullptr;
         }
         if (block->getChildCount() >= PendingIndex::kIndexedBlockSize) {
