@@ -34,8 +34,17 @@ public:
 
     Token filterToken(Token token) override { return groupTokens(token, TokenFilter::Grouping); }
 
-    // The language of the source, from its dictionary (see isCLike and isCSharp).
-    SourceLanguage getLanguage() const { return sourceLanguageOf(getDictionary()); }
+    // The language of the source, from its dictionary (see isCLike and isCSharp); the rules
+    // ask it for nearly every token, so it is worked out once per dictionary.
+    SourceLanguage getLanguage() const
+    {
+        TokenDictionary* dictionary = getDictionary();
+        if (dictionary != m_languageOf.get()) {
+            m_language = sourceLanguageOf(dictionary);
+            m_languageOf = dictionary;
+        }
+        return m_language;
+    }
     bool isCLike() const { return getLanguage() == SourceLanguage::C; }
     bool isCSharp() const { return getLanguage() == SourceLanguage::CSharp; }
 
@@ -46,6 +55,11 @@ public:
 protected:
     // What `filter` makes of a token the parser has just read.
     Token groupTokens(Token token, TokenFilter filter);
+
+private:
+    // Held, so that another dictionary made in its place is not taken for it.
+    mutable Ref<TokenDictionary> m_languageOf;
+    mutable SourceLanguage m_language = SourceLanguage::Java;
 };
 
 // Reads the operator when it comes next; any other token stays to be read (nothing is put

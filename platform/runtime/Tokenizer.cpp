@@ -91,10 +91,10 @@ Tokenizer::Tokenizer(Ref<TokenDictionary> dictionary)
     setDictionary(dictionary ? std::move(dictionary) : make<TokenDictionary>());
 }
 
+// Its classes are worked out when it is given its text, which comes at once.
 Tokenizer::Tokenizer(TokenDictionary& dictionary, Borrowed) : m_dictionary(&dictionary)
 {
     endInput();
-    prepare();
     enterRow(0);
 }
 
