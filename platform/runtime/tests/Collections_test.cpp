@@ -24,6 +24,36 @@ TEST(VectorObject, HoldsItsElements)
     EXPECT_THROW(v->add(3, s), IndexOutOfBoundsException);
 }
 
+// Appends leave the count alone, so that an index over the elements learns only what was
+// added; every other change counts.
+TEST(VectorObject, CountsEditsOtherThanAppends)
+{
+    struct Case {
+        const char* name;
+        void (*edit)(ObjectGroup&);
+        bool counts;
+    };
+    const Case cases[] = {
+        {"append", [](ObjectGroup& g) { g.add(make<ObjectString>("z")); }, false},
+        {"insert", [](ObjectGroup& g) { g.add(0, make<ObjectString>("z")); }, true},
+        {"insert at the end", [](ObjectGroup& g) { g.add(g.size(), make<ObjectString>("z")); }, true},
+        {"set", [](ObjectGroup& g) { g.set(1, make<ObjectString>("z")); }, true},
+        {"remove", [](ObjectGroup& g) { g.remove(0); }, true},
+        {"remove an element", [](ObjectGroup& g) { g.removeObject(g.get(1)); }, true},
+        {"remove none", [](ObjectGroup& g) { g.removeObject(nullptr); }, false},
+        {"clear", [](ObjectGroup& g) { g.clear(); }, true},
+        {"take another's", [](ObjectGroup& g) { g.init(VectorObject()); }, true},
+    };
+    for (const Case& c : cases) {
+        auto group = make<ObjectGroup>();
+        group->add(make<ObjectString>("a"));
+        group->add(make<ObjectString>("b"));
+        const std::uint64_t before = group->getEditCount();
+        c.edit(*group);
+        EXPECT_EQ(group->getEditCount() != before, c.counts) << c.name;
+    }
+}
+
 TEST(ObjectVector, NamedPropertyGroups)
 {
     ObjectVector v("Header");

@@ -89,6 +89,11 @@ TEST_F(ObjectModel, CreatesByClassNameAndWalksTheClassChain)
 
     Ref<Object> animal = globalRuntime().createObject("TestAnimal");
     EXPECT_FALSE(animal->isKindOf("TestMammal"));
+    // By class record too: a deeper class, one of the same depth on another branch, none.
+    EXPECT_FALSE(animal->isKindOf(&Dog::staticClass()));
+    EXPECT_FALSE(animal->isKindOf(&Square::staticClass()));
+    EXPECT_TRUE(animal->isKindOf(&DataObject::staticClass()));
+    EXPECT_FALSE(dog->isKindOf(static_cast<const ClassHelper*>(nullptr)));
     EXPECT_EQ(globalRuntime().findClass("TestMammal"), &Mammal::staticClass());
 }
 
