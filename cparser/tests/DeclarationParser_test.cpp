@@ -326,5 +326,30 @@ TEST(DeclarationLines, ClassesAndMethodsSpanHeadToBrace)
     EXPECT_EQ(method->getLineLast(), 8);
 }
 
+// Once a parsed file and its tokens are let go, nothing keeps their dictionary: types written
+// with several words are shared within their file only.
+TEST(DeclarationTypes, ParsedFileLetsItsDictionaryGo)
+{
+    registerRuntimeClasses();
+    registerParserClasses();
+    struct Case {
+        Lang lang;
+        const char* text;
+    };
+    const Case cases[] = {
+        {Lang::C, "unsigned long a; unsigned long b; struct S *p; const char *t;\n"},
+        {Lang::Cpp, "std::string f(const std::string &s) { std::string t = s; return t; }\n"},
+        {Lang::Java, "class A { java.util.List<String> a; java.util.List<String> f() { return a; } }\n"},
+    };
+    for (const Case& c : cases) {
+        Ref<TokenizeObject> doc = tokenize(c.text, c.lang);
+        ASSERT_TRUE(doc);
+        const Ref<TokenDictionary> dictionary(doc->getDictionary());
+        ASSERT_TRUE(parseFile(doc.get()));
+        doc = nullptr;
+        EXPECT_EQ(dictionary->getRefCount(), 1) << c.text;
+    }
+}
+
 } // namespace
 } // namespace olv::cparser
