@@ -50,6 +50,8 @@ public:
     void addFriend(Object* expression);
     // The access label the next methods and fields take (empty: none).
     Token getAccessLabel() const { return m_accessLabel; }
+    // The label in force before the body names one (C++: private in a class, public in a struct).
+    void setAccessLabel(Token keyword) { m_accessLabel = keyword; }
 
     int getScope() const { return m_classFlags & 0x07; }
     void setScope(int code)

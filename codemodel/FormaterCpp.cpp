@@ -120,6 +120,19 @@ String FormaterCpp::qualifiedName(const NamespaceC* ns)
 
 // --- Dispatch -----------------------------------------------------------------------------
 
+bool FormaterCpp::format(Object* object, OutputStream* out)
+{
+    const auto* tokenized = asKindOf<ObjectTokenized>(object);
+    const TokenDictionary* dictionary = tokenized ? tokenized->getDictionary() : nullptr;
+    m_sourceTypeNames = dictionary && !isJavaDictionary(dictionary);
+    return FormaterJava::format(object, out);
+}
+
+String FormaterCpp::runtimeTypeName(const String& name) const
+{
+    return m_sourceTypeNames ? name : mapTypeName(name);
+}
+
 void FormaterCpp::formatObject(Object* object)
 {
     if (auto* directive = asKindOf<BlockPre>(object); directive && !asKindOf<DefinePre>(directive)) {
@@ -201,17 +214,17 @@ void FormaterCpp::formatTypeName(const TypeBase* type)
         if (written->isReference())
             m_writer.writeSpaced("&");
     } else if (asKindOf<TypeReference>(type)) {
-        const String name = mapTypeName(type->toString());
+        const String name = runtimeTypeName(type->toString());
         m_writer.writeSpaced(name);
         if (isObjectTypeName(name))
             m_writer.write("*");
     } else if (const auto* pointer = asKindOf<TypePointer>(type)) {
-        m_writer.writeSpaced(mapTypeName(pointer->getType() ? pointer->getType()->toString() : String()));
+        m_writer.writeSpaced(runtimeTypeName(pointer->getType() ? pointer->getType()->toString() : String()));
         m_writer.write("*");
     } else if (asKindOf<TypeBinary>(type)) {
         m_writer.write(type->getName());
     } else {
-        m_writer.write(mapTypeName(type->getName()));
+        m_writer.write(runtimeTypeName(type->getName()));
     }
 }
 

@@ -28,6 +28,7 @@ public:
     // Whether a class type read from Java is held by pointer: all but Color, SystemColor and void.
     static bool isObjectTypeName(const String& name);
 
+    bool format(Object* object, OutputStream* out) override;
     void formatObject(Object* object) override;
 
     void formatType(const TypeBase* type) override;
@@ -58,6 +59,9 @@ protected:
     void writeTypedName(const TypeBase* type, const String& name) override;
 
 private:
+    // mapTypeName for a model read from Java or built without source; a C or C++ source's
+    // "char" and "long" keep their names.
+    String runtimeTypeName(const String& name) const;
     // The type without its array suffixes, the name, then the suffixes: C++ declarator order.
     void formatDeclarator(const TypeBase* type, const String& name);
     void writeArraySuffixes(const TypeBase* type);
@@ -70,6 +74,8 @@ private:
     void formatInterfaceMap(const ClassC* c);
 
     std::uint8_t m_writeInterfaceMacros = 0;
+    // Set while printing a model whose dictionary is a C-family source's other than Java's.
+    bool m_sourceTypeNames = false;
     // Code blocks shared by conditionals, printed once: keyed and valued by the block itself.
     Ref<HashTable> m_printedBlocks;
     // How many class bodies are open: a nested class leaves its definitions to the outermost.

@@ -46,6 +46,7 @@ Ref<ClassC> ParserClassC::parseClass(Token extra, Token prefix, Token keyword)
         result->setDictionary(&d);
         if (!prefix.isEmpty())
             applyModifiers(*result, prefix);
+        setDefaultAccess(*result);
         parseClassHead(*result);
         return result;
     }
@@ -64,6 +65,7 @@ Ref<ClassC> ParserClassC::parseClass(Token extra, Token prefix, Token keyword)
             applyModifiers(*structure, prefix);
         if (!extra.isEmpty())
             structure->setOther(extra);
+        setDefaultAccess(*structure);
         parseClassHead(*structure);
         if (isTypedef) {
             structure->setTag(structure->getNameToken());
@@ -75,11 +77,22 @@ Ref<ClassC> ParserClassC::parseClass(Token extra, Token prefix, Token keyword)
         result = make<UnionC>();
         result->setDictionary(&d);
         applyModifiers(*result, prefix);
+        setDefaultAccess(*result);
         parseClassHead(*result);
         return result;
     }
     ungetTokens(1);
     return nullptr;
+}
+
+void ParserClassC::setDefaultAccess(ClassC& c) const
+{
+    // C has no access; Java and C# members without a modifier keep no scope of their own.
+    const TokenDictionary* d = getDictionary();
+    if (!isCLike() || isPlainC(d))
+        return;
+    const bool isPublic = asKindOf<StructC>(&c) != nullptr; // unions too
+    c.setAccessLabel(Token(isPublic ? kKwPublic : kKwPrivate, Token::kKeyword));
 }
 
 bool ParserClassC::applyModifier(ClassC& c, Token token)

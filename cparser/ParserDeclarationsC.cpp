@@ -191,8 +191,9 @@ Token ParserMainC::readDeclarationPrefix(Token first)
             ungetTokens(1);
             break;
         }
-        // "__BEGIN_DECLS\ntypedef void *iconv_t;": the words before a typedef stand alone.
-        if (isCLike() && token.isKeyword(kKwTypedef)) {
+        // "__BEGIN_DECLS\ntypedef void *iconv_t;", "Q_OBJECT\npublic:": the words before a
+        // typedef or an access label stand alone.
+        if (isCLike() && (token.isKeyword(kKwTypedef) || isAccessKeyword(token))) {
             ungetTokens(1);
             break;
         }
@@ -554,9 +555,10 @@ Ref<Object> ParserMainC::parseNameAndToken(Token name, Token next)
         label->setLabel(name);
         return label;
     }
-    if (isCLike() &&
-        (next.isKeyword(kKwTypedef) || next.isKeyword(kKwNamespace) || next.isKeyword(kKwTemplate))) {
-        // "__BEGIN_DECLS\ntypedef void *iconv_t;": a macro's word alone, then the declaration.
+    if (isCLike() && (next.isKeyword(kKwTypedef) || next.isKeyword(kKwNamespace) ||
+                      next.isKeyword(kKwTemplate) || isAccessKeyword(next))) {
+        // "__BEGIN_DECLS\ntypedef void *iconv_t;", "Q_OBJECT\npublic:": a macro's word alone,
+        // then the declaration or label.
         ungetTokens(1);
         auto tokens = make<TokenArray>(std::vector<Token>{name});
         return parseTokensOrEmpty(tokens.get());

@@ -275,6 +275,8 @@ public:
     Ref<codemodel::ClassC> parseClass(Token extra, Token prefix, Token keyword);
     bool applyModifier(codemodel::ClassC& c, Token token);
     void applyModifiers(codemodel::ClassC& c, Token prefix);
+    // Members before the first access label: private in a C++ class, public in a struct or union.
+    void setDefaultAccess(codemodel::ClassC& c) const;
     // False when the head ends on something unexpected.
     bool parseClassHead(codemodel::ClassC& c);
 

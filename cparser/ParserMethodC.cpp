@@ -29,6 +29,14 @@ std::vector<Token> groupTokensOf(Token group, const TokenDictionary& d)
 }
 
 // C++ words that change nothing the model keeps.
+// "A::B<T>" → "B".
+std::string lastNamePart(std::string name)
+{
+    name.resize(std::min(name.size(), name.find('<')));
+    const auto cut = name.find_last_of(":.");
+    return cut == std::string::npos ? name : name.substr(cut + 1);
+}
+
 bool isDroppedCppWord(Token token, const TokenDictionary& d)
 {
     if (!token.isIdentifier())
@@ -267,6 +275,12 @@ void ParserMethodC::setName(MethodC& method, Token name)
     if (!method.getNamespace())
         if (auto* space = asKindOf<NamespaceC>(getCurrentContainer()))
             method.setNamespace(space);
+    // A method named after its class constructs it (C has no constructors).
+    if (const NamespaceC* owner = method.getNamespace();
+        owner && !isPlainC(&d) && !method.isDestructor() && !method.isOperator() &&
+        !method.getNameToken().isEmpty() &&
+        lastNamePart(owner->getName().str()) == d.getText(method.getNameToken()))
+        method.setConstructor(true);
 }
 
 void ParserMethodC::parseParameters(MethodC& method, Token parameters)
@@ -341,8 +355,10 @@ void ParserMethodC::parseParameter(MethodC& method, VariableC* pending, const st
         if (words.empty())
             return;
         variable = make<VariableC>();
-        Token name = words.back();
-        words.pop_back();
+        // A lone word in a C or C++ parameter list names a type: "f(size_t, int)".
+        Token name = words.size() == 1 && isCLike() ? Token() : words.back();
+        if (!name.isEmpty())
+            words.pop_back();
         ParserDataTypeC type(this);
         Ref<TokenArray> wordArray;
         std::unique_ptr<ParserDataTypeC> reader;
@@ -378,7 +394,8 @@ void ParserMethodC::parseParameter(MethodC& method, VariableC* pending, const st
         if (!words.empty() && !variable->getType())
             variable->setType(reader->getTypeObject());
         variable->setConst(reader->isConst() || isConst);
-        variable->setName(d.toString(name.isGroup() ? groupTokensOf(name, d).back() : name));
+        if (!name.isEmpty())
+            variable->setName(d.toString(name.isGroup() ? groupTokensOf(name, d).back() : name));
     }
     if (variable)
         method.addParam(variable.get());
@@ -500,6 +517,9 @@ bool ParserMethodC::parseTail(MethodC& method)
             collectInitializers(method, false);
         } else if (token.isOperator(kOpComma)) {
             return false;
+        } else if (isCLike() && isAccessKeyword(token)) {
+            ungetTokens(1); // "Q_PROPERTY(…)\npublic:": a macro call without ";" ends there
+            return true;
         } else {
             ungetTokens(1);
             collectInitializers(method, false);

@@ -304,6 +304,28 @@ TEST_F(FormaterCpp, JavaTypesMapToTheRuntimesNames)
                                 "};\n\n\n");
 }
 
+// A C or C++ source's char and long are no Java types: they keep their names.
+TEST_F(FormaterCpp, SourceTypesKeepTheirNames)
+{
+    auto k = classOf(c, "K");
+    for (const char* type : {"char", "long"}) {
+        auto field = c.variable(std::string("f") + type, TypeBase::getBasicType(type));
+        field->setScope(kScopePublic);
+        k->addChild(field.get());
+    }
+    auto text = c.variable("s", make<TypePointer>(TypeBase::getBasicType("char")));
+    text->setScope(kScopePublic);
+    k->addChild(text.get());
+    EXPECT_EQ(printed(k.get()), "\n"
+                                "class K\n"
+                                "{\n"
+                                "public:\n"
+                                "→char fchar;\n"
+                                "→long flong;\n"
+                                "→char* s;\n"
+                                "};\n\n\n");
+}
+
 TEST_F(FormaterCpp, InterfaceWithForwardingMacros)
 {
     auto foo = c.made<InterfaceC>();

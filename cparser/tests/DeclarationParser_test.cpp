@@ -219,7 +219,7 @@ const DeclCase kDeclarations[] = {
      "e()>}"},
     // C has no constructors: a name and parentheses after a type declare a function.
     {"PrototypeOfTypeNames", Lang::C, "static bool_t f(caddr_t, u_int);",
-     "M(f(-- Empty Data Type -- caddr_t, -- Empty Data Type -- u_int))/sp ret=bool_t"},
+     "M(f(caddr_t , u_int ))/sp ret=bool_t"},
     {"AttributeBeforeName", Lang::C, "static void\n__attribute__ ((constructor))\ninit (void)\n{\n}\n",
      "M(init())/s ret=void{}"},
     {"FunctionPointerTypedef", Lang::C, "typedef char *(*proto_t) (char *, size_t);",
@@ -289,9 +289,7 @@ const DeclCase kModernSyntax[] = {
      "<IdentifierExpression _GLIBCXX_BEGIN_NAMESPACE_VERSION> Namespace(namespace d){}"},
     {"TemplatePrototypeOfTypeNames", Lang::Cpp,
      "namespace n {\ntemplate<typename _RAIter>\n  _RAIter\n  f(_RAIter, _RAIter, tag);\n}",
-     "Namespace(namespace n){TM(f(-- Empty Data Type -- _RAIter, -- Empty Data Type -- _RAIter, -- Empty "
-     "Data Type "
-     "-- tag))/p ret=_RAIter tpl=typename _RAIter}"},
+     "Namespace(namespace n){TM(f(_RAIter , _RAIter , tag ))/p ret=_RAIter tpl=typename _RAIter}"},
     {"CSharpDirectiveLine", Lang::CSharp,
      "using System;\n#pragma warning disable 219\n\npublic class runme {\n static void Main() { }\n}\n",
      "<ImportStatement import System> <UnknownPre #pragma warning disable 219> class(runme){M(Main())/s "
@@ -350,6 +348,66 @@ TEST(DeclarationTypes, ParsedFileLetsItsDictionaryGo)
         EXPECT_EQ(dictionary->getRefCount(), 1) << c.text;
     }
 }
+
+// The first field, or else the last method, of each class body: whether it constructs its class, and the
+// access it has.
+struct MemberCase {
+    const char* name;
+    Lang lang;
+    const char* source;
+    bool constructor;
+    int scope;
+};
+
+const MemberCase kMembers[] = {
+    {"ClassDefaultsToPrivate", Lang::Cpp, "class A { int f(); };", false, kScopePrivate},
+    {"StructDefaultsToPublic", Lang::Cpp, "struct A { int f(); };", false, kScopePublic},
+    {"UnionDefaultsToPublic", Lang::Cpp, "union A { int f(); };", false, kScopePublic},
+    {"LabelStillHolds", Lang::Cpp, "struct A { protected: int f(); };", false, kScopeProtected},
+    {"CHasNoAccess", Lang::C, "struct A { int x; };", false, kScopeNone},
+    {"JavaKeepsPackageAccess", Lang::Java, "class A { int f() { return 0; } }", false, kScopeNone},
+    {"Constructor", Lang::Cpp, "class A { public: A(int a); };", true, kScopePublic},
+    {"TemplateConstructor", Lang::Cpp, "template <class T> struct P { P(); };", true, kScopePublic},
+    {"JavaConstructor", Lang::Java, "class A { public A() { } }", true, kScopePublic},
+    {"LabelAfterMacroWord", Lang::Cpp, "class A {\n  Q_OBJECT\npublic:\n  int f();\n};", false, kScopePublic},
+    {"LabelAfterMacroCalls", Lang::Cpp,
+     "class A {\n  Q_OBJECT\n  Q_PROPERTY(int x READ x)\npublic:\n  int f();\n};", false, kScopePublic},
+    {"MethodOfOtherName", Lang::Cpp, "struct A { void B(); };", false, kScopePublic},
+};
+
+class MemberRoles : public ::testing::TestWithParam<MemberCase> {};
+
+TEST_P(MemberRoles, FollowTheClass)
+{
+    registerRuntimeClasses();
+    registerParserClasses();
+    const MemberCase& c = GetParam();
+    const Ref<ObjectFileBlock> file = parseFile(tokenize(c.source, c.lang).get());
+    ASSERT_TRUE(file);
+    const ClassC* owner = nullptr;
+    for (int i = 0; i < file->getChildCount() && !owner; ++i)
+        owner = asKindOf<ClassC>(file->getChild(i));
+    ASSERT_TRUE(owner);
+    if (const ObjectFields* fields = owner->getFieldList(); fields && fields->getFieldCount() > 0) {
+        const auto* field = asKindOf<VariableC>(fields->getField(0));
+        ASSERT_TRUE(field);
+        EXPECT_EQ(field->getScope(), c.scope);
+        return;
+    }
+    // The last method: a macro call before it may read as one.
+    const MethodC* method = nullptr;
+    for (int i = 0; i < owner->getChildCount(); ++i)
+        if (const auto* found = asKindOf<MethodC>(owner->getChild(i)))
+            method = found;
+    ASSERT_TRUE(method);
+    EXPECT_EQ(method->isConstructor(), c.constructor);
+    EXPECT_EQ(method->getScope(), c.scope);
+}
+
+INSTANTIATE_TEST_SUITE_P(MethodsAndClasses, MemberRoles, ::testing::ValuesIn(kMembers),
+                         [](const ::testing::TestParamInfo<MemberCase>& info) {
+                             return std::string(info.param.name) + langName(info.param.lang);
+                         });
 
 } // namespace
 } // namespace olv::cparser
