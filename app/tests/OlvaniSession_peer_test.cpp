@@ -1799,3 +1799,47 @@ TEST_F(OlvaniSession, DiscoversTheFunctionsAndDataOfALibrary)
 
 } // namespace
 } // namespace olv::app
+
+namespace olv::app {
+namespace {
+
+// A DLL's function that picks the larger of two numbers: its "Parsed Asm" holds the if block
+// that the compare and the conditional jump became, and the gotos into the code after it.
+TEST_F(OlvaniSession, ShowsAFunctionsIfAndElseInItsParsedStatements)
+{
+    m_data.write("q.c", "__declspec(dllexport) int pick(int a, int b) { if (a > b) return a; return b; }\n");
+    const std::string data = m_data.path().str();
+    olv::testing::runPeer({"i686-w64-mingw32-gcc", "-O0", "-shared", "-nostdlib", "-Wl,-e,0",
+                           "-Wl,--dynamicbase", "-o", "q.dll", "q.c"},
+                          data);
+    const std::string symbols =
+        olv::testing::runPeer({"i686-w64-mingw32-nm", m_data.path("q.dll").str()}).out;
+    auto address = [&](const std::string& name) {
+        const auto at = symbols.find(" " + name + "\n");
+        EXPECT_NE(at, std::string::npos) << name;
+        if (at == std::string::npos)
+            return 0u;
+        return static_cast<unsigned>(std::stoul(symbols.substr(symbols.rfind('\n', at) + 1), nullptr, 16));
+    };
+    const unsigned pick = address("_pick") - address("___ImageBase");
+    char page[32];
+    std::snprintf(page, sizeof page, "%x000", pick >> 12);
+
+    const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
+    const Session session =
+        run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
+                " > q.dll; tab Objects; key End; key Right; type " + page +
+                "; key Right; key Down; key Right; key Down; key Down; key Right; key Down; "
+                "key Down; key Down; key Right; key Down; pause; 57665",
+            {"session-parsed-if-else.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 2u) << session.transcript();
+    const std::vector<std::string> items = session.chunks[0].values("item");
+    EXPECT_THAT(items, Contains("Parsed Asm")) << session.transcript();
+    EXPECT_THAT(items, Contains(StartsWith("if ( EAX <= "))) << session.transcript();
+    EXPECT_THAT(session.chunks[0].last("item"), StartsWith("EAX = ")) << session.transcript();
+    EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-parsed-if-else.png"));
+}
+
+} // namespace
+} // namespace olv::app
