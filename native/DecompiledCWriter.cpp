@@ -93,10 +93,8 @@ public:
 protected:
     void formatExpressionNow(ExpressionC* e, bool parenthesize, bool inlineLists) override;
     // A body shared by several conditions is printed under each: C has no other way to say it.
-    std::vector<Ref<Object>> conditionalBody(ConditionalC* conditional) override
-    {
-        return FormaterJava::conditionalBody(conditional);
-    }
+    // A body met again inside itself (handlers that jump into each other) is not printed again.
+    std::vector<Ref<Object>> conditionalBody(ConditionalC* conditional) override;
 
 private:
     void collectLabels();
@@ -115,7 +113,36 @@ private:
     std::vector<Ref<VariableC>> m_variables;
     std::unordered_set<const VariableC*> m_noted;
     std::vector<String> m_dwords;
+    // The bodies being printed, each until its end marker comes.
+    std::unordered_set<const Object*> m_open;
+    // The markers and notes the walk holds by plain pointer live as long as the formatter.
+    std::vector<Ref<Object>> m_made;
 };
+
+// Follows the objects of a body: the body is printed to its end.
+class BodyEnd : public Extends<BodyEnd, Object> {
+public:
+    static constexpr const char* s_className = "DecompiledCBodyEnd";
+    explicit BodyEnd(const Object* body) : m_body(body) {}
+    const Object* getBody() const { return m_body; }
+
+private:
+    const Object* m_body;
+};
+
+// A line of comment the writer adds itself.
+class CommentLine : public Extends<CommentLine, Object> {
+public:
+    static constexpr const char* s_className = "DecompiledCCommentLine";
+    explicit CommentLine(String text) : m_text(std::move(text)) {}
+    String toString() const override { return m_text; }
+
+private:
+    String m_text;
+};
+
+// Bounds one function's text: a tree that shares bodies many times over stops here.
+constexpr std::int64_t kWalkLimit = std::int64_t(1) << 25;
 
 String CFunctionFormater::text()
 {
@@ -126,9 +153,14 @@ String CFunctionFormater::text()
             m_declared.insert(parameter->getName().str());
 
     const Ref<ByteArrayStream> body = newByteArrayStream();
-    format(&m_block, body.get());
+    setLimit(kWalkLimit);
+    const bool whole = format(&m_block, body.get());
     if (!m_writer.getLine().empty())
         m_writer.flushLine();
+    if (!whole) {
+        m_writer.setIndent(1);
+        m_writer.writeLine(commentText("the function is too large to show whole"));
+    }
 
     const Ref<ByteArrayStream> out = newByteArrayStream();
     m_writer.setOutput(out.get());
@@ -246,6 +278,14 @@ void CFunctionFormater::noteDword(const String& name)
 
 void CFunctionFormater::formatObject(Object* object)
 {
+    if (const auto* end = asKindOf<BodyEnd>(object)) {
+        m_open.erase(end->getBody());
+        return;
+    }
+    if (const auto* note = asKindOf<CommentLine>(object)) {
+        m_writer.writeLine(note->toString());
+        return;
+    }
     if (object == &m_block) {
         m_writer.setIndent(1);
         if (m_block.getObjects())
@@ -282,6 +322,19 @@ void CFunctionFormater::formatObject(Object* object)
         return;
     }
     FormaterCpp::formatObject(object);
+}
+
+std::vector<Ref<Object>> CFunctionFormater::conditionalBody(ConditionalC* conditional)
+{
+    const Object* body = conditional->getCode() ? static_cast<Object*>(conditional->getCode()) : conditional;
+    if (!m_open.insert(body).second) {
+        m_made.push_back(make<CommentLine>(commentText("repeats an enclosing body")));
+        return {m_made.back()};
+    }
+    std::vector<Ref<Object>> objects = FormaterJava::conditionalBody(conditional);
+    m_made.push_back(make<BodyEnd>(body));
+    objects.push_back(m_made.back());
+    return objects;
 }
 
 void CFunctionFormater::formatBareBranch(IntelIfConditionalC* branch)
