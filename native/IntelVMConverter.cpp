@@ -181,14 +181,21 @@ Ref<Object> IntelVMConverter::convertStatement(Object* s, ObjectBlock& target)
     m_target = &target;
     Ref<Object> result;
     if (auto* push = asKindOf<PushAsm>(s)) {
+        // A register without a value is pushed as itself: saved and restored, it stays without.
         ExpressionC* operand = push->getObject();
-        Ref<ExpressionC> value =
-            getRegisterId(operand) >= 0 ? resolveOrSelf(operand) : Ref<ExpressionC>(operand);
-        m_stack->push(Ref<Object>(value.get()));
+        ExpressionC* value = getRegisterValueOf(operand);
+        m_stack->push(Ref<Object>(value && value != m_state->m_uninitialized.get() ? value : operand));
     } else if (auto* pop = asKindOf<PopAsm>(s)) {
         Ref<Object> value = m_stack->pop();
-        if (getRegisterId(pop->getObject()) >= 0)
-            setRegisterValueOf(pop->getObject(), dynamic_cast<ExpressionC*>(value.get()));
+        Ref<ExpressionC> expression = ref_cast<ExpressionC>(value);
+        if (const int g = getRegisterId(pop->getObject()); g >= 0) {
+            const int saved = getRegisterId(expression.get());
+            if (saved == g)
+                expression = m_state->m_uninitialized;
+            else if (saved >= 0)
+                expression = resolveOrSelf(expression.get());
+            setRegisterValue(g, expression.get());
+        }
     } else if (auto* assignment = asKindOf<AssignmentExpressionC>(s)) {
         result = convertAssignment(*assignment);
     } else if (auto* binary = asKindOf<BinaryExpressionC>(s)) {
@@ -472,7 +479,8 @@ void IntelVMConverter::bindConvertedArguments(CallExpressionC& call)
         for (int i = 0; i < k; ++i) {
             Ref<Object> entry = callerCleans ? Ref<Object>(m_stack->get(n - 1 - i)) : m_stack->pop();
             auto* expression = dynamic_cast<ExpressionC*>(entry.get());
-            Ref<ExpressionC> resolved = resolveExpression(expression);
+            Ref<ExpressionC> resolved =
+                getRegisterId(expression) >= 0 ? resolveOrSelf(expression) : resolveExpression(expression);
             call.addParam(resolved ? resolved.get() : expression);
         }
         for (int i = k; i < a; ++i)

@@ -533,6 +533,22 @@ TEST_F(PeDecompile, ConversionToC)
          frame + "mov eax, [ebp-4]\nmov dword [ebp-4], 5\nret",
          {"decl var_1", "decl EAX", "EAX = var_1", "var_1 = 5", "return EAX"},
          returnsInt},
+        {"a saved register stays without a value",
+         "push esi\nmov esi, [esp+8]\nmov eax, esi\npop esi\nret",
+         {"return param_1"},
+         returnsInt},
+        {"registers meet at a label in their variables",
+         "mov eax, 1\nadd eax, 1\nret",
+         {"decl EAX", "EAX = 1", "5 :", "EAX = EAX + 1", "goto 5", "return EAX"},
+         returnsInt,
+         [](DecodedFragment& f, VectorObject& s) {
+             auto label = made(f, make<codemodel::LabelStatementC>());
+             label->setLabel(f.method->getDictionary()->getToken("5"));
+             auto jump = made(f, make<codemodel::GotoStatementC>());
+             jump->setLabel(label->getLabel());
+             s.add(2, jump);
+             s.add(1, label);
+         }},
         {"if and else join in a register variable",
          "mov edx, [esp+4]\nmov ecx, [esp+8]\nmov eax, edx\nmov eax, ecx\nret",
          {"decl EAX", "if ( (( int ) param_1) > (( int ) param_2) ) {EAX = param_1}", "else {EAX = param_2}",
