@@ -204,7 +204,7 @@ Ref<Object> IntelVMConverter::convertStatement(Object* s, ObjectBlock& target)
         result = copyUnary(*unary);
     } else if (auto* call = asKindOf<CallExpressionC>(s)) {
         result = convertCall(*call);
-        setRegisterValue(reg::kECX, nullptr);
+        clobberCallRegisters();
     } else if (auto* branch = asKindOf<IntelIfConditionalC>(s)) {
         result = convertConditional(*branch, target);
     } else if (auto* otherwise = asKindOf<codemodel::ElseConditionalC>(s)) {
@@ -240,6 +240,8 @@ Ref<Object> IntelVMConverter::convertStatement(Object* s, ObjectBlock& target)
         result = s;
     } else if (s) {
         result = commentFor(s);
+        if (asKindOf<x86::Call>(s))
+            clobberCallRegisters();
     }
     m_target = savedTarget;
     return result;
@@ -298,8 +300,8 @@ Ref<Object> IntelVMConverter::convertAssignment(AssignmentExpressionC& a)
             statement->setLeft(result.get());
             statement->setOperator(a.getOperator());
             statement->setRight(converted.get());
+            clobberCallRegisters();
             setRegisterValue(reg::kEAX, result.get());
-            setRegisterValue(reg::kECX, nullptr);
             return statement;
         }
     }
@@ -726,6 +728,13 @@ Ref<BinaryExpressionC> IntelVMConverter::copyBinary(BinaryExpressionC& b)
     return copy;
 }
 
+void IntelVMConverter::clobberCallRegisters()
+{
+    // The called function may change EAX, ECX and EDX; their variables stand for what it leaves.
+    for (int g : {reg::kEAX, reg::kECX, reg::kEDX})
+        setRegisterValue(g, nullptr);
+}
+
 // --- Register variables -------------------------------------------------------------------------
 
 VariableC* IntelVMConverter::getRegisterVariable(int regId)
@@ -826,7 +835,7 @@ void IntelVMConverter::materialize(const std::vector<int>& regIds, ObjectBlock& 
     for (int g : regIds) {
         ExpressionC* value = getRegisterValue(g);
         Ref<ExpressionC> variable = registerVariableExpression(g);
-        if (value == variable.get() || (value && value->toString() == variable->toString()) ||
+        if (!value || value == variable.get() || value->toString() == variable->toString() ||
             value == m_state->m_uninitialized.get())
             m_registers[g - reg::kGeneral32] = variable;
         else

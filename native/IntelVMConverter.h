@@ -56,6 +56,7 @@ private:
 
     Ref<codemodel::ReturnStatementC> convertReturn();
     Ref<codemodel::ExpressionC> resolveOrSelf(codemodel::ExpressionC* expression);
+    void clobberCallRegisters();
     Ref<codemodel::ExpressionC> castOperand(codemodel::ExpressionC* operand, const char* typeName);
     Ref<codemodel::ExpressionC> convertCondition(IntelIfConditionalC& conditional);
     Ref<Object> commentFor(Object* instruction);
