@@ -121,6 +121,12 @@ int MethodPE::findCall(const Object* object) const
     return -1;
 }
 
+void MethodPE::removeCall(int index)
+{
+    if (m_calls && index >= 0 && index < m_calls->size())
+        m_calls->remove(index);
+}
+
 void MethodPE::addReference(Object* referrer)
 {
     if (referrer && indexOfLink(m_references.get(), referrer) < 0)

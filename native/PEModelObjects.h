@@ -69,6 +69,8 @@ public:
     // The index in m_calls of the object, of a weak link to it, or of an instruction at the
     // same code address; -1 when absent.
     int findCall(const Object* object) const;
+    // Takes the entry at the index out of m_calls (nothing outside the list).
+    void removeCall(int index);
     void addReference(Object* referrer);
     void addExternal(Object* object);
     void addExternalGoto(MethodPE* method);

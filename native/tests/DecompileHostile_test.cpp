@@ -139,7 +139,7 @@ TEST_F(PeDecompileHostile, FunctionsEndingInsideAnInstruction)
         parser.beginBody();
         ASSERT_EQ(parser.getAsmBlock()->getChildCount(), 1);
         EXPECT_NE(asKindOf<x86::Move>(parser.getAsmBlock()->getChild(0)), nullptr);
-        EXPECT_EQ(parser.getStatements()->size(), 1);
+        EXPECT_EQ(parser.getStatements()->size(), 2) << "the cut move and the goto past the function";
     }
     {
         SCOPED_TRACE("the section's bytes end inside the move");

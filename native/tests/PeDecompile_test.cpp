@@ -120,9 +120,9 @@ TEST_F(PeDecompile, FragmentsBecomeTheirStatements)
         {"indexed memory",
          "mov eax, [ebx+esi]\nmov ecx, [esp+eax*4+8]\nmov edx, [eax+eax*2]",
          {"EAX = EBX + ESI", "ECX = (ESP + (4 * EAX)) + 8", "EDX = 3 * EAX"}},
-        {"conditional jump and call stay instructions",
-         "jz f_end\ncall f_end\njmp f_end",
-         {"branch JZ rel 0x7", "asm CALL rel 0x00000002", "asm JMP rel 0x0"}},
+        {"jumps and a call to no function",
+         "jz f_end\ncall f_end\njmp [eax]",
+         {"branch JZ rel 0x7 {goto 1009}", "asm CALL rel 0x00000002", "asm JMP DS:[EAX]"}},
         {"x87",
          "fld st1\nfadd st0, st1\nfchs\nfsin",
          {"ST0 = ST1", "ST0 += ST1", "ST0 = -ST0", "ST0 = sin(ST0)"}},
@@ -130,7 +130,11 @@ TEST_F(PeDecompile, FragmentsBecomeTheirStatements)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DecodedFragment f(c.fragment, c.setup, c.lostStack);
-        EXPECT_THAT(f.lines, ElementsAreArray(c.expected));
+        // A fragment that does not return runs into the code after it.
+        std::vector<std::string> expected = c.expected;
+        if (!expected.empty() && !expected.back().starts_with("return"))
+            expected.push_back("goto " + Integer::toHexString(static_cast<int>(f.image.at("f_end"))).str());
+        EXPECT_THAT(f.lines, ElementsAreArray(expected));
     }
 }
 
@@ -238,7 +242,7 @@ TEST_F(PeDecompile, AsmBlockListsEveryInstructionInOrder)
 TEST_F(PeDecompile, DecodeRangeStopsAtOrPastItsStop)
 {
     DecodedFragment f("mov eax, 1\nmov ecx, 2\nmov edx, 3");
-    EXPECT_EQ(f.lines.size(), 3u);
+    EXPECT_EQ(f.lines.size(), 4u) << "three moves and the goto to the code after them";
     Parser_IntelVM copy(*f.parser);
     copy.setPosition(0);
     auto out = make<VectorObject>();
@@ -253,7 +257,7 @@ TEST_F(PeDecompile, DataInsideCodeIsOneStretch)
     DecodedFragment f("mov eax, 1\nR_1: dd 0x401000\nnext: ret", [](DecodedFragment& d) {
         d.method->labels().add(d.image.at("next") - d.image.at("f"));
     });
-    EXPECT_THAT(f.lines, ElementsAreArray({"EAX = 1", "return"}));
+    EXPECT_THAT(f.lines, ElementsAreArray({"EAX = 1", "9 :", "return"}));
     codemodel::AsmBlockC* block = f.parser->getAsmBlock();
     ASSERT_EQ(block->getChildCount(), 3);
     auto* data = dynamic_cast<ObjectBinaryVector*>(block->getChild(1));
