@@ -146,6 +146,21 @@ void IntelIfConditionalC::declareFields(ObjectFields& fields)
     fields.addObject("m_branch", "IntelVM::If", &IntelIfConditionalC::m_branch);
 }
 
+bool FlagConditionC::isUnsignedComparison() const
+{
+    return m_conditionCode == 2 || m_conditionCode == 3 || m_conditionCode == 6 || m_conditionCode == 7;
+}
+
+bool FlagConditionC::isSignedComparison() const
+{
+    return m_conditionCode == 8 || m_conditionCode == 9 || (m_conditionCode >= 12 && m_conditionCode <= 15);
+}
+
+void FlagConditionC::declareFields(ObjectFields& fields)
+{
+    fields.addInteger("m_conditionCode", &FlagConditionC::m_conditionCode);
+}
+
 // --- Registration -------------------------------------------------------------------------------
 
 void registerDecompilerNodeClasses()
@@ -167,6 +182,7 @@ void registerDecompilerNodeClasses()
         registerClass<GotoMethodPE>();
         registerClass<IntelIfConditionalC>();
         registerClass<AsmCodeVector>();
+        registerClass<FlagConditionC>();
         return true;
     }();
     (void)once;

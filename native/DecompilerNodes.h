@@ -194,6 +194,25 @@ private:
     Ref<x86::If> m_branch;
 };
 
+// The condition the decoding pass rebuilds from a flag-setting statement for a conditional
+// jump or a SETcc. Signed and unsigned comparisons share their operators, so the node keeps
+// the condition code of the instruction that made it (0-15 in Intel order, 16 for JCXZ):
+// codes 2, 3, 6 and 7 (B, AE, BE, A) compare the operands as unsigned numbers, codes 8, 9
+// and 12 to 15 (S, NS, L, GE, LE, G) as signed ones, 4 and 5 (E, NE) either way. Negating the
+// condition changes the operator only, so the code stays right for both.
+class FlagConditionC : public Extends<FlagConditionC, codemodel::LogicalExpressionC> {
+public:
+    static constexpr const char* s_className = "FlagConditionC";
+    int getConditionCode() const { return m_conditionCode; }
+    void setConditionCode(int code) { m_conditionCode = code; }
+    bool isUnsignedComparison() const;
+    bool isSignedComparison() const;
+    static void declareFields(ObjectFields& fields);
+
+private:
+    int m_conditionCode = -1;
+};
+
 // Statements recognised together as one machine idiom, under the idiom's name.
 class AsmCodeVector : public Extends<AsmCodeVector, ObjectVector> {
 public:

@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <set>
 
 namespace olv::native {
 
@@ -42,6 +43,9 @@ public:
     Ref<codemodel::ExpressionC> m_uninitialized;
     Ref<codemodel::ExpressionC> m_thisConstant;
     Ref<codemodel::ExpressionC> m_stackConstant;
+    // Handlers being decoded inline right now, by start address: a jump back into one of them
+    // stays a goto, so that no handler block holds itself.
+    std::set<std::uint32_t> m_inlining;
     // One interned register expression per register id, for this function.
     std::array<Ref<codemodel::ExpressionC>, 72> m_registerExpressions;
 };

@@ -69,6 +69,8 @@ public:
     // The index in m_calls of the object, of a weak link to it, or of an instruction at the
     // same code address; -1 when absent.
     int findCall(const Object* object) const;
+    // Takes the entry at the index out of m_calls (nothing outside the list).
+    void removeCall(int index);
     void addReference(Object* referrer);
     void addExternal(Object* object);
     void addExternalGoto(MethodPE* method);
@@ -83,7 +85,7 @@ public:
     void resolveCalls();
 
     // Builds the decompiled blocks: the instruction listing and the decoded statements
-    // ("Parsed Asm"); the block of C is not made yet.
+    // ("Parsed Asm"), and with withC for a call type up to 4 the block of C ("C++").
     void decompile(bool withC);
     bool hasChildren() override { return true; }
     // The method's children, then the decompiled blocks, which are released afterwards.

@@ -65,6 +65,8 @@ Ref<codemodel::ReturnStatementC> sharedEmptyReturn()
 Parser_IntelVM::Parser_IntelVM(MethodPE* method) : IntelVMMachine(method)
 {
     setMethod(method);
+    m_labelBase = m_start;
+    m_methodBlocks = make<HashTable>();
 }
 
 Parser_IntelVM::Parser_IntelVM(Parser_IntelVM& parent) : IntelVMMachine(nullptr)
@@ -93,14 +95,20 @@ Parser_IntelVM::Parser_IntelVM(Parser_IntelVM& parent) : IntelVMMachine(nullptr)
     m_start = parent.m_start;
     m_length = parent.m_length;
     m_position = parent.m_position;
+    m_decoded = parent.m_decoded;
+    m_labelBase = parent.m_labelBase;
+    m_labelCursor = parent.m_labelCursor;
+    m_depth = parent.m_depth + 1;
 }
 
 Parser_IntelVM::~Parser_IntelVM() = default;
 
 void Parser_IntelVM::setMethod(MethodPE* method)
 {
+    m_decoded = method;
     m_labels = method ? method->getLabels() : nullptr;
     m_labelIndex = 0;
+    m_labelCursor = 0;
     ObjectFilePE* file = method ? method->getOwner() : nullptr;
     m_start = method ? static_cast<int>(method->getOffset()) : 0;
     m_codeData = file ? file->getBytes(method->getOffset()) : std::span<const std::uint8_t>();
@@ -117,6 +125,7 @@ void Parser_IntelVM::beginBody()
     m_statements = make<VectorObject>();
     m_position = 0;
     decodeRange(*m_statements, -1);
+    addFallThroughGoto();
 }
 
 void Parser_IntelVM::decodeRange(VectorObject& out, int stop)
@@ -125,17 +134,28 @@ void Parser_IntelVM::decodeRange(VectorObject& out, int stop)
     m_output = &out;
     // A stop inside an instruction ends the range at the first position past it.
     while (m_position < m_length && (stop < 0 || m_position < stop)) {
+        emitLabel();
         Ref<Object> s = decodeOne();
+        if (auto conditional = ref_cast<IntelIfConditionalC>(s)) {
+            buildConditional(std::move(conditional), stop);
+            continue;
+        }
         if (auto assignment = ref_cast<AssignmentExpressionC>(s)) {
             s = handleAssignment(std::move(assignment));
         } else if (auto* instruction = asKindOf<x86::StringInst>(s.get())) {
             s = translateStringInstruction(*instruction);
         }
+        // An idiom that decoded ahead may have left its own statement to append as it is; a
+        // conditional jump among them still gets its block.
+        if (m_appendAsIs) {
+            m_appendAsIs = false;
+            if (auto conditional = ref_cast<IntelIfConditionalC>(s)) {
+                buildConditional(std::move(conditional), stop);
+                continue;
+            }
+        }
         if (s)
             out.add(std::move(s));
-        // An idiom that decoded ahead may have left its own statement to append as it is.
-        if (m_appendAsIs)
-            m_appendAsIs = false;
     }
     m_output = saved;
 }
@@ -209,17 +229,19 @@ Ref<Object> Parser_IntelVM::translate(x86::Instruction& instruction, const X86De
         asKindOf<x86::Shift>(&instruction))
         return makeAssignment(decoder, descriptor->getOperatorId());
     if (asKindOf<x86::Call>(&instruction))
-        return Ref<Object>(&instruction);
+        return makeCall(instruction, decoder);
     if (auto* branch = asKindOf<x86::If>(&instruction))
         return made<IntelIfConditionalC>(Ref<x86::If>(branch));
     if (asKindOf<x86::Jump>(&instruction))
-        return Ref<Object>(&instruction);
+        return translateJump(instruction, decoder);
     if (asKindOf<x86::Return>(&instruction))
         return ret(decoder);
     if (asKindOf<x86::FP>(&instruction))
         return makeFloatStatement(instruction, decoder);
     if (index == mnemonic::kNOP)
         return nullptr;
+    if (asKindOf<x86::FlagsToAL>(&instruction))
+        return makeSetFlag(instruction, decoder);
     if (index >= 0 && (index == m.leave || index == m.enter)) {
         auto group = make<AsmCodeVector>(index == m.leave ? decompilerVocabulary().restoreEsp
                                                           : decompilerVocabulary().saveEsp);

@@ -3,6 +3,14 @@
 // in the asm block, and turns each instruction into at most one machine-level statement of
 // the code model while the simulated machine follows registers and stack. Frame set-up and
 // tear-down, exception-frame set-up and repeated string stores and moves become named groups.
+// Calls bind their arguments from the simulated stack; control flow is rebuilt in the same
+// forward sweep: labels, gotos, if and else blocks, switches and inlined handler blocks, with
+// no loop recovery (a backward jump stays a goto).
+//
+// Labels and gotos inside the function are named by the hexadecimal offset from the first
+// byte of the function being decompiled, also inside an inlined handler, so that one function
+// never holds two labels of the same name. Conditions are FlagConditionC nodes that keep the
+// condition code of the jump or SETcc that made them (signed or unsigned comparison).
 #pragma once
 
 #include "native/IntelVMMachine.h"
@@ -16,6 +24,12 @@ namespace olv::native {
 
 class Parser_IntelVM : public IntelVMMachine {
 public:
+    // Nested branch copies, else bodies and inlined handlers stop here: deeper, a conditional
+    // jump stays "if (condition) goto" and a jump into a handler stays a goto.
+    static constexpr int kMaxNesting = 48;
+    // How far back a flag setter is looked for.
+    static constexpr int kFlagSetterWindow = 64;
+
     explicit Parser_IntelVM(MethodPE* method);
     // A copy for one branch: shares the state, the blocks and the position of `parent` and
     // starts from its registers and stack.
@@ -52,11 +66,39 @@ public:
     Ref<Object> makeConversion(const X86Decoder& decoder);
     Ref<Object> makeFloatStatement(x86::Instruction& instruction, const X86Decoder& decoder);
 
+    // Calls.
+    Ref<Object> makeCall(x86::Instruction& instruction, const X86Decoder& decoder);
+    Ref<Object> makeMethodCall(MethodPE* callee);
+    Ref<Object> bindArguments(Ref<codemodel::CallExpressionC> call, MethodPE* callee);
+    Ref<codemodel::AssignmentExpressionC> makeResultAssignment(Ref<codemodel::CallExpressionC> call,
+                                                               Ref<codemodel::ExpressionC> target);
+    Ref<codemodel::CallExpressionC> makeIndirectCall(codemodel::VariableC* variable);
+    MethodPE* getVirtualTarget(int regId, int slot) const;
+
+    // Control flow.
+    int findLastFlagSetter();
+    Ref<codemodel::LogicalExpressionC> makeCondition(Object* setter, int operatorId, int conditionCode);
+    void setCondition(IntelIfConditionalC& conditional);
+    void buildConditional(Ref<IntelIfConditionalC> conditional, int stop);
+    void decodeBranch(VectorObject& out, int stop);
+    void addGotoTo(codemodel::ConditionalC& block, std::int64_t offset);
+    Ref<codemodel::GotoStatementC> makeGoto(std::int64_t address);
+    Ref<codemodel::GotoStatementC> makeGotoMethod(MethodPE* method, std::int64_t address);
+    Ref<codemodel::BlockC> inlineMethod(MethodPE* method);
+    void emitLabel();
+    void addFallThroughGoto();
+    Ref<Object> translateJump(x86::Instruction& instruction, const X86Decoder& decoder);
+    Ref<Object> makeSwitch(x86::Instruction& instruction, const X86Decoder& decoder);
+    Ref<Object> makeSetFlag(x86::Instruction& instruction, const X86Decoder& decoder);
+    // The fall-through operator of a condition code (none: 0).
+    static int fallThroughOperator(int conditionCode);
+
     codemodel::AsmBlockC* getAsmBlock() const { return m_asmBlock.get(); }
     VectorObject* getStatements() const { return m_statements.get(); }
     int getPosition() const { return m_position; }
     void setPosition(int position) { m_position = position; }
     int getLength() const { return m_length; }
+    int getNesting() const { return m_depth; }
     AsmCodeVector* getSaveEsp() const { return m_saveEsp.get(); }
     AsmCodeVector* getRestoreEsp() const { return m_restoreEsp.get(); }
 
@@ -75,8 +117,20 @@ private:
     Ref<codemodel::ExpressionC> identifier(const String& text);
     Ref<Object> repeatedStringGroup(const String& name, std::initializer_list<int> registers,
                                     Ref<codemodel::CallExpressionC> call);
+    // The label text of an absolute address: its offset from the decompiled function's start.
+    Token labelToken(std::int64_t address) const;
+    bool isOwnAddress(std::int64_t address) const;
+    Ref<Object> makeNamedCall(MethodPE* callee);
+    codemodel::ExpressionC* lastStoredValue(codemodel::ExpressionC* value) const;
 
     Parser_IntelVM* m_parent = nullptr;
+    // The function whose bytes are decoded: the decompiled one, or a handler decoded inline.
+    MethodPE* m_decoded = nullptr;
+    // The start of the decompiled function, which labels count from.
+    std::int64_t m_labelBase = 0;
+    // The next label offset of the current label range still to be emitted.
+    std::int64_t m_labelCursor = 0;
+    int m_depth = 0;
     Ref<codemodel::AsmBlockC> m_asmBlock;
     Ref<VectorObject> m_statements;
     Ref<HashTable> m_methodBlocks;

@@ -1,8 +1,9 @@
 // libFuzzer entry: the input, less its first two bytes, is the code section of a small image
 // with relocation data; the first byte spaces the relocated dwords, the second picks where the
 // decompiled function starts and its flags. The function is decompiled with labels at every
-// 7th byte, so that data stretches inside the code are met too. Reads outside the bytes,
-// undefined behaviour, a hang or a listing that leaves the function stop the fuzzer.
+// 7th byte, so that data stretches inside the code are met too, and then with its C (call
+// types up to 4). Reads outside the bytes, undefined behaviour, a hang or a listing that
+// leaves the function stop the fuzzer.
 #include "native/ParserIntelVM.h"
 #include "native/fuzz/FuzzCodeImage.h"
 

@@ -1,7 +1,8 @@
 // Runs the decoding pass of the decompiler over a fragment that nasm assembled into a
 // hand-built image, and renders what it made as one line per statement: a named group as
 // "Name{a; b}", a new local as "decl var_1", an instruction left as it is as "asm" and its
-// disassembly, any other statement as its text.
+// disassembly, a block as its head and "{a; b}" (an inlined handler block after it as
+// "inline{a; b}"), any other statement as its text.
 #pragma once
 
 #include "native/ParserIntelVM.h"
@@ -37,9 +38,25 @@ inline std::string renderStatement(Object* statement)
     }
     if (auto* variable = dynamic_cast<codemodel::VariableC*>(statement))
         return "decl " + variable->getName().str();
-    if (auto* branch = dynamic_cast<IntelIfConditionalC*>(statement)) {
-        const std::string line = branch->toString().str();
-        return "branch " + collapse(line.substr(std::min<std::size_t>(line.size(), 10)));
+    if (auto* block = dynamic_cast<codemodel::ConditionalC*>(statement)) {
+        std::string text = collapse(block->toString().str());
+        if (auto* branch = dynamic_cast<IntelIfConditionalC*>(statement); branch && !branch->getCondition()) {
+            const std::string line = branch->toString().str();
+            text = "branch " + collapse(line.substr(std::min<std::size_t>(line.size(), 10)));
+        }
+        if (block->getChildCount() > 0) {
+            text += " {";
+            for (int i = 0; i < block->getChildCount(); ++i)
+                text += (i ? "; " : "") + renderStatement(block->getChild(i));
+            text += "}";
+        }
+        if (codemodel::ObjectBlock* code = block->getCode()) {
+            text += " inline{";
+            for (int i = 0; i < code->getChildCount(); ++i)
+                text += (i ? "; " : "") + renderStatement(code->getChild(i));
+            text += "}";
+        }
+        return text;
     }
     if (auto* instruction = dynamic_cast<x86::Instruction*>(statement)) {
         const std::string line = instruction->toString().str();

@@ -2,9 +2,14 @@
 // instruction becomes, how the simulated machine maps frame operands to locals, parameters,
 // hidden return slots and `this`, what a RET teaches about the parameters, and the idioms that
 // become named groups. Also the texts of the decompiler's own nodes.
+#include "native/tests/ConvertFixture.h"
 #include "native/tests/DecompileFixture.h"
 
 #include "native/X86Registers.h"
+
+#include "codemodel/Calls.h"
+#include "codemodel/Classes.h"
+#include "parsing/CodeKeywordTables.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -115,9 +120,9 @@ TEST_F(PeDecompile, FragmentsBecomeTheirStatements)
         {"indexed memory",
          "mov eax, [ebx+esi]\nmov ecx, [esp+eax*4+8]\nmov edx, [eax+eax*2]",
          {"EAX = EBX + ESI", "ECX = (ESP + (4 * EAX)) + 8", "EDX = 3 * EAX"}},
-        {"conditional jump and call stay instructions",
-         "jz f_end\ncall f_end\njmp f_end",
-         {"branch JZ rel 0x7", "asm CALL rel 0x00000002", "asm JMP rel 0x0"}},
+        {"jumps and a call to no function",
+         "jz f_end\ncall f_end\njmp [eax]",
+         {"branch JZ rel 0x7 {goto 1009}", "asm CALL rel 0x00000002", "asm JMP DS:[EAX]"}},
         {"x87",
          "fld st1\nfadd st0, st1\nfchs\nfsin",
          {"ST0 = ST1", "ST0 += ST1", "ST0 = -ST0", "ST0 = sin(ST0)"}},
@@ -125,7 +130,11 @@ TEST_F(PeDecompile, FragmentsBecomeTheirStatements)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DecodedFragment f(c.fragment, c.setup, c.lostStack);
-        EXPECT_THAT(f.lines, ElementsAreArray(c.expected));
+        // A fragment that does not return runs into the code after it.
+        std::vector<std::string> expected = c.expected;
+        if (!expected.empty() && !expected.back().starts_with("return"))
+            expected.push_back("goto " + Integer::toHexString(static_cast<int>(f.image.at("f_end"))).str());
+        EXPECT_THAT(f.lines, ElementsAreArray(expected));
     }
 }
 
@@ -233,7 +242,7 @@ TEST_F(PeDecompile, AsmBlockListsEveryInstructionInOrder)
 TEST_F(PeDecompile, DecodeRangeStopsAtOrPastItsStop)
 {
     DecodedFragment f("mov eax, 1\nmov ecx, 2\nmov edx, 3");
-    EXPECT_EQ(f.lines.size(), 3u);
+    EXPECT_EQ(f.lines.size(), 4u) << "three moves and the goto to the code after them";
     Parser_IntelVM copy(*f.parser);
     copy.setPosition(0);
     auto out = make<VectorObject>();
@@ -248,7 +257,7 @@ TEST_F(PeDecompile, DataInsideCodeIsOneStretch)
     DecodedFragment f("mov eax, 1\nR_1: dd 0x401000\nnext: ret", [](DecodedFragment& d) {
         d.method->labels().add(d.image.at("next") - d.image.at("f"));
     });
-    EXPECT_THAT(f.lines, ElementsAreArray({"EAX = 1", "return"}));
+    EXPECT_THAT(f.lines, ElementsAreArray({"EAX = 1", "9 :", "return"}));
     codemodel::AsmBlockC* block = f.parser->getAsmBlock();
     ASSERT_EQ(block->getChildCount(), 3);
     auto* data = dynamic_cast<ObjectBinaryVector*>(block->getChild(1));
@@ -263,12 +272,13 @@ TEST_F(PeDecompile, DecompileBuildsTheAsmAndParsedBlocks)
     std::vector<std::string> texts;
     for (const Ref<Object>& child : children->items())
         texts.push_back(child->toString().str());
-    ASSERT_GE(texts.size(), 2u);
-    EXPECT_EQ(texts.back(), "Parsed Asm");
-    auto* parsed = dynamic_cast<codemodel::ObjectBlock*>(children->get(children->size() - 1));
+    ASSERT_GE(texts.size(), 3u);
+    EXPECT_EQ(texts[texts.size() - 2], "Parsed Asm");
+    EXPECT_EQ(texts.back(), "C++");
+    auto* parsed = dynamic_cast<codemodel::ObjectBlock*>(children->get(children->size() - 2));
     ASSERT_NE(parsed, nullptr);
     EXPECT_EQ(parsed->getChildCount(), 4);
-    auto* listing = dynamic_cast<codemodel::AsmBlockC*>(children->get(children->size() - 2));
+    auto* listing = dynamic_cast<codemodel::AsmBlockC*>(children->get(children->size() - 3));
     ASSERT_NE(listing, nullptr);
     EXPECT_EQ(listing->getChildCount(), 5);
 }
@@ -375,6 +385,267 @@ TEST_F(PeDecompile, NodeClassesAreRegisteredWithTheirBases)
     ClassHelper* branch = globalRuntime().findClass("IntelIfConditionalC");
     ASSERT_NE(branch, nullptr);
     EXPECT_NE(branch->findField("m_branch"), nullptr);
+}
+
+// --- Conversion to C ----------------------------------------------------------------------------
+
+template <class T>
+Ref<T> made(testing::DecodedFragment& f, Ref<T> node)
+{
+    node->setDictionary(f.method->getDictionary());
+    return node;
+}
+
+Ref<codemodel::ExpressionC> regExpr(testing::DecodedFragment& f, int id)
+{
+    return f.parser->makeRegisterExpression(id);
+}
+
+// A conditional jump of the condition code with the condition "left op right".
+Ref<IntelIfConditionalC> branchOn(testing::DecodedFragment& f, int code, int left, int operatorId, int right)
+{
+    static std::uint8_t bytes[16][2];
+    bytes[code][0] = static_cast<std::uint8_t>(0x70 + code);
+    Ref<x86::Instruction> jump = x86::createInstruction(std::span<const std::uint8_t>(bytes[code], 2), 0);
+    auto conditional = make<IntelIfConditionalC>(Ref<x86::If>(asKindOf<x86::If>(jump.get())));
+    conditional->setDictionary(f.method->getDictionary());
+    auto condition = make<codemodel::LogicalExpressionC>();
+    condition->setLeft(regExpr(f, left).get());
+    condition->setOperator(Token(operatorId, Token::kOperator));
+    condition->setRight(regExpr(f, right).get());
+    conditional->setCondition(condition.get());
+    return conditional;
+}
+
+// Moves the statements [from, to) into the block and puts the block in their place.
+void nest(VectorObject& statements, int from, int to, Ref<codemodel::ObjectBlock> block)
+{
+    for (int i = from; i < to; ++i)
+        block->addChild(statements.get(i));
+    for (int i = from; i < to; ++i)
+        statements.remove(from);
+    statements.add(from, block);
+}
+
+// The decoded call instruction replaced by "EAX = g(...)" of the fixture's other function g.
+void callG(testing::DecodedFragment& f, VectorObject& statements, int callType, int parameters)
+{
+    f.caller->setReturnType(TypeBase::getBasicType("int").get());
+    f.caller->ensureParameterCount(parameters);
+    if (parameters == 0)
+        f.caller->setParams(make<codemodel::ParametersC>().get());
+    f.caller->setCallType(callType);
+    for (int i = 0; i < statements.size(); ++i) {
+        if (!asKindOf<x86::Call>(statements.get(i)))
+            continue;
+        auto call = make<codemodel::GlobalCallC>();
+        call->setDictionary(f.method->getDictionary());
+        call->setMethod(f.caller.get());
+        call->setNameToken(f.caller->getNameToken());
+        auto assignment = make<codemodel::AssignmentExpressionC>();
+        assignment->setDictionary(f.method->getDictionary());
+        assignment->setLeft(regExpr(f, reg::kEAX).get());
+        assignment->setOperator(Token(parsing::kOpAssign, Token::kOperator));
+        assignment->setRight(call.get());
+        statements.set(i, assignment);
+    }
+}
+
+void returnsInt(testing::DecodedFragment& f)
+{
+    f.method->setReturnType(TypeBase::getBasicType("int").get());
+}
+
+TEST_F(PeDecompile, ConversionToC)
+{
+    using testing::ConvertedFragment;
+    using Reshape = std::function<void(testing::DecodedFragment&, VectorObject&)>;
+    struct Case {
+        const char* name;
+        std::string fragment;
+        std::vector<std::string> expected;
+        std::function<void(DecodedFragment&)> setup = nullptr;
+        Reshape reshape = nullptr;
+    };
+    const std::string frame = "push ebp\nmov ebp, esp\nsub esp, 4\n";
+    auto twoParameters = [](DecodedFragment& f) {
+        returnsInt(f);
+        f.method->ensureParameterCount(2);
+    };
+    auto calls = [](int callType, int parameters) -> Reshape {
+        return [=](DecodedFragment& f, VectorObject& s) {
+            callG(f, s, callType, parameters);
+        };
+    };
+    auto thiscall = [](DecodedFragment& f) {
+        returnsInt(f);
+        f.method->setCallType(3);
+    };
+    const std::vector<Case> cases = {
+        {"register operations fold into the store",
+         frame + "mov eax, [ebp+8]\nadd eax, 4\nmov [ebp-4], eax",
+         {"decl var_1", "var_1 = param_1 + 4"}},
+        {"a call's result is named",
+         frame + "call f_end\nmov [ebp-4], eax",
+         {"decl ret_0", "decl var_1", "ret_0 = ::g()", "var_1 = ret_0"},
+         nullptr,
+         calls(0, 0)},
+        {"a second call is ret_1",
+         "call f_end\ncall f_end\nret",
+         {"decl ret_0", "decl ret_1", "ret_0 = ::g()", "ret_1 = ::g()", "return ret_1"},
+         returnsInt,
+         calls(0, 0)},
+        {"return of a cleared register", "xor eax, eax\nret", {"return 0"}, returnsInt},
+        {"return without a value", "mov eax, 1\nret", {"return"}},
+        {"arguments of a cdecl call stay on the stack",
+         "push 2\npush 1\ncall f_end\nadd esp, 8\nret",
+         {"decl ret_0", "ret_0 = ::g(1, 2)", "return ret_0"},
+         returnsInt,
+         calls(1, 2)},
+        {"arguments of a stdcall call",
+         "push 2\npush 1\ncall f_end\nret",
+         {"decl ret_0", "ret_0 = ::g(1, 2)", "return ret_0"},
+         returnsInt,
+         calls(0, 2)},
+        {"missing arguments",
+         "push 1\ncall f_end\nret",
+         {"decl ret_0", "ret_0 = ::g(1, Uninitialized, Uninitialized)", "return ret_0"},
+         returnsInt,
+         calls(0, 3)},
+        {"a member of a parameter",
+         "mov ecx, [esp+4]\nmov eax, [ecx+16]\nret",
+         {"return param_1->member_16"},
+         returnsInt},
+        {"a member of this", "mov eax, [ecx+16]\nret", {"return this->member_16"}, thiscall},
+        {"the exception frame leaves nothing",
+         "push -1\npush 0x401234\nmov eax, [fs:0]\npush eax\nmov [fs:0], esp\nret",
+         {"return"}},
+        {"an instruction without C stays as a comment", "hlt", {"// 0x0000    HLT"}},
+        {"increment of a register folds",
+         "mov eax, [esp+4]\ninc eax\nret",
+         {"return param_1 + 1"},
+         returnsInt},
+        {"a byte register written",
+         "xor eax, eax\nmov al, cl\nret",
+         {"decl ECX", "decl EAX", "EAX = 0", "EAX = (EAX & (~255)) | ((ECX & 255) & 255)", "return EAX"},
+         returnsInt},
+        {"a product goes through the register's variable",
+         "mov eax, [esp+4]\nimul eax, [esp+8]\nret",
+         {"decl EAX", "EAX = param_1", "EAX *= param_2", "return EAX"},
+         twoParameters},
+        {"a value read before its store is kept",
+         frame + "mov eax, [ebp-4]\nmov dword [ebp-4], 5\nret",
+         {"decl var_1", "decl EAX", "EAX = var_1", "var_1 = 5", "return EAX"},
+         returnsInt},
+        {"a call nobody knows changes EAX",
+         "mov eax, [esp+4]\ncall [ebx]\nret",
+         {"decl EAX", "// 0x0004    CALL      DS:[EBX]", "return EAX"},
+         returnsInt},
+        {"a saved register stays without a value",
+         "push esi\nmov esi, [esp+8]\nmov eax, esi\npop esi\nret",
+         {"return param_1"},
+         returnsInt},
+        {"registers meet at a label in their variables",
+         "mov eax, 1\nadd eax, 1\nret",
+         {"decl EAX", "EAX = 1", "5 :", "EAX = EAX + 1", "goto 5", "return EAX"},
+         returnsInt,
+         [](DecodedFragment& f, VectorObject& s) {
+             auto label = made(f, make<codemodel::LabelStatementC>());
+             label->setLabel(f.method->getDictionary()->getToken("5"));
+             auto jump = made(f, make<codemodel::GotoStatementC>());
+             jump->setLabel(label->getLabel());
+             s.add(2, jump);
+             s.add(1, label);
+         }},
+        {"if and else join in a register variable",
+         "mov edx, [esp+4]\nmov ecx, [esp+8]\nmov eax, edx\nmov eax, ecx\nret",
+         {"decl EAX", "if ( (( int ) param_1) > (( int ) param_2) ) {EAX = param_1}", "else {EAX = param_2}",
+          "return EAX"},
+         twoParameters,
+         [](DecodedFragment& f, VectorObject& s) {
+             nest(s, 3, 4, made(f, make<codemodel::ElseConditionalC>()));
+             nest(s, 2, 3, branchOn(f, 14, reg::kEDX, parsing::kOpGreater, reg::kECX));
+         }},
+        {"if without else joins with the state before it",
+         "mov edx, [esp+4]\nmov ecx, [esp+8]\nmov eax, ecx\nmov eax, edx\nret",
+         {"decl EAX", "EAX = param_2", "if ( (( dword ) param_1) > (( dword ) param_2) ) {EAX = param_1}",
+          "return EAX"},
+         twoParameters,
+         [](DecodedFragment& f, VectorObject& s) {
+             nest(s, 3, 4, branchOn(f, 6, reg::kEDX, parsing::kOpGreater, reg::kECX));
+         }},
+        {"a body that returns does not join",
+         "mov ecx, [esp+8]\nmov eax, [esp+4]\nmov eax, 1\nret\nret",
+         {"if ( param_2 != param_1 ) {return 1}", "return param_1"},
+         twoParameters,
+         [](DecodedFragment& f, VectorObject& s) {
+             nest(s, 2, 4, branchOn(f, 4, reg::kECX, parsing::kOpNotEqual, reg::kEAX));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConvertedFragment f(c.fragment, c.setup, c.reshape);
+        EXPECT_THAT(f.lines, ElementsAreArray(c.expected));
+    }
+}
+
+TEST_F(PeDecompile, ConversionKeepsFrameCountersAndMembers)
+{
+    testing::ConvertedFragment tried("push -1\npush 0x401234\nmov eax, [fs:0]\npush eax\nmov [fs:0], esp");
+    EXPECT_EQ(tried.converter->getEspAdjust(), 3);
+
+    testing::ConvertedFragment member("mov eax, [ecx+16]\nmov edx, [ecx+16]\nret", [](DecodedFragment& f) {
+        returnsInt(f);
+        f.method->setCallType(3);
+        makeMember(f);
+    });
+    auto* owner = asKindOf<codemodel::ClassC>(member.decoded.method->getNamespace());
+    ASSERT_NE(owner, nullptr);
+    codemodel::VariableC* field =
+        owner->getField(member.decoded.method->getDictionary()->getToken("member_16"));
+    ASSERT_NE(field, nullptr) << "the field joins the class once";
+    EXPECT_EQ(field->getType()->getName(), "dword");
+    EXPECT_THAT(member.lines, ElementsAreArray({"return this->member_16"}));
+}
+
+TEST_F(PeDecompile, SharedBodyIsConvertedOnce)
+{
+    Ref<codemodel::BlockC> shared;
+    testing::ConvertedFragment f("mov eax, 1\nmov ecx, 2\nmov dword [0x403000], eax\nret\nD_1:", nullptr,
+                                 [&](DecodedFragment& d, VectorObject& s) {
+                                     shared = made(d, make<codemodel::BlockC>());
+                                     shared->addChild(s.get(2));
+                                     s.remove(2);
+                                     for (int i = 0; i < 2; ++i) {
+                                         auto branch =
+                                             branchOn(d, 4, reg::kEAX, parsing::kOpNotEqual, reg::kECX);
+                                         branch->setCode(shared.get());
+                                         s.add(2, branch);
+                                     }
+                                 });
+    const std::string converted = "if ( 1 != 2 ) {[0x403000] = 1}";
+    EXPECT_THAT(f.lines, ElementsAreArray(std::vector<std::string>{converted, converted, "return"}));
+    auto* first = asKindOf<codemodel::ConditionalC>(f.block->getChild(0));
+    auto* second = asKindOf<codemodel::ConditionalC>(f.block->getChild(1));
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->getCode(), second->getCode());
+    EXPECT_NE(first->getCode(), shared.get());
+}
+
+TEST_F(PeDecompile, DecompileWithCBuildsTheCBlock)
+{
+    DecodedFragment f("xor eax, eax\nret", returnsInt);
+    Ref<VectorObject> children = f.method->getChildren();
+    ASSERT_GE(children->size(), 3);
+    auto* c = asKindOf<codemodel::BlockC>(children->get(children->size() - 1));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->toString(), "C++");
+    ASSERT_EQ(c->getChildCount(), 1);
+    EXPECT_EQ(c->getChild(0)->toString(), "return 0");
+
+    DecodedFragment handler("ret", [](DecodedFragment& d) { d.method->setCallType(MethodPE::kCallHandler); });
+    children = handler.method->getChildren();
+    EXPECT_EQ(children->get(children->size() - 1)->toString(), "Parsed Asm") << "no C for a handler";
 }
 
 } // namespace
