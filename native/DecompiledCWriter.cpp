@@ -10,7 +10,11 @@
 #include "codemodel/Declarations.h"
 #include "codemodel/FormaterCpp.h"
 #include "codemodel/Identifiers.h"
+#include "codemodel/ObjectPool.h"
 #include "codemodel/SimpleStatements.h"
+#include "codemodel/Statements.h"
+
+#include "parsing/CodeKeywordTables.h"
 
 #include "platform/runtime/Streams.h"
 
@@ -20,6 +24,7 @@
 #include <set>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace olv::native {
@@ -68,6 +73,15 @@ bool startsWithNumber(std::string_view text, std::string_view prefix, long* numb
     return true;
 }
 
+// "[0x1234]": the address between the brackets.
+String bracketed(const String& text)
+{
+    const std::string_view view = text.view();
+    if (view.size() > 2 && view.front() == '[' && view.back() == ']')
+        return String(view.substr(1, view.size() - 2));
+    return text;
+}
+
 // The name an expression stands for, when it is a plain name or a field.
 String nameOf(const ExpressionC* e)
 {
@@ -104,6 +118,11 @@ private:
     void noteDword(const String& name);
     // "*(dword*)((char*)base + displacement)" with the base printed by `base`.
     void formatMemory(const std::function<void()>& base, long displacement, bool parenthesize);
+    // "*(dword*)((char*)" for the memory, "(dword)((char*)" for its address when asked for.
+    String memoryPrefix();
+    static bool isMachineMemory(const ExpressionC* e);
+    // The same with the byte offset an expression gives.
+    void formatMemoryAt(const std::function<void()>& base, ExpressionC* index, bool parenthesize);
     void formatBareBranch(IntelIfConditionalC* branch);
 
     const MethodC& m_method;
@@ -113,6 +132,10 @@ private:
     std::vector<Ref<VariableC>> m_variables;
     std::unordered_set<const VariableC*> m_noted;
     std::vector<String> m_dwords;
+    // The image's variables indexed as tables.
+    std::unordered_set<const VariableC*> m_arrays;
+    // The next machine memory printed is wanted as its address.
+    bool m_takeAddress = false;
     // The bodies being printed, each until its end marker comes.
     std::unordered_set<const Object*> m_open;
     // The markers and notes the walk holds by plain pointer live as long as the formatter.
@@ -166,12 +189,6 @@ String CFunctionFormater::text()
     m_writer.setOutput(out.get());
     m_writer.setIndent(0);
     writeHead();
-    // The type printer sets each type off by a blank, also after the opening parenthesis.
-    std::string head(out->bytes().begin(), out->bytes().end());
-    for (std::size_t at = head.find("( "); at != std::string::npos; at = head.find("( ", at))
-        head.erase(at + 1, 1);
-    out->reset();
-    out->write(head.data(), static_cast<int>(head.size()));
     m_writer.writeLine("{");
     m_writer.indent();
     writeDeclarations();
@@ -182,9 +199,12 @@ String CFunctionFormater::text()
 
     std::string text;
     text.reserve(out->bytes().size());
-    for (const std::uint8_t c : out->bytes())
-        if (c != '\r')
-            text += static_cast<char>(c);
+    for (const std::uint8_t c : out->bytes()) {
+        // The type printer sets a cast's type off by a blank after its parenthesis too.
+        if (c == '\r' || (c == ' ' && !text.empty() && text.back() == '('))
+            continue;
+        text += static_cast<char>(c);
+    }
     return String(text);
 }
 
@@ -251,6 +271,8 @@ void CFunctionFormater::writeDeclarations()
         else
             m_writer.writeSpaced(kDword);
         m_writer.writeSpaced(variable->getName());
+        if (m_arrays.count(variable.get()))
+            m_writer.append("[]");
         m_writer.append(";");
         m_writer.newLine();
     }
@@ -295,7 +317,8 @@ void CFunctionFormater::formatObject(Object* object)
     if (auto* variable = asKindOf<VariableC>(object))
         return noteVariable(variable);
     if (const auto* jump = asKindOf<GotoMethodPE>(object)) {
-        m_writer.writeLine(commentText("jump to " + jump->toString()));
+        const MethodPE* target = jump->getMethod();
+        m_writer.writeLine(commentText("jump to " + (target ? target->getName() : jump->toString())));
         return;
     }
     if (const auto* jump = asKindOf<GotoStatementC>(object)) {
@@ -315,6 +338,16 @@ void CFunctionFormater::formatObject(Object* object)
         return formatBareBranch(branch);
     if (const auto* group = asKindOf<AsmCodeVector>(object)) {
         m_writer.writeLine(commentText(group->getName()));
+        return;
+    }
+    if (const auto* comment = asKindOf<ObjectComment>(object)) {
+        // The converter's note on an instruction without a C form: its disassembly line.
+        for (int i = 0; i < comment->getCommentCount(); ++i) {
+            std::string line = comment->tokenToString(comment->getComment(i)).str();
+            if (line.starts_with("//"))
+                line.erase(0, 2);
+            m_writer.writeLine(commentText(String(line)));
+        }
         return;
     }
     if (asKindOf<x86::Instruction>(object) || asKindOf<StatementAsm>(object)) {
@@ -367,16 +400,52 @@ void CFunctionFormater::formatCall(CallExpressionC* call)
     thenArguments(call->getParams());
 }
 
+String CFunctionFormater::memoryPrefix()
+{
+    // The address of machine memory is a dword like every other value.
+    return std::exchange(m_takeAddress, false) ? "(" + kDword + ")((char*)" : "*(" + kDword + "*)((char*)";
+}
+
+bool CFunctionFormater::isMachineMemory(const ExpressionC* e)
+{
+    if (asKindOf<IndirectIdentifierC>(e))
+        return true;
+    if (const auto* element = asKindOf<ArrayElementC>(e)) {
+        const auto* field = asKindOf<FieldIdentifierC>(element->getObject());
+        return element->getIndexes() && element->getIndexes()->size() == 1 &&
+               !(field && asKindOf<VariablePE>(field->getVariable()));
+    }
+    const auto* reference = asKindOf<ReferenceExpressionC>(e);
+    return reference && operatorText(reference->getOperator()) == "->" &&
+           startsWithNumber(nameOf(reference->getRight()).view(), "member_");
+}
+
 void CFunctionFormater::formatMemory(const std::function<void()>& base, long displacement, bool parenthesize)
 {
     if (parenthesize)
         m_writer.append("(");
-    m_writer.write("*(" + kDword + "*)((char*)");
+    m_writer.write(memoryPrefix());
     base();
     then([this, displacement, parenthesize] {
         if (displacement != 0)
             m_writer.write((displacement < 0 ? " - " : " + ") +
                            String::valueOf(static_cast<long long>(std::labs(displacement))));
+        m_writer.append(")");
+        if (parenthesize)
+            m_writer.append(")");
+    });
+}
+
+void CFunctionFormater::formatMemoryAt(const std::function<void()>& base, ExpressionC* index,
+                                       bool parenthesize)
+{
+    if (parenthesize)
+        m_writer.append("(");
+    m_writer.write(memoryPrefix());
+    base();
+    then([this] { m_writer.write(" + "); });
+    thenExpression(index, true);
+    then([this, parenthesize] {
         m_writer.append(")");
         if (parenthesize)
             m_writer.append(")");
@@ -396,12 +465,37 @@ void CFunctionFormater::formatExpressionNow(ExpressionC* e, bool parenthesize, b
         return formatMemory([this, name] { m_writer.write(name); }, memory->getIndex(), parenthesize);
     }
     if (asKindOf<IndirectAddressIdentifierC>(e)) {
-        // "[0x1234]": the address between the brackets.
-        const std::string text = e->toString().str();
-        const std::string address = text.size() > 2 ? text.substr(1, text.size() - 2) : text;
-        m_writer.write(String(parenthesize ? "(*(" : "*(") + kDword + "*)" + String(address) +
+        m_writer.write(String(parenthesize ? "(*(" : "*(") + kDword + "*)" + bracketed(e->toString()) +
                        (parenthesize ? ")" : ""));
         return;
+    }
+    if (auto* address = asKindOf<PreUnaryExpressionC>(e);
+        address && address->getOperator().isOperator(parsing::kOpAnd) &&
+        isMachineMemory(address->getExpression())) {
+        m_takeAddress = true;
+        return formatExpressionNow(address->getExpression(), parenthesize, inlineLists);
+    }
+    if (auto* element = asKindOf<ArrayElementC>(e)) {
+        const ObjectGroup* indexes = element->getIndexes();
+        auto* index = indexes && indexes->size() == 1 ? asKindOf<ExpressionC>(indexes->get(0)) : nullptr;
+        auto* field = asKindOf<FieldIdentifierC>(element->getObject());
+        if (index && field && asKindOf<VariablePE>(field->getVariable())) {
+            // A table of dwords in the image, indexed by element.
+            m_arrays.insert(field->getVariable());
+        } else if (index) {
+            // Machine memory is indexed by bytes.
+            ExpressionC* object = element->getObject();
+            const auto* memory = asKindOf<IndirectAddressIdentifierC>(object);
+            const String address = memory ? bracketed(memory->toString()) : String();
+            return formatMemoryAt(
+                [this, object, address] {
+                    if (!address.isEmpty())
+                        m_writer.write(address);
+                    else
+                        thenExpression(object, true);
+                },
+                index, parenthesize);
+        }
     }
     if (asKindOf<TaskIdentifierC>(e)) {
         m_writer.write("0 " + commentText(e->toString()));
@@ -417,6 +511,17 @@ void CFunctionFormater::formatExpressionNow(ExpressionC* e, bool parenthesize, b
     }
     if (auto* field = asKindOf<FieldIdentifierC>(e))
         noteVariable(field->getVariable());
+    if (const auto* constant = asKindOf<ConstantExpressionC>(e)) {
+        // The decompiler's dword constants print themselves in bare hex.
+        if (const auto* hex = asKindOf<IntegerHex>(constant->getConstant())) {
+            m_writer.write("0x" + hex->toString());
+            return;
+        }
+    }
+    if (asKindOf<UnknownExpressionC>(e) && e->toString() == decompilerVocabulary().uninitialized) {
+        m_writer.write("0 " + commentText(e->toString()));
+        return;
+    }
     if (const auto* identifier = asKindOf<IdentifierExpressionC>(e)) {
         const String name = identifier->getName();
         if (name == decompilerVocabulary().uninitialized) {

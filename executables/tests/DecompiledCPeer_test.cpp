@@ -36,14 +36,8 @@ constexpr const char* kPrelude = R"(#include <stdint.h>
 typedef uint32_t dword;
 typedef uint16_t word;
 typedef uint8_t byte;
-typedef int32_t Int32;
-typedef uint32_t UInt32;
-typedef int16_t Int16;
-typedef uint16_t UInt16;
-typedef int8_t Int8;
-typedef uint8_t UInt8;
-typedef int64_t Int64;
-typedef uint64_t UInt64;
+typedef char AsciiChar;
+typedef int32_t boolean;
 #define API
 )";
 
@@ -122,7 +116,7 @@ std::string errorCause(const std::string& diagnostics)
             cause += line[i];
         }
     }
-    return "gcc: " + cause;
+    return "gcc: " + line; // DEBUG
 }
 
 std::string callOf(const std::string& name, int arity)
@@ -190,7 +184,7 @@ protected:
             BuildFigures figures{build.name, {}, {}};
             const auto texts = decompiledFunctions(s_dir->path(build.dll).str());
             for (const CorpusFunction& function : olv::testing::decompiledCCorpusFunctions())
-                check(function, texts, prototypes, figures);
+                check(function, texts, prototypes, build.dll.substr(0, build.dll.size() - 4), figures);
             std::printf("%s: compiles %s\n%s: runs %s\n", build.name.c_str(),
                         figures.compiled.summary().c_str(), build.name.c_str(),
                         figures.ran.summary().c_str());
@@ -200,13 +194,15 @@ protected:
     static void TearDownTestSuite()
     {
         delete s_figures;
-        delete s_dir;
+        std::printf("kept %s\n", s_dir->path().str().c_str()); // DEBUG
+        if (false)
+            delete s_dir;
         s_figures = nullptr;
         s_dir = nullptr;
     }
 
     static void check(const CorpusFunction& function, const std::map<std::string, std::string>& texts,
-                      const std::string& prototypes, BuildFigures& figures)
+                      const std::string& prototypes, const std::string& tag, BuildFigures& figures)
     {
         const std::string name = function.name;
         const std::string cwd = s_dir->path().str();
@@ -222,7 +218,7 @@ protected:
             return;
         }
         const std::string source = kPrelude + prototypes + renamed(text->second, name);
-        const std::string file = "dc_" + name + ".c";
+        const std::string file = tag + "_" + name + ".c";
         std::ofstream(s_dir->path(file).str()) << source;
         const auto syntax = runPeerRaw({"gcc", "-fsyntax-only", "-w", file}, cwd);
         if (syntax.exitCode != 0) {
@@ -234,14 +230,19 @@ protected:
         ++figures.compiled.passed;
         if (!function.pure)
             return;
-        std::ofstream(s_dir->path("run_" + name + ".c").str()) << source << runHarness(function);
-        const auto built = runPeerRaw(
-            {"gcc", "-fwrapv", "-w", "-o", "run_" + name, "run_" + name + ".c", "original.o"}, cwd);
+        if (text->second.starts_with("void ")) {
+            figures.ran.fail("no return type");
+            return;
+        }
+        const std::string program = tag + "_run_" + name;
+        std::ofstream(s_dir->path(program + ".c").str()) << source << runHarness(function);
+        const auto built =
+            runPeerRaw({"gcc", "-fwrapv", "-w", "-o", program, program + ".c", "original.o"}, cwd);
         if (built.exitCode != 0) {
             figures.ran.fail("does not link");
             return;
         }
-        const auto run = runPeerRaw({s_dir->path("run_" + name).str()}, cwd);
+        const auto run = runPeerRaw({s_dir->path(program).str()}, cwd);
         if (run.exitCode == 0)
             ++figures.ran.passed;
         else if (run.exitCode == 1)

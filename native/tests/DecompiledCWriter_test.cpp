@@ -149,6 +149,30 @@ TEST_F(DecompiledCWriterTest, MachineNodesInC)
                                                     m.binary(member, kOpPlus, number(1)));
          },
          "EAX = (*(dword*)((char*)param_1 + 16)) + 1;"},
+        {"memory by a byte index",
+         [&] {
+             auto element = m.made<ArrayElementC>();
+             element->setObject(field(param()).get());
+             element->addIndex(m.binary(reg(reg::kESI), kOpMultiply, number(4)).get());
+             return m.binary<AssignmentExpressionC>(reg(reg::kEAX), kOpAssign, element);
+         },
+         "EAX = *(dword*)((char*)param_1 + (ESI * 4));"},
+        {"table at an address",
+         [&] {
+             auto table = m.made<IndirectAddressIdentifierC>();
+             table->setAddress(0x1000);
+             auto element = m.made<ArrayElementC>();
+             element->setObject(table.get());
+             element->addIndex(reg(reg::kEAX).get());
+             return m.binary<AssignmentExpressionC>(reg(reg::kEAX), kOpAssign, element);
+         },
+         "EAX = *(dword*)((char*)0x1000 + EAX);"},
+        {"address of memory",
+         [&] {
+             return m.binary<AssignmentExpressionC>(reg(reg::kEAX), kOpAssign,
+                                                    m.unary(kOpAnd, indirect(reg::kEBX, 8)));
+         },
+         "EAX = (dword)((char*)EBX + 8);"},
         {"missing argument", [&] { return call("g", {m.identifier("Uninitialized")}); },
          "g(0 /* Uninitialized */);"},
         {"label", [&] { return label("1a"); }, "L_1a: ;"},
@@ -161,6 +185,14 @@ TEST_F(DecompiledCWriterTest, MachineNodesInC)
              return push;
          },
          "/* PUSH ESI */"},
+        {"instruction note",
+         [&] {
+             auto note = make<ObjectComment>();
+             note->setDictionary(m.d.get());
+             note->addComment(m.d->getCommentToken("// 0x000a    CMOV      EAX,ECX"));
+             return note;
+         },
+         "/* 0x000a CMOV EAX,ECX */"},
         {"named group", [&] { return make<AsmCodeVector>(String("StringMove")); }, "/* StringMove */"},
     };
     for (const Case& c : cases) {
