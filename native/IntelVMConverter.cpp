@@ -9,6 +9,7 @@
 #include "parsing/CodeKeywordTables.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 
 namespace olv::native {
@@ -33,17 +34,6 @@ Token op(int id)
 bool isGeneral32(int regId)
 {
     return regId >= reg::kGeneral32 && regId < reg::kGeneral32 + IntelVMMachine::kGeneralCount;
-}
-
-// Jumps that compare without sign (JB, JAE, JBE, JA) and with sign (JS, JNS, JL, JGE, JLE, JG).
-bool isUnsignedCondition(int code)
-{
-    return code == 2 || code == 3 || code == 6 || code == 7;
-}
-
-bool isSignedCondition(int code)
-{
-    return code == 8 || code == 9 || (code >= 12 && code <= 15);
 }
 
 bool isOrdering(int operatorId)
@@ -90,6 +80,7 @@ IntelVMConverter::~IntelVMConverter() = default;
 
 void IntelVMConverter::convertMethod(VectorObject& statements, ObjectBlock& target)
 {
+    m_liveness = std::make_unique<RegisterLiveness>(statements, m_state->m_method);
     convertStatements(statements, target);
     // Declarations go first, in the order the conversion met them.
     const int count = m_declarationBlock->getChildCount();
@@ -223,18 +214,15 @@ Ref<Object> IntelVMConverter::convertStatement(Object* s, ObjectBlock& target)
         declareOnce(variable);
     } else if (asKindOf<GotoMethodPE>(s)) {
         result = s;
-    } else if (auto* jump = asKindOf<codemodel::GotoStatementC>(s)) {
-        materializeAll(target);
-        result = jump;
-    } else if (asKindOf<codemodel::LabelStatementC>(s)) {
-        // Paths meet here: every register is read from its variable from now on.
-        // (A register without a value is read from its variable anyway.)
-        materializeAll(target);
+    } else if (auto* label = asKindOf<codemodel::LabelStatementC>(s)) {
+        // Paths meet at the goto's label: the registers read after it are in their variables
+        // on every path (one without a value is read from its variable anyway).
+        materializeLive(target, liveAtLabel(*label));
         result = s;
     } else if (auto* choice = asKindOf<codemodel::SwitchC>(s)) {
         if (const int g = getRegisterId(choice->getCondition()); isGeneral32(g))
             getRegisterVariable(g);
-        materializeAll(target);
+        materializeLive(target, RegisterLiveness::kAll);
         result = s;
     } else if (asKindOf<codemodel::StatementC>(s)) {
         result = s;
@@ -360,8 +348,13 @@ Ref<Object> IntelVMConverter::assignToFrameRegister(int regId, int operatorId, E
 {
     if (Integer* n = getIntegerConstant(value);
         n && (operatorId == parsing::kOpMinusAssign || operatorId == parsing::kOpPlusAssign)) {
-        const std::int64_t d = n->intValue() / 4;
+        std::int64_t d = n->intValue() / 4;
         std::int64_t& counter = regId == reg::kESP ? m_espAdjust : m_ebpBase;
+        // Freeing stack drops what was pushed there first (a caller's cdecl arguments), so
+        // that a later POP takes what lies below them.
+        if (regId == reg::kESP && operatorId == parsing::kOpPlusAssign)
+            for (; d > 0 && !m_stack->isEmpty(); --d)
+                m_stack->pop();
         counter += operatorId == parsing::kOpMinusAssign ? d : -d;
         return nullptr;
     }
@@ -529,13 +522,21 @@ Ref<codemodel::ConditionalC> IntelVMConverter::convertConditional(IntelIfConditi
 
 Ref<ExpressionC> IntelVMConverter::convertCondition(IntelIfConditionalC& c)
 {
-    auto* condition = asKindOf<BinaryExpressionC>(c.getCondition());
-    if (!condition)
-        return resolveOrSelf(c.getCondition());
-    Ref<BinaryExpressionC> converted = copyBinary(*condition);
-    const int code = c.getBranch() ? c.getBranch()->getCondition() : -1;
-    if (isOrdering(condition->getOperator().getId())) {
-        const char* type = isUnsignedCondition(code) ? "dword" : isSignedCondition(code) ? "int" : nullptr;
+    if (auto* flags = asKindOf<FlagConditionC>(c.getCondition()))
+        return convertComparison(*flags);
+    if (auto* condition = asKindOf<BinaryExpressionC>(c.getCondition()))
+        return copyBinary(*condition);
+    return resolveOrSelf(c.getCondition());
+}
+
+Ref<ExpressionC> IntelVMConverter::convertComparison(FlagConditionC& condition)
+{
+    Ref<BinaryExpressionC> converted = copyBinary(condition);
+    // The operators are the same for both kinds of comparison: a cast makes the kind plain.
+    if (isOrdering(condition.getOperator().getId())) {
+        const char* type = condition.isUnsignedComparison() ? "dword"
+                           : condition.isSignedComparison() ? "int"
+                                                            : nullptr;
         if (type) {
             converted->setLeft(castOperand(converted->getLeft(), type).get());
             converted->setRight(castOperand(converted->getRight(), type).get());
@@ -634,7 +635,9 @@ Ref<ExpressionC> IntelVMConverter::resolveOrSelf(ExpressionC* e)
         Ref<BinaryExpressionC> copy = asKindOf<codemodel::ArithmeticExpressionC>(e)
                                           ? Ref<BinaryExpressionC>(made<codemodel::ArithmeticExpressionC>())
                                           : made<BinaryExpressionC>();
-        if (asKindOf<codemodel::ReferenceExpressionC>(e) || asKindOf<codemodel::LogicalExpressionC>(e))
+        if (auto* flags = asKindOf<FlagConditionC>(e))
+            return convertComparison(*flags);
+        if (asKindOf<codemodel::ReferenceExpressionC>(e))
             return Ref<ExpressionC>(e);
         copy->setLeft(resolveOrSelf(binary->getLeft()).get());
         copy->setOperator(binary->getOperator());
@@ -874,13 +877,26 @@ void IntelVMConverter::materialize(const std::vector<int>& regIds, ObjectBlock& 
     }
 }
 
-void IntelVMConverter::materializeAll(ObjectBlock& target, int insertAt)
+void IntelVMConverter::materializeLive(ObjectBlock& target, unsigned mask)
 {
     std::vector<int> regs;
     for (int g = reg::kGeneral32; g < reg::kGeneral32 + kGeneralCount; ++g)
-        if (isJoinable(g))
+        if ((mask & (1u << (g - reg::kGeneral32))) != 0 && isJoinable(g))
             regs.push_back(g);
-    materialize(regs, target, insertAt);
+    materialize(regs, target);
+}
+
+unsigned IntelVMConverter::liveAtLabel(const codemodel::LabelStatementC& label)
+{
+    const String text = label.tokenToString(label.getLabel());
+    char* end = nullptr;
+    const std::string digits = text.str();
+    const unsigned long offset = std::strtoul(digits.c_str(), &end, 16);
+    MethodPE* method = m_state->m_method;
+    // A goto out of the function takes no register values along.
+    if (digits.empty() || *end != '\0' || (method && offset >= method->getSize()))
+        return 0;
+    return m_liveness ? m_liveness->liveAt(text) : RegisterLiveness::kAll;
 }
 
 void IntelVMConverter::materializeReaders(const ExpressionC* written, ObjectBlock& target)
