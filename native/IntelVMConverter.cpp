@@ -319,9 +319,8 @@ Ref<Object> IntelVMConverter::convertAssignment(AssignmentExpressionC& a)
         return statement;
     }
     if (g >= 0 && g < reg::kGeneral32) {
-        // A byte or word register: the full register's variable gets the new part.
+        // A byte or word register: the full register's value takes the new part.
         const int full = reg::kGeneral32 + (g & 3);
-        materialize({full}, *m_target);
         if (operatorId != parsing::kOpAssign) {
             auto combined = made<codemodel::ArithmeticExpressionC>();
             combined->setLeft(resolveOrSelf(left).get());
@@ -329,11 +328,9 @@ Ref<Object> IntelVMConverter::convertAssignment(AssignmentExpressionC& a)
             combined->setRight(value.get());
             value = combined;
         }
-        auto statement = made<AssignmentExpressionC>();
-        statement->setLeft(registerVariableExpression(full).get());
-        statement->setOperator(op(parsing::kOpAssign));
-        statement->setRight(subRegisterWrite(g, registerVariableExpression(full).get(), value.get()).get());
-        return statement;
+        Ref<ExpressionC> old = resolveOrSelf(makeRegisterExpression(full).get());
+        setRegisterValue(full, subRegisterWrite(g, old.get(), value.get()).get());
+        return nullptr;
     }
     Ref<ExpressionC> target = resolveOrSelf(left);
     materializeReaders(target.get(), *m_target);
@@ -800,12 +797,15 @@ Ref<ExpressionC> IntelVMConverter::subRegisterWrite(int regId, ExpressionC* full
         e->setRight(r);
         return e;
     };
-    auto keep = made<codemodel::PreUnaryExpressionC>();
-    keep->setOperator(op(parsing::kOpComplement));
-    keep->setExpression(pool->getIntegerExpression(high ? 0xFF00 : mask).get());
     Ref<ExpressionC> placed = binary(part, parsing::kOpAnd, pool->getIntegerExpression(mask).get());
     if (high)
         placed = binary(placed.get(), parsing::kOpShiftLeft, pool->getIntegerExpression(8).get());
+    // A register cleared before (XOR EAX, EAX; SETcc AL) holds just the new part.
+    if (Integer* n = getIntegerConstant(full); n && n->intValue() == 0)
+        return placed;
+    auto keep = made<codemodel::PreUnaryExpressionC>();
+    keep->setOperator(op(parsing::kOpComplement));
+    keep->setExpression(pool->getIntegerExpression(high ? 0xFF00 : mask).get());
     return binary(binary(full, parsing::kOpAnd, keep.get()).get(), parsing::kOpOr, placed.get());
 }
 
@@ -895,6 +895,9 @@ unsigned IntelVMConverter::liveAtLabel(const codemodel::LabelStatementC& label)
     MethodPE* method = m_state->m_method;
     // A goto out of the function takes no register values along.
     if (digits.empty() || *end != '\0' || (method && offset >= method->getSize()))
+        return 0;
+    // A label no goto leads to joins no paths.
+    if (m_liveness && !asKindOf<codemodel::GotoStatementC>(&label) && !m_liveness->isJumpedTo(text))
         return 0;
     return m_liveness ? m_liveness->liveAt(text) : RegisterLiveness::kAll;
 }

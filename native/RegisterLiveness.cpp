@@ -91,9 +91,13 @@ void RegisterLiveness::flatten(const VectorObject& statements, int depth, int bu
             flatten(*group, depth, budget);
             continue;
         }
-        if (auto* label = asKindOf<codemodel::LabelStatementC>(s);
-            label && !asKindOf<codemodel::GotoStatementC>(s))
-            m_labels.emplace(label->tokenToString(label->getLabel()).str(), m_steps.size());
+        if (auto* label = asKindOf<codemodel::LabelStatementC>(s)) {
+            std::string text = label->tokenToString(label->getLabel()).str();
+            if (asKindOf<codemodel::GotoStatementC>(s))
+                m_targets.insert(std::move(text));
+            else
+                m_labels.emplace(std::move(text), m_steps.size());
+        }
         m_steps.push_back({s, depth});
         if (auto* conditional = asKindOf<codemodel::ConditionalC>(s)) {
             const codemodel::ObjectBlock* body = conditional->getCode();

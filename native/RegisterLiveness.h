@@ -9,6 +9,7 @@
 #include "platform/runtime/Collections.h"
 
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace olv::codemodel {
@@ -32,6 +33,9 @@ public:
     // a label the statements do not hold.
     unsigned liveAt(const String& label);
 
+    // Whether some goto of the statements goes to the label: other labels join no paths.
+    bool isJumpedTo(const String& label) const { return m_targets.count(label.str()) > 0; }
+
     // The registers read by the expression (a byte or word register reads its full register).
     static unsigned readsOf(const Object* expression);
 
@@ -46,6 +50,7 @@ private:
     std::vector<Step> m_steps;
     std::unordered_map<std::string, std::size_t> m_labels;
     std::unordered_map<std::string, unsigned> m_live;
+    std::unordered_set<std::string> m_targets;
     bool m_returnsValue = false;
     // Labels whose walks are under way through gotos: past a few, a label counts as reading all.
     int m_nesting = 0;

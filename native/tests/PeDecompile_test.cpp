@@ -534,7 +534,7 @@ TEST_F(PeDecompile, ConversionToC)
          returnsInt},
         {"a byte register written",
          "xor eax, eax\nmov al, cl\nret",
-         {"decl ECX", "decl EAX", "EAX = 0", "EAX = (EAX & (~255)) | ((ECX & 255) & 255)", "return EAX"},
+         {"decl ECX", "return (ECX & 255) & 255"},
          returnsInt},
         {"a product goes through the register's variable",
          "mov eax, [esp+4]\nimul eax, [esp+8]\nret",
@@ -560,23 +560,6 @@ TEST_F(PeDecompile, ConversionToC)
              s.add(2, jump);
              s.add(1, label);
          }},
-        {"if and else join in a register variable",
-         "mov edx, [esp+4]\nmov ecx, [esp+8]\nmov eax, edx\nmov eax, ecx\nret",
-         {"decl EAX", "if ( (( int ) param_1) > (( int ) param_2) ) {EAX = param_1}", "else {EAX = param_2}",
-          "return EAX"},
-         twoParameters,
-         [](DecodedFragment& f, VectorObject& s) {
-             nest(s, 3, 4, made(f, make<codemodel::ElseConditionalC>()));
-             nest(s, 2, 3, branchOn(f, 14, reg::kEDX, parsing::kOpGreater, reg::kECX));
-         }},
-        {"if without else joins with the state before it",
-         "mov edx, [esp+4]\nmov ecx, [esp+8]\nmov eax, ecx\nmov eax, edx\nret",
-         {"decl EAX", "EAX = param_2", "if ( (( dword ) param_1) > (( dword ) param_2) ) {EAX = param_1}",
-          "return EAX"},
-         twoParameters,
-         [](DecodedFragment& f, VectorObject& s) {
-             nest(s, 3, 4, branchOn(f, 6, reg::kEDX, parsing::kOpGreater, reg::kECX));
-         }},
         {"a body that returns does not join",
          "mov ecx, [esp+8]\nmov eax, [esp+4]\nmov eax, 1\nret\nret",
          {"if ( param_2 != param_1 ) {return 1}", "return param_1"},
@@ -588,6 +571,57 @@ TEST_F(PeDecompile, ConversionToC)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ConvertedFragment f(c.fragment, c.setup, c.reshape);
+        EXPECT_THAT(f.lines, ElementsAreArray(c.expected));
+    }
+}
+
+// Jumps, as the decoding pass makes them into ifs, elses, labels and gotos, in C.
+TEST_F(PeDecompile, ConversionOfControlFlow)
+{
+    struct Case {
+        const char* name;
+        std::string fragment;
+        std::vector<std::string> labels;
+        std::vector<std::string> expected;
+    };
+    const std::string args = "mov edx, [esp+4]\nmov ecx, [esp+8]\n";
+    const std::vector<Case> cases = {
+        {"if and else join in a register variable",
+         args + "cmp edx, ecx\njle e\nmov eax, edx\njmp y\ne: mov eax, ecx\ny: ret",
+         {"e", "y"},
+         {"decl EAX", "if ( (( int ) param_1) > (( int ) param_2) ) {EAX = param_1}",
+          "else {10 :; EAX = param_2}", "12 :", "return EAX"}},
+        {"unsigned comparison",
+         args + "mov eax, 1\ncmp edx, ecx\njb x\nmov eax, 2\nx: ret",
+         {"x"},
+         {"decl EAX", "EAX = 1", "if ( (( dword ) param_1) >= (( dword ) param_2) ) {EAX = 2}",
+          "16 :", "return EAX"}},
+        {"equality needs no cast",
+         args + "xor eax, eax\ncmp edx, ecx\njne x\ninc eax\nx: ret",
+         {"x"},
+         {"decl EAX", "EAX = 0", "if ( param_1 == param_2 ) {EAX = 0 + 1}", "f :", "return EAX"}},
+        {"setl after cmp",
+         args + "xor eax, eax\ncmp edx, ecx\nsetl al\nret",
+         {},
+         {"return ((( int ) param_1) < (( int ) param_2)) & 255"}},
+        {"seta after cmp",
+         args + "xor eax, eax\ncmp edx, ecx\nseta al\nret",
+         {},
+         {"return ((( dword ) param_1) > (( dword ) param_2)) & 255"}},
+        {"a loop keeps its registers in their variables",
+         "mov ecx, [esp+4]\nxor eax, eax\ntop: add eax, ecx\ndec ecx\njnz top\nret",
+         {"top"},
+         {"decl EAX", "decl ECX", "EAX = 0", "ECX = param_1",
+          "6 :", "if ( (ECX - 1) != 0 ) {EAX = EAX + ECX; ECX = ECX - 1; goto 6}", "return EAX + ECX"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::ConvertedFragment f(c.fragment, [&](DecodedFragment& d) {
+            returnsInt(d);
+            d.method->ensureParameterCount(2);
+            for (const std::string& label : c.labels)
+                d.method->labels().add(d.image.at(label) - d.image.at("f"));
+        });
         EXPECT_THAT(f.lines, ElementsAreArray(c.expected));
     }
 }
