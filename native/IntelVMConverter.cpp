@@ -94,6 +94,7 @@ void IntelVMConverter::convertStatements(const VectorObject& statements, ObjectB
     m_target = &target;
     // The if converted last, until it is known whether an else follows it.
     struct PendingIf {
+        const Object* source = nullptr;
         Ref<codemodel::ConditionalC> conditional;
         int position = 0;
         Registers before;
@@ -107,7 +108,7 @@ void IntelVMConverter::convertStatements(const VectorObject& statements, ObjectB
         if (!body || endsPath(*body)) {
             m_registers = pending->before;
         } else {
-            std::vector<int> differ = differingRegisters(pending->before, m_registers);
+            std::vector<int> differ = differingRegisters(pending->before, m_registers, pending->source);
             Registers after = m_registers;
             m_registers = pending->before;
             materialize(differ, target, pending->position);
@@ -126,6 +127,7 @@ void IntelVMConverter::convertStatements(const VectorObject& statements, ObjectB
             settle();
             PendingIf next;
             next.before = m_registers;
+            next.source = s;
             next.position = target.getChildCount();
             Ref<codemodel::ConditionalC> converted = convertConditional(*branch, target);
             target.addChild(converted.get());
@@ -147,7 +149,7 @@ void IntelVMConverter::convertStatements(const VectorObject& statements, ObjectB
             } else if (elseEnds || !elseBlock) {
                 m_registers = afterIf;
             } else {
-                std::vector<int> differ = differingRegisters(afterIf, m_registers);
+                std::vector<int> differ = differingRegisters(afterIf, m_registers, s);
                 materialize(differ, *elseBlock, exitPosition(*elseBlock));
                 const Registers afterElse = m_registers;
                 m_registers = afterIf;
@@ -818,15 +820,22 @@ bool IntelVMConverter::isJoinable(int regId) const
            value != m_state->m_stackConstant.get();
 }
 
-std::vector<int> IntelVMConverter::differingRegisters(const Registers& a, const Registers& b) const
+std::vector<int> IntelVMConverter::differingRegisters(const Registers& a, const Registers& b,
+                                                      const Object* joinAfter)
 {
+    const unsigned live = m_liveness ? m_liveness->liveAfter(joinAfter) : RegisterLiveness::kAll;
     std::vector<int> differ;
     for (int g = reg::kGeneral32; g < reg::kGeneral32 + kGeneralCount; ++g) {
         if (g == reg::kESP || g == reg::kEBP)
             continue;
         const int i = g - reg::kGeneral32;
-        if (a[i] != b[i] && !(a[i] && b[i] && a[i]->toString() == b[i]->toString()))
+        if (a[i] == b[i] || (a[i] && b[i] && a[i]->toString() == b[i]->toString()))
+            continue;
+        if ((live & (1u << i)) != 0)
             differ.push_back(g);
+        else
+            // Written before it is read again: which path's value it holds does not matter.
+            m_registers[i] = m_state->m_uninitialized;
     }
     return differ;
 }
@@ -869,8 +878,9 @@ void IntelVMConverter::materialize(const std::vector<int>& regIds, ObjectBlock& 
         statements.push_back(statement);
         m_registers[g - reg::kGeneral32] = registerVariableExpression(g);
     }
+    const bool append = insertAt < 0 || insertAt >= target.getChildCount();
     for (const Ref<Object>& statement : statements) {
-        if (insertAt < 0 || insertAt >= target.getChildCount())
+        if (append)
             target.addChild(statement.get());
         else
             target.insertChild(insertAt++, statement.get());

@@ -83,8 +83,9 @@ private:
     unsigned liveAtLabel(const codemodel::LabelStatementC& label);
     // Before a store to `written`: every register whose value reads it is written out first.
     void materializeReaders(const codemodel::ExpressionC* written, codemodel::ObjectBlock& target);
-    // The registers whose values differ between two states.
-    std::vector<int> differingRegisters(const Registers& a, const Registers& b) const;
+    // The registers whose values differ between two states and that the code after the
+    // statement reads; those it does not read lose their value.
+    std::vector<int> differingRegisters(const Registers& a, const Registers& b, const Object* joinAfter);
     // Where an assignment appended to a body still runs: before a final goto or return.
     static int exitPosition(const codemodel::ObjectBlock& body);
     static bool endsPath(const codemodel::ObjectBlock& body);

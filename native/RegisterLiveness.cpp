@@ -98,6 +98,7 @@ void RegisterLiveness::flatten(const VectorObject& statements, int depth, int bu
             else
                 m_labels.emplace(std::move(text), m_steps.size());
         }
+        m_stepOf.emplace(s, m_steps.size());
         m_steps.push_back({s, depth});
         if (auto* conditional = asKindOf<codemodel::ConditionalC>(s)) {
             const codemodel::ObjectBlock* body = conditional->getCode();
@@ -120,17 +121,29 @@ unsigned RegisterLiveness::liveAt(const String& label)
     // A walk that comes back to this label adds nothing the walk itself does not find.
     m_live[key] = 0;
     ++m_nesting;
-    const unsigned live = walkFrom(at->second);
+    const unsigned live = walkFrom(at->second, m_steps[at->second].depth);
     --m_nesting;
     m_live[key] = live;
     return live;
 }
 
-unsigned RegisterLiveness::walkFrom(std::size_t index) const
+unsigned RegisterLiveness::liveAfter(const Object* statement)
+{
+    auto at = m_stepOf.find(statement);
+    if (at == m_stepOf.end())
+        return kAll;
+    const int depth = m_steps[at->second].depth;
+    std::size_t last = at->second;
+    while (last + 1 < m_steps.size() && m_steps[last + 1].depth > depth)
+        ++last;
+    return walkFrom(last, depth);
+}
+
+unsigned RegisterLiveness::walkFrom(std::size_t index, int depth) const
 {
     unsigned settled = 0;
     unsigned live = 0;
-    int minDepth = m_steps[index].depth;
+    int minDepth = depth;
     const std::size_t end = std::min(m_steps.size(), index + 1 + kWalkLimit);
     auto read = [&](unsigned bits) {
         live |= bits & ~settled;

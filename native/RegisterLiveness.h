@@ -33,6 +33,10 @@ public:
     // a label the statements do not hold.
     unsigned liveAt(const String& label);
 
+    // The registers read before they are written after the statement and everything nested
+    // in it; all of them for a statement the walk does not hold.
+    unsigned liveAfter(const Object* statement);
+
     // Whether some goto of the statements goes to the label: other labels join no paths.
     bool isJumpedTo(const String& label) const { return m_targets.count(label.str()) > 0; }
 
@@ -45,12 +49,14 @@ private:
         int depth;
     };
     void flatten(const VectorObject& statements, int depth, int budget);
-    unsigned walkFrom(std::size_t index) const;
+    // From the step after `index` on, starting at that nesting depth.
+    unsigned walkFrom(std::size_t index, int depth) const;
 
     std::vector<Step> m_steps;
     std::unordered_map<std::string, std::size_t> m_labels;
     std::unordered_map<std::string, unsigned> m_live;
     std::unordered_set<std::string> m_targets;
+    std::unordered_map<const Object*, std::size_t> m_stepOf;
     bool m_returnsValue = false;
     // Labels whose walks are under way through gotos: past a few, a label counts as reading all.
     int m_nesting = 0;

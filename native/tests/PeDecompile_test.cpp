@@ -608,6 +608,15 @@ TEST_F(PeDecompile, ConversionOfControlFlow)
          args + "xor eax, eax\ncmp edx, ecx\nseta al\nret",
          {},
          {"return ((( dword ) param_1) > (( dword ) param_2)) & 255"}},
+        {"a loop inside an if",
+         "mov eax, [esp+4]\nmov edx, 1\ncmp eax, 1\njle x\ntop: mov ecx, eax\ndec eax\nimul edx, ecx\n"
+         "cmp eax, 1\njne top\nx: mov eax, edx\nret",
+         {"top", "x"},
+         {"decl EAX", "decl EDX", "EDX = 1",
+          "if ( (( int ) param_1) > 1 ) {EAX = param_1; EDX = 1; e :; EDX *= EAX; if ( (EAX - 1) != 1 ) {EAX "
+          "= EAX - "
+          "1; goto e}}",
+          "19 :", "return EDX"}},
         {"a loop keeps its registers in their variables",
          "mov ecx, [esp+4]\nxor eax, eax\ntop: add eax, ecx\ndec ecx\njnz top\nret",
          {"top"},
