@@ -256,13 +256,15 @@ Ref<codemodel::ReturnStatementC> IntelVMConverter::convertReturn()
     auto statement = made<codemodel::ReturnStatementC>();
     MethodPE* method = m_state->m_method;
     TypeBase* type = method ? method->getReturnType() : nullptr;
-    if (!type || type->getBasicKind() == BasicType::Void)
+    if (type && (type->getBasicKind() == BasicType::Void || type->getName() == "void"))
         return statement;
     // The value is already in C terms: resolving it again would read frame slots anew.
     ExpressionC* value = getRegisterValue(reg::kEAX);
-    if (!value || value == m_state->m_uninitialized.get())
-        statement->setExpression(registerVariableExpression(reg::kEAX).get());
-    else
+    const bool known = value && value != m_state->m_uninitialized.get();
+    if (type)
+        statement->setExpression(known ? value : registerVariableExpression(reg::kEAX).get());
+    else if (known)
+        // A function nobody calls has no return type; what it leaves in EAX is its result.
         statement->setExpression(value);
     return statement;
 }

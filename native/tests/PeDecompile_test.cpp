@@ -480,7 +480,7 @@ TEST_F(PeDecompile, ConversionToC)
     const std::vector<Case> cases = {
         {"register operations fold into the store",
          frame + "mov eax, [ebp+8]\nadd eax, 4\nmov [ebp-4], eax\nleave\nret",
-         {"decl var_1", "var_1 = param_1 + 4", "return"}},
+         {"decl var_1", "var_1 = param_1 + 4", "return param_1 + 4"}},
         {"a call's result is named",
          frame + "call 0x401800\nmov [ebp-4], eax\nleave\nret",
          {"decl ret_0", "decl var_1", "ret_0 = ::add()", "var_1 = ret_0", "return ret_0"},
@@ -490,7 +490,13 @@ TEST_F(PeDecompile, ConversionToC)
          {"decl ret_0", "decl ret_1", "ret_0 = ::add()", "ret_1 = ::add()", "return ret_1"},
          calls(0, 0)},
         {"return of a cleared register", "xor eax, eax\nret", {"return 0"}, returnsInt},
-        {"return without a value", "mov eax, 1\nret", {"return"}},
+        {"return in a void function",
+         "mov eax, 1\nret",
+         {"return"},
+         [](DecodedFragment& f) {
+             f.method->setReturnType(TypeBase::getBasicType("void").get());
+         }},
+        {"a function without a return type returns what EAX holds", "mov eax, 1\nret", {"return 1"}},
         {"arguments of a cdecl call stay on the stack",
          "push 2\npush 1\ncall 0x401800\nadd esp, 8\npush 3\npop eax\nret",
          {"decl ret_0", "ret_0 = ::add(1, 2)", "return 3"},
@@ -670,7 +676,7 @@ TEST_F(PeDecompile, SharedBodyIsConvertedOnce)
                                      }
                                  });
     const std::string converted = "if ( 1 != 2 ) {[0x403000] = 1}";
-    EXPECT_THAT(f.lines, ElementsAreArray(std::vector<std::string>{converted, converted, "return"}));
+    EXPECT_THAT(f.lines, ElementsAreArray(std::vector<std::string>{converted, converted, "return 1"}));
     auto* first = asKindOf<codemodel::ConditionalC>(f.block->getChild(0));
     auto* second = asKindOf<codemodel::ConditionalC>(f.block->getChild(1));
     ASSERT_TRUE(first && second);
