@@ -9,6 +9,7 @@
 #include "parsing/CodeKeywordTables.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 
 namespace olv::native {
@@ -33,17 +34,6 @@ Token op(int id)
 bool isGeneral32(int regId)
 {
     return regId >= reg::kGeneral32 && regId < reg::kGeneral32 + IntelVMMachine::kGeneralCount;
-}
-
-// Jumps that compare without sign (JB, JAE, JBE, JA) and with sign (JS, JNS, JL, JGE, JLE, JG).
-bool isUnsignedCondition(int code)
-{
-    return code == 2 || code == 3 || code == 6 || code == 7;
-}
-
-bool isSignedCondition(int code)
-{
-    return code == 8 || code == 9 || (code >= 12 && code <= 15);
 }
 
 bool isOrdering(int operatorId)
@@ -90,6 +80,7 @@ IntelVMConverter::~IntelVMConverter() = default;
 
 void IntelVMConverter::convertMethod(VectorObject& statements, ObjectBlock& target)
 {
+    m_liveness = std::make_unique<RegisterLiveness>(statements, m_state->m_method);
     convertStatements(statements, target);
     // Declarations go first, in the order the conversion met them.
     const int count = m_declarationBlock->getChildCount();
@@ -103,6 +94,7 @@ void IntelVMConverter::convertStatements(const VectorObject& statements, ObjectB
     m_target = &target;
     // The if converted last, until it is known whether an else follows it.
     struct PendingIf {
+        const Object* source = nullptr;
         Ref<codemodel::ConditionalC> conditional;
         int position = 0;
         Registers before;
@@ -116,7 +108,7 @@ void IntelVMConverter::convertStatements(const VectorObject& statements, ObjectB
         if (!body || endsPath(*body)) {
             m_registers = pending->before;
         } else {
-            std::vector<int> differ = differingRegisters(pending->before, m_registers);
+            std::vector<int> differ = differingRegisters(pending->before, m_registers, pending->source);
             Registers after = m_registers;
             m_registers = pending->before;
             materialize(differ, target, pending->position);
@@ -135,6 +127,7 @@ void IntelVMConverter::convertStatements(const VectorObject& statements, ObjectB
             settle();
             PendingIf next;
             next.before = m_registers;
+            next.source = s;
             next.position = target.getChildCount();
             Ref<codemodel::ConditionalC> converted = convertConditional(*branch, target);
             target.addChild(converted.get());
@@ -156,7 +149,7 @@ void IntelVMConverter::convertStatements(const VectorObject& statements, ObjectB
             } else if (elseEnds || !elseBlock) {
                 m_registers = afterIf;
             } else {
-                std::vector<int> differ = differingRegisters(afterIf, m_registers);
+                std::vector<int> differ = differingRegisters(afterIf, m_registers, s);
                 materialize(differ, *elseBlock, exitPosition(*elseBlock));
                 const Registers afterElse = m_registers;
                 m_registers = afterIf;
@@ -223,18 +216,15 @@ Ref<Object> IntelVMConverter::convertStatement(Object* s, ObjectBlock& target)
         declareOnce(variable);
     } else if (asKindOf<GotoMethodPE>(s)) {
         result = s;
-    } else if (auto* jump = asKindOf<codemodel::GotoStatementC>(s)) {
-        materializeAll(target);
-        result = jump;
-    } else if (asKindOf<codemodel::LabelStatementC>(s)) {
-        // Paths meet here: every register is read from its variable from now on.
-        // (A register without a value is read from its variable anyway.)
-        materializeAll(target);
+    } else if (auto* label = asKindOf<codemodel::LabelStatementC>(s)) {
+        // Paths meet at the goto's label: the registers read after it are in their variables
+        // on every path (one without a value is read from its variable anyway).
+        materializeLive(target, liveAtLabel(*label));
         result = s;
     } else if (auto* choice = asKindOf<codemodel::SwitchC>(s)) {
         if (const int g = getRegisterId(choice->getCondition()); isGeneral32(g))
             getRegisterVariable(g);
-        materializeAll(target);
+        materializeLive(target, RegisterLiveness::kAll);
         result = s;
     } else if (asKindOf<codemodel::StatementC>(s)) {
         result = s;
@@ -266,13 +256,15 @@ Ref<codemodel::ReturnStatementC> IntelVMConverter::convertReturn()
     auto statement = made<codemodel::ReturnStatementC>();
     MethodPE* method = m_state->m_method;
     TypeBase* type = method ? method->getReturnType() : nullptr;
-    if (!type || type->getBasicKind() == BasicType::Void)
+    if (type && (type->getBasicKind() == BasicType::Void || type->getName() == "void"))
         return statement;
     // The value is already in C terms: resolving it again would read frame slots anew.
     ExpressionC* value = getRegisterValue(reg::kEAX);
-    if (!value || value == m_state->m_uninitialized.get())
-        statement->setExpression(registerVariableExpression(reg::kEAX).get());
-    else
+    const bool known = value && value != m_state->m_uninitialized.get();
+    if (type)
+        statement->setExpression(known ? value : registerVariableExpression(reg::kEAX).get());
+    else if (known)
+        // A function nobody calls has no return type; what it leaves in EAX is its result.
         statement->setExpression(value);
     return statement;
 }
@@ -331,9 +323,8 @@ Ref<Object> IntelVMConverter::convertAssignment(AssignmentExpressionC& a)
         return statement;
     }
     if (g >= 0 && g < reg::kGeneral32) {
-        // A byte or word register: the full register's variable gets the new part.
+        // A byte or word register: the full register's value takes the new part.
         const int full = reg::kGeneral32 + (g & 3);
-        materialize({full}, *m_target);
         if (operatorId != parsing::kOpAssign) {
             auto combined = made<codemodel::ArithmeticExpressionC>();
             combined->setLeft(resolveOrSelf(left).get());
@@ -341,11 +332,9 @@ Ref<Object> IntelVMConverter::convertAssignment(AssignmentExpressionC& a)
             combined->setRight(value.get());
             value = combined;
         }
-        auto statement = made<AssignmentExpressionC>();
-        statement->setLeft(registerVariableExpression(full).get());
-        statement->setOperator(op(parsing::kOpAssign));
-        statement->setRight(subRegisterWrite(g, registerVariableExpression(full).get(), value.get()).get());
-        return statement;
+        Ref<ExpressionC> old = resolveOrSelf(makeRegisterExpression(full).get());
+        setRegisterValue(full, subRegisterWrite(g, old.get(), value.get()).get());
+        return nullptr;
     }
     Ref<ExpressionC> target = resolveOrSelf(left);
     materializeReaders(target.get(), *m_target);
@@ -360,8 +349,13 @@ Ref<Object> IntelVMConverter::assignToFrameRegister(int regId, int operatorId, E
 {
     if (Integer* n = getIntegerConstant(value);
         n && (operatorId == parsing::kOpMinusAssign || operatorId == parsing::kOpPlusAssign)) {
-        const std::int64_t d = n->intValue() / 4;
+        std::int64_t d = n->intValue() / 4;
         std::int64_t& counter = regId == reg::kESP ? m_espAdjust : m_ebpBase;
+        // Freeing stack drops what was pushed there first (a caller's cdecl arguments), so
+        // that a later POP takes what lies below them.
+        if (regId == reg::kESP && operatorId == parsing::kOpPlusAssign)
+            for (; d > 0 && !m_stack->isEmpty(); --d)
+                m_stack->pop();
         counter += operatorId == parsing::kOpMinusAssign ? d : -d;
         return nullptr;
     }
@@ -529,13 +523,21 @@ Ref<codemodel::ConditionalC> IntelVMConverter::convertConditional(IntelIfConditi
 
 Ref<ExpressionC> IntelVMConverter::convertCondition(IntelIfConditionalC& c)
 {
-    auto* condition = asKindOf<BinaryExpressionC>(c.getCondition());
-    if (!condition)
-        return resolveOrSelf(c.getCondition());
-    Ref<BinaryExpressionC> converted = copyBinary(*condition);
-    const int code = c.getBranch() ? c.getBranch()->getCondition() : -1;
-    if (isOrdering(condition->getOperator().getId())) {
-        const char* type = isUnsignedCondition(code) ? "dword" : isSignedCondition(code) ? "int" : nullptr;
+    if (auto* flags = asKindOf<FlagConditionC>(c.getCondition()))
+        return convertComparison(*flags);
+    if (auto* condition = asKindOf<BinaryExpressionC>(c.getCondition()))
+        return copyBinary(*condition);
+    return resolveOrSelf(c.getCondition());
+}
+
+Ref<ExpressionC> IntelVMConverter::convertComparison(FlagConditionC& condition)
+{
+    Ref<BinaryExpressionC> converted = copyBinary(condition);
+    // The operators are the same for both kinds of comparison: a cast makes the kind plain.
+    if (isOrdering(condition.getOperator().getId())) {
+        const char* type = condition.isUnsignedComparison() ? "dword"
+                           : condition.isSignedComparison() ? "int"
+                                                            : nullptr;
         if (type) {
             converted->setLeft(castOperand(converted->getLeft(), type).get());
             converted->setRight(castOperand(converted->getRight(), type).get());
@@ -634,7 +636,9 @@ Ref<ExpressionC> IntelVMConverter::resolveOrSelf(ExpressionC* e)
         Ref<BinaryExpressionC> copy = asKindOf<codemodel::ArithmeticExpressionC>(e)
                                           ? Ref<BinaryExpressionC>(made<codemodel::ArithmeticExpressionC>())
                                           : made<BinaryExpressionC>();
-        if (asKindOf<codemodel::ReferenceExpressionC>(e) || asKindOf<codemodel::LogicalExpressionC>(e))
+        if (auto* flags = asKindOf<FlagConditionC>(e))
+            return convertComparison(*flags);
+        if (asKindOf<codemodel::ReferenceExpressionC>(e))
             return Ref<ExpressionC>(e);
         copy->setLeft(resolveOrSelf(binary->getLeft()).get());
         copy->setOperator(binary->getOperator());
@@ -797,12 +801,15 @@ Ref<ExpressionC> IntelVMConverter::subRegisterWrite(int regId, ExpressionC* full
         e->setRight(r);
         return e;
     };
-    auto keep = made<codemodel::PreUnaryExpressionC>();
-    keep->setOperator(op(parsing::kOpComplement));
-    keep->setExpression(pool->getIntegerExpression(high ? 0xFF00 : mask).get());
     Ref<ExpressionC> placed = binary(part, parsing::kOpAnd, pool->getIntegerExpression(mask).get());
     if (high)
         placed = binary(placed.get(), parsing::kOpShiftLeft, pool->getIntegerExpression(8).get());
+    // A register cleared before (XOR EAX, EAX; SETcc AL) holds just the new part.
+    if (Integer* n = getIntegerConstant(full); n && n->intValue() == 0)
+        return placed;
+    auto keep = made<codemodel::PreUnaryExpressionC>();
+    keep->setOperator(op(parsing::kOpComplement));
+    keep->setExpression(pool->getIntegerExpression(high ? 0xFF00 : mask).get());
     return binary(binary(full, parsing::kOpAnd, keep.get()).get(), parsing::kOpOr, placed.get());
 }
 
@@ -815,15 +822,22 @@ bool IntelVMConverter::isJoinable(int regId) const
            value != m_state->m_stackConstant.get();
 }
 
-std::vector<int> IntelVMConverter::differingRegisters(const Registers& a, const Registers& b) const
+std::vector<int> IntelVMConverter::differingRegisters(const Registers& a, const Registers& b,
+                                                      const Object* joinAfter)
 {
+    const unsigned live = m_liveness ? m_liveness->liveAfter(joinAfter) : RegisterLiveness::kAll;
     std::vector<int> differ;
     for (int g = reg::kGeneral32; g < reg::kGeneral32 + kGeneralCount; ++g) {
         if (g == reg::kESP || g == reg::kEBP)
             continue;
         const int i = g - reg::kGeneral32;
-        if (a[i] != b[i] && !(a[i] && b[i] && a[i]->toString() == b[i]->toString()))
+        if (a[i] == b[i] || (a[i] && b[i] && a[i]->toString() == b[i]->toString()))
+            continue;
+        if ((live & (1u << i)) != 0)
             differ.push_back(g);
+        else
+            // Written before it is read again: which path's value it holds does not matter.
+            m_registers[i] = m_state->m_uninitialized;
     }
     return differ;
 }
@@ -866,21 +880,38 @@ void IntelVMConverter::materialize(const std::vector<int>& regIds, ObjectBlock& 
         statements.push_back(statement);
         m_registers[g - reg::kGeneral32] = registerVariableExpression(g);
     }
+    const bool append = insertAt < 0 || insertAt >= target.getChildCount();
     for (const Ref<Object>& statement : statements) {
-        if (insertAt < 0 || insertAt >= target.getChildCount())
+        if (append)
             target.addChild(statement.get());
         else
             target.insertChild(insertAt++, statement.get());
     }
 }
 
-void IntelVMConverter::materializeAll(ObjectBlock& target, int insertAt)
+void IntelVMConverter::materializeLive(ObjectBlock& target, unsigned mask)
 {
     std::vector<int> regs;
     for (int g = reg::kGeneral32; g < reg::kGeneral32 + kGeneralCount; ++g)
-        if (isJoinable(g))
+        if ((mask & (1u << (g - reg::kGeneral32))) != 0 && isJoinable(g))
             regs.push_back(g);
-    materialize(regs, target, insertAt);
+    materialize(regs, target);
+}
+
+unsigned IntelVMConverter::liveAtLabel(const codemodel::LabelStatementC& label)
+{
+    const String text = label.tokenToString(label.getLabel());
+    char* end = nullptr;
+    const std::string digits = text.str();
+    const unsigned long offset = std::strtoul(digits.c_str(), &end, 16);
+    MethodPE* method = m_state->m_method;
+    // A goto out of the function takes no register values along.
+    if (digits.empty() || *end != '\0' || (method && offset >= method->getSize()))
+        return 0;
+    // A label no goto leads to joins no paths.
+    if (m_liveness && !asKindOf<codemodel::GotoStatementC>(&label) && !m_liveness->isJumpedTo(text))
+        return 0;
+    return m_liveness ? m_liveness->liveAt(text) : RegisterLiveness::kAll;
 }
 
 void IntelVMConverter::materializeReaders(const ExpressionC* written, ObjectBlock& target)

@@ -10,11 +10,13 @@
 #pragma once
 
 #include "native/IntelVMMachine.h"
+#include "native/RegisterLiveness.h"
 
 #include "codemodel/KeywordExpressionStatements.h"
 #include "codemodel/Statements.h"
 
 #include <array>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -59,6 +61,8 @@ private:
     void clobberCallRegisters();
     Ref<codemodel::ExpressionC> castOperand(codemodel::ExpressionC* operand, const char* typeName);
     Ref<codemodel::ExpressionC> convertCondition(IntelIfConditionalC& conditional);
+    // The comparison of a jump or SETcc, its operands cast to the kind of numbers it compares.
+    Ref<codemodel::ExpressionC> convertComparison(FlagConditionC& condition);
     Ref<Object> commentFor(Object* instruction);
     Ref<codemodel::ExpressionC> registerVariableExpression(int regId);
     // A byte or word register read out of its full register, and a full register's value with
@@ -73,11 +77,15 @@ private:
     // "REG = value" into the target for each register listed whose value is not its variable;
     // afterwards those registers hold their variables.
     void materialize(const std::vector<int>& regIds, codemodel::ObjectBlock& target, int insertAt = -1);
-    void materializeAll(codemodel::ObjectBlock& target, int insertAt = -1);
+    // Those of the registers in the mask (bit 0 EAX to bit 7 EDI) that hold a value.
+    void materializeLive(codemodel::ObjectBlock& target, unsigned mask);
+    // The registers read after the label (its token), or none for a label outside the method.
+    unsigned liveAtLabel(const codemodel::LabelStatementC& label);
     // Before a store to `written`: every register whose value reads it is written out first.
     void materializeReaders(const codemodel::ExpressionC* written, codemodel::ObjectBlock& target);
-    // The registers whose values differ between two states.
-    std::vector<int> differingRegisters(const Registers& a, const Registers& b) const;
+    // The registers whose values differ between two states and that the code after the
+    // statement reads; those it does not read lose their value.
+    std::vector<int> differingRegisters(const Registers& a, const Registers& b, const Object* joinAfter);
     // Where an assignment appended to a body still runs: before a final goto or return.
     static int exitPosition(const codemodel::ObjectBlock& body);
     static bool endsPath(const codemodel::ObjectBlock& body);
@@ -85,6 +93,7 @@ private:
     void declareOnce(codemodel::VariableC* variable);
 
     std::unordered_map<const Object*, Ref<codemodel::BlockC>> m_convertedBlocks;
+    std::unique_ptr<RegisterLiveness> m_liveness;
     // What each converted body leaves in which register variables, for a body used again.
     std::unordered_map<const Object*, std::vector<int>> m_bodyExits;
     std::array<Ref<codemodel::VariableC>, kGeneralCount> m_registerVariables;

@@ -291,12 +291,15 @@ Ref<GotoStatementC> Parser_IntelVM::makeGotoMethod(MethodPE* method, std::int64_
 
 Ref<codemodel::BlockC> Parser_IntelVM::inlineMethod(MethodPE* method)
 {
+    // A handler still being decoded would end up holding itself.
+    if (m_state->m_inlining.count(method->getOffset()) != 0)
+        return nullptr;
     const int key = static_cast<int>(method->getOffset());
     if (!m_methodBlocks)
         m_methodBlocks = make<HashTable>();
     if (auto* block = asKindOf<codemodel::BlockC>(m_methodBlocks->get(key)))
         return Ref<codemodel::BlockC>(block);
-    if (m_depth >= kMaxNesting || m_state->m_inlining.count(method->getOffset()) != 0)
+    if (m_depth >= kMaxNesting)
         return nullptr;
     auto block = made<codemodel::BlockC>();
     m_methodBlocks->put(key, block);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 namespace olv::native {
@@ -220,6 +221,169 @@ TEST_F(PeDecompileHostile, ConversionOfCraftedStatements)
     EXPECT_EQ(bound->getParamCount(), codemodel::MethodC::kMaxEnsuredParameters);
     // The self-nested body does not unroll: the release of the model must not recurse either.
     shared->removeChild(shared->getChild(0));
+}
+
+// The nesting of if and else blocks, of the conditional's inline block, and of blocks below.
+int depthOf(Object* statement)
+{
+    auto* block = asKindOf<codemodel::ObjectBlock>(statement);
+    if (!block)
+        return 0;
+    int deepest = 0;
+    for (int i = 0; i < block->getChildCount(); ++i)
+        deepest = std::max(deepest, depthOf(block->getChild(i)));
+    if (auto* conditional = asKindOf<codemodel::ConditionalC>(statement);
+        conditional && conditional->getCode())
+        deepest = std::max(deepest, depthOf(conditional->getCode()));
+    return deepest + 1;
+}
+
+int deepestStatement(const Parser_IntelVM& parser)
+{
+    int deepest = 0;
+    for (const Ref<Object>& statement : parser.getStatements()->items())
+        deepest = std::max(deepest, depthOf(statement.get()));
+    return deepest;
+}
+
+void append32(std::vector<std::uint8_t>& code, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        code.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+TEST_F(PeDecompileHostile, NestingIsBounded)
+{
+    constexpr int kBranches = 100000;
+    struct Case {
+        const char* name;
+        std::function<std::vector<std::uint8_t>()> code;
+    };
+    const std::vector<Case> cases = {
+        // JZ rel32 to the final RET, a hundred thousand times: each body holds all later ones.
+        {"nested forward branches",
+         [] {
+             std::vector<std::uint8_t> code;
+             for (int i = 0; i < kBranches; ++i) {
+                 code.insert(code.end(), {0x0F, 0x84});
+                 append32(code, static_cast<std::uint32_t>(6 * (kBranches - i - 1)));
+             }
+             code.push_back(0xC3);
+             return code;
+         }},
+        // JZ over a body that ends in a JMP past the next one: else inside else.
+        {"nested else blocks",
+         [] {
+             std::vector<std::uint8_t> code;
+             const int n = kBranches / 10;
+             for (int i = 0; i < n; ++i) {
+                 code.insert(code.end(), {0x74, 0x05, 0xE9});
+                 append32(code, static_cast<std::uint32_t>(7 * (n - i - 1)));
+             }
+             code.push_back(0xC3);
+             return code;
+         }},
+        // JZ rel32 back to the start, over and over: gotos at one level.
+        {"backward branches",
+         [] {
+             std::vector<std::uint8_t> code;
+             for (int i = 0; i < kBranches; ++i) {
+                 code.insert(code.end(), {0x0F, 0x84});
+                 append32(code, static_cast<std::uint32_t>(-6 * (i + 1)));
+             }
+             code.push_back(0xC3);
+             return code;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::uint8_t> code = c.code();
+        HostileImage image(code, static_cast<std::uint32_t>(code.size()));
+        image.method->labels().add(0);
+        Parser_IntelVM parser(image.method.get());
+        parser.beginBody();
+        EXPECT_EQ(checkListing(parser), static_cast<int>(code.size()));
+        EXPECT_LE(deepestStatement(parser), Parser_IntelVM::kMaxNesting + 2);
+    }
+}
+
+TEST_F(PeDecompileHostile, SwitchTablesPointingAnywhere)
+{
+    // jmp [0x401008 + eax*4]; nop; then three relocated entries and a RET at 0x14.
+    std::vector<std::uint8_t> code = {0xFF, 0x24, 0x85, 0x08, 0x10, 0x40, 0x00, 0x90};
+    for (std::uint32_t entry : {0xFFFFFFF0u, 0x00001000u, 0x00401014u})
+        append32(code, entry);
+    code.push_back(0xC3);
+    HostileImage image(code, static_cast<std::uint32_t>(code.size()));
+    image.b.file->setRelocSection(image.b.section(0x5000, 0x10, 0));
+    const std::vector<std::uint16_t> entries = {0x3008, 0x300C, 0x3010};
+    image.b.file->addRelocationBlock(0x1000, entries);
+    image.method->labels().add(0x14);
+    Parser_IntelVM parser(image.method.get());
+    parser.beginBody();
+    EXPECT_EQ(checkListing(parser), static_cast<int>(code.size()));
+    auto* select = asKindOf<codemodel::SwitchC>(parser.getStatements()->get(0));
+    ASSERT_NE(select, nullptr);
+    ASSERT_EQ(select->getChildCount(), 1) << "entries outside the image are no cases";
+    EXPECT_EQ(select->getChild(0)->toString().str(), "case 2 :");
+
+    // A table far outside the image measures empty: the jump stays.
+    const std::vector<std::uint8_t> far = {0xFF, 0x24, 0x85, 0xF0, 0xFF, 0xFF, 0xFF, 0xC3};
+    HostileImage outside(far, static_cast<std::uint32_t>(far.size()));
+    Parser_IntelVM farParser(outside.method.get());
+    farParser.beginBody();
+    EXPECT_NE(asKindOf<x86::Jump>(farParser.getStatements()->get(0)), nullptr);
+}
+
+TEST_F(PeDecompileHostile, CallsAndJumpsIntoThemselves)
+{
+    // call f; call [esp]; jmp f (relative, to the first byte).
+    const std::vector<std::uint8_t> code = {0xE8, 0xFB, 0xFF, 0xFF, 0xFF, 0xFF, 0x14, 0x24, 0xEB, 0xF6};
+    HostileImage image(code, static_cast<std::uint32_t>(code.size()));
+    image.method->setFlagsPE(MethodPE::kParametersFinal);
+    image.method->setCallType(0);
+    Parser_IntelVM parser(image.method.get());
+    parser.beginBody();
+    EXPECT_EQ(checkListing(parser), static_cast<int>(code.size()));
+    ASSERT_EQ(parser.getStatements()->size(), 3);
+    EXPECT_NE(asKindOf<codemodel::CallExpressionC>(parser.getStatements()->get(0)), nullptr);
+    EXPECT_NE(asKindOf<codemodel::GotoStatementC>(parser.getStatements()->get(2)), nullptr);
+}
+
+TEST_F(PeDecompileHostile, HandlersJumpingIntoEachOther)
+{
+    // f: jz h1; ret. h1: jz h2; jmp h1. h2: jz h1; jmp h2. Each handler starts 16 bytes apart.
+    std::vector<std::uint8_t> code(0x30, 0x90);
+    const std::vector<std::uint8_t> f = {0x0F, 0x84, 0x0A, 0x00, 0x00, 0x00, 0xC3};
+    const std::vector<std::uint8_t> h1 = {0x0F, 0x84, 0x0A, 0x00, 0x00, 0x00, 0xEB, 0xF8};
+    const std::vector<std::uint8_t> h2 = {0x0F, 0x84, 0xEA, 0xFF, 0xFF, 0xFF, 0xEB, 0xF8};
+    std::copy(f.begin(), f.end(), code.begin());
+    std::copy(h1.begin(), h1.end(), code.begin() + 0x10);
+    std::copy(h2.begin(), h2.end(), code.begin() + 0x20);
+    HostileImage image(code, 0x10);
+    std::vector<Ref<MethodPE>> handlers;
+    for (std::uint32_t at : {0x1010u, 0x1020u}) {
+        Ref<MethodPE> handler = image.b.file->newMethod(String(), at);
+        handler->setSize(8);
+        handler->setCallType(MethodPE::kCallHandler);
+        image.b.file->addMethod(handler.get());
+        handlers.push_back(handler);
+    }
+    Parser_IntelVM parser(image.method.get());
+    parser.beginBody();
+    EXPECT_EQ(checkListing(parser), 0x10);
+    auto* jump = asKindOf<codemodel::ConditionalC>(parser.getStatements()->get(0));
+    ASSERT_NE(jump, nullptr);
+    codemodel::ObjectBlock* first = jump->getCode();
+    ASSERT_NE(first, nullptr) << "the handler is decoded inline";
+    // h1's jump into h2 holds h2's block; h2's jump back into h1 stays a goto.
+    auto* inner = asKindOf<codemodel::ConditionalC>(first->getChild(0));
+    ASSERT_NE(inner, nullptr);
+    ASSERT_NE(inner->getCode(), nullptr);
+    auto* back = asKindOf<codemodel::ConditionalC>(inner->getCode()->getChild(0));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->getCode(), nullptr);
+    EXPECT_LE(deepestStatement(parser), 8);
 }
 
 } // namespace

@@ -275,7 +275,25 @@ TEST_F(PeDecompileFlow, JumpsBecomeBlocksAndGotos)
         next->setSize(4);
         f.image.b.file->addMethod(next.get());
     };
+    auto handler = [](DecodedFragment& f) {
+        Ref<MethodPE> h = f.image.b.file->newMethod("handler", kCallee);
+        h->setSize(6);
+        h->setCallType(MethodPE::kCallHandler);
+        f.image.b.file->addMethod(h.get());
+        // mov eax, 1; ret.
+        const std::vector<std::uint8_t> code = {0xB8, 0x01, 0x00, 0x00, 0x00, 0xC3};
+        std::copy(code.begin(), code.end(), f.image.b.bytes.begin() + kCallee);
+    };
     const std::vector<Case> cases = {
+        {"jump into an exception handler",
+         "cmp eax, 1\nje 0x401800\nret",
+         {"if ( EAX == 1 ) {goto handler} inline{EAX = 1; return}", "return"},
+         handler},
+        {"two jumps into one handler",
+         "cmp eax, 1\nje 0x401800\ncmp eax, 2\nje 0x401800\nret",
+         {"if ( EAX == 1 ) {goto handler} inline{EAX = 1; return}",
+          "if ( EAX == 2 ) {goto handler} inline{EAX = 1; return}", "return"},
+         handler},
         {"cmp and jl", "cmp eax, 5\njl x\nmov ecx, 1\nx: ret", {"if ( EAX >= 5 ) {ECX = 1}", "return"}},
         {"test of a register with itself",
          "test eax, eax\nje x\nmov ecx, 1\nx: ret",
@@ -333,6 +351,23 @@ TEST_F(PeDecompileFlow, JumpsBecomeBlocksAndGotos)
          noReturn},
     };
     expectCases(cases);
+}
+
+TEST_F(PeDecompileFlow, HandlerBlockIsDecodedOnce)
+{
+    DecodedFragment f("je 0x401800\njne 0x401800\nret", [](DecodedFragment& d) {
+        Ref<MethodPE> h = d.image.b.file->newMethod("handler", kCallee);
+        h->setSize(1);
+        h->setCallType(MethodPE::kCallIrregular);
+        d.image.b.file->addMethod(h.get());
+        d.image.b.bytes[kCallee] = 0xC3;
+    });
+    ASSERT_EQ(f.parser->getStatements()->size(), 3);
+    auto* first = asKindOf<codemodel::ConditionalC>(f.parser->getStatements()->get(0));
+    auto* second = asKindOf<codemodel::ConditionalC>(f.parser->getStatements()->get(1));
+    ASSERT_TRUE(first && second);
+    ASSERT_NE(first->getCode(), nullptr);
+    EXPECT_EQ(first->getCode(), second->getCode());
 }
 
 TEST_F(PeDecompileFlow, ConditionsKeepTheirSignedness)

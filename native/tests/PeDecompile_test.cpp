@@ -409,7 +409,8 @@ Ref<IntelIfConditionalC> branchOn(testing::DecodedFragment& f, int code, int lef
     Ref<x86::Instruction> jump = x86::createInstruction(std::span<const std::uint8_t>(bytes[code], 2), 0);
     auto conditional = make<IntelIfConditionalC>(Ref<x86::If>(asKindOf<x86::If>(jump.get())));
     conditional->setDictionary(f.method->getDictionary());
-    auto condition = make<codemodel::LogicalExpressionC>();
+    auto condition = make<FlagConditionC>();
+    condition->setConditionCode(code);
     condition->setLeft(regExpr(f, left).get());
     condition->setOperator(Token(operatorId, Token::kOperator));
     condition->setRight(regExpr(f, right).get());
@@ -427,28 +428,22 @@ void nest(VectorObject& statements, int from, int to, Ref<codemodel::ObjectBlock
     statements.add(from, block);
 }
 
-// The decoded call instruction replaced by "EAX = g(...)" of the fixture's other function g.
-void callG(testing::DecodedFragment& f, VectorObject& statements, int callType, int parameters)
+// A function "add" of the image at 0x401800 with settled parameters, returning int; members
+// go into class Widget.
+MethodPE* callee(testing::DecodedFragment& f, int parameters, int callType, bool member = false)
 {
-    f.caller->setReturnType(TypeBase::getBasicType("int").get());
-    f.caller->ensureParameterCount(parameters);
-    if (parameters == 0)
-        f.caller->setParams(make<codemodel::ParametersC>().get());
-    f.caller->setCallType(callType);
-    for (int i = 0; i < statements.size(); ++i) {
-        if (!asKindOf<x86::Call>(statements.get(i)))
-            continue;
-        auto call = make<codemodel::GlobalCallC>();
-        call->setDictionary(f.method->getDictionary());
-        call->setMethod(f.caller.get());
-        call->setNameToken(f.caller->getNameToken());
-        auto assignment = make<codemodel::AssignmentExpressionC>();
-        assignment->setDictionary(f.method->getDictionary());
-        assignment->setLeft(regExpr(f, reg::kEAX).get());
-        assignment->setOperator(Token(parsing::kOpAssign, Token::kOperator));
-        assignment->setRight(call.get());
-        statements.set(i, assignment);
+    Ref<MethodPE> m = f.image.b.file->newMethod("add", 0x1800);
+    m->setSize(16);
+    f.image.b.file->addMethod(m.get());
+    m->ensureParameterCount(parameters);
+    m->setCallType(callType);
+    m->setFlagsPE(MethodPE::kParametersFinal);
+    m->setReturnType(TypeBase::getBasicType("int").get());
+    if (member) {
+        Token name = f.image.b.file->getDictionary()->getToken("Widget");
+        f.image.b.file->findOrCreateClass(name)->addChild(m.get());
     }
+    return m.get();
 }
 
 void returnsInt(testing::DecodedFragment& f)
@@ -472,9 +467,10 @@ TEST_F(PeDecompile, ConversionToC)
         returnsInt(f);
         f.method->ensureParameterCount(2);
     };
-    auto calls = [](int callType, int parameters) -> Reshape {
-        return [=](DecodedFragment& f, VectorObject& s) {
-            callG(f, s, callType, parameters);
+    auto calls = [](int parameters, int callType, bool member = false) {
+        return [=](DecodedFragment& f) {
+            returnsInt(f);
+            callee(f, parameters, callType, member);
         };
     };
     auto thiscall = [](DecodedFragment& f) {
@@ -483,35 +479,52 @@ TEST_F(PeDecompile, ConversionToC)
     };
     const std::vector<Case> cases = {
         {"register operations fold into the store",
-         frame + "mov eax, [ebp+8]\nadd eax, 4\nmov [ebp-4], eax",
-         {"decl var_1", "var_1 = param_1 + 4"}},
+         frame + "mov eax, [ebp+8]\nadd eax, 4\nmov [ebp-4], eax\nleave\nret",
+         {"decl var_1", "var_1 = param_1 + 4", "return param_1 + 4"}},
         {"a call's result is named",
-         frame + "call f_end\nmov [ebp-4], eax",
-         {"decl ret_0", "decl var_1", "ret_0 = ::g()", "var_1 = ret_0"},
-         nullptr,
+         frame + "call 0x401800\nmov [ebp-4], eax\nleave\nret",
+         {"decl ret_0", "decl var_1", "ret_0 = ::add()", "var_1 = ret_0", "return ret_0"},
          calls(0, 0)},
         {"a second call is ret_1",
-         "call f_end\ncall f_end\nret",
-         {"decl ret_0", "decl ret_1", "ret_0 = ::g()", "ret_1 = ::g()", "return ret_1"},
-         returnsInt,
+         "call 0x401800\ncall 0x401800\nret",
+         {"decl ret_0", "decl ret_1", "ret_0 = ::add()", "ret_1 = ::add()", "return ret_1"},
          calls(0, 0)},
         {"return of a cleared register", "xor eax, eax\nret", {"return 0"}, returnsInt},
-        {"return without a value", "mov eax, 1\nret", {"return"}},
+        {"return in a void function",
+         "mov eax, 1\nret",
+         {"return"},
+         [](DecodedFragment& f) {
+             f.method->setReturnType(TypeBase::getBasicType("void").get());
+         }},
+        {"a function without a return type returns what EAX holds", "mov eax, 1\nret", {"return 1"}},
         {"arguments of a cdecl call stay on the stack",
-         "push 2\npush 1\ncall f_end\nadd esp, 8\nret",
-         {"decl ret_0", "ret_0 = ::g(1, 2)", "return ret_0"},
-         returnsInt,
-         calls(1, 2)},
+         "push 2\npush 1\ncall 0x401800\nadd esp, 8\npush 3\npop eax\nret",
+         {"decl ret_0", "ret_0 = ::add(1, 2)", "return 3"},
+         calls(2, 1)},
         {"arguments of a stdcall call",
-         "push 2\npush 1\ncall f_end\nret",
-         {"decl ret_0", "ret_0 = ::g(1, 2)", "return ret_0"},
-         returnsInt,
-         calls(0, 2)},
+         "push 2\npush 1\ncall 0x401800\nret",
+         {"decl ret_0", "ret_0 = ::add(1, 2)", "return ret_0"},
+         calls(2, 0)},
         {"missing arguments",
-         "push 1\ncall f_end\nret",
-         {"decl ret_0", "ret_0 = ::g(1, Uninitialized, Uninitialized)", "return ret_0"},
-         returnsInt,
-         calls(0, 3)},
+         "push 1\ncall 0x401800\nret",
+         {"decl ret_0", "ret_0 = ::add(1, Uninitialized, Uninitialized)", "return ret_0"},
+         calls(3, 0)},
+        {"a member called on this",
+         "push 3\ncall 0x401800\nret",
+         {"decl ret_0", "ret_0 = this -> add(3)", "return ret_0"},
+         [](DecodedFragment& f) {
+             returnsInt(f);
+             f.method->setCallType(3);
+             callee(f, 1, 3, true);
+         }},
+        {"a call through a register holding a function",
+         "mov eax, 0x401800\nD_1:\npush 4\ncall eax\nret",
+         {"decl ret_0", "ret_0 = ::add(4)", "return ret_0"},
+         calls(1, 0)},
+        {"a call nobody knows changes EAX",
+         "mov eax, [esp+4]\ncall 0x401f80\nret",
+         {"decl EAX", "// 0x0004    CALL      rel 0x00000f77", "return EAX"},
+         returnsInt},
         {"a member of a parameter",
          "mov ecx, [esp+4]\nmov eax, [ecx+16]\nret",
          {"return param_1->member_16"},
@@ -520,14 +533,14 @@ TEST_F(PeDecompile, ConversionToC)
         {"the exception frame leaves nothing",
          "push -1\npush 0x401234\nmov eax, [fs:0]\npush eax\nmov [fs:0], esp\nret",
          {"return"}},
-        {"an instruction without C stays as a comment", "hlt", {"// 0x0000    HLT"}},
+        {"an instruction without C stays as a comment", "hlt\nret", {"// 0x0000    HLT", "return"}},
         {"increment of a register folds",
          "mov eax, [esp+4]\ninc eax\nret",
          {"return param_1 + 1"},
          returnsInt},
         {"a byte register written",
          "xor eax, eax\nmov al, cl\nret",
-         {"decl ECX", "decl EAX", "EAX = 0", "EAX = (EAX & (~255)) | ((ECX & 255) & 255)", "return EAX"},
+         {"decl ECX", "return (ECX & 255) & 255"},
          returnsInt},
         {"a product goes through the register's variable",
          "mov eax, [esp+4]\nimul eax, [esp+8]\nret",
@@ -536,10 +549,6 @@ TEST_F(PeDecompile, ConversionToC)
         {"a value read before its store is kept",
          frame + "mov eax, [ebp-4]\nmov dword [ebp-4], 5\nret",
          {"decl var_1", "decl EAX", "EAX = var_1", "var_1 = 5", "return EAX"},
-         returnsInt},
-        {"a call nobody knows changes EAX",
-         "mov eax, [esp+4]\ncall [ebx]\nret",
-         {"decl EAX", "// 0x0004    CALL      DS:[EBX]", "return EAX"},
          returnsInt},
         {"a saved register stays without a value",
          "push esi\nmov esi, [esp+8]\nmov eax, esi\npop esi\nret",
@@ -557,23 +566,6 @@ TEST_F(PeDecompile, ConversionToC)
              s.add(2, jump);
              s.add(1, label);
          }},
-        {"if and else join in a register variable",
-         "mov edx, [esp+4]\nmov ecx, [esp+8]\nmov eax, edx\nmov eax, ecx\nret",
-         {"decl EAX", "if ( (( int ) param_1) > (( int ) param_2) ) {EAX = param_1}", "else {EAX = param_2}",
-          "return EAX"},
-         twoParameters,
-         [](DecodedFragment& f, VectorObject& s) {
-             nest(s, 3, 4, made(f, make<codemodel::ElseConditionalC>()));
-             nest(s, 2, 3, branchOn(f, 14, reg::kEDX, parsing::kOpGreater, reg::kECX));
-         }},
-        {"if without else joins with the state before it",
-         "mov edx, [esp+4]\nmov ecx, [esp+8]\nmov eax, ecx\nmov eax, edx\nret",
-         {"decl EAX", "EAX = param_2", "if ( (( dword ) param_1) > (( dword ) param_2) ) {EAX = param_1}",
-          "return EAX"},
-         twoParameters,
-         [](DecodedFragment& f, VectorObject& s) {
-             nest(s, 3, 4, branchOn(f, 6, reg::kEDX, parsing::kOpGreater, reg::kECX));
-         }},
         {"a body that returns does not join",
          "mov ecx, [esp+8]\nmov eax, [esp+4]\nmov eax, 1\nret\nret",
          {"if ( param_2 != param_1 ) {return 1}", "return param_1"},
@@ -585,6 +577,66 @@ TEST_F(PeDecompile, ConversionToC)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ConvertedFragment f(c.fragment, c.setup, c.reshape);
+        EXPECT_THAT(f.lines, ElementsAreArray(c.expected));
+    }
+}
+
+// Jumps, as the decoding pass makes them into ifs, elses, labels and gotos, in C.
+TEST_F(PeDecompile, ConversionOfControlFlow)
+{
+    struct Case {
+        const char* name;
+        std::string fragment;
+        std::vector<std::string> labels;
+        std::vector<std::string> expected;
+    };
+    const std::string args = "mov edx, [esp+4]\nmov ecx, [esp+8]\n";
+    const std::vector<Case> cases = {
+        {"if and else join in a register variable",
+         args + "cmp edx, ecx\njle e\nmov eax, edx\njmp y\ne: mov eax, ecx\ny: ret",
+         {"e", "y"},
+         {"decl EAX", "if ( (( int ) param_1) > (( int ) param_2) ) {EAX = param_1}",
+          "else {10 :; EAX = param_2}", "12 :", "return EAX"}},
+        {"unsigned comparison",
+         args + "mov eax, 1\ncmp edx, ecx\njb x\nmov eax, 2\nx: ret",
+         {"x"},
+         {"decl EAX", "EAX = 1", "if ( (( dword ) param_1) >= (( dword ) param_2) ) {EAX = 2}",
+          "16 :", "return EAX"}},
+        {"equality needs no cast",
+         args + "xor eax, eax\ncmp edx, ecx\njne x\ninc eax\nx: ret",
+         {"x"},
+         {"decl EAX", "EAX = 0", "if ( param_1 == param_2 ) {EAX = 0 + 1}", "f :", "return EAX"}},
+        {"setl after cmp",
+         args + "xor eax, eax\ncmp edx, ecx\nsetl al\nret",
+         {},
+         {"return ((( int ) param_1) < (( int ) param_2)) & 255"}},
+        {"seta after cmp",
+         args + "xor eax, eax\ncmp edx, ecx\nseta al\nret",
+         {},
+         {"return ((( dword ) param_1) > (( dword ) param_2)) & 255"}},
+        {"a loop inside an if",
+         "mov eax, [esp+4]\nmov edx, 1\ncmp eax, 1\njle x\ntop: mov ecx, eax\ndec eax\nimul edx, ecx\n"
+         "cmp eax, 1\njne top\nx: mov eax, edx\nret",
+         {"top", "x"},
+         {"decl EAX", "decl EDX", "EDX = 1",
+          "if ( (( int ) param_1) > 1 ) {EAX = param_1; EDX = 1; e :; EDX *= EAX; if ( (EAX - 1) != 1 ) {EAX "
+          "= EAX - "
+          "1; goto e}}",
+          "19 :", "return EDX"}},
+        {"a loop keeps its registers in their variables",
+         "mov ecx, [esp+4]\nxor eax, eax\ntop: add eax, ecx\ndec ecx\njnz top\nret",
+         {"top"},
+         {"decl EAX", "decl ECX", "EAX = 0", "ECX = param_1",
+          "6 :", "if ( (ECX - 1) != 0 ) {EAX = EAX + ECX; ECX = ECX - 1; goto 6}", "return EAX + ECX"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::ConvertedFragment f(c.fragment, [&](DecodedFragment& d) {
+            returnsInt(d);
+            d.method->ensureParameterCount(2);
+            for (const std::string& label : c.labels)
+                d.method->labels().add(d.image.at(label) - d.image.at("f"));
+        });
         EXPECT_THAT(f.lines, ElementsAreArray(c.expected));
     }
 }
@@ -624,7 +676,7 @@ TEST_F(PeDecompile, SharedBodyIsConvertedOnce)
                                      }
                                  });
     const std::string converted = "if ( 1 != 2 ) {[0x403000] = 1}";
-    EXPECT_THAT(f.lines, ElementsAreArray(std::vector<std::string>{converted, converted, "return"}));
+    EXPECT_THAT(f.lines, ElementsAreArray(std::vector<std::string>{converted, converted, "return 1"}));
     auto* first = asKindOf<codemodel::ConditionalC>(f.block->getChild(0));
     auto* second = asKindOf<codemodel::ConditionalC>(f.block->getChild(1));
     ASSERT_TRUE(first && second);
