@@ -16,6 +16,7 @@
 
 #include "parsing/CodeKeywordTables.h"
 
+#include "platform/runtime/SourceTypes.h"
 #include "platform/runtime/Streams.h"
 
 #include <cctype>
@@ -121,6 +122,9 @@ private:
     // "*(dword*)((char*)" for the memory, "(dword)((char*)" for its address when asked for.
     String memoryPrefix();
     static bool isMachineMemory(const ExpressionC* e);
+    // A variable declared as a pointer, as a parameter of a decorated name is.
+    static bool isPointerValue(const ExpressionC* e);
+    void formatDwordOperands(BinaryExpressionC* binary, bool parenthesize);
     // The same with the byte offset an expression gives.
     void formatMemoryAt(const std::function<void()>& base, ExpressionC* index, bool parenthesize);
     void formatBareBranch(IntelIfConditionalC* branch);
@@ -234,8 +238,11 @@ void CFunctionFormater::collectLabels()
 void CFunctionFormater::writeHead()
 {
     const TypeBase* type = m_method.getReturnType();
+    // A function whose return type is not known returns what it leaves in EAX.
     const auto* written = asKindOf<DataTypeC>(type);
-    if (!type || (written && written->isVoid()) || type->getName() == "void")
+    if (!type)
+        m_writer.write(kDword);
+    else if ((written && written->isVoid()) || type->getName() == "void")
         m_writer.write("void");
     else
         formatType(type);
@@ -365,6 +372,10 @@ std::vector<Ref<Object>> CFunctionFormater::conditionalBody(ConditionalC* condit
         return {m_made.back()};
     }
     std::vector<Ref<Object>> objects = FormaterJava::conditionalBody(conditional);
+    if (objects.empty()) {
+        m_open.erase(body);
+        return objects;
+    }
     m_made.push_back(make<BodyEnd>(body));
     objects.push_back(m_made.back());
     return objects;
@@ -398,6 +409,36 @@ void CFunctionFormater::formatCall(CallExpressionC* call)
             then([this] { m_writer.write(", "); });
     }
     thenArguments(call->getParams());
+}
+
+bool CFunctionFormater::isPointerValue(const ExpressionC* e)
+{
+    const auto* field = asKindOf<FieldIdentifierC>(e);
+    const TypeBase* type = field && field->getVariable() ? field->getVariable()->getType() : nullptr;
+    const auto* written = asKindOf<DataTypeC>(type);
+    return (written && written->getPointer() > 0) || asKindOf<TypePointer>(type);
+}
+
+void CFunctionFormater::formatDwordOperands(BinaryExpressionC* binary, bool parenthesize)
+{
+    // The machine computes with a pointer as with any dword; C would scale or refuse it.
+    const auto operand = [this](ExpressionC* side) {
+        if (!isPointerValue(side))
+            return thenExpression(side, true);
+        then([this, side] { m_writer.write("(" + kDword + ")"); });
+        thenExpression(side, false);
+    };
+    if (parenthesize)
+        m_writer.append("(");
+    operand(binary->getLeft());
+    then([this, binary] {
+        m_writer.ensureSpace();
+        m_writer.write(operatorText(binary->getOperator()));
+        m_writer.ensureSpace();
+    });
+    operand(binary->getRight());
+    if (parenthesize)
+        then([this] { m_writer.append(")"); });
 }
 
 String CFunctionFormater::memoryPrefix()
@@ -509,6 +550,10 @@ void CFunctionFormater::formatExpressionNow(ExpressionC* e, bool parenthesize, b
             return formatMemory([this, base] { thenExpression(base, true); }, displacement, parenthesize);
         }
     }
+    if (auto* binary = asKindOf<BinaryExpressionC>(e);
+        binary && !asKindOf<AssignmentExpressionC>(binary) && !asKindOf<ReferenceExpressionC>(binary) &&
+        (isPointerValue(binary->getLeft()) || isPointerValue(binary->getRight())))
+        return formatDwordOperands(binary, parenthesize);
     if (auto* field = asKindOf<FieldIdentifierC>(e))
         noteVariable(field->getVariable());
     if (const auto* constant = asKindOf<ConstantExpressionC>(e)) {

@@ -116,7 +116,7 @@ std::string errorCause(const std::string& diagnostics)
             cause += line[i];
         }
     }
-    return "gcc: " + line; // DEBUG
+    return "gcc: " + cause;
 }
 
 std::string callOf(const std::string& name, int arity)
@@ -194,9 +194,7 @@ protected:
     static void TearDownTestSuite()
     {
         delete s_figures;
-        std::printf("kept %s\n", s_dir->path().str().c_str()); // DEBUG
-        if (false)
-            delete s_dir;
+        delete s_dir;
         s_figures = nullptr;
         s_dir = nullptr;
     }
@@ -239,7 +237,12 @@ protected:
         const auto built =
             runPeerRaw({"gcc", "-fwrapv", "-w", "-o", program, program + ".c", "original.o"}, cwd);
         if (built.exitCode != 0) {
-            figures.ran.fail("does not link");
+            const bool count = built.err.find("too many arguments") != std::string::npos ||
+                               built.err.find("too few arguments") != std::string::npos;
+            figures.ran.fail(count ? "parameter count differs"
+                             : built.err.find("undefined reference") != std::string::npos
+                                 ? "uses the image's data"
+                                 : "does not build");
             return;
         }
         const auto run = runPeerRaw({s_dir->path(program).str()}, cwd);
@@ -266,18 +269,19 @@ protected:
 olv::testing::TempDir* DecompiledCPeer::s_dir = nullptr;
 std::vector<BuildFigures>* DecompiledCPeer::s_figures = nullptr;
 
-// Floors at what the decompiler reaches now, below the aims of 0.95 (-O0) and 0.85 (-O2)
-// for compiling and 0.85 and 0.70 for running.
+// Floors a little below what the decompiler reaches now (compiling 0.99, 0.93, 0.96 and 0.94;
+// running 0.54, 0.51, 0.55 and 0.52 in the order below), under the aims of 0.95 at -O0 and
+// 0.85 at -O2 for compiling and 0.85 and 0.70 for running.
 struct Floor {
     const char* build;
     double compiles;
     double runs;
 };
 constexpr Floor kFloors[] = {
-    {"C -O0", 0.0, 0.0},
-    {"C -O2", 0.0, 0.0},
-    {"C++ -O0", 0.0, 0.0},
-    {"C++ -O2", 0.0, 0.0},
+    {"C -O0", 0.95, 0.50},
+    {"C++ -O0", 0.90, 0.45},
+    {"C -O2", 0.90, 0.50},
+    {"C++ -O2", 0.90, 0.45},
 };
 
 TEST_F(DecompiledCPeer, CompilesAsC)

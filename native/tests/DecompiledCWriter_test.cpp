@@ -173,6 +173,14 @@ TEST_F(DecompiledCWriterTest, MachineNodesInC)
                                                     m.unary(kOpAnd, indirect(reg::kEBX, 8)));
          },
          "EAX = (dword)((char*)EBX + 8);"},
+        {"pointer parameter in arithmetic",
+         [&] {
+             auto pointer = m.variable("p", m.type(m.word("int"), 1));
+             method->getParams()->add(pointer.get());
+             return m.binary<AssignmentExpressionC>(reg(reg::kEAX), kOpAssign,
+                                                    m.binary(field(pointer.get()), kOpAnd, number(7)));
+         },
+         "EAX = (dword)p & 7;"},
         {"missing argument", [&] { return call("g", {m.identifier("Uninitialized")}); },
          "g(0 /* Uninitialized */);"},
         {"label", [&] { return label("1a"); }, "L_1a: ;"},
@@ -238,11 +246,23 @@ TEST_F(DecompiledCWriterTest, BranchWithoutConditionIsNeverTaken)
     EXPECT_NE(out.find("\t{\n\t\treturn 1;\n\t}\n"), std::string::npos) << out;
 }
 
-TEST_F(DecompiledCWriterTest, VoidFunctionWithoutParameters)
+TEST_F(DecompiledCWriterTest, UnknownAndVoidReturnTypes)
 {
     method = m.made<MethodC>();
     method->setName("h");
+    EXPECT_EQ(text(), "dword h(void)\n{\n}\n");
+    method->setReturnType(m.type("void").get());
     EXPECT_EQ(text(), "void h(void)\n{\n}\n");
+}
+
+TEST_F(DecompiledCWriterTest, EmptyBodyKeepsTheNextStatementOutOfTheCondition)
+{
+    auto c = m.made<IfConditionalC>();
+    c->setCondition(m.name("c").get());
+    c->setCode(m.made<BlockC>().get());
+    block->addChild(c.get());
+    block->addChild(label("e").get());
+    EXPECT_EQ(text().substr(text().find('{')), "{\n\tif (c){}\n\tL_e: ;\n}\n");
 }
 
 TEST(DecompiledCWriterNames, NamesAndLabels)
