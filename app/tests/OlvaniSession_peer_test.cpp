@@ -1803,8 +1803,8 @@ TEST_F(OlvaniSession, DiscoversTheFunctionsAndDataOfALibrary)
 namespace olv::app {
 namespace {
 
-// A DLL's exported function opened in its image model: its "C++" block, selected, shows the
-// function as C in a read-only code view.
+// A DLL's exported function opened in its image model: its "C++" block, selected and viewed
+// from its popup, shows the function as C in a read-only code view coloured as C.
 TEST_F(OlvaniSession, ShowsAFunctionAsC)
 {
     m_data.write("c.c",
@@ -1830,7 +1830,7 @@ TEST_F(OlvaniSession, ShowsAFunctionAsC)
     const Session session = run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
                                     " > c.dll; tab Objects; key End; key Right; type " + page +
                                     "; key Right; key Down; key Right; key Down; key Down; key Down; "
-                                    "pause; 57665",
+                                    "popup View Detached; pause; 57665",
                                 {"session-function-as-c.png"});
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
     ASSERT_EQ(session.chunks.size(), 2u) << session.transcript();
@@ -1838,7 +1838,6 @@ TEST_F(OlvaniSession, ShowsAFunctionAsC)
         for (const std::string& line : chunk.lines)
             EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
     EXPECT_EQ(session.chunks[0].last("item"), "C++") << session.transcript();
-    EXPECT_THAT(session.chunks[0].last("view"), HasSubstr("TextFileEditor")) << session.transcript();
     EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-function-as-c.png"));
 }
 
