@@ -8,6 +8,11 @@
 // and -O2, stripped, and every .exe and .dll of the i686 MinGW packages (the runtime DLLs of
 // gcc-mingw-w64-i686-win32 and its libraries), beside the same two disassemblers on the same
 // files.
+//
+// Last, decompile (true) of every function code discovery finds in the images of the
+// decompiler's C corpus (MinGW C and clang/lld C++ at -O0 and -O2), beside
+// i686-w64-mingw32-objdump -d of the same images.
+#include "testing/DecompiledCCorpus.h"
 #include "testing/PeDiscoveryCorpus.h"
 #include "testing/PeScan.h"
 #include "testing/PeScanCorpus.h"
@@ -252,6 +257,70 @@ void LlvmObjdumpImages(benchmark::State& state)
     disassembleImages(state, "llvm-objdump");
 }
 
+// The images of the decompiler's C corpus.
+struct CCorpus {
+    olv::bench::ScratchDir dir;
+    std::vector<std::string> files;
+
+    CCorpus()
+    {
+        std::ofstream(dir.path() / "corpus.c") << olv::testing::kDecompiledCCorpus;
+        std::ofstream(dir.path() / "corpus.cpp") << olv::testing::kDecompiledCCorpus;
+        for (const olv::testing::CorpusBuild& build : olv::testing::decompiledCCorpusBuilds()) {
+            for (const std::vector<std::string>& command : build.commands)
+                olv::bench::runToolOrThrow(command, "/dev/null", dir.path().string());
+            files.push_back((dir.path() / build.dll).string());
+        }
+    }
+};
+
+const CCorpus& cCorpus()
+{
+    static const CCorpus c;
+    return c;
+}
+
+// decompile (true) of every function discovery found; reading and analysing the images is
+// left out of the time.
+void DecompileToC(benchmark::State& state)
+{
+    const CCorpus& c = cCorpus();
+    std::size_t decompiled = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<olv::Ref<olv::native::ObjectExe>> exes;
+        std::vector<olv::native::MethodPE*> methods;
+        for (const std::string& file : c.files) {
+            olv::Ref<olv::native::ObjectExe> exe = olv::testing::readPeImage(file);
+            if (!exe)
+                continue;
+            exe->getImage()->ensureAnalyzed();
+            for (olv::native::MethodPE* method : olv::testing::discoveredFunctions(*exe->getImage()))
+                methods.push_back(method);
+            exes.push_back(exe);
+        }
+        state.ResumeTiming();
+        for (olv::native::MethodPE* method : methods)
+            method->decompile(true);
+        decompiled = methods.size();
+        benchmark::DoNotOptimize(decompiled);
+    }
+    state.counters["functions"] = double(decompiled);
+}
+
+void MingwObjdumpCCorpus(benchmark::State& state)
+{
+    const CCorpus& c = cCorpus();
+    double cpu = 0;
+    for (auto _ : state) {
+        std::vector<std::string> argv = {"i686-w64-mingw32-objdump", "-d"};
+        argv.insert(argv.end(), c.files.begin(), c.files.end());
+        cpu += olv::bench::runToolMeasured(argv).cpuSeconds;
+    }
+    state.counters[olv::bench::kChildCpuSeconds] = olv::bench::childCpuCounter(cpu);
+    state.counters["images"] = double(c.files.size());
+}
+
 } // namespace
 
 BENCHMARK(AnalyzeImages)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -261,6 +330,8 @@ BENCHMARK(ScanFunctions)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(MingwObjdump)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(LlvmObjdump)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(DecompileFunctions)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(DecompileToC)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(MingwObjdumpCCorpus)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The program keeps the memory it frees (see ProcessMemory.h), and so does this process.
 int main(int argc, char** argv)
@@ -271,5 +342,6 @@ int main(int argc, char** argv)
                                       {"ScanFunctions", "LlvmObjdump"},
                                       {"DecompileFunctions", "MingwObjdump"},
                                       {"AnalyzeImages", "MingwObjdumpImages"},
-                                      {"AnalyzeImages", "LlvmObjdumpImages"}});
+                                      {"AnalyzeImages", "LlvmObjdumpImages"},
+                                      {"DecompileToC", "MingwObjdumpCCorpus"}});
 }

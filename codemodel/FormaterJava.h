@@ -125,7 +125,8 @@ protected:
     // The type, then the name after a blank.
     virtual void writeTypedName(const TypeBase* type, const String& name);
     void thenExpression(ExpressionC* expression, bool parenthesize, bool inlineLists = false);
-    void formatExpressionNow(ExpressionC* expression, bool parenthesize, bool inlineLists);
+    // Prints one expression now; a printer for another language overrides it for its own kinds.
+    virtual void formatExpressionNow(ExpressionC* expression, bool parenthesize, bool inlineLists);
     // The arguments separated by ", ", then the closing parenthesis.
     void thenArguments(const ObjectGroup* arguments);
     void formatNew(NewExpressionC* expression, bool inlineLists);

@@ -1,3 +1,4 @@
+#include "native/IntelVMConverter.h"
 #include "native/NameUndecorator.h"
 #include "native/ObjectFilePE.h"
 #include "native/ParserIntelVM.h"
@@ -181,7 +182,6 @@ void MethodPE::addJumpFrom(Object* referrer, std::uint32_t offset)
 
 void MethodPE::decompile(bool withC)
 {
-    (void)withC;
     ObjectFilePE* owner = getOwner();
     if (m_size == 0 || !owner || !owner->isCodeAddress(m_offset))
         return;
@@ -193,6 +193,15 @@ void MethodPE::decompile(bool withC)
     for (const Ref<Object>& statement : parser.getStatements()->items())
         parsed->addChild(statement.get());
     m_parsedBlock = parsed;
+    m_cBlock = nullptr;
+    if (!withC || getCallType() > 4)
+        return;
+    auto c = make<codemodel::BlockC>();
+    c->setDictionary(getDictionary());
+    c->setName("C++");
+    IntelVMConverter converter(this);
+    converter.convertMethod(*parser.getStatements(), *c);
+    m_cBlock = c;
 }
 
 Ref<VectorObject> MethodPE::getChildren()

@@ -85,7 +85,7 @@ public:
     void resolveCalls();
 
     // Builds the decompiled blocks: the instruction listing and the decoded statements
-    // ("Parsed Asm"); the block of C is not made yet.
+    // ("Parsed Asm"), and with withC for a call type up to 4 the block of C ("C++").
     void decompile(bool withC);
     bool hasChildren() override { return true; }
     // The method's children, then the decompiled blocks, which are released afterwards.

@@ -1843,3 +1843,47 @@ TEST_F(OlvaniSession, ShowsAFunctionsIfAndElseInItsParsedStatements)
 
 } // namespace
 } // namespace olv::app
+
+namespace olv::app {
+namespace {
+
+// A DLL's exported function opened in its image model: its "C++" block, selected and viewed
+// from its popup, shows the function as C in a read-only code view coloured as C.
+TEST_F(OlvaniSession, ShowsAFunctionAsC)
+{
+    m_data.write("c.c",
+                 "__declspec(dllexport) int larger(int a, int b) { if (a > b) return a; return b; }\n");
+    const std::string data = m_data.path().str();
+    olv::testing::runPeer({"i686-w64-mingw32-gcc", "-shared", "-nostdlib", "-Wl,-e,0", "-Wl,--dynamicbase",
+                           "-o", "c.dll", "c.c"},
+                          data);
+    const std::string symbols =
+        olv::testing::runPeer({"i686-w64-mingw32-nm", m_data.path("c.dll").str()}).out;
+    auto address = [&](const std::string& name) {
+        const auto at = symbols.find(" " + name + "\n");
+        EXPECT_NE(at, std::string::npos) << name;
+        if (at == std::string::npos)
+            return 0u;
+        return static_cast<unsigned>(std::stoul(symbols.substr(symbols.rfind('\n', at) + 1), nullptr, 16));
+    };
+    const unsigned larger = address("_larger") - address("___ImageBase");
+    char page[32];
+    std::snprintf(page, sizeof page, "%x000", larger >> 12);
+
+    const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
+    const Session session = run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
+                                    " > c.dll; tab Objects; key End; key Right; type " + page +
+                                    "; key Right; key Down; key Right; key Down; key Down; key Down; "
+                                    "popup View Detached; pause; 57665",
+                                {"session-function-as-c.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 2u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines)
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+    EXPECT_EQ(session.chunks[0].last("item"), "C++") << session.transcript();
+    EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-function-as-c.png"));
+}
+
+} // namespace
+} // namespace olv::app

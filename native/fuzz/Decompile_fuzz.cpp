@@ -1,10 +1,14 @@
 // libFuzzer entry: the input, less its first two bytes, is the code section of a small image
 // with relocation data; the first byte spaces the relocated dwords, the second picks where the
 // decompiled function starts and its flags. The function is decompiled with labels at every
-// 7th byte, so that data stretches inside the code are met too. Reads outside the bytes,
-// undefined behaviour, a hang or a listing that leaves the function stop the fuzzer.
+// 7th byte, so that data stretches inside the code are met too, and then with its C (call
+// types up to 4), which is printed as C text. Reads outside the bytes, undefined behaviour,
+// a hang or a listing that leaves the function stop the fuzzer.
+#include "native/DecompiledCWriter.h"
 #include "native/ParserIntelVM.h"
 #include "native/fuzz/FuzzCodeImage.h"
+
+#include "codemodel/Statements.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -45,6 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (expected < parser.getLength())
         std::abort();
-    method->getChildren();
+    const Ref<VectorObject> children = method->getChildren();
+    for (int i = 0; children && i < children->size(); ++i)
+        if (auto* c = asKindOf<codemodel::BlockC>(children->get(i)); c && c->getName() == "C++")
+            DecompiledCWriter::write(*method, *c);
     return 0;
 }

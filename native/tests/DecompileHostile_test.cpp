@@ -2,6 +2,7 @@
 // function of 64 KB, frames of nearly 2 GB, RET with the largest immediate, functions that end
 // inside an instruction or whose section's bytes end there. Each gives statements or plain
 // instructions, lists every byte once, and keeps per-slot state small.
+#include "native/IntelVMConverter.h"
 #include "native/ParserIntelVM.h"
 #include "native/tests/PeModelFixture.h"
 
@@ -76,9 +77,10 @@ TEST_F(PeDecompileHostile, RandomBytesAsOneLargeFunction)
         EXPECT_GE(checkListing(parser), 0x10000);
         EXPECT_GT(parser.getStatements()->size(), 1000);
         EXPECT_LE(image.method->getParamCount(), IntelVMMachine::kMaxGrownParameters);
-        // The function's own children: the listing and the statements.
+        // The function's own children: the listing, the statements and their C.
         Ref<VectorObject> children = image.method->getChildren();
-        EXPECT_GE(children->size(), 2);
+        ASSERT_GE(children->size(), 3);
+        EXPECT_EQ(children->get(children->size() - 1)->toString(), "C++");
     }
 }
 
@@ -159,6 +161,66 @@ TEST_F(PeDecompileHostile, FunctionsEndingInsideAnInstruction)
         parser.beginBody();
         EXPECT_EQ(parser.getAsmBlock()->getChildCount(), 0);
     }
+}
+
+// Statements no decoding pass makes as they stand: ifs nested far deeper than any body is
+// converted, pops of an empty stack, calls of the function itself with more parameters than
+// there are pushed values, and a body two ifs share that is nested in itself once.
+TEST_F(PeDecompileHostile, ConversionOfCraftedStatements)
+{
+    HostileImage image({0xC3}, 1);
+    MethodPE* f = image.method.get();
+    f->setReturnType(TypeBase::getBasicType("int").get());
+    f->ensureParameterCount(codemodel::MethodC::kMaxEnsuredParameters);
+    f->setFlagsPE(f->getFlagsPE() | MethodPE::kParametersFinal);
+    Parser_IntelVM parser(f);
+    auto statements = make<VectorObject>();
+
+    Ref<IntelIfConditionalC> outer = parser.made<IntelIfConditionalC>();
+    IntelIfConditionalC* inner = outer.get();
+    for (int depth = 0; depth < 100000; ++depth) {
+        Ref<IntelIfConditionalC> next = parser.made<IntelIfConditionalC>();
+        inner->addChild(next.get());
+        inner = next.get();
+    }
+    statements->add(outer);
+
+    auto pop = parser.made<PopAsm>();
+    pop->setObject(parser.makeRegisterExpression(16));
+    for (int i = 0; i < 3; ++i)
+        statements->add(pop);
+    for (int callType : {0, 1}) {
+        auto call = parser.made<codemodel::GlobalCallC>();
+        call->setMethod(f);
+        f->setCallType(callType);
+        auto result = parser.made<codemodel::AssignmentExpressionC>();
+        result->setLeft(parser.makeRegisterExpression(16).get());
+        result->setOperator(Token(39, Token::kOperator));
+        result->setRight(call.get());
+        statements->add(result);
+    }
+    auto shared = parser.made<codemodel::BlockC>();
+    for (int i = 0; i < 2; ++i) {
+        auto branch = parser.made<IntelIfConditionalC>();
+        branch->setCode(shared.get());
+        statements->add(branch);
+        if (i == 0)
+            shared->addChild(branch.get());
+    }
+    statements->add(parser.made<codemodel::ReturnStatementC>());
+
+    IntelVMConverter converter(f);
+    auto block = make<codemodel::BlockC>();
+    converter.convertMethod(*statements, *block);
+    ASSERT_GE(block->getChildCount(), 5);
+    EXPECT_EQ(block->getChild(block->getChildCount() - 1)->toString(), "return ret_1");
+    auto* call = asKindOf<codemodel::AssignmentExpressionC>(block->getChild(block->getChildCount() - 4));
+    ASSERT_NE(call, nullptr);
+    auto* bound = asKindOf<codemodel::CallExpressionC>(call->getRight());
+    ASSERT_NE(bound, nullptr);
+    EXPECT_EQ(bound->getParamCount(), codemodel::MethodC::kMaxEnsuredParameters);
+    // The self-nested body does not unroll: the release of the model must not recurse either.
+    shared->removeChild(shared->getChild(0));
 }
 
 // The nesting of if and else blocks, of the conditional's inline block, and of blocks below.

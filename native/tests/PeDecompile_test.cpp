@@ -2,9 +2,14 @@
 // instruction becomes, how the simulated machine maps frame operands to locals, parameters,
 // hidden return slots and `this`, what a RET teaches about the parameters, and the idioms that
 // become named groups. Also the texts of the decompiler's own nodes.
+#include "native/tests/ConvertFixture.h"
 #include "native/tests/DecompileFixture.h"
 
 #include "native/X86Registers.h"
+
+#include "codemodel/Calls.h"
+#include "codemodel/Classes.h"
+#include "parsing/CodeKeywordTables.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -267,12 +272,13 @@ TEST_F(PeDecompile, DecompileBuildsTheAsmAndParsedBlocks)
     std::vector<std::string> texts;
     for (const Ref<Object>& child : children->items())
         texts.push_back(child->toString().str());
-    ASSERT_GE(texts.size(), 2u);
-    EXPECT_EQ(texts.back(), "Parsed Asm");
-    auto* parsed = dynamic_cast<codemodel::ObjectBlock*>(children->get(children->size() - 1));
+    ASSERT_GE(texts.size(), 3u);
+    EXPECT_EQ(texts[texts.size() - 2], "Parsed Asm");
+    EXPECT_EQ(texts.back(), "C++");
+    auto* parsed = dynamic_cast<codemodel::ObjectBlock*>(children->get(children->size() - 2));
     ASSERT_NE(parsed, nullptr);
     EXPECT_EQ(parsed->getChildCount(), 4);
-    auto* listing = dynamic_cast<codemodel::AsmBlockC*>(children->get(children->size() - 2));
+    auto* listing = dynamic_cast<codemodel::AsmBlockC*>(children->get(children->size() - 3));
     ASSERT_NE(listing, nullptr);
     EXPECT_EQ(listing->getChildCount(), 5);
 }
@@ -380,6 +386,319 @@ TEST_F(PeDecompile, NodeClassesAreRegisteredWithTheirBases)
     ClassHelper* branch = globalRuntime().findClass("IntelIfConditionalC");
     ASSERT_NE(branch, nullptr);
     EXPECT_NE(branch->findField("m_branch"), nullptr);
+}
+
+// --- Conversion to C ----------------------------------------------------------------------------
+
+template <class T>
+Ref<T> made(testing::DecodedFragment& f, Ref<T> node)
+{
+    node->setDictionary(f.method->getDictionary());
+    return node;
+}
+
+Ref<codemodel::ExpressionC> regExpr(testing::DecodedFragment& f, int id)
+{
+    return f.parser->makeRegisterExpression(id);
+}
+
+// A conditional jump of the condition code with the condition "left op right".
+Ref<IntelIfConditionalC> branchOn(testing::DecodedFragment& f, int code, int left, int operatorId, int right)
+{
+    static std::uint8_t bytes[16][2];
+    bytes[code][0] = static_cast<std::uint8_t>(0x70 + code);
+    Ref<x86::Instruction> jump = x86::createInstruction(std::span<const std::uint8_t>(bytes[code], 2), 0);
+    auto conditional = make<IntelIfConditionalC>(Ref<x86::If>(asKindOf<x86::If>(jump.get())));
+    conditional->setDictionary(f.method->getDictionary());
+    auto condition = make<FlagConditionC>();
+    condition->setConditionCode(code);
+    condition->setLeft(regExpr(f, left).get());
+    condition->setOperator(Token(operatorId, Token::kOperator));
+    condition->setRight(regExpr(f, right).get());
+    conditional->setCondition(condition.get());
+    return conditional;
+}
+
+// Moves the statements [from, to) into the block and puts the block in their place.
+void nest(VectorObject& statements, int from, int to, Ref<codemodel::ObjectBlock> block)
+{
+    for (int i = from; i < to; ++i)
+        block->addChild(statements.get(i));
+    for (int i = from; i < to; ++i)
+        statements.remove(from);
+    statements.add(from, block);
+}
+
+// A function "add" of the image at 0x401800 with settled parameters, returning int; members
+// go into class Widget.
+MethodPE* callee(testing::DecodedFragment& f, int parameters, int callType, bool member = false)
+{
+    Ref<MethodPE> m = f.image.b.file->newMethod("add", 0x1800);
+    m->setSize(16);
+    f.image.b.file->addMethod(m.get());
+    m->ensureParameterCount(parameters);
+    m->setCallType(callType);
+    m->setFlagsPE(MethodPE::kParametersFinal);
+    m->setReturnType(TypeBase::getBasicType("int").get());
+    if (member) {
+        Token name = f.image.b.file->getDictionary()->getToken("Widget");
+        f.image.b.file->findOrCreateClass(name)->addChild(m.get());
+    }
+    return m.get();
+}
+
+void returnsInt(testing::DecodedFragment& f)
+{
+    f.method->setReturnType(TypeBase::getBasicType("int").get());
+}
+
+TEST_F(PeDecompile, ConversionToC)
+{
+    using testing::ConvertedFragment;
+    using Reshape = std::function<void(testing::DecodedFragment&, VectorObject&)>;
+    struct Case {
+        const char* name;
+        std::string fragment;
+        std::vector<std::string> expected;
+        std::function<void(DecodedFragment&)> setup = nullptr;
+        Reshape reshape = nullptr;
+    };
+    const std::string frame = "push ebp\nmov ebp, esp\nsub esp, 4\n";
+    auto twoParameters = [](DecodedFragment& f) {
+        returnsInt(f);
+        f.method->ensureParameterCount(2);
+    };
+    auto calls = [](int parameters, int callType, bool member = false) {
+        return [=](DecodedFragment& f) {
+            returnsInt(f);
+            callee(f, parameters, callType, member);
+        };
+    };
+    auto thiscall = [](DecodedFragment& f) {
+        returnsInt(f);
+        f.method->setCallType(3);
+    };
+    const std::vector<Case> cases = {
+        {"register operations fold into the store",
+         frame + "mov eax, [ebp+8]\nadd eax, 4\nmov [ebp-4], eax\nleave\nret",
+         {"decl var_1", "var_1 = param_1 + 4", "return param_1 + 4"}},
+        {"a call's result is named",
+         frame + "call 0x401800\nmov [ebp-4], eax\nleave\nret",
+         {"decl ret_0", "decl var_1", "ret_0 = ::add()", "var_1 = ret_0", "return ret_0"},
+         calls(0, 0)},
+        {"a second call is ret_1",
+         "call 0x401800\ncall 0x401800\nret",
+         {"decl ret_0", "decl ret_1", "ret_0 = ::add()", "ret_1 = ::add()", "return ret_1"},
+         calls(0, 0)},
+        {"return of a cleared register", "xor eax, eax\nret", {"return 0"}, returnsInt},
+        {"return in a void function",
+         "mov eax, 1\nret",
+         {"return"},
+         [](DecodedFragment& f) {
+             f.method->setReturnType(TypeBase::getBasicType("void").get());
+         }},
+        {"a function without a return type returns what EAX holds", "mov eax, 1\nret", {"return 1"}},
+        {"arguments of a cdecl call stay on the stack",
+         "push 2\npush 1\ncall 0x401800\nadd esp, 8\npush 3\npop eax\nret",
+         {"decl ret_0", "ret_0 = ::add(1, 2)", "return 3"},
+         calls(2, 1)},
+        {"arguments of a stdcall call",
+         "push 2\npush 1\ncall 0x401800\nret",
+         {"decl ret_0", "ret_0 = ::add(1, 2)", "return ret_0"},
+         calls(2, 0)},
+        {"missing arguments",
+         "push 1\ncall 0x401800\nret",
+         {"decl ret_0", "ret_0 = ::add(1, Uninitialized, Uninitialized)", "return ret_0"},
+         calls(3, 0)},
+        {"a member called on this",
+         "push 3\ncall 0x401800\nret",
+         {"decl ret_0", "ret_0 = this -> add(3)", "return ret_0"},
+         [](DecodedFragment& f) {
+             returnsInt(f);
+             f.method->setCallType(3);
+             callee(f, 1, 3, true);
+         }},
+        {"a call through a register holding a function",
+         "mov eax, 0x401800\nD_1:\npush 4\ncall eax\nret",
+         {"decl ret_0", "ret_0 = ::add(4)", "return ret_0"},
+         calls(1, 0)},
+        {"a call nobody knows changes EAX",
+         "mov eax, [esp+4]\ncall 0x401f80\nret",
+         {"decl EAX", "// 0x0004    CALL      rel 0x00000f77", "return EAX"},
+         returnsInt},
+        {"a member of a parameter",
+         "mov ecx, [esp+4]\nmov eax, [ecx+16]\nret",
+         {"return param_1->member_16"},
+         returnsInt},
+        {"a member of this", "mov eax, [ecx+16]\nret", {"return this->member_16"}, thiscall},
+        {"the exception frame leaves nothing",
+         "push -1\npush 0x401234\nmov eax, [fs:0]\npush eax\nmov [fs:0], esp\nret",
+         {"return"}},
+        {"an instruction without C stays as a comment", "hlt\nret", {"// 0x0000    HLT", "return"}},
+        {"increment of a register folds",
+         "mov eax, [esp+4]\ninc eax\nret",
+         {"return param_1 + 1"},
+         returnsInt},
+        {"a byte register written",
+         "xor eax, eax\nmov al, cl\nret",
+         {"decl ECX", "return (ECX & 255) & 255"},
+         returnsInt},
+        {"a product goes through the register's variable",
+         "mov eax, [esp+4]\nimul eax, [esp+8]\nret",
+         {"decl EAX", "EAX = param_1", "EAX *= param_2", "return EAX"},
+         twoParameters},
+        {"a value read before its store is kept",
+         frame + "mov eax, [ebp-4]\nmov dword [ebp-4], 5\nret",
+         {"decl var_1", "decl EAX", "EAX = var_1", "var_1 = 5", "return EAX"},
+         returnsInt},
+        {"a saved register stays without a value",
+         "push esi\nmov esi, [esp+8]\nmov eax, esi\npop esi\nret",
+         {"return param_1"},
+         returnsInt},
+        {"registers meet at a label in their variables",
+         "mov eax, 1\nadd eax, 1\nret",
+         {"decl EAX", "EAX = 1", "5 :", "EAX = EAX + 1", "goto 5", "return EAX"},
+         returnsInt,
+         [](DecodedFragment& f, VectorObject& s) {
+             auto label = made(f, make<codemodel::LabelStatementC>());
+             label->setLabel(f.method->getDictionary()->getToken("5"));
+             auto jump = made(f, make<codemodel::GotoStatementC>());
+             jump->setLabel(label->getLabel());
+             s.add(2, jump);
+             s.add(1, label);
+         }},
+        {"a body that returns does not join",
+         "mov ecx, [esp+8]\nmov eax, [esp+4]\nmov eax, 1\nret\nret",
+         {"if ( param_2 != param_1 ) {return 1}", "return param_1"},
+         twoParameters,
+         [](DecodedFragment& f, VectorObject& s) {
+             nest(s, 2, 4, branchOn(f, 4, reg::kECX, parsing::kOpNotEqual, reg::kEAX));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConvertedFragment f(c.fragment, c.setup, c.reshape);
+        EXPECT_THAT(f.lines, ElementsAreArray(c.expected));
+    }
+}
+
+// Jumps, as the decoding pass makes them into ifs, elses, labels and gotos, in C.
+TEST_F(PeDecompile, ConversionOfControlFlow)
+{
+    struct Case {
+        const char* name;
+        std::string fragment;
+        std::vector<std::string> labels;
+        std::vector<std::string> expected;
+    };
+    const std::string args = "mov edx, [esp+4]\nmov ecx, [esp+8]\n";
+    const std::vector<Case> cases = {
+        {"if and else join in a register variable",
+         args + "cmp edx, ecx\njle e\nmov eax, edx\njmp y\ne: mov eax, ecx\ny: ret",
+         {"e", "y"},
+         {"decl EAX", "if ( (( int ) param_1) > (( int ) param_2) ) {EAX = param_1}",
+          "else {10 :; EAX = param_2}", "12 :", "return EAX"}},
+        {"unsigned comparison",
+         args + "mov eax, 1\ncmp edx, ecx\njb x\nmov eax, 2\nx: ret",
+         {"x"},
+         {"decl EAX", "EAX = 1", "if ( (( dword ) param_1) >= (( dword ) param_2) ) {EAX = 2}",
+          "16 :", "return EAX"}},
+        {"equality needs no cast",
+         args + "xor eax, eax\ncmp edx, ecx\njne x\ninc eax\nx: ret",
+         {"x"},
+         {"decl EAX", "EAX = 0", "if ( param_1 == param_2 ) {EAX = 0 + 1}", "f :", "return EAX"}},
+        {"setl after cmp",
+         args + "xor eax, eax\ncmp edx, ecx\nsetl al\nret",
+         {},
+         {"return ((( int ) param_1) < (( int ) param_2)) & 255"}},
+        {"seta after cmp",
+         args + "xor eax, eax\ncmp edx, ecx\nseta al\nret",
+         {},
+         {"return ((( dword ) param_1) > (( dword ) param_2)) & 255"}},
+        {"a loop inside an if",
+         "mov eax, [esp+4]\nmov edx, 1\ncmp eax, 1\njle x\ntop: mov ecx, eax\ndec eax\nimul edx, ecx\n"
+         "cmp eax, 1\njne top\nx: mov eax, edx\nret",
+         {"top", "x"},
+         {"decl EAX", "decl EDX", "EDX = 1",
+          "if ( (( int ) param_1) > 1 ) {EAX = param_1; EDX = 1; e :; EDX *= EAX; if ( (EAX - 1) != 1 ) {EAX "
+          "= EAX - "
+          "1; goto e}}",
+          "19 :", "return EDX"}},
+        {"a loop keeps its registers in their variables",
+         "mov ecx, [esp+4]\nxor eax, eax\ntop: add eax, ecx\ndec ecx\njnz top\nret",
+         {"top"},
+         {"decl EAX", "decl ECX", "EAX = 0", "ECX = param_1",
+          "6 :", "if ( (ECX - 1) != 0 ) {EAX = EAX + ECX; ECX = ECX - 1; goto 6}", "return EAX + ECX"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::ConvertedFragment f(c.fragment, [&](DecodedFragment& d) {
+            returnsInt(d);
+            d.method->ensureParameterCount(2);
+            for (const std::string& label : c.labels)
+                d.method->labels().add(d.image.at(label) - d.image.at("f"));
+        });
+        EXPECT_THAT(f.lines, ElementsAreArray(c.expected));
+    }
+}
+
+TEST_F(PeDecompile, ConversionKeepsFrameCountersAndMembers)
+{
+    testing::ConvertedFragment tried("push -1\npush 0x401234\nmov eax, [fs:0]\npush eax\nmov [fs:0], esp");
+    EXPECT_EQ(tried.converter->getEspAdjust(), 3);
+
+    testing::ConvertedFragment member("mov eax, [ecx+16]\nmov edx, [ecx+16]\nret", [](DecodedFragment& f) {
+        returnsInt(f);
+        f.method->setCallType(3);
+        makeMember(f);
+    });
+    auto* owner = asKindOf<codemodel::ClassC>(member.decoded.method->getNamespace());
+    ASSERT_NE(owner, nullptr);
+    codemodel::VariableC* field =
+        owner->getField(member.decoded.method->getDictionary()->getToken("member_16"));
+    ASSERT_NE(field, nullptr) << "the field joins the class once";
+    EXPECT_EQ(field->getType()->getName(), "dword");
+    EXPECT_THAT(member.lines, ElementsAreArray({"return this->member_16"}));
+}
+
+TEST_F(PeDecompile, SharedBodyIsConvertedOnce)
+{
+    Ref<codemodel::BlockC> shared;
+    testing::ConvertedFragment f("mov eax, 1\nmov ecx, 2\nmov dword [0x403000], eax\nret\nD_1:", nullptr,
+                                 [&](DecodedFragment& d, VectorObject& s) {
+                                     shared = made(d, make<codemodel::BlockC>());
+                                     shared->addChild(s.get(2));
+                                     s.remove(2);
+                                     for (int i = 0; i < 2; ++i) {
+                                         auto branch =
+                                             branchOn(d, 4, reg::kEAX, parsing::kOpNotEqual, reg::kECX);
+                                         branch->setCode(shared.get());
+                                         s.add(2, branch);
+                                     }
+                                 });
+    const std::string converted = "if ( 1 != 2 ) {[0x403000] = 1}";
+    EXPECT_THAT(f.lines, ElementsAreArray(std::vector<std::string>{converted, converted, "return 1"}));
+    auto* first = asKindOf<codemodel::ConditionalC>(f.block->getChild(0));
+    auto* second = asKindOf<codemodel::ConditionalC>(f.block->getChild(1));
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->getCode(), second->getCode());
+    EXPECT_NE(first->getCode(), shared.get());
+}
+
+TEST_F(PeDecompile, DecompileWithCBuildsTheCBlock)
+{
+    DecodedFragment f("xor eax, eax\nret", returnsInt);
+    Ref<VectorObject> children = f.method->getChildren();
+    ASSERT_GE(children->size(), 3);
+    auto* c = asKindOf<codemodel::BlockC>(children->get(children->size() - 1));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->toString(), "C++");
+    ASSERT_EQ(c->getChildCount(), 1);
+    EXPECT_EQ(c->getChild(0)->toString(), "return 0");
+
+    DecodedFragment handler("ret", [](DecodedFragment& d) { d.method->setCallType(MethodPE::kCallHandler); });
+    children = handler.method->getChildren();
+    EXPECT_EQ(children->get(children->size() - 1)->toString(), "Parsed Asm") << "no C for a handler";
 }
 
 } // namespace

@@ -1,7 +1,11 @@
 #include "native/ui/PEModelObjectUI.h"
 
+#include "native/ui/DecompiledCodeUI.h"
+
 #include "native/MethodScan.h"
 #include "native/ObjectFilePE.h"
+
+#include "codemodel/Statements.h"
 
 #include "app/actions/ui/ObjectActions.h"
 
@@ -108,6 +112,10 @@ Ref<VectorObject> ImageMemberUI::getChildren(app::ActionContext& context)
     Ref<VectorObject> children = function->getChildren();
     // The functions it calls and jumps to, each to be opened in turn.
     if (children) {
+        // The "C++" block is shown as the function's C, which needs the function.
+        for (int i = 0; i < children->size(); ++i)
+            if (auto* block = asKindOf<codemodel::BlockC>(children->get(i)); block && !block->getParent())
+                block->setParent(function, function->getDictionary());
         appendFunctions(*children, function->getCalls());
         appendFunctions(*children, function->getExternalGotos());
     }
@@ -137,6 +145,7 @@ void registerPEModelObjectUI(app::ObjectActions* actions)
     static VariableDataPEUI dataView;
     static ImageMemberUI members;
     static ImageCodeUI image;
+    static DecompiledCodeUI decompiled;
     if (!actions)
         return;
     actions->registerObjectUI(&MethodPE::staticClass(), &members);
@@ -144,6 +153,7 @@ void registerPEModelObjectUI(app::ObjectActions* actions)
     actions->registerObjectUI(&StaticObjectPE::staticClass(), &staticObject);
     actions->registerObjectUI(&VariableDataPE::staticClass(), &dataView);
     actions->registerObjectUI(&ObjectFilePE::staticClass(), &image);
+    actions->registerObjectUI(&codemodel::BlockC::staticClass(), &decompiled);
 }
 
 } // namespace olv::native

@@ -1,0 +1,305 @@
+// The decompiler's C over a corpus of small functions built four ways (MinGW C and clang/lld
+// C++ with decorated names, at -O0 and -O2; packages gcc-mingw-w64-i686-win32, clang, lld).
+// Compile check: each function's C, after a fixed prelude (exact-width types for the runtime's
+// type names, the corpus's prototypes), passes gcc -fsyntax-only. Run check: each pure function
+// and its decompiled C are linked into one host program and called on the same 1,000 argument
+// tuples (0, +-1, INT_MIN, INT_MAX, then random); the results must be equal. The shares and
+// the failures by cause are printed; the tests hold floors at what the decompiler reaches.
+#include "native/DecompiledCWriter.h"
+#include "native/PEModelObjects.h"
+
+#include "codemodel/Statements.h"
+
+#include "testing/DecompiledCCorpus.h"
+#include "testing/PeScan.h"
+
+#include "testing/Peer.h"
+#include "testing/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace olv::native {
+namespace {
+
+using olv::testing::CorpusFunction;
+using olv::testing::runPeerRaw;
+
+// The runtime's type names that the decompiler writes, as exact-width C types.
+constexpr const char* kPrelude = R"(#include <stdint.h>
+typedef uint32_t dword;
+typedef uint16_t word;
+typedef uint8_t byte;
+typedef char AsciiChar;
+typedef int32_t boolean;
+#define API
+)";
+
+struct Outcome {
+    int tried = 0;
+    int passed = 0;
+    std::map<std::string, int> causes;
+
+    void fail(const std::string& cause) { ++causes[cause]; }
+    double share() const { return tried ? double(passed) / tried : 0; }
+    std::string summary() const
+    {
+        std::ostringstream out;
+        out << passed << "/" << tried;
+        for (const auto& [cause, count] : causes)
+            out << "; " << cause << ": " << count;
+        return out.str();
+    }
+};
+
+// The C of the corpus's functions in one image: empty for a function without a "C++" block,
+// no entry for one discovery did not find by its name.
+std::map<std::string, std::string> decompiledFunctions(const std::string& dll)
+{
+    std::map<std::string, std::string> texts;
+    Ref<ObjectExe> exe = olv::testing::readPeImage(dll);
+    if (!exe)
+        return texts;
+    ObjectFilePE& image = *exe->getImage();
+    image.ensureAnalyzed();
+    std::map<std::string, MethodPE*> byName;
+    for (MethodPE* method : olv::testing::discoveredFunctions(image))
+        byName.emplace(method->getName().str(), method);
+    for (const CorpusFunction& function : olv::testing::decompiledCCorpusFunctions()) {
+        const auto found = byName.find(function.name);
+        if (found == byName.end())
+            continue;
+        MethodPE* method = found->second;
+        texts[function.name];
+        const Ref<VectorObject> children = method->getChildren();
+        for (int i = 0; children && i < children->size(); ++i)
+            if (auto* block = asKindOf<codemodel::BlockC>(children->get(i));
+                block && block->getName() == "C++")
+                texts[function.name] = DecompiledCWriter::write(*method, *block).str();
+    }
+    return texts;
+}
+
+// The function's C under another name, so that it stands beside the original.
+std::string renamed(const std::string& text, const std::string& name)
+{
+    std::string out = text;
+    const std::size_t head = out.find(" " + name + "(");
+    if (head != std::string::npos && head < out.find('\n'))
+        out.replace(head + 1, name.size(), "dc_" + name);
+    return out;
+}
+
+// The first error gcc gave, without the file and place, and with names and numbers in
+// quotes left out: what kind of fault it is.
+std::string errorCause(const std::string& diagnostics)
+{
+    const std::size_t at = diagnostics.find("error: ");
+    if (at == std::string::npos)
+        return "compiler failed";
+    std::string line = diagnostics.substr(at + 7, diagnostics.find('\n', at) - at - 7);
+    std::string cause;
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const bool quote = line.compare(i, 3, "\xe2\x80\x98") == 0 || line.compare(i, 3, "\xe2\x80\x99") == 0;
+        if (quote) {
+            quoted = !quoted;
+            cause += '\'';
+            i += 2;
+        } else if (!quoted) {
+            cause += line[i];
+        }
+    }
+    return "gcc: " + cause;
+}
+
+std::string callOf(const std::string& name, int arity)
+{
+    std::string call = name + "(";
+    for (int i = 0; i < arity; ++i)
+        call += (i ? ", v[" : "v[") + std::to_string(i) + "]";
+    return call + ")";
+}
+
+// A program that calls the original and the decompiled function on 1,000 tuples; it exits 1
+// at the first difference and stops itself after ten seconds.
+std::string runHarness(const CorpusFunction& function)
+{
+    const std::string name = function.name;
+    std::ostringstream out;
+    out << "#include <limits.h>\n#include <stdio.h>\n#include <unistd.h>\n"
+        << "int main(void)\n{\n"
+        << "    static const int special[] = {0, 1, -1, INT_MIN, INT_MAX};\n"
+        << "    unsigned seed = 2463534242u;\n"
+        << "    int t, k;\n"
+        << "    alarm(10);\n"
+        << "    for (t = 0; t < 1000; ++t) {\n"
+        << "        int v[4], whole = 1, left = t;\n"
+        << "        for (k = 0; k < " << function.arity << "; ++k)\n"
+        << "            whole *= 5;\n"
+        << "        for (k = 0; k < 4; ++k) {\n"
+        << "            seed ^= seed << 13; seed ^= seed >> 17; seed ^= seed << 5;\n"
+        << "            v[k] = t < whole ? special[left % 5] : (int)seed;\n"
+        << "            left /= 5;\n"
+        << "        }\n"
+        << "        if ((int)" << callOf(name, function.arity) << " != (int)"
+        << callOf("dc_" + name, function.arity) << ") {\n"
+        << "            printf(\"%d %d %d %d\\n\", v[0], v[1], v[2], v[3]);\n"
+        << "            return 1;\n"
+        << "        }\n"
+        << "    }\n"
+        << "    return 0;\n}\n";
+    return out.str();
+}
+
+struct BuildFigures {
+    std::string name;
+    Outcome compiled;
+    Outcome ran;
+};
+
+class DecompiledCPeer : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = new olv::testing::TempDir();
+        const std::string cwd = s_dir->path().str();
+        std::ofstream(s_dir->path("corpus.c").str()) << olv::testing::kDecompiledCCorpus;
+        std::ofstream(s_dir->path("corpus.cpp").str()) << olv::testing::kDecompiledCCorpus;
+        const std::string prototypes = olv::testing::decompiledCCorpusPrototypes();
+        // The originals for the run check, built for the host once.
+        std::ofstream(s_dir->path("original.c").str()) << "#define API\n" << olv::testing::kDecompiledCCorpus;
+        olv::testing::runPeer({"gcc", "-fwrapv", "-w", "-c", "-o", "original.o", "original.c"}, cwd);
+
+        s_figures = new std::vector<BuildFigures>();
+        for (const olv::testing::CorpusBuild& build : olv::testing::decompiledCCorpusBuilds()) {
+            for (const std::vector<std::string>& command : build.commands)
+                olv::testing::runPeer(command, cwd);
+            BuildFigures figures{build.name, {}, {}};
+            const auto texts = decompiledFunctions(s_dir->path(build.dll).str());
+            for (const CorpusFunction& function : olv::testing::decompiledCCorpusFunctions())
+                check(function, texts, prototypes, build.dll.substr(0, build.dll.size() - 4), figures);
+            std::printf("%s: compiles %s\n%s: runs %s\n", build.name.c_str(),
+                        figures.compiled.summary().c_str(), build.name.c_str(),
+                        figures.ran.summary().c_str());
+            s_figures->push_back(std::move(figures));
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_figures;
+        delete s_dir;
+        s_figures = nullptr;
+        s_dir = nullptr;
+    }
+
+    static void check(const CorpusFunction& function, const std::map<std::string, std::string>& texts,
+                      const std::string& prototypes, const std::string& tag, BuildFigures& figures)
+    {
+        const std::string name = function.name;
+        const std::string cwd = s_dir->path().str();
+        ++figures.compiled.tried;
+        if (function.pure)
+            ++figures.ran.tried;
+        const auto text = texts.find(name);
+        if (text == texts.end() || text->second.empty()) {
+            const std::string cause = text == texts.end() ? "not found" : "no C block";
+            figures.compiled.fail(cause);
+            if (function.pure)
+                figures.ran.fail(cause);
+            return;
+        }
+        const std::string source = kPrelude + prototypes + renamed(text->second, name);
+        const std::string file = tag + "_" + name + ".c";
+        std::ofstream(s_dir->path(file).str()) << source;
+        const auto syntax = runPeerRaw({"gcc", "-fsyntax-only", "-w", file}, cwd);
+        if (syntax.exitCode != 0) {
+            figures.compiled.fail(errorCause(syntax.err));
+            if (function.pure)
+                figures.ran.fail("does not compile");
+            return;
+        }
+        ++figures.compiled.passed;
+        if (!function.pure)
+            return;
+        if (text->second.starts_with("void ")) {
+            figures.ran.fail("no return type");
+            return;
+        }
+        const std::string program = tag + "_run_" + name;
+        std::ofstream(s_dir->path(program + ".c").str()) << source << runHarness(function);
+        const auto built =
+            runPeerRaw({"gcc", "-fwrapv", "-w", "-o", program, program + ".c", "original.o"}, cwd);
+        if (built.exitCode != 0) {
+            const bool count = built.err.find("too many arguments") != std::string::npos ||
+                               built.err.find("too few arguments") != std::string::npos;
+            figures.ran.fail(count ? "parameter count differs"
+                             : built.err.find("undefined reference") != std::string::npos
+                                 ? "uses the image's data"
+                                 : "does not build");
+            return;
+        }
+        const auto run = runPeerRaw({s_dir->path(program).str()}, cwd);
+        if (run.exitCode == 0)
+            ++figures.ran.passed;
+        else if (run.exitCode == 1)
+            figures.ran.fail("different result");
+        else
+            figures.ran.fail("crashed or hung");
+    }
+
+    static const BuildFigures& figuresOf(const std::string& name)
+    {
+        for (const BuildFigures& figures : *s_figures)
+            if (figures.name == name)
+                return figures;
+        throw std::runtime_error("no build " + name);
+    }
+
+    static olv::testing::TempDir* s_dir;
+    static std::vector<BuildFigures>* s_figures;
+};
+
+olv::testing::TempDir* DecompiledCPeer::s_dir = nullptr;
+std::vector<BuildFigures>* DecompiledCPeer::s_figures = nullptr;
+
+// Floors a little below what the decompiler reaches now (compiling 0.99, 0.93, 0.96 and 0.94;
+// running 0.54, 0.51, 0.55 and 0.52 in the order below), under the aims of 0.95 at -O0 and
+// 0.85 at -O2 for compiling and 0.85 and 0.70 for running.
+struct Floor {
+    const char* build;
+    double compiles;
+    double runs;
+};
+constexpr Floor kFloors[] = {
+    {"C -O0", 0.95, 0.50},
+    {"C++ -O0", 0.90, 0.45},
+    {"C -O2", 0.90, 0.50},
+    {"C++ -O2", 0.90, 0.45},
+};
+
+TEST_F(DecompiledCPeer, CompilesAsC)
+{
+    for (const Floor& floor : kFloors) {
+        const BuildFigures& figures = figuresOf(floor.build);
+        EXPECT_GE(figures.compiled.share(), floor.compiles)
+            << floor.build << ": " << figures.compiled.summary();
+    }
+}
+
+TEST_F(DecompiledCPeer, GivesTheOriginalsResults)
+{
+    for (const Floor& floor : kFloors) {
+        const BuildFigures& figures = figuresOf(floor.build);
+        EXPECT_GE(figures.ran.share(), floor.runs) << floor.build << ": " << figures.ran.summary();
+    }
+}
+
+} // namespace
+} // namespace olv::native

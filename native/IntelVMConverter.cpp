@@ -1,0 +1,958 @@
+#include "native/IntelVMConverter.h"
+
+#include "native/ObjectFilePE.h"
+#include "native/X86Registers.h"
+
+#include "codemodel/Calls.h"
+#include "codemodel/Classes.h"
+#include "codemodel/KeywordExpressionStatements.h"
+#include "parsing/CodeKeywordTables.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+
+namespace olv::native {
+
+using codemodel::AssignmentExpressionC;
+using codemodel::BinaryExpressionC;
+using codemodel::CallExpressionC;
+using codemodel::ExpressionC;
+using codemodel::ObjectBlock;
+using codemodel::VariableC;
+
+namespace {
+
+// Bodies nested deeper than this are not converted: the decoding pass already stops there.
+constexpr int kMaxNesting = 256;
+
+Token op(int id)
+{
+    return Token(id, Token::kOperator);
+}
+
+bool isGeneral32(int regId)
+{
+    return regId >= reg::kGeneral32 && regId < reg::kGeneral32 + IntelVMMachine::kGeneralCount;
+}
+
+bool isOrdering(int operatorId)
+{
+    return operatorId == parsing::kOpLess || operatorId == parsing::kOpLessEqual ||
+           operatorId == parsing::kOpGreater || operatorId == parsing::kOpGreaterEqual;
+}
+
+// The arithmetic operator of any compound assignment, for a byte or word register's new part.
+int compoundToBinary(int operatorId)
+{
+    switch (operatorId) {
+    case parsing::kOpMultiplyAssign:
+        return parsing::kOpMultiply;
+    case parsing::kOpDivideAssign:
+        return parsing::kOpDivide;
+    case parsing::kOpModuloAssign:
+        return parsing::kOpModulo;
+    case parsing::kOpShiftLeftAssign:
+        return parsing::kOpShiftLeft;
+    case parsing::kOpShiftRightAssign:
+        return parsing::kOpShiftRight;
+    default:
+        return IntelVMConverter::binaryOperatorOf(operatorId);
+    }
+}
+
+bool endsControl(const Object* statement)
+{
+    return asKindOf<codemodel::ReturnStatementC>(statement) || asKindOf<codemodel::GotoStatementC>(statement);
+}
+
+} // namespace
+
+IntelVMConverter::IntelVMConverter(MethodPE* method) : IntelVMMachine(method)
+{
+    m_declarationBlock = made<codemodel::BlockC>();
+    m_declarations = m_declarationBlock.get();
+}
+
+IntelVMConverter::~IntelVMConverter() = default;
+
+// --- Blocks -------------------------------------------------------------------------------------
+
+void IntelVMConverter::convertMethod(VectorObject& statements, ObjectBlock& target)
+{
+    m_liveness = std::make_unique<RegisterLiveness>(statements, m_state->m_method);
+    convertStatements(statements, target);
+    // Declarations go first, in the order the conversion met them.
+    const int count = m_declarationBlock->getChildCount();
+    for (int i = 0; i < count; ++i)
+        target.insertChild(i, m_declarationBlock->getChild(i));
+}
+
+void IntelVMConverter::convertStatements(const VectorObject& statements, ObjectBlock& target)
+{
+    ObjectBlock* savedTarget = m_target;
+    m_target = &target;
+    // The if converted last, until it is known whether an else follows it.
+    struct PendingIf {
+        const Object* source = nullptr;
+        Ref<codemodel::ConditionalC> conditional;
+        int position = 0;
+        Registers before;
+        Registers after;
+    };
+    std::optional<PendingIf> pending;
+    auto settle = [&] {
+        if (!pending)
+            return;
+        ObjectBlock* body = pending->conditional->getCode();
+        if (!body || endsPath(*body)) {
+            m_registers = pending->before;
+        } else {
+            std::vector<int> differ = differingRegisters(pending->before, m_registers, pending->source);
+            Registers after = m_registers;
+            m_registers = pending->before;
+            materialize(differ, target, pending->position);
+            m_registers = after;
+            materialize(differ, *body, exitPosition(*body));
+            auto& exits = m_bodyExits[body];
+            for (int g : differ)
+                if (std::find(exits.begin(), exits.end(), g) == exits.end())
+                    exits.push_back(g);
+        }
+        pending.reset();
+    };
+    for (const Ref<Object>& statement : statements.items()) {
+        Object* s = statement.get();
+        if (auto* branch = asKindOf<IntelIfConditionalC>(s)) {
+            settle();
+            PendingIf next;
+            next.before = m_registers;
+            next.source = s;
+            next.position = target.getChildCount();
+            Ref<codemodel::ConditionalC> converted = convertConditional(*branch, target);
+            target.addChild(converted.get());
+            next.conditional = converted;
+            pending = std::move(next);
+            continue;
+        }
+        if (asKindOf<codemodel::ElseConditionalC>(s) && pending) {
+            ObjectBlock* body = pending->conditional->getCode();
+            const bool ifEnds = !body || endsPath(*body);
+            const Registers afterIf = m_registers;
+            m_registers = pending->before;
+            Ref<Object> converted = convertStatement(s, target);
+            auto* elseBlock = asKindOf<ObjectBlock>(converted.get());
+            target.addChild(converted.get());
+            const bool elseEnds = elseBlock && endsPath(*elseBlock);
+            if (ifEnds) {
+                // The else's state flows on.
+            } else if (elseEnds || !elseBlock) {
+                m_registers = afterIf;
+            } else {
+                std::vector<int> differ = differingRegisters(afterIf, m_registers, s);
+                materialize(differ, *elseBlock, exitPosition(*elseBlock));
+                const Registers afterElse = m_registers;
+                m_registers = afterIf;
+                materialize(differ, *body, exitPosition(*body));
+                for (int g : differ)
+                    m_registers[g - reg::kGeneral32] = afterElse[g - reg::kGeneral32];
+            }
+            pending.reset();
+            continue;
+        }
+        settle();
+        if (Ref<Object> converted = convertStatement(s, target))
+            target.addChild(converted.get());
+    }
+    settle();
+    m_target = savedTarget;
+}
+
+Ref<Object> IntelVMConverter::convertStatement(Object* s, ObjectBlock& target)
+{
+    ObjectBlock* savedTarget = m_target;
+    m_target = &target;
+    Ref<Object> result;
+    if (auto* push = asKindOf<PushAsm>(s)) {
+        // A register without a value is pushed as itself: saved and restored, it stays without.
+        ExpressionC* operand = push->getObject();
+        ExpressionC* value = getRegisterValueOf(operand);
+        m_stack->push(Ref<Object>(value && value != m_state->m_uninitialized.get() ? value : operand));
+    } else if (auto* pop = asKindOf<PopAsm>(s)) {
+        Ref<Object> value = m_stack->pop();
+        Ref<ExpressionC> expression = ref_cast<ExpressionC>(value);
+        if (const int g = getRegisterId(pop->getObject()); g >= 0) {
+            const int saved = getRegisterId(expression.get());
+            if (saved == g)
+                expression = m_state->m_uninitialized;
+            else if (saved >= 0)
+                expression = resolveOrSelf(expression.get());
+            setRegisterValue(g, expression.get());
+        }
+    } else if (auto* assignment = asKindOf<AssignmentExpressionC>(s)) {
+        result = convertAssignment(*assignment);
+    } else if (auto* binary = asKindOf<BinaryExpressionC>(s)) {
+        result = copyBinary(*binary);
+    } else if (auto* unary = asKindOf<codemodel::UnaryExpressionC>(s)) {
+        result = copyUnary(*unary);
+    } else if (auto* call = asKindOf<CallExpressionC>(s)) {
+        result = convertCall(*call);
+        clobberCallRegisters();
+    } else if (auto* branch = asKindOf<IntelIfConditionalC>(s)) {
+        result = convertConditional(*branch, target);
+    } else if (auto* otherwise = asKindOf<codemodel::ElseConditionalC>(s)) {
+        auto converted = made<codemodel::ElseConditionalC>();
+        if (m_depth < kMaxNesting) {
+            ++m_depth;
+            convertStatements(*otherwise->getChildren(), *converted);
+            --m_depth;
+        }
+        result = converted;
+    } else if (asKindOf<codemodel::ReturnStatementC>(s)) {
+        result = convertReturn();
+    } else if (auto* group = asKindOf<AsmCodeVector>(s)) {
+        result = convertGroup(*group);
+    } else if (auto* variable = asKindOf<VariableC>(s)) {
+        declareOnce(variable);
+    } else if (asKindOf<GotoMethodPE>(s)) {
+        result = s;
+    } else if (auto* label = asKindOf<codemodel::LabelStatementC>(s)) {
+        // Paths meet at the goto's label: the registers read after it are in their variables
+        // on every path (one without a value is read from its variable anyway).
+        materializeLive(target, liveAtLabel(*label));
+        result = s;
+    } else if (auto* choice = asKindOf<codemodel::SwitchC>(s)) {
+        if (const int g = getRegisterId(choice->getCondition()); isGeneral32(g))
+            getRegisterVariable(g);
+        materializeLive(target, RegisterLiveness::kAll);
+        result = s;
+    } else if (asKindOf<codemodel::StatementC>(s)) {
+        result = s;
+    } else if (s) {
+        result = commentFor(s);
+        if (asKindOf<x86::Call>(s))
+            clobberCallRegisters();
+    }
+    m_target = savedTarget;
+    return result;
+}
+
+Ref<Object> IntelVMConverter::commentFor(Object* instruction)
+{
+    auto* machine = asKindOf<x86::Instruction>(instruction);
+    TokenDictionary* dictionary = m_state->m_dictionary;
+    if (!machine || !dictionary)
+        return nullptr;
+    auto comment = make<codemodel::ObjectComment>();
+    comment->setDictionary(dictionary);
+    std::string line = "// " + machine->toString().str();
+    line.erase(line.find_last_not_of(' ') + 1);
+    comment->addComment(dictionary->getCommentToken(line));
+    return comment;
+}
+
+Ref<codemodel::ReturnStatementC> IntelVMConverter::convertReturn()
+{
+    auto statement = made<codemodel::ReturnStatementC>();
+    MethodPE* method = m_state->m_method;
+    TypeBase* type = method ? method->getReturnType() : nullptr;
+    if (type && (type->getBasicKind() == BasicType::Void || type->getName() == "void"))
+        return statement;
+    // The value is already in C terms: resolving it again would read frame slots anew.
+    ExpressionC* value = getRegisterValue(reg::kEAX);
+    const bool known = value && value != m_state->m_uninitialized.get();
+    if (type)
+        statement->setExpression(known ? value : registerVariableExpression(reg::kEAX).get());
+    else if (known)
+        // A function nobody calls has no return type; what it leaves in EAX is its result.
+        statement->setExpression(value);
+    return statement;
+}
+
+// --- Assignments --------------------------------------------------------------------------------
+
+Ref<Object> IntelVMConverter::convertAssignment(AssignmentExpressionC& a)
+{
+    ExpressionC* left = a.getLeft();
+    ExpressionC* right = a.getRight();
+    const int operatorId = a.getOperator().getId();
+    auto* taskLeft = asKindOf<TaskIdentifierC>(left);
+    auto* taskRight = asKindOf<TaskIdentifierC>(right);
+    if ((taskRight && taskRight->getOffset() == 0) || (taskLeft && taskLeft->getOffset() == 0))
+        return nullptr;
+    if (!taskLeft) {
+        if (auto* call = asKindOf<CallExpressionC>(right)) {
+            const String name = "ret_" + String::valueOf(m_state->m_retCount++);
+            Ref<ExpressionC> result = identifier(name);
+            Ref<VariableC> declaration = newVariable(name, ObjectFilePE::getDwordType().get());
+            declare(declaration.get());
+            m_declared.insert(declaration.get());
+            Ref<CallExpressionC> converted = convertCall(*call);
+            auto statement = made<AssignmentExpressionC>();
+            statement->setLeft(result.get());
+            statement->setOperator(a.getOperator());
+            statement->setRight(converted.get());
+            clobberCallRegisters();
+            setRegisterValue(reg::kEAX, result.get());
+            return statement;
+        }
+    }
+    Ref<ExpressionC> value = resolveOrSelf(right);
+    const int g = getRegisterId(left);
+    if (g == reg::kESP || g == reg::kEBP)
+        return assignToFrameRegister(g, operatorId, value.get());
+    if (isGeneral32(g)) {
+        if (operatorId == parsing::kOpAssign) {
+            setRegisterValue(g, value.get());
+            return nullptr;
+        }
+        if (const int b = binaryOperatorOf(operatorId)) {
+            auto folded = made<codemodel::ArithmeticExpressionC>();
+            folded->setLeft(resolveOrSelf(left).get());
+            folded->setOperator(op(b));
+            folded->setRight(value.get());
+            setRegisterValue(g, folded.get());
+            return nullptr;
+        }
+        // An operation that does not fold works on the register's variable.
+        materialize({g}, *m_target);
+        auto statement = made<AssignmentExpressionC>();
+        statement->setLeft(registerVariableExpression(g).get());
+        statement->setOperator(a.getOperator());
+        statement->setRight(value.get());
+        return statement;
+    }
+    if (g >= 0 && g < reg::kGeneral32) {
+        // A byte or word register: the full register's value takes the new part.
+        const int full = reg::kGeneral32 + (g & 3);
+        if (operatorId != parsing::kOpAssign) {
+            auto combined = made<codemodel::ArithmeticExpressionC>();
+            combined->setLeft(resolveOrSelf(left).get());
+            combined->setOperator(op(compoundToBinary(operatorId)));
+            combined->setRight(value.get());
+            value = combined;
+        }
+        Ref<ExpressionC> old = resolveOrSelf(makeRegisterExpression(full).get());
+        setRegisterValue(full, subRegisterWrite(g, old.get(), value.get()).get());
+        return nullptr;
+    }
+    Ref<ExpressionC> target = resolveOrSelf(left);
+    materializeReaders(target.get(), *m_target);
+    auto statement = made<AssignmentExpressionC>();
+    statement->setLeft(target.get());
+    statement->setOperator(a.getOperator());
+    statement->setRight(value.get());
+    return statement;
+}
+
+Ref<Object> IntelVMConverter::assignToFrameRegister(int regId, int operatorId, ExpressionC* value)
+{
+    if (Integer* n = getIntegerConstant(value);
+        n && (operatorId == parsing::kOpMinusAssign || operatorId == parsing::kOpPlusAssign)) {
+        std::int64_t d = n->intValue() / 4;
+        std::int64_t& counter = regId == reg::kESP ? m_espAdjust : m_ebpBase;
+        // Freeing stack drops what was pushed there first (a caller's cdecl arguments), so
+        // that a later POP takes what lies below them.
+        if (regId == reg::kESP && operatorId == parsing::kOpPlusAssign)
+            for (; d > 0 && !m_stack->isEmpty(); --d)
+                m_stack->pop();
+        counter += operatorId == parsing::kOpMinusAssign ? d : -d;
+        return nullptr;
+    }
+    if (operatorId == parsing::kOpAssign && setRegisterValue(regId, value))
+        return nullptr;
+    setRegisterValue(regId, nullptr);
+    auto statement = made<AssignmentExpressionC>();
+    statement->setLeft(makeRegisterExpression(regId).get());
+    statement->setOperator(op(operatorId));
+    statement->setRight(value);
+    return statement;
+}
+
+int IntelVMConverter::binaryOperatorOf(int operatorId)
+{
+    switch (operatorId) {
+    case parsing::kOpAndAssign:
+        return parsing::kOpAnd;
+    case parsing::kOpPlusAssign:
+        return parsing::kOpPlus;
+    case parsing::kOpMinusAssign:
+        return parsing::kOpMinus;
+    case parsing::kOpOrAssign:
+        return parsing::kOpOr;
+    case parsing::kOpXorAssign:
+        return parsing::kOpXor;
+    default:
+        return 0;
+    }
+}
+
+Ref<Object> IntelVMConverter::convertGroup(AsmCodeVector& group)
+{
+    const DecompilerVocabulary& words = decompilerVocabulary();
+    const String& name = group.getName();
+    if (name == words.saveEsp) {
+        setRegisterValue(reg::kEBP, getRegisterValue(reg::kESP));
+        ++m_espAdjust;
+        ++m_ebpBase;
+    } else if (name == words.restoreEsp) {
+        setRegisterValue(reg::kESP, getRegisterValue(reg::kEBP));
+        --m_espAdjust;
+        --m_ebpBase;
+    } else if (name == words.tryGroup) {
+        m_espAdjust += 3;
+    }
+    return nullptr;
+}
+
+// --- Calls --------------------------------------------------------------------------------------
+
+Ref<CallExpressionC> IntelVMConverter::convertCall(CallExpressionC& c)
+{
+    if (auto* viaRegister = asKindOf<RegisterCallC>(&c)) {
+        ExpressionC* value =
+            viaRegister->getAddress() ? getRegisterValueOf(viaRegister->getAddress()) : nullptr;
+        if (!value || value == m_state->m_uninitialized.get())
+            return Ref<CallExpressionC>(&c);
+        auto call = made<CallExpressionC>();
+        if (m_state->m_dictionary)
+            call->setNameToken(m_state->m_dictionary->getToken(value->toString().view()));
+        return call;
+    }
+    auto* callee = asKindOf<MethodPE>(c.getMethod());
+    Ref<CallExpressionC> call;
+    if (auto* objectCall = asKindOf<codemodel::ObjectCallC>(&c)) {
+        auto converted = made<codemodel::ObjectCallC>();
+        converted->setOperator(objectCall->getOperator());
+        Ref<ExpressionC> object;
+        if (!callee || callee->isStatic())
+            object = resolveOrSelf(objectCall->getObject());
+        else if (callee->getCallType() == 3)
+            object = resolveOrSelf(makeRegisterExpression(reg::kECX).get());
+        else
+            object = ref_cast<ExpressionC>(m_stack->pop());
+        converted->setObject(object.get());
+        call = converted;
+    } else if (auto* qualified = asKindOf<codemodel::NamespaceCallC>(&c)) {
+        auto converted = made<codemodel::NamespaceCallC>();
+        converted->setNamespaceToken(qualified->getNamespaceToken());
+        call = converted;
+    } else if (asKindOf<codemodel::GlobalCallC>(&c)) {
+        call = made<codemodel::GlobalCallC>();
+    } else if (auto* indirect = asKindOf<codemodel::IndirectCallC>(&c)) {
+        auto converted = made<codemodel::IndirectCallC>();
+        converted->setVariable(indirect->getVariable());
+        call = converted;
+    } else {
+        call = made<CallExpressionC>();
+    }
+    call->setMethod(c.getMethod());
+    if (c.getMethod()) {
+        bindConvertedArguments(*call);
+    } else if (c.getParamCount() > 0) {
+        // A call the decoding pass made with its own operands (string and x87 helpers).
+        for (const Ref<Object>& argument : c.getParams()->items())
+            call->addParam(resolveOrSelf(dynamic_cast<ExpressionC*>(argument.get())).get());
+    } else {
+        m_espLost = true;
+    }
+    call->setNameToken(c.getNameToken());
+    return call;
+}
+
+void IntelVMConverter::bindConvertedArguments(CallExpressionC& call)
+{
+    auto* m = asKindOf<MethodPE>(call.getMethod());
+    if (!m) {
+        m_espLost = true;
+        return;
+    }
+    if (m->getParams()) {
+        const int a = m->getParamCount();
+        const int n = m_stack->size();
+        const int k = std::min(n, a);
+        const bool callerCleans = m->getCallType() == 1;
+        for (int i = 0; i < k; ++i) {
+            Ref<Object> entry = callerCleans ? Ref<Object>(m_stack->get(n - 1 - i)) : m_stack->pop();
+            auto* expression = dynamic_cast<ExpressionC*>(entry.get());
+            Ref<ExpressionC> resolved =
+                getRegisterId(expression) >= 0 ? resolveOrSelf(expression) : resolveExpression(expression);
+            call.addParam(resolved ? resolved.get() : expression);
+        }
+        for (int i = k; i < a; ++i)
+            call.addParam(m_state->m_uninitialized.get());
+    } else if (asKindOf<MethodPEImport>(m)) {
+        m_espLost = true;
+    }
+}
+
+// --- Conditionals -------------------------------------------------------------------------------
+
+Ref<codemodel::ConditionalC> IntelVMConverter::convertConditional(IntelIfConditionalC& c, ObjectBlock& target)
+{
+    (void)target;
+    Ref<codemodel::ConditionalC> result;
+    if (c.getCondition()) {
+        result = made<codemodel::IfConditionalC>();
+        result->setCondition(convertCondition(c).get());
+    } else {
+        result = made<IntelIfConditionalC>(Ref<x86::If>(c.getBranch()));
+    }
+    ObjectBlock* code = c.getCode();
+    const Object* key = code ? static_cast<const Object*>(code) : static_cast<const Object*>(&c);
+    auto found = m_convertedBlocks.find(key);
+    if (found != m_convertedBlocks.end()) {
+        result->setCode(found->second.get());
+        // A body met again changes the registers it changed the first time.
+        if (!endsPath(*found->second))
+            for (int g : m_bodyExits[found->second.get()])
+                m_registers[g - reg::kGeneral32] = registerVariableExpression(g);
+        return result;
+    }
+    auto block = made<codemodel::BlockC>();
+    m_convertedBlocks.emplace(key, block);
+    result->setCode(block.get());
+    if (m_depth >= kMaxNesting)
+        return result;
+    ++m_depth;
+    Ref<VectorObject> body = code ? code->getChildren() : c.getChildren();
+    convertStatements(*body, *block);
+    --m_depth;
+    return result;
+}
+
+Ref<ExpressionC> IntelVMConverter::convertCondition(IntelIfConditionalC& c)
+{
+    if (auto* flags = asKindOf<FlagConditionC>(c.getCondition()))
+        return convertComparison(*flags);
+    if (auto* condition = asKindOf<BinaryExpressionC>(c.getCondition()))
+        return copyBinary(*condition);
+    return resolveOrSelf(c.getCondition());
+}
+
+Ref<ExpressionC> IntelVMConverter::convertComparison(FlagConditionC& condition)
+{
+    Ref<BinaryExpressionC> converted = copyBinary(condition);
+    // The operators are the same for both kinds of comparison: a cast makes the kind plain.
+    if (isOrdering(condition.getOperator().getId())) {
+        const char* type = condition.isUnsignedComparison() ? "dword"
+                           : condition.isSignedComparison() ? "int"
+                                                            : nullptr;
+        if (type) {
+            converted->setLeft(castOperand(converted->getLeft(), type).get());
+            converted->setRight(castOperand(converted->getRight(), type).get());
+        }
+    }
+    return converted;
+}
+
+Ref<ExpressionC> IntelVMConverter::castOperand(ExpressionC* operand, const char* typeName)
+{
+    if (!operand || getIntegerConstant(operand))
+        return Ref<ExpressionC>(operand);
+    auto cast = made<codemodel::CastExpressionC>();
+    cast->setDataType(TypeBase::getBasicType(typeName).get());
+    cast->setExpression(operand);
+    return cast;
+}
+
+// --- Operands -----------------------------------------------------------------------------------
+
+Ref<ExpressionC> IntelVMConverter::resolveExpression(ExpressionC* e)
+{
+    if (!e)
+        return nullptr;
+    if (auto* r = asKindOf<RegisterIdentifierC>(e))
+        return Ref<ExpressionC>(getRegisterValue(r->getRegisterId()));
+    if (auto* slot = asKindOf<StackIdentifierC>(e)) {
+        Ref<ExpressionC> x = makeStackOperand(slot->getRegisterId(), slot->getIndex());
+        ExpressionC* base = getRegisterValue(slot->getRegisterId());
+        if (base == m_state->m_stackConstant.get())
+            return x;
+        auto reference = made<codemodel::ReferenceExpressionC>();
+        reference->setLeft(resolveOrSelf(makeRegisterExpression(slot->getRegisterId()).get()).get());
+        reference->setOperator(op(parsing::kOpDot));
+        reference->setRight(x.get());
+        return reference;
+    }
+    if (auto* indirect = asKindOf<IndirectIdentifierC>(e)) {
+        Ref<ExpressionC> base = resolveOrSelf(makeRegisterExpression(indirect->getRegisterId()).get());
+        auto reference = made<codemodel::ReferenceExpressionC>();
+        reference->setLeft(base.get());
+        reference->setOperator(op(parsing::kOpArrow));
+        reference->setRight(getMember(getRegisterValue(indirect->getRegisterId()), indirect->getRegisterId(),
+                                      indirect->getIndex())
+                                .get());
+        return reference;
+    }
+    ObjectFilePE* file = m_state->m_file;
+    auto fieldOf = [&](VariableC* variable) {
+        auto field = made<codemodel::FieldIdentifierC>();
+        field->setVariable(variable);
+        return field;
+    };
+    if (auto* memory = asKindOf<IndirectAddressIdentifierC>(e)) {
+        if (auto* variable =
+                file ? asKindOf<VariableC>(file->getStaticVariable(memory->getAddress())) : nullptr)
+            return fieldOf(variable);
+        return Ref<ExpressionC>(e);
+    }
+    if (auto* address = asKindOf<AddressIdentifierC>(e)) {
+        auto* variable = file ? asKindOf<VariableC>(file->getStaticVariable(address->getAddress())) : nullptr;
+        if (variable && variable->hasStaticFlag() && variable->getNamespace() && m_state->m_pool) {
+            auto reference = made<codemodel::ReferenceExpressionC>();
+            reference->setLeft(m_state->m_pool->getNamespaceIdentifier(variable->getNamespace()).get());
+            reference->setOperator(op(parsing::kOpScope));
+            reference->setRight(fieldOf(variable).get());
+            return reference;
+        }
+        return Ref<ExpressionC>(e);
+    }
+    if (Integer* n = getIntegerConstant(e); n && n->intValue() != 0 && file) {
+        if (auto* variable =
+                asKindOf<VariableC>(file->getStaticVariable(static_cast<std::uint32_t>(n->intValue()))))
+            return fieldOf(variable);
+    }
+    return Ref<ExpressionC>(e);
+}
+
+Ref<ExpressionC> IntelVMConverter::resolveOrSelf(ExpressionC* e)
+{
+    if (!e)
+        return nullptr;
+    if (const int g = getRegisterId(e); g >= 0) {
+        if (isGeneral32(g)) {
+            ExpressionC* value = getRegisterValue(g);
+            if (!value || value == m_state->m_uninitialized.get())
+                return registerVariableExpression(g);
+            return Ref<ExpressionC>(value);
+        }
+        if (g < reg::kGeneral32)
+            return subRegisterRead(g);
+        return Ref<ExpressionC>(e);
+    }
+    // Operands built of several parts have registers inside them.
+    if (auto* binary = asKindOf<BinaryExpressionC>(e); binary && !asKindOf<AssignmentExpressionC>(e)) {
+        Ref<BinaryExpressionC> copy = asKindOf<codemodel::ArithmeticExpressionC>(e)
+                                          ? Ref<BinaryExpressionC>(made<codemodel::ArithmeticExpressionC>())
+                                          : made<BinaryExpressionC>();
+        if (auto* flags = asKindOf<FlagConditionC>(e))
+            return convertComparison(*flags);
+        if (asKindOf<codemodel::ReferenceExpressionC>(e))
+            return Ref<ExpressionC>(e);
+        copy->setLeft(resolveOrSelf(binary->getLeft()).get());
+        copy->setOperator(binary->getOperator());
+        copy->setRight(resolveOrSelf(binary->getRight()).get());
+        return copy;
+    }
+    if (auto* element = asKindOf<codemodel::ArrayElementC>(e)) {
+        auto copy = made<codemodel::ArrayElementC>();
+        copy->setObject(resolveOrSelf(element->getObject()).get());
+        if (const ObjectGroup* indexes = element->getIndexes())
+            for (const Ref<Object>& index : indexes->items())
+                copy->addIndex(resolveOrSelf(dynamic_cast<ExpressionC*>(index.get())).get());
+        return copy;
+    }
+    if (auto* unary = asKindOf<codemodel::UnaryExpressionC>(e))
+        return copyUnary(*unary);
+    Ref<ExpressionC> resolved = resolveExpression(e);
+    return resolved ? resolved : Ref<ExpressionC>(e);
+}
+
+Ref<ExpressionC> IntelVMConverter::getMember(ExpressionC* base, int regId, int displacement)
+{
+    const String name = "member_" + String::valueOf(displacement);
+    MethodPE* method = m_state->m_method;
+    auto* owner = method ? asKindOf<codemodel::ClassC>(method->getNamespace()) : nullptr;
+    TokenDictionary* dictionary = m_state->m_dictionary;
+    if (base && base == m_state->m_thisConstant.get() && owner && dictionary) {
+        const Token token = dictionary->getToken(name.view());
+        VariableC* field = owner->getField(token);
+        if (!field) {
+            Ref<TypeBase> type;
+            if (regId >= reg::kGeneral32 && regId < reg::kGeneral32 + 8)
+                type = TypeBase::getBasicType("dword");
+            else if (regId >= reg::kGeneral16 && regId < reg::kGeneral32)
+                type = TypeBase::getBasicType("word");
+            else if (regId >= 0 && regId < reg::kGeneral16)
+                type = TypeBase::getBasicType("byte");
+            auto added = make<VariableC>();
+            added->setName(name);
+            added->setType(type);
+            owner->addChild(added.get());
+            field = owner->getField(token);
+            if (!field)
+                field = added.get();
+        }
+        auto member = made<codemodel::FieldIdentifierC>();
+        member->setVariable(field);
+        return member;
+    }
+    return identifier(name);
+}
+
+Ref<ExpressionC> IntelVMConverter::copyUnary(codemodel::UnaryExpressionC& e)
+{
+    Ref<codemodel::UnaryExpressionC> copy;
+    if (auto* cast = asKindOf<codemodel::CastExpressionC>(&e)) {
+        auto converted = made<codemodel::CastExpressionC>();
+        converted->setDataType(cast->getDataType());
+        copy = converted;
+    } else if (auto* pre = asKindOf<codemodel::PreUnaryExpressionC>(&e)) {
+        const int operatorId = pre->getOperator().getId();
+        const int g = getRegisterId(pre->getExpression());
+        // INC and DEC of a register change its value rather than standing as a statement.
+        if (isGeneral32(g) && (operatorId == parsing::kOpIncrement || operatorId == parsing::kOpDecrement)) {
+            auto stepped = made<codemodel::ArithmeticExpressionC>();
+            stepped->setLeft(resolveOrSelf(pre->getExpression()).get());
+            stepped->setOperator(
+                op(operatorId == parsing::kOpIncrement ? parsing::kOpPlus : parsing::kOpMinus));
+            stepped->setRight(m_state->m_pool ? m_state->m_pool->getIntegerExpression(1).get() : nullptr);
+            setRegisterValue(g, stepped.get());
+            return nullptr;
+        }
+        if ((operatorId == parsing::kOpIncrement || operatorId == parsing::kOpDecrement) && m_target)
+            materializeReaders(resolveOrSelf(pre->getExpression()).get(), *m_target);
+        auto converted = made<codemodel::PreUnaryExpressionC>();
+        converted->setOperator(pre->getOperator());
+        copy = converted;
+    } else {
+        return Ref<ExpressionC>(&e);
+    }
+    copy->setExpression(resolveOrSelf(e.getExpression()).get());
+    return copy;
+}
+
+Ref<BinaryExpressionC> IntelVMConverter::copyBinary(BinaryExpressionC& b)
+{
+    auto copy = made<BinaryExpressionC>();
+    copy->setLeft(resolveOrSelf(b.getLeft()).get());
+    copy->setOperator(b.getOperator());
+    copy->setRight(resolveOrSelf(b.getRight()).get());
+    return copy;
+}
+
+void IntelVMConverter::clobberCallRegisters()
+{
+    // The called function may change EAX, ECX and EDX; their variables stand for what it leaves.
+    for (int g : {reg::kEAX, reg::kECX, reg::kEDX})
+        setRegisterValue(g, nullptr);
+}
+
+// --- Register variables -------------------------------------------------------------------------
+
+VariableC* IntelVMConverter::getRegisterVariable(int regId)
+{
+    if (!isGeneral32(regId))
+        return nullptr;
+    Ref<VariableC>& variable = m_registerVariables[regId - reg::kGeneral32];
+    if (!variable) {
+        variable = newVariable(getRegisterName(regId), ObjectFilePE::getDwordType().get());
+        declareOnce(variable.get());
+    }
+    return variable.get();
+}
+
+Ref<ExpressionC> IntelVMConverter::registerVariableExpression(int regId)
+{
+    VariableC* variable = getRegisterVariable(regId);
+    if (!variable)
+        return makeRegisterExpression(regId);
+    if (m_state->m_pool)
+        return m_state->m_pool->getFieldIdentifier(variable);
+    auto field = made<codemodel::FieldIdentifierC>();
+    field->setVariable(variable);
+    return field;
+}
+
+Ref<ExpressionC> IntelVMConverter::subRegisterRead(int regId)
+{
+    const int full = reg::kGeneral32 + (regId & 3);
+    const bool high = regId >= 4 && regId < reg::kGeneral16;
+    Ref<ExpressionC> value = resolveOrSelf(makeRegisterExpression(full).get());
+    codemodel::ObjectPoolC* pool = m_state->m_pool;
+    if (!pool)
+        return value;
+    if (high) {
+        auto shifted = made<codemodel::ArithmeticExpressionC>();
+        shifted->setLeft(value.get());
+        shifted->setOperator(op(parsing::kOpShiftRight));
+        shifted->setRight(pool->getIntegerExpression(8).get());
+        value = shifted;
+    }
+    auto masked = made<codemodel::ArithmeticExpressionC>();
+    masked->setLeft(value.get());
+    masked->setOperator(op(parsing::kOpAnd));
+    masked->setRight(pool->getIntegerExpression(regId < reg::kGeneral16 ? 0xFF : 0xFFFF).get());
+    return masked;
+}
+
+Ref<ExpressionC> IntelVMConverter::subRegisterWrite(int regId, ExpressionC* full, ExpressionC* part)
+{
+    codemodel::ObjectPoolC* pool = m_state->m_pool;
+    if (!pool)
+        return Ref<ExpressionC>(part);
+    const bool high = regId >= 4 && regId < reg::kGeneral16;
+    const int mask = regId < reg::kGeneral16 ? 0xFF : 0xFFFF;
+    auto binary = [&](ExpressionC* l, int o, ExpressionC* r) {
+        auto e = made<codemodel::ArithmeticExpressionC>();
+        e->setLeft(l);
+        e->setOperator(op(o));
+        e->setRight(r);
+        return e;
+    };
+    Ref<ExpressionC> placed = binary(part, parsing::kOpAnd, pool->getIntegerExpression(mask).get());
+    if (high)
+        placed = binary(placed.get(), parsing::kOpShiftLeft, pool->getIntegerExpression(8).get());
+    // A register cleared before (XOR EAX, EAX; SETcc AL) holds just the new part.
+    if (Integer* n = getIntegerConstant(full); n && n->intValue() == 0)
+        return placed;
+    auto keep = made<codemodel::PreUnaryExpressionC>();
+    keep->setOperator(op(parsing::kOpComplement));
+    keep->setExpression(pool->getIntegerExpression(high ? 0xFF00 : mask).get());
+    return binary(binary(full, parsing::kOpAnd, keep.get()).get(), parsing::kOpOr, placed.get());
+}
+
+bool IntelVMConverter::isJoinable(int regId) const
+{
+    if (!isGeneral32(regId) || regId == reg::kESP || regId == reg::kEBP)
+        return false;
+    ExpressionC* value = getRegisterValue(regId);
+    return value && value != m_state->m_uninitialized.get() && value != m_state->m_thisConstant.get() &&
+           value != m_state->m_stackConstant.get();
+}
+
+std::vector<int> IntelVMConverter::differingRegisters(const Registers& a, const Registers& b,
+                                                      const Object* joinAfter)
+{
+    const unsigned live = m_liveness ? m_liveness->liveAfter(joinAfter) : RegisterLiveness::kAll;
+    std::vector<int> differ;
+    for (int g = reg::kGeneral32; g < reg::kGeneral32 + kGeneralCount; ++g) {
+        if (g == reg::kESP || g == reg::kEBP)
+            continue;
+        const int i = g - reg::kGeneral32;
+        if (a[i] == b[i] || (a[i] && b[i] && a[i]->toString() == b[i]->toString()))
+            continue;
+        if ((live & (1u << i)) != 0)
+            differ.push_back(g);
+        else
+            // Written before it is read again: which path's value it holds does not matter.
+            m_registers[i] = m_state->m_uninitialized;
+    }
+    return differ;
+}
+
+void IntelVMConverter::materialize(const std::vector<int>& regIds, ObjectBlock& target, int insertAt)
+{
+    // A value that reads another listed register's variable is written before that variable.
+    std::vector<int> pending;
+    for (int g : regIds) {
+        ExpressionC* value = getRegisterValue(g);
+        Ref<ExpressionC> variable = registerVariableExpression(g);
+        if (!value || value == variable.get() || value->toString() == variable->toString() ||
+            value == m_state->m_uninitialized.get())
+            m_registers[g - reg::kGeneral32] = variable;
+        else
+            pending.push_back(g);
+    }
+    std::vector<Ref<Object>> statements;
+    while (!pending.empty()) {
+        std::size_t pick = 0;
+        for (std::size_t i = 0; i < pending.size(); ++i) {
+            bool readByOther = false;
+            const String name = getRegisterName(pending[i]);
+            for (std::size_t j = 0; j < pending.size() && !readByOther; ++j) {
+                ExpressionC* other = getRegisterValue(pending[j]);
+                readByOther = j != i && other && other->toString().indexOf(name) >= 0;
+            }
+            if (!readByOther) {
+                pick = i;
+                break;
+            }
+        }
+        const int g = pending[pick];
+        pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(pick));
+        ExpressionC* value = getRegisterValue(g);
+        auto statement = made<AssignmentExpressionC>();
+        statement->setLeft(registerVariableExpression(g).get());
+        statement->setOperator(op(parsing::kOpAssign));
+        statement->setRight(value ? value : registerVariableExpression(g).get());
+        statements.push_back(statement);
+        m_registers[g - reg::kGeneral32] = registerVariableExpression(g);
+    }
+    const bool append = insertAt < 0 || insertAt >= target.getChildCount();
+    for (const Ref<Object>& statement : statements) {
+        if (append)
+            target.addChild(statement.get());
+        else
+            target.insertChild(insertAt++, statement.get());
+    }
+}
+
+void IntelVMConverter::materializeLive(ObjectBlock& target, unsigned mask)
+{
+    std::vector<int> regs;
+    for (int g = reg::kGeneral32; g < reg::kGeneral32 + kGeneralCount; ++g)
+        if ((mask & (1u << (g - reg::kGeneral32))) != 0 && isJoinable(g))
+            regs.push_back(g);
+    materialize(regs, target);
+}
+
+unsigned IntelVMConverter::liveAtLabel(const codemodel::LabelStatementC& label)
+{
+    const String text = label.tokenToString(label.getLabel());
+    char* end = nullptr;
+    const std::string digits = text.str();
+    const unsigned long offset = std::strtoul(digits.c_str(), &end, 16);
+    MethodPE* method = m_state->m_method;
+    // A goto out of the function takes no register values along.
+    if (digits.empty() || *end != '\0' || (method && offset >= method->getSize()))
+        return 0;
+    // A label no goto leads to joins no paths.
+    if (m_liveness && !asKindOf<codemodel::GotoStatementC>(&label) && !m_liveness->isJumpedTo(text))
+        return 0;
+    return m_liveness ? m_liveness->liveAt(text) : RegisterLiveness::kAll;
+}
+
+void IntelVMConverter::materializeReaders(const ExpressionC* written, ObjectBlock& target)
+{
+    if (!written)
+        return;
+    const String text = written->toString();
+    std::vector<int> readers;
+    for (int g = reg::kGeneral32; g < reg::kGeneral32 + kGeneralCount; ++g)
+        if (isJoinable(g) && getRegisterValue(g)->toString().indexOf(text) >= 0)
+            readers.push_back(g);
+    materialize(readers, target);
+}
+
+int IntelVMConverter::exitPosition(const ObjectBlock& body)
+{
+    const int n = body.getChildCount();
+    return n > 0 && endsControl(body.getChild(n - 1)) ? n - 1 : n;
+}
+
+bool IntelVMConverter::endsPath(const ObjectBlock& body)
+{
+    const int n = body.getChildCount();
+    return n > 0 && endsControl(body.getChild(n - 1));
+}
+
+void IntelVMConverter::declareOnce(VariableC* variable)
+{
+    if (variable && m_declared.insert(variable).second)
+        m_declarationBlock->addChild(variable);
+}
+
+Ref<ExpressionC> IntelVMConverter::identifier(const String& text)
+{
+    TokenDictionary* dictionary = m_state->m_dictionary;
+    const Token token = dictionary ? dictionary->getToken(text.view()) : Token();
+    if (m_state->m_pool)
+        return m_state->m_pool->getIdentifier(token);
+    auto node = made<codemodel::IdentifierExpressionC>();
+    node->setNameToken(token);
+    return node;
+}
+
+} // namespace olv::native

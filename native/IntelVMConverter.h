@@ -1,0 +1,106 @@
+// The decompiler's converting pass: it runs a second simulated machine over the statements the
+// decoding pass made and turns them into C. Register contents stay symbolic and are folded into
+// the statements that use them; pushes, pops and frame groups vanish; call results are named
+// "ret_" N and call arguments are bound from the converter's own stack.
+//
+// Where the symbolic values could go wrong, a register is held in a C variable named after it
+// (EAX, ECX, ...): where control-flow paths join (after if and else bodies, at labels and before
+// gotos), before an operation that cannot be folded, and before a store to memory that a held
+// value reads. Every local, "ret_" N and register variable is declared at the top of the block.
+#pragma once
+
+#include "native/IntelVMMachine.h"
+#include "native/RegisterLiveness.h"
+
+#include "codemodel/KeywordExpressionStatements.h"
+#include "codemodel/Statements.h"
+
+#include <array>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace olv::native {
+
+class IntelVMConverter : public IntelVMMachine {
+public:
+    explicit IntelVMConverter(MethodPE* method);
+    ~IntelVMConverter() override;
+
+    // Converts the decoded statements into the block, then puts the declarations of every
+    // variable the conversion used at the block's top.
+    void convertMethod(VectorObject& statements, codemodel::ObjectBlock& target);
+
+    void convertStatements(const VectorObject& statements, codemodel::ObjectBlock& target);
+    Ref<Object> convertStatement(Object* statement, codemodel::ObjectBlock& target);
+    Ref<Object> convertAssignment(codemodel::AssignmentExpressionC& assignment);
+    Ref<Object> assignToFrameRegister(int regId, int operatorId, codemodel::ExpressionC* value);
+    Ref<codemodel::CallExpressionC> convertCall(codemodel::CallExpressionC& call);
+    void bindConvertedArguments(codemodel::CallExpressionC& call);
+    Ref<codemodel::ConditionalC> convertConditional(IntelIfConditionalC& conditional,
+                                                    codemodel::ObjectBlock& target);
+    Ref<Object> convertGroup(AsmCodeVector& group);
+    // The C meaning of an operand, or null when it has none (a register without a value).
+    Ref<codemodel::ExpressionC> resolveExpression(codemodel::ExpressionC* expression);
+    Ref<codemodel::ExpressionC> getMember(codemodel::ExpressionC* base, int regId, int displacement);
+    Ref<codemodel::ExpressionC> copyUnary(codemodel::UnaryExpressionC& expression);
+    Ref<codemodel::BinaryExpressionC> copyBinary(codemodel::BinaryExpressionC& expression);
+    // The arithmetic operator of a compound assignment that folds into a register's value
+    // ("+=" gives "+"), else 0.
+    static int binaryOperatorOf(int operatorId);
+
+    // The variable named after a general register (EAX to EDI), made and declared on first use.
+    codemodel::VariableC* getRegisterVariable(int regId);
+
+private:
+    using Registers = std::array<Ref<codemodel::ExpressionC>, kGeneralCount>;
+
+    Ref<codemodel::ReturnStatementC> convertReturn();
+    Ref<codemodel::ExpressionC> resolveOrSelf(codemodel::ExpressionC* expression);
+    void clobberCallRegisters();
+    Ref<codemodel::ExpressionC> castOperand(codemodel::ExpressionC* operand, const char* typeName);
+    Ref<codemodel::ExpressionC> convertCondition(IntelIfConditionalC& conditional);
+    // The comparison of a jump or SETcc, its operands cast to the kind of numbers it compares.
+    Ref<codemodel::ExpressionC> convertComparison(FlagConditionC& condition);
+    Ref<Object> commentFor(Object* instruction);
+    Ref<codemodel::ExpressionC> registerVariableExpression(int regId);
+    // A byte or word register read out of its full register, and a full register's value with
+    // a new byte or word part.
+    Ref<codemodel::ExpressionC> subRegisterRead(int regId);
+    Ref<codemodel::ExpressionC> subRegisterWrite(int regId, codemodel::ExpressionC* full,
+                                                 codemodel::ExpressionC* part);
+    Ref<codemodel::ExpressionC> identifier(const String& text);
+
+    // Writing registers into their variables.
+    bool isJoinable(int regId) const;
+    // "REG = value" into the target for each register listed whose value is not its variable;
+    // afterwards those registers hold their variables.
+    void materialize(const std::vector<int>& regIds, codemodel::ObjectBlock& target, int insertAt = -1);
+    // Those of the registers in the mask (bit 0 EAX to bit 7 EDI) that hold a value.
+    void materializeLive(codemodel::ObjectBlock& target, unsigned mask);
+    // The registers read after the label (its token), or none for a label outside the method.
+    unsigned liveAtLabel(const codemodel::LabelStatementC& label);
+    // Before a store to `written`: every register whose value reads it is written out first.
+    void materializeReaders(const codemodel::ExpressionC* written, codemodel::ObjectBlock& target);
+    // The registers whose values differ between two states and that the code after the
+    // statement reads; those it does not read lose their value.
+    std::vector<int> differingRegisters(const Registers& a, const Registers& b, const Object* joinAfter);
+    // Where an assignment appended to a body still runs: before a final goto or return.
+    static int exitPosition(const codemodel::ObjectBlock& body);
+    static bool endsPath(const codemodel::ObjectBlock& body);
+
+    void declareOnce(codemodel::VariableC* variable);
+
+    std::unordered_map<const Object*, Ref<codemodel::BlockC>> m_convertedBlocks;
+    std::unique_ptr<RegisterLiveness> m_liveness;
+    // What each converted body leaves in which register variables, for a body used again.
+    std::unordered_map<const Object*, std::vector<int>> m_bodyExits;
+    std::array<Ref<codemodel::VariableC>, kGeneralCount> m_registerVariables;
+    Ref<codemodel::BlockC> m_declarationBlock;
+    std::unordered_set<const Object*> m_declared;
+    codemodel::ObjectBlock* m_target = nullptr;
+    int m_depth = 0;
+};
+
+} // namespace olv::native
