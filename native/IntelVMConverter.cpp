@@ -198,6 +198,10 @@ Ref<Object> IntelVMConverter::convertStatement(Object* s, ObjectBlock& target)
     } else if (auto* call = asKindOf<CallExpressionC>(s)) {
         result = convertCall(*call);
         clobberCallRegisters();
+        // A callee without a known return type whose result the code goes on to read.
+        const TypeBase* type = call->getMethod() ? call->getMethod()->getReturnType() : nullptr;
+        if (!type && call->getMethod() && m_liveness && (m_liveness->liveAfter(s) & 1u) != 0)
+            result = nameResult(ref_cast<CallExpressionC>(result), parsing::kOpAssign);
     } else if (auto* branch = asKindOf<IntelIfConditionalC>(s)) {
         result = convertConditional(*branch, target);
     } else if (auto* otherwise = asKindOf<codemodel::ElseConditionalC>(s)) {
@@ -280,23 +284,9 @@ Ref<Object> IntelVMConverter::convertAssignment(AssignmentExpressionC& a)
     auto* taskRight = asKindOf<TaskIdentifierC>(right);
     if ((taskRight && taskRight->getOffset() == 0) || (taskLeft && taskLeft->getOffset() == 0))
         return nullptr;
-    if (!taskLeft) {
-        if (auto* call = asKindOf<CallExpressionC>(right)) {
-            const String name = "ret_" + String::valueOf(m_state->m_retCount++);
-            Ref<ExpressionC> result = identifier(name);
-            Ref<VariableC> declaration = newVariable(name, ObjectFilePE::getDwordType().get());
-            declare(declaration.get());
-            m_declared.insert(declaration.get());
-            Ref<CallExpressionC> converted = convertCall(*call);
-            auto statement = made<AssignmentExpressionC>();
-            statement->setLeft(result.get());
-            statement->setOperator(a.getOperator());
-            statement->setRight(converted.get());
-            clobberCallRegisters();
-            setRegisterValue(reg::kEAX, result.get());
-            return statement;
-        }
-    }
+    if (!taskLeft)
+        if (auto* call = asKindOf<CallExpressionC>(right))
+            return nameResult(convertCall(*call), operatorId);
     Ref<ExpressionC> value = resolveOrSelf(right);
     const int g = getRegisterId(left);
     if (g == reg::kESP || g == reg::kEBP)
@@ -342,6 +332,21 @@ Ref<Object> IntelVMConverter::convertAssignment(AssignmentExpressionC& a)
     statement->setLeft(target.get());
     statement->setOperator(a.getOperator());
     statement->setRight(value.get());
+    return statement;
+}
+
+Ref<Object> IntelVMConverter::nameResult(Ref<CallExpressionC> converted, int operatorId)
+{
+    const String name = "ret_" + String::valueOf(m_state->m_retCount++);
+    Ref<ExpressionC> result = identifier(name);
+    Ref<VariableC> declaration = newVariable(name, ObjectFilePE::getDwordType().get());
+    declareOnce(declaration.get());
+    auto statement = made<AssignmentExpressionC>();
+    statement->setLeft(result.get());
+    statement->setOperator(op(operatorId));
+    statement->setRight(converted.get());
+    clobberCallRegisters();
+    setRegisterValue(reg::kEAX, result.get());
     return statement;
 }
 

@@ -57,6 +57,8 @@ private:
     using Registers = std::array<Ref<codemodel::ExpressionC>, kGeneralCount>;
 
     Ref<codemodel::ReturnStatementC> convertReturn();
+    // "ret_" N (declared at the top) takes the converted call's result, and EAX holds it.
+    Ref<Object> nameResult(Ref<codemodel::CallExpressionC> converted, int operatorId);
     Ref<codemodel::ExpressionC> resolveOrSelf(codemodel::ExpressionC* expression);
     void clobberCallRegisters();
     Ref<codemodel::ExpressionC> castOperand(codemodel::ExpressionC* operand, const char* typeName);

@@ -517,6 +517,18 @@ TEST_F(PeDecompile, ConversionToC)
              f.method->setCallType(3);
              callee(f, 1, 3, true);
          }},
+        {"an untyped callee's result read afterwards is named",
+         "call 0x401800\nadd eax, 1\nret",
+         {"decl ret_0", "ret_0 = ::add()", "return ret_0 + 1"},
+         [](DecodedFragment& f) {
+             callee(f, 0, 0)->setReturnType(nullptr);
+         }},
+        {"an untyped callee's result nobody reads",
+         "call 0x401800\nxor eax, eax\nret",
+         {"::add()", "return 0"},
+         [](DecodedFragment& f) {
+             callee(f, 0, 0)->setReturnType(nullptr);
+         }},
         {"a call through a register holding a function",
          "mov eax, 0x401800\nD_1:\npush 4\ncall eax\nret",
          {"decl ret_0", "ret_0 = ::add(4)", "return ret_0"},
