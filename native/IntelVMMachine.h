@@ -46,6 +46,9 @@ public:
     // Handlers being decoded inline right now, by start address: a jump back into one of them
     // stays a goto, so that no handler block holds itself.
     std::set<std::uint32_t> m_inlining;
+    // The gotos to places inside the function, held so that their addresses stay theirs: only
+    // these may give way to an else.
+    std::map<const Object*, Ref<Object>> m_ownGotos;
     // One interned register expression per register id, for this function.
     std::array<Ref<codemodel::ExpressionC>, 72> m_registerExpressions;
 };

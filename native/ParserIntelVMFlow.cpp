@@ -190,7 +190,7 @@ void Parser_IntelVM::buildConditional(Ref<IntelIfConditionalC> conditional, int 
     Object* last = count > 0 ? examined->getChild(count - 1) : nullptr;
     auto* jump = asKindOf<GotoStatementC>(last);
     TokenDictionary* dictionary = m_state->m_dictionary;
-    if (!jump || asKindOf<GotoMethodPE>(last) || !dictionary)
+    if (!jump || !dictionary || m_state->m_ownGotos.count(jump) == 0)
         return;
     const std::int64_t join = m_labelBase + dictionary->getHexValue(jump->getLabel()) - m_start;
     if (join < target || join >= m_length)
@@ -265,6 +265,7 @@ Ref<GotoStatementC> Parser_IntelVM::makeGoto(std::int64_t address)
     if (isOwnAddress(address)) {
         auto jump = made<GotoStatementC>();
         jump->setLabel(labelToken(address));
+        m_state->m_ownGotos.emplace(jump.get(), jump);
         return jump;
     }
     ObjectFilePE* file = m_state->m_file;

@@ -372,6 +372,7 @@ TEST_F(PeDecompile, NodeClassesAreRegisteredWithTheirBases)
         {"GotoMethodPE", "GotoStatementC"},
         {"IntelIfConditionalC", "IfConditionalC"},
         {"AsmCodeVector", "ObjectVector"},
+        {"FlagConditionC", "LogicalExpressionC"},
     };
     for (const auto& [name, base] : classes) {
         ClassHelper* helper = globalRuntime().findClass(name);
