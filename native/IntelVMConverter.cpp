@@ -327,7 +327,9 @@ Ref<Object> IntelVMConverter::convertAssignment(AssignmentExpressionC& a)
         return nullptr;
     }
     Ref<ExpressionC> target = resolveOrSelf(left);
-    materializeReaders(target.get(), *m_target);
+    // A register written out here is stored by its name.
+    if (materializeReaders(target.get(), *m_target, &a))
+        value = resolveOrSelf(right);
     auto statement = made<AssignmentExpressionC>();
     statement->setLeft(target.get());
     statement->setOperator(a.getOperator());
@@ -717,7 +719,7 @@ Ref<ExpressionC> IntelVMConverter::copyUnary(codemodel::UnaryExpressionC& e)
             return nullptr;
         }
         if ((operatorId == parsing::kOpIncrement || operatorId == parsing::kOpDecrement) && m_target)
-            materializeReaders(resolveOrSelf(pre->getExpression()).get(), *m_target);
+            materializeReaders(resolveOrSelf(pre->getExpression()).get(), *m_target, &e);
         auto converted = made<codemodel::PreUnaryExpressionC>();
         converted->setOperator(pre->getOperator());
         copy = converted;
@@ -919,16 +921,25 @@ unsigned IntelVMConverter::liveAtLabel(const codemodel::LabelStatementC& label)
     return m_liveness ? m_liveness->liveAt(text) : RegisterLiveness::kAll;
 }
 
-void IntelVMConverter::materializeReaders(const ExpressionC* written, ObjectBlock& target)
+bool IntelVMConverter::materializeReaders(const ExpressionC* written, ObjectBlock& target,
+                                          const Object* store)
 {
     if (!written)
-        return;
+        return false;
     const String text = written->toString();
+    const unsigned live = m_liveness ? m_liveness->liveAfter(store) : RegisterLiveness::kAll;
     std::vector<int> readers;
-    for (int g = reg::kGeneral32; g < reg::kGeneral32 + kGeneralCount; ++g)
-        if (isJoinable(g) && getRegisterValue(g)->toString().indexOf(text) >= 0)
+    for (int g = reg::kGeneral32; g < reg::kGeneral32 + kGeneralCount; ++g) {
+        if (!isJoinable(g) || getRegisterValue(g)->toString().indexOf(text) < 0)
+            continue;
+        // A register written again before it is read keeps no value worth saving.
+        if ((live & (1u << (g - reg::kGeneral32))) != 0)
             readers.push_back(g);
+        else
+            m_registers[g - reg::kGeneral32] = m_state->m_uninitialized;
+    }
     materialize(readers, target);
+    return !readers.empty();
 }
 
 int IntelVMConverter::exitPosition(const ObjectBlock& body)

@@ -83,8 +83,10 @@ private:
     void materializeLive(codemodel::ObjectBlock& target, unsigned mask);
     // The registers read after the label (its token), or none for a label outside the method.
     unsigned liveAtLabel(const codemodel::LabelStatementC& label);
-    // Before a store to `written`: every register whose value reads it is written out first.
-    void materializeReaders(const codemodel::ExpressionC* written, codemodel::ObjectBlock& target);
+    // Before the store to `written`: every register whose value reads it and that the code
+    // after the store reads is written out first; true when one was.
+    bool materializeReaders(const codemodel::ExpressionC* written, codemodel::ObjectBlock& target,
+                            const Object* store);
     // The registers whose values differ between two states and that the code after the
     // statement reads; those it does not read lose their value.
     std::vector<int> differingRegisters(const Registers& a, const Registers& b, const Object* joinAfter);
