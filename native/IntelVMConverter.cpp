@@ -438,7 +438,7 @@ Ref<CallExpressionC> IntelVMConverter::convertCall(CallExpressionC& c)
             object = resolveOrSelf(makeRegisterExpression(reg::kECX).get());
         else
             object = ref_cast<ExpressionC>(m_stack->pop());
-        converted->setObject(object.get());
+        converted->setObject(object ? object.get() : m_state->m_uninitialized.get());
         call = converted;
     } else if (auto* qualified = asKindOf<codemodel::NamespaceCallC>(&c)) {
         auto converted = made<codemodel::NamespaceCallC>();
@@ -458,8 +458,10 @@ Ref<CallExpressionC> IntelVMConverter::convertCall(CallExpressionC& c)
         bindConvertedArguments(*call);
     } else if (c.getParamCount() > 0) {
         // A call the decoding pass made with its own operands (string and x87 helpers).
-        for (const Ref<Object>& argument : c.getParams()->items())
-            call->addParam(resolveOrSelf(dynamic_cast<ExpressionC*>(argument.get())).get());
+        for (const Ref<Object>& argument : c.getParams()->items()) {
+            Ref<ExpressionC> value = resolveOrSelf(dynamic_cast<ExpressionC*>(argument.get()));
+            call->addParam(value ? value.get() : m_state->m_uninitialized.get());
+        }
     } else {
         m_espLost = true;
     }
@@ -482,6 +484,8 @@ void IntelVMConverter::bindConvertedArguments(CallExpressionC& call)
         for (int i = 0; i < k; ++i) {
             Ref<Object> entry = callerCleans ? Ref<Object>(m_stack->get(n - 1 - i)) : m_stack->pop();
             auto* expression = dynamic_cast<ExpressionC*>(entry.get());
+            if (!expression)
+                expression = m_state->m_uninitialized.get();
             Ref<ExpressionC> resolved =
                 getRegisterId(expression) >= 0 ? resolveOrSelf(expression) : resolveExpression(expression);
             call.addParam(resolved ? resolved.get() : expression);
@@ -508,6 +512,11 @@ Ref<codemodel::ConditionalC> IntelVMConverter::convertConditional(IntelIfConditi
     ObjectBlock* code = c.getCode();
     const Object* key = code ? static_cast<const Object*>(code) : static_cast<const Object*>(&c);
     auto found = m_convertedBlocks.find(key);
+    // A body that holds an if on itself would hold itself: that if gets no body.
+    if (found != m_convertedBlocks.end() && m_converting.count(key) > 0) {
+        result->setCode(made<codemodel::BlockC>().get());
+        return result;
+    }
     if (found != m_convertedBlocks.end()) {
         result->setCode(found->second.get());
         // A body met again changes the registers it changed the first time.
@@ -522,8 +531,10 @@ Ref<codemodel::ConditionalC> IntelVMConverter::convertConditional(IntelIfConditi
     if (m_depth >= kMaxNesting)
         return result;
     ++m_depth;
+    m_converting.insert(key);
     Ref<VectorObject> body = code ? code->getChildren() : c.getChildren();
     convertStatements(*body, *block);
+    m_converting.erase(key);
     --m_depth;
     return result;
 }

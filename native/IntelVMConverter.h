@@ -97,6 +97,8 @@ private:
     void declareOnce(codemodel::VariableC* variable);
 
     std::unordered_map<const Object*, Ref<codemodel::BlockC>> m_convertedBlocks;
+    // The bodies being converted right now.
+    std::unordered_set<const Object*> m_converting;
     std::unique_ptr<RegisterLiveness> m_liveness;
     // What each converted body leaves in which register variables, for a body used again.
     std::unordered_map<const Object*, std::vector<int>> m_bodyExits;
