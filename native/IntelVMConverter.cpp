@@ -198,6 +198,10 @@ Ref<Object> IntelVMConverter::convertStatement(Object* s, ObjectBlock& target)
     } else if (auto* call = asKindOf<CallExpressionC>(s)) {
         result = convertCall(*call);
         clobberCallRegisters();
+        // A callee without a known return type whose result the code goes on to read.
+        const TypeBase* type = call->getMethod() ? call->getMethod()->getReturnType() : nullptr;
+        if (!type && call->getMethod() && m_liveness && (m_liveness->liveAfter(s) & 1u) != 0)
+            result = nameResult(ref_cast<CallExpressionC>(result), parsing::kOpAssign);
     } else if (auto* branch = asKindOf<IntelIfConditionalC>(s)) {
         result = convertConditional(*branch, target);
     } else if (auto* otherwise = asKindOf<codemodel::ElseConditionalC>(s)) {
@@ -280,23 +284,9 @@ Ref<Object> IntelVMConverter::convertAssignment(AssignmentExpressionC& a)
     auto* taskRight = asKindOf<TaskIdentifierC>(right);
     if ((taskRight && taskRight->getOffset() == 0) || (taskLeft && taskLeft->getOffset() == 0))
         return nullptr;
-    if (!taskLeft) {
-        if (auto* call = asKindOf<CallExpressionC>(right)) {
-            const String name = "ret_" + String::valueOf(m_state->m_retCount++);
-            Ref<ExpressionC> result = identifier(name);
-            Ref<VariableC> declaration = newVariable(name, ObjectFilePE::getDwordType().get());
-            declare(declaration.get());
-            m_declared.insert(declaration.get());
-            Ref<CallExpressionC> converted = convertCall(*call);
-            auto statement = made<AssignmentExpressionC>();
-            statement->setLeft(result.get());
-            statement->setOperator(a.getOperator());
-            statement->setRight(converted.get());
-            clobberCallRegisters();
-            setRegisterValue(reg::kEAX, result.get());
-            return statement;
-        }
-    }
+    if (!taskLeft)
+        if (auto* call = asKindOf<CallExpressionC>(right))
+            return nameResult(convertCall(*call), operatorId);
     Ref<ExpressionC> value = resolveOrSelf(right);
     const int g = getRegisterId(left);
     if (g == reg::kESP || g == reg::kEBP)
@@ -337,11 +327,28 @@ Ref<Object> IntelVMConverter::convertAssignment(AssignmentExpressionC& a)
         return nullptr;
     }
     Ref<ExpressionC> target = resolveOrSelf(left);
-    materializeReaders(target.get(), *m_target);
+    // A register written out here is stored by its name.
+    if (materializeReaders(target.get(), *m_target, &a))
+        value = resolveOrSelf(right);
     auto statement = made<AssignmentExpressionC>();
     statement->setLeft(target.get());
     statement->setOperator(a.getOperator());
     statement->setRight(value.get());
+    return statement;
+}
+
+Ref<Object> IntelVMConverter::nameResult(Ref<CallExpressionC> converted, int operatorId)
+{
+    const String name = "ret_" + String::valueOf(m_state->m_retCount++);
+    Ref<ExpressionC> result = identifier(name);
+    Ref<VariableC> declaration = newVariable(name, ObjectFilePE::getDwordType().get());
+    declareOnce(declaration.get());
+    auto statement = made<AssignmentExpressionC>();
+    statement->setLeft(result.get());
+    statement->setOperator(op(operatorId));
+    statement->setRight(converted.get());
+    clobberCallRegisters();
+    setRegisterValue(reg::kEAX, result.get());
     return statement;
 }
 
@@ -431,7 +438,7 @@ Ref<CallExpressionC> IntelVMConverter::convertCall(CallExpressionC& c)
             object = resolveOrSelf(makeRegisterExpression(reg::kECX).get());
         else
             object = ref_cast<ExpressionC>(m_stack->pop());
-        converted->setObject(object.get());
+        converted->setObject(object ? object.get() : m_state->m_uninitialized.get());
         call = converted;
     } else if (auto* qualified = asKindOf<codemodel::NamespaceCallC>(&c)) {
         auto converted = made<codemodel::NamespaceCallC>();
@@ -451,8 +458,10 @@ Ref<CallExpressionC> IntelVMConverter::convertCall(CallExpressionC& c)
         bindConvertedArguments(*call);
     } else if (c.getParamCount() > 0) {
         // A call the decoding pass made with its own operands (string and x87 helpers).
-        for (const Ref<Object>& argument : c.getParams()->items())
-            call->addParam(resolveOrSelf(dynamic_cast<ExpressionC*>(argument.get())).get());
+        for (const Ref<Object>& argument : c.getParams()->items()) {
+            Ref<ExpressionC> value = resolveOrSelf(dynamic_cast<ExpressionC*>(argument.get()));
+            call->addParam(value ? value.get() : m_state->m_uninitialized.get());
+        }
     } else {
         m_espLost = true;
     }
@@ -475,6 +484,8 @@ void IntelVMConverter::bindConvertedArguments(CallExpressionC& call)
         for (int i = 0; i < k; ++i) {
             Ref<Object> entry = callerCleans ? Ref<Object>(m_stack->get(n - 1 - i)) : m_stack->pop();
             auto* expression = dynamic_cast<ExpressionC*>(entry.get());
+            if (!expression)
+                expression = m_state->m_uninitialized.get();
             Ref<ExpressionC> resolved =
                 getRegisterId(expression) >= 0 ? resolveOrSelf(expression) : resolveExpression(expression);
             call.addParam(resolved ? resolved.get() : expression);
@@ -501,6 +512,11 @@ Ref<codemodel::ConditionalC> IntelVMConverter::convertConditional(IntelIfConditi
     ObjectBlock* code = c.getCode();
     const Object* key = code ? static_cast<const Object*>(code) : static_cast<const Object*>(&c);
     auto found = m_convertedBlocks.find(key);
+    // A body that holds an if on itself would hold itself: that if gets no body.
+    if (found != m_convertedBlocks.end() && m_converting.count(key) > 0) {
+        result->setCode(made<codemodel::BlockC>().get());
+        return result;
+    }
     if (found != m_convertedBlocks.end()) {
         result->setCode(found->second.get());
         // A body met again changes the registers it changed the first time.
@@ -515,8 +531,10 @@ Ref<codemodel::ConditionalC> IntelVMConverter::convertConditional(IntelIfConditi
     if (m_depth >= kMaxNesting)
         return result;
     ++m_depth;
+    m_converting.insert(key);
     Ref<VectorObject> body = code ? code->getChildren() : c.getChildren();
     convertStatements(*body, *block);
+    m_converting.erase(key);
     --m_depth;
     return result;
 }
@@ -712,7 +730,7 @@ Ref<ExpressionC> IntelVMConverter::copyUnary(codemodel::UnaryExpressionC& e)
             return nullptr;
         }
         if ((operatorId == parsing::kOpIncrement || operatorId == parsing::kOpDecrement) && m_target)
-            materializeReaders(resolveOrSelf(pre->getExpression()).get(), *m_target);
+            materializeReaders(resolveOrSelf(pre->getExpression()).get(), *m_target, &e);
         auto converted = made<codemodel::PreUnaryExpressionC>();
         converted->setOperator(pre->getOperator());
         copy = converted;
@@ -914,16 +932,25 @@ unsigned IntelVMConverter::liveAtLabel(const codemodel::LabelStatementC& label)
     return m_liveness ? m_liveness->liveAt(text) : RegisterLiveness::kAll;
 }
 
-void IntelVMConverter::materializeReaders(const ExpressionC* written, ObjectBlock& target)
+bool IntelVMConverter::materializeReaders(const ExpressionC* written, ObjectBlock& target,
+                                          const Object* store)
 {
     if (!written)
-        return;
+        return false;
     const String text = written->toString();
+    const unsigned live = m_liveness ? m_liveness->liveAfter(store) : RegisterLiveness::kAll;
     std::vector<int> readers;
-    for (int g = reg::kGeneral32; g < reg::kGeneral32 + kGeneralCount; ++g)
-        if (isJoinable(g) && getRegisterValue(g)->toString().indexOf(text) >= 0)
+    for (int g = reg::kGeneral32; g < reg::kGeneral32 + kGeneralCount; ++g) {
+        if (!isJoinable(g) || getRegisterValue(g)->toString().indexOf(text) < 0)
+            continue;
+        // A register written again before it is read keeps no value worth saving.
+        if ((live & (1u << (g - reg::kGeneral32))) != 0)
             readers.push_back(g);
+        else
+            m_registers[g - reg::kGeneral32] = m_state->m_uninitialized;
+    }
     materialize(readers, target);
+    return !readers.empty();
 }
 
 int IntelVMConverter::exitPosition(const ObjectBlock& body)

@@ -57,6 +57,8 @@ private:
     using Registers = std::array<Ref<codemodel::ExpressionC>, kGeneralCount>;
 
     Ref<codemodel::ReturnStatementC> convertReturn();
+    // "ret_" N (declared at the top) takes the converted call's result, and EAX holds it.
+    Ref<Object> nameResult(Ref<codemodel::CallExpressionC> converted, int operatorId);
     Ref<codemodel::ExpressionC> resolveOrSelf(codemodel::ExpressionC* expression);
     void clobberCallRegisters();
     Ref<codemodel::ExpressionC> castOperand(codemodel::ExpressionC* operand, const char* typeName);
@@ -81,8 +83,10 @@ private:
     void materializeLive(codemodel::ObjectBlock& target, unsigned mask);
     // The registers read after the label (its token), or none for a label outside the method.
     unsigned liveAtLabel(const codemodel::LabelStatementC& label);
-    // Before a store to `written`: every register whose value reads it is written out first.
-    void materializeReaders(const codemodel::ExpressionC* written, codemodel::ObjectBlock& target);
+    // Before the store to `written`: every register whose value reads it and that the code
+    // after the store reads is written out first; true when one was.
+    bool materializeReaders(const codemodel::ExpressionC* written, codemodel::ObjectBlock& target,
+                            const Object* store);
     // The registers whose values differ between two states and that the code after the
     // statement reads; those it does not read lose their value.
     std::vector<int> differingRegisters(const Registers& a, const Registers& b, const Object* joinAfter);
@@ -93,6 +97,8 @@ private:
     void declareOnce(codemodel::VariableC* variable);
 
     std::unordered_map<const Object*, Ref<codemodel::BlockC>> m_convertedBlocks;
+    // The bodies being converted right now.
+    std::unordered_set<const Object*> m_converting;
     std::unique_ptr<RegisterLiveness> m_liveness;
     // What each converted body leaves in which register variables, for a body used again.
     std::unordered_map<const Object*, std::vector<int>> m_bodyExits;

@@ -76,8 +76,9 @@ unsigned RegisterLiveness::readsOf(const Object* expression)
 
 RegisterLiveness::RegisterLiveness(const VectorObject& statements, const MethodPE* method)
 {
+    // Also a function without a known return type returns what it leaves in EAX.
     const TypeBase* type = method ? method->getReturnType() : nullptr;
-    m_returnsValue = type && type->getBasicKind() != BasicType::Void;
+    m_returnsValue = !type || (type->getBasicKind() != BasicType::Void && type->getName() != "void");
     flatten(statements, 0, kMaxSteps);
 }
 

@@ -219,7 +219,14 @@ TEST_F(PeDecompileHostile, ConversionOfCraftedStatements)
     auto* bound = asKindOf<codemodel::CallExpressionC>(call->getRight());
     ASSERT_NE(bound, nullptr);
     EXPECT_EQ(bound->getParamCount(), codemodel::MethodC::kMaxEnsuredParameters);
-    // The self-nested body does not unroll: the release of the model must not recurse either.
+    // The converted body of the self-nested one holds no if on itself.
+    auto* first = asKindOf<codemodel::ConditionalC>(block->getChild(block->getChildCount() - 3));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(first->getCode(), nullptr);
+    ASSERT_EQ(first->getCode()->getChildCount(), 1);
+    auto* nested = asKindOf<codemodel::ConditionalC>(first->getCode()->getChild(0));
+    ASSERT_NE(nested, nullptr);
+    EXPECT_NE(nested->getCode(), first->getCode());
     shared->removeChild(shared->getChild(0));
 }
 

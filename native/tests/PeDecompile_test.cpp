@@ -518,6 +518,18 @@ TEST_F(PeDecompile, ConversionToC)
              f.method->setCallType(3);
              callee(f, 1, 3, true);
          }},
+        {"an untyped callee's result read afterwards is named",
+         "call 0x401800\nadd eax, 1\nret",
+         {"decl ret_0", "ret_0 = ::add()", "return ret_0 + 1"},
+         [](DecodedFragment& f) {
+             callee(f, 0, 0)->setReturnType(nullptr);
+         }},
+        {"an untyped callee's result nobody reads",
+         "call 0x401800\nxor eax, eax\nret",
+         {"::add()", "return 0"},
+         [](DecodedFragment& f) {
+             callee(f, 0, 0)->setReturnType(nullptr);
+         }},
         {"a call through a register holding a function",
          "mov eax, 0x401800\nD_1:\npush 4\ncall eax\nret",
          {"decl ret_0", "ret_0 = ::add(4)", "return ret_0"},
@@ -550,6 +562,10 @@ TEST_F(PeDecompile, ConversionToC)
         {"a value read before its store is kept",
          frame + "mov eax, [ebp-4]\nmov dword [ebp-4], 5\nret",
          {"decl var_1", "decl EAX", "EAX = var_1", "var_1 = 5", "return EAX"},
+         returnsInt},
+        {"a value written again after the store is not kept",
+         frame + "mov eax, [ebp-4]\nadd eax, 1\nmov [ebp-4], eax\nmov eax, 5\nleave\nret",
+         {"decl var_1", "var_1 = var_1 + 1", "return 5"},
          returnsInt},
         {"a saved register stays without a value",
          "push esi\nmov esi, [esp+8]\nmov eax, esi\npop esi\nret",
