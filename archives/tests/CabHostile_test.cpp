@@ -9,6 +9,7 @@
 
 #include <gmock/gmock.h>
 
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -84,13 +85,31 @@ struct GoodCab {
     }
 };
 
-TEST_F(CabHostile, EveryTruncation)
+// Every truncation, in four tests of about equal work (a truncation costs about its length), so
+// that a sharded run spreads them.
+class CabTruncations : public CabHostile, public ::testing::WithParamInterface<int> {};
+
+std::size_t truncationPartStart(std::size_t size, int part)
+{
+    return static_cast<std::size_t>(static_cast<double>(size) * std::sqrt(part / 4.0));
+}
+
+TEST_P(CabTruncations, EachGivesSoundEntriesOrAnError)
 {
     const GoodCab good;
-    for (std::size_t n = 0; n < good.cabinet.size(); ++n) {
+    const std::size_t size = good.cabinet.size();
+    const std::size_t end = GetParam() == 3 ? size : truncationPartStart(size, GetParam() + 1);
+    for (std::size_t n = truncationPartStart(size, GetParam()); n < end; ++n) {
         SCOPED_TRACE(n);
         good.expectSound(readCab(Bytes(good.cabinet.begin(), good.cabinet.begin() + static_cast<long>(n))));
     }
+}
+
+INSTANTIATE_TEST_SUITE_P(Quarters, CabTruncations, ::testing::Range(0, 4));
+
+TEST_F(CabHostile, WholeCabinetReadsBack)
+{
+    const GoodCab good;
     const Files whole = readCab(good.cabinet);
     ASSERT_EQ(whole.size(), 4u);
     for (const auto& [name, bytes] : whole)

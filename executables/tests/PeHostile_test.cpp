@@ -234,39 +234,45 @@ struct FileCase {
 const FileCase kFiles[] = {{"s.exe", 26},   {"s.o", 29},   {"libst.a", 30}, {"s.exe", 64},
                            {"libst.a", 64}, {"h.dll", 26}, {"u.dll", 26}};
 
-TEST_F(PeHostileFiles, EveryTruncation)
+// Each file and way of reading it is a test of its own, so that a sharded run spreads them.
+class PeHostileFile : public PeHostileFiles, public ::testing::WithParamInterface<int> {
+protected:
+    const FileCase& fileCase() const { return kFiles[GetParam()]; }
+};
+
+TEST_P(PeHostileFile, EveryTruncation)
 {
-    for (const FileCase& f : kFiles) {
-        SCOPED_TRACE(f.file);
-        const std::vector<std::uint8_t> whole = read(f.file);
-        ASSERT_GT(whole.size(), 500u);
-        std::vector<std::string> full;
-        ASSERT_TRUE(parseAndWalk(f.kind, whole, &full));
-        ASSERT_GT(full.size(), 10u);
-        for (std::size_t n = 0; n < whole.size(); ++n)
-            parseAndWalk(f.kind, std::vector<std::uint8_t>(whole.begin(), whole.begin() + n));
+    const FileCase& f = fileCase();
+    SCOPED_TRACE(f.file);
+    const std::vector<std::uint8_t> whole = read(f.file);
+    ASSERT_GT(whole.size(), 500u);
+    std::vector<std::string> full;
+    ASSERT_TRUE(parseAndWalk(f.kind, whole, &full));
+    ASSERT_GT(full.size(), 10u);
+    for (std::size_t n = 0; n < whole.size(); ++n)
+        parseAndWalk(f.kind, std::vector<std::uint8_t>(whole.begin(), whole.begin() + n));
+}
+
+TEST_P(PeHostileFile, RandomByteChanges)
+{
+    const FileCase& f = fileCase();
+    SCOPED_TRACE(f.file);
+    std::mt19937 random(33 + GetParam());
+    const std::vector<std::uint8_t> whole = read(f.file);
+    for (int round = 0; round < 1500; ++round) {
+        std::vector<std::uint8_t> changed = whole;
+        const int changes = 1 + static_cast<int>(random() % 8);
+        for (int i = 0; i < changes; ++i) {
+            // Most changes go into the headers, where they matter most.
+            const std::size_t limit =
+                random() % 4 ? std::min<std::size_t>(changed.size(), 1024) : changed.size();
+            changed[random() % limit] = static_cast<std::uint8_t>(random());
+        }
+        parseAndWalk(f.kind, changed);
     }
 }
 
-TEST_F(PeHostileFiles, RandomByteChanges)
-{
-    std::mt19937 random(33);
-    for (const FileCase& f : kFiles) {
-        SCOPED_TRACE(f.file);
-        const std::vector<std::uint8_t> whole = read(f.file);
-        for (int round = 0; round < 1500; ++round) {
-            std::vector<std::uint8_t> changed = whole;
-            const int changes = 1 + static_cast<int>(random() % 8);
-            for (int i = 0; i < changes; ++i) {
-                // Most changes go into the headers, where they matter most.
-                const std::size_t limit =
-                    random() % 4 ? std::min<std::size_t>(changed.size(), 1024) : changed.size();
-                changed[random() % limit] = static_cast<std::uint8_t>(random());
-            }
-            parseAndWalk(f.kind, changed);
-        }
-    }
-}
+INSTANTIATE_TEST_SUITE_P(Files, PeHostileFile, ::testing::Range(0, static_cast<int>(std::size(kFiles))));
 
 } // namespace
 } // namespace olv::executables
