@@ -1487,7 +1487,7 @@ TEST_F(OlvaniSession, ShowsALayeredPsdAndOneOfItsLayers)
 
 // A DLL's exported function opened in its image model before the image is analysed: it is
 // scanned on opening, its caption then gives its extent, and below it lie the functions it
-// calls after its listing and parsed statements, first the helper after it (found in the
+// calls after its listing, parsed statements and C, first the helper after it (found in the
 // symbols by nm).
 TEST_F(OlvaniSession, OpensAFunctionToTheFunctionsItCalls)
 {
@@ -1523,7 +1523,7 @@ TEST_F(OlvaniSession, OpensAFunctionToTheFunctionsItCalls)
     const Session session =
         run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
                 " > h.dll; tab Objects; key End; key Right; type " + page +
-                "; key Right; key Down; key Right; key Down; key Down; key Down; pause; 57665",
+                "; key Right; key Down; key Right; key Down; key Down; key Down; key Down; pause; 57665",
             {"session-method-scan.png"});
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
     ASSERT_EQ(session.chunks.size(), 2u) << session.transcript();
