@@ -491,7 +491,7 @@ void IntelVMConverter::bindConvertedArguments(CallExpressionC& call)
             call.addParam(resolved ? resolved.get() : expression);
         }
         for (int i = k; i < a; ++i)
-            call.addParam(m_state->m_uninitialized.get());
+            call.addParam(outgoingArgument(i - k, 4 * i).get());
     } else if (asKindOf<MethodPEImport>(m)) {
         m_espLost = true;
     }
@@ -967,8 +967,14 @@ bool IntelVMConverter::endsPath(const ObjectBlock& body)
 
 void IntelVMConverter::declareOnce(VariableC* variable)
 {
-    if (variable && m_declared.insert(variable).second)
-        m_declarationBlock->addChild(variable);
+    if (!variable || !m_declared.insert(variable).second)
+        return;
+    m_declarationBlock->addChild(variable);
+    // The decoding pass's frame locals: arguments read back from their slots are these.
+    const std::string name = variable->getName().str();
+    if (name.starts_with("var_") && name.size() > 4 && name.size() < 10 &&
+        name.find_first_not_of("0123456789", 4) == std::string::npos)
+        m_state->m_locals.emplace(std::stoll(name.substr(4)), variable);
 }
 
 Ref<ExpressionC> IntelVMConverter::identifier(const String& text)

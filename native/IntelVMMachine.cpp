@@ -201,6 +201,21 @@ Ref<ExpressionC> IntelVMMachine::makeStackOperand(int regId, int byteOffset)
     return operand;
 }
 
+Ref<codemodel::ExpressionC> IntelVMMachine::outgoingArgument(int index, int byteOffset)
+{
+    // Arguments stored with MOV into the space the function set aside below its locals (rather
+    // than pushed) lie at [ESP], [ESP+4], ... when the call is made.
+    if (index < m_espAdjust) {
+        auto* slot = dynamic_cast<codemodel::VariableC*>(frameVariable(reg::kESP, byteOffset));
+        if (slot && slot->getScope() == codemodel::kScopeLocal) {
+            auto field = made<codemodel::FieldIdentifierC>();
+            field->setVariable(slot);
+            return field;
+        }
+    }
+    return m_state->m_uninitialized;
+}
+
 Ref<VariableC> IntelVMMachine::newVariable(const String& name, TypeBase* type) const
 {
     auto variable = make<VariableC>();

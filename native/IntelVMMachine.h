@@ -95,6 +95,7 @@ public:
     // Frame operands.
     Object* frameVariable(int regId, std::int64_t byteOffset);
     Ref<codemodel::ExpressionC> makeStackOperand(int regId, int byteOffset);
+    Ref<codemodel::ExpressionC> outgoingArgument(int index, int byteOffset);
     codemodel::VariableC* getLocal(std::int64_t n);
     codemodel::VariableC* getStackReturn(int index);
     Ref<codemodel::ExpressionC> makeStackReturnExpression(int index);

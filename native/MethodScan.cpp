@@ -1032,12 +1032,35 @@ bool MethodScan::onJump(const X86Decoder& d, std::uint32_t at)
     addLabel(static_cast<std::uint32_t>(t));
     if (m_count == 1 && m_offset < m_limit)
         return true;
+    if (jumpsOverBody(t))
+        return true;
     if (!hasEvidence() && !probeJump(static_cast<std::uint32_t>(target))) {
         reject();
         return false;
     }
     m_ended = 1;
     return false;
+}
+
+bool MethodScan::jumpsOverBody(std::int64_t t)
+{
+    // With its frame still up the function cannot be leaving by this jump: it skips forward over
+    // code of its own (a loop's body entered at its test), which a copy scans up to the target.
+    if (t <= std::int64_t(m_offset) || t >= std::int64_t(m_limit) || m_stackUnknown || m_stack <= 0 ||
+        m_depth >= kMaxBranchDepth || isProbe())
+        return false;
+    MethodScan copy(nullptr);
+    copy.copyFrom(*this);
+    if (m_labels)
+        copy.m_labels = std::make_shared<std::vector<std::uint32_t>>(*m_labels);
+    copy.m_tolerant = m_tolerant;
+    copy.m_limit = static_cast<std::uint32_t>(t);
+    copy.scan();
+    if (copy.isRejected() || copy.m_offset != t || copy.m_ended)
+        return false;
+    mergeFrom(copy);
+    m_offset = static_cast<std::uint32_t>(t);
+    return true;
 }
 
 bool MethodScan::onSwitchTable(const X86Decoder& d)

@@ -134,6 +134,7 @@ private:
     bool onCall(const X86Decoder& d, std::uint32_t at);
     bool onIf(const X86Decoder& d);
     bool onJump(const X86Decoder& d, std::uint32_t at);
+    bool jumpsOverBody(std::int64_t t);
     bool onSwitchTable(const X86Decoder& d);
     bool onSwitchTableAt(std::uint32_t absoluteTable);
     // The absolute address of the data table a relocated dword in the bytes before the

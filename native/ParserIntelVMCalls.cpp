@@ -191,7 +191,7 @@ Ref<Object> Parser_IntelVM::bindArguments(Ref<CallExpressionC> call, MethodPE* c
             for (int i = std::min(n, h) + k; i > 0; --i)
                 m_stack->pop();
         for (int i = k; i < a; ++i)
-            call->addParam(m_state->m_uninitialized.get());
+            call->addParam(outgoingArgument(i - k, 4 * i).get());
     } else if (asKindOf<MethodPEImport>(callee)) {
         m_espLost = true;
     }

@@ -190,6 +190,36 @@ TEST_F(PeMethodScan, BranchInsideTheFunctionKeepsItWhole)
     EXPECT_TRUE(scan.getTargets().isEmpty());
 }
 
+TEST_F(PeMethodScan, JumpWithTheFrameUpStaysInTheFunction)
+{
+    struct Case {
+        const char* code;
+        const char* end; // label the function ends at, "" for the whole fragment
+    };
+    const std::vector<Case> cases = {
+        // The unoptimised loop: entered at its test, the body between.
+        {"f: push ebp\nmov ebp, esp\nsub esp, 8\nmov dword [ebp-4], 0\njmp c\n"
+         "b: add dword [ebp-4], 1\nc: cmp dword [ebp-4], 9\njle b\nmov eax, [ebp-4]\nleave\nret",
+         ""},
+        // A tail jump leaves with the stack balanced.
+        {"f: push ebp\nmov ebp, esp\npop ebp\njmp g\ne: nop\ng: xor eax, eax\nret", "e"},
+        // Skipped bytes that end in a RET are another function.
+        {"f: push ebp\nmov ebp, esp\njmp g\ne: xor eax, eax\nret\ng: pop ebp\nret", "e"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        ScanImage image;
+        image.assemble(c.code);
+        Ref<MethodPE> f = image.method("f");
+        MethodScan scan(f.get());
+        scan.run(false);
+        ASSERT_FALSE(scan.isRejected());
+        const std::uint32_t end = *c.end ? image.at(c.end) : image.end;
+        EXPECT_EQ(f->getSize(), end - image.at("f"));
+        EXPECT_EQ(scan.getTargets().isEmpty(), !*c.end);
+    }
+}
+
 TEST_F(PeMethodScan, ConversionsReadAndDefineTheAccumulator)
 {
     struct Case {

@@ -340,6 +340,13 @@ TEST_F(PeDecompileFlow, JumpsBecomeBlocksAndGotos)
         {"setl after cmp", "cmp eax, ecx\nsetl al", {"AL = EAX < ECX", "<end>"}},
         {"setb after cmp", "cmp eax, ecx\nsetb al", {"AL = EAX < ECX", "<end>"}},
         {"seta without a setter", "seta al", {"asm SETNBE AL", "<end>"}},
+        {"unoptimised loop entered at its test",
+         "push ebp\nmov ebp, esp\nsub esp, 4\nmov dword [ebp-4], 0\njmp c\nb: add dword [ebp-4], 1\n"
+         "c: cmp dword [ebp-4], 9\njle b\nmov eax, [ebp-4]\nleave\nret",
+         {"Save ESP{PUSH EBP; EBP = ESP}", "ESP -= 4", "decl var_1", "var_1 = 0", "goto 13",
+          "f :", "var_1 += 1", "13 :", "if ( var_1 <= 9 ) {goto f}", "EAX = var_1", "Restore ESP{asm LEAVE}",
+          "return"},
+         labels({"b", "c"}, [](DecodedFragment& f) { MethodScan(f.method.get()).run(false); })},
         {"jmp forward", "jmp x\nnop\nx: ret", {"goto 3", "3 :", "return"}, labels({"x"})},
         {"jmp through an import slot",
          "jmp [0x402100]",

@@ -506,6 +506,12 @@ TEST_F(PeDecompile, ConversionToC)
          "push 2\npush 1\ncall 0x401800\nret",
          {"decl ret_0", "ret_0 = ::add(1, 2)", "return ret_0"},
          calls(2, 0)},
+        {"arguments stored into the outgoing slots",
+         "push ebp\nmov ebp, esp\nsub esp, 8\nmov eax, [ebp+8]\nmov [esp+4], eax\nmov dword [esp], 1\n"
+         "call 0x401800\nleave\nret",
+         {"decl var_1", "decl var_2", "decl ret_0", "var_1 = param_1", "var_2 = 1",
+          "ret_0 = ::add(var_2, var_1)", "return ret_0"},
+         calls(2, 1)},
         {"missing arguments",
          "push 1\ncall 0x401800\nret",
          {"decl ret_0", "ret_0 = ::add(1, Uninitialized, Uninitialized)", "return ret_0"},
