@@ -101,6 +101,31 @@ std::string readLine(InputStream& in, bool& ended)
 
 class OlvaniSession : public ::testing::Test {
 protected:
+    // Builds m_data's `name`.c into `name`.dll with MinGW (no runtime, relocations kept, `flags`
+    // after the source) and gives a symbol's offset from the image base as nm lists it.
+    std::function<unsigned(const std::string&)> buildDll(const std::string& name,
+                                                         const std::vector<std::string>& flags = {})
+    {
+        std::vector<std::string> command{"i686-w64-mingw32-gcc", "-shared", "-nostdlib",   "-Wl,-e,0",
+                                         "-Wl,--dynamicbase",    "-o",      name + ".dll", name + ".c"};
+        command.insert(command.end(), flags.begin(), flags.end());
+        olv::testing::runPeer(command, m_data.path().str());
+        const std::string symbols =
+            olv::testing::runPeer({"i686-w64-mingw32-nm", m_data.path(name + ".dll").str()}).out;
+        auto address = [symbols](const std::string& symbol) {
+            const auto at = symbols.find(" " + symbol + "\n");
+            EXPECT_NE(at, std::string::npos) << symbol;
+            if (at == std::string::npos)
+                return 0u;
+            return static_cast<unsigned>(
+                std::stoul(symbols.substr(symbols.rfind('\n', at) + 1), nullptr, 16));
+        };
+        const unsigned base = address("___ImageBase");
+        return [address, base](const std::string& symbol) {
+            return address(symbol) - base;
+        };
+    }
+
     // Runs the program under Xvfb with the script; at each pause the screen is saved under
     // the next of `screens` and the program goes on. `options` follow the program's name and
     // `extraEnv` joins its environment.
@@ -1497,21 +1522,9 @@ TEST_F(OlvaniSession, OpensAFunctionToTheFunctionsItCalls)
                  "__declspec(dllexport) int twice(int x) { int y = helper(x); Sleep(1); return 2 * y; }\n"
                  "static int helper(int x) { return x + 1; }\n");
     const std::string data = m_data.path().str();
-    olv::testing::runPeer({"i686-w64-mingw32-gcc", "-shared", "-nostdlib", "-Wl,-e,0", "-Wl,--dynamicbase",
-                           "-o", "h.dll", "h.c", "-lkernel32"},
-                          data);
-    const std::string symbols =
-        olv::testing::runPeer({"i686-w64-mingw32-nm", m_data.path("h.dll").str()}).out;
-    auto address = [&](const std::string& name) {
-        const auto at = symbols.find(" " + name + "\n");
-        EXPECT_NE(at, std::string::npos) << name;
-        if (at == std::string::npos)
-            return 0u;
-        return static_cast<unsigned>(std::stoul(symbols.substr(symbols.rfind('\n', at) + 1), nullptr, 16));
-    };
-    const unsigned base = address("___ImageBase");
-    const unsigned twice = address("_twice") - base;
-    const unsigned helper = address("_helper") - base;
+    const auto offset = buildDll("h", {"-lkernel32"});
+    const unsigned twice = offset("_twice");
+    const unsigned helper = offset("_helper");
     char expected[32];
     std::snprintf(expected, sizeof expected, "0x%x", helper);
     char exported[32];
@@ -1617,19 +1630,8 @@ TEST_F(OlvaniSession, ShowsAFunctionsListingAndParsedStatements)
 {
     m_data.write("p.c", "__declspec(dllexport) int square(int x) { int y = x * x; return y + 1; }\n");
     const std::string data = m_data.path().str();
-    olv::testing::runPeer({"i686-w64-mingw32-gcc", "-shared", "-nostdlib", "-Wl,-e,0", "-Wl,--dynamicbase",
-                           "-o", "p.dll", "p.c"},
-                          data);
-    const std::string symbols =
-        olv::testing::runPeer({"i686-w64-mingw32-nm", m_data.path("p.dll").str()}).out;
-    auto address = [&](const std::string& name) {
-        const auto at = symbols.find(" " + name + "\n");
-        EXPECT_NE(at, std::string::npos) << name;
-        if (at == std::string::npos)
-            return 0u;
-        return static_cast<unsigned>(std::stoul(symbols.substr(symbols.rfind('\n', at) + 1), nullptr, 16));
-    };
-    const unsigned square = address("_square") - address("___ImageBase");
+    const auto offset = buildDll("p");
+    const unsigned square = offset("_square");
     char page[32];
     std::snprintf(page, sizeof page, "%x000", square >> 12);
 
@@ -1809,19 +1811,8 @@ TEST_F(OlvaniSession, ShowsAFunctionsIfAndElseInItsParsedStatements)
 {
     m_data.write("q.c", "__declspec(dllexport) int pick(int a, int b) { if (a > b) return a; return b; }\n");
     const std::string data = m_data.path().str();
-    olv::testing::runPeer({"i686-w64-mingw32-gcc", "-O0", "-shared", "-nostdlib", "-Wl,-e,0",
-                           "-Wl,--dynamicbase", "-o", "q.dll", "q.c"},
-                          data);
-    const std::string symbols =
-        olv::testing::runPeer({"i686-w64-mingw32-nm", m_data.path("q.dll").str()}).out;
-    auto address = [&](const std::string& name) {
-        const auto at = symbols.find(" " + name + "\n");
-        EXPECT_NE(at, std::string::npos) << name;
-        if (at == std::string::npos)
-            return 0u;
-        return static_cast<unsigned>(std::stoul(symbols.substr(symbols.rfind('\n', at) + 1), nullptr, 16));
-    };
-    const unsigned pick = address("_pick") - address("___ImageBase");
+    const auto offset = buildDll("q", {"-O0"});
+    const unsigned pick = offset("_pick");
     char page[32];
     std::snprintf(page, sizeof page, "%x000", pick >> 12);
 
@@ -1854,19 +1845,8 @@ TEST_F(OlvaniSession, ShowsAFunctionAsC)
     m_data.write("c.c",
                  "__declspec(dllexport) int larger(int a, int b) { if (a > b) return a; return b; }\n");
     const std::string data = m_data.path().str();
-    olv::testing::runPeer({"i686-w64-mingw32-gcc", "-shared", "-nostdlib", "-Wl,-e,0", "-Wl,--dynamicbase",
-                           "-o", "c.dll", "c.c"},
-                          data);
-    const std::string symbols =
-        olv::testing::runPeer({"i686-w64-mingw32-nm", m_data.path("c.dll").str()}).out;
-    auto address = [&](const std::string& name) {
-        const auto at = symbols.find(" " + name + "\n");
-        EXPECT_NE(at, std::string::npos) << name;
-        if (at == std::string::npos)
-            return 0u;
-        return static_cast<unsigned>(std::stoul(symbols.substr(symbols.rfind('\n', at) + 1), nullptr, 16));
-    };
-    const unsigned larger = address("_larger") - address("___ImageBase");
+    const auto offset = buildDll("c");
+    const unsigned larger = offset("_larger");
     char page[32];
     std::snprintf(page, sizeof page, "%x000", larger >> 12);
 
