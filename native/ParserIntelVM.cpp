@@ -342,7 +342,7 @@ Ref<ExpressionC> Parser_IntelVM::makeMemoryOperand(const X86Decoder& decoder, in
     // An index register makes the operand an address computation, whatever the base.
     const bool indexed = decoder.hasSib() && decoder.getSibIndexRegister() >= 0;
     if (indexed && (segment == reg::kSS || segment == reg::kDS))
-        return makeIndexedAddress(decoder);
+        return makeIndexedMemory(decoder);
     if (segment == reg::kSS) {
         if (base == reg::kESP || base == reg::kEBP)
             return makeStackOperand(base, displacement);
@@ -419,6 +419,44 @@ Ref<ExpressionC> Parser_IntelVM::makeIndexedAddress(const X86Decoder& decoder)
     else if (displacement < 0)
         e = binary(e, parsing::kOpMinus, constant(-displacement));
     return e;
+}
+
+bool Parser_IntelVM::isIndexedAddress(const X86Decoder& decoder)
+{
+    const int segment = decoder.getSegmentRegister();
+    return decoder.hasSib() && decoder.getSibIndexRegister() >= 0 && decoder.getSibBaseRegister() >= 0 &&
+           (segment == reg::kSS || segment == reg::kDS);
+}
+
+Ref<ExpressionC> Parser_IntelVM::makeIndexedMemory(const X86Decoder& decoder)
+{
+    if (!isIndexedAddress(decoder))
+        return makeIndexedAddress(decoder);
+    // The memory at base + index * scale + displacement: the base indexed by the bytes after it.
+    const int base = decoder.getSibBaseRegister();
+    const int index = decoder.getSibIndexRegister();
+    const int scale = decoder.getSibScale();
+    const int displacement = decoder.m_displacement;
+    Ref<ExpressionC> offset = makeRegisterExpression(index);
+    if (scale != 1)
+        offset = binary(constantInteger(scale), parsing::kOpMultiply, offset);
+    if (displacement > 0 || displacement == std::numeric_limits<int>::min())
+        offset = binary(offset, parsing::kOpPlus, constantInteger(displacement));
+    else if (displacement < 0)
+        offset = binary(offset, parsing::kOpMinus, constantInteger(-displacement));
+    auto element = made<codemodel::ArrayElementC>();
+    element->setObject(makeRegisterExpression(base).get());
+    element->addIndex(offset.get());
+    return element;
+}
+
+Ref<ExpressionC> Parser_IntelVM::constantInteger(int value)
+{
+    if (m_state->m_pool)
+        return m_state->m_pool->getConstantInteger(value);
+    auto c = make<codemodel::ConstantIntegerC>();
+    c->setValue(value);
+    return c;
 }
 
 Ref<ExpressionC> Parser_IntelVM::makeAddressOf(Ref<ExpressionC> expression)
@@ -513,7 +551,9 @@ Ref<Object> Parser_IntelVM::makeSignExtension(const X86Decoder& decoder)
 
 Ref<Object> Parser_IntelVM::makeLoadAddress(const X86Decoder& decoder)
 {
-    Ref<ExpressionC> source = makeOperand(decoder, 2);
+    // LEA computes the address an indexed operand names, without reading memory.
+    Ref<ExpressionC> source =
+        isIndexedAddress(decoder) ? makeIndexedAddress(decoder) : makeOperand(decoder, 2);
     if (!asKindOf<codemodel::ArithmeticExpressionC>(source.get()))
         source = makeAddressOf(source);
     auto a = assign(makeOperand(decoder, 1), parsing::kOpAssign, source);

@@ -53,6 +53,9 @@ public:
     Ref<codemodel::ExpressionC> makeOperand(const X86Decoder& decoder, int row);
     Ref<codemodel::ExpressionC> makeMemoryOperand(const X86Decoder& decoder, int row);
     Ref<codemodel::ExpressionC> makeIndexedAddress(const X86Decoder& decoder);
+    Ref<codemodel::ExpressionC> makeIndexedMemory(const X86Decoder& decoder);
+    static bool isIndexedAddress(const X86Decoder& decoder);
+    Ref<codemodel::ExpressionC> constantInteger(int value);
     Ref<codemodel::ExpressionC> makeAddressExpression(std::uint32_t absoluteAddress, int indexRegister,
                                                       int scale, bool memory);
     Ref<codemodel::ExpressionC> makeAddressOf(Ref<codemodel::ExpressionC> expression);
