@@ -34,6 +34,10 @@ struct Mnemonics {
     int cwde = integerMnemonicIndex("CWDE");
     int cwd = integerMnemonicIndex("CWD");
     int cdq = integerMnemonicIndex("CDQ");
+    int div = integerMnemonicIndex("DIV");
+    int idiv = integerMnemonicIndex("IDIV");
+    int shr = integerMnemonicIndex("SHR");
+    int sar = integerMnemonicIndex("SAR");
 };
 
 const Mnemonics& mnemonics()
@@ -225,6 +229,9 @@ Ref<Object> Parser_IntelVM::translate(x86::Instruction& instruction, const X86De
         return makeLoadAddress(decoder);
     if (asKindOf<x86::Compare>(&instruction))
         return makeCompare(decoder);
+    if (index >= 0 && (index == m.div || index == m.idiv || index == m.shr || index == m.sar) &&
+        !decoder.isOperandSize16() && !decoder.isByteForm())
+        return makeSignedOperation(decoder, index == m.idiv || index == m.sar);
     if (asKindOf<x86::Arithmetic>(&instruction) || asKindOf<x86::Logical>(&instruction) ||
         asKindOf<x86::Shift>(&instruction))
         return makeAssignment(decoder, descriptor->getOperatorId());
@@ -527,10 +534,12 @@ Ref<AssignmentExpressionC> Parser_IntelVM::assign(Ref<ExpressionC> left, int ope
     return a;
 }
 
-Ref<ExpressionC> Parser_IntelVM::cast(Ref<ExpressionC> operand)
+Ref<ExpressionC> Parser_IntelVM::cast(Ref<ExpressionC> operand, const char* typeName)
 {
+    if (getIntegerConstant(operand.get()))
+        return operand;
     auto c = made<codemodel::CastExpressionC>();
-    c->setDataType(TypeBase::getBasicType("byte").get());
+    c->setDataType(TypeBase::getBasicType(typeName).get());
     c->setExpression(operand.get());
     return c;
 }
@@ -538,6 +547,22 @@ Ref<ExpressionC> Parser_IntelVM::cast(Ref<ExpressionC> operand)
 Ref<Object> Parser_IntelVM::makeAssignment(const X86Decoder& decoder, int operatorId)
 {
     auto a = assign(makeOperand(decoder, 1), operatorId, makeOperand(decoder, 2));
+    recordAssignment(*a);
+    return a;
+}
+
+Ref<Object> Parser_IntelVM::makeSignedOperation(const X86Decoder& decoder, bool isSigned)
+{
+    // C's operator follows its operands' type: the cast says which division or right shift it is.
+    const char* type = isSigned ? "int" : "dword";
+    const int operatorId = decoder.m_descriptor->getOperatorId() == parsing::kOpDivideAssign
+                               ? parsing::kOpDivide
+                               : parsing::kOpShiftRight;
+    Ref<ExpressionC> left = makeOperand(decoder, 1);
+    Ref<ExpressionC> right = makeOperand(decoder, 2);
+    if (operatorId == parsing::kOpDivide)
+        right = cast(right, type);
+    auto a = assign(left, parsing::kOpAssign, binary(cast(left, type), operatorId, right));
     recordAssignment(*a);
     return a;
 }

@@ -63,6 +63,8 @@ public:
     // Handlers.
     Ref<Object> makeAssignment(const X86Decoder& decoder, int operatorId);
     Ref<Object> makeSignExtension(const X86Decoder& decoder);
+    // DIV, IDIV, SHR and SAR of dwords, whose signedness C takes from the operands' type.
+    Ref<Object> makeSignedOperation(const X86Decoder& decoder, bool isSigned);
     Ref<Object> makeLoadAddress(const X86Decoder& decoder);
     Ref<Object> makeUnary(const X86Decoder& decoder, int operatorId);
     Ref<Object> makeCompare(const X86Decoder& decoder);
@@ -116,7 +118,7 @@ private:
                                                  Ref<codemodel::ExpressionC> right);
     Ref<codemodel::ExpressionC> binary(Ref<codemodel::ExpressionC> left, int operatorId,
                                        Ref<codemodel::ExpressionC> right);
-    Ref<codemodel::ExpressionC> cast(Ref<codemodel::ExpressionC> operand);
+    Ref<codemodel::ExpressionC> cast(Ref<codemodel::ExpressionC> operand, const char* typeName = "byte");
     Ref<codemodel::ExpressionC> identifier(const String& text);
     Ref<Object> repeatedStringGroup(const String& name, std::initializer_list<int> registers,
                                     Ref<codemodel::CallExpressionC> call);

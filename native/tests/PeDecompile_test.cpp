@@ -554,6 +554,13 @@ TEST_F(PeDecompile, ConversionToC)
         {"a store through base and scaled index",
          "mov ebx, [esp+4]\nmov esi, [esp+8]\nmov [ebx+esi*4], esi\nret",
          {"param_1[4 * param_2] = param_2", "return"}},
+        {"signed and unsigned division and right shift",
+         "mov eax, [esp+4]\nmov ecx, [esp+8]\ncdq\nidiv ecx\nsar eax, 2\nxor edx, edx\ndiv ecx\nshr eax, "
+         "cl\nret",
+         {"return (( dword ) ((( dword ) ((( int ) ((( int ) param_1) / (( int ) param_2))) >> 2)) / (( "
+          "dword ) "
+          "param_2))) >> (param_2 & 255)"},
+         twoParameters},
         {"increment of a register folds",
          "mov eax, [esp+4]\ninc eax\nret",
          {"return param_1 + 1"},
