@@ -38,6 +38,7 @@ struct Mnemonics {
     int idiv = integerMnemonicIndex("IDIV");
     int shr = integerMnemonicIndex("SHR");
     int sar = integerMnemonicIndex("SAR");
+    int imul = integerMnemonicIndex("IMUL");
 };
 
 const Mnemonics& mnemonics()
@@ -232,6 +233,8 @@ Ref<Object> Parser_IntelVM::translate(x86::Instruction& instruction, const X86De
     if (index >= 0 && (index == m.div || index == m.idiv || index == m.shr || index == m.sar) &&
         !decoder.isOperandSize16() && !decoder.isByteForm())
         return makeSignedOperation(decoder, index == m.idiv || index == m.sar);
+    if (index >= 0 && index == m.imul && decoder.getOperandCount() == 3)
+        return makeProduct(decoder);
     if (asKindOf<x86::Arithmetic>(&instruction) || asKindOf<x86::Logical>(&instruction) ||
         asKindOf<x86::Shift>(&instruction))
         return makeAssignment(decoder, descriptor->getOperatorId());
@@ -563,6 +566,15 @@ Ref<Object> Parser_IntelVM::makeSignedOperation(const X86Decoder& decoder, bool 
     if (operatorId == parsing::kOpDivide)
         right = cast(right, type);
     auto a = assign(left, parsing::kOpAssign, binary(cast(left, type), operatorId, right));
+    recordAssignment(*a);
+    return a;
+}
+
+Ref<Object> Parser_IntelVM::makeProduct(const X86Decoder& decoder)
+{
+    // IMUL with three operands stores the product of the other two, not its own.
+    auto a = assign(makeOperand(decoder, 1), parsing::kOpAssign,
+                    binary(makeOperand(decoder, 2), parsing::kOpMultiply, makeOperand(decoder, 3)));
     recordAssignment(*a);
     return a;
 }

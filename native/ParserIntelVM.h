@@ -65,6 +65,7 @@ public:
     Ref<Object> makeSignExtension(const X86Decoder& decoder);
     // DIV, IDIV, SHR and SAR of dwords, whose signedness C takes from the operands' type.
     Ref<Object> makeSignedOperation(const X86Decoder& decoder, bool isSigned);
+    Ref<Object> makeProduct(const X86Decoder& decoder);
     Ref<Object> makeLoadAddress(const X86Decoder& decoder);
     Ref<Object> makeUnary(const X86Decoder& decoder, int operatorId);
     Ref<Object> makeCompare(const X86Decoder& decoder);
