@@ -39,6 +39,7 @@ struct Mnemonics {
     int shr = integerMnemonicIndex("SHR");
     int sar = integerMnemonicIndex("SAR");
     int imul = integerMnemonicIndex("IMUL");
+    int cmov = integerMnemonicIndex("CMOV");
 };
 
 const Mnemonics& mnemonics()
@@ -233,6 +234,8 @@ Ref<Object> Parser_IntelVM::translate(x86::Instruction& instruction, const X86De
     if (index >= 0 && (index == m.div || index == m.idiv || index == m.shr || index == m.sar) &&
         !decoder.isOperandSize16() && !decoder.isByteForm())
         return makeSignedOperation(decoder, index == m.idiv || index == m.sar);
+    if (index >= 0 && index == m.cmov)
+        return makeConditionalMove(instruction, decoder);
     if (index >= 0 && index == m.imul && decoder.getOperandCount() == 3)
         return makeProduct(decoder);
     if (asKindOf<x86::Arithmetic>(&instruction) || asKindOf<x86::Logical>(&instruction) ||
@@ -577,6 +580,30 @@ Ref<Object> Parser_IntelVM::makeProduct(const X86Decoder& decoder)
                     binary(makeOperand(decoder, 2), parsing::kOpMultiply, makeOperand(decoder, 3)));
     recordAssignment(*a);
     return a;
+}
+
+Ref<Object> Parser_IntelVM::makeConditionalMove(x86::Instruction& instruction, const X86Decoder& decoder)
+{
+    // Several moves may follow one comparison: the first takes it out, the others find it kept.
+    const int b = findLastFlagSetter();
+    if (b >= 0)
+        m_lastFlagSetter = m_output->get(b);
+    Object* setter = m_lastFlagSetter.get();
+    const int code = decoder.getConditionCode();
+    const int fallThrough = fallThroughOperator(code);
+    const int operatorId = fallThrough ? parsing::negateComparisonOperator(fallThrough) : 0;
+    if (operatorId == 0 ||
+        !(asKindOf<codemodel::BinaryExpressionC>(setter) || asKindOf<codemodel::UnaryExpressionC>(setter)))
+        return Ref<Object>(&instruction);
+    auto conditional = made<IntelIfConditionalC>();
+    conditional->setCondition(makeCondition(setter, operatorId, code).get());
+    if (b >= 0 && !asKindOf<AssignmentExpressionC>(setter))
+        m_output->remove(b);
+    auto a = assign(makeOperand(decoder, 1), parsing::kOpAssign, makeOperand(decoder, 2));
+    conditional->addChild(a.get());
+    // Which value the register holds afterwards depends on the flags.
+    setRegisterValueOf(a->getLeft(), nullptr);
+    return conditional;
 }
 
 Ref<Object> Parser_IntelVM::makeSignExtension(const X86Decoder& decoder)

@@ -66,6 +66,8 @@ public:
     // DIV, IDIV, SHR and SAR of dwords, whose signedness C takes from the operands' type.
     Ref<Object> makeSignedOperation(const X86Decoder& decoder, bool isSigned);
     Ref<Object> makeProduct(const X86Decoder& decoder);
+    // CMOVcc: the move under the condition of the last comparison.
+    Ref<Object> makeConditionalMove(x86::Instruction& instruction, const X86Decoder& decoder);
     Ref<Object> makeLoadAddress(const X86Decoder& decoder);
     Ref<Object> makeUnary(const X86Decoder& decoder, int operatorId);
     Ref<Object> makeCompare(const X86Decoder& decoder);
