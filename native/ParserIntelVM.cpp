@@ -566,8 +566,17 @@ Ref<Object> Parser_IntelVM::makeSignedOperation(const X86Decoder& decoder, bool 
                                : parsing::kOpShiftRight;
     Ref<ExpressionC> left = makeOperand(decoder, 1);
     Ref<ExpressionC> right = makeOperand(decoder, 2);
+    const bool remainder = operatorId == parsing::kOpDivide && getRegisterId(left.get()) == reg::kEAX &&
+                           getRegisterId(right.get()) != reg::kEDX && m_output;
     if (operatorId == parsing::kOpDivide)
         right = cast(right, type);
+    if (remainder) {
+        // EDX takes the remainder, computed before EAX takes the quotient.
+        auto r = assign(makeRegisterExpression(reg::kEDX), parsing::kOpAssign,
+                        binary(cast(left, type), parsing::kOpModulo, right));
+        recordAssignment(*r);
+        m_output->add(r);
+    }
     auto a = assign(left, parsing::kOpAssign, binary(cast(left, type), operatorId, right));
     recordAssignment(*a);
     return a;

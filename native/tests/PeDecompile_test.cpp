@@ -561,6 +561,10 @@ TEST_F(PeDecompile, ConversionToC)
           "dword ) "
           "param_2))) >> (param_2 & 255)"},
          twoParameters},
+        {"the remainder of a division",
+         "mov eax, [esp+4]\ncdq\nidiv dword [esp+8]\nmov eax, edx\nret",
+         {"return (( int ) param_1) % (( int ) param_2)"},
+         twoParameters},
         {"a product of three operands",
          "mov ecx, [esp+4]\nimul eax, ecx, 12\nimul edx, [esp+8], 1000\nadd eax, edx\nret",
          {"return (param_1 * c) + (param_2 * 3e8)"},
