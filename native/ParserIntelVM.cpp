@@ -34,6 +34,12 @@ struct Mnemonics {
     int cwde = integerMnemonicIndex("CWDE");
     int cwd = integerMnemonicIndex("CWD");
     int cdq = integerMnemonicIndex("CDQ");
+    int div = integerMnemonicIndex("DIV");
+    int idiv = integerMnemonicIndex("IDIV");
+    int shr = integerMnemonicIndex("SHR");
+    int sar = integerMnemonicIndex("SAR");
+    int imul = integerMnemonicIndex("IMUL");
+    int cmov = integerMnemonicIndex("CMOV");
 };
 
 const Mnemonics& mnemonics()
@@ -225,6 +231,13 @@ Ref<Object> Parser_IntelVM::translate(x86::Instruction& instruction, const X86De
         return makeLoadAddress(decoder);
     if (asKindOf<x86::Compare>(&instruction))
         return makeCompare(decoder);
+    if (index >= 0 && (index == m.div || index == m.idiv || index == m.shr || index == m.sar) &&
+        !decoder.isOperandSize16() && !decoder.isByteForm())
+        return makeSignedOperation(decoder, index == m.idiv || index == m.sar);
+    if (index >= 0 && index == m.cmov)
+        return makeConditionalMove(instruction, decoder);
+    if (index >= 0 && index == m.imul && decoder.getOperandCount() == 3)
+        return makeProduct(decoder);
     if (asKindOf<x86::Arithmetic>(&instruction) || asKindOf<x86::Logical>(&instruction) ||
         asKindOf<x86::Shift>(&instruction))
         return makeAssignment(decoder, descriptor->getOperatorId());
@@ -342,7 +355,7 @@ Ref<ExpressionC> Parser_IntelVM::makeMemoryOperand(const X86Decoder& decoder, in
     // An index register makes the operand an address computation, whatever the base.
     const bool indexed = decoder.hasSib() && decoder.getSibIndexRegister() >= 0;
     if (indexed && (segment == reg::kSS || segment == reg::kDS))
-        return makeIndexedAddress(decoder);
+        return makeIndexedMemory(decoder);
     if (segment == reg::kSS) {
         if (base == reg::kESP || base == reg::kEBP)
             return makeStackOperand(base, displacement);
@@ -421,6 +434,44 @@ Ref<ExpressionC> Parser_IntelVM::makeIndexedAddress(const X86Decoder& decoder)
     return e;
 }
 
+bool Parser_IntelVM::isIndexedAddress(const X86Decoder& decoder)
+{
+    const int segment = decoder.getSegmentRegister();
+    return decoder.hasSib() && decoder.getSibIndexRegister() >= 0 && decoder.getSibBaseRegister() >= 0 &&
+           (segment == reg::kSS || segment == reg::kDS);
+}
+
+Ref<ExpressionC> Parser_IntelVM::makeIndexedMemory(const X86Decoder& decoder)
+{
+    if (!isIndexedAddress(decoder))
+        return makeIndexedAddress(decoder);
+    // The memory at base + index * scale + displacement: the base indexed by the bytes after it.
+    const int base = decoder.getSibBaseRegister();
+    const int index = decoder.getSibIndexRegister();
+    const int scale = decoder.getSibScale();
+    const int displacement = decoder.m_displacement;
+    Ref<ExpressionC> offset = makeRegisterExpression(index);
+    if (scale != 1)
+        offset = binary(constantInteger(scale), parsing::kOpMultiply, offset);
+    if (displacement > 0 || displacement == std::numeric_limits<int>::min())
+        offset = binary(offset, parsing::kOpPlus, constantInteger(displacement));
+    else if (displacement < 0)
+        offset = binary(offset, parsing::kOpMinus, constantInteger(-displacement));
+    auto element = made<codemodel::ArrayElementC>();
+    element->setObject(makeRegisterExpression(base).get());
+    element->addIndex(offset.get());
+    return element;
+}
+
+Ref<ExpressionC> Parser_IntelVM::constantInteger(int value)
+{
+    if (m_state->m_pool)
+        return m_state->m_pool->getConstantInteger(value);
+    auto c = make<codemodel::ConstantIntegerC>();
+    c->setValue(value);
+    return c;
+}
+
 Ref<ExpressionC> Parser_IntelVM::makeAddressOf(Ref<ExpressionC> expression)
 {
     auto address = made<codemodel::PreUnaryExpressionC>();
@@ -489,10 +540,12 @@ Ref<AssignmentExpressionC> Parser_IntelVM::assign(Ref<ExpressionC> left, int ope
     return a;
 }
 
-Ref<ExpressionC> Parser_IntelVM::cast(Ref<ExpressionC> operand)
+Ref<ExpressionC> Parser_IntelVM::cast(Ref<ExpressionC> operand, const char* typeName)
 {
+    if (getIntegerConstant(operand.get()))
+        return operand;
     auto c = made<codemodel::CastExpressionC>();
-    c->setDataType(TypeBase::getBasicType("byte").get());
+    c->setDataType(TypeBase::getBasicType(typeName).get());
     c->setExpression(operand.get());
     return c;
 }
@@ -504,6 +557,64 @@ Ref<Object> Parser_IntelVM::makeAssignment(const X86Decoder& decoder, int operat
     return a;
 }
 
+Ref<Object> Parser_IntelVM::makeSignedOperation(const X86Decoder& decoder, bool isSigned)
+{
+    // C's operator follows its operands' type: the cast says which division or right shift it is.
+    const char* type = isSigned ? "int" : "dword";
+    const int operatorId = decoder.m_descriptor->getOperatorId() == parsing::kOpDivideAssign
+                               ? parsing::kOpDivide
+                               : parsing::kOpShiftRight;
+    Ref<ExpressionC> left = makeOperand(decoder, 1);
+    Ref<ExpressionC> right = makeOperand(decoder, 2);
+    const bool remainder = operatorId == parsing::kOpDivide && getRegisterId(left.get()) == reg::kEAX &&
+                           getRegisterId(right.get()) != reg::kEDX && m_output;
+    if (operatorId == parsing::kOpDivide)
+        right = cast(right, type);
+    if (remainder) {
+        // EDX takes the remainder, computed before EAX takes the quotient.
+        auto r = assign(makeRegisterExpression(reg::kEDX), parsing::kOpAssign,
+                        binary(cast(left, type), parsing::kOpModulo, right));
+        recordAssignment(*r);
+        m_output->add(r);
+    }
+    auto a = assign(left, parsing::kOpAssign, binary(cast(left, type), operatorId, right));
+    recordAssignment(*a);
+    return a;
+}
+
+Ref<Object> Parser_IntelVM::makeProduct(const X86Decoder& decoder)
+{
+    // IMUL with three operands stores the product of the other two, not its own.
+    auto a = assign(makeOperand(decoder, 1), parsing::kOpAssign,
+                    binary(makeOperand(decoder, 2), parsing::kOpMultiply, makeOperand(decoder, 3)));
+    recordAssignment(*a);
+    return a;
+}
+
+Ref<Object> Parser_IntelVM::makeConditionalMove(x86::Instruction& instruction, const X86Decoder& decoder)
+{
+    // Several moves may follow one comparison: the first takes it out, the others find it kept.
+    const int b = findLastFlagSetter();
+    if (b >= 0)
+        m_lastFlagSetter = m_output->get(b);
+    Object* setter = m_lastFlagSetter.get();
+    const int code = decoder.getConditionCode();
+    const int fallThrough = fallThroughOperator(code);
+    const int operatorId = fallThrough ? parsing::negateComparisonOperator(fallThrough) : 0;
+    if (operatorId == 0 ||
+        !(asKindOf<codemodel::BinaryExpressionC>(setter) || asKindOf<codemodel::UnaryExpressionC>(setter)))
+        return Ref<Object>(&instruction);
+    auto conditional = made<IntelIfConditionalC>();
+    conditional->setCondition(makeCondition(setter, operatorId, code).get());
+    if (b >= 0 && !asKindOf<AssignmentExpressionC>(setter))
+        m_output->remove(b);
+    auto a = assign(makeOperand(decoder, 1), parsing::kOpAssign, makeOperand(decoder, 2));
+    conditional->addChild(a.get());
+    // Which value the register holds afterwards depends on the flags.
+    setRegisterValueOf(a->getLeft(), nullptr);
+    return conditional;
+}
+
 Ref<Object> Parser_IntelVM::makeSignExtension(const X86Decoder& decoder)
 {
     auto a = assign(makeOperand(decoder, 1), parsing::kOpAssign, cast(makeOperand(decoder, 2)));
@@ -513,7 +624,9 @@ Ref<Object> Parser_IntelVM::makeSignExtension(const X86Decoder& decoder)
 
 Ref<Object> Parser_IntelVM::makeLoadAddress(const X86Decoder& decoder)
 {
-    Ref<ExpressionC> source = makeOperand(decoder, 2);
+    // LEA computes the address an indexed operand names, without reading memory.
+    Ref<ExpressionC> source =
+        isIndexedAddress(decoder) ? makeIndexedAddress(decoder) : makeOperand(decoder, 2);
     if (!asKindOf<codemodel::ArithmeticExpressionC>(source.get()))
         source = makeAddressOf(source);
     auto a = assign(makeOperand(decoder, 1), parsing::kOpAssign, source);

@@ -53,6 +53,9 @@ public:
     Ref<codemodel::ExpressionC> makeOperand(const X86Decoder& decoder, int row);
     Ref<codemodel::ExpressionC> makeMemoryOperand(const X86Decoder& decoder, int row);
     Ref<codemodel::ExpressionC> makeIndexedAddress(const X86Decoder& decoder);
+    Ref<codemodel::ExpressionC> makeIndexedMemory(const X86Decoder& decoder);
+    static bool isIndexedAddress(const X86Decoder& decoder);
+    Ref<codemodel::ExpressionC> constantInteger(int value);
     Ref<codemodel::ExpressionC> makeAddressExpression(std::uint32_t absoluteAddress, int indexRegister,
                                                       int scale, bool memory);
     Ref<codemodel::ExpressionC> makeAddressOf(Ref<codemodel::ExpressionC> expression);
@@ -60,6 +63,11 @@ public:
     // Handlers.
     Ref<Object> makeAssignment(const X86Decoder& decoder, int operatorId);
     Ref<Object> makeSignExtension(const X86Decoder& decoder);
+    // DIV, IDIV, SHR and SAR of dwords, whose signedness C takes from the operands' type.
+    Ref<Object> makeSignedOperation(const X86Decoder& decoder, bool isSigned);
+    Ref<Object> makeProduct(const X86Decoder& decoder);
+    // CMOVcc: the move under the condition of the last comparison.
+    Ref<Object> makeConditionalMove(x86::Instruction& instruction, const X86Decoder& decoder);
     Ref<Object> makeLoadAddress(const X86Decoder& decoder);
     Ref<Object> makeUnary(const X86Decoder& decoder, int operatorId);
     Ref<Object> makeCompare(const X86Decoder& decoder);
@@ -113,7 +121,7 @@ private:
                                                  Ref<codemodel::ExpressionC> right);
     Ref<codemodel::ExpressionC> binary(Ref<codemodel::ExpressionC> left, int operatorId,
                                        Ref<codemodel::ExpressionC> right);
-    Ref<codemodel::ExpressionC> cast(Ref<codemodel::ExpressionC> operand);
+    Ref<codemodel::ExpressionC> cast(Ref<codemodel::ExpressionC> operand, const char* typeName = "byte");
     Ref<codemodel::ExpressionC> identifier(const String& text);
     Ref<Object> repeatedStringGroup(const String& name, std::initializer_list<int> registers,
                                     Ref<codemodel::CallExpressionC> call);
