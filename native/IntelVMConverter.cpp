@@ -977,15 +977,4 @@ void IntelVMConverter::declareOnce(VariableC* variable)
         m_state->m_locals.emplace(std::stoll(name.substr(4)), variable);
 }
 
-Ref<ExpressionC> IntelVMConverter::identifier(const String& text)
-{
-    TokenDictionary* dictionary = m_state->m_dictionary;
-    const Token token = dictionary ? dictionary->getToken(text.view()) : Token();
-    if (m_state->m_pool)
-        return m_state->m_pool->getIdentifier(token);
-    auto node = made<codemodel::IdentifierExpressionC>();
-    node->setNameToken(token);
-    return node;
-}
-
 } // namespace olv::native

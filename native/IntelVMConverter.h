@@ -72,7 +72,6 @@ private:
     Ref<codemodel::ExpressionC> subRegisterRead(int regId);
     Ref<codemodel::ExpressionC> subRegisterWrite(int regId, codemodel::ExpressionC* full,
                                                  codemodel::ExpressionC* part);
-    Ref<codemodel::ExpressionC> identifier(const String& text);
 
     // Writing registers into their variables.
     bool isJoinable(int regId) const;

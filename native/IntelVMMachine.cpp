@@ -361,4 +361,15 @@ void IntelVMMachine::settleReturn(int popped)
     }
 }
 
+Ref<codemodel::ExpressionC> IntelVMMachine::identifier(const String& text)
+{
+    TokenDictionary* dictionary = m_state->m_dictionary;
+    const Token token = dictionary ? dictionary->getToken(text.view()) : Token();
+    if (m_state->m_pool)
+        return m_state->m_pool->getIdentifier(token);
+    auto node = made<codemodel::IdentifierExpressionC>();
+    node->setNameToken(token);
+    return node;
+}
+
 } // namespace olv::native

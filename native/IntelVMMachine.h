@@ -124,6 +124,8 @@ protected:
     // Declares a new local where declarations go.
     void declare(codemodel::VariableC* variable);
     Ref<codemodel::VariableC> newVariable(const String& name, TypeBase* type) const;
+    // The pool's identifier of the text, or a new one when the function has no pool.
+    Ref<codemodel::ExpressionC> identifier(const String& text);
 
     Ref<Parser_IntelVM_State> m_state;
     Ref<StackObject> m_stack;

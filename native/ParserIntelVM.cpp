@@ -313,17 +313,6 @@ Ref<Object> Parser_IntelVM::ret(const X86Decoder& decoder)
 
 // --- Operands -----------------------------------------------------------------------------------
 
-Ref<ExpressionC> Parser_IntelVM::identifier(const String& text)
-{
-    TokenDictionary* dictionary = m_state->m_dictionary;
-    const Token token = dictionary ? dictionary->getToken(text.view()) : Token();
-    if (m_state->m_pool)
-        return m_state->m_pool->getIdentifier(token);
-    auto node = made<codemodel::IdentifierExpressionC>();
-    node->setNameToken(token);
-    return node;
-}
-
 Ref<ExpressionC> Parser_IntelVM::makeOperand(const X86Decoder& decoder, int row)
 {
     if (const int id = decoder.getOperandRegister(row); id >= 0)

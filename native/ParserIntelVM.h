@@ -122,7 +122,6 @@ private:
     Ref<codemodel::ExpressionC> binary(Ref<codemodel::ExpressionC> left, int operatorId,
                                        Ref<codemodel::ExpressionC> right);
     Ref<codemodel::ExpressionC> cast(Ref<codemodel::ExpressionC> operand, const char* typeName = "byte");
-    Ref<codemodel::ExpressionC> identifier(const String& text);
     Ref<Object> repeatedStringGroup(const String& name, std::initializer_list<int> registers,
                                     Ref<codemodel::CallExpressionC> call);
     // The label text of an absolute address: its offset from the decompiled function's start.
