@@ -64,7 +64,7 @@ String JavaAsmBlockC::toString() const
 String JavaExpressionC::toString() const
 {
     // Constants of the pool read as the Java literals they came from.
-    const Object* object = m_object.get();
+    const Object* object = getObject();
     if (!object)
         return names::kNull;
     if (const auto* text = asKindOf<ObjectStringLiteral>(object))

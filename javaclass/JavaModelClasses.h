@@ -21,13 +21,26 @@ public:
 
     JavaExpressionC() = default;
     explicit JavaExpressionC(Ref<Object> object) : m_object(std::move(object)) {}
-    Object* getObject() const { return m_object.get(); }
-    void setObject(Ref<Object> object) { m_object = std::move(object); }
+    Object* getObject() const { return m_object ? m_object.get() : m_link.get(); }
+    // Holds the object: a value, an intermediate result.
+    void setObject(Ref<Object> object)
+    {
+        m_object = std::move(object);
+        m_link = nullptr;
+    }
+    // Links the object without counting it, as identifiers link their declarations: a class or
+    // member of the pool belongs to the file, and may be the class whose code holds this.
+    void linkObject(Object* object)
+    {
+        m_object = nullptr;
+        m_link = object;
+    }
     // The object's text, or "null" without one.
     String toString() const override;
 
 private:
     Ref<Object> m_object;
+    Weak<Object> m_link;
 };
 
 // A conditional branch the decompiler has read but not yet placed: the branch instruction and

@@ -305,6 +305,17 @@ Ref<ExpressionC> MethodDecompiler::wrap(Ref<Object> object)
     return wrapped;
 }
 
+Ref<Object> MethodDecompiler::poolValue(Object* value)
+{
+    // A class or member of the pool belongs to the file, and held by the code of its own
+    // class ("Self.class") would keep that class alive for ever: it is only linked.
+    if (!asKindOf<codemodel::ObjectTokenized>(value))
+        return Ref<Object>(value);
+    auto linked = made<JavaExpressionC>();
+    linked->linkObject(value);
+    return linked;
+}
+
 Ref<ExpressionC> MethodDecompiler::asBoolean(Ref<ExpressionC> value, const TypeBase* type)
 {
     // The JVM keeps booleans as the ints 0 and 1; where a boolean is due they read as false
@@ -399,7 +410,7 @@ void MethodDecompiler::emitPush(Instruction& instruction)
     } else if (type->isKindOf(&classOf<PushConstantType>())) {
         auto* constant = asKindOf<ObjectInst>(&instruction);
         Object* value = constant ? constant->getObject() : nullptr;
-        push(value ? Ref<Object>(value) : emitUnknown(instruction));
+        push(value ? poolValue(value) : emitUnknown(instruction));
     } else if (type->isKindOf(&classOf<PushShortType>())) {
         const auto* operand = asKindOf<ShortInst>(&instruction);
         push(make<Integer>(operand ? static_cast<std::int16_t>(operand->getValue()) : 0));

@@ -109,6 +109,8 @@ private:
     Ref<codemodel::ExpressionC> keywordConstant(int keyword);
     Ref<codemodel::ExpressionC> integerConstant(int value);
     Ref<TypeBase> classType(Object* cls);
+    // What an ldc pushes for the object the pool made of its entry.
+    Ref<Object> poolValue(Object* value);
     Ref<TypeBase> typeOfValue(Object* value) const;
     static Ref<TypeBase> typeOfInstruction(const Instruction& instruction);
     bool isThisSlot(int slot) const;

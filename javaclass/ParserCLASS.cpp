@@ -11,6 +11,7 @@
 #include "codemodel/Classes.h"
 #include "codemodel/ObjectPool.h"
 #include "platform/runtime/ClassHelper.h"
+#include "platform/runtime/ObjectProps.h"
 #include "platform/runtime/ObjectStringLiteral.h"
 #include "platform/runtime/Throwable.h"
 #include "platform/runtime/Values.h"
@@ -70,6 +71,17 @@ int scopeOf(unsigned flags)
 ObjectFields* recordOf(int record)
 {
     return classFileRecord(static_cast<ClassFileRecord>(record));
+}
+
+// An attribute shows the pool objects it names. A class or member belongs to the file (its
+// pool group holds it) and may hold the attribute itself, as a class that throws itself or a
+// method whose attribute names it does: it is linked, not held.
+void addPoolObject(ObjectVector& attributes, Object* object)
+{
+    if (asKindOf<codemodel::ObjectTokenized>(object))
+        attributes.add(make<ObjectAggregateWeak>(object));
+    else if (object)
+        attributes.add(Ref<Object>(object));
 }
 
 int groupOf(const Object* object)
@@ -521,8 +533,7 @@ void ParserCLASS::readAttribute(ObjectVector& attributes, Span span, bool ofMeth
         require(span.start + kAttributeHeadSize, 2, span.end, "SourceFile attribute");
         appendFields(attributes, static_cast<int>(ClassFileRecord::SourceFile_attribute),
                      span.start + kAttributeHeadSize, span.end);
-        if (Object* file = getConstant(getWordAt(span.start + kAttributeHeadSize)))
-            attributes.add(Ref<Object>(file));
+        addPoolObject(attributes, getConstant(getWordAt(span.start + kAttributeHeadSize)));
     } else if (n == names::kExceptions) {
         readExceptions(attributes, span);
     } else if (n == names::kLineNumberTable) {
@@ -542,8 +553,7 @@ void ParserCLASS::readAttribute(ObjectVector& attributes, Span span, bool ofMeth
 void ParserCLASS::readConstantValue(ObjectVector& attributes, Span span)
 {
     require(span.start + kAttributeHeadSize, 2, span.end, "ConstantValue attribute");
-    if (Object* value = getConstant(getWordAt(span.start + kAttributeHeadSize)))
-        attributes.add(Ref<Object>(value));
+    addPoolObject(attributes, getConstant(getWordAt(span.start + kAttributeHeadSize)));
 }
 
 void ParserCLASS::readExceptions(ObjectVector& attributes, Span span)
@@ -555,8 +565,8 @@ void ParserCLASS::readExceptions(ObjectVector& attributes, Span span)
     require(table + 2, std::int64_t(count) * 2, span.end, "Exceptions table");
     for (int k = 0; k < count; ++k) {
         const int index = getWordAt(table + 2 + 2 * k);
-        if (Object* thrown = entryTag(index) == CONSTANT_Class ? getConstant(index) : nullptr)
-            attributes.add(Ref<Object>(thrown));
+        if (entryTag(index) == CONSTANT_Class)
+            addPoolObject(attributes, getConstant(index));
     }
 }
 

@@ -234,6 +234,83 @@ TEST_F(ClassFileReader, EntriesThatNameThemselvesResolveToNothing)
     EXPECT_EQ(testing::classOf(*file)->getBaseClassName(), "");
 }
 
+// Files whose tree names its own class or method: a field's constant value and the source file
+// naming the class, a method that throws its class and code that loads it (both as javac
+// writes them), a call on that class literal, and a method whose attribute or code names the
+// method. The tree must not hold itself: once the file is dropped, the class and method go.
+TEST_F(ClassFileReader, TreesNamingTheirOwnClassAreLetGo)
+{
+    struct Names {
+        int self, code, method;
+    };
+    const struct {
+        const char* name;
+        void (*build)(ClassFileBytes& c, const Names& n);
+    } cases[] = {
+        {"ConstantValueOfTheClass",
+         [](ClassFileBytes& c, const Names& n) {
+             c.addField(0x18, c.utf8("K"), c.utf8("I"),
+                        {ClassFileBytes::attribute(c.utf8("ConstantValue"), {0, std::uint8_t(n.self)})});
+         }},
+        {"SourceFileOfTheClass",
+         [](ClassFileBytes& c, const Names& n) {
+             c.addAttribute(ClassFileBytes::attribute(c.utf8("SourceFile"), {0, std::uint8_t(n.self)}));
+         }},
+        {"ThrowsItsClass",
+         [](ClassFileBytes& c, const Names& n) {
+             c.addMethod(1, c.utf8("m"), c.utf8("()V"),
+                         {ClassFileBytes::attribute(c.utf8("Exceptions"), {0, 1, 0, std::uint8_t(n.self)})});
+         }},
+        {"ClassLiteralInItsCode",
+         [](ClassFileBytes& c, const Names& n) {
+             const Bytes code = {0x12, std::uint8_t(n.self), 0x57, 0xb1};
+             c.addMethod(1, c.utf8("m"), c.utf8("()V"),
+                         {ClassFileBytes::attribute(n.code, ClassFileBytes::codeInfo(code))});
+         }},
+        {"CallOnTheClassLiteral",
+         [](ClassFileBytes& c, const Names& n) {
+             const Bytes code = {0x12, std::uint8_t(n.self), 0xb6, 0, std::uint8_t(n.method), 0xb1};
+             c.addMethod(1, c.utf8("m"), c.utf8("()V"),
+                         {ClassFileBytes::attribute(n.code, ClassFileBytes::codeInfo(code))});
+         }},
+        {"MethodAttributeNamesTheMethod",
+         [](ClassFileBytes& c, const Names& n) {
+             c.addMethod(1, c.utf8("m"), c.utf8("()V"),
+                         {ClassFileBytes::attribute(c.utf8("SourceFile"), {0, std::uint8_t(n.method)})});
+         }},
+        {"CodeLoadsItsMethod",
+         [](ClassFileBytes& c, const Names& n) {
+             const Bytes code = {0x12, std::uint8_t(n.method), 0x57, 0xb1};
+             c.addMethod(1, c.utf8("m"), c.utf8("()V"),
+                         {ClassFileBytes::attribute(n.code, ClassFileBytes::codeInfo(code))});
+         }},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        ClassFileBytes c;
+        Names n{};
+        n.self = c.classRef("demo/S");
+        n.code = c.utf8("Code");
+        n.method = c.methodref(n.self, c.nameAndType("m", "()V"));
+        c.setClass(0x21, n.self, 0);
+        k.build(c, n);
+        Weak<codemodel::ClassC> cls;
+        Weak<codemodel::MethodC> method;
+        {
+            testing::ReaderRun run(c.build());
+            Ref<codemodel::ObjectFileC> file = run.parse();
+            ASSERT_NE(file, nullptr);
+            cls = testing::classOf(*file);
+            ASSERT_NE(cls.get(), nullptr);
+            const auto methods = testing::methodsOf(*cls.get());
+            if (!methods.empty())
+                method = methods[0];
+        }
+        EXPECT_EQ(cls.get(), nullptr);
+        EXPECT_EQ(method.get(), nullptr);
+    }
+}
+
 TEST_F(ClassFileReader, ThisClassMustNameAClass)
 {
     ClassFileBytes c;

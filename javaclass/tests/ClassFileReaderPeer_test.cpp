@@ -409,14 +409,25 @@ TEST_F(ClassFileReaderPeer, EveryClassOfJavaBase)
     const std::vector<fs::path> all = testing::classFilesBelow(dir.path().str());
     ASSERT_GT(all.size(), 3000u);
     // Every class is read; every second one in path order is also compared with javap, which
-    // takes most of the time (the benchmark reads them all beside javap).
+    // takes most of the time (the benchmark reads them all beside javap). A dropped model is
+    // let go, though its classes name themselves ("Self.class", a method throwing its class).
     std::vector<fs::path> sample;
+    std::vector<std::string> kept;
     for (std::size_t i = 0; i < all.size(); ++i) {
-        testing::ReaderRun run(readFileBytes(String(all[i].string())));
-        ASSERT_NO_THROW(EXPECT_NE(run.parse(), nullptr)) << all[i];
+        Weak<ClassC> model;
+        {
+            testing::ReaderRun run(readFileBytes(String(all[i].string())));
+            Ref<codemodel::ObjectFileC> file;
+            ASSERT_NO_THROW(file = run.parse()) << all[i];
+            ASSERT_NE(file, nullptr) << all[i];
+            model = testing::classOf(*file);
+        }
+        if (model.get())
+            kept.push_back(all[i].string());
         if (i % 2 == 0)
             sample.push_back(all[i]);
     }
+    EXPECT_EQ(kept.size(), 0u) << "models kept alive, the first " << (kept.empty() ? "" : kept.front());
     compareWithJavap(sample);
 }
 

@@ -329,10 +329,11 @@ TEST_F(ClassFileReader, AttributesOfFieldsMethodsAndClass)
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(block->toString(), "Java asm");
     EXPECT_EQ(block->getChildCount(), 2);
-    // Exceptions of the method: the thrown class's object.
+    // Exceptions of the method: a link to the thrown class's object.
     bool thrownShown = false;
     for (const Ref<Object>& o : *attributes)
-        thrownShown |= o.get() == run.reader().getConstant(thrown);
+        if (const auto* link = dynamic_cast<ObjectAggregate*>(o.get()))
+            thrownShown |= link->getAggregate() == run.reader().getConstant(thrown);
     EXPECT_TRUE(thrownShown);
 }
 

@@ -87,6 +87,8 @@ const Case kStackCases[] = {
      kInstance,
      {0x2a, 0xc0, 0, 4, 0xc1, 0, 4, 0xac},
      {"return (( C ) this) instanceof C"}},
+    {"ClassLiteral", kInstance, {0x12, 4, 0xb0}, {"return C.class"}},
+    {"CallOnClassLiteral", kInstance, {0x12, 4, 0xb6, 0, 2, 0xb1}, {"C.class.m()"}},
     {"Conversion", kOneInt, {0x1b, 0x85, 0xad}, {"return ( long ) param_1"}},
     {"ThrowNew", kInstance, {0xbb, 0, 4, 0x59, 0x04, 0xb7, 0, 5, 0xbf}, {"throw new C"}},
     // Faults: an unresolved call site, a pop of an empty stack, a store of nothing.
