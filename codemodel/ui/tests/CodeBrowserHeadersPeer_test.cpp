@@ -142,12 +142,8 @@ std::string signatureConstruct(const std::string& signature)
     return "other";
 }
 
-// One row the tree shows under a class: its object, caption and icon.
-struct Row {
-    Ref<Object> object; // the tree's rows may be made when asked for
-    std::string caption;
-    int icon = 0;
-
+// One row the tree shows under a class, with the parts of its caption.
+struct Row : testing::TreeRow {
     std::string name() const
     {
         std::string out = caption.substr(0, caption.find('('));
@@ -208,32 +204,16 @@ protected:
         cparser::registerParserClasses();
     }
 
-    std::vector<Row> shown(Object* object, Object* parent)
-    {
-        app::ActionContext context(object, actions.get());
-        context.parent = parent;
-        std::vector<Row> rows;
-        if (!actions->hasChildren(context))
-            return rows;
-        const Ref<VectorObject> children = actions->getChildren(context);
-        for (const Ref<Object>& child : children->items()) {
-            app::ActionContext row(child.get(), actions.get());
-            row.parent = object;
-            rows.push_back({child, actions->getCaption(row).str(), actions->getIconIndex(row, 0)});
-        }
-        return rows;
-    }
-
     // The methods the class node lists, then the fields its fields node lists.
     std::vector<Row> members(ClassC* c, Object* parent)
     {
         std::vector<Row> out;
-        for (const Row& row : shown(c, parent)) {
+        for (const testing::TreeRow& row : testing::shownRows(*actions, c, parent)) {
             if (auto* fields = asKindOf<ObjectFields>(row.object.get())) {
-                const std::vector<Row> listed = shown(fields, c);
-                out.insert(out.end(), listed.begin(), listed.end());
+                for (const testing::TreeRow& listed : testing::shownRows(*actions, fields, c))
+                    out.push_back({listed});
             } else if (asKindOf<MethodC>(row.object.get())) {
-                out.push_back(row);
+                out.push_back({row});
             }
         }
         return out;

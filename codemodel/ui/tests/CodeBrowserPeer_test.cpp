@@ -55,17 +55,9 @@ protected:
     // captions and icons.
     std::vector<std::pair<std::string, int>> shown(Object* object, Object* parent)
     {
-        app::ActionContext context(object, actions.get());
-        context.parent = parent;
         std::vector<std::pair<std::string, int>> rows;
-        if (!actions->hasChildren(context))
-            return rows;
-        const Ref<VectorObject> children = actions->getChildren(context);
-        for (const Ref<Object>& child : children->items()) {
-            app::ActionContext row(child.get(), actions.get());
-            row.parent = object;
-            rows.emplace_back(actions->getCaption(row).str(), actions->getIconIndex(row, 0));
-        }
+        for (const testing::TreeRow& row : testing::shownRows(*actions, object, parent))
+            rows.emplace_back(row.caption, row.icon);
         return rows;
     }
 
