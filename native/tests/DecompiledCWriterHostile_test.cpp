@@ -1,46 +1,14 @@
 // The C writer over converted blocks no sensible function gives: conditionals nested a hundred
 // thousand deep, a body that holds the conditional it belongs to (handlers that jump into each
 // other), and bodies shared down a long chain, which would print twice as long at each level.
-#include "native/DecompiledCWriter.h"
-#include "native/NativeClasses.h"
-
-#include "codemodel/Conditionals.h"
-#include "codemodel/KeywordExpressionStatements.h"
-#include "codemodel/Statements.h"
-#include "codemodel/tests/CodeModelFixture.h"
-
-#include <gtest/gtest.h>
+#include "native/tests/CWriterFixture.h"
 
 namespace olv::native {
 namespace {
 
 using namespace codemodel;
 
-class DecompiledCWriterHostile : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        codemodel::testing::registerAll();
-        registerNativeClasses();
-    }
-    void SetUp() override
-    {
-        method = m.made<MethodC>();
-        method->setName("f");
-        block = m.made<BlockC>();
-    }
-    Ref<IfConditionalC> branch(std::string_view condition) const
-    {
-        auto c = m.made<IfConditionalC>();
-        c->setCondition(m.name(condition).get());
-        return c;
-    }
-    Ref<ReturnStatementC> ret() const { return m.made<ReturnStatementC>(); }
-
-    codemodel::testing::ModelBuilder m = codemodel::testing::cppModel();
-    Ref<MethodC> method;
-    Ref<BlockC> block;
-};
+class DecompiledCWriterHostile : public testing::CWriterFixture {};
 
 TEST_F(DecompiledCWriterHostile, HundredThousandNestedConditionals)
 {
@@ -52,10 +20,10 @@ TEST_F(DecompiledCWriterHostile, HundredThousandNestedConditionals)
     }
     inner->addChild(ret().get());
     // The indentation alone would take gigabytes: the text stops at the bound, and says so.
-    const std::string text = DecompiledCWriter::write(*method, *block).str();
-    EXPECT_NE(text.find("/* the function is too large to show whole */"), std::string::npos);
-    EXPECT_TRUE(text.ends_with("}\n"));
-    EXPECT_LT(text.size(), std::size_t(64) << 20);
+    const std::string out = text();
+    EXPECT_NE(out.find("/* the function is too large to show whole */"), std::string::npos);
+    EXPECT_TRUE(out.ends_with("}\n"));
+    EXPECT_LT(out.size(), std::size_t(64) << 20);
 }
 
 TEST_F(DecompiledCWriterHostile, BodyHoldingItsOwnConditional)
@@ -66,8 +34,8 @@ TEST_F(DecompiledCWriterHostile, BodyHoldingItsOwnConditional)
     body->addChild(ret().get());
     body->addChild(c.get());
     block->addChild(c.get());
-    const std::string text = DecompiledCWriter::write(*method, *block).str();
-    EXPECT_NE(text.find("/* repeats an enclosing body */"), std::string::npos) << text;
+    const std::string out = text();
+    EXPECT_NE(out.find("/* repeats an enclosing body */"), std::string::npos) << out;
     c->setCode(nullptr); // lets the cycle go
 }
 
@@ -86,9 +54,9 @@ TEST_F(DecompiledCWriterHostile, BodiesSharedDownALongChainStopAtTheBound)
         next = body;
     }
     block->addChild(next.get());
-    const std::string text = DecompiledCWriter::write(*method, *block).str();
-    EXPECT_NE(text.find("/* the function is too large to show whole */"), std::string::npos);
-    EXPECT_LT(text.size(), std::size_t(64) << 20);
+    const std::string out = text();
+    EXPECT_NE(out.find("/* the function is too large to show whole */"), std::string::npos);
+    EXPECT_LT(out.size(), std::size_t(64) << 20);
 }
 
 } // namespace

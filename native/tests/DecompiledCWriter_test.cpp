@@ -1,19 +1,12 @@
 // The C writer over hand-made converted blocks: the head, the declarations it adds for what
 // the statements use, and the C forms of the decompiler's own nodes.
-#include "native/DecompiledCWriter.h"
 #include "native/DecompilerNodes.h"
-#include "native/NativeClasses.h"
 #include "native/ObjectFilePE.h"
 #include "native/X86Registers.h"
+#include "native/tests/CWriterFixture.h"
 
 #include "codemodel/Calls.h"
-#include "codemodel/Conditionals.h"
 #include "codemodel/Identifiers.h"
-#include "codemodel/KeywordExpressionStatements.h"
-#include "codemodel/Statements.h"
-#include "codemodel/tests/CodeModelFixture.h"
-
-#include <gtest/gtest.h>
 
 #include <functional>
 
@@ -22,23 +15,14 @@ namespace {
 
 using namespace codemodel;
 using namespace parsing;
-using codemodel::testing::ModelBuilder;
 
-class DecompiledCWriterTest : public ::testing::Test {
+class DecompiledCWriterTest : public testing::CWriterFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        codemodel::testing::registerAll();
-        registerNativeClasses();
-    }
-
     void SetUp() override
     {
-        method = m.made<MethodC>();
-        method->setName("f");
+        CWriterFixture::SetUp();
         method->setReturnType(m.type("int").get());
         method->ensureParameterCount(1);
-        block = m.made<BlockC>();
         block->setName("C++");
     }
 
@@ -60,12 +44,6 @@ protected:
         r->setRegisterId(id);
         return r;
     }
-    Ref<ReturnStatementC> ret(const Ref<ExpressionC>& value) const
-    {
-        auto r = m.made<ReturnStatementC>();
-        r->setExpression(value.get());
-        return r;
-    }
     template <class T = LabelStatementC>
     Ref<T> label(std::string_view text) const
     {
@@ -82,11 +60,6 @@ protected:
         return c;
     }
     VariableC* param() const { return method->getParams()->get(0); }
-    std::string text() { return DecompiledCWriter::write(*method, *block).str(); }
-
-    ModelBuilder m = codemodel::testing::cppModel();
-    Ref<MethodC> method;
-    Ref<BlockC> block;
 };
 
 TEST_F(DecompiledCWriterTest, FunctionWithLocalsDeclaredAtTheTop)
@@ -257,8 +230,7 @@ TEST_F(DecompiledCWriterTest, UnknownAndVoidReturnTypes)
 
 TEST_F(DecompiledCWriterTest, EmptyBodyKeepsTheNextStatementOutOfTheCondition)
 {
-    auto c = m.made<IfConditionalC>();
-    c->setCondition(m.name("c").get());
+    auto c = branch("c");
     c->setCode(m.made<BlockC>().get());
     block->addChild(c.get());
     block->addChild(label("e").get());
