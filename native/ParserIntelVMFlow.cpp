@@ -50,6 +50,22 @@ constexpr int kFallThrough[17] = {
     0,                        // JCXZ, JECXZ
 };
 
+// An assignment that works on its own target sets the flags though written with "=": a
+// 32-bit shift right or division (x = (T) x >> n) or a negation (x = -x).
+bool isComputedAssignment(const AssignmentExpressionC& a)
+{
+    const ExpressionC* target = a.getLeft();
+    const ExpressionC* value = a.getRight();
+    if (auto* negation = asKindOf<codemodel::PreUnaryExpressionC>(value))
+        return negation->getOperator().getId() == parsing::kOpMinus && negation->getExpression() == target;
+    auto* binary = asKindOf<codemodel::ArithmeticExpressionC>(value);
+    const int operatorId = binary ? binary->getOperator().getId() : 0;
+    if (operatorId != parsing::kOpShiftRight && operatorId != parsing::kOpDivide)
+        return false;
+    auto* cast = asKindOf<codemodel::CastExpressionC>(binary->getLeft());
+    return cast && cast->getExpression() == target;
+}
+
 bool endsFlow(const Object* statement)
 {
     return asKindOf<codemodel::ReturnStatementC>(statement) || asKindOf<GotoStatementC>(statement) ||
@@ -74,7 +90,7 @@ int Parser_IntelVM::findLastFlagSetter()
     for (int i = n - 1; i >= 0 && i >= n - kFlagSetterWindow; --i) {
         Object* s = out->get(i);
         if (auto* a = asKindOf<AssignmentExpressionC>(s)) {
-            if (a->getOperator().getId() != parsing::kOpAssign)
+            if (a->getOperator().getId() != parsing::kOpAssign || isComputedAssignment(*a))
                 return i;
             // A call changes the flags: no earlier comparison holds after it.
             if (asKindOf<codemodel::CallExpressionC>(a->getRight())) {
@@ -113,6 +129,7 @@ Ref<codemodel::LogicalExpressionC> Parser_IntelVM::makeCondition(Object* setter,
     if (auto* assignment = asKindOf<AssignmentExpressionC>(setter)) {
         condition->setLeft(assignment->getLeft());
         condition->setRight(zero.get());
+        condition->setSetter(Ref<Object>(setter));
     } else if (auto* binary = asKindOf<codemodel::BinaryExpressionC>(setter)) {
         if (binary->getOperator().getId() == parsing::kOpAnd) {
             condition->setLeft(binary->getLeft() == binary->getRight() ? binary->getLeft() : binary);
@@ -124,6 +141,7 @@ Ref<codemodel::LogicalExpressionC> Parser_IntelVM::makeCondition(Object* setter,
     } else if (auto* unary = asKindOf<codemodel::UnaryExpressionC>(setter)) {
         condition->setLeft(unary->getExpression());
         condition->setRight(zero.get());
+        condition->setSetter(Ref<Object>(setter));
     }
     return condition;
 }

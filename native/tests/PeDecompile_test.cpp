@@ -679,6 +679,48 @@ TEST_F(PeDecompile, ConversionOfControlFlow)
          {"top"},
          {"decl EAX", "decl ECX", "EAX = 0", "ECX = param_1",
           "6 :", "if ( (ECX - 1) != 0 ) {EAX = EAX + ECX; ECX = ECX - 1; goto 6}", "return EAX + ECX"}},
+        {"a store takes the value of a register it makes stale",
+         "mov eax, [esp+4]\nlea edx, [eax-1]\nmov [esp+4], edx\ntest eax, eax\njg x\nmov eax, 2\nx: ret",
+         {"x"},
+         {"decl EAX", "EAX = param_1", "param_1 = &param_1->member_-1", "if ( (( int ) EAX) <= 0 ) {EAX = 2}",
+          "14 :", "return EAX"}},
+        {"registers that read each other's old values",
+         "mov eax, [esp+4]\nmov ecx, [esp+8]\ntop: mov edx, eax\nadd eax, ecx\nmov ecx, edx\ncmp eax, "
+         "100\njl top\n"
+         "ret",
+         {"top"},
+         {"decl EAX", "decl ECX", "decl next_EAX", "EAX = param_1", "ECX = param_2", "8 :",
+          "if ( (( int ) (EAX + ECX)) < 64 ) {next_EAX = EAX + ECX; ECX = EAX; EAX = next_EAX; goto 8}",
+          "return EAX + ECX"}},
+        {"a shift right sets the flags",
+         "mov eax, [esp+4]\nxor edx, edx\ntop: inc edx\nshr eax, 1\njnz top\nmov eax, edx\nret",
+         {"top"},
+         {"decl EAX", "decl EDX", "EAX = param_1", "EDX = 0",
+          "6 :", "if ( ((( dword ) EAX) >> 1) != 0 ) {EAX = (( dword ) EAX) >> 1; EDX = EDX + 1; goto 6}",
+          "return EDX + 1"}},
+        {"a condition reads what its setter left, not a later move",
+         "mov edx, [esp+4]\ndec edx\nmov edx, 1\njng x\nmov edx, 2\nx: mov eax, edx\nret",
+         {"x"},
+         {"decl EDX", "EDX = 1", "if ( (( int ) param_1) > 1 ) {EDX = 2}", "11 :", "return EDX"}},
+        {"a jump on the carry after SUB compares the value before it",
+         "mov eax, [esp+4]\nxor edx, edx\ntop: inc edx\nsub eax, 1\njnc top\nmov eax, edx\nret",
+         {"top"},
+         {"decl EAX", "decl EDX", "EAX = param_1", "EDX = 0",
+          "6 :", "if ( (( dword ) EAX) >= 1 ) {EAX = EAX - 1; EDX = EDX + 1; goto 6}", "return EDX + 1"}},
+        {"a shift of a register that another value reads",
+         "mov edx, [esp+4]\nshl edx, 7\nlea eax, [edx+edx]\nshl edx, 3\nsub edx, eax\nmov eax, edx\nret",
+         {},
+         {"decl EDX", "decl EAX", "EDX = param_1", "EDX <<= 7", "EAX = 2 * EDX", "EDX <<= 3",
+          "return EDX - EAX"}},
+        {"a flag byte in a local",
+         "push ebp\nmov ebp, esp\npush eax\nmov al, 1\nmov [ebp-1], al\ncmp dword [ebp+8], 0\njz x\nmov byte "
+         "[ebp-1], 0\n"
+         "x: mov al, [ebp-1]\nand al, 1\nmovzx eax, al\nleave\nret",
+         {"x"},
+         {"decl EAX", "decl var_1_3", "var_1_3 = ((EAX & (~255)) | (1 & 255)) & 255",
+          "if ( param_1 != 0 ) {var_1_3 = 0}", "13 :",
+          "return ((((((EAX & (~255)) | (1 & 255)) & (~255)) | (var_1_3 & 255)) & (~255)) | (((((((EAX & "
+          "(~255)) | (1 & 255)) & (~255)) | (var_1_3 & 255)) & 255) & 1) & 255)) & 255"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
