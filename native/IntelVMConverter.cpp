@@ -204,7 +204,9 @@ Ref<Object> IntelVMConverter::convertStatement(Object* s, ObjectBlock& target)
         return convertPlainStatement(s, target);
     FlagSnapshot snapshot;
     snapshot.before = m_registers;
-    Ref<Object> result = convertPlainStatement(s, target);
+    // A comparison kept for the jumps after it has no C of its own.
+    const bool comparison = asKindOf<BinaryExpressionC>(s) && !asKindOf<AssignmentExpressionC>(s);
+    Ref<Object> result = comparison ? nullptr : convertPlainStatement(s, target);
     snapshot.after = m_registers;
     snapshot.target = &target;
     snapshot.count = target.getChildCount() + (result ? 1 : 0);
@@ -1115,8 +1117,10 @@ unsigned IntelVMConverter::liveAtLabel(const codemodel::LabelStatementC& label)
     const std::string digits = text.str();
     const unsigned long offset = std::strtoul(digits.c_str(), &end, 16);
     MethodPE* method = m_state->m_method;
-    // A goto out of the function takes no register values along.
-    if (digits.empty() || *end != '\0' || (method && offset >= method->getSize()))
+    // A goto out of the function takes no register values along; one into a handler's block
+    // decoded inline stays in the function.
+    const bool held = m_liveness && m_liveness->holdsLabel(text);
+    if (digits.empty() || *end != '\0' || (method && offset >= method->getSize() && !held))
         return 0;
     // A label no goto leads to joins no paths.
     if (m_liveness && !asKindOf<codemodel::GotoStatementC>(&label) && !m_liveness->isJumpedTo(text))

@@ -702,6 +702,23 @@ TEST_F(PeDecompile, ConversionOfControlFlow)
          "mov edx, [esp+4]\ndec edx\nmov edx, 1\njng x\nmov edx, 2\nx: mov eax, edx\nret",
          {"x"},
          {"decl EDX", "EDX = 1", "if ( (( int ) param_1) > 1 ) {EDX = 2}", "11 :", "return EDX"}},
+        {"a comparison whose register a move changes before the jump",
+         "mov ecx, [esp+4]\nxor eax, eax\ntop: inc eax\nmov edx, ecx\nshr edx, 1\ncmp ecx, 1\nmov ecx, "
+         "edx\nja top\n"
+         "ret",
+         {"top"},
+         {"decl EAX", "decl ECX", "EAX = 0", "ECX = param_1",
+          "6 :", "if ( (( dword ) ECX) > 1 ) {EAX = EAX + 1; ECX = (( dword ) ECX) >> 1; goto 6}",
+          "return EAX + 1"}},
+        {"sete after inc keeps the increment",
+         "mov ecx, [esp+4]\nxor eax, eax\ninc ecx\nsete al\nadd eax, ecx\nret",
+         {},
+         {"return (((param_1 + 1) == 0) & 255) + (param_1 + 1)"}},
+        {"setne after a jump that took the comparison",
+         "mov eax, [esp+4]\ntest eax, eax\njg x\nsetne al\nneg eax\nret\nx: mov eax, 1\nret",
+         {"x"},
+         {"if ( (( int ) param_1) <= 0 ) {return -((param_1 & (~255)) | ((param_1 != 0) & 255))}",
+          "e :", "return 1"}},
         {"a jump on the carry after SUB compares the value before it",
          "mov eax, [esp+4]\nxor edx, edx\ntop: inc edx\nsub eax, 1\njnc top\nmov eax, edx\nret",
          {"top"},
@@ -775,6 +792,27 @@ TEST_F(PeDecompile, SharedBodyIsConvertedOnce)
     ASSERT_TRUE(first && second);
     EXPECT_EQ(first->getCode(), second->getCode());
     EXPECT_NE(first->getCode(), shared.get());
+}
+
+// A loop in a handler's block, decoded inline where the function jumps into it, keeps its
+// registers in their variables though its label lies past the function's end.
+TEST_F(PeDecompile, LoopInAnInlinedHandlerBlock)
+{
+    testing::ConvertedFragment f(
+        "mov ecx, [esp+4]\nxor eax, eax\ntest ecx, ecx\njnz h\nret\nh: add eax, ecx\ndec ecx\njnz h\nret",
+        [](DecodedFragment& d) {
+            returnsInt(d);
+            d.method->ensureParameterCount(1);
+            d.method->setSize(d.image.at("h") - d.image.at("f"));
+            Ref<MethodPE> handler = d.image.method("h", "f_end");
+            handler->setCallType(MethodPE::kCallHandler);
+            handler->labels().add(0);
+        });
+    EXPECT_THAT(f.lines,
+                ElementsAreArray({"decl EAX", "decl ECX",
+                                  "if ( param_1 != 0 ) {EAX = 0; ECX = param_1; b :; if ( (ECX - 1) != 0 ) "
+                                  "{EAX = EAX + ECX; ECX = ECX - 1; goto b}; return EAX + ECX}",
+                                  "return 0"}));
 }
 
 TEST_F(PeDecompile, DecompileWithCBuildsTheCBlock)
