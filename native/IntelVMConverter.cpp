@@ -998,18 +998,21 @@ std::vector<int> IntelVMConverter::differingRegisters(const Registers& a, const 
     }
     // A live register whose value on either path reads a variable written at the join is
     // written out with it, before it.
-    auto reads = [](const Ref<ExpressionC>& value, const String& name, int own) {
-        return value && value->toString().indexOf(name) >= 0 && value->toString() != getRegisterName(own);
+    std::array<std::optional<std::pair<String, String>>, kGeneralCount> texts;
+    auto reads = [](const String& text, const String& name, int own) {
+        return text.indexOf(name) >= 0 && text != getRegisterName(own);
     };
     for (std::size_t w = 0; w < differ.size(); ++w) {
         const String name = getRegisterName(differ[w]);
         for (int h = reg::kGeneral32; h < reg::kGeneral32 + kGeneralCount; ++h) {
             const int i = h - reg::kGeneral32;
-            if (h == reg::kESP || h == reg::kEBP || (live & (1u << i)) == 0 ||
+            if (h == reg::kESP || h == reg::kEBP || (live & (1u << i)) == 0 || !a[i] || !b[i] ||
+                a[i] == m_state->m_uninitialized || b[i] == m_state->m_uninitialized ||
                 std::find(differ.begin(), differ.end(), h) != differ.end())
                 continue;
-            if ((reads(a[i], name, h) || reads(b[i], name, h)) && a[i] != m_state->m_uninitialized &&
-                b[i] != m_state->m_uninitialized)
+            if (!texts[i])
+                texts[i] = std::make_pair(a[i]->toString(), b[i]->toString());
+            if (reads(texts[i]->first, name, h) || reads(texts[i]->second, name, h))
                 differ.push_back(h);
         }
     }
@@ -1035,14 +1038,17 @@ void IntelVMConverter::materialize(const std::vector<int>& regIds, ObjectBlock& 
     std::vector<int> written = pending;
     if (alsoWritten >= 0)
         written.push_back(alsoWritten);
+    std::array<std::optional<String>, kGeneralCount> texts;
     for (std::size_t w = 0; w < written.size(); ++w) {
         const String name = getRegisterName(written[w]);
         for (int h = reg::kGeneral32; h < reg::kGeneral32 + kGeneralCount; ++h) {
             if (std::find(written.begin(), written.end(), h) != written.end() ||
                 std::find(regIds.begin(), regIds.end(), h) != regIds.end() || !isJoinable(h))
                 continue;
-            ExpressionC* value = getRegisterValue(h);
-            if (value->toString() == getRegisterName(h) || value->toString().indexOf(name) < 0)
+            std::optional<String>& text = texts[h - reg::kGeneral32];
+            if (!text)
+                text = getRegisterValue(h)->toString();
+            if (*text == getRegisterName(h) || text->indexOf(name) < 0)
                 continue;
             if ((live & (1u << (h - reg::kGeneral32))) == 0) {
                 // Written before it is read again: its value need not survive.
