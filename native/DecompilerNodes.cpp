@@ -156,6 +156,11 @@ bool FlagConditionC::isSignedComparison() const
     return m_conditionCode == 8 || m_conditionCode == 9 || (m_conditionCode >= 12 && m_conditionCode <= 15);
 }
 
+bool FlagConditionC::isOrdering() const
+{
+    return isUnsignedComparison() || (m_conditionCode >= 12 && m_conditionCode <= 15);
+}
+
 void FlagConditionC::declareFields(ObjectFields& fields)
 {
     fields.addInteger("m_conditionCode", &FlagConditionC::m_conditionCode);

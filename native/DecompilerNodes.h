@@ -207,10 +207,17 @@ public:
     void setConditionCode(int code) { m_conditionCode = code; }
     bool isUnsignedComparison() const;
     bool isSignedComparison() const;
+    // Whether the jump orders two numbers (JB to JA, JL to JG), rather than testing the sign.
+    bool isOrdering() const;
+    // The statement that set the flags where it stays among the statements (an assignment,
+    // INC or DEC), else none: what the condition reads is what that statement left.
+    Object* getSetter() const { return m_setter.get(); }
+    void setSetter(Ref<Object> setter) { m_setter = std::move(setter); }
     static void declareFields(ObjectFields& fields);
 
 private:
     int m_conditionCode = -1;
+    Ref<Object> m_setter;
 };
 
 // Statements recognised together as one machine idiom, under the idiom's name.

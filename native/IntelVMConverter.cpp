@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 
 namespace olv::native {
@@ -81,6 +82,8 @@ IntelVMConverter::~IntelVMConverter() = default;
 void IntelVMConverter::convertMethod(VectorObject& statements, ObjectBlock& target)
 {
     m_liveness = std::make_unique<RegisterLiveness>(statements, m_state->m_method);
+    std::unordered_set<const Object*> walked;
+    collectFlagSetters(statements, 0, walked);
     convertStatements(statements, target);
     // Declarations go first, in the order the conversion met them.
     const int count = m_declarationBlock->getChildCount();
@@ -168,7 +171,50 @@ void IntelVMConverter::convertStatements(const VectorObject& statements, ObjectB
     m_target = savedTarget;
 }
 
+void IntelVMConverter::collectFlagSetters(const VectorObject& statements, int depth,
+                                          std::unordered_set<const Object*>& walked)
+{
+    if (depth > kMaxNesting)
+        return;
+    auto note = [this](const Object* condition) {
+        if (auto* flags = asKindOf<FlagConditionC>(condition); flags && flags->getSetter())
+            m_flagSetters.insert(flags->getSetter());
+    };
+    for (const Ref<Object>& item : statements.items()) {
+        const Object* s = item.get();
+        if (auto* group = asKindOf<AsmCodeVector>(s)) {
+            collectFlagSetters(*group, depth + 1, walked);
+        } else if (auto* a = asKindOf<AssignmentExpressionC>(s)) {
+            note(a->getRight());
+        } else if (auto* conditional = asKindOf<codemodel::ConditionalC>(s)) {
+            note(conditional->getCondition());
+            if (const ObjectGroup* children = conditional->getObjects())
+                collectFlagSetters(*children, depth + 1, walked);
+            // A shared body is walked where it is met first.
+            if (const codemodel::ObjectBlock* body = conditional->getCode();
+                body && body->getObjects() && walked.insert(body).second)
+                collectFlagSetters(*body->getObjects(), depth + 1, walked);
+        }
+    }
+}
+
 Ref<Object> IntelVMConverter::convertStatement(Object* s, ObjectBlock& target)
+{
+    if (m_flagSetters.count(s) == 0)
+        return convertPlainStatement(s, target);
+    FlagSnapshot snapshot;
+    snapshot.before = m_registers;
+    // A comparison kept for the jumps after it has no C of its own.
+    const bool comparison = asKindOf<BinaryExpressionC>(s) && !asKindOf<AssignmentExpressionC>(s);
+    Ref<Object> result = comparison ? nullptr : convertPlainStatement(s, target);
+    snapshot.after = m_registers;
+    snapshot.target = &target;
+    snapshot.count = target.getChildCount() + (result ? 1 : 0);
+    m_flagSnapshots[s] = std::move(snapshot);
+    return result;
+}
+
+Ref<Object> IntelVMConverter::convertPlainStatement(Object* s, ObjectBlock& target)
 {
     ObjectBlock* savedTarget = m_target;
     m_target = &target;
@@ -305,7 +351,7 @@ Ref<Object> IntelVMConverter::convertAssignment(AssignmentExpressionC& a)
             return nullptr;
         }
         // An operation that does not fold works on the register's variable.
-        materialize({g}, *m_target);
+        materialize({g}, *m_target, -1, g, m_liveness ? m_liveness->liveAfter(&a) : RegisterLiveness::kAll);
         auto statement = made<AssignmentExpressionC>();
         statement->setLeft(registerVariableExpression(g).get());
         statement->setOperator(a.getOperator());
@@ -327,9 +373,12 @@ Ref<Object> IntelVMConverter::convertAssignment(AssignmentExpressionC& a)
         return nullptr;
     }
     Ref<ExpressionC> target = resolveOrSelf(left);
-    // A register written out here is stored by its name.
-    if (materializeReaders(target.get(), *m_target, &a))
+    // A register written out here is stored by its name; one whose value goes stale with the
+    // store still gives its value to the store itself (LEA EDX, [EAX-1]; MOV [x], EDX).
+    std::vector<int> stale;
+    if (materializeReaders(target.get(), *m_target, &a, stale))
         value = resolveOrSelf(right);
+    dropValues(stale);
     auto statement = made<AssignmentExpressionC>();
     statement->setLeft(target.get());
     statement->setOperator(a.getOperator());
@@ -402,6 +451,7 @@ Ref<Object> IntelVMConverter::convertGroup(AsmCodeVector& group)
         setRegisterValue(reg::kEBP, getRegisterValue(reg::kESP));
         ++m_espAdjust;
         ++m_ebpBase;
+        m_ebpLost = m_espLost;
     } else if (name == words.restoreEsp) {
         setRegisterValue(reg::kESP, getRegisterValue(reg::kEBP));
         --m_espAdjust;
@@ -548,9 +598,54 @@ Ref<ExpressionC> IntelVMConverter::convertCondition(IntelIfConditionalC& c)
     return resolveOrSelf(c.getCondition());
 }
 
+Ref<BinaryExpressionC> IntelVMConverter::comparisonAtSetter(FlagConditionC& condition)
+{
+    auto found = m_flagSnapshots.find(condition.getSetter());
+    if (found == m_flagSnapshots.end() || !m_target || found->second.target != m_target ||
+        found->second.count != m_target->getChildCount())
+        return nullptr;
+    const FlagSnapshot& at = found->second;
+    // The amount the setter took from its register, for an ordering jump after it.
+    ExpressionC* changed = nullptr;
+    Ref<ExpressionC> taken;
+    codemodel::ObjectPoolC* pool = m_state->m_pool;
+    Object* setter = condition.getSetter();
+    if (auto* a = asKindOf<AssignmentExpressionC>(setter)) {
+        changed = a->getLeft();
+        const int operatorId = a->getOperator().getId();
+        Integer* n = getIntegerConstant(a->getRight());
+        if (operatorId == parsing::kOpMinusAssign)
+            taken = Ref<ExpressionC>(a->getRight());
+        else if (operatorId == parsing::kOpPlusAssign && n && pool && condition.isSignedComparison() &&
+                 n->intValue() != std::numeric_limits<std::int32_t>::min())
+            taken = pool->getIntegerExpression(-static_cast<std::int32_t>(n->intValue()));
+    } else if (auto* u = asKindOf<codemodel::PreUnaryExpressionC>(setter); u && pool) {
+        changed = u->getExpression();
+        // INC and DEC leave the carry flag alone: only signed jumps read what they did.
+        if (condition.isSignedComparison())
+            taken = pool->getIntegerExpression(u->getOperator().getId() == parsing::kOpDecrement ? 1 : -1);
+    }
+    const Registers now = m_registers;
+    auto compared = made<BinaryExpressionC>();
+    compared->setOperator(condition.getOperator());
+    if (condition.isOrdering() && taken && isGeneral32(getRegisterId(changed))) {
+        m_registers = at.before;
+        compared->setLeft(resolveOrSelf(changed).get());
+        compared->setRight(resolveOrSelf(taken.get()).get());
+    } else {
+        m_registers = at.after;
+        compared->setLeft(resolveOrSelf(condition.getLeft()).get());
+        compared->setRight(resolveOrSelf(condition.getRight()).get());
+    }
+    m_registers = now;
+    return compared;
+}
+
 Ref<ExpressionC> IntelVMConverter::convertComparison(FlagConditionC& condition)
 {
-    Ref<BinaryExpressionC> converted = copyBinary(condition);
+    Ref<BinaryExpressionC> converted = comparisonAtSetter(condition);
+    if (!converted)
+        converted = copyBinary(condition);
     // The operators are the same for both kinds of comparison: a cast makes the kind plain.
     if (isOrdering(condition.getOperator().getId())) {
         const char* type = condition.isUnsignedComparison() ? "dword"
@@ -585,8 +680,15 @@ Ref<ExpressionC> IntelVMConverter::resolveExpression(ExpressionC* e)
     if (auto* slot = asKindOf<StackIdentifierC>(e)) {
         Ref<ExpressionC> x = makeStackOperand(slot->getRegisterId(), slot->getIndex());
         ExpressionC* base = getRegisterValue(slot->getRegisterId());
-        if (base == m_state->m_stackConstant.get())
+        if (base == m_state->m_stackConstant.get()) {
+            if (asKindOf<StackIdentifierC>(x.get()))
+                if (VariableC* part = getLocalPart(slot->getRegisterId(), slot->getIndex())) {
+                    auto field = made<codemodel::FieldIdentifierC>();
+                    field->setVariable(part);
+                    return field;
+                }
             return x;
+        }
         auto reference = made<codemodel::ReferenceExpressionC>();
         reference->setLeft(resolveOrSelf(makeRegisterExpression(slot->getRegisterId()).get()).get());
         reference->setOperator(op(parsing::kOpDot));
@@ -729,8 +831,11 @@ Ref<ExpressionC> IntelVMConverter::copyUnary(codemodel::UnaryExpressionC& e)
             setRegisterValue(g, stepped.get());
             return nullptr;
         }
-        if ((operatorId == parsing::kOpIncrement || operatorId == parsing::kOpDecrement) && m_target)
-            materializeReaders(resolveOrSelf(pre->getExpression()).get(), *m_target, &e);
+        if ((operatorId == parsing::kOpIncrement || operatorId == parsing::kOpDecrement) && m_target) {
+            std::vector<int> stale;
+            materializeReaders(resolveOrSelf(pre->getExpression()).get(), *m_target, &e, stale);
+            dropValues(stale);
+        }
         auto converted = made<codemodel::PreUnaryExpressionC>();
         converted->setOperator(pre->getOperator());
         copy = converted;
@@ -759,6 +864,26 @@ void IntelVMConverter::clobberCallRegisters()
 
 // --- Register variables -------------------------------------------------------------------------
 
+VariableC* IntelVMConverter::getLocalPart(int regId, std::int64_t byteOffset)
+{
+    const bool known = (regId == reg::kESP && !m_espLost) || (regId == reg::kEBP && !m_ebpLost);
+    const std::int64_t within = ((byteOffset % 4) + 4) % 4;
+    if (!known || within == 0)
+        return nullptr;
+    const std::int64_t c = slotOf(regId, byteOffset - within);
+    // Only the function's own locals: a part of a parameter or a return address is no variable.
+    if (c >= 0 || c < -(m_espAdjust + m_stack->size()) || -c < 2)
+        return nullptr;
+    Ref<VariableC>& part = m_localParts[{-c - 1, within}];
+    if (!part) {
+        part = newVariable("var_" + String::valueOf(static_cast<long long>(-c - 1)) + "_" +
+                               String::valueOf(static_cast<long long>(within)),
+                           ObjectFilePE::getDwordType().get());
+        declareOnce(part.get());
+    }
+    return part.get();
+}
+
 VariableC* IntelVMConverter::getRegisterVariable(int regId)
 {
     if (!isGeneral32(regId))
@@ -769,6 +894,20 @@ VariableC* IntelVMConverter::getRegisterVariable(int regId)
         declareOnce(variable.get());
     }
     return variable.get();
+}
+
+Ref<ExpressionC> IntelVMConverter::nextValueExpression(int regId)
+{
+    Ref<VariableC>& variable = m_nextValues[regId - reg::kGeneral32];
+    if (!variable) {
+        variable = newVariable("next_" + getRegisterName(regId), ObjectFilePE::getDwordType().get());
+        declareOnce(variable.get());
+    }
+    if (m_state->m_pool)
+        return m_state->m_pool->getFieldIdentifier(variable.get());
+    auto field = made<codemodel::FieldIdentifierC>();
+    field->setVariable(variable.get());
+    return field;
 }
 
 Ref<ExpressionC> IntelVMConverter::registerVariableExpression(int regId)
@@ -857,10 +996,31 @@ std::vector<int> IntelVMConverter::differingRegisters(const Registers& a, const 
             // Written before it is read again: which path's value it holds does not matter.
             m_registers[i] = m_state->m_uninitialized;
     }
+    // A live register whose value on either path reads a variable written at the join is
+    // written out with it, before it.
+    std::array<std::optional<std::pair<String, String>>, kGeneralCount> texts;
+    auto reads = [](const String& text, const String& name, int own) {
+        return text.indexOf(name) >= 0 && text != getRegisterName(own);
+    };
+    for (std::size_t w = 0; w < differ.size(); ++w) {
+        const String name = getRegisterName(differ[w]);
+        for (int h = reg::kGeneral32; h < reg::kGeneral32 + kGeneralCount; ++h) {
+            const int i = h - reg::kGeneral32;
+            if (h == reg::kESP || h == reg::kEBP || (live & (1u << i)) == 0 || !a[i] || !b[i] ||
+                a[i] == m_state->m_uninitialized || b[i] == m_state->m_uninitialized ||
+                std::find(differ.begin(), differ.end(), h) != differ.end())
+                continue;
+            if (!texts[i])
+                texts[i] = std::make_pair(a[i]->toString(), b[i]->toString());
+            if (reads(texts[i]->first, name, h) || reads(texts[i]->second, name, h))
+                differ.push_back(h);
+        }
+    }
     return differ;
 }
 
-void IntelVMConverter::materialize(const std::vector<int>& regIds, ObjectBlock& target, int insertAt)
+void IntelVMConverter::materialize(const std::vector<int>& regIds, ObjectBlock& target, int insertAt,
+                                   int alsoWritten, unsigned live)
 {
     // A value that reads another listed register's variable is written before that variable.
     std::vector<int> pending;
@@ -873,31 +1033,71 @@ void IntelVMConverter::materialize(const std::vector<int>& regIds, ObjectBlock& 
         else
             pending.push_back(g);
     }
+    // A register whose value reads a variable written here is written out first, while the
+    // variable still holds what the value means.
+    std::vector<int> written = pending;
+    if (alsoWritten >= 0)
+        written.push_back(alsoWritten);
+    std::array<std::optional<String>, kGeneralCount> texts;
+    for (std::size_t w = 0; w < written.size(); ++w) {
+        const String name = getRegisterName(written[w]);
+        for (int h = reg::kGeneral32; h < reg::kGeneral32 + kGeneralCount; ++h) {
+            if (std::find(written.begin(), written.end(), h) != written.end() ||
+                std::find(regIds.begin(), regIds.end(), h) != regIds.end() || !isJoinable(h))
+                continue;
+            std::optional<String>& text = texts[h - reg::kGeneral32];
+            if (!text)
+                text = getRegisterValue(h)->toString();
+            if (*text == getRegisterName(h) || text->indexOf(name) < 0)
+                continue;
+            if ((live & (1u << (h - reg::kGeneral32))) == 0) {
+                // Written before it is read again: its value need not survive.
+                m_registers[h - reg::kGeneral32] = m_state->m_uninitialized;
+                continue;
+            }
+            pending.push_back(h);
+            written.push_back(h);
+        }
+    }
+    auto assignment = [this](ExpressionC* left, ExpressionC* right) {
+        auto statement = made<AssignmentExpressionC>();
+        statement->setLeft(left);
+        statement->setOperator(op(parsing::kOpAssign));
+        statement->setRight(right);
+        return statement;
+    };
     std::vector<Ref<Object>> statements;
+    // Values that read each other's registers (a loop's a, b = b, a + b) go through a
+    // temporary: the first one's new value waits there until the others are written.
+    std::vector<Ref<Object>> last;
     while (!pending.empty()) {
-        std::size_t pick = 0;
-        for (std::size_t i = 0; i < pending.size(); ++i) {
+        std::optional<std::size_t> pick;
+        for (std::size_t i = 0; i < pending.size() && !pick; ++i) {
             bool readByOther = false;
             const String name = getRegisterName(pending[i]);
             for (std::size_t j = 0; j < pending.size() && !readByOther; ++j) {
                 ExpressionC* other = getRegisterValue(pending[j]);
                 readByOther = j != i && other && other->toString().indexOf(name) >= 0;
             }
-            if (!readByOther) {
+            if (!readByOther)
                 pick = i;
-                break;
-            }
         }
-        const int g = pending[pick];
-        pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(pick));
+        const int g = pending[pick.value_or(0)];
+        pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(pick.value_or(0)));
         ExpressionC* value = getRegisterValue(g);
-        auto statement = made<AssignmentExpressionC>();
-        statement->setLeft(registerVariableExpression(g).get());
-        statement->setOperator(op(parsing::kOpAssign));
-        statement->setRight(value ? value : registerVariableExpression(g).get());
-        statements.push_back(statement);
-        m_registers[g - reg::kGeneral32] = registerVariableExpression(g);
+        Ref<ExpressionC> variable = registerVariableExpression(g);
+        if (!value)
+            value = variable.get();
+        if (pick) {
+            statements.push_back(assignment(variable.get(), value));
+        } else {
+            Ref<ExpressionC> next = nextValueExpression(g);
+            statements.push_back(assignment(next.get(), value));
+            last.push_back(assignment(variable.get(), next.get()));
+        }
+        m_registers[g - reg::kGeneral32] = variable;
     }
+    statements.insert(statements.end(), last.begin(), last.end());
     const bool append = insertAt < 0 || insertAt >= target.getChildCount();
     for (const Ref<Object>& statement : statements) {
         if (append)
@@ -913,7 +1113,7 @@ void IntelVMConverter::materializeLive(ObjectBlock& target, unsigned mask)
     for (int g = reg::kGeneral32; g < reg::kGeneral32 + kGeneralCount; ++g)
         if ((mask & (1u << (g - reg::kGeneral32))) != 0 && isJoinable(g))
             regs.push_back(g);
-    materialize(regs, target);
+    materialize(regs, target, -1, -1, mask);
 }
 
 unsigned IntelVMConverter::liveAtLabel(const codemodel::LabelStatementC& label)
@@ -923,8 +1123,10 @@ unsigned IntelVMConverter::liveAtLabel(const codemodel::LabelStatementC& label)
     const std::string digits = text.str();
     const unsigned long offset = std::strtoul(digits.c_str(), &end, 16);
     MethodPE* method = m_state->m_method;
-    // A goto out of the function takes no register values along.
-    if (digits.empty() || *end != '\0' || (method && offset >= method->getSize()))
+    // A goto out of the function takes no register values along; one into a handler's block
+    // decoded inline stays in the function.
+    const bool held = m_liveness && m_liveness->holdsLabel(text);
+    if (digits.empty() || *end != '\0' || (method && offset >= method->getSize() && !held))
         return 0;
     // A label no goto leads to joins no paths.
     if (m_liveness && !asKindOf<codemodel::GotoStatementC>(&label) && !m_liveness->isJumpedTo(text))
@@ -933,7 +1135,7 @@ unsigned IntelVMConverter::liveAtLabel(const codemodel::LabelStatementC& label)
 }
 
 bool IntelVMConverter::materializeReaders(const ExpressionC* written, ObjectBlock& target,
-                                          const Object* store)
+                                          const Object* store, std::vector<int>& stale)
 {
     if (!written)
         return false;
@@ -947,10 +1149,16 @@ bool IntelVMConverter::materializeReaders(const ExpressionC* written, ObjectBloc
         if ((live & (1u << (g - reg::kGeneral32))) != 0)
             readers.push_back(g);
         else
-            m_registers[g - reg::kGeneral32] = m_state->m_uninitialized;
+            stale.push_back(g);
     }
-    materialize(readers, target);
+    materialize(readers, target, -1, -1, live);
     return !readers.empty();
+}
+
+void IntelVMConverter::dropValues(const std::vector<int>& regIds)
+{
+    for (int g : regIds)
+        m_registers[g - reg::kGeneral32] = m_state->m_uninitialized;
 }
 
 int IntelVMConverter::exitPosition(const ObjectBlock& body)

@@ -16,6 +16,7 @@
 #include "codemodel/Statements.h"
 
 #include <array>
+#include <map>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -34,6 +35,7 @@ public:
 
     void convertStatements(const VectorObject& statements, codemodel::ObjectBlock& target);
     Ref<Object> convertStatement(Object* statement, codemodel::ObjectBlock& target);
+    Ref<Object> convertPlainStatement(Object* statement, codemodel::ObjectBlock& target);
     Ref<Object> convertAssignment(codemodel::AssignmentExpressionC& assignment);
     Ref<Object> assignToFrameRegister(int regId, int operatorId, codemodel::ExpressionC* value);
     Ref<codemodel::CallExpressionC> convertCall(codemodel::CallExpressionC& call);
@@ -52,6 +54,10 @@ public:
 
     // The variable named after a general register (EAX to EDI), made and declared on first use.
     codemodel::VariableC* getRegisterVariable(int regId);
+    // A local's bytes that the code reads and writes apart from the local (a flag byte of a
+    // dword slot): "var_" N "_" and the byte's place in the slot, one variable for each place.
+    // None for an aligned slot, a parameter or a frame that is not known.
+    codemodel::VariableC* getLocalPart(int regId, std::int64_t byteOffset);
 
 private:
     using Registers = std::array<Ref<codemodel::ExpressionC>, kGeneralCount>;
@@ -65,8 +71,17 @@ private:
     Ref<codemodel::ExpressionC> convertCondition(IntelIfConditionalC& conditional);
     // The comparison of a jump or SETcc, its operands cast to the kind of numbers it compares.
     Ref<codemodel::ExpressionC> convertComparison(FlagConditionC& condition);
+    // The statements that set the flags for a later condition and stay among the statements.
+    void collectFlagSetters(const VectorObject& statements, int depth,
+                            std::unordered_set<const Object*>& walked);
+    // The comparison in the registers its setter left, or null when C written since the setter
+    // may have changed what they read. After SUB and DEC (ADD and INC of a constant) an ordering
+    // jump compares the register's value before the setter with the amount taken (added).
+    Ref<codemodel::BinaryExpressionC> comparisonAtSetter(FlagConditionC& condition);
     Ref<Object> commentFor(Object* instruction);
     Ref<codemodel::ExpressionC> registerVariableExpression(int regId);
+    // "next_" and the register's name: a register's new value while others still read its old one.
+    Ref<codemodel::ExpressionC> nextValueExpression(int regId);
     // A byte or word register read out of its full register, and a full register's value with
     // a new byte or word part.
     Ref<codemodel::ExpressionC> subRegisterRead(int regId);
@@ -76,16 +91,22 @@ private:
     // Writing registers into their variables.
     bool isJoinable(int regId) const;
     // "REG = value" into the target for each register listed whose value is not its variable;
-    // afterwards those registers hold their variables.
-    void materialize(const std::vector<int>& regIds, codemodel::ObjectBlock& target, int insertAt = -1);
+    // afterwards those registers hold their variables. So does every other register in `live`
+    // whose value reads one of those variables or that of `alsoWritten`, which the caller
+    // writes next; such a register not in `live` loses its value.
+    void materialize(const std::vector<int>& regIds, codemodel::ObjectBlock& target, int insertAt = -1,
+                     int alsoWritten = -1, unsigned live = RegisterLiveness::kAll);
     // Those of the registers in the mask (bit 0 EAX to bit 7 EDI) that hold a value.
     void materializeLive(codemodel::ObjectBlock& target, unsigned mask);
     // The registers read after the label (its token), or none for a label outside the method.
     unsigned liveAtLabel(const codemodel::LabelStatementC& label);
     // Before the store to `written`: every register whose value reads it and that the code
-    // after the store reads is written out first; true when one was.
+    // after the store reads is written out first; true when one was. Those the code after the
+    // store does not read are listed in `stale`: their values are wrong once the store is done.
     bool materializeReaders(const codemodel::ExpressionC* written, codemodel::ObjectBlock& target,
-                            const Object* store);
+                            const Object* store, std::vector<int>& stale);
+    // The registers lose their values.
+    void dropValues(const std::vector<int>& regIds);
     // The registers whose values differ between two states and that the code after the
     // statement reads; those it does not read lose their value.
     std::vector<int> differingRegisters(const Registers& a, const Registers& b, const Object* joinAfter);
@@ -102,6 +123,17 @@ private:
     // What each converted body leaves in which register variables, for a body used again.
     std::unordered_map<const Object*, std::vector<int>> m_bodyExits;
     std::array<Ref<codemodel::VariableC>, kGeneralCount> m_registerVariables;
+    std::array<Ref<codemodel::VariableC>, kGeneralCount> m_nextValues;
+    std::map<std::pair<std::int64_t, std::int64_t>, Ref<codemodel::VariableC>> m_localParts;
+    // The registers before and after each flag setter, and where the C stood after it.
+    struct FlagSnapshot {
+        Registers before;
+        Registers after;
+        const codemodel::ObjectBlock* target = nullptr;
+        int count = 0;
+    };
+    std::unordered_set<const Object*> m_flagSetters;
+    std::unordered_map<const Object*, FlagSnapshot> m_flagSnapshots;
     Ref<codemodel::BlockC> m_declarationBlock;
     std::unordered_set<const Object*> m_declared;
     codemodel::ObjectBlock* m_target = nullptr;

@@ -87,6 +87,10 @@ public:
     int findLastFlagSetter();
     Ref<codemodel::LogicalExpressionC> makeCondition(Object* setter, int operatorId, int conditionCode);
     void setCondition(IntelIfConditionalC& conditional);
+    // Takes the CMP or TEST at `index` out of the statements now that the condition holds it,
+    // unless a statement after it changes a register it reads: then it stays for the
+    // condition to be read where it stands.
+    void consumeFlagSetter(int index, codemodel::LogicalExpressionC& condition);
     void buildConditional(Ref<IntelIfConditionalC> conditional, int stop);
     void decodeBranch(VectorObject& out, int stop);
     void addGotoTo(codemodel::ConditionalC& block, std::int64_t offset);

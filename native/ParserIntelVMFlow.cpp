@@ -6,6 +6,7 @@
 
 #include "native/MethodScan.h"
 #include "native/ObjectFilePE.h"
+#include "native/RegisterLiveness.h"
 #include "native/X86OpcodeTable.h"
 
 #include "codemodel/Calls.h"
@@ -50,6 +51,35 @@ constexpr int kFallThrough[17] = {
     0,                        // JCXZ, JECXZ
 };
 
+// An assignment that works on its own target sets the flags though written with "=": a
+// 32-bit shift right or division (x = (T) x >> n) or a negation (x = -x).
+bool isComputedAssignment(const AssignmentExpressionC& a)
+{
+    const ExpressionC* target = a.getLeft();
+    const ExpressionC* value = a.getRight();
+    if (auto* negation = asKindOf<codemodel::PreUnaryExpressionC>(value))
+        return negation->getOperator().getId() == parsing::kOpMinus && negation->getExpression() == target;
+    auto* binary = asKindOf<codemodel::ArithmeticExpressionC>(value);
+    const int operatorId = binary ? binary->getOperator().getId() : 0;
+    if (operatorId != parsing::kOpShiftRight && operatorId != parsing::kOpDivide)
+        return false;
+    auto* cast = asKindOf<codemodel::CastExpressionC>(binary->getLeft());
+    return cast && cast->getExpression() == target;
+}
+
+// The general registers (bit 0 EAX to bit 7 EDI) the statement writes, in whole or in part.
+unsigned writtenRegisters(const Object* statement)
+{
+    const Object* target = nullptr;
+    if (auto* a = asKindOf<AssignmentExpressionC>(statement))
+        target = a->getLeft();
+    else if (auto* pop = asKindOf<PopAsm>(statement))
+        target = pop->getObject();
+    else if (auto* step = asKindOf<codemodel::PreUnaryExpressionC>(statement))
+        target = step->getExpression();
+    return asKindOf<RegisterIdentifierC>(target) ? RegisterLiveness::readsOf(target) : 0;
+}
+
 bool endsFlow(const Object* statement)
 {
     return asKindOf<codemodel::ReturnStatementC>(statement) || asKindOf<GotoStatementC>(statement) ||
@@ -74,7 +104,7 @@ int Parser_IntelVM::findLastFlagSetter()
     for (int i = n - 1; i >= 0 && i >= n - kFlagSetterWindow; --i) {
         Object* s = out->get(i);
         if (auto* a = asKindOf<AssignmentExpressionC>(s)) {
-            if (a->getOperator().getId() != parsing::kOpAssign)
+            if (a->getOperator().getId() != parsing::kOpAssign || isComputedAssignment(*a))
                 return i;
             // A call changes the flags: no earlier comparison holds after it.
             if (asKindOf<codemodel::CallExpressionC>(a->getRight())) {
@@ -113,6 +143,7 @@ Ref<codemodel::LogicalExpressionC> Parser_IntelVM::makeCondition(Object* setter,
     if (auto* assignment = asKindOf<AssignmentExpressionC>(setter)) {
         condition->setLeft(assignment->getLeft());
         condition->setRight(zero.get());
+        condition->setSetter(Ref<Object>(setter));
     } else if (auto* binary = asKindOf<codemodel::BinaryExpressionC>(setter)) {
         if (binary->getOperator().getId() == parsing::kOpAnd) {
             condition->setLeft(binary->getLeft() == binary->getRight() ? binary->getLeft() : binary);
@@ -124,8 +155,26 @@ Ref<codemodel::LogicalExpressionC> Parser_IntelVM::makeCondition(Object* setter,
     } else if (auto* unary = asKindOf<codemodel::UnaryExpressionC>(setter)) {
         condition->setLeft(unary->getExpression());
         condition->setRight(zero.get());
+        condition->setSetter(Ref<Object>(setter));
     }
     return condition;
+}
+
+void Parser_IntelVM::consumeFlagSetter(int index, codemodel::LogicalExpressionC& condition)
+{
+    Object* setter = index >= 0 && m_output ? m_output->get(index) : nullptr;
+    if (!setter || asKindOf<AssignmentExpressionC>(setter) || asKindOf<codemodel::UnaryExpressionC>(setter))
+        return;
+    // A CMP or TEST lives on in the condition; an assignment stays where it is. So does a CMP
+    // whose registers a move before the jump changes: the condition reads them there.
+    unsigned written = 0;
+    for (int i = index + 1; i < m_output->size(); ++i)
+        written |= writtenRegisters(m_output->get(i));
+    auto* flags = asKindOf<FlagConditionC>(&condition);
+    if (flags && (written & RegisterLiveness::readsOf(setter)) != 0)
+        flags->setSetter(Ref<Object>(setter));
+    else
+        m_output->remove(index);
 }
 
 void Parser_IntelVM::setCondition(IntelIfConditionalC& conditional)
@@ -140,10 +189,9 @@ void Parser_IntelVM::setCondition(IntelIfConditionalC& conditional)
         m_lastFlagSetter = m_output->get(b);
     Object* setter = m_lastFlagSetter.get();
     if (asKindOf<codemodel::BinaryExpressionC>(setter)) {
-        conditional.setCondition(makeCondition(setter, operatorId, code).get());
-        // A CMP or TEST lives on in the condition; an assignment stays where it is.
-        if (b >= 0 && !asKindOf<AssignmentExpressionC>(setter))
-            m_output->remove(b);
+        Ref<codemodel::LogicalExpressionC> condition = makeCondition(setter, operatorId, code);
+        conditional.setCondition(condition.get());
+        consumeFlagSetter(b, *condition);
     } else if (asKindOf<codemodel::UnaryExpressionC>(setter)) {
         conditional.setCondition(makeCondition(setter, operatorId, code).get());
     }
@@ -410,20 +458,21 @@ Ref<Object> Parser_IntelVM::makeSwitch(x86::Instruction& instruction, const X86D
 Ref<Object> Parser_IntelVM::makeSetFlag(x86::Instruction& instruction, const X86Decoder& decoder)
 {
     const int b = findLastFlagSetter();
-    if (b < 0)
+    // After a jump that took the comparison, the SETcc reads the same one.
+    Object* setter = b >= 0 ? m_output->get(b) : m_lastFlagSetter.get();
+    if (!asKindOf<codemodel::BinaryExpressionC>(setter) && !asKindOf<codemodel::UnaryExpressionC>(setter))
         return Ref<Object>(&instruction);
     const int code = decoder.getConditionCode();
     const int fallThrough = fallThroughOperator(code);
     const int operatorId = fallThrough ? parsing::negateComparisonOperator(fallThrough) : 0;
     if (operatorId == 0)
         return Ref<Object>(&instruction);
-    Object* setter = m_output->get(b);
     auto a = made<AssignmentExpressionC>();
     a->setLeft(makeOperand(decoder, 1).get());
     a->setOperator(op(parsing::kOpAssign));
-    a->setRight(makeCondition(setter, operatorId, code).get());
-    if (!asKindOf<AssignmentExpressionC>(setter))
-        m_output->remove(b);
+    Ref<codemodel::LogicalExpressionC> condition = makeCondition(setter, operatorId, code);
+    a->setRight(condition.get());
+    consumeFlagSetter(b, *condition);
     recordAssignment(*a);
     return a;
 }

@@ -39,6 +39,8 @@ public:
 
     // Whether some goto of the statements goes to the label: other labels join no paths.
     bool isJumpedTo(const String& label) const { return m_targets.count(label.str()) > 0; }
+    // Whether the statements hold the label (also one in a handler's block decoded inline).
+    bool holdsLabel(const String& label) const { return m_labels.count(label.str()) > 0; }
 
     // The registers read by the expression (a byte or word register reads its full register).
     static unsigned readsOf(const Object* expression);

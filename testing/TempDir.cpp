@@ -1,5 +1,6 @@
 #include "testing/TempDir.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -20,6 +21,11 @@ TempDir::TempDir()
 
 TempDir::~TempDir()
 {
+    // OLV_KEEP_TEMP keeps the folder for a look at what a test wrote there.
+    if (const char* keep = ::getenv("OLV_KEEP_TEMP"); keep && *keep) {
+        std::fprintf(stderr, "kept %s\n", m_path.str().c_str());
+        return;
+    }
     std::error_code ec;
     // Tests may leave read-only files behind; give write permission back first.
     for (auto it = fs::recursive_directory_iterator(m_path.str(), ec); !ec && it != fs::end(it); it.increment(ec))

@@ -679,6 +679,65 @@ TEST_F(PeDecompile, ConversionOfControlFlow)
          {"top"},
          {"decl EAX", "decl ECX", "EAX = 0", "ECX = param_1",
           "6 :", "if ( (ECX - 1) != 0 ) {EAX = EAX + ECX; ECX = ECX - 1; goto 6}", "return EAX + ECX"}},
+        {"a store takes the value of a register it makes stale",
+         "mov eax, [esp+4]\nlea edx, [eax-1]\nmov [esp+4], edx\ntest eax, eax\njg x\nmov eax, 2\nx: ret",
+         {"x"},
+         {"decl EAX", "EAX = param_1", "param_1 = &param_1->member_-1", "if ( (( int ) EAX) <= 0 ) {EAX = 2}",
+          "14 :", "return EAX"}},
+        {"registers that read each other's old values",
+         "mov eax, [esp+4]\nmov ecx, [esp+8]\ntop: mov edx, eax\nadd eax, ecx\nmov ecx, edx\ncmp eax, "
+         "100\njl top\n"
+         "ret",
+         {"top"},
+         {"decl EAX", "decl ECX", "decl next_EAX", "EAX = param_1", "ECX = param_2", "8 :",
+          "if ( (( int ) (EAX + ECX)) < 64 ) {next_EAX = EAX + ECX; ECX = EAX; EAX = next_EAX; goto 8}",
+          "return EAX + ECX"}},
+        {"a shift right sets the flags",
+         "mov eax, [esp+4]\nxor edx, edx\ntop: inc edx\nshr eax, 1\njnz top\nmov eax, edx\nret",
+         {"top"},
+         {"decl EAX", "decl EDX", "EAX = param_1", "EDX = 0",
+          "6 :", "if ( ((( dword ) EAX) >> 1) != 0 ) {EAX = (( dword ) EAX) >> 1; EDX = EDX + 1; goto 6}",
+          "return EDX + 1"}},
+        {"a condition reads what its setter left, not a later move",
+         "mov edx, [esp+4]\ndec edx\nmov edx, 1\njng x\nmov edx, 2\nx: mov eax, edx\nret",
+         {"x"},
+         {"decl EDX", "EDX = 1", "if ( (( int ) param_1) > 1 ) {EDX = 2}", "11 :", "return EDX"}},
+        {"a comparison whose register a move changes before the jump",
+         "mov ecx, [esp+4]\nxor eax, eax\ntop: inc eax\nmov edx, ecx\nshr edx, 1\ncmp ecx, 1\nmov ecx, "
+         "edx\nja top\n"
+         "ret",
+         {"top"},
+         {"decl EAX", "decl ECX", "EAX = 0", "ECX = param_1",
+          "6 :", "if ( (( dword ) ECX) > 1 ) {EAX = EAX + 1; ECX = (( dword ) ECX) >> 1; goto 6}",
+          "return EAX + 1"}},
+        {"sete after inc keeps the increment",
+         "mov ecx, [esp+4]\nxor eax, eax\ninc ecx\nsete al\nadd eax, ecx\nret",
+         {},
+         {"return (((param_1 + 1) == 0) & 255) + (param_1 + 1)"}},
+        {"setne after a jump that took the comparison",
+         "mov eax, [esp+4]\ntest eax, eax\njg x\nsetne al\nneg eax\nret\nx: mov eax, 1\nret",
+         {"x"},
+         {"if ( (( int ) param_1) <= 0 ) {return -((param_1 & (~255)) | ((param_1 != 0) & 255))}",
+          "e :", "return 1"}},
+        {"a jump on the carry after SUB compares the value before it",
+         "mov eax, [esp+4]\nxor edx, edx\ntop: inc edx\nsub eax, 1\njnc top\nmov eax, edx\nret",
+         {"top"},
+         {"decl EAX", "decl EDX", "EAX = param_1", "EDX = 0",
+          "6 :", "if ( (( dword ) EAX) >= 1 ) {EAX = EAX - 1; EDX = EDX + 1; goto 6}", "return EDX + 1"}},
+        {"a shift of a register that another value reads",
+         "mov edx, [esp+4]\nshl edx, 7\nlea eax, [edx+edx]\nshl edx, 3\nsub edx, eax\nmov eax, edx\nret",
+         {},
+         {"decl EDX", "decl EAX", "EDX = param_1", "EDX <<= 7", "EAX = 2 * EDX", "EDX <<= 3",
+          "return EDX - EAX"}},
+        {"a flag byte in a local",
+         "push ebp\nmov ebp, esp\npush eax\nmov al, 1\nmov [ebp-1], al\ncmp dword [ebp+8], 0\njz x\nmov byte "
+         "[ebp-1], 0\n"
+         "x: mov al, [ebp-1]\nand al, 1\nmovzx eax, al\nleave\nret",
+         {"x"},
+         {"decl EAX", "decl var_1_3", "var_1_3 = ((EAX & (~255)) | (1 & 255)) & 255",
+          "if ( param_1 != 0 ) {var_1_3 = 0}", "13 :",
+          "return ((((((EAX & (~255)) | (1 & 255)) & (~255)) | (var_1_3 & 255)) & (~255)) | (((((((EAX & "
+          "(~255)) | (1 & 255)) & (~255)) | (var_1_3 & 255)) & 255) & 1) & 255)) & 255"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -733,6 +792,27 @@ TEST_F(PeDecompile, SharedBodyIsConvertedOnce)
     ASSERT_TRUE(first && second);
     EXPECT_EQ(first->getCode(), second->getCode());
     EXPECT_NE(first->getCode(), shared.get());
+}
+
+// A loop in a handler's block, decoded inline where the function jumps into it, keeps its
+// registers in their variables though its label lies past the function's end.
+TEST_F(PeDecompile, LoopInAnInlinedHandlerBlock)
+{
+    testing::ConvertedFragment f(
+        "mov ecx, [esp+4]\nxor eax, eax\ntest ecx, ecx\njnz h\nret\nh: add eax, ecx\ndec ecx\njnz h\nret",
+        [](DecodedFragment& d) {
+            returnsInt(d);
+            d.method->ensureParameterCount(1);
+            d.method->setSize(d.image.at("h") - d.image.at("f"));
+            Ref<MethodPE> handler = d.image.method("h", "f_end");
+            handler->setCallType(MethodPE::kCallHandler);
+            handler->labels().add(0);
+        });
+    EXPECT_THAT(f.lines,
+                ElementsAreArray({"decl EAX", "decl ECX",
+                                  "if ( param_1 != 0 ) {EAX = 0; ECX = param_1; b :; if ( (ECX - 1) != 0 ) "
+                                  "{EAX = EAX + ECX; ECX = ECX - 1; goto b}; return EAX + ECX}",
+                                  "return 0"}));
 }
 
 TEST_F(PeDecompile, DecompileWithCBuildsTheCBlock)
