@@ -931,11 +931,13 @@ bool MethodScan::onIf(const X86Decoder& d)
             mergeFrom(copy);
             if (isRejected())
                 return false;
-            // A path that ended at a RET or jump right before t ends the function too.
-            if (m_offset < t || copy.m_ended) {
+            // A path that stopped short of t ends the function there. One that ends at a RET
+            // or jump right before t does not: the branch goes on at t, inside the function.
+            if (m_offset < t) {
                 m_ended = copy.m_ended;
                 return false;
             }
+            m_ended = copy.m_ended;
             m_offset = static_cast<std::uint32_t>(t);
             return true;
         }

@@ -21,6 +21,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -193,6 +194,9 @@ protected:
     }
     static void TearDownTestSuite()
     {
+        // OLV_KEEP_DECOMPILED_C names a folder that takes the sources, images and programs.
+        if (const char* keep = std::getenv("OLV_KEEP_DECOMPILED_C"); keep && *keep && s_dir)
+            olv::testing::runPeer({"cp", "-r", s_dir->path().str() + "/.", keep}, s_dir->path().str());
         delete s_figures;
         delete s_dir;
         s_figures = nullptr;
