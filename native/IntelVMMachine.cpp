@@ -6,6 +6,8 @@
 
 #include "parsing/CodeKeywordTables.h"
 
+#include <algorithm>
+
 namespace olv::native {
 
 using codemodel::ExpressionC;
@@ -59,7 +61,7 @@ void IntelVMMachine::resetMachine()
     else if (method && !method->isStatic())
         s.m_thisOnStack = true;
 
-    m_espAdjust = m_ebpBase = 0;
+    m_espAdjust = m_ebpBase = m_stackAtAdjust = 0;
     m_espLost = callType == MethodPE::kCallHandler || callType == MethodPE::kCallIrregular ||
                 (method && (!method->getCallers() || method->getCallers()->isEmpty()) &&
                  !method->isKindOf(&MethodPEExport::staticClass()));
@@ -305,6 +307,8 @@ bool IntelVMMachine::trackFrameRegister(int regId, Token op, ExpressionC* source
 {
     std::int64_t& base = regId == reg::kESP ? m_espAdjust : m_ebpBase;
     if (Integer* n = getIntegerConstant(value)) {
+        if (regId == reg::kESP)
+            m_stackAtAdjust = m_stack->size();
         if (op.getId() == parsing::kOpMinusAssign)
             base += n->intValue() / 4;
         else if (op.getId() == parsing::kOpPlusAssign)
@@ -322,6 +326,7 @@ bool IntelVMMachine::trackFrameRegister(int regId, Token op, ExpressionC* source
     } else if (from == reg::kEBP && regId == reg::kESP) {
         // ESP's position is the pushed entries plus the adjustment: it comes back to EBP's.
         m_espAdjust = m_ebpBase - m_stack->size();
+        m_stackAtAdjust = m_stack->size();
         m_espLost = m_ebpLost;
     } else if (from >= 0) {
         base = 0;
@@ -335,6 +340,11 @@ std::int64_t IntelVMMachine::frameSlotIndex(const IndirectIdentifierC& operand) 
     if (c > 0 && m_state->m_thisOnStack)
         --c;
     return c;
+}
+
+int IntelVMMachine::pushedSinceAdjust() const
+{
+    return static_cast<int>(std::max<std::int64_t>(0, m_stack->size() - m_stackAtAdjust));
 }
 
 int IntelVMMachine::countArgumentSlots() const

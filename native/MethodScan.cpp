@@ -931,13 +931,12 @@ bool MethodScan::onIf(const X86Decoder& d)
             mergeFrom(copy);
             if (isRejected())
                 return false;
-            // A path that stopped short of t ends the function there. One that ends at a RET
-            // or jump right before t does not: the branch goes on at t, inside the function.
-            if (m_offset < t) {
-                m_ended = copy.m_ended;
-                return false;
-            }
+            // A path that ends at a RET or direct jump does not end the function: the branch
+            // goes on at t, and the code between (a loop body that a jump back reaches) is its
+            // own too. A path that stopped short of t otherwise (a switch) ends it there.
             m_ended = copy.m_ended;
+            if (m_offset < t)
+                return copy.m_ended == kEndedByFlow;
             m_offset = static_cast<std::uint32_t>(t);
             return true;
         }
@@ -1024,7 +1023,7 @@ bool MethodScan::onJump(const X86Decoder& d, std::uint32_t at)
         if (target >= 0 && target <= 0xFFFFFFFFll &&
             m_file->isCodeAddress(static_cast<std::uint32_t>(target))) {
             addTarget(static_cast<std::uint32_t>(target));
-            m_ended = 1;
+            m_ended = kEndedByFlow;
             return false;
         }
         if (anomaly())
@@ -1040,7 +1039,7 @@ bool MethodScan::onJump(const X86Decoder& d, std::uint32_t at)
         reject();
         return false;
     }
-    m_ended = 1;
+    m_ended = kEndedByFlow;
     return false;
 }
 
@@ -1263,7 +1262,7 @@ bool MethodScan::onReturn(const X86Decoder& d)
             return false;
     }
     finish();
-    m_ended = 1;
+    m_ended = kEndedByFlow;
     return false;
 }
 

@@ -163,6 +163,8 @@ private:
     std::uint32_t m_bound = 0xFFFFFFFFu;
     std::uint8_t m_readsThis = 0;
     int m_retPop = 0;
+    // Non-zero when the scan stopped; kEndedByFlow at a RET or a direct JMP.
+    static constexpr std::uint8_t kEndedByFlow = 2;
     std::uint8_t m_ended = 0;
     std::uint32_t m_offset = 0;
     std::uint32_t m_limit = 0;

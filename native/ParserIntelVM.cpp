@@ -28,6 +28,7 @@ int integerMnemonicIndex(std::string_view name)
 
 struct Mnemonics {
     int movsx = integerMnemonicIndex("MOVSX");
+    int movzx = integerMnemonicIndex("MOVZX");
     int leave = integerMnemonicIndex("LEAVE");
     int enter = integerMnemonicIndex("ENTER");
     int cbw = integerMnemonicIndex("CBW");
@@ -82,6 +83,7 @@ Parser_IntelVM::Parser_IntelVM(Parser_IntelVM& parent) : IntelVMMachine(nullptr)
     for (const Ref<Object>& entry : parent.m_stack->items())
         m_stack->add(entry);
     m_espAdjust = parent.m_espAdjust;
+    m_stackAtAdjust = parent.m_stackAtAdjust;
     m_ebpBase = parent.m_ebpBase;
     m_espLost = parent.m_espLost;
     m_ebpLost = parent.m_ebpLost;
@@ -226,14 +228,17 @@ Ref<Object> Parser_IntelVM::translate(x86::Instruction& instruction, const X86De
     if (asKindOf<x86::UnaryOp>(&instruction))
         return makeUnary(decoder, descriptor->getOperatorId());
     if (asKindOf<x86::Move>(&instruction))
-        return index == m.movsx ? makeSignExtension(decoder) : makeAssignment(decoder, parsing::kOpAssign);
+        return index == m.movsx || index == m.movzx ? makeSignExtension(decoder, index == m.movsx)
+                                                    : makeAssignment(decoder, parsing::kOpAssign);
     if (asKindOf<x86::GetAddress>(&instruction))
         return makeLoadAddress(decoder);
     if (asKindOf<x86::Compare>(&instruction))
         return makeCompare(decoder);
-    if (index >= 0 && (index == m.div || index == m.idiv || index == m.shr || index == m.sar) &&
-        !decoder.isOperandSize16() && !decoder.isByteForm())
-        return makeSignedOperation(decoder, index == m.idiv || index == m.sar);
+    if (index >= 0 && (index == m.shr || index == m.sar))
+        return makeSignedOperation(decoder, index == m.sar);
+    if (index >= 0 && (index == m.div || index == m.idiv) && !decoder.isOperandSize16() &&
+        !decoder.isByteForm())
+        return makeSignedOperation(decoder, index == m.idiv);
     if (index >= 0 && index == m.cmov)
         return makeConditionalMove(instruction, decoder);
     if (index >= 0 && index == m.imul && decoder.getOperandCount() == 3)
@@ -285,6 +290,7 @@ Ref<Object> Parser_IntelVM::pop(const X86Decoder& decoder)
 {
     Ref<ExpressionC> operand = makeOperand(decoder, 1);
     Ref<Object> value = m_stack->pop();
+    m_stackAtAdjust = std::min<std::int64_t>(m_stackAtAdjust, m_stack->size());
     if (const int id = getRegisterId(operand.get()); id >= 0)
         setRegisterValue(id, dynamic_cast<ExpressionC*>(value.get()));
     auto statement = made<PopAsm>();
@@ -548,8 +554,11 @@ Ref<Object> Parser_IntelVM::makeAssignment(const X86Decoder& decoder, int operat
 
 Ref<Object> Parser_IntelVM::makeSignedOperation(const X86Decoder& decoder, bool isSigned)
 {
-    // C's operator follows its operands' type: the cast says which division or right shift it is.
-    const char* type = isSigned ? "int" : "dword";
+    // C's operator follows its operands' type: the cast says which division or right shift it is,
+    // at the operand's width.
+    const char* type = decoder.isByteForm()        ? (isSigned ? "char" : "byte")
+                       : decoder.isOperandSize16() ? (isSigned ? "short" : "word")
+                                                   : (isSigned ? "int" : "dword");
     const int operatorId = decoder.m_descriptor->getOperatorId() == parsing::kOpDivideAssign
                                ? parsing::kOpDivide
                                : parsing::kOpShiftRight;
@@ -604,9 +613,12 @@ Ref<Object> Parser_IntelVM::makeConditionalMove(x86::Instruction& instruction, c
     return conditional;
 }
 
-Ref<Object> Parser_IntelVM::makeSignExtension(const X86Decoder& decoder)
+Ref<Object> Parser_IntelVM::makeSignExtension(const X86Decoder& decoder, bool isSigned)
 {
-    auto a = assign(makeOperand(decoder, 1), parsing::kOpAssign, cast(makeOperand(decoder, 2)));
+    // The source's width and signedness: a byte or word read from a dword's place is cut to it.
+    const bool byte = decoder.getOperandKindCode(2) == kind::kRM8;
+    const char* type = byte ? (isSigned ? "char" : "byte") : (isSigned ? "short" : "word");
+    auto a = assign(makeOperand(decoder, 1), parsing::kOpAssign, cast(makeOperand(decoder, 2), type));
     recordAssignment(*a);
     return a;
 }
@@ -650,12 +662,13 @@ Ref<Object> Parser_IntelVM::makeConversion(const X86Decoder& decoder)
     const int index = decoder.m_descriptor->isX87() ? -1 : decoder.m_descriptor->m_mnemonic;
     // One opcode each: the operand size tells CBW from CWDE and CWD from CDQ.
     const bool word = decoder.isOperandSize16();
+    // Both extend the sign: the cast is to the signed type of the source's width.
     if ((index == m.cbw || index == m.cwde) && word)
         return assign(makeRegisterExpression(reg::kAX), parsing::kOpAssign,
-                      cast(makeRegisterExpression(reg::kAL)));
+                      cast(makeRegisterExpression(reg::kAL), "char"));
     if (index == m.cbw || index == m.cwde)
         return assign(makeRegisterExpression(reg::kEAX), parsing::kOpAssign,
-                      cast(makeRegisterExpression(reg::kAX)));
+                      cast(makeRegisterExpression(reg::kAX), "short"));
     if ((index == m.cwd || index == m.cdq) && word)
         return assign(makeRegisterExpression(reg::kDX), parsing::kOpAssign, makeRegisterExpression(reg::kAX));
     if (index == m.cwd || index == m.cdq)

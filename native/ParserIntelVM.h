@@ -62,8 +62,10 @@ public:
 
     // Handlers.
     Ref<Object> makeAssignment(const X86Decoder& decoder, int operatorId);
-    Ref<Object> makeSignExtension(const X86Decoder& decoder);
-    // DIV, IDIV, SHR and SAR of dwords, whose signedness C takes from the operands' type.
+    // MOVSX and MOVZX: the source cast to its signed or unsigned byte or word type.
+    Ref<Object> makeSignExtension(const X86Decoder& decoder, bool isSigned);
+    // SHR and SAR of every width, DIV and IDIV of dwords, whose signedness and width C takes
+    // from the operands' type.
     Ref<Object> makeSignedOperation(const X86Decoder& decoder, bool isSigned);
     Ref<Object> makeProduct(const X86Decoder& decoder);
     // CMOVcc: the move under the condition of the last comparison.
