@@ -1012,6 +1012,11 @@ bool MethodScan::onJump(const X86Decoder& d, std::uint32_t at)
         return false;
     }
     const std::int64_t displacement = d.getImmediate(1);
+    // A jump to the next instruction (unoptimised code ends blocks so) goes on there.
+    if (displacement == 0 && m_offset < m_limit && m_offset < methodSize() && m_count > 1) {
+        addLabel(m_offset);
+        return true;
+    }
     if (displacement == 0) {
         recordInstruction(at, true);
         m_ended = 1;

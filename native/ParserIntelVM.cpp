@@ -623,11 +623,44 @@ Ref<Object> Parser_IntelVM::makeSignExtension(const X86Decoder& decoder, bool is
     return a;
 }
 
+Ref<ExpressionC> Parser_IntelVM::makeRegisterSum(const X86Decoder& decoder)
+{
+    if (decoder.isAddressSize16() || decoder.getSegmentRegister() != reg::kDS)
+        return nullptr;
+    const int index = decoder.hasSib() ? decoder.getSibIndexRegister() : -1;
+    const int base = decoder.hasSib() ? decoder.getSibBaseRegister() : decoder.getBaseRegister(2);
+    const int displacement = decoder.m_displacement;
+    ObjectFilePE* file = m_state->m_file;
+    const std::uint32_t relative =
+        static_cast<std::uint32_t>(displacement) - (file ? file->getImageBase32() : 0);
+    // A displacement that is an address of the image keeps the address form.
+    if (file && relative < file->getImageSize())
+        return nullptr;
+    Ref<ExpressionC> sum;
+    if (base == reg::kESP || base == reg::kEBP)
+        return nullptr;
+    if (base >= 0 && index < 0)
+        sum = makeRegisterExpression(base);
+    else if (base < 0 && index >= 0)
+        sum = decoder.getSibScale() == 1 ? makeRegisterExpression(index)
+                                         : binary(constantInteger(decoder.getSibScale()),
+                                                  parsing::kOpMultiply, makeRegisterExpression(index));
+    else
+        return nullptr;
+    if (displacement > 0 || displacement == std::numeric_limits<int>::min())
+        sum = binary(sum, parsing::kOpPlus, constantInteger(displacement));
+    else if (displacement < 0)
+        sum = binary(sum, parsing::kOpMinus, constantInteger(-displacement));
+    return sum;
+}
+
 Ref<Object> Parser_IntelVM::makeLoadAddress(const X86Decoder& decoder)
 {
-    // LEA computes the address an indexed operand names, without reading memory.
-    Ref<ExpressionC> source =
-        isIndexedAddress(decoder) ? makeIndexedAddress(decoder) : makeOperand(decoder, 2);
+    // LEA computes the address an indexed operand names, without reading memory; from a
+    // register other than ESP and EBP plus a constant it is plain arithmetic.
+    Ref<ExpressionC> source = makeRegisterSum(decoder);
+    if (!source)
+        source = isIndexedAddress(decoder) ? makeIndexedAddress(decoder) : makeOperand(decoder, 2);
     if (!asKindOf<codemodel::ArithmeticExpressionC>(source.get()))
         source = makeAddressOf(source);
     auto a = assign(makeOperand(decoder, 1), parsing::kOpAssign, source);

@@ -71,6 +71,9 @@ public:
     // CMOVcc: the move under the condition of the last comparison.
     Ref<Object> makeConditionalMove(x86::Instruction& instruction, const X86Decoder& decoder);
     Ref<Object> makeLoadAddress(const X86Decoder& decoder);
+    // LEA's operand as arithmetic: a register other than ESP and EBP, or a scaled index, plus a
+    // displacement that is no address of the image; else none.
+    Ref<codemodel::ExpressionC> makeRegisterSum(const X86Decoder& decoder);
     Ref<Object> makeUnary(const X86Decoder& decoder, int operatorId);
     Ref<Object> makeCompare(const X86Decoder& decoder);
     Ref<Object> makeConversion(const X86Decoder& decoder);

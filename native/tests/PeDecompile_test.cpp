@@ -116,7 +116,7 @@ TEST_F(PeDecompile, FragmentsBecomeTheirStatements)
           "EAX = ( short ) AX", "DX = AX"}},
         {"movsx and lea",
          "movsx eax, cl\nlea eax, [ecx+8]\nlea edx, [nosplit eax*2+8]\nlea ecx, [ebx+esi*4-8]",
-         {"EAX = ( char ) CL", "EAX = &ECX[8]", "EDX = &[0x8][EAX * 2]", "ECX = (EBX + (4 * ESI)) - 8"}},
+         {"EAX = ( char ) CL", "EAX = ECX + 8", "EDX = (2 * EAX) + 8", "ECX = (EBX + (4 * ESI)) - 8"}},
         {"extensions keep the source's width and sign",
          "movsx eax, word [ebx]\nmovzx ecx, cl\nmovzx edx, word [ebx]",
          {"EAX = ( short ) EBX[0]", "ECX = ( byte ) CL", "EDX = ( word ) EBX[0]"}},
@@ -602,6 +602,13 @@ TEST_F(PeDecompile, ConversionToC)
         {"a byte or word read from a parameter keeps its width and sign",
          "movsx eax, byte [esp+4]\nmovzx ecx, word [esp+4]\nadd eax, ecx\nret",
          {"return (( char ) param_1) + (( word ) param_1)"},
+         [](DecodedFragment& f) {
+             returnsInt(f);
+             f.method->ensureParameterCount(1);
+         }},
+        {"an address computed from a register is arithmetic",
+         "mov eax, [esp+4]\nlea edx, [eax-1]\nlea eax, [edx*4+8]\nret",
+         {"return (4 * (param_1 - 1)) + 8"},
          [](DecodedFragment& f) {
              returnsInt(f);
              f.method->ensureParameterCount(1);
