@@ -161,8 +161,10 @@ std::int64_t IntelVMMachine::slotOf(int regId, std::int64_t byteOffset) const
 
 Object* IntelVMMachine::frameVariable(int regId, std::int64_t byteOffset)
 {
-    if (!((regId == reg::kESP && !m_espLost) || (regId == reg::kEBP && !m_ebpLost)) || byteOffset % 4 != 0)
+    if (!((regId == reg::kESP && !m_espLost) || (regId == reg::kEBP && !m_ebpLost)))
         return nullptr;
+    if (byteOffset % 4 != 0)
+        return unalignedLocal(regId, byteOffset);
     std::int64_t c = slotOf(regId, byteOffset);
     if (c == 0)
         return nullptr;
@@ -233,6 +235,31 @@ void IntelVMMachine::declare(VariableC* variable)
         m_declarations->addChild(variable);
     else if (m_output)
         m_output->add(Ref<Object>(variable));
+}
+
+VariableC* IntelVMMachine::unalignedLocal(int regId, std::int64_t byteOffset)
+{
+    // Bytes from the entry ESP; the dword slot holding the byte and the byte's place in it.
+    const std::int64_t base = regId == reg::kESP ? m_espAdjust + m_stack->size() : m_ebpBase;
+    const std::int64_t entry = byteOffset - 4 * base;
+    const std::int64_t slot = entry >= 0 ? entry / 4 : -((-entry + 3) / 4);
+    const std::int64_t n = -slot;
+    if (n < 2 || n > m_espAdjust + m_stack->size())
+        return nullptr;
+    // A byte or word kept on its own (a flag unoptimised code parks in the frame): a variable
+    // of its own, named after the dword that holds it and its place there.
+    const std::int64_t key = -(4 * n + (entry - 4 * slot));
+    Ref<VariableC>& local = m_state->m_locals[key];
+    if (!local) {
+        m_nameBuffer.setLength(0);
+        m_nameBuffer.append("var_")
+            .append(String::valueOf(static_cast<long long>(n - 1)))
+            .append("_")
+            .append(String::valueOf(static_cast<long long>(entry - 4 * slot)));
+        local = newVariable(m_nameBuffer.toString(), ObjectFilePE::getDwordType().get());
+        declare(local.get());
+    }
+    return local.get();
 }
 
 VariableC* IntelVMMachine::getLocal(std::int64_t n)

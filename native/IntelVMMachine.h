@@ -99,6 +99,8 @@ public:
     Ref<codemodel::ExpressionC> makeStackOperand(int regId, int byteOffset);
     Ref<codemodel::ExpressionC> outgoingArgument(int index, int byteOffset);
     codemodel::VariableC* getLocal(std::int64_t n);
+    // The local of a frame operand whose offset is no multiple of 4, or none outside the frame.
+    codemodel::VariableC* unalignedLocal(int regId, std::int64_t byteOffset);
     codemodel::VariableC* getStackReturn(int index);
     Ref<codemodel::ExpressionC> makeStackReturnExpression(int index);
 
