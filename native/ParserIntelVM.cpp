@@ -41,6 +41,10 @@ struct Mnemonics {
     int sar = integerMnemonicIndex("SAR");
     int imul = integerMnemonicIndex("IMUL");
     int cmov = integerMnemonicIndex("CMOV");
+    int rol = integerMnemonicIndex("ROL");
+    int ror = integerMnemonicIndex("ROR");
+    int rcl = integerMnemonicIndex("RCL");
+    int rcr = integerMnemonicIndex("RCR");
 };
 
 const Mnemonics& mnemonics()
@@ -239,6 +243,14 @@ Ref<Object> Parser_IntelVM::translate(x86::Instruction& instruction, const X86De
     if (index >= 0 && (index == m.div || index == m.idiv) && !decoder.isOperandSize16() &&
         !decoder.isByteForm())
         return makeSignedOperation(decoder, index == m.idiv);
+    if (index >= 0 && (index == m.rol || index == m.ror)) {
+        if (decoder.isOperandSize16() || decoder.isByteForm())
+            return Ref<Object>(&instruction);
+        return makeRotation(decoder, index == m.rol);
+    }
+    // Through the carry flag C has no form for.
+    if (index >= 0 && (index == m.rcl || index == m.rcr))
+        return Ref<Object>(&instruction);
     if (index >= 0 && index == m.cmov)
         return makeConditionalMove(instruction, decoder);
     if (index >= 0 && index == m.imul && decoder.getOperandCount() == 3)
@@ -576,6 +588,25 @@ Ref<Object> Parser_IntelVM::makeSignedOperation(const X86Decoder& decoder, bool 
         m_output->add(r);
     }
     auto a = assign(left, parsing::kOpAssign, binary(cast(left, type), operatorId, right));
+    recordAssignment(*a);
+    return a;
+}
+
+Ref<Object> Parser_IntelVM::makeRotation(const X86Decoder& decoder, bool left)
+{
+    // x rotated by n is (x << (n & 31)) | (x >> ((32 - n) & 31)): both masks keep the shifts
+    // defined, and a count of 0 gives x | x.
+    Ref<ExpressionC> target = makeOperand(decoder, 1);
+    Ref<ExpressionC> count = makeOperand(decoder, 2);
+    Ref<ExpressionC> value = cast(target, "dword");
+    Ref<ExpressionC> thirtyOne = constantInteger(31);
+    Ref<ExpressionC> near = binary(count, parsing::kOpAnd, thirtyOne);
+    Ref<ExpressionC> far =
+        binary(binary(constantInteger(32), parsing::kOpMinus, count), parsing::kOpAnd, thirtyOne);
+    const int first = left ? parsing::kOpShiftLeft : parsing::kOpShiftRight;
+    const int second = left ? parsing::kOpShiftRight : parsing::kOpShiftLeft;
+    auto a = assign(target, parsing::kOpAssign,
+                    binary(binary(value, first, near), parsing::kOpOr, binary(value, second, far)));
     recordAssignment(*a);
     return a;
 }

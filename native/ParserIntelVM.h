@@ -68,6 +68,8 @@ public:
     // from the operands' type.
     Ref<Object> makeSignedOperation(const X86Decoder& decoder, bool isSigned);
     Ref<Object> makeProduct(const X86Decoder& decoder);
+    // ROL and ROR of a dword as two shifts.
+    Ref<Object> makeRotation(const X86Decoder& decoder, bool left);
     // CMOVcc: the move under the condition of the last comparison.
     Ref<Object> makeConditionalMove(x86::Instruction& instruction, const X86Decoder& decoder);
     Ref<Object> makeLoadAddress(const X86Decoder& decoder);

@@ -617,6 +617,12 @@ TEST_F(PeDecompile, ConversionToC)
              returnsInt(f);
              f.method->ensureParameterCount(1);
          }},
+        {"rotations are two shifts",
+         "mov eax, [esp+4]\nmov ecx, [esp+8]\nrol eax, cl\nror eax, 3\nret",
+         {"return ((( dword ) (((( dword ) param_1) << ((param_2 & 255) & 31)) | ((( dword ) param_1) >> "
+          "((32 - (param_2 & 255)) & 31)))) >> (3 & 31)) | ((( dword ) (((( dword ) param_1) << ((param_2 & "
+          "255) & 31)) | ((( dword ) param_1) >> ((32 - (param_2 & 255)) & 31)))) << ((32 - 3) & 31))"},
+         twoParameters},
         {"the remainder of a division",
          "mov eax, [esp+4]\ncdq\nidiv dword [esp+8]\nmov eax, edx\nret",
          {"return (( int ) param_1) % (( int ) param_2)"},
