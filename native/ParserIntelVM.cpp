@@ -690,10 +690,13 @@ Ref<Object> Parser_IntelVM::makeLoadAddress(const X86Decoder& decoder)
     // LEA computes the address an indexed operand names, without reading memory; from a
     // register other than ESP and EBP plus a constant it is plain arithmetic.
     Ref<ExpressionC> source = makeRegisterSum(decoder);
-    if (!source)
+    if (source && getRegisterId(source.get()) == decoder.getOperandRegister(1))
+        return nullptr; // lea esi, [esi+0]: alignment filler
+    if (!source) {
         source = isIndexedAddress(decoder) ? makeIndexedAddress(decoder) : makeOperand(decoder, 2);
-    if (!asKindOf<codemodel::ArithmeticExpressionC>(source.get()))
-        source = makeAddressOf(source);
+        if (!asKindOf<codemodel::ArithmeticExpressionC>(source.get()))
+            source = makeAddressOf(source);
+    }
     auto a = assign(makeOperand(decoder, 1), parsing::kOpAssign, source);
     recordAssignment(*a);
     return a;

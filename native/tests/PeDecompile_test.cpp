@@ -611,7 +611,8 @@ TEST_F(PeDecompile, ConversionToC)
              f.method->ensureParameterCount(1);
          }},
         {"an address computed from a register is arithmetic",
-         "mov eax, [esp+4]\nlea edx, [eax-1]\nlea eax, [edx*4+8]\nret",
+         "mov eax, [esp+4]\nlea edx, [eax-1]\nlea esi, [esi+0]\nlea eax, [edx*4+8]\nlea ecx, [eax]\nmov eax, "
+         "ecx\nret",
          {"return (4 * (param_1 - 1)) + 8"},
          [](DecodedFragment& f) {
              returnsInt(f);
