@@ -179,6 +179,8 @@ void MethodScan::copyFrom(const MethodScan& source)
     m_created = source.m_created;
     m_createdAt = source.m_createdAt;
     m_labels = source.m_labels;
+    m_maxLabel = source.m_maxLabel;
+    m_hasMaxLabel = source.m_hasMaxLabel;
     m_bound = source.m_bound;
     m_readsThis = source.m_readsThis;
     m_offset = source.m_offset;
@@ -216,6 +218,9 @@ void MethodScan::mergeFrom(const MethodScan& copy)
     m_created = copy.m_created;
     m_createdAt = copy.m_createdAt;
     m_labels = copy.m_labels;
+    if (copy.m_hasMaxLabel && (!m_hasMaxLabel || copy.m_maxLabel > m_maxLabel))
+        m_maxLabel = copy.m_maxLabel;
+    m_hasMaxLabel = m_hasMaxLabel || copy.m_hasMaxLabel;
     m_bound = copy.m_bound;
     m_readsThis = copy.m_readsThis;
     m_probe = copy.m_probe;
@@ -224,8 +229,12 @@ void MethodScan::mergeFrom(const MethodScan& copy)
     m_limit = copy.m_limit == 0 ? 0 : std::min(m_limit, methodSize());
 }
 
-void MethodScan::addLabel(std::uint32_t offset)
+void MethodScan::addLabel(std::uint32_t offset, bool inside)
 {
+    if (inside && (!m_hasMaxLabel || offset > m_maxLabel)) {
+        m_maxLabel = offset;
+        m_hasMaxLabel = true;
+    }
     if (!m_labels)
         m_labels = std::make_shared<std::vector<std::uint32_t>>();
     m_labels->push_back(offset);
@@ -301,9 +310,15 @@ void MethodScan::scan()
 {
     if (!m_method || !m_file)
         return;
-    while (m_offset < m_limit)
-        if (!step())
+    while (m_offset < m_limit) {
+        if (step())
+            continue;
+        // A RET or JMP with a forward branch of the function still ahead is no end: the code
+        // up to that target (a case, a loop's exit) is the function's own.
+        if (m_ended != kEndedByFlow || m_depth > 0 || isProbe() || isRejected() || !m_hasMaxLabel ||
+            m_maxLabel < m_offset || m_maxLabel >= methodSize())
             break;
+    }
 }
 
 bool MethodScan::anomaly()
@@ -1035,7 +1050,9 @@ bool MethodScan::onJump(const X86Decoder& d, std::uint32_t at)
             m_ended = 1;
         return false;
     }
-    addLabel(static_cast<std::uint32_t>(t));
+    // Inside a branch's path a jump forward joins the function's own code (an else's end, a
+    // loop's exit); on the main path it may leave it (a tail jump).
+    addLabel(static_cast<std::uint32_t>(t), m_depth > 0);
     if (m_count == 1 && m_offset < m_limit)
         return true;
     if (jumpsOverBody(t))

@@ -162,9 +162,10 @@ TEST_F(PeMethodScan, BranchCopyEndingRightBeforeTheTargetKeepsItInside)
 {
     // The fall-through path ends at a RET or a jump just before the branch target; the
     // function still goes on there.
-    for (const char* source :
-         {"f: cmp eax, 0\njz t\nxor eax, eax\nret\nt: mov eax, 1\nret\nend:",
-          "f: cmp eax, [esp+4]\njle t\nmov eax, 1\njmp e\nt: mov eax, 2\ne: ret\nend:"}) {
+    for (const char* source : {"f: cmp eax, 0\njz t\nxor eax, eax\nret\nt: mov eax, 1\nret\nend:",
+                               "f: cmp eax, [esp+4]\njle t\nmov eax, 1\njmp e\nt: mov eax, 2\ne: ret\nend:",
+                               // The loop's exit lies past its backward jump.
+                               "f: cmp eax, 1\njne t\njmp e\nt: shr eax, 1\njmp f\ne: ret\nend:"}) {
         ScanImage image;
         image.assemble(source);
         Ref<MethodPE> f = image.method("f");
