@@ -274,7 +274,7 @@ olv::testing::TempDir* DecompiledCPeer::s_dir = nullptr;
 std::vector<BuildFigures>* DecompiledCPeer::s_figures = nullptr;
 
 // Floors a little below what the decompiler reaches now (compiling 0.99, 0.99, 0.99 and 1.00;
-// running 0.74, 0.71, 0.75 and 0.75 in the order below), under the aims of 0.95 at -O0 and
+// running 0.92, 0.95, 0.85 and 0.83 in the order below), against the aims of 0.95 at -O0 and
 // 0.85 at -O2 for compiling and 0.85 and 0.70 for running.
 struct Floor {
     const char* build;
@@ -282,10 +282,10 @@ struct Floor {
     double runs;
 };
 constexpr Floor kFloors[] = {
-    {"C -O0", 0.95, 0.70},
-    {"C++ -O0", 0.95, 0.65},
-    {"C -O2", 0.95, 0.68},
-    {"C++ -O2", 0.95, 0.68},
+    {"C -O0", 0.95, 0.89},
+    {"C++ -O0", 0.95, 0.90},
+    {"C -O2", 0.95, 0.80},
+    {"C++ -O2", 0.95, 0.78},
 };
 
 TEST_F(DecompiledCPeer, CompilesAsC)
