@@ -318,6 +318,16 @@ void MethodScan::scan()
         if (m_ended != kEndedByFlow || m_depth > 0 || isProbe() || isRejected() || !m_hasMaxLabel ||
             m_maxLabel < m_offset || m_maxLabel >= methodSize())
             break;
+        if (m_flowLimit == 0) {
+            m_flowOffset = m_offset;
+            m_flowLimit = m_limit;
+        }
+    }
+    // What followed the first such end was no code after all: the function ends there.
+    if (m_flowLimit != 0 && isRejected() && m_depth == 0) {
+        m_limit = m_flowLimit;
+        m_offset = m_flowOffset;
+        m_ended = kEndedByFlow;
     }
 }
 
@@ -950,6 +960,11 @@ bool MethodScan::onIf(const X86Decoder& d)
             // goes on at t, and the code between (a loop body that a jump back reaches) is its
             // own too. A path that stopped short of t otherwise (a switch) ends it there.
             m_ended = copy.m_ended;
+            if (m_offset < t && copy.m_ended == kEndedByFlow && m_depth == 0 && !isProbe() &&
+                m_flowLimit == 0) {
+                m_flowOffset = m_offset;
+                m_flowLimit = m_limit;
+            }
             if (m_offset < t)
                 return copy.m_ended == kEndedByFlow;
             m_offset = static_cast<std::uint32_t>(t);

@@ -163,6 +163,9 @@ private:
     // The farthest label, which the scan goes on to past a RET or JMP.
     std::uint32_t m_maxLabel = 0;
     bool m_hasMaxLabel = false;
+    // Where the main path first went on past a RET or JMP, and its limit then (0: never).
+    std::uint32_t m_flowOffset = 0;
+    std::uint32_t m_flowLimit = 0;
     mutable std::size_t m_labelSetCount = 0;
     std::uint32_t m_bound = 0xFFFFFFFFu;
     std::uint8_t m_readsThis = 0;
