@@ -6,6 +6,8 @@
 
 #include "parsing/CodeKeywordTables.h"
 
+#include <algorithm>
+
 namespace olv::native {
 
 using codemodel::ExpressionC;
@@ -59,7 +61,7 @@ void IntelVMMachine::resetMachine()
     else if (method && !method->isStatic())
         s.m_thisOnStack = true;
 
-    m_espAdjust = m_ebpBase = 0;
+    m_espAdjust = m_ebpBase = m_stackAtAdjust = 0;
     m_espLost = callType == MethodPE::kCallHandler || callType == MethodPE::kCallIrregular ||
                 (method && (!method->getCallers() || method->getCallers()->isEmpty()) &&
                  !method->isKindOf(&MethodPEExport::staticClass()));
@@ -159,8 +161,10 @@ std::int64_t IntelVMMachine::slotOf(int regId, std::int64_t byteOffset) const
 
 Object* IntelVMMachine::frameVariable(int regId, std::int64_t byteOffset)
 {
-    if (!((regId == reg::kESP && !m_espLost) || (regId == reg::kEBP && !m_ebpLost)) || byteOffset % 4 != 0)
+    if (!((regId == reg::kESP && !m_espLost) || (regId == reg::kEBP && !m_ebpLost)))
         return nullptr;
+    if (byteOffset % 4 != 0)
+        return unalignedLocal(regId, byteOffset);
     std::int64_t c = slotOf(regId, byteOffset);
     if (c == 0)
         return nullptr;
@@ -231,6 +235,31 @@ void IntelVMMachine::declare(VariableC* variable)
         m_declarations->addChild(variable);
     else if (m_output)
         m_output->add(Ref<Object>(variable));
+}
+
+VariableC* IntelVMMachine::unalignedLocal(int regId, std::int64_t byteOffset)
+{
+    // Bytes from the entry ESP; the dword slot holding the byte and the byte's place in it.
+    const std::int64_t base = regId == reg::kESP ? m_espAdjust + m_stack->size() : m_ebpBase;
+    const std::int64_t entry = byteOffset - 4 * base;
+    const std::int64_t slot = entry >= 0 ? entry / 4 : -((-entry + 3) / 4);
+    const std::int64_t n = -slot;
+    if (n < 2 || n > m_espAdjust + m_stack->size())
+        return nullptr;
+    // A byte or word kept on its own (a flag unoptimised code parks in the frame): a variable
+    // of its own, named after the dword that holds it and its place there.
+    const std::int64_t key = -(4 * n + (entry - 4 * slot));
+    Ref<VariableC>& local = m_state->m_locals[key];
+    if (!local) {
+        m_nameBuffer.setLength(0);
+        m_nameBuffer.append("var_")
+            .append(String::valueOf(static_cast<long long>(n - 1)))
+            .append("_")
+            .append(String::valueOf(static_cast<long long>(entry - 4 * slot)));
+        local = newVariable(m_nameBuffer.toString(), ObjectFilePE::getDwordType().get());
+        declare(local.get());
+    }
+    return local.get();
 }
 
 VariableC* IntelVMMachine::getLocal(std::int64_t n)
@@ -305,6 +334,8 @@ bool IntelVMMachine::trackFrameRegister(int regId, Token op, ExpressionC* source
 {
     std::int64_t& base = regId == reg::kESP ? m_espAdjust : m_ebpBase;
     if (Integer* n = getIntegerConstant(value)) {
+        if (regId == reg::kESP)
+            m_stackAtAdjust = m_stack->size();
         if (op.getId() == parsing::kOpMinusAssign)
             base += n->intValue() / 4;
         else if (op.getId() == parsing::kOpPlusAssign)
@@ -322,6 +353,7 @@ bool IntelVMMachine::trackFrameRegister(int regId, Token op, ExpressionC* source
     } else if (from == reg::kEBP && regId == reg::kESP) {
         // ESP's position is the pushed entries plus the adjustment: it comes back to EBP's.
         m_espAdjust = m_ebpBase - m_stack->size();
+        m_stackAtAdjust = m_stack->size();
         m_espLost = m_ebpLost;
     } else if (from >= 0) {
         base = 0;
@@ -335,6 +367,11 @@ std::int64_t IntelVMMachine::frameSlotIndex(const IndirectIdentifierC& operand) 
     if (c > 0 && m_state->m_thisOnStack)
         --c;
     return c;
+}
+
+int IntelVMMachine::pushedSinceAdjust() const
+{
+    return static_cast<int>(std::max<std::int64_t>(0, m_stack->size() - m_stackAtAdjust));
 }
 
 int IntelVMMachine::countArgumentSlots() const

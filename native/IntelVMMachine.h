@@ -72,6 +72,8 @@ public:
     Parser_IntelVM_State& state() const { return *m_state; }
     StackObject& stack() const { return *m_stack; }
     std::int64_t getEspAdjust() const { return m_espAdjust; }
+    // The entries pushed since ESP was last moved by a constant: a call's pushed arguments.
+    int pushedSinceAdjust() const;
     std::int64_t getEbpBase() const { return m_ebpBase; }
     bool isEspLost() const { return m_espLost; }
     bool isEbpLost() const { return m_ebpLost; }
@@ -97,6 +99,8 @@ public:
     Ref<codemodel::ExpressionC> makeStackOperand(int regId, int byteOffset);
     Ref<codemodel::ExpressionC> outgoingArgument(int index, int byteOffset);
     codemodel::VariableC* getLocal(std::int64_t n);
+    // The local of a frame operand whose offset is no multiple of 4, or none outside the frame.
+    codemodel::VariableC* unalignedLocal(int regId, std::int64_t byteOffset);
     codemodel::VariableC* getStackReturn(int index);
     Ref<codemodel::ExpressionC> makeStackReturnExpression(int index);
 
@@ -130,6 +134,9 @@ protected:
     Ref<Parser_IntelVM_State> m_state;
     Ref<StackObject> m_stack;
     std::int64_t m_espAdjust = 0;
+    // The stack entries when ESP was last moved by a constant: the ones below it lie above
+    // the space the function set aside (saved registers), not where a call's arguments go.
+    std::int64_t m_stackAtAdjust = 0;
     std::int64_t m_ebpBase = 0;
     bool m_espLost = false;
     bool m_ebpLost = false;

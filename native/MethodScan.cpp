@@ -179,6 +179,8 @@ void MethodScan::copyFrom(const MethodScan& source)
     m_created = source.m_created;
     m_createdAt = source.m_createdAt;
     m_labels = source.m_labels;
+    m_maxLabel = source.m_maxLabel;
+    m_hasMaxLabel = source.m_hasMaxLabel;
     m_bound = source.m_bound;
     m_readsThis = source.m_readsThis;
     m_offset = source.m_offset;
@@ -216,6 +218,9 @@ void MethodScan::mergeFrom(const MethodScan& copy)
     m_created = copy.m_created;
     m_createdAt = copy.m_createdAt;
     m_labels = copy.m_labels;
+    if (copy.m_hasMaxLabel && (!m_hasMaxLabel || copy.m_maxLabel > m_maxLabel))
+        m_maxLabel = copy.m_maxLabel;
+    m_hasMaxLabel = m_hasMaxLabel || copy.m_hasMaxLabel;
     m_bound = copy.m_bound;
     m_readsThis = copy.m_readsThis;
     m_probe = copy.m_probe;
@@ -224,8 +229,12 @@ void MethodScan::mergeFrom(const MethodScan& copy)
     m_limit = copy.m_limit == 0 ? 0 : std::min(m_limit, methodSize());
 }
 
-void MethodScan::addLabel(std::uint32_t offset)
+void MethodScan::addLabel(std::uint32_t offset, bool inside)
 {
+    if (inside && (!m_hasMaxLabel || offset > m_maxLabel)) {
+        m_maxLabel = offset;
+        m_hasMaxLabel = true;
+    }
     if (!m_labels)
         m_labels = std::make_shared<std::vector<std::uint32_t>>();
     m_labels->push_back(offset);
@@ -301,9 +310,25 @@ void MethodScan::scan()
 {
     if (!m_method || !m_file)
         return;
-    while (m_offset < m_limit)
-        if (!step())
+    while (m_offset < m_limit) {
+        if (step())
+            continue;
+        // A RET or JMP with a forward branch of the function still ahead is no end: the code
+        // up to that target (a case, a loop's exit) is the function's own.
+        if (m_ended != kEndedByFlow || m_depth > 0 || isProbe() || isRejected() || !m_hasMaxLabel ||
+            m_maxLabel < m_offset || m_maxLabel >= methodSize())
             break;
+        if (m_flowLimit == 0) {
+            m_flowOffset = m_offset;
+            m_flowLimit = m_limit;
+        }
+    }
+    // What followed the first such end was no code after all: the function ends there.
+    if (m_flowLimit != 0 && isRejected() && m_depth == 0) {
+        m_limit = m_flowLimit;
+        m_offset = m_flowOffset;
+        m_ended = kEndedByFlow;
+    }
 }
 
 bool MethodScan::anomaly()
@@ -931,11 +956,17 @@ bool MethodScan::onIf(const X86Decoder& d)
             mergeFrom(copy);
             if (isRejected())
                 return false;
-            // A path that ended at a RET or jump right before t ends the function too.
-            if (m_offset < t || copy.m_ended) {
-                m_ended = copy.m_ended;
-                return false;
+            // A path that ends at a RET or direct jump does not end the function: the branch
+            // goes on at t, and the code between (a loop body that a jump back reaches) is its
+            // own too. A path that stopped short of t otherwise (a switch) ends it there.
+            m_ended = copy.m_ended;
+            if (m_offset < t && copy.m_ended == kEndedByFlow && m_depth == 0 && !isProbe() &&
+                m_flowLimit == 0) {
+                m_flowOffset = m_offset;
+                m_flowLimit = m_limit;
             }
+            if (m_offset < t)
+                return copy.m_ended == kEndedByFlow;
             m_offset = static_cast<std::uint32_t>(t);
             return true;
         }
@@ -1011,6 +1042,11 @@ bool MethodScan::onJump(const X86Decoder& d, std::uint32_t at)
         return false;
     }
     const std::int64_t displacement = d.getImmediate(1);
+    // A jump to the next instruction (unoptimised code ends blocks so) goes on there.
+    if (displacement == 0 && m_offset < m_limit && m_offset < methodSize() && m_count > 1) {
+        addLabel(m_offset);
+        return true;
+    }
     if (displacement == 0) {
         recordInstruction(at, true);
         m_ended = 1;
@@ -1022,14 +1058,16 @@ bool MethodScan::onJump(const X86Decoder& d, std::uint32_t at)
         if (target >= 0 && target <= 0xFFFFFFFFll &&
             m_file->isCodeAddress(static_cast<std::uint32_t>(target))) {
             addTarget(static_cast<std::uint32_t>(target));
-            m_ended = 1;
+            m_ended = kEndedByFlow;
             return false;
         }
         if (anomaly())
             m_ended = 1;
         return false;
     }
-    addLabel(static_cast<std::uint32_t>(t));
+    // Inside a branch's path a jump forward joins the function's own code (an else's end, a
+    // loop's exit); on the main path it may leave it (a tail jump).
+    addLabel(static_cast<std::uint32_t>(t), m_depth > 0);
     if (m_count == 1 && m_offset < m_limit)
         return true;
     if (jumpsOverBody(t))
@@ -1038,7 +1076,7 @@ bool MethodScan::onJump(const X86Decoder& d, std::uint32_t at)
         reject();
         return false;
     }
-    m_ended = 1;
+    m_ended = kEndedByFlow;
     return false;
 }
 
@@ -1261,7 +1299,7 @@ bool MethodScan::onReturn(const X86Decoder& d)
             return false;
     }
     finish();
-    m_ended = 1;
+    m_ended = kEndedByFlow;
     return false;
 }
 

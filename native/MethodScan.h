@@ -144,7 +144,8 @@ private:
     bool onReturn(const X86Decoder& d);
     void onConvert(const X86Decoder& d);
     void addTarget(std::uint32_t address) { m_targets.addSorted(static_cast<int>(address)); }
-    void addLabel(std::uint32_t offset);
+    // `inside`: the label is certainly the function's own, so the scan goes on to it.
+    void addLabel(std::uint32_t offset, bool inside = true);
     // Outside a probe, the instruction at the address joins m_calls or m_externalGotos.
     void recordInstruction(std::uint32_t at, bool external);
     bool isTableJump(std::uint32_t address) const;
@@ -159,10 +160,18 @@ private:
     // them in falling order) and sorted into the set when asked.
     std::shared_ptr<std::vector<std::uint32_t>> m_labels;
     mutable std::unique_ptr<IntegerSet> m_labelSet;
+    // The farthest label, which the scan goes on to past a RET or JMP.
+    std::uint32_t m_maxLabel = 0;
+    bool m_hasMaxLabel = false;
+    // Where the main path first went on past a RET or JMP, and its limit then (0: never).
+    std::uint32_t m_flowOffset = 0;
+    std::uint32_t m_flowLimit = 0;
     mutable std::size_t m_labelSetCount = 0;
     std::uint32_t m_bound = 0xFFFFFFFFu;
     std::uint8_t m_readsThis = 0;
     int m_retPop = 0;
+    // Non-zero when the scan stopped; kEndedByFlow at a RET or a direct JMP.
+    static constexpr std::uint8_t kEndedByFlow = 2;
     std::uint8_t m_ended = 0;
     std::uint32_t m_offset = 0;
     std::uint32_t m_limit = 0;

@@ -28,6 +28,7 @@ int integerMnemonicIndex(std::string_view name)
 
 struct Mnemonics {
     int movsx = integerMnemonicIndex("MOVSX");
+    int movzx = integerMnemonicIndex("MOVZX");
     int leave = integerMnemonicIndex("LEAVE");
     int enter = integerMnemonicIndex("ENTER");
     int cbw = integerMnemonicIndex("CBW");
@@ -40,6 +41,10 @@ struct Mnemonics {
     int sar = integerMnemonicIndex("SAR");
     int imul = integerMnemonicIndex("IMUL");
     int cmov = integerMnemonicIndex("CMOV");
+    int rol = integerMnemonicIndex("ROL");
+    int ror = integerMnemonicIndex("ROR");
+    int rcl = integerMnemonicIndex("RCL");
+    int rcr = integerMnemonicIndex("RCR");
 };
 
 const Mnemonics& mnemonics()
@@ -82,6 +87,7 @@ Parser_IntelVM::Parser_IntelVM(Parser_IntelVM& parent) : IntelVMMachine(nullptr)
     for (const Ref<Object>& entry : parent.m_stack->items())
         m_stack->add(entry);
     m_espAdjust = parent.m_espAdjust;
+    m_stackAtAdjust = parent.m_stackAtAdjust;
     m_ebpBase = parent.m_ebpBase;
     m_espLost = parent.m_espLost;
     m_ebpLost = parent.m_ebpLost;
@@ -226,14 +232,25 @@ Ref<Object> Parser_IntelVM::translate(x86::Instruction& instruction, const X86De
     if (asKindOf<x86::UnaryOp>(&instruction))
         return makeUnary(decoder, descriptor->getOperatorId());
     if (asKindOf<x86::Move>(&instruction))
-        return index == m.movsx ? makeSignExtension(decoder) : makeAssignment(decoder, parsing::kOpAssign);
+        return index == m.movsx || index == m.movzx ? makeSignExtension(decoder, index == m.movsx)
+                                                    : makeAssignment(decoder, parsing::kOpAssign);
     if (asKindOf<x86::GetAddress>(&instruction))
         return makeLoadAddress(decoder);
     if (asKindOf<x86::Compare>(&instruction))
         return makeCompare(decoder);
-    if (index >= 0 && (index == m.div || index == m.idiv || index == m.shr || index == m.sar) &&
-        !decoder.isOperandSize16() && !decoder.isByteForm())
-        return makeSignedOperation(decoder, index == m.idiv || index == m.sar);
+    if (index >= 0 && (index == m.shr || index == m.sar))
+        return makeSignedOperation(decoder, index == m.sar);
+    if (index >= 0 && (index == m.div || index == m.idiv) && !decoder.isOperandSize16() &&
+        !decoder.isByteForm())
+        return makeSignedOperation(decoder, index == m.idiv);
+    if (index >= 0 && (index == m.rol || index == m.ror)) {
+        if (decoder.isOperandSize16() || decoder.isByteForm())
+            return Ref<Object>(&instruction);
+        return makeRotation(decoder, index == m.rol);
+    }
+    // Through the carry flag C has no form for.
+    if (index >= 0 && (index == m.rcl || index == m.rcr))
+        return Ref<Object>(&instruction);
     if (index >= 0 && index == m.cmov)
         return makeConditionalMove(instruction, decoder);
     if (index >= 0 && index == m.imul && decoder.getOperandCount() == 3)
@@ -285,6 +302,7 @@ Ref<Object> Parser_IntelVM::pop(const X86Decoder& decoder)
 {
     Ref<ExpressionC> operand = makeOperand(decoder, 1);
     Ref<Object> value = m_stack->pop();
+    m_stackAtAdjust = std::min<std::int64_t>(m_stackAtAdjust, m_stack->size());
     if (const int id = getRegisterId(operand.get()); id >= 0)
         setRegisterValue(id, dynamic_cast<ExpressionC*>(value.get()));
     auto statement = made<PopAsm>();
@@ -548,8 +566,11 @@ Ref<Object> Parser_IntelVM::makeAssignment(const X86Decoder& decoder, int operat
 
 Ref<Object> Parser_IntelVM::makeSignedOperation(const X86Decoder& decoder, bool isSigned)
 {
-    // C's operator follows its operands' type: the cast says which division or right shift it is.
-    const char* type = isSigned ? "int" : "dword";
+    // C's operator follows its operands' type: the cast says which division or right shift it is,
+    // at the operand's width.
+    const char* type = decoder.isByteForm()        ? (isSigned ? "char" : "byte")
+                       : decoder.isOperandSize16() ? (isSigned ? "short" : "word")
+                                                   : (isSigned ? "int" : "dword");
     const int operatorId = decoder.m_descriptor->getOperatorId() == parsing::kOpDivideAssign
                                ? parsing::kOpDivide
                                : parsing::kOpShiftRight;
@@ -567,6 +588,25 @@ Ref<Object> Parser_IntelVM::makeSignedOperation(const X86Decoder& decoder, bool 
         m_output->add(r);
     }
     auto a = assign(left, parsing::kOpAssign, binary(cast(left, type), operatorId, right));
+    recordAssignment(*a);
+    return a;
+}
+
+Ref<Object> Parser_IntelVM::makeRotation(const X86Decoder& decoder, bool left)
+{
+    // x rotated by n is (x << (n & 31)) | (x >> ((32 - n) & 31)): both masks keep the shifts
+    // defined, and a count of 0 gives x | x.
+    Ref<ExpressionC> target = makeOperand(decoder, 1);
+    Ref<ExpressionC> count = makeOperand(decoder, 2);
+    Ref<ExpressionC> value = cast(target, "dword");
+    Ref<ExpressionC> thirtyOne = constantInteger(31);
+    Ref<ExpressionC> near = binary(count, parsing::kOpAnd, thirtyOne);
+    Ref<ExpressionC> far =
+        binary(binary(constantInteger(32), parsing::kOpMinus, count), parsing::kOpAnd, thirtyOne);
+    const int first = left ? parsing::kOpShiftLeft : parsing::kOpShiftRight;
+    const int second = left ? parsing::kOpShiftRight : parsing::kOpShiftLeft;
+    auto a = assign(target, parsing::kOpAssign,
+                    binary(binary(value, first, near), parsing::kOpOr, binary(value, second, far)));
     recordAssignment(*a);
     return a;
 }
@@ -604,20 +644,59 @@ Ref<Object> Parser_IntelVM::makeConditionalMove(x86::Instruction& instruction, c
     return conditional;
 }
 
-Ref<Object> Parser_IntelVM::makeSignExtension(const X86Decoder& decoder)
+Ref<Object> Parser_IntelVM::makeSignExtension(const X86Decoder& decoder, bool isSigned)
 {
-    auto a = assign(makeOperand(decoder, 1), parsing::kOpAssign, cast(makeOperand(decoder, 2)));
+    // The source's width and signedness: a byte or word read from a dword's place is cut to it.
+    const bool byte = decoder.getOperandKindCode(2) == kind::kRM8;
+    const char* type = byte ? (isSigned ? "char" : "byte") : (isSigned ? "short" : "word");
+    auto a = assign(makeOperand(decoder, 1), parsing::kOpAssign, cast(makeOperand(decoder, 2), type));
     recordAssignment(*a);
     return a;
 }
 
+Ref<ExpressionC> Parser_IntelVM::makeRegisterSum(const X86Decoder& decoder)
+{
+    if (decoder.isAddressSize16() || decoder.getSegmentRegister() != reg::kDS)
+        return nullptr;
+    const int index = decoder.hasSib() ? decoder.getSibIndexRegister() : -1;
+    const int base = decoder.hasSib() ? decoder.getSibBaseRegister() : decoder.getBaseRegister(2);
+    const int displacement = decoder.m_displacement;
+    ObjectFilePE* file = m_state->m_file;
+    const std::uint32_t relative =
+        static_cast<std::uint32_t>(displacement) - (file ? file->getImageBase32() : 0);
+    // A displacement that is an address of the image keeps the address form.
+    if (file && relative < file->getImageSize())
+        return nullptr;
+    Ref<ExpressionC> sum;
+    if (base == reg::kESP || base == reg::kEBP)
+        return nullptr;
+    if (base >= 0 && index < 0)
+        sum = makeRegisterExpression(base);
+    else if (base < 0 && index >= 0)
+        sum = decoder.getSibScale() == 1 ? makeRegisterExpression(index)
+                                         : binary(constantInteger(decoder.getSibScale()),
+                                                  parsing::kOpMultiply, makeRegisterExpression(index));
+    else
+        return nullptr;
+    if (displacement > 0 || displacement == std::numeric_limits<int>::min())
+        sum = binary(sum, parsing::kOpPlus, constantInteger(displacement));
+    else if (displacement < 0)
+        sum = binary(sum, parsing::kOpMinus, constantInteger(-displacement));
+    return sum;
+}
+
 Ref<Object> Parser_IntelVM::makeLoadAddress(const X86Decoder& decoder)
 {
-    // LEA computes the address an indexed operand names, without reading memory.
-    Ref<ExpressionC> source =
-        isIndexedAddress(decoder) ? makeIndexedAddress(decoder) : makeOperand(decoder, 2);
-    if (!asKindOf<codemodel::ArithmeticExpressionC>(source.get()))
-        source = makeAddressOf(source);
+    // LEA computes the address an indexed operand names, without reading memory; from a
+    // register other than ESP and EBP plus a constant it is plain arithmetic.
+    Ref<ExpressionC> source = makeRegisterSum(decoder);
+    if (source && getRegisterId(source.get()) == decoder.getOperandRegister(1))
+        return nullptr; // lea esi, [esi+0]: alignment filler
+    if (!source) {
+        source = isIndexedAddress(decoder) ? makeIndexedAddress(decoder) : makeOperand(decoder, 2);
+        if (!asKindOf<codemodel::ArithmeticExpressionC>(source.get()))
+            source = makeAddressOf(source);
+    }
     auto a = assign(makeOperand(decoder, 1), parsing::kOpAssign, source);
     recordAssignment(*a);
     return a;
@@ -650,12 +729,13 @@ Ref<Object> Parser_IntelVM::makeConversion(const X86Decoder& decoder)
     const int index = decoder.m_descriptor->isX87() ? -1 : decoder.m_descriptor->m_mnemonic;
     // One opcode each: the operand size tells CBW from CWDE and CWD from CDQ.
     const bool word = decoder.isOperandSize16();
+    // Both extend the sign: the cast is to the signed type of the source's width.
     if ((index == m.cbw || index == m.cwde) && word)
         return assign(makeRegisterExpression(reg::kAX), parsing::kOpAssign,
-                      cast(makeRegisterExpression(reg::kAL)));
+                      cast(makeRegisterExpression(reg::kAL), "char"));
     if (index == m.cbw || index == m.cwde)
         return assign(makeRegisterExpression(reg::kEAX), parsing::kOpAssign,
-                      cast(makeRegisterExpression(reg::kAX)));
+                      cast(makeRegisterExpression(reg::kAX), "short"));
     if ((index == m.cwd || index == m.cdq) && word)
         return assign(makeRegisterExpression(reg::kDX), parsing::kOpAssign, makeRegisterExpression(reg::kAX));
     if (index == m.cwd || index == m.cdq)

@@ -62,13 +62,20 @@ public:
 
     // Handlers.
     Ref<Object> makeAssignment(const X86Decoder& decoder, int operatorId);
-    Ref<Object> makeSignExtension(const X86Decoder& decoder);
-    // DIV, IDIV, SHR and SAR of dwords, whose signedness C takes from the operands' type.
+    // MOVSX and MOVZX: the source cast to its signed or unsigned byte or word type.
+    Ref<Object> makeSignExtension(const X86Decoder& decoder, bool isSigned);
+    // SHR and SAR of every width, DIV and IDIV of dwords, whose signedness and width C takes
+    // from the operands' type.
     Ref<Object> makeSignedOperation(const X86Decoder& decoder, bool isSigned);
     Ref<Object> makeProduct(const X86Decoder& decoder);
+    // ROL and ROR of a dword as two shifts.
+    Ref<Object> makeRotation(const X86Decoder& decoder, bool left);
     // CMOVcc: the move under the condition of the last comparison.
     Ref<Object> makeConditionalMove(x86::Instruction& instruction, const X86Decoder& decoder);
     Ref<Object> makeLoadAddress(const X86Decoder& decoder);
+    // LEA's operand as arithmetic: a register other than ESP and EBP, or a scaled index, plus a
+    // displacement that is no address of the image; else none.
+    Ref<codemodel::ExpressionC> makeRegisterSum(const X86Decoder& decoder);
     Ref<Object> makeUnary(const X86Decoder& decoder, int operatorId);
     Ref<Object> makeCompare(const X86Decoder& decoder);
     Ref<Object> makeConversion(const X86Decoder& decoder);

@@ -176,7 +176,8 @@ Ref<Object> Parser_IntelVM::bindArguments(Ref<CallExpressionC> call, MethodPE* c
         const int n = m_stack->size();
         const int a = callee->getParamCount();
         const int h = static_cast<int>(callee->getFlagsPE() & MethodPE::kHiddenArgumentMask);
-        const int k = std::max(0, std::min(a, n - h));
+        // Registers saved before the frame was set aside are no arguments.
+        const int k = std::max(0, std::min(a, pushedSinceAdjust() - h));
         const auto& items = m_stack->items();
         // The top of the stack is the last entry: hidden slots first, then the arguments.
         if (h == 1 && n > 0)
@@ -190,6 +191,7 @@ Ref<Object> Parser_IntelVM::bindArguments(Ref<CallExpressionC> call, MethodPE* c
         if (callee->getCallType() != MethodPE::kCallCdecl)
             for (int i = std::min(n, h) + k; i > 0; --i)
                 m_stack->pop();
+        m_stackAtAdjust = std::min<std::int64_t>(m_stackAtAdjust, m_stack->size());
         for (int i = k; i < a; ++i)
             call->addParam(outgoingArgument(i - k, 4 * i).get());
     } else if (asKindOf<MethodPEImport>(callee)) {

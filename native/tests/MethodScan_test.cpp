@@ -158,14 +158,34 @@ TEST_F(PeMethodScan, AStdcallCalleeReleasesItsArguments)
     EXPECT_GE(f->findCall(g.get()), 0);
 }
 
-TEST_F(PeMethodScan, BranchCopyEndingAtRetMakesTheTargetAFunction)
+TEST_F(PeMethodScan, BranchCopyEndingRightBeforeTheTargetKeepsItInside)
+{
+    // The fall-through path ends at a RET or a jump just before the branch target; the
+    // function still goes on there.
+    for (const char* source : {"f: cmp eax, 0\njz t\nxor eax, eax\nret\nt: mov eax, 1\nret\nend:",
+                               "f: cmp eax, [esp+4]\njle t\nmov eax, 1\njmp e\nt: mov eax, 2\ne: ret\nend:",
+                               // The loop's exit lies past its backward jump.
+                               "f: cmp eax, 1\njne t\njmp e\nt: shr eax, 1\njmp f\ne: ret\nend:"}) {
+        ScanImage image;
+        image.assemble(source);
+        Ref<MethodPE> f = image.method("f");
+        MethodScan scan(f.get());
+        scan.run(false);
+        EXPECT_EQ(f->getSize(), image.at("end") - image.at("f")) << source;
+        EXPECT_FALSE(image.methodAt("t")) << source;
+        ASSERT_TRUE(scan.getLabels()) << source;
+        EXPECT_TRUE(scan.getLabels()->contains(image.at("t") - image.at("f"))) << source;
+    }
+}
+
+TEST_F(PeMethodScan, JumpOutOfTheFunctionMakesTheTargetAFunction)
 {
     ScanImage image;
-    image.assemble("f: cmp eax, 0\njz t\nxor eax, eax\nret\nt: mov eax, 1\nret");
+    image.assemble("f: mov eax, [esp+4]\njmp t\nint3\nt: mov eax, 1\nret");
     Ref<MethodPE> f = image.method("f");
     MethodScan scan(f.get());
     scan.run(false);
-    EXPECT_EQ(f->getSize(), image.at("t") - image.at("f"));
+    EXPECT_EQ(f->getSize(), image.at("t") - image.at("f") - 1);
     MethodPE* t = image.methodAt("t");
     ASSERT_TRUE(t);
     EXPECT_EQ(t->getCallType(), MethodPE::kCallIrregular);
@@ -173,7 +193,6 @@ TEST_F(PeMethodScan, BranchCopyEndingAtRetMakesTheTargetAFunction)
     EXPECT_EQ(t->getJumps()->size(), 1);
     ASSERT_TRUE(f->getExternalGotos());
     EXPECT_EQ(f->getExternalGotos()->size(), 1);
-    EXPECT_FALSE(f->getLabels() && f->getLabels()->contains(image.at("t") - image.at("f")));
 }
 
 TEST_F(PeMethodScan, BranchInsideTheFunctionKeepsItWhole)

@@ -79,7 +79,11 @@ TEST_F(PeDecompile, FragmentsBecomeTheirStatements)
         {"sub esp with an empty stack",
          "sub esp, 8\nmov eax, [esp]\nmov ecx, [esp+4]",
          {"ESP -= 8", "decl var_1", "EAX = var_1", "ECX = ESP[4]"}},
-        {"a byte offset", frame + "sub esp, 8\nmov eax, [ebp-2]", {saveEsp, "ESP -= 8", "EAX = EBP[-2]"}},
+        {"a byte offset inside the frame is a local of its own",
+         frame + "sub esp, 8\nmov al, [ebp-1]\nmov [ebp-2], al\nmov eax, [ebp-4]",
+         {saveEsp, "ESP -= 8", "decl var_1_3", "AL = var_1_3", "decl var_1_2", "var_1_2 = AL", "decl var_1",
+          "EAX = var_1"}},
+        {"a byte offset outside the frame", frame + "mov eax, [ebp-2]", {saveEsp, "EAX = EBP[-2]"}},
         {"lost stack pointer", "mov eax, [esp+4]", {"EAX = ESP[4]"}, nullptr, true},
         {"a hidden return slot",
          "mov eax, [esp+4]\nmov ecx, [esp+8]",
@@ -112,11 +116,17 @@ TEST_F(PeDecompile, FragmentsBecomeTheirStatements)
         {"two prologues", frame + frame, {saveEsp, saveEsp}},
         {"unary, compare and conversion",
          "inc eax\nneg ecx\nnot edx\ncmp eax, 5\ntest eax, eax\ncdq\ncbw\ncwde\ncwd",
-         {"++EAX", "ECX = -ECX", "EDX = ~EDX", "EAX - 5", "EAX & EAX", "EDX = EAX", "AX = ( byte ) AL",
-          "EAX = ( byte ) AX", "DX = AX"}},
+         {"++EAX", "ECX = -ECX", "EDX = ~EDX", "EAX - 5", "EAX & EAX", "EDX = EAX", "AX = ( char ) AL",
+          "EAX = ( short ) AX", "DX = AX"}},
         {"movsx and lea",
          "movsx eax, cl\nlea eax, [ecx+8]\nlea edx, [nosplit eax*2+8]\nlea ecx, [ebx+esi*4-8]",
-         {"EAX = ( byte ) CL", "EAX = &ECX[8]", "EDX = &[0x8][EAX * 2]", "ECX = (EBX + (4 * ESI)) - 8"}},
+         {"EAX = ( char ) CL", "EAX = ECX + 8", "EDX = (2 * EAX) + 8", "ECX = (EBX + (4 * ESI)) - 8"}},
+        {"extensions keep the source's width and sign",
+         "movsx eax, word [ebx]\nmovzx ecx, cl\nmovzx edx, word [ebx]",
+         {"EAX = ( short ) EBX[0]", "ECX = ( byte ) CL", "EDX = ( word ) EBX[0]"}},
+        {"byte and word shifts take their width and sign",
+         "sar al, 1\nshr cx, cl\nshr dl, 2",
+         {"AL = (( char ) AL) >> 1", "CX = (( word ) CX) >> CL", "DL = (( byte ) DL) >> 2"}},
         {"indexed memory",
          "mov eax, [ebx+esi]\nmov ecx, [esp+eax*4+8]\nmov edx, [eax+eax*2]",
          {"EAX = EBX[ESI]", "ECX = ESP[(4 * EAX) + 8]", "EDX = EAX[2 * EAX]"}},
@@ -452,6 +462,32 @@ void returnsInt(testing::DecodedFragment& f)
     f.method->setReturnType(TypeBase::getBasicType("int").get());
 }
 
+// Where a call's arguments come from: pushed after the frame was set aside, or stored into
+// its outgoing slots; a register saved before that lies above the frame and is no argument.
+TEST_F(PeDecompile, CallArgumentsOfTheDecodingPass)
+{
+    struct Case {
+        const char* name;
+        std::string fragment;
+        std::string call;
+    };
+    const std::string prologue = "push ebp\nmov ebp, esp\npush ebx\nsub esp, 8\n";
+    const std::vector<Case> cases = {
+        {"outgoing slots below a saved register",
+         prologue + "mov dword [esp+4], 2\nmov dword [esp], 1\ncall 0x401800\nmov ebx, eax\nleave\nret",
+         "EAX = ::add(var_3, var_2)"},
+        {"pushed below a saved register", prologue + "push 2\npush 1\ncall 0x401800\nleave\nret",
+         "EAX = ::add(1, 2)"},
+        {"one pushed, one in its slot", prologue + "mov dword [esp], 2\npush 1\ncall 0x401800\nleave\nret",
+         "EAX = ::add(1, var_3)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DecodedFragment f(c.fragment, [](DecodedFragment& d) { callee(d, 2, 1); });
+        EXPECT_THAT(f.lines, ::testing::Contains(c.call));
+    }
+}
+
 TEST_F(PeDecompile, ConversionToC)
 {
     using testing::ConvertedFragment;
@@ -566,6 +602,27 @@ TEST_F(PeDecompile, ConversionToC)
          {"return (( dword ) ((( dword ) ((( int ) ((( int ) param_1) / (( int ) param_2))) >> 2)) / (( "
           "dword ) "
           "param_2))) >> (param_2 & 255)"},
+         twoParameters},
+        {"a byte or word read from a parameter keeps its width and sign",
+         "movsx eax, byte [esp+4]\nmovzx ecx, word [esp+4]\nadd eax, ecx\nret",
+         {"return (( char ) param_1) + (( word ) param_1)"},
+         [](DecodedFragment& f) {
+             returnsInt(f);
+             f.method->ensureParameterCount(1);
+         }},
+        {"an address computed from a register is arithmetic",
+         "mov eax, [esp+4]\nlea edx, [eax-1]\nlea esi, [esi+0]\nlea eax, [edx*4+8]\nlea ecx, [eax]\nmov eax, "
+         "ecx\nret",
+         {"return (4 * (param_1 - 1)) + 8"},
+         [](DecodedFragment& f) {
+             returnsInt(f);
+             f.method->ensureParameterCount(1);
+         }},
+        {"rotations are two shifts",
+         "mov eax, [esp+4]\nmov ecx, [esp+8]\nrol eax, cl\nror eax, 3\nret",
+         {"return ((( dword ) (((( dword ) param_1) << ((param_2 & 255) & 31)) | ((( dword ) param_1) >> "
+          "((32 - (param_2 & 255)) & 31)))) >> (3 & 31)) | ((( dword ) (((( dword ) param_1) << ((param_2 & "
+          "255) & 31)) | ((( dword ) param_1) >> ((32 - (param_2 & 255)) & 31)))) << ((32 - 3) & 31))"},
          twoParameters},
         {"the remainder of a division",
          "mov eax, [esp+4]\ncdq\nidiv dword [esp+8]\nmov eax, edx\nret",

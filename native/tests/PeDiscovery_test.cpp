@@ -65,7 +65,7 @@ TEST_F(PeDiscovery, RejectedCandidateLeavesNoGapInTheNumbers)
 TEST_F(PeDiscovery, FunctionOnlyJumpsReachIsACodeBlock)
 {
     DiscoveryImage image;
-    image.assemble("f: push ebp\nmov ebp, esp\ntest eax, eax\njz g\npop ebp\nret\ng: mov eax, 1\nret\n"
+    image.assemble("f: push ebp\nmov ebp, esp\nmov eax, 2\npop ebp\njmp g\nint3\ng: mov eax, 1\nret\n"
                    "\n.rdata\nR_f: dd f\n");
     image.analyze();
     auto* f = image.objectAt<MethodPE>("f");
