@@ -21,8 +21,11 @@ std::vector<PeerResult> runJdkTools(const std::vector<std::vector<std::string>>&
     }
     TempDir dir;
     dir.write("runs.txt", String(runs));
-    const PeerResult java =
-        runPeerRaw({"java", OLV_JAVA_TESTING_DIR "/ToolRuns.java", dir.path("runs.txt").str()}, cwd);
+    // The quick first compiler alone and one collector thread: a test's runs end long before
+    // the optimising compiler would repay its work, and the tools' results do not depend on it.
+    const PeerResult java = runPeerRaw({"java", "-XX:TieredStopAtLevel=1", "-XX:+UseSerialGC",
+                                        OLV_JAVA_TESTING_DIR "/ToolRuns.java", dir.path("runs.txt").str()},
+                                       cwd);
     if (java.exitCode != 0)
         throw std::runtime_error("runJdkTools: java failed: " + java.err);
     std::vector<PeerResult> results;
