@@ -77,12 +77,18 @@ const Construct* constructOf(const std::string& token)
     return found == kConstructs.end() ? nullptr : &found->second;
 }
 
-// The raw tokens of a file as "kind 'spelling'", blanks, comments and parentheses dropped.
-std::vector<std::string> rawTokens(const std::string& path, Lang lang)
+// The raw tokens of each file as "kind 'spelling'", blanks, comments and parentheses dropped,
+// by path. One clang reads every file, each on its own: a start of clang costs more than
+// reading most headers.
+std::map<std::string, std::vector<std::string>> rawTokens(const std::vector<std::string>& paths, Lang lang)
 {
-    const olv::testing::PeerResult dump = olv::testing::runPeerRaw(
-        {"clang", "-cc1", "-x", lang == Lang::C ? "c" : "c++", "-dump-raw-tokens", path});
-    std::vector<std::string> out;
+    std::vector<std::string> argv = {"clang", "-cc1", "-x", lang == Lang::C ? "c" : "c++",
+                                     "-dump-raw-tokens"};
+    argv.insert(argv.end(), paths.begin(), paths.end());
+    const olv::testing::PeerResult dump = olv::testing::runPeerRaw(argv);
+    std::map<std::string, std::vector<std::string>> out;
+    for (const std::string& path : paths)
+        out[path];
     std::string pending;
     for (const std::string& line : olv::testing::textLines(dump.err + dump.out)) {
         pending += pending.empty() ? line : "\n" + line;
@@ -91,7 +97,15 @@ std::vector<std::string> rawTokens(const std::string& path, Lang lang)
         if (loc == std::string::npos || pending.back() != '>')
             continue;
         const std::string record = pending.substr(0, loc);
+        // The location is <path:line:column>.
+        const std::string where = pending.substr(loc + 6, pending.size() - loc - 7);
         pending.clear();
+        const auto column = where.rfind(':');
+        const auto row =
+            column == std::string::npos || column == 0 ? std::string::npos : where.rfind(':', column - 1);
+        const auto file = row == std::string::npos ? out.end() : out.find(where.substr(0, row));
+        if (file == out.end())
+            continue;
         const std::string kind = record.substr(0, record.find(' '));
         if (kind == "unknown" || kind == "comment" || kind == "l_paren" || kind == "r_paren")
             continue;
@@ -100,7 +114,7 @@ std::vector<std::string> rawTokens(const std::string& path, Lang lang)
         if (open == std::string::npos || close <= open)
             continue;
         // raw_identifier covers keywords too: the spelling tells them apart.
-        out.push_back(kind + " '" + record.substr(open + 1, close - open - 1) + "'");
+        file->second.push_back(kind + " '" + record.substr(open + 1, close - open - 1) + "'");
     }
     return out;
 }
@@ -178,12 +192,28 @@ std::vector<Header> corpus()
     return out;
 }
 
-bool compilesAlone(const std::string& path, const std::vector<std::string>& options)
+// Which of the files clang accepts, each compiled alone, in one run of the driver: with -v it
+// prints each file's command line before that file's diagnostics, and a file it refuses ends
+// with "N error(s) generated.".
+std::vector<bool> compileAlone(const std::vector<std::string>& paths, const std::vector<std::string>& options)
 {
-    std::vector<std::string> argv = {"clang", "-fsyntax-only", "-w"};
+    if (paths.empty())
+        return {};
+    std::vector<std::string> argv = {"clang", "-v", "-fsyntax-only", "-w"};
     argv.insert(argv.end(), options.begin(), options.end());
-    argv.push_back(path);
-    return olv::testing::runPeerRaw(argv).exitCode == 0;
+    argv.insert(argv.end(), paths.begin(), paths.end());
+    const olv::testing::PeerResult run = olv::testing::runPeerRaw(argv);
+    std::vector<bool> accepted;
+    for (const std::string& line : olv::testing::textLines(run.err + run.out)) {
+        if (line.starts_with(" \"") && line.find("\" -cc1 ") != std::string::npos)
+            accepted.push_back(true);
+        else if (!accepted.empty() && line.ends_with(" generated.") &&
+                 line.find(" error") != std::string::npos)
+            accepted.back() = false;
+    }
+    EXPECT_EQ(accepted.size(), paths.size()) << "clang did not compile every file:\n" << run.err;
+    accepted.resize(paths.size(), false);
+    return accepted;
 }
 
 TEST(FormaterCppRoundTrip, HeadersPrintWithTheirTokens)
@@ -194,9 +224,10 @@ TEST(FormaterCppRoundTrip, HeadersPrintWithTheirTokens)
     const std::vector<Header> headers = corpus();
     ASSERT_GE(headers.size(), 80u);
 
+    // Parsed and printed first, so that clang reads the originals and the printed copies of a
+    // language in one run each.
     int noModel = 0, stable = 0, accepted = 0, acceptedAlone = 0;
-    long kept = 0, total = 0;
-    std::map<std::string, int> dropped, added, allowed;
+    std::vector<std::string> copies(headers.size()); // empty: no model
     std::vector<std::string> unstable;
     for (std::size_t i = 0; i < headers.size(); ++i) {
         const Header& h = headers[i];
@@ -208,40 +239,68 @@ TEST(FormaterCppRoundTrip, HeadersPrintWithTheirTokens)
         }
         const std::string text = printed(model.get());
         // The printed header keeps its name's extension, so clang reads it as the same language.
-        const std::string copy =
-            work.path(std::to_string(i) + "-" + fs::path(h.path).filename().string()).str();
-        std::ofstream(copy, std::ios::binary) << text;
-        std::ofstream("/tmp/h54dump/" + fs::path(copy).filename().string(), std::ios::binary)
-            << text; // DEBUG
-        const Ref<Object> again = parseHeader(copy, h.lang);
+        copies[i] = work.path(std::to_string(i) + "-" + fs::path(h.path).filename().string()).str();
+        std::ofstream(copies[i], std::ios::binary) << text;
+        const Ref<Object> again = parseHeader(copies[i], h.lang);
         if (again && printed(again.get()) == text)
             ++stable;
         else
             unstable.push_back(h.path);
+    }
 
-        const std::vector<std::string> original = rawTokens(h.path, h.lang);
-        const auto [gone, extra] = tokenDifferences(original, rawTokens(copy, h.lang), work);
-        long lost = 0;
-        for (const std::string& t : gone) {
-            const Construct* c = constructOf(t);
-            if (c && c->allowed) {
-                ++allowed[std::string(c->what) + ", dropped"];
-                continue;
+    long kept = 0, total = 0;
+    std::map<std::string, int> dropped, added, allowed;
+    for (const Lang lang : {Lang::C, Lang::Cpp}) {
+        std::vector<std::size_t> printedOnes;
+        std::vector<std::string> files;
+        for (std::size_t i = 0; i < headers.size(); ++i)
+            if (headers[i].lang == lang && !copies[i].empty()) {
+                printedOnes.push_back(i);
+                files.insert(files.end(), {headers[i].path, copies[i]});
             }
-            ++lost;
-            ++dropped[c ? c->what : t];
+        if (printedOnes.empty())
+            continue;
+        const auto tokens = rawTokens(files, lang);
+        for (const std::size_t i : printedOnes) {
+            SCOPED_TRACE(headers[i].path);
+            const std::vector<std::string>& original = tokens.at(headers[i].path);
+            const auto [gone, extra] = tokenDifferences(original, tokens.at(copies[i]), work);
+            long lost = 0;
+            for (const std::string& t : gone) {
+                const Construct* c = constructOf(t);
+                if (c && c->allowed) {
+                    ++allowed[std::string(c->what) + ", dropped"];
+                    continue;
+                }
+                ++lost;
+                ++dropped[c ? c->what : t];
+            }
+            for (const std::string& t : extra) {
+                const Construct* c = constructOf(t);
+                ++(c && c->allowed ? allowed[std::string(c->what) + ", added"] : added[c ? c->what : t]);
+            }
+            total += static_cast<long>(original.size());
+            kept += static_cast<long>(original.size()) - lost;
         }
-        for (const std::string& t : extra) {
-            const Construct* c = constructOf(t);
-            ++(c && c->allowed ? allowed[std::string(c->what) + ", added"] : added[c ? c->what : t]);
-        }
-        total += static_cast<long>(original.size());
-        kept += static_cast<long>(original.size()) - lost;
-
-        if (compilesAlone(h.path, h.options)) {
-            ++acceptedAlone;
-            accepted += compilesAlone(copy, h.options) ? 1 : 0;
-        }
+    }
+    // Each file compiles alone, in one clang run for the headers that share their options; a
+    // printed header only where clang accepts its original.
+    std::map<std::vector<std::string>, std::vector<std::size_t>> byOptions;
+    for (std::size_t i = 0; i < headers.size(); ++i)
+        if (!copies[i].empty())
+            byOptions[headers[i].options].push_back(i);
+    for (const auto& [options, indexes] : byOptions) {
+        std::vector<std::string> originals;
+        for (const std::size_t i : indexes)
+            originals.push_back(headers[i].path);
+        const std::vector<bool> alone = compileAlone(originals, options);
+        std::vector<std::string> copiesToTry;
+        for (std::size_t k = 0; k < indexes.size(); ++k)
+            if (alone[k])
+                copiesToTry.push_back(copies[indexes[k]]);
+        acceptedAlone += static_cast<int>(copiesToTry.size());
+        for (const bool yes : compileAlone(copiesToTry, options))
+            accepted += yes ? 1 : 0;
     }
     const double share = total ? 100.0 * static_cast<double>(kept) / static_cast<double>(total) : 0.0;
     std::printf("%zu headers (%d without a model): original tokens kept in order %ld of %ld (%.2f%%); "

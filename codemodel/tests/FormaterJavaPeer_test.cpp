@@ -5,6 +5,7 @@
 #include "codemodel/FormaterJava.h"
 #include "codemodel/tests/CodeModelFixture.h"
 
+#include "testing/JdkToolRuns.h"
 #include "testing/Peer.h"
 #include "testing/RandomJavaClasses.h"
 #include "testing/TempDir.h"
@@ -311,24 +312,36 @@ std::vector<std::string> classFiles(const std::string& folder)
 
 // javap -c -p of each class, constant-pool indexes dropped with the padding that aligns the
 // comments after them.
-std::string disassembled(const std::string& folder, const std::vector<std::string>& files)
+std::vector<std::string> disassembly(const std::string& folder, const std::vector<std::string>& files)
 {
     std::vector<std::string> argv = {"javap", "-c", "-p"};
-    argv.insert(argv.end(), files.begin(), files.end());
-    const std::string listing = olv::testing::runPeer(argv, folder).out;
-    return std::regex_replace(listing, std::regex("#[0-9]+ *"), "# ");
+    for (const std::string& file : files)
+        argv.push_back(folder + "/" + file);
+    return argv;
+}
+
+std::string disassembled(const olv::testing::PeerResult& javap)
+{
+    EXPECT_EQ(javap.exitCode, 0) << javap.err;
+    return std::regex_replace(javap.out, std::regex("#[0-9]+ *"), "# ");
 }
 
 // The sources go to javac in an argument file, so that a failure reports javac's errors, not
 // five hundred names.
-void compile(const olv::testing::TempDir& dir, const std::vector<std::string>& sources)
+std::vector<std::string> compilation(const olv::testing::TempDir& dir,
+                                     const std::vector<std::string>& sources)
 {
     std::string list;
     for (const std::string& source : sources)
-        list += source + "\n";
+        list += dir.path(String(source)).str() + "\n";
     dir.write("sources.txt", String(list));
-    olv::testing::runPeer({"javac", "-nowarn", "-encoding", "ISO-8859-1", "-d", "classes", "@sources.txt"},
-                          dir.path().str());
+    return {"javac",
+            "-nowarn",
+            "-encoding",
+            "ISO-8859-1",
+            "-d",
+            dir.path("classes").str(),
+            "@" + dir.path("sources.txt").str()};
 }
 
 TEST(FormaterJavaPeer, GeneratedClassesCompileToTheReferenceBytecode)
@@ -345,16 +358,21 @@ TEST(FormaterJavaPeer, GeneratedClassesCompileToTheReferenceBytecode)
         reference.write(String(name), String(ReferencePrinter().print(*file)));
         sources.push_back(name);
     }
-    compile(printed, sources);
-    compile(reference, sources);
+    // Both compile in one Java process, and both are listed in another.
+    for (const olv::testing::PeerResult& javac :
+         olv::testing::runJdkTools({compilation(printed, sources), compilation(reference, sources)}))
+        EXPECT_EQ(javac.exitCode, 0) << javac.err;
     if (::testing::Test::HasFailure())
         return;
 
     const std::vector<std::string> files = classFiles(printed.path("classes").str());
     ASSERT_EQ(files, classFiles(reference.path("classes").str()));
     ASSERT_GE(files.size(), static_cast<std::size_t>(kClasses * 3)); // each with N0 and its anonymous class
-    const std::string ours = disassembled(printed.path("classes").str(), files);
-    const std::string theirs = disassembled(reference.path("classes").str(), files);
+    const std::vector<olv::testing::PeerResult> listings =
+        olv::testing::runJdkTools({disassembly(printed.path("classes").str(), files),
+                                   disassembly(reference.path("classes").str(), files)});
+    const std::string ours = disassembled(listings[0]);
+    const std::string theirs = disassembled(listings[1]);
     if (ours == theirs)
         return;
     // The class that differs first, and both listings around the difference.

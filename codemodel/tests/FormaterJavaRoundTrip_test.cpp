@@ -15,6 +15,7 @@
 #include "platform/runtime/TokenizeObject.h"
 #include "platform/runtime/Tokenizer.h"
 
+#include "testing/JdkToolRuns.h"
 #include "testing/Peer.h"
 #include "testing/TempDir.h"
 
@@ -71,16 +72,22 @@ bool hasUnknownPieces(Object* root)
     return false;
 }
 
-std::string listing(const std::string& classes)
+// javap -c -p of every class below the folder, in a stable order.
+std::vector<std::string> listingCommand(const std::string& classes)
 {
     std::vector<std::string> argv = {"javap", "-c", "-p"};
     for (const auto& entry : std::filesystem::recursive_directory_iterator(classes))
         if (entry.path().extension() == ".class")
             argv.push_back(entry.path().string());
     std::sort(argv.begin() + 3, argv.end());
-    for (std::size_t i = 3; i < argv.size(); ++i)
-        argv[i] = std::filesystem::relative(argv[i], classes).string();
-    return std::regex_replace(olv::testing::runPeer(argv, classes).out, std::regex("#[0-9]+ *"), "# ");
+    return argv;
+}
+
+// The listing with constant-pool indexes dropped.
+std::string listing(const olv::testing::PeerResult& javap)
+{
+    EXPECT_EQ(javap.exitCode, 0) << javap.err;
+    return std::regex_replace(javap.out, std::regex("#[0-9]+ *"), "# ");
 }
 
 TEST(FormaterJavaRoundTrip, JdkSourcesCompileAsPrinted)
@@ -98,13 +105,17 @@ TEST(FormaterJavaRoundTrip, JdkSourcesCompileAsPrinted)
     const std::string original = work.path("original").str();
     parsing::testing::unpackJdkSources(names, original);
 
+    // Parsed and printed first; the JDK's tools then run in one Java process for all files.
+    struct Printed {
+        std::string name;
+        bool printsAgainAlike = false;
+    };
+    std::vector<Printed> files;
     std::map<std::string, int> skipped;
     std::map<std::string, int> differences; // by javac's first complaint or the listing
-    int compared = 0, stable = 0, equal = 0;
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
-        const std::string source = original + "/" + name;
-        const Ref<Object> model = parse(source);
+        const Ref<Object> model = parse(original + "/" + name);
         if (!model) {
             ++skipped["no model"];
             continue;
@@ -119,23 +130,36 @@ TEST(FormaterJavaRoundTrip, JdkSourcesCompileAsPrinted)
         std::ofstream(again, std::ios::binary) << text;
         const Ref<Object> reparsed = parse(again);
         ASSERT_TRUE(reparsed);
-        const bool printsAgainAlike = printed(reparsed.get()) == text;
+        files.push_back({name, printed(reparsed.get()) == text});
+    }
 
-        // The module is the first folder of the name: java.base/java/util/List.java.
+    // Each file compiles alone in its module (the first folder of the name:
+    // java.base/java/util/List.java), the original and the printed one.
+    const auto compile = [&](const std::string& folder, const std::string& name) {
         const std::string module = name.substr(0, name.find('/'));
-        const auto compile = [&](const std::string& folder, const std::string& file) {
-            const std::string classes = folder + "-classes/" + name;
-            std::filesystem::create_directories(classes);
-            return olv::testing::runPeerRaw({"javac", "-nowarn", "-proc:none", "--patch-module",
-                                             module + "=" + folder + "/" + module, "-d", classes, file});
-        };
-        if (compile(original, source).exitCode != 0) {
+        const std::string classes = folder + "-classes/" + name;
+        std::filesystem::create_directories(classes);
+        return std::vector<std::string>{
+            "javac", "-nowarn", "-proc:none",       "--patch-module", module + "=" + folder + "/" + module,
+            "-d",    classes,   folder + "/" + name};
+    };
+    std::vector<std::vector<std::string>> compiles;
+    for (const Printed& file : files) {
+        compiles.push_back(compile(original, file.name));
+        compiles.push_back(compile(work.path("printed").str(), file.name));
+    }
+    const std::vector<olv::testing::PeerResult> compiled = olv::testing::runJdkTools(compiles);
+
+    int compared = 0, stable = 0, equal = 0;
+    std::vector<std::vector<std::string>> listings;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (compiled[2 * i].exitCode != 0) {
             ++skipped["original does not compile alone"]; // module-info.java
             continue;
         }
         ++compared;
-        stable += printsAgainAlike ? 1 : 0;
-        const olv::testing::PeerResult ours = compile(work.path("printed").str(), again);
+        stable += files[i].printsAgainAlike ? 1 : 0;
+        const olv::testing::PeerResult& ours = compiled[2 * i + 1];
         if (ours.exitCode != 0) {
             // javac's first complaint names the construct the printed text gets wrong.
             std::smatch match;
@@ -145,11 +169,15 @@ TEST(FormaterJavaRoundTrip, JdkSourcesCompileAsPrinted)
             ++differences["javac: " + what];
             continue;
         }
-        if (listing(work.path("printed-classes/" + name).str()) == listing(original + "-classes/" + name))
+        listings.push_back(listingCommand(work.path("printed-classes/" + files[i].name).str()));
+        listings.push_back(listingCommand(original + "-classes/" + files[i].name));
+    }
+    const std::vector<olv::testing::PeerResult> listed = olv::testing::runJdkTools(listings);
+    for (std::size_t i = 0; i < listed.size(); i += 2)
+        if (listing(listed[i]) == listing(listed[i + 1]))
             ++equal;
         else
             ++differences["compiles, other bytecode"];
-    }
     std::ostringstream counts;
     for (const auto& [reason, count] : skipped)
         counts << reason << ": " << count << "; ";

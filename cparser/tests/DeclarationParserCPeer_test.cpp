@@ -334,8 +334,10 @@ struct ClangDecl {
 
 // The function, method, record and enum declarations clang's JSON dump places in the header
 // itself, leaving out implicit ones and those a macro expands to. The dump writes a location's
-// file and line only when they differ from the location written before it.
-std::vector<ClangDecl> clangDeclarations(const std::string& header, const std::vector<std::string>& options)
+// file and line only when they differ from the location written before it. `accepted` tells
+// whether clang compiles the header alone: the dump's run fails where a plain one would.
+std::vector<ClangDecl> clangDeclarations(const std::string& header, const std::vector<std::string>& options,
+                                         bool& accepted)
 {
     static const std::set<std::string> kinds = {"FunctionDecl", "CXXMethodDecl", "CXXRecordDecl",
                                                 "RecordDecl", "EnumDecl"};
@@ -364,7 +366,7 @@ std::vector<ClangDecl> clangDeclarations(const std::string& header, const std::v
         return open == std::string::npos ? std::string()
                                          : text.substr(open + 1, text.find('"', open + 1) - open - 1);
     };
-    runStreamed(argv, [&](const std::string& text) {
+    const int status = runStreamed(argv, [&](const std::string& text) {
         const std::size_t indent = text.find_first_not_of(' ');
         if (indent == std::string::npos)
             return;
@@ -422,6 +424,7 @@ std::vector<ClangDecl> clangDeclarations(const std::string& header, const std::v
             finish();
         }
     });
+    accepted = status == 0;
     finish();
     return out;
 }
@@ -433,10 +436,10 @@ Tally compareWithClang(const std::vector<std::string>& headers, Lang lang,
     Tally tally;
     compiled = 0;
     for (const std::string& header : headers) {
-        std::vector<std::string> check = {"clang", "-fsyntax-only", "-w"};
-        check.insert(check.end(), options.begin(), options.end());
-        check.push_back(header);
-        if (olv::testing::runPeerRaw(check).exitCode != 0)
+        // One run of clang for both: whether it compiles the header alone, and what it declares.
+        bool accepted = false;
+        const std::vector<ClangDecl> declarations = clangDeclarations(header, options, accepted);
+        if (!accepted)
             continue;
         ++compiled;
         const auto ours = parseAll({header}, lang, tally);
@@ -444,7 +447,7 @@ Tally compareWithClang(const std::vector<std::string>& headers, Lang lang,
         if (file == ours.end())
             continue;
         std::set<std::string> seen;
-        for (const ClangDecl& decl : clangDeclarations(header, options)) {
+        for (const ClangDecl& decl : declarations) {
             const std::string key = decl.kind + " " + decl.name + " " + std::to_string(decl.line);
             if (!seen.insert(key).second)
                 continue;

@@ -284,19 +284,14 @@ constexpr Floor kFloors[] = {
     {"C++ -O2", 0.95, 0.78},
 };
 
-TEST_F(DecompiledCPeer, CompilesAsC)
+// One test for both shares: building and running the corpus is most of the time, and a test of
+// its own would do it again in a process of its own.
+TEST_F(DecompiledCPeer, CompilesAsCAndGivesTheOriginalsResults)
 {
     for (const Floor& floor : kFloors) {
         const BuildFigures& figures = figuresOf(floor.build);
         EXPECT_GE(figures.compiled.share(), floor.compiles)
             << floor.build << ": " << figures.compiled.summary();
-    }
-}
-
-TEST_F(DecompiledCPeer, GivesTheOriginalsResults)
-{
-    for (const Floor& floor : kFloors) {
-        const BuildFigures& figures = figuresOf(floor.build);
         EXPECT_GE(figures.ran.share(), floor.runs) << floor.build << ": " << figures.ran.summary();
     }
 }

@@ -30,6 +30,9 @@ function(olv_unity_batches)
   if(failed OR NOT EXISTS "${python}")
     set(python ${Python3_EXECUTABLE})
   endif()
+  # -S: the batcher needs nothing beyond the standard library, and an installation's site
+  # packages (their .pth files) can take longer to import than a check takes.
+  set(python ${python} -S)
   set(dir ${CMAKE_BINARY_DIR}/unity)
   set(script ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/unity_batches.py)
   # The repository root, two folders above this module (scripts/unity).

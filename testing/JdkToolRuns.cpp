@@ -1,0 +1,53 @@
+#include "testing/JdkToolRuns.h"
+
+#include "testing/TempDir.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace olv::testing {
+
+std::vector<PeerResult> runJdkTools(const std::vector<std::vector<std::string>>& commands,
+                                    const std::string& cwd)
+{
+    std::string runs;
+    for (const std::vector<std::string>& command : commands) {
+        for (std::size_t i = 0; i < command.size(); ++i) {
+            if (command[i].find_first_of("\t\n\r") != std::string::npos)
+                throw std::runtime_error("runJdkTools: an argument holds a tab or a line end: " + command[i]);
+            runs += (i ? "\t" : "") + command[i];
+        }
+        runs += "\n";
+    }
+    TempDir dir;
+    dir.write("runs.txt", String(runs));
+    // The quick first compiler alone and one collector thread: a test's runs end long before
+    // the optimising compiler would repay its work, and the tools' results do not depend on it.
+    const PeerResult java = runPeerRaw({"java", "-XX:TieredStopAtLevel=1", "-XX:+UseSerialGC",
+                                        OLV_JAVA_TESTING_DIR "/ToolRuns.java", dir.path("runs.txt").str()},
+                                       cwd);
+    if (java.exitCode != 0)
+        throw std::runtime_error("runJdkTools: java failed: " + java.err);
+    std::vector<PeerResult> results;
+    std::size_t at = 0;
+    const std::string& text = java.out;
+    while (results.size() < commands.size()) {
+        const std::size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            throw std::runtime_error("runJdkTools: " + std::to_string(results.size()) + " of " +
+                                     std::to_string(commands.size()) + " runs reported: " + java.err);
+        PeerResult result;
+        std::size_t outBytes = 0, errBytes = 0;
+        if (std::sscanf(text.substr(at, end - at).c_str(), "%d %zu %zu", &result.exitCode, &outBytes,
+                        &errBytes) != 3 ||
+            outBytes + errBytes > text.size() - end - 1)
+            throw std::runtime_error("runJdkTools: unreadable report: " + text.substr(at, end - at));
+        result.out = text.substr(end + 1, outBytes);
+        result.err = text.substr(end + 1 + outBytes, errBytes);
+        at = end + 1 + outBytes + errBytes;
+        results.push_back(std::move(result));
+    }
+    return results;
+}
+
+} // namespace olv::testing

@@ -1,0 +1,19 @@
+// Runs of the JDK's tools (javac, javap, ...) for a test, all in one Java process
+// (testing/java/ToolRuns.java): each virtual machine a test starts costs seconds of processor
+// time, more than most runs of the tools themselves.
+#pragma once
+
+#include "testing/Peer.h"
+
+#include <string>
+#include <vector>
+
+namespace olv::testing {
+
+// Each command ({"javac", "-d", "out", "A.java"}) runs as the tool would, in `cwd` (empty: the
+// current folder); the results are in the order of the commands. Throws std::runtime_error
+// when Java cannot run them or an argument holds a tab or a line end.
+std::vector<PeerResult> runJdkTools(const std::vector<std::vector<std::string>>& commands,
+                                    const std::string& cwd = {});
+
+} // namespace olv::testing
