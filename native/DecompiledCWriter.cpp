@@ -425,7 +425,7 @@ void CFunctionFormater::formatDwordOperands(BinaryExpressionC* binary, bool pare
     const auto operand = [this](ExpressionC* side) {
         if (!isPointerValue(side))
             return thenExpression(side, true);
-        then([this, side] { m_writer.write("(" + kDword + ")"); });
+        then([this] { m_writer.write("(" + kDword + ")"); });
         thenExpression(side, false);
     };
     if (parenthesize)

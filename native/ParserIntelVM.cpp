@@ -634,9 +634,9 @@ Ref<Object> Parser_IntelVM::makeConditionalMove(x86::Instruction& instruction, c
         !(asKindOf<codemodel::BinaryExpressionC>(setter) || asKindOf<codemodel::UnaryExpressionC>(setter)))
         return Ref<Object>(&instruction);
     auto conditional = made<IntelIfConditionalC>();
-    conditional->setCondition(makeCondition(setter, operatorId, code).get());
-    if (b >= 0 && !asKindOf<AssignmentExpressionC>(setter))
-        m_output->remove(b);
+    Ref<codemodel::LogicalExpressionC> condition = makeCondition(setter, operatorId, code);
+    conditional->setCondition(condition.get());
+    consumeFlagSetter(b, *condition);
     auto a = assign(makeOperand(decoder, 1), parsing::kOpAssign, makeOperand(decoder, 2));
     conditional->addChild(a.get());
     // Which value the register holds afterwards depends on the flags.

@@ -1827,7 +1827,7 @@ TEST_F(OlvaniSession, ShowsAFunctionsIfAndElseInItsParsedStatements)
     ASSERT_EQ(session.chunks.size(), 2u) << session.transcript();
     const std::vector<std::string> items = session.chunks[0].values("item");
     EXPECT_THAT(items, Contains("Parsed Asm")) << session.transcript();
-    EXPECT_THAT(items, Contains(StartsWith("if ( EAX <= "))) << session.transcript();
+    EXPECT_THAT(items, Contains(StartsWith("if ( EAX > "))) << session.transcript();
     EXPECT_THAT(session.chunks[0].last("item"), StartsWith("EAX = ")) << session.transcript();
     EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-parsed-if-else.png"));
 }

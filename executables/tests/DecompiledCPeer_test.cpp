@@ -270,7 +270,7 @@ olv::testing::TempDir* DecompiledCPeer::s_dir = nullptr;
 std::vector<BuildFigures>* DecompiledCPeer::s_figures = nullptr;
 
 // Floors a little below what the decompiler reaches now (compiling 0.99, 0.99, 0.99 and 1.00;
-// running 0.92, 0.95, 0.85 and 0.83 in the order below), against the aims of 0.95 at -O0 and
+// running 0.94, 0.97, 0.95 and 0.92 in the order below), against the aims of 0.95 at -O0 and
 // 0.85 at -O2 for compiling and 0.85 and 0.70 for running.
 struct Floor {
     const char* build;
@@ -279,9 +279,9 @@ struct Floor {
 };
 constexpr Floor kFloors[] = {
     {"C -O0", 0.95, 0.89},
-    {"C++ -O0", 0.95, 0.90},
-    {"C -O2", 0.95, 0.80},
-    {"C++ -O2", 0.95, 0.78},
+    {"C++ -O0", 0.95, 0.91},
+    {"C -O2", 0.95, 0.89},
+    {"C++ -O2", 0.95, 0.86},
 };
 
 // One test for both shares: building and running the corpus is most of the time, and a test of

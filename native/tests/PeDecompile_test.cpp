@@ -739,7 +739,7 @@ TEST_F(PeDecompile, ConversionOfControlFlow)
         {"a store takes the value of a register it makes stale",
          "mov eax, [esp+4]\nlea edx, [eax-1]\nmov [esp+4], edx\ntest eax, eax\njg x\nmov eax, 2\nx: ret",
          {"x"},
-         {"decl EAX", "EAX = param_1", "param_1 = &param_1->member_-1", "if ( (( int ) EAX) <= 0 ) {EAX = 2}",
+         {"decl EAX", "EAX = param_1", "param_1 = param_1 - 1", "if ( (( int ) EAX) <= 0 ) {EAX = 2}",
           "14 :", "return EAX"}},
         {"registers that read each other's old values",
          "mov eax, [esp+4]\nmov ecx, [esp+8]\ntop: mov edx, eax\nadd eax, ecx\nmov ecx, edx\ncmp eax, "
@@ -793,8 +793,8 @@ TEST_F(PeDecompile, ConversionOfControlFlow)
          {"x"},
          {"decl EAX", "decl var_1_3", "var_1_3 = ((EAX & (~255)) | (1 & 255)) & 255",
           "if ( param_1 != 0 ) {var_1_3 = 0}", "13 :",
-          "return ((((((EAX & (~255)) | (1 & 255)) & (~255)) | (var_1_3 & 255)) & (~255)) | (((((((EAX & "
-          "(~255)) | (1 & 255)) & (~255)) | (var_1_3 & 255)) & 255) & 1) & 255)) & 255"}},
+          "return ( byte ) (((((((EAX & (~255)) | (1 & 255)) & (~255)) | (var_1_3 & 255)) & (~255)) | "
+          "(((((((EAX & (~255)) | (1 & 255)) & (~255)) | (var_1_3 & 255)) & 255) & 1) & 255)) & 255)"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
