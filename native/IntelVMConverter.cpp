@@ -37,6 +37,13 @@ bool isGeneral32(int regId)
     return regId >= reg::kGeneral32 && regId < reg::kGeneral32 + IntelVMMachine::kGeneralCount;
 }
 
+// Whether the text of a register's value reads the variable of the register written; a value
+// that is its own register's name reads nothing but itself.
+bool readsVariableOf(const String& valueText, int written, int holder)
+{
+    return valueText != getRegisterName(holder) && valueText.indexOf(getRegisterName(written)) >= 0;
+}
+
 bool isOrdering(int operatorId)
 {
     return operatorId == parsing::kOpLess || operatorId == parsing::kOpLessEqual ||
@@ -903,11 +910,7 @@ Ref<ExpressionC> IntelVMConverter::nextValueExpression(int regId)
         variable = newVariable("next_" + getRegisterName(regId), ObjectFilePE::getDwordType().get());
         declareOnce(variable.get());
     }
-    if (m_state->m_pool)
-        return m_state->m_pool->getFieldIdentifier(variable.get());
-    auto field = made<codemodel::FieldIdentifierC>();
-    field->setVariable(variable.get());
-    return field;
+    return variableExpression(variable.get());
 }
 
 Ref<ExpressionC> IntelVMConverter::registerVariableExpression(int regId)
@@ -915,6 +918,11 @@ Ref<ExpressionC> IntelVMConverter::registerVariableExpression(int regId)
     VariableC* variable = getRegisterVariable(regId);
     if (!variable)
         return makeRegisterExpression(regId);
+    return variableExpression(variable);
+}
+
+Ref<ExpressionC> IntelVMConverter::variableExpression(VariableC* variable)
+{
     if (m_state->m_pool)
         return m_state->m_pool->getFieldIdentifier(variable);
     auto field = made<codemodel::FieldIdentifierC>();
@@ -999,11 +1007,8 @@ std::vector<int> IntelVMConverter::differingRegisters(const Registers& a, const 
     // A live register whose value on either path reads a variable written at the join is
     // written out with it, before it.
     std::array<std::optional<std::pair<String, String>>, kGeneralCount> texts;
-    auto reads = [](const String& text, const String& name, int own) {
-        return text.indexOf(name) >= 0 && text != getRegisterName(own);
-    };
     for (std::size_t w = 0; w < differ.size(); ++w) {
-        const String name = getRegisterName(differ[w]);
+        const int written = differ[w];
         for (int h = reg::kGeneral32; h < reg::kGeneral32 + kGeneralCount; ++h) {
             const int i = h - reg::kGeneral32;
             if (h == reg::kESP || h == reg::kEBP || (live & (1u << i)) == 0 || !a[i] || !b[i] ||
@@ -1012,7 +1017,7 @@ std::vector<int> IntelVMConverter::differingRegisters(const Registers& a, const 
                 continue;
             if (!texts[i])
                 texts[i] = std::make_pair(a[i]->toString(), b[i]->toString());
-            if (reads(texts[i]->first, name, h) || reads(texts[i]->second, name, h))
+            if (readsVariableOf(texts[i]->first, written, h) || readsVariableOf(texts[i]->second, written, h))
                 differ.push_back(h);
         }
     }
@@ -1040,7 +1045,7 @@ void IntelVMConverter::materialize(const std::vector<int>& regIds, ObjectBlock& 
         written.push_back(alsoWritten);
     std::array<std::optional<String>, kGeneralCount> texts;
     for (std::size_t w = 0; w < written.size(); ++w) {
-        const String name = getRegisterName(written[w]);
+        const int writtenReg = written[w];
         for (int h = reg::kGeneral32; h < reg::kGeneral32 + kGeneralCount; ++h) {
             if (std::find(written.begin(), written.end(), h) != written.end() ||
                 std::find(regIds.begin(), regIds.end(), h) != regIds.end() || !isJoinable(h))
@@ -1048,7 +1053,7 @@ void IntelVMConverter::materialize(const std::vector<int>& regIds, ObjectBlock& 
             std::optional<String>& text = texts[h - reg::kGeneral32];
             if (!text)
                 text = getRegisterValue(h)->toString();
-            if (*text == getRegisterName(h) || text->indexOf(name) < 0)
+            if (!readsVariableOf(*text, writtenReg, h))
                 continue;
             if ((live & (1u << (h - reg::kGeneral32))) == 0) {
                 // Written before it is read again: its value need not survive.

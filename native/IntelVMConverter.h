@@ -80,6 +80,8 @@ private:
     Ref<codemodel::BinaryExpressionC> comparisonAtSetter(FlagConditionC& condition);
     Ref<Object> commentFor(Object* instruction);
     Ref<codemodel::ExpressionC> registerVariableExpression(int regId);
+    // A variable as an expression, shared through the pool when there is one.
+    Ref<codemodel::ExpressionC> variableExpression(codemodel::VariableC* variable);
     // "next_" and the register's name: a register's new value while others still read its old one.
     Ref<codemodel::ExpressionC> nextValueExpression(int regId);
     // A byte or word register read out of its full register, and a full register's value with
