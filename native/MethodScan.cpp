@@ -180,7 +180,6 @@ void MethodScan::copyFrom(const MethodScan& source)
     m_createdAt = source.m_createdAt;
     m_labels = source.m_labels;
     m_maxLabel = source.m_maxLabel;
-    m_hasMaxLabel = source.m_hasMaxLabel;
     m_bound = source.m_bound;
     m_readsThis = source.m_readsThis;
     m_offset = source.m_offset;
@@ -218,9 +217,8 @@ void MethodScan::mergeFrom(const MethodScan& copy)
     m_created = copy.m_created;
     m_createdAt = copy.m_createdAt;
     m_labels = copy.m_labels;
-    if (copy.m_hasMaxLabel && (!m_hasMaxLabel || copy.m_maxLabel > m_maxLabel))
+    if (copy.m_maxLabel && (!m_maxLabel || *copy.m_maxLabel > *m_maxLabel))
         m_maxLabel = copy.m_maxLabel;
-    m_hasMaxLabel = m_hasMaxLabel || copy.m_hasMaxLabel;
     m_bound = copy.m_bound;
     m_readsThis = copy.m_readsThis;
     m_probe = copy.m_probe;
@@ -231,10 +229,8 @@ void MethodScan::mergeFrom(const MethodScan& copy)
 
 void MethodScan::addLabel(std::uint32_t offset, bool inside)
 {
-    if (inside && (!m_hasMaxLabel || offset > m_maxLabel)) {
+    if (inside && (!m_maxLabel || offset > *m_maxLabel))
         m_maxLabel = offset;
-        m_hasMaxLabel = true;
-    }
     if (!m_labels)
         m_labels = std::make_shared<std::vector<std::uint32_t>>();
     m_labels->push_back(offset);
@@ -315,8 +311,8 @@ void MethodScan::scan()
             continue;
         // A RET or JMP with a forward branch of the function still ahead is no end: the code
         // up to that target (a case, a loop's exit) is the function's own.
-        if (m_ended != kEndedByFlow || m_depth > 0 || isProbe() || isRejected() || !m_hasMaxLabel ||
-            m_maxLabel < m_offset || m_maxLabel >= methodSize())
+        if (m_ended != kEndedByFlow || m_depth > 0 || isProbe() || isRejected() || !m_maxLabel ||
+            *m_maxLabel < m_offset || *m_maxLabel >= methodSize())
             break;
         if (m_flowLimit == 0) {
             m_flowOffset = m_offset;

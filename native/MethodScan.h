@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -161,8 +162,7 @@ private:
     std::shared_ptr<std::vector<std::uint32_t>> m_labels;
     mutable std::unique_ptr<IntegerSet> m_labelSet;
     // The farthest label, which the scan goes on to past a RET or JMP.
-    std::uint32_t m_maxLabel = 0;
-    bool m_hasMaxLabel = false;
+    std::optional<std::uint32_t> m_maxLabel;
     // Where the main path first went on past a RET or JMP, and its limit then (0: never).
     std::uint32_t m_flowOffset = 0;
     std::uint32_t m_flowLimit = 0;
