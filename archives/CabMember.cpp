@@ -44,7 +44,7 @@ const char* compressionName(std::uint16_t type)
 // Reads one entry through the cabinet's folder cursor.
 class EntryReader {
 public:
-    EntryReader(ObjectCab& cabinet, int index) : m_cabinet(cabinet), m_index(index)
+    EntryReader(ObjectCab& cabinet, int index) : m_cabinet(cabinet)
     {
         const CabEntryInfo* entry = cabinet.getEntry(index);
         if (!entry)
@@ -188,7 +188,6 @@ private:
     }
 
     ObjectCab& m_cabinet;
-    int m_index;
     const CabEntryInfo* m_entry = nullptr;
     std::span<const std::uint8_t> m_bytes;
 };

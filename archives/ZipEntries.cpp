@@ -284,7 +284,6 @@ std::optional<ZipDescriptorHit> findZipDataDescriptor(std::span<const std::uint8
         p = static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - base);
         const std::uint32_t sig = bytes.u32At(p);
         const std::uint64_t length = p - start;
-        ZipDescriptorHit hit;
         if (sig == zipsig::kDataDescriptor) {
             // With its signature: 32-bit sizes, or 64-bit ones after ZIP64 data.
             if (p + 16 <= size && bytes.u32At(p + 8) == length && length <= kMax32)

@@ -93,7 +93,7 @@ void JpegDecoder::chooseBlockDecoder(const JpegScanInfo& info)
         if (ah == 0)
             m_entropy = make<JpegAcFirstDecoder>(al, ss, se);
         else
-            m_entropy = make<JpegAcRefineDecoder>(ah, al, ss, se);
+            m_entropy = make<JpegAcRefineDecoder>(al, ss, se);
     } else if (se != 0) {
         check(se == 63 && ah == 0 && al == 0,
               "Invalid JPEG Scan: Full resolution required for a non-progressive scan");
@@ -104,7 +104,7 @@ void JpegDecoder::chooseBlockDecoder(const JpegScanInfo& info)
     } else {
         checkArgument(al >= 0 && al <= 13, "Invalid bit position approximation values");
         check(ah == al + 1, "Invalid bit position approximation values");
-        m_entropy = make<JpegDcRefineDecoder>(al, ah);
+        m_entropy = make<JpegDcRefineDecoder>(al);
     }
 }
 

@@ -114,12 +114,12 @@ private:
 class JpegDcRefineDecoder : public Extends<JpegDcRefineDecoder, JpegEntropyDecoder> {
 public:
     static constexpr const char* s_className = "JpegDcRefineDecoder";
-    JpegDcRefineDecoder(int al, int ah) : m_al(al), m_ah(ah) {}
+    // The scan checked that the previous approximation is al + 1: one bit is refined.
+    explicit JpegDcRefineDecoder(int al) : m_al(al) {}
     void decodeBlock(std::int16_t* block, int scanComponent, int dcSelector, int acSelector) override;
 
 private:
     int m_al;
-    int m_ah;
 };
 
 class JpegAcFirstDecoder : public Extends<JpegAcFirstDecoder, JpegEntropyDecoder> {
@@ -140,13 +140,12 @@ private:
 class JpegAcRefineDecoder : public Extends<JpegAcRefineDecoder, JpegEntropyDecoder> {
 public:
     static constexpr const char* s_className = "JpegAcRefineDecoder";
-    JpegAcRefineDecoder(int ah, int al, int ss, int se) : m_ah(ah), m_al(al), m_ss(ss), m_se(se) {}
+    JpegAcRefineDecoder(int al, int ss, int se) : m_al(al), m_ss(ss), m_se(se) {}
     void decodeBlock(std::int16_t* block, int scanComponent, int dcSelector, int acSelector) override;
     void restart() override;
 
 private:
     void refineNonZero(std::int16_t& coefficient);
-    int m_ah;
     int m_al;
     int m_ss;
     int m_se;

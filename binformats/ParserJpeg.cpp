@@ -249,11 +249,8 @@ void ParserJpeg::readHuffmanTables()
         const bool header = appendRecord(*table, jpegRecords().huffmanTable);
         const bool slot = (t >> 4) <= 1 && (t & 0x0F) <= 3;
         bool good = header && slot;
-        int total = 0;
         if (header) {
             const std::span<const std::uint8_t, 16> counts(getData() + at + 1, 16);
-            for (std::uint8_t c : counts)
-                total += c;
             const std::span<const std::uint8_t> symbols(getData() + at + 17,
                                                         static_cast<std::size_t>(m_segmentEnd - at - 17));
             if (slot)

@@ -719,7 +719,7 @@ void FormaterJava::formatConditional(ConditionalC* conditional)
             });
         }
         if (asKindOf<DoLoopC>(conditional)) {
-            then([this, conditional] {
+            then([this] {
                 m_writer.write(getKeywordText(kKwWhile));
                 if (getOption(spaceAfterConditionalKeyword))
                     m_writer.write(" ");

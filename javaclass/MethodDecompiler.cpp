@@ -104,10 +104,11 @@ const T* typeOf(const Instruction& instruction)
 
 } // namespace
 
-MethodDecompiler::MethodDecompiler(TokenDictionary* dictionary, ObjectFileC* file, VectorObject* instructions,
-                                   const IntArray* jumpTargets, MethodC* method)
-    : m_dictionary(dictionary), m_file(file), m_instructions(instructions), m_jumpTargets(jumpTargets),
-      m_method(method), m_stack(make<StackObject>())
+// The method's expressions are made in the dictionary alone; the file is not needed to build them.
+MethodDecompiler::MethodDecompiler(TokenDictionary* dictionary, ObjectFileC* /*file*/,
+                                   VectorObject* instructions, const IntArray* jumpTargets, MethodC* method)
+    : m_dictionary(dictionary), m_instructions(instructions), m_jumpTargets(jumpTargets), m_method(method),
+      m_stack(make<StackObject>())
 {
     // The JVM numbers locals from `this` (instance methods only), then the parameters, a long
     // or double taking two slots.

@@ -116,7 +116,6 @@ private:
     bool isThisSlot(int slot) const;
 
     TokenDictionary* m_dictionary;
-    codemodel::ObjectFileC* m_file;
     VectorObject* m_instructions;
     const IntArray* m_jumpTargets;
     codemodel::MethodC* m_method;

@@ -155,7 +155,8 @@ TEST_F(ExpressionParser, CallsCountTheirArguments)
     const auto* call = asKindOf<CallExpressionC>(held2.get());
     ASSERT_TRUE(call);
     EXPECT_EQ(call->getParamCount(), 3);
-    EXPECT_EQ(typeid(*call->getParams()->get(1)), typeid(ExpressionC)); // the argument left out
+    const Object& leftOut = *call->getParams()->get(1);
+    EXPECT_EQ(typeid(leftOut), typeid(ExpressionC)); // the argument left out
     const Ref<ExpressionC> held3 = reader.read();
     const auto* reference = asKindOf<ReferenceExpressionC>(held3.get());
     ASSERT_TRUE(reference);
@@ -489,7 +490,8 @@ TEST_F(TypesAndVariables, TypeRecordsGiveDescriptorsOrWrittenTypes)
             EXPECT_EQ(object->toString().str(), c.text) << c.source;
         }
         const ObjectGroup* pooled = reader.file->getObjectPool()->getDataTypes();
-        EXPECT_TRUE(!pooled || pooled->indexOf(object.get()) >= 0 || typeid(*object) == typeid(TypeBase))
+        const TypeBase& made = *object;
+        EXPECT_TRUE(!pooled || pooled->indexOf(object.get()) >= 0 || typeid(made) == typeid(TypeBase))
             << c.source;
     }
     ExpressionReader reader("const int", Lang::C);

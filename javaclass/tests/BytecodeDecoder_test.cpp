@@ -59,7 +59,8 @@ TEST_F(BytecodeDecoder, ConstructorCall)
 {
     const auto list = decode({0x2a, 0xb7, 0x00, 0x01, 0xb1});
     ASSERT_EQ(list.size(), 3u);
-    EXPECT_EQ(typeid(*list[0]), typeid(Instruction));
+    const Object& load = *list[0];
+    EXPECT_EQ(typeid(load), typeid(Instruction));
     auto* call = dynamic_cast<ObjectInst*>(list[1]);
     ASSERT_NE(call, nullptr);
     EXPECT_EQ(call->getValue(), 1);

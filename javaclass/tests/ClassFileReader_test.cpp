@@ -134,8 +134,10 @@ TEST_F(ClassFileReader, PoolEntriesBecomeObjectsGroupedByKind)
     EXPECT_THAT(indexes(group(*file, "Methods")), ElementsAre(dynamic - 1, dynamic));
     EXPECT_TRUE(indexes(group(*file, "Fields")).empty());
     EXPECT_EQ(indexes(group(*file, "Classes")).size(), 2u);
-    for (int i : indexes(group(*file, "Uft8")))
-        EXPECT_EQ(typeid(*reader.getConstant(i)), typeid(ObjectString)) << i;
+    for (int i : indexes(group(*file, "Uft8"))) {
+        const Object& constant = *reader.getConstant(i);
+        EXPECT_EQ(typeid(constant), typeid(ObjectString)) << i;
+    }
     EXPECT_EQ(dynamic_cast<ObjectPropIndex&>(*group(*file, "Constants").get(0)).toString(), "1    7");
     EXPECT_EQ(reader.constantText(longIndex), "1");
     EXPECT_EQ(reader.classNameText(text), String::valueOf(text));
@@ -317,7 +319,7 @@ TEST_F(ClassFileReader, AttributesOfFieldsMethodsAndClass)
     // The locals' names and descriptors go to the enclosing vector, before the table itself.
     std::vector<std::string> strings;
     for (const Ref<Object>& o : inner)
-        if (typeid(*o) == typeid(ObjectString))
+        if (const Object& entry = *o; typeid(entry) == typeid(ObjectString))
             strings.push_back(o->toString().str());
         else if (testing::nodeName(o.get()) == "LocalVariableTable")
             strings.push_back("table");

@@ -139,6 +139,8 @@ public:
     void setSel(int item, int index);
     // Adds an entry to a choice or list box.
     void add(int item, const String& text);
+    // The whole form is still enabled or disabled as a component.
+    using JComponent::setEnabled;
     void setEnabled(int item, bool enabled);
     void setItemVisible(int item, bool visible);
     bool isItemVisible(int item) const;

@@ -14,6 +14,7 @@ class Trickle : public Extends<Trickle, InputStreamBase> {
 public:
     static constexpr const char* s_className = "Trickle";
     explicit Trickle(std::vector<std::uint8_t> bytes) : m_bytes(std::move(bytes)) {}
+    using InputStreamBase::read;
     int read(void* buffer, int len) override
     {
         if (m_pos >= m_bytes.size())
