@@ -16,6 +16,7 @@
 #include "platform/runtime/RuntimeClasses.h"
 #include "platform/runtime/Streams.h"
 
+#include "testing/ClangFiles.h"
 #include "testing/Peer.h"
 #include "testing/TempDir.h"
 #include "testing/TextLines.h"
@@ -82,10 +83,22 @@ const Construct* constructOf(const std::string& token)
 // reading most headers.
 std::map<std::string, std::vector<std::string>> rawTokens(const std::vector<std::string>& paths, Lang lang)
 {
-    std::vector<std::string> argv = {"clang", "-cc1", "-x", lang == Lang::C ? "c" : "c++",
+    // clang writes the dump to its error output unbuffered, a few bytes to a write: into a
+    // file, not through a pipe, those writes cost half as much.
+    olv::testing::TempDir dir;
+    const std::string errors = dir.path("tokens").str();
+    std::vector<std::string> argv = {"sh",
+                                     "-c",
+                                     "exec \"$@\" 2>\"$OLV_TOKENS\"",
+                                     "sh",
+                                     "clang",
+                                     "-cc1",
+                                     "-x",
+                                     lang == Lang::C ? "c" : "c++",
                                      "-dump-raw-tokens"};
     argv.insert(argv.end(), paths.begin(), paths.end());
-    const olv::testing::PeerResult dump = olv::testing::runPeerRaw(argv);
+    olv::testing::PeerResult dump = olv::testing::runPeerRaw(argv, {}, {{"OLV_TOKENS", errors}});
+    dump.err = cparser::testing::readText(errors);
     std::map<std::string, std::vector<std::string>> out;
     for (const std::string& path : paths)
         out[path];
@@ -192,30 +205,6 @@ std::vector<Header> corpus()
     return out;
 }
 
-// Which of the files clang accepts, each compiled alone, in one run of the driver: with -v it
-// prints each file's command line before that file's diagnostics, and a file it refuses ends
-// with "N error(s) generated.".
-std::vector<bool> compileAlone(const std::vector<std::string>& paths, const std::vector<std::string>& options)
-{
-    if (paths.empty())
-        return {};
-    std::vector<std::string> argv = {"clang", "-v", "-fsyntax-only", "-w"};
-    argv.insert(argv.end(), options.begin(), options.end());
-    argv.insert(argv.end(), paths.begin(), paths.end());
-    const olv::testing::PeerResult run = olv::testing::runPeerRaw(argv);
-    std::vector<bool> accepted;
-    for (const std::string& line : olv::testing::textLines(run.err + run.out)) {
-        if (line.starts_with(" \"") && line.find("\" -cc1 ") != std::string::npos)
-            accepted.push_back(true);
-        else if (!accepted.empty() && line.ends_with(" generated.") &&
-                 line.find(" error") != std::string::npos)
-            accepted.back() = false;
-    }
-    EXPECT_EQ(accepted.size(), paths.size()) << "clang did not compile every file:\n" << run.err;
-    accepted.resize(paths.size(), false);
-    return accepted;
-}
-
 TEST(FormaterCppRoundTrip, HeadersPrintWithTheirTokens)
 {
     registerRuntimeClasses();
@@ -293,13 +282,13 @@ TEST(FormaterCppRoundTrip, HeadersPrintWithTheirTokens)
         std::vector<std::string> originals;
         for (const std::size_t i : indexes)
             originals.push_back(headers[i].path);
-        const std::vector<bool> alone = compileAlone(originals, options);
+        const std::vector<bool> alone = olv::testing::clangAcceptsEach(originals, options);
         std::vector<std::string> copiesToTry;
         for (std::size_t k = 0; k < indexes.size(); ++k)
             if (alone[k])
                 copiesToTry.push_back(copies[indexes[k]]);
         acceptedAlone += static_cast<int>(copiesToTry.size());
-        for (const bool yes : compileAlone(copiesToTry, options))
+        for (const bool yes : olv::testing::clangAcceptsEach(copiesToTry, options))
             accepted += yes ? 1 : 0;
     }
     const double share = total ? 100.0 * static_cast<double>(kept) / static_cast<double>(total) : 0.0;

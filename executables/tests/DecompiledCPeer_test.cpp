@@ -218,24 +218,31 @@ protected:
         const std::string source = kPrelude + prototypes + renamed(text->second, name);
         const std::string file = tag + "_" + name + ".c";
         std::ofstream(s_dir->path(file).str()) << source;
-        const auto syntax = runPeerRaw({"gcc", "-fsyntax-only", "-w", file}, cwd);
-        if (syntax.exitCode != 0) {
-            figures.compiled.fail(errorCause(syntax.err));
-            if (function.pure)
-                figures.ran.fail("does not compile");
-            return;
+        // A function that runs is built with its harness first: a program that builds holds C
+        // that compiles, so the check of its syntax alone is left for the programs that do not.
+        const bool runs = function.pure && !text->second.starts_with("void ");
+        const std::string program = tag + "_run_" + name;
+        olv::testing::PeerResult built;
+        if (runs) {
+            std::ofstream(s_dir->path(program + ".c").str()) << source << runHarness(function);
+            built = runPeerRaw({"gcc", "-fwrapv", "-w", "-o", program, program + ".c", "original.o"}, cwd);
+        }
+        if (!runs || built.exitCode != 0) {
+            const auto syntax = runPeerRaw({"gcc", "-fsyntax-only", "-w", file}, cwd);
+            if (syntax.exitCode != 0) {
+                figures.compiled.fail(errorCause(syntax.err));
+                if (function.pure)
+                    figures.ran.fail("does not compile");
+                return;
+            }
         }
         ++figures.compiled.passed;
         if (!function.pure)
             return;
-        if (text->second.starts_with("void ")) {
+        if (!runs) {
             figures.ran.fail("no return type");
             return;
         }
-        const std::string program = tag + "_run_" + name;
-        std::ofstream(s_dir->path(program + ".c").str()) << source << runHarness(function);
-        const auto built =
-            runPeerRaw({"gcc", "-fwrapv", "-w", "-o", program, program + ".c", "original.o"}, cwd);
         if (built.exitCode != 0) {
             const bool count = built.err.find("too many arguments") != std::string::npos ||
                                built.err.find("too few arguments") != std::string::npos;

@@ -340,11 +340,19 @@ class ClassFileReaderPeer : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { testing::registerReaderClasses(); }
 
-    // Runs javap once over all the files and compares each class as its listing ends.
+    // Runs javap once over all the files and compares each class as its listing ends. Its
+    // machine keeps to the quick first compiler and one collector thread: the optimising
+    // compiler's threads cost more than half of the run and javap's listing does not depend on
+    // them.
     static void compareWithJavap(const std::vector<fs::path>& files)
     {
-        std::vector<std::string> argv = {"javap", "-J-Dfile.encoding=UTF-8", "-J-Dsun.stdout.encoding=UTF-8",
-                                         "-v", "-p"};
+        std::vector<std::string> argv = {"javap",
+                                         "-J-Dfile.encoding=UTF-8",
+                                         "-J-Dsun.stdout.encoding=UTF-8",
+                                         "-J-XX:TieredStopAtLevel=1",
+                                         "-J-XX:+UseSerialGC",
+                                         "-v",
+                                         "-p"};
         for (const auto& f : files)
             argv.push_back(f.string());
         const auto result = olv::testing::runPeer(argv, {}, {{"LC_ALL", "C.UTF-8"}});
@@ -389,10 +397,13 @@ TEST_F(ClassFileReaderPeer, ClassesCompiledByJavac)
                                   std::string(kShapesJava).find("    Runnable task") -
                                       std::string(kShapesJava).find("    record Point"),
                                   "")));
-    olv::testing::runPeer({"javac", "-encoding", "UTF-8", "--release", "8", "-d", dir.path("java8").str(),
+    // javac's machine as javap's: the quick compiler alone (the classes are the same).
+    olv::testing::runPeer({"javac", "-J-XX:TieredStopAtLevel=1", "-J-XX:+UseSerialGC", "-encoding", "UTF-8",
+                           "--release", "8", "-d", dir.path("java8").str(),
                            dir.path("old/demo/shapes/Shapes.java").str(), src + "/Plain.java"});
-    olv::testing::runPeer({"javac", "-encoding", "UTF-8", "-d", dir.path("current").str(),
-                           src + "/demo/shapes/Shapes.java", src + "/Plain.java"});
+    olv::testing::runPeer({"javac", "-J-XX:TieredStopAtLevel=1", "-J-XX:+UseSerialGC", "-encoding", "UTF-8",
+                           "-d", dir.path("current").str(), src + "/demo/shapes/Shapes.java",
+                           src + "/Plain.java"});
     files = testing::classFilesBelow(dir.path("java8").str());
     for (auto& f : testing::classFilesBelow(dir.path("current").str()))
         files.push_back(f);
