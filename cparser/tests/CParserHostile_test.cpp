@@ -119,24 +119,30 @@ TEST_F(TokenGroupingHostile, NestingUnderTheBoundReadsBack)
     }
 }
 
+// One test per language, so that a sharded run spreads the longest of these tests.
+class TokenGroupingHostileLanguage : public TokenGroupingHostile,
+                                     public ::testing::WithParamInterface<Lang> {};
+
 // Long runs that nest nothing: each token stays alone or in a short group.
-TEST_F(TokenGroupingHostile, LongRunsReadBackInLinearTime)
+TEST_P(TokenGroupingHostileLanguage, LongRunsReadBackInLinearTime)
 {
-    for (const Lang lang : kLanguages)
-        for (const char* piece :
-             {"<", "< ", "::", ")", "]", ">", ">>", "a < b ", "a < b <", "a<b,", "A::B<C<", "operator ",
-              "template <", "~", "this.", "x->", "a[", "f(", "<?"}) {
-            SCOPED_TRACE(std::string(langName(lang)) + " \"" + piece + "\"");
-            const int length = static_cast<int>(std::strlen(piece));
-            const int times = length <= 2 ? 100000 : 150000 / length;
-            try {
-                readsBack(repeated(piece, times), lang);
-            } catch (const Exception& e) {
-                // Only runs that open groups may reach the bound.
-                EXPECT_THAT(e.getMessage().str(), HasSubstr("more than 500"));
-            }
+    const Lang lang = GetParam();
+    for (const char* piece : {"<", "< ", "::", ")", "]", ">", ">>", "a < b ", "a < b <", "a<b,", "A::B<C<",
+                              "operator ", "template <", "~", "this.", "x->", "a[", "f(", "<?"}) {
+        SCOPED_TRACE(std::string(langName(lang)) + " \"" + piece + "\"");
+        const int length = static_cast<int>(std::strlen(piece));
+        const int times = length <= 2 ? 100000 : 150000 / length;
+        try {
+            readsBack(repeated(piece, times), lang);
+        } catch (const Exception& e) {
+            // Only runs that open groups may reach the bound.
+            EXPECT_THAT(e.getMessage().str(), HasSubstr("more than 500"));
         }
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, TokenGroupingHostileLanguage, ::testing::ValuesIn(kLanguages),
+                         [](const auto& info) { return std::string(langName(info.param)); });
 
 // Random sequences of each dictionary's words and operators, names, numbers and strings.
 TEST_F(TokenGroupingHostile, TokenSoupOfEachDictionary)

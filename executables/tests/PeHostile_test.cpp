@@ -1,6 +1,6 @@
 // Damaged and hostile files: offsets, counts and sizes that point outside the bytes, every
-// truncation and random byte changes of a small .exe, .o, .a and .dll made by MinGW and a
-// .dll made by clang and lld. Each gives a
+// truncation (of a section's zero padding, the first and last few) and random byte changes of a
+// small .exe, .o, .a and .dll made by MinGW and a .dll made by clang and lld. Each gives a
 // tree with "Error" items or an EFormat, never a read outside the bytes, a crash or a hang;
 // the asan preset checks the reads.
 #include "executables/ExecutableDispatch.h"
@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -240,6 +241,45 @@ protected:
     const FileCase& fileCase() const { return kFiles[GetParam()]; }
 };
 
+// The little-endian value of `width` bytes at `at`.
+std::uint32_t le(const std::vector<std::uint8_t>& b, std::size_t at, int width)
+{
+    std::uint32_t v = 0;
+    for (int i = width - 1; i >= 0; --i)
+        v = v << 8 | b[at + static_cast<std::size_t>(i)];
+    return v;
+}
+
+// The zeros a linker pads each section of an image with, from the end of its bytes (its
+// virtual size) to the end of its raw data, as [begin, end) file offsets. Nothing in the file
+// points into them: every cut inside one leaves the same headers, tables and section bytes
+// whole and cuts the same section's raw data short, so it reads as the cuts at its edges do.
+std::vector<std::pair<std::size_t, std::size_t>> sectionPadding(const std::vector<std::uint8_t>& file)
+{
+    std::vector<std::pair<std::size_t, std::size_t>> padding;
+    if (file.size() < 0x40 || file[0] != 'M' || file[1] != 'Z')
+        return padding;
+    const std::size_t pe = le(file, 0x3C, 4);
+    if (pe + 24 > file.size() || le(file, pe, 4) != 0x4550)
+        return padding;
+    const std::size_t table = pe + 24 + le(file, pe + 20, 2);
+    for (std::size_t i = 0, count = le(file, pe + 6, 2); i < count && table + 40 * (i + 1) <= file.size();
+         ++i) {
+        const std::size_t header = table + 40 * i;
+        const std::size_t raw = le(file, header + 20, 4);
+        const std::size_t begin = raw + le(file, header + 8, 4);
+        const std::size_t end = raw + le(file, header + 16, 4);
+        if (begin < end && end <= file.size() &&
+            std::all_of(file.begin() + static_cast<long>(begin), file.begin() + static_cast<long>(end),
+                        [](std::uint8_t b) { return b == 0; }))
+            padding.emplace_back(begin, end);
+    }
+    return padding;
+}
+
+// Every cut of the file, but for the middle of a section's padding: there the first and last
+// three cuts stay (the section's bytes whole, one, two and three zeros after them; the raw
+// data one, two and three bytes short), as do all cuts of headers, tables and section bytes.
 TEST_P(PeHostileFile, EveryTruncation)
 {
     const FileCase& f = fileCase();
@@ -249,8 +289,13 @@ TEST_P(PeHostileFile, EveryTruncation)
     std::vector<std::string> full;
     ASSERT_TRUE(parseAndWalk(f.kind, whole, &full));
     ASSERT_GT(full.size(), 10u);
-    for (std::size_t n = 0; n < whole.size(); ++n)
-        parseAndWalk(f.kind, std::vector<std::uint8_t>(whole.begin(), whole.begin() + n));
+    const auto padding = sectionPadding(whole);
+    for (std::size_t n = 0; n < whole.size(); ++n) {
+        const bool same = std::any_of(padding.begin(), padding.end(),
+                                      [n](const auto& p) { return n > p.first + 3 && n + 3 < p.second; });
+        if (!same)
+            parseAndWalk(f.kind, std::vector<std::uint8_t>(whole.begin(), whole.begin() + n));
+    }
 }
 
 TEST_P(PeHostileFile, RandomByteChanges)
