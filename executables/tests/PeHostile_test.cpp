@@ -8,6 +8,7 @@
 #include "executables/tests/PeFixtures.h"
 #include "executables/tests/PeTree.h"
 
+#include "platform/runtime/ByteCursor.h"
 #include "platform/runtime/RuntimeClasses.h"
 #include "platform/runtime/Throwable.h"
 #include "testing/Peer.h"
@@ -241,15 +242,6 @@ protected:
     const FileCase& fileCase() const { return kFiles[GetParam()]; }
 };
 
-// The little-endian value of `width` bytes at `at`.
-std::uint32_t le(const std::vector<std::uint8_t>& b, std::size_t at, int width)
-{
-    std::uint32_t v = 0;
-    for (int i = width - 1; i >= 0; --i)
-        v = v << 8 | b[at + static_cast<std::size_t>(i)];
-    return v;
-}
-
 // The zeros a linker pads each section of an image with, from the end of its bytes (its
 // virtual size) to the end of its raw data, as [begin, end) file offsets. Nothing in the file
 // points into them: every cut inside one leaves the same headers, tables and section bytes
@@ -259,16 +251,17 @@ std::vector<std::pair<std::size_t, std::size_t>> sectionPadding(const std::vecto
     std::vector<std::pair<std::size_t, std::size_t>> padding;
     if (file.size() < 0x40 || file[0] != 'M' || file[1] != 'Z')
         return padding;
-    const std::size_t pe = le(file, 0x3C, 4);
-    if (pe + 24 > file.size() || le(file, pe, 4) != 0x4550)
+    const ByteCursor bytes(file);
+    const std::size_t pe = bytes.u32At(0x3C);
+    if (pe + 24 > file.size() || bytes.u32At(pe) != 0x4550)
         return padding;
-    const std::size_t table = pe + 24 + le(file, pe + 20, 2);
-    for (std::size_t i = 0, count = le(file, pe + 6, 2); i < count && table + 40 * (i + 1) <= file.size();
+    const std::size_t table = pe + 24 + bytes.u16At(pe + 20);
+    for (std::size_t i = 0, count = bytes.u16At(pe + 6); i < count && table + 40 * (i + 1) <= file.size();
          ++i) {
         const std::size_t header = table + 40 * i;
-        const std::size_t raw = le(file, header + 20, 4);
-        const std::size_t begin = raw + le(file, header + 8, 4);
-        const std::size_t end = raw + le(file, header + 16, 4);
+        const std::size_t raw = bytes.u32At(header + 20);
+        const std::size_t begin = raw + bytes.u32At(header + 8);
+        const std::size_t end = raw + bytes.u32At(header + 16);
         if (begin < end && end <= file.size() &&
             std::all_of(file.begin() + static_cast<long>(begin), file.begin() + static_cast<long>(end),
                         [](std::uint8_t b) { return b == 0; }))
