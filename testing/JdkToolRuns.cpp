@@ -7,6 +7,14 @@
 
 namespace olv::testing {
 
+namespace {
+
+// The quick first compiler alone and one collector thread: a test's runs end long before the
+// optimising compiler would repay its work, and the tools' results do not depend on it.
+const std::vector<std::string> kQuickJvmOptions = {"-XX:TieredStopAtLevel=1", "-XX:+UseSerialGC"};
+
+} // namespace
+
 std::vector<PeerResult> runJdkTools(const std::vector<std::vector<std::string>>& commands,
                                     const std::string& cwd)
 {
@@ -21,11 +29,10 @@ std::vector<PeerResult> runJdkTools(const std::vector<std::vector<std::string>>&
     }
     TempDir dir;
     dir.write("runs.txt", String(runs));
-    // The quick first compiler alone and one collector thread: a test's runs end long before
-    // the optimising compiler would repay its work, and the tools' results do not depend on it.
-    const PeerResult java = runPeerRaw({"java", "-XX:TieredStopAtLevel=1", "-XX:+UseSerialGC",
-                                        OLV_JAVA_TESTING_DIR "/ToolRuns.java", dir.path("runs.txt").str()},
-                                       cwd);
+    std::vector<std::string> argv = {"java"};
+    argv.insert(argv.end(), kQuickJvmOptions.begin(), kQuickJvmOptions.end());
+    argv.insert(argv.end(), {OLV_JAVA_TESTING_DIR "/ToolRuns.java", dir.path("runs.txt").str()});
+    const PeerResult java = runPeerRaw(argv, cwd);
     if (java.exitCode != 0)
         throw std::runtime_error("runJdkTools: java failed: " + java.err);
     std::vector<PeerResult> results;
@@ -48,6 +55,14 @@ std::vector<PeerResult> runJdkTools(const std::vector<std::vector<std::string>>&
         results.push_back(std::move(result));
     }
     return results;
+}
+
+std::vector<std::string> quickJdkTool(const std::string& tool)
+{
+    std::vector<std::string> argv = {tool};
+    for (const std::string& option : kQuickJvmOptions)
+        argv.push_back("-J" + option);
+    return argv;
 }
 
 } // namespace olv::testing

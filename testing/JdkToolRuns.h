@@ -16,4 +16,8 @@ namespace olv::testing {
 std::vector<PeerResult> runJdkTools(const std::vector<std::vector<std::string>>& commands,
                                     const std::string& cwd = {});
 
+// The start of a command line for a JDK tool (javac, javap) run on its own, whose virtual
+// machine keeps to the quick first compiler and one collector thread, as runJdkTools' does.
+std::vector<std::string> quickJdkTool(const std::string& tool);
+
 } // namespace olv::testing

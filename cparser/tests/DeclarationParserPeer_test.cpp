@@ -11,6 +11,7 @@
 
 #include "platform/runtime/ObjectFields.h"
 #include "platform/runtime/RuntimeClasses.h"
+#include "testing/JdkToolRuns.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -145,12 +146,12 @@ int misplacedInClasses(const ObjectBlock& block, bool inClass, std::string& firs
     return count;
 }
 
-// javap's members of each class it lists: name -> (names, header). Its machine keeps to the
-// quick first compiler and one collector thread, which its listing does not depend on.
+// javap's members of each class it lists: name -> (names, header).
 std::map<std::string, std::pair<std::set<std::string>, std::string>>
 javapMembers(const std::vector<std::string>& classes)
 {
-    std::vector<std::string> argv = {"javap", "-J-XX:TieredStopAtLevel=1", "-J-XX:+UseSerialGC", "-p"};
+    std::vector<std::string> argv = olv::testing::quickJdkTool("javap");
+    argv.push_back("-p");
     argv.insert(argv.end(), classes.begin(), classes.end());
     const std::string out = olv::testing::runPeer(argv).out;
     std::map<std::string, std::pair<std::set<std::string>, std::string>> result;

@@ -13,6 +13,7 @@
 #include "platform/runtime/RecordTypes.h"
 #include "platform/runtime/SourceTypes.h"
 #include "platform/runtime/Throwable.h"
+#include "testing/JdkToolRuns.h"
 #include "testing/Peer.h"
 #include "testing/TempDir.h"
 
@@ -340,19 +341,11 @@ class ClassFileReaderPeer : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { testing::registerReaderClasses(); }
 
-    // Runs javap once over all the files and compares each class as its listing ends. Its
-    // machine keeps to the quick first compiler and one collector thread: the optimising
-    // compiler's threads cost more than half of the run and javap's listing does not depend on
-    // them.
+    // Runs javap once over all the files and compares each class as its listing ends.
     static void compareWithJavap(const std::vector<fs::path>& files)
     {
-        std::vector<std::string> argv = {"javap",
-                                         "-J-Dfile.encoding=UTF-8",
-                                         "-J-Dsun.stdout.encoding=UTF-8",
-                                         "-J-XX:TieredStopAtLevel=1",
-                                         "-J-XX:+UseSerialGC",
-                                         "-v",
-                                         "-p"};
+        std::vector<std::string> argv = olv::testing::quickJdkTool("javap");
+        argv.insert(argv.end(), {"-J-Dfile.encoding=UTF-8", "-J-Dsun.stdout.encoding=UTF-8", "-v", "-p"});
         for (const auto& f : files)
             argv.push_back(f.string());
         const auto result = olv::testing::runPeer(argv, {}, {{"LC_ALL", "C.UTF-8"}});
@@ -397,13 +390,15 @@ TEST_F(ClassFileReaderPeer, ClassesCompiledByJavac)
                                   std::string(kShapesJava).find("    Runnable task") -
                                       std::string(kShapesJava).find("    record Point"),
                                   "")));
-    // javac's machine as javap's: the quick compiler alone (the classes are the same).
-    olv::testing::runPeer({"javac", "-J-XX:TieredStopAtLevel=1", "-J-XX:+UseSerialGC", "-encoding", "UTF-8",
-                           "--release", "8", "-d", dir.path("java8").str(),
-                           dir.path("old/demo/shapes/Shapes.java").str(), src + "/Plain.java"});
-    olv::testing::runPeer({"javac", "-J-XX:TieredStopAtLevel=1", "-J-XX:+UseSerialGC", "-encoding", "UTF-8",
-                           "-d", dir.path("current").str(), src + "/demo/shapes/Shapes.java",
-                           src + "/Plain.java"});
+    auto javac = [](std::vector<std::string> args) {
+        std::vector<std::string> argv = olv::testing::quickJdkTool("javac");
+        argv.insert(argv.end(), args.begin(), args.end());
+        olv::testing::runPeer(argv);
+    };
+    javac({"-encoding", "UTF-8", "--release", "8", "-d", dir.path("java8").str(),
+           dir.path("old/demo/shapes/Shapes.java").str(), src + "/Plain.java"});
+    javac({"-encoding", "UTF-8", "-d", dir.path("current").str(), src + "/demo/shapes/Shapes.java",
+           src + "/Plain.java"});
     files = testing::classFilesBelow(dir.path("java8").str());
     for (auto& f : testing::classFilesBelow(dir.path("current").str()))
         files.push_back(f);
