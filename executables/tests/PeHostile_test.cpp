@@ -34,11 +34,10 @@ bool parseAndWalk(int kind, const std::vector<std::uint8_t>& bytes, std::vector<
     auto array = Ref<IByteArray>(new MemoryInputStream(bytes));
     try {
         Ref<Object> tree = parseExecutableBytes(kind, "hostile", array.get());
-        if (tree) {
-            auto walked = treeLines(*tree);
-            if (lines)
-                *lines = std::move(walked);
-        }
+        if (tree && lines)
+            *lines = treeLines(*tree);
+        else if (tree)
+            resources::testing::walkTree(*tree);
         return true;
     } catch (const EFormat&) {
         return false;

@@ -56,4 +56,14 @@ inline std::vector<std::string> treeLines(Object& root)
     return lines;
 }
 
+// Asks every object for everything it shows, as treeLines does, without keeping the lines: the
+// hostile tests that only look for a fault in the walk spend most of it building them.
+inline void walkTree(Object& root)
+{
+    auto line = [](const std::string&, const String&) {
+    };
+    std::string indent;
+    visitTree(root, indent, line);
+}
+
 } // namespace olv::resources::testing
