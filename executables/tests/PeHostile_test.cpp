@@ -17,9 +17,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
+
+#include <unistd.h>
 
 namespace olv::executables {
 namespace {
@@ -172,61 +175,91 @@ TEST_F(PeHostile, LinkerMemberCounts)
               lines.end());
 }
 
-// The MinGW-made files, small ones: an image without the C runtime, an object, a library.
+// Writes the sources of the MinGW-made files and runs the tools on them, through `write` and
+// `run`: an image without the C runtime, an object, a library and small DLLs.
+template <class Write, class Run>
+void makeFiles(Write write, Run run)
+{
+    write("s.c", "int counter = 2;\nstatic int twice(int x) { return 2 * x; }\n"
+                 "int start(void) { return twice(counter); }\n");
+    write("t.c", "extern int counter;\nint bump(void) { return ++counter; }\n");
+    run({"i686-w64-mingw32-gcc", "-g", "-c", "s.c", "-o", "s.o"});
+    run({"i686-w64-mingw32-gcc", "-c", "t.c", "-o", "t.o"});
+    run({"i686-w64-mingw32-gcc", "-nostdlib", "-Wl,-e,_start", "s.o", "t.o", "-o", "s.exe"});
+    run({"i686-w64-mingw32-ar", "rcs", "libst.a", "s.o", "t.o"});
+    // Small DLLs with every kind of directory: a forwarder, an export by ordinal alone,
+    // imports, relocations and a build id; delay imports, a load configuration and a
+    // CodeView entry from clang and lld.
+    write("h.c", "__declspec(dllimport) void __stdcall Sleep(unsigned);\n"
+                 "__declspec(dllexport) int twice(int x) { Sleep(1); return 2 * x; }\n"
+                 "__declspec(dllexport) int value = 7;\nint* ptr = &value;\n");
+    write("h.def", "LIBRARY h.dll\nEXPORTS\ntwice\nvalue DATA\nHeapAlloc2 = KERNEL32.HeapAlloc\n"
+                   "hidden = twice @9 NONAME\n");
+    run({"i686-w64-mingw32-gcc", "-shared", "-nostdlib", "-Wl,-e,0", "-Wl,--build-id", "-s", "-o", "h.dll",
+         "h.c", "h.def", "-lkernel32"});
+    write("u.c", "typedef struct { unsigned Size, Fields[17]; } LoadConfig;\n"
+                 "const LoadConfig _load_config_used = { sizeof(LoadConfig) };\n"
+                 "__declspec(dllimport) int twice(int);\n__declspec(dllimport) int other(int);\n"
+                 "void* __stdcall __delayLoadHelper2(const void* d, void** slot) { return 0; }\n"
+                 "__declspec(dllexport) int use(int x) { return twice(x) + other(x); }\n");
+    write("imp.def", "LIBRARY h.dll\nEXPORTS\ntwice\nother @4\n");
+    run({"llvm-dlltool", "-m", "i386", "-d", "imp.def", "-l", "h.lib"});
+    run({"clang", "--target=i686-pc-windows-msvc", "-g", "-gcodeview", "-O1", "-c", "u.c", "-o", "u.obj"});
+    run({"lld-link", "/dll", "/debug", "/noentry", "/nodefaultlib", "/delayload:h.dll", "/out:u.dll", "u.obj",
+         "h.lib"});
+}
+
+// The MinGW-made files, built once in a folder of the build tree named by a hash of their
+// sources and commands: each shard of a sharded run, and each test of a run test by test, is a
+// process of its own, and would otherwise run the tools again (about a second of processor
+// time each). A changed source or command names another folder; a failed run keeps nothing.
+std::string madeFilesFolder()
+{
+    std::string recipe;
+    makeFiles([&](const std::string& name, const std::string& text) { recipe += name + '\0' + text + '\0'; },
+              [&](const std::vector<std::string>& argv) {
+                  for (const std::string& a : argv)
+                      recipe += a + '\0';
+              });
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(OLV_PE_FILES_DIR) / std::to_string(std::hash<std::string>()(recipe));
+    if (fs::exists(folder / "done"))
+        return folder.string();
+    const olv::testing::TempDir dir;
+    const std::string d = dir.path().str();
+    bool made = true;
+    makeFiles([&](const std::string& name, const std::string& text) { dir.write(name, text); },
+              [&](const std::vector<std::string>& argv) {
+                  made = olv::testing::runPeer(argv, d).exitCode == 0 && made;
+              });
+    if (!made)
+        return d + "/failed"; // the tests find no files and fail; runPeer said why
+    dir.write("done", "");
+    // Made beside the folder and renamed to it: a test running at the same time finds the
+    // folder whole or not at all.
+    fs::create_directories(folder.parent_path());
+    const fs::path part = folder.string() + "." + std::to_string(::getpid());
+    fs::copy(d, part);
+    std::error_code taken;
+    fs::rename(part, folder, taken);
+    if (taken)
+        fs::remove_all(part);
+    return folder.string();
+}
+
 class PeHostileFiles : public PeHostile {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_dir = new olv::testing::TempDir();
-        const std::string d = s_dir->path().str();
-        s_dir->write("s.c", "int counter = 2;\nstatic int twice(int x) { return 2 * x; }\n"
-                            "int start(void) { return twice(counter); }\n");
-        s_dir->write("t.c", "extern int counter;\nint bump(void) { return ++counter; }\n");
-        olv::testing::runPeer({"i686-w64-mingw32-gcc", "-g", "-c", "s.c", "-o", "s.o"}, d);
-        olv::testing::runPeer({"i686-w64-mingw32-gcc", "-c", "t.c", "-o", "t.o"}, d);
-        olv::testing::runPeer(
-            {"i686-w64-mingw32-gcc", "-nostdlib", "-Wl,-e,_start", "s.o", "t.o", "-o", "s.exe"}, d);
-        olv::testing::runPeer({"i686-w64-mingw32-ar", "rcs", "libst.a", "s.o", "t.o"}, d);
-        // Small DLLs with every kind of directory: a forwarder, an export by ordinal alone,
-        // imports, relocations and a build id; delay imports, a load configuration and a
-        // CodeView entry from clang and lld.
-        s_dir->write("h.c", "__declspec(dllimport) void __stdcall Sleep(unsigned);\n"
-                            "__declspec(dllexport) int twice(int x) { Sleep(1); return 2 * x; }\n"
-                            "__declspec(dllexport) int value = 7;\nint* ptr = &value;\n");
-        s_dir->write("h.def", "LIBRARY h.dll\nEXPORTS\ntwice\nvalue DATA\nHeapAlloc2 = KERNEL32.HeapAlloc\n"
-                              "hidden = twice @9 NONAME\n");
-        olv::testing::runPeer({"i686-w64-mingw32-gcc", "-shared", "-nostdlib", "-Wl,-e,0", "-Wl,--build-id",
-                               "-s", "-o", "h.dll", "h.c", "h.def", "-lkernel32"},
-                              d);
-        s_dir->write("u.c", "typedef struct { unsigned Size, Fields[17]; } LoadConfig;\n"
-                            "const LoadConfig _load_config_used = { sizeof(LoadConfig) };\n"
-                            "__declspec(dllimport) int twice(int);\n__declspec(dllimport) int other(int);\n"
-                            "void* __stdcall __delayLoadHelper2(const void* d, void** slot) { return 0; }\n"
-                            "__declspec(dllexport) int use(int x) { return twice(x) + other(x); }\n");
-        s_dir->write("imp.def", "LIBRARY h.dll\nEXPORTS\ntwice\nother @4\n");
-        olv::testing::runPeer({"llvm-dlltool", "-m", "i386", "-d", "imp.def", "-l", "h.lib"}, d);
-        olv::testing::runPeer(
-            {"clang", "--target=i686-pc-windows-msvc", "-g", "-gcodeview", "-O1", "-c", "u.c", "-o", "u.obj"},
-            d);
-        olv::testing::runPeer({"lld-link", "/dll", "/debug", "/noentry", "/nodefaultlib", "/delayload:h.dll",
-                               "/out:u.dll", "u.obj", "h.lib"},
-                              d);
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_dir;
-        s_dir = nullptr;
-    }
+    static void SetUpTestSuite() { s_folder = madeFilesFolder(); }
     static std::vector<std::uint8_t> read(const std::string& name)
     {
-        std::ifstream in(s_dir->path(name).str(), std::ios::binary);
+        std::ifstream in(s_folder + "/" + name, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 
-    static olv::testing::TempDir* s_dir;
+    static std::string s_folder;
 };
 
-olv::testing::TempDir* PeHostileFiles::s_dir = nullptr;
+std::string PeHostileFiles::s_folder;
 
 struct FileCase {
     const char* file;
