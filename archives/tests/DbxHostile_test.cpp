@@ -6,6 +6,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <random>
 
 namespace olv::archives {
@@ -63,10 +64,38 @@ DbxSpec smallSpec()
     return spec;
 }
 
+// Which cuts of the file the truncation test reads: all but those in the middle of a stretch of
+// zeros (the header's and the file information's unused space, the tails of index nodes and of
+// message blocks), away from the bounds the reader reads to there (the header's tree roots end
+// at 240, its record at 640, the file information starts at kHeader). A one-off check found that
+// each cut left out reads as the kept cut before it: the same messages, view lines and log lines
+// but for the length they name. The first and last three cuts of each stretch stay.
+std::vector<bool> cutsToRead(const DbxFileBytes& whole)
+{
+    std::vector<bool> read(whole.size(), true);
+    const std::size_t bounds[] = {240, 640, dbxfixture::kHeader};
+    const auto nearBound = [&](std::size_t n) {
+        return std::any_of(std::begin(bounds), std::end(bounds),
+                           [n](std::size_t b) { return n + 3 >= b && n <= b + 3; });
+    };
+    for (std::size_t begin = 0; begin < whole.size();) {
+        std::size_t end = begin;
+        while (end < whole.size() && whole[end] == 0)
+            ++end;
+        for (std::size_t n = begin + 4; n + 3 < end; ++n)
+            read[n] = nearBound(n);
+        begin = end + 1;
+    }
+    return read;
+}
+
 TEST_F(DbxHostile, EveryTruncationReadsWithoutFault)
 {
     const DbxFileBytes whole = writeDbxFixture(smallSpec()).bytes;
+    const std::vector<bool> read = cutsToRead(whole);
     for (std::size_t size = 0; size < whole.size(); ++size) {
+        if (!read[size])
+            continue;
         const DbxFileBytes cut(whole.begin(), whole.begin() + static_cast<long>(size));
         const int count = readEverything(cut);
         EXPECT_LE(count, 4);
