@@ -46,12 +46,14 @@ void loadAndRender(const std::vector<std::uint8_t>& bytes, TokenDictionary* dict
 }
 
 // Every cut of the saved file, and each byte set to 0, 0xFF, its top bit flipped and one more.
+// A byte that already holds 0 or 0xFF would give the whole file again: it is loaded once.
 void damageEveryByte(ObjectFileBlock* file)
 {
     Archive out("model.prs");
     out.writeObject(file);
     const std::vector<std::uint8_t> bytes = out.takeBytes();
     const auto other = make<parsing::TokenDictionaryJava>();
+    loadAndRender(bytes, other.get());
     for (std::size_t n = 0; n < bytes.size(); ++n) {
         SCOPED_TRACE(n);
         loadAndRender(
@@ -59,6 +61,8 @@ void damageEveryByte(ObjectFileBlock* file)
             other.get());
         for (const std::uint8_t value : {std::uint8_t(0), std::uint8_t(0xFF), std::uint8_t(bytes[n] ^ 0x80),
                                          std::uint8_t(bytes[n] + 1)}) {
+            if (value == bytes[n])
+                continue;
             std::vector<std::uint8_t> changed = bytes;
             changed[n] = value;
             loadAndRender(changed, other.get());
