@@ -85,9 +85,29 @@ struct GoodCab {
     }
 };
 
-// Every truncation, in four tests of about equal work (a truncation costs about its length), so
-// that a sharded run spreads them.
+// Every truncation, in four tests (each a stretch of the cuts), so that a sharded run spreads them.
 class CabTruncations : public CabHostile, public ::testing::WithParamInterface<int> {};
+
+// Which cuts the truncation tests read: all but those in the middle of a data block's compressed
+// bytes. A cut there leaves the block short of the length its record names, so the readers find
+// it outside the cabinet whatever its length: a one-off check found that each cut left out
+// reads as the kept cut before it (the same entries, bytes, view and log lines but for the
+// length they name). The first and last three cuts of each block's bytes stay.
+std::vector<bool> cutsToRead(const Bytes& cabinet)
+{
+    std::vector<bool> read(cabinet.size(), true);
+    auto cab = ref_cast<ObjectCab>(parseBytes<ParserCab>(cabinet, "h.cab"));
+    for (const CabFolderInfo& folder : cab->getLayout().folders) {
+        std::size_t at = folder.dataOffset;
+        for (unsigned b = 0; b < folder.blockCount; ++b) {
+            const std::size_t end = at + 8 + (cabinet[at + 4] | cabinet[at + 5] << 8);
+            for (std::size_t n = at + 8 + 4; n + 3 < end; ++n)
+                read[n] = false;
+            at = end;
+        }
+    }
+    return read;
+}
 
 std::size_t truncationPartStart(std::size_t size, int part)
 {
@@ -99,7 +119,10 @@ TEST_P(CabTruncations, EachGivesSoundEntriesOrAnError)
     const GoodCab good;
     const std::size_t size = good.cabinet.size();
     const std::size_t end = GetParam() == 3 ? size : truncationPartStart(size, GetParam() + 1);
+    const std::vector<bool> read = cutsToRead(good.cabinet);
     for (std::size_t n = truncationPartStart(size, GetParam()); n < end; ++n) {
+        if (!read[n])
+            continue;
         SCOPED_TRACE(n);
         good.expectSound(readCab(Bytes(good.cabinet.begin(), good.cabinet.begin() + static_cast<long>(n))));
     }
