@@ -29,9 +29,10 @@ using testing::treeLines;
 
 enum class Kind { Res, Icon, Section };
 
-// Parses a copy of exactly these bytes and shows the whole tree.
-std::vector<std::string> parseAll(Kind kind, const std::vector<std::uint8_t>& bytes,
-                                  std::uint32_t section = 0)
+// Parses a copy of exactly these bytes and hands the tree (none: a null) to `use`, while the
+// parser and the bytes it reads still live.
+template <class Use>
+auto withTree(Kind kind, const std::vector<std::uint8_t>& bytes, std::uint32_t section, Use use)
 {
     auto copy = Ref<IByteArray>(new MemoryInputStream(bytes));
     ParseRES parser;
@@ -45,7 +46,24 @@ std::vector<std::string> parseAll(Kind kind, const std::vector<std::uint8_t>& by
         parser.setSource(copy.get());
         root = kind == Kind::Res ? parser.parseResFile("x") : parser.parseIconFile("x");
     }
-    return root ? treeLines(*root) : std::vector<std::string>();
+    return use(root.get());
+}
+
+// Parses a copy of exactly these bytes and shows the whole tree.
+std::vector<std::string> parseAll(Kind kind, const std::vector<std::uint8_t>& bytes,
+                                  std::uint32_t section = 0)
+{
+    return withTree(kind, bytes, section,
+                    [](Object* root) { return root ? treeLines(*root) : std::vector<std::string>(); });
+}
+
+// The same walk without keeping the lines, for the damaged inputs whose lines nobody reads.
+void walkAll(Kind kind, const std::vector<std::uint8_t>& bytes, std::uint32_t section)
+{
+    withTree(kind, bytes, section, [](Object* root) {
+        if (root)
+            testing::walkTree(*root);
+    });
 }
 
 bool anyLine(const std::vector<std::string>& lines, const std::string& text)
@@ -199,7 +217,7 @@ TEST(ParseRESHostile, EveryTruncationAndRandomChanges)
         ASSERT_FALSE(anyLine(parseAll(s.kind, s.bytes, s.section), "Error"));
         const std::size_t step = std::max<std::size_t>(1, (s.bytes.size() - s.section) / 1500);
         for (std::size_t n = s.section; n < s.bytes.size(); n += step)
-            parseAll(
+            walkAll(
                 s.kind,
                 std::vector<std::uint8_t>(s.bytes.begin(), s.bytes.begin() + static_cast<std::ptrdiff_t>(n)),
                 s.section);
@@ -208,7 +226,7 @@ TEST(ParseRESHostile, EveryTruncationAndRandomChanges)
             for (int c = 0, changes = 1 + static_cast<int>(random() % 4); c < changes; ++c)
                 bad[s.section + random() % (bad.size() - s.section)] =
                     random() % 3 == 0 ? 0xFF : static_cast<std::uint8_t>(random());
-            parseAll(s.kind, bad, s.section);
+            walkAll(s.kind, bad, s.section);
         }
     }
 }
