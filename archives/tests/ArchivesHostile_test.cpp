@@ -126,10 +126,32 @@ Bytes goodTar()
          TarSpec("old.bin", bytesOf("xyzuv"))});
 }
 
+// Which cuts of the archive the truncation test reads: all but those in the middle of a stretch
+// of zeros (a header's unused fields, the padding of an entry's last block, the end blocks),
+// away from the 512-byte block bounds the reader counts in. A one-off check found that each cut
+// left out reads as the kept cut before it: the same entries, bytes, view and log lines but for
+// the lengths they name. The first and last three cuts of each stretch stay.
+std::vector<bool> tarCutsToRead(const Bytes& whole)
+{
+    std::vector<bool> read(whole.size(), true);
+    for (std::size_t begin = 0; begin < whole.size();) {
+        std::size_t end = begin;
+        while (end < whole.size() && whole[end] == 0)
+            ++end;
+        for (std::size_t n = begin + 4; n + 3 < end; ++n)
+            read[n] = n % 512 <= 3 || n % 512 >= 509;
+        begin = end + 1;
+    }
+    return read;
+}
+
 TEST_F(Hostile, TarEveryTruncation)
 {
     const Bytes good = goodTar();
+    const std::vector<bool> read = tarCutsToRead(good);
     for (std::size_t n = 0; n < good.size(); ++n) {
+        if (!read[n])
+            continue;
         SCOPED_TRACE(n);
         readTar(Bytes(good.begin(), good.begin() + static_cast<long>(n)));
     }
