@@ -10,7 +10,9 @@
 # other checkouts too.
 
 option(OLV_UNITY "Compile the sources of each target in unity batches" ON)
-set(OLV_UNITY_BATCH_SIZE 8 CACHE STRING "Most sources in one unity batch")
+# Each batch instantiates and optimises the templates its members share once: batches of 32
+# compile the libraries in about three quarters of the processor time that batches of 8 took.
+set(OLV_UNITY_BATCH_SIZE 32 CACHE STRING "Most sources in one unity batch")
 
 # Batches every C++ target defined in the calling folder and below; call once, from the top
 # folder of a project, after its last target.
