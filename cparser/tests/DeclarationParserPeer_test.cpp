@@ -242,14 +242,9 @@ TEST(CParserJavaPeer, JdkSourcesParseAndDeclareWhatJavapLists)
     for (const auto& [name, members] : sample)
         if (name.find("$$") == std::string::npos && !name.ends_with("$") && !name.ends_with("."))
             classes.push_back(name);
-    std::map<std::string, std::pair<std::set<std::string>, std::string>> listed;
-    constexpr std::size_t kPerCall = 300;
-    for (std::size_t i = 0; i < classes.size(); i += kPerCall) {
-        const std::vector<std::string> batch(
-            classes.begin() + static_cast<std::ptrdiff_t>(i),
-            classes.begin() + static_cast<std::ptrdiff_t>(std::min(i + kPerCall, classes.size())));
-        listed.merge(javapMembers(batch));
-    }
+    // One javap lists them all: each start of its virtual machine costs more than a few hundred
+    // classes.
+    const std::map<std::string, std::pair<std::set<std::string>, std::string>> listed = javapMembers(classes);
     int compared = 0;
     int equal = 0;
     std::vector<std::string> differences;
