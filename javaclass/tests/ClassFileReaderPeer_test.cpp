@@ -410,8 +410,10 @@ TEST_F(ClassFileReaderPeer, EveryClassOfJavaBase)
 {
     olv::testing::TempDir dir;
     const fs::path modules = testing::jdkHome() / "lib" / "modules";
-    olv::testing::runPeer({"jimage", "extract", "--dir", dir.path().str(), "--include",
-                           "regex:/java.base/.*\\.class", modules.string()});
+    std::vector<std::string> jimage = olv::testing::quickJdkTool("jimage");
+    jimage.insert(jimage.end(), {"extract", "--dir", dir.path().str(), "--include",
+                                 "regex:/java.base/.*\\.class", modules.string()});
+    olv::testing::runPeer(jimage);
     const std::vector<fs::path> all = testing::classFilesBelow(dir.path().str());
     ASSERT_GT(all.size(), 3000u);
     // Every class is read; every second one in path order is also compared with javap, which
