@@ -221,10 +221,14 @@ inline std::vector<JavapClass> jdkClassesByJavap()
     const std::vector<std::string> names = jdkClasses();
     if (names.size() < 300)
         ADD_FAILURE() << "the JDK lists " << names.size() << " classes of java.util and java.io";
-    std::vector<std::string> argv = olv::testing::quickJdkTool("javap");
-    argv.push_back("-p");
+    // Inside a Java process that hands the listing over whole: javap's own output to a pipe
+    // costs more than the listing.
+    std::vector<std::string> argv = {"javap", "-p"};
     argv.insert(argv.end(), names.begin(), names.end());
-    std::vector<JavapClass> classes = parseJavap(olv::testing::runPeer(argv).out);
+    const olv::testing::PeerResult javap = olv::testing::runJdkTools({argv}).front();
+    if (javap.exitCode != 0)
+        ADD_FAILURE() << "javap failed: " << javap.err;
+    std::vector<JavapClass> classes = parseJavap(javap.out);
     if (classes.size() != names.size())
         ADD_FAILURE() << "javap listed " << classes.size() << " of " << names.size() << " classes";
     return classes;

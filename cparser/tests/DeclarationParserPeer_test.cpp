@@ -150,10 +150,13 @@ int misplacedInClasses(const ObjectBlock& block, bool inClass, std::string& firs
 std::map<std::string, std::pair<std::set<std::string>, std::string>>
 javapMembers(const std::vector<std::string>& classes)
 {
-    std::vector<std::string> argv = olv::testing::quickJdkTool("javap");
-    argv.push_back("-p");
+    // Inside a Java process that hands the listing over whole: javap's own output to a pipe
+    // costs more than the listing.
+    std::vector<std::string> argv = {"javap", "-p"};
     argv.insert(argv.end(), classes.begin(), classes.end());
-    const std::string out = olv::testing::runPeer(argv).out;
+    const olv::testing::PeerResult javap = olv::testing::runJdkTools({argv}).front();
+    EXPECT_EQ(javap.exitCode, 0) << javap.err;
+    const std::string& out = javap.out;
     std::map<std::string, std::pair<std::set<std::string>, std::string>> result;
     const std::regex header(R"((?:class|interface|enum) ([\w.$]+))");
     std::istringstream lines(out);

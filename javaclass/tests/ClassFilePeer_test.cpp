@@ -396,12 +396,13 @@ protected:
     // Runs javap once on all the files and compares each class.
     static void compareWithJavap(const std::vector<fs::path>& files)
     {
-        std::vector<std::string> argv = olv::testing::quickJdkTool("javap");
-        argv.insert(argv.end(),
-                    {"-J-Dfile.encoding=UTF-8", "-J-Dsun.stdout.encoding=UTF-8", "-v", "-c", "-p"});
+        // Inside a Java process that hands the listing over whole, as UTF-8: javap's own output
+        // to a pipe costs more than the listing.
+        std::vector<std::string> argv = {"javap", "-v", "-c", "-p"};
         for (const auto& f : files)
             argv.push_back(f.string());
-        const auto result = olv::testing::runPeer(argv, {}, {{"LC_ALL", "C.UTF-8"}});
+        const auto result = olv::testing::runJdkTools({argv}).front();
+        EXPECT_EQ(result.exitCode, 0) << result.err;
         const std::vector<JavapClass> classes = parseJavap(result.out);
         ASSERT_EQ(classes.size(), files.size());
         std::vector<std::string> differences;
