@@ -118,4 +118,10 @@ std::vector<bool> clangAcceptsEach(const std::vector<std::string>& paths,
     return accepted;
 }
 
+std::vector<std::string> clangFrontEndCommand(const std::vector<std::string>& options,
+                                              const std::string& sample)
+{
+    return frontEndCommand(options, sample);
+}
+
 } // namespace olv::testing

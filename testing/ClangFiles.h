@@ -14,4 +14,11 @@ namespace olv::testing {
 std::vector<bool> clangAcceptsEach(const std::vector<std::string>& paths,
                                    const std::vector<std::string>& options);
 
+// The front end's command line for files read as the driver would read one with `options`
+// (as in {"clang", options..., sample}), each a translation unit of its own: the files' paths
+// go at its end. Its output holds each file's in turn; the count of errors runs on from file to
+// file with no limit.
+std::vector<std::string> clangFrontEndCommand(const std::vector<std::string>& options,
+                                              const std::string& sample);
+
 } // namespace olv::testing

@@ -65,4 +65,11 @@ std::vector<std::string> quickJdkTool(const std::string& tool)
     return argv;
 }
 
+std::vector<std::string> quickJava()
+{
+    std::vector<std::string> argv = {"java"};
+    argv.insert(argv.end(), kQuickJvmOptions.begin(), kQuickJvmOptions.end());
+    return argv;
+}
+
 } // namespace olv::testing

@@ -20,4 +20,8 @@ std::vector<PeerResult> runJdkTools(const std::vector<std::vector<std::string>>&
 // machine keeps to the quick first compiler and one collector thread, as runJdkTools' does.
 std::vector<std::string> quickJdkTool(const std::string& tool);
 
+// The start of a command line for java itself with the same options, for a program whose
+// results do not depend on the optimising compiler either.
+std::vector<std::string> quickJava();
+
 } // namespace olv::testing

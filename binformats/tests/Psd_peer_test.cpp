@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sstream>
 
 namespace olv::binformats {
@@ -236,35 +237,55 @@ std::vector<std::string> modelLines(const ObjectPsd& document)
     return lines;
 }
 
+// Each file's model after a line "file <path>": one start of Python and psd-tools, which take
+// the better part of a second to start, for every file.
 const char* const kPsdTools = R"(
 import sys
 from psd_tools.psd import PSD
-with open(sys.argv[1], 'rb') as f:
-    psd = PSD.read(f)
-for key in psd.image_resources.keys():
-    print('resource', int(key))
-info = psd.layer_and_mask_information.layer_info
-records = info.layer_records if info is not None and info.layer_records is not None else []
-print('layers', len(records))
-for i, record in enumerate(records):
-    print('layer', record.top, record.left, record.bottom, record.right)
-    for k, channel in enumerate(record.channel_info):
-        print('channel', int(channel.id), channel.length, int(info.channel_image_data[i][k].compression))
-print('composite', int(psd.image_data.compression))
+for path in sys.argv[1:]:
+    print('file', path)
+    try:
+        with open(path, 'rb') as f:
+            psd = PSD.read(f)
+        for key in psd.image_resources.keys():
+            print('resource', int(key))
+        info = psd.layer_and_mask_information.layer_info
+        records = info.layer_records if info is not None and info.layer_records is not None else []
+        print('layers', len(records))
+        for i, record in enumerate(records):
+            print('layer', record.top, record.left, record.bottom, record.right)
+            for k, channel in enumerate(record.channel_info):
+                print('channel', int(channel.id), channel.length, int(info.channel_image_data[i][k].compression))
+        print('composite', int(psd.image_data.compression))
+    except Exception as e:
+        print('psd-tools failed:', repr(e))
 )";
 
 TEST_F(PsdPeer, ModelEqualsWhatPsdToolsReads)
 {
+    std::vector<std::pair<std::string, std::string>> files; // recipe name, path
     for (const Recipe& recipe : recipes()) {
         // psd-tools refuses the layered files of this convert, whose layers given with -page
         // carry the blend key "mron".
         if (std::string(recipe.name).starts_with("layered"))
             continue;
-        const std::string path = build(recipe);
+        files.emplace_back(recipe.name, build(recipe));
+    }
+    std::vector<std::string> argv = {kPython, "-c", kPsdTools};
+    for (const auto& [name, path] : files)
+        argv.push_back(path);
+    std::map<std::string, std::vector<std::string>> theirs;
+    std::vector<std::string>* current = nullptr;
+    for (const std::string& line : textLines(runPeer(argv).out)) {
+        if (line.starts_with("file "))
+            current = &theirs[line.substr(5)];
+        else if (current)
+            current->push_back(line);
+    }
+    for (const auto& [name, path] : files) {
         const Ref<ObjectPsd> document = parse(path);
-        ASSERT_TRUE(document) << recipe.name;
-        const std::vector<std::string> theirs = textLines(runPeer({kPython, "-c", kPsdTools, path}).out);
-        EXPECT_EQ(modelLines(*document), theirs) << recipe.name;
+        ASSERT_TRUE(document) << name;
+        EXPECT_EQ(modelLines(*document), theirs[path]) << name;
     }
 }
 

@@ -5,6 +5,7 @@
 // blank that joins two operators changes what the compiler reads, and so the value.
 #include "codemodel/tests/RandomExpressions.h"
 
+#include "testing/JdkToolRuns.h"
 #include "testing/Peer.h"
 #include "testing/TempDir.h"
 
@@ -610,9 +611,12 @@ TEST_F(ExpressionRenderingPeer, JavaComputesWhatTheTreesDo)
             expected.push_back(std::to_string(evaluator.eval(tree.get())));
         }
     m_dir.write("Trees.java", String(javaSource(java)));
-    olv::testing::runPeer({"javac", "-nowarn", "Trees.java"}, m_dir.path().str());
-    const olv::testing::PeerResult run =
-        olv::testing::runPeer({"java", "-cp", ".", "Trees"}, m_dir.path().str());
+    std::vector<std::string> javac = olv::testing::quickJdkTool("javac");
+    javac.insert(javac.end(), {"-nowarn", "Trees.java"});
+    olv::testing::runPeer(javac, m_dir.path().str());
+    std::vector<std::string> program = olv::testing::quickJava();
+    program.insert(program.end(), {"-cp", ".", "Trees"});
+    const olv::testing::PeerResult run = olv::testing::runPeer(program, m_dir.path().str());
     expectValues(lines(run.out), expected, java);
 }
 

@@ -6,6 +6,7 @@
 #include "codemodel/Classes.h"
 #include "codemodel/tests/CodeModelFixture.h"
 
+#include "testing/JdkToolRuns.h"
 #include "testing/Peer.h"
 #include "testing/TextLines.h"
 
@@ -151,8 +152,9 @@ inline std::filesystem::path jdkHome()
 inline std::vector<std::string> jdkClasses()
 {
     const std::filesystem::path home = jdkHome();
-    const auto listed = olv::testing::runPeer(
-        {(home / "bin" / "jimage").string(), "list", (home / "lib" / "modules").string()});
+    std::vector<std::string> jimage = olv::testing::quickJdkTool((home / "bin" / "jimage").string());
+    jimage.insert(jimage.end(), {"list", (home / "lib" / "modules").string()});
+    const auto listed = olv::testing::runPeer(jimage);
     std::vector<std::string> names;
     const std::regex entry(R"(^\s*(java/(util|io)/[A-Za-z0-9_$]+)\.class$)");
     for (const std::string& line : olv::testing::textLines(listed.out)) {
@@ -219,9 +221,14 @@ inline std::vector<JavapClass> jdkClassesByJavap()
     const std::vector<std::string> names = jdkClasses();
     if (names.size() < 300)
         ADD_FAILURE() << "the JDK lists " << names.size() << " classes of java.util and java.io";
+    // Inside a Java process that hands the listing over whole: javap's own output to a pipe
+    // costs more than the listing.
     std::vector<std::string> argv = {"javap", "-p"};
     argv.insert(argv.end(), names.begin(), names.end());
-    std::vector<JavapClass> classes = parseJavap(olv::testing::runPeer(argv).out);
+    const olv::testing::PeerResult javap = olv::testing::runJdkTools({argv}).front();
+    if (javap.exitCode != 0)
+        ADD_FAILURE() << "javap failed: " << javap.err;
+    std::vector<JavapClass> classes = parseJavap(javap.out);
     if (classes.size() != names.size())
         ADD_FAILURE() << "javap listed " << classes.size() << " of " << names.size() << " classes";
     return classes;

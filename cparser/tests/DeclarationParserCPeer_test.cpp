@@ -12,9 +12,11 @@
 #include "cparser/CParserClasses.h"
 
 #include "platform/runtime/RuntimeClasses.h"
+#include "testing/ClangFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -280,9 +282,10 @@ TEST_F(CParserCPeer, CppHeadersDeclareWhatCtagsTags)
     EXPECT_GE(tally.share(), 85.0);
 }
 
-// Runs the tool with its output read line by line as it comes (clang's JSON dump of one header
-// runs to hundreds of megabytes); its error output is dropped. The exit status.
-int runStreamed(const std::vector<std::string>& argv, const std::function<void(const std::string&)>& onLine)
+// Runs the tool with its output read as it comes, in pieces of whole lines, each line ending in
+// '\n' (clang's JSON dump of one header runs to hundreds of megabytes); its error output is
+// dropped. The exit status.
+int runStreamed(const std::vector<std::string>& argv, const std::function<void(std::string_view)>& onLines)
 {
     int fd[2];
     if (::pipe2(fd, O_CLOEXEC) != 0)
@@ -313,10 +316,11 @@ int runStreamed(const std::vector<std::string>& argv, const std::function<void(c
             break;
         }
         pending.append(buffer, static_cast<std::size_t>(n));
-        std::size_t start = 0;
-        for (std::size_t end; (end = pending.find('\n', start)) != std::string::npos; start = end + 1)
-            onLine(pending.substr(start, end - start));
-        pending.erase(0, start);
+        const std::size_t end = pending.rfind('\n');
+        if (end == std::string::npos)
+            continue;
+        onLines(std::string_view(pending.data(), end + 1));
+        pending.erase(0, end + 1);
     }
     ::close(fd[0]);
     int status = 0;
@@ -332,22 +336,90 @@ struct ClangDecl {
     int line = 0;
 };
 
-// The function, method, record and enum declarations clang's JSON dump places in the header
-// itself, leaving out implicit ones and those a macro expands to. The dump writes a location's
-// file and line only when they differ from the location written before it. `accepted` tells
-// whether clang compiles the header alone: the dump's run fails where a plain one would.
-std::vector<ClangDecl> clangDeclarations(const std::string& header, const std::vector<std::string>& options,
-                                         bool& accepted)
-{
-    static const std::set<std::string> kinds = {"FunctionDecl", "CXXMethodDecl", "CXXRecordDecl",
-                                                "RecordDecl", "EnumDecl"};
-    std::vector<std::string> argv = {"clang", "-fsyntax-only", "-Xclang", "-ast-dump=json"};
-    argv.insert(argv.end(), options.begin(), options.end());
-    argv.push_back(header);
-    std::vector<ClangDecl> out;
-    std::string file;
-    int line = 0;
-    int includedFromDepth = -1; // inside "includedFrom": its "file" is not the location's
+// The function, method, record and enum declarations clang's JSON dump of one translation unit
+// places in the header itself, leaving out implicit ones and those a macro expands to, read line
+// by line. The dump writes a location's file and line only when they differ from the location
+// written before it.
+class DeclarationDump {
+public:
+    explicit DeclarationDump(std::string header) : m_header(std::move(header)) {}
+
+    // One line of the dump, without its line end. The test's own code is built without
+    // optimisation and reads tens of millions of lines: the line's first word picks the few
+    // comparisons it needs.
+    void read(const char* text, std::size_t size)
+    {
+        static const std::set<std::string, std::less<>> kinds = {"FunctionDecl", "CXXMethodDecl",
+                                                                 "CXXRecordDecl", "RecordDecl", "EnumDecl"};
+        std::size_t indent = 0;
+        while (indent < size && text[indent] == ' ')
+            ++indent;
+        if (indent == size)
+            return;
+        if (m_includedFromDepth >= 0) {
+            if (indent <= static_cast<std::size_t>(m_includedFromDepth))
+                m_includedFromDepth = -1;
+            return;
+        }
+        const std::string_view rest(text + indent, size - indent);
+        const char first = size - indent > 1 && rest[0] == '"' ? rest[1] : '\0';
+        if (first == 'i' && startsWith(rest, "\"includedFrom\"")) {
+            m_includedFromDepth = static_cast<int>(indent);
+            return;
+        }
+        if (first == 'f' && startsWith(rest, "\"file\": ")) {
+            m_file = value(rest);
+            return;
+        }
+        if (first == 'l' && startsWith(rest, "\"line\": ")) {
+            m_line = 0;
+            std::from_chars(rest.data() + 8, rest.data() + rest.size(), m_line);
+            return;
+        }
+        if (m_node && indent < m_node->indent)
+            finishNode();
+        if (first == 'k' && startsWith(rest, "\"kind\": ")) {
+            finishNode();
+            const std::string_view kind = value(rest);
+            if (kinds.contains(kind)) {
+                m_node = Node{};
+                m_node->decl.kind = kind;
+                m_node->indent = indent;
+            }
+            return;
+        }
+        if (!m_node)
+            return;
+        if (m_node->state == 1) {
+            if (first == 's' && startsWith(rest, "\"spellingLoc\""))
+                m_node->macro = true;
+            if (indent == m_node->indent && rest[0] == '}') {
+                m_node->state = 2;
+                m_node->decl.line = m_file == m_header ? m_line : -1;
+                m_node->macro = m_node->macro || m_file != m_header;
+            }
+            return;
+        }
+        if (indent != m_node->indent)
+            return;
+        if (first == 'l' && startsWith(rest, "\"loc\": {")) {
+            m_node->state = rest.ends_with("{}") || rest.ends_with("{},") ? 3 : 1;
+        } else if (first == 'i' && startsWith(rest, "\"isImplicit\": true")) {
+            m_node->implicit = true;
+        } else if (first == 'n' && startsWith(rest, "\"name\": ")) {
+            m_node->decl.name = value(rest);
+        } else if (first == 'i' && startsWith(rest, "\"inner\"")) {
+            finishNode();
+        }
+    }
+
+    std::vector<ClangDecl> finish()
+    {
+        finishNode();
+        return std::move(m_out);
+    }
+
+private:
     struct Node {
         ClangDecl decl;
         std::size_t indent = 0;
@@ -355,77 +427,80 @@ std::vector<ClangDecl> clangDeclarations(const std::string& header, const std::v
         bool macro = false;
         bool implicit = false;
     };
-    std::optional<Node> node;
-    const auto finish = [&] {
-        if (node && node->state == 2 && !node->macro && !node->implicit && !node->decl.name.empty())
-            out.push_back(node->decl);
-        node.reset();
-    };
-    const auto value = [](const std::string& text, std::size_t colon) {
-        const std::size_t open = text.find('"', colon);
-        return open == std::string::npos ? std::string()
-                                         : text.substr(open + 1, text.find('"', open + 1) - open - 1);
-    };
-    const int status = runStreamed(argv, [&](const std::string& text) {
-        const std::size_t indent = text.find_first_not_of(' ');
-        if (indent == std::string::npos)
-            return;
-        const std::string_view rest = std::string_view(text).substr(indent);
-        if (includedFromDepth >= 0) {
-            if (indent <= static_cast<std::size_t>(includedFromDepth))
-                includedFromDepth = -1;
-            return;
-        }
-        if (rest.starts_with("\"includedFrom\"")) {
-            includedFromDepth = static_cast<int>(indent);
-            return;
-        }
-        if (rest.starts_with("\"file\": ")) {
-            file = value(text, indent + 7);
-            return;
-        }
-        if (rest.starts_with("\"line\": ")) {
-            line = std::atoi(text.c_str() + indent + 8);
-            return;
-        }
-        if (node && indent < node->indent)
-            finish();
-        if (rest.starts_with("\"kind\": ")) {
-            finish();
-            const std::string kind = value(text, indent + 7);
-            if (kinds.contains(kind)) {
-                node = Node{};
-                node->decl.kind = kind;
-                node->indent = indent;
+
+    template <std::size_t N>
+    static bool startsWith(std::string_view text, const char (&key)[N])
+    {
+        return text.size() >= N - 1 && std::memcmp(text.data(), key, N - 1) == 0;
+    }
+
+    // The quoted text after a field's name ("kind": "EnumDecl").
+    static std::string_view value(std::string_view field)
+    {
+        const std::size_t open = field.find('"', field.find(':'));
+        if (open == std::string_view::npos)
+            return {};
+        const std::size_t close = field.find('"', open + 1);
+        return field.substr(open + 1, close == std::string_view::npos ? close : close - open - 1);
+    }
+
+    void finishNode()
+    {
+        if (m_node && m_node->state == 2 && !m_node->macro && !m_node->implicit && !m_node->decl.name.empty())
+            m_out.push_back(m_node->decl);
+        m_node.reset();
+    }
+
+    std::string m_header;
+    std::vector<ClangDecl> m_out;
+    std::string m_file;
+    int m_line = 0;
+    int m_includedFromDepth = -1; // inside "includedFrom": its "file" is not the location's
+    std::optional<Node> m_node;
+};
+
+// clang's declarations of each header that compiles alone, by index in `headers`: one front end
+// reads them all (a start of clang costs more than most headers), each a translation unit of its
+// own whose dump begins with a "{" at the line's start (after the "}" that ends the one before).
+std::map<std::size_t, std::vector<ClangDecl>> clangDeclarations(const std::vector<std::string>& headers,
+                                                                const std::vector<std::string>& options)
+{
+    std::vector<std::size_t> alone;
+    const std::vector<bool> accepted = olv::testing::clangAcceptsEach(headers, options);
+    for (std::size_t i = 0; i < headers.size(); ++i)
+        if (accepted[i])
+            alone.push_back(i);
+    std::map<std::size_t, std::vector<ClangDecl>> out;
+    if (alone.empty())
+        return out;
+    std::vector<std::string> driverArgs = {"-fsyntax-only", "-w", "-Xclang", "-ast-dump=json"};
+    driverArgs.insert(driverArgs.end(), options.begin(), options.end());
+    std::vector<std::string> argv = olv::testing::clangFrontEndCommand(driverArgs, headers[alone.front()]);
+    for (const std::size_t i : alone)
+        argv.push_back(headers[i]);
+    std::size_t dumped = 0;
+    std::optional<DeclarationDump> dump;
+    const int status = runStreamed(argv, [&](std::string_view lines) {
+        for (const char *line = lines.data(), *end = line + lines.size(); line < end;) {
+            const char* lineEnd = static_cast<const char*>(std::memchr(line, '\n', end - line));
+            const std::size_t size = lineEnd - line;
+            if (line[0] != ' ' &&
+                (std::string_view(line, size) == "{" || std::string_view(line, size) == "}{")) {
+                if (dump)
+                    out[alone[dumped - 1]] = dump->finish();
+                dump.reset();
+                if (dumped < alone.size())
+                    dump.emplace(headers[alone[dumped++]]);
             }
-            return;
-        }
-        if (!node)
-            return;
-        if (node->state == 1) {
-            if (rest.starts_with("\"spellingLoc\""))
-                node->macro = true;
-            if (indent == node->indent && rest.starts_with("}")) {
-                node->state = 2;
-                node->decl.line = file == header ? line : -1;
-                node->macro = node->macro || file != header;
-            }
-            return;
-        }
-        if (indent != node->indent)
-            return;
-        if (rest.starts_with("\"loc\": {")) {
-            node->state = rest.ends_with("{}") || rest.ends_with("{},") ? 3 : 1;
-        } else if (rest.starts_with("\"isImplicit\": true")) {
-            node->implicit = true;
-        } else if (rest.starts_with("\"name\": ")) {
-            node->decl.name = value(text, indent + 7);
-        } else if (rest.starts_with("\"inner\"")) {
-            finish();
+            if (dump)
+                dump->read(line, size);
+            line = lineEnd + 1;
         }
     });
-    accepted = status == 0;
-    finish();
+    if (dump)
+        out[alone[dumped - 1]] = dump->finish();
+    EXPECT_EQ(status, 0) << "clang's front end failed on headers that compile alone";
+    EXPECT_EQ(dumped, alone.size()) << "clang's front end dumped only some of the headers";
     return out;
 }
 
@@ -435,12 +510,9 @@ Tally compareWithClang(const std::vector<std::string>& headers, Lang lang,
 {
     Tally tally;
     compiled = 0;
-    for (const std::string& header : headers) {
-        // One run of clang for both: whether it compiles the header alone, and what it declares.
-        bool accepted = false;
-        const std::vector<ClangDecl> declarations = clangDeclarations(header, options, accepted);
-        if (!accepted)
-            continue;
+    const std::map<std::size_t, std::vector<ClangDecl>> dumps = clangDeclarations(headers, options);
+    for (const auto& [index, declarations] : dumps) {
+        const std::string& header = headers[index];
         ++compiled;
         const auto ours = parseAll({header}, lang, tally);
         const auto file = ours.find(header);

@@ -150,10 +150,13 @@ int misplacedInClasses(const ObjectBlock& block, bool inClass, std::string& firs
 std::map<std::string, std::pair<std::set<std::string>, std::string>>
 javapMembers(const std::vector<std::string>& classes)
 {
-    std::vector<std::string> argv = olv::testing::quickJdkTool("javap");
-    argv.push_back("-p");
+    // Inside a Java process that hands the listing over whole: javap's own output to a pipe
+    // costs more than the listing.
+    std::vector<std::string> argv = {"javap", "-p"};
     argv.insert(argv.end(), classes.begin(), classes.end());
-    const std::string out = olv::testing::runPeer(argv).out;
+    const olv::testing::PeerResult javap = olv::testing::runJdkTools({argv}).front();
+    EXPECT_EQ(javap.exitCode, 0) << javap.err;
+    const std::string& out = javap.out;
     std::map<std::string, std::pair<std::set<std::string>, std::string>> result;
     const std::regex header(R"((?:class|interface|enum) ([\w.$]+))");
     std::istringstream lines(out);
@@ -242,14 +245,9 @@ TEST(CParserJavaPeer, JdkSourcesParseAndDeclareWhatJavapLists)
     for (const auto& [name, members] : sample)
         if (name.find("$$") == std::string::npos && !name.ends_with("$") && !name.ends_with("."))
             classes.push_back(name);
-    std::map<std::string, std::pair<std::set<std::string>, std::string>> listed;
-    constexpr std::size_t kPerCall = 300;
-    for (std::size_t i = 0; i < classes.size(); i += kPerCall) {
-        const std::vector<std::string> batch(
-            classes.begin() + static_cast<std::ptrdiff_t>(i),
-            classes.begin() + static_cast<std::ptrdiff_t>(std::min(i + kPerCall, classes.size())));
-        listed.merge(javapMembers(batch));
-    }
+    // One javap lists them all: each start of its virtual machine costs more than a few hundred
+    // classes.
+    const std::map<std::string, std::pair<std::set<std::string>, std::string>> listed = javapMembers(classes);
     int compared = 0;
     int equal = 0;
     std::vector<std::string> differences;

@@ -127,14 +127,20 @@ std::string callOf(const std::string& name, int arity)
     return call + ")";
 }
 
-// A program that calls the original and the decompiled function on 1,000 tuples; it exits 1
-// at the first difference and stops itself after ten seconds.
+// The entry of a function's run check in the programs that hold it.
+std::string harnessName(const std::string& name)
+{
+    return "harness_" + name;
+}
+
+// A run check that calls the original and the decompiled function on 1,000 tuples; it gives 1
+// at the first difference and stops its program after ten seconds.
 std::string runHarness(const CorpusFunction& function)
 {
     const std::string name = function.name;
     std::ostringstream out;
     out << "#include <limits.h>\n#include <stdio.h>\n#include <unistd.h>\n"
-        << "int main(void)\n{\n"
+        << "int " << harnessName(name) << "(void)\n{\n"
         << "    static const int special[] = {0, 1, -1, INT_MIN, INT_MAX};\n"
         << "    unsigned seed = 2463534242u;\n"
         << "    int t, k;\n"
@@ -158,6 +164,30 @@ std::string runHarness(const CorpusFunction& function)
     return out.str();
 }
 
+// The main of the programs that run the checks: it calls the one its argument names among
+// those linked in (each entry is weak, so a program may hold any of them), and gives 2 for a
+// name it does not hold.
+std::string harnessMain()
+{
+    std::ostringstream out;
+    out << "#include <string.h>\n";
+    for (const CorpusFunction& function : olv::testing::decompiledCCorpusFunctions())
+        out << "int " << harnessName(function.name) << "(void) __attribute__((weak));\n";
+    out << "int main(int argc, char** argv)\n{\n    if (argc < 2)\n        return 2;\n";
+    for (const CorpusFunction& function : olv::testing::decompiledCCorpusFunctions())
+        out << "    if (" << harnessName(function.name) << " && strcmp(argv[1], \"" << function.name
+            << "\") == 0)\n        return " << harnessName(function.name) << "();\n";
+    out << "    return 2;\n}\n";
+    return out.str();
+}
+
+// A function whose run check compiled: it is linked with the others of its build.
+struct PendingRun {
+    std::string name;
+    std::string file;    // its C alone
+    std::string program; // its run check, compiled to program + ".o"
+};
+
 struct BuildFigures {
     std::string name;
     Outcome compiled;
@@ -176,6 +206,8 @@ protected:
         // The originals for the run check, built for the host once.
         std::ofstream(s_dir->path("original.c").str()) << "#define API\n" << olv::testing::kDecompiledCCorpus;
         olv::testing::runPeer({"gcc", "-fwrapv", "-w", "-c", "-o", "original.o", "original.c"}, cwd);
+        std::ofstream(s_dir->path("harness_main.c").str()) << harnessMain();
+        olv::testing::runPeer({"gcc", "-w", "-c", "-o", "harness_main.o", "harness_main.c"}, cwd);
 
         s_figures = new std::vector<BuildFigures>();
         for (const olv::testing::CorpusBuild& build : olv::testing::decompiledCCorpusBuilds()) {
@@ -183,8 +215,11 @@ protected:
                 olv::testing::runPeer(command, cwd);
             BuildFigures figures{build.name, {}, {}};
             const auto texts = decompiledFunctions(s_dir->path(build.dll).str());
+            const std::string tag = build.dll.substr(0, build.dll.size() - 4);
+            std::vector<PendingRun> pending;
             for (const CorpusFunction& function : olv::testing::decompiledCCorpusFunctions())
-                check(function, texts, prototypes, build.dll.substr(0, build.dll.size() - 4), figures);
+                check(function, texts, prototypes, tag, figures, pending);
+            linkAndRun(pending, tag, figures);
             std::printf("%s: compiles %s\n%s: runs %s\n", build.name.c_str(),
                         figures.compiled.summary().c_str(), build.name.c_str(),
                         figures.ran.summary().c_str());
@@ -199,8 +234,11 @@ protected:
         s_dir = nullptr;
     }
 
+    // The compile check, and the run check's compile: a function whose run check compiles is
+    // left in `pending`, for linkAndRun.
     static void check(const CorpusFunction& function, const std::map<std::string, std::string>& texts,
-                      const std::string& prototypes, const std::string& tag, BuildFigures& figures)
+                      const std::string& prototypes, const std::string& tag, BuildFigures& figures,
+                      std::vector<PendingRun>& pending)
     {
         const std::string name = function.name;
         const std::string cwd = s_dir->path().str();
@@ -218,47 +256,111 @@ protected:
         const std::string source = kPrelude + prototypes + renamed(text->second, name);
         const std::string file = tag + "_" + name + ".c";
         std::ofstream(s_dir->path(file).str()) << source;
-        // A function that runs is built with its harness first: a program that builds holds C
-        // that compiles, so the check of its syntax alone is left for the programs that do not.
+        // A function that runs is compiled with its run check first: a program that compiles
+        // holds C that compiles, so the check of its syntax alone is left for those that do not.
         const bool runs = function.pure && !text->second.starts_with("void ");
         const std::string program = tag + "_run_" + name;
         olv::testing::PeerResult built;
         if (runs) {
             std::ofstream(s_dir->path(program + ".c").str()) << source << runHarness(function);
-            built = runPeerRaw({"gcc", "-fwrapv", "-w", "-o", program, program + ".c", "original.o"}, cwd);
-        }
-        if (!runs || built.exitCode != 0) {
-            const auto syntax = runPeerRaw({"gcc", "-fsyntax-only", "-w", file}, cwd);
-            if (syntax.exitCode != 0) {
-                figures.compiled.fail(errorCause(syntax.err));
-                if (function.pure)
-                    figures.ran.fail("does not compile");
+            built = runPeerRaw({"gcc", "-fwrapv", "-w", "-c", "-o", program + ".o", program + ".c"}, cwd);
+            if (built.exitCode == 0) {
+                pending.push_back({name, file, program});
                 return;
             }
         }
-        ++figures.compiled.passed;
+        if (!compiles(file, function.pure, figures))
+            return;
         if (!function.pure)
             return;
         if (!runs) {
             figures.ran.fail("no return type");
             return;
         }
-        if (built.exitCode != 0) {
-            const bool count = built.err.find("too many arguments") != std::string::npos ||
-                               built.err.find("too few arguments") != std::string::npos;
-            figures.ran.fail(count ? "parameter count differs"
-                             : built.err.find("undefined reference") != std::string::npos
-                                 ? "uses the image's data"
-                                 : "does not build");
-            return;
+        failToBuild(built, figures);
+    }
+
+    // The check of a function's syntax alone, counted.
+    static bool compiles(const std::string& file, bool pure, BuildFigures& figures)
+    {
+        const auto syntax = runPeerRaw({"gcc", "-fsyntax-only", "-w", file}, s_dir->path().str());
+        if (syntax.exitCode != 0) {
+            figures.compiled.fail(errorCause(syntax.err));
+            if (pure)
+                figures.ran.fail("does not compile");
+            return false;
         }
-        const auto run = runPeerRaw({s_dir->path(program).str()}, cwd);
-        if (run.exitCode == 0)
-            ++figures.ran.passed;
-        else if (run.exitCode == 1)
-            figures.ran.fail("different result");
-        else
-            figures.ran.fail("crashed or hung");
+        ++figures.compiled.passed;
+        return true;
+    }
+
+    static void failToBuild(const olv::testing::PeerResult& built, BuildFigures& figures)
+    {
+        const bool count = built.err.find("too many arguments") != std::string::npos ||
+                           built.err.find("too few arguments") != std::string::npos;
+        figures.ran.fail(count ? "parameter count differs"
+                         : built.err.find("undefined reference") != std::string::npos
+                             ? "uses the image's data"
+                             : "does not build");
+    }
+
+    // Links the compiled run checks of a build into one program, a link costing more than a
+    // check's run: those the linker names in its errors are linked apart, each on its own as
+    // they would be without the others. Then each check runs in a process of its own.
+    static void linkAndRun(const std::vector<PendingRun>& pending, const std::string& tag,
+                           BuildFigures& figures)
+    {
+        const std::string cwd = s_dir->path().str();
+        const auto link = [&](const std::string& program, const std::vector<const PendingRun*>& runs) {
+            std::vector<std::string> argv = {"gcc", "-o", program};
+            for (const PendingRun* run : runs)
+                argv.push_back(run->program + ".o");
+            argv.insert(argv.end(), {"harness_main.o", "original.o"});
+            return runPeerRaw(argv, cwd);
+        };
+        std::map<std::string, std::string> programOf; // function -> the program that holds its check
+        std::map<std::string, olv::testing::PeerResult> unlinked;
+        std::vector<const PendingRun*> together;
+        for (const PendingRun& run : pending)
+            together.push_back(&run);
+        while (!together.empty()) {
+            const std::string program = tag + "_runs";
+            const olv::testing::PeerResult linked = link(program, together);
+            if (linked.exitCode == 0) {
+                for (const PendingRun* run : together)
+                    programOf[run->name] = program;
+                break;
+            }
+            std::vector<const PendingRun*> named;
+            std::vector<const PendingRun*> rest;
+            for (const PendingRun* run : together)
+                (linked.err.find(run->program + ".o:") != std::string::npos ? named : rest).push_back(run);
+            if (named.empty())
+                named.swap(rest);
+            for (const PendingRun* run : named) {
+                const olv::testing::PeerResult alone = link(run->program, {run});
+                if (alone.exitCode == 0)
+                    programOf[run->name] = run->program;
+                else
+                    unlinked[run->name] = alone;
+            }
+            together = rest;
+        }
+        for (const PendingRun& run : pending) {
+            if (const auto failed = unlinked.find(run.name); failed != unlinked.end()) {
+                if (compiles(run.file, true, figures))
+                    failToBuild(failed->second, figures);
+                continue;
+            }
+            ++figures.compiled.passed;
+            const auto result = runPeerRaw({s_dir->path(programOf.at(run.name)).str(), run.name}, cwd);
+            if (result.exitCode == 0)
+                ++figures.ran.passed;
+            else if (result.exitCode == 1)
+                figures.ran.fail("different result");
+            else
+                figures.ran.fail("crashed or hung");
+        }
     }
 
     static const BuildFigures& figuresOf(const std::string& name)

@@ -13,6 +13,7 @@
 #include "platform/runtime/FileBytes.h"
 #include "platform/runtime/RuntimeClasses.h"
 #include "platform/runtime/Streams.h"
+#include "testing/JdkToolRuns.h"
 #include "testing/Peer.h"
 #include "testing/TempDir.h"
 
@@ -395,11 +396,13 @@ protected:
     // Runs javap once on all the files and compares each class.
     static void compareWithJavap(const std::vector<fs::path>& files)
     {
-        std::vector<std::string> argv = {
-            "javap", "-J-Dfile.encoding=UTF-8", "-J-Dsun.stdout.encoding=UTF-8", "-v", "-c", "-p"};
+        // Inside a Java process that hands the listing over whole, as UTF-8: javap's own output
+        // to a pipe costs more than the listing.
+        std::vector<std::string> argv = {"javap", "-v", "-c", "-p"};
         for (const auto& f : files)
             argv.push_back(f.string());
-        const auto result = olv::testing::runPeer(argv, {}, {{"LC_ALL", "C.UTF-8"}});
+        const auto result = olv::testing::runJdkTools({argv}).front();
+        EXPECT_EQ(result.exitCode, 0) << result.err;
         const std::vector<JavapClass> classes = parseJavap(result.out);
         ASSERT_EQ(classes.size(), files.size());
         std::vector<std::string> differences;
@@ -422,10 +425,13 @@ TEST_F(ClassFilePeer, ClassesCompiledByJavac)
     dir.write("src/demo/Big.java", String(bigJava()));
     const std::string src = dir.path("src").str();
     // The long method takes javac a while: it is compiled once.
-    olv::testing::runPeer(
-        {"javac", "--release", "8", "-d", dir.path("java8").str(), src + "/demo/Members.java"});
-    olv::testing::runPeer(
-        {"javac", "-d", dir.path("current").str(), src + "/demo/Members.java", src + "/demo/Big.java"});
+    const auto javac = [](const std::vector<std::string>& args) {
+        std::vector<std::string> argv = olv::testing::quickJdkTool("javac");
+        argv.insert(argv.end(), args.begin(), args.end());
+        olv::testing::runPeer(argv);
+    };
+    javac({"--release", "8", "-d", dir.path("java8").str(), src + "/demo/Members.java"});
+    javac({"-d", dir.path("current").str(), src + "/demo/Members.java", src + "/demo/Big.java"});
     std::vector<fs::path> files = testing::classFilesBelow(dir.path("java8").str());
     for (auto& f : testing::classFilesBelow(dir.path("current").str()))
         files.push_back(f);
@@ -437,8 +443,10 @@ TEST_F(ClassFilePeer, JavaBaseOfTheJdk)
 {
     olv::testing::TempDir dir;
     const fs::path modules = testing::jdkHome() / "lib" / "modules";
-    olv::testing::runPeer({"jimage", "extract", "--dir", dir.path().str(), "--include",
-                           "regex:/java.base/.*\\.class", modules.string()});
+    std::vector<std::string> jimage = olv::testing::quickJdkTool("jimage");
+    jimage.insert(jimage.end(), {"extract", "--dir", dir.path().str(), "--include",
+                                 "regex:/java.base/.*\\.class", modules.string()});
+    olv::testing::runPeer(jimage);
     const std::vector<fs::path> all = testing::classFilesBelow(dir.path().str());
     ASSERT_GT(all.size(), 3000u);
     // Fixed samples in path order: every 10th class shown and decoded, every 150th also

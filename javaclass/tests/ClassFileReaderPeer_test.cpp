@@ -341,14 +341,16 @@ class ClassFileReaderPeer : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { testing::registerReaderClasses(); }
 
-    // Runs javap once over all the files and compares each class as its listing ends.
+    // Runs javap once over all the files and compares each class as its listing ends. javap
+    // runs inside a Java process that hands its listing over whole, as UTF-8: its own output
+    // to a pipe costs more than the listing.
     static void compareWithJavap(const std::vector<fs::path>& files)
     {
-        std::vector<std::string> argv = olv::testing::quickJdkTool("javap");
-        argv.insert(argv.end(), {"-J-Dfile.encoding=UTF-8", "-J-Dsun.stdout.encoding=UTF-8", "-v", "-p"});
+        std::vector<std::string> argv = {"javap", "-v", "-p"};
         for (const auto& f : files)
             argv.push_back(f.string());
-        const auto result = olv::testing::runPeer(argv, {}, {{"LC_ALL", "C.UTF-8"}});
+        const auto result = olv::testing::runJdkTools({argv}).front();
+        EXPECT_EQ(result.exitCode, 0) << result.err;
         std::vector<std::string> differences;
         std::size_t compared = 0;
         testing::forEachJavapClass(result.out, [&](const JavapClass& javap) {
@@ -410,8 +412,10 @@ TEST_F(ClassFileReaderPeer, EveryClassOfJavaBase)
 {
     olv::testing::TempDir dir;
     const fs::path modules = testing::jdkHome() / "lib" / "modules";
-    olv::testing::runPeer({"jimage", "extract", "--dir", dir.path().str(), "--include",
-                           "regex:/java.base/.*\\.class", modules.string()});
+    std::vector<std::string> jimage = olv::testing::quickJdkTool("jimage");
+    jimage.insert(jimage.end(), {"extract", "--dir", dir.path().str(), "--include",
+                                 "regex:/java.base/.*\\.class", modules.string()});
+    olv::testing::runPeer(jimage);
     const std::vector<fs::path> all = testing::classFilesBelow(dir.path().str());
     ASSERT_GT(all.size(), 3000u);
     // Every class is read; every second one in path order is also compared with javap, which

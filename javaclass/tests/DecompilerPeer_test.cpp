@@ -13,6 +13,7 @@
 #include "codemodel/FormaterJava.h"
 #include "platform/runtime/FileBytes.h"
 #include "platform/runtime/Streams.h"
+#include "testing/JdkToolRuns.h"
 #include "testing/Peer.h"
 #include "testing/TempDir.h"
 
@@ -126,30 +127,61 @@ std::vector<DecompiledMethod> decompileClassFile(const fs::path& path)
     return out;
 }
 
+// The harness and the corpus's classes, compiled once for every test of the process (each
+// start of javac costs seconds) into a folder the tests only read.
+struct CompiledCorpus {
+    olv::testing::TempDir dir;
+    std::vector<std::string> programs;
+    bool compiled = false;
+};
+
 class DecompilerPeerBase : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { testing::registerReaderClasses(); }
 
     void SetUp() override
     {
-        olv::testing::runPeer(
-            {"javac", "-nowarn", "-d", m_work.path("harness").str(), kJavaDir + "/BodyCheck.java"});
+        static CompiledCorpus corpus;
+        m_corpus = &corpus;
+        if (corpus.compiled)
+            return;
+        corpus.compiled = true;
+        std::vector<std::string> harness = olv::testing::quickJdkTool("javac");
+        harness.insert(harness.end(),
+                       {"-nowarn", "-d", corpus.dir.path("harness").str(), kJavaDir + "/BodyCheck.java"});
+        olv::testing::runPeer(harness);
         for (const auto& entry : fs::directory_iterator(kJavaDir + "/programs"))
             if (entry.path().extension() == ".java")
-                m_programs.push_back(entry.path().stem().string());
-        std::sort(m_programs.begin(), m_programs.end());
-        std::vector<std::string> javac = {"javac",   "--release", "8",
-                                          "-nowarn", "-d",        m_work.path("classes").str()};
-        for (const std::string& program : m_programs)
+                corpus.programs.push_back(entry.path().stem().string());
+        std::sort(corpus.programs.begin(), corpus.programs.end());
+        std::vector<std::string> javac = olv::testing::quickJdkTool("javac");
+        javac.insert(javac.end(), {"--release", "8", "-nowarn", "-d", corpus.dir.path("classes").str()});
+        for (const std::string& program : corpus.programs)
             javac.push_back(kJavaDir + "/programs/" + program + ".java");
         olv::testing::runPeer(javac);
+    }
+
+    const std::vector<std::string>& programs() const { return m_corpus->programs; }
+    std::string harnessDir() const { return m_corpus->dir.path("harness").str(); }
+    std::string classesDir() const { return m_corpus->dir.path("classes").str(); }
+
+    // BodyCheck run by java with `arguments` (the harness on the class path).
+    static olv::testing::PeerResult bodyCheck(const std::vector<std::string>& options,
+                                              const std::string& harness,
+                                              const std::vector<std::string>& arguments)
+    {
+        std::vector<std::string> argv = olv::testing::quickJava();
+        argv.insert(argv.end(), options.begin(), options.end());
+        argv.insert(argv.end(), {"-cp", harness, "BodyCheck"});
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        return olv::testing::runPeer(argv);
     }
 
     // The methods of the program's class files, the classes in name order.
     std::vector<DecompiledMethod> methodsOf(const std::string& program) const
     {
         std::vector<fs::path> files;
-        for (const auto& entry : fs::directory_iterator(m_work.path("classes").str()))
+        for (const auto& entry : fs::directory_iterator(classesDir()))
             if (entry.path().filename().string().starts_with(program + ".") ||
                 entry.path().filename().string().starts_with(program + "$"))
                 files.push_back(entry.path());
@@ -182,7 +214,7 @@ protected:
     }
 
     olv::testing::TempDir m_work;
-    std::vector<std::string> m_programs;
+    CompiledCorpus* m_corpus = nullptr;
 };
 
 // Tallies the harness's answers, one line per task, and prints the shares and the most
@@ -231,13 +263,12 @@ class DecompilerRecompilePeer : public DecompilerPeerBase {};
 TEST_F(DecompilerRecompilePeer, MethodsOfTheCorpusCompileAgain)
 {
     std::vector<std::pair<std::string, DecompiledMethod>> tasks;
-    for (const std::string& program : m_programs)
+    for (const std::string& program : programs())
         for (DecompiledMethod& m : methodsOf(program))
             tasks.emplace_back(sourceOf(program), std::move(m));
     ASSERT_FALSE(tasks.empty());
     const std::string list = writeTasks("each", tasks);
-    const auto result = olv::testing::runPeer({"java", "-cp", m_work.path("harness").str(), "BodyCheck",
-                                               "each", list, m_work.path("classes").str()});
+    const auto result = bodyCheck({}, harnessDir(), {"each", list, classesDir()});
     EXPECT_GE(tally("corpus", tasks, result.out), 0.9);
 }
 
@@ -254,9 +285,11 @@ TEST_F(DecompilerRecompilePeer, JavaBaseMethodsCompileAgain)
     for (const std::string& name : sample)
         unzip.push_back("java.base/" + name + ".java");
     olv::testing::runPeer(unzip, src);
-    olv::testing::runPeer({"jimage", "extract", "--dir", classes, "--include",
-                           "regex:/java.base/java/(lang/Boolean|lang/Short|util/Objects)\\.class",
-                           (jdk / "lib" / "modules").string()});
+    std::vector<std::string> jimage = olv::testing::quickJdkTool("jimage");
+    jimage.insert(jimage.end(), {"extract", "--dir", classes, "--include",
+                                 "regex:/java.base/java/(lang/Boolean|lang/Short|util/Objects)\\.class",
+                                 (jdk / "lib" / "modules").string()});
+    olv::testing::runPeer(jimage);
     std::vector<std::pair<std::string, DecompiledMethod>> tasks;
     for (const std::string& name : sample) {
         std::vector<DecompiledMethod> methods =
@@ -267,9 +300,8 @@ TEST_F(DecompilerRecompilePeer, JavaBaseMethodsCompileAgain)
             tasks.emplace_back(src + "/java.base/" + name + ".java", std::move(m));
     }
     ASSERT_GT(tasks.size(), 20u);
-    const auto result = olv::testing::runPeer({"java", "-Dmodule=java.base", "-Droot=" + src + "/java.base",
-                                               "-cp", m_work.path("harness").str(), "BodyCheck", "each",
-                                               writeTasks("base", tasks), "."});
+    const auto result = bodyCheck({"-Dmodule=java.base", "-Droot=" + src + "/java.base"}, harnessDir(),
+                                  {"each", writeTasks("base", tasks), "."});
     const double share = tally("java.base sample", tasks, result.out);
     EXPECT_GT(share, 0.0);
 }
@@ -283,7 +315,7 @@ TEST_F(DecompilerRunPeer, StructuredProgramsRunAlike)
     std::vector<std::pair<std::string, DecompiledMethod>> tasks;
     std::vector<std::string> structured;
     std::string others;
-    for (const std::string& program : m_programs) {
+    for (const std::string& program : programs()) {
         std::vector<std::pair<std::string, DecompiledMethod>> own;
         std::string outside;
         for (DecompiledMethod& m : methodsOf(program)) {
@@ -300,13 +332,12 @@ TEST_F(DecompilerRunPeer, StructuredProgramsRunAlike)
     }
     ASSERT_FALSE(structured.empty());
     const std::string out = m_work.mkdir("run").str();
-    const auto compiled =
-        olv::testing::runPeer({"java", "-cp", m_work.path("harness").str(), "BodyCheck", "all",
-                               writeTasks("all", tasks), m_work.path("classes").str(), out});
+    const auto compiled = bodyCheck({}, harnessDir(), {"all", writeTasks("all", tasks), classesDir(), out});
     ASSERT_EQ(compiled.out, "OK\n");
     for (const std::string& program : structured) {
-        const auto run = olv::testing::runPeerRaw(
-            {"java", "-Xshare:auto", "-XX:TieredStopAtLevel=1", "-cp", out, program});
+        std::vector<std::string> java = olv::testing::quickJava();
+        java.insert(java.end(), {"-Xshare:auto", "-cp", out, program});
+        const auto run = olv::testing::runPeerRaw(java);
         std::ifstream file(kJavaDir + "/programs/" + program + ".out");
         const std::string expected((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         EXPECT_EQ("exit " + std::to_string(run.exitCode) + "\n" + run.out, expected) << program;

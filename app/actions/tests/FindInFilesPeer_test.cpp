@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -160,27 +161,33 @@ TEST_F(FindInFilesPeer, HitsAreTheLinesGrepAndRipgrepPrint)
     };
     const TokenizerFactory tokenizers = tokenizersOf(make<TokenizeAction>(nullptr));
     const std::vector<std::pair<std::string, std::string>> env = {{"LC_ALL", "C"}};
+    // Each search of the tools runs once: typed texts that start with the same token ask them
+    // the same.
+    std::map<std::vector<std::string>, std::string> searched;
+    const auto tool = [&](const std::vector<std::string>& argv) -> const std::string& {
+        const auto [found, added] = searched.try_emplace(argv);
+        if (added)
+            found->second = runPeerRaw(argv, {}, env).out;
+        return found->second;
+    };
     for (const String& root : {String("/usr/include"), s_jdk->path("jdk")}) {
         const std::vector<String> files = walkedFiles(root);
         ASSERT_GT(files.size(), 1000u) << root.str();
         for (const Key& k : keys) {
             SCOPED_TRACE(root.str() + " " + k.text);
             const OurRun exact = ours(files, FileFinder(k.text, true, false, tokenizers));
-            const Places grep =
-                toolPlaces(runPeerRaw({"grep", "-rnIF", "--null", "--", k.key, root.str()}, {}, env).out);
+            const Places grep = toolPlaces(tool({"grep", "-rnIF", "--null", "--", k.key, root.str()}));
             EXPECT_EQ(exact.places, grep) << difference(exact.places, grep);
-            const Places rg = toolPlaces(
-                runPeerRaw({"rg", "-nF", "-uu", "--null", "--no-heading", "--", k.key, root.str()}, {}, env)
-                    .out);
+            const Places rg =
+                toolPlaces(tool({"rg", "-nF", "-uu", "--null", "--no-heading", "--", k.key, root.str()}));
             EXPECT_EQ(exact.places, rg) << difference(exact.places, rg);
 
             const OurRun folded = ours(files, FileFinder(k.text, false, false, tokenizers));
-            const Places grepI =
-                toolPlaces(runPeerRaw({"grep", "-rnIiF", "--null", "--", k.key, root.str()}, {}, env).out);
+            const Places grepI = toolPlaces(tool({"grep", "-rnIiF", "--null", "--", k.key, root.str()}));
             EXPECT_EQ(folded.places, grepI) << difference(folded.places, grepI);
 
             if (k.counted) {
-                const std::string only = runPeerRaw({"grep", "-rnoIF", "--", k.key, root.str()}, {}, env).out;
+                const std::string& only = tool({"grep", "-rnoIF", "--", k.key, root.str()});
                 EXPECT_EQ(exact.hits, static_cast<long long>(std::count(only.begin(), only.end(), '\n')));
             }
         }
