@@ -9,6 +9,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -99,8 +100,10 @@ std::vector<bool> cutsToRead(const Bytes& cabinet)
     auto cab = ref_cast<ObjectCab>(parseBytes<ParserCab>(cabinet, "h.cab"));
     for (const CabFolderInfo& folder : cab->getLayout().folders) {
         std::size_t at = folder.dataOffset;
-        for (unsigned b = 0; b < folder.blockCount; ++b) {
-            const std::size_t end = at + 8 + (cabinet[at + 4] | cabinet[at + 5] << 8);
+        // The fixture is well formed; the bounds only keep a broken one from reading past it.
+        for (unsigned b = 0; b < folder.blockCount && at + 8 <= cabinet.size(); ++b) {
+            const std::size_t end =
+                std::min(cabinet.size(), at + 8 + (cabinet[at + 4] | cabinet[at + 5] << 8));
             for (std::size_t n = at + 8 + 4; n + 3 < end; ++n)
                 read[n] = false;
             at = end;
