@@ -8,6 +8,7 @@
 #include "workspace/MemFileSet.h"
 
 #include "testing/TempDir.h"
+#include "testing/TruncationCuts.h"
 
 #include "platform/runtime/FileSystem.h"
 
@@ -133,16 +134,8 @@ Bytes goodTar()
 // the lengths they name. The first and last three cuts of each stretch stay.
 std::vector<bool> tarCutsToRead(const Bytes& whole)
 {
-    std::vector<bool> read(whole.size(), true);
-    for (std::size_t begin = 0; begin < whole.size();) {
-        std::size_t end = begin;
-        while (end < whole.size() && whole[end] == 0)
-            ++end;
-        for (std::size_t n = begin + 4; n + 3 < end; ++n)
-            read[n] = n % 512 <= 3 || n % 512 >= 509;
-        begin = end + 1;
-    }
-    return read;
+    return olv::testing::cutsOutsideZeroStretches(
+        whole, [](std::size_t n) { return n % 512 <= 3 || n % 512 >= 509; });
 }
 
 TEST_F(Hostile, TarEveryTruncation)

@@ -3,6 +3,7 @@
 // line or an error line for the rest, never a read outside the bytes, a crash or a hang
 // (run under the asan preset).
 #include "archives/tests/DbxTestSupport.h"
+#include "testing/TruncationCuts.h"
 
 #include <gmock/gmock.h>
 
@@ -72,21 +73,11 @@ DbxSpec smallSpec()
 // but for the length they name. The first and last three cuts of each stretch stay.
 std::vector<bool> cutsToRead(const DbxFileBytes& whole)
 {
-    std::vector<bool> read(whole.size(), true);
     const std::size_t bounds[] = {240, 640, dbxfixture::kHeader};
-    const auto nearBound = [&](std::size_t n) {
+    return olv::testing::cutsOutsideZeroStretches(whole, [&](std::size_t n) {
         return std::any_of(std::begin(bounds), std::end(bounds),
                            [n](std::size_t b) { return n + 3 >= b && n <= b + 3; });
-    };
-    for (std::size_t begin = 0; begin < whole.size();) {
-        std::size_t end = begin;
-        while (end < whole.size() && whole[end] == 0)
-            ++end;
-        for (std::size_t n = begin + 4; n + 3 < end; ++n)
-            read[n] = nearBound(n);
-        begin = end + 1;
-    }
-    return read;
+    });
 }
 
 TEST_F(DbxHostile, EveryTruncationReadsWithoutFault)
