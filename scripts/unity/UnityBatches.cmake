@@ -1,7 +1,7 @@
 # Unity batches: the sources of each target compile a few at a time as one translation unit, so
 # the heavy headers they share (GoogleTest, Qt, the runtime) are read once a batch rather than
 # once a file. unity_batches.py chooses the batches and keeps apart files whose file-local names,
-# using-directives or macros would meet; each target checks its batches again before it
+# using-directives or macros would meet; the build checks every batch again before one of them
 # compiles, so an edit that makes two batched files collide fails the build with the names
 # and sends the next build back through configure, which batches afresh.
 #
@@ -65,16 +65,22 @@ function(olv_unity_batches)
     file(WRITE ${stale} "")
   endif()
   set_property(DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${stale} ${script})
+  if(NOT OLV_UNITY_BATCHED)
+    return()
+  endif()
+  # One check for every target: a start of the checker costs far more than the pairs of all the
+  # batches, and a check per target started it about a hundred times in a build. It runs again
+  # when a batched source or a header one of them includes changes (the depfile names them).
+  set(stamp ${dir}/batches.checked)
+  add_custom_command(
+    OUTPUT ${stamp}
+    COMMAND ${python} ${script} check ${dir} ${stamp} ${stamp}.d ${stale}
+    DEPENDS ${script} ${dir}/batches.json
+    DEPFILE ${stamp}.d
+    COMMENT "Checking the unity batches")
+  add_custom_target(olv_unity_check DEPENDS ${stamp})
   foreach(target IN LISTS OLV_UNITY_BATCHED)
-    set(stamp ${dir}/${target}.checked)
-    add_custom_command(
-      OUTPUT ${stamp}
-      COMMAND ${python} ${script} check ${dir} ${target} ${stamp} ${stamp}.d ${stale}
-      DEPENDS ${script} ${dir}/batches.json
-      DEPFILE ${stamp}.d
-      COMMENT "Checking the unity batches of ${target}")
-    add_custom_target(${target}_unity_check DEPENDS ${stamp})
-    add_dependencies(${target} ${target}_unity_check)
+    add_dependencies(${target} olv_unity_check)
   endforeach()
 endfunction()
 

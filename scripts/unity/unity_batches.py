@@ -14,10 +14,11 @@ share a batch only when
   unity_batches.py group MANIFEST DIR BATCH_SIZE
       reads "target<TAB>source|source..." lines (absolute paths) and writes into DIR a source
       for each batch, batches.cmake that builds them instead of their members, and batches.json.
-  unity_batches.py check DIR TARGET STAMP DEPFILE STALE
-      checks that the batches of TARGET in DIR/batches.json still hold for the sources as they
-      are now; when they do not, it says which names collide, touches STALE (which makes the
-      next build configure again and batch afresh) and fails.
+  unity_batches.py check DIR STAMP DEPFILE STALE
+      checks that the batches of every target in DIR/batches.json still hold for the sources as
+      they are now; when they do not, it says which names collide, touches STALE (which makes the
+      next build configure again and batch afresh) and fails. One check serves the whole build:
+      the pairs of every batch take less time than starting the checker does.
 """
 
 import json
@@ -628,24 +629,27 @@ def group(manifest, out_dir, batch_size):
     write_if_changed(os.path.join(out_dir, "batches.json"), json.dumps(plan, indent=1, sort_keys=True) + "\n")
 
 
-def check(out_dir, target, stamp, depfile, stale):
+def check(out_dir, stamp, depfile, stale):
     with open(os.path.join(out_dir, "batches.json"), encoding="utf-8") as f:
-        batches = json.load(f).get(target, [])
+        plan = json.load(f)
     load_scans(out_dir)
-    read, problems = set(), []
-    for members in batches:
-        for a in members:
-            read.add(a)
-            read |= header_closure(a)
-        problems += batch_problems(members)
+    read, problems = set(), {}
+    for target, batches in sorted(plan.items()):
+        for members in batches:
+            for a in members:
+                read.add(a)
+                read |= header_closure(a)
+            problems.setdefault(target, []).extend(batch_problems(members))
     keep_scans(out_dir)
     escape = lambda p: p.replace(" ", "\\ ")
     with open(depfile, "w", encoding="utf-8") as f:
         f.write("%s: %s\n" % (escape(stamp), " ".join(escape(p) for p in sorted(read))))
-    if problems:
-        sys.stderr.write("error: sources of %s that compile as one unity batch no longer fit together:\n" % target)
-        for p in problems:
-            sys.stderr.write("  %s\n" % p)
+    failed = [(target, found) for target, found in problems.items() if found]
+    if failed:
+        for target, found in failed:
+            sys.stderr.write("error: sources of %s that compile as one unity batch no longer fit together:\n" % target)
+            for p in found:
+                sys.stderr.write("  %s\n" % p)
         sys.stderr.write(
             "Build again: the next build configures afresh and puts them in different batches.\n"
             "Or rename the name so that each file keeps its own.\n"
@@ -663,7 +667,7 @@ def main(argv):
     if len(argv) == 5 and argv[1] == "group":
         group(argv[2], argv[3], int(argv[4]))
         return 0
-    if len(argv) == 7 and argv[1] == "check":
+    if len(argv) == 6 and argv[1] == "check":
         return check(*argv[2:])
     sys.stderr.write(__doc__)
     return 2

@@ -245,17 +245,18 @@ class Batches(Sources):
 
 
 class Check(Sources):
-    def run_check(self, first, second):
+    def run_check(self, first, second, others=None):
+        """Checks a target "lib" batching the two sources (beside the targets in others)."""
         a = self.write("CheckA.cpp", first)
         b = self.write("CheckB.cpp", second)
-        self.write("batches.json", json.dumps({"lib": [[a, b]]}))
-        stamp, stale = os.path.join(self.dir.name, "lib.checked"), os.path.join(self.dir.name, "stale")
+        self.write("batches.json", json.dumps(dict(others or {}, lib=[[a, b]])))
+        stamp, stale = os.path.join(self.dir.name, "batches.checked"), os.path.join(self.dir.name, "stale")
         with open(stale, "w"):
             pass
         os.utime(stale, (0, 0))
         said = io.StringIO()
         with contextlib.redirect_stderr(said):
-            status = unity_batches.check(self.dir.name, "lib", stamp, stamp + ".d", stale)
+            status = unity_batches.check(self.dir.name, stamp, stamp + ".d", stale)
         self.said = said.getvalue()
         return status, os.path.exists(stamp), os.stat(stale).st_mtime > 0, stamp + ".d"
 
@@ -279,6 +280,22 @@ class Check(Sources):
                                                    "namespace {\nvoid a(long) {}\n}\n")
         self.assertEqual((status, stamped, stale), (1, False, True))
         self.assertIn("`a` is defined at file scope in both", self.said)
+
+    def test_one_check_covers_every_target(self):
+        c = self.write("OtherC.cpp", '#include "Other.h"\nnamespace {\nvoid c() {}\n}\n')
+        d = self.write("OtherD.cpp", "namespace {\nvoid d() {}\n}\n")
+        self.write("Other.h", "#pragma once\n")
+        status, stamped, stale, depfile = self.run_check("namespace {\nvoid a(int) {}\n}\n",
+                                                         "namespace {\nvoid a(long) {}\n}\n", {"other": [[c, d]]})
+        self.assertEqual((status, stamped, stale), (1, False, True))
+        # The message names the target whose batch no longer fits, and only that one.
+        self.assertIn("sources of lib ", self.said)
+        self.assertNotIn("sources of other ", self.said)
+        # The sources and headers of every target make the check run again when they change.
+        with open(depfile, encoding="utf-8") as f:
+            read = f.read()
+        for name in ("CheckA.cpp", "CheckB.cpp", "OtherC.cpp", "OtherD.cpp", "Other.h"):
+            self.assertIn(name, read)
 
 
 if __name__ == "__main__":
