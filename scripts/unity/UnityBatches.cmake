@@ -14,13 +14,31 @@ option(OLV_UNITY "Compile the sources of each target in unity batches" ON)
 # compile the libraries in about three quarters of the processor time that batches of 8 took.
 set(OLV_UNITY_BATCH_SIZE 32 CACHE STRING "Most sources in one unity batch")
 
+# Finds python3 past pyenv's shims (and their like, in a "shims" folder on the PATH): a shim runs
+# a shell script of its own before each start, over a second of processor time, and FindPython
+# starts the interpreter several times at every configure. Without another python3 it takes one.
+macro(olv_find_python)
+  set(_olv_ignored ${CMAKE_IGNORE_PATH})
+  string(REPLACE ":" ";" _olv_path "$ENV{PATH}")
+  foreach(_olv_dir IN LISTS _olv_path)
+    if(_olv_dir MATCHES "/shims/?$")
+      list(APPEND CMAKE_IGNORE_PATH ${_olv_dir})
+    endif()
+  endforeach()
+  find_package(Python3 COMPONENTS Interpreter QUIET)
+  set(CMAKE_IGNORE_PATH ${_olv_ignored})
+  if(NOT Python3_Interpreter_FOUND)
+    find_package(Python3 COMPONENTS Interpreter QUIET)
+  endif()
+endmacro()
+
 # Batches every C++ target defined in the calling folder and below; call once, from the top
 # folder of a project, after its last target.
 function(olv_unity_batches)
   if(NOT OLV_UNITY)
     return()
   endif()
-  find_package(Python3 COMPONENTS Interpreter QUIET)
+  olv_find_python()
   if(NOT Python3_Interpreter_FOUND)
     message(STATUS "python3 not found: sources compile one by one")
     return()
