@@ -15,16 +15,16 @@ namespace {
 void writeSeeds(const std::filesystem::path& out)
 {
     std::filesystem::create_directories(out);
-    testing::DbxSpec nodes = testing::dbxSampleSpec(4, 2);
+    archives::testing::DbxSpec nodes = archives::testing::dbxSampleSpec(4, 2);
     nodes.fanout = 1;
-    testing::DbxSpec trees = testing::dbxSampleSpec(3);
+    archives::testing::DbxSpec trees = archives::testing::dbxSampleSpec(3);
     trees.treeSizes = {1, 0, 2};
-    testing::DbxSpec folders = testing::dbxSampleSpec(1);
+    archives::testing::DbxSpec folders = archives::testing::dbxSampleSpec(1);
     folders.messagesClassId = false;
     int n = 0;
-    for (const testing::DbxSpec& spec : {nodes, trees, folders})
+    for (const archives::testing::DbxSpec& spec : {nodes, trees, folders})
         writeFileAtomically((out / ("mailbox" + std::to_string(n++) + ".dbx")).string(),
-                            testing::writeDbxFixture(spec).bytes);
+                            archives::testing::writeDbxFixture(spec).bytes);
 }
 
 } // namespace
