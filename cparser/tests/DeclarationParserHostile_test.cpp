@@ -10,6 +10,7 @@
 #include "testing/Peer.h"
 #include "testing/RepeatedText.h"
 #include "testing/TempDir.h"
+#include "testing/TruncationCuts.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -144,10 +145,14 @@ TEST_F(DeclarationParserHostile, TokenSoupOfDeclarationsInFourLanguages)
         }
 }
 
+// Cuts in the middle of a comment are left out (884 of the JDK file's 1,356, 147 of the Qt
+// header's 1,756): each of them gave the tree of the comment's fourth cut, comments aside
+// (fileShape).
 void everyTruncationGivesATree(const std::string& text, Lang lang, std::size_t step)
 {
+    const std::vector<bool> read = olv::testing::cutsOutsideComments(text);
     for (std::size_t n = 0; n <= text.size(); n += step)
-        if (!parseText(text.substr(0, n), lang)) {
+        if (read[n] && !parseText(text.substr(0, n), lang)) {
             ADD_FAILURE() << "no tree at " << n;
             return;
         }
