@@ -3,7 +3,12 @@
 #include "testing/TempDir.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace olv::testing {
 
@@ -12,6 +17,38 @@ namespace {
 // The quick first compiler alone and one collector thread: a test's runs end long before the
 // optimising compiler would repay its work, and the tools' results do not depend on it.
 const std::vector<std::string> kQuickJvmOptions = {"-XX:TieredStopAtLevel=1", "-XX:+UseSerialGC"};
+
+// ToolRuns compiled once in a folder of the build tree named by a hash of its source: java run
+// on the source compiles it at every start, which costs more processor time than most runs of
+// the tools. A changed source names another folder; a failed compile keeps nothing.
+std::string toolRunsClasses()
+{
+    namespace fs = std::filesystem;
+    const std::string source = OLV_JAVA_TESTING_DIR "/ToolRuns.java";
+    std::ifstream in(source, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (text.empty())
+        throw std::runtime_error("runJdkTools: cannot read " + source);
+    const fs::path folder = fs::path(OLV_JAVA_CLASSES_DIR) / std::to_string(std::hash<std::string>()(text));
+    if (fs::exists(folder))
+        return folder.string();
+    const TempDir dir;
+    std::vector<std::string> javac = quickJdkTool("javac");
+    javac.insert(javac.end(), {"-nowarn", "-d", dir.path("classes").str(), source});
+    const PeerResult compiled = runPeerRaw(javac);
+    if (compiled.exitCode != 0)
+        throw std::runtime_error("runJdkTools: javac failed on " + source + ": " + compiled.err);
+    // Made beside the folder and renamed to it: a test running at the same time finds the
+    // folder whole or not at all.
+    fs::create_directories(folder.parent_path());
+    const fs::path part = folder.string() + "." + std::to_string(::getpid());
+    fs::copy(dir.path("classes").str(), part, fs::copy_options::recursive);
+    std::error_code taken;
+    fs::rename(part, folder, taken);
+    if (taken)
+        fs::remove_all(part);
+    return folder.string();
+}
 
 } // namespace
 
@@ -31,7 +68,7 @@ std::vector<PeerResult> runJdkTools(const std::vector<std::vector<std::string>>&
     dir.write("runs.txt", String(runs));
     std::vector<std::string> argv = {"java"};
     argv.insert(argv.end(), kQuickJvmOptions.begin(), kQuickJvmOptions.end());
-    argv.insert(argv.end(), {OLV_JAVA_TESTING_DIR "/ToolRuns.java", dir.path("runs.txt").str()});
+    argv.insert(argv.end(), {"-cp", toolRunsClasses(), "ToolRuns", dir.path("runs.txt").str()});
     const PeerResult java = runPeerRaw(argv, cwd);
     if (java.exitCode != 0)
         throw std::runtime_error("runJdkTools: java failed: " + java.err);

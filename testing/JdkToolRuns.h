@@ -11,7 +11,9 @@
 namespace olv::testing {
 
 // Each command ({"javac", "-d", "out", "A.java"}) runs as the tool would, in `cwd` (empty: the
-// current folder); the results are in the order of the commands. Throws std::runtime_error
+// current folder); the results are in the order of the commands. {"java", "-cp", path, class,
+// arguments...} runs a program's main in that process, in a class loader of its own, with the
+// output and exit status of a java of its own; its main's end ends its run. Throws std::runtime_error
 // when Java cannot run them or an argument holds a tab or a line end.
 std::vector<PeerResult> runJdkTools(const std::vector<std::vector<std::string>>& commands,
                                     const std::string& cwd = {});

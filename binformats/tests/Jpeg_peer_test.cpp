@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <regex>
 #include <sstream>
 
@@ -64,16 +65,35 @@ protected:
         s_dir->write("scans.txt", "0;\n1;\n2;\n");
         for (const Recipe& r : recipes())
             runPeer(r.argv, at);
+        // One exiftool for all the files (each start of it costs more than its reading): its
+        // listing of several files puts a line "======== name" before each file's.
+        std::vector<std::string> exiftool = {"exiftool", "-v2"};
+        for (const Recipe& r : recipes())
+            exiftool.push_back(r.name);
+        s_listings = new std::map<std::string, std::string>();
+        std::string* listing = nullptr;
+        std::istringstream lines(runPeer(exiftool, at).out);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("======== ", 0) == 0)
+                listing = &(*s_listings)[line.substr(9)];
+            else if (listing)
+                *listing += line + "\n";
+        }
     }
     static void TearDownTestSuite()
     {
         delete s_dir;
         s_dir = nullptr;
+        delete s_listings;
+        s_listings = nullptr;
     }
     static TempDir* s_dir;
+    // exiftool -v2's listing of each file, by name.
+    static std::map<std::string, std::string>* s_listings;
 };
 
 TempDir* JpegPeer::s_dir = nullptr;
+std::map<std::string, std::string>* JpegPeer::s_listings = nullptr;
 
 // The segment name exiftool gives the marker of one of our nodes; the frames we do not
 // decode are all "SOF", and DAC is among the "Misc" segments.
@@ -210,7 +230,8 @@ TEST_F(JpegPeer, SegmentsScansAndTilesMatchTheTools)
         const Bytes bytes = readFileBytes(s_dir->path(recipe.name));
         Ref<ObjectJpeg> jpeg = parseJpeg(bytes);
         ASSERT_TRUE(jpeg);
-        EXPECT_EQ(ourSegments(*jpeg), exiftoolSegments(runPeer({"exiftool", "-v2", recipe.name}, at).out));
+        ASSERT_TRUE(s_listings->count(recipe.name));
+        EXPECT_EQ(ourSegments(*jpeg), exiftoolSegments(s_listings->at(recipe.name)));
         const std::vector<std::string> names = childNames(*jpeg);
         ASSERT_FALSE(names.empty());
         EXPECT_EQ(names.back(), "EOI");

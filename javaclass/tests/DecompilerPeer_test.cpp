@@ -334,10 +334,14 @@ TEST_F(DecompilerRunPeer, StructuredProgramsRunAlike)
     const std::string out = m_work.mkdir("run").str();
     const auto compiled = bodyCheck({}, harnessDir(), {"all", writeTasks("all", tasks), classesDir(), out});
     ASSERT_EQ(compiled.out, "OK\n");
-    for (const std::string& program : structured) {
-        std::vector<std::string> java = olv::testing::quickJava();
-        java.insert(java.end(), {"-Xshare:auto", "-cp", out, program});
-        const auto run = olv::testing::runPeerRaw(java);
+    // All programs in one virtual machine, each in a class loader of its own.
+    std::vector<std::vector<std::string>> runs;
+    for (const std::string& program : structured)
+        runs.push_back({"java", "-cp", out, program});
+    const std::vector<olv::testing::PeerResult> ran = olv::testing::runJdkTools(runs);
+    for (std::size_t i = 0; i < structured.size(); ++i) {
+        const std::string& program = structured[i];
+        const olv::testing::PeerResult& run = ran[i];
         std::ifstream file(kJavaDir + "/programs/" + program + ".out");
         const std::string expected((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         EXPECT_EQ("exit " + std::to_string(run.exitCode) + "\n" + run.out, expected) << program;
