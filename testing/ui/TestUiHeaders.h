@@ -6,6 +6,7 @@
 // out for the reason TestHeaders.h gives.
 #include "testing/TestHeaders.h"
 
+#include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
@@ -24,6 +25,7 @@
 #include <QString>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTreeView>
 #include <QWidget>
 
 #include "app/actions/ui/ObjectActions.h"
@@ -35,6 +37,7 @@
 #include "platform/ui/Menu.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/TextFileViewer.h"
+#include "platform/ui/TreeControl.h"
 #include "platform/ui/UiClasses.h"
 #include "platform/ui/model/Events.h"
 #include "workspace/RootFileSets.h"
