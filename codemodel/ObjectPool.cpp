@@ -15,7 +15,8 @@ namespace olv::codemodel {
 namespace {
 
 // The constants every pool of the process shares. Builders on action threads intern at once,
-// so every look-up holds the lock; the objects themselves never change once made.
+// so every look-up holds the lock; the objects themselves never change once made, and are
+// marked shared before they are handed out so that no holder writes a parent link into them.
 struct SharedConstants {
     std::mutex lock;
     std::unordered_map<int, Ref<ConstantKeywordC>> keywords;
@@ -231,6 +232,7 @@ Ref<ConstantKeywordC> ObjectPoolC::getKeywordConstant(Token keyword)
         slot = make<ConstantKeywordC>();
         slot->setDictionary(m_d.get());
         slot->setNameToken(keyword);
+        slot->markShared();
     }
     return slot;
 }
@@ -245,6 +247,7 @@ Ref<ConstantIntegerC> ObjectPoolC::getConstantInteger(int value)
     if (!slot) {
         slot = make<ConstantIntegerC>();
         slot->setValue(value);
+        slot->markShared();
     }
     return slot;
 }
@@ -258,6 +261,7 @@ Ref<ConstantDoubleC> ObjectPoolC::getConstantDouble(const String& text)
         return found->second;
     auto constant = make<ConstantDoubleC>();
     constant->setValue(Double::parseDouble(text.view()));
+    constant->markShared();
     shared.doubles.emplace(std::string(text.view()), constant);
     return constant;
 }

@@ -1,5 +1,6 @@
 // The process-wide constants of the object pool under builders on several threads; also run
-// under ThreadSanitizer (label threads).
+// under ThreadSanitizer (label threads) and AddressSanitizer (label hostile).
+#include "codemodel/KeywordExpressionStatements.h"
 #include "codemodel/ObjectPool.h"
 #include "codemodel/tests/CodeModelFixture.h"
 
@@ -46,6 +47,42 @@ TEST_F(CodeModelPool, ThreadsShareOneConstantPerValue)
     // The table holds one reference, this test one more.
     const Ref<ConstantIntegerC> shared = pool.getConstantInteger(7000);
     EXPECT_EQ(shared->getRefCount(), 2);
+}
+
+// The constants are in every tree at once: the statements that hold them link no parent into
+// them, which builders on several threads would otherwise write at the same time (a parent
+// link let go twice frees its memory twice).
+TEST_F(CodeModelPool, StatementsOnThreadsLinkNoParentIntoConstants)
+{
+    constexpr int kThreads = 8;
+    constexpr int kRounds = 20000;
+    const Token null = m.word("null");
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([] {
+            const testing::ModelBuilder own = testing::javaModel();
+            auto file = make<ObjectFileC>();
+            ObjectPoolC& pool = *file->getObjectPool();
+            const Ref<ConstantC> constants[] = {pool.getConstantInteger(0), pool.getConstantDouble("0.5"),
+                                                pool.getKeywordConstant(own.word("true"))};
+            for (int round = 0; round < kRounds; ++round) {
+                auto statement = own.made<ReturnStatementC>();
+                statement->setExpression(constants[round % 3].get());
+            }
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+
+    ObjectPoolC pool;
+    auto statement = m.made<ReturnStatementC>();
+    for (const Ref<ConstantC>& constant :
+         {Ref<ConstantC>(pool.getConstantInteger(0)), Ref<ConstantC>(pool.getConstantDouble("0.5")),
+          Ref<ConstantC>(pool.getKeywordConstant(null))}) {
+        statement->setExpression(constant.get());
+        EXPECT_EQ(statement->getExpression(), constant.get());
+        EXPECT_EQ(constant->getParent(), nullptr) << constant->toString().str();
+    }
 }
 
 } // namespace
