@@ -4,6 +4,103 @@
 
 namespace olv {
 
+namespace {
+
+template <class M>
+class MemberAccess : public FieldAccess {
+public:
+    explicit MemberAccess(M Object::*member) : m_member(member) {}
+    void serialize(Archive& ar, Object* owner) const override { ar.io(owner->*m_member); }
+    String toText(Object* owner) const override
+    {
+        const M& v = owner->*m_member;
+        if constexpr (std::is_same_v<M, String>)
+            return v;
+        else if constexpr (std::is_same_v<M, bool>)
+            return String::valueOf(v);
+        else if constexpr (std::is_floating_point_v<M>)
+            return String::valueOf(static_cast<double>(v));
+        else if constexpr (std::is_signed_v<M>)
+            return String::valueOf(static_cast<long long>(v));
+        else
+            return String::valueOf(static_cast<unsigned long long>(v));
+    }
+
+private:
+    M Object::*m_member;
+};
+
+class DateAccess : public FieldAccess {
+public:
+    explicit DateAccess(Ref<Date> Object::*member) : m_member(member) {}
+    void serialize(Archive& ar, Object* owner) const override
+    {
+        Ref<Date>& d = owner->*m_member;
+        if (!d)
+            d = make<Date>(0);
+        d->serialize(ar);
+    }
+    String toText(Object* owner) const override
+    {
+        const Ref<Date>& d = owner->*m_member;
+        return d ? d->toString() : String();
+    }
+
+private:
+    Ref<Date> Object::*m_member;
+};
+
+} // namespace
+
+namespace detail {
+
+std::shared_ptr<const FieldAccess> memberAccess(String Object::*member)
+{
+    return std::make_shared<MemberAccess<String>>(member);
+}
+std::shared_ptr<const FieldAccess> memberAccess(int Object::*member)
+{
+    return std::make_shared<MemberAccess<int>>(member);
+}
+std::shared_ptr<const FieldAccess> memberAccess(bool Object::*member)
+{
+    return std::make_shared<MemberAccess<bool>>(member);
+}
+std::shared_ptr<const FieldAccess> memberAccess(std::uint8_t Object::*member)
+{
+    return std::make_shared<MemberAccess<std::uint8_t>>(member);
+}
+std::shared_ptr<const FieldAccess> memberAccess(std::int16_t Object::*member)
+{
+    return std::make_shared<MemberAccess<std::int16_t>>(member);
+}
+std::shared_ptr<const FieldAccess> memberAccess(std::uint16_t Object::*member)
+{
+    return std::make_shared<MemberAccess<std::uint16_t>>(member);
+}
+std::shared_ptr<const FieldAccess> memberAccess(std::uint32_t Object::*member)
+{
+    return std::make_shared<MemberAccess<std::uint32_t>>(member);
+}
+std::shared_ptr<const FieldAccess> memberAccess(std::int64_t Object::*member)
+{
+    return std::make_shared<MemberAccess<std::int64_t>>(member);
+}
+std::shared_ptr<const FieldAccess> memberAccess(float Object::*member)
+{
+    return std::make_shared<MemberAccess<float>>(member);
+}
+std::shared_ptr<const FieldAccess> memberAccess(double Object::*member)
+{
+    return std::make_shared<MemberAccess<double>>(member);
+}
+std::shared_ptr<const FieldAccess> memberAccess(Ref<Date> Object::*member)
+{
+    return std::make_shared<DateAccess>(member);
+}
+
+} // namespace detail
+
 void ClassFieldInfo::declareFields(ObjectFields& fields)
 {
     fields.addString("m_name", &ClassFieldInfo::m_name);
@@ -16,7 +113,8 @@ void ClassFieldInfo::declareFields(ObjectFields& fields)
 ClassFieldInfo* ObjectFields::getField(int index) const
 {
     if (index < 0 || index >= getFieldCount())
-        throw IndexOutOfBoundsException(String::format("field %d of %d in %s", index, getFieldCount(), m_name.c_str()));
+        throw IndexOutOfBoundsException(
+            String::format("field %d of %d in %s", index, getFieldCount(), m_name.c_str()));
     return m_fields[static_cast<std::size_t>(index)].get();
 }
 
@@ -110,6 +208,30 @@ ObjectFields& ObjectFields::setNotNull()
 void ObjectFields::declareFields(ObjectFields& fields)
 {
     fields.addString("m_name", &ObjectFields::m_name);
+}
+
+ClassFieldInfo& ObjectFields::bind(const char* name, const char* typeName,
+                                   std::shared_ptr<const FieldAccess> access)
+{
+    ClassFieldInfo& f = addField(name, TypeBase::getBasicType(typeName));
+    f.setAccess(std::move(access));
+    return f;
+}
+
+ObjectFields& ObjectFields::addHeld(const char* name, BasicType basic, const char* className,
+                                    std::shared_ptr<const FieldAccess> access)
+{
+    addField(name, make<TypeObject>(basic, className)).setAccess(std::move(access));
+    return *this;
+}
+
+ObjectFields& ObjectFields::addLink(const char* name, const char* className,
+                                    std::shared_ptr<const FieldAccess> access)
+{
+    ClassFieldInfo& f = addField(name, make<TypeObject>(BasicType::Reference, className));
+    f.setFlags(kFieldWeak);
+    f.setAccess(std::move(access));
+    return *this;
 }
 
 } // namespace olv

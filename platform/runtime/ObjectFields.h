@@ -41,8 +41,7 @@ public:
     ClassFieldInfo() = default;
     ClassFieldInfo(String name, Ref<TypeBase> type, int flags = 0)
         : m_name(std::move(name)), m_type(std::move(type)), m_flags(flags)
-    {
-    }
+    {}
 
     const String& getName() const { return m_name; }
     void setName(String name) { m_name = std::move(name); }
@@ -86,43 +85,47 @@ protected:
 
 namespace detail {
 
+// The accessors hold a field's member as a member of Object, which it is on the objects of the
+// class that declares it (the only objects its field is read on): one accessor type then serves
+// every class with a field of that type, and each class's field list instantiates nothing new.
 template <class C, class M>
-class MemberAccess : public FieldAccess {
-public:
-    explicit MemberAccess(M C::*member) : m_member(member) {}
-    void serialize(Archive& ar, Object* owner) const override { ar.io(member(owner)); }
-    String toText(Object* owner) const override
-    {
-        const M& v = member(owner);
-        if constexpr (std::is_same_v<M, String>)
-            return v;
-        else if constexpr (std::is_same_v<M, bool>)
-            return String::valueOf(v);
-        else if constexpr (std::is_floating_point_v<M>)
-            return String::valueOf(static_cast<double>(v));
-        else if constexpr (std::is_signed_v<M>)
-            return String::valueOf(static_cast<long long>(v));
-        else
-            return String::valueOf(static_cast<unsigned long long>(v));
-    }
+M Object::*asObjectMember(M C::*member)
+{
+    static_assert(std::is_base_of_v<Object, C>);
+    return static_cast<M Object::*>(member);
+}
 
-protected:
-    M& member(Object* owner) const { return static_cast<C*>(owner)->*m_member; }
-    M C::*m_member;
-};
+// Accessors of members of the basic types and of dates (a date owned by its object and written
+// inline by the date's own record), made in ObjectFields.cpp.
+std::shared_ptr<const FieldAccess> memberAccess(String Object::*member);
+std::shared_ptr<const FieldAccess> memberAccess(int Object::*member);
+std::shared_ptr<const FieldAccess> memberAccess(bool Object::*member);
+std::shared_ptr<const FieldAccess> memberAccess(std::uint8_t Object::*member);
+std::shared_ptr<const FieldAccess> memberAccess(std::int16_t Object::*member);
+std::shared_ptr<const FieldAccess> memberAccess(std::uint16_t Object::*member);
+std::shared_ptr<const FieldAccess> memberAccess(std::uint32_t Object::*member);
+std::shared_ptr<const FieldAccess> memberAccess(std::int64_t Object::*member);
+std::shared_ptr<const FieldAccess> memberAccess(float Object::*member);
+std::shared_ptr<const FieldAccess> memberAccess(double Object::*member);
+std::shared_ptr<const FieldAccess> memberAccess(Ref<Date> Object::*member);
 
-template <class C, class T>
+template <class T>
 class ObjectAccess : public FieldAccess {
 public:
-    ObjectAccess(Ref<T> C::*member, String className) : m_member(member), m_className(std::move(className)) {}
-    void serialize(Archive& ar, Object* owner) const override { ar.ioObject(ref(owner), m_className.view()); }
+    ObjectAccess(Ref<T> Object::*member, String className)
+        : m_member(member), m_className(std::move(className))
+    {}
+    void serialize(Archive& ar, Object* owner) const override
+    {
+        ar.ioObject(owner->*m_member, m_className.view());
+    }
     String toText(Object* owner) const override
     {
         Object* o = getObject(owner);
         return o ? o->toString() : String();
     }
-    Object* getObject(Object* owner) const override { return toObject(ref(owner).get()); }
-    void clear(Object* owner) const override { ref(owner).reset(); }
+    Object* getObject(Object* owner) const override { return toObject((owner->*m_member).get()); }
+    void clear(Object* owner) const override { (owner->*m_member).reset(); }
 
 private:
     static Object* toObject(T* p)
@@ -132,49 +135,30 @@ private:
         else
             return objectOf(p);
     }
-    Ref<T>& ref(Object* owner) const { return static_cast<C*>(owner)->*m_member; }
-    Ref<T> C::*m_member;
+    Ref<T> Object::*m_member;
     String m_className;
 };
 
-template <class C, class T>
+template <class T>
 class WeakAccess : public FieldAccess {
 public:
-    WeakAccess(Weak<T> C::*member, String className) : m_member(member), m_className(std::move(className)) {}
-    void serialize(Archive& ar, Object* owner) const override { ar.ioObject(link(owner), m_className.view()); }
+    WeakAccess(Weak<T> Object::*member, String className)
+        : m_member(member), m_className(std::move(className))
+    {}
+    void serialize(Archive& ar, Object* owner) const override
+    {
+        ar.ioObject(owner->*m_member, m_className.view());
+    }
     String toText(Object* owner) const override
     {
         Object* o = getObject(owner);
         return o ? o->toString() : String();
     }
-    Object* getObject(Object* owner) const override { return link(owner).get(); }
+    Object* getObject(Object* owner) const override { return (owner->*m_member).get(); }
 
 private:
-    Weak<T>& link(Object* owner) const { return static_cast<C*>(owner)->*m_member; }
-    Weak<T> C::*m_member;
+    Weak<T> Object::*m_member;
     String m_className;
-};
-
-// A date held by its owner and written inline by the date's own record.
-template <class C>
-class DateAccess : public FieldAccess {
-public:
-    explicit DateAccess(Ref<Date> C::*member) : m_member(member) {}
-    void serialize(Archive& ar, Object* owner) const override
-    {
-        Ref<Date>& d = static_cast<C*>(owner)->*m_member;
-        if (!d)
-            d = make<Date>(0);
-        d->serialize(ar);
-    }
-    String toText(Object* owner) const override
-    {
-        const Ref<Date>& d = static_cast<C*>(owner)->*m_member;
-        return d ? d->toString() : String();
-    }
-
-private:
-    Ref<Date> C::*m_member;
 };
 
 } // namespace detail
@@ -214,7 +198,7 @@ public:
     template <class C>
     ObjectFields& addString(const char* name, int length, String C::*member)
     {
-        bind(name, "String", member).setLength(length);
+        bind(name, "String", detail::memberAccess(detail::asObjectMember(member))).setLength(length);
         return *this;
     }
     template <class C>
@@ -225,63 +209,62 @@ public:
     template <class C>
     ObjectFields& addInteger(const char* name, int C::*member)
     {
-        bind(name, "int", member);
+        bind(name, "int", detail::memberAccess(detail::asObjectMember(member)));
         return *this;
     }
     template <class C>
     ObjectFields& addBoolean(const char* name, bool C::*member)
     {
-        bind(name, "boolean", member);
+        bind(name, "boolean", detail::memberAccess(detail::asObjectMember(member)));
         return *this;
     }
     template <class C>
     ObjectFields& addByte(const char* name, std::uint8_t C::*member)
     {
-        bind(name, "byte", member);
+        bind(name, "byte", detail::memberAccess(detail::asObjectMember(member)));
         return *this;
     }
     template <class C>
     ObjectFields& addShort(const char* name, std::int16_t C::*member)
     {
-        bind(name, "short", member);
+        bind(name, "short", detail::memberAccess(detail::asObjectMember(member)));
         return *this;
     }
     template <class C>
     ObjectFields& addWord(const char* name, std::uint16_t C::*member)
     {
-        bind(name, "word", member);
+        bind(name, "word", detail::memberAccess(detail::asObjectMember(member)));
         return *this;
     }
     template <class C>
     ObjectFields& addDword(const char* name, std::uint32_t C::*member)
     {
-        bind(name, "dword", member);
+        bind(name, "dword", detail::memberAccess(detail::asObjectMember(member)));
         return *this;
     }
     template <class C>
     ObjectFields& addLong(const char* name, std::int64_t C::*member)
     {
-        bind(name, "long", member);
+        bind(name, "long", detail::memberAccess(detail::asObjectMember(member)));
         return *this;
     }
     template <class C>
     ObjectFields& addFloat(const char* name, float C::*member)
     {
-        bind(name, "float", member);
+        bind(name, "float", detail::memberAccess(detail::asObjectMember(member)));
         return *this;
     }
     template <class C>
     ObjectFields& addDouble(const char* name, double C::*member)
     {
-        bind(name, "double", member);
+        bind(name, "double", detail::memberAccess(detail::asObjectMember(member)));
         return *this;
     }
     // A date owned by the object, written inline.
     template <class C>
     ObjectFields& addTimestamp(const char* name, Ref<Date> C::*member)
     {
-        addField(name, TypeBase::getBasicType("Timestamp"))
-            .setAccess(std::make_shared<detail::DateAccess<C>>(member));
+        bind(name, "Timestamp", detail::memberAccess(detail::asObjectMember(member)));
         return *this;
     }
     // An object of the named class (or a subclass), held by the field.
@@ -294,10 +277,8 @@ public:
     template <class C, class T>
     ObjectFields& addObject(const char* name, const char* className, Weak<T> C::*member)
     {
-        ClassFieldInfo& f = addField(name, make<TypeObject>(BasicType::Reference, className));
-        f.setFlags(kFieldWeak);
-        f.setAccess(std::make_shared<detail::WeakAccess<C, T>>(member, className));
-        return *this;
+        return addLink(name, className,
+                       std::make_shared<detail::WeakAccess<T>>(detail::asObjectMember(member), className));
     }
     // A list object whose elements are of the named class.
     template <class C, class T>
@@ -364,24 +345,20 @@ public:
     static void declareFields(ObjectFields& fields);
 
 private:
-    template <class C, class M>
-    ClassFieldInfo& bind(const char* name, const char* typeName, M C::*member)
-    {
-        static_assert(std::is_base_of_v<Object, C>);
-        ClassFieldInfo& f = addField(name, TypeBase::getBasicType(typeName));
-        f.setAccess(std::make_shared<detail::MemberAccess<C, M>>(member));
-        return f;
-    }
+    ClassFieldInfo& bind(const char* name, const char* typeName, std::shared_ptr<const FieldAccess> access);
     // `readClass` is the class the archive insists on: the object's own, or for lists and
     // vectors the container's (their type names the elements).
     template <class C, class T>
     ObjectFields& addHeld(const char* name, BasicType basic, const char* className, Ref<T> C::*member,
                           const char* readClass = nullptr)
     {
-        addField(name, make<TypeObject>(basic, className))
-            .setAccess(std::make_shared<detail::ObjectAccess<C, T>>(member, readClass ? readClass : className));
-        return *this;
+        return addHeld(name, basic, className,
+                       std::make_shared<detail::ObjectAccess<T>>(detail::asObjectMember(member),
+                                                                 readClass ? readClass : className));
     }
+    ObjectFields& addHeld(const char* name, BasicType basic, const char* className,
+                          std::shared_ptr<const FieldAccess> access);
+    ObjectFields& addLink(const char* name, const char* className, std::shared_ptr<const FieldAccess> access);
 
     void setFlag(int flag, bool on) { m_recordFlags = on ? (m_recordFlags | flag) : (m_recordFlags & ~flag); }
     ObjectFields& addBasic(const String& name, const char* typeName, int offset);
