@@ -19,3 +19,5 @@ bool readSourceControlSwitch(std::optional<bool> commandLine)
 }
 
 } // namespace olv::app
+
+template class olv::ClassRecord<olv::app::HarboPaneSettings>;

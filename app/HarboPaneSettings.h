@@ -23,3 +23,5 @@ public:
 bool readSourceControlSwitch(std::optional<bool> commandLine);
 
 } // namespace olv::app
+
+extern template class olv::ClassRecord<olv::app::HarboPaneSettings>;

@@ -70,3 +70,5 @@ HarboSettings& loadSettings()
 }
 
 } // namespace olv::app
+
+template class olv::ClassRecord<olv::app::HarboSettings>;

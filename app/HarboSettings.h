@@ -55,3 +55,5 @@ private:
 HarboSettings& loadSettings();
 
 } // namespace olv::app
+
+extern template class olv::ClassRecord<olv::app::HarboSettings>;

@@ -47,3 +47,5 @@ void VersionNotice::run()
 }
 
 } // namespace olv::app
+
+template class olv::ClassRecord<olv::app::VersionNotice>;

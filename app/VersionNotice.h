@@ -29,3 +29,5 @@ private:
 };
 
 } // namespace olv::app
+
+extern template class olv::ClassRecord<olv::app::VersionNotice>;

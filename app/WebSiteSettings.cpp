@@ -28,3 +28,5 @@ void setWebSiteAddress(const String& address)
 }
 
 } // namespace olv::app
+
+template class olv::ClassRecord<olv::app::WebSiteSettings>;

@@ -22,3 +22,5 @@ String getWebSiteAddress();
 void setWebSiteAddress(const String& address);
 
 } // namespace olv::app
+
+extern template class olv::ClassRecord<olv::app::WebSiteSettings>;

@@ -143,3 +143,5 @@ void FolderArchiveWriter::writeFileSet(workspace::FileSet* folder, const String&
 }
 
 } // namespace olv::archives
+
+template class olv::ClassRecord<olv::archives::ArchiveOutputFile>;

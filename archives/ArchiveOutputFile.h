@@ -107,3 +107,5 @@ protected:
 };
 
 } // namespace olv::archives
+
+extern template class olv::ClassRecord<olv::archives::ArchiveOutputFile>;

@@ -88,3 +88,5 @@ bool CabFileSetType::moveDataFile(FileSet* target, DataFile* file)
 }
 
 } // namespace olv::archives
+
+template class olv::ClassRecord<olv::archives::CabFileSet>;

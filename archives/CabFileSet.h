@@ -75,3 +75,5 @@ public:
 };
 
 } // namespace olv::archives
+
+extern template class olv::ClassRecord<olv::archives::CabFileSet>;

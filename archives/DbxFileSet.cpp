@@ -94,3 +94,7 @@ std::int64_t DbxInputStream::skip(std::int64_t n)
 }
 
 } // namespace olv::archives
+
+template class olv::ClassRecord<olv::archives::DbxFileSet>;
+template class olv::ClassRecord<olv::archives::DbxFileSetType>;
+template class olv::ClassRecord<olv::archives::DbxInputStream>;

@@ -112,3 +112,7 @@ private:
 };
 
 } // namespace olv::archives
+
+extern template class olv::ClassRecord<olv::archives::DbxFileSet>;
+extern template class olv::ClassRecord<olv::archives::DbxFileSetType>;
+extern template class olv::ClassRecord<olv::archives::DbxInputStream>;

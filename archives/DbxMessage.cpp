@@ -358,3 +358,6 @@ void walkDbxTrees(DbxBytes data, DbxTreeVisitor& visitor)
 }
 
 } // namespace olv::archives
+
+template class olv::ClassRecord<olv::archives::DbxMessageInfo>;
+template class olv::ClassRecord<olv::archives::DbxMessage>;

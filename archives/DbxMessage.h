@@ -143,3 +143,6 @@ void walkDbxTrees(DbxBytes data, DbxTreeVisitor& visitor);
 bool hasDbxSignature(DbxBytes data);
 
 } // namespace olv::archives
+
+extern template class olv::ClassRecord<olv::archives::DbxMessageInfo>;
+extern template class olv::ClassRecord<olv::archives::DbxMessage>;

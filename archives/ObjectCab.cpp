@@ -197,3 +197,7 @@ void registerCabClasses()
 }
 
 } // namespace olv::archives
+
+template class olv::ClassRecord<olv::archives::ObjectCab>;
+template class olv::ClassRecord<olv::archives::ParserCab>;
+template class olv::ClassRecord<olv::archives::ViewerCab>;

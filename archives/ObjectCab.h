@@ -97,3 +97,7 @@ private:
 void registerCabClasses();
 
 } // namespace olv::archives
+
+extern template class olv::ClassRecord<olv::archives::ObjectCab>;
+extern template class olv::ClassRecord<olv::archives::ParserCab>;
+extern template class olv::ClassRecord<olv::archives::ViewerCab>;

@@ -234,3 +234,7 @@ void registerDbxClasses()
 }
 
 } // namespace olv::archives
+
+template class olv::ClassRecord<olv::archives::ObjectDbx>;
+template class olv::ClassRecord<olv::archives::ParserDbx>;
+template class olv::ClassRecord<olv::archives::ViewerDbx>;

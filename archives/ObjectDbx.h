@@ -66,3 +66,7 @@ private:
 void registerDbxClasses();
 
 } // namespace olv::archives
+
+extern template class olv::ClassRecord<olv::archives::ObjectDbx>;
+extern template class olv::ClassRecord<olv::archives::ParserDbx>;
+extern template class olv::ClassRecord<olv::archives::ViewerDbx>;

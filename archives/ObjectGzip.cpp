@@ -96,3 +96,8 @@ void registerGzipClasses()
 }
 
 } // namespace olv::archives
+
+template class olv::ClassRecord<olv::archives::GzipMember>;
+template class olv::ClassRecord<olv::archives::ObjectGzip>;
+template class olv::ClassRecord<olv::archives::ParserGzip>;
+template class olv::ClassRecord<olv::archives::ViewerGzip>;

@@ -68,3 +68,8 @@ public:
 void registerGzipClasses();
 
 } // namespace olv::archives
+
+extern template class olv::ClassRecord<olv::archives::GzipMember>;
+extern template class olv::ClassRecord<olv::archives::ObjectGzip>;
+extern template class olv::ClassRecord<olv::archives::ParserGzip>;
+extern template class olv::ClassRecord<olv::archives::ViewerGzip>;

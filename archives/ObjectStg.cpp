@@ -1042,3 +1042,5 @@ Ref<ObjectStg> openStgFile(const String& path, LastError* error)
 }
 
 } // namespace olv::archives
+
+template class olv::ClassRecord<olv::archives::ObjectStg>;

@@ -239,3 +239,5 @@ Ref<ObjectStg> openStgFile(const String& path, LastError* error = nullptr);
 Ref<ObjectStg> createStgFileOn(const String& name, Interface* file);
 
 } // namespace olv::archives
+
+extern template class olv::ClassRecord<olv::archives::ObjectStg>;

@@ -189,3 +189,8 @@ void registerTarClasses()
 }
 
 } // namespace olv::archives
+
+template class olv::ClassRecord<olv::archives::TarFile>;
+template class olv::ClassRecord<olv::archives::ObjectTar>;
+template class olv::ClassRecord<olv::archives::ParserTar>;
+template class olv::ClassRecord<olv::archives::ViewerTar>;

@@ -97,3 +97,8 @@ private:
 void registerTarClasses();
 
 } // namespace olv::archives
+
+extern template class olv::ClassRecord<olv::archives::TarFile>;
+extern template class olv::ClassRecord<olv::archives::ObjectTar>;
+extern template class olv::ClassRecord<olv::archives::ParserTar>;
+extern template class olv::ClassRecord<olv::archives::ViewerTar>;

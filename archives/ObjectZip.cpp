@@ -241,3 +241,8 @@ void registerZipClasses()
 }
 
 } // namespace olv::archives
+
+template class olv::ClassRecord<olv::archives::ZipFile>;
+template class olv::ClassRecord<olv::archives::ObjectZip>;
+template class olv::ClassRecord<olv::archives::ParserZip>;
+template class olv::ClassRecord<olv::archives::ViewerZip>;

@@ -105,3 +105,8 @@ private:
 void registerZipClasses();
 
 } // namespace olv::archives
+
+extern template class olv::ClassRecord<olv::archives::ZipFile>;
+extern template class olv::ClassRecord<olv::archives::ObjectZip>;
+extern template class olv::ClassRecord<olv::archives::ParserZip>;
+extern template class olv::ClassRecord<olv::archives::ViewerZip>;

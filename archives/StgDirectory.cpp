@@ -89,3 +89,5 @@ void StgDirectory::load()
 }
 
 } // namespace olv::archives
+
+template class olv::ClassRecord<olv::archives::StgDirectory>;

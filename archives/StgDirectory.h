@@ -36,3 +36,5 @@ private:
 };
 
 } // namespace olv::archives
+
+extern template class olv::ClassRecord<olv::archives::StgDirectory>;

@@ -154,3 +154,6 @@ StgElementInfo StgDocStorage::stat() const
 }
 
 } // namespace olv::archives
+
+template class olv::ClassRecord<olv::archives::StgDocStream>;
+template class olv::ClassRecord<olv::archives::StgDocStorage>;

@@ -77,3 +77,6 @@ private:
 StgElementInfo stgElementInfo(const ObjectStg& stg, int entry);
 
 } // namespace olv::archives
+
+extern template class olv::ClassRecord<olv::archives::StgDocStream>;
+extern template class olv::ClassRecord<olv::archives::StgDocStorage>;

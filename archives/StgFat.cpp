@@ -407,3 +407,7 @@ std::int32_t StgMiniFat::addFatSector(int)
 }
 
 } // namespace olv::archives
+
+template class olv::ClassRecord<olv::archives::StgBase>;
+template class olv::ClassRecord<olv::archives::StgFat>;
+template class olv::ClassRecord<olv::archives::StgMiniFat>;

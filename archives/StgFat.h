@@ -148,3 +148,7 @@ private:
 };
 
 } // namespace olv::archives
+
+extern template class olv::ClassRecord<olv::archives::StgBase>;
+extern template class olv::ClassRecord<olv::archives::StgFat>;
+extern template class olv::ClassRecord<olv::archives::StgMiniFat>;

@@ -384,3 +384,5 @@ void StgFileSetType::renameFile(DataFile* file, const String& newName)
 }
 
 } // namespace olv::archives
+
+template class olv::ClassRecord<olv::archives::StgFileSet>;

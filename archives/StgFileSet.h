@@ -97,3 +97,5 @@ public:
 };
 
 } // namespace olv::archives
+
+extern template class olv::ClassRecord<olv::archives::StgFileSet>;

@@ -99,3 +99,5 @@ Ref<VectorObject> StgSectorChain::getChildren()
 }
 
 } // namespace olv::archives
+
+template class olv::ClassRecord<olv::archives::StgSectorChain>;

@@ -47,3 +47,5 @@ protected:
 };
 
 } // namespace olv::archives
+
+extern template class olv::ClassRecord<olv::archives::StgSectorChain>;

@@ -213,3 +213,8 @@ void StgOutputStream::finalise()
 }
 
 } // namespace olv::archives
+
+template class olv::ClassRecord<olv::archives::StgStream>;
+template class olv::ClassRecord<olv::archives::StgStorage>;
+template class olv::ClassRecord<olv::archives::StgInputStream>;
+template class olv::ClassRecord<olv::archives::StgOutputStream>;

@@ -103,3 +103,8 @@ private:
 };
 
 } // namespace olv::archives
+
+extern template class olv::ClassRecord<olv::archives::StgStream>;
+extern template class olv::ClassRecord<olv::archives::StgStorage>;
+extern template class olv::ClassRecord<olv::archives::StgInputStream>;
+extern template class olv::ClassRecord<olv::archives::StgOutputStream>;

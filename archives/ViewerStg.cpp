@@ -187,3 +187,5 @@ Ref<Object> ViewerStg::parse(const String& name)
 }
 
 } // namespace olv::archives
+
+template class olv::ClassRecord<olv::archives::StgPage>;

@@ -48,3 +48,5 @@ public:
 };
 
 } // namespace olv::archives
+
+extern template class olv::ClassRecord<olv::archives::StgPage>;

@@ -83,3 +83,5 @@ bool ZipFileSetType::moveDataFile(FileSet* target, DataFile* file)
 }
 
 } // namespace olv::archives
+
+template class olv::ClassRecord<olv::archives::ZipFileSet>;

@@ -74,3 +74,5 @@ public:
 };
 
 } // namespace olv::archives
+
+extern template class olv::ClassRecord<olv::archives::ZipFileSet>;

@@ -37,3 +37,5 @@ void Decoder::readAllInto(IGrowableByteArray& array)
 }
 
 } // namespace olv::binformats
+
+template class olv::ClassRecord<olv::binformats::Decoder>;

@@ -27,3 +27,5 @@ public:
 };
 
 } // namespace olv::binformats
+
+extern template class olv::ClassRecord<olv::binformats::Decoder>;

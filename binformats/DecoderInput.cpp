@@ -196,3 +196,5 @@ std::int64_t DecoderInput::skip(std::int64_t n)
 }
 
 } // namespace olv::binformats
+
+template class olv::ClassRecord<olv::binformats::DecoderInput>;

@@ -195,3 +195,5 @@ void EncoderOutput::write(const void* buffer, int offset, int len)
 }
 
 } // namespace olv::binformats
+
+template class olv::ClassRecord<olv::binformats::EncoderOutput>;

@@ -361,3 +361,7 @@ void GifEncoder::finish()
 }
 
 } // namespace olv::binformats
+
+template class olv::ClassRecord<olv::binformats::GifDataOutputStream>;
+template class olv::ClassRecord<olv::binformats::LzwEncoder>;
+template class olv::ClassRecord<olv::binformats::GifEncoder>;

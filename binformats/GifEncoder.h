@@ -157,3 +157,7 @@ private:
 };
 
 } // namespace olv::binformats
+
+extern template class olv::ClassRecord<olv::binformats::GifDataOutputStream>;
+extern template class olv::ClassRecord<olv::binformats::LzwEncoder>;
+extern template class olv::ClassRecord<olv::binformats::GifEncoder>;

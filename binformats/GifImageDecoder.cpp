@@ -206,3 +206,6 @@ Ref<ui::Image> GifImageDecoder::getImage()
 }
 
 } // namespace olv::binformats
+
+template class olv::ClassRecord<olv::binformats::GifDataInputStream>;
+template class olv::ClassRecord<olv::binformats::GifImageDecoder>;

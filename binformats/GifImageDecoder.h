@@ -100,3 +100,6 @@ private:
 };
 
 } // namespace olv::binformats
+
+extern template class olv::ClassRecord<olv::binformats::GifDataInputStream>;
+extern template class olv::ClassRecord<olv::binformats::GifImageDecoder>;

@@ -88,3 +88,5 @@ void JpegColorConverter::convert(const std::uint8_t* in, std::uint8_t* out, int 
 }
 
 } // namespace olv::binformats
+
+template class olv::ClassRecord<olv::binformats::JpegColorConverter>;

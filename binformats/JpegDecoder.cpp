@@ -367,3 +367,5 @@ Ref<ui::Image> JpegDecoder::getMcuImage()
 }
 
 } // namespace olv::binformats
+
+template class olv::ClassRecord<olv::binformats::JpegDecoder>;

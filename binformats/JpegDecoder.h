@@ -160,3 +160,5 @@ private:
 };
 
 } // namespace olv::binformats
+
+extern template class olv::ClassRecord<olv::binformats::JpegDecoder>;

@@ -284,3 +284,10 @@ void JpegAcRefineDecoder::restart()
 }
 
 } // namespace olv::binformats
+
+template class olv::ClassRecord<olv::binformats::JpegException>;
+template class olv::ClassRecord<olv::binformats::JpegEntropyDecoder>;
+template class olv::ClassRecord<olv::binformats::JpegDcFirstDecoder>;
+template class olv::ClassRecord<olv::binformats::JpegDcRefineDecoder>;
+template class olv::ClassRecord<olv::binformats::JpegAcFirstDecoder>;
+template class olv::ClassRecord<olv::binformats::JpegAcRefineDecoder>;

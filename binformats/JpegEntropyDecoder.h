@@ -153,3 +153,10 @@ private:
 };
 
 } // namespace olv::binformats
+
+extern template class olv::ClassRecord<olv::binformats::JpegException>;
+extern template class olv::ClassRecord<olv::binformats::JpegEntropyDecoder>;
+extern template class olv::ClassRecord<olv::binformats::JpegDcFirstDecoder>;
+extern template class olv::ClassRecord<olv::binformats::JpegDcRefineDecoder>;
+extern template class olv::ClassRecord<olv::binformats::JpegAcFirstDecoder>;
+extern template class olv::ClassRecord<olv::binformats::JpegAcRefineDecoder>;

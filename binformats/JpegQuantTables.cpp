@@ -125,3 +125,6 @@ void JpegDequantizer::dequantizeBlock(const std::int16_t* coefficients, std::int
 }
 
 } // namespace olv::binformats
+
+template class olv::ClassRecord<olv::binformats::JpegQuantTables>;
+template class olv::ClassRecord<olv::binformats::JpegDequantizer>;

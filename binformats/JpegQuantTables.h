@@ -58,3 +58,6 @@ private:
 extern const std::array<std::uint8_t, 64> kJpegZigzag;
 
 } // namespace olv::binformats
+
+extern template class olv::ClassRecord<olv::binformats::JpegQuantTables>;
+extern template class olv::ClassRecord<olv::binformats::JpegDequantizer>;

@@ -118,3 +118,8 @@ void LzwStreamReader::refill()
 }
 
 } // namespace olv::binformats
+
+template class olv::ClassRecord<olv::binformats::LzwBitStream>;
+template class olv::ClassRecord<olv::binformats::LzwBitWriter>;
+template class olv::ClassRecord<olv::binformats::LzwStreamWriter>;
+template class olv::ClassRecord<olv::binformats::LzwStreamReader>;

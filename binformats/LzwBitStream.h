@@ -118,3 +118,8 @@ private:
 };
 
 } // namespace olv::binformats
+
+extern template class olv::ClassRecord<olv::binformats::LzwBitStream>;
+extern template class olv::ClassRecord<olv::binformats::LzwBitWriter>;
+extern template class olv::ClassRecord<olv::binformats::LzwStreamWriter>;
+extern template class olv::ClassRecord<olv::binformats::LzwStreamReader>;

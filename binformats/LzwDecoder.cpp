@@ -179,3 +179,5 @@ void LzwDecoder::skipToEnd()
 }
 
 } // namespace olv::binformats
+
+template class olv::ClassRecord<olv::binformats::LzwDecoder>;

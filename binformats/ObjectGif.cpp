@@ -53,3 +53,5 @@ void ObjectGif::declareFields(ObjectFields& fields)
 }
 
 } // namespace olv::binformats
+
+template class olv::ClassRecord<olv::binformats::ObjectGif>;

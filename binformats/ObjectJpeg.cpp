@@ -69,3 +69,8 @@ Ref<VectorObject> JpegTileRow::getChildren()
 }
 
 } // namespace olv::binformats
+
+template class olv::ClassRecord<olv::binformats::ObjectJpeg>;
+template class olv::ClassRecord<olv::binformats::JpegTile>;
+template class olv::ClassRecord<olv::binformats::JpegData>;
+template class olv::ClassRecord<olv::binformats::JpegTileRow>;

@@ -132,3 +132,8 @@ private:
 };
 
 } // namespace olv::binformats
+
+extern template class olv::ClassRecord<olv::binformats::ObjectJpeg>;
+extern template class olv::ClassRecord<olv::binformats::JpegTile>;
+extern template class olv::ClassRecord<olv::binformats::JpegData>;
+extern template class olv::ClassRecord<olv::binformats::JpegTileRow>;

@@ -30,3 +30,6 @@ void ObjectVectorMem::declareFields(ObjectFields& fields)
 }
 
 } // namespace olv::binformats
+
+template class olv::ClassRecord<olv::binformats::ObjectStringMem>;
+template class olv::ClassRecord<olv::binformats::ObjectVectorMem>;

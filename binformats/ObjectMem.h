@@ -40,3 +40,6 @@ private:
 };
 
 } // namespace olv::binformats
+
+extern template class olv::ClassRecord<olv::binformats::ObjectStringMem>;
+extern template class olv::ClassRecord<olv::binformats::ObjectVectorMem>;

@@ -5,3 +5,5 @@ namespace olv::binformats {
 ObjectPng::~ObjectPng() = default;
 
 } // namespace olv::binformats
+
+template class olv::ClassRecord<olv::binformats::ObjectPng>;

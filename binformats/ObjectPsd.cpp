@@ -125,3 +125,6 @@ void ObjectPsd::declareFields(ObjectFields& fields)
 }
 
 } // namespace olv::binformats
+
+template class olv::ClassRecord<olv::binformats::ObjectPsdLayer>;
+template class olv::ClassRecord<olv::binformats::ObjectPsd>;

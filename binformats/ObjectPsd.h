@@ -118,3 +118,6 @@ private:
 };
 
 } // namespace olv::binformats
+
+extern template class olv::ClassRecord<olv::binformats::ObjectPsdLayer>;
+extern template class olv::ClassRecord<olv::binformats::ObjectPsd>;

@@ -13,3 +13,7 @@ String ObjectChunk::toString() const
 }
 
 } // namespace olv::binformats
+
+template class olv::ClassRecord<olv::binformats::ObjectRiff>;
+template class olv::ClassRecord<olv::binformats::ObjectList>;
+template class olv::ClassRecord<olv::binformats::ObjectChunk>;

@@ -57,3 +57,7 @@ private:
 };
 
 } // namespace olv::binformats
+
+extern template class olv::ClassRecord<olv::binformats::ObjectRiff>;
+extern template class olv::ClassRecord<olv::binformats::ObjectList>;
+extern template class olv::ClassRecord<olv::binformats::ObjectChunk>;

@@ -5,3 +5,5 @@ namespace olv::binformats {
 ObjectTiff::~ObjectTiff() = default;
 
 } // namespace olv::binformats
+
+template class olv::ClassRecord<olv::binformats::ObjectTiff>;

@@ -33,3 +33,5 @@ private:
 };
 
 } // namespace olv::binformats
+
+extern template class olv::ClassRecord<olv::binformats::ObjectTiff>;

@@ -80,3 +80,5 @@ void PackBitsDecoder::reset()
 }
 
 } // namespace olv::binformats
+
+template class olv::ClassRecord<olv::binformats::PackBitsDecoder>;

@@ -39,3 +39,5 @@ private:
 };
 
 } // namespace olv::binformats
+
+extern template class olv::ClassRecord<olv::binformats::PackBitsDecoder>;

@@ -303,3 +303,6 @@ Ref<ObjectVector> createRecordVector(ObjectFields* type, std::span<const std::ui
 }
 
 } // namespace olv::binformats
+
+template class olv::ClassRecord<olv::binformats::ParserBinary>;
+template class olv::ClassRecord<olv::binformats::ParserByteArray>;

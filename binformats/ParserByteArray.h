@@ -181,3 +181,6 @@ int appendRecordFields(ObjectVector* node, ObjectFields* type, std::span<const s
 Ref<ObjectVector> createRecordVector(ObjectFields* type, std::span<const std::uint8_t> bytes, bool bigEndian);
 
 } // namespace olv::binformats
+
+extern template class olv::ClassRecord<olv::binformats::ParserBinary>;
+extern template class olv::ClassRecord<olv::binformats::ParserByteArray>;

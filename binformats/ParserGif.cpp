@@ -180,3 +180,6 @@ void ParserGif::readImage(const gif::Block& block, int graphicControl)
 }
 
 } // namespace olv::binformats
+
+template class olv::ClassRecord<olv::binformats::ViewerGif>;
+template class olv::ClassRecord<olv::binformats::ParserGif>;

@@ -42,3 +42,6 @@ private:
 };
 
 } // namespace olv::binformats
+
+extern template class olv::ClassRecord<olv::binformats::ViewerGif>;
+extern template class olv::ClassRecord<olv::binformats::ParserGif>;

@@ -411,3 +411,5 @@ void ParserJpeg::readScanData()
 }
 
 } // namespace olv::binformats
+
+template class olv::ClassRecord<olv::binformats::ParserJpeg>;

@@ -153,3 +153,6 @@ void ParserPng::readChunk(const PngChunk& chunk)
 }
 
 } // namespace olv::binformats
+
+template class olv::ClassRecord<olv::binformats::ViewerPng>;
+template class olv::ClassRecord<olv::binformats::ParserPng>;

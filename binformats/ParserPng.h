@@ -41,3 +41,6 @@ private:
 inline constexpr const char* kPngCrcErrorMark = " (CRC error)";
 
 } // namespace olv::binformats
+
+extern template class olv::ClassRecord<olv::binformats::ViewerPng>;
+extern template class olv::ClassRecord<olv::binformats::ParserPng>;

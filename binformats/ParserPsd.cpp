@@ -451,3 +451,6 @@ void ParserPsd::readImageData()
 }
 
 } // namespace olv::binformats
+
+template class olv::ClassRecord<olv::binformats::ViewerPsd>;
+template class olv::ClassRecord<olv::binformats::ParserPsd>;

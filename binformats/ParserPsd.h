@@ -58,3 +58,6 @@ private:
 };
 
 } // namespace olv::binformats
+
+extern template class olv::ClassRecord<olv::binformats::ViewerPsd>;
+extern template class olv::ClassRecord<olv::binformats::ParserPsd>;

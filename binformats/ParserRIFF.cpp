@@ -100,3 +100,5 @@ Ref<Object> ParserRIFF::readChunk()
 }
 
 } // namespace olv::binformats
+
+template class olv::ClassRecord<olv::binformats::ParserRIFF>;

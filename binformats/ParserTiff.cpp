@@ -326,3 +326,5 @@ void ParserTiff::checkStrips(ObjectVector& directory, std::uint32_t offset, int 
 }
 
 } // namespace olv::binformats
+
+template class olv::ClassRecord<olv::binformats::ParserTiff>;

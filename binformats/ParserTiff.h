@@ -45,3 +45,5 @@ private:
 };
 
 } // namespace olv::binformats
+
+extern template class olv::ClassRecord<olv::binformats::ParserTiff>;

@@ -17,3 +17,5 @@ int PassThroughDecoder::read(std::uint8_t* buffer, int offset, int length)
 }
 
 } // namespace olv::binformats
+
+template class olv::ClassRecord<olv::binformats::PassThroughDecoder>;

@@ -21,3 +21,5 @@ private:
 };
 
 } // namespace olv::binformats
+
+extern template class olv::ClassRecord<olv::binformats::PassThroughDecoder>;

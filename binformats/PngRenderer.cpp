@@ -474,3 +474,5 @@ Ref<ui::Image> renderPng(ObjectPng* png)
 }
 
 } // namespace olv::binformats
+
+template class olv::ClassRecord<olv::binformats::PngRenderer>;

@@ -117,3 +117,5 @@ private:
 Ref<ui::Image> renderPng(ObjectPng* png);
 
 } // namespace olv::binformats
+
+extern template class olv::ClassRecord<olv::binformats::PngRenderer>;

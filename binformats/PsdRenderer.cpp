@@ -368,3 +368,5 @@ Ref<ui::Image> renderPsdLayer(ObjectPsdLayer* layer)
 }
 
 } // namespace olv::binformats
+
+template class olv::ClassRecord<olv::binformats::PsdRenderer>;

@@ -82,3 +82,5 @@ Ref<ui::Image> renderPsd(ObjectPsd* document);
 Ref<ui::Image> renderPsdLayer(ObjectPsdLayer* layer);
 
 } // namespace olv::binformats
+
+extern template class olv::ClassRecord<olv::binformats::PsdRenderer>;

@@ -99,3 +99,11 @@ void NamespaceCallC::declareFields(ObjectFields& fields)
 }
 
 } // namespace olv::codemodel
+
+template class olv::ClassRecord<olv::codemodel::CallExpressionC>;
+template class olv::ClassRecord<olv::codemodel::IndirectCallC>;
+template class olv::ClassRecord<olv::codemodel::ThisCallC>;
+template class olv::ClassRecord<olv::codemodel::SuperCallC>;
+template class olv::ClassRecord<olv::codemodel::GlobalCallC>;
+template class olv::ClassRecord<olv::codemodel::MacroC>;
+template class olv::ClassRecord<olv::codemodel::NamespaceCallC>;

@@ -90,3 +90,11 @@ private:
 };
 
 } // namespace olv::codemodel
+
+extern template class olv::ClassRecord<olv::codemodel::CallExpressionC>;
+extern template class olv::ClassRecord<olv::codemodel::IndirectCallC>;
+extern template class olv::ClassRecord<olv::codemodel::ThisCallC>;
+extern template class olv::ClassRecord<olv::codemodel::SuperCallC>;
+extern template class olv::ClassRecord<olv::codemodel::GlobalCallC>;
+extern template class olv::ClassRecord<olv::codemodel::MacroC>;
+extern template class olv::ClassRecord<olv::codemodel::NamespaceCallC>;

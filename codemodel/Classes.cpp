@@ -510,3 +510,11 @@ void registerClassClasses()
 }
 
 } // namespace olv::codemodel
+
+template class olv::ClassRecord<olv::codemodel::ClassC>;
+template class olv::ClassRecord<olv::codemodel::InterfaceC>;
+template class olv::ClassRecord<olv::codemodel::StructC>;
+template class olv::ClassRecord<olv::codemodel::UnionC>;
+template class olv::ClassRecord<olv::codemodel::TemplateClassC>;
+template class olv::ClassRecord<olv::codemodel::SynchronizedBlockC>;
+template class olv::ClassRecord<olv::codemodel::UnknownAsm>;

@@ -222,3 +222,11 @@ private:
 void registerClassClasses();
 
 } // namespace olv::codemodel
+
+extern template class olv::ClassRecord<olv::codemodel::ClassC>;
+extern template class olv::ClassRecord<olv::codemodel::InterfaceC>;
+extern template class olv::ClassRecord<olv::codemodel::StructC>;
+extern template class olv::ClassRecord<olv::codemodel::UnionC>;
+extern template class olv::ClassRecord<olv::codemodel::TemplateClassC>;
+extern template class olv::ClassRecord<olv::codemodel::SynchronizedBlockC>;
+extern template class olv::ClassRecord<olv::codemodel::UnknownAsm>;

@@ -208,3 +208,17 @@ void CatchC::declareFields(ObjectFields& fields)
 }
 
 } // namespace olv::codemodel
+
+template class olv::ClassRecord<olv::codemodel::ConditionalC>;
+template class olv::ClassRecord<olv::codemodel::IfConditionalC>;
+template class olv::ClassRecord<olv::codemodel::ElseConditionalC>;
+template class olv::ClassRecord<olv::codemodel::ElseIfConditionalC>;
+template class olv::ClassRecord<olv::codemodel::ForLoopC>;
+template class olv::ClassRecord<olv::codemodel::WhileLoopC>;
+template class olv::ClassRecord<olv::codemodel::DoLoopC>;
+template class olv::ClassRecord<olv::codemodel::SwitchC>;
+template class olv::ClassRecord<olv::codemodel::SwitchCaseC>;
+template class olv::ClassRecord<olv::codemodel::DefaultCaseC>;
+template class olv::ClassRecord<olv::codemodel::TryC>;
+template class olv::ClassRecord<olv::codemodel::FinallyC>;
+template class olv::ClassRecord<olv::codemodel::CatchC>;

@@ -145,3 +145,17 @@ private:
 };
 
 } // namespace olv::codemodel
+
+extern template class olv::ClassRecord<olv::codemodel::ConditionalC>;
+extern template class olv::ClassRecord<olv::codemodel::IfConditionalC>;
+extern template class olv::ClassRecord<olv::codemodel::ElseConditionalC>;
+extern template class olv::ClassRecord<olv::codemodel::ElseIfConditionalC>;
+extern template class olv::ClassRecord<olv::codemodel::ForLoopC>;
+extern template class olv::ClassRecord<olv::codemodel::WhileLoopC>;
+extern template class olv::ClassRecord<olv::codemodel::DoLoopC>;
+extern template class olv::ClassRecord<olv::codemodel::SwitchC>;
+extern template class olv::ClassRecord<olv::codemodel::SwitchCaseC>;
+extern template class olv::ClassRecord<olv::codemodel::DefaultCaseC>;
+extern template class olv::ClassRecord<olv::codemodel::TryC>;
+extern template class olv::ClassRecord<olv::codemodel::FinallyC>;
+extern template class olv::ClassRecord<olv::codemodel::CatchC>;

@@ -242,3 +242,10 @@ void VariableBitfieldC::declareFields(ObjectFields& fields)
 }
 
 } // namespace olv::codemodel
+
+template class olv::ClassRecord<olv::codemodel::DataTypeC>;
+template class olv::ClassRecord<olv::codemodel::TypedefStatementC>;
+template class olv::ClassRecord<olv::codemodel::VariableStatementC>;
+template class olv::ClassRecord<olv::codemodel::VariableInitializerC>;
+template class olv::ClassRecord<olv::codemodel::VariableConstructorC>;
+template class olv::ClassRecord<olv::codemodel::VariableBitfieldC>;

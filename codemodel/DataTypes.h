@@ -144,3 +144,10 @@ private:
 };
 
 } // namespace olv::codemodel
+
+extern template class olv::ClassRecord<olv::codemodel::DataTypeC>;
+extern template class olv::ClassRecord<olv::codemodel::TypedefStatementC>;
+extern template class olv::ClassRecord<olv::codemodel::VariableStatementC>;
+extern template class olv::ClassRecord<olv::codemodel::VariableInitializerC>;
+extern template class olv::ClassRecord<olv::codemodel::VariableConstructorC>;
+extern template class olv::ClassRecord<olv::codemodel::VariableBitfieldC>;

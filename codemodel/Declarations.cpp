@@ -289,3 +289,11 @@ void UnresolvedObjectC::declareFields(ObjectFields& fields)
 }
 
 } // namespace olv::codemodel
+
+template class olv::ClassRecord<olv::codemodel::VariableC>;
+template class olv::ClassRecord<olv::codemodel::ParametersC>;
+template class olv::ClassRecord<olv::codemodel::TemplateArgumentC>;
+template class olv::ClassRecord<olv::codemodel::TemplateArgumentsC>;
+template class olv::ClassRecord<olv::codemodel::ClassInterfaceC>;
+template class olv::ClassRecord<olv::codemodel::InitStructC>;
+template class olv::ClassRecord<olv::codemodel::UnresolvedObjectC>;

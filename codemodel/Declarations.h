@@ -233,3 +233,11 @@ private:
 };
 
 } // namespace olv::codemodel
+
+extern template class olv::ClassRecord<olv::codemodel::VariableC>;
+extern template class olv::ClassRecord<olv::codemodel::ParametersC>;
+extern template class olv::ClassRecord<olv::codemodel::TemplateArgumentC>;
+extern template class olv::ClassRecord<olv::codemodel::TemplateArgumentsC>;
+extern template class olv::ClassRecord<olv::codemodel::ClassInterfaceC>;
+extern template class olv::ClassRecord<olv::codemodel::InitStructC>;
+extern template class olv::ClassRecord<olv::codemodel::UnresolvedObjectC>;

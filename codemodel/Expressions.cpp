@@ -333,3 +333,24 @@ void UnknownKeywordExpressionC::declareFields(ObjectFields& fields)
 }
 
 } // namespace olv::codemodel
+
+template class olv::ClassRecord<olv::codemodel::ConstantExpressionC>;
+template class olv::ClassRecord<olv::codemodel::ArrayElementC>;
+template class olv::ClassRecord<olv::codemodel::ObjectIdentifierC>;
+template class olv::ClassRecord<olv::codemodel::ClassExpressionC>;
+template class olv::ClassRecord<olv::codemodel::UnaryExpressionC>;
+template class olv::ClassRecord<olv::codemodel::OperatorExpressionC>;
+template class olv::ClassRecord<olv::codemodel::PreUnaryExpressionC>;
+template class olv::ClassRecord<olv::codemodel::PostUnaryExpressionC>;
+template class olv::ClassRecord<olv::codemodel::DataTypeExpressionC>;
+template class olv::ClassRecord<olv::codemodel::InstanceofC>;
+template class olv::ClassRecord<olv::codemodel::CastExpressionC>;
+template class olv::ClassRecord<olv::codemodel::SizeofExpressionC>;
+template class olv::ClassRecord<olv::codemodel::BinaryExpressionC>;
+template class olv::ClassRecord<olv::codemodel::ReferenceExpressionC>;
+template class olv::ClassRecord<olv::codemodel::LogicalExpressionC>;
+template class olv::ClassRecord<olv::codemodel::ArithmeticExpressionC>;
+template class olv::ClassRecord<olv::codemodel::AssignmentExpressionC>;
+template class olv::ClassRecord<olv::codemodel::QuestionExpressionC>;
+template class olv::ClassRecord<olv::codemodel::ObjectCallC>;
+template class olv::ClassRecord<olv::codemodel::UnknownKeywordExpressionC>;

@@ -293,3 +293,24 @@ private:
 };
 
 } // namespace olv::codemodel
+
+extern template class olv::ClassRecord<olv::codemodel::ConstantExpressionC>;
+extern template class olv::ClassRecord<olv::codemodel::ArrayElementC>;
+extern template class olv::ClassRecord<olv::codemodel::ObjectIdentifierC>;
+extern template class olv::ClassRecord<olv::codemodel::ClassExpressionC>;
+extern template class olv::ClassRecord<olv::codemodel::UnaryExpressionC>;
+extern template class olv::ClassRecord<olv::codemodel::OperatorExpressionC>;
+extern template class olv::ClassRecord<olv::codemodel::PreUnaryExpressionC>;
+extern template class olv::ClassRecord<olv::codemodel::PostUnaryExpressionC>;
+extern template class olv::ClassRecord<olv::codemodel::DataTypeExpressionC>;
+extern template class olv::ClassRecord<olv::codemodel::InstanceofC>;
+extern template class olv::ClassRecord<olv::codemodel::CastExpressionC>;
+extern template class olv::ClassRecord<olv::codemodel::SizeofExpressionC>;
+extern template class olv::ClassRecord<olv::codemodel::BinaryExpressionC>;
+extern template class olv::ClassRecord<olv::codemodel::ReferenceExpressionC>;
+extern template class olv::ClassRecord<olv::codemodel::LogicalExpressionC>;
+extern template class olv::ClassRecord<olv::codemodel::ArithmeticExpressionC>;
+extern template class olv::ClassRecord<olv::codemodel::AssignmentExpressionC>;
+extern template class olv::ClassRecord<olv::codemodel::QuestionExpressionC>;
+extern template class olv::ClassRecord<olv::codemodel::ObjectCallC>;
+extern template class olv::ClassRecord<olv::codemodel::UnknownKeywordExpressionC>;

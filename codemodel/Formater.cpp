@@ -53,3 +53,5 @@ void registerFormaterClasses()
 }
 
 } // namespace olv::codemodel
+
+template class olv::ClassRecord<olv::codemodel::Formater>;

@@ -44,3 +44,5 @@ bool formatObjects(OutputStream* out, Object* object, Formater* formatter);
 void registerFormaterClasses();
 
 } // namespace olv::codemodel
+
+extern template class olv::ClassRecord<olv::codemodel::Formater>;

@@ -165,3 +165,5 @@ void FormaterCode::formatCaseLabel(const SwitchCaseC* label)
 }
 
 } // namespace olv::codemodel
+
+template class olv::ClassRecord<olv::codemodel::FormaterCode>;

@@ -82,3 +82,5 @@ private:
 };
 
 } // namespace olv::codemodel
+
+extern template class olv::ClassRecord<olv::codemodel::FormaterCode>;

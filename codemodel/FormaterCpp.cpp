@@ -678,3 +678,5 @@ void FormaterCpp::formatInterfaceMacros(const InterfaceC* interface)
 }
 
 } // namespace olv::codemodel
+
+template class olv::ClassRecord<olv::codemodel::FormaterCpp>;

@@ -83,3 +83,5 @@ private:
 };
 
 } // namespace olv::codemodel
+
+extern template class olv::ClassRecord<olv::codemodel::FormaterCpp>;

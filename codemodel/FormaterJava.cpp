@@ -1095,3 +1095,5 @@ void FormaterJava::formatClass(ClassC* c)
 }
 
 } // namespace olv::codemodel
+
+template class olv::ClassRecord<olv::codemodel::FormaterJava>;

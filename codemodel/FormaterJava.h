@@ -149,3 +149,5 @@ private:
 };
 
 } // namespace olv::codemodel
+
+extern template class olv::ClassRecord<olv::codemodel::FormaterJava>;

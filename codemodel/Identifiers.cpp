@@ -171,3 +171,19 @@ void ConstantKeywordC::declareFields(ObjectFields& fields)
 }
 
 } // namespace olv::codemodel
+
+template class olv::ClassRecord<olv::codemodel::FieldIdentifierC>;
+template class olv::ClassRecord<olv::codemodel::MethodIdentifierC>;
+template class olv::ClassRecord<olv::codemodel::NamespaceIdentifierC>;
+template class olv::ClassRecord<olv::codemodel::IdentifierExpressionC>;
+template class olv::ClassRecord<olv::codemodel::ArrayIdentifierC>;
+template class olv::ClassRecord<olv::codemodel::GlobalIdentifierC>;
+template class olv::ClassRecord<olv::codemodel::PointerIdentifierC>;
+template class olv::ClassRecord<olv::codemodel::ThisIdentifierC>;
+template class olv::ClassRecord<olv::codemodel::SuperIdentifierC>;
+template class olv::ClassRecord<olv::codemodel::ConstantC>;
+template class olv::ClassRecord<olv::codemodel::ConstantTextC>;
+template class olv::ClassRecord<olv::codemodel::ConstantIntegerC>;
+template class olv::ClassRecord<olv::codemodel::ConstantDoubleC>;
+template class olv::ClassRecord<olv::codemodel::ConstantIdentifierC>;
+template class olv::ClassRecord<olv::codemodel::ConstantKeywordC>;

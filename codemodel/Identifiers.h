@@ -181,3 +181,19 @@ private:
 };
 
 } // namespace olv::codemodel
+
+extern template class olv::ClassRecord<olv::codemodel::FieldIdentifierC>;
+extern template class olv::ClassRecord<olv::codemodel::MethodIdentifierC>;
+extern template class olv::ClassRecord<olv::codemodel::NamespaceIdentifierC>;
+extern template class olv::ClassRecord<olv::codemodel::IdentifierExpressionC>;
+extern template class olv::ClassRecord<olv::codemodel::ArrayIdentifierC>;
+extern template class olv::ClassRecord<olv::codemodel::GlobalIdentifierC>;
+extern template class olv::ClassRecord<olv::codemodel::PointerIdentifierC>;
+extern template class olv::ClassRecord<olv::codemodel::ThisIdentifierC>;
+extern template class olv::ClassRecord<olv::codemodel::SuperIdentifierC>;
+extern template class olv::ClassRecord<olv::codemodel::ConstantC>;
+extern template class olv::ClassRecord<olv::codemodel::ConstantTextC>;
+extern template class olv::ClassRecord<olv::codemodel::ConstantIntegerC>;
+extern template class olv::ClassRecord<olv::codemodel::ConstantDoubleC>;
+extern template class olv::ClassRecord<olv::codemodel::ConstantIdentifierC>;
+extern template class olv::ClassRecord<olv::codemodel::ConstantKeywordC>;

@@ -64,3 +64,10 @@ String FriendStatementC::getName() const
 }
 
 } // namespace olv::codemodel
+
+template class olv::ClassRecord<olv::codemodel::KeywordExpressionStatementC>;
+template class olv::ClassRecord<olv::codemodel::ReturnStatementC>;
+template class olv::ClassRecord<olv::codemodel::DeleteStatementC>;
+template class olv::ClassRecord<olv::codemodel::DeleteArrayStatementC>;
+template class olv::ClassRecord<olv::codemodel::ThrowStatementC>;
+template class olv::ClassRecord<olv::codemodel::FriendStatementC>;

@@ -60,3 +60,10 @@ public:
 };
 
 } // namespace olv::codemodel
+
+extern template class olv::ClassRecord<olv::codemodel::KeywordExpressionStatementC>;
+extern template class olv::ClassRecord<olv::codemodel::ReturnStatementC>;
+extern template class olv::ClassRecord<olv::codemodel::DeleteStatementC>;
+extern template class olv::ClassRecord<olv::codemodel::DeleteArrayStatementC>;
+extern template class olv::ClassRecord<olv::codemodel::ThrowStatementC>;
+extern template class olv::ClassRecord<olv::codemodel::FriendStatementC>;

@@ -289,3 +289,8 @@ void EnumC::declareFields(ObjectFields& fields)
 }
 
 } // namespace olv::codemodel
+
+template class olv::ClassRecord<olv::codemodel::MethodC>;
+template class olv::ClassRecord<olv::codemodel::OperatorMethodC>;
+template class olv::ClassRecord<olv::codemodel::TemplateMethodC>;
+template class olv::ClassRecord<olv::codemodel::EnumC>;

@@ -202,3 +202,8 @@ private:
 };
 
 } // namespace olv::codemodel
+
+extern template class olv::ClassRecord<olv::codemodel::MethodC>;
+extern template class olv::ClassRecord<olv::codemodel::OperatorMethodC>;
+extern template class olv::ClassRecord<olv::codemodel::TemplateMethodC>;
+extern template class olv::ClassRecord<olv::codemodel::EnumC>;

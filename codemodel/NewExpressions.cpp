@@ -123,3 +123,8 @@ void NewArrayExpressionC::declareFields(ObjectFields& fields)
 }
 
 } // namespace olv::codemodel
+
+template class olv::ClassRecord<olv::codemodel::NewExpressionC>;
+template class olv::ClassRecord<olv::codemodel::NewObjectExpressionC>;
+template class olv::ClassRecord<olv::codemodel::NewClassExpressionC>;
+template class olv::ClassRecord<olv::codemodel::NewArrayExpressionC>;

@@ -89,3 +89,8 @@ private:
 };
 
 } // namespace olv::codemodel
+
+extern template class olv::ClassRecord<olv::codemodel::NewExpressionC>;
+extern template class olv::ClassRecord<olv::codemodel::NewObjectExpressionC>;
+extern template class olv::ClassRecord<olv::codemodel::NewClassExpressionC>;
+extern template class olv::ClassRecord<olv::codemodel::NewArrayExpressionC>;

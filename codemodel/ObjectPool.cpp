@@ -383,3 +383,7 @@ void registerObjectPoolClasses()
 }
 
 } // namespace olv::codemodel
+
+template class olv::ClassRecord<olv::codemodel::IntegerHex>;
+template class olv::ClassRecord<olv::codemodel::ObjectPoolC>;
+template class olv::ClassRecord<olv::codemodel::ObjectFileC>;

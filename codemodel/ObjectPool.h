@@ -142,3 +142,7 @@ private:
 void registerObjectPoolClasses();
 
 } // namespace olv::codemodel
+
+extern template class olv::ClassRecord<olv::codemodel::IntegerHex>;
+extern template class olv::ClassRecord<olv::codemodel::ObjectPoolC>;
+extern template class olv::ClassRecord<olv::codemodel::ObjectFileC>;

@@ -414,3 +414,11 @@ void registerParsedDocumentClasses()
 }
 
 } // namespace olv::codemodel
+
+template class olv::ClassRecord<olv::codemodel::ObjectTokenized>;
+template class olv::ClassRecord<olv::codemodel::ObjectBlock>;
+template class olv::ClassRecord<olv::codemodel::ObjectNamedBlock>;
+template class olv::ClassRecord<olv::codemodel::ObjectFileBlock>;
+template class olv::ClassRecord<olv::codemodel::ObjectTokenArray>;
+template class olv::ClassRecord<olv::codemodel::ObjectTokenProp>;
+template class olv::ClassRecord<olv::codemodel::ObjectComment>;

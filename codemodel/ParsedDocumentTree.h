@@ -247,3 +247,11 @@ private:
 void registerParsedDocumentClasses();
 
 } // namespace olv::codemodel
+
+extern template class olv::ClassRecord<olv::codemodel::ObjectTokenized>;
+extern template class olv::ClassRecord<olv::codemodel::ObjectBlock>;
+extern template class olv::ClassRecord<olv::codemodel::ObjectNamedBlock>;
+extern template class olv::ClassRecord<olv::codemodel::ObjectFileBlock>;
+extern template class olv::ClassRecord<olv::codemodel::ObjectTokenArray>;
+extern template class olv::ClassRecord<olv::codemodel::ObjectTokenProp>;
+extern template class olv::ClassRecord<olv::codemodel::ObjectComment>;

@@ -181,3 +181,16 @@ void registerPreprocessorClasses()
 }
 
 } // namespace olv::codemodel
+
+template class olv::ClassRecord<olv::codemodel::PreprocessorC>;
+template class olv::ClassRecord<olv::codemodel::UnknownPre>;
+template class olv::ClassRecord<olv::codemodel::IncludePre>;
+template class olv::ClassRecord<olv::codemodel::EndifPre>;
+template class olv::ClassRecord<olv::codemodel::ObjectBlockPre>;
+template class olv::ClassRecord<olv::codemodel::DefineBlockPre>;
+template class olv::ClassRecord<olv::codemodel::BlockIfPre>;
+template class olv::ClassRecord<olv::codemodel::BlockPre>;
+template class olv::ClassRecord<olv::codemodel::DefinePre>;
+template class olv::ClassRecord<olv::codemodel::ConditionalPre>;
+template class olv::ClassRecord<olv::codemodel::IfPre>;
+template class olv::ClassRecord<olv::codemodel::ElsePre>;

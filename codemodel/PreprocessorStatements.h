@@ -173,3 +173,16 @@ ObjectTokenized* getNonPreprocessorParent(const ObjectTokenized& object);
 void registerPreprocessorClasses();
 
 } // namespace olv::codemodel
+
+extern template class olv::ClassRecord<olv::codemodel::PreprocessorC>;
+extern template class olv::ClassRecord<olv::codemodel::UnknownPre>;
+extern template class olv::ClassRecord<olv::codemodel::IncludePre>;
+extern template class olv::ClassRecord<olv::codemodel::EndifPre>;
+extern template class olv::ClassRecord<olv::codemodel::ObjectBlockPre>;
+extern template class olv::ClassRecord<olv::codemodel::DefineBlockPre>;
+extern template class olv::ClassRecord<olv::codemodel::BlockIfPre>;
+extern template class olv::ClassRecord<olv::codemodel::BlockPre>;
+extern template class olv::ClassRecord<olv::codemodel::DefinePre>;
+extern template class olv::ClassRecord<olv::codemodel::ConditionalPre>;
+extern template class olv::ClassRecord<olv::codemodel::IfPre>;
+extern template class olv::ClassRecord<olv::codemodel::ElsePre>;

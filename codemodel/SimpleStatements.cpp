@@ -108,3 +108,22 @@ String AsmBlockC::toString() const
 }
 
 } // namespace olv::codemodel
+
+template class olv::ClassRecord<olv::codemodel::EmptyStatementC>;
+template class olv::ClassRecord<olv::codemodel::BlockStartC>;
+template class olv::ClassRecord<olv::codemodel::BlockEndC>;
+template class olv::ClassRecord<olv::codemodel::KeywordStatementC>;
+template class olv::ClassRecord<olv::codemodel::BreakStatementC>;
+template class olv::ClassRecord<olv::codemodel::BreakLabelStatementC>;
+template class olv::ClassRecord<olv::codemodel::ContinueStatementC>;
+template class olv::ClassRecord<olv::codemodel::ContinueLabelStatementC>;
+template class olv::ClassRecord<olv::codemodel::ScopeStatementC>;
+template class olv::ClassRecord<olv::codemodel::LabelStatementC>;
+template class olv::ClassRecord<olv::codemodel::GotoStatementC>;
+template class olv::ClassRecord<olv::codemodel::PackageStatementC>;
+template class olv::ClassRecord<olv::codemodel::ImportStatementC>;
+template class olv::ClassRecord<olv::codemodel::StatementsBlockC>;
+template class olv::ClassRecord<olv::codemodel::StaticBlockC>;
+template class olv::ClassRecord<olv::codemodel::ExternCBlockC>;
+template class olv::ClassRecord<olv::codemodel::AsmBlockC>;
+template class olv::ClassRecord<olv::codemodel::StatementAsm>;

@@ -156,3 +156,22 @@ public:
 };
 
 } // namespace olv::codemodel
+
+extern template class olv::ClassRecord<olv::codemodel::EmptyStatementC>;
+extern template class olv::ClassRecord<olv::codemodel::BlockStartC>;
+extern template class olv::ClassRecord<olv::codemodel::BlockEndC>;
+extern template class olv::ClassRecord<olv::codemodel::KeywordStatementC>;
+extern template class olv::ClassRecord<olv::codemodel::BreakStatementC>;
+extern template class olv::ClassRecord<olv::codemodel::BreakLabelStatementC>;
+extern template class olv::ClassRecord<olv::codemodel::ContinueStatementC>;
+extern template class olv::ClassRecord<olv::codemodel::ContinueLabelStatementC>;
+extern template class olv::ClassRecord<olv::codemodel::ScopeStatementC>;
+extern template class olv::ClassRecord<olv::codemodel::LabelStatementC>;
+extern template class olv::ClassRecord<olv::codemodel::GotoStatementC>;
+extern template class olv::ClassRecord<olv::codemodel::PackageStatementC>;
+extern template class olv::ClassRecord<olv::codemodel::ImportStatementC>;
+extern template class olv::ClassRecord<olv::codemodel::StatementsBlockC>;
+extern template class olv::ClassRecord<olv::codemodel::StaticBlockC>;
+extern template class olv::ClassRecord<olv::codemodel::ExternCBlockC>;
+extern template class olv::ClassRecord<olv::codemodel::AsmBlockC>;
+extern template class olv::ClassRecord<olv::codemodel::StatementAsm>;

@@ -18,3 +18,5 @@ void StackObject::swapTop()
 }
 
 } // namespace olv::codemodel
+
+template class olv::ClassRecord<olv::codemodel::StackObject>;

@@ -22,3 +22,5 @@ public:
 };
 
 } // namespace olv::codemodel
+
+extern template class olv::ClassRecord<olv::codemodel::StackObject>;

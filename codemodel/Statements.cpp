@@ -133,3 +133,10 @@ void NamespaceC::declareFields(ObjectFields& fields)
 }
 
 } // namespace olv::codemodel
+
+template class olv::ClassRecord<olv::codemodel::StatementC>;
+template class olv::ClassRecord<olv::codemodel::ExpressionC>;
+template class olv::ClassRecord<olv::codemodel::UnknownExpressionC>;
+template class olv::ClassRecord<olv::codemodel::BlockC>;
+template class olv::ClassRecord<olv::codemodel::UnnamedBlockC>;
+template class olv::ClassRecord<olv::codemodel::NamespaceC>;

@@ -144,3 +144,10 @@ protected:
 };
 
 } // namespace olv::codemodel
+
+extern template class olv::ClassRecord<olv::codemodel::StatementC>;
+extern template class olv::ClassRecord<olv::codemodel::ExpressionC>;
+extern template class olv::ClassRecord<olv::codemodel::UnknownExpressionC>;
+extern template class olv::ClassRecord<olv::codemodel::BlockC>;
+extern template class olv::ClassRecord<olv::codemodel::UnnamedBlockC>;
+extern template class olv::ClassRecord<olv::codemodel::NamespaceC>;

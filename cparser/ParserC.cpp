@@ -17,3 +17,7 @@ std::vector<Token> ParserC::collectBalanced(int openOperator, int closeOperator)
 }
 
 } // namespace olv::cparser
+
+template class olv::ClassRecord<olv::cparser::ParserC>;
+template class olv::ClassRecord<olv::cparser::ParserAsmC>;
+template class olv::ClassRecord<olv::cparser::ParserPre>;

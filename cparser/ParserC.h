@@ -120,3 +120,7 @@ private:
 };
 
 } // namespace olv::cparser
+
+extern template class olv::ClassRecord<olv::cparser::ParserC>;
+extern template class olv::ClassRecord<olv::cparser::ParserAsmC>;
+extern template class olv::ClassRecord<olv::cparser::ParserPre>;

@@ -814,3 +814,5 @@ Ref<Object> ParserMainC::readIfChain(IfPre* directive)
 }
 
 } // namespace olv::cparser
+
+template class olv::ClassRecord<olv::cparser::ParserMainC>;

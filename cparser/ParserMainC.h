@@ -158,3 +158,5 @@ private:
 };
 
 } // namespace olv::cparser
+
+extern template class olv::ClassRecord<olv::cparser::ParserMainC>;

@@ -49,3 +49,7 @@ String SymbolVectorPE::toString() const
 }
 
 } // namespace olv::executables
+
+template class olv::ClassRecord<olv::executables::ObjectVectorPE>;
+template class olv::ClassRecord<olv::executables::ObjectPERelocationEntry>;
+template class olv::ClassRecord<olv::executables::ObjectPERelocationBlock>;

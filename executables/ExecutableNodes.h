@@ -94,3 +94,7 @@ private:
 };
 
 } // namespace olv::executables
+
+extern template class olv::ClassRecord<olv::executables::ObjectVectorPE>;
+extern template class olv::ClassRecord<olv::executables::ObjectPERelocationEntry>;
+extern template class olv::ClassRecord<olv::executables::ObjectPERelocationBlock>;

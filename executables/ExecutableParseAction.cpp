@@ -35,3 +35,5 @@ void registerExecutableParsers(app::IActionRegistry* registry)
 }
 
 } // namespace olv::executables
+
+template class olv::ClassRecord<olv::executables::ExecutableParseAction>;

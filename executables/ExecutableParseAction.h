@@ -20,3 +20,5 @@ public:
 void registerExecutableParsers(app::IActionRegistry* registry);
 
 } // namespace olv::executables
+
+extern template class olv::ClassRecord<olv::executables::ExecutableParseAction>;

@@ -434,3 +434,5 @@ bool ParseDBG::readSymbolRecord(ObjectVector* node)
 }
 
 } // namespace olv::executables
+
+template class olv::ClassRecord<olv::executables::ParseDBG>;

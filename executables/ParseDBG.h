@@ -70,3 +70,5 @@ private:
 };
 
 } // namespace olv::executables
+
+extern template class olv::ClassRecord<olv::executables::ParseDBG>;

@@ -865,3 +865,5 @@ void registerExecutableClasses()
 }
 
 } // namespace olv::executables
+
+template class olv::ClassRecord<olv::executables::ParserPE>;

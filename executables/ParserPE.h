@@ -144,3 +144,5 @@ private:
 void registerExecutableClasses();
 
 } // namespace olv::executables
+
+extern template class olv::ClassRecord<olv::executables::ParserPE>;

@@ -107,3 +107,15 @@ String TableSwitch::toString() const
 }
 
 } // namespace olv::javaclass
+
+template class olv::ClassRecord<olv::javaclass::Instruction>;
+template class olv::ClassRecord<olv::javaclass::ByteInst>;
+template class olv::ClassRecord<olv::javaclass::Local>;
+template class olv::ClassRecord<olv::javaclass::Inc>;
+template class olv::ClassRecord<olv::javaclass::ShortInst>;
+template class olv::ClassRecord<olv::javaclass::ObjectInst>;
+template class olv::ClassRecord<olv::javaclass::Constant>;
+template class olv::ClassRecord<olv::javaclass::MultiNewArray>;
+template class olv::ClassRecord<olv::javaclass::Branch>;
+template class olv::ClassRecord<olv::javaclass::LookupSwitch>;
+template class olv::ClassRecord<olv::javaclass::TableSwitch>;

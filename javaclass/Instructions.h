@@ -182,3 +182,15 @@ private:
 };
 
 } // namespace olv::javaclass
+
+extern template class olv::ClassRecord<olv::javaclass::Instruction>;
+extern template class olv::ClassRecord<olv::javaclass::ByteInst>;
+extern template class olv::ClassRecord<olv::javaclass::Local>;
+extern template class olv::ClassRecord<olv::javaclass::Inc>;
+extern template class olv::ClassRecord<olv::javaclass::ShortInst>;
+extern template class olv::ClassRecord<olv::javaclass::ObjectInst>;
+extern template class olv::ClassRecord<olv::javaclass::Constant>;
+extern template class olv::ClassRecord<olv::javaclass::MultiNewArray>;
+extern template class olv::ClassRecord<olv::javaclass::Branch>;
+extern template class olv::ClassRecord<olv::javaclass::LookupSwitch>;
+extern template class olv::ClassRecord<olv::javaclass::TableSwitch>;

@@ -86,3 +86,7 @@ String JavaConditionalC::getKeyword() const
 }
 
 } // namespace olv::javaclass
+
+template class olv::ClassRecord<olv::javaclass::JavaAsmBlockC>;
+template class olv::ClassRecord<olv::javaclass::JavaExpressionC>;
+template class olv::ClassRecord<olv::javaclass::JavaConditionalC>;

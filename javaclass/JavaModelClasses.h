@@ -59,3 +59,7 @@ private:
 };
 
 } // namespace olv::javaclass
+
+extern template class olv::ClassRecord<olv::javaclass::JavaAsmBlockC>;
+extern template class olv::ClassRecord<olv::javaclass::JavaExpressionC>;
+extern template class olv::ClassRecord<olv::javaclass::JavaConditionalC>;

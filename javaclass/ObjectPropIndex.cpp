@@ -14,3 +14,5 @@ String ObjectPropIndex::toString() const
 }
 
 } // namespace olv::javaclass
+
+template class olv::ClassRecord<olv::javaclass::ObjectPropIndex>;

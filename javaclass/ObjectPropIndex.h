@@ -24,3 +24,5 @@ private:
 };
 
 } // namespace olv::javaclass
+
+extern template class olv::ClassRecord<olv::javaclass::ObjectPropIndex>;

@@ -687,3 +687,5 @@ Token ParserCLASS::tokenOf(std::string_view text)
 }
 
 } // namespace olv::javaclass
+
+template class olv::ClassRecord<olv::javaclass::ParserCLASS>;

@@ -113,3 +113,5 @@ private:
 };
 
 } // namespace olv::javaclass
+
+extern template class olv::ClassRecord<olv::javaclass::ParserCLASS>;

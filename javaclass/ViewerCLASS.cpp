@@ -55,3 +55,5 @@ void ViewerCLASS::skipConstantPool()
 }
 
 } // namespace olv::javaclass
+
+template class olv::ClassRecord<olv::javaclass::ViewerCLASS>;

@@ -28,3 +28,5 @@ private:
 };
 
 } // namespace olv::javaclass
+
+extern template class olv::ClassRecord<olv::javaclass::ViewerCLASS>;

@@ -194,3 +194,19 @@ void registerDecompilerNodeClasses()
 }
 
 } // namespace olv::native
+
+template class olv::ClassRecord<olv::native::RegisterIdentifierC>;
+template class olv::ClassRecord<olv::native::IndirectIdentifierC>;
+template class olv::ClassRecord<olv::native::StackIdentifierC>;
+template class olv::ClassRecord<olv::native::AddressIdentifierC>;
+template class olv::ClassRecord<olv::native::IndirectAddressIdentifierC>;
+template class olv::ClassRecord<olv::native::TaskIdentifierC>;
+template class olv::ClassRecord<olv::native::AddressCallC>;
+template class olv::ClassRecord<olv::native::RegisterCallC>;
+template class olv::ClassRecord<olv::native::UnaryOpAsm>;
+template class olv::ClassRecord<olv::native::PushAsm>;
+template class olv::ClassRecord<olv::native::PopAsm>;
+template class olv::ClassRecord<olv::native::GotoMethodPE>;
+template class olv::ClassRecord<olv::native::IntelIfConditionalC>;
+template class olv::ClassRecord<olv::native::FlagConditionC>;
+template class olv::ClassRecord<olv::native::AsmCodeVector>;

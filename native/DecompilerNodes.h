@@ -232,3 +232,19 @@ public:
 void registerDecompilerNodeClasses();
 
 } // namespace olv::native
+
+extern template class olv::ClassRecord<olv::native::RegisterIdentifierC>;
+extern template class olv::ClassRecord<olv::native::IndirectIdentifierC>;
+extern template class olv::ClassRecord<olv::native::StackIdentifierC>;
+extern template class olv::ClassRecord<olv::native::AddressIdentifierC>;
+extern template class olv::ClassRecord<olv::native::IndirectAddressIdentifierC>;
+extern template class olv::ClassRecord<olv::native::TaskIdentifierC>;
+extern template class olv::ClassRecord<olv::native::AddressCallC>;
+extern template class olv::ClassRecord<olv::native::RegisterCallC>;
+extern template class olv::ClassRecord<olv::native::UnaryOpAsm>;
+extern template class olv::ClassRecord<olv::native::PushAsm>;
+extern template class olv::ClassRecord<olv::native::PopAsm>;
+extern template class olv::ClassRecord<olv::native::GotoMethodPE>;
+extern template class olv::ClassRecord<olv::native::IntelIfConditionalC>;
+extern template class olv::ClassRecord<olv::native::FlagConditionC>;
+extern template class olv::ClassRecord<olv::native::AsmCodeVector>;

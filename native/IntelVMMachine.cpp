@@ -410,3 +410,5 @@ Ref<codemodel::ExpressionC> IntelVMMachine::identifier(const String& text)
 }
 
 } // namespace olv::native
+
+template class olv::ClassRecord<olv::native::Parser_IntelVM_State>;

@@ -147,3 +147,5 @@ protected:
 };
 
 } // namespace olv::native
+
+extern template class olv::ClassRecord<olv::native::Parser_IntelVM_State>;

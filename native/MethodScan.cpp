@@ -1393,3 +1393,5 @@ bool MethodScan::deduceFromCallSites()
 }
 
 } // namespace olv::native
+
+template class olv::ClassRecord<olv::native::MethodCallData>;

@@ -203,3 +203,5 @@ private:
 };
 
 } // namespace olv::native
+
+extern template class olv::ClassRecord<olv::native::MethodCallData>;

@@ -584,3 +584,5 @@ Ref<VectorObject> ObjectFilePE::getChildren()
 }
 
 } // namespace olv::native
+
+template class olv::ClassRecord<olv::native::ObjectFilePE>;

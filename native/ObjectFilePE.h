@@ -276,3 +276,5 @@ private:
 void registerPEModelClasses();
 
 } // namespace olv::native
+
+extern template class olv::ClassRecord<olv::native::ObjectFilePE>;

@@ -338,3 +338,19 @@ String ObjectMemoryPadding::toString() const
 }
 
 } // namespace olv::native
+
+template class olv::ClassRecord<olv::native::MethodPE>;
+template class olv::ClassRecord<olv::native::MethodPEExport>;
+template class olv::ClassRecord<olv::native::MethodPEImport>;
+template class olv::ClassRecord<olv::native::MethodPEInterface>;
+template class olv::ClassRecord<olv::native::VariablePE>;
+template class olv::ClassRecord<olv::native::VariablePEFunction>;
+template class olv::ClassRecord<olv::native::VariablePEExport>;
+template class olv::ClassRecord<olv::native::VariablePEVftable>;
+template class olv::ClassRecord<olv::native::VariablePEVftableExport>;
+template class olv::ClassRecord<olv::native::StaticObjectPE>;
+template class olv::ClassRecord<olv::native::VariableDataPE>;
+template class olv::ClassRecord<olv::native::JumpTable>;
+template class olv::ClassRecord<olv::native::ImportTable>;
+template class olv::ClassRecord<olv::native::ObjectMemoryPadding>;
+template class olv::ClassRecord<olv::native::ParsedAsmBlockC>;

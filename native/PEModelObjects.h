@@ -380,3 +380,19 @@ public:
 };
 
 } // namespace olv::native
+
+extern template class olv::ClassRecord<olv::native::MethodPE>;
+extern template class olv::ClassRecord<olv::native::MethodPEExport>;
+extern template class olv::ClassRecord<olv::native::MethodPEImport>;
+extern template class olv::ClassRecord<olv::native::MethodPEInterface>;
+extern template class olv::ClassRecord<olv::native::VariablePE>;
+extern template class olv::ClassRecord<olv::native::VariablePEFunction>;
+extern template class olv::ClassRecord<olv::native::VariablePEExport>;
+extern template class olv::ClassRecord<olv::native::VariablePEVftable>;
+extern template class olv::ClassRecord<olv::native::VariablePEVftableExport>;
+extern template class olv::ClassRecord<olv::native::StaticObjectPE>;
+extern template class olv::ClassRecord<olv::native::VariableDataPE>;
+extern template class olv::ClassRecord<olv::native::JumpTable>;
+extern template class olv::ClassRecord<olv::native::ImportTable>;
+extern template class olv::ClassRecord<olv::native::ObjectMemoryPadding>;
+extern template class olv::ClassRecord<olv::native::ParsedAsmBlockC>;

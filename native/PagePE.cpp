@@ -189,3 +189,7 @@ String DataPagePE::toString() const
 }
 
 } // namespace olv::native
+
+template class olv::ClassRecord<olv::native::PagePE>;
+template class olv::ClassRecord<olv::native::CodePagePE>;
+template class olv::ClassRecord<olv::native::DataPagePE>;

@@ -91,3 +91,7 @@ public:
 };
 
 } // namespace olv::native
+
+extern template class olv::ClassRecord<olv::native::PagePE>;
+extern template class olv::ClassRecord<olv::native::CodePagePE>;
+extern template class olv::ClassRecord<olv::native::DataPagePE>;

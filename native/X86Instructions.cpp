@@ -72,3 +72,42 @@ Ref<Instruction> createInstruction(std::span<const std::uint8_t> code, int offse
 }
 
 } // namespace olv::native::x86
+
+template class olv::ClassRecord<olv::native::x86::Instruction>;
+template class olv::ClassRecord<olv::native::x86::Push>;
+template class olv::ClassRecord<olv::native::x86::Pop>;
+template class olv::ClassRecord<olv::native::x86::BinaryOp>;
+template class olv::ClassRecord<olv::native::x86::Arithmetic>;
+template class olv::ClassRecord<olv::native::x86::MulDiv>;
+template class olv::ClassRecord<olv::native::x86::Logical>;
+template class olv::ClassRecord<olv::native::x86::Shift>;
+template class olv::ClassRecord<olv::native::x86::Compare>;
+template class olv::ClassRecord<olv::native::x86::UnaryOp>;
+template class olv::ClassRecord<olv::native::x86::Convert>;
+template class olv::ClassRecord<olv::native::x86::Call>;
+template class olv::ClassRecord<olv::native::x86::Return>;
+template class olv::ClassRecord<olv::native::x86::Jump>;
+template class olv::ClassRecord<olv::native::x86::If>;
+template class olv::ClassRecord<olv::native::x86::Loop>;
+template class olv::ClassRecord<olv::native::x86::DataTransfer>;
+template class olv::ClassRecord<olv::native::x86::Move>;
+template class olv::ClassRecord<olv::native::x86::GetAddress>;
+template class olv::ClassRecord<olv::native::x86::MoveSystem>;
+template class olv::ClassRecord<olv::native::x86::Flags>;
+template class olv::ClassRecord<olv::native::x86::FlagsToAL>;
+template class olv::ClassRecord<olv::native::x86::Bit>;
+template class olv::ClassRecord<olv::native::x86::IO>;
+template class olv::ClassRecord<olv::native::x86::Interrupt>;
+template class olv::ClassRecord<olv::native::x86::Special>;
+template class olv::ClassRecord<olv::native::x86::StringInst>;
+template class olv::ClassRecord<olv::native::x86::StringStore>;
+template class olv::ClassRecord<olv::native::x86::StringMove>;
+template class olv::ClassRecord<olv::native::x86::StringCompare>;
+template class olv::ClassRecord<olv::native::x86::StringRepeat>;
+template class olv::ClassRecord<olv::native::x86::FP>;
+template class olv::ClassRecord<olv::native::x86::FPLoadStore>;
+template class olv::ClassRecord<olv::native::x86::FPLoadConstant>;
+template class olv::ClassRecord<olv::native::x86::FPArithmetic>;
+template class olv::ClassRecord<olv::native::x86::FPUnaryOp>;
+template class olv::ClassRecord<olv::native::x86::FPFunction>;
+template class olv::ClassRecord<olv::native::x86::FPCompare>;

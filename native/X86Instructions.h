@@ -202,3 +202,42 @@ public:
 Ref<Instruction> createInstruction(std::span<const std::uint8_t> code, int offset);
 
 } // namespace olv::native::x86
+
+extern template class olv::ClassRecord<olv::native::x86::Instruction>;
+extern template class olv::ClassRecord<olv::native::x86::Push>;
+extern template class olv::ClassRecord<olv::native::x86::Pop>;
+extern template class olv::ClassRecord<olv::native::x86::BinaryOp>;
+extern template class olv::ClassRecord<olv::native::x86::Arithmetic>;
+extern template class olv::ClassRecord<olv::native::x86::MulDiv>;
+extern template class olv::ClassRecord<olv::native::x86::Logical>;
+extern template class olv::ClassRecord<olv::native::x86::Shift>;
+extern template class olv::ClassRecord<olv::native::x86::Compare>;
+extern template class olv::ClassRecord<olv::native::x86::UnaryOp>;
+extern template class olv::ClassRecord<olv::native::x86::Convert>;
+extern template class olv::ClassRecord<olv::native::x86::Call>;
+extern template class olv::ClassRecord<olv::native::x86::Return>;
+extern template class olv::ClassRecord<olv::native::x86::Jump>;
+extern template class olv::ClassRecord<olv::native::x86::If>;
+extern template class olv::ClassRecord<olv::native::x86::Loop>;
+extern template class olv::ClassRecord<olv::native::x86::DataTransfer>;
+extern template class olv::ClassRecord<olv::native::x86::Move>;
+extern template class olv::ClassRecord<olv::native::x86::GetAddress>;
+extern template class olv::ClassRecord<olv::native::x86::MoveSystem>;
+extern template class olv::ClassRecord<olv::native::x86::Flags>;
+extern template class olv::ClassRecord<olv::native::x86::FlagsToAL>;
+extern template class olv::ClassRecord<olv::native::x86::Bit>;
+extern template class olv::ClassRecord<olv::native::x86::IO>;
+extern template class olv::ClassRecord<olv::native::x86::Interrupt>;
+extern template class olv::ClassRecord<olv::native::x86::Special>;
+extern template class olv::ClassRecord<olv::native::x86::StringInst>;
+extern template class olv::ClassRecord<olv::native::x86::StringStore>;
+extern template class olv::ClassRecord<olv::native::x86::StringMove>;
+extern template class olv::ClassRecord<olv::native::x86::StringCompare>;
+extern template class olv::ClassRecord<olv::native::x86::StringRepeat>;
+extern template class olv::ClassRecord<olv::native::x86::FP>;
+extern template class olv::ClassRecord<olv::native::x86::FPLoadStore>;
+extern template class olv::ClassRecord<olv::native::x86::FPLoadConstant>;
+extern template class olv::ClassRecord<olv::native::x86::FPArithmetic>;
+extern template class olv::ClassRecord<olv::native::x86::FPUnaryOp>;
+extern template class olv::ClassRecord<olv::native::x86::FPFunction>;
+extern template class olv::ClassRecord<olv::native::x86::FPCompare>;

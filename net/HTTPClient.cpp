@@ -473,3 +473,5 @@ void HTTPClientImpl::closeConnection()
 }
 
 } // namespace olv::net
+
+template class olv::ClassRecord<olv::net::HTTPClientImpl>;

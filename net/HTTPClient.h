@@ -137,3 +137,5 @@ private:
 String encodeBase64(const String& bytes);
 
 } // namespace olv::net
+
+extern template class olv::ClassRecord<olv::net::HTTPClientImpl>;

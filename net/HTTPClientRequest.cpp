@@ -62,3 +62,5 @@ Ref<URL> HTTPClientRequestImpl::getURL() const
 }
 
 } // namespace olv::net
+
+template class olv::ClassRecord<olv::net::HTTPClientRequestImpl>;

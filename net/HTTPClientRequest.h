@@ -69,3 +69,5 @@ private:
 };
 
 } // namespace olv::net
+
+extern template class olv::ClassRecord<olv::net::HTTPClientRequestImpl>;

@@ -306,3 +306,6 @@ Ref<Object> HeaderEnumeration::nextElement()
 }
 
 } // namespace olv::net
+
+template class olv::ClassRecord<olv::net::HTTPHeaders>;
+template class olv::ClassRecord<olv::net::HeaderEnumeration>;

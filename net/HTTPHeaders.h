@@ -129,3 +129,6 @@ private:
 };
 
 } // namespace olv::net
+
+extern template class olv::ClassRecord<olv::net::HTTPHeaders>;
+extern template class olv::ClassRecord<olv::net::HeaderEnumeration>;

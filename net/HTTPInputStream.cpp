@@ -309,3 +309,5 @@ void HTTPInputStreamImpl::setUntilClose()
 }
 
 } // namespace olv::net
+
+template class olv::ClassRecord<olv::net::HTTPInputStreamImpl>;

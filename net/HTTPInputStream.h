@@ -71,3 +71,5 @@ private:
 };
 
 } // namespace olv::net
+
+extern template class olv::ClassRecord<olv::net::HTTPInputStreamImpl>;

@@ -50,3 +50,5 @@ int InetAddress::hashCode() const
 }
 
 } // namespace olv::net
+
+template class olv::ClassRecord<olv::net::InetAddress>;

@@ -38,3 +38,5 @@ private:
 };
 
 } // namespace olv::net
+
+extern template class olv::ClassRecord<olv::net::InetAddress>;

@@ -364,3 +364,8 @@ void SocketOutputStream::write(const void* buffer, int offset, int len)
 }
 
 } // namespace olv::net
+
+template class olv::ClassRecord<olv::net::Socket>;
+template class olv::ClassRecord<olv::net::ServerSocket>;
+template class olv::ClassRecord<olv::net::SocketInputStream>;
+template class olv::ClassRecord<olv::net::SocketOutputStream>;

@@ -127,3 +127,8 @@ private:
 };
 
 } // namespace olv::net
+
+extern template class olv::ClassRecord<olv::net::Socket>;
+extern template class olv::ClassRecord<olv::net::ServerSocket>;
+extern template class olv::ClassRecord<olv::net::SocketInputStream>;
+extern template class olv::ClassRecord<olv::net::SocketOutputStream>;

@@ -75,3 +75,5 @@ int URL::hashCode() const
 }
 
 } // namespace olv::net
+
+template class olv::ClassRecord<olv::net::URL>;

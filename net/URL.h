@@ -49,3 +49,5 @@ private:
 };
 
 } // namespace olv::net
+
+extern template class olv::ClassRecord<olv::net::URL>;

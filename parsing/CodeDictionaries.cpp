@@ -135,3 +135,9 @@ TokenDictionaryOlvani::TokenDictionaryOlvani() : Extends(olvaniTables().keywords
 }
 
 } // namespace olv::parsing
+
+template class olv::ClassRecord<olv::parsing::TokenDictionaryC>;
+template class olv::ClassRecord<olv::parsing::TokenDictionaryCpp>;
+template class olv::ClassRecord<olv::parsing::TokenDictionaryJava>;
+template class olv::ClassRecord<olv::parsing::TokenDictionaryCSharp>;
+template class olv::ClassRecord<olv::parsing::TokenDictionaryOlvani>;

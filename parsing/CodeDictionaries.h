@@ -45,3 +45,9 @@ public:
 };
 
 } // namespace olv::parsing
+
+extern template class olv::ClassRecord<olv::parsing::TokenDictionaryC>;
+extern template class olv::ClassRecord<olv::parsing::TokenDictionaryCpp>;
+extern template class olv::ClassRecord<olv::parsing::TokenDictionaryJava>;
+extern template class olv::ClassRecord<olv::parsing::TokenDictionaryCSharp>;
+extern template class olv::ClassRecord<olv::parsing::TokenDictionaryOlvani>;

@@ -272,3 +272,7 @@ const VectorString& getInterfaceMacroWords()
 }
 
 } // namespace olv::parsing
+
+template class olv::ClassRecord<olv::parsing::CodeKeyword>;
+template class olv::ClassRecord<olv::parsing::PreKeyword>;
+template class olv::ClassRecord<olv::parsing::CodeOperator>;

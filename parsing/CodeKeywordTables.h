@@ -288,3 +288,7 @@ int negateComparisonOperator(int operatorId);
 const VectorString& getInterfaceMacroWords();
 
 } // namespace olv::parsing
+
+extern template class olv::ClassRecord<olv::parsing::CodeKeyword>;
+extern template class olv::ClassRecord<olv::parsing::PreKeyword>;
+extern template class olv::ClassRecord<olv::parsing::CodeOperator>;

@@ -113,3 +113,12 @@ LineTokenizerCSharp::LineTokenizerCSharp() : Extends(make<TokenDictionaryCSharp>
 LineTokenizerOlvani::LineTokenizerOlvani() : Extends(make<TokenDictionaryOlvani>()) {}
 
 } // namespace olv::parsing
+
+template class olv::ClassRecord<olv::parsing::TokenizerCode>;
+template class olv::ClassRecord<olv::parsing::LineTokenizerCode>;
+template class olv::ClassRecord<olv::parsing::TokenizerCpp>;
+template class olv::ClassRecord<olv::parsing::LineTokenizerC>;
+template class olv::ClassRecord<olv::parsing::LineTokenizerCpp>;
+template class olv::ClassRecord<olv::parsing::LineTokenizerJava>;
+template class olv::ClassRecord<olv::parsing::LineTokenizerCSharp>;
+template class olv::ClassRecord<olv::parsing::LineTokenizerOlvani>;

@@ -95,3 +95,12 @@ public:
 };
 
 } // namespace olv::parsing
+
+extern template class olv::ClassRecord<olv::parsing::TokenizerCode>;
+extern template class olv::ClassRecord<olv::parsing::LineTokenizerCode>;
+extern template class olv::ClassRecord<olv::parsing::TokenizerCpp>;
+extern template class olv::ClassRecord<olv::parsing::LineTokenizerC>;
+extern template class olv::ClassRecord<olv::parsing::LineTokenizerCpp>;
+extern template class olv::ClassRecord<olv::parsing::LineTokenizerJava>;
+extern template class olv::ClassRecord<olv::parsing::LineTokenizerCSharp>;
+extern template class olv::ClassRecord<olv::parsing::LineTokenizerOlvani>;

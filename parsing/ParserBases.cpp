@@ -421,3 +421,7 @@ bool BufferedTextParser::isNextTokenOnNewLine()
 }
 
 } // namespace olv::parsing
+
+template class olv::ClassRecord<olv::parsing::Parser>;
+template class olv::ClassRecord<olv::parsing::TextParser>;
+template class olv::ClassRecord<olv::parsing::BufferedTextParser>;

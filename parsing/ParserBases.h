@@ -204,3 +204,7 @@ private:
 };
 
 } // namespace olv::parsing
+
+extern template class olv::ClassRecord<olv::parsing::Parser>;
+extern template class olv::ClassRecord<olv::parsing::TextParser>;
+extern template class olv::ClassRecord<olv::parsing::BufferedTextParser>;

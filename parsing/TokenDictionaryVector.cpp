@@ -218,3 +218,9 @@ void TokenDictionaryVector::build()
 }
 
 } // namespace olv::parsing
+
+template class olv::ClassRecord<olv::parsing::TokenDictionaryList>;
+template class olv::ClassRecord<olv::parsing::TokenTextList>;
+template class olv::ClassRecord<olv::parsing::TokenCategory>;
+template class olv::ClassRecord<olv::parsing::TokenStatistics>;
+template class olv::ClassRecord<olv::parsing::TokenDictionaryVector>;

@@ -109,3 +109,9 @@ private:
 };
 
 } // namespace olv::parsing
+
+extern template class olv::ClassRecord<olv::parsing::TokenDictionaryList>;
+extern template class olv::ClassRecord<olv::parsing::TokenTextList>;
+extern template class olv::ClassRecord<olv::parsing::TokenCategory>;
+extern template class olv::ClassRecord<olv::parsing::TokenStatistics>;
+extern template class olv::ClassRecord<olv::parsing::TokenDictionaryVector>;

@@ -147,3 +147,7 @@ void BufferedTokenParser::removeBefore(int n)
 }
 
 } // namespace olv::parsing
+
+template class olv::ClassRecord<olv::parsing::TokenParser>;
+template class olv::ClassRecord<olv::parsing::SkipWhiteSpaceTokenParser>;
+template class olv::ClassRecord<olv::parsing::BufferedTokenParser>;

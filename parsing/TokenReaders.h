@@ -160,3 +160,7 @@ private:
 };
 
 } // namespace olv::parsing
+
+extern template class olv::ClassRecord<olv::parsing::TokenParser>;
+extern template class olv::ClassRecord<olv::parsing::SkipWhiteSpaceTokenParser>;
+extern template class olv::ClassRecord<olv::parsing::BufferedTokenParser>;

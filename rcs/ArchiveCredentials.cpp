@@ -144,3 +144,5 @@ void ArchiveCredentials::save(const String& file) const
 }
 
 } // namespace olv::rcs
+
+template class olv::ClassRecord<olv::rcs::ArchiveCredentials>;

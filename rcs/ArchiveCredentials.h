@@ -51,3 +51,5 @@ private:
 };
 
 } // namespace olv::rcs
+
+extern template class olv::ClassRecord<olv::rcs::ArchiveCredentials>;

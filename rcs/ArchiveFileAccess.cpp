@@ -111,3 +111,6 @@ Ref<IFileInfo> LocalFileAccess::getFileInfo(const String& path)
 }
 
 } // namespace olv::rcs
+
+template class olv::ClassRecord<olv::rcs::ArchiveFileAccess>;
+template class olv::ClassRecord<olv::rcs::LocalFileAccess>;

@@ -69,3 +69,6 @@ public:
 };
 
 } // namespace olv::rcs
+
+extern template class olv::ClassRecord<olv::rcs::ArchiveFileAccess>;
+extern template class olv::ClassRecord<olv::rcs::LocalFileAccess>;

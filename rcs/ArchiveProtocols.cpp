@@ -95,3 +95,6 @@ void registerArchiveProtocols()
 }
 
 } // namespace olv::rcs
+
+template class olv::ClassRecord<olv::rcs::FileProtocolHandler>;
+template class olv::ClassRecord<olv::rcs::SftpProtocolHandler>;

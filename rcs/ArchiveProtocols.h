@@ -43,3 +43,6 @@ Ref<ServerObject> makeServerObject(Ref<IArchiveStore> store, const String& folde
 void registerArchiveProtocols();
 
 } // namespace olv::rcs
+
+extern template class olv::ClassRecord<olv::rcs::FileProtocolHandler>;
+extern template class olv::ClassRecord<olv::rcs::SftpProtocolHandler>;

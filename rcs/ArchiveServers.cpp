@@ -332,3 +332,10 @@ String getDefaultArchiveFolder()
 }
 
 } // namespace olv::rcs
+
+template class olv::ClassRecord<olv::rcs::ServerInfo>;
+template class olv::ClassRecord<olv::rcs::ServerRegistry>;
+template class olv::ClassRecord<olv::rcs::ServerObject>;
+template class olv::ClassRecord<olv::rcs::ProtocolHandler>;
+template class olv::ClassRecord<olv::rcs::ProtocolRegistry>;
+template class olv::ClassRecord<olv::rcs::ArchiveServerSettings>;

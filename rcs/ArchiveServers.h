@@ -164,3 +164,10 @@ bool locationHoldsPassword(const String& url);
 String withoutPassword(const String& url);
 
 } // namespace olv::rcs
+
+extern template class olv::ClassRecord<olv::rcs::ServerInfo>;
+extern template class olv::ClassRecord<olv::rcs::ServerRegistry>;
+extern template class olv::ClassRecord<olv::rcs::ServerObject>;
+extern template class olv::ClassRecord<olv::rcs::ProtocolHandler>;
+extern template class olv::ClassRecord<olv::rcs::ProtocolRegistry>;
+extern template class olv::ClassRecord<olv::rcs::ArchiveServerSettings>;

@@ -231,3 +231,10 @@ bool isArchiveTreePath(const String& path)
 }
 
 } // namespace olv::rcs
+
+template class olv::ClassRecord<olv::rcs::ArchiveSet>;
+template class olv::ClassRecord<olv::rcs::FileArchive>;
+template class olv::ClassRecord<olv::rcs::RootArchiveSet>;
+template class olv::ClassRecord<olv::rcs::ArchiveDelta>;
+template class olv::ClassRecord<olv::rcs::ArchiveChange>;
+template class olv::ClassRecord<olv::rcs::ArchiveLabels>;

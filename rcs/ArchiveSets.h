@@ -191,3 +191,10 @@ private:
 bool isArchiveTreePath(const String& path);
 
 } // namespace olv::rcs
+
+extern template class olv::ClassRecord<olv::rcs::ArchiveSet>;
+extern template class olv::ClassRecord<olv::rcs::FileArchive>;
+extern template class olv::ClassRecord<olv::rcs::RootArchiveSet>;
+extern template class olv::ClassRecord<olv::rcs::ArchiveDelta>;
+extern template class olv::ClassRecord<olv::rcs::ArchiveChange>;
+extern template class olv::ClassRecord<olv::rcs::ArchiveLabels>;

@@ -593,3 +593,5 @@ void ArchiveStore::renameFile(DataFile* file, const String& newName)
 }
 
 } // namespace olv::rcs
+
+template class olv::ClassRecord<olv::rcs::ArchiveStore>;

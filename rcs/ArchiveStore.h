@@ -97,3 +97,5 @@ private:
 };
 
 } // namespace olv::rcs
+
+extern template class olv::ClassRecord<olv::rcs::ArchiveStore>;

@@ -368,3 +368,6 @@ String MainBranch::branchTip(const DotNo* number)
 }
 
 } // namespace olv::rcs
+
+template class olv::ClassRecord<olv::rcs::Branch>;
+template class olv::ClassRecord<olv::rcs::MainBranch>;

@@ -110,3 +110,6 @@ std::vector<Delta*> collectDeltas(const Branch* root);
 std::vector<Delta*> deltaTextOrder(const MainBranch* trunk);
 
 } // namespace olv::rcs
+
+extern template class olv::ClassRecord<olv::rcs::Branch>;
+extern template class olv::ClassRecord<olv::rcs::MainBranch>;

@@ -211,3 +211,5 @@ void Delta::removeBranch(Branch* branch)
 }
 
 } // namespace olv::rcs
+
+template class olv::ClassRecord<olv::rcs::Delta>;

@@ -99,3 +99,5 @@ private:
 };
 
 } // namespace olv::rcs
+
+extern template class olv::ClassRecord<olv::rcs::Delta>;

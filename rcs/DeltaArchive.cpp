@@ -440,3 +440,5 @@ void DeltaArchive::serialize(Archive& ar)
 }
 
 } // namespace olv::rcs
+
+template class olv::ClassRecord<olv::rcs::DeltaArchive>;

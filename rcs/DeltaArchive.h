@@ -169,3 +169,5 @@ inline constexpr const char* kExpandModes[] = {"kv", "kvl", "k", "v", "o", "b"};
 inline constexpr int kExpandModeCount = 6;
 
 } // namespace olv::rcs
+
+extern template class olv::ClassRecord<olv::rcs::DeltaArchive>;

@@ -213,3 +213,10 @@ void registerErrorClasses()
 }
 
 } // namespace olv::rcs
+
+template class olv::ClassRecord<olv::rcs::ERcs>;
+template class olv::ClassRecord<olv::rcs::EErrno>;
+template class olv::ClassRecord<olv::rcs::ERcsMisc>;
+template class olv::ClassRecord<olv::rcs::ERcsEdit>;
+template class olv::ClassRecord<olv::rcs::ERcsLex>;
+template class olv::ClassRecord<olv::rcs::ERcsArchive>;

@@ -187,3 +187,10 @@ private:
 void registerErrorClasses();
 
 } // namespace olv::rcs
+
+extern template class olv::ClassRecord<olv::rcs::ERcs>;
+extern template class olv::ClassRecord<olv::rcs::EErrno>;
+extern template class olv::ClassRecord<olv::rcs::ERcsMisc>;
+extern template class olv::ClassRecord<olv::rcs::ERcsEdit>;
+extern template class olv::ClassRecord<olv::rcs::ERcsLex>;
+extern template class olv::ClassRecord<olv::rcs::ERcsArchive>;

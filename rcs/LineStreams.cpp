@@ -125,3 +125,6 @@ void copyTextLines(LineInputStream* in, LineOutputStream* out, int count)
 }
 
 } // namespace olv::rcs
+
+template class olv::ClassRecord<olv::rcs::InputLineReader>;
+template class olv::ClassRecord<olv::rcs::OutputLineWriter>;

@@ -96,3 +96,6 @@ void copyByteStream(InputStream* in, OutputStream* out);
 void copyTextLines(LineInputStream* in, LineOutputStream* out, int count);
 
 } // namespace olv::rcs
+
+extern template class olv::ClassRecord<olv::rcs::InputLineReader>;
+extern template class olv::ClassRecord<olv::rcs::OutputLineWriter>;

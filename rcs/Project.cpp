@@ -582,3 +582,8 @@ void RootProject::addFileTypes(bool all)
 }
 
 } // namespace olv::rcs
+
+template class olv::ClassRecord<olv::rcs::SourceFile>;
+template class olv::ClassRecord<olv::rcs::Project>;
+template class olv::ClassRecord<olv::rcs::ProjectType>;
+template class olv::ClassRecord<olv::rcs::RootProject>;

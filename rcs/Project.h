@@ -189,3 +189,8 @@ bool isSoundArchiveName(const String& name);
 String systemUserName();
 
 } // namespace olv::rcs
+
+extern template class olv::ClassRecord<olv::rcs::SourceFile>;
+extern template class olv::ClassRecord<olv::rcs::Project>;
+extern template class olv::ClassRecord<olv::rcs::ProjectType>;
+extern template class olv::ClassRecord<olv::rcs::RootProject>;

@@ -186,3 +186,5 @@ void KeywordLineWriter::writeLine(const String& line, bool newline)
 }
 
 } // namespace olv::rcs
+
+template class olv::ClassRecord<olv::rcs::KeywordLineWriter>;

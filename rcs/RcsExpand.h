@@ -111,3 +111,5 @@ private:
 };
 
 } // namespace olv::rcs
+
+extern template class olv::ClassRecord<olv::rcs::KeywordLineWriter>;

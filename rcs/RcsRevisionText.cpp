@@ -106,3 +106,6 @@ void RcsStringReader::copyRest(OutputStream* out)
 }
 
 } // namespace olv::rcs
+
+template class olv::ClassRecord<olv::rcs::RcsRevisionText>;
+template class olv::ClassRecord<olv::rcs::RcsStringReader>;

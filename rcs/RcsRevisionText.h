@@ -56,3 +56,6 @@ private:
 };
 
 } // namespace olv::rcs
+
+extern template class olv::ClassRecord<olv::rcs::RcsRevisionText>;
+extern template class olv::ClassRecord<olv::rcs::RcsStringReader>;

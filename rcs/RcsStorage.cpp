@@ -240,3 +240,5 @@ void RcsStorage::abandon() noexcept
 }
 
 } // namespace olv::rcs
+
+template class olv::ClassRecord<olv::rcs::RcsStorage>;

@@ -75,3 +75,5 @@ private:
 };
 
 } // namespace olv::rcs
+
+extern template class olv::ClassRecord<olv::rcs::RcsStorage>;

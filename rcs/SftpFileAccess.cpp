@@ -545,3 +545,5 @@ String SftpFileAccess::describe(const String& path) const
 }
 
 } // namespace olv::rcs
+
+template class olv::ClassRecord<olv::rcs::SftpFileAccess>;

@@ -72,3 +72,5 @@ private:
 };
 
 } // namespace olv::rcs
+
+extern template class olv::ClassRecord<olv::rcs::SftpFileAccess>;

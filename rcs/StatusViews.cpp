@@ -120,3 +120,11 @@ StatusViewCollection::StatusViewCollection(Project* folder, bool recursive)
 }
 
 } // namespace olv::rcs
+
+template class olv::ClassRecord<olv::rcs::LockedFilesCollection>;
+template class olv::ClassRecord<olv::rcs::OutOfDateFilesCollection>;
+template class olv::ClassRecord<olv::rcs::MergeFilesCollection>;
+template class olv::ClassRecord<olv::rcs::NoArchiveFilesCollection>;
+template class olv::ClassRecord<olv::rcs::NoWorkFileCollection>;
+template class olv::ClassRecord<olv::rcs::CorruptArchiveCollection>;
+template class olv::ClassRecord<olv::rcs::StatusViewCollection>;

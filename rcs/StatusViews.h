@@ -71,3 +71,11 @@ public:
 };
 
 } // namespace olv::rcs
+
+extern template class olv::ClassRecord<olv::rcs::LockedFilesCollection>;
+extern template class olv::ClassRecord<olv::rcs::OutOfDateFilesCollection>;
+extern template class olv::ClassRecord<olv::rcs::MergeFilesCollection>;
+extern template class olv::ClassRecord<olv::rcs::NoArchiveFilesCollection>;
+extern template class olv::ClassRecord<olv::rcs::NoWorkFileCollection>;
+extern template class olv::ClassRecord<olv::rcs::CorruptArchiveCollection>;
+extern template class olv::ClassRecord<olv::rcs::StatusViewCollection>;

@@ -324,3 +324,6 @@ Ref<RevisionStorage> openStgArchiveFile(const String& name, workspace::DataFile*
 }
 
 } // namespace olv::rcs
+
+template class olv::ClassRecord<olv::rcs::StgStorage>;
+template class olv::ClassRecord<olv::rcs::StgRevisionText>;

@@ -101,3 +101,6 @@ private:
 };
 
 } // namespace olv::rcs
+
+extern template class olv::ClassRecord<olv::rcs::StgStorage>;
+extern template class olv::ClassRecord<olv::rcs::StgRevisionText>;

@@ -178,3 +178,6 @@ String DialogItemReader::getStyleText() const
 }
 
 } // namespace olv::resources
+
+template class olv::ClassRecord<olv::resources::DialogTemplateReader>;
+template class olv::ClassRecord<olv::resources::DialogItemReader>;

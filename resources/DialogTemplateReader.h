@@ -132,3 +132,6 @@ private:
 };
 
 } // namespace olv::resources
+
+extern template class olv::ClassRecord<olv::resources::DialogTemplateReader>;
+extern template class olv::ClassRecord<olv::resources::DialogItemReader>;

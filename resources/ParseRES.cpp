@@ -508,3 +508,5 @@ void registerParseRESClass()
 }
 
 } // namespace olv::resources
+
+template class olv::ClassRecord<olv::resources::ParseRES>;

@@ -102,3 +102,5 @@ private:
 void registerParseRESClass();
 
 } // namespace olv::resources
+
+extern template class olv::ClassRecord<olv::resources::ParseRES>;

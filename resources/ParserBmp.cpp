@@ -82,3 +82,6 @@ void registerBmpClasses()
 }
 
 } // namespace olv::resources
+
+template class olv::ClassRecord<olv::resources::ObjectBmp>;
+template class olv::ClassRecord<olv::resources::ParserBmp>;

@@ -39,3 +39,6 @@ std::uint64_t bmpColorTableEntries(int bitCount, std::uint32_t colorsUsed);
 void registerBmpClasses();
 
 } // namespace olv::resources
+
+extern template class olv::ClassRecord<olv::resources::ObjectBmp>;
+extern template class olv::ClassRecord<olv::resources::ParserBmp>;

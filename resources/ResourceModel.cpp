@@ -576,3 +576,22 @@ void registerResourceClasses()
 }
 
 } // namespace olv::resources
+
+template class olv::ClassRecord<olv::resources::ResourceSet>;
+template class olv::ClassRecord<olv::resources::ResourceTypes>;
+template class olv::ClassRecord<olv::resources::ResourceType>;
+template class olv::ClassRecord<olv::resources::ResourceCustomType>;
+template class olv::ClassRecord<olv::resources::ResourceName>;
+template class olv::ClassRecord<olv::resources::ResourceBase>;
+template class olv::ClassRecord<olv::resources::ResourceProperty>;
+template class olv::ClassRecord<olv::resources::ResourceObject>;
+template class olv::ClassRecord<olv::resources::ResourceObjectEx>;
+template class olv::ClassRecord<olv::resources::DialogResource>;
+template class olv::ClassRecord<olv::resources::DlgItemResource>;
+template class olv::ClassRecord<olv::resources::MenuResource>;
+template class olv::ClassRecord<olv::resources::MenuItemResource>;
+template class olv::ClassRecord<olv::resources::BitmapResource>;
+template class olv::ClassRecord<olv::resources::CursorResource>;
+template class olv::ClassRecord<olv::resources::IconResource>;
+template class olv::ClassRecord<olv::resources::StringTableResource>;
+template class olv::ClassRecord<olv::resources::MessageTableResource>;

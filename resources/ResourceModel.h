@@ -282,3 +282,22 @@ String escapeResourceText(std::u16string_view text);
 void registerResourceClasses();
 
 } // namespace olv::resources
+
+extern template class olv::ClassRecord<olv::resources::ResourceSet>;
+extern template class olv::ClassRecord<olv::resources::ResourceTypes>;
+extern template class olv::ClassRecord<olv::resources::ResourceType>;
+extern template class olv::ClassRecord<olv::resources::ResourceCustomType>;
+extern template class olv::ClassRecord<olv::resources::ResourceName>;
+extern template class olv::ClassRecord<olv::resources::ResourceBase>;
+extern template class olv::ClassRecord<olv::resources::ResourceProperty>;
+extern template class olv::ClassRecord<olv::resources::ResourceObject>;
+extern template class olv::ClassRecord<olv::resources::ResourceObjectEx>;
+extern template class olv::ClassRecord<olv::resources::DialogResource>;
+extern template class olv::ClassRecord<olv::resources::DlgItemResource>;
+extern template class olv::ClassRecord<olv::resources::MenuResource>;
+extern template class olv::ClassRecord<olv::resources::MenuItemResource>;
+extern template class olv::ClassRecord<olv::resources::BitmapResource>;
+extern template class olv::ClassRecord<olv::resources::CursorResource>;
+extern template class olv::ClassRecord<olv::resources::IconResource>;
+extern template class olv::ClassRecord<olv::resources::StringTableResource>;
+extern template class olv::ClassRecord<olv::resources::MessageTableResource>;

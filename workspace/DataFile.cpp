@@ -193,3 +193,5 @@ void DataFile::rename(const String& newName)
 }
 
 } // namespace olv::workspace
+
+template class olv::ClassRecord<olv::workspace::DataFile>;

@@ -89,3 +89,5 @@ protected:
 String joinPath(const String& directory, const String& name);
 
 } // namespace olv::workspace
+
+extern template class olv::ClassRecord<olv::workspace::DataFile>;

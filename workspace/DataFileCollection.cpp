@@ -71,3 +71,5 @@ void DataFileCollection::collect(FileSet* set)
 }
 
 } // namespace olv::workspace
+
+template class olv::ClassRecord<olv::workspace::DataFileCollection>;

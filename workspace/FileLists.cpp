@@ -90,3 +90,8 @@ void ModifiedFiles::removeAt(int index)
 }
 
 } // namespace olv::workspace
+
+template class olv::ClassRecord<olv::workspace::NotifyingVector>;
+template class olv::ClassRecord<olv::workspace::RecentFiles>;
+template class olv::ClassRecord<olv::workspace::ModifiedFiles>;
+template class olv::ClassRecord<olv::workspace::ModifiedFileObject>;

@@ -77,3 +77,8 @@ public:
 };
 
 } // namespace olv::workspace
+
+extern template class olv::ClassRecord<olv::workspace::NotifyingVector>;
+extern template class olv::ClassRecord<olv::workspace::RecentFiles>;
+extern template class olv::ClassRecord<olv::workspace::ModifiedFiles>;
+extern template class olv::ClassRecord<olv::workspace::ModifiedFileObject>;

@@ -591,3 +591,5 @@ void FileSet::clearChildren()
 }
 
 } // namespace olv::workspace
+
+template class olv::ClassRecord<olv::workspace::FileSet>;

@@ -121,3 +121,5 @@ protected:
 };
 
 } // namespace olv::workspace
+
+extern template class olv::ClassRecord<olv::workspace::FileSet>;

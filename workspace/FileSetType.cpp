@@ -524,3 +524,8 @@ bool cancelNewFileSet(FileSet* set)
 }
 
 } // namespace olv::workspace
+
+template class olv::ClassRecord<olv::workspace::FileSetType>;
+template class olv::ClassRecord<olv::workspace::DirFileSetType>;
+template class olv::ClassRecord<olv::workspace::NamedFileSetType>;
+template class olv::ClassRecord<olv::workspace::ReadOnlyFileSetType>;

@@ -136,3 +136,8 @@ bool cancelNewFileSet(FileSet* set);
 bool isPlainName(const String& name);
 
 } // namespace olv::workspace
+
+extern template class olv::ClassRecord<olv::workspace::FileSetType>;
+extern template class olv::ClassRecord<olv::workspace::DirFileSetType>;
+extern template class olv::ClassRecord<olv::workspace::NamedFileSetType>;
+extern template class olv::ClassRecord<olv::workspace::ReadOnlyFileSetType>;

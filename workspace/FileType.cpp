@@ -182,3 +182,5 @@ int FileType::getIconIndex(const FileType* type)
 }
 
 } // namespace olv::workspace
+
+template class olv::ClassRecord<olv::workspace::FileType>;

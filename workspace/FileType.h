@@ -51,3 +51,5 @@ private:
 };
 
 } // namespace olv::workspace
+
+extern template class olv::ClassRecord<olv::workspace::FileType>;

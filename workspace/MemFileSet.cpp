@@ -95,3 +95,9 @@ std::int64_t MemFileInfo::getSize()
 }
 
 } // namespace olv::workspace
+
+template class olv::ClassRecord<olv::workspace::MemFileSet>;
+template class olv::ClassRecord<olv::workspace::MemDataFile>;
+template class olv::ClassRecord<olv::workspace::RootMemFileSet>;
+template class olv::ClassRecord<olv::workspace::MemFileSetType>;
+template class olv::ClassRecord<olv::workspace::MemFileInfo>;

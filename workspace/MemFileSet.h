@@ -141,3 +141,9 @@ private:
 };
 
 } // namespace olv::workspace
+
+extern template class olv::ClassRecord<olv::workspace::MemFileSet>;
+extern template class olv::ClassRecord<olv::workspace::MemDataFile>;
+extern template class olv::ClassRecord<olv::workspace::RootMemFileSet>;
+extern template class olv::ClassRecord<olv::workspace::MemFileSetType>;
+extern template class olv::ClassRecord<olv::workspace::MemFileInfo>;

@@ -164,3 +164,6 @@ void NamedFileSet::setName(const String& name)
 }
 
 } // namespace olv::workspace
+
+template class olv::ClassRecord<olv::workspace::NamedDataFile>;
+template class olv::ClassRecord<olv::workspace::NamedFileSet>;

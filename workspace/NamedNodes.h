@@ -71,3 +71,6 @@ protected:
 };
 
 } // namespace olv::workspace
+
+extern template class olv::ClassRecord<olv::workspace::NamedDataFile>;
+extern template class olv::ClassRecord<olv::workspace::NamedFileSet>;

@@ -70,3 +70,8 @@ DiskVolumes* DiskVolumes::getGlobal()
 }
 
 } // namespace olv::workspace
+
+template class olv::ClassRecord<olv::workspace::RootFileSet>;
+template class olv::ClassRecord<olv::workspace::RootDisk>;
+template class olv::ClassRecord<olv::workspace::RootNamedFileSet>;
+template class olv::ClassRecord<olv::workspace::DiskVolumes>;

@@ -74,3 +74,8 @@ private:
 };
 
 } // namespace olv::workspace
+
+extern template class olv::ClassRecord<olv::workspace::RootFileSet>;
+extern template class olv::ClassRecord<olv::workspace::RootDisk>;
+extern template class olv::ClassRecord<olv::workspace::RootNamedFileSet>;
+extern template class olv::ClassRecord<olv::workspace::DiskVolumes>;

@@ -309,3 +309,8 @@ int WriteCacheFolderAction::perform(ActionContext& context)
 }
 
 } // namespace olv::app
+
+template class olv::ClassRecord<olv::app::ActionCacheObject>;
+template class olv::ClassRecord<olv::app::CleanAction>;
+template class olv::ClassRecord<olv::app::WriteCacheObjectAction>;
+template class olv::ClassRecord<olv::app::WriteCacheFolderAction>;

@@ -135,3 +135,8 @@ private:
 };
 
 } // namespace olv::app
+
+extern template class olv::ClassRecord<olv::app::ActionCacheObject>;
+extern template class olv::ClassRecord<olv::app::CleanAction>;
+extern template class olv::ClassRecord<olv::app::WriteCacheObjectAction>;
+extern template class olv::ClassRecord<olv::app::WriteCacheFolderAction>;

@@ -397,3 +397,6 @@ void ActionRegistryImpl::logFailure(ActionContext& context, const String& line)
 }
 
 } // namespace olv::app
+
+template class olv::ClassRecord<olv::app::TypeActionHolder>;
+template class olv::ClassRecord<olv::app::ActionRegistryImpl>;

@@ -163,3 +163,6 @@ IActionRegistry* globalActionRegistry();
 void registerActionInterfaces();
 
 } // namespace olv::app
+
+extern template class olv::ClassRecord<olv::app::TypeActionHolder>;
+extern template class olv::ClassRecord<olv::app::ActionRegistryImpl>;

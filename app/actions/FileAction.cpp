@@ -79,3 +79,6 @@ Ref<Object> FileActionImpl::performBinary(ActionContext& context)
 }
 
 } // namespace olv::app
+
+template class olv::ClassRecord<olv::app::StaticAction>;
+template class olv::ClassRecord<olv::app::FileActionImpl>;

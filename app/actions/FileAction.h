@@ -79,3 +79,6 @@ private:
 };
 
 } // namespace olv::app
+
+extern template class olv::ClassRecord<olv::app::StaticAction>;
+extern template class olv::ClassRecord<olv::app::FileActionImpl>;

@@ -321,3 +321,12 @@ void registerFileActionClasses()
 }
 
 } // namespace olv::app
+
+template class olv::ClassRecord<olv::app::TokenizeAction>;
+template class olv::ClassRecord<olv::app::TextParseAction>;
+template class olv::ClassRecord<olv::app::BinaryParseAction>;
+template class olv::ClassRecord<olv::app::FormatAction>;
+template class olv::ClassRecord<olv::app::CppFormatAction>;
+template class olv::ClassRecord<olv::app::JavaFormatAction>;
+template class olv::ClassRecord<olv::app::ObjectFileParseAction>;
+template class olv::ClassRecord<olv::app::NotepadAction>;

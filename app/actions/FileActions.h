@@ -123,3 +123,12 @@ void registerNotepadAction(IActionRegistry* registry);
 void registerFileActionClasses();
 
 } // namespace olv::app
+
+extern template class olv::ClassRecord<olv::app::TokenizeAction>;
+extern template class olv::ClassRecord<olv::app::TextParseAction>;
+extern template class olv::ClassRecord<olv::app::BinaryParseAction>;
+extern template class olv::ClassRecord<olv::app::FormatAction>;
+extern template class olv::ClassRecord<olv::app::CppFormatAction>;
+extern template class olv::ClassRecord<olv::app::JavaFormatAction>;
+extern template class olv::ClassRecord<olv::app::ObjectFileParseAction>;
+extern template class olv::ClassRecord<olv::app::NotepadAction>;

@@ -348,3 +348,5 @@ void GraphModel::serialize(Archive& ar)
 }
 
 } // namespace olv::app
+
+template class olv::ClassRecord<olv::app::GraphModel>;

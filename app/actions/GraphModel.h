@@ -106,3 +106,5 @@ private:
 };
 
 } // namespace olv::app
+
+extern template class olv::ClassRecord<olv::app::GraphModel>;

@@ -107,3 +107,6 @@ void registerObjectDefinitionClasses()
 }
 
 } // namespace olv::app
+
+template class olv::ClassRecord<olv::app::ObjectDefinition>;
+template class olv::ClassRecord<olv::app::BinaryViewAction>;

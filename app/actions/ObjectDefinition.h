@@ -76,3 +76,6 @@ private:
 void registerObjectDefinitionClasses();
 
 } // namespace olv::app
+
+extern template class olv::ClassRecord<olv::app::ObjectDefinition>;
+extern template class olv::ClassRecord<olv::app::BinaryViewAction>;

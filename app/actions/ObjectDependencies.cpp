@@ -146,3 +146,7 @@ void registerObjectDependenciesClasses()
 }
 
 } // namespace olv::app
+
+template class olv::ClassRecord<olv::app::ObjectDependencies>;
+template class olv::ClassRecord<olv::app::ObjectVectorUnknown>;
+template class olv::ClassRecord<olv::app::ObjectDepGroup>;

@@ -96,3 +96,7 @@ private:
 void registerObjectDependenciesClasses();
 
 } // namespace olv::app
+
+extern template class olv::ClassRecord<olv::app::ObjectDependencies>;
+extern template class olv::ClassRecord<olv::app::ObjectVectorUnknown>;
+extern template class olv::ClassRecord<olv::app::ObjectDepGroup>;

@@ -300,3 +300,8 @@ void registerLogClasses()
 }
 
 } // namespace olv::app
+
+template class olv::ClassRecord<olv::app::LogItem>;
+template class olv::ClassRecord<olv::app::TimeLogItem>;
+template class olv::ClassRecord<olv::app::FileLocationLogItem>;
+template class olv::ClassRecord<olv::app::ProjectLog>;

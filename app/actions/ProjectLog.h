@@ -200,3 +200,8 @@ private:
 void registerLogClasses();
 
 } // namespace olv::app
+
+extern template class olv::ClassRecord<olv::app::LogItem>;
+extern template class olv::ClassRecord<olv::app::TimeLogItem>;
+extern template class olv::ClassRecord<olv::app::FileLocationLogItem>;
+extern template class olv::ClassRecord<olv::app::ProjectLog>;

@@ -361,3 +361,5 @@ void Harbo::applyUserSettings(const rcs::DlgSettings& user)
 }
 
 } // namespace olv::app
+
+template class olv::ClassRecord<olv::app::Harbo>;

@@ -92,3 +92,5 @@ private:
 };
 
 } // namespace olv::app
+
+extern template class olv::ClassRecord<olv::app::Harbo>;

@@ -612,3 +612,5 @@ bool HarboApp::OnIdle(int count)
 }
 
 } // namespace olv::app
+
+template class olv::ClassRecord<olv::app::HarboApp>;

@@ -104,3 +104,5 @@ private:
 void openWithDesktop(const String& target);
 
 } // namespace olv::app
+
+extern template class olv::ClassRecord<olv::app::HarboApp>;

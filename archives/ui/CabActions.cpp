@@ -51,3 +51,7 @@ void registerCabActions(app::IActionRegistry* registry)
 }
 
 } // namespace olv::archives
+
+template class olv::ClassRecord<olv::archives::CabDecompressAction>;
+template class olv::ClassRecord<olv::archives::CompressCabFolderAction>;
+template class olv::ClassRecord<olv::archives::CompressCabAction>;

@@ -54,3 +54,7 @@ private:
 void registerCabActions(app::IActionRegistry* registry);
 
 } // namespace olv::archives
+
+extern template class olv::ClassRecord<olv::archives::CabDecompressAction>;
+extern template class olv::ClassRecord<olv::archives::CompressCabFolderAction>;
+extern template class olv::ClassRecord<olv::archives::CompressCabAction>;

@@ -83,3 +83,7 @@ void unregisterGzip(app::IActionRegistry* registry)
 }
 
 } // namespace olv::archives
+
+template class olv::ClassRecord<olv::archives::GzipDecompressAction>;
+template class olv::ClassRecord<olv::archives::CreateGzipFolderAction>;
+template class olv::ClassRecord<olv::archives::CreateGzipAction>;

@@ -59,3 +59,7 @@ void registerGzip(app::IActionRegistry* registry);
 void unregisterGzip(app::IActionRegistry* registry);
 
 } // namespace olv::archives
+
+extern template class olv::ClassRecord<olv::archives::GzipDecompressAction>;
+extern template class olv::ClassRecord<olv::archives::CreateGzipFolderAction>;
+extern template class olv::ClassRecord<olv::archives::CreateGzipAction>;

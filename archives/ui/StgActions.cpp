@@ -272,3 +272,7 @@ void registerStgViewer(app::IActionRegistry* registry)
 }
 
 } // namespace olv::archives
+
+template class olv::ClassRecord<olv::archives::InitNewStgAction>;
+template class olv::ClassRecord<olv::archives::BackupStgAction>;
+template class olv::ClassRecord<olv::archives::BackupStgFileAction>;

@@ -76,3 +76,7 @@ public:
 void registerStgViewer(app::IActionRegistry* registry);
 
 } // namespace olv::archives
+
+extern template class olv::ClassRecord<olv::archives::InitNewStgAction>;
+extern template class olv::ClassRecord<olv::archives::BackupStgAction>;
+extern template class olv::ClassRecord<olv::archives::BackupStgFileAction>;

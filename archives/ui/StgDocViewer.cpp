@@ -260,3 +260,7 @@ void registerStgDocViewer(ui::IDocViewerRegistryConfig* registry)
 }
 
 } // namespace olv::archives
+
+template class olv::ClassRecord<olv::archives::StgDocItem>;
+template class olv::ClassRecord<olv::archives::StgDocTree>;
+template class olv::ClassRecord<olv::archives::StgDocViewer>;

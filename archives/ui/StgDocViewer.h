@@ -101,3 +101,7 @@ private:
 void registerStgDocViewer(ui::IDocViewerRegistryConfig* registry);
 
 } // namespace olv::archives
+
+extern template class olv::ClassRecord<olv::archives::StgDocItem>;
+extern template class olv::ClassRecord<olv::archives::StgDocTree>;
+extern template class olv::ClassRecord<olv::archives::StgDocViewer>;

@@ -43,3 +43,6 @@ void unregisterTar(app::IActionRegistry* registry)
 }
 
 } // namespace olv::archives
+
+template class olv::ClassRecord<olv::archives::CreateTarFolderAction>;
+template class olv::ClassRecord<olv::archives::CreateTarAction>;

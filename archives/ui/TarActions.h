@@ -41,3 +41,6 @@ void registerTar(app::IActionRegistry* registry);
 void unregisterTar(app::IActionRegistry* registry);
 
 } // namespace olv::archives
+
+extern template class olv::ClassRecord<olv::archives::CreateTarFolderAction>;
+extern template class olv::ClassRecord<olv::archives::CreateTarAction>;

@@ -49,3 +49,7 @@ void registerZipActions(app::IActionRegistry* registry)
 }
 
 } // namespace olv::archives
+
+template class olv::ClassRecord<olv::archives::ZipDecompressAction>;
+template class olv::ClassRecord<olv::archives::CompressZipAction>;
+template class olv::ClassRecord<olv::archives::CompressZipFileAction>;

@@ -51,3 +51,7 @@ public:
 void registerZipActions(app::IActionRegistry* registry);
 
 } // namespace olv::archives
+
+extern template class olv::ClassRecord<olv::archives::ZipDecompressAction>;
+extern template class olv::ClassRecord<olv::archives::CompressZipAction>;
+extern template class olv::ClassRecord<olv::archives::CompressZipFileAction>;

@@ -24,3 +24,5 @@ void registerGifImageViewer(ui::IDocViewerRegistryConfig* registry)
 }
 
 } // namespace olv::binformats
+
+template class olv::ClassRecord<olv::binformats::GifImageViewer>;

@@ -44,3 +44,5 @@ void registerJpegImageViewer(ui::IDocViewerRegistryConfig* registry)
 }
 
 } // namespace olv::binformats
+
+template class olv::ClassRecord<olv::binformats::JpegImageViewer>;

@@ -20,3 +20,5 @@ protected:
 void registerJpegImageViewer(ui::IDocViewerRegistryConfig* registry);
 
 } // namespace olv::binformats
+
+extern template class olv::ClassRecord<olv::binformats::JpegImageViewer>;

@@ -60,3 +60,5 @@ bool ParsedImageViewer::loadBytes(IByteArray* bytes, const String& name)
 }
 
 } // namespace olv::binformats
+
+template class olv::ClassRecord<olv::binformats::ParsedImageViewer>;

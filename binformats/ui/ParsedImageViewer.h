@@ -26,3 +26,5 @@ private:
 };
 
 } // namespace olv::binformats
+
+extern template class olv::ClassRecord<olv::binformats::ParsedImageViewer>;

@@ -24,3 +24,5 @@ void registerPngImageViewer(ui::IDocViewerRegistryConfig* registry)
 }
 
 } // namespace olv::binformats
+
+template class olv::ClassRecord<olv::binformats::PngImageViewer>;

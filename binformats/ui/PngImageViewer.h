@@ -19,3 +19,5 @@ protected:
 void registerPngImageViewer(ui::IDocViewerRegistryConfig* registry);
 
 } // namespace olv::binformats
+
+extern template class olv::ClassRecord<olv::binformats::PngImageViewer>;

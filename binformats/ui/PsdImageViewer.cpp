@@ -24,3 +24,5 @@ void registerPsdImageViewer(ui::IDocViewerRegistryConfig* registry)
 }
 
 } // namespace olv::binformats
+
+template class olv::ClassRecord<olv::binformats::PsdImageViewer>;

@@ -19,3 +19,5 @@ protected:
 void registerPsdImageViewer(ui::IDocViewerRegistryConfig* registry);
 
 } // namespace olv::binformats
+
+extern template class olv::ClassRecord<olv::binformats::PsdImageViewer>;

@@ -49,3 +49,5 @@ void registerObjectHashTable()
 }
 
 } // namespace olv::codemodel
+
+template class olv::ClassRecord<olv::codemodel::ObjectHashTable>;

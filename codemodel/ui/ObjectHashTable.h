@@ -40,3 +40,5 @@ private:
 void registerObjectHashTable();
 
 } // namespace olv::codemodel
+
+extern template class olv::ClassRecord<olv::codemodel::ObjectHashTable>;

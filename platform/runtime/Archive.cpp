@@ -400,3 +400,5 @@ std::vector<std::uint8_t> Archive::takeBytes()
 }
 
 } // namespace olv
+
+template class olv::ClassRecord<olv::ArchiveException>;

@@ -188,3 +188,5 @@ private:
 };
 
 } // namespace olv
+
+extern template class olv::ClassRecord<olv::ArchiveException>;

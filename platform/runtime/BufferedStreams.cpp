@@ -201,3 +201,6 @@ void registerBufferedStreamClasses()
 }
 
 } // namespace olv
+
+template class olv::ClassRecord<olv::BufferedInputStream>;
+template class olv::ClassRecord<olv::BufferedOutputStream>;

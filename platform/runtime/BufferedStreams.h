@@ -70,3 +70,6 @@ private:
 void registerBufferedStreamClasses();
 
 } // namespace olv
+
+extern template class olv::ClassRecord<olv::BufferedInputStream>;
+extern template class olv::ClassRecord<olv::BufferedOutputStream>;

@@ -232,3 +232,13 @@ void registerCollectionClasses()
 }
 
 } // namespace olv
+
+template class olv::ClassRecord<olv::ObjectCollection>;
+template class olv::ClassRecord<olv::VectorObject>;
+template class olv::ClassRecord<olv::ObjectGroup>;
+template class olv::ClassRecord<olv::ObjectVector>;
+template class olv::ClassRecord<olv::LinkedListObject>;
+template class olv::ClassRecord<olv::OrderedVector>;
+template class olv::ClassRecord<olv::VectorString>;
+template class olv::ClassRecord<olv::LinkedListString>;
+template class olv::ClassRecord<olv::Vector>;

@@ -187,3 +187,13 @@ private:
 void registerCollectionClasses();
 
 } // namespace olv
+
+extern template class olv::ClassRecord<olv::ObjectCollection>;
+extern template class olv::ClassRecord<olv::VectorObject>;
+extern template class olv::ClassRecord<olv::ObjectGroup>;
+extern template class olv::ClassRecord<olv::ObjectVector>;
+extern template class olv::ClassRecord<olv::LinkedListObject>;
+extern template class olv::ClassRecord<olv::OrderedVector>;
+extern template class olv::ClassRecord<olv::VectorString>;
+extern template class olv::ClassRecord<olv::LinkedListString>;
+extern template class olv::ClassRecord<olv::Vector>;

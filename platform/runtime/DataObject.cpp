@@ -68,3 +68,5 @@ Ref<Object> DataObject::getUnique(Object* value)
 }
 
 } // namespace olv
+
+template class olv::ClassRecord<olv::DataObject>;

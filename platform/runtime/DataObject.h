@@ -34,3 +34,5 @@ public:
 };
 
 } // namespace olv
+
+extern template class olv::ClassRecord<olv::DataObject>;

@@ -48,3 +48,5 @@ void Date::serialize(Archive& ar)
 }
 
 } // namespace olv
+
+template class olv::ClassRecord<olv::Date>;

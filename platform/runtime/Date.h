@@ -36,3 +36,5 @@ private:
 };
 
 } // namespace olv
+
+extern template class olv::ClassRecord<olv::Date>;

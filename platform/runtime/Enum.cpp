@@ -45,3 +45,5 @@ String Enum::flagsText(std::uint64_t bits) const
 }
 
 } // namespace olv
+
+template class olv::ClassRecord<olv::Enum>;

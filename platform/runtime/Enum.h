@@ -43,3 +43,5 @@ private:
 };
 
 } // namespace olv
+
+extern template class olv::ClassRecord<olv::Enum>;

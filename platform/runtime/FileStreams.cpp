@@ -288,3 +288,6 @@ void FileOutputStream::write(const void* buffer, int len)
 }
 
 } // namespace olv
+
+template class olv::ClassRecord<olv::FileInputStream>;
+template class olv::ClassRecord<olv::FileOutputStream>;

@@ -78,3 +78,6 @@ private:
 };
 
 } // namespace olv
+
+extern template class olv::ClassRecord<olv::FileInputStream>;
+extern template class olv::ClassRecord<olv::FileOutputStream>;

@@ -389,3 +389,5 @@ void registerFileSystemClasses()
 }
 
 } // namespace olv
+
+template class olv::ClassRecord<olv::FileInfo>;

@@ -169,3 +169,5 @@ bool matchesFilePattern(const String& name, const String& pattern);
 void registerFileSystemClasses();
 
 } // namespace olv
+
+extern template class olv::ClassRecord<olv::FileInfo>;

@@ -295,3 +295,7 @@ void registerHashTableClasses()
 }
 
 } // namespace olv
+
+template class olv::ClassRecord<olv::HashTableHelper>;
+template class olv::ClassRecord<olv::HashTable>;
+template class olv::ClassRecord<olv::HashTableString>;

@@ -106,3 +106,7 @@ private:
 void registerHashTableClasses();
 
 } // namespace olv
+
+extern template class olv::ClassRecord<olv::HashTableHelper>;
+extern template class olv::ClassRecord<olv::HashTable>;
+extern template class olv::ClassRecord<olv::HashTableString>;

@@ -213,3 +213,7 @@ void OperatorDictionary::serialize(Archive& ar)
 }
 
 } // namespace olv
+
+template class olv::ClassRecord<olv::Keyword>;
+template class olv::ClassRecord<olv::KeywordDictionary>;
+template class olv::ClassRecord<olv::OperatorDictionary>;

@@ -238,3 +238,7 @@ private:
 };
 
 } // namespace olv
+
+extern template class olv::ClassRecord<olv::Keyword>;
+extern template class olv::ClassRecord<olv::KeywordDictionary>;
+extern template class olv::ClassRecord<olv::OperatorDictionary>;

@@ -179,3 +179,5 @@ void LargeByteArray::setSize(int size)
 }
 
 } // namespace olv
+
+template class olv::ClassRecord<olv::LargeByteArray>;

@@ -61,3 +61,5 @@ private:
 };
 
 } // namespace olv
+
+extern template class olv::ClassRecord<olv::LargeByteArray>;

@@ -272,3 +272,5 @@ void registerMemoryFileClasses()
 }
 
 } // namespace olv
+
+template class olv::ClassRecord<olv::MemoryFile>;

@@ -109,3 +109,5 @@ private:
 void registerMemoryFileClasses();
 
 } // namespace olv
+
+extern template class olv::ClassRecord<olv::MemoryFile>;

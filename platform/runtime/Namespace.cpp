@@ -89,3 +89,5 @@ std::vector<Ref<TypeBase>> Namespace::getTypes() const
 }
 
 } // namespace olv
+
+template class olv::ClassRecord<olv::Namespace>;

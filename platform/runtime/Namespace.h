@@ -47,3 +47,5 @@ private:
 };
 
 } // namespace olv
+
+extern template class olv::ClassRecord<olv::Namespace>;

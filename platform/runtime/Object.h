@@ -11,6 +11,16 @@
 //         static void declareFields(ObjectFields& fields);   // optional
 //     };
 //
+// The class's record (ClassRecord below) is compiled once, in the class's own source, rather
+// than in every source that uses the class: a header ends with a declaration for each class
+// it declares, and the class's source with the instantiation,
+//
+//     extern template class olv::ClassRecord<olv::workspace::DataFile>;   // DataFile.h
+//     template class olv::ClassRecord<olv::workspace::DataFile>;          // DataFile.cpp
+//
+// at namespace olv's level or outside it, where C++ allows them. A class of one source alone
+// needs neither.
+//
 // Lifetime. An object lives either counted or in place, never both:
 // - Counted: made with `make<T>()` (or `new`, handed straight to a Ref) and held by Refs; the
 //   last Release deletes it. Nothing else deletes it.
@@ -184,6 +194,17 @@ private:
 template <class T>
 ClassHelper& classOf();
 
+// The runtime's record of class T: its class helper and, for a class that lists interfaces or
+// aggregates another object, its interface map; each built on first use. The members are not
+// inline, so that an extern declaration keeps them out of the sources that only use the class.
+template <class T>
+class ClassRecord {
+public:
+    static ClassHelper& helper();
+    // `base` is the base class's map, the same on every call.
+    static const InterfaceMap* interfaceMap(const InterfaceMap* base);
+};
+
 namespace detail {
 
 template <class T>
@@ -267,13 +288,25 @@ concept Aggregating = requires(const T& t)
 template <class T>
 ClassHelper& classOf()
 {
-    if constexpr (std::is_same_v<T, Object>) {
+    if constexpr (std::is_same_v<T, Object>)
         return Object::staticClass();
-    } else {
-        static ClassHelper helper(T::s_className, &classOf<typename T::DirectBase>(), detail::factoryOf<T>(),
-                                  sizeof(T), detail::ownFieldDeclarer<T>(), detail::persistableOf<T>());
-        return helper;
-    }
+    else
+        return ClassRecord<T>::helper();
+}
+
+template <class T>
+ClassHelper& ClassRecord<T>::helper()
+{
+    static ClassHelper helper(T::s_className, &classOf<typename T::DirectBase>(), detail::factoryOf<T>(),
+                              sizeof(T), detail::ownFieldDeclarer<T>(), detail::persistableOf<T>());
+    return helper;
+}
+
+template <class T>
+const InterfaceMap* ClassRecord<T>::interfaceMap(const InterfaceMap* base)
+{
+    static const InterfaceMap map = T::makeInterfaceMap(base);
+    return &map;
 }
 
 // Derives a runtime class: Self from Base, implementing the listed interfaces.
@@ -283,18 +316,15 @@ public:
     using Base::Base;
     using DirectBase = Base;
 
-    ClassHelper* getClass() const override { return &classOf<Self>(); }
-    static ClassHelper& staticClass() { return classOf<Self>(); }
+    ClassHelper* getClass() const override { return &ClassRecord<Self>::helper(); }
+    static ClassHelper& staticClass() { return ClassRecord<Self>::helper(); }
 
     const InterfaceMap* getInterfaceMap() const override
     {
-        if constexpr (sizeof...(Ifaces) == 0 && !detail::Aggregating<Self>) {
+        if constexpr (sizeof...(Ifaces) == 0 && !detail::Aggregating<Self>)
             return Base::getInterfaceMap();
-        } else {
-            static const InterfaceMap map(Self::s_className, Base::getInterfaceMap(),
-                                          detail::entriesOf<Self, Ifaces...>(), aggregateOf());
-            return &map;
-        }
+        else
+            return ClassRecord<Self>::interfaceMap(Base::getInterfaceMap());
     }
 
     // One definition resolves the shared three operations of Base and every interface.
@@ -303,6 +333,11 @@ public:
     long Release() override { return Base::Release(); }
 
 private:
+    friend class ClassRecord<Self>;
+    static InterfaceMap makeInterfaceMap(const InterfaceMap* base)
+    {
+        return InterfaceMap(Self::s_className, base, detail::entriesOf<Self, Ifaces...>(), aggregateOf());
+    }
     static Object* (*aggregateOf())(Object*)
     {
         if constexpr (detail::Aggregating<Self>)

@@ -16,3 +16,5 @@ ObjectBinaryFile::ObjectBinaryFile(String name, Ref<ObjectFields> type, Ref<IByt
 }
 
 } // namespace olv
+
+template class olv::ClassRecord<olv::ObjectBinaryFile>;

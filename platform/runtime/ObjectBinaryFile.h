@@ -27,3 +27,5 @@ private:
 };
 
 } // namespace olv
+
+extern template class olv::ClassRecord<olv::ObjectBinaryFile>;

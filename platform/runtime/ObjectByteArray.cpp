@@ -60,3 +60,6 @@ String ObjectBinaryVector::getText() const
 }
 
 } // namespace olv
+
+template class olv::ClassRecord<olv::ObjectByteArray>;
+template class olv::ClassRecord<olv::ObjectBinaryVector>;

@@ -76,3 +76,6 @@ private:
 };
 
 } // namespace olv
+
+extern template class olv::ClassRecord<olv::ObjectByteArray>;
+extern template class olv::ClassRecord<olv::ObjectBinaryVector>;

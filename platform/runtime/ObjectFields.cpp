@@ -235,3 +235,6 @@ ObjectFields& ObjectFields::addLink(const char* name, const char* className,
 }
 
 } // namespace olv
+
+template class olv::ClassRecord<olv::ClassFieldInfo>;
+template class olv::ClassRecord<olv::ObjectFields>;

@@ -371,3 +371,6 @@ private:
 };
 
 } // namespace olv
+
+extern template class olv::ClassRecord<olv::ClassFieldInfo>;
+extern template class olv::ClassRecord<olv::ObjectFields>;

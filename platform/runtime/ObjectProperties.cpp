@@ -54,3 +54,5 @@ void registerObjectPropertiesClasses()
 }
 
 } // namespace olv
+
+template class olv::ClassRecord<olv::ObjectProperties>;

@@ -60,3 +60,5 @@ private:
 void registerObjectPropertiesClasses();
 
 } // namespace olv
+
+extern template class olv::ClassRecord<olv::ObjectProperties>;

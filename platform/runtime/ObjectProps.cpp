@@ -175,3 +175,19 @@ void registerObjectPropClasses()
 }
 
 } // namespace olv
+
+template class olv::ClassRecord<olv::ObjectString>;
+template class olv::ClassRecord<olv::ObjectBinary>;
+template class olv::ClassRecord<olv::ObjectReference>;
+template class olv::ClassRecord<olv::ObjectProp>;
+template class olv::ClassRecord<olv::ObjectPropInt>;
+template class olv::ClassRecord<olv::ObjectPropLong>;
+template class olv::ClassRecord<olv::ObjectPropDword>;
+template class olv::ClassRecord<olv::ObjectPropString>;
+template class olv::ClassRecord<olv::ObjectPropDate>;
+template class olv::ClassRecord<olv::ObjectPropObject>;
+template class olv::ClassRecord<olv::ObjectItem>;
+template class olv::ClassRecord<olv::ObjectDataObject>;
+template class olv::ClassRecord<olv::ObjectAggregate>;
+template class olv::ClassRecord<olv::ObjectAggregateStrong>;
+template class olv::ClassRecord<olv::ObjectAggregateWeak>;

@@ -229,3 +229,19 @@ private:
 void registerObjectPropClasses();
 
 } // namespace olv
+
+extern template class olv::ClassRecord<olv::ObjectString>;
+extern template class olv::ClassRecord<olv::ObjectBinary>;
+extern template class olv::ClassRecord<olv::ObjectReference>;
+extern template class olv::ClassRecord<olv::ObjectProp>;
+extern template class olv::ClassRecord<olv::ObjectPropInt>;
+extern template class olv::ClassRecord<olv::ObjectPropLong>;
+extern template class olv::ClassRecord<olv::ObjectPropDword>;
+extern template class olv::ClassRecord<olv::ObjectPropString>;
+extern template class olv::ClassRecord<olv::ObjectPropDate>;
+extern template class olv::ClassRecord<olv::ObjectPropObject>;
+extern template class olv::ClassRecord<olv::ObjectItem>;
+extern template class olv::ClassRecord<olv::ObjectDataObject>;
+extern template class olv::ClassRecord<olv::ObjectAggregate>;
+extern template class olv::ClassRecord<olv::ObjectAggregateStrong>;
+extern template class olv::ClassRecord<olv::ObjectAggregateWeak>;

@@ -363,3 +363,7 @@ void registerProcessClasses()
 }
 
 } // namespace olv
+
+template class olv::ClassRecord<olv::EProcessStart>;
+template class olv::ClassRecord<olv::EProgramNotFound>;
+template class olv::ClassRecord<olv::Process>;

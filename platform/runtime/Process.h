@@ -99,3 +99,7 @@ public:
 void registerProcessClasses();
 
 } // namespace olv
+
+extern template class olv::ClassRecord<olv::EProcessStart>;
+extern template class olv::ClassRecord<olv::EProgramNotFound>;
+extern template class olv::ClassRecord<olv::Process>;

@@ -107,3 +107,5 @@ void RandomAccessFile::sync()
 }
 
 } // namespace olv
+
+template class olv::ClassRecord<olv::RandomAccessFile>;

@@ -55,3 +55,5 @@ private:
 };
 
 } // namespace olv
+
+extern template class olv::ClassRecord<olv::RandomAccessFile>;

@@ -700,3 +700,16 @@ void registerRecordClasses()
 }
 
 } // namespace olv
+
+template class olv::ClassRecord<olv::ObjectPropValue>;
+template class olv::ClassRecord<olv::TypeLayout>;
+template class olv::ClassRecord<olv::TypeRecord>;
+template class olv::ClassRecord<olv::TypeArray>;
+template class olv::ClassRecord<olv::TypeVarArray>;
+template class olv::ClassRecord<olv::TypeCString>;
+template class olv::ClassRecord<olv::TypeWString>;
+template class olv::ClassRecord<olv::TypePadding>;
+template class olv::ClassRecord<olv::TypeUnion>;
+template class olv::ClassRecord<olv::TypeOptional>;
+template class olv::ClassRecord<olv::TypeAsciiOctal>;
+template class olv::ClassRecord<olv::TypeWinNTFiletime>;

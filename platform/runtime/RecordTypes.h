@@ -337,3 +337,16 @@ public:
 void registerRecordClasses();
 
 } // namespace olv
+
+extern template class olv::ClassRecord<olv::ObjectPropValue>;
+extern template class olv::ClassRecord<olv::TypeLayout>;
+extern template class olv::ClassRecord<olv::TypeRecord>;
+extern template class olv::ClassRecord<olv::TypeArray>;
+extern template class olv::ClassRecord<olv::TypeVarArray>;
+extern template class olv::ClassRecord<olv::TypeCString>;
+extern template class olv::ClassRecord<olv::TypeWString>;
+extern template class olv::ClassRecord<olv::TypePadding>;
+extern template class olv::ClassRecord<olv::TypeUnion>;
+extern template class olv::ClassRecord<olv::TypeOptional>;
+extern template class olv::ClassRecord<olv::TypeAsciiOctal>;
+extern template class olv::ClassRecord<olv::TypeWinNTFiletime>;

@@ -146,3 +146,5 @@ bool RowTokenizer::findNext(const TokenArray& group, RowPosition& position) cons
 }
 
 } // namespace olv
+
+template class olv::ClassRecord<olv::RowTokenizer>;

@@ -59,3 +59,5 @@ private:
 };
 
 } // namespace olv
+
+extern template class olv::ClassRecord<olv::RowTokenizer>;

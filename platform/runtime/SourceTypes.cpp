@@ -148,3 +148,10 @@ void registerSourceTypeClasses()
 }
 
 } // namespace olv
+
+template class olv::ClassRecord<olv::TypePointer>;
+template class olv::ClassRecord<olv::TypeReference>;
+template class olv::ClassRecord<olv::TypeInterface>;
+template class olv::ClassRecord<olv::TypeCppReference>;
+template class olv::ClassRecord<olv::TypeBinary>;
+template class olv::ClassRecord<olv::TypeTemplate>;

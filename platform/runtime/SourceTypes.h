@@ -105,3 +105,10 @@ private:
 void registerSourceTypeClasses();
 
 } // namespace olv
+
+extern template class olv::ClassRecord<olv::TypePointer>;
+extern template class olv::ClassRecord<olv::TypeReference>;
+extern template class olv::ClassRecord<olv::TypeInterface>;
+extern template class olv::ClassRecord<olv::TypeCppReference>;
+extern template class olv::ClassRecord<olv::TypeBinary>;
+extern template class olv::ClassRecord<olv::TypeTemplate>;

@@ -184,3 +184,8 @@ void registerStreamClasses()
 }
 
 } // namespace olv
+
+template class olv::ClassRecord<olv::InputStreamBase>;
+template class olv::ClassRecord<olv::OutputStreamBase>;
+template class olv::ClassRecord<olv::MemoryInputStream>;
+template class olv::ClassRecord<olv::ByteArrayStream>;

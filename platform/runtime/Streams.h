@@ -178,3 +178,8 @@ std::int64_t copyInputStream(InputStream& in, OutputStream& out);
 void registerStreamClasses();
 
 } // namespace olv
+
+extern template class olv::ClassRecord<olv::InputStreamBase>;
+extern template class olv::ClassRecord<olv::OutputStreamBase>;
+extern template class olv::ClassRecord<olv::MemoryInputStream>;
+extern template class olv::ClassRecord<olv::ByteArrayStream>;

@@ -136,3 +136,5 @@ bool Condition::wait(SyncObject& sync, int timeoutMs)
 }
 
 } // namespace olv
+
+template class olv::ClassRecord<olv::Thread>;

@@ -100,3 +100,5 @@ private:
 };
 
 } // namespace olv
+
+extern template class olv::ClassRecord<olv::Thread>;

@@ -82,3 +82,19 @@ void registerThrowableClasses()
 }
 
 } // namespace olv
+
+template class olv::ClassRecord<olv::Throwable>;
+template class olv::ClassRecord<olv::Exception>;
+template class olv::ClassRecord<olv::Error>;
+template class olv::ClassRecord<olv::ESystem>;
+template class olv::ClassRecord<olv::IOException>;
+template class olv::ClassRecord<olv::EFormat>;
+template class olv::ClassRecord<olv::NullPointerException>;
+template class olv::ClassRecord<olv::IllegalArgumentException>;
+template class olv::ClassRecord<olv::NumberFormatException>;
+template class olv::ClassRecord<olv::IllegalStateException>;
+template class olv::ClassRecord<olv::IndexOutOfBoundsException>;
+template class olv::ClassRecord<olv::UnsupportedOperationException>;
+template class olv::ClassRecord<olv::NotActiveException>;
+template class olv::ClassRecord<olv::InterruptedException>;
+template class olv::ClassRecord<olv::OutOfMemoryError>;

@@ -139,3 +139,19 @@ public:
 void registerThrowableClasses();
 
 } // namespace olv
+
+extern template class olv::ClassRecord<olv::Throwable>;
+extern template class olv::ClassRecord<olv::Exception>;
+extern template class olv::ClassRecord<olv::Error>;
+extern template class olv::ClassRecord<olv::ESystem>;
+extern template class olv::ClassRecord<olv::IOException>;
+extern template class olv::ClassRecord<olv::EFormat>;
+extern template class olv::ClassRecord<olv::NullPointerException>;
+extern template class olv::ClassRecord<olv::IllegalArgumentException>;
+extern template class olv::ClassRecord<olv::NumberFormatException>;
+extern template class olv::ClassRecord<olv::IllegalStateException>;
+extern template class olv::ClassRecord<olv::IndexOutOfBoundsException>;
+extern template class olv::ClassRecord<olv::UnsupportedOperationException>;
+extern template class olv::ClassRecord<olv::NotActiveException>;
+extern template class olv::ClassRecord<olv::InterruptedException>;
+extern template class olv::ClassRecord<olv::OutOfMemoryError>;

@@ -64,3 +64,5 @@ void TokenArray::serialize(Archive& ar)
 }
 
 } // namespace olv
+
+template class olv::ClassRecord<olv::TokenArray>;

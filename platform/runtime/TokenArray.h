@@ -78,3 +78,5 @@ template <class C> ClassFieldInfo& addTokenField(ObjectFields& fields, const cha
 }
 
 } // namespace olv
+
+extern template class olv::ClassRecord<olv::TokenArray>;

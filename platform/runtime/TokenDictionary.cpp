@@ -720,3 +720,5 @@ Token TokenGroup::get(int index) const
 }
 
 } // namespace olv
+
+template class olv::ClassRecord<olv::TokenDictionary>;

@@ -223,3 +223,5 @@ private:
 };
 
 } // namespace olv
+
+extern template class olv::ClassRecord<olv::TokenDictionary>;

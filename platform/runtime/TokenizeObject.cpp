@@ -53,3 +53,5 @@ void registerTokenClasses()
 }
 
 } // namespace olv
+
+template class olv::ClassRecord<olv::TokenizeObject>;

@@ -44,3 +44,5 @@ private:
 void registerTokenClasses();
 
 } // namespace olv
+
+extern template class olv::ClassRecord<olv::TokenizeObject>;

@@ -705,3 +705,5 @@ int Tokenizer::tokenize(TokenArray& out)
 }
 
 } // namespace olv
+
+template class olv::ClassRecord<olv::Tokenizer>;

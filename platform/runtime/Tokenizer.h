@@ -277,3 +277,5 @@ private:
 };
 
 } // namespace olv
+
+extern template class olv::ClassRecord<olv::Tokenizer>;

@@ -151,3 +151,7 @@ void registerTypeClasses()
 }
 
 } // namespace olv
+
+template class olv::ClassRecord<olv::TypeBase>;
+template class olv::ClassRecord<olv::TypeObject>;
+template class olv::ClassRecord<olv::TypeFlags>;

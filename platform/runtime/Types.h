@@ -121,3 +121,7 @@ private:
 void registerTypeClasses();
 
 } // namespace olv
+
+extern template class olv::ClassRecord<olv::TypeBase>;
+extern template class olv::ClassRecord<olv::TypeObject>;
+extern template class olv::ClassRecord<olv::TypeFlags>;

@@ -247,3 +247,8 @@ std::int64_t System::currentTimeMillis()
 }
 
 } // namespace olv
+
+template class olv::ClassRecord<olv::Integer>;
+template class olv::ClassRecord<olv::Long>;
+template class olv::ClassRecord<olv::Float>;
+template class olv::ClassRecord<olv::Double>;

@@ -103,3 +103,8 @@ struct System {
 };
 
 } // namespace olv
+
+extern template class olv::ClassRecord<olv::Integer>;
+extern template class olv::ClassRecord<olv::Long>;
+extern template class olv::ClassRecord<olv::Float>;
+extern template class olv::ClassRecord<olv::Double>;

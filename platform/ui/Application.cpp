@@ -153,3 +153,5 @@ bool EventQueue::isDispatchThread()
 }
 
 } // namespace olv::ui
+
+template class olv::ClassRecord<olv::ui::JWinApp>;

@@ -79,3 +79,5 @@ struct EventQueue {
 };
 
 } // namespace olv::ui
+
+extern template class olv::ClassRecord<olv::ui::JWinApp>;

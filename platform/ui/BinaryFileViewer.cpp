@@ -106,3 +106,5 @@ bool BinaryFileViewer::save(OutputStream* out)
 }
 
 } // namespace olv::ui
+
+template class olv::ClassRecord<olv::ui::BinaryFileViewer>;

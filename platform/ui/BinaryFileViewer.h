@@ -36,3 +36,5 @@ private:
 };
 
 } // namespace olv::ui
+
+extern template class olv::ClassRecord<olv::ui::BinaryFileViewer>;

@@ -365,3 +365,7 @@ int toModifiers(Qt::KeyboardModifiers modifiers)
 }
 
 } // namespace olv::ui
+
+template class olv::ClassRecord<olv::ui::JBorderLayout>;
+template class olv::ClassRecord<olv::ui::JComponent>;
+template class olv::ClassRecord<olv::ui::JContainer>;

@@ -176,3 +176,7 @@ int toKeyCode(int qtKey);
 int toModifiers(Qt::KeyboardModifiers modifiers);
 
 } // namespace olv::ui
+
+extern template class olv::ClassRecord<olv::ui::JBorderLayout>;
+extern template class olv::ClassRecord<olv::ui::JComponent>;
+extern template class olv::ClassRecord<olv::ui::JContainer>;

@@ -47,3 +47,5 @@ void JDialog::removeNotify()
 }
 
 } // namespace olv::ui
+
+template class olv::ClassRecord<olv::ui::JDialog>;

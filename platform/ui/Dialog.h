@@ -47,3 +47,5 @@ public:
 };
 
 } // namespace olv::ui
+
+extern template class olv::ClassRecord<olv::ui::JDialog>;

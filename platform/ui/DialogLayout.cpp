@@ -959,3 +959,7 @@ int JTabDialog::doModal()
 }
 
 } // namespace olv::ui
+
+template class olv::ClassRecord<olv::ui::JFormContainer>;
+template class olv::ClassRecord<olv::ui::DialogLayout>;
+template class olv::ClassRecord<olv::ui::JTabDialog>;

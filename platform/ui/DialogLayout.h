@@ -293,3 +293,7 @@ private:
 };
 
 } // namespace olv::ui
+
+extern template class olv::ClassRecord<olv::ui::JFormContainer>;
+extern template class olv::ClassRecord<olv::ui::DialogLayout>;
+extern template class olv::ClassRecord<olv::ui::JTabDialog>;

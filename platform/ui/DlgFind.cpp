@@ -128,3 +128,6 @@ void DlgEditorTabs::applyValues()
 }
 
 } // namespace olv::ui
+
+template class olv::ClassRecord<olv::ui::DlgFind>;
+template class olv::ClassRecord<olv::ui::DlgEditorTabs>;

@@ -63,3 +63,6 @@ private:
 };
 
 } // namespace olv::ui
+
+extern template class olv::ClassRecord<olv::ui::DlgFind>;
+extern template class olv::ClassRecord<olv::ui::DlgEditorTabs>;

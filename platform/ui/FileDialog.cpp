@@ -80,3 +80,5 @@ String askSaveFile(const String& proposed)
 }
 
 } // namespace olv::ui
+
+template class olv::ClassRecord<olv::ui::JFileDialog>;

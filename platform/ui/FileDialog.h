@@ -74,3 +74,5 @@ private:
 };
 
 } // namespace olv::ui
+
+extern template class olv::ClassRecord<olv::ui::JFileDialog>;

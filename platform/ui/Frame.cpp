@@ -457,3 +457,8 @@ int qtKeyOfVirtualKey(int vk)
 }
 
 } // namespace olv::ui
+
+template class olv::ClassRecord<olv::ui::JDockingLayout>;
+template class olv::ClassRecord<olv::ui::JDockContainer>;
+template class olv::ClassRecord<olv::ui::JFrame>;
+template class olv::ClassRecord<olv::ui::JFrameAutoClose>;

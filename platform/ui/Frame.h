@@ -160,3 +160,8 @@ protected:
 int qtKeyOfVirtualKey(int virtualKey);
 
 } // namespace olv::ui
+
+extern template class olv::ClassRecord<olv::ui::JDockingLayout>;
+extern template class olv::ClassRecord<olv::ui::JDockContainer>;
+extern template class olv::ClassRecord<olv::ui::JFrame>;
+extern template class olv::ClassRecord<olv::ui::JFrameAutoClose>;

@@ -264,3 +264,6 @@ void JGridControl::onPopupRequest(Point point)
 }
 
 } // namespace olv::ui
+
+template class olv::ClassRecord<olv::ui::GridCellImpl>;
+template class olv::ClassRecord<olv::ui::JGridControl>;

@@ -178,3 +178,6 @@ private:
 };
 
 } // namespace olv::ui
+
+extern template class olv::ClassRecord<olv::ui::GridCellImpl>;
+extern template class olv::ClassRecord<olv::ui::JGridControl>;

@@ -70,3 +70,5 @@ QIcon ImageList::getIcon(int iconValue) const
 }
 
 } // namespace olv::ui
+
+template class olv::ClassRecord<olv::ui::ImageList>;

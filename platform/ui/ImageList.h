@@ -46,3 +46,5 @@ private:
 Ref<ImageList> newImageList();
 
 } // namespace olv::ui
+
+extern template class olv::ClassRecord<olv::ui::ImageList>;

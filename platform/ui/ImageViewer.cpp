@@ -241,3 +241,6 @@ void registerImageViewer(IDocViewerRegistryConfig* registry)
 }
 
 } // namespace olv::ui
+
+template class olv::ClassRecord<olv::ui::ImageViewer>;
+template class olv::ClassRecord<olv::ui::ImageDocViewer>;

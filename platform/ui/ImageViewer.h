@@ -76,3 +76,6 @@ public:
 void registerImageViewer(IDocViewerRegistryConfig* registry);
 
 } // namespace olv::ui
+
+extern template class olv::ClassRecord<olv::ui::ImageViewer>;
+extern template class olv::ClassRecord<olv::ui::ImageDocViewer>;

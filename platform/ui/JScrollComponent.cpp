@@ -122,3 +122,5 @@ int JScrollComponent::getVisibleRows() const
 void JScrollComponent::paintRows(Graphics&, int, int, int) {}
 
 } // namespace olv::ui
+
+template class olv::ClassRecord<olv::ui::JScrollComponent>;

@@ -54,3 +54,5 @@ private:
 };
 
 } // namespace olv::ui
+
+extern template class olv::ClassRecord<olv::ui::JScrollComponent>;

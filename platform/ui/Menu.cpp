@@ -444,3 +444,7 @@ int MenuHelper::show(Menu* menu, Component* over, int x, int y, ActionListener* 
 }
 
 } // namespace olv::ui
+
+template class olv::ClassRecord<olv::ui::MenuItem>;
+template class olv::ClassRecord<olv::ui::JMenu>;
+template class olv::ClassRecord<olv::ui::JMenuBarEx>;

@@ -164,3 +164,7 @@ struct MenuHelper {
 };
 
 } // namespace olv::ui
+
+extern template class olv::ClassRecord<olv::ui::MenuItem>;
+extern template class olv::ClassRecord<olv::ui::JMenu>;
+extern template class olv::ClassRecord<olv::ui::JMenuBarEx>;

@@ -39,3 +39,5 @@ std::vector<TokenSpan> RowTokenizerAdapter::getRowSpans(int row)
 }
 
 } // namespace olv::ui
+
+template class olv::ClassRecord<olv::ui::RowTokenizerAdapter>;

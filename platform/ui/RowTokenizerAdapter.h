@@ -26,3 +26,5 @@ private:
 };
 
 } // namespace olv::ui
+
+extern template class olv::ClassRecord<olv::ui::RowTokenizerAdapter>;

@@ -178,3 +178,5 @@ void JSplitter::paneScrolled(Object* pane, int topRow, int leftColumn)
 }
 
 } // namespace olv::ui
+
+template class olv::ClassRecord<olv::ui::JSplitter>;

@@ -118,3 +118,5 @@ void JTabSheet::onCurrentChanged(int index)
 }
 
 } // namespace olv::ui
+
+template class olv::ClassRecord<olv::ui::JTabSheet>;

@@ -87,3 +87,5 @@ private:
 };
 
 } // namespace olv::ui
+
+extern template class olv::ClassRecord<olv::ui::JTabSheet>;

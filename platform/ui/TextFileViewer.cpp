@@ -1162,3 +1162,9 @@ void TextFileViewer::onPopupRequest(Point point)
 }
 
 } // namespace olv::ui
+
+template class olv::ClassRecord<olv::ui::RowMarker>;
+template class olv::ClassRecord<olv::ui::TextViewerOptions>;
+template class olv::ClassRecord<olv::ui::TextData>;
+template class olv::ClassRecord<olv::ui::TextFileViewer>;
+template class olv::ClassRecord<olv::ui::TextFileEditor>;

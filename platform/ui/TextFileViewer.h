@@ -243,3 +243,9 @@ public:
 };
 
 } // namespace olv::ui
+
+extern template class olv::ClassRecord<olv::ui::RowMarker>;
+extern template class olv::ClassRecord<olv::ui::TextViewerOptions>;
+extern template class olv::ClassRecord<olv::ui::TextData>;
+extern template class olv::ClassRecord<olv::ui::TextFileViewer>;
+extern template class olv::ClassRecord<olv::ui::TextFileEditor>;

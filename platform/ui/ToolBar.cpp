@@ -191,3 +191,6 @@ String JStatusBar::getText() const
 }
 
 } // namespace olv::ui
+
+template class olv::ClassRecord<olv::ui::JToolBar>;
+template class olv::ClassRecord<olv::ui::JStatusBar>;

@@ -70,3 +70,6 @@ private:
 };
 
 } // namespace olv::ui
+
+extern template class olv::ClassRecord<olv::ui::JToolBar>;
+extern template class olv::ClassRecord<olv::ui::JStatusBar>;

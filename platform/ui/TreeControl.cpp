@@ -441,3 +441,5 @@ void JTreeControl::onPopupRequest(Point point)
 }
 
 } // namespace olv::ui
+
+template class olv::ClassRecord<olv::ui::JTreeControl>;

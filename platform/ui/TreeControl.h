@@ -127,3 +127,5 @@ private:
 };
 
 } // namespace olv::ui
+
+extern template class olv::ClassRecord<olv::ui::JTreeControl>;

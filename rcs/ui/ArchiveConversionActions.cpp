@@ -78,3 +78,5 @@ void unregisterArchiveConversionActions(app::IActionRegistry* registry)
 }
 
 } // namespace olv::rcs
+
+template class olv::ClassRecord<olv::rcs::ConvertArchiveAction>;

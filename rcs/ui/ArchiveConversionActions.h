@@ -37,3 +37,5 @@ void registerArchiveConversionActions(app::IActionRegistry* registry);
 void unregisterArchiveConversionActions(app::IActionRegistry* registry);
 
 } // namespace olv::rcs
+
+extern template class olv::ClassRecord<olv::rcs::ConvertArchiveAction>;

@@ -392,3 +392,9 @@ void registerSourceControlDialogs()
 }
 
 } // namespace olv::rcs
+
+template class olv::ClassRecord<olv::rcs::DlgSettings>;
+template class olv::ClassRecord<olv::rcs::DlgServerEntry>;
+template class olv::ClassRecord<olv::rcs::DlgServers>;
+template class olv::ClassRecord<olv::rcs::DlgGetRevision>;
+template class olv::ClassRecord<olv::rcs::DlgAddLabel>;

@@ -122,3 +122,9 @@ public:
 void registerSourceControlDialogs();
 
 } // namespace olv::rcs
+
+extern template class olv::ClassRecord<olv::rcs::DlgSettings>;
+extern template class olv::ClassRecord<olv::rcs::DlgServerEntry>;
+extern template class olv::ClassRecord<olv::rcs::DlgServers>;
+extern template class olv::ClassRecord<olv::rcs::DlgGetRevision>;
+extern template class olv::ClassRecord<olv::rcs::DlgAddLabel>;

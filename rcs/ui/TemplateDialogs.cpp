@@ -460,3 +460,11 @@ void registerTemplateDialogs()
 }
 
 } // namespace olv::rcs
+
+template class olv::ClassRecord<olv::rcs::DlgProject>;
+template class olv::ClassRecord<olv::rcs::DlgSourceFile>;
+template class olv::ClassRecord<olv::rcs::DlgMultiYesNo>;
+template class olv::ClassRecord<olv::rcs::DlgCheckIn>;
+template class olv::ClassRecord<olv::rcs::DlgGet>;
+template class olv::ClassRecord<olv::rcs::DlgCheckOut>;
+template class olv::ClassRecord<olv::rcs::DlgUndoCheckOut>;

@@ -202,3 +202,11 @@ String statusName(int status);
 void registerTemplateDialogs();
 
 } // namespace olv::rcs
+
+extern template class olv::ClassRecord<olv::rcs::DlgProject>;
+extern template class olv::ClassRecord<olv::rcs::DlgSourceFile>;
+extern template class olv::ClassRecord<olv::rcs::DlgMultiYesNo>;
+extern template class olv::ClassRecord<olv::rcs::DlgCheckIn>;
+extern template class olv::ClassRecord<olv::rcs::DlgGet>;
+extern template class olv::ClassRecord<olv::rcs::DlgCheckOut>;
+extern template class olv::ClassRecord<olv::rcs::DlgUndoCheckOut>;

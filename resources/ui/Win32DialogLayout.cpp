@@ -26,3 +26,5 @@ int Win32DialogLayout::buttonResult(int item) const
 }
 
 } // namespace olv::resources
+
+template class olv::ClassRecord<olv::resources::Win32DialogLayout>;

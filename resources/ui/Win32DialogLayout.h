@@ -56,3 +56,5 @@ private:
 };
 
 } // namespace olv::resources
+
+extern template class olv::ClassRecord<olv::resources::Win32DialogLayout>;

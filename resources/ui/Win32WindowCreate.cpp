@@ -401,3 +401,5 @@ QWidget* Win32WindowCreate::create(QWidget* parent, const ui::Rectangle& bounds,
 }
 
 } // namespace olv::resources
+
+template class olv::ClassRecord<olv::resources::Win32WindowCreate>;

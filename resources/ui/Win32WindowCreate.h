@@ -74,3 +74,5 @@ QImage moduleIcon(const CodeModule& module, int id);
 QImage moduleBitmap(const CodeModule& module, int id);
 
 } // namespace olv::resources
+
+extern template class olv::ClassRecord<olv::resources::Win32WindowCreate>;

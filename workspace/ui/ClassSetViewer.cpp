@@ -179,3 +179,6 @@ void registerClassSetViewerClasses()
 }
 
 } // namespace olv::workspace
+
+template class olv::ClassRecord<olv::workspace::DataClassSetViewer>;
+template class olv::ClassRecord<olv::workspace::CppJavaClassSetViewer>;

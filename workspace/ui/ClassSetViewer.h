@@ -64,3 +64,6 @@ private:
 void registerClassSetViewerClasses();
 
 } // namespace olv::workspace
+
+extern template class olv::ClassRecord<olv::workspace::DataClassSetViewer>;
+extern template class olv::ClassRecord<olv::workspace::CppJavaClassSetViewer>;

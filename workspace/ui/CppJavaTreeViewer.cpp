@@ -62,3 +62,5 @@ void CppJavaTreeViewer::registerClass()
 }
 
 } // namespace olv::workspace
+
+template class olv::ClassRecord<olv::workspace::CppJavaTreeViewer>;

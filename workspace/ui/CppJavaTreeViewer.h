@@ -32,3 +32,5 @@ private:
 };
 
 } // namespace olv::workspace
+
+extern template class olv::ClassRecord<olv::workspace::CppJavaTreeViewer>;

@@ -343,3 +343,5 @@ void registerDataClassSet()
 }
 
 } // namespace olv::workspace
+
+template class olv::ClassRecord<olv::workspace::DataClassSet>;

@@ -78,3 +78,5 @@ private:
 void registerDataClassSet();
 
 } // namespace olv::workspace
+
+extern template class olv::ClassRecord<olv::workspace::DataClassSet>;

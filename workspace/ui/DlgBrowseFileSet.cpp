@@ -135,3 +135,5 @@ bool DlgBrowseFileSet::updateData(bool save)
 }
 
 } // namespace olv::workspace
+
+template class olv::ClassRecord<olv::workspace::DlgBrowseFileSet>;

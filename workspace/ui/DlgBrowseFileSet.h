@@ -56,3 +56,5 @@ private:
 };
 
 } // namespace olv::workspace
+
+extern template class olv::ClassRecord<olv::workspace::DlgBrowseFileSet>;

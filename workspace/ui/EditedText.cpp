@@ -18,3 +18,5 @@ bool EditedText::save(const String& fileName)
 }
 
 } // namespace olv::workspace
+
+template class olv::ClassRecord<olv::workspace::EditedText>;

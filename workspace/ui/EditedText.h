@@ -29,3 +29,5 @@ private:
 };
 
 } // namespace olv::workspace
+
+extern template class olv::ClassRecord<olv::workspace::EditedText>;

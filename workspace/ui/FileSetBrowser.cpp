@@ -752,3 +752,5 @@ void FileSetBrowser::registerClass()
 }
 
 } // namespace olv::workspace
+
+template class olv::ClassRecord<olv::workspace::FileSetBrowser>;

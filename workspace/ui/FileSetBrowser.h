@@ -134,3 +134,5 @@ private:
 };
 
 } // namespace olv::workspace
+
+extern template class olv::ClassRecord<olv::workspace::FileSetBrowser>;

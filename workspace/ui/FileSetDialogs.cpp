@@ -241,3 +241,8 @@ void registerFileSetDialogs()
 }
 
 } // namespace olv::workspace
+
+template class olv::ClassRecord<olv::workspace::DlgFileSet>;
+template class olv::ClassRecord<olv::workspace::DlgNamedFileSet>;
+template class olv::ClassRecord<olv::workspace::DlgDataFile>;
+template class olv::ClassRecord<olv::workspace::DlgNamedDataFile>;

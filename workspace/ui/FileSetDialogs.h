@@ -113,3 +113,8 @@ public:
 void registerFileSetDialogs();
 
 } // namespace olv::workspace
+
+extern template class olv::ClassRecord<olv::workspace::DlgFileSet>;
+extern template class olv::ClassRecord<olv::workspace::DlgNamedFileSet>;
+extern template class olv::ClassRecord<olv::workspace::DlgDataFile>;
+extern template class olv::ClassRecord<olv::workspace::DlgNamedDataFile>;

@@ -62,3 +62,5 @@ void registerFileSetTableViewer(ui::IDocViewerRegistryConfig* config)
 }
 
 } // namespace olv::workspace
+
+template class olv::ClassRecord<olv::workspace::FileSetTableViewer>;

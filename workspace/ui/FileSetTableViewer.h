@@ -22,3 +22,5 @@ public:
 void registerFileSetTableViewer(ui::IDocViewerRegistryConfig* config);
 
 } // namespace olv::workspace
+
+extern template class olv::ClassRecord<olv::workspace::FileSetTableViewer>;

@@ -96,3 +96,5 @@ void FileSetTreeViewer::registerClass()
 }
 
 } // namespace olv::workspace
+
+template class olv::ClassRecord<olv::workspace::FileSetTreeViewer>;

@@ -724,3 +724,5 @@ void registerDataFileViewer(ui::IDocViewerRegistryConfig* config)
 }
 
 } // namespace olv::workspace
+
+template class olv::ClassRecord<olv::workspace::TabDataFileViewer>;

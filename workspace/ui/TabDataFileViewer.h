@@ -137,3 +137,5 @@ private:
 void registerDataFileViewer(ui::IDocViewerRegistryConfig* config);
 
 } // namespace olv::workspace
+
+extern template class olv::ClassRecord<olv::workspace::TabDataFileViewer>;

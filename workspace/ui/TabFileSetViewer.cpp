@@ -171,3 +171,5 @@ void registerFileSetViewer(ui::IDocViewerRegistryConfig* config)
 }
 
 } // namespace olv::workspace
+
+template class olv::ClassRecord<olv::workspace::TabFileSetViewer>;

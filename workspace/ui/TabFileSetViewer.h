@@ -68,3 +68,5 @@ private:
 void registerFileSetViewer(ui::IDocViewerRegistryConfig* config);
 
 } // namespace olv::workspace
+
+extern template class olv::ClassRecord<olv::workspace::TabFileSetViewer>;

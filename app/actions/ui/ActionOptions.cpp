@@ -181,3 +181,5 @@ void ActionOptions::runOnCollection(ObjectCollection& collection, ActionContext&
 }
 
 } // namespace olv::app
+
+template class olv::ClassRecord<olv::app::ActionOptions>;

@@ -81,3 +81,5 @@ private:
 };
 
 } // namespace olv::app
+
+extern template class olv::ClassRecord<olv::app::ActionOptions>;

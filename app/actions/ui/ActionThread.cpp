@@ -44,3 +44,5 @@ bool ActionThread::onActionThread()
 }
 
 } // namespace olv::app
+
+template class olv::ClassRecord<olv::app::ActionThread>;

@@ -40,3 +40,5 @@ private:
 };
 
 } // namespace olv::app
+
+extern template class olv::ClassRecord<olv::app::ActionThread>;

@@ -193,3 +193,5 @@ Object* ComponentEx::createInnerControl(const char* className)
 }
 
 } // namespace olv::app
+
+template class olv::ClassRecord<olv::app::ComponentEx>;

@@ -115,3 +115,5 @@ void DlgDataObject::beforeShow()
 }
 
 } // namespace olv::app
+
+template class olv::ClassRecord<olv::app::DlgDataObject>;

@@ -50,3 +50,5 @@ private:
 String shortObjectText(const String& text);
 
 } // namespace olv::app
+
+extern template class olv::ClassRecord<olv::app::DlgDataObject>;

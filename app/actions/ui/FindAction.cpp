@@ -384,3 +384,5 @@ void registerFindAction(ObjectActions* actions)
 }
 
 } // namespace olv::app
+
+template class olv::ClassRecord<olv::app::FindAction>;

@@ -74,3 +74,5 @@ private:
 void registerFindAction(ObjectActions* actions);
 
 } // namespace olv::app
+
+extern template class olv::ClassRecord<olv::app::FindAction>;

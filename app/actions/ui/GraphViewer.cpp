@@ -368,3 +368,5 @@ void registerGraphViewer()
 }
 
 } // namespace olv::app
+
+template class olv::ClassRecord<olv::app::GraphViewer>;

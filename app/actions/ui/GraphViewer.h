@@ -75,3 +75,5 @@ private:
 void registerGraphViewer();
 
 } // namespace olv::app
+
+extern template class olv::ClassRecord<olv::app::GraphViewer>;

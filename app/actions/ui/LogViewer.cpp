@@ -365,3 +365,5 @@ void registerLogViewer(ObjectActions* actions)
 }
 
 } // namespace olv::app
+
+template class olv::ClassRecord<olv::app::LogViewer>;

@@ -87,3 +87,5 @@ private:
 void registerLogViewer(ObjectActions* actions);
 
 } // namespace olv::app
+
+extern template class olv::ClassRecord<olv::app::LogViewer>;

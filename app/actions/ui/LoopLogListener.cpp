@@ -111,3 +111,5 @@ void LoopLogListener::drain()
 }
 
 } // namespace olv::app
+
+template class olv::ClassRecord<olv::app::LoopLogListener>;

@@ -46,3 +46,5 @@ private:
 };
 
 } // namespace olv::app
+
+extern template class olv::ClassRecord<olv::app::LoopLogListener>;

@@ -756,3 +756,5 @@ Ref<Object> ActionContext::openViewer(InputStream* stream, bool asText)
 }
 
 } // namespace olv::app
+
+template class olv::ClassRecord<olv::app::ObjectActions>;

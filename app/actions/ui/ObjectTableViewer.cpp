@@ -165,3 +165,5 @@ void registerObjectTableViewerClass()
 }
 
 } // namespace olv::app
+
+template class olv::ClassRecord<olv::app::ObjectTableViewer>;

@@ -55,3 +55,5 @@ private:
 void registerObjectTableViewerClass();
 
 } // namespace olv::app
+
+extern template class olv::ClassRecord<olv::app::ObjectTableViewer>;

@@ -102,3 +102,7 @@ void registerObjectTableClasses()
 }
 
 } // namespace olv::app
+
+template class olv::ClassRecord<olv::app::Record_Objects>;
+template class olv::ClassRecord<olv::app::Record_Strings>;
+template class olv::ClassRecord<olv::app::Table_Objects>;

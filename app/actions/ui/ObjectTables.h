@@ -74,3 +74,7 @@ private:
 void registerObjectTableClasses();
 
 } // namespace olv::app
+
+extern template class olv::ClassRecord<olv::app::Record_Objects>;
+extern template class olv::ClassRecord<olv::app::Record_Strings>;
+extern template class olv::ClassRecord<olv::app::Table_Objects>;

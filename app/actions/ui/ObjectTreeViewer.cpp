@@ -185,3 +185,5 @@ void registerObjectTreeViewer(IDocViewerRegistryConfig* registry)
 }
 
 } // namespace olv::app
+
+template class olv::ClassRecord<olv::app::ObjectTreeViewer>;

@@ -54,3 +54,5 @@ private:
 void registerObjectTreeViewer(IDocViewerRegistryConfig* registry);
 
 } // namespace olv::app
+
+extern template class olv::ClassRecord<olv::app::ObjectTreeViewer>;

@@ -8,3 +8,5 @@ String ObjectUI::getCaption(ActionContext& context)
 }
 
 } // namespace olv::app
+
+template class olv::ClassRecord<olv::app::ObjectWithUI>;

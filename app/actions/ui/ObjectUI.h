@@ -71,3 +71,5 @@ private:
 };
 
 } // namespace olv::app
+
+extern template class olv::ClassRecord<olv::app::ObjectWithUI>;

@@ -72,3 +72,5 @@ void registerSettingsViewer()
 }
 
 } // namespace olv::app
+
+template class olv::ClassRecord<olv::app::SettingsViewer>;

@@ -51,3 +51,5 @@ private:
 void registerSettingsViewer();
 
 } // namespace olv::app
+
+extern template class olv::ClassRecord<olv::app::SettingsViewer>;

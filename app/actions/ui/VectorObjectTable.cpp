@@ -147,3 +147,5 @@ Object* VectorObjectTable::getRowObject(int row) const
 }
 
 } // namespace olv::app
+
+template class olv::ClassRecord<olv::app::VectorObjectTable>;

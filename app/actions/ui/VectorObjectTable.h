@@ -66,3 +66,5 @@ private:
 };
 
 } // namespace olv::app
+
+extern template class olv::ClassRecord<olv::app::VectorObjectTable>;

@@ -270,3 +270,11 @@ void registerImageModelClasses()
 }
 
 } // namespace olv::ui
+
+template class olv::ClassRecord<olv::ui::ColorModel>;
+template class olv::ClassRecord<olv::ui::IndexColorModel>;
+template class olv::ClassRecord<olv::ui::DirectColorModel>;
+template class olv::ClassRecord<olv::ui::PackedColorModel>;
+template class olv::ClassRecord<olv::ui::MemoryImage>;
+template class olv::ClassRecord<olv::ui::IndexedImage>;
+template class olv::ClassRecord<olv::ui::ObjectImage>;

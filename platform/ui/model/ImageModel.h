@@ -244,3 +244,11 @@ private:
 void registerImageModelClasses();
 
 } // namespace olv::ui
+
+extern template class olv::ClassRecord<olv::ui::ColorModel>;
+extern template class olv::ClassRecord<olv::ui::IndexColorModel>;
+extern template class olv::ClassRecord<olv::ui::DirectColorModel>;
+extern template class olv::ClassRecord<olv::ui::PackedColorModel>;
+extern template class olv::ClassRecord<olv::ui::MemoryImage>;
+extern template class olv::ClassRecord<olv::ui::IndexedImage>;
+extern template class olv::ClassRecord<olv::ui::ObjectImage>;

@@ -213,3 +213,5 @@ void Tree::setItemHolder(ITreeItemHolder* holder)
 }
 
 } // namespace olv::ui
+
+template class olv::ClassRecord<olv::ui::Tree>;

@@ -151,3 +151,5 @@ private:
 };
 
 } // namespace olv::ui
+
+extern template class olv::ClassRecord<olv::ui::Tree>;
