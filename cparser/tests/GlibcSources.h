@@ -53,7 +53,8 @@ inline std::vector<std::string> unpackGlibcSample(const olv::testing::TempDir& d
 inline std::string readText(const std::string& path)
 {
     const std::vector<std::uint8_t> bytes = readFileBytes(path);
-    return std::string(bytes.begin(), bytes.end());
+    // In one block: an unoptimised copy through the iterators goes a byte at a time.
+    return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
 } // namespace olv::cparser::testing
