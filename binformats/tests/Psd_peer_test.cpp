@@ -17,6 +17,8 @@
 
 #include <map>
 #include <sstream>
+#include <tuple>
+#include <utility>
 
 namespace olv::binformats {
 namespace {
@@ -120,18 +122,30 @@ struct Reading {
     std::string rgba;
 };
 
+// One run of convert for the image's figures and its pixels (a start of convert costs more than
+// most readings): `argv` ends with the image; the line `format` prints comes before the bytes.
+std::pair<std::vector<std::string>, std::string> printedAndRgba(std::vector<std::string> argv,
+                                                                const char* format)
+{
+    argv.insert(argv.end(), {"-print", std::string(format) + "\n", "-depth", "8", "rgba:-"});
+    const std::string out = runPeer(argv).out;
+    const std::size_t end = out.find('\n');
+    if (end == std::string::npos)
+        return {textWords(out), {}};
+    return {textWords(out.substr(0, end)), out.substr(end + 1)};
+}
+
 Reading readWithConvert(const std::string& path, int index)
 {
     const std::string image = path + "[" + std::to_string(index) + "]";
     Reading r;
-    const std::vector<std::string> geometry =
-        textWords(runPeer({kConvert, image, "-format", "%w %h %X %Y", "info:"}).out);
+    std::vector<std::string> geometry;
+    std::tie(geometry, r.rgba) = printedAndRgba({kConvert, image}, "%w %h %X %Y");
     EXPECT_EQ(geometry.size(), 4u);
     if (geometry.size() == 4) {
         r.width = std::stoi(geometry[0]), r.height = std::stoi(geometry[1]);
         r.x = std::stoi(geometry[2]), r.y = std::stoi(geometry[3]);
     }
-    r.rgba = runPeer({kConvert, image, "-depth", "8", "rgba:-"}).out;
     return r;
 }
 
@@ -174,13 +188,10 @@ TEST_F(PsdPeer, CompositeAndLayersEqualConvertsReading)
             std::vector<std::string> argv = {kConvert};
             for (const std::string& w : argWords(recipe.args))
                 argv.push_back(w);
-            argv.insert(argv.end(), {"-format", "%w %h", "info:"});
-            const std::vector<std::string> size = textWords(runPeer(argv).out);
+            std::vector<std::string> size;
+            std::tie(size, composite.rgba) = printedAndRgba(argv, "%w %h");
             ASSERT_EQ(size.size(), 2u) << recipe.name;
             composite.width = std::stoi(size[0]), composite.height = std::stoi(size[1]);
-            argv.resize(argv.size() - 3);
-            argv.insert(argv.end(), {"-depth", "8", "rgba:-"});
-            composite.rgba = runPeer(argv).out;
         } else {
             composite = readWithConvert(path, 0);
         }

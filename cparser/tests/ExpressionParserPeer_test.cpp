@@ -26,6 +26,10 @@ using olv::testing::PeerResult;
 using olv::testing::runPeer;
 using olv::testing::TempDir;
 
+// Debian's Python by its path: a python3 found on PATH may be a version manager's shim, which
+// costs more processor time than the script it starts.
+constexpr const char* kPython = "/usr/bin/python3";
+
 // Prints clang's tree of each statement of function `t` (or the qualType of each named
 // variable and field) one a line, in the form ExpressionTree.h writes.
 constexpr const char* kClangTree = R"PY(
@@ -87,7 +91,7 @@ protected:
             m_dir.write(std::string("peer.") + (std::string(language) == "c" ? "c" : "cpp"), source);
         const PeerResult dump = runPeer(
             {"clang", "-x", language, "-fsyntax-only", "-w", "-Xclang", "-ast-dump=json", file.str()});
-        const PeerResult printed = runPeer({"python3", "-c", kClangTree, mode}, {}, {}, dump.out);
+        const PeerResult printed = runPeer({kPython, "-c", kClangTree, mode}, {}, {}, dump.out);
         return olv::testing::textLines(printed.out);
     }
 

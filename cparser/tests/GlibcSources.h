@@ -29,35 +29,32 @@ inline std::string glibcTarball()
 }
 
 // Every `step`-th .c member of the tarball (sorted; those whose path ends with `only` when it is
-// given), at most `limit`, unpacked into `dir`; the paths of the unpacked files.
+// given), at most `limit`; the paths of those files, unpacked into `dir`. One pass of tar unpacks
+// every matching member and names it: a listing first would unpack the whole tarball once more.
 inline std::vector<std::string> unpackGlibcSample(const olv::testing::TempDir& dir, std::size_t step,
                                                   std::size_t limit, const std::string& only = {})
 {
     const std::string tarball = glibcTarball();
     if (tarball.empty())
         return {};
-    const olv::testing::PeerResult listed = olv::testing::runPeer({"tar", "-tf", tarball});
+    const olv::testing::PeerResult unpacked = olv::testing::runPeer(
+        {"tar", "-xvf", tarball, "-C", dir.path().str(), "--wildcards", only.empty() ? "*.c" : "*/" + only});
     std::vector<std::string> members;
-    for (const std::string& line : olv::testing::textLines(listed.out))
+    for (const std::string& line : olv::testing::textLines(unpacked.out))
         if (line.ends_with(".c") && (only.empty() || line.ends_with("/" + only)))
             members.push_back(line);
     std::sort(members.begin(), members.end());
-    std::vector<std::string> chosen;
-    for (std::size_t i = 0; i < members.size() && chosen.size() < limit; i += step)
-        chosen.push_back(members[i]);
-    std::vector<std::string> argv = {"tar", "-xf", tarball, "-C", dir.path().str()};
-    argv.insert(argv.end(), chosen.begin(), chosen.end());
-    olv::testing::runPeer(argv);
     std::vector<std::string> paths;
-    for (const std::string& member : chosen)
-        paths.push_back(dir.path().str() + "/" + member);
+    for (std::size_t i = 0; i < members.size() && paths.size() < limit; i += step)
+        paths.push_back(dir.path().str() + "/" + members[i]);
     return paths;
 }
 
 inline std::string readText(const std::string& path)
 {
     const std::vector<std::uint8_t> bytes = readFileBytes(path);
-    return std::string(bytes.begin(), bytes.end());
+    // In one block: an unoptimised copy through the iterators goes a byte at a time.
+    return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
 } // namespace olv::cparser::testing

@@ -57,7 +57,10 @@ inline Ref<Tokenizer> tokenizerFor(Lang lang)
 inline Ref<TokenizeObject> tokenize(std::string_view text, Lang lang)
 {
     auto doc = make<TokenizeObject>();
-    auto in = make<MemoryInputStream>(std::vector<std::uint8_t>(text.begin(), text.end()));
+    // Copied as bytes to bytes, one block: these tests are built unoptimised, where a copy from
+    // chars goes a byte at a time through the library's templates (seconds over a corpus).
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    auto in = make<MemoryInputStream>(std::vector<std::uint8_t>(bytes, bytes + text.size()));
     if (doc->tokenizeFile(in.get(), tokenizerFor(lang).get()) < 0)
         return nullptr;
     return doc;

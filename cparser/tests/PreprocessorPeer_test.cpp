@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
 
 namespace olv::cparser {
@@ -22,7 +23,6 @@ namespace {
 
 using namespace testing;
 using namespace codemodel;
-using olv::testing::PeerResult;
 using olv::testing::runPeer;
 using olv::testing::TempDir;
 
@@ -118,14 +118,30 @@ protected:
         registerParserClasses();
     }
 
-    // ctags's macros with their lines, headers and labels, in file order.
-    static std::vector<std::string> ctagsTags(const std::string& path)
+    // ctags's macros with their lines, headers and labels of each file, in file order: one run
+    // for all the files, each tag led by its file's path (a start of ctags costs more than most
+    // files).
+    static std::map<std::string, std::vector<std::string>> ctagsTags(const std::vector<std::string>& paths)
     {
-        const PeerResult tags =
-            runPeer({"ctags", "--kinds-C=+dhL", "--extras=+r", "--fields=+rn", "--if0=yes", "--sort=no",
-                     "--language-force=C", "-x", "--_xformat=%K\t%N\t%n\t%{roles}", "-o", "-", path});
-        std::vector<std::string> out;
-        for (const std::string& line : olv::testing::textLines(tags.out)) {
+        std::vector<std::string> argv = {"ctags",
+                                         "--kinds-C=+dhL",
+                                         "--extras=+r",
+                                         "--fields=+rn",
+                                         "--if0=yes",
+                                         "--sort=no",
+                                         "--language-force=C",
+                                         "-x",
+                                         "--_xformat=%F\t%K\t%N\t%n\t%{roles}",
+                                         "-o",
+                                         "-"};
+        argv.insert(argv.end(), paths.begin(), paths.end());
+        std::map<std::string, std::vector<std::string>> out;
+        for (const std::string& tagged : olv::testing::textLines(runPeer(argv).out)) {
+            const auto tab0 = tagged.find('\t');
+            if (tab0 == std::string::npos)
+                continue;
+            const std::string line = tagged.substr(tab0 + 1);
+            std::vector<std::string>& tags = out[tagged.substr(0, tab0)];
             const auto tab1 = line.find('\t');
             const auto tab2 = line.find('\t', tab1 + 1);
             if (tab1 == std::string::npos || tab2 == std::string::npos)
@@ -137,15 +153,16 @@ protected:
             const std::string roles = tab3 == std::string::npos ? "" : line.substr(tab3 + 1);
             // An "#undef" is a reference to a macro: no definition.
             if (kind == "macro" && roles == "def")
-                out.push_back("macro " + name + " " + number);
+                tags.push_back("macro " + name + " " + number);
             else if (kind == "header" || kind == "label")
-                out.push_back(kind + " " + name);
+                tags.push_back(kind + " " + name);
         }
         return out;
     }
 
-    // Compares one file; answers a description of the first difference, empty when none.
-    static std::string compare(const std::string& path)
+    // Compares one file with ctags's tags of it; answers a description of the first difference,
+    // empty when none.
+    static std::string compare(const std::string& path, const std::vector<std::string>& theirs)
     {
         const std::string text = readText(path);
         const Ref<TokenizeObject> doc = tokenize(text, Lang::C);
@@ -169,7 +186,6 @@ protected:
                 line.compare(start, 5, "endif") != 0)
                 return "an #if chain ends on line " + std::to_string(end + 1) + ": " + line;
         }
-        const std::vector<std::string> theirs = ctagsTags(path);
         for (std::size_t i = 0; i < std::max(ours.tags.size(), theirs.size()); ++i) {
             const std::string a = i < ours.tags.size() ? ours.tags[i] : "(none)";
             const std::string b = i < theirs.size() ? theirs[i] : "(none)";
@@ -181,11 +197,14 @@ protected:
 
     static void compareAll(const std::vector<std::string>& paths)
     {
+        std::vector<std::string> compared;
+        for (const std::string& path : paths)
+            if (!knownDifference(path))
+                compared.push_back(path);
+        std::map<std::string, std::vector<std::string>> theirs = ctagsTags(compared);
         int differ = 0;
-        for (const std::string& path : paths) {
-            if (knownDifference(path))
-                continue;
-            const std::string why = compare(path);
+        for (const std::string& path : compared) {
+            const std::string why = compare(path, theirs[path]);
             if (!why.empty() && ++differ <= 10)
                 ADD_FAILURE() << path << ": " << why;
         }

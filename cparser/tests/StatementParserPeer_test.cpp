@@ -29,6 +29,10 @@ using olv::testing::PeerResult;
 using olv::testing::runPeer;
 using olv::testing::TempDir;
 
+// Debian's Python by its path: a python3 found on PATH may be a version manager's shim, which
+// costs more processor time than the script it starts.
+constexpr const char* kPython = "/usr/bin/python3";
+
 // Prints each function's body as "name<TAB>shape".
 constexpr const char* kClangStatements = R"PY(
 import json, sys
@@ -285,7 +289,7 @@ TEST_F(StatementParserPeer, RandomBodiesNestAsClangNestsThem)
     const String file = m_dir.write("bodies.c", source);
     const PeerResult dump =
         runPeer({"clang", "-x", "c", "-fsyntax-only", "-w", "-Xclang", "-ast-dump=json", file.str()});
-    const PeerResult printed = runPeer({"python3", "-c", kClangStatements}, {}, {}, dump.out);
+    const PeerResult printed = runPeer({kPython, "-c", kClangStatements}, {}, {}, dump.out);
     const std::vector<std::string> theirs = olv::testing::textLines(printed.out);
     ASSERT_EQ(theirs.size(), static_cast<std::size_t>(kFunctions)) << printed.err;
 

@@ -24,3 +24,5 @@ void Token::serialize(Archive& ar)
 }
 
 } // namespace olv
+
+template class std::vector<olv::Token>;

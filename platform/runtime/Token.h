@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <type_traits>
+#include <vector>
 
 namespace olv {
 
@@ -108,3 +109,7 @@ private:
 static_assert(sizeof(Token) == 4 && std::is_trivially_copyable_v<Token>);
 
 } // namespace olv
+
+// Token vectors are built in the runtime's optimised code: without this, an unoptimised test
+// object's copy of push_back and its growth could be the one the linker keeps for the tokenizers.
+extern template class std::vector<olv::Token>;

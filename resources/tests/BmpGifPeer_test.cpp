@@ -53,19 +53,48 @@ protected:
     {
         return runPeer({"/usr/bin/convert", file, "+repage", "-depth", "8", "rgb:-"}).out;
     }
-    std::string pilRgb(const std::string& file)
+    // RGB bytes of each file as PIL reads it, all in one start of Python (which takes longer than
+    // the readings): each file's bytes follow a line with their count.
+    std::vector<std::string> pilRgbs(const std::vector<std::string>& files)
     {
-        return runPeer({"/usr/bin/python3", "-c",
-                        "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\n"
-                        "sys.stdout.buffer.write(im.convert('RGB').tobytes())",
-                        file})
-            .out;
+        std::vector<std::string> argv = {"/usr/bin/python3", "-c",
+                                         "import sys\nfrom PIL import Image\nfor f in sys.argv[1:]:\n"
+                                         "    data = Image.open(f).convert('RGB').tobytes()\n"
+                                         "    sys.stdout.buffer.write(b'%d\\n' % len(data) + data)"};
+        argv.insert(argv.end(), files.begin(), files.end());
+        const std::string out = runPeer(argv).out;
+        std::vector<std::string> rgbs;
+        for (std::size_t at = 0; at < out.size() && rgbs.size() < files.size();) {
+            const std::size_t end = out.find('\n', at);
+            if (end == std::string::npos)
+                break;
+            const std::size_t size = std::stoul(out.substr(at, end - at));
+            rgbs.push_back(out.substr(end + 1, size));
+            at = end + 1 + size;
+        }
+        EXPECT_EQ(rgbs.size(), files.size()) << "PIL read " << rgbs.size() << " of the files";
+        rgbs.resize(files.size());
+        return rgbs;
     }
-    // Both readers see the source's pixels, and both GIF tools read the file quietly.
-    void expectGifOf(const std::string& gif, const std::string& sourceRgb)
+    // Both readers see each GIF's source pixels, and both GIF tools read each GIF quietly; PIL
+    // also reads each further file with the pixels given for it.
+    using FileRgbs = std::vector<std::pair<std::string, std::string>>; // a file, the RGB it must hold
+    void expectGifsOf(const FileRgbs& gifs, const FileRgbs& pilOnly = {})
+    {
+        std::vector<std::string> files;
+        for (const FileRgbs* list : {&gifs, &pilOnly})
+            for (const auto& entry : *list)
+                files.push_back(entry.first);
+        const std::vector<std::string> pil = pilRgbs(files);
+        for (std::size_t i = 0; i < gifs.size(); ++i)
+            expectGifOf(gifs[i].first, gifs[i].second, pil[i]);
+        for (std::size_t i = 0; i < pilOnly.size(); ++i)
+            EXPECT_EQ(pil[gifs.size() + i], pilOnly[i].second) << pilOnly[i].first;
+    }
+    void expectGifOf(const std::string& gif, const std::string& sourceRgb, const std::string& pilRgb)
     {
         EXPECT_EQ(magickRgb(gif), sourceRgb) << gif;
-        EXPECT_EQ(pilRgb(gif), sourceRgb) << gif;
+        EXPECT_EQ(pilRgb, sourceRgb) << gif;
         const auto text = runPeer({"giftext", gif});
         EXPECT_THAT(text.out, HasSubstr("Has Global Color Map")) << text.out;
         EXPECT_THAT(text.out, HasSubstr("Image #1")) << text.out;
@@ -105,6 +134,7 @@ Ref<Result> parseFile(const std::string& file)
 
 TEST_F(BmpGifPeer, PalettePngsThroughTheirProducer)
 {
+    FileRgbs gifs;
     for (const auto& [colors, interlace] : {std::pair{"2", "None"}, {"16", "None"}, {"200", "PNG"}}) {
         SCOPED_TRACE(colors);
         const std::string png =
@@ -113,12 +143,14 @@ TEST_F(BmpGifPeer, PalettePngsThroughTheirProducer)
         const std::string gif = path(std::string("p") + colors + ".gif");
         auto image = olv::make<PngImage>(parseFile<binformats::ParserPng, binformats::ObjectPng>(png).get());
         binformats::saveImageAsGif(image.get(), gif);
-        expectGifOf(gif, magickRgb(png));
+        gifs.emplace_back(gif, magickRgb(png));
     }
+    expectGifsOf(gifs);
 }
 
 TEST_F(BmpGifPeer, BitmapsOfOneFourAndEightBits)
 {
+    FileRgbs gifs, saves;
     for (const auto& [colors, bits] : {std::pair{"2", 1}, {"16", 4}, {"200", 8}}) {
         SCOPED_TRACE(colors);
         const std::string bmp =
@@ -127,14 +159,16 @@ TEST_F(BmpGifPeer, BitmapsOfOneFourAndEightBits)
         const Bytes file = readFileBytes(bmp);
         const Bytes dib(file.begin() + 14, file.end());
         ASSERT_EQ(dib[14], bits);
+        const std::string sourceRgb = magickRgb(bmp);
         const std::string gif = path(std::string("b") + colors + ".gif");
         saveBitmapAsGif(bitmapOf(dib).get(), gif);
-        expectGifOf(gif, magickRgb(bmp));
+        gifs.emplace_back(gif, sourceRgb);
         const std::string saved = path(std::string("saved") + colors + ".bmp");
         saveBitmapAsBmp(bitmapOf(dib).get(), saved);
-        EXPECT_EQ(magickRgb(saved), magickRgb(bmp));
-        EXPECT_EQ(pilRgb(saved), magickRgb(bmp));
+        EXPECT_EQ(magickRgb(saved), sourceRgb);
+        saves.emplace_back(saved, sourceRgb);
     }
+    expectGifsOf(gifs, saves);
 }
 
 TEST_F(BmpGifPeer, GifsEncodedAgainKeepTheirLastImage)
@@ -147,14 +181,16 @@ TEST_F(BmpGifPeer, GifsEncodedAgainKeepTheirLastImage)
                                   "rectangle 3,2 9,7", "-colors", "2", "two.gif"});
     const std::string anim = make({"-size", "24x18", "-delay", "10", "xc:red", "-seed", "7", "plasma:fractal",
                                    "-colors", "32", "anim.gif"});
+    FileRgbs gifs;
     for (const std::string& source : {still, laced, two, anim}) {
         SCOPED_TRACE(source);
         const std::string again = source + ".again.gif";
         writeFileAtomically(
             again,
             binformats::reencodeGif(parseFile<binformats::ParserGif, binformats::ObjectGif>(source).get()));
-        expectGifOf(again, magickRgb(source + "[-1]"));
+        gifs.emplace_back(again, magickRgb(source + "[-1]"));
     }
+    expectGifsOf(gifs);
 }
 
 TEST_F(BmpGifPeer, HeaderTreesHoldWhatIdentifyReports)
