@@ -33,11 +33,13 @@ protected:
 
 const Lang kLanguages[] = {Lang::C, Lang::Cpp, Lang::Java, Lang::CSharp};
 
-// Read alone and as a statement of a file: a tree, or the exception at the bound.
+// Read alone and as a statement of a file: a tree, or the exception at the bound. Both read the
+// one tokenized text.
 void readsOrStopsAtTheBound(const std::string& text, Lang lang)
 {
+    const Ref<TokenizeObject> doc = tokenize(text, lang);
     try {
-        ExpressionReader reader(text, lang);
+        ExpressionReader reader(doc);
         while (reader.parser->hasMoreTokens()) {
             const int start = reader.parser->getTokenBuffer()->getReadPosition();
             (void)reader.read();
@@ -48,7 +50,6 @@ void readsOrStopsAtTheBound(const std::string& text, Lang lang)
     } catch (const Exception& e) {
         EXPECT_THAT(e.getMessage().str(), HasSubstr("more than 500"));
     }
-    const Ref<TokenizeObject> doc = tokenize(text, lang);
     try {
         EXPECT_TRUE(parseFile(doc.get()));
     } catch (const Exception& e) {
@@ -69,8 +70,8 @@ TEST_F(ExpressionParserHostile, NestingPastTheBoundStopsWithAClearError)
             SCOPED_TRACE(std::string(langName(lang)) + " " + text.substr(0, 12));
             ExpressionReader reader(text, lang);
             EXPECT_THAT([&] { (void)reader.read(); }, ThrowsMessage<Exception>(HasSubstr("more than 500")));
-            const Ref<TokenizeObject> doc = tokenize(text, lang);
-            EXPECT_THAT([&] { parseFile(doc.get()); }, ThrowsMessage<Exception>(HasSubstr("more than 500")));
+            EXPECT_THAT([&] { parseFile(reader.doc.get()); },
+                        ThrowsMessage<Exception>(HasSubstr("more than 500")));
         }
     // In Java and C# sizeof is a plain word: words in a row read as far as the bound allows.
     for (const Lang lang : kLanguages)

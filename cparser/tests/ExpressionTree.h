@@ -94,9 +94,10 @@ inline std::string tree(const Object* object)
 // A file and its pool, in which expressions of one language are read.
 class ExpressionReader {
 public:
-    ExpressionReader(std::string_view text, Lang lang)
+    ExpressionReader(std::string_view text, Lang lang) : ExpressionReader(tokenize(text, lang)) {}
+    // Reads tokens that a file parse may read as well: each parser keeps its own position.
+    explicit ExpressionReader(Ref<TokenizeObject> tokens) : doc(std::move(tokens))
     {
-        doc = tokenize(text, lang);
         d = doc->getDictionary();
         file = make<codemodel::ObjectFileC>();
         file->setDictionary(d);
