@@ -1,9 +1,9 @@
 #pragma once
 
 // The headers of the test targets on Qt Widgets, compiled once for all of them: the tests' common
-// ones, Qt's most used widgets, the window library's core and the object actions most of them
-// drive. Those headers take most of such a test's compile time otherwise. The test helpers stay
-// out for the reason TestHeaders.h gives.
+// ones, Qt's most used widgets and its test library, the window library's core and the object
+// actions most of them drive. Those headers take most of such a test's compile time otherwise.
+// The test helpers stay out for the reason TestHeaders.h gives.
 #include "testing/TestHeaders.h"
 
 #include <QAbstractItemModel>
@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QString>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTreeView>
