@@ -54,50 +54,26 @@ private:
 
 namespace detail {
 
-std::shared_ptr<const FieldAccess> memberAccess(String Object::*member)
+template <class M>
+std::shared_ptr<const FieldAccess> memberAccess(M Object::*member)
 {
-    return std::make_shared<MemberAccess<String>>(member);
+    if constexpr (std::is_same_v<M, Ref<Date>>)
+        return std::make_shared<DateAccess>(member);
+    else
+        return std::make_shared<MemberAccess<M>>(member);
 }
-std::shared_ptr<const FieldAccess> memberAccess(int Object::*member)
-{
-    return std::make_shared<MemberAccess<int>>(member);
-}
-std::shared_ptr<const FieldAccess> memberAccess(bool Object::*member)
-{
-    return std::make_shared<MemberAccess<bool>>(member);
-}
-std::shared_ptr<const FieldAccess> memberAccess(std::uint8_t Object::*member)
-{
-    return std::make_shared<MemberAccess<std::uint8_t>>(member);
-}
-std::shared_ptr<const FieldAccess> memberAccess(std::int16_t Object::*member)
-{
-    return std::make_shared<MemberAccess<std::int16_t>>(member);
-}
-std::shared_ptr<const FieldAccess> memberAccess(std::uint16_t Object::*member)
-{
-    return std::make_shared<MemberAccess<std::uint16_t>>(member);
-}
-std::shared_ptr<const FieldAccess> memberAccess(std::uint32_t Object::*member)
-{
-    return std::make_shared<MemberAccess<std::uint32_t>>(member);
-}
-std::shared_ptr<const FieldAccess> memberAccess(std::int64_t Object::*member)
-{
-    return std::make_shared<MemberAccess<std::int64_t>>(member);
-}
-std::shared_ptr<const FieldAccess> memberAccess(float Object::*member)
-{
-    return std::make_shared<MemberAccess<float>>(member);
-}
-std::shared_ptr<const FieldAccess> memberAccess(double Object::*member)
-{
-    return std::make_shared<MemberAccess<double>>(member);
-}
-std::shared_ptr<const FieldAccess> memberAccess(Ref<Date> Object::*member)
-{
-    return std::make_shared<DateAccess>(member);
-}
+
+template std::shared_ptr<const FieldAccess> memberAccess(String Object::*);
+template std::shared_ptr<const FieldAccess> memberAccess(int Object::*);
+template std::shared_ptr<const FieldAccess> memberAccess(bool Object::*);
+template std::shared_ptr<const FieldAccess> memberAccess(std::uint8_t Object::*);
+template std::shared_ptr<const FieldAccess> memberAccess(std::int16_t Object::*);
+template std::shared_ptr<const FieldAccess> memberAccess(std::uint16_t Object::*);
+template std::shared_ptr<const FieldAccess> memberAccess(std::uint32_t Object::*);
+template std::shared_ptr<const FieldAccess> memberAccess(std::int64_t Object::*);
+template std::shared_ptr<const FieldAccess> memberAccess(float Object::*);
+template std::shared_ptr<const FieldAccess> memberAccess(double Object::*);
+template std::shared_ptr<const FieldAccess> memberAccess(Ref<Date> Object::*);
 
 } // namespace detail
 

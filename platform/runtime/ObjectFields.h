@@ -95,19 +95,10 @@ M Object::*asObjectMember(M C::*member)
     return static_cast<M Object::*>(member);
 }
 
-// Accessors of members of the basic types and of dates (a date owned by its object and written
-// inline by the date's own record), made in ObjectFields.cpp.
-std::shared_ptr<const FieldAccess> memberAccess(String Object::*member);
-std::shared_ptr<const FieldAccess> memberAccess(int Object::*member);
-std::shared_ptr<const FieldAccess> memberAccess(bool Object::*member);
-std::shared_ptr<const FieldAccess> memberAccess(std::uint8_t Object::*member);
-std::shared_ptr<const FieldAccess> memberAccess(std::int16_t Object::*member);
-std::shared_ptr<const FieldAccess> memberAccess(std::uint16_t Object::*member);
-std::shared_ptr<const FieldAccess> memberAccess(std::uint32_t Object::*member);
-std::shared_ptr<const FieldAccess> memberAccess(std::int64_t Object::*member);
-std::shared_ptr<const FieldAccess> memberAccess(float Object::*member);
-std::shared_ptr<const FieldAccess> memberAccess(double Object::*member);
-std::shared_ptr<const FieldAccess> memberAccess(Ref<Date> Object::*member);
+// The accessor of a member of one of the basic types or a date (owned by its object and written
+// inline by the date's own record), made in ObjectFields.cpp for each of those types.
+template <class M>
+std::shared_ptr<const FieldAccess> memberAccess(M Object::*member);
 
 template <class T>
 class ObjectAccess : public FieldAccess {
