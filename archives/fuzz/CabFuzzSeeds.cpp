@@ -6,6 +6,7 @@
 #include "archives/tests/CabFixtures.h"
 
 #include "platform/runtime/FileBytes.h"
+#include "testing/FuzzSeeds.h"
 
 #include <filesystem>
 
@@ -48,7 +49,7 @@ void writeSeeds(const std::filesystem::path& out)
 
 } // namespace
 
-int main(int argc, char** argv)
+int olv::fuzzseeds::writeCabSeeds(int argc, char** argv)
 {
     return runSeedWriter(argc, argv, "cab_fuzz_seeds", writeSeeds);
 }

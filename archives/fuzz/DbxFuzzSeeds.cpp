@@ -4,6 +4,7 @@
 #include "archives/tests/DbxFixtures.h"
 
 #include "platform/runtime/FileBytes.h"
+#include "testing/FuzzSeeds.h"
 
 #include <filesystem>
 
@@ -29,7 +30,7 @@ void writeSeeds(const std::filesystem::path& out)
 
 } // namespace
 
-int main(int argc, char** argv)
+int olv::fuzzseeds::writeDbxSeeds(int argc, char** argv)
 {
     return runSeedWriter(argc, argv, "dbx_fuzz_seeds", writeSeeds);
 }

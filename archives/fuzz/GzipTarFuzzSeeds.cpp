@@ -10,6 +10,7 @@
 #include "workspace/RootFileSets.h"
 
 #include "platform/runtime/FileBytes.h"
+#include "testing/FuzzSeeds.h"
 
 #include <filesystem>
 #include <string>
@@ -59,7 +60,7 @@ void writeSeeds(const std::filesystem::path& out)
 
 } // namespace
 
-int main(int argc, char** argv)
+int olv::fuzzseeds::writeGzipTarSeeds(int argc, char** argv)
 {
     return runSeedWriter(argc, argv, "gzip_tar_fuzz_seeds", writeSeeds);
 }

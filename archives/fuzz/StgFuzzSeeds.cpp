@@ -2,6 +2,7 @@
 // streams in both tables, storages and two directory sectors, and a compressed one.
 #include "archives/ObjectStg.h"
 #include "archives/StgFileSet.h"
+#include "testing/FuzzSeeds.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -43,7 +44,7 @@ bool fill(const String& path, bool compressed)
 
 } // namespace
 
-int main(int argc, char** argv)
+int olv::fuzzseeds::writeStgSeeds(int argc, char** argv)
 {
     if (argc != 2) {
         std::fprintf(stderr, "usage: stg_fuzz_seeds <folder>\n");

@@ -8,6 +8,7 @@
 #include "workspace/RootFileSets.h"
 
 #include "platform/runtime/FileBytes.h"
+#include "testing/FuzzSeeds.h"
 
 #include <filesystem>
 #include <string>
@@ -87,7 +88,7 @@ void writeSeeds(const std::filesystem::path& out)
 
 } // namespace
 
-int main(int argc, char** argv)
+int olv::fuzzseeds::writeZipSeeds(int argc, char** argv)
 {
     return runSeedWriter(argc, argv, "zip_fuzz_seeds", writeSeeds);
 }

@@ -2,13 +2,14 @@
 // interlaced one with a local table, and a small animation with every kind of extension and
 // disposal.
 #include "binformats/tests/GifTestFiles.h"
+#include "testing/FuzzSeeds.h"
 
 #include <cstdio>
 #include <filesystem>
 
 using namespace olv::binformats::giftest;
 
-int main(int argc, char** argv)
+int olv::fuzzseeds::writeGifSeeds(int argc, char** argv)
 {
     if (argc != 2) {
         std::fprintf(stderr, "usage: gif_fuzz_seeds <folder>\n");

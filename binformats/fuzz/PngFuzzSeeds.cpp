@@ -2,6 +2,7 @@
 // colour type, plain and interlaced, with palette, transparency and image data split over
 // several chunks.
 #include "binformats/tests/PngTestFiles.h"
+#include "testing/FuzzSeeds.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -31,7 +32,7 @@ Bytes rowsOf(int width, int height, int bits, bool interlaced)
 
 } // namespace
 
-int main(int argc, char** argv)
+int olv::fuzzseeds::writePngSeeds(int argc, char** argv)
 {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s folder\n", argv[0]);

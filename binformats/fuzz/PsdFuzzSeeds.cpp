@@ -1,6 +1,7 @@
 // Writes the .psd fuzzer's starting file into a folder (made when missing): a small layered
 // file with RLE, raw and zip channels.
 #include "binformats/tests/PsdSamples.h"
+#include "testing/FuzzSeeds.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -8,7 +9,7 @@
 
 using namespace olv::binformats::psdtest;
 
-int main(int argc, char** argv)
+int olv::fuzzseeds::writePsdSeeds(int argc, char** argv)
 {
     if (argc != 2) {
         std::fprintf(stderr, "usage: psd_fuzz_seeds <folder>\n");

@@ -2,6 +2,7 @@
 // WAVE, an AVI with nested lists and a WebP; a little-endian TIFF with strips and a chain of
 // two directories, and a big-endian one with tiles.
 #include "binformats/tests/RiffTiffTestFiles.h"
+#include "testing/FuzzSeeds.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -41,7 +42,7 @@ Bytes tiff(bool big)
 
 } // namespace
 
-int main(int argc, char** argv)
+int olv::fuzzseeds::writeRiffTiffSeeds(int argc, char** argv)
 {
     if (argc != 3) {
         std::fprintf(stderr, "usage: riff_tiff_fuzz_seeds <riff folder> <tiff folder>\n");

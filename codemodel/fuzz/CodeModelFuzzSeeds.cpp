@@ -4,6 +4,7 @@
 // classes.
 #include "codemodel/tests/SampleModel.h"
 #include "codemodel/tests/SampleObjectFile.h"
+#include "testing/FuzzSeeds.h"
 #include "testing/RandomJavaClasses.h"
 
 #include "platform/runtime/Archive.h"
@@ -12,7 +13,7 @@
 #include <filesystem>
 #include <fstream>
 
-int main(int argc, char** argv)
+int olv::fuzzseeds::writeCodeModelSeeds(int argc, char** argv)
 {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s folder\n", argv[0]);

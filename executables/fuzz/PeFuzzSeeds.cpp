@@ -3,6 +3,7 @@
 // import object and an object member; a debug file and an image with data directories.
 #include "executables/tests/DirectoryFixtures.h"
 #include "executables/tests/PeFixtures.h"
+#include "testing/FuzzSeeds.h"
 
 #include <filesystem>
 #include <fstream>
@@ -19,7 +20,7 @@ void save(const std::filesystem::path& folder, const char* name, const Bytes& by
 
 } // namespace
 
-int main(int argc, char** argv)
+int olv::fuzzseeds::writePeSeeds(int argc, char** argv)
 {
     if (argc != 2)
         return 2;

@@ -1,11 +1,12 @@
 // Writes the fuzzer's starting files into a folder (made when missing): the small class the
 // tests use, with numbers of both widths, the later constant tags, wide iinc and both switches.
 #include "javaclass/tests/ClassFileBytes.h"
+#include "testing/FuzzSeeds.h"
 
 #include <filesystem>
 #include <fstream>
 
-int main(int argc, char** argv)
+int olv::fuzzseeds::writeClassFileSeeds(int argc, char** argv)
 {
     if (argc != 2)
         return 2;

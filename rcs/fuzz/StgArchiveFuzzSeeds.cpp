@@ -7,6 +7,7 @@
 #include "rcs/StgStorage.h"
 
 #include "platform/runtime/Path.h"
+#include "testing/FuzzSeeds.h"
 #include "workspace/FileSetType.h"
 #include "workspace/RootFileSets.h"
 
@@ -54,7 +55,7 @@ bool convert(const String& rcsPath, const String& out)
 
 } // namespace
 
-int main(int argc, char** argv)
+int olv::fuzzseeds::writeStgArchiveSeeds(int argc, char** argv)
 {
     if (argc < 3) {
         std::fprintf(stderr, "usage: stg_archive_fuzz_seeds <folder> <rcs archive>...\n");

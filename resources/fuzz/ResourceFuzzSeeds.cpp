@@ -6,6 +6,7 @@
 #include "resources/tests/ResFileBytes.h"
 #include "resources/tests/ResourceBytes.h"
 #include "resources/tests/TemplateBytes.h"
+#include "testing/FuzzSeeds.h"
 
 #include <filesystem>
 #include <fstream>
@@ -111,7 +112,7 @@ ResourceBytes section()
 
 // Writes the records' seeds into the folder, or with "--parser" first the parser's, with
 // "--dialogs" the dialog walk's.
-int main(int argc, char** argv)
+int olv::fuzzseeds::writeResourceSeeds(int argc, char** argv)
 {
     const std::string mode = argc == 3 ? argv[1] : "";
     if (argc != 2 && mode != "--parser" && mode != "--dialogs" && mode != "--bmp")

@@ -16,6 +16,7 @@
 #include "platform/runtime/ObjectProps.h"
 #include "platform/runtime/RuntimeClasses.h"
 #include "platform/runtime/Streams.h"
+#include "testing/FuzzSeeds.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -89,7 +90,7 @@ Ref<Object> workspaceRoot()
 
 } // namespace
 
-int main(int argc, char** argv)
+int olv::fuzzseeds::writeObjectFileSeeds(int argc, char** argv)
 {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s folder\n", argv[0]);
