@@ -1,5 +1,7 @@
 #include "binformats/JpegDecoder.h"
 
+#include <cstring>
+
 namespace olv::binformats {
 
 namespace {
@@ -179,15 +181,24 @@ void JpegDecoder::decodeUnitBlock(int scanComponent, int frameComponent, std::in
         return;
     }
     // Only which coefficients are non-zero matters to the bits a refinement reads.
-    const std::uint64_t band = bandMask(m_info.ss, m_info.se);
+    const int ss = m_info.ss, se = m_info.se;
+    const std::uint64_t band = bandMask(ss, se);
     std::uint64_t mask = m_history->get(frameComponent, bx, by);
-    for (int k = m_info.ss; k <= m_info.se; ++k)
-        block[k] = static_cast<std::int16_t>((mask >> k) & 1);
+    // Most blocks of a large frame hold no coefficient in the band yet, before and after
+    // (an end-of-band run): those are cleared and checked whole rather than one by one.
+    static constexpr std::int16_t kZeros[64] = {};
+    const std::size_t bandBytes = static_cast<std::size_t>(se - ss + 1) * sizeof(std::int16_t);
+    if ((mask & band) == 0)
+        std::memset(block + ss, 0, bandBytes);
+    else
+        for (int k = ss; k <= se; ++k)
+            block[k] = static_cast<std::int16_t>((mask >> k) & 1);
     m_entropy->decodeBlock(block, scanComponent, c.dcTable, c.acTable);
     std::uint64_t now = 0;
-    for (int k = m_info.ss; k <= m_info.se; ++k)
-        if (block[k] != 0)
-            now |= std::uint64_t(1) << k;
+    if (std::memcmp(block + ss, kZeros, bandBytes) != 0)
+        for (int k = ss; k <= se; ++k)
+            if (block[k] != 0)
+                now |= std::uint64_t(1) << k;
     mask = (mask & ~band) | now;
     m_history->set(frameComponent, bx, by, mask);
 }

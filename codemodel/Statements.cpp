@@ -41,6 +41,28 @@ void appendList(StringBuffer& out, const ObjectGroup* group)
     }
 }
 
+// Out of line, so that every rendering runs these (and the vector's code) as the library
+// compiled them.
+TextParts& TextParts::text(const char* literal)
+{
+    m_pieces.push_back({nullptr, literal, 0, 0});
+    return *this;
+}
+
+TextParts& TextParts::text(const String& text)
+{
+    m_pieces.push_back({nullptr, nullptr, m_texts.size(), text.view().size()});
+    m_texts += text.view();
+    return *this;
+}
+
+TextParts& TextParts::object(const Object* object)
+{
+    if (object)
+        m_pieces.push_back({object, nullptr, 0, 0});
+    return *this;
+}
+
 TextParts& TextParts::list(const ObjectGroup* group)
 {
     if (!group)
@@ -57,9 +79,11 @@ TextParts& TextParts::list(const ObjectGroup* group)
 
 String renderText(const Object* object)
 {
-    StringBuffer out;
+    std::string out;
     std::vector<TextParts::Piece> pending;
-    TextParts parts(pending);
+    // The statements' own texts, each piece naming its place here.
+    std::string texts;
+    TextParts parts(pending, texts);
     const auto expand = [&](const Object* o) {
         if (const auto* statement = asKindOf<StatementC>(o)) {
             // Pieces are taken from the back, so each statement's go in reversed.
@@ -67,25 +91,25 @@ String renderText(const Object* object)
             statement->writeParts(parts);
             std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first), pending.end());
         } else if (o) {
-            out.append(o->toString());
+            out += o->toString().view();
         }
     };
     expand(object);
     while (!pending.empty()) {
-        if (out.length() > kMaxRenderedLength) {
-            out.append("...");
+        if (out.size() > static_cast<std::size_t>(kMaxRenderedLength)) {
+            out += "...";
             break;
         }
-        TextParts::Piece piece = std::move(pending.back());
+        const TextParts::Piece piece = pending.back();
         pending.pop_back();
         if (piece.object)
             expand(piece.object);
         else if (piece.literal)
-            out.append(piece.literal);
+            out += piece.literal;
         else
-            out.append(piece.text);
+            out.append(texts, piece.offset, piece.length);
     }
-    return out.toString();
+    return String(std::move(out));
 }
 
 void UnknownExpressionC::setTokens(TokenDictionary* dictionary, const TokenArray* tokens)

@@ -6,7 +6,9 @@
 
 #include "codemodel/ParsedDocumentTree.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace olv::codemodel {
@@ -23,37 +25,28 @@ void appendList(StringBuffer& out, const ObjectGroup* group);
 // expression nested to any depth renders in one pass, in time linear in its text.
 class TextParts {
 public:
+    // An object, a literal, or a text of the statement's own, kept in the render's buffer. Plain
+    // data, so the work list moves and reverses pieces without touching strings.
     struct Piece {
         const Object* object = nullptr;
         const char* literal = nullptr;
-        String text;
+        std::size_t offset = 0;
+        std::size_t length = 0;
     };
 
-    explicit TextParts(std::vector<Piece>& pieces) : m_pieces(pieces) {}
+    TextParts(std::vector<Piece>& pieces, std::string& texts) : m_pieces(pieces), m_texts(texts) {}
 
     // A literal that outlives the rendering.
-    TextParts& text(const char* literal)
-    {
-        m_pieces.push_back({nullptr, literal, String()});
-        return *this;
-    }
-    TextParts& text(String text)
-    {
-        m_pieces.push_back({nullptr, nullptr, std::move(text)});
-        return *this;
-    }
+    TextParts& text(const char* literal);
+    TextParts& text(const String& text);
     // The object's text in its place; none writes nothing.
-    TextParts& object(const Object* object)
-    {
-        if (object)
-            m_pieces.push_back({object, nullptr, String()});
-        return *this;
-    }
+    TextParts& object(const Object* object);
     // The objects' texts separated by ", " (an absent entry writes nothing).
     TextParts& list(const ObjectGroup* group);
 
 private:
     std::vector<Piece>& m_pieces;
+    std::string& m_texts;
 };
 
 // The text of an object: statements by their pieces, any other object by its toString; empty

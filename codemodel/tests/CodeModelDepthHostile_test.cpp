@@ -79,6 +79,10 @@ TEST_F(CodeModelDepth, NestedUnaryQuestionAndCallChains)
     Ref<ExpressionC> question = m.name("x");
     Ref<ExpressionC> call = m.name("x");
     Ref<ExpressionC> member = m.name("x");
+    // The dictionary gives each text one token: read once, not tokenized at every level.
+    const Token dot = m.word(".");
+    const Token f = m.word("f");
+    const Token arrow = m.word("->");
     for (int i = 0; i < kDepth; ++i) {
         unary = m.unary(kOpMinus, unary);
         auto q = m.made<QuestionExpressionC>();
@@ -88,13 +92,13 @@ TEST_F(CodeModelDepth, NestedUnaryQuestionAndCallChains)
         question = q;
         auto c = m.made<ObjectCallC>();
         c->setObject(call.get());
-        c->setOperator(m.word("."));
-        c->setNameToken(m.word("f"));
+        c->setOperator(dot);
+        c->setNameToken(f);
         c->addParam(m.name("a").get());
         call = c;
         auto r = m.identifier<ObjectIdentifierC>("n");
         r->setNamespace(member.get());
-        r->setOperator(m.word("->"));
+        r->setOperator(arrow);
         member = r;
     }
     EXPECT_EQ(unary->toString().length(), 2 + 3 * (kDepth - 1));

@@ -72,6 +72,9 @@ TEST_F(FormaterJavaHostile, NestedQuestionsAndCalls)
 {
     Ref<ExpressionC> question = m.name("x");
     Ref<ExpressionC> call = m.name("x");
+    // The dictionary gives each text one token: read once, not tokenized at every level.
+    const Token dot = m.word(".");
+    const Token f = m.word("f");
     for (int i = 0; i < kDepth; ++i) {
         auto q = m.made<QuestionExpressionC>();
         q->setCondition(m.name("c").get());
@@ -80,8 +83,8 @@ TEST_F(FormaterJavaHostile, NestedQuestionsAndCalls)
         question = q;
         auto c = m.made<ObjectCallC>();
         c->setObject(call.get());
-        c->setOperator(m.word("."));
-        c->setNameToken(m.word("f"));
+        c->setOperator(dot);
+        c->setNameToken(f);
         call = c;
     }
     const std::string questions = printReturn(question);
