@@ -954,3 +954,5 @@ void ParserHelperC::noteDeclaration(const Object* object)
 }
 
 } // namespace olv::cparser
+
+template class olv::ClassRecord<olv::cparser::ParserHelperC>;

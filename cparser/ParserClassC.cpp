@@ -272,3 +272,5 @@ void ParserClassC::parseBaseList(ClassC& c)
 }
 
 } // namespace olv::cparser
+
+template class olv::ClassRecord<olv::cparser::ParserClassC>;

@@ -173,3 +173,5 @@ void ParserConditionalC::parseCatchVariable(CatchC& block)
 }
 
 } // namespace olv::cparser
+
+template class olv::ClassRecord<olv::cparser::ParserConditionalC>;

@@ -358,3 +358,5 @@ Ref<TypeBase> ParserDataTypeC::getTypeObject()
 }
 
 } // namespace olv::cparser
+
+template class olv::ClassRecord<olv::cparser::ParserDataTypeC>;

@@ -1001,3 +1001,5 @@ Ref<StatementC> ParserHelperC::parseTokensOrEmpty(TokenArray* tokens)
 }
 
 } // namespace olv::cparser
+
+template class olv::ClassRecord<olv::cparser::ParserExpressionC>;

@@ -375,3 +375,11 @@ private:
 };
 
 } // namespace olv::cparser
+
+extern template class olv::ClassRecord<olv::cparser::ParserHelperC>;
+extern template class olv::ClassRecord<olv::cparser::ParserConditionalC>;
+extern template class olv::ClassRecord<olv::cparser::ParserDataTypeC>;
+extern template class olv::ClassRecord<olv::cparser::ParserVariableC>;
+extern template class olv::ClassRecord<olv::cparser::ParserMethodC>;
+extern template class olv::ClassRecord<olv::cparser::ParserClassC>;
+extern template class olv::ClassRecord<olv::cparser::ParserExpressionC>;

@@ -529,3 +529,5 @@ bool ParserMethodC::parseTail(MethodC& method)
 }
 
 } // namespace olv::cparser
+
+template class olv::ClassRecord<olv::cparser::ParserMethodC>;

@@ -216,3 +216,5 @@ Ref<Object> ParserVariableC::parseVariable(Token prefix, Token name, Token next)
 }
 
 } // namespace olv::cparser
+
+template class olv::ClassRecord<olv::cparser::ParserVariableC>;

@@ -37,3 +37,5 @@ private:
 };
 
 } // namespace olv::native
+
+extern template class olv::ClassRecord<olv::native::ObjectExe>;

@@ -85,3 +85,14 @@ public:
 };
 
 } // namespace olv::net
+
+extern template class olv::ClassRecord<olv::net::HTTPClientBadRequest>;
+extern template class olv::ClassRecord<olv::net::HTTPClientBadServer>;
+extern template class olv::ClassRecord<olv::net::HTTPClientRedirection>;
+extern template class olv::ClassRecord<olv::net::HTTPClientIncompleteRead>;
+extern template class olv::ClassRecord<olv::net::HTTPClientIncompleteWrite>;
+extern template class olv::ClassRecord<olv::net::HTTPClientReadException>;
+extern template class olv::ClassRecord<olv::net::HTTPEncodedStringParseError>;
+extern template class olv::ClassRecord<olv::net::HTTPEncodedStringParseEOD>;
+extern template class olv::ClassRecord<olv::net::HTTPEncodedStringInvalidCode>;
+extern template class olv::ClassRecord<olv::net::HTTPEncodedStringUnexpected>;

@@ -32,3 +32,8 @@ public:
 };
 
 } // namespace olv::net
+
+extern template class olv::ClassRecord<olv::net::SocketException>;
+extern template class olv::ClassRecord<olv::net::ConnectException>;
+extern template class olv::ClassRecord<olv::net::BindException>;
+extern template class olv::ClassRecord<olv::net::UnknownHostException>;

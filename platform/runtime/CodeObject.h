@@ -17,3 +17,6 @@ public:
 };
 
 } // namespace olv
+
+extern template class olv::ClassRecord<olv::ObjectRefCount>;
+extern template class olv::ClassRecord<olv::CodeObject>;

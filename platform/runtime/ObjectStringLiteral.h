@@ -13,3 +13,5 @@ public:
 };
 
 } // namespace olv
+
+extern template class olv::ClassRecord<olv::ObjectStringLiteral>;

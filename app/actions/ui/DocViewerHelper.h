@@ -41,3 +41,6 @@ private:
 };
 
 } // namespace olv::app
+
+extern template class olv::ClassRecord<olv::app::DocViewerHelper>;
+extern template class olv::ClassRecord<olv::app::ClassDocViewer>;

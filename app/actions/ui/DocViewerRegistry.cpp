@@ -438,3 +438,6 @@ void registerObjectTableViewer(IDocViewerRegistryConfig* registry)
 }
 
 } // namespace olv::app
+
+template class olv::ClassRecord<olv::app::DocViewerHelper>;
+template class olv::ClassRecord<olv::app::ClassDocViewer>;

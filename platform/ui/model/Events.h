@@ -266,3 +266,10 @@ private:
 };
 
 } // namespace olv::ui
+
+extern template class olv::ClassRecord<olv::ui::ActionEvent>;
+extern template class olv::ClassRecord<olv::ui::KeyEvent>;
+extern template class olv::ClassRecord<olv::ui::MouseEvent>;
+extern template class olv::ClassRecord<olv::ui::ItemEvent>;
+extern template class olv::ClassRecord<olv::ui::FocusEvent>;
+extern template class olv::ClassRecord<olv::ui::RunnableAction>;
