@@ -109,4 +109,26 @@ std::vector<std::string> quickJava()
     return argv;
 }
 
+std::string withoutPoolIndexes(const std::string& listing)
+{
+    // A plain scan: std::regex in the tests' unoptimised code took seconds over long listings.
+    std::string out;
+    out.reserve(listing.size());
+    for (std::size_t i = 0; i < listing.size();) {
+        std::size_t end = i + 1;
+        if (listing[i] == '#')
+            while (end < listing.size() && listing[end] >= '0' && listing[end] <= '9')
+                ++end;
+        if (end == i + 1) {
+            out += listing[i++];
+            continue;
+        }
+        while (end < listing.size() && listing[end] == ' ')
+            ++end;
+        out += "# ";
+        i = end;
+    }
+    return out;
+}
+
 } // namespace olv::testing

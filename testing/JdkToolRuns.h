@@ -26,4 +26,8 @@ std::vector<std::string> quickJdkTool(const std::string& tool);
 // results do not depend on the optimising compiler either.
 std::vector<std::string> quickJava();
 
+// javap's listing with each constant-pool index and the blanks after it ("#12   ") written "# ",
+// so that listings of classes whose pools are ordered otherwise compare equal.
+std::string withoutPoolIndexes(const std::string& listing);
+
 } // namespace olv::testing

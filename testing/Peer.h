@@ -18,10 +18,15 @@ struct PeerResult {
 
 using PeerEnv = std::vector<std::pair<std::string, std::string>>;
 
+// Debian's own Python, by its path: it imports the packaged modules the peers use (pygments,
+// PIL, psd-tools, olefile), and a python3 first on PATH may be a version manager's shim, which
+// costs more processor time than the script it starts.
+inline constexpr const char* kPython = "/usr/bin/python3";
+
 // Runs the program (found on PATH) in `cwd` (empty: the current folder). Throws
 // std::runtime_error when it cannot be started, so a missing peer fails the test.
-PeerResult runPeerRaw(const std::vector<std::string>& argv, const std::string& cwd = {}, const PeerEnv& env = {},
-                      const std::string& input = {});
+PeerResult runPeerRaw(const std::vector<std::string>& argv, const std::string& cwd = {},
+                      const PeerEnv& env = {}, const std::string& input = {});
 
 // The same, and fails the current test (printing the tool's error output) when the tool
 // exits with anything but 0.

@@ -52,6 +52,9 @@ std::string_view lineAround(std::string_view bytes, std::size_t lineStart)
 
 String shownText(std::string_view line)
 {
+    // ASCII comes out of the round trip unchanged; most lines of a search are ASCII.
+    if (std::none_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+        return String(std::string(line));
     return UnicodeString::fromUtf8(String(std::string(line))).toUtf8();
 }
 
@@ -211,11 +214,12 @@ void FileFinder::scanBytes(std::string_view bytes, const String& key, FileFindRe
                 return;
             nextStopCheck = pos + kStopCheckBytes;
         }
-        for (std::size_t i = counted; i < pos; ++i)
-            if (bytes[i] == '\n') {
-                ++line;
-                lineStart = i + 1;
-            }
+        // The line ends up to the hit, found a block at a time rather than a byte at a time.
+        for (const void* end; (end = std::memchr(bytes.data() + counted, '\n', pos - counted));) {
+            ++line;
+            counted = static_cast<std::size_t>(static_cast<const char*>(end) - bytes.data()) + 1;
+            lineStart = counted;
+        }
         counted = pos;
         out.hits.push_back({static_cast<int>(line), static_cast<int>(pos - lineStart),
                             shownText(lineAround(bytes, lineStart))});

@@ -25,11 +25,10 @@ namespace olv::archives {
 namespace {
 
 using namespace testing;
+using olv::testing::kPython;
 using olv::testing::runPeer;
 using olv::testing::TempDir;
 namespace fs = std::filesystem;
-
-constexpr const char* kPython = "/usr/bin/python3";
 
 using PeerTest = ArchivesTest;
 

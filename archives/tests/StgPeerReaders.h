@@ -40,7 +40,7 @@ for entry in ole.listdir(streams=True, storages=True):
     print(path)
 )";
     const String out = dir.mkdir("olefile-out");
-    const auto result = olv::testing::runPeer({"/usr/bin/python3", "-c", script, file.str(), out.str()});
+    const auto result = olv::testing::runPeer({olv::testing::kPython, "-c", script, file.str(), out.str()});
     Tree tree;
     std::istringstream lines(result.out);
     for (std::string line; std::getline(lines, line);)

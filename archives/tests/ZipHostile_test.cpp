@@ -160,7 +160,7 @@ TEST_F(ZipHostile, DirectoriesAndSizesThatLie)
 TEST_F(ZipHostile, NamesThatLeaveTheFolderAreLeftOutAndACopyStaysInside)
 {
     TempDir dir;
-    olv::testing::runPeer({"/usr/bin/python3", "-c", R"(
+    olv::testing::runPeer({olv::testing::kPython, "-c", R"(
 import zipfile
 with zipfile.ZipFile('evil.zip', 'w') as z:
     for name in ['../../evil', '/etc/evil', 'C:\\evil', 'a/../../evil', 'ok/./fine.txt']:

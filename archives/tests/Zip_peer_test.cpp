@@ -21,13 +21,13 @@ namespace olv::archives {
 namespace {
 
 using namespace testing;
+using olv::testing::kPython;
 using olv::testing::PeerEnv;
 using olv::testing::runPeer;
 using olv::testing::TempDir;
 using ::testing::HasSubstr;
 namespace fs = std::filesystem;
 
-constexpr const char* kPython = "/usr/bin/python3";
 const PeerEnv kUtf8 = {{"LC_ALL", "C.UTF-8"}};
 
 class ZipPeer : public ArchivesTest {

@@ -16,10 +16,9 @@ namespace olv::binformats {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using testing::kPython;
 using testing::runPeer;
 using testing::TempDir;
-
-const char* const kPython = "/usr/bin/python3";
 
 // Half text, half noise, so every kind of deflate block turns up.
 Bytes sample(std::size_t n, unsigned seed)

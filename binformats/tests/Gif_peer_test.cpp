@@ -26,12 +26,12 @@ namespace olv::binformats {
 namespace {
 
 using namespace giftest;
+using testing::kPython;
 using testing::runPeer;
 using testing::TempDir;
 using testing::textWords;
 
 const char* const kConvert = "/usr/bin/convert";
-const char* const kPython = "/usr/bin/python3";
 
 struct Recipe {
     const char* name;

@@ -23,13 +23,13 @@
 namespace olv::binformats {
 namespace {
 
+using testing::kPython;
 using testing::runPeer;
 using testing::TempDir;
 using testing::textLines;
 using testing::textWords;
 
 const char* const kConvert = "/usr/bin/convert";
-const char* const kPython = "/usr/bin/python3";
 
 struct Recipe {
     const char* name;

@@ -23,11 +23,10 @@ namespace {
 
 using namespace rifftiff;
 using ::testing::ElementsAreArray;
+using testing::kPython;
 using testing::runPeer;
 using testing::TempDir;
 using testing::textLines;
-
-const char* const kPython = "/usr/bin/python3";
 
 // Prints "depth id size" for every chunk under the RIFF, a LIST as its type and its size
 // after the type, walking with the chunk module alone.

@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <regex>
 #include <string>
 
 namespace olv::codemodel {
@@ -323,7 +322,7 @@ std::vector<std::string> disassembly(const std::string& folder, const std::vecto
 std::string disassembled(const olv::testing::PeerResult& javap)
 {
     EXPECT_EQ(javap.exitCode, 0) << javap.err;
-    return std::regex_replace(javap.out, std::regex("#[0-9]+ *"), "# ");
+    return olv::testing::withoutPoolIndexes(javap.out);
 }
 
 // The sources go to javac in an argument file, so that a failure reports javac's errors, not

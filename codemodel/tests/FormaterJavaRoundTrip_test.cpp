@@ -87,7 +87,7 @@ std::vector<std::string> listingCommand(const std::string& classes)
 std::string listing(const olv::testing::PeerResult& javap)
 {
     EXPECT_EQ(javap.exitCode, 0) << javap.err;
-    return std::regex_replace(javap.out, std::regex("#[0-9]+ *"), "# ");
+    return olv::testing::withoutPoolIndexes(javap.out);
 }
 
 TEST(FormaterJavaRoundTrip, JdkSourcesCompileAsPrinted)

@@ -35,7 +35,6 @@ namespace {
 
 using namespace testing;
 using namespace codemodel;
-using olv::testing::TempDir;
 namespace fs = std::filesystem;
 
 // How many of a corpus's tags we find, by kind, and the first few we miss.
@@ -212,8 +211,7 @@ protected:
 
 TEST_F(CParserCPeer, CLibrarySourcesDeclareWhatCtagsTags)
 {
-    TempDir dir;
-    const std::vector<std::string> paths = unpackGlibcSample(dir, 1, 100000);
+    const std::vector<std::string> paths = glibcSample(1, 100000);
     ASSERT_GE(paths.size(), 5000u) << "the C library's source package is missing (scripts/setup)";
     const Tally tally = compareWithCtags(paths, Lang::C);
     tally.print("C library .c files beside ctags");

@@ -22,13 +22,10 @@ namespace olv::cparser {
 namespace {
 
 using namespace testing;
+using olv::testing::kPython;
 using olv::testing::PeerResult;
 using olv::testing::runPeer;
 using olv::testing::TempDir;
-
-// Debian's Python by its path: a python3 found on PATH may be a version manager's shim, which
-// costs more processor time than the script it starts.
-constexpr const char* kPython = "/usr/bin/python3";
 
 // Prints clang's tree of each statement of function `t` (or the qualType of each named
 // variable and field) one a line, in the form ExpressionTree.h writes.

@@ -10,6 +10,7 @@
 #include "platform/runtime/FileBytes.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -47,6 +48,19 @@ inline std::vector<std::string> unpackGlibcSample(const olv::testing::TempDir& d
     std::vector<std::string> paths;
     for (std::size_t i = 0; i < members.size() && paths.size() < limit; i += step)
         paths.push_back(dir.path().str() + "/" + members[i]);
+    return paths;
+}
+
+// Every `step`-th .c file of the tarball (sorted), at most `limit`, from one unpack of all of them
+// shared by the tests of the run, which only read them: a pass of tar over the tarball costs
+// seconds.
+inline std::vector<std::string> glibcSample(std::size_t step, std::size_t limit)
+{
+    static const olv::testing::TempDir dir;
+    static const std::vector<std::string> all = unpackGlibcSample(dir, 1, SIZE_MAX);
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < all.size() && paths.size() < limit; i += step)
+        paths.push_back(all[i]);
     return paths;
 }
 

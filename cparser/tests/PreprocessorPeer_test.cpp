@@ -24,7 +24,6 @@ namespace {
 using namespace testing;
 using namespace codemodel;
 using olv::testing::runPeer;
-using olv::testing::TempDir;
 
 struct Found {
     std::vector<std::string> tags; // "macro NAME LINE", "header NAME", "label NAME"
@@ -213,8 +212,7 @@ protected:
 
 TEST_F(PreprocessorPeer, CLibrarySourcesGiveCtagsMacrosHeadersAndLabels)
 {
-    TempDir dir;
-    const std::vector<std::string> paths = unpackGlibcSample(dir, 53, 120);
+    const std::vector<std::string> paths = glibcSample(53, 120);
     ASSERT_GE(paths.size(), 100u) << "the C library's source package is missing (scripts/setup)";
     compareAll(paths);
 }

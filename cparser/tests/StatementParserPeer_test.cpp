@@ -25,13 +25,10 @@ namespace {
 
 using namespace testing;
 using namespace codemodel;
+using olv::testing::kPython;
 using olv::testing::PeerResult;
 using olv::testing::runPeer;
 using olv::testing::TempDir;
-
-// Debian's Python by its path: a python3 found on PATH may be a version manager's shim, which
-// costs more processor time than the script it starts.
-constexpr const char* kPython = "/usr/bin/python3";
 
 // Prints each function's body as "name<TAB>shape".
 constexpr const char* kClangStatements = R"PY(

@@ -6,6 +6,7 @@
 #include "javaclass/JavaClassClasses.h"
 #include "javaclass/ViewerCLASS.h"
 #include "javaclass/tests/ClassFileTree.h"
+#include "javaclass/tests/JavaBaseClasses.h"
 #include "javaclass/tests/JavapListing.h"
 #include "javaclass/tests/JdkHome.h"
 
@@ -441,13 +442,7 @@ TEST_F(ClassFilePeer, ClassesCompiledByJavac)
 
 TEST_F(ClassFilePeer, JavaBaseOfTheJdk)
 {
-    olv::testing::TempDir dir;
-    const fs::path modules = testing::jdkHome() / "lib" / "modules";
-    std::vector<std::string> jimage = olv::testing::quickJdkTool("jimage");
-    jimage.insert(jimage.end(), {"extract", "--dir", dir.path().str(), "--include",
-                                 "regex:/java.base/.*\\.class", modules.string()});
-    olv::testing::runPeer(jimage);
-    const std::vector<fs::path> all = testing::classFilesBelow(dir.path().str());
+    const std::vector<fs::path>& all = testing::javaBaseClassFiles();
     ASSERT_GT(all.size(), 3000u);
     // Fixed samples in path order: every 10th class shown and decoded, every 150th also
     // compared with javap. The benchmark reads them all.

@@ -6,6 +6,7 @@
 // members), and the instruction count of every method's code.
 #include "javaclass/JavaModelClasses.h"
 #include "javaclass/tests/ClassFileReader.h"
+#include "javaclass/tests/JavaBaseClasses.h"
 #include "javaclass/tests/JavapListing.h"
 #include "javaclass/tests/JdkHome.h"
 
@@ -410,13 +411,7 @@ TEST_F(ClassFileReaderPeer, ClassesCompiledByJavac)
 
 TEST_F(ClassFileReaderPeer, EveryClassOfJavaBase)
 {
-    olv::testing::TempDir dir;
-    const fs::path modules = testing::jdkHome() / "lib" / "modules";
-    std::vector<std::string> jimage = olv::testing::quickJdkTool("jimage");
-    jimage.insert(jimage.end(), {"extract", "--dir", dir.path().str(), "--include",
-                                 "regex:/java.base/.*\\.class", modules.string()});
-    olv::testing::runPeer(jimage);
-    const std::vector<fs::path> all = testing::classFilesBelow(dir.path().str());
+    const std::vector<fs::path>& all = testing::javaBaseClassFiles();
     ASSERT_GT(all.size(), 3000u);
     // Every class is read; every second one in path order is also compared with javap, which
     // takes most of the time (the benchmark reads them all beside javap). A dropped model is

@@ -5,6 +5,7 @@
 #include "net/HTTPExceptions.h"
 #include "net/tests/ServerProcess.h"
 
+#include "testing/Peer.h"
 #include "testing/TempDir.h"
 
 #include <gmock/gmock.h>
@@ -108,7 +109,7 @@ TEST_F(PythonPeer, FileServerWithHeadKeepAliveAndDirectoryRedirects)
         big += static_cast<char>('a' + (i * 7) % 26);
     dir.write("root/big.txt", String(big));
     dir.write("root/sub/index.html", "<p>index</p>");
-    ServerProcess server({"/usr/bin/python3", script.str(), "files", dir.path("root").str()});
+    ServerProcess server({olv::testing::kPython, script.str(), "files", dir.path("root").str()});
     Ref<HTTPClient> client = newHTTPClient(String(server.url()), "");
 
     auto head = client->head("/big.txt");
@@ -137,7 +138,7 @@ TEST_F(PythonPeer, FileServerWithHeadKeepAliveAndDirectoryRedirects)
 
 TEST_F(PythonPeer, ChunkedCookiesRedirectsCredentialsAndPost)
 {
-    ServerProcess server({"/usr/bin/python3", script.str(), "app"});
+    ServerProcess server({olv::testing::kPython, script.str(), "app"});
     Ref<HTTPClient> client = newHTTPClient(String(server.url()), "");
 
     EXPECT_EQ(readBody(*client->get("/chunked")), "hello chunked" + std::string(3000, ' ') + "world");

@@ -21,7 +21,7 @@ for t in [0, 784111777, 951782400, 1579089600, 1592222400, 2147483647, 214748364
     print(t, email.utils.formatdate(t, usegmt=True), time.strftime('%A, %d-%b-%y %H:%M:%S GMT', g),
           time.asctime(g), sep='|')
 )";
-    const auto result = ::olv::testing::runPeer({"/usr/bin/python3", "-c", script});
+    const auto result = ::olv::testing::runPeer({::olv::testing::kPython, "-c", script});
     std::istringstream lines(result.out);
     int count = 0;
     for (std::string line; std::getline(lines, line); ++count) {

@@ -26,8 +26,7 @@
 namespace olv::parsing::testing {
 
 inline constexpr const char* kJdkSourceZip = "/usr/lib/jvm/java-17-openjdk-amd64/lib/src.zip";
-// Debian's Python, the one that can import the packaged pygments.
-inline constexpr const char* kPython = "/usr/bin/python3";
+using olv::testing::kPython;
 inline constexpr const char* kJavaLexemesScript = OLV_PARSING_TESTS_DIR "/java_lexemes.py";
 
 // CRC-32 of the texts joined by 0x1f, as java_lexemes.py computes it.

@@ -93,7 +93,7 @@ for entry in ole.listdir(streams=True, storages=True):
 )";
     const String out = folder + "/olefile";
     globalFileSystem().makeDirectories(out);
-    const auto result = olv::testing::runPeer({"/usr/bin/python3", "-c", script, file.str(), out.str()});
+    const auto result = olv::testing::runPeer({olv::testing::kPython, "-c", script, file.str(), out.str()});
     std::map<std::string, OleStream> streams;
     std::istringstream lines(result.out);
     int index = 0;

@@ -57,7 +57,7 @@ protected:
     // the readings): each file's bytes follow a line with their count.
     std::vector<std::string> pilRgbs(const std::vector<std::string>& files)
     {
-        std::vector<std::string> argv = {"/usr/bin/python3", "-c",
+        std::vector<std::string> argv = {olv::testing::kPython, "-c",
                                          "import sys\nfrom PIL import Image\nfor f in sys.argv[1:]:\n"
                                          "    data = Image.open(f).convert('RGB').tobytes()\n"
                                          "    sys.stdout.buffer.write(b'%d\\n' % len(data) + data)"};

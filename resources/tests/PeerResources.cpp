@@ -219,8 +219,8 @@ std::unique_ptr<PeerResources> compile(const std::string& script, bool link)
     const std::string folder = dir->path().str();
     runPeer({"/usr/bin/convert", "-size", "16x16", "xc:red", "-size", "32x32", "xc:green", "icon.ico"},
             folder);
-    runPeer({"/usr/bin/python3", "-c", kMakeCursor}, folder);
-    runPeer({"/usr/bin/python3", "-c", kMakeMessages}, folder);
+    runPeer({olv::testing::kPython, "-c", kMakeCursor}, folder);
+    runPeer({olv::testing::kPython, "-c", kMakeMessages}, folder);
     runPeer({"/usr/bin/convert", "-size", "8x6", "xc:blue", "BMP3:bitmap.bmp"}, folder);
     dir->write("peer.rc", script);
     runPeer({"i686-w64-mingw32-windres", "-O", "res", "-o", "peer.res", "peer.rc"}, folder);

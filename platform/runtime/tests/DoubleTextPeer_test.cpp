@@ -58,7 +58,7 @@ TEST(DoubleTextPeer, DigitsAndExponentOfPythonsRepr)
     for (const double v : values)
         input += std::to_string(std::bit_cast<std::uint64_t>(v)) + "\n";
     const testing::PeerResult python =
-        testing::runPeer({"/usr/bin/python3", "-c", testing::kPythonRepr}, {}, {}, input);
+        testing::runPeer({testing::kPython, "-c", testing::kPythonRepr}, {}, {}, input);
     std::istringstream lines(python.out);
     std::string line;
     int mismatches = 0;

@@ -161,7 +161,7 @@ const Made& made()
                 folder);
         runPeer({"x86_64-w64-mingw32-windres", "-i", "resources.rc", "-o", "resources.o"}, folder);
         runPeer({"x86_64-w64-mingw32-gcc", "main.c", "resources.o", "-o", "program.exe"}, folder);
-        runPeer({"/usr/bin/python3", "split.py", "resources.res"}, folder);
+        runPeer({olv::testing::kPython, "split.py", "resources.res"}, folder);
         m.res = readFileBytes(d.path("resources.res"));
         testing::PeerResources peer;
         peer.folder = folder;

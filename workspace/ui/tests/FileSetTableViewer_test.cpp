@@ -10,9 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace olv::workspace::viewertest {
 namespace {
 
@@ -77,14 +74,7 @@ TEST_F(FileTableView, FoldersRecentFilesAndOtherObjects)
 
 TEST_F(FileTableView, AHundredThousandFilesAskOnlyForRowsOnScreen)
 {
-    dir.mkdir("big");
-    for (int i = 0; i < 100000; ++i) {
-        const String name = dir.path("big/file" + String::valueOf(100000 + i) + ".dat");
-        const int fd = ::open(name.c_str(), O_CREAT | O_WRONLY, 0644);
-        ASSERT_GE(fd, 0);
-        ::close(fd);
-    }
-    Ref<RootFileSet> big = folder(dir.path("big"));
+    Ref<RootFileSet> big = folder(hundredThousandFiles());
     viewer->setObject(big.get());
     frame = showInFrame(viewer.get(), 800, 400);
     EXPECT_EQ(model()->rowCount(), 100000);

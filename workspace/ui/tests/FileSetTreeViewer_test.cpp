@@ -14,10 +14,8 @@
 #include <QTreeView>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <set>
 #include <sstream>
-#include <unistd.h>
 
 namespace olv::workspace::viewertest {
 namespace {
@@ -218,14 +216,7 @@ TEST_F(FileSetTreeView, ARecentFileStillOpensAfterTheViewerIsGone)
 
 TEST_F(FileSetTreeView, AHundredThousandFilesAskOnlyForRowsOnScreen)
 {
-    dir.mkdir("big");
-    for (int i = 0; i < 100000; ++i) {
-        const String name = dir.path("big/file" + String::valueOf(100000 + i) + ".dat");
-        const int fd = ::open(name.c_str(), O_CREAT | O_WRONLY, 0644);
-        ASSERT_GE(fd, 0);
-        ::close(fd);
-    }
-    viewer->setRoot(dir.path("big"), "");
+    viewer->setRoot(hundredThousandFiles(), "");
     frame = showInFrame(viewer.get());
     ASSERT_EQ(tree()->getChildCount(top()), 100000);
     EXPECT_LT(handler.captions, 400);

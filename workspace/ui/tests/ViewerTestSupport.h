@@ -21,6 +21,10 @@
 #include <QMainWindow>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <stdexcept>
+#include <unistd.h>
+
 namespace olv::workspace::viewertest {
 
 class FileUI : public app::ObjectUI {
@@ -119,6 +123,26 @@ inline Ref<ui::JFrame> showInFrame(Object* viewer, int width = 600, int height =
     frame->show();
     ui::testing::processEvents();
     return frame;
+}
+
+// A folder of 100,000 empty files (file100000.dat to file199999.dat), made on first use and
+// shared by the tests of the run, which only list it: making and removing that many files costs
+// the file system seconds each time.
+inline const String& hundredThousandFiles()
+{
+    static const testing::TempDir dir;
+    static const String folder = [] {
+        const String big = dir.mkdir("big");
+        for (int i = 0; i < 100000; ++i) {
+            const String name = big + "/file" + String::valueOf(100000 + i) + ".dat";
+            const int fd = ::open(name.c_str(), O_CREAT | O_WRONLY, 0644);
+            if (fd < 0)
+                throw std::runtime_error("cannot make " + name.str());
+            ::close(fd);
+        }
+        return big;
+    }();
+    return folder;
 }
 
 // A viewer of the class, made by name and answered by the stand-in handlers, in a temporary
