@@ -331,13 +331,9 @@ public:
                     return std::nullopt;
                 return differenceAt(i, j);
             }
-            if (i < m_s.size() && m_s[i].text == m_p[j].text) {
-                if (isModifier(m_s[i].text) && !sameModifiers(i, j))
-                    return differenceAt(i, j);
-                if (!isModifier(m_s[i].text)) {
-                    ++i;
-                    ++j;
-                }
+            if (i < m_s.size() && m_s[i].text == m_p[j].text && !isModifier(m_s[i].text)) {
+                ++i;
+                ++j;
                 continue;
             }
             if (i < m_s.size() && isModifier(m_s[i].text) && isModifier(m_p[j].text)) {

@@ -58,6 +58,8 @@ const GuardCase kGuardCases[] = {
     {"StatementLost", kJava, "class A {\nvoid f() {\ng();\n}\n}", "class A {\nvoid f() {\n}\n}", 3},
     {"StatementAdded", kJava, "class A {\n}", "class A {\nint x;\n}", 2},
     {"ModifierLost", kCpp, "static inline int f();", "inline int f();", 1},
+    {"TypeAfterModifiers", kJava, "public abstract class T {\n protected abstract Terminals get();\n}",
+     "public abstract class T {\n protected abstract Object get();\n}", 2},
 };
 
 class Guard : public ::testing::TestWithParam<GuardCase> {
