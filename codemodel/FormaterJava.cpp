@@ -701,7 +701,8 @@ void FormaterJava::formatConditional(ConditionalC* conditional)
                asKindOf<ElseConditionalC>(conditional) || asKindOf<FinallyC>(conditional)) {
     } else if (const auto* handler = asKindOf<CatchC>(conditional)) {
         m_writer.append("(");
-        m_writer.append(handler->getVariable() ? handler->getVariable()->toString() : String());
+        if (const VariableC* caught = handler->getVariable())
+            writeDeclaration(caught);
         m_writer.append(")");
     } else {
         m_writer.append("(");
