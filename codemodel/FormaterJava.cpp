@@ -17,6 +17,7 @@
 #include "platform/runtime/SourceTypes.h"
 #include "platform/runtime/Values.h"
 
+#include <cctype>
 #include <unordered_map>
 
 namespace olv::codemodel {
@@ -306,6 +307,7 @@ void FormaterJava::formatExpressionNow(ExpressionC* e, bool parenthesize, bool i
         thenExpression(instance->getExpression(), true);
         then([this, instance] {
             m_writer.writeSpaced(getKeywordText(kKwInstanceof));
+            m_writer.ensureSpace();
             formatType(instance->getDataType());
         });
     } else if (auto* post = asKindOf<PostUnaryExpressionC>(e)) {
@@ -469,6 +471,8 @@ void FormaterJava::formatNew(NewExpressionC* e, bool)
             formatType(anonymous->getDataType());
             m_writer.append("()");
         }
+        if (!anonymous->getBody())
+            return; // a plain creation, "new StringBuilder()"
         // The anonymous class's body, its members one level deeper; the statement that holds
         // the expression goes on after the closing brace.
         then([this, anonymous] {
@@ -511,10 +515,18 @@ void FormaterJava::formatType(const TypeBase* type)
     } else if (asKindOf<TypeBinary>(type)) {
         m_writer.write(type->getName());
     } else {
-        m_writer.write(mapTypeName(type->getName()));
+        m_writer.write(mapTypeName(writtenName(type)));
     }
     for (int i = 0; i < arrays; ++i)
         m_writer.write("[]");
+}
+
+String FormaterJava::writtenName(const TypeBase* type)
+{
+    // A class the model could not resolve stands for Object but keeps its name as written.
+    if (const auto* object = asKindOf<TypeObject>(type); object && !object->getClassName().isEmpty())
+        return object->getClassName();
+    return type->getName();
 }
 
 String FormaterJava::typeText(const TypeBase* type)
@@ -532,7 +544,7 @@ String FormaterJava::typeText(const TypeBase* type)
         for (const Token size : listTokens(dictionary, written->getArrays()))
             text += size.isOperator(kOpBrackets) ? String("[]") : "[" + dictionary->toString(size) + "]";
     } else {
-        text = asKindOf<TypeBinary>(type) ? type->getName() : mapTypeName(type->getName());
+        text = asKindOf<TypeBinary>(type) ? type->getName() : mapTypeName(writtenName(type));
     }
     for (int i = 0; i < arrays; ++i)
         text += "[]";
@@ -689,7 +701,8 @@ void FormaterJava::formatConditional(ConditionalC* conditional)
                asKindOf<ElseConditionalC>(conditional) || asKindOf<FinallyC>(conditional)) {
     } else if (const auto* handler = asKindOf<CatchC>(conditional)) {
         m_writer.append("(");
-        m_writer.append(handler->getVariable() ? handler->getVariable()->toString() : String());
+        if (const VariableC* caught = handler->getVariable())
+            writeDeclaration(caught);
         m_writer.append(")");
     } else {
         m_writer.append("(");
@@ -936,6 +949,47 @@ void FormaterJava::formatTemplateHeader(const TemplateArgumentsC* arguments,
 
 namespace {
 
+// A group's tokens as written: the parser keeps what stood between brackets as a group of its
+// own (group types 22 and 23), whose text alone has lost the brackets.
+String writtenTokens(const TokenDictionary* d, Token token, int depth = 0)
+{
+    if (!d || token.isEmpty())
+        return String();
+    if (!token.isGroup() || depth > 64)
+        return d->toString(token);
+    constexpr int kParentheses = 22, kBrackets = 23;
+    const int type = d->getGroupType(token);
+    std::string out;
+    for (const Token inner : d->getGroupTokens(token)) {
+        const std::string text = writtenTokens(d, inner, depth + 1).str();
+        const bool word =
+            !text.empty() && (std::isalnum(static_cast<unsigned char>(text.front())) || text.front() == '_' ||
+                              text.front() == '"' || text.front() == '\'');
+        if (!out.empty() && word &&
+            (std::isalnum(static_cast<unsigned char>(out.back())) || out.back() == '_' || out.back() == '"'))
+            out += ' ';
+        out += text;
+    }
+    if (type == kParentheses)
+        return "(" + out + ")";
+    if (type == kBrackets)
+        return "[" + out + "]";
+    return out;
+}
+
+// The class's annotations, which Java writes before its modifiers.
+String annotationsOf(const ClassC& c)
+{
+    const String other = writtenTokens(c.getDictionary(), c.getOther());
+    return other.str().rfind("@", 0) == 0 ? other : String();
+}
+
+// What else stood before the class keyword.
+String otherOf(const ClassC& c)
+{
+    return annotationsOf(c).isEmpty() ? c.getOtherText() : String();
+}
+
 String modifiersOf(const ClassC& c)
 {
     String text = c.getModifiersText();
@@ -1010,10 +1064,11 @@ void FormaterJava::formatInterface(InterfaceC* interface)
         return;
     }
     m_writer.newLine();
+    m_writer.writeSpaced(annotationsOf(*interface));
     m_writer.writeSpaced(modifiersOf(*interface));
     m_writer.writeSpaced(interface->getQualifiersText());
     m_writer.writeSpaced(getKeywordText(kKwInterface));
-    m_writer.writeSpaced(interface->getOtherText());
+    m_writer.writeSpaced(otherOf(*interface));
     m_writer.writeSpaced(interface->getName());
     // An interface extends its base and the interfaces it lists.
     std::vector<String> bases;
@@ -1055,10 +1110,11 @@ void FormaterJava::formatClass(ClassC* c)
     m_writer.newLine();
     if (const auto* templated = asKindOf<TemplateClassC>(c))
         formatTemplateHeader(templated->getTemplateArguments(), c->getDictionary());
+    m_writer.writeSpaced(annotationsOf(*c));
     m_writer.writeSpaced(modifiersOf(*c));
     m_writer.writeSpaced(c->getQualifiersText());
     m_writer.writeSpaced(c->getKindKeyword());
-    m_writer.writeSpaced(c->getOtherText());
+    m_writer.writeSpaced(otherOf(*c));
     m_writer.writeSpaced(c->getName());
     if (!c->getBaseClassName().isEmpty()) {
         m_writer.writeSpaced(getKeywordText(kKwExtends));

@@ -105,6 +105,8 @@ public:
     static String mapTypeName(const String& name);
     // The text the type rules write, without separators.
     static String typeText(const TypeBase* type);
+    // The type's name as the source wrote it: an unresolved class keeps its own name.
+    static String writtenName(const TypeBase* type);
 
     // The hooks where the C++ printer differs. The words of a constant local and of a static
     // member's access ("final" and "." here).

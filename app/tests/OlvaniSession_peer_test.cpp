@@ -1865,5 +1865,45 @@ TEST_F(OlvaniSession, ShowsAFunctionAsC)
     EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-function-as-c.png"));
 }
 
+// "View Formatted" on a parsed Java class whose print would not be the same program shows the
+// text under the notice that says where; "Save Formatted..." of it writes nothing, leaving the
+// chosen file as it was, and says so in the log. A class whose print is the same program is
+// saved.
+TEST_F(OlvaniSession, SaveFormattedRefusesAPrintThatChangesTheProgram)
+{
+    m_data.write("src/Loop.java", "package demo;\n\nclass Loop {\n    void f(String[] names) {\n"
+                                  "        for (String s : names)\n            g(s);\n    }\n\n"
+                                  "    void g(String s) {\n    }\n}\n");
+    m_data.write("src/Same.java", "package demo;\n\npublic class Same {\n    private int n;\n\n"
+                                  "    public int get() {\n        return n;\n    }\n}\n");
+    const String kept = m_data.write("saved/Loop.java", "// the user's own file\n");
+    const String written = m_data.path("saved/Same.java");
+    const std::string data = m_data.path().str();
+    const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
+    const std::string src = root + " > src";
+    const Session session = run(
+        "select $/; folder " + data + "; 1410; 2201; " + root + "; 1412; " + src + "; 1013; " + src +
+            " > Loop.java > class Loop; popup View Formatted; pause; " + src +
+            " > Loop.java > class Loop; file " + kept.str() + "; ok; popup Save Formatted...; " + src +
+            " > Same.java > class Same; file " + written.str() + "; popup Save Formatted...; pause; 57665",
+        {"session-format-refused.png", "session-format-saved.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines)
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+    EXPECT_THAT(session.chunks[0].values("log"),
+                Contains(StartsWith("Formatting would change the code at line 5: ")))
+        << session.transcript();
+    EXPECT_THAT(session.chunks[1].values("log"),
+                Contains(StartsWith("Formatting would change the code at line 5: ")))
+        << session.transcript();
+    EXPECT_EQ(m_data.read("saved/Loop.java"), "// the user's own file\n");
+    EXPECT_TRUE(std::filesystem::exists(written.str())) << session.transcript();
+    if (std::filesystem::exists(written.str()))
+        EXPECT_THAT(m_data.read("saved/Same.java").str(), HasSubstr("public class Same"));
+    EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-format-refused.png"));
+}
+
 } // namespace
 } // namespace olv::app

@@ -1,0 +1,95 @@
+// Java source read by the C-family parser and printed by the Java printer, as "Save
+// Formatted..." does: each row is a construct real code showed the printer losing, and its
+// print must be the same program (the format commands' guard finds no difference) and hold
+// the text given. Rows named DISABLED_ are constructs the parser does not keep yet.
+#include "codemodel/FormatGuard.h"
+#include "codemodel/FormaterJava.h"
+#include "codemodel/tests/SampleModel.h"
+
+#include "cparser/CParserClasses.h"
+#include "parsing/ParserBases.h"
+
+#include "platform/runtime/Tokenizer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace olv::codemodel {
+namespace {
+
+struct SourceCase {
+    const char* name;
+    const char* source;  // the body of class T
+    const char* printed; // a piece of the print
+};
+
+const SourceCase kSourceCases[] = {
+    {"Instanceof", "boolean f(Object o) { return o instanceof String; }", "o instanceof String"},
+    {"PlainCreation", "Object f() { return new StringBuilder(); }", "new StringBuilder();"},
+    {"UnresolvedTypeAsWritten", "void f() { try { g(); } catch (RuntimeException e) { throw e; } }",
+     "catch (RuntimeException e)"},
+    {"UnresolvedLocalType", "void f() { StringBuilder b = new StringBuilder(); }", "StringBuilder b ="},
+    {"ExponentKept", "static final double D = 1e-3;", "1e-3"},
+    {"ClassAnnotationFirst", "@SuppressWarnings(\"serial\") static class U { }",
+     "@SuppressWarnings(\"serial\") static class U"},
+    {"DISABLED_Diamond", "Object m = new java.util.HashMap<>();", "new java.util.HashMap<>()"},
+    {"DISABLED_DoWhile", "void f(int n) { do { n--; } while (n > 0); }", "while (n > 0);"},
+    {"DISABLED_ForUpdates", "void f() { for (int i = 0, j = 1; i < j; i++, j--) { } }", "i ++, j --"},
+    {"DISABLED_ArrayCreation", "String[] a = new String[] {\"a\"};", "new String[] {\"a\"}"},
+    {"DISABLED_EnhancedFor", "void f(String[] names) { for (String s : names) g(s); } void g(String s) { }",
+     "for (String s : names)"},
+    {"DISABLED_Varargs", "T(String... names) { }", "String... names"},
+    {"DISABLED_Lambda", "Runnable r = () -> { };", "() ->"},
+    {"DISABLED_Assert", "void f(int n) { assert n > 0 : \"n\"; }", "assert n > 0 : \"n\";"},
+    {"DISABLED_NestedEnum", "enum Kind { A, B }", "enum Kind"},
+    {"DISABLED_GenericMethod", "static <E extends Comparable<E>> E best(E a) { return a; }",
+     "<E extends Comparable<E>> E best"},
+    {"DISABLED_AnnotatedField", "@Deprecated private int n = 1;", "private int n = 1;"},
+    {"DISABLED_StaticImportKept", "", "import static"},
+    {"DISABLED_FieldLambdaBlock", "Runnable r = () -> { g(); }; void g() { }", "Runnable r = () ->"},
+    {"DISABLED_FieldAnonymousClassWithTypeArguments",
+     "java.util.Comparator<String> c = new java.util.Comparator<String>() { public int compare(String a, "
+     "String b) "
+     "{ return 0; } };",
+     "new java.util.Comparator<String>()"},
+};
+
+class JavaSource : public ::testing::TestWithParam<SourceCase> {
+protected:
+    void SetUp() override
+    {
+        testing::registerAll();
+        cparser::registerParserClasses();
+    }
+};
+
+TEST_P(JavaSource, PrintsTheSameProgram)
+{
+    const std::string name = GetParam().name;
+    const std::string text =
+        std::string(name.ends_with("StaticImportKept") ? "import static java.lang.Math.max;\n" : "") +
+        "class T {\n" + GetParam().source + "\n}\n";
+    const auto tokens = make<TokenizeObject>();
+    const auto in = make<MemoryInputStream>(std::vector<std::uint8_t>(text.begin(), text.end()));
+    ASSERT_NE(tokens->tokenizeFile(
+                  in.get(), ref_cast<Tokenizer>(globalRuntime().createObject("LineTokenizerJava")).get()),
+              -1);
+    const auto parser = ref_cast<parsing::Parser>(globalRuntime().createObject("ParserMainC"));
+    ASSERT_TRUE(parser);
+    parser->setName("T.java");
+    parser->setTokenInput(tokens.get());
+    const Ref<Object> model = parser->parse();
+    const auto out = newByteArrayStream();
+    ASSERT_TRUE(make<FormaterJava>()->format(model.get(), out.get()));
+    const std::string printed(out->bytes().begin(), out->bytes().end());
+    EXPECT_NE(printed.find(GetParam().printed), std::string::npos) << printed;
+    const auto difference = FormatGuard::check(model.get(), out->bytes(), "LineTokenizerJava");
+    EXPECT_FALSE(difference) << difference->message().str() << "\n" << printed;
+}
+
+INSTANTIATE_TEST_SUITE_P(Constructs, JavaSource, ::testing::ValuesIn(kSourceCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace olv::codemodel
