@@ -88,7 +88,7 @@ bool MethodC::isSameSignature(const MethodC* other) const
 {
     if (!other)
         return false;
-    constexpr std::uint32_t kKind = kOperator | kDestructor;
+    constexpr std::uint32_t kKind = kOperator | kDestructor | kLvalueRef | kRvalueRef;
     if ((m_flags & kKind) != (other->m_flags & kKind))
         return false;
     const bool sameParams = (getParamCount() == 0 && other->getParamCount() == 0) ||
@@ -204,7 +204,17 @@ void MethodC::declareFields(ObjectFields& fields)
                                       {"m_operator", 1},
                                       {"m_constructor", 1},
                                       {"m_destructor", 1},
-                                      {"m_callType", 3}})
+                                      {"m_callType", 3},
+                                      {"m_explicit", 1},
+                                      {"m_constexpr", 1},
+                                      {"m_extern", 1},
+                                      {"m_noexcept", 1},
+                                      {"m_override", 1},
+                                      {"m_defaulted", 1},
+                                      {"m_deleted", 1},
+                                      {"m_lvalueRef", 1},
+                                      {"m_rvalueRef", 1},
+                                      {"m_trailingReturn", 1}})
         bits->addBitfield(name, width);
     fields.last().setType(bits);
 }
@@ -286,6 +296,8 @@ void EnumC::declareFields(ObjectFields& fields)
     addTokenField(fields, "m_name", &EnumC::m_name);
     fields.addObject("m_enumNames", "TokenArray", &EnumC::m_enumNames);
     fields.addVector("m_enumValues", "Object", &EnumC::m_enumValues);
+    fields.addInteger("m_lineFirst", &EnumC::m_lineFirst);
+    fields.addInteger("m_lineLast", &EnumC::m_lineLast);
 }
 
 } // namespace olv::codemodel

@@ -74,12 +74,19 @@ Ref<ClassC> ParserClassC::parseClass(Token extra, Token prefix, Token keyword)
         return structure;
     }
     if (keyword.isKeyword(kKwUnion)) {
-        result = make<UnionC>();
-        result->setDictionary(&d);
-        applyModifiers(*result, prefix);
-        setDefaultAccess(*result);
-        parseClassHead(*result);
-        return result;
+        auto alternatives = make<UnionC>();
+        alternatives->setDictionary(&d);
+        const bool isTypedef = prefix.isKeyword(kKwTypedef);
+        if (!isTypedef)
+            applyModifiers(*alternatives, prefix);
+        setDefaultAccess(*alternatives);
+        parseClassHead(*alternatives);
+        if (isTypedef) {
+            // typedef union Tag { ... } Name;: as a struct's, the names come from the tail.
+            alternatives->setTag(alternatives->getNameToken());
+            alternatives->setNameToken(Token());
+        }
+        return alternatives;
     }
     ungetTokens(1);
     return nullptr;

@@ -148,7 +148,64 @@ Ref<Object> ParserMainC::nextObject()
         if (handled)
             return statement;
     }
+    if (Ref<Object> alias = usingAlias(token))
+        return alias;
     return declarationOrExpression(token);
+}
+
+Ref<Object> ParserMainC::usingAlias(Token first)
+{
+    TokenDictionary& d = *getDictionary();
+    if (!isCLike() || isPlainC(&d))
+        return nullptr;
+    // template <class T> using V = std::vector<T>;: the template head is no part of the type.
+    Token word = first;
+    Token templateHead;
+    if (groupKindOf(first, d) == kGroupTemplate && !d.getGroupTokens(first).empty() &&
+        d.getGroupTokens(first).front().isKeyword(kKwTemplate)) {
+        templateHead = first;
+        word = peekToken();
+        if (word.isIdentifier() && d.getText(word) == "using")
+            nextToken();
+    }
+    if (!word.isIdentifier() || d.getText(word) != "using")
+        return nullptr;
+    const Token name = nextToken();
+    if (!name.isIdentifier() || !peekToken().isOperator(kOpAssign)) {
+        resetToMark();
+        nextToken();
+        return nullptr;
+    }
+    nextToken();
+    auto statement = make<TypedefStatementC>();
+    statement->setDictionary(&d);
+    statement->setAlias(true);
+    statement->setNameToken(name);
+    const int line = getCurrentLine();
+    std::vector<Token> words;
+    constexpr std::size_t kMaxWords = 4096;
+    for (Token token = nextToken(); !token.isEmpty() && words.size() < kMaxWords; token = nextToken()) {
+        if (token.isOperator(kOpSemicolon))
+            break;
+        if (isBrace(token) || isDirectiveStart(token, false)) {
+            ungetTokens(1);
+            break;
+        }
+        words.push_back(token);
+    }
+    if (!words.empty()) {
+        auto tokens = make<TokenArray>(words);
+        ParserDataTypeC reader(this, tokens.get());
+        Ref<TypeBase> type;
+        if (reader.parseType(true) && !reader.hasMoreTokens())
+            type = reader.getTypeObject();
+        if (!type)
+            type = writtenType(words, d); // a function type, or one the type rules do not read
+        statement->setDataType(type.get());
+    }
+    statement->setTemplateHead(templateHead);
+    statement->setLines(line, getCurrentLine());
+    return statement;
 }
 
 Ref<Object> ParserMainC::expressionStatement()
@@ -200,6 +257,16 @@ Ref<Object> ParserMainC::keywordStatement(Token keyword, bool& handled)
         if (next.isOperator(kOpColon)) {
             resetToMark();
             return parseSimpleStatement();
+        }
+        if (isCLike() && next.isIdentifier() && peekToken().isOperator(kOpColon) &&
+            asKindOf<ClassC>(getCurrentContainer())) {
+            // "public Q_SLOTS:": a macro after the keyword; the label keeps both.
+            nextToken();
+            auto scope = make<ScopeStatementC>();
+            scope->setDictionary(&d);
+            scope->setKeyword(keyword);
+            scope->setMacro(next, false);
+            return scope;
         }
         ungetTokens(1);
     } else if (keyword.isKeyword(kKwSynchronized)) {
@@ -497,6 +564,8 @@ Ref<Object> ParserMainC::readTypedef()
     const int start = getTokenBuffer()->getReadPosition() - 1;
     auto statement = make<TypedefStatementC>();
     statement->setDictionary(getDictionary());
+    const int line = getCurrentLine();
+    statement->setLines(line, line);
     // "typedef typename A::type T;": the word only tells the compiler a type follows.
     if (const Token first = nextToken();
         !(first.isIdentifier() && getDictionary()->getText(first) == "typename"))
@@ -507,10 +576,17 @@ Ref<Object> ParserMainC::readTypedef()
     statement->setDataType(types.getTypeObject().get());
     statement->setNameToken(declaratorName(nextToken()));
     Token next = nextToken();
+    const TokenDictionary& d = *getDictionary();
+    while (isCLike() && next.isIdentifier() && isParenthesesToken(peekToken(), d) &&
+           (d.getText(next) == "__attribute__" || d.getText(next) == "__attribute")) {
+        nextToken(); // typedef int T __attribute__((aligned(8)));
+        next = nextToken();
+    }
     if (isParenthesesToken(next, *getDictionary())) {
         statement->setParamsToken(next);
         next = nextToken();
     }
+    statement->setLines(line, getCurrentLine());
     if (next.isOperator(kOpComma)) {
         // typedef int A, *B; the next object reads "typedef int" again, then "*B".
         removeTokensBefore(2);
@@ -785,6 +861,42 @@ bool ParserMainC::handleConditionalDirective(ObjectBlock* container, Preprocesso
     return false;
 }
 
+// The branch a compiler is taken to read: the first one, unless it is "#if 0", which keeps
+// text out of the build.
+const ObjectBlockPre* ParserMainC::takenBranch(const BlockIfPre& chain) const
+{
+    for (int i = 0; i < chain.getChildCount(); ++i) {
+        const auto* branch = asKindOf<ConditionalPre>(chain.getChild(i));
+        if (!branch)
+            continue;
+        const UnknownPre* condition = branch->getCondition();
+        std::string text = condition ? condition->toString().str() : std::string();
+        std::erase_if(text, [](char c) { return c == ' ' || c == '\t'; });
+        if (!asKindOf<IfPre>(branch) || (text != "#if0" && text != "0"))
+            return branch->getDefBlock();
+    }
+    return nullptr;
+}
+
+int ParserMainC::braceBalance(const ObjectBlock* branch)
+{
+    if (!branch)
+        return 0;
+    int closes = 0;
+    for (int i = 0; i < branch->getChildCount(); ++i)
+        closes += branch->getChild(i) == sharedBlockEnd() ? 1 : 0;
+    // The blocks left open at the branch's end: its last child, that one's last child, ...
+    int opens = 0;
+    for (const ObjectBlock* block = branch; block && block->getChildCount() > 0;) {
+        const auto* last = asKindOf<ObjectBlock>(block->getChild(block->getChildCount() - 1));
+        if (!last || last->getState() != ObjectBlock::kStateNotClosed)
+            break;
+        ++opens;
+        block = last;
+    }
+    return opens - closes;
+}
+
 Ref<Object> ParserMainC::readIfChain(IfPre* directive)
 {
     auto chain = make<BlockIfPre>();
@@ -793,21 +905,29 @@ Ref<Object> ParserMainC::readIfChain(IfPre* directive)
     chain->linkParent(getCurrentContainer());
     handleConditionalDirective(chain.get(), directive);
     chain->setLineLast(getCurrentLine());
-    const ObjectBlockPre* branch = directive->getDefBlock();
-    const int count = branch ? branch->getChildCount() : 0;
-    Object* last = count > 0 ? branch->getChild(count - 1) : nullptr;
-    if (const auto* open = asKindOf<ObjectBlock>(last);
-        open && open->getState() == ObjectBlock::kStateNotClosed && branch->getChild(0) != sharedBlockEnd() &&
-        !getPendingObject()) {
-        // Branches that open one block with different heads: the common rest of the block
-        // lands after the chain.
-        parseBlock(chain.get());
+    if (getPendingObject())
+        return chain;
+    // Every branch was read from the same place; the braces count as a compiler sees them with
+    // one branch taken, so the chain as a whole opens or closes what that branch does.
+    const int balance = braceBalance(takenBranch(*chain));
+    if (balance > 0) {
+        // Branches that open blocks with different heads: the common rest of those blocks
+        // lands in the chain, up to the "}" that closes the last of them.
+        for (int open = balance; open > 0; --open) {
+            parseBlock(chain.get());
+            if (chain->getState() == ObjectBlock::kStateNotClosed || getPendingObject())
+                break;
+            if (open > 1)
+                chain->addChild(sharedBlockEnd());
+        }
         return chain;
     }
-    if (last == sharedBlockEnd() && isInsideBlock() && !getPendingObject()) {
-        // The branch closed the enclosing block, which ends here.
+    if (balance < 0 && isInsideBlock()) {
+        // The branch closed enclosing blocks: the chain stays, and they end here.
         if (ObjectBlock* container = getCurrentContainer())
             container->addChild(chain.get());
+        for (int more = -balance - 1; more > 0; --more)
+            pushBackToken(Token(kOpCloseBrace, Token::kOperator));
         return sharedBlockEnd();
     }
     return chain;

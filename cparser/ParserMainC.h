@@ -85,6 +85,9 @@ private:
     // Step 7 of the object rules: what a keyword begins; none to go on as a declaration.
     Ref<Object> keywordStatement(Token keyword, bool& handled);
     Ref<Object> typedefStatement();
+    // "using Name = type;" in C++ (after its template head, if any): a typedef; none when the
+    // words say something else, the first one read again.
+    Ref<Object> usingAlias(Token first);
     Ref<Object> readTypedef();
     // The declared name of a declarator: the word inside a function pointer's parentheses.
     Token declaratorName(Token declarator) const;
@@ -114,12 +117,17 @@ private:
     Ref<Object> parseNameAndToken(Token name, Token next);
     Ref<Object> parseTypeNameAndParentheses(Token prefix, Token name, Token parentheses);
     Ref<Object> parseVariable(Token prefix, Token name, Token next);
+    // "void (*f(int a))(void)" read as its prefix, declarator group and last parameters: the
+    // function f; none when the declarator is no such function.
+    Ref<Object> functionReturningPointer(Token prefix, Token declarator, Token parameters);
     Ref<Object> parseMethod(Token prefix, Token name, Token parameters);
     Ref<Object> parseClassDefinition(Token extra, Token prefix, Token keyword);
     Ref<Object> parseEnum(bool isTypedef);
     Ref<Object> macroCall(Token name, Token arguments);
     // The declarators after a class body: "} a, b;" and the names of anonymous structs.
     void readClassTail(codemodel::ClassC& c, Token prefix);
+    // "} *p, q[4];" after a class body, its "*" read: the declarators get the class's type.
+    void readPointerDeclaratorsAfterBody(codemodel::ClassC& c, Token prefix);
     // A Java record: its components become fields.
     Ref<Object> parseRecord(Token prefix);
     // The members after the constants of a Java enum, in a class of the enum's name.
@@ -134,6 +142,9 @@ private:
     Token readAnnotation(Token at);
     bool isAnnotationStart(Token token);
     bool isAnnotationOrTypeParameters(Token token);
+    // In a C or C++ class body, a word in capitals alone on its line ("Q_OBJECT"): a macro's
+    // use, read as a statement of its own.
+    bool isStandaloneMacroWord(Token word);
     // "[[nodiscard]]" in C and C++.
     bool isAttributeGroup(Token token) const;
     // A directive token ("#include", or a "#" standing apart) first on its line, in C or C++.
@@ -143,8 +154,12 @@ private:
     // Whether an "#if" branch is being read, so that an "#else" or "#endif" ends it.
     bool isInsideBranch() const;
     void handleConditional(codemodel::ConditionalC* conditional);
-    // The if-block rule: the whole chain, or none when a branch closed the enclosing block.
+    // The if-block rule: the whole chain, or the shared "}" when the taken branch closed the
+    // enclosing block.
     Ref<Object> readIfChain(codemodel::IfPre* directive);
+    const codemodel::ObjectBlockPre* takenBranch(const codemodel::BlockIfPre& chain) const;
+    // The blocks a branch leaves open less those of the enclosing code it closes.
+    static int braceBalance(const codemodel::ObjectBlock* branch);
     // The line the token reader stands on: that of the comment being read.
     int readerLine() const;
     void finishComment();

@@ -235,7 +235,9 @@ Token TokenGrouping::readJavaName(Token first)
     bool expectName = false;
     for (Token u = next(); !u.isEmpty(); u = next()) {
         if (!expectName) {
-            if (u.isOperator(kOpDot)) {
+            if (u.isOperator(kOpDot) ||
+                (u.isOperator(kOpScope) && m_language == SourceLanguage::CSharp && tokens.size() == 1)) {
+                // C#'s "global::System.IntPtr" qualifies as a dot does.
                 tokens.push_back(u);
                 dotted = true;
                 expectName = true;
@@ -271,7 +273,9 @@ Token TokenGrouping::readJavaName(Token first)
 
 bool TokenGrouping::takeTemplate(std::vector<Token>& tokens)
 {
-    if (!isTemplateAhead())
+    // A qualified name ("std::enable_if_t") before "<" names a template: its arguments may be
+    // expressions with "&&", "||" and "!", which elsewhere tell a comparison apart.
+    if (!isTemplateAhead(isC() && tokens.size() > 1))
         return false;
     const Token last = tokens.back();
     tokens.pop_back();
@@ -394,7 +398,7 @@ Token TokenGrouping::readTemplate(Token first)
     return makeGroup(tokens, kGroupTemplate);
 }
 
-bool TokenGrouping::isTemplateAhead() const
+bool TokenGrouping::isTemplateAhead(bool expressions) const
 {
     RawLookAhead ahead(m_parser.getTokenReader(), kTemplateLookAhead);
     int depth = 1;
@@ -451,6 +455,14 @@ bool TokenGrouping::isTemplateAhead() const
             continue;
         case kOpAnd:
             if (isC() || seenExtends)
+                continue;
+            return false;
+        case kOpLogicalAnd:
+        case kOpLogicalOr:
+        case kOpNot:
+        case kOpEqual:
+        case kOpNotEqual:
+            if (expressions)
                 continue;
             return false;
         case kOpScope:

@@ -150,6 +150,8 @@ std::string ctagsMisreading(const CtagsTag& tag, const std::string& name,
     const std::vector<std::string>& lines = known->second;
     if (tag.line < 1 || tag.line > static_cast<int>(lines.size()))
         return {};
+    if (name == "__typeof" || name == "__typeof__" || name == "typeof" || name == "decltype")
+        return "the word of a typeof that gives a declaration its type";
     const std::string& line = lines[static_cast<std::size_t>(tag.line - 1)];
     const auto start = line.find_first_not_of(" \t");
     const auto end = line.find_last_not_of(" \t");

@@ -39,7 +39,9 @@ std::string declChildren(const ObjectBlock& block)
 }
 
 // A method: "M(owner::name params)" with its marks (v virtual, s static, c const, a abstract,
-// o operator, d destructor, p prototype) and the parts of its tail; a class: its kind, name,
+// o operator, d destructor, p prototype; the C++ words: n noexcept, O override, f final,
+// D "= default", X "= delete", l "&", r "&&", t trailing return type) and the parts of its
+// tail; a class: its kind, name,
 // base, interfaces, qualifiers, other words and fields, then its members.
 std::string declShape(const Object* object)
 {
@@ -60,6 +62,13 @@ std::string declShape(const Object* object)
         marks += method->isOperator() ? "o" : "";
         marks += method->isDestructor() ? "d" : "";
         marks += method->isDeclarationOnly() ? "p" : "";
+        const std::pair<std::uint32_t, char> cppMarks[] = {
+            {MethodC::kNoexcept, 'n'},   {MethodC::kOverride, 'O'},  {MethodC::kFinal, 'f'},
+            {MethodC::kDefaulted, 'D'},  {MethodC::kDeleted, 'X'},   {MethodC::kLvalueRef, 'l'},
+            {MethodC::kRvalueRef, 'r'},  {MethodC::kTrailingReturn, 't'}};
+        for (const auto& [flag, mark] : cppMarks)
+            if (method->hasFlag(flag))
+                marks += mark;
         if (!marks.empty())
             s += "/" + marks;
         if (method->getReturnType())
@@ -263,18 +272,18 @@ const DeclCase kModernSyntax[] = {
      "g()>} "
      "<CallExpression h()>} M(n()) ret=int{<ReturnStatement return 1>}}"},
     {"EnumClass", Lang::Cpp, "enum class Color : unsigned char { Red, Green };", "enum(Color)[Red,Green]"},
-    // An alias reads as an initialised variable and leaves what follows alone.
-    {"UsingAlias", Lang::Cpp, "using X = std::vector<int>;",
-     "<VariableInitializer using X = std::vector<int>>"},
+    // An alias is a typedef and leaves what follows alone.
+    {"UsingAlias", Lang::Cpp, "using X = std::vector<int>; int y;",
+     "<TypedefStatement typedef X : std::vector<int>> <VariableStatement int y>"},
     {"Attribute", Lang::Cpp, "[[nodiscard]] int f();", "[23[23[nodiscard]]] M(f())/p ret=int"},
     {"DefaultedAndDeleted", Lang::Cpp, "class A { A() = default; A(const A&) = delete; };",
-     "class(A){M(A())/p M(A(A &))/p}"},
+     "class(A){M(A())/pD M(A(A &))/pX}"},
     {"NoexceptOverrideFinal", Lang::Cpp, "class A : B { void f() noexcept(true) override final { } };",
-     "class(A : B){M(f()) ret=void init=noexcept true override final{}}"},
+     "class(A : B){M(f())/nOf ret=void throws=true{}}"},
     {"Constexpr", Lang::Cpp, "constexpr int twice(int x) { return 2 * x; }",
      "M(twice(int x)) ret=int{<ReturnStatement return 2 * x>}"},
     {"TrailingReturn", Lang::Cpp, "auto f() -> int { return 1; }",
-     "M(f()) init=->int{<ReturnStatement return 1>}"},
+     "M(f())/t ret=int{<ReturnStatement return 1>}"},
     {"NestedNamespace", Lang::Cpp, "namespace a::b { void f(); }",
      "Namespace(namespace a::b){M(f())/p ret=void}"},
     {"InlineNamespace", Lang::Cpp, "inline namespace v1 { int x; }",
