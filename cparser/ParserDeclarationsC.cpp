@@ -10,6 +10,8 @@
 #include "codemodel/SimpleStatements.h"
 #include "parsing/CodeKeywordTables.h"
 
+#include <algorithm>
+
 namespace olv::cparser {
 
 using namespace codemodel;
@@ -134,6 +136,20 @@ bool isFunctionReturningPointer(Token parentheses, const TokenDictionary& d, Tok
     name = inside[i];
     parameters = inside[i + 1];
     return true;
+}
+
+// "operator+", "A::operator=": the names the grouping gives operator methods.
+bool isOperatorName(Token name, const TokenDictionary& d)
+{
+    if (groupKindOf(name, d) != kGroupCompoundName)
+        return false;
+    const std::span<const Token> tokens = d.getGroupTokens(name);
+    if (tokens.empty())
+        return false;
+    if (tokens.front().isKeyword(kKwOperator))
+        return true;
+    return groupKindOf(tokens.back(), d) == kGroupCompoundName && !d.getGroupTokens(tokens.back()).empty() &&
+           d.getGroupTokens(tokens.back()).front().isKeyword(kKwOperator);
 }
 
 bool isFileLike(const ObjectBlock* block)
@@ -304,12 +320,25 @@ Token ParserMainC::readDeclarationPrefix(Token first)
             group.push_back(nextToken());
             continue;
         }
+        if (isCLike() && isMacroLikeWord(token, d) && isParenthesesToken(peekToken(), d)) {
+            // "Q_INVOKABLE Q_REVISION(6, 4) virtual bool f()": a macro call among the words.
+            const Token arguments = nextToken();
+            const Token after = isNextTokenOnNewLine() ? Token() : peekToken();
+            if (isPrimitiveTypeKeyword(after) || isStorageModifierKeyword(after) ||
+                isMethodModifierKeyword(after) || after.isKeyword(kKwConst) || isNameToken(after, d)) {
+                group.push_back(token);
+                group.push_back(arguments);
+                continue;
+            }
+            ungetTokens(1);
+        }
         if (isNameToken(token, d) || groupKindOf(token, d) == kGroupDottedName ||
             groupKindOf(token, d) == kGroupTemplate || isPrimitiveTypeKeyword(token) ||
             isStorageModifierKeyword(token) || isMethodModifierKeyword(token) ||
             isClassModifierKeyword(token) || isAccessKeyword(token) || token.isKeyword(kKwSynchronized) ||
             token.isOperator(kOpMultiply) || token.isOperator(kOpAnd) || token.isOperator(kOpLogicalAnd) ||
-            (java && token.isKeyword(kKwDefault)) || (isCSharp() && token.isKeyword(kKwNew))) {
+            (java && token.isKeyword(kKwDefault)) || (isCSharp() && token.isKeyword(kKwNew)) ||
+            (isCLike() && (token.isKeyword(kKwFriend) || isAttributeGroup(token)))) {
             group.push_back(token);
             continue;
         }
@@ -362,6 +391,8 @@ bool ParserMainC::isElaboratedTypeUse()
         if (isWord(v, d, "permits") || isWord(v, d, "final"))
             return answer(false);
         const Token w = next();
+        if (isWord(w, d, "final")) // class EXPORT Name final : Base
+            return answer(false);
         if (isParenthesesToken(w, d) || w.isOperator(kOpAssign) || w.isOperator(kOpComma))
             return answer(true);
         looked = w;
@@ -376,10 +407,22 @@ bool ParserMainC::isElaboratedTypeUse()
     return answer(true);
 }
 
+ObjectBlock* ParserMainC::declarationScope() const
+{
+    // Inside a preprocessor branch the block around it counts.
+    ObjectBlock* container = getCurrentContainer();
+    if (!isDirectiveBody(container))
+        return container;
+    for (auto it = m_stack->containers.rbegin(); it != m_stack->containers.rend() && isDirectiveBody(container);
+         ++it)
+        container = it->get();
+    return container;
+}
+
 bool ParserMainC::isStandaloneMacroWord(Token word)
 {
     const TokenDictionary& d = *getDictionary();
-    if (!isCLike() || !isMacroLikeWord(word, d) || !asKindOf<ClassC>(getCurrentContainer()) ||
+    if (!isCLike() || !isMacroLikeWord(word, d) || !asKindOf<ClassC>(declarationScope()) ||
         !isNextTokenOnNewLine())
         return false;
     const Token next = peekToken();
@@ -565,8 +608,10 @@ Ref<Object> ParserMainC::parseTypeNameAndParentheses(Token prefix, Token name, T
         if (!next.isEmpty())
             ungetTokens(1);
     }
-    ObjectBlock* container = getCurrentContainer();
-    if (asKindOf<ClassC>(container) || prefix.isKeyword(kKwVoid))
+    ObjectBlock* container = declarationScope();
+    // An operator's name and parentheses always declare a method: "T &operator>>(T &, U &);".
+    const bool operatorName = isOperatorName(name, d);
+    if (asKindOf<ClassC>(container) || prefix.isKeyword(kKwVoid) || operatorName)
         return parseMethod(prefix, name, parentheses);
     const std::vector<Token> words = prefixWords(prefix, d);
     for (const Token word : words) {
@@ -604,15 +649,7 @@ Ref<Object> ParserMainC::parseTypeNameAndParentheses(Token prefix, Token name, T
 Ref<Object> ParserMainC::parseNameAndParentheses(Token name, Token parentheses)
 {
     TokenDictionary& d = *getDictionary();
-    ObjectBlock* container = getCurrentContainer();
-    // Inside a preprocessor branch the block around it counts.
-    if (isDirectiveBody(container)) {
-        ObjectBlock* outer = container;
-        for (auto it = m_stack->containers.rbegin();
-             it != m_stack->containers.rend() && isDirectiveBody(outer); ++it)
-            outer = it->get();
-        container = outer;
-    }
+    ObjectBlock* container = declarationScope();
     const bool classBody = asKindOf<ClassC>(container) != nullptr;
     const bool fileLike = isFileLike(container);
     const bool endsLine = isNextTokenOnNewLine();
@@ -791,7 +828,8 @@ Ref<Object> ParserMainC::parseMethod(Token prefix, Token name, Token parameters)
             setPendingObject(reader.getPendingObject());
     }
     method->setLineFirst(line);
-    method->setLineLast(getCurrentLine());
+    // A prototype ends at its ";", lines after a template head or a long parameter list.
+    method->setLineLast(std::max(getCurrentLine(), readerLine()));
     if (!method->isDeclarationOnly()) {
         ObjectBlock* container = getCurrentContainer();
         method->linkParent(container);
@@ -1016,7 +1054,7 @@ Ref<Object> ParserMainC::parseEnum(bool isTypedef)
             return javaEnumMembers(*values, line);
         }
     }
-    values->setLines(line, getCurrentLine());
+    values->setLines(line, std::max(line, readerLine()));
     Token u = nextToken();
     while (isCLike() && isAttributeWord(u, d) && isParenthesesToken(peekToken(), d)) {
         nextToken();

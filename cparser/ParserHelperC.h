@@ -289,6 +289,10 @@ public:
 
 private:
     void parseBaseList(codemodel::ClassC& c);
+    // The next token of the head; an "#if" chain met there (C and C++) goes into the class and
+    // the tokens of its taken branch are read instead.
+    Token nextHeadToken(codemodel::ClassC& c);
+    bool readHeadConditional(codemodel::ClassC& c, Token directive);
 };
 
 // The arguments of a template group, split at its commas: each becomes one argument.

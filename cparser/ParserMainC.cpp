@@ -204,7 +204,7 @@ Ref<Object> ParserMainC::usingAlias(Token first)
         statement->setDataType(type.get());
     }
     statement->setTemplateHead(templateHead);
-    statement->setLines(line, getCurrentLine());
+    statement->setLines(line, std::max(line, readerLine()));
     return statement;
 }
 
@@ -586,7 +586,7 @@ Ref<Object> ParserMainC::readTypedef()
         statement->setParamsToken(next);
         next = nextToken();
     }
-    statement->setLines(line, getCurrentLine());
+    statement->setLines(line, std::max(line, readerLine()));
     if (next.isOperator(kOpComma)) {
         // typedef int A, *B; the next object reads "typedef int" again, then "*B".
         removeTokensBefore(2);

@@ -145,6 +145,8 @@ private:
     // In a C or C++ class body, a word in capitals alone on its line ("Q_OBJECT"): a macro's
     // use, read as a statement of its own.
     bool isStandaloneMacroWord(Token word);
+    // The container a declaration is placed in, "#if" branches passed through.
+    codemodel::ObjectBlock* declarationScope() const;
     // "[[nodiscard]]" in C and C++.
     bool isAttributeGroup(Token token) const;
     // A directive token ("#include", or a "#" standing apart) first on its line, in C or C++.

@@ -258,7 +258,8 @@ void ParserMethodC::setReturnTypeAndModifiers(MethodC& method, Token prefix)
         ParserDataTypeC reader(this, tokens.get());
         reader.parseType(true);
         // "LLVM_NODISCARD bool": a word the type does not take is an attribute macro before it.
-        if (reader.hasMoreTokens() && typeWords.front().isIdentifier() && isCLike()) {
+        if (reader.hasMoreTokens() && isCLike() &&
+            (typeWords.front().isIdentifier() || isParenthesesToken(typeWords.front(), d))) {
             annotations.push_back(typeWords.front());
             typeWords.erase(typeWords.begin());
             continue;

@@ -121,8 +121,14 @@ Token TokenGrouping::filter(Token token, TokenFilter filter)
             return readOperatorName(token);
         return token.isKeyword(kKwTemplate) ? readTemplate(token) : token;
     }
-    if (token.isIdentifier())
-        return filter == TokenFilter::Type ? token : readName(token);
+    if (token.isIdentifier()) {
+        if (filter != TokenFilter::Type)
+            return readName(token);
+        // A template name with its arguments is one word of a type ("typename A<T>::type"); a
+        // plain identifier stays alone.
+        const Token after = isC() ? RawLookAhead(m_parser.getTokenReader(), 64).next() : Token();
+        return after.isOperator(kOpLess) ? readName(token) : token;
+    }
     if (isSelfKeyword(token) || isPrimitiveTypeKeyword(token) || token.isOperator(kOpScope) ||
         groupKindOf(token, m_dictionary) == kGroupPasted)
         return readName(token);
@@ -412,7 +418,7 @@ bool TokenGrouping::isTemplateAhead(bool expressions) const
                 return false;
             continue;
         }
-        if (t.isKeyword()) {
+        if (t.isKeyword() && parentheses == 0) {
             if (isPrimitiveTypeKeyword(t) || isStorageModifierKeyword(t) || isTypeDeclarationKeyword(t) ||
                 t.isKeyword(kKwTrue) || t.isKeyword(kKwFalse) || t.isKeyword(kKwNull))
                 continue;
@@ -462,7 +468,12 @@ bool TokenGrouping::isTemplateAhead(bool expressions) const
         case kOpNot:
         case kOpEqual:
         case kOpNotEqual:
-            if (expressions)
+        case kOpMinus:
+        case kOpPlus:
+        case kOpOr:
+        case kOpComplement:
+            // Also inside nested arguments: "S<T, enable_if<!A && B>>" is no comparison.
+            if (isC() && (expressions || depth > 1))
                 continue;
             return false;
         case kOpScope:
