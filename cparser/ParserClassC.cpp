@@ -94,14 +94,8 @@ bool ParserClassC::readHeadConditional(ClassC& c, Token directive)
         branches.back().second.push_back(token);
     }
     std::size_t taken = 0;
-    for (std::size_t i = 0; i < branches.size(); ++i) {
-        std::string condition =
-            branches[i].first->getCondition() ? branches[i].first->getCondition()->toString().str() : "";
-        std::erase_if(condition, [](char ch) { return ch == ' ' || ch == '\t'; });
-        taken = i;
-        if (condition != "#if0")
-            break;
-    }
+    while (taken + 1 < branches.size() && isIfZero(*branches[taken].first))
+        ++taken;
     for (auto& [branch, tokens] : branches) {
         chain->addChild(branch.get());
         auto body = make<ObjectBlockPre>();

@@ -343,7 +343,11 @@ Token ParserMainC::readDeclarationPrefix(Token first)
             continue;
         }
         if (isTypeDeclarationKeyword(token)) {
-            if (isElaboratedTypeUse()) {
+            // "template <class T> class X;" declares a class template, it uses no type.
+            const bool templateHead = isCLike() && group.size() == 1 && groupKindOf(group.front(), d) == kGroupTemplate &&
+                                      !d.getGroupTokens(group.front()).empty() &&
+                                      d.getGroupTokens(group.front()).front().isKeyword(kKwTemplate);
+            if (!templateHead && isElaboratedTypeUse()) {
                 group.push_back(token);
                 continue;
             }
@@ -390,7 +394,14 @@ bool ParserMainC::isElaboratedTypeUse()
     if (isNameToken(v, d)) {
         if (isWord(v, d, "permits") || isWord(v, d, "final"))
             return answer(false);
-        const Token w = next();
+        Token w = next();
+        // class LLVM_GSL_POINTER LLVM_NODISCARD ArrayRef {: macros before the name.
+        constexpr int kMaxWords = 8;
+        for (int words = 0; isCLike() && words < kMaxWords && w.isIdentifier() && !isWord(w, d, "final") &&
+                            (peekToken().isOperator(kOpOpenBrace) || peekToken().isOperator(kOpColon) ||
+                             isWord(peekToken(), d, "final") || peekToken().isIdentifier());
+             ++words)
+            w = next();
         if (isWord(w, d, "final")) // class EXPORT Name final : Base
             return answer(false);
         if (isParenthesesToken(w, d) || w.isOperator(kOpAssign) || w.isOperator(kOpComma))
@@ -422,13 +433,17 @@ ObjectBlock* ParserMainC::declarationScope() const
 bool ParserMainC::isStandaloneMacroWord(Token word)
 {
     const TokenDictionary& d = *getDictionary();
-    if (!isCLike() || !isMacroLikeWord(word, d) || !asKindOf<ClassC>(declarationScope()) ||
-        !isNextTokenOnNewLine())
+    if (!isCLike() || !isMacroLikeWord(word, d) || !isNextTokenOnNewLine())
         return false;
     const Token next = peekToken();
-    return !next.isEmpty() && !isParenthesesToken(next, d) && !next.isOperator(kOpScope) &&
-           !next.isOperator(kOpColon) && !next.isOperator(kOpSemicolon) && !next.isOperator(kOpLess) &&
-           !isAssignmentOperator(next);
+    if (asKindOf<ClassC>(declarationScope()))
+        return !next.isEmpty() && !isParenthesesToken(next, d) && !next.isOperator(kOpScope) &&
+               !next.isOperator(kOpColon) && !next.isOperator(kOpSemicolon) && !next.isOperator(kOpLess) &&
+               !isAssignmentOperator(next);
+    // "QT_BEGIN_NAMESPACE\nclass QString;": elsewhere only before a declaration's keyword.
+    return isTypeDeclarationKeyword(next) || next.isKeyword(kKwTemplate) || next.isKeyword(kKwTypedef) ||
+           next.isKeyword(kKwNamespace) || next.isKeyword(kKwExtern) || next.isKeyword(kKwStatic) ||
+           next.isKeyword(kKwInline);
 }
 
 Ref<Object> ParserMainC::declarationOrExpression(Token first)

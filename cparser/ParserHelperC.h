@@ -28,6 +28,7 @@
 namespace olv::codemodel {
 class CatchC;
 class ClassC;
+class ConditionalPre;
 class ConditionalC;
 class ForLoopC;
 class MethodC;
@@ -298,6 +299,8 @@ private:
 // The arguments of a template group, split at its commas: each becomes one argument.
 void splitTemplateArguments(Token group, codemodel::TemplateArgumentsC& arguments,
                             const TokenDictionary& dictionary);
+// Whether the branch is "#if 0", which compilers never read.
+bool isIfZero(const codemodel::ConditionalPre& branch);
 // A type kept as the words it was written with, parentheses groups spelt out:
 // "void (*)(int)", "decltype(a + b)". None for no words.
 Ref<codemodel::DataTypeC> writtenType(const std::vector<Token>& words, TokenDictionary& dictionary);

@@ -841,6 +841,12 @@ bool ParserMainC::handleConditionalDirective(ObjectBlock* container, Preprocesso
         branch->setDictionary(getDictionary());
         branch->setLineFirst(getCurrentLine());
         branch->linkParent(conditional);
+        if (readExcludedBranch(*conditional, *branch)) {
+            branch->compact();
+            conditional->setDefBlock(branch.get());
+            current = asKindOf<PreprocessorC>(getPendingObject());
+            continue;
+        }
         for (;;) {
             parseBlock(branch.get());
             if (getPendingObject() || branch->getState() == ObjectBlock::kStateNotClosed)
@@ -861,6 +867,18 @@ bool ParserMainC::handleConditionalDirective(ObjectBlock* container, Preprocesso
     return false;
 }
 
+bool isIfZero(const ConditionalPre& branch)
+{
+    const UnknownPre* condition = branch.getCondition();
+    if (!asKindOf<IfPre>(&branch) || !condition)
+        return false;
+    std::string text = condition->toString().str();
+    // "#if 0 /* not yet */": the comment says nothing to the compiler.
+    text = text.substr(0, std::min(text.find("/*"), text.find("//")));
+    std::erase_if(text, [](char c) { return c == ' ' || c == '\t'; });
+    return text == "#if0" || text == "0";
+}
+
 // The branch a compiler is taken to read: the first one, unless it is "#if 0", which keeps
 // text out of the build.
 const ObjectBlockPre* ParserMainC::takenBranch(const BlockIfPre& chain) const
@@ -869,10 +887,7 @@ const ObjectBlockPre* ParserMainC::takenBranch(const BlockIfPre& chain) const
         const auto* branch = asKindOf<ConditionalPre>(chain.getChild(i));
         if (!branch)
             continue;
-        const UnknownPre* condition = branch->getCondition();
-        std::string text = condition ? condition->toString().str() : std::string();
-        std::erase_if(text, [](char c) { return c == ' ' || c == '\t'; });
-        if (!asKindOf<IfPre>(branch) || (text != "#if0" && text != "0"))
+        if (!isIfZero(*branch))
             return branch->getDefBlock();
     }
     return nullptr;
@@ -895,6 +910,43 @@ int ParserMainC::braceBalance(const ObjectBlock* branch)
         block = last;
     }
     return opens - closes;
+}
+
+bool ParserMainC::readExcludedBranch(const ConditionalPre& conditional, ObjectBlockPre& branch)
+{
+    // "#if 0" keeps text out of the build, and it need not be code: a call cut off before the
+    // "#endif" would swallow what follows. Its tokens stay in the branch as they are.
+    if (!isCLike() || !isIfZero(conditional) || !isReaderAtBuffer())
+        return false;
+    const TokenDictionary& d = *getDictionary();
+    const PushedContainer pushed(*this, &branch);
+    std::vector<Token> tokens;
+    int depth = 0;
+    for (Token token = readUnfiltered(); !token.isEmpty(); token = readUnfiltered()) {
+        const std::uint8_t gap = getSkippingReader()->getGapFlags();
+        const bool firstOnLine = (gap & SkipWhiteSpaceTokenParser::kGapNewline) &&
+                                 !(gap & SkipWhiteSpaceTokenParser::kGapContinuation);
+        const std::string_view word = token.isGroup() ? std::string_view() : d.getText(token);
+        if (firstOnLine && !word.empty() && word.front() == '#') {
+            if (token.isKeyword(kPreIf) || token.isKeyword(kPreIfdef) || token.isKeyword(kPreIfndef)) {
+                ++depth;
+            } else if (token.isKeyword(kPreEndif) && depth > 0) {
+                --depth;
+            } else if (depth == 0 &&
+                       (token.isKeyword(kPreEndif) || token.isKeyword(kPreElse) || token.isKeyword(kPreElif))) {
+                if (!tokens.empty())
+                    branch.addChild(tokenRun(tokens).get());
+                ParserPre line(this);
+                setPendingObject(line.parseDirective(token).get());
+                return true;
+            }
+        }
+        tokens.push_back(token);
+    }
+    if (!tokens.empty())
+        branch.addChild(tokenRun(tokens).get());
+    branch.setState(ObjectBlock::kStateNotClosed);
+    return true;
 }
 
 Ref<Object> ParserMainC::readIfChain(IfPre* directive)

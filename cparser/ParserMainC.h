@@ -160,6 +160,9 @@ private:
     // enclosing block.
     Ref<Object> readIfChain(codemodel::IfPre* directive);
     const codemodel::ObjectBlockPre* takenBranch(const codemodel::BlockIfPre& chain) const;
+    // An "#if 0" branch read as its tokens, up to the directive that ends it (the pending
+    // object); false for any other branch, which is parsed.
+    bool readExcludedBranch(const codemodel::ConditionalPre& conditional, codemodel::ObjectBlockPre& branch);
     // The blocks a branch leaves open less those of the enclosing code it closes.
     static int braceBalance(const codemodel::ObjectBlock* branch);
     // The line the token reader stands on: that of the comment being read.

@@ -112,7 +112,8 @@ inline void collectDeclaredNames(const Object* object, std::vector<DeclaredName>
         return;
     }
     if (const auto* c = asKindOf<ClassC>(object)) {
-        const std::string kind = c->getKindKeyword().str();
+        // A forward declaration ("class QString;") is no tag of ctags's: kept under a kind of its own.
+        const std::string kind = c->getKindKeyword().str() + (c->isDeclarationOnly() ? " declaration" : "");
         // The names of "typedef struct { … }\nName;" may stand on the line after the "}".
         out.push_back(
             {kind, simpleDeclName(c->getName().str()), c->getLineFirst() + 1, c->getLineLast() + 2});
@@ -141,10 +142,12 @@ inline void collectDeclaredNames(const Object* object, std::vector<DeclaredName>
         return;
     }
     if (const auto* variable = asKindOf<VariableStatementC>(object)) {
-        // An alias, "using X = …;", reads as an initialised variable.
+        // "using std::x;" reads as a variable of type "using".
         const std::string text = variable->toString().str();
         if (text.starts_with("using "))
             out.push_back({"typedef", text.substr(6, text.find_first_of(" =", 6) - 6), 0, 0});
+        else if (const VariableC* declared = variable->getVariable())
+            out.push_back({"variable", declared->getName().str(), 0, 0});
         return;
     }
     if (const auto* space = asKindOf<NamespaceC>(object); !space && asKindOf<BlockC>(object)) {
@@ -197,7 +200,7 @@ inline std::vector<DeclaredName> declaredNames(const codemodel::ObjectFileBlock&
 inline bool declaresAt(const std::vector<DeclaredName>& ours, const std::string& name, int line)
 {
     for (const DeclaredName& d : ours)
-        if (d.kind != "macro call" && d.kind != "nested function" && d.name == name &&
+        if (d.kind != "macro call" && d.kind != "nested function" && d.kind != "variable" && d.name == name &&
             (d.first == 0 || (d.first <= line && line <= d.last)))
             return true;
     return false;
