@@ -927,21 +927,32 @@ bool ParserMainC::readExcludedBranch(const ConditionalPre& conditional, ObjectBl
         const bool firstOnLine = (gap & SkipWhiteSpaceTokenParser::kGapNewline) &&
                                  !(gap & SkipWhiteSpaceTokenParser::kGapContinuation);
         const std::string_view word = token.isGroup() ? std::string_view() : d.getText(token);
-        if (firstOnLine && !word.empty() && word.front() == '#') {
-            if (token.isKeyword(kPreIf) || token.isKeyword(kPreIfdef) || token.isKeyword(kPreIfndef)) {
-                ++depth;
-            } else if (token.isKeyword(kPreEndif) && depth > 0) {
-                --depth;
-            } else if (depth == 0 &&
-                       (token.isKeyword(kPreEndif) || token.isKeyword(kPreElse) || token.isKeyword(kPreElif))) {
-                if (!tokens.empty())
-                    branch.addChild(tokenRun(tokens).get());
-                ParserPre line(this);
-                setPendingObject(line.parseDirective(token).get());
-                return true;
-            }
+        if (!firstOnLine || word.empty() || word.front() != '#') {
+            tokens.push_back(token);
+            continue;
         }
-        tokens.push_back(token);
+        // Directive lines stay directives (a "#define" kept out of the build is still one).
+        if (!tokens.empty())
+            branch.addChild(tokenRun(tokens).get());
+        tokens.clear();
+        setCurrentLine(readerLine());
+        const bool ends = depth == 0 && (token.isKeyword(kPreEndif) || token.isKeyword(kPreElse) ||
+                                         token.isKeyword(kPreElif));
+        if (token.isKeyword(kPreIf) || token.isKeyword(kPreIfdef) || token.isKeyword(kPreIfndef))
+            ++depth;
+        else if (token.isKeyword(kPreEndif) && depth > 0)
+            --depth;
+        Ref<PreprocessorC> line;
+        {
+            ParserPre reader(this);
+            line = reader.parseDirective(token);
+        }
+        if (ends) {
+            setPendingObject(line.get());
+            return true;
+        }
+        if (line)
+            branch.addChild(line.get());
     }
     if (!tokens.empty())
         branch.addChild(tokenRun(tokens).get());

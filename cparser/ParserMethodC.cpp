@@ -248,6 +248,21 @@ void ParserMethodC::setReturnTypeAndModifiers(MethodC& method, Token prefix)
             type = writtenType(typeWords, d); // decltype(x)
             break;
         }
+        if (typeWords.size() == 2 && typeWords[0].isIdentifier() && isParenthesesToken(typeWords[1], d) &&
+            !isEmptyParentheses(typeWords[1]) && isCLike()) {
+            // "XMLPARSEAPI(XML_Parser) f(...)": the macro's argument is the type it returns.
+            annotations.push_back(typeWords.front());
+            const std::span<const Token> inside = d.getGroupTokens(typeWords[1]);
+            typeWords.assign(inside.begin(), inside.end());
+            continue;
+        }
+        if (typeWords.size() > 1 && typeWords[0].isIdentifier() && isPrimitiveTypeKeyword(typeWords[1]) &&
+            isCLike()) {
+            // "SQLITE_PRIVATE void": no type has a name before a primitive word.
+            annotations.push_back(typeWords.front());
+            typeWords.erase(typeWords.begin());
+            continue;
+        }
         if (typeWords.size() == 1) {
             ParserDataTypeC reader(this);
             reader.setTypeName(typeWords.front());
