@@ -743,7 +743,7 @@ Ref<Object> ParserMainC::parseNameAndParentheses(Token name, Token parentheses)
                 return typedVariable(u, v);
             // "__attribute__ ((constructor))" on a line of its own before the function's name;
             // "XMLPARSEAPI(XML_Parser)" on its own before a prototype at file level.
-            if ((!endsLine || isAttributeWord(name, d) || (fileLike && isParameterList(v))) &&
+            if ((!endsLine || isAttributeWord(name, d) || (fileLike && !classBody && isParameterList(v))) &&
                 isParenthesesToken(v, d) && (isEmptyParentheses(v) || isParameterList(v))) {
                 const Token parts[] = {name, parentheses};
                 return parseMethod(d.addTokenGroup(parts, 0), u, v);

@@ -5,6 +5,7 @@
 #include "codemodel/Classes.h"
 #include "codemodel/DataTypes.h"
 #include "codemodel/KeywordExpressionStatements.h"
+#include "codemodel/Methods.h"
 #include "codemodel/SimpleStatements.h"
 #include "parsing/CodeKeywordTables.h"
 
@@ -742,6 +743,29 @@ void ParserMainC::handleConditional(ConditionalC* conditional)
     }
 }
 
+void ParserMainC::applyClassAccess(Object* object)
+{
+    // An "#if" branch in a class body: its labels and members are the class's, as they would be
+    // with the branch taken.
+    auto* owner = asKindOf<ClassC>(declarationScope());
+    if (!owner)
+        return;
+    if (const auto* label = asKindOf<ScopeStatementC>(object)) {
+        owner->setAccessLabel(label->getKeyword());
+        return;
+    }
+    const Token access = owner->getAccessLabel();
+    if (access.isEmpty())
+        return;
+    if (auto* method = asKindOf<MethodC>(object); method && method->getScope() == kScopeNone)
+        method->setScope(access);
+    else if (auto* field = asKindOf<VariableC>(object); field && field->getScope() == kScopeNone)
+        field->setScope(access);
+    else if (auto* statement = asKindOf<VariableStatementC>(object);
+             statement && statement->getVariable() && statement->getVariable()->getScope() == kScopeNone)
+        statement->getVariable()->setScope(access);
+}
+
 bool ParserMainC::handleObject(Object* object)
 {
     ObjectBlock* container = getCurrentContainer();
@@ -767,6 +791,8 @@ bool ParserMainC::handleObject(Object* object)
     }
     if (asKindOf<EmptyStatementC>(object))
         return false;
+    if (isBranchBody(container))
+        applyClassAccess(object);
     container->addChild(object);
     noteDeclaration(object);
     auto* block = asKindOf<ObjectBlock>(object);

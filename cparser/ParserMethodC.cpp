@@ -145,7 +145,12 @@ Ref<MethodC> ParserMethodC::parseMethodHead(Token prefix, Token name, Token para
 {
     TokenDictionary& d = *getDictionary();
     Token templateGroup;
-    if (groupKindOf(prefix, d) == kGroupTemplate) {
+    // A template head: "template <...>", or Java's "<T>"; "basic_streambuf<C, T>*" is a type.
+    const auto isHead = [&](Token group) {
+        const std::span<const Token> inner = d.getGroupTokens(group);
+        return !inner.empty() && (inner.front().isKeyword(kKwTemplate) || inner.front().isOperator(kOpLess));
+    };
+    if (groupKindOf(prefix, d) == kGroupTemplate && (isHead(prefix) || !isCLike())) {
         templateGroup = prefix;
         prefix = Token();
     } else if (prefix.isGroup() && groupKindOf(prefix, d) == 0) {
@@ -155,7 +160,8 @@ Ref<MethodC> ParserMethodC::parseMethodHead(Token prefix, Token name, Token para
             if (groupKindOf(words[i], d) != kGroupTemplate)
                 continue;
             const std::span<const Token> inner = d.getGroupTokens(words[i]);
-            if (i == 0 || (!inner.empty() && inner.front().isOperator(kOpLess))) {
+            if ((i == 0 && (isHead(words[i]) || !isCLike())) ||
+                (!inner.empty() && inner.front().isOperator(kOpLess))) {
                 templateGroup = words[i];
                 words.erase(words.begin() + static_cast<std::ptrdiff_t>(i));
                 prefix = groupOrToken(words, 0, d);
@@ -256,8 +262,12 @@ void ParserMethodC::setReturnTypeAndModifiers(MethodC& method, Token prefix)
             typeWords.assign(inside.begin(), inside.end());
             continue;
         }
-        if (typeWords.size() > 1 && typeWords[0].isIdentifier() && isPrimitiveTypeKeyword(typeWords[1]) &&
-            isCLike()) {
+        std::size_t primitive = 1;
+        while (primitive < typeWords.size() &&
+               (typeWords[primitive].isKeyword(kKwConst) || typeWords[primitive].isKeyword(kKwVolatile)))
+            ++primitive;
+        if (primitive < typeWords.size() && typeWords[0].isIdentifier() &&
+            isPrimitiveTypeKeyword(typeWords[primitive]) && isCLike()) {
             // "SQLITE_PRIVATE void": no type has a name before a primitive word.
             annotations.push_back(typeWords.front());
             typeWords.erase(typeWords.begin());
