@@ -214,7 +214,14 @@ bool ParserMethodC::applyModifier(MethodC& method, Token token)
         method.setFlag(MethodC::kSynchronized, true);
     else if (token.isKeyword(kKwStrictfp))
         method.setFlag(MethodC::kStrict, true);
-    else if (token.isKeyword(kKwExtern) || token.isKeyword(kKwOverride) || token.isKeyword(kKwSealed) ||
+    else if (token.isKeyword(kKwExtern))
+        method.setFlag(MethodC::kExtern, true);
+    else if (isCLike() && token.isIdentifier() && getDictionary()->getText(token) == "explicit")
+        method.setFlag(MethodC::kExplicit, true);
+    else if (isCLike() && token.isIdentifier() &&
+             (getDictionary()->getText(token) == "constexpr" || getDictionary()->getText(token) == "consteval"))
+        method.setFlag(MethodC::kConstexpr, true);
+    else if (token.isKeyword(kKwOverride) || token.isKeyword(kKwSealed) ||
              token.isKeyword(kKwDefault) || token.isKeyword(kKwFriend) ||
              (isCSharp() && token.isKeyword(kKwNew)))
         return true; // accepted and dropped

@@ -42,7 +42,8 @@ std::string declChildren(const ObjectBlock& block)
 
 // A method: "M(owner::name params)" with its marks (v virtual, s static, c const, a abstract,
 // o operator, d destructor, p prototype; the C++ words: n noexcept, O override, f final,
-// D "= default", X "= delete", l "&", r "&&", t trailing return type) and the parts of its
+// D "= default", X "= delete", l "&", r "&&", t trailing return type, e explicit, x constexpr,
+// E extern, i inline) and the parts of its
 // tail; a class: its kind, name,
 // base, interfaces, qualifiers, other words and fields, then its members.
 std::string declShape(const Object* object)
@@ -67,7 +68,8 @@ std::string declShape(const Object* object)
         const std::pair<std::uint32_t, char> cppMarks[] = {
             {MethodC::kNoexcept, 'n'},   {MethodC::kOverride, 'O'},  {MethodC::kFinal, 'f'},
             {MethodC::kDefaulted, 'D'},  {MethodC::kDeleted, 'X'},   {MethodC::kLvalueRef, 'l'},
-            {MethodC::kRvalueRef, 'r'},  {MethodC::kTrailingReturn, 't'}};
+            {MethodC::kRvalueRef, 'r'},  {MethodC::kTrailingReturn, 't'}, {MethodC::kExplicit, 'e'},
+            {MethodC::kConstexpr, 'x'},  {MethodC::kExtern, 'E'},        {MethodC::kInline, 'i'}};
         for (const auto& [flag, mark] : cppMarks)
             if (method->hasFlag(flag))
                 marks += mark;
@@ -283,7 +285,7 @@ const DeclCase kModernSyntax[] = {
     {"NoexceptOverrideFinal", Lang::Cpp, "class A : B { void f() noexcept(true) override final { } };",
      "class(A : B){M(f())/nOf ret=void throws=true{}}"},
     {"Constexpr", Lang::Cpp, "constexpr int twice(int x) { return 2 * x; }",
-     "M(twice(int x)) ret=int{<ReturnStatement return 2 * x>}"},
+     "M(twice(int x))/x ret=int{<ReturnStatement return 2 * x>}"},
     {"TrailingReturn", Lang::Cpp, "auto f() -> int { return 1; }",
      "M(f())/t ret=int{<ReturnStatement return 1>}"},
     {"NestedNamespace", Lang::Cpp, "namespace a::b { void f(); }",
@@ -332,7 +334,7 @@ const DeclCase kRealCode[] = {
      "class(QByteArrayView){<TypedefStatement typedef value_type : AsciiChar> <TypedefStatement typedef iterator : char*> <TypedefStatement typedef size_type : qsizetype>} <TypedefStatement typedef Vector : std::vector<T>>"},
     {"MacrosInClassBody", Lang::Cpp,
      "class Q_CORE_EXPORT QTimer : public QObject\n{\n    Q_OBJECT\n    Q_PROPERTY(bool singleShot READ isSingleShot WRITE setSingleShot)\npublic:\n    explicit QTimer(QObject *parent = nullptr);\n    ~QTimer();\npublic Q_SLOTS:\n    void start(int msec);\n    void stop();\nQ_SIGNALS:\n    void timeout(QPrivateSignal);\nprivate:\n    Q_DISABLE_COPY(QTimer)\n    int id;\n};\n",
-     "class(QTimer : QObject q=Q_CORE_EXPORT fields=id){<IdentifierExpression Q_OBJECT> <Macro Q_PROPERTY(bool singleShot READ isSingleShot WRITE setSingleShot)> M(QTimer(QObject* parent))/p M(~QTimer())/dp M(start(int msec))/p ret=void M(stop())/p ret=void M(timeout(QPrivateSignal ))/p ret=void <Macro Q_DISABLE_COPY(QTimer)>}"},
+     "class(QTimer : QObject q=Q_CORE_EXPORT fields=id){<IdentifierExpression Q_OBJECT> <Macro Q_PROPERTY(bool singleShot READ isSingleShot WRITE setSingleShot)> M(QTimer(QObject* parent))/pe M(~QTimer())/dp M(start(int msec))/p ret=void M(stop())/p ret=void M(timeout(QPrivateSignal ))/p ret=void <Macro Q_DISABLE_COPY(QTimer)>}"},
     {"CallOperator", Lang::Cpp,
      "struct ECValueLess {\n  bool operator()(const ECValue &LHS, const ECValue &RHS) const;\n  int operator()() const;\n};\n",
      "struct(ECValueLess){M(operator ()(ECValue& LHS, ECValue& RHS))/cop ret=bool M(operator ()())/cop ret=int}"},
