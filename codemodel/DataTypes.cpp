@@ -81,8 +81,7 @@ bool DataTypeC::equals(const Object* other) const
     if (other == this)
         return true;
     const auto* t = asKindOf<DataTypeC>(other);
-    return t && t->m_d == m_d && t->m_flags == m_flags &&
-           m_type.equals(t->m_type, m_d.get());
+    return t && t->m_d == m_d && t->m_flags == m_flags && m_type.equals(t->m_type, m_d.get());
 }
 
 int DataTypeC::hashCode() const

@@ -38,10 +38,10 @@ public:
         // noexcept, with its condition (when one is written) as the thrown-types token.
         kNoexcept = 1u << 22,
         kOverride = 1u << 23,
-        kDefaulted = 1u << 24,  // = default
-        kDeleted = 1u << 25,    // = delete
-        kLvalueRef = 1u << 26,  // the "&" qualifier
-        kRvalueRef = 1u << 27,  // the "&&" qualifier
+        kDefaulted = 1u << 24,      // = default
+        kDeleted = 1u << 25,        // = delete
+        kLvalueRef = 1u << 26,      // the "&" qualifier
+        kRvalueRef = 1u << 27,      // the "&&" qualifier
         kTrailingReturn = 1u << 28, // the return type was written after "->"
     };
     static constexpr int kCallTypeShift = 16;

@@ -70,7 +70,8 @@ bool ParserClassC::readHeadConditional(ClassC& c, Token directive)
     std::size_t read = 0;
     for (Token token = nextToken(); !token.isEmpty() && read < kMaxTokens; token = nextToken(), ++read) {
         const bool directiveLine = isDirectiveWord(token, d) && isLastTokenFirstOnLine();
-        const bool opens = token.isKeyword(kPreIf) || token.isKeyword(kPreIfdef) || token.isKeyword(kPreIfndef);
+        const bool opens =
+            token.isKeyword(kPreIf) || token.isKeyword(kPreIfdef) || token.isKeyword(kPreIfndef);
         if (directiveLine && depth == 0 && !opens) {
             Ref<PreprocessorC> line;
             {

@@ -72,7 +72,8 @@ bool isCppMethodTail(Token token, const TokenDictionary& d, bool typed)
         const std::string_view text = d.getText(token);
         return text == "noexcept" || text == "override" || text == "final";
     }
-    return typed && (token.isOperator(kOpAnd) || token.isOperator(kOpLogicalAnd) || token.isOperator(kOpArrow));
+    return typed &&
+           (token.isOperator(kOpAnd) || token.isOperator(kOpLogicalAnd) || token.isOperator(kOpArrow));
 }
 
 // A word written as macros are, in capitals ("Q_OBJECT", "LLVM_NODISCARD"): no lower-case letter.
@@ -101,8 +102,8 @@ std::size_t pointerDeclaratorName(Token parentheses, const TokenDictionary& d)
     while (i < inside.size() && inside[i].isIdentifier() && i + 1 < inside.size() &&
            !inside[i + 1].isOperator(kOpComma) && !isParenthesesToken(inside[i + 1], d))
         ++i; // calling conventions before the "*"
-    if (i >= inside.size() || !(inside[i].isOperator(kOpMultiply) || inside[i].isOperator(kOpAnd) ||
-                                inside[i].isOperator(kOpXor)))
+    if (i >= inside.size() ||
+        !(inside[i].isOperator(kOpMultiply) || inside[i].isOperator(kOpAnd) || inside[i].isOperator(kOpXor)))
         return 0;
     ++i;
     while (i < inside.size() && (inside[i].isOperator(kOpMultiply) || inside[i].isKeyword(kKwConst) ||
@@ -344,7 +345,8 @@ Token ParserMainC::readDeclarationPrefix(Token first)
         }
         if (isTypeDeclarationKeyword(token)) {
             // "template <class T> class X;" declares a class template, it uses no type.
-            const bool templateHead = isCLike() && group.size() == 1 && groupKindOf(group.front(), d) == kGroupTemplate &&
+            const bool templateHead = isCLike() && group.size() == 1 &&
+                                      groupKindOf(group.front(), d) == kGroupTemplate &&
                                       !d.getGroupTokens(group.front()).empty() &&
                                       d.getGroupTokens(group.front()).front().isKeyword(kKwTemplate);
             if (!templateHead && isElaboratedTypeUse()) {
@@ -424,8 +426,8 @@ ObjectBlock* ParserMainC::declarationScope() const
     ObjectBlock* container = getCurrentContainer();
     if (!isDirectiveBody(container))
         return container;
-    for (auto it = m_stack->containers.rbegin(); it != m_stack->containers.rend() && isDirectiveBody(container);
-         ++it)
+    for (auto it = m_stack->containers.rbegin();
+         it != m_stack->containers.rend() && isDirectiveBody(container); ++it)
         container = it->get();
     return container;
 }
@@ -557,7 +559,8 @@ Ref<Object> ParserMainC::functionReturningPointer(Token prefix, Token declarator
     for (const Token word : words)
         if (!isStorageModifierKeyword(word) && !word.isKeyword(kKwInline) && !word.isKeyword(kKwExtern))
             returned.push_back(word);
-    returned.push_back(d.addTokenGroup(std::vector<Token>{Token(kOpMultiply, Token::kOperator)}, kGroupParentheses));
+    returned.push_back(
+        d.addTokenGroup(std::vector<Token>{Token(kOpMultiply, Token::kOperator)}, kGroupParentheses));
     returned.push_back(parameters);
     if (auto* method = asKindOf<MethodC>(made.get()))
         method->setReturnType(writtenType(returned, d).get());

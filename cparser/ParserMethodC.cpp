@@ -219,11 +219,11 @@ bool ParserMethodC::applyModifier(MethodC& method, Token token)
     else if (isCLike() && token.isIdentifier() && getDictionary()->getText(token) == "explicit")
         method.setFlag(MethodC::kExplicit, true);
     else if (isCLike() && token.isIdentifier() &&
-             (getDictionary()->getText(token) == "constexpr" || getDictionary()->getText(token) == "consteval"))
+             (getDictionary()->getText(token) == "constexpr" ||
+              getDictionary()->getText(token) == "consteval"))
         method.setFlag(MethodC::kConstexpr, true);
-    else if (token.isKeyword(kKwOverride) || token.isKeyword(kKwSealed) ||
-             token.isKeyword(kKwDefault) || token.isKeyword(kKwFriend) ||
-             (isCSharp() && token.isKeyword(kKwNew)))
+    else if (token.isKeyword(kKwOverride) || token.isKeyword(kKwSealed) || token.isKeyword(kKwDefault) ||
+             token.isKeyword(kKwFriend) || (isCSharp() && token.isKeyword(kKwNew)))
         return true; // accepted and dropped
     else
         return false;
@@ -257,7 +257,8 @@ void ParserMethodC::setReturnTypeAndModifiers(MethodC& method, Token prefix)
     }
     Ref<DataTypeC> type;
     for (;;) {
-        if (typeWords.size() > 1 && isTypeOfWord(typeWords.front(), d) && isParenthesesToken(typeWords[1], d)) {
+        if (typeWords.size() > 1 && isTypeOfWord(typeWords.front(), d) &&
+            isParenthesesToken(typeWords[1], d)) {
             type = writtenType(typeWords, d); // decltype(x)
             break;
         }
@@ -553,9 +554,9 @@ bool ParserMethodC::readCppSpecifier(MethodC& method, Token token)
         std::vector<Token> words;
         for (Token next = nextToken(); !next.isEmpty(); next = nextToken()) {
             const std::string_view text = next.isIdentifier() ? d.getText(next) : std::string_view();
-            if (next.isOperator(kOpOpenBrace) || next.isOperator(kOpSemicolon) || next.isOperator(kOpAssign) ||
-                next.isKeyword(kKwOverride) || text == "override" || text == "final" ||
-                isDirectiveToken(next, d)) {
+            if (next.isOperator(kOpOpenBrace) || next.isOperator(kOpSemicolon) ||
+                next.isOperator(kOpAssign) || next.isKeyword(kKwOverride) || text == "override" ||
+                text == "final" || isDirectiveToken(next, d)) {
                 ungetTokens(1);
                 break;
             }

@@ -1883,10 +1883,10 @@ TEST_F(OlvaniSession, ShowsQtimersConstructorAndSlotsAsPublicMembers)
     const std::string src = root + " > src";
     const std::string timer =
         src + " > qtimer.h > #if > #ifndef QTIMER_H > #if > #ifndef QT_NO_QOBJECT > class QTimer : QObject";
-    const Session session = run("select $/; folder " + data + "; 1410; 2201; " + root + "; 1412; " + src +
-                                    "; 1013; " + timer + " > QTimer(QObject* parent); pause; " + timer +
-                                    " > start(int msec); pause; 57665",
-                                {"cparser-qtimer-constructor.png", "cparser-qtimer-slot.png"});
+    const Session session =
+        run("select $/; folder " + data + "; 1410; 2201; " + root + "; 1412; " + src + "; 1013; " + timer +
+                " > QTimer(QObject* parent); pause; " + timer + " > start(int msec); pause; 57665",
+            {"cparser-qtimer-constructor.png", "cparser-qtimer-slot.png"});
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
     ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
     for (const Chunk& chunk : session.chunks)

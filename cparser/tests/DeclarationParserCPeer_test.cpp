@@ -295,7 +295,8 @@ TEST_F(CParserCPeer, CppHeadersDeclareWhatCtagsTags)
 std::vector<std::string> packageFiles(const char* package, const std::string& folder, const char* extension)
 {
     std::vector<std::string> paths;
-    for (const std::string& path : olv::testing::textLines(olv::testing::runPeer({"dpkg", "-L", package}).out))
+    for (const std::string& path :
+         olv::testing::textLines(olv::testing::runPeer({"dpkg", "-L", package}).out))
         if (path.starts_with(folder) && path.find('/', folder.size()) == std::string::npos &&
             fs::path(path).extension() == extension && fs::is_regular_file(path))
             paths.push_back(path);
@@ -393,11 +394,11 @@ public:
                 text += "#include \"" + header + "\"\n";
             writeText(unit, text);
             CXTranslationUnit tu = nullptr;
-            if (clang_parseTranslationUnit2(index, unit.c_str(), argv.data(), static_cast<int>(argv.size()),
-                                            nullptr, 0,
-                                            CXTranslationUnit_SkipFunctionBodies | CXTranslationUnit_Incomplete |
-                                                CXTranslationUnit_DetailedPreprocessingRecord,
-                                            &tu) != CXError_Success)
+            if (clang_parseTranslationUnit2(
+                    index, unit.c_str(), argv.data(), static_cast<int>(argv.size()), nullptr, 0,
+                    CXTranslationUnit_SkipFunctionBodies | CXTranslationUnit_Incomplete |
+                        CXTranslationUnit_DetailedPreprocessingRecord,
+                    &tu) != CXError_Success)
                 break;
             std::set<std::string> failed;
             std::string fatal;
@@ -490,8 +491,9 @@ private:
         const std::string spelling = clang_getCString(name) ? clang_getCString(name) : "";
         clang_disposeString(name);
         // Deduction guides and conversion operators: clang spells them by what it resolved.
-        const bool spelt = !spelling.empty() && spelling.front() != '<' &&
-                           !(spelling.starts_with("operator ") && std::isalpha(static_cast<unsigned char>(spelling[9])));
+        const bool spelt =
+            !spelling.empty() && spelling.front() != '<' &&
+            !(spelling.starts_with("operator ") && std::isalpha(static_cast<unsigned char>(spelling[9])));
         if (kind && spelt && !self.insideExpansion(file, offset))
             self.m_decls[file].push_back({kind, spelling, static_cast<int>(line)});
         return CXChildVisit_Recurse;

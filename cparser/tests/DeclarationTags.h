@@ -43,7 +43,9 @@ inline std::string simpleDeclName(std::string name)
     int depth = 0;
     for (std::size_t i = 0; i < name.size(); ++i) {
         const char c = name[i];
-        const auto wordChar = [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_'; };
+        const auto wordChar = [](char ch) {
+            return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_';
+        };
         if (depth == 0 && name.compare(i, 8, "operator") == 0 && (i == 0 || !wordChar(name[i - 1])) &&
             (i + 8 == name.size() || !wordChar(name[i + 8])))
             break; // "A::operator<<": no template arguments follow
@@ -64,8 +66,8 @@ inline std::string simpleDeclName(std::string name)
         if (firstAngle != std::string::npos)
             firstAngle -= lastScope + 2;
     }
-    if (name.starts_with("operator") && (name.size() == 8 || !std::isalnum(static_cast<unsigned char>(name[8])) ||
-                                          name[8] == ' ')) {
+    if (name.starts_with("operator") &&
+        (name.size() == 8 || !std::isalnum(static_cast<unsigned char>(name[8])) || name[8] == ' ')) {
         // "operator ==", "operator==": one spelling.
         std::erase(name, ' ');
         return name;
@@ -106,7 +108,9 @@ inline void collectDeclaredNames(const Object* object, std::vector<DeclaredName>
         while (outer && !asKindOf<MethodC>(outer) && !asKindOf<ClassC>(outer) && !asKindOf<NamespaceC>(outer))
             outer = outer->getParent();
         const bool nested = asKindOf<MethodC>(outer) && !method->isDeclarationOnly();
-        out.push_back({nested ? "nested function" : method->isDeclarationOnly() ? "prototype" : "function",
+        out.push_back({nested                        ? "nested function"
+                       : method->isDeclarationOnly() ? "prototype"
+                                                     : "function",
                        simpleDeclName(name), method->getLineFirst() + 1, method->getLineLast() + 1});
         collectDeclaredChildren(method, out, seen); // local types
         return;
@@ -138,7 +142,8 @@ inline void collectDeclaredNames(const Object* object, std::vector<DeclaredName>
     if (const auto* alias = asKindOf<TypedefStatementC>(object)) {
         if (alias->getDictionary() && !alias->getNameToken().isEmpty())
             out.push_back({"typedef", alias->getDictionary()->toString(alias->getNameToken()).str(),
-                           alias->getLineFirst() + 1, alias->getLineFirst() >= 0 ? alias->getLineLast() + 1 : 0});
+                           alias->getLineFirst() + 1,
+                           alias->getLineFirst() >= 0 ? alias->getLineLast() + 1 : 0});
         return;
     }
     if (const auto* variable = asKindOf<VariableStatementC>(object)) {

@@ -340,21 +340,22 @@ void CodeBrowserHeadersPeer::compare(const MemberTag& tag, const std::vector<Cla
     };
     // ctags keeps the macros before a type as its words ("_GLIBCXX14_CONSTEXPR void").
     std::string typeref = tag.typeref.substr(9);
-    for (std::size_t blank; (blank = typeref.find(' ')) != std::string::npos &&
-                            std::all_of(typeref.begin(), typeref.begin() + static_cast<std::ptrdiff_t>(blank),
-                                        [](char c) { return std::isupper(static_cast<unsigned char>(c)) ||
-                                                            std::isdigit(static_cast<unsigned char>(c)) ||
-                                                            c == '_'; });)
+    for (std::size_t blank;
+         (blank = typeref.find(' ')) != std::string::npos &&
+         std::all_of(typeref.begin(), typeref.begin() + static_cast<std::ptrdiff_t>(blank), [](char c) {
+             return std::isupper(static_cast<unsigned char>(c)) ||
+                    std::isdigit(static_cast<unsigned char>(c)) || c == '_';
+         });)
         typeref.erase(0, blank + 1);
     const std::string expected = normal(typeref);
     const std::string shown = normal(returned);
     tally.count("return", shown == expected,
-                returned.empty()                                    ? "no Return Type row"
-                : expected.find('<') != std::string::npos           ? "template arguments in the type"
-                : expected.find("::") != std::string::npos          ? "qualified type name"
-                : shown.find(expected) != std::string::npos         ? "more words than the type"
-                : expected.find(shown) != std::string::npos         ? "fewer words than the type"
-                                                                    : "other",
+                returned.empty()                            ? "no Return Type row"
+                : expected.find('<') != std::string::npos   ? "template arguments in the type"
+                : expected.find("::") != std::string::npos  ? "qualified type name"
+                : shown.find(expected) != std::string::npos ? "more words than the type"
+                : expected.find(shown) != std::string::npos ? "fewer words than the type"
+                                                            : "other",
                 where + " " + tag.typeref + " vs " + returned);
 }
 

@@ -78,7 +78,8 @@ TEST_F(SourceTypes, EqualDescriptorsHashAlike)
         EXPECT_EQ(make<TypePointer>(basic(name))->hashCode(), make<TypePointer>(basic(name))->hashCode());
         EXPECT_EQ(make<TypePointer>(make<TypePointer>(basic(name)), 2)->hashCode(),
                   make<TypePointer>(make<TypePointer>(basic(name)), 2)->hashCode());
-        EXPECT_EQ(make<TypeCppReference>(basic(name))->hashCode(), make<TypeCppReference>(basic(name))->hashCode());
+        EXPECT_EQ(make<TypeCppReference>(basic(name))->hashCode(),
+                  make<TypeCppReference>(basic(name))->hashCode());
     }
 }
 
