@@ -16,16 +16,6 @@ bool isWord(Token token, const TokenDictionary& d, std::string_view text)
     return token.isIdentifier() && d.getText(token) == text;
 }
 
-bool isDirectiveWord(Token token, const TokenDictionary& d)
-{
-    if (token.isPreString())
-        return true;
-    if (token.isGroup() || token.isEmpty() || token.isOperator())
-        return false;
-    const std::string_view text = d.getText(token);
-    return !text.empty() && text.front() == '#';
-}
-
 } // namespace
 
 Token ParserClassC::nextHeadToken(ClassC& c)

@@ -276,6 +276,19 @@ Ref<DataTypeC> ParserDataTypeC::newDataType()
     return type;
 }
 
+Ref<TypeBase> typeOfWords(ParserHelperC& parser, const std::vector<Token>& words)
+{
+    TokenDictionary* d = parser.getDictionary();
+    if (words.empty() || !d)
+        return nullptr;
+    auto tokens = make<TokenArray>(words);
+    ParserDataTypeC reader(&parser, tokens.get());
+    if (reader.parseType(true) && !reader.hasMoreTokens())
+        if (Ref<TypeBase> type = reader.getTypeObject())
+            return type;
+    return writtenType(words, *d);
+}
+
 Token arrayDimension(Token suffix, const TokenDictionary& d)
 {
     if (!suffix.isGroup())

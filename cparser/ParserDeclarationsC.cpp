@@ -24,16 +24,6 @@ bool isWord(Token token, const TokenDictionary& d, std::string_view text)
     return token.isIdentifier() && d.getText(token) == text;
 }
 
-bool isDirectiveWord(Token token, const TokenDictionary& d)
-{
-    if (token.isPreString())
-        return true;
-    if (token.isGroup() || token.isEmpty() || token.isOperator())
-        return false;
-    const std::string_view text = d.getText(token);
-    return !text.empty() && text.front() == '#';
-}
-
 // A directive's body or an "#if" branch.
 bool isDirectiveBody(const ObjectBlock* block)
 {
@@ -721,25 +711,25 @@ Ref<Object> ParserMainC::parseNameAndParentheses(Token name, Token parentheses)
         } else if (endsMethodHead(u) || (isCLike() && isCppMethodTail(u, d, false))) {
             ungetTokens(1);
             return parseMethod(Token(), name, parentheses);
-        } else if (isParenthesesToken(u, d) && pointerDeclaratorName(parentheses, d) != 0 && isCLike()) {
+        } else if (isParenthesesToken(u, d)) {
             // T (*xRowid)(cursor*, T*): a pointer to a function whose return type is a name.
-            const Token typeParts[] = {name, u};
-            return parseVariable(d.addTokenGroup(typeParts, 0), parentheses, nextToken());
-        } else if (isParenthesesToken(u, d) && isCLike()) {
+            if (isCLike() && pointerDeclaratorName(parentheses, d) != 0) {
+                const Token typeParts[] = {name, u};
+                return parseVariable(d.addTokenGroup(typeParts, 0), parentheses, nextToken());
+            }
             if (Ref<Object> function = functionReturningPointer(name, parentheses, u))
                 return function;
-            if (isParameterList(parentheses)) {
-                ungetTokens(1);
-                return macroCall(name, parentheses);
+            // operator ()(int x): the name and its own parentheses, then the parameters.
+            if (!isParameterList(parentheses)) {
+                const Token v = nextToken();
+                if (v.isOperator(kOpSemicolon) || v.isOperator(kOpOpenBrace)) {
+                    ungetTokens(1);
+                    const Token parts[] = {name, parentheses};
+                    return parseMethod(Token(), d.addTokenGroup(parts, kGroupCompoundName), u);
+                }
+                if (!v.isEmpty())
+                    ungetTokens(1);
             }
-            const Token v = nextToken();
-            if (v.isOperator(kOpSemicolon) || v.isOperator(kOpOpenBrace)) {
-                ungetTokens(1);
-                const Token parts[] = {name, parentheses};
-                return parseMethod(Token(), d.addTokenGroup(parts, kGroupCompoundName), u);
-            }
-            if (!v.isEmpty())
-                ungetTokens(1);
         } else if (isNameToken(u, d)) {
             const Token v = nextToken();
             if (u.isIdentifier() && (v.isOperator(kOpSemicolon) || isAssignmentOperator(v)))
@@ -758,15 +748,6 @@ Ref<Object> ParserMainC::parseNameAndParentheses(Token name, Token parentheses)
                 ungetTokens(1);
                 return parseMethod(Token(), name, parentheses);
             }
-        } else if (isParenthesesToken(u, d) && !isParameterList(parentheses)) {
-            const Token v = nextToken();
-            if (v.isOperator(kOpSemicolon) || v.isOperator(kOpOpenBrace)) {
-                ungetTokens(1);
-                const Token parts[] = {name, parentheses};
-                return parseMethod(Token(), d.addTokenGroup(parts, kGroupCompoundName), u);
-            }
-            if (!v.isEmpty())
-                ungetTokens(1);
         }
     }
     ungetTokens(1);

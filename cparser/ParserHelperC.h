@@ -299,6 +299,9 @@ private:
 // The arguments of a template group, split at its commas: each becomes one argument.
 void splitTemplateArguments(Token group, codemodel::TemplateArgumentsC& arguments,
                             const TokenDictionary& dictionary);
+// The type the words spell, read by the type rules; where those leave words over (a function
+// type, "decltype(x)"), the words as written.
+Ref<TypeBase> typeOfWords(ParserHelperC& parser, const std::vector<Token>& words);
 // Whether the branch is "#if 0", which compilers never read.
 bool isIfZero(const codemodel::ConditionalPre& branch);
 // A type kept as the words it was written with, parentheses groups spelt out:

@@ -194,16 +194,8 @@ Ref<Object> ParserMainC::usingAlias(Token first)
         }
         words.push_back(token);
     }
-    if (!words.empty()) {
-        auto tokens = make<TokenArray>(words);
-        ParserDataTypeC reader(this, tokens.get());
-        Ref<TypeBase> type;
-        if (reader.parseType(true) && !reader.hasMoreTokens())
-            type = reader.getTypeObject();
-        if (!type)
-            type = writtenType(words, d); // a function type, or one the type rules do not read
+    if (const Ref<TypeBase> type = typeOfWords(*this, words))
         statement->setDataType(type.get());
-    }
     statement->setTemplateHead(templateHead);
     statement->setLines(line, std::max(line, readerLine()));
     return statement;
@@ -652,6 +644,17 @@ bool ParserMainC::isInsideBlock() const
     return false;
 }
 
+int ParserMainC::closableDepth() const
+{
+    const auto closable = [](const ObjectBlock* block) {
+        return block && !asKindOf<ObjectFileBlock>(block) && !isDirectiveBody(block);
+    };
+    int depth = closable(getCurrentContainer()) ? 1 : 0;
+    for (const Ref<ObjectBlock>& block : m_stack->containers)
+        depth += closable(block.get()) ? 1 : 0;
+    return depth;
+}
+
 bool ParserMainC::isInsideBranch() const
 {
     if (isBranchBody(getCurrentContainer()))
@@ -1015,7 +1018,8 @@ Ref<Object> ParserMainC::readIfChain(IfPre* directive)
         // The branch closed enclosing blocks: the chain stays, and they end here.
         if (ObjectBlock* container = getCurrentContainer())
             container->addChild(chain.get());
-        for (int more = -balance - 1; more > 0; --more)
+        // Never more than the blocks open around it: a branch of a thousand "}" closes what is.
+        for (int more = std::min(-balance, closableDepth()) - 1; more > 0; --more)
             pushBackToken(Token(kOpCloseBrace, Token::kOperator));
         return sharedBlockEnd();
     }

@@ -5,7 +5,9 @@
 // nextObject reads one statement, block head or preprocessor line; handleObject places it and
 // reads the body of a block head. Control-flow heads come from ParserConditionalC, directive
 // lines from ParserPre, assembly blocks from ParserAsmC. Each branch of an "#if" chain is
-// parsed into a block of its own under a BlockIfPre. Declarations (ParserDeclarationsC.cpp)
+// parsed into a block of its own under a BlockIfPre, every branch from the same place; the
+// chain then opens or closes the blocks its taken branch does (the first, unless it is
+// "#if 0", whose text is kept as tokens and never parsed). Declarations (ParserDeclarationsC.cpp)
 // are told from expressions by a few tokens: their prefix of type and modifier words, then
 // what follows the name; methods and class heads come from ParserMethodC and ParserClassC.
 //
@@ -155,6 +157,8 @@ private:
     bool isDirectiveStart(Token token, bool firstOfInput) const;
     // Whether an enclosing block (not the file, nor a directive's body) is open to be closed.
     bool isInsideBlock() const;
+    // How many enclosing blocks a "}" could close (directive bodies and the file aside).
+    int closableDepth() const;
     // Whether an "#if" branch is being read, so that an "#else" or "#endif" ends it.
     bool isInsideBranch() const;
     void handleConditional(codemodel::ConditionalC* conditional);

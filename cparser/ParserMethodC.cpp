@@ -562,16 +562,8 @@ bool ParserMethodC::readCppSpecifier(MethodC& method, Token token)
             }
             words.push_back(next);
         }
-        if (words.empty())
-            return true;
-        auto tokens = make<TokenArray>(words);
-        ParserDataTypeC reader(this, tokens.get());
-        Ref<DataTypeC> type;
-        if (reader.parseType(true) && !reader.hasMoreTokens())
-            type = reader.newDataType();
-        if (!type)
-            type = writtenType(words, d); // decltype(...) and the like, as written
-        method.setReturnType(type.get());
+        if (const Ref<TypeBase> type = typeOfWords(*this, words))
+            method.setReturnType(type.get());
         method.setFlag(MethodC::kTrailingReturn, true);
         return true;
     }
