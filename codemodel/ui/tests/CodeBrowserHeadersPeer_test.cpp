@@ -404,9 +404,11 @@ TEST_F(CodeBrowserHeadersPeer, ClassMembersShowWhatCtagsTags)
         RecordProperty("share of " + check, std::to_string(tally.share(check)));
     EXPECT_GT(tally.checks["name"].second, 5000);
     EXPECT_EQ(failed, 0);
-    // Floors a little under what the parser reaches now; the differences are listed above.
+    // Floors a little under what the parser reaches now; the differences are listed above. The
+    // signatures compared include the call operators and the members of once misread classes,
+    // most of which differ only by a parameter's "const", which the model does not keep.
     const std::pair<const char*, double> floors[] = {{"scope", 99.0},  {"name", 83.0}, {"kind", 99.5},
-                                                     {"access", 99.5}, {"line", 99.5}, {"signature", 70.0},
+                                                     {"access", 99.5}, {"line", 99.5}, {"signature", 67.0},
                                                      {"return", 95.0}};
     for (const auto& [check, floor] : floors)
         EXPECT_GE(tally.share(check), floor) << check;
