@@ -84,7 +84,9 @@ void ClassC::addChild(Object* object)
 
 void ClassC::addMember(MethodC* method)
 {
-    if (method->getNamespace()) {
+    // A definition merges into its declaration; a second declaration (an overload the model
+    // cannot tell apart) stays a member of its own.
+    if (method->getNamespace() && !method->isDeclarationOnly()) {
         MethodC* declaration = findMatchingMethod(method);
         if (declaration && declaration->isDeclarationOnly()) {
             declaration->takeDefinition(method);

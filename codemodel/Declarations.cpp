@@ -139,6 +139,9 @@ bool ParametersC::equals(const Object* other) const
         const TypeBase* tb = b ? b->getType() : nullptr;
         if (ta != tb && (!ta || !tb || !ta->equals(tb)))
             return false;
+        // f(const T&) and f(T&) overload each other.
+        if (a && b && a->isConst() != b->isConst())
+            return false;
     }
     return true;
 }

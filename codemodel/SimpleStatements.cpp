@@ -57,9 +57,20 @@ void ContinueLabelStatementC::declareFields(ObjectFields& fields)
     addTokenField(fields, "m_label", &ContinueLabelStatementC::m_label);
 }
 
+String ScopeStatementC::toString() const
+{
+    if (m_macro.isEmpty())
+        return tokenToString(m_keyword) + " ";
+    if (m_macroAlone)
+        return tokenToString(m_macro) + " ";
+    return tokenToString(m_keyword) + " " + tokenToString(m_macro) + " ";
+}
+
 void ScopeStatementC::declareFields(ObjectFields& fields)
 {
     addTokenField(fields, "m_keyword", &ScopeStatementC::m_keyword);
+    addTokenField(fields, "m_macro", &ScopeStatementC::m_macro);
+    fields.addBoolean("m_macroAlone", &ScopeStatementC::m_macroAlone);
 }
 
 void LabelStatementC::declareFields(ObjectFields& fields)

@@ -804,6 +804,12 @@ Ref<InitStructC> ParserExpressionC::parseInitStruct()
             init->addValue(parseInitStruct().get());
             continue;
         }
+        if (isDirective(token) && isLastTokenFirstOnLine()) {
+            // "#if X" between the values: the line goes, the values of every branch stay.
+            ParserPre line(this);
+            line.parseDirective(token);
+            continue;
+        }
         if (token.isOperator(kOpSemicolon) || isPreprocessorKeyword(token)) {
             // The list was never closed: the statement ends here.
             back(token);

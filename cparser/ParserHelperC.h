@@ -28,6 +28,7 @@
 namespace olv::codemodel {
 class CatchC;
 class ClassC;
+class ConditionalPre;
 class ConditionalC;
 class ForLoopC;
 class MethodC;
@@ -176,11 +177,14 @@ public:
     Token getTypeName() const { return m_name; }
     int getPointerDepth() const { return m_pointer; }
     bool isReference() const { return m_reference; }
+    bool isRvalueReference() const { return m_rvalueReference; }
     // The array suffix, split off the name first.
     const std::vector<Token>& getArraySuffix();
     void clearArraySuffix() { m_arrays.clear(); }
 
 private:
+    // What may follow a declarator's name: ";", ",", "=", ":", ")" or an array suffix.
+    bool endsDeclarator(Token token) const;
     bool parseTypeC(bool allowArrays);
     bool parseTypeJava(bool allowArrays);
     // The bracket tokens that follow the one just read, put into the suffix.
@@ -193,6 +197,7 @@ private:
     Token m_name;
     int m_pointer = 0;
     bool m_reference = false;
+    bool m_rvalueReference = false;
     std::vector<Token> m_arrays;
     bool m_const = false;
 };
@@ -259,6 +264,9 @@ public:
     bool parseTail(codemodel::MethodC& method);
 
 private:
+    // A C++ word of the tail (noexcept, override, final, a reference qualifier, "->" and the
+    // trailing return type), read into the method's flags; false for any other token.
+    bool readCppSpecifier(codemodel::MethodC& method, Token token);
     // Tokens of the initializer list (or of unknown trailing words) up to ";", "{" or a directive.
     // In a member list (after ":") a "{" after a member's name is its brace initialiser.
     void collectInitializers(codemodel::MethodC& method, bool memberList);
@@ -282,11 +290,25 @@ public:
 
 private:
     void parseBaseList(codemodel::ClassC& c);
+    // The next token of the head; an "#if" chain met there (C and C++) goes into the class and
+    // the tokens of its taken branch are read instead.
+    Token nextHeadToken(codemodel::ClassC& c);
+    bool readHeadConditional(codemodel::ClassC& c, Token directive);
 };
 
 // The arguments of a template group, split at its commas: each becomes one argument.
 void splitTemplateArguments(Token group, codemodel::TemplateArgumentsC& arguments,
                             const TokenDictionary& dictionary);
+// The type the words spell, read by the type rules; where those leave words over (a function
+// type, "decltype(x)"), the words as written.
+Ref<TypeBase> typeOfWords(ParserHelperC& parser, const std::vector<Token>& words);
+// Whether the branch is "#if 0", which compilers never read.
+bool isIfZero(const codemodel::ConditionalPre& branch);
+// A type kept as the words it was written with, parentheses groups spelt out:
+// "void (*)(int)", "decltype(a + b)". None for no words.
+Ref<codemodel::DataTypeC> writtenType(const std::vector<Token>& words, TokenDictionary& dictionary);
+// "decltype" and the compilers' "typeof" spellings.
+bool isTypeOfWord(Token token, const TokenDictionary& dictionary);
 // The words of a declaration prefix: the tokens of an untyped group, or the one token.
 std::vector<Token> prefixWords(Token prefix, const TokenDictionary& dictionary);
 // A Java annotation kept in a prefix: an untyped group that starts with "@" ("@Name(...)").

@@ -60,7 +60,40 @@ bool isBranchDirective(Token token)
     return token.isKeyword(kPreElif) || token.isKeyword(kPreElse) || token.isKeyword(kPreEndif);
 }
 
+void appendFlat(Token token, const TokenDictionary& d, std::vector<Token>& out)
+{
+    if (groupKindOf(token, d) != kGroupParentheses) {
+        out.push_back(token);
+        return;
+    }
+    out.push_back(Token(kOpOpenParen, Token::kOperator));
+    for (const Token inner : d.getGroupTokens(token))
+        appendFlat(inner, d, out);
+    out.push_back(Token(kOpCloseParen, Token::kOperator));
+}
+
 } // namespace
+
+Ref<DataTypeC> writtenType(const std::vector<Token>& words, TokenDictionary& d)
+{
+    std::vector<Token> flat;
+    for (const Token word : words)
+        appendFlat(word, d, flat);
+    if (flat.empty())
+        return nullptr;
+    auto type = make<DataTypeC>();
+    type->setDictionary(&d);
+    type->setTypeToken(flat.size() == 1 ? flat.front() : d.addTokenGroup(flat, 0));
+    return type;
+}
+
+bool isTypeOfWord(Token token, const TokenDictionary& d)
+{
+    if (!token.isIdentifier())
+        return false;
+    const std::string_view text = d.getText(token);
+    return text == "decltype" || text == "__typeof__" || text == "__typeof" || text == "typeof";
+}
 
 std::vector<Token> prefixWords(Token prefix, const TokenDictionary& d)
 {
@@ -112,7 +145,12 @@ Ref<MethodC> ParserMethodC::parseMethodHead(Token prefix, Token name, Token para
 {
     TokenDictionary& d = *getDictionary();
     Token templateGroup;
-    if (groupKindOf(prefix, d) == kGroupTemplate) {
+    // A template head: "template <...>", or Java's "<T>"; "basic_streambuf<C, T>*" is a type.
+    const auto isHead = [&](Token group) {
+        const std::span<const Token> inner = d.getGroupTokens(group);
+        return !inner.empty() && (inner.front().isKeyword(kKwTemplate) || inner.front().isOperator(kOpLess));
+    };
+    if (groupKindOf(prefix, d) == kGroupTemplate && (isHead(prefix) || !isCLike())) {
         templateGroup = prefix;
         prefix = Token();
     } else if (prefix.isGroup() && groupKindOf(prefix, d) == 0) {
@@ -122,7 +160,8 @@ Ref<MethodC> ParserMethodC::parseMethodHead(Token prefix, Token name, Token para
             if (groupKindOf(words[i], d) != kGroupTemplate)
                 continue;
             const std::span<const Token> inner = d.getGroupTokens(words[i]);
-            if (i == 0 || (!inner.empty() && inner.front().isOperator(kOpLess))) {
+            if ((i == 0 && (isHead(words[i]) || !isCLike())) ||
+                (!inner.empty() && inner.front().isOperator(kOpLess))) {
                 templateGroup = words[i];
                 words.erase(words.begin() + static_cast<std::ptrdiff_t>(i));
                 prefix = groupOrToken(words, 0, d);
@@ -175,9 +214,16 @@ bool ParserMethodC::applyModifier(MethodC& method, Token token)
         method.setFlag(MethodC::kSynchronized, true);
     else if (token.isKeyword(kKwStrictfp))
         method.setFlag(MethodC::kStrict, true);
-    else if (token.isKeyword(kKwExtern) || token.isKeyword(kKwOverride) || token.isKeyword(kKwSealed) ||
-             token.isKeyword(kKwDefault) || token.isKeyword(kKwFriend) ||
-             (isCSharp() && token.isKeyword(kKwNew)))
+    else if (token.isKeyword(kKwExtern))
+        method.setFlag(MethodC::kExtern, true);
+    else if (isCLike() && token.isIdentifier() && getDictionary()->getText(token) == "explicit")
+        method.setFlag(MethodC::kExplicit, true);
+    else if (isCLike() && token.isIdentifier() &&
+             (getDictionary()->getText(token) == "constexpr" ||
+              getDictionary()->getText(token) == "consteval"))
+        method.setFlag(MethodC::kConstexpr, true);
+    else if (token.isKeyword(kKwOverride) || token.isKeyword(kKwSealed) || token.isKeyword(kKwDefault) ||
+             token.isKeyword(kKwFriend) || (isCSharp() && token.isKeyword(kKwNew)))
         return true; // accepted and dropped
     else
         return false;
@@ -204,21 +250,58 @@ void ParserMethodC::setReturnTypeAndModifiers(MethodC& method, Token prefix)
         else if (!applyModifier(method, word) && !isDroppedCppWord(word, d))
             typeWords.push_back(word);
     }
-    if (!annotations.empty())
-        method.setOther(groupOrToken(annotations, 0, d));
-    if (typeWords.empty())
+    if (typeWords.empty()) {
+        if (!annotations.empty())
+            method.setOther(groupOrToken(annotations, 0, d));
         return;
+    }
     Ref<DataTypeC> type;
-    if (typeWords.size() == 1) {
-        ParserDataTypeC reader(this);
-        reader.setTypeName(typeWords.front());
-        type = reader.newDataType();
-    } else {
+    for (;;) {
+        if (typeWords.size() > 1 && isTypeOfWord(typeWords.front(), d) &&
+            isParenthesesToken(typeWords[1], d)) {
+            type = writtenType(typeWords, d); // decltype(x)
+            break;
+        }
+        if (typeWords.size() == 2 && typeWords[0].isIdentifier() && isParenthesesToken(typeWords[1], d) &&
+            !isEmptyParentheses(typeWords[1]) && isCLike()) {
+            // "XMLPARSEAPI(XML_Parser) f(...)": the macro's argument is the type it returns.
+            annotations.push_back(typeWords.front());
+            const std::span<const Token> inside = d.getGroupTokens(typeWords[1]);
+            typeWords.assign(inside.begin(), inside.end());
+            continue;
+        }
+        std::size_t primitive = 1;
+        while (primitive < typeWords.size() &&
+               (typeWords[primitive].isKeyword(kKwConst) || typeWords[primitive].isKeyword(kKwVolatile)))
+            ++primitive;
+        if (primitive < typeWords.size() && typeWords[0].isIdentifier() &&
+            isPrimitiveTypeKeyword(typeWords[primitive]) && isCLike()) {
+            // "SQLITE_PRIVATE void": no type has a name before a primitive word.
+            annotations.push_back(typeWords.front());
+            typeWords.erase(typeWords.begin());
+            continue;
+        }
+        if (typeWords.size() == 1) {
+            ParserDataTypeC reader(this);
+            reader.setTypeName(typeWords.front());
+            type = reader.newDataType();
+            break;
+        }
         auto tokens = make<TokenArray>(typeWords);
         ParserDataTypeC reader(this, tokens.get());
         reader.parseType(true);
+        // "LLVM_NODISCARD bool": a word the type does not take is an attribute macro before it.
+        if (reader.hasMoreTokens() && isCLike() &&
+            (typeWords.front().isIdentifier() || isParenthesesToken(typeWords.front(), d))) {
+            annotations.push_back(typeWords.front());
+            typeWords.erase(typeWords.begin());
+            continue;
+        }
         type = reader.newDataType();
+        break;
     }
+    if (!annotations.empty())
+        method.setOther(groupOrToken(annotations, 0, d));
     if (type)
         method.setReturnType(type.get());
 }
@@ -230,6 +313,10 @@ void ParserMethodC::setName(MethodC& method, Token name)
         std::vector<Token> tokens = groupTokensOf(name, d);
         if (!tokens.empty() && tokens.front().isKeyword(kKwOperator)) {
             tokens.erase(tokens.begin());
+            // The call operator is "(" and ")" apart: the model reads a name "()" alone as a
+            // conversion operator, named after its return type.
+            if (tokens.size() == 1 && tokens.front().isOperator(kOpCall))
+                tokens = {Token(kOpOpenParen, Token::kOperator), Token(kOpCloseParen, Token::kOperator)};
             method.setNameToken(groupOrToken(tokens, kGroupDottedName, d));
             method.setOperator(true);
         } else if (!tokens.empty() && tokens.front().isOperator(kOpComplement)) {
@@ -436,6 +523,53 @@ void ParserMethodC::collectInitializers(MethodC& method, bool memberList)
     }
 }
 
+bool ParserMethodC::readCppSpecifier(MethodC& method, Token token)
+{
+    TokenDictionary& d = *getDictionary();
+    const std::string_view word = token.isIdentifier() ? d.getText(token) : std::string_view();
+    if (word == "noexcept") {
+        method.setFlag(MethodC::kNoexcept, true);
+        // noexcept(expr): the condition stands where a dynamic exception list would.
+        const Token condition = nextToken();
+        if (isParenthesesToken(condition, d) && !isEmptyParentheses(condition))
+            method.setExceptions(condition);
+        else if (!condition.isEmpty())
+            ungetTokens(1);
+        return true;
+    }
+    if (word == "override" || token.isKeyword(kKwOverride)) {
+        method.setFlag(MethodC::kOverride, true);
+        return true;
+    }
+    if (word == "final" || token.isKeyword(kKwFinal)) {
+        method.setFlag(MethodC::kFinal, true);
+        return true;
+    }
+    if (token.isOperator(kOpAnd) || token.isOperator(kOpLogicalAnd)) {
+        method.setFlag(token.isOperator(kOpAnd) ? MethodC::kLvalueRef : MethodC::kRvalueRef, true);
+        return true;
+    }
+    if (token.isOperator(kOpArrow)) {
+        // The trailing return type: its words up to the body, the ";", "=" or a specifier.
+        std::vector<Token> words;
+        for (Token next = nextToken(); !next.isEmpty(); next = nextToken()) {
+            const std::string_view text = next.isIdentifier() ? d.getText(next) : std::string_view();
+            if (next.isOperator(kOpOpenBrace) || next.isOperator(kOpSemicolon) ||
+                next.isOperator(kOpAssign) || next.isKeyword(kKwOverride) || text == "override" ||
+                text == "final" || isDirectiveToken(next, d)) {
+                ungetTokens(1);
+                break;
+            }
+            words.push_back(next);
+        }
+        if (const Ref<TypeBase> type = typeOfWords(*this, words))
+            method.setReturnType(type.get());
+        method.setFlag(MethodC::kTrailingReturn, true);
+        return true;
+    }
+    return false;
+}
+
 bool ParserMethodC::parseTail(MethodC& method)
 {
     TokenDictionary& d = *getDictionary();
@@ -449,11 +583,17 @@ bool ParserMethodC::parseTail(MethodC& method)
         }
         if (token.isKeyword(kKwConst)) {
             method.setConst(true);
+        } else if (isCLike() && readCppSpecifier(method, token)) {
+            continue;
         } else if (token.isOperator(kOpAssign)) {
             const Token value = nextToken();
             if (value.isEmpty())
                 return true;
-            if (d.getText(value) == "0")
+            if (value.isKeyword(kKwDefault))
+                method.setFlag(MethodC::kDefaulted, true);
+            else if (value.isKeyword(kKwDelete))
+                method.setFlag(MethodC::kDeleted, true);
+            else if (d.getText(value) == "0")
                 method.setAbstract(true);
         } else if (token.isOperator(kOpColon)) {
             collectInitializers(method, true);

@@ -140,6 +140,16 @@ bool isUnaryOperator(Token token)
     return operatorHas(token, kOperatorUnary);
 }
 
+bool isDirectiveWord(Token token, const TokenDictionary& dictionary)
+{
+    if (token.isPreString())
+        return true;
+    if (token.isGroup() || token.isEmpty() || token.isOperator())
+        return false;
+    const std::string_view text = dictionary.getText(token);
+    return !text.empty() && text.front() == '#';
+}
+
 bool endsMethodHead(Token token)
 {
     return token.isOperator(kOpOpenBrace) || token.isOperator(kOpAssign) || token.isOperator(kOpColon) ||

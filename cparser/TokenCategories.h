@@ -49,6 +49,8 @@ bool isParenthesesToken(Token token, const TokenDictionary& dictionary); // "()"
 bool isBracketsToken(Token token, const TokenDictionary& dictionary);    // "[]", kind 23
 bool isNumberToken(Token token, const TokenDictionary& dictionary);      // a number, kind 29
 bool isEmptyParentheses(Token token);
+// A preprocessor word ("#if", a "#" standing apart); whether it begins a line is the caller's.
+bool isDirectiveWord(Token token, const TokenDictionary& dictionary);
 
 // Operator categories.
 bool isBinaryOperatorToken(Token token);

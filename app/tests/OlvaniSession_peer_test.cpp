@@ -1907,3 +1907,36 @@ TEST_F(OlvaniSession, SaveFormattedRefusesAPrintThatChangesTheProgram)
 
 } // namespace
 } // namespace olv::app
+
+namespace olv::app {
+namespace {
+
+// QtCore's qtimer.h parsed: Q_OBJECT and the Q_PROPERTY lines stand alone in the class body, so
+// the constructor after "public:" and the slots after "public Q_SLOTS:" are public members of
+// class QTimer (the tree's access overlay shows on the screenshots).
+TEST_F(OlvaniSession, ShowsQtimersConstructorAndSlotsAsPublicMembers)
+{
+    m_data.write("src/qtimer.h",
+                 olv::testing::runPeer({"cat", "/usr/include/x86_64-linux-gnu/qt6/QtCore/qtimer.h"}).out);
+    const std::string data = m_data.path().str();
+    const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
+    const std::string src = root + " > src";
+    const std::string timer =
+        src + " > qtimer.h > #if > #ifndef QTIMER_H > #if > #ifndef QT_NO_QOBJECT > class QTimer : QObject";
+    const Session session =
+        run("select $/; folder " + data + "; 1410; 2201; " + root + "; 1412; " + src + "; 1013; " + timer +
+                " > QTimer(QObject* parent); pause; " + timer + " > start(int msec); pause; 57665",
+            {"cparser-qtimer-constructor.png", "cparser-qtimer-slot.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines)
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+    EXPECT_EQ(session.chunks[0].last("selected"), "MethodC QTimer(QObject* parent)") << session.transcript();
+    EXPECT_EQ(session.chunks[1].last("selected"), "MethodC start(int msec)") << session.transcript();
+    for (const char* screen : {"cparser-qtimer-constructor.png", "cparser-qtimer-slot.png"})
+        EXPECT_TRUE(std::filesystem::exists(std::string(OLV_SCREENS_DIR "/") + screen)) << screen;
+}
+
+} // namespace
+} // namespace olv::app
