@@ -82,6 +82,7 @@ private:
     String rvaText(std::uint32_t address) const;
     // A view of the record at the address named `name`; an "Error" item when it is not held.
     bool addRvaView(ObjectVector* parent, ExeRecord record, std::uint32_t address, const String& name);
+    void readLoadConfig(ObjectVector* parent, std::uint32_t address, const String& name);
     Ref<native::ImportTable> newImportTable(const String& module, std::uint32_t iatAddress);
 
     void readStringTable(ObjectVector* node, std::uint32_t position);
