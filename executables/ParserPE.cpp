@@ -103,6 +103,7 @@ ParserPE::ParserPE(const std::uint8_t* data, int size) : ParserPE()
 ParserPE::~ParserPE()
 {
     m_symbolIndex.clear();
+    m_functionSymbols.clear();
     m_symbols = nullptr;
     m_sections = nullptr;
     m_image = nullptr;
@@ -173,6 +174,7 @@ Ref<ObjectExe> ParserPE::parseImage(const String& name)
             readOptionalHeader(exe.get());
         readSections(exe.get(),
                      static_cast<std::int16_t>(getWordAt(static_cast<int>(m_coffHeaderPosition + 2))));
+        nameFunctionsBySymbols();
         exe->setResources(m_resources);
         exe->setImage(m_image);
     } else if ((signature & 0xFFFF) == kNeSignature) {
@@ -523,6 +525,7 @@ void ParserPE::readSymbols(ObjectVector* node, std::uint32_t position, std::uint
 {
     m_symbols = dynamic_cast<ObjectVectorPE*>(node);
     m_symbolIndex.clear();
+    m_functionSymbols.clear();
     m_symbolIndex.reserve(count);
     std::uint64_t p = position;
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -547,6 +550,50 @@ void ParserPE::readSymbols(ObjectVector* node, std::uint32_t position, std::uint
         }
         m_symbolIndex.push_back(symbol.get());
         node->add(symbol);
+        // A function's type has the derived type "function" (2) in bits 4 and 5.
+        const int section = static_cast<std::int16_t>(word(record, 12));
+        if (section > 0 && (word(record, 14) & 0x30) == 0x20 && (record[16] == 2 || record[16] == 3))
+            m_functionSymbols.push_back({section, dword(record, 8), name});
+    }
+}
+
+namespace {
+
+// The name a C programmer wrote: without the underscore 32-bit C names carry, and without the
+// "@" and argument bytes of a stdcall or fastcall name. Others stay as stored.
+String sourceName(const String& stored)
+{
+    std::string_view name = stored.view();
+    const bool fastcall = name.starts_with('@');
+    if (!name.starts_with('_') && !fastcall)
+        return stored;
+    name.remove_prefix(1);
+    const auto at = name.rfind('@');
+    if (at != std::string_view::npos && at > 0 && at + 1 < name.size() &&
+        name.find_first_not_of("0123456789", at + 1) == std::string_view::npos)
+        name = name.substr(0, at);
+    else if (fastcall)
+        return stored;
+    return name.empty() ? stored : String(name);
+}
+
+} // namespace
+
+void ParserPE::nameFunctionsBySymbols()
+{
+    if (!m_image)
+        return;
+    const std::int64_t table = m_sectionTablePosition;
+    const int sections = getWordAt(static_cast<int>(m_coffHeaderPosition + 2));
+    for (const FunctionSymbol& symbol : m_functionSymbols) {
+        if (symbol.section > sections)
+            continue;
+        const std::int64_t header = table + std::int64_t(symbol.section - 1) * kSectionHeaderSize;
+        if (header < 0 || !fits(static_cast<std::uint64_t>(header), kSectionHeaderSize))
+            continue;
+        const std::uint32_t address = getDwordAt(static_cast<int>(header + 12)) + symbol.value;
+        if (m_image->isCodeAddress(address))
+            m_image->setSymbolName(address, sourceName(symbol.name));
     }
 }
 

@@ -574,7 +574,9 @@ void CodeDiscovery::renameBlocks()
             const ObjectGroup* jumps = method->getJumps();
             if ((callers && !callers->isEmpty()) || !jumps || jumps->isEmpty())
                 continue;
-            if (method->getCallType() == MethodPE::kCallHandler)
+            // A function the image's symbols name is one, though only jumps reach it (a tail call).
+            if (method->getCallType() == MethodPE::kCallHandler ||
+                m_file->findSymbolName(method->getOffset()))
                 continue;
             method->setCallType(MethodPE::kCallIrregular);
             method->setName(("block_" + method->getName()).view());

@@ -608,4 +608,19 @@ String DecompiledCWriter::write(const MethodC& method, ObjectBlock& block)
     return formatter->text();
 }
 
+String DecompiledCWriter::functionText(Object* object)
+{
+    if (auto* block = asKindOf<BlockC>(object); block && block->getName() == "C++")
+        if (const auto* function = asKindOf<MethodPE>(block->getParent()))
+            return write(*function, *block);
+    auto* function = asKindOf<MethodPE>(object);
+    if (!function)
+        return String();
+    const Ref<VectorObject> children = function->getChildren();
+    for (int i = 0; children && i < children->size(); ++i)
+        if (auto* block = asKindOf<BlockC>(children->get(i)); block && block->getName() == "C++")
+            return write(*function, *block);
+    return String();
+}
+
 } // namespace olv::native

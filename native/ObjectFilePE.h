@@ -150,8 +150,13 @@ public:
     Object* getPendingJumps(std::uint32_t address) const;
 
     // Creation.
-    // A new function of the image named `name` or "fn_" N; not yet on a page.
+    // A new function of the image named `name`, else by the image's own symbol for the address,
+    // else "fn_" N; not yet on a page.
     Ref<MethodPE> newMethod(const String& name, std::uint32_t address);
+    // The name the image's symbol table gives the function at the address; the first one given
+    // stays. Discovery names the functions it finds there by it.
+    void setSymbolName(std::uint32_t address, const String& name);
+    const String* findSymbolName(std::uint32_t address) const;
     // Puts the function on the page of its start; false unless that is a code page.
     bool addMethod(MethodPE* method);
     void addStaticObject(const String& label, std::uint32_t address, std::uint32_t size);
@@ -258,6 +263,7 @@ private:
     Ref<codemodel::NamespaceC> m_globalNamespace;
     IntArray m_pendingTargets;
     std::unordered_map<std::uint32_t, Ref<Object>> m_pendingJumps;
+    std::unordered_map<std::uint32_t, String> m_symbolNames;
     std::unique_ptr<IntegerSet> m_switchTables, m_flaggedTables;
     IntArray m_tableTargets;
     int m_autoClassCount = 0;
