@@ -104,6 +104,8 @@ public:
 
     void formatObject(Object* object) override;
     void formatCall(CallExpressionC* call) override;
+    // The runtime's 8-byte "long" is C's "long long": C's own long may be 4 bytes.
+    void formatType(const TypeBase* type) override;
 
 protected:
     void formatExpressionNow(ExpressionC* e, bool parenthesize, bool inlineLists) override;
@@ -392,6 +394,16 @@ void CFunctionFormater::formatBareBranch(IntelIfConditionalC* branch)
         m_writer.outdent();
         m_writer.writeLine("}");
     });
+}
+
+void CFunctionFormater::formatType(const TypeBase* type)
+{
+    if (type && type->getBasicKind() == BasicType::Long && type->getName() == "long") {
+        m_writer.ensureSpace();
+        m_writer.write("long long");
+        return;
+    }
+    FormaterCpp::formatType(type);
 }
 
 void CFunctionFormater::formatCall(CallExpressionC* call)

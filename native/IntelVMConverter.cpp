@@ -420,6 +420,9 @@ Ref<Object> IntelVMConverter::assignToFrameRegister(int regId, int operatorId, E
             for (; d > 0 && !m_stack->isEmpty(); --d)
                 m_stack->pop();
         counter += operatorId == parsing::kOpMinusAssign ? d : -d;
+        // What was pushed before the frame was set aside is no call's argument.
+        if (regId == reg::kESP)
+            m_stackAtAdjust = m_stack->size();
         return nullptr;
     }
     if (operatorId == parsing::kOpAssign && setRegisterValue(regId, value))
@@ -536,7 +539,9 @@ void IntelVMConverter::bindConvertedArguments(CallExpressionC& call)
     if (m->getParams()) {
         const int a = m->getParamCount();
         const int n = m_stack->size();
-        const int k = std::min(n, a);
+        // Registers saved before the frame was set aside are no arguments: those stored with
+        // MOV into the frame's outgoing slots follow the pushed ones.
+        const int k = std::max(0, std::min({n, a, pushedSinceAdjust()}));
         const bool callerCleans = m->getCallType() == 1;
         for (int i = 0; i < k; ++i) {
             Ref<Object> entry = callerCleans ? Ref<Object>(m_stack->get(n - 1 - i)) : m_stack->pop();
@@ -547,6 +552,7 @@ void IntelVMConverter::bindConvertedArguments(CallExpressionC& call)
                 getRegisterId(expression) >= 0 ? resolveOrSelf(expression) : resolveExpression(expression);
             call.addParam(resolved ? resolved.get() : expression);
         }
+        m_stackAtAdjust = std::min<std::int64_t>(m_stackAtAdjust, m_stack->size());
         for (int i = k; i < a; ++i)
             call.addParam(outgoingArgument(i - k, 4 * i).get());
     } else if (asKindOf<MethodPEImport>(m)) {
