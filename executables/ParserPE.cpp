@@ -352,6 +352,8 @@ void ParserPE::classifySection(std::uint32_t header)
         m_image->setDataSection(range);
     else if (name == ".reloc")
         m_image->setRelocSection(range);
+    else if (sectionName(header) == ".eh_frame") // a long name: "/4" and the string table
+        m_image->setUnwindSection(range);
     else if (getDwordAt(static_cast<int>(header + 36)) & 0x20)
         m_image->addCodeSection(range);
     else
@@ -457,8 +459,17 @@ std::uint32_t ParserPE::readCoffHeader(ObjectVector* parent)
             String::format("COFF header at 0x%x is cut by the end of the data (%u bytes)", header, m_size));
     addView(parent, ExeRecord::COFFHeader, true);
     const auto symbolCount = static_cast<std::int32_t>(getDwordAt(static_cast<int>(header + 12)));
-    if (symbolCount <= 0)
+    if (symbolCount <= 0) {
+        // A stripped image keeps its string table for the long section names ("/4").
+        const std::uint32_t table = getDwordAt(static_cast<int>(header + 8));
+        if (symbolCount == 0 && table != 0 && fits(table, 4)) {
+            m_stringTablePosition = table;
+            m_stringTableEnd = std::min<std::uint64_t>(
+                std::uint64_t(table) + std::max<std::uint32_t>(getDwordAt(static_cast<int>(table)), 4),
+                m_size);
+        }
         return header;
+    }
     const int position = getPosition();
     const std::uint32_t table = getDwordAt(static_cast<int>(header + 8));
     m_stringTablePosition = std::uint64_t(table) + std::uint64_t(symbolCount) * kSymbolSize;
