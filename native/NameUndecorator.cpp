@@ -195,7 +195,7 @@ const char* underscoreName(int code)
     case '8':
         return "`vbtable'";
     case 'D':
-        return "`vbase destructor'";
+        return "`vbase dtor'";
     case 'E':
         return "`vector deleting dtor'";
     case 'F':
@@ -239,6 +239,7 @@ String attach(const String& left, const String& right)
 }
 
 String spell(const Type& type, const String& declarator);
+String spellFunction(const Type& function, const String& declarator);
 
 String parameterList(const Type& function)
 {
@@ -251,6 +252,12 @@ String parameterList(const Type& function)
     if (function.variadic)
         out += function.params.empty() ? "..." : ",...";
     return out + ")";
+}
+
+// The function's return type, the declarator, its parameters and its own qualifiers.
+String spellFunction(const Type& function, const String& declarator)
+{
+    return spell(*function.inner, join(declarator + parameterList(function), function.thisQualifiers));
 }
 
 // The type as C++ declares a thing of it named `declarator`: the pointers and references
@@ -275,8 +282,8 @@ String spell(const Type& type, const String& declarator)
                               declarator);
         const Type& target = *type.inner;
         if (target.kind == Type::Kind::Function)
-            inner = "(" + attach(target.callingConvention, inner) + ")";
-        else if (target.kind == Type::Kind::Array)
+            return spellFunction(target, "(" + attach(target.callingConvention, inner) + ")");
+        if (target.kind == Type::Kind::Array)
             inner = "(" + inner + ")";
         return spell(target, inner);
     }
@@ -287,7 +294,8 @@ String spell(const Type& type, const String& declarator)
         return spell(*type.inner, bounds);
     }
     case Type::Kind::Function:
-        return spell(*type.inner, join(declarator + parameterList(type), type.thisQualifiers));
+        // A function type of its own, as a template argument: "bool __cdecl(char)".
+        return spellFunction(type, join(type.callingConvention, declarator));
     }
     return String();
 }
@@ -477,7 +485,8 @@ bool NameUndecorator::parseDecoratedName()
         nextChar();
         // "??$": a function template's name; otherwise a special name.
         if (peek() == '$') {
-            if (!parseTemplateName(m_name))
+            // A function template's own name is not one the back-references can repeat.
+            if (!parseTemplateName(m_name, false))
                 return false;
         } else if (!parseSpecialName()) {
             return false;
@@ -632,7 +641,7 @@ bool NameUndecorator::parseNameComponent(String& text, bool first)
     if (c == '?') {
         nextChar();
         if (peek() == '$')
-            return parseTemplateName(text);
+            return parseTemplateName(text, true);
         if (consume('A')) {
             // An anonymous namespace: "?A0x" and a hash, or "?A" alone, up to its "@".
             const int at = m_text.indexOf('@', m_position + 1);
@@ -671,7 +680,7 @@ bool NameUndecorator::parseSimpleName(String& text)
 
 // "?$" name, arguments, "@": the arguments have back-references of their own, and the whole
 // instance is one name of the enclosing ones.
-bool NameUndecorator::parseTemplateName(String& text)
+bool NameUndecorator::parseTemplateName(String& text, bool remember)
 {
     const Nesting nesting(*this);
     if (nesting.tooDeep() || !consume('$'))
@@ -701,7 +710,7 @@ bool NameUndecorator::parseTemplateName(String& text)
         return false;
     // A closing bracket after another one stays apart from it.
     text = name + "<" + arguments + (arguments.view().ends_with('>') ? " >" : ">");
-    if (m_backReferences.names.size() < kMaxBackReferences &&
+    if (remember && m_backReferences.names.size() < kMaxBackReferences &&
         std::find(m_backReferences.names.begin(), m_backReferences.names.end(), text) ==
             m_backReferences.names.end())
         m_backReferences.names.push_back(text);

@@ -75,7 +75,8 @@ private:
     bool parseQualifiers(std::vector<String>& components);
     bool parseNameComponent(String& text, bool first);
     bool parseSimpleName(String& text);
-    bool parseTemplateName(String& text);
+    // `remember`: the instance becomes a name the back-references can repeat.
+    bool parseTemplateName(String& text, bool remember);
     bool parseTemplateArgument(String& text, bool& present);
     bool parseNumber(std::int64_t& value);
     bool parseEncoding();

@@ -112,11 +112,18 @@ Reading compare(const std::string& name, const std::string& ours, const std::str
     const std::string mine = ourMeaning(ours);
     if (meaning.isFunction)
         return mine == meaning.text ? Reading::Same : Reading::Wrong;
-    // Data: the peer's text ends with ours, after its type and qualifiers.
-    if (!meaning.text.ends_with(ours) || ours.empty())
+    // Data: the peer's text ends with ours (blanks aside), after its type and qualifiers.
+    std::string peerText;
+    std::vector<std::size_t> at; // where each character of peerText stands in the peer's text
+    for (std::size_t i = 0; i < meaning.text.size(); ++i)
+        if (meaning.text[i] != ' ') {
+            peerText += meaning.text[i];
+            at.push_back(i);
+        }
+    if (mine.empty() || !peerText.ends_with(mine))
         return Reading::Wrong;
-    const std::size_t before = meaning.text.size() - ours.size();
-    const char c = before == 0 ? ' ' : meaning.text[before - 1];
+    const std::size_t start = at[peerText.size() - mine.size()];
+    const char c = start == 0 ? ' ' : meaning.text[start - 1];
     return c == ' ' || c == '*' || c == '&' ? Reading::Same : Reading::Wrong;
 }
 
