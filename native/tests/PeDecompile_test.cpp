@@ -872,6 +872,21 @@ TEST_F(PeDecompile, SharedBodyIsConvertedOnce)
     EXPECT_NE(first->getCode(), shared.get());
 }
 
+// A value that reads the register twice doubles with each step: it goes into the register's
+// variable before it grows large, so the C grows with the code, not exponentially.
+TEST_F(PeDecompile, RegisterValuesStaySmall)
+{
+    std::string fragment = "mov eax, [esp+4]\n";
+    for (int i = 0; i < 40; ++i)
+        fragment += "mov ecx, eax\nshl ecx, 3\nxor eax, ecx\n";
+    testing::ConvertedFragment f(fragment + "ret");
+    std::size_t text = 0;
+    for (const std::string& line : f.lines)
+        text += line.size();
+    EXPECT_LT(text, 40 * 120u) << ::testing::PrintToString(f.lines);
+    EXPECT_GT(f.lines.size(), 4u);
+}
+
 // A loop in a handler's block, decoded inline where the function jumps into it, keeps its
 // registers in their variables though its label lies past the function's end.
 TEST_F(PeDecompile, LoopInAnInlinedHandlerBlock)
