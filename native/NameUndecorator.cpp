@@ -445,6 +445,15 @@ String NameUndecorator::nextPart(char separator)
     return m_text.substring(start, end);
 }
 
+// A name is remembered once, and only the first ten can be named again.
+void NameUndecorator::rememberName(const String& name)
+{
+    if (m_backReferences.names.size() < kMaxBackReferences &&
+        std::find(m_backReferences.names.begin(), m_backReferences.names.end(), name) ==
+            m_backReferences.names.end())
+        m_backReferences.names.push_back(name);
+}
+
 bool NameUndecorator::parseNumber(std::int64_t& value)
 {
     const bool negative = consume('?');
@@ -649,10 +658,7 @@ bool NameUndecorator::parseNameComponent(String& text, bool first)
                 return false;
             m_position = at;
             text = "`anonymous namespace'";
-            if (m_backReferences.names.size() < kMaxBackReferences &&
-                std::find(m_backReferences.names.begin(), m_backReferences.names.end(), text) ==
-                    m_backReferences.names.end())
-                m_backReferences.names.push_back(text);
+            rememberName(text);
             return true;
         }
         // A function's local scope ("?1??f@@YAXXZ") or another nested name: not read.
@@ -671,10 +677,7 @@ bool NameUndecorator::parseSimpleName(String& text)
     for (const char ch : text.view())
         if (ch == '?' || ch == '$')
             return false;
-    if (m_backReferences.names.size() < kMaxBackReferences &&
-        std::find(m_backReferences.names.begin(), m_backReferences.names.end(), text) ==
-            m_backReferences.names.end())
-        m_backReferences.names.push_back(text);
+    rememberName(text);
     return true;
 }
 
@@ -710,10 +713,8 @@ bool NameUndecorator::parseTemplateName(String& text, bool remember)
         return false;
     // A closing bracket after another one stays apart from it.
     text = name + "<" + arguments + (arguments.view().ends_with('>') ? " >" : ">");
-    if (remember && m_backReferences.names.size() < kMaxBackReferences &&
-        std::find(m_backReferences.names.begin(), m_backReferences.names.end(), text) ==
-            m_backReferences.names.end())
-        m_backReferences.names.push_back(text);
+    if (remember)
+        rememberName(text);
     return true;
 }
 
@@ -984,19 +985,9 @@ TypeRef NameUndecorator::parseType()
     case 'A':
     case 'B':
         return parsePointer(c);
-    case '?': {
+    case '?':
         // A type with its own cv, as template arguments and returned classes have it.
-        bool isConst = false, isVolatile = false;
-        if (!parseStorageClass(isConst, isVolatile))
-            return nullptr;
-        TypeRef type = parseType();
-        if (!type || type->kind != Type::Kind::Name)
-            return nullptr;
-        auto copy = std::make_shared<Type>(*type);
-        copy->isConst = isConst;
-        copy->isVolatile = isVolatile;
-        return copy;
-    }
+        return parseQualifiedType();
     case '$':
         if (consume("$Q") || consume("$R")) {
             const bool isVolatile = m_text.view()[static_cast<std::size_t>(m_position)] == 'R';
@@ -1014,48 +1005,51 @@ TypeRef NameUndecorator::parseType()
             return parseFunctionType(String());
         if (consume("$B"))
             return parseArray();
-        if (consume("$C")) {
-            bool isConst = false, isVolatile = false;
-            if (!parseStorageClass(isConst, isVolatile))
-                return nullptr;
-            TypeRef type = parseType();
-            if (!type || type->kind != Type::Kind::Name)
-                return nullptr;
-            auto copy = std::make_shared<Type>(*type);
-            copy->isConst = isConst;
-            copy->isVolatile = isVolatile;
-            return copy;
-        }
+        if (consume("$C"))
+            return parseQualifiedType();
         return nullptr;
     default:
         return parseBasicOrClass(c);
     }
 }
 
+TypeRef NameUndecorator::parseQualifiedType()
+{
+    bool isConst = false, isVolatile = false;
+    if (!parseStorageClass(isConst, isVolatile))
+        return nullptr;
+    TypeRef type = parseType();
+    if (!type || type->kind != Type::Kind::Name)
+        return nullptr;
+    auto copy = std::make_shared<Type>(*type);
+    copy->isConst = isConst;
+    copy->isVolatile = isVolatile;
+    return copy;
+}
+
+bool NameUndecorator::parseClassName(String& text)
+{
+    std::vector<String> components;
+    String first;
+    if (!parseNameComponent(first, true))
+        return false;
+    components.push_back(first);
+    if (!parseQualifiers(components))
+        return false;
+    text = qualifiedText(components);
+    return true;
+}
+
 TypeRef NameUndecorator::parseBasicOrClass(int c)
 {
-    if (c == 'T' || c == 'U' || c == 'V') {
-        std::vector<String> components;
-        String first;
-        if (!parseNameComponent(first, true))
-            return nullptr;
-        components.push_back(first);
-        if (!parseQualifiers(components))
-            return nullptr;
-        return named(qualifiedText(components), false, true);
-    }
+    String name;
+    if (c == 'T' || c == 'U' || c == 'V')
+        return parseClassName(name) ? named(name, false, true) : nullptr;
     if (c == 'W') {
         const int size = nextChar();
         if (size < '0' || size > '7')
             return nullptr;
-        std::vector<String> components;
-        String first;
-        if (!parseNameComponent(first, true))
-            return nullptr;
-        components.push_back(first);
-        if (!parseQualifiers(components))
-            return nullptr;
-        return named("enum " + qualifiedText(components), false, true);
+        return parseClassName(name) ? named("enum " + name, false, true) : nullptr;
     }
     if (c == '_') {
         const int d = nextChar();
@@ -1095,28 +1089,16 @@ TypeRef NameUndecorator::parsePointer(int c)
         pointer->inner = parseFunctionType(String());
     } else if (t == '8') {
         nextChar();
-        std::vector<String> components;
-        String first;
-        if (!parseNameComponent(first, true))
-            return nullptr;
-        components.push_back(first);
-        if (!parseQualifiers(components))
+        if (!parseClassName(pointer->memberClass))
             return nullptr;
         pointer->kind = Type::Kind::MemberPointer;
-        pointer->memberClass = qualifiedText(components);
         pointer->inner = parseFunctionType(pointer->memberClass);
     } else if (t == 'Q' || t == 'R' || t == 'S' || t == 'T') {
         // A pointer to a data member of a class.
         nextChar();
-        std::vector<String> components;
-        String first;
-        if (!parseNameComponent(first, true))
-            return nullptr;
-        components.push_back(first);
-        if (!parseQualifiers(components))
+        if (!parseClassName(pointer->memberClass))
             return nullptr;
         pointer->kind = Type::Kind::MemberPointer;
-        pointer->memberClass = qualifiedText(components);
         TypeRef target = parseType();
         if (!target)
             return nullptr;

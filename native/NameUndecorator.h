@@ -64,6 +64,7 @@ private:
     bool consume(char c);
     bool consume(std::string_view text);
     String nextPart(char separator);
+    void rememberName(const String& name);
 
     bool parseDecoratedName();
     // A decorated name inside another one (a template's address argument): it ends where its
@@ -88,6 +89,10 @@ private:
     bool parseParameters(std::vector<TypeRef>& params, bool& variadic);
     TypeRef parseType();
     TypeRef parseBasicOrClass(int c);
+    // A cv letter and the named type it qualifies.
+    TypeRef parseQualifiedType();
+    // A class's qualified name: its components up to the closing "@".
+    bool parseClassName(String& text);
     TypeRef parsePointer(int c);
     TypeRef parsePointee(bool& isConst, bool& isVolatile);
     TypeRef parseFunctionType(const String& memberClass);
