@@ -1376,7 +1376,8 @@ bool MethodScan::neverReturns(const MethodPE* callee)
         "_invalid_parameter_noinfo_noreturn",
         "__report_gsfailure",
     };
-    const std::string_view name = callee->getName().view();
+    const String text = callee->getName();
+    const std::string_view name = text.view();
     // An import of a C++ runtime's throw helpers ("std::__throw_...") never comes back either.
     return kNames.count(name) > 0 ||
            (name.starts_with("_ZSt") && name.find("__throw_") != std::string_view::npos);
