@@ -808,7 +808,7 @@ bool NameUndecorator::parseFunction(int c)
     }
     if (!parseParameters(m_params, m_variadic))
         return false;
-    // The exception specification: "Z" for none.
+    // The list of exceptions it throws: "Z" for none.
     return consume('Z') || consume("_E");
 }
 
