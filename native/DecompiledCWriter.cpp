@@ -402,6 +402,21 @@ void CFunctionFormater::formatObject(Object* object)
         }
         return;
     }
+    // An assignment without an operator exchanges its two registers (FXCH).
+    if (const auto* exchange = asKindOf<AssignmentExpressionC>(object);
+        exchange && operatorText(exchange->getOperator()).isEmpty()) {
+        const auto* left = asKindOf<RegisterIdentifierC>(exchange->getLeft());
+        const auto* right = asKindOf<RegisterIdentifierC>(exchange->getRight());
+        if (left && right) {
+            noteDword(left->getName());
+            noteDword(right->getName());
+            m_writer.writeLine("{ " + kDword + " swap = " + left->getName() + "; " + left->getName() + " = " +
+                               right->getName() + "; " + right->getName() + " = swap; }");
+        } else {
+            m_writer.writeLine(commentText(object->toString()));
+        }
+        return;
+    }
     if (asKindOf<x86::Instruction>(object) || asKindOf<StatementAsm>(object)) {
         m_writer.writeLine(commentText(object->toString()));
         return;

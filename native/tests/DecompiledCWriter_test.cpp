@@ -241,8 +241,8 @@ TEST_F(DecompiledCWriterTest, EmptyBodyKeepsTheNextStatementOutOfTheCondition)
 
 // Forms gcc refused: an array declared with its bounds after the name, an image's kind of
 // data as a dword, the address of a variable in arithmetic, a function used as a value, an
-// address called through a register, an import whose header says otherwise, a body's label
-// printed twice.
+// address called through a register, an import whose header says otherwise, an exchange of
+// two registers, a body's label printed twice.
 TEST_F(DecompiledCWriterTest, WhatGccRefusedCompiles)
 {
     const std::string type = ObjectFilePE::getDwordType()->getName().str();
@@ -278,6 +278,10 @@ TEST_F(DecompiledCWriterTest, WhatGccRefusedCompiles)
     exitCall->setMethod(exitImport.get());
     exitCall->addParam(number(3).get());
     block->addChild(m.binary<AssignmentExpressionC>(reg(reg::kEAX), kOpAssign, exitCall).get());
+    auto exchange = m.made<AssignmentExpressionC>();
+    exchange->setLeft(reg(reg::kST0).get());
+    exchange->setRight(reg(reg::kST0 + 2).get());
+    block->addChild(exchange.get());
     block->addChild(label("12").get());
     block->addChild(label("12").get());
     block->addChild(ret(reg(reg::kEAX)).get());
@@ -290,7 +294,8 @@ TEST_F(DecompiledCWriterTest, WhatGccRefusedCompiles)
                                             "\t" + type + " fn_26();",
                                             "((" + type + " (*)())EAX)();",
                                             "\t" + type + " exit();",
-                                            "EAX = exit(3);"};
+                                            "EAX = exit(3);",
+                                            "{ " + type + " swap = ST0; ST0 = ST2; ST2 = swap; }"};
     for (const std::string& part : parts)
         EXPECT_NE(c.find(part), std::string::npos) << part << "\n" << c;
     EXPECT_EQ(c.find("L_12: ;"), c.rfind("L_12: ;")) << c;
