@@ -42,6 +42,8 @@ public:
     static constexpr std::uint32_t kParametersFinal = 0x200;
     static constexpr std::uint32_t kReturnTypeFinal = 0x400;
     static constexpr std::uint32_t kExportFlags = 0x800;
+    // The function never returns: each path of its scan ends in a call that never returns or UD2.
+    static constexpr std::uint32_t kNoReturn = 0x1000;
 
     MethodPE();
 

@@ -35,6 +35,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -1936,6 +1937,67 @@ TEST_F(OlvaniSession, ShowsQtimersConstructorAndSlotsAsPublicMembers)
     EXPECT_EQ(session.chunks[1].last("selected"), "MethodC start(int msec)") << session.transcript();
     for (const char* screen : {"cparser-qtimer-constructor.png", "cparser-qtimer-slot.png"})
         EXPECT_TRUE(std::filesystem::exists(std::string(OLV_SCREENS_DIR "/") + screen)) << screen;
+}
+
+} // namespace
+} // namespace olv::app
+
+namespace olv::app {
+namespace {
+
+// A MinGW executable built with its symbol table: its function is named as nm names it, not
+// "fn_" N; its "C++" block's "Save Formatted..." writes the C that the block's own view shows,
+// and gcc accepts it beside the runtime's type names.
+TEST_F(OlvaniSession, NamesAMinGWFunctionAndSavesItsFormattedC)
+{
+    m_data.write("n.c", "int larger(int a, int b) { if (a > b) return a; return b; }\n"
+                        "int main(int argc, char** argv) { return larger(argc, 2); }\n");
+    const std::string data = m_data.path().str();
+    olv::testing::runPeer({"i686-w64-mingw32-gcc", "-O1", "-o", "n.exe", "n.c"}, data);
+    const std::string symbols =
+        olv::testing::runPeer({"i686-w64-mingw32-nm", m_data.path("n.exe").str()}).out;
+    auto address = [&](const std::string& name) {
+        const auto at = symbols.find(" " + name + "\n");
+        EXPECT_NE(at, std::string::npos) << name;
+        return at == std::string::npos ? 0u
+                                       : static_cast<unsigned>(std::stoul(
+                                             symbols.substr(symbols.rfind('\n', at) + 1), nullptr, 16));
+    };
+    const unsigned larger = address("_larger") - address("___ImageBase");
+    char page[32], start[32];
+    std::snprintf(page, sizeof page, "%x000", larger >> 12);
+    std::snprintf(start, sizeof start, "0x%x", larger);
+    const std::string saved = m_data.path("larger.c").str();
+
+    const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
+    const Session session =
+        run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
+                " > n.exe; tab Objects; key End; key Right; type " + page + "; key Right; type " + start +
+                "; pause; key Right; key Down; key Down; key Down; file " + saved +
+                "; popup Save Formatted...; popup View Formatted; pause; 57665",
+            {"session-named-function.png", "session-function-formatted-c.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines)
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+    EXPECT_THAT(session.chunks[0].last("item"),
+                ::testing::AllOf(StartsWith(std::string(start) + " "), HasSubstr("larger(")))
+        << session.transcript();
+    EXPECT_EQ(session.chunks[1].last("item"), "C++") << session.transcript();
+
+    std::ifstream in(saved);
+    const std::string c{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_THAT(c, HasSubstr(" larger(")) << c;
+    EXPECT_THAT(c, ::testing::Not(HasSubstr("C++"))) << c;
+    // The runtime's type names the C uses, as exact-width C types.
+    m_data.write("check.c", String("#include <stdint.h>\ntypedef uint32_t dword;\ntypedef uint16_t word;\n"
+                                   "typedef uint8_t byte;\ntypedef char AsciiChar;\n" +
+                                   c));
+    const auto checked = olv::testing::runPeerRaw({"gcc", "-fsyntax-only", "check.c"}, data);
+    EXPECT_EQ(checked.exitCode, 0) << checked.err << c;
+    EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-named-function.png"));
+    EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-function-formatted-c.png"));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 // The executable views' format step: a static string of the image prints as a declaration of
-// its variable with the quoted value; anything else prints as itself.
+// its variable with the quoted value; a decompiled function as its C; anything else prints as
+// itself.
+#include "native/DecompiledCWriter.h"
 #include "native/ImageFormatStep.h"
 #include "native/ObjectFilePE.h"
 #include "native/tests/PeModelFixture.h"
@@ -58,6 +60,33 @@ TEST(FormatCommands, ImageStepQuotesAStaticString)
         selection->add(o);
     const std::string all = printed(step, selection.get());
     EXPECT_EQ(all, printed(step, text.get()) + printed(step, empty.get()) + printed(step, text.get()));
+}
+
+// A decompiled function and its "C++" block print as the C the block's own view shows, not as
+// the code model's C++ printer writes the converted statements.
+TEST(FormatCommands, ImageStepPrintsAFunctionAsItsC)
+{
+    testing::registerModel();
+    testing::ImageBuilder b = testing::ImageBuilder::standard();
+    // mov eax, [esp+4]; add eax, eax; ret
+    b.put(0x1000, {0x8B, 0x44, 0x24, 0x04, 0x01, 0xC0, 0xC3});
+    Ref<MethodPE> function = b.file->newMethod("twice", 0x1000);
+    function->setSize(7);
+    ASSERT_TRUE(b.file->addMethod(function.get()));
+    const String c = DecompiledCWriter::functionText(function.get());
+    ASSERT_FALSE(c.isEmpty());
+    EXPECT_NE(c.str().find("twice("), std::string::npos) << c.str();
+
+    ImageFormatStep step;
+    EXPECT_EQ(printed(step, function.get()), c.str());
+    const Ref<VectorObject> children = function->getChildren();
+    Ref<codemodel::BlockC> block;
+    for (int i = 0; i < children->size(); ++i)
+        if (auto* found = asKindOf<codemodel::BlockC>(children->get(i)); found && found->getName() == "C++")
+            block = Ref<codemodel::BlockC>(found);
+    ASSERT_TRUE(block);
+    block->setParent(function.get(), function->getDictionary());
+    EXPECT_EQ(printed(step, block.get()), c.str());
 }
 
 } // namespace

@@ -122,6 +122,16 @@ Ref<VectorObject> ImageMemberUI::getChildren(app::ActionContext& context)
     return children;
 }
 
+int ImageMemberUI::getCommandState(app::ActionContext& context, const String& command)
+{
+    return DecompiledCodeUI::formatCommandState(context.object, command);
+}
+
+void ImageMemberUI::doCommand(app::ActionContext& context, int id)
+{
+    DecompiledCodeUI::doFormatCommand(context, id);
+}
+
 bool ImageCodeUI::hasChildren(app::ActionContext& context)
 {
     return dynamic_cast<ObjectFilePE*>(context.object) != nullptr;

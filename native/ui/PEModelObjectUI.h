@@ -31,6 +31,9 @@ public:
     String getCaption(app::ActionContext& context) override;
     bool hasChildren(app::ActionContext& context) override;
     Ref<VectorObject> getChildren(app::ActionContext& context) override;
+    // A function's "View Formatted" and "Save Formatted..." print its C.
+    int getCommandState(app::ActionContext& context, const String& command) override;
+    void doCommand(app::ActionContext& context, int id) override;
 };
 
 // The image's "Code" node: opening it runs code discovery once, under the wait cursor, so its
