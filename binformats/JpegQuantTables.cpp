@@ -16,10 +16,11 @@ namespace {
 // Cosines scaled by 512: pi/4, pi/8 and 3pi/8, pi/16 and 7pi/16, 3pi/16 and 5pi/16.
 constexpr int kC4 = 362, kC2 = 473, kC6 = 196, kC1 = 502, kC7 = 100, kC3 = 426, kC5 = 284;
 
-// Each product is scaled back on its own, before it is added to anything.
+// Each product is scaled back on its own, before it is added to anything, to the nearest
+// integer: a plain shift floors, and the floors of two passes left chroma a level low.
 constexpr int mul(int x, int c)
 {
-    return (x * c) >> 9;
+    return (x * c + 256) >> 9;
 }
 
 // The 1-D inverse transform of eight values `step` apart, in place.
@@ -44,10 +45,11 @@ inline void idct8(int* v, int step)
     v[7 * step] = c0 - d3;
 }
 
-// Rounds halves away from zero, recentres and clamps to a byte.
+// Rounds halves up, as the integer transform of the reference decoder does, recentres and
+// clamps to a byte.
 inline std::int16_t sample(int v)
 {
-    const int s = 128 + (v >= 0 ? (v + 8) / 16 : (v - 8) / 16);
+    const int s = 128 + ((v + 8) >> 4);
     return static_cast<std::int16_t>(s < 0 ? 0 : (s > 255 ? 255 : s));
 }
 
