@@ -183,5 +183,44 @@ TEST(StgPeer, FilesGsfWroteStayReadableAfterWeChangeThem)
     expectSameTree(readWithGsf(path), expected);
 }
 
+// Some writers' chains run into each other: here the mini stream's chain goes on into the
+// chain of "Huge", as in files a common spreadsheet writer makes. olefile and gsf read every
+// stream; so do we, each along its own chain, and we name the shared sectors and refuse to
+// write.
+TEST(StgPeer, ChainsThatRunIntoEachOtherReadAsOlefileAndGsfReadThem)
+{
+    TempDir dir;
+    const String path = dir.path("gsf.ole");
+    const Tree expected = writeWithGsf(dir, path, 20000);
+    Bytes bytes = readFileBytes(path);
+    std::vector<std::int32_t> huge;
+    {
+        Ref<ObjectStg> stg = testing::openStg(path, false);
+        const std::vector<std::int32_t>& root = stg->getStream(0)->getUnits();
+        for (int entry = 0; entry < stg->getEntryCount(); ++entry)
+            if (stg->hasEntry(entry) && stg->getEntryName(entry) == "Huge")
+                huge = stg->getStream(entry)->getUnits();
+        ASSERT_FALSE(huge.empty());
+        const StgFat& fat = *stg->getFat();
+        const std::int32_t last = root.back();
+        stg::storeInt(bytes.data() + fat.getFatSectorData(last / fat.getEntriesPerSector()) +
+                          4 * (last % fat.getEntriesPerSector()),
+                      huge.front());
+    }
+    const String shared = dir.writeBytes("shared.ole", bytes);
+    expectSameTree(readWithOlefile(dir, shared), expected);
+    expectSameTree(readWithGsf(shared), expected);
+    expectSameTree(readWithUs(shared), expected);
+
+    Ref<ObjectStg> stg = testing::openStg(shared, true);
+    ASSERT_TRUE(stg);
+    EXPECT_EQ(stg->getSharedUnits(),
+              String::format("sectors %d-%d are shared by stream Root Entry and stream Huge", huge.front(),
+                             huge.back()));
+    EXPECT_THROW(testing::writeStream(testing::rootOf(stg), "Added", testing::pattern(10)), Exception);
+    stg = nullptr;
+    EXPECT_TRUE(readFileBytes(shared) == bytes);
+}
+
 } // namespace
 } // namespace olv::archives
