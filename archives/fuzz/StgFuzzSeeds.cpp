@@ -1,11 +1,13 @@
 // Writes the fuzzer's starting files into a folder (made when missing): an empty compound file, one with
-// streams in both tables, storages and two directory sectors, and a compressed one.
+// streams in both tables, storages and two directory sectors, a compressed one, and one whose
+// mini stream's chain runs on into another stream's.
 #include "archives/ObjectStg.h"
 #include "archives/StgFileSet.h"
 #include "testing/FuzzSeeds.h"
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 using namespace olv;
@@ -42,6 +44,29 @@ bool fill(const String& path, bool compressed)
     return true;
 }
 
+// The tree with the root entry's chain run on into the chain of "Big", as some writers' files are.
+bool shareChains(const String& path)
+{
+    if (!fill(path, false))
+        return false;
+    std::int64_t at = -1;
+    std::int32_t big = -1;
+    {
+        Ref<ObjectStg> stg = openStgFile(path);
+        if (!stg)
+            return false;
+        const StgFat& fat = *stg->getFat();
+        const std::int32_t last = stg->getStream(0)->getUnits().back();
+        at = fat.getFatSectorData(last / fat.getEntriesPerSector()) + 4 * (last % fat.getEntriesPerSector());
+        big = stg->getStream(stg->findChild(0, "Big"))->getUnits().front();
+    }
+    std::fstream file(path.c_str(), std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(at);
+    for (int i = 0; i < 4; ++i)
+        file.put(static_cast<char>(big >> (8 * i)));
+    return static_cast<bool>(file);
+}
+
 } // namespace
 
 int olv::fuzzseeds::writeStgSeeds(int argc, char** argv)
@@ -54,6 +79,6 @@ int olv::fuzzseeds::writeStgSeeds(int argc, char** argv)
     std::error_code ec;
     std::filesystem::create_directories(argv[1], ec);
     const bool ok = createStgFile(dir + "/empty.stg") && fill(dir + "/tree.stg", false) &&
-                    fill(dir + "/compressed.stg", true);
+                    fill(dir + "/compressed.stg", true) && shareChains(dir + "/shared.stg");
     return ok ? 0 : 1;
 }
