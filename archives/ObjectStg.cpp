@@ -937,7 +937,8 @@ Ref<Object> ParserStg::parse(const String& name)
     if (!stg)
         return nullptr;
     stg->open();
-    if (!stg->getSharedUnits().isEmpty())
+    // A source without a name (a view over bytes) has the structure view to show it instead.
+    if (!stg->getSharedUnits().isEmpty() && !name.isEmpty())
         logArchiveWarning(name + ": " + stg->getSharedUnitsWarning());
     auto root = make<RootStgFileSet>("Storage");
     stg->setRootFileSet(root);

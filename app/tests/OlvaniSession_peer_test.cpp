@@ -10,6 +10,8 @@
 // at its last page. Every step is checked from what the program reports; at each pause
 // ImageMagick's import saves the screen.
 #include "app/tests/FileKindFiles.h"
+#include "archives/ObjectStg.h"
+#include "archives/StgLayout.h"
 #include "archives/tests/DbxFixtures.h"
 #include "codemodel/Classes.h"
 #include "codemodel/ObjectPool.h"
@@ -22,6 +24,7 @@
 
 #include "platform/runtime/Archive.h"
 #include "platform/runtime/CommandLine.h"
+#include "platform/runtime/FileBytes.h"
 #include "platform/runtime/Process.h"
 #include "platform/runtime/Streams.h"
 #include "testing/Peer.h"
@@ -1863,6 +1866,60 @@ TEST_F(OlvaniSession, ShowsAFunctionAsC)
             EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
     EXPECT_EQ(session.chunks[0].last("item"), "C++") << session.transcript();
     EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-function-as-c.png"));
+}
+
+} // namespace
+} // namespace olv::app
+
+namespace olv::app {
+namespace {
+
+// A compound file gsf made, its mini stream's chain patched to run on into the chain of "Big"
+// as a common spreadsheet writer leaves it: selected in the workspace, its storage opens, the
+// log names the shared sectors, "Enable Compression" is refused with the reason in the log and
+// the file left as it was, and its structure view shows the warning row after the header.
+TEST_F(OlvaniSession, ReadsACompoundFileWhoseChainsShareSectors)
+{
+    m_data.write("in/Small", "tiny");
+    m_data.write("in/Big", std::string(5000, 'b'));
+    const String path = m_data.path("shared.stg");
+    olv::testing::runPeer({"gsf", "createole", path.str(), "Small", "Big"}, m_data.path("in").str());
+    {
+        std::vector<std::uint8_t> bytes = readFileBytes(path);
+        std::int64_t at = -1;
+        std::int32_t big = -1;
+        {
+            LastError error;
+            Ref<archives::ObjectStg> stg = archives::openStgFile(path, &error);
+            ASSERT_TRUE(stg) << error.getText().str();
+            const archives::StgFat& fat = *stg->getFat();
+            const std::int32_t last = stg->getStream(0)->getUnits().back();
+            at = fat.getFatSectorData(last / fat.getEntriesPerSector()) +
+                 4 * (last % fat.getEntriesPerSector());
+            big = stg->getStream(stg->findChild(0, "Big"))->getUnits().front();
+        }
+        archives::stg::storeInt(bytes.data() + at, big);
+        m_data.writeBytes("shared.stg", bytes);
+    }
+    const std::vector<std::uint8_t> patched = readFileBytes(path);
+    const std::string data = m_data.path().str();
+    const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
+    const Session session =
+        run("select $/; folder " + data + "; 1410; 2201; " + root + "; 1412; " + root +
+                " > shared.stg > Storage; " + root +
+                " > shared.stg; tab Binary; key Right; popup Enable Compression; key Down; "
+                "key Down; pause; 57665",
+            {"stg-shared.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 2u) << session.transcript();
+    EXPECT_THAT(session.chunks[0].values("selected"), Contains(HasSubstr("Storage"))) << session.transcript();
+    EXPECT_THAT(session.chunks[0].last("item"), StartsWith("Warning: sectors ")) << session.transcript();
+    EXPECT_THAT(session.chunks[0].last("item"), HasSubstr("are shared by stream Root Entry and stream Big"));
+    const std::vector<std::string> log = session.chunks[0].values("log");
+    EXPECT_THAT(log, Contains(StartsWith("shared.stg: sectors "))) << session.transcript();
+    EXPECT_THAT(log, Contains(HasSubstr("is not changed: sectors "))) << session.transcript();
+    EXPECT_TRUE(readFileBytes(path) == patched);
+    EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/stg-shared.png"));
 }
 
 } // namespace

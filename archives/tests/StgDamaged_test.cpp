@@ -246,10 +246,12 @@ TEST_P(StgShared, StreamsReadAlongTheirOwnChainsAndNothingIsWritten)
     Ref<ObjectStg> stg = testing::openStg(path, true);
     ASSERT_TRUE(stg);
     EXPECT_NE(stg->getSharedUnits().indexOf(GetParam().shared), -1) << stg->getSharedUnits().str();
-    ASSERT_EQ(logged.size(), 1u);
-    EXPECT_TRUE(logged[0].endsWith(": " + stg->getSharedUnitsWarning())) << logged[0].str();
-    // The structure view names them after the header.
+    // Opening a named file logs them; the structure view names them after the header.
     auto source = make<ByteArrayStream>(bytes);
+    ParserStg parser;
+    parser.setSource(static_cast<IByteArray*>(source.get()));
+    ASSERT_TRUE(parser.parse("shared.stg"));
+    EXPECT_EQ(logged, std::vector<String>{"shared.stg: " + stg->getSharedUnitsWarning()});
     ViewerStg viewer;
     viewer.setSource(static_cast<IByteArray*>(source.get()));
     Ref<ObjectStg> view = ref_cast<ObjectStg>(viewer.parse("shared.stg"));
