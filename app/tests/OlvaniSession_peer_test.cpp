@@ -10,9 +10,8 @@
 // at its last page. Every step is checked from what the program reports; at each pause
 // ImageMagick's import saves the screen.
 #include "app/tests/FileKindFiles.h"
-#include "archives/ObjectStg.h"
-#include "archives/StgLayout.h"
 #include "archives/tests/DbxFixtures.h"
+#include "archives/tests/StgSharedChains.h"
 #include "codemodel/Classes.h"
 #include "codemodel/ObjectPool.h"
 #include "codemodel/tests/SampleModel.h"
@@ -1884,24 +1883,9 @@ TEST_F(OlvaniSession, ReadsACompoundFileWhoseChainsShareSectors)
     m_data.write("in/Big", std::string(5000, 'b'));
     const String path = m_data.path("shared.stg");
     olv::testing::runPeer({"gsf", "createole", path.str(), "Small", "Big"}, m_data.path("in").str());
-    {
-        std::vector<std::uint8_t> bytes = readFileBytes(path);
-        std::int64_t at = -1;
-        std::int32_t big = -1;
-        {
-            LastError error;
-            Ref<archives::ObjectStg> stg = archives::openStgFile(path, &error);
-            ASSERT_TRUE(stg) << error.getText().str();
-            const archives::StgFat& fat = *stg->getFat();
-            const std::int32_t last = stg->getStream(0)->getUnits().back();
-            at = fat.getFatSectorData(last / fat.getEntriesPerSector()) +
-                 4 * (last % fat.getEntriesPerSector());
-            big = stg->getStream(stg->findChild(0, "Big"))->getUnits().front();
-        }
-        archives::stg::storeInt(bytes.data() + at, big);
-        m_data.writeBytes("shared.stg", bytes);
-    }
-    const std::vector<std::uint8_t> patched = readFileBytes(path);
+    const archives::testing::SharedChains joined = archives::testing::runMiniStreamInto(path, "Big");
+    ASSERT_FALSE(joined.shared.empty());
+    m_data.writeBytes("shared.stg", joined.bytes);
     const std::string data = m_data.path().str();
     const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
     const Session session =
@@ -1918,7 +1902,7 @@ TEST_F(OlvaniSession, ReadsACompoundFileWhoseChainsShareSectors)
     const std::vector<std::string> log = session.chunks[0].values("log");
     EXPECT_THAT(log, Contains(StartsWith("shared.stg: sectors "))) << session.transcript();
     EXPECT_THAT(log, Contains(HasSubstr("is not changed: sectors "))) << session.transcript();
-    EXPECT_TRUE(readFileBytes(path) == patched);
+    EXPECT_TRUE(readFileBytes(path) == joined.bytes);
     EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/stg-shared.png"));
 }
 

@@ -3,6 +3,7 @@
 // mini stream's chain runs on into another stream's.
 #include "archives/ObjectStg.h"
 #include "archives/StgFileSet.h"
+#include "archives/tests/StgSharedChains.h"
 #include "testing/FuzzSeeds.h"
 
 #include <cstdio>
@@ -49,21 +50,12 @@ bool shareChains(const String& path)
 {
     if (!fill(path, false))
         return false;
-    std::int64_t at = -1;
-    std::int32_t big = -1;
-    {
-        Ref<ObjectStg> stg = openStgFile(path);
-        if (!stg)
-            return false;
-        const StgFat& fat = *stg->getFat();
-        const std::int32_t last = stg->getStream(0)->getUnits().back();
-        at = fat.getFatSectorData(last / fat.getEntriesPerSector()) + 4 * (last % fat.getEntriesPerSector());
-        big = stg->getStream(stg->findChild(0, "Big"))->getUnits().front();
-    }
-    std::fstream file(path.c_str(), std::ios::in | std::ios::out | std::ios::binary);
-    file.seekp(at);
-    for (int i = 0; i < 4; ++i)
-        file.put(static_cast<char>(big >> (8 * i)));
+    const archives::testing::SharedChains joined = archives::testing::runMiniStreamInto(path, "Big");
+    if (joined.shared.empty())
+        return false;
+    std::ofstream file(path.c_str(), std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(joined.bytes.data()),
+               static_cast<std::streamsize>(joined.bytes.size()));
     return static_cast<bool>(file);
 }
 

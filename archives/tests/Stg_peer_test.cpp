@@ -3,6 +3,7 @@
 // same tree and bytes, and files gsf writes read back here.
 #include "archives/StgLayout.h"
 #include "archives/tests/StgPeerReaders.h"
+#include "archives/tests/StgSharedChains.h"
 #include "archives/tests/StgTestFiles.h"
 
 #include "testing/Peer.h"
@@ -192,22 +193,10 @@ TEST(StgPeer, ChainsThatRunIntoEachOtherReadAsOlefileAndGsfReadThem)
     TempDir dir;
     const String path = dir.path("gsf.ole");
     const Tree expected = writeWithGsf(dir, path, 20000);
-    Bytes bytes = readFileBytes(path);
-    std::vector<std::int32_t> huge;
-    {
-        Ref<ObjectStg> stg = testing::openStg(path, false);
-        const std::vector<std::int32_t>& root = stg->getStream(0)->getUnits();
-        for (int entry = 0; entry < stg->getEntryCount(); ++entry)
-            if (stg->hasEntry(entry) && stg->getEntryName(entry) == "Huge")
-                huge = stg->getStream(entry)->getUnits();
-        ASSERT_FALSE(huge.empty());
-        const StgFat& fat = *stg->getFat();
-        const std::int32_t last = root.back();
-        stg::storeInt(bytes.data() + fat.getFatSectorData(last / fat.getEntriesPerSector()) +
-                          4 * (last % fat.getEntriesPerSector()),
-                      huge.front());
-    }
-    const String shared = dir.writeBytes("shared.ole", bytes);
+    const testing::SharedChains joined = testing::runMiniStreamInto(path, "Huge");
+    ASSERT_FALSE(joined.shared.empty());
+    const std::vector<std::int32_t>& huge = joined.shared;
+    const String shared = dir.writeBytes("shared.ole", joined.bytes);
     expectSameTree(readWithOlefile(dir, shared), expected);
     expectSameTree(readWithGsf(shared), expected);
     expectSameTree(readWithUs(shared), expected);
@@ -219,7 +208,7 @@ TEST(StgPeer, ChainsThatRunIntoEachOtherReadAsOlefileAndGsfReadThem)
                              huge.back()));
     EXPECT_THROW(testing::writeStream(testing::rootOf(stg), "Added", testing::pattern(10)), Exception);
     stg = nullptr;
-    EXPECT_TRUE(readFileBytes(shared) == bytes);
+    EXPECT_TRUE(readFileBytes(shared) == joined.bytes);
 }
 
 } // namespace
