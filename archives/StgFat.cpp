@@ -5,6 +5,7 @@
 #include "archives/StgStream.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace olv::archives {
 
@@ -60,8 +61,9 @@ void StgChainCheck::claim(std::int32_t unit, int owner)
         throw EFormat(String::format("%s %d is used twice: by %s and by %s", m_unitWord, unit,
                                      m_names[first].c_str(), name.c_str()));
     // Owners claim their units one after the other: a chain that reaches an earlier one's unit
-    // follows that chain's rest, which ended, so sharing cannot hide a loop. Chains that share more units than there are would make opening a hostile file as slow
-    // as the product of its streams and its sectors.
+    // follows that chain's rest, which ended, so sharing cannot hide a loop. Chains that share
+    // more units than there are would make opening a hostile file as slow as the product of
+    // its streams and its sectors.
     if (static_cast<std::int64_t>(m_shared.size()) >= m_limit)
         throw EFormat(String::format("%s: the chains share more %ss than the %s holds", name.c_str(),
                                      m_unitWord, m_areaText));
@@ -70,40 +72,48 @@ void StgChainCheck::claim(std::int32_t unit, int owner)
 
 String StgChainCheck::describeShared() const
 {
+    // A hostile file may pair thousands of chains: the first few pairs are named.
+    constexpr int kPairsNamed = 8;
+    std::vector<Shared> shared = m_shared;
+    std::sort(shared.begin(), shared.end(), [](const Shared& a, const Shared& b) {
+        return std::tie(a.first, a.second, a.unit) < std::tie(b.first, b.second, b.unit);
+    });
     StringBuffer text;
-    std::vector<bool> done(m_shared.size(), false);
-    for (std::size_t i = 0; i < m_shared.size(); ++i) {
-        if (done[i])
+    int pairs = 0;
+    for (std::size_t i = 0; i < shared.size();) {
+        std::size_t next = i;
+        while (next < shared.size() && shared[next].first == shared[i].first &&
+               shared[next].second == shared[i].second)
+            ++next;
+        if (++pairs > kPairsNamed) {
+            i = next;
             continue;
-        std::vector<std::int32_t> units;
-        for (std::size_t j = i; j < m_shared.size(); ++j)
-            if (!done[j] && m_shared[j].first == m_shared[i].first &&
-                m_shared[j].second == m_shared[i].second) {
-                units.push_back(m_shared[j].unit);
-                done[j] = true;
-            }
-        std::sort(units.begin(), units.end());
+        }
         if (text.length() > 0)
             text.append("; ");
-        text.append(m_unitWord).append(units.size() > 1 ? "s " : " ");
+        text.append(m_unitWord).append(next - i > 1 ? "s " : " ");
         // Runs of consecutive units as "first-last".
-        for (std::size_t k = 0; k < units.size();) {
+        for (std::size_t k = i; k < next;) {
             std::size_t end = k;
-            while (end + 1 < units.size() && units[end + 1] == units[end] + 1)
+            while (end + 1 < next && shared[end + 1].unit == shared[end].unit + 1)
                 ++end;
-            if (k > 0)
-                text.append(end + 1 == units.size() ? " and " : ", ");
-            text.append(String::valueOf(units[k]));
+            if (k > i)
+                text.append(end + 1 == next ? " and " : ", ");
+            text.append(String::valueOf(shared[k].unit));
             if (end > k)
-                text.append("-").append(String::valueOf(units[end]));
+                text.append("-").append(String::valueOf(shared[end].unit));
             k = end + 1;
         }
-        text.append(units.size() > 1 ? " are" : " is")
+        text.append(next - i > 1 ? " are" : " is")
             .append(" shared by ")
-            .append(m_names[static_cast<std::size_t>(m_shared[i].first)])
+            .append(m_names[static_cast<std::size_t>(shared[i].first)])
             .append(" and ")
-            .append(m_names[static_cast<std::size_t>(m_shared[i].second)]);
+            .append(m_names[static_cast<std::size_t>(shared[i].second)]);
+        i = next;
     }
+    if (pairs > kPairsNamed)
+        text.append(
+            String::format("; and %d more pairs of chains share %ss", pairs - kPairsNamed, m_unitWord));
     return text.toString();
 }
 

@@ -107,6 +107,15 @@ const DamageCase kDamage[] = {
      "stream Big: its chain loops at sector"},
     {"ChainIntoTheFat", [](Bytes& b, const GoodFile& g) { put32(b, fatEntry(g.bigUnits.back()), 0); },
      "sector 0 is used twice: by FAT sector 0 and by stream Big"},
+    {"MoreSharedThanTheFileHolds",
+     [](Bytes& b, const GoodFile& g) {
+         // Small and Inner made as large as Big and started on its chain: 20 sectors shared of 15.
+         for (const std::size_t entry : {std::size_t{2}, std::size_t{4}}) {
+             put32(b, g.entries[entry] + kSectorStart, g.bigUnits[0]);
+             put32(b, g.entries[entry] + kStreamSize, 5000);
+         }
+     },
+     "stream Inner: the chains share more sectors than the file holds"},
     {"ChainEndsInAFreeEntry",
      [](Bytes& b, const GoodFile& g) { put32(b, fatEntry(g.bigUnits.back()), kFree); },
      "stream Big: chain ends in a free entry"},
