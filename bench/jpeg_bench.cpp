@@ -58,20 +58,13 @@ Ref<binformats::ObjectJpeg> parse(const std::vector<std::uint8_t>& bytes, const 
     return ref_cast<binformats::ObjectJpeg>(parser->parse(path));
 }
 
-// A peer tool's CPU time per run over one of the files, named between the words before it and
-// those after it, as the counter the ratios read.
+// A peer tool over one of the files, named between the words before it and those after it.
 void measureTool(benchmark::State& state, int file, std::vector<std::string> argv,
                  const std::vector<std::string>& after = {})
 {
     argv.push_back(files().path(file));
     argv.insert(argv.end(), after.begin(), after.end());
-    for (auto _ : state) {
-        const bench::ProcessCost cost = bench::runToolMeasured(argv);
-        if (cost.status != 0)
-            state.SkipWithError((argv[0] + " failed").c_str());
-        state.counters[bench::kChildCpuSeconds].value += cost.cpuSeconds;
-    }
-    state.counters[bench::kChildCpuSeconds].flags = bench::childCpuCounter(0).flags;
+    bench::measurePeer(state, argv);
     state.SetLabel(kNames[file]);
 }
 

@@ -73,13 +73,7 @@ void ParseAndRenderEveryLayer(benchmark::State& state)
 
 void ConvertToRawRgba(benchmark::State& state)
 {
-    for (auto _ : state) {
-        const bench::ProcessCost cost = bench::runToolMeasured({kConvert, file().path, "rgba:/dev/null"});
-        if (cost.status != 0)
-            state.SkipWithError("convert failed");
-        state.counters[bench::kChildCpuSeconds].value += cost.cpuSeconds;
-    }
-    state.counters[bench::kChildCpuSeconds].flags = bench::childCpuCounter(0).flags;
+    bench::measurePeer(state, {kConvert, file().path, "rgba:/dev/null"});
 }
 
 } // namespace

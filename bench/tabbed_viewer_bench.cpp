@@ -93,20 +93,9 @@ void SelectSrcZipMembers(benchmark::State& state)
         state.SetIterationTime(shown().select(kSrcZip, "Objects"));
 }
 
-// A tool's run, its CPU seconds as the iteration's time and as the counter the ratios read.
-void measureTool(benchmark::State& state, const std::vector<std::string>& argv)
-{
-    for (auto _ : state) {
-        const double seconds = bench::runToolMeasured(argv).cpuSeconds;
-        state.SetIterationTime(seconds);
-        state.counters[bench::kChildCpuSeconds].value += seconds;
-    }
-    state.counters[bench::kChildCpuSeconds].flags = bench::childCpuCounter(0).flags;
-}
-
 void UnzipListSrcZip(benchmark::State& state)
 {
-    measureTool(state, {"unzip", "-Z1", kSrcZip});
+    bench::measurePeer(state, {"unzip", "-Z1", kSrcZip});
 }
 
 void SelectMingwDll(benchmark::State& state)
@@ -117,7 +106,7 @@ void SelectMingwDll(benchmark::State& state)
 
 void ObjdumpMingwDll(benchmark::State& state)
 {
-    measureTool(state, {"i686-w64-mingw32-objdump", "-x", kMingwDll});
+    bench::measurePeer(state, {"i686-w64-mingw32-objdump", "-x", kMingwDll});
 }
 
 } // namespace
