@@ -11,6 +11,7 @@
 // ImageMagick's import saves the screen.
 #include "app/tests/FileKindFiles.h"
 #include "archives/tests/DbxFixtures.h"
+#include "archives/tests/StgSharedChains.h"
 #include "codemodel/Classes.h"
 #include "codemodel/ObjectPool.h"
 #include "codemodel/tests/SampleModel.h"
@@ -22,6 +23,7 @@
 
 #include "platform/runtime/Archive.h"
 #include "platform/runtime/CommandLine.h"
+#include "platform/runtime/FileBytes.h"
 #include "platform/runtime/Process.h"
 #include "platform/runtime/Streams.h"
 #include "testing/Peer.h"
@@ -1998,6 +2000,45 @@ TEST_F(OlvaniSession, NamesAMinGWFunctionAndSavesItsFormattedC)
     EXPECT_EQ(checked.exitCode, 0) << checked.err << c;
     EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-named-function.png"));
     EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-function-formatted-c.png"));
+}
+
+} // namespace
+} // namespace olv::app
+
+namespace olv::app {
+namespace {
+
+// A compound file gsf made, its mini stream's chain patched to run on into the chain of "Big"
+// as a common spreadsheet writer leaves it: selected in the workspace, its storage opens, the
+// log names the shared sectors, "Enable Compression" is refused with the reason in the log and
+// the file left as it was, and its structure view shows the warning row after the header.
+TEST_F(OlvaniSession, ReadsACompoundFileWhoseChainsShareSectors)
+{
+    m_data.write("in/Small", "tiny");
+    m_data.write("in/Big", std::string(5000, 'b'));
+    const String path = m_data.path("shared.stg");
+    olv::testing::runPeer({"gsf", "createole", path.str(), "Small", "Big"}, m_data.path("in").str());
+    const archives::testing::SharedChains joined = archives::testing::runMiniStreamInto(path, "Big");
+    ASSERT_FALSE(joined.shared.empty());
+    m_data.writeBytes("shared.stg", joined.bytes);
+    const std::string data = m_data.path().str();
+    const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
+    const Session session =
+        run("select $/; folder " + data + "; 1410; 2201; " + root + "; 1412; " + root +
+                " > shared.stg > Storage; " + root +
+                " > shared.stg; tab Binary; key Right; popup Enable Compression; key Down; "
+                "key Down; pause; 57665",
+            {"stg-shared.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 2u) << session.transcript();
+    EXPECT_THAT(session.chunks[0].values("selected"), Contains(HasSubstr("Storage"))) << session.transcript();
+    EXPECT_THAT(session.chunks[0].last("item"), StartsWith("Warning: sectors ")) << session.transcript();
+    EXPECT_THAT(session.chunks[0].last("item"), HasSubstr("are shared by stream Root Entry and stream Big"));
+    const std::vector<std::string> log = session.chunks[0].values("log");
+    EXPECT_THAT(log, Contains(StartsWith("shared.stg: sectors "))) << session.transcript();
+    EXPECT_THAT(log, Contains(HasSubstr("is not changed: sectors "))) << session.transcript();
+    EXPECT_TRUE(readFileBytes(path) == joined.bytes);
+    EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/stg-shared.png"));
 }
 
 } // namespace
