@@ -116,6 +116,63 @@ bool isNothingToPrint(const Object* object)
            asKindOf<ObjectPoolC>(object);
 }
 
+// A group's tokens as written: the parser keeps what stood between brackets as a group of its
+// own (group types 22 and 23), whose text alone has lost the brackets.
+String writtenTokens(const TokenDictionary* d, Token token, int depth = 0)
+{
+    if (!d || token.isEmpty())
+        return String();
+    if (!token.isGroup() || depth > 64)
+        return d->toString(token);
+    constexpr int kParentheses = 22, kBrackets = 23;
+    const int type = d->getGroupType(token);
+    std::string out;
+    for (const Token inner : d->getGroupTokens(token)) {
+        const std::string text = writtenTokens(d, inner, depth + 1).str();
+        const bool word =
+            !text.empty() && (std::isalnum(static_cast<unsigned char>(text.front())) || text.front() == '_' ||
+                              text.front() == '"' || text.front() == '\'');
+        if (!out.empty() && word &&
+            (std::isalnum(static_cast<unsigned char>(out.back())) || out.back() == '_' || out.back() == '"'))
+            out += ' ';
+        out += text;
+    }
+    if (type == kParentheses)
+        return "(" + out + ")";
+    if (type == kBrackets)
+        return "[" + out + "]";
+    return out;
+}
+
+// The dictionary the object renders its tokens with: its own, else its nearest holder's (a
+// statement in a method gets none of its own).
+const TokenDictionary* dictionaryOf(const ObjectTokenized* object)
+{
+    for (int depth = 0; object && depth < 4096; ++depth, object = object->getParent())
+        if (const TokenDictionary* dictionary = object->getDictionary())
+            return dictionary;
+    return nullptr;
+}
+
+// The annotations a declaration keeps before its modifiers ("@Override"), each as written: one
+// annotation group, or an untyped group of them.
+std::vector<String> annotationTexts(const TokenDictionary* d, Token other)
+{
+    if (!d || !other.isGroup() || d->getGroupType(other) != 0)
+        return {};
+    const std::span<const Token> tokens = d->getGroupTokens(other);
+    std::vector<Token> annotations;
+    if (!tokens.empty() && tokens.front().isGroup())
+        annotations.assign(tokens.begin(), tokens.end());
+    else
+        annotations.push_back(other);
+    std::vector<String> texts;
+    for (const Token annotation : annotations)
+        if (String text = writtenTokens(d, annotation); text.str().rfind("@", 0) == 0)
+            texts.push_back(text);
+    return texts;
+}
+
 // A one-statement body that cannot stand without braces in Java: a declaration, or a nested
 // conditional that would take the else meant for the one that holds it.
 bool needsBracesInJava(const ConditionalC* conditional, const std::vector<Ref<Object>>& body,
@@ -170,6 +227,14 @@ String FormaterJava::mapTypeName(const String& name)
     }();
     const auto found = table.find(name.str());
     return found == table.end() ? name : String(found->second);
+}
+
+void FormaterJava::writeAnnotations(const TokenDictionary* dictionary, Token other)
+{
+    for (const String& annotation : annotationTexts(dictionary, other)) {
+        m_writer.writeSpaced(annotation);
+        m_writer.ensureSpace();
+    }
 }
 
 void FormaterJava::writeModifier(bool on, int keyword)
@@ -573,6 +638,7 @@ void FormaterJava::formatLocalVariable(VariableStatementC* statement)
     auto* initialized = asKindOf<VariableInitializerC>(statement);
     if (!variable || (!initialized && statement->getClass() != &classOf<VariableStatementC>()))
         return writeStatementLine(statement);
+    writeAnnotations(dictionaryOf(statement), variable->getOther());
     writeModifier(variable->isFinal() || variable->isConst(), constKeyword());
     writeTypedName(variable->getType(), variable->getName());
     if (initialized && initialized->getExpression()) {
@@ -627,6 +693,7 @@ void FormaterJava::formatEnum(const EnumC* enumeration)
 void FormaterJava::formatImport(const ImportStatementC* import)
 {
     m_writer.write(getKeywordText(kKwImport));
+    writeModifier(import->isStatic(), kKwStatic);
     m_writer.ensureSpace();
     m_writer.write(import->getName());
     m_writer.writeLine(";");
@@ -814,6 +881,7 @@ void FormaterJava::formatMethodDeclaration(const MethodC* method)
 {
     const bool native = method->hasFlag(MethodC::kNative);
     const bool inInterface = asKindOf<InterfaceC>(method->getNamespace()) != nullptr;
+    writeAnnotations(method->getDictionary(), method->getOther());
     m_writer.write(javaScope(method->getScope()));
     writeModifier(method->hasStaticFlag(), kKwStatic);
     if (native) {
@@ -850,8 +918,10 @@ void FormaterJava::formatParameters(const MethodC* method)
     }
     m_writer.append(getOption(spaceAfterParamOpen) ? "( " : "(", getOption(spaceBeforeParamList));
     for (int i = 0; i < params->getCount(); ++i) {
-        if (const VariableC* parameter = params->get(i))
+        if (const VariableC* parameter = params->get(i)) {
+            writeAnnotations(method->getDictionary(), parameter->getOther());
             formatParameter(parameter);
+        }
         if (i + 1 < params->getCount())
             m_writer.append(getOption(spaceAfterParamComma) ? ", " : ",");
         else
@@ -866,6 +936,8 @@ void FormaterJava::formatParameter(const VariableC* parameter)
         m_writer.ensureSpace();
     }
     formatType(parameter->getType());
+    if (parameter->isVarargs())
+        m_writer.append(getOperatorText(kOpEllipsis));
     m_writer.append(parameter->getName(), true);
 }
 
@@ -873,6 +945,7 @@ void FormaterJava::formatMethod(MethodC* method)
 {
     if (getOption(blankLineBeforeMethod))
         m_writer.newLine();
+    writeAnnotations(method->getDictionary(), method->getOther());
     m_writer.write(javaScope(method->getScope()));
     writeModifier(method->hasStaticFlag(), kKwStatic);
     writeModifier(!method->hasStaticFlag() && asKindOf<InterfaceC>(method->getNamespace()), kKwDefault);
@@ -949,39 +1022,13 @@ void FormaterJava::formatTemplateHeader(const TemplateArgumentsC* arguments,
 
 namespace {
 
-// A group's tokens as written: the parser keeps what stood between brackets as a group of its
-// own (group types 22 and 23), whose text alone has lost the brackets.
-String writtenTokens(const TokenDictionary* d, Token token, int depth = 0)
-{
-    if (!d || token.isEmpty())
-        return String();
-    if (!token.isGroup() || depth > 64)
-        return d->toString(token);
-    constexpr int kParentheses = 22, kBrackets = 23;
-    const int type = d->getGroupType(token);
-    std::string out;
-    for (const Token inner : d->getGroupTokens(token)) {
-        const std::string text = writtenTokens(d, inner, depth + 1).str();
-        const bool word =
-            !text.empty() && (std::isalnum(static_cast<unsigned char>(text.front())) || text.front() == '_' ||
-                              text.front() == '"' || text.front() == '\'');
-        if (!out.empty() && word &&
-            (std::isalnum(static_cast<unsigned char>(out.back())) || out.back() == '_' || out.back() == '"'))
-            out += ' ';
-        out += text;
-    }
-    if (type == kParentheses)
-        return "(" + out + ")";
-    if (type == kBrackets)
-        return "[" + out + "]";
-    return out;
-}
-
 // The class's annotations, which Java writes before its modifiers.
 String annotationsOf(const ClassC& c)
 {
-    const String other = writtenTokens(c.getDictionary(), c.getOther());
-    return other.str().rfind("@", 0) == 0 ? other : String();
+    String text;
+    for (const String& annotation : annotationTexts(c.getDictionary(), c.getOther()))
+        text += (text.isEmpty() ? "" : " ") + annotation;
+    return text;
 }
 
 // What else stood before the class keyword.
@@ -1023,7 +1070,10 @@ void FormaterJava::formatClassMembers(ClassC* c)
             const auto* field = asKindOf<VariableC>(fields->getField(i));
             if (!field)
                 continue;
-            then([this, field] { formatField(field); });
+            then([this, c, field] {
+                writeAnnotations(c->getDictionary(), field->getOther());
+                formatField(field);
+            });
             const auto found = initializers.find(field);
             if (found != initializers.end() && found->second->getExpression()) {
                 then([this] {

@@ -124,6 +124,8 @@ public:
     static String javaScope(int scope);
 
 protected:
+    // The annotations a declaration keeps (its "other" token), each followed by a blank.
+    void writeAnnotations(const TokenDictionary* dictionary, Token other);
     // The type, then the name after a blank.
     virtual void writeTypedName(const TypeBase* type, const String& name);
     void thenExpression(ExpressionC* expression, bool parenthesize, bool inlineLists = false);

@@ -424,8 +424,10 @@ Ref<Object> ParserMainC::parseSimpleStatement()
         auto import = make<ImportStatementC>();
         import->setDictionary(d);
         Token name = nextToken();
-        if (name.isKeyword(kKwStatic)) // import static a.B.c;
+        if (name.isKeyword(kKwStatic)) { // import static a.B.c;
+            import->setStatic(true);
             name = nextToken();
+        }
         import->setNameToken(name);
         return import;
     }

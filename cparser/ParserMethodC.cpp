@@ -339,11 +339,28 @@ void ParserMethodC::parseParameter(MethodC& method, VariableC* pending, const st
     } else if (!tokens.empty()) {
         // Annotations, "final" and a varargs mark are no part of the type's words.
         std::vector<Token> words;
+        std::vector<Token> annotations;
         bool isConst = false;
+        bool varargs = false;
         for (std::size_t i = 0; i < tokens.size(); ++i) {
             const Token token = tokens[i];
-            if (isAnnotationGroup(token, d) || token.isOperator(kOpEllipsis))
+            if (isAnnotationGroup(token, d)) {
+                annotations.push_back(token);
                 continue;
+            }
+            // Inside the parameters' parentheses an annotation stands as its tokens:
+            // "@", its name, its arguments.
+            if (token.isSymbol() && !token.isGroup() && d.getText(token) == "@" && i + 1 < tokens.size()) {
+                std::vector<Token> annotation{token, tokens[++i]};
+                if (i + 1 < tokens.size() && isParenthesesToken(tokens[i + 1], d))
+                    annotation.push_back(tokens[++i]);
+                annotations.push_back(d.addTokenGroup(annotation, 0));
+                continue;
+            }
+            if (token.isOperator(kOpEllipsis)) {
+                varargs = true;
+                continue;
+            }
             if (token.isKeyword(kKwFinal)) {
                 isConst = true;
                 continue;
@@ -394,6 +411,9 @@ void ParserMethodC::parseParameter(MethodC& method, VariableC* pending, const st
         if (!words.empty() && !variable->getType())
             variable->setType(reader->getTypeObject());
         variable->setConst(reader->isConst() || isConst);
+        variable->setVarargs(varargs);
+        if (!annotations.empty())
+            variable->setOther(groupOrToken(annotations, 0, d));
         if (!name.isEmpty())
             variable->setName(d.toString(name.isGroup() ? groupTokensOf(name, d).back() : name));
     }

@@ -63,9 +63,15 @@ void ParserVariableC::setTypeAndModifiers(VariableC& variable, Token prefix)
         words = wordsOf(words[0], *d);
     }
     std::vector<Token> typeWords;
-    for (const Token word : words)
-        if (!applyModifier(variable, word))
+    std::vector<Token> annotations;
+    for (const Token word : words) {
+        if (isAnnotationGroup(word, *d))
+            annotations.push_back(word);
+        else if (!applyModifier(variable, word))
             typeWords.push_back(word);
+    }
+    if (!annotations.empty())
+        variable.setOther(annotations.size() == 1 ? annotations.front() : d->addTokenGroup(annotations, 0));
     if (typeWords.size() == 1) {
         ParserDataTypeC type(this);
         type.setTypeName(typeWords.front());

@@ -246,7 +246,7 @@ const DeclCase kModernSyntax[] = {
     {"AnnotationType", Lang::Java, "public @interface Marker { String value() default \"\"; }",
      "interface(Marker){M(value())/ap ret=String init=default\"\"}"},
     {"ImportStatic", Lang::Java, "import static java.util.Map.entry;",
-     "<ImportStatement import java.util.Map.entry>"},
+     "<ImportStatement import static java.util.Map.entry>"},
     {"Varargs", Lang::Java, "class A { void f(String... args) { } }",
      "class(A){M(f(String args)) ret=void{}}"},
     {"Record", Lang::Java, "record Point(int x, int y) implements Shape { int sum() { return x + y; } }",
