@@ -7,6 +7,7 @@
 #include "platform/runtime/Tokenizer.h"
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -147,7 +148,8 @@ bool rightAssociative(int prec)
 // Whether the token ends an operand, so that an operator after it is a binary one.
 bool endsOperand(const Word& w)
 {
-    if (w.text == ")" || w.text == "]")
+    // "()" is one token where a call has no arguments.
+    if (w.text == ")" || w.text == "]" || w.text == "()")
         return true;
     if (w.op)
         return false;
@@ -156,12 +158,43 @@ bool endsOperand(const Word& w)
     return !statementWords.count(w.text);
 }
 
-// The weakest binary operator outside brackets among w[from, to); 100 for none.
+// The index after the type arguments that open at w[i] ("List<? extends T>", "Map<K, V[]>"),
+// whose "<" follows a name; 0 when no balanced list of what type arguments hold is there.
+std::size_t afterTypeArguments(const std::vector<Word>& w, std::size_t i, std::size_t to)
+{
+    if (!is(w, i, "<") || i == 0 || !w[i - 1].name)
+        return 0;
+    static const std::unordered_set<std::string_view> inside = {".", ",", "?", "&", "[", "]", "@"};
+    int depth = 0;
+    for (std::size_t at = i; at < to; ++at) {
+        const std::string_view t = w[at].text;
+        if (t == "<") {
+            ++depth;
+        } else if (t == ">" || t == ">>" || t == ">>>") {
+            depth -= static_cast<int>(t.size());
+            if (depth == 0)
+                return at + 1;
+            if (depth < 0)
+                return 0;
+        } else if (w[at].op ? !inside.count(t) : !w[at].name && t != "extends" && t != "super") {
+            if (!std::isalpha(static_cast<unsigned char>(t.front()))) // primitive types are words too
+                return 0;
+        }
+    }
+    return 0;
+}
+
+// The weakest binary operator outside brackets among w[from, to); 100 for none. Type arguments
+// hold no operator.
 int weakestOperator(const std::vector<Word>& w, std::size_t from, std::size_t to)
 {
     int weakest = 100;
     int depth = 0;
     for (std::size_t i = from; i < to; ++i) {
+        if (const std::size_t end = afterTypeArguments(w, i, to)) {
+            i = end - 1;
+            continue;
+        }
         if (isOpener(w[i].text))
             ++depth;
         else if (isCloser(w[i].text))

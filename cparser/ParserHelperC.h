@@ -183,6 +183,9 @@ public:
 private:
     bool parseTypeC(bool allowArrays);
     bool parseTypeJava(bool allowArrays);
+    // The name with the type arguments that follow it ("List<String>"), one template group;
+    // the name alone when no balanced argument list follows.
+    Token readTypeArguments(Token name);
     // The bracket tokens that follow the one just read, put into the suffix.
     void readArraySuffix(Token first, bool allowArrays);
     void splitArraySuffix();

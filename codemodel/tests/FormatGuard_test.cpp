@@ -36,6 +36,9 @@ const GuardCase kGuardCases[] = {
     {"BracesTakenFromOneStatement", kJava, "while (c) { f(); } g();", "while (c) f(); g();", 0},
     {"QualifiedStaticField", kJava, "int g() { return n; }", "int g() { return X.n; }", 0},
     {"ModifiersInOtherOrder", kJava, "final static int N = 1;", "static final int N = 1;", 0},
+    {"InstanceofWithTypeArguments", kJava, "b = o == null || o instanceof Map<K, V>;",
+     "b = (o == null) || (o instanceof Map<K, V>);", 0},
+    {"AfterACallWithoutArguments", kJava, "b = f() || c;", "b = (f()) || c;", 0},
     {"DirectiveWithSpace", kCpp, "# undef A\nint x;", "#undef A\nint x;", 0},
     // What the printers got wrong on real code.
     {"InstanceofJoined", kJava, "boolean b = o instanceof String;", "boolean b = o instanceofString;", 1},
@@ -54,6 +57,7 @@ const GuardCase kGuardCases[] = {
     {"ParenthesesMakeACall", kJava, "x = f + g;", "x = f (g);", 1},
     {"BracesAroundTwoStatements", kJava, "if (c) f(); g();", "if (c) { f(); g(); }", 1},
     {"BracesTakenBeforeElse", kJava, "if (a) { if (b) f(); } else g();", "if (a) if (b) f(); else g();", 1},
+    {"ComparisonsAreNoTypeArguments", kJava, "b = a < c && d > e;", "b = (a < c && d) > e;", 1},
     {"QualifierOnAMember", kJava, "x = o.n;", "x = o.X.n;", 1},
     {"StatementLost", kJava, "class A {\nvoid f() {\ng();\n}\n}", "class A {\nvoid f() {\n}\n}", 3},
     {"StatementAdded", kJava, "class A {\n}", "class A {\nint x;\n}", 2},

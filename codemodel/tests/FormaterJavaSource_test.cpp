@@ -33,7 +33,11 @@ const SourceCase kSourceCases[] = {
     {"ExponentKept", "static final double D = 1e-3;", "1e-3"},
     {"ClassAnnotationFirst", "@SuppressWarnings(\"serial\") static class U { }",
      "@SuppressWarnings(\"serial\") static class U"},
-    {"DISABLED_Diamond", "Object m = new java.util.HashMap<>();", "new java.util.HashMap<>()"},
+    {"Diamond", "Object m = new java.util.HashMap<>();", "new java.util.HashMap<>()"},
+    {"TypeArgumentsInCastAndInstanceof",
+     "boolean f(Object o) { return ((java.util.List<String>) o).isEmpty() || o instanceof java.util.Map<?, "
+     "?>; }",
+     "o instanceof java.util.Map<?,?>"},
     {"DISABLED_DoWhile", "void f(int n) { do { n--; } while (n > 0); }", "while (n > 0);"},
     {"DISABLED_ForUpdates", "void f() { for (int i = 0, j = 1; i < j; i++, j--) { } }", "i ++, j --"},
     {"DISABLED_ArrayCreation", "String[] a = new String[] {\"a\"};", "new String[] {\"a\"}"},
@@ -48,7 +52,7 @@ const SourceCase kSourceCases[] = {
     {"AnnotatedField", "@Deprecated private int n = 1;", "private int n = 1;"},
     {"StaticImportKept", "", "import static"},
     {"DISABLED_FieldLambdaBlock", "Runnable r = () -> { g(); }; void g() { }", "Runnable r = () ->"},
-    {"DISABLED_FieldAnonymousClassWithTypeArguments",
+    {"FieldAnonymousClassWithTypeArguments",
      "java.util.Comparator<String> c = new java.util.Comparator<String>() { public int compare(String a, "
      "String b) "
      "{ return 0; } };",
