@@ -374,7 +374,8 @@ public:
                     return differenceAt(i, j);
                 continue;
             }
-            if (addedParentheses(i, j) || addedBraces(i, j) || removedBraces(i, j) || addedQualifier(i, j))
+            if (addedParentheses(i, j) || addedBraces(i, j) || removedBraces(i, j) || addedQualifier(i, j) ||
+                trailingComma(i, j))
                 continue;
             return differenceAt(i, j);
         }
@@ -475,6 +476,24 @@ private:
                 j = k;
                 return true;
             }
+        }
+        return false;
+    }
+
+    // A comma after the last value of a brace list ("{1, 2, }"), added or left out, which Java
+    // and C read as the same list; only a "}" may follow it.
+    bool trailingComma(std::size_t& i, std::size_t& j) const
+    {
+        const auto lastValueEnds = [](const std::vector<Word>& w, std::size_t at) {
+            return at > 0 && w[at - 1].text != "{" && w[at - 1].text != ",";
+        };
+        if (m_p[j].text == "," && is(m_p, j + 1, "}") && is(m_s, i, "}") && lastValueEnds(m_s, i)) {
+            ++j;
+            return true;
+        }
+        if (is(m_s, i, ",") && is(m_s, i + 1, "}") && m_p[j].text == "}" && lastValueEnds(m_p, j)) {
+            ++i;
+            return true;
         }
         return false;
     }

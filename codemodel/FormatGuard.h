@@ -3,8 +3,9 @@
 // printers may add what does not change the program, and only that is let through: a pair of
 // parentheses whose operand the neighbouring operators would have bound alone anyway, braces
 // around exactly one statement (or taken from around one, unless an else would then attach to
-// another if), a qualifier in front of a name ("X." or "X::"), and modifier keywords in
-// another order. Anything else is a difference, reported at its line in the source.
+// another if), a qualifier in front of a name ("X." or "X::"), modifier keywords in another
+// order, and a comma after the last value of a brace list. Anything else is a difference,
+// reported at its line in the source.
 #pragma once
 
 #include "platform/runtime/Object.h"

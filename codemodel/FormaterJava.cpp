@@ -515,11 +515,15 @@ void FormaterJava::formatNew(NewExpressionC* e, bool)
                 thenExpression(asKindOf<ExpressionC>(size.get()), false);
                 then([this] { m_writer.append("]"); });
             }
-        then([this, type, array] {
+        // With an initialiser the written type carries the dimensions ("new int[][] {...}"); a
+        // list after an element type alone needs one.
+        const bool typedDimensions =
+            (type && type->getArrayCount() > 0) || asKindOf<TypeArray>(array->getDataType());
+        then([this, type, array, typedDimensions] {
             if (type && type->getDictionary())
                 for (int i = 0; i < type->getArrayCount(); ++i)
                     m_writer.append("[]");
-            if (array->getInitStruct() && array->getArrayCount() == 0)
+            if (array->getInitStruct() && array->getArrayCount() == 0 && !typedDimensions)
                 m_writer.append("[]");
         });
         if (auto* init = asKindOf<ExpressionC>(array->getInitStruct())) {

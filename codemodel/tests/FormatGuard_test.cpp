@@ -39,6 +39,8 @@ const GuardCase kGuardCases[] = {
     {"InstanceofWithTypeArguments", kJava, "b = o == null || o instanceof Map<K, V>;",
      "b = (o == null) || (o instanceof Map<K, V>);", 0},
     {"AfterACallWithoutArguments", kJava, "b = f() || c;", "b = (f()) || c;", 0},
+    {"CommaAfterTheLastValue", kJava, "int[] a = {1, 2};", "int[] a = {\n1, \n2, \n}\n;", 0},
+    {"CommaAfterTheLastValueLeftOut", kJava, "int[][] a = {{1, 2, }, };", "int[][] a = {{1, 2}};", 0},
     {"DirectiveWithSpace", kCpp, "# undef A\nint x;", "#undef A\nint x;", 0},
     // What the printers got wrong on real code.
     {"InstanceofJoined", kJava, "boolean b = o instanceof String;", "boolean b = o instanceofString;", 1},
@@ -58,6 +60,7 @@ const GuardCase kGuardCases[] = {
     {"BracesAroundTwoStatements", kJava, "if (c) f(); g();", "if (c) { f(); g(); }", 1},
     {"BracesTakenBeforeElse", kJava, "if (a) { if (b) f(); } else g();", "if (a) if (b) f(); else g();", 1},
     {"ComparisonsAreNoTypeArguments", kJava, "b = a < c && d > e;", "b = (a < c && d) > e;", 1},
+    {"CommaBeforeAStatementBrace", kJava, "void f() { g(); }", "void f() { g(), }", 1},
     {"QualifierOnAMember", kJava, "x = o.n;", "x = o.X.n;", 1},
     {"StatementLost", kJava, "class A {\nvoid f() {\ng();\n}\n}", "class A {\nvoid f() {\n}\n}", 3},
     {"StatementAdded", kJava, "class A {\n}", "class A {\nint x;\n}", 2},
