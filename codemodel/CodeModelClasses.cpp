@@ -131,6 +131,7 @@ void registerCodeModel()
     registerClass<ElseConditionalC>();
     registerClass<ElseIfConditionalC>();
     registerClass<ForLoopC>();
+    registerClass<ForEachLoopC>();
     registerClass<WhileLoopC>();
     registerClass<DoLoopC>();
     registerClass<SwitchC>();

@@ -80,6 +80,22 @@ private:
     Ref<ExpressionC> m_endExpression;
 };
 
+// The loop over the elements of an array or collection: "for (T x : values)", Java's enhanced
+// for and C++'s range for. Its init statement declares the element variable, and the values
+// stand where a for loop's condition does.
+class ForEachLoopC : public Extends<ForEachLoopC, ForLoopC> {
+public:
+    static constexpr const char* s_className = "ForEachLoopC";
+
+    // The variable the init statement declares; none before it is set.
+    VariableC* getVariable() const;
+    ExpressionC* getValues() const { return getCondition(); }
+    void setValues(ExpressionC* values) { setCondition(values); }
+
+    // "for (T x : values)".
+    String toString() const override;
+};
+
 class WhileLoopC : public Extends<WhileLoopC, ConditionalC> {
 public:
     static constexpr const char* s_className = "WhileLoopC";
@@ -151,6 +167,7 @@ extern template class olv::ClassRecord<olv::codemodel::IfConditionalC>;
 extern template class olv::ClassRecord<olv::codemodel::ElseConditionalC>;
 extern template class olv::ClassRecord<olv::codemodel::ElseIfConditionalC>;
 extern template class olv::ClassRecord<olv::codemodel::ForLoopC>;
+extern template class olv::ClassRecord<olv::codemodel::ForEachLoopC>;
 extern template class olv::ClassRecord<olv::codemodel::WhileLoopC>;
 extern template class olv::ClassRecord<olv::codemodel::DoLoopC>;
 extern template class olv::ClassRecord<olv::codemodel::SwitchC>;

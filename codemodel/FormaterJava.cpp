@@ -349,10 +349,14 @@ void FormaterJava::formatExpressionNow(ExpressionC* e, bool parenthesize, bool i
         then([this, reference] { m_writer.write(operatorText(reference->getOperator())); });
         thenExpression(reference->getRight(), true);
     } else if (auto* binary = asKindOf<BinaryExpressionC>(e)) {
-        const bool operands = !asKindOf<AssignmentExpressionC>(binary);
+        // The comma binds loosest of all, and Java's for header takes only bare statement
+        // expressions on either side of it ("i++, j--").
+        const bool operands =
+            !asKindOf<AssignmentExpressionC>(binary) && !binary->getOperator().isOperator(kOpComma);
         thenExpression(binary->getLeft(), operands);
         then([this, binary] {
-            m_writer.ensureSpace();
+            if (!binary->getOperator().isOperator(kOpComma))
+                m_writer.ensureSpace();
             m_writer.write(operatorText(binary->getOperator()));
             m_writer.ensureSpace();
         });
@@ -747,6 +751,19 @@ void FormaterJava::formatConditional(ConditionalC* conditional)
 
     if (const auto* label = asKindOf<SwitchCaseC>(conditional)) {
         formatCaseLabel(label);
+    } else if (auto* each = asKindOf<ForEachLoopC>(conditional)) {
+        m_writer.append("(");
+        if (const VariableC* element = each->getVariable()) {
+            writeAnnotations(dictionaryOf(each), element->getOther());
+            if (element->isFinal() || element->isConst()) {
+                writeModifier(true, constKeyword());
+                m_writer.ensureSpace();
+            }
+            writeDeclaration(element);
+        }
+        m_writer.write(" : ");
+        thenExpression(each->getValues(), false);
+        then([this] { m_writer.append(")"); });
     } else if (auto* loop = asKindOf<ForLoopC>(conditional)) {
         m_writer.append("(");
         Object* init = loop->getInitStatement();
@@ -754,11 +771,15 @@ void FormaterJava::formatConditional(ConditionalC* conditional)
             thenExpression(expression, false);
         } else if (auto* declaration = asKindOf<VariableStatementC>(init);
                    declaration && declaration->getVariable()) {
-            then([this, declaration] { writeDeclaration(declaration->getVariable()); });
-            if (auto* initialized = asKindOf<VariableInitializerC>(declaration);
-                initialized && initialized->getExpression()) {
-                then([this] { m_writer.write(" = "); });
-                thenExpression(initialized->getExpression(), false);
+            thenLoopDeclaration(declaration, true);
+        } else if (auto* declarations = asKindOf<StatementsBlockC>(init)) {
+            // "int i = 0, j = n": the type once, then each further name and value.
+            const std::vector<Ref<Object>> list = objectsOf(declarations);
+            for (std::size_t i = 0; i < list.size(); ++i) {
+                if (i)
+                    then([this] { m_writer.write(", "); });
+                if (auto* next = asKindOf<VariableStatementC>(list[i].get()); next && next->getVariable())
+                    thenLoopDeclaration(next, i == 0);
             }
         } else if (init) {
             then([this, init] { m_writer.write(init->toString()); });
@@ -817,6 +838,21 @@ void FormaterJava::formatConditional(ConditionalC* conditional)
             });
         }
     });
+}
+
+void FormaterJava::thenLoopDeclaration(VariableStatementC* declaration, bool typed)
+{
+    then([this, declaration, typed] {
+        if (typed)
+            writeDeclaration(declaration->getVariable());
+        else
+            m_writer.write(declaration->getVariable()->getName());
+    });
+    if (auto* initialized = asKindOf<VariableInitializerC>(declaration);
+        initialized && initialized->getExpression()) {
+        then([this] { m_writer.write(" = "); });
+        thenExpression(initialized->getExpression(), false);
+    }
 }
 
 int FormaterJava::constKeyword() const

@@ -136,6 +136,9 @@ protected:
     void formatNew(NewExpressionC* expression, bool inlineLists);
     void formatInitStruct(InitStructC* list, bool inlineLists);
     void formatLocalVariable(VariableStatementC* statement);
+    // One declaration of a for header: its type and name (the name alone for a further one of
+    // the same type), then its value.
+    void thenLoopDeclaration(VariableStatementC* declaration, bool typed);
     void formatBracedBody(const std::vector<Ref<Object>>& objects);
     // The constructor's initializer list; then the braces and statements of a method's body.
     void formatInitializers(const MethodC* method);

@@ -460,10 +460,17 @@ VariableC* ParserHelperC::findField(Token name, ObjectBlock* scope) const
         if (auto* method = asKindOf<MethodC>(block); method && method->getParams())
             if (VariableC* parameter = method->getParams()->findByName(text))
                 return parameter;
-        if (auto* loop = asKindOf<ForLoopC>(block))
+        if (auto* loop = asKindOf<ForLoopC>(block)) {
             if (auto* init = asKindOf<VariableStatementC>(loop->getInitStatement()))
                 if (VariableC* v = init->getVariable(); v && v->getName().view() == text)
                     return v;
+            // "for (int i = 0, j = n; ...)": a block of the declarations.
+            if (auto* list = asKindOf<ObjectBlock>(loop->getInitStatement()))
+                for (int i = 0; i < list->getChildCount(); ++i)
+                    if (VariableC* v = PendingIndex::declaredVariable(list->getChild(i));
+                        v && v->getName().view() == text)
+                        return v;
+        }
         return nullptr;
     });
 }

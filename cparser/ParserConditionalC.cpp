@@ -48,6 +48,42 @@ Ref<TokenArray> groupArray(Token group, const TokenDictionary& d)
     return make<TokenArray>(std::vector<Token>(inside.begin(), inside.end()));
 }
 
+// Where the ":" of "for (T x : values)" stands in the header's tokens: the first one outside
+// a conditional expression, in a header without ";". The header's size when there is none.
+std::size_t forEachColon(std::span<const Token> header)
+{
+    for (std::size_t i = 0; i < header.size(); ++i) {
+        if (header[i].isOperator(kOpSemicolon) || header[i].isOperator(kOpQuestion))
+            return header.size();
+        if (header[i].isOperator(kOpColon)) {
+            for (std::size_t j = i + 1; j < header.size(); ++j)
+                if (header[j].isOperator(kOpSemicolon))
+                    return header.size();
+            return i;
+        }
+    }
+    return header.size();
+}
+
+// The commas between the declarators of a for header's init part ("int i = 0, j = n;"),
+// outside the braces and groups of their initialisers.
+int declaratorCommas(std::span<const Token> header)
+{
+    int commas = 0;
+    int braces = 0;
+    for (const Token token : header) {
+        if (token.isOperator(kOpSemicolon))
+            break;
+        if (token.isOperator(kOpOpenBrace))
+            ++braces;
+        else if (token.isOperator(kOpCloseBrace))
+            --braces;
+        else if (braces == 0 && token.isOperator(kOpComma))
+            ++commas;
+    }
+    return commas;
+}
+
 } // namespace
 
 Ref<ConditionalC> ParserConditionalC::parseHead()
@@ -56,6 +92,14 @@ Ref<ConditionalC> ParserConditionalC::parseHead()
     if (keyword.isEmpty())
         return nullptr;
     Ref<ConditionalC> block = blockFor(keyword);
+    if (keyword.isKeyword(kKwFor)) {
+        const Token header = peekToken();
+        if (isParenthesesToken(header, *getDictionary()) && !isEmptyParentheses(header)) {
+            const std::span<const Token> inside = getDictionary()->getGroupTokens(header);
+            if (forEachColon(inside) < inside.size())
+                block = make<ForEachLoopC>();
+        }
+    }
     if (keyword.isKeyword(kKwElse)) {
         const Token next = nextToken();
         if (next.isKeyword(kKwIf))
@@ -114,13 +158,34 @@ void ParserConditionalC::parseForHeader(ForLoopC& loop)
         ungetTokens(1);
         return;
     }
+    if (auto* each = asKindOf<ForEachLoopC>(&loop))
+        return parseForEachHeader(*each, d.getGroupTokens(header));
     // The header's reader starts its own lines at 0; the loop's lines are the file's.
     const int line = getCurrentLine();
     Ref<TokenArray> tokens = groupArray(header, d);
     ParserMainC reader(this, tokens.get());
     reader.pushContainer(&loop);
     Ref<Object> init = reader.nextObject();
-    if (init && !asKindOf<EmptyStatementC>(init.get())) {
+    if (asKindOf<VariableStatementC>(init.get())) {
+        // "int i = 0, j = n": each further declarator is read as a declaration of its own, and
+        // the loop keeps them in a block of their own.
+        const int more = declaratorCommas(d.getGroupTokens(header));
+        Ref<StatementsBlockC> declarations;
+        for (int i = 0; i < more && i < kMaxOpenContainers; ++i) {
+            Ref<Object> next = reader.nextObject();
+            if (!asKindOf<VariableStatementC>(next.get()))
+                break;
+            if (!declarations) {
+                declarations = make<StatementsBlockC>();
+                declarations->setDictionary(&d);
+                declarations->addChild(init.get());
+            }
+            declarations->addChild(next.get());
+        }
+        if (declarations)
+            init = declarations;
+        loop.setInitStatement(init.get());
+    } else if (init && !asKindOf<EmptyStatementC>(init.get())) {
         for (int chain = 1; reader.getTokenBuffer()->previousToken().isOperator(kOpComma); ++chain) {
             auto* left = asKindOf<ExpressionC>(init.get());
             Ref<Object> next = reader.nextObject();
@@ -147,6 +212,36 @@ void ParserConditionalC::parseForHeader(ForLoopC& loop)
     expressions.resolvePendingTo(step.get());
     reader.popContainer();
     setCurrentLine(line);
+}
+
+void ParserConditionalC::parseForEachHeader(ForEachLoopC& loop, std::span<const Token> header)
+{
+    TokenDictionary& d = *getDictionary();
+    const std::size_t colon = forEachColon(header);
+    if (colon == 0 || colon >= header.size())
+        return;
+    // The element variable: its modifiers and type, then its name.
+    const Token name = header[colon - 1];
+    const std::vector<Token> words(header.begin(), header.begin() + static_cast<std::ptrdiff_t>(colon - 1));
+    const Token prefix = words.empty()       ? Token()
+                         : words.size() == 1 ? words.front()
+                                             : d.addTokenGroup(words, 0);
+    ParserVariableC declaration(this);
+    Ref<Object> variable = declaration.parseVariable(prefix, name, Token());
+    if (auto* declared = asKindOf<VariableC>(variable.get())) {
+        declared->setLineNumber(getCurrentLine());
+        auto statement = make<VariableStatementC>();
+        statement->setVariable(declared);
+        loop.setInitStatement(statement.get());
+    }
+    // The values, read in the block around the loop.
+    const auto values = make<TokenArray>(
+        std::vector<Token>(header.begin() + static_cast<std::ptrdiff_t>(colon + 1), header.end()));
+    ParserExpressionC expressions(this, values.get());
+    Ref<ExpressionC> collection = expressions.parseCommaList();
+    if (collection)
+        loop.setValues(collection.get());
+    expressions.resolvePendingTo(collection.get());
 }
 
 void ParserConditionalC::parseCatchVariable(CatchC& block)

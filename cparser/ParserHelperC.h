@@ -29,6 +29,7 @@ namespace olv::codemodel {
 class CatchC;
 class ClassC;
 class ConditionalC;
+class ForEachLoopC;
 class ForLoopC;
 class MethodC;
 } // namespace olv::codemodel
@@ -145,6 +146,8 @@ public:
     void parseCondition(codemodel::ConditionalC& block);
     // Initial statement, condition and step; comma chains join as "," binary expressions.
     void parseForHeader(codemodel::ForLoopC& loop);
+    // "T x : values": the element variable and the values of a for-each loop's header.
+    void parseForEachHeader(codemodel::ForEachLoopC& loop, std::span<const Token> header);
     // The variable of "catch (Type name)"; "catch (...)" gives a variable named "...".
     void parseCatchVariable(codemodel::CatchC& block);
 };
