@@ -623,17 +623,15 @@ Ref<Object> ParserMainC::parseConditionalBody(ConditionalC* conditional)
     if (asKindOf<SwitchCaseC>(body.get()))
         return body;
     // An "else" after a nested single-statement "if" (or "else if") belongs to the nested one;
-    // after a loop or an "else" it goes up to the "if" that waits for it.
-    // A do loop's closing "while (...)" stays with it in the same body.
+    // after a loop or an "else" it goes up to the "if" that waits for it. (A do loop takes its
+    // closing "while (...)" itself.)
     for (Ref<Object> handled = body;;) {
         handleObject(handled.get());
         if (getPendingObject())
             break;
         const bool opensElse =
             asKindOf<IfConditionalC>(handled.get()) || asKindOf<ElseIfConditionalC>(handled.get());
-        const Token next = peekToken();
-        if (!(opensElse && next.isKeyword(kKwElse)) &&
-            !(asKindOf<DoLoopC>(handled.get()) && next.isKeyword(kKwWhile)))
+        if (!(opensElse && peekToken().isKeyword(kKwElse)))
             break;
         handled = nextObject();
         if (!handled)
@@ -657,6 +655,14 @@ void ParserMainC::handleConditional(ConditionalC* conditional)
             m_commentLine = body.m_commentLine;
             if (!label && body.getPendingObject())
                 setPendingObject(body.getPendingObject());
+        }
+        if (auto* loop = asKindOf<DoLoopC>(current.get());
+            loop && !label && peekToken().isKeyword(kKwWhile)) {
+            // "do ... while (c);": the condition closes the loop.
+            nextToken();
+            ParserConditionalC head(this);
+            head.parseCondition(*loop);
+            takeOperator(*this, kOpSemicolon);
         }
         current->compact();
         current.reset();

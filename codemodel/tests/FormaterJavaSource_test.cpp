@@ -38,7 +38,7 @@ const SourceCase kSourceCases[] = {
      "boolean f(Object o) { return ((java.util.List<String>) o).isEmpty() || o instanceof java.util.Map<?, "
      "?>; }",
      "o instanceof java.util.Map<?,?>"},
-    {"DISABLED_DoWhile", "void f(int n) { do { n--; } while (n > 0); }", "while (n > 0);"},
+    {"DoWhile", "void f(int n) { do { n--; } while (n > 0); }", "while (n > 0);"},
     {"ForUpdates", "void f() { for (int i = 0, j = 1; i < j; i++, j--) { } }", "i ++, j --"},
     {"ArrayCreation", "String[] a = new String[] {\"a\"};", "new String[] {\"a\"}"},
     {"ArrayInitializerOfAField", "static final int[][] A = {{1, 2, }, {3}};", "int[][] A ="},

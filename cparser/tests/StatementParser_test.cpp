@@ -90,7 +90,7 @@ const TreeCase kConditionals[] = {
      "ElseConditional{<CallExpression e()>}"},
     {"DanglingElse", Lang::C, "if (a) if (b) x(); else y();",
      "IfConditional(a){IfConditional(b){<CallExpression x()>} ElseConditional{<CallExpression y()>}}"},
-    {"DoWhile", Lang::C, "do { x(); } while (y);", "DoLoop{<CallExpression x()>} WhileLoop(y){}"},
+    {"DoWhile", Lang::C, "do { x(); } while (y);", "DoLoop(y){<CallExpression x()>}"},
     {"ForCommaLists", Lang::Cpp, "for (int i = 0, j = 1; i < j; i++, j--) x();",
      "For(int i = 0, int j = 1;i < j;(i ++) , (j --)){<CallExpression x()>}"},
     {"ForExpressions", Lang::C, "for (i = 0, j = 1; i < j; i++) ;", "For((i = 0) , (j = 1);i < j;i ++){}"},
@@ -125,7 +125,7 @@ const TreeCase kConditionals[] = {
      "ElseConditional{<CallExpression "
      "y()>}} ElseConditional{<CallExpression z()>}}"},
     {"DoWhileAsBody", Lang::C, "if (a) do x(); while (b); else y();",
-     "IfConditional(a){DoLoop{<CallExpression x()>} WhileLoop(b){}} ElseConditional{<CallExpression y()>}"},
+     "IfConditional(a){DoLoop(b){<CallExpression x()>}} ElseConditional{<CallExpression y()>}"},
     {"GotoAsBody", Lang::C, "if (a) goto out; else y();",
      "IfConditional(a){<GotoStatement goto out>} ElseConditional{<CallExpression y()>}"},
     {"DirectiveEndsAnExpression", Lang::C, "f(a)\n# endif\nb;",
