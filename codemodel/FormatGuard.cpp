@@ -22,7 +22,8 @@ struct Word {
     std::string text;
     int line = 0;
     bool op = false;
-    bool name = false; // an identifier
+    bool name = false;      // an identifier
+    bool directive = false; // on a preprocessor line
 };
 
 // The end of a preprocessor line: a printer that joins the next line to a directive changes
@@ -76,8 +77,8 @@ std::vector<Word> wordsOf(const TokenizeObject& document, int first, int last)
         }
         lineStart = false;
         if (inRange())
-            words.push_back(
-                {std::move(text), line, token.isOperator() || token.isSymbol(), token.isIdentifier()});
+            words.push_back({std::move(text), line, token.isOperator() || token.isSymbol(),
+                             token.isIdentifier(), directive});
     };
     for (const Token token : tokens->tokens()) {
         if (token.isNewline()) {
@@ -374,8 +375,8 @@ public:
                     return differenceAt(i, j);
                 continue;
             }
-            if (addedParentheses(i, j) || addedBraces(i, j) || removedBraces(i, j) || addedQualifier(i, j) ||
-                trailingComma(i, j))
+            if (addedParentheses(i, j) || removedParentheses(i, j) || addedBraces(i, j) ||
+                removedBraces(i, j) || addedQualifier(i, j) || trailingComma(i, j))
                 continue;
             return differenceAt(i, j);
         }
@@ -428,6 +429,25 @@ private:
         (void)i;
         m_pendingP.emplace_back(close - 1, kAnywhere);
         ++j;
+        return true;
+    }
+
+    // Parentheses of the source that the print leaves out where they grouped nothing the
+    // operators around them would not group alike ("return (a);", "x = (a * b) + c;").
+    bool removedParentheses(std::size_t& i, std::size_t j)
+    {
+        // A macro's body keeps every parenthesis: its arguments are text put in place.
+        if (i >= m_s.size() || m_s[i].text != "(" || m_p[j].text == "(" || m_s[i].directive)
+            return false;
+        const std::size_t close = afterClosing(m_s, i);
+        if (close > m_s.size() || close == 0 || !is(m_s, close - 1, ")") || close - 1 == i + 1)
+            return false;
+        // A "(" after a name or a keyword such as "if" is no grouping: parenthesesKeepMeaning
+        // refuses it.
+        if (!parenthesesKeepMeaning(m_s, i, close - 1))
+            return false;
+        m_pendingS.push_back(close - 1);
+        ++i;
         return true;
     }
 

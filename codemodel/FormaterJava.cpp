@@ -347,7 +347,11 @@ void FormaterJava::formatExpressionNow(ExpressionC* e, bool parenthesize, bool i
     if (auto* reference = asKindOf<ReferenceExpressionC>(e)) {
         thenExpression(reference->getLeft(), true);
         then([this, reference] { m_writer.write(operatorText(reference->getOperator())); });
-        thenExpression(reference->getRight(), true);
+        // A member named after its object or class ("Holder.count") takes no qualifier again.
+        if (auto* member = asKindOf<FieldIdentifierC>(reference->getRight()); member && member->getVariable())
+            then([this, member] { m_writer.write(member->getVariable()->getName()); });
+        else
+            thenExpression(reference->getRight(), true);
     } else if (auto* binary = asKindOf<BinaryExpressionC>(e)) {
         // The comma binds loosest of all, and Java's for header takes only bare statement
         // expressions on either side of it ("i++, j--").

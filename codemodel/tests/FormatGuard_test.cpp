@@ -41,6 +41,7 @@ const GuardCase kGuardCases[] = {
     {"AfterACallWithoutArguments", kJava, "b = f() || c;", "b = (f()) || c;", 0},
     {"CommaAfterTheLastValue", kJava, "int[] a = {1, 2};", "int[] a = {\n1, \n2, \n}\n;", 0},
     {"CommaAfterTheLastValueLeftOut", kJava, "int[][] a = {{1, 2, }, };", "int[][] a = {{1, 2}};", 0},
+    {"ParenthesesLeftOut", kJava, "return ((a.b()) + (c * d));", "return a.b() + (c * d);", 0},
     {"DirectiveWithSpace", kCpp, "# undef A\nint x;", "#undef A\nint x;", 0},
     // What the printers got wrong on real code.
     {"InstanceofJoined", kJava, "boolean b = o instanceof String;", "boolean b = o instanceofString;", 1},
@@ -61,6 +62,9 @@ const GuardCase kGuardCases[] = {
     {"BracesTakenBeforeElse", kJava, "if (a) { if (b) f(); } else g();", "if (a) if (b) f(); else g();", 1},
     {"ComparisonsAreNoTypeArguments", kJava, "b = a < c && d > e;", "b = (a < c && d) > e;", 1},
     {"CommaBeforeAStatementBrace", kJava, "void f() { g(); }", "void f() { g(), }", 1},
+    {"ParenthesesLeftOutRegroup", kJava, "x = (a + b) * c;", "x = a + b * c;", 1},
+    {"CastParenthesesLeftOut", kJava, "x = (View) c;", "x = View c;", 1},
+    {"ConditionParenthesesLeftOut", kJava, "if (a) b();", "if a b();", 1},
     {"QualifierOnAMember", kJava, "x = o.n;", "x = o.X.n;", 1},
     {"StatementLost", kJava, "class A {\nvoid f() {\ng();\n}\n}", "class A {\nvoid f() {\n}\n}", 3},
     {"StatementAdded", kJava, "class A {\n}", "class A {\nint x;\n}", 2},

@@ -34,6 +34,7 @@ const SourceCase kSourceCases[] = {
     {"ClassAnnotationFirst", "@SuppressWarnings(\"serial\") static class U { }",
      "@SuppressWarnings(\"serial\") static class U"},
     {"Diamond", "Object m = new java.util.HashMap<>();", "new java.util.HashMap<>()"},
+    {"StaticFieldQualifiedOnce", "static int n = 1; int f() { return T.n + n; }", "return T.n + T.n;"},
     {"TypeArgumentsInCastAndInstanceof",
      "boolean f(Object o) { return ((java.util.List<String>) o).isEmpty() || o instanceof java.util.Map<?, "
      "?>; }",
@@ -67,6 +68,26 @@ protected:
         testing::registerAll();
         cparser::registerParserClasses();
     }
+
+    static Ref<Object> parse(const std::string& text)
+    {
+        const auto tokens = make<TokenizeObject>();
+        const auto in = make<MemoryInputStream>(std::vector<std::uint8_t>(text.begin(), text.end()));
+        if (tokens->tokenizeFile(
+                in.get(), ref_cast<Tokenizer>(globalRuntime().createObject("LineTokenizerJava")).get()) == -1)
+            return nullptr;
+        const auto parser = ref_cast<parsing::Parser>(globalRuntime().createObject("ParserMainC"));
+        parser->setName("T.java");
+        parser->setTokenInput(tokens.get());
+        return parser->parse();
+    }
+
+    static std::vector<std::uint8_t> print(Object* model)
+    {
+        const auto out = newByteArrayStream();
+        EXPECT_TRUE(make<FormaterJava>()->format(model, out.get()));
+        return out->bytes();
+    }
 };
 
 TEST_P(JavaSource, PrintsTheSameProgram)
@@ -75,22 +96,18 @@ TEST_P(JavaSource, PrintsTheSameProgram)
     const std::string text =
         std::string(name.ends_with("StaticImportKept") ? "import static java.lang.Math.max;\n" : "") +
         "class T {\n" + GetParam().source + "\n}\n";
-    const auto tokens = make<TokenizeObject>();
-    const auto in = make<MemoryInputStream>(std::vector<std::uint8_t>(text.begin(), text.end()));
-    ASSERT_NE(tokens->tokenizeFile(
-                  in.get(), ref_cast<Tokenizer>(globalRuntime().createObject("LineTokenizerJava")).get()),
-              -1);
-    const auto parser = ref_cast<parsing::Parser>(globalRuntime().createObject("ParserMainC"));
-    ASSERT_TRUE(parser);
-    parser->setName("T.java");
-    parser->setTokenInput(tokens.get());
-    const Ref<Object> model = parser->parse();
-    const auto out = newByteArrayStream();
-    ASSERT_TRUE(make<FormaterJava>()->format(model.get(), out.get()));
-    const std::string printed(out->bytes().begin(), out->bytes().end());
+    const Ref<Object> model = parse(text);
+    ASSERT_TRUE(model);
+    const std::vector<std::uint8_t> bytes = print(model.get());
+    const std::string printed(bytes.begin(), bytes.end());
     EXPECT_NE(printed.find(GetParam().printed), std::string::npos) << printed;
-    const auto difference = FormatGuard::check(model.get(), out->bytes(), "LineTokenizerJava");
+    const auto difference = FormatGuard::check(model.get(), bytes, "LineTokenizerJava");
     EXPECT_FALSE(difference) << difference->message().str() << "\n" << printed;
+    // The print read and printed again gives itself.
+    const Ref<Object> again = parse(printed);
+    ASSERT_TRUE(again);
+    const std::vector<std::uint8_t> reprinted = print(again.get());
+    EXPECT_EQ(std::string(reprinted.begin(), reprinted.end()), printed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Constructs, JavaSource, ::testing::ValuesIn(kSourceCases),
