@@ -92,6 +92,7 @@ void VariableC::declareFields(ObjectFields& fields)
     bits->addBitfield("m_varargs", 1);
     fields.last().setType(bits);
     addTokenField(fields, "m_other", &VariableC::m_other);
+    fields.addBoolean("m_declaredWithPrevious", &VariableC::m_declaredWithPrevious);
     fields.addInteger("m_lineNumber", &VariableC::m_lineNumber).setTransient();
 }
 

@@ -60,6 +60,10 @@ public:
     // dictionary of whatever holds the variable.
     Token getOther() const { return m_other; }
     void setOther(Token other) { m_other = other; }
+    // A further declarator of the declaration before it ("b" in "int a, b;"): it shares that
+    // declaration's type and modifiers.
+    bool isDeclaredWithPrevious() const { return m_declaredWithPrevious; }
+    void setDeclaredWithPrevious(bool on) { m_declaredWithPrevious = on; }
     // The transient modifier is the descriptor's own transient flag.
     void setTransient(bool on) { m_flags = on ? (m_flags | kFieldTransient) : (m_flags & ~kFieldTransient); }
     std::uint8_t getModifiers() const { return m_modifiers; }
@@ -95,6 +99,7 @@ private:
     Weak<NamespaceC> m_namespace;
     std::uint8_t m_modifiers = 0; // saved as "m_flags"
     Token m_other;
+    bool m_declaredWithPrevious = false;
     int m_lineNumber = -1;
 };
 

@@ -650,16 +650,29 @@ void FormaterJava::formatLocalVariable(VariableStatementC* statement)
     auto* initialized = asKindOf<VariableInitializerC>(statement);
     if (!variable || (!initialized && statement->getClass() != &classOf<VariableStatementC>()))
         return writeStatementLine(statement);
-    writeAnnotations(dictionaryOf(statement), variable->getOther());
-    writeModifier(variable->isFinal() || variable->isConst(), constKeyword());
-    writeTypedName(variable->getType(), variable->getName());
+    // "int a = 1, b;": a further declarator joins the one before it.
+    const auto* following = asKindOf<VariableStatementC>(getNextSibling());
+    const bool joined = following && joinsDeclaration(variable, following->getVariable());
+    if (m_declarationOpen && variable->isDeclaredWithPrevious()) {
+        m_writer.write(variable->getName());
+    } else {
+        writeAnnotations(dictionaryOf(statement), variable->getOther());
+        writeModifier(variable->isFinal() || variable->isConst(), constKeyword());
+        writeTypedName(variable->getType(), variable->getName());
+    }
+    m_declarationOpen = false;
     if (initialized && initialized->getExpression()) {
         m_writer.ensureSpace();
         m_writer.append("=");
         m_writer.ensureSpace();
         thenExpression(initialized->getExpression(), false);
     }
-    then([this] {
+    then([this, joined] {
+        if (joined) {
+            m_writer.append(", ");
+            m_declarationOpen = true;
+            return;
+        }
         appendOperator(kOpSemicolon);
         m_writer.newLine();
     });
@@ -1106,46 +1119,109 @@ std::unordered_map<const VariableC*, VariableInitializerC*> FormaterJava::fieldI
     return values;
 }
 
+bool FormaterJava::joinsDeclaration(const VariableC* previous, const VariableC* next)
+{
+    return previous && next && next->isDeclaredWithPrevious() &&
+           typeText(previous->getType()) == typeText(next->getType());
+}
+
+void FormaterJava::thenField(const ClassC* c, const VariableC* field, VariableInitializerC* initializer,
+                             bool further, bool joined)
+{
+    then([this, c, field, further] {
+        if (further) {
+            m_writer.write(field->getName());
+            return;
+        }
+        writeAnnotations(c->getDictionary(), field->getOther());
+        formatField(field);
+    });
+    if (initializer && initializer->getExpression()) {
+        then([this] {
+            m_writer.ensureSpace();
+            m_writer.append("=");
+            m_writer.ensureSpace();
+        });
+        thenExpression(initializer->getExpression(), false);
+    }
+    then([this, joined] {
+        if (joined) {
+            m_writer.append(", ");
+            return;
+        }
+        m_writer.append(";");
+        m_writer.newLine();
+    });
+}
+
 void FormaterJava::formatClassMembers(ClassC* c)
 {
+    // Fields print where the source declared them among the other members: the order of
+    // static and instance initialisers is the program's. A field with a value stands where its
+    // initialiser does; one without a value goes before the first block that starts on or after
+    // its line.
     const auto initializers = fieldInitializers(*c);
-    if (const ObjectFields* fields = c->getFieldList())
-        for (int i = 0; i < fields->getFieldCount(); ++i) {
-            const auto* field = asKindOf<VariableC>(fields->getField(i));
-            if (!field)
-                continue;
-            then([this, c, field] {
-                writeAnnotations(c->getDictionary(), field->getOther());
-                formatField(field);
-            });
-            const auto found = initializers.find(field);
-            if (found != initializers.end() && found->second->getExpression()) {
-                then([this] {
-                    m_writer.ensureSpace();
-                    m_writer.append("=");
-                    m_writer.ensureSpace();
-                });
-                thenExpression(found->second->getExpression(), false);
+    std::vector<const VariableC*> fields;
+    std::unordered_map<const VariableC*, std::size_t> position;
+    if (const ObjectFields* list = c->getFieldList())
+        for (int i = 0; i < list->getFieldCount(); ++i)
+            if (const auto* field = asKindOf<VariableC>(list->getField(i))) {
+                position.emplace(field, fields.size());
+                fields.push_back(field);
             }
-            then([this] {
-                m_writer.append(";");
-                m_writer.newLine();
-            });
+    // What prints, in order: a field with its value, or another member.
+    struct Member {
+        const VariableC* field = nullptr;
+        VariableInitializerC* initializer = nullptr;
+        Object* object = nullptr;
+    };
+    std::vector<Member> members;
+    std::size_t next = 0;
+    const auto fieldsUpTo = [&](std::size_t end, int line) {
+        for (; next < end && next < fields.size(); ++next) {
+            if (initializers.count(fields[next]) || (line >= 0 && fields[next]->getLineNumber() > line))
+                break;
+            members.push_back({fields[next], nullptr, nullptr});
         }
+    };
     const std::vector<Ref<Object>> objects = objectsOf(c);
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-        auto* initializer = asKindOf<VariableInitializerC>(objects[i].get());
-        if (initializer && initializers.count(initializer->getVariable()))
-            continue; // printed with its field
-        Object* next = i + 1 < objects.size() ? objects[i + 1].get() : nullptr;
+    for (const Ref<Object>& object : objects) {
+        if (auto* initializer = asKindOf<VariableInitializerC>(object.get());
+            initializer && initializers.count(initializer->getVariable())) {
+            const std::size_t at = position[initializer->getVariable()];
+            fieldsUpTo(at, -1);
+            members.push_back({initializer->getVariable(), initializer, nullptr});
+            next = std::max(next, at + 1);
+            continue;
+        }
+        if (const auto* block = asKindOf<ObjectBlock>(object.get()))
+            fieldsUpTo(fields.size(), block->getLineFirst());
+        members.push_back({nullptr, nullptr, object.get()});
+    }
+    // The fields after the last member; any a value of which was never met.
+    for (; next < fields.size(); ++next) {
+        const auto found = initializers.find(fields[next]);
+        members.push_back({fields[next], found == initializers.end() ? nullptr : found->second, nullptr});
+    }
+
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        const Member& m = members[i];
+        const Member* following = i + 1 < members.size() ? &members[i + 1] : nullptr;
+        if (m.field) {
+            // "int a = 1, b;": a further declarator joins the one before it.
+            const bool further = i > 0 && joinsDeclaration(members[i - 1].field, m.field);
+            const bool joined = following && joinsDeclaration(m.field, following->field);
+            thenField(c, m.field, m.initializer, further, joined);
+            continue;
+        }
         // Every method of an interface is declared, unless it brings a body (a default or
         // static method).
-        if (auto* method = asKindOf<MethodC>(objects[i].get());
+        if (auto* method = asKindOf<MethodC>(m.object);
             method && asKindOf<InterfaceC>(c) && !method->hasChildren()) {
             then([this, method] { formatMethodDeclaration(method); });
             continue;
         }
-        thenObject(objects[i].get(), next);
+        thenObject(m.object, following ? following->object : nullptr);
     }
 }
 

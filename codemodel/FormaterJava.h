@@ -148,11 +148,20 @@ protected:
 
 private:
     void formatClassMembers(ClassC* c);
+    // A field of the class (its name alone when it is a further declarator), its value, and
+    // the ";" or, when the next declarator joins it, ", ".
+    void thenField(const ClassC* c, const VariableC* field, VariableInitializerC* initializer, bool further,
+                   bool joined);
+    // Whether the next variable is a further declarator of the previous one's declaration and
+    // prints after it: "int a, b;".
+    static bool joinsDeclaration(const VariableC* previous, const VariableC* next);
     void formatExceptions(const MethodC* method);
     void formatBody(ObjectBlock* block, const String& head);
     void writeModifier(bool on, int keyword);
 
     std::array<std::uint8_t, kOptionCount> m_options{};
+    // A local declaration ended with ", " for the declarator that follows it.
+    bool m_declarationOpen = false;
 };
 
 } // namespace olv::codemodel

@@ -10,6 +10,8 @@
 #include "codemodel/SimpleStatements.h"
 #include "parsing/CodeKeywordTables.h"
 
+#include <utility>
+
 namespace olv::cparser {
 
 using namespace codemodel;
@@ -581,6 +583,12 @@ Ref<Object> ParserMainC::parseVariable(Token prefix, Token name, Token next)
 {
     ParserVariableC reader(this);
     Ref<Object> result = reader.parseVariable(prefix, name, next);
+    m_declaratorFollows = reader.isDeclaratorFollowing();
+    VariableC* declared = asKindOf<VariableC>(result.get());
+    if (auto* statement = asKindOf<VariableStatementC>(result.get()))
+        declared = statement->getVariable();
+    if (declared)
+        declared->setDeclaredWithPrevious(std::exchange(m_furtherDeclarator, false));
     if (auto* variable = asKindOf<VariableC>(result.get())) {
         variable->setLineNumber(getCurrentLine());
         if (!asKindOf<ClassC>(getCurrentContainer())) {

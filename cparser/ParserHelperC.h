@@ -218,6 +218,9 @@ public:
     codemodel::UnresolvedObjectC* getPendingHolder() const { return m_pendingHolder.get(); }
     void setPendingHolder(codemodel::UnresolvedObjectC* entry) override { m_pendingHolder = entry; }
 
+    // Whether the declaration went on after a ",": the prefix was put back for the next
+    // declarator.
+    bool isDeclaratorFollowing() const { return m_declaratorFollows; }
     Object* getConstructorArguments() const { return m_constructorArguments.get(); }
     void setConstructorArguments(Object* arguments) { m_constructorArguments = arguments; }
     Object* getInitializer() const { return m_initializer.get(); }
@@ -239,6 +242,7 @@ private:
     // The token read last, by this parser or the expression parser it used.
     Token m_last;
 
+    bool m_declaratorFollows = false;
     Ref<Object> m_constructorArguments;
     Ref<Object> m_initializer;
     Ref<Object> m_bitfieldWidth;

@@ -111,6 +111,7 @@ Ref<Object> ParserMainC::nextObject()
 {
     startObject();
     const bool inputStart = std::exchange(m_atInputStart, false);
+    m_furtherDeclarator = std::exchange(m_declaratorFollows, false);
     const Token token = nextToken();
     if (token.isEmpty())
         return nullptr;

@@ -154,6 +154,10 @@ private:
     int m_commentLine = -1;
     // No statement of the input has been read yet.
     bool m_atInputStart = false;
+    // The declaration read last put its prefix back for a further declarator, and the one
+    // being read is that declarator.
+    bool m_declaratorFollows = false;
+    bool m_furtherDeclarator = false;
     std::vector<Token> m_run; // kept for its storage
 };
 

@@ -174,6 +174,7 @@ Ref<Object> ParserVariableC::parseVariable(Token prefix, Token name, Token next)
     m_bitfieldWidth.reset();
     m_pendingHolder.reset();
     m_last = Token();
+    m_declaratorFollows = false;
     auto variable = make<VariableC>();
     setTypeAndModifiers(*variable, prefix);
     setName(*variable, name);
@@ -185,11 +186,14 @@ Ref<Object> ParserVariableC::parseVariable(Token prefix, Token name, Token next)
     }
     if (next.isOperator(kOpComma)) {
         pushBackToken(prefix);
+        m_declaratorFollows = true;
     } else if (!next.isOperator(kOpSemicolon) && !next.isEmpty()) {
-        if (!parseInitializer(*variable, next))
+        if (!parseInitializer(*variable, next)) {
             ungetTokens(1);
-        else if (m_last.isOperator(kOpComma))
+        } else if (m_last.isOperator(kOpComma)) {
             pushBackToken(prefix);
+            m_declaratorFollows = true;
+        }
     }
     const auto hold = [&](StatementC* statement) {
         if (m_pendingHolder)

@@ -34,6 +34,8 @@ const SourceCase kSourceCases[] = {
     {"ClassAnnotationFirst", "@SuppressWarnings(\"serial\") static class U { }",
      "@SuppressWarnings(\"serial\") static class U"},
     {"Diamond", "Object m = new java.util.HashMap<>();", "new java.util.HashMap<>()"},
+    {"FieldsInTheirPlace", "static int a; static { a = 1; } static int b = a;", "static int a;"},
+    {"DeclaratorList", "int b, c = 2, d; void f() { int p = 1, q; }", "int p = 1, q;"},
     {"StaticFieldQualifiedOnce", "static int n = 1; int f() { return T.n + n; }", "return T.n + T.n;"},
     {"TypeArgumentsInCastAndInstanceof",
      "boolean f(Object o) { return ((java.util.List<String>) o).isEmpty() || o instanceof java.util.Map<?, "
