@@ -7,6 +7,7 @@
 #include "codemodel/Expressions.h"
 #include "codemodel/Identifiers.h"
 #include "codemodel/KeywordExpressionStatements.h"
+#include "codemodel/LambdaExpressions.h"
 #include "codemodel/Methods.h"
 #include "codemodel/NewExpressions.h"
 #include "codemodel/ObjectPool.h"
@@ -119,6 +120,8 @@ void registerCodeModel()
     registerClass<NewObjectExpressionC>();
     registerClass<NewClassExpressionC>();
     registerClass<NewArrayExpressionC>();
+    registerClass<LambdaBodyC>();
+    registerClass<LambdaC>();
     registerClass<KeywordExpressionStatementC>();
     registerClass<ReturnStatementC>();
     registerClass<DeleteStatementC>();

@@ -6,6 +6,7 @@
 #include "codemodel/Expressions.h"
 #include "codemodel/Identifiers.h"
 #include "codemodel/KeywordExpressionStatements.h"
+#include "codemodel/LambdaExpressions.h"
 #include "codemodel/NewExpressions.h"
 #include "codemodel/ObjectPool.h"
 #include "codemodel/PreprocessorStatements.h"
@@ -399,6 +400,8 @@ void FormaterJava::formatExpressionNow(ExpressionC* e, bool parenthesize, bool i
         formatInitStruct(list, inlineLists);
     } else if (auto* creation = asKindOf<NewExpressionC>(e)) {
         formatNew(creation, inlineLists);
+    } else if (auto* lambda = asKindOf<LambdaC>(e)) {
+        formatLambda(lambda);
     } else if (auto* element = asKindOf<ArrayElementC>(e)) {
         thenExpression(element->getObject(), true);
         if (const ObjectGroup* indexes = element->getIndexes())
@@ -474,6 +477,50 @@ void FormaterJava::formatCall(CallExpressionC* call)
         m_writer.write("(");
     });
     thenArguments(call->getParams());
+}
+
+void FormaterJava::formatLambda(LambdaC* lambda)
+{
+    LambdaBodyC* body = lambda->getBody();
+    const ParametersC* params = body ? body->getParams() : nullptr;
+    const int count = params ? params->getCount() : 0;
+    const bool parentheses = lambda->isParenthesized() || count != 1;
+    if (parentheses)
+        m_writer.append("(");
+    for (int i = 0; i < count; ++i) {
+        if (i)
+            m_writer.append(", ");
+        const VariableC* parameter = params->get(i);
+        if (!parameter)
+            continue;
+        writeAnnotations(dictionaryOf(body), parameter->getOther());
+        if (parameter->getType()) {
+            formatParameter(parameter);
+        } else {
+            if (parameter->isFinal() || parameter->isConst()) {
+                writeModifier(true, kKwFinal);
+                m_writer.ensureSpace();
+            }
+            m_writer.write(parameter->getName());
+        }
+    }
+    if (parentheses)
+        m_writer.append(")");
+    m_writer.write(" " + getOperatorText(kOpArrow));
+    if (lambda->getExpression()) {
+        m_writer.ensureSpace();
+        thenExpression(lambda->getExpression(), false);
+        return;
+    }
+    // A block body's statements one level deeper; what holds the lambda goes on after the "}".
+    m_writer.append(" {");
+    m_writer.newLine();
+    m_writer.indent();
+    thenObjects(objectsOf(body));
+    then([this] {
+        m_writer.outdent();
+        m_writer.write("}");
+    });
 }
 
 void FormaterJava::formatInitStruct(InitStructC* list, bool inlineLists)

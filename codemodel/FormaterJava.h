@@ -25,6 +25,7 @@ class ExpressionC;
 class ImportStatementC;
 class InitStructC;
 class InterfaceC;
+class LambdaC;
 class MethodC;
 class NewExpressionC;
 class ObjectBlock;
@@ -134,6 +135,8 @@ protected:
     // The arguments separated by ", ", then the closing parenthesis.
     void thenArguments(const ObjectGroup* arguments);
     void formatNew(NewExpressionC* expression, bool inlineLists);
+    // "(T a, b) -> body": an expression body on the line, a block body's statements indented.
+    void formatLambda(LambdaC* lambda);
     void formatInitStruct(InitStructC* list, bool inlineLists);
     void formatLocalVariable(VariableStatementC* statement);
     // One declaration of a for header: its type and name (the name alone for a further one of

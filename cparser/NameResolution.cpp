@@ -6,6 +6,7 @@
 #include "codemodel/Conditionals.h"
 #include "codemodel/Expressions.h"
 #include "codemodel/KeywordExpressionStatements.h"
+#include "codemodel/LambdaExpressions.h"
 #include "codemodel/NewExpressions.h"
 
 #include "parsing/CodeKeywordTables.h"
@@ -460,6 +461,9 @@ VariableC* ParserHelperC::findField(Token name, ObjectBlock* scope) const
         if (auto* method = asKindOf<MethodC>(block); method && method->getParams())
             if (VariableC* parameter = method->getParams()->findByName(text))
                 return parameter;
+        if (auto* lambda = asKindOf<LambdaBodyC>(block); lambda && lambda->getParams())
+            if (VariableC* parameter = lambda->getParams()->findByName(text))
+                return parameter;
         if (auto* loop = asKindOf<ForLoopC>(block)) {
             if (auto* init = asKindOf<VariableStatementC>(loop->getInitStatement()))
                 if (VariableC* v = init->getVariable(); v && v->getName().view() == text)
@@ -672,6 +676,8 @@ const Object* ParserHelperC::replaceWithin(Object* holder, const ExpressionC* ol
             if (auto* loop = asKindOf<ForLoopC>(node); !done && loop)
                 done =
                     tryMember(loop->getEndExpression(), [&](ExpressionC* r) { loop->setEndExpression(r); });
+        } else if (auto* lambda = asKindOf<LambdaC>(node)) {
+            done = tryMember(lambda->getExpression(), [&](ExpressionC* r) { lambda->setExpression(r); });
         } else if (auto* list = asKindOf<InitStructC>(node)) {
             done = replaceInGroup(list->getValues(), old, replacement);
             if (!done && list->getValues())

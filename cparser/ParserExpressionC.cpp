@@ -2,6 +2,7 @@
 #include "cparser/ParserMainC.h"
 
 #include "codemodel/Classes.h"
+#include "codemodel/LambdaExpressions.h"
 #include "codemodel/NewExpressions.h"
 #include "codemodel/SimpleStatements.h"
 #include "parsing/CodeKeywordTables.h"
@@ -331,6 +332,9 @@ Ref<ExpressionC> ParserExpressionC::parseOperand(const Object* context)
         return nullptr;
     }
     TokenDictionary* d = getDictionary();
+    if (getLanguage() == SourceLanguage::Java)
+        if (Ref<ExpressionC> lambda = tryLambda(token))
+            return lambda;
     if (token.isOperator(kOpOpenParen)) {
         if (Ref<ExpressionC> cast = tryCast(token))
             return cast;
@@ -358,8 +362,8 @@ Ref<ExpressionC> ParserExpressionC::parseOperand(const Object* context)
     if (groupKindOf(token, *d) == kGroupParentheses) {
         // A type in parentheses casts what follows when that can start an operand.
         const Token after = peekToken();
-        if (!isStop(after) &&
-            (!after.isOperator() || isUnaryOperator(after) || after.isOperator(kOpOpenParen)))
+        if (!isStop(after) && (!after.isOperator() || isUnaryOperator(after) ||
+                               after.isOperator(kOpOpenParen) || castsLambda(after)))
             if (Ref<ExpressionC> cast = tryCast(token))
                 return cast;
         return parsePostfix(parseGroup(token), context);
@@ -641,8 +645,8 @@ Ref<ExpressionC> ParserExpressionC::tryCast(Token parentheses)
         if (cast) {
             // As for a parenthesised group: "(a) / b" and "(a);" are no casts.
             const Token after = peekToken();
-            cast = !isStop(after) &&
-                   (!after.isOperator() || isUnaryOperator(after) || after.isOperator(kOpOpenParen));
+            cast = !isStop(after) && (!after.isOperator() || isUnaryOperator(after) ||
+                                      after.isOperator(kOpOpenParen) || castsLambda(after));
         }
         if (!cast) {
             if (buffer)
@@ -906,6 +910,148 @@ Ref<ExpressionC> ParserExpressionC::parseNew(const Object* context)
     bodyParser.parseBody(body.get());
     created->setBody(body.get());
     return created;
+}
+
+// --- lambdas ---------------------------------------------------------------------------------
+
+namespace {
+
+// What may stand between the parentheses of a lambda's parameters: names, types, modifiers,
+// annotations. Anything else ("a + b", a call) makes the parentheses an expression's.
+bool isLambdaParameterToken(Token token, const TokenDictionary& d)
+{
+    if (token.isIdentifier() || isPrimitiveTypeKeyword(token) || token.isKeyword(kKwFinal) ||
+        token.isKeyword(kKwExtends) || token.isKeyword(kKwSuper))
+        return true;
+    if (token.isOperator())
+        return token.isOperator(kOpComma) || token.isOperator(kOpDot) || token.isOperator(kOpLess) ||
+               token.isOperator(kOpGreater) || token.isOperator(kOpShiftRight) ||
+               token.isOperator(kOpUnsignedShiftRight) || token.isOperator(kOpQuestion) ||
+               token.isOperator(kOpBrackets) || token.isOperator(kOpEllipsis) || token.isOperator(kOpAnd);
+    const int kind = groupKindOf(token, d);
+    return kind == kGroupDottedName || kind == kGroupTemplate || kind == kGroupBrackets ||
+           (token.isSymbol() && !token.isGroup() && d.getText(token) == "@");
+}
+
+// Keeps a container current while the scope lasts, however it ends.
+class PushedScope {
+public:
+    PushedScope(TextParser& parser, ObjectBlock* container) : m_parser(parser)
+    {
+        m_parser.pushContainer(container);
+    }
+    ~PushedScope() { m_parser.popContainer(); }
+    PushedScope(const PushedScope&) = delete;
+    PushedScope& operator=(const PushedScope&) = delete;
+
+private:
+    TextParser& m_parser;
+};
+
+} // namespace
+
+bool ParserExpressionC::castsLambda(Token after)
+{
+    // "(Runnable) () -> run()": a cast of a lambda without parameters.
+    return getLanguage() == SourceLanguage::Java && after.isOperator(kOpCall);
+}
+
+Ref<ExpressionC> ParserExpressionC::tryLambda(Token first)
+{
+    TokenDictionary& d = *getDictionary();
+    std::vector<Token> parameters;
+    if (first.isIdentifier() || first.isOperator(kOpCall) || groupKindOf(first, d) == kGroupParentheses) {
+        if (!peekToken().isOperator(kOpArrow))
+            return nullptr;
+        if (groupKindOf(first, d) == kGroupParentheses) {
+            const std::span<const Token> inside = d.getGroupTokens(first);
+            parameters.assign(inside.begin(), inside.end());
+        } else if (first.isIdentifier()) {
+            parameters.push_back(first);
+        }
+        next();
+        return parseLambda(parameters, !first.isIdentifier());
+    }
+    if (!first.isOperator(kOpOpenParen))
+        return nullptr;
+    // "(a, b) ->": the tokens up to the ")" are parameters when only parameters' tokens stand
+    // there and "->" follows; otherwise every token read goes back.
+    int read = 0;
+    bool lambda = false;
+    for (Token token = next();; token = next()) {
+        if (token.isEmpty())
+            break;
+        ++read;
+        if (token.isOperator(kOpCloseParen)) {
+            lambda = peekToken().isOperator(kOpArrow);
+            break;
+        }
+        if (!isLambdaParameterToken(token, d) || read > 4096)
+            break;
+        parameters.push_back(token);
+    }
+    if (!lambda) {
+        ungetTokens(read);
+        return nullptr;
+    }
+    next();
+    return parseLambda(parameters, true);
+}
+
+Ref<ExpressionC> ParserExpressionC::parseLambda(const std::vector<Token>& parameters, bool parenthesized)
+{
+    TokenDictionary* d = getDictionary();
+    auto lambda = node<LambdaC>();
+    lambda->setParenthesized(parenthesized);
+    auto body = make<LambdaBodyC>();
+    body->setDictionary(d);
+    body->setParent(getCurrentContainer(), d);
+    body->setLineFirst(getCurrentLine());
+    // The parameters, split at the commas outside their types' arguments.
+    std::vector<Token> part;
+    int angles = 0;
+    const auto parameter = [&] {
+        if (!part.empty()) {
+            ParserMethodC reader(this);
+            if (Ref<VariableC> declared = reader.readParameter(part))
+                body->addParam(declared.get());
+        }
+        part.clear();
+    };
+    for (const Token token : parameters) {
+        if (token.isOperator(kOpLess))
+            ++angles;
+        else if (token.isOperator(kOpGreater))
+            --angles;
+        else if (token.isOperator(kOpShiftRight))
+            angles -= 2;
+        else if (token.isOperator(kOpUnsignedShiftRight))
+            angles -= 3;
+        if (token.isOperator(kOpComma) && angles <= 0) {
+            parameter();
+            continue;
+        }
+        part.push_back(token);
+    }
+    parameter();
+    lambda->setBody(body.get());
+    if (peekToken().isOperator(kOpOpenBrace)) {
+        next();
+        ParserMainC bodyParser(this);
+        bodyParser.parseBody(body.get());
+        body->compact();
+        return lambda;
+    }
+    // An expression body reaches as far as an assignment's right side would, in the scope of
+    // the parameters.
+    Ref<ExpressionC> expression;
+    {
+        const PushedScope scope(*this, body.get());
+        expression = parseLevel(nullptr, kAssignmentLevel);
+    }
+    lambda->setExpression(expression.get());
+    resolvePendingTo(lambda.get());
+    return lambda;
 }
 
 // --- macros ----------------------------------------------------------------------------------

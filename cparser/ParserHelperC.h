@@ -264,6 +264,9 @@ public:
     void parseParameters(codemodel::MethodC& method, Token parameters);
     void parseParameter(codemodel::MethodC& method, codemodel::VariableC* pending,
                         const std::vector<Token>& tokens);
+    // One parameter from its tokens: annotations, modifiers, type and name (a lone word is a
+    // type in C and C++, a name in Java, as a lambda's untyped parameter); none for "void".
+    Ref<codemodel::VariableC> readParameter(const std::vector<Token>& tokens);
     // What follows the parameters up to the body or the ";": false when a "," follows, so that
     // the next declarator is read with the same prefix.
     bool parseTail(codemodel::MethodC& method);
@@ -331,6 +334,13 @@ public:
     Ref<codemodel::ExpressionC> parseOperand(const Object* context);
     Ref<codemodel::ExpressionC> parseCommaList();
     Ref<codemodel::ExpressionC> parseNew(const Object* context);
+    // A Java lambda when the token read last begins one ("x ->", "() ->", "(int a, b) ->");
+    // none, with every token read put back, otherwise.
+    Ref<codemodel::ExpressionC> tryLambda(Token first);
+    // Whether the token after a parenthesised type makes it a cast of a lambda.
+    bool castsLambda(Token after);
+    // The lambda after its "->": the parameters' tokens, then the body.
+    Ref<codemodel::ExpressionC> parseLambda(const std::vector<Token>& parameters, bool parenthesized);
     Ref<codemodel::ExpressionC> parseCall(Token name, Token arguments, const Object* context);
     // The argument expressions of a call or of constructor arguments, each pending entry held
     // by `holder`; an argument left out is an empty expression.

@@ -327,7 +327,6 @@ void ParserMethodC::parseParameters(MethodC& method, Token parameters)
 
 void ParserMethodC::parseParameter(MethodC& method, VariableC* pending, const std::vector<Token>& tokens)
 {
-    TokenDictionary& d = *getDictionary();
     Ref<VariableC> variable = pending;
     if (!tokens.empty() && pending) {
         if (tokens.size() > 1) {
@@ -337,6 +336,17 @@ void ParserMethodC::parseParameter(MethodC& method, VariableC* pending, const st
                 method.addChild(value.get());
         }
     } else if (!tokens.empty()) {
+        variable = readParameter(tokens);
+    }
+    if (variable)
+        method.addParam(variable.get());
+}
+
+Ref<VariableC> ParserMethodC::readParameter(const std::vector<Token>& tokens)
+{
+    TokenDictionary& d = *getDictionary();
+    Ref<VariableC> variable;
+    {
         // Annotations, "final" and a varargs mark are no part of the type's words.
         std::vector<Token> words;
         std::vector<Token> annotations;
@@ -368,9 +378,9 @@ void ParserMethodC::parseParameter(MethodC& method, VariableC* pending, const st
             words.push_back(token);
         }
         if (words.size() == 1 && words.front().isKeyword(kKwVoid))
-            return; // f(void): no parameter
+            return nullptr; // f(void): no parameter
         if (words.empty())
-            return;
+            return nullptr;
         variable = make<VariableC>();
         // A lone word in a C or C++ parameter list names a type: "f(size_t, int)".
         Token name = words.size() == 1 && isCLike() ? Token() : words.back();
@@ -417,8 +427,7 @@ void ParserMethodC::parseParameter(MethodC& method, VariableC* pending, const st
         if (!name.isEmpty())
             variable->setName(d.toString(name.isGroup() ? groupTokensOf(name, d).back() : name));
     }
-    if (variable)
-        method.addParam(variable.get());
+    return variable;
 }
 
 void ParserMethodC::collectInitializers(MethodC& method, bool memberList)

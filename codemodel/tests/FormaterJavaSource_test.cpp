@@ -1,10 +1,12 @@
 // Java source read by the C-family parser and printed by the Java printer, as "Save
 // Formatted..." does: each row is a construct real code showed the printer losing, and its
 // print must be the same program (the format commands' guard finds no difference) and hold
-// the text given. Rows named DISABLED_ are constructs the parser does not keep yet.
+// the text given, and it reads and prints again as itself. Rows named DISABLED_ are constructs
+// the parser does not keep yet.
 #include "codemodel/FormatGuard.h"
 #include "codemodel/FormaterJava.h"
 #include "codemodel/tests/SampleModel.h"
+#include "codemodel/tests/SavedTree.h"
 
 #include "cparser/CParserClasses.h"
 #include "parsing/ParserBases.h"
@@ -48,14 +50,22 @@ const SourceCase kSourceCases[] = {
     {"EnhancedFor", "void f(String[] names) { for (String s : names) g(s); } void g(String s) { }",
      "for (String s : names)"},
     {"Varargs", "T(String... names) { }", "String... names"},
-    {"DISABLED_Lambda", "Runnable r = () -> { };", "() ->"},
+    {"Lambda", "Runnable r = () -> { };", "() ->"},
+    {"LambdaParameterHidesField",
+     "static int n; java.util.function.IntUnaryOperator f = n -> n + 1; Object g = (Runnable) () -> { };",
+     "n -> n + 1"},
+    {"LambdaArguments",
+     "void f(java.util.List<String> l) { l.sort((String a, String b) -> { return a.length() - b.length(); "
+     "}); "
+     "l.forEach(s -> f(null)); }",
+     "(String a, String b) -> {"},
     {"DISABLED_Assert", "void f(int n) { assert n > 0 : \"n\"; }", "assert n > 0 : \"n\";"},
     {"DISABLED_NestedEnum", "enum Kind { A, B }", "enum Kind"},
     {"DISABLED_GenericMethod", "static <E extends Comparable<E>> E best(E a) { return a; }",
      "<E extends Comparable<E>> E best"},
     {"AnnotatedField", "@Deprecated private int n = 1;", "private int n = 1;"},
     {"StaticImportKept", "", "import static"},
-    {"DISABLED_FieldLambdaBlock", "Runnable r = () -> { g(); }; void g() { }", "Runnable r = () ->"},
+    {"FieldLambdaBlock", "Runnable r = () -> { g(); }; void g() { }", "Runnable r = () ->"},
     {"FieldAnonymousClassWithTypeArguments",
      "java.util.Comparator<String> c = new java.util.Comparator<String>() { public int compare(String a, "
      "String b) "
@@ -110,6 +120,29 @@ TEST_P(JavaSource, PrintsTheSameProgram)
     ASSERT_TRUE(again);
     const std::vector<std::uint8_t> reprinted = print(again.get());
     EXPECT_EQ(std::string(reprinted.begin(), reprinted.end()), printed);
+}
+
+// What the rows' constructs keep in the model comes back from an archive, as the parse cache
+// stores it: the tree loaded prints the same.
+TEST_F(JavaSource, ConstructsComeBackFromAnArchive)
+{
+    const std::string text = "import static java.lang.Math.max;\n"
+                             "class T {\n"
+                             "  @Deprecated private int a = 1, b;\n"
+                             "  java.util.function.IntUnaryOperator f = n -> n + 1;\n"
+                             "  void g(java.util.List<String> l, @Deprecated final Object... rest) {\n"
+                             "    for (String s : l) { Runnable r = () -> { g(null); }; }\n"
+                             "    do { a--; } while (a > 0);\n"
+                             "  }\n"
+                             "}\n";
+    const Ref<Object> model = parse(text);
+    ASSERT_TRUE(model);
+    const std::vector<std::uint8_t> printed = print(model.get());
+    const Ref<ObjectFileBlock> loaded = testing::saveAndLoad(ref_cast<ObjectFileBlock>(model).get());
+    ASSERT_TRUE(loaded);
+    const std::vector<std::uint8_t> fromArchive = print(loaded.get());
+    EXPECT_EQ(std::string(fromArchive.begin(), fromArchive.end()),
+              std::string(printed.begin(), printed.end()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Constructs, JavaSource, ::testing::ValuesIn(kSourceCases),

@@ -256,12 +256,15 @@ const DeclCase kModernSyntax[] = {
      "interface(S other=sealed){} class(A +S){} class(B +S other=non){}"},
     {"GenericMethod", Lang::Java, "class A { public static <T> List<T> of(T t) { return null; } }",
      "class(A){TM(of(Object t))/s ret=List<T> tpl=T{<ReturnStatement return null>}}"},
-    // The lambda's body is a block of the method; the class and its next method stay whole.
+    // The lambda's body belongs to the lambda; the class and its next method stay whole.
     {"LambdaInBody", Lang::Java,
      "class A { void f() { Runnable r = () -> { g(); }; h(); } int n() { return 1; } }",
-     "class(A){M(f()) ret=void{<VariableInitializer Object r = ()(->)> StatementsBlock(){<CallExpression "
-     "g()>} "
-     "<CallExpression h()>} M(n()) ret=int{<ReturnStatement return 1>}}"},
+     "class(A){M(f()) ret=void{<VariableInitializer Object r = () -> {...}> <CallExpression h()>} "
+     "M(n()) ret=int{<ReturnStatement return 1>}}"},
+    // A lambda in a field's value, with a block or an expression body, leaves no block behind.
+    {"LambdaInFieldValue", Lang::Java,
+     "class A { Runnable r = () -> { g(); }; java.util.function.IntUnaryOperator f = x -> x + 1; int n; }",
+     "class(A fields=r,f,n){<VariableInitializer r = () -> {...}> <VariableInitializer f = x -> x + 1>}"},
     {"EnumClass", Lang::Cpp, "enum class Color : unsigned char { Red, Green };", "enum(Color)[Red,Green]"},
     // An alias reads as an initialised variable and leaves what follows alone.
     {"UsingAlias", Lang::Cpp, "using X = std::vector<int>;",
