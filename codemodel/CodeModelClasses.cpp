@@ -107,6 +107,7 @@ void registerCodeModel()
     registerClass<InstanceofC>();
     registerClass<CastExpressionC>();
     registerClass<SizeofExpressionC>();
+    registerClass<ParenthesesExpressionC>();
     registerClass<BinaryExpressionC>();
     registerClass<ReferenceExpressionC>();
     registerClass<LogicalExpressionC>();

@@ -18,8 +18,8 @@
 namespace olv::codemodel {
 
 // True for the operands written in parentheses: binary expressions other than member
-// references, unary expressions of every kind (casts, instanceof and sizeof too) and
-// conditional expressions.
+// references, unary expressions of every kind (casts, instanceof and sizeof too, but not the
+// parentheses the source wrote, which are their own) and conditional expressions.
 bool needsParentheses(const Object* operand);
 // The operand's text in its place, parenthesised when needsParentheses says so.
 void writeOperand(TextParts& parts, const Object* operand);
@@ -172,6 +172,14 @@ public:
     void writeParts(TextParts& parts) const override;
 };
 
+// An operand the source wrote in parentheses, "(a + b)": kept so that a print gives them where
+// they stood. It is an operand of its own, never parenthesised again.
+class ParenthesesExpressionC : public Extends<ParenthesesExpressionC, UnaryExpressionC> {
+public:
+    static constexpr const char* s_className = "ParenthesesExpressionC";
+    void writeParts(TextParts& parts) const override;
+};
+
 // "sizeof(x)": the operand is written as it is, without the parenthesis rule.
 class SizeofExpressionC : public Extends<SizeofExpressionC, UnaryExpressionC> {
 public:
@@ -305,6 +313,7 @@ extern template class olv::ClassRecord<olv::codemodel::PostUnaryExpressionC>;
 extern template class olv::ClassRecord<olv::codemodel::DataTypeExpressionC>;
 extern template class olv::ClassRecord<olv::codemodel::InstanceofC>;
 extern template class olv::ClassRecord<olv::codemodel::CastExpressionC>;
+extern template class olv::ClassRecord<olv::codemodel::ParenthesesExpressionC>;
 extern template class olv::ClassRecord<olv::codemodel::SizeofExpressionC>;
 extern template class olv::ClassRecord<olv::codemodel::BinaryExpressionC>;
 extern template class olv::ClassRecord<olv::codemodel::ReferenceExpressionC>;

@@ -24,6 +24,7 @@ struct Word {
     bool op = false;
     bool name = false;      // an identifier
     bool directive = false; // on a preprocessor line
+    bool kept = false;      // a "(" whose parentheses group something
 };
 
 // The end of a preprocessor line: a printer that joins the next line to a directive changes
@@ -244,6 +245,52 @@ bool parenthesesKeepMeaning(const std::vector<Word>& w, std::size_t open, std::s
         }
     }
     return true;
+}
+
+// The words without the parentheses that group nothing the operators around them would not
+// group alike ("return (a);", "(a * b) + c"), innermost first: once a pair is gone, the one
+// around it is judged with what it held. Both texts lose them alike, so that a print may add
+// or leave out any such pair wherever it stands. Pairs nested deeper than the passes reach stay.
+std::vector<Word> withoutRedundantParentheses(std::vector<Word> w)
+{
+    constexpr int kPasses = 64;
+    for (int pass = 0; pass < kPasses; ++pass) {
+        std::vector<bool> removed(w.size(), false);
+        bool any = false;
+        bool candidates = false;
+        // Open parentheses, each with whether a pair not judged yet stands inside it.
+        std::vector<std::pair<std::size_t, bool>> open;
+        for (std::size_t i = 0; i < w.size(); ++i) {
+            if (w[i].text == "(") {
+                if (!open.empty() && !w[i].kept)
+                    open.back().second = true;
+                open.emplace_back(i, false);
+            } else if (w[i].text == ")" && !open.empty()) {
+                const auto [at, nested] = open.back();
+                open.pop_back();
+                if (w[at].kept || nested || w[at].directive)
+                    continue;
+                candidates = true;
+                if (i > at + 1 && parenthesesKeepMeaning(w, at, i)) {
+                    removed[at] = removed[i] = true;
+                    any = true;
+                } else {
+                    w[at].kept = true;
+                }
+            }
+        }
+        if (any) {
+            std::vector<Word> rest;
+            rest.reserve(w.size());
+            for (std::size_t i = 0; i < w.size(); ++i)
+                if (!removed[i])
+                    rest.push_back(std::move(w[i]));
+            w = std::move(rest);
+        }
+        if (!candidates)
+            break;
+    }
+    return w;
 }
 
 bool isModifier(std::string_view t)
@@ -552,7 +599,9 @@ std::optional<FormatDifference>
 FormatGuard::compare(const TokenizeObject& source, const TokenizeObject& printed, int firstLine, int lastLine)
 {
     const bool range = firstLine >= 0 || lastLine >= 0;
-    return Comparison(wordsOf(source, firstLine, lastLine), wordsOf(printed, -1, -1), range).run();
+    return Comparison(withoutRedundantParentheses(wordsOf(source, firstLine, lastLine)),
+                      withoutRedundantParentheses(wordsOf(printed, -1, -1)), range)
+        .run();
 }
 
 Ref<TokenizeObject> FormatGuard::tokenize(std::span<const std::uint8_t> text, const TokenizeObject* source,

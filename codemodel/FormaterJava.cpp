@@ -390,6 +390,10 @@ void FormaterJava::formatExpressionNow(ExpressionC* e, bool parenthesize, bool i
     } else if (auto* pre = asKindOf<OperatorExpressionC>(e)) {
         m_writer.write(operatorText(pre->getOperator()));
         thenExpression(pre->getExpression(), true);
+    } else if (auto* group = asKindOf<ParenthesesExpressionC>(e)) {
+        m_writer.append("(");
+        thenExpression(group->getExpression(), false);
+        then([this] { m_writer.append(")"); });
     } else if (asKindOf<SizeofExpressionC>(e)) {
         m_writer.write(e->toString());
     } else if (auto* unary = asKindOf<UnaryExpressionC>(e)) {

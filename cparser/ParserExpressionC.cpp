@@ -343,7 +343,7 @@ Ref<ExpressionC> ParserExpressionC::parseOperand(const Object* context)
             const TerminatorScope scope(*this, operatorToken(kOpCloseParen));
             inner = parseCommaList();
         }
-        return inner ? parsePostfix(inner, context) : nullptr;
+        return inner ? parsePostfix(parenthesized(inner), context) : nullptr;
     }
     if (token.isOperator(kOpDot) && isNumberToken(peekToken(), *d))
         return parsePostfix(constantOrName(readNumber(token), context), context);
@@ -366,7 +366,7 @@ Ref<ExpressionC> ParserExpressionC::parseOperand(const Object* context)
                                after.isOperator(kOpOpenParen) || castsLambda(after)))
             if (Ref<ExpressionC> cast = tryCast(token))
                 return cast;
-        return parsePostfix(parseGroup(token), context);
+        return parsePostfix(parenthesized(parseGroup(token)), context);
     }
     return parsePostfix(parsePrimary(token, context), context);
 }
@@ -406,7 +406,9 @@ Ref<ExpressionC> ParserExpressionC::parsePrimary(Token token, const Object* cont
     if (isNumberToken(token, *d))
         return constantOrName(readNumber(token), context);
     const int kind = groupKindOf(token, *d);
-    if (kind == kGroupBrackets || kind == kGroupParentheses)
+    if (kind == kGroupParentheses)
+        return parenthesized(parseGroup(token));
+    if (kind == kGroupBrackets)
         return parseGroup(token);
     const Token after = peekToken();
     if (!isStop(after) && (after.isOperator(kOpOpenParen) || isParenthesesToken(after, *d))) {
@@ -510,6 +512,10 @@ Ref<ExpressionC> ParserExpressionC::parseMember(ReferenceExpressionC* reference)
         back(member);
         return nullptr;
     }
+    // "ArrayList::new" names a constructor; it creates nothing where it stands.
+    if (member.isKeyword(kKwNew) && reference->getOperator().isOperator(kOpScope) &&
+        getLanguage() == SourceLanguage::Java)
+        return constantOrName(member, reference);
     if (member.isKeyword(kKwNew))
         return parseNew(reference);
     const Token after = peekToken();
@@ -545,6 +551,17 @@ Ref<ExpressionC> ParserExpressionC::parseTokens(std::vector<Token> tokens)
     Ref<ExpressionC> result = inner.parseCommaList();
     setPendingHolder(inner.getPendingHolder());
     return result;
+}
+
+Ref<ExpressionC> ParserExpressionC::parenthesized(Ref<ExpressionC> inner)
+{
+    // Java keeps the parentheses it reads, so that a print gives them where they stood.
+    if (!inner || getLanguage() != SourceLanguage::Java)
+        return inner;
+    auto group = node<ParenthesesExpressionC>();
+    group->setExpression(inner.get());
+    resolvePendingTo(group.get());
+    return group;
 }
 
 Ref<ExpressionC> ParserExpressionC::parseGroup(Token group)
@@ -645,8 +662,10 @@ Ref<ExpressionC> ParserExpressionC::tryCast(Token parentheses)
         if (cast) {
             // As for a parenthesised group: "(a) / b" and "(a);" are no casts.
             const Token after = peekToken();
-            cast = !isStop(after) && (!after.isOperator() || isUnaryOperator(after) ||
-                                      after.isOperator(kOpOpenParen) || castsLambda(after));
+            cast = !isStop(after) &&
+                   (!after.isOperator() || isUnaryOperator(after) || after.isOperator(kOpOpenParen) ||
+                    castsLambda(after)) &&
+                   !signAfterReferenceType(reader, after);
         }
         if (!cast) {
             if (buffer)
@@ -657,7 +676,7 @@ Ref<ExpressionC> ParserExpressionC::tryCast(Token parentheses)
     } else {
         Ref<TokenArray> tokens = tokensOf(*getDictionary(), parentheses);
         ParserDataTypeC reader(this, tokens.get());
-        if (!reader.parseType(true) || reader.hasMoreTokens())
+        if (!reader.parseType(true) || reader.hasMoreTokens() || signAfterReferenceType(reader, peekToken()))
             return nullptr;
         type = reader.getTypeObject();
     }
@@ -949,6 +968,18 @@ private:
 };
 
 } // namespace
+
+bool ParserExpressionC::signAfterReferenceType(ParserDataTypeC& type, Token after)
+{
+    // Java casts only to a primitive type what begins with a sign or "++"/"--": "(a) - b"
+    // subtracts, "(int) -b" casts.
+    if (getLanguage() != SourceLanguage::Java)
+        return false;
+    if (!(after.isOperator(kOpPlus) || after.isOperator(kOpMinus) || after.isOperator(kOpIncrement) ||
+          after.isOperator(kOpDecrement)))
+        return false;
+    return !isPrimitiveTypeKeyword(type.getTypeName()) || !type.getArraySuffix().empty();
+}
 
 bool ParserExpressionC::castsLambda(Token after)
 {

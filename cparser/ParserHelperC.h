@@ -339,6 +339,9 @@ public:
     Ref<codemodel::ExpressionC> tryLambda(Token first);
     // Whether the token after a parenthesised type makes it a cast of a lambda.
     bool castsLambda(Token after);
+    // Whether a sign or "++"/"--" follows a parenthesised Java reference type, which then is
+    // an operand rather than a cast.
+    bool signAfterReferenceType(ParserDataTypeC& type, Token after);
     // The lambda after its "->": the parameters' tokens, then the body.
     Ref<codemodel::ExpressionC> parseLambda(const std::vector<Token>& parameters, bool parenthesized);
     Ref<codemodel::ExpressionC> parseCall(Token name, Token arguments, const Object* context);
@@ -376,6 +379,8 @@ private:
     Ref<codemodel::ExpressionC> parseSizeof(const Object* context);
     Ref<codemodel::ExpressionC> nameOperand(Token name, const Object* context);
     Ref<codemodel::ExpressionC> parseGroup(Token group);
+    // The operand read between parentheses, in a node that keeps them (Java).
+    Ref<codemodel::ExpressionC> parenthesized(Ref<codemodel::ExpressionC> inner);
     Ref<codemodel::ExpressionC> parseTokens(std::vector<Token> tokens);
     static std::vector<Token> flatNameTokens(const TokenDictionary& d, Token name);
     Ref<TypeBase> readType(bool allowArrays, std::vector<Token>* arraySuffix = nullptr);

@@ -42,6 +42,10 @@ const GuardCase kGuardCases[] = {
     {"CommaAfterTheLastValue", kJava, "int[] a = {1, 2};", "int[] a = {\n1, \n2, \n}\n;", 0},
     {"CommaAfterTheLastValueLeftOut", kJava, "int[][] a = {{1, 2, }, };", "int[][] a = {{1, 2}};", 0},
     {"ParenthesesLeftOut", kJava, "return ((a.b()) + (c * d));", "return a.b() + (c * d);", 0},
+    {"ParenthesesPairedOtherwise", kJava, "int r = (p <= l ? l - p : 0);",
+     "int r = ((p <= l) ? (l - p) : 0);", 0},
+    {"CastInAddedParentheses", kJava, "Object v = c ? (String) o.s() : null;",
+     "Object v = c ? ((String) o.s()) : null;", 0},
     {"DirectiveWithSpace", kCpp, "# undef A\nint x;", "#undef A\nint x;", 0},
     // What the printers got wrong on real code.
     {"InstanceofJoined", kJava, "boolean b = o instanceof String;", "boolean b = o instanceofString;", 1},
@@ -63,6 +67,7 @@ const GuardCase kGuardCases[] = {
     {"ComparisonsAreNoTypeArguments", kJava, "b = a < c && d > e;", "b = (a < c && d) > e;", 1},
     {"CommaBeforeAStatementBrace", kJava, "void f() { g(); }", "void f() { g(), }", 1},
     {"ParenthesesLeftOutRegroup", kJava, "x = (a + b) * c;", "x = a + b * c;", 1},
+    {"NestedParenthesesRegroup", kJava, "x = ((a + b)) * c;", "x = a + b * c;", 1},
     {"CastParenthesesLeftOut", kJava, "x = (View) c;", "x = View c;", 1},
     {"ConditionParenthesesLeftOut", kJava, "if (a) b();", "if a b();", 1},
     {"QualifierOnAMember", kJava, "x = o.n;", "x = o.X.n;", 1},
@@ -114,6 +119,20 @@ TEST(GuardRange, PassesOverNeighboursOnTheFirstAndLastLine)
     const auto difference = FormatGuard::compare(*source, *other, 1, 3);
     ASSERT_TRUE(difference);
     EXPECT_EQ(difference->line, 3);
+}
+
+// Parentheses nested far beyond any source are judged in a bounded number of passes, never one
+// pass per level, and what lies past them is still compared.
+TEST(GuardDepth, DeepParenthesesCompareInBoundedTime)
+{
+    testing::registerAll();
+    constexpr int kDepth = 20000;
+    const std::string nested = std::string(kDepth, '(') + "a" + std::string(kDepth, ')');
+    const Ref<TokenizeObject> same = tokenized(("x = " + nested + " * b;").c_str(), kJava);
+    const Ref<TokenizeObject> other = tokenized(("x = " + nested + " * c;").c_str(), kJava);
+    ASSERT_TRUE(same && other);
+    EXPECT_FALSE(FormatGuard::compare(*same, *same));
+    EXPECT_TRUE(FormatGuard::compare(*same, *other));
 }
 
 } // namespace

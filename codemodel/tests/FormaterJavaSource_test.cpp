@@ -38,6 +38,14 @@ const SourceCase kSourceCases[] = {
     {"Diamond", "Object m = new java.util.HashMap<>();", "new java.util.HashMap<>()"},
     {"FieldsInTheirPlace", "static int a; static { a = 1; } static int b = a;", "static int a;"},
     {"DeclaratorList", "int b, c = 2, d; void f() { int p = 1, q; }", "int p = 1, q;"},
+    {"SourceParenthesesKept", "int f(int p, int l) { return (p <= l ? l - p : 0) + ((p)); }",
+     "return ((p <= l) ? (l - p) : 0) + ((p));"},
+    {"CastOfAMemberInAConditional",
+     "Object f(boolean c, Object o) { return c ? (String) o.toString() : null; }", "(String)o.toString()"},
+    {"MethodReferences",
+     "void f(java.util.List<String> l) { l.forEach(System.out::println); java.util.function.Supplier<Object> "
+     "s = java.util.ArrayList::new; }",
+     "= java.util.ArrayList::new;"},
     {"StaticFieldQualifiedOnce", "static int n = 1; int f() { return T.n + n; }", "return T.n + T.n;"},
     {"TypeArgumentsInCastAndInstanceof",
      "boolean f(Object o) { return ((java.util.List<String>) o).isEmpty() || o instanceof java.util.Map<?, "
