@@ -210,10 +210,37 @@ int weakestOperator(const std::vector<Word>& w, std::size_t from, std::size_t to
 // Whether parentheses around w[open+1, close) leave the expression as it was: the operators on
 // either side bind less strongly than the weakest one inside, or the inside has none and is
 // not followed by something a cast would take.
+// Whether w[from, to) is a primary: no binary operator outside brackets, no prefix operator
+// in front ("-x") and no cast ("(T) x") at its top level, so that what follows it (".m()",
+// "[i]") takes it whole.
+bool isPrimary(const std::vector<Word>& w, std::size_t from, std::size_t to, int inner)
+{
+    if (inner != 100 || from >= to)
+        return inner == 100;
+    if (w[from].op && w[from].text != "(" && w[from].text != "[" && w[from].text != "{")
+        return false;
+    int depth = 0;
+    for (std::size_t i = from; i < to; ++i) {
+        if (isOpener(w[i].text)) {
+            const bool castLike =
+                w[i].text == "(" && depth == 0 && (i == from || (w[i - 1].op && !endsOperand(w[i - 1])));
+            ++depth;
+            if (castLike) {
+                const std::size_t after = afterClosing(w, i);
+                if (after < to && (!w[after].op || w[after].text == "("))
+                    return false;
+            }
+        } else if (isCloser(w[i].text)) {
+            --depth;
+        }
+    }
+    return true;
+}
+
 bool parenthesesKeepMeaning(const std::vector<Word>& w, std::size_t open, std::size_t close)
 {
     const int inner = weakestOperator(w, open + 1, close);
-    const bool primary = inner == 100;
+    const bool primary = isPrimary(w, open + 1, close, inner);
     if (open > 0) {
         const Word& left = w[open - 1];
         const int p = precedence(left.text);

@@ -477,7 +477,10 @@ void FormaterJava::formatCall(CallExpressionC* call)
     }
     then([this, call] {
         const MethodC* method = call->getMethod();
-        m_writer.write(method ? method->getName() : call->tokenToString(call->getNameToken()));
+        // "this(...)" and "super(...)" call a constructor by the keyword, never by its name.
+        const Token name = call->getNameToken();
+        const bool constructorCall = name.isKeyword(kKwThis) || name.isKeyword(kKwSuper);
+        m_writer.write(method && !constructorCall ? method->getName() : call->tokenToString(name));
         m_writer.write("(");
     });
     thenArguments(call->getParams());

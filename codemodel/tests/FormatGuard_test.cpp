@@ -68,6 +68,8 @@ const GuardCase kGuardCases[] = {
     {"CommaBeforeAStatementBrace", kJava, "void f() { g(); }", "void f() { g(), }", 1},
     {"ParenthesesLeftOutRegroup", kJava, "x = (a + b) * c;", "x = a + b * c;", 1},
     {"NestedParenthesesRegroup", kJava, "x = ((a + b)) * c;", "x = a + b * c;", 1},
+    {"CastRegroupedUnderACall", kJava, "((T) c).m();", "(T) c.m();", 1},
+    {"NegationRegroupedUnderACall", kJava, "x = (-a).b;", "x = -a.b;", 1},
     {"CastParenthesesLeftOut", kJava, "x = (View) c;", "x = View c;", 1},
     {"ConditionParenthesesLeftOut", kJava, "if (a) b();", "if a b();", 1},
     {"QualifierOnAMember", kJava, "x = o.n;", "x = o.X.n;", 1},

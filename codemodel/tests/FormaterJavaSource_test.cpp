@@ -46,6 +46,7 @@ const SourceCase kSourceCases[] = {
      "void f(java.util.List<String> l) { l.forEach(System.out::println); java.util.function.Supplier<Object> "
      "s = java.util.ArrayList::new; }",
      "= java.util.ArrayList::new;"},
+    {"ConstructorCalls", "T() { this(1); } T(int n) { super(); }", "this(1);"},
     {"StaticFieldQualifiedOnce", "static int n = 1; int f() { return T.n + n; }", "return T.n + T.n;"},
     {"TypeArgumentsInCastAndInstanceof",
      "boolean f(Object o) { return ((java.util.List<String>) o).isEmpty() || o instanceof java.util.Map<?, "
