@@ -356,6 +356,16 @@ String InterfaceC::toString() const
     return out.toString();
 }
 
+int EnumClassC::getKindKeywordId() const
+{
+    return parsing::kKwEnum;
+}
+
+void EnumClassC::declareFields(ObjectFields& fields)
+{
+    fields.addBoolean("m_constantsEnd", &EnumClassC::m_constantsEnd);
+}
+
 int StructC::getKindKeywordId() const
 {
     return parsing::kKwStruct;
@@ -502,6 +512,7 @@ void registerClassClasses()
 {
     registerClass<ClassC>();
     registerClass<InterfaceC>();
+    registerClass<EnumClassC>();
     registerClass<StructC>();
     registerClass<UnionC>();
     registerClass<TemplateClassC>();
@@ -513,6 +524,7 @@ void registerClassClasses()
 
 template class olv::ClassRecord<olv::codemodel::ClassC>;
 template class olv::ClassRecord<olv::codemodel::InterfaceC>;
+template class olv::ClassRecord<olv::codemodel::EnumClassC>;
 template class olv::ClassRecord<olv::codemodel::StructC>;
 template class olv::ClassRecord<olv::codemodel::UnionC>;
 template class olv::ClassRecord<olv::codemodel::TemplateClassC>;

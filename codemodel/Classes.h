@@ -129,6 +129,22 @@ public:
     String toString() const override;
 };
 
+// A Java enum: a class whose first child is the EnumC of its constants, each constant's value
+// its constructor's arguments (a call named after the constant) or, with a body of its own, the
+// creation of that body's anonymous class; its fields, methods and nested types follow.
+class EnumClassC : public Extends<EnumClassC, ClassC> {
+public:
+    static constexpr const char* s_className = "EnumClassC";
+    int getKindKeywordId() const override;
+    // A ";" ends the constants, as it must when members follow.
+    bool hasConstantsEnd() const { return m_constantsEnd; }
+    void setConstantsEnd(bool on) { m_constantsEnd = on; }
+    static void declareFields(ObjectFields& fields);
+
+private:
+    bool m_constantsEnd = false;
+};
+
 class StructC : public Extends<StructC, ClassC> {
 public:
     static constexpr const char* s_className = "StructC";
@@ -225,6 +241,7 @@ void registerClassClasses();
 
 extern template class olv::ClassRecord<olv::codemodel::ClassC>;
 extern template class olv::ClassRecord<olv::codemodel::InterfaceC>;
+extern template class olv::ClassRecord<olv::codemodel::EnumClassC>;
 extern template class olv::ClassRecord<olv::codemodel::StructC>;
 extern template class olv::ClassRecord<olv::codemodel::UnionC>;
 extern template class olv::ClassRecord<olv::codemodel::TemplateClassC>;

@@ -769,6 +769,44 @@ void FormaterJava::formatEnum(const EnumC* enumeration)
     });
 }
 
+void FormaterJava::formatEnumConstants(EnumC* values, bool membersFollow)
+{
+    // "A, B(2), C(3) { ... }": each constant's arguments and body, one a line.
+    for (int i = 0; i < values->getValueCount(); ++i) {
+        const Token name = values->getValueName(i);
+        Object* value = values->getValue(i);
+        const bool last = i + 1 == values->getValueCount();
+        then([this, values, name] { m_writer.write(values->tokenToString(name)); });
+        auto* created = asKindOf<NewClassExpressionC>(value);
+        auto* arguments = created ? created->getConstructor() : asKindOf<CallExpressionC>(value);
+        if (arguments) {
+            then([this] { m_writer.append("("); });
+            thenArguments(arguments->getParams());
+        }
+        if (created && created->getBody()) {
+            then([this, created] {
+                m_writer.append(" {");
+                m_writer.newLine();
+                m_writer.indent();
+                thenObjects(objectsOf(created->getBody()));
+                then([this] {
+                    m_writer.outdent();
+                    m_writer.write("}");
+                });
+            });
+        }
+        then([this, last, membersFollow] {
+            if (!last)
+                m_writer.append(",");
+            else if (membersFollow)
+                m_writer.append(";");
+            m_writer.newLine();
+        });
+    }
+    if (values->getValueCount() == 0 && membersFollow)
+        then([this] { m_writer.writeLine(";"); });
+}
+
 void FormaterJava::formatImport(const ImportStatementC* import)
 {
     m_writer.write(getKeywordText(kKwImport));
@@ -1266,6 +1304,11 @@ void FormaterJava::formatClassMembers(ClassC* c)
             const bool further = i > 0 && joinsDeclaration(members[i - 1].field, m.field);
             const bool joined = following && joinsDeclaration(m.field, following->field);
             thenField(c, m.field, m.initializer, further, joined);
+            continue;
+        }
+        if (auto* values = asKindOf<EnumC>(m.object); values && asKindOf<EnumClassC>(c)) {
+            // Members after the constants need the ";" that ends them.
+            formatEnumConstants(values, members.size() > 1 || static_cast<EnumClassC*>(c)->hasConstantsEnd());
             continue;
         }
         // Every method of an interface is declared, unless it brings a body (a default or

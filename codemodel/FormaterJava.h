@@ -88,6 +88,9 @@ public:
     virtual void formatType(const TypeBase* type);
     virtual void formatField(const VariableC* field);
     void formatEnum(const EnumC* enumeration);
+    // The constants of a Java enum as its body lists them; a ";" after the last when members
+    // follow.
+    void formatEnumConstants(EnumC* values, bool membersFollow);
     virtual void formatConditional(ConditionalC* conditional);
     virtual void formatMethodDeclaration(const MethodC* method);
     virtual void formatMethodSignature(const MethodC* method);

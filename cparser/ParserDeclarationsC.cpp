@@ -6,6 +6,7 @@
 #include "codemodel/Conditionals.h"
 #include "codemodel/DataTypes.h"
 #include "codemodel/Methods.h"
+#include "codemodel/NewExpressions.h"
 #include "codemodel/PreprocessorStatements.h"
 #include "codemodel/SimpleStatements.h"
 #include "parsing/CodeKeywordTables.h"
@@ -289,7 +290,7 @@ Ref<Object> ParserMainC::declarationOrExpression(Token first)
         if (isNameToken(u, d) || isPrimitiveTypeKeyword(u))
             return parseTypeAndName(t, u);
         if (u.isKeyword(kKwEnum))
-            return parseEnum(false);
+            return parseEnum(false, t);
         if (isTypeDeclarationKeyword(u))
             return parseClassDefinition(Token(), t, u);
         if (isParenthesesToken(u, d))
@@ -325,7 +326,7 @@ Ref<Object> ParserMainC::parseDeclaration(Token prefix)
         return parseRecord(prefix);
     if (isNameToken(u, d) || u.isKeyword(kKwEnum) || groupKindOf(u, d) == kGroupDottedName) {
         if (u.isKeyword(kKwEnum))
-            return parseEnum(prefix.isKeyword(kKwTypedef));
+            return parseEnum(prefix.isKeyword(kKwTypedef), prefix);
         return parseTypeAndName(prefix, u);
     }
     if (isTypeDeclarationKeyword(u))
@@ -626,7 +627,7 @@ Ref<Object> ParserMainC::parseMethod(Token prefix, Token name, Token parameters)
 Ref<Object> ParserMainC::parseClassDefinition(Token extra, Token prefix, Token keyword)
 {
     if (keyword.isKeyword(kKwEnum))
-        return parseEnum(prefix.isKeyword(kKwTypedef));
+        return parseEnum(prefix.isKeyword(kKwTypedef), prefix);
     const int line = getCurrentLine();
     Ref<ClassC> c;
     {
@@ -712,10 +713,11 @@ void ParserMainC::readClassTail(ClassC& c, Token prefix)
     pushBackToken(structure->getNameToken());
 }
 
-Ref<Object> ParserMainC::parseEnum(bool isTypedef)
+Ref<Object> ParserMainC::parseEnum(bool isTypedef, Token prefix)
 {
+    if (getLanguage() == SourceLanguage::Java)
+        return parseJavaEnum(prefix);
     TokenDictionary& d = *getDictionary();
-    const int line = getCurrentLine();
     auto values = make<EnumC>();
     values->setDictionary(&d);
     Token t = nextToken();
@@ -744,7 +746,6 @@ Ref<Object> ParserMainC::parseEnum(bool isTypedef)
         ungetTokens(1);
         return values;
     }
-    const bool java = getLanguage() == SourceLanguage::Java;
     Token pending;
     bool added = true;
     for (Token token = nextToken(); !token.isEmpty(); token = nextToken()) {
@@ -753,10 +754,6 @@ Ref<Object> ParserMainC::parseEnum(bool isTypedef)
                 values->addValue(pending, nullptr);
             added = true;
             break;
-        }
-        if (isAnnotationStart(token)) {
-            readAnnotation(token);
-            continue;
         }
         if (isDirectiveStart(token, false)) {
             addDirectiveInside(token);
@@ -777,23 +774,6 @@ Ref<Object> ParserMainC::parseEnum(bool isTypedef)
             if (!added)
                 values->addValue(pending, value.get());
             added = true;
-        } else if (java && isParenthesesToken(token, d)) {
-            continue; // a constant's arguments
-        } else if (java && token.isOperator(kOpOpenBrace)) {
-            // A constant's own body, an anonymous class: passed over.
-            for (int depth = 1; depth > 0;) {
-                const Token inner = nextToken();
-                if (inner.isEmpty())
-                    break;
-                if (inner.isOperator(kOpOpenBrace))
-                    ++depth;
-                else if (inner.isOperator(kOpCloseBrace))
-                    --depth;
-            }
-        } else if (java && token.isOperator(kOpSemicolon)) {
-            if (!added)
-                values->addValue(pending, nullptr);
-            return javaEnumMembers(*values, line);
         }
     }
     const Token u = nextToken();
@@ -818,22 +798,99 @@ Ref<Object> ParserMainC::parseEnum(bool isTypedef)
     return values;
 }
 
-Ref<Object> ParserMainC::javaEnumMembers(EnumC& values, int line)
+Ref<Object> ParserMainC::parseJavaEnum(Token prefix)
 {
-    // The members stand in a class of the enum's name, the constants first.
-    auto owner = make<ClassC>();
-    owner->setDictionary(getDictionary());
-    owner->setNameToken(values.getNameToken());
-    owner->setOther(Token(kKwEnum, Token::kKeyword));
+    TokenDictionary& d = *getDictionary();
+    const int line = getCurrentLine();
+    // The enum is a class of its own: its modifiers, annotations, name and interfaces as a
+    // class has them; its constants first among its children.
+    auto owner = make<EnumClassC>();
+    owner->setDictionary(&d);
     owner->setLineFirst(line);
-    owner->setDeclarationOnly(false);
-    owner->addChild(&values);
-    if (ObjectPoolC* pool = getObjectPool(); pool && !values.getNameToken().isEmpty())
-        pool->getNamespace(values.getNameToken());
+    {
+        ParserClassC reader(this);
+        if (!prefix.isEmpty())
+            reader.applyModifiers(*owner, prefix);
+        reader.parseClassHead(*owner);
+    }
+    auto values = make<EnumC>();
+    values->setDictionary(&d);
+    values->setNameToken(owner->getNameToken());
+    if (ObjectPoolC* pool = getObjectPool(); pool && !owner->getNameToken().isEmpty())
+        pool->getNamespace(owner->getNameToken());
     owner->linkParent(getCurrentContainer());
+    owner->addChild(values.get());
+    if (owner->isDeclarationOnly() || !nextToken().isOperator(kOpOpenBrace)) {
+        owner->compact();
+        return owner;
+    }
+    // The constants: a name, its constructor's arguments, a body of its own; up to the ";"
+    // that the members follow, or the "}" that ends the enum.
+    if (readEnumConstants(*owner, *values)) {
+        owner->setLineLast(getCurrentLine());
+        owner->compact();
+        return owner;
+    }
+    owner->setConstantsEnd(true);
     parseBlock(owner.get());
     owner->compact();
     return owner;
+}
+
+bool ParserMainC::readEnumConstants(EnumClassC& owner, EnumC& values)
+{
+    TokenDictionary& d = *getDictionary();
+    const Pushed pushed(*this, &owner);
+    for (Token token = nextToken(); !token.isEmpty(); token = nextToken()) {
+        if (token.isOperator(kOpCloseBrace))
+            return true;
+        if (token.isOperator(kOpSemicolon))
+            return false;
+        if (isAnnotationStart(token)) {
+            readAnnotation(token);
+            continue;
+        }
+        if (!token.isIdentifier())
+            continue;
+        const Token arguments = isParenthesesToken(peekToken(), d) ? nextToken() : Token();
+        const bool body = peekToken().isOperator(kOpOpenBrace);
+        if (arguments.isEmpty() && !body) {
+            values.addValue(token, nullptr);
+            continue;
+        }
+        Ref<CallExpressionC> constructor;
+        if (!arguments.isEmpty()) {
+            constructor = make<CallExpressionC>();
+            constructor->setDictionary(&d);
+            constructor->setNameToken(token);
+            if (!isEmptyParentheses(arguments)) {
+                ParserExpressionC reader(this);
+                for (const Ref<ExpressionC>& argument : reader.parseArguments(arguments, constructor.get()))
+                    constructor->addParam(argument.get());
+            }
+        }
+        if (!body) {
+            values.addValue(token, constructor.get());
+            continue;
+        }
+        nextToken();
+        auto created = make<NewClassExpressionC>();
+        created->setDictionary(&d);
+        created->setConstructor(constructor.get());
+        auto anonymous = make<ClassC>();
+        anonymous->setDictionary(&d);
+        anonymous->setNameToken(d.getIdentifierToken(d.toString(token).str() + "_Impl"));
+        anonymous->setBaseClass(owner.getNameToken());
+        anonymous->setDeclarationOnly(false);
+        anonymous->setParent(&owner, &d);
+        {
+            ParserMainC bodyParser(this);
+            bodyParser.parseBody(anonymous.get());
+        }
+        created->setBody(anonymous.get());
+        values.addValue(token, created.get());
+    }
+    return true;
 }
 
 Ref<Object> ParserMainC::parseRecord(Token prefix)

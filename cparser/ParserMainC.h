@@ -26,6 +26,7 @@ class NamespaceC;
 class BlockC;
 class ClassC;
 class EnumC;
+class EnumClassC;
 } // namespace olv::codemodel
 
 namespace olv::cparser {
@@ -116,14 +117,17 @@ private:
     Ref<Object> parseVariable(Token prefix, Token name, Token next);
     Ref<Object> parseMethod(Token prefix, Token name, Token parameters);
     Ref<Object> parseClassDefinition(Token extra, Token prefix, Token keyword);
-    Ref<Object> parseEnum(bool isTypedef);
+    Ref<Object> parseEnum(bool isTypedef, Token prefix = Token());
     Ref<Object> macroCall(Token name, Token arguments);
     // The declarators after a class body: "} a, b;" and the names of anonymous structs.
     void readClassTail(codemodel::ClassC& c, Token prefix);
     // A Java record: its components become fields.
     Ref<Object> parseRecord(Token prefix);
-    // The members after the constants of a Java enum, in a class of the enum's name.
-    Ref<Object> javaEnumMembers(codemodel::EnumC& values, int line);
+    // A Java enum, "enum" read: an EnumClassC with its constants and members.
+    Ref<Object> parseJavaEnum(Token prefix);
+    // The constants of a Java enum, its "{" read; true when its "}" ended them, false at the
+    // ";" that its members follow.
+    bool readEnumConstants(codemodel::EnumClassC& owner, codemodel::EnumC& values);
     bool isParameterList(Token parentheses) const;
     bool startsStatement(Token token, Token before) const;
     // "record Name(" in Java, the word read last.

@@ -69,7 +69,12 @@ const SourceCase kSourceCases[] = {
      "l.forEach(s -> f(null)); }",
      "(String a, String b) -> {"},
     {"DISABLED_Assert", "void f(int n) { assert n > 0 : \"n\"; }", "assert n > 0 : \"n\";"},
-    {"DISABLED_NestedEnum", "enum Kind { A, B }", "enum Kind"},
+    {"NestedEnum", "enum Kind { A, B }", "enum Kind"},
+    {"EnumWithMembers",
+     "private static enum Op implements Runnable { PLUS(\"+\") { int apply() { return 1; } }, MINUS(\"-\"); "
+     "final String s; Op(String s) { this.s = s; } int apply() { return 0; } public void run() { } }",
+     "private static enum Op"},
+    {"EnumEndsItsConstants", "enum Mode { ON, OFF; }", "OFF;"},
     {"DISABLED_GenericMethod", "static <E extends Comparable<E>> E best(E a) { return a; }",
      "<E extends Comparable<E>> E best"},
     {"AnnotatedField", "@Deprecated private int n = 1;", "private int n = 1;"},

@@ -197,7 +197,8 @@ const DeclCase kDeclarations[] = {
     {"TypedefAnonymousStruct", Lang::C, "typedef struct { int a; } T;", "struct(T fields=a){}"},
     {"EnumLastValue", Lang::C, "enum Color { RED, GREEN };", "enum(Color)[RED,GREEN]"},
     {"EnumValues", Lang::C, "enum E { A = 1, B, C = A + 2 };", "enum(E)[A=,B,C=]"},
-    {"JavaEnum", Lang::Java, "public enum Color { RED }", "enum(Color)[RED]"},
+    // A Java enum is a class of its own, its constants first.
+    {"JavaEnum", Lang::Java, "public enum Color { RED }", "enum(Color){enum(Color)[RED]}"},
     {"ConstructorAtTop", Lang::Cpp, "Foo(int a) { }", "M(Foo(int a)){}"},
     {"ConstructorInClass", Lang::Cpp, "class Foo { Foo(int a) { } };", "class(Foo){M(Foo(int a)){}}"},
     {"MacroAtTop", Lang::Cpp, "DECLARE_X(Foo);", "<Macro DECLARE_X(Foo)>"},
@@ -237,8 +238,7 @@ const DeclCase kModernSyntax[] = {
      "enum Op { PLUS(\"+\") { int apply() { return 1; } }, MINUS(\"-\"); final String s; Op(String s) { } "
      "int "
      "apply() { return 0; } }",
-     "class(Op other=enum fields=s){enum(Op)[PLUS,MINUS] M(Op(String s)){} M(apply()) "
-     "ret=int{<ReturnStatement "
+     "enum(Op fields=s){enum(Op)[PLUS=,MINUS=] M(Op(String s)){} M(apply()) ret=int{<ReturnStatement "
      "return 0>}}"},
     {"Annotations", Lang::Java,
      "class A { @Override public String toString() { return s; } @SuppressWarnings(\"x\") int n; }",
