@@ -1047,8 +1047,23 @@ void FormaterJava::formatMethodDeclaration(const MethodC* method)
     m_writer.newLine();
 }
 
+void FormaterJava::writeTypeParameters(const MethodC* method)
+{
+    // A generic method's "<T extends Comparable<T>>" before its return type.
+    const auto* generic = asKindOf<TemplateMethodC>(method);
+    const TemplateArgumentsC* parameters = generic ? generic->getTemplateArguments() : nullptr;
+    if (!parameters || parameters->getCount() == 0)
+        return;
+    String text;
+    for (int i = 0; i < parameters->getCount(); ++i)
+        if (const TemplateArgumentC* parameter = parameters->get(i))
+            text += (i ? ", " : "") + parameter->getText(method->getDictionary());
+    m_writer.writeSpaced("<" + text + ">");
+}
+
 void FormaterJava::formatMethodSignature(const MethodC* method)
 {
+    writeTypeParameters(method);
     if (method->getReturnType())
         formatType(method->getReturnType());
     else if (!method->isConstructor())
@@ -1101,6 +1116,7 @@ void FormaterJava::formatMethod(MethodC* method)
     writeModifier(method->hasFlag(MethodC::kFinal), kKwFinal);
     writeModifier(method->hasFlag(MethodC::kSynchronized), kKwSynchronized);
     writeModifier(method->hasFlag(MethodC::kStrict), kKwStrictfp);
+    writeTypeParameters(method);
     if (method->getReturnType()) {
         m_writer.ensureSpace();
         formatType(method->getReturnType());
@@ -1314,7 +1330,7 @@ void FormaterJava::formatClassMembers(ClassC* c)
         // Every method of an interface is declared, unless it brings a body (a default or
         // static method).
         if (auto* method = asKindOf<MethodC>(m.object);
-            method && asKindOf<InterfaceC>(c) && !method->hasChildren()) {
+            method && asKindOf<InterfaceC>(c) && method->isDeclarationOnly()) {
             then([this, method] { formatMethodDeclaration(method); });
             continue;
         }

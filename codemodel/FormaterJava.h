@@ -95,6 +95,8 @@ public:
     virtual void formatMethodDeclaration(const MethodC* method);
     virtual void formatMethodSignature(const MethodC* method);
     void formatParameters(const MethodC* method);
+    // A generic method's type parameters, "<K, V>"; nothing for another method.
+    void writeTypeParameters(const MethodC* method);
     virtual void formatParameter(const VariableC* parameter);
     virtual void formatMethod(MethodC* method);
     void formatTemplateHeader(const TemplateArgumentsC* arguments, const TokenDictionary* dictionary);

@@ -95,11 +95,21 @@ void splitTemplateArguments(Token group, TemplateArgumentsC& arguments, const To
         ++start;
     for (std::size_t i = start + 1; i < tokens.size(); ++i) {
         const Token token = tokens[i];
+        // ">>" and ">>>" close two and three levels: those past the argument's own end the list.
+        const int closes = token.isOperator(kOpGreater)              ? 1
+                           : token.isOperator(kOpShiftRight)         ? 2
+                           : token.isOperator(kOpUnsignedShiftRight) ? 3
+                                                                     : 0;
         if (token.isOperator(kOpLess)) {
             ++depth;
-        } else if (token.isOperator(kOpGreater) && depth > 0) {
-            --depth;
-        } else if (depth == 0 && (token.isOperator(kOpComma) || token.isOperator(kOpGreater))) {
+        } else if (closes > 0 && depth >= closes) {
+            depth -= closes;
+        } else if (closes > 0 && depth > 0) {
+            for (; depth > 0; --depth)
+                part.push_back(Token(kOpGreater, Token::kOperator));
+            flush();
+            break;
+        } else if (depth == 0 && (token.isOperator(kOpComma) || closes > 0)) {
             flush();
             continue;
         }
@@ -112,7 +122,11 @@ Ref<MethodC> ParserMethodC::parseMethodHead(Token prefix, Token name, Token para
 {
     TokenDictionary& d = *getDictionary();
     Token templateGroup;
-    if (groupKindOf(prefix, d) == kGroupTemplate) {
+    // "template <...>" or Java's "<T>" alone; a Java return type "List<T>" is a template
+    // group too, which begins with its name.
+    if (groupKindOf(prefix, d) == kGroupTemplate &&
+        (isCLike() ||
+         (!d.getGroupTokens(prefix).empty() && d.getGroupTokens(prefix).front().isOperator(kOpLess)))) {
         templateGroup = prefix;
         prefix = Token();
     } else if (prefix.isGroup() && groupKindOf(prefix, d) == 0) {
