@@ -128,6 +128,7 @@ void registerCodeModel()
     registerClass<DeleteStatementC>();
     registerClass<DeleteArrayStatementC>();
     registerClass<ThrowStatementC>();
+    registerClass<AssertStatementC>();
     registerClass<FriendStatementC>();
 
     registerClass<ConditionalC>();

@@ -277,6 +277,10 @@ void FormaterJava::formatObject(Object* object)
                 m_writer.ensureSpace();
                 thenExpression(expression, false);
             }
+            if (auto* check = asKindOf<AssertStatementC>(keyword); check && check->getMessage()) {
+                then([this] { m_writer.write(" : "); });
+                thenExpression(check->getMessage(), false);
+            }
             then([this] {
                 appendOperator(kOpSemicolon);
                 m_writer.newLine();

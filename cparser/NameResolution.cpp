@@ -664,6 +664,8 @@ const Object* ParserHelperC::replaceWithin(Object* holder, const ExpressionC* ol
                              [&](ExpressionC* r) { synchronized->setExpression(r); });
         } else if (auto* keyword = asKindOf<KeywordExpressionStatementC>(node)) {
             done = tryMember(keyword->getExpression(), [&](ExpressionC* r) { keyword->setExpression(r); });
+            if (auto* check = asKindOf<AssertStatementC>(node); !done && check)
+                done = tryMember(check->getMessage(), [&](ExpressionC* r) { check->setMessage(r); });
         } else if (auto* word = asKindOf<UnknownKeywordExpressionC>(node)) {
             done = tryMember(word->getExpression(), [&](ExpressionC* r) { word->setExpression(r); });
         } else if (auto* question = asKindOf<QuestionExpressionC>(node)) {

@@ -149,6 +149,9 @@ Ref<Object> ParserMainC::nextObject()
         if (handled)
             return statement;
     }
+    // Java reserves "assert", which its dictionary reads as a name.
+    if (getLanguage() == SourceLanguage::Java && token.isIdentifier() && d.getText(token) == "assert")
+        return assertStatement();
     return declarationOrExpression(token);
 }
 
@@ -366,6 +369,22 @@ Ref<Object> ParserMainC::returnLike(Token keyword)
     Ref<ExpressionC> expression = reader.parseCommaList();
     statement->setExpression(expression.get());
     reader.resolvePendingTo(statement.get());
+    return statement;
+}
+
+Ref<Object> ParserMainC::assertStatement()
+{
+    auto statement = make<AssertStatementC>();
+    statement->setDictionary(getDictionary());
+    ParserExpressionC reader(this);
+    Ref<ExpressionC> condition = reader.parseUntil(Token(kOpColon, Token::kOperator));
+    statement->setExpression(condition.get());
+    reader.resolvePendingTo(statement.get());
+    if (reader.getLastToken().isOperator(kOpColon)) {
+        Ref<ExpressionC> message = reader.parseCommaList();
+        statement->setMessage(message.get());
+        reader.resolvePendingTo(statement.get());
+    }
     return statement;
 }
 

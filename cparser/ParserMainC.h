@@ -93,6 +93,8 @@ private:
     Ref<Object> expressionStatement();
     Ref<Object> returnLike(Token keyword);
     Ref<Object> jumpStatement(Token keyword);
+    // Java's "assert c : m;", "assert" read.
+    Ref<Object> assertStatement();
     // The assembly block after "asm {", "__asm {" or "_asm {"; none when no "{" follows.
     Ref<Object> assemblyBlock();
     bool isAssemblyWord(Token token) const;

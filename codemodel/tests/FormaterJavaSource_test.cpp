@@ -68,7 +68,7 @@ const SourceCase kSourceCases[] = {
      "}); "
      "l.forEach(s -> f(null)); }",
      "(String a, String b) -> {"},
-    {"DISABLED_Assert", "void f(int n) { assert n > 0 : \"n\"; }", "assert n > 0 : \"n\";"},
+    {"Assert", "void f(int n) { assert n > 0 : \"n\"; }", "assert n > 0 : \"n\";"},
     {"NestedEnum", "enum Kind { A, B }", "enum Kind"},
     {"EnumWithMembers",
      "private static enum Op implements Runnable { PLUS(\"+\") { int apply() { return 1; } }, MINUS(\"-\"); "
