@@ -143,6 +143,7 @@ void registerCodeModel()
     registerClass<SwitchCaseC>();
     registerClass<DefaultCaseC>();
     registerClass<TryC>();
+    registerClass<TryWithResourcesC>();
     registerClass<FinallyC>();
     registerClass<CatchC>();
     registerClass<UnresolvedObjectC>();

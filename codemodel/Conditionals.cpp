@@ -195,6 +195,34 @@ String TryC::getKeyword() const
     return getKeywordText(parsing::kKwTry);
 }
 
+TryWithResourcesC::~TryWithResourcesC()
+{
+    releaseDeferred(m_resources);
+}
+
+void TryWithResourcesC::setResources(ObjectBlock* resources)
+{
+    m_resources = resources;
+    if (resources)
+        resources->linkParent(this);
+}
+
+String TryWithResourcesC::toString() const
+{
+    return getKeyword() + " (...)";
+}
+
+void TryWithResourcesC::setParent(ObjectTokenized* parent, TokenDictionary* dictionary)
+{
+    TryC::setParent(parent, dictionary);
+    passParent(m_resources.get(), this, dictionary);
+}
+
+void TryWithResourcesC::declareFields(ObjectFields& fields)
+{
+    fields.addObject("m_resources", "ObjectBlock", &TryWithResourcesC::m_resources);
+}
+
 String FinallyC::getKeyword() const
 {
     return getKeywordText(parsing::kKwFinally);
@@ -236,5 +264,6 @@ template class olv::ClassRecord<olv::codemodel::SwitchC>;
 template class olv::ClassRecord<olv::codemodel::SwitchCaseC>;
 template class olv::ClassRecord<olv::codemodel::DefaultCaseC>;
 template class olv::ClassRecord<olv::codemodel::TryC>;
+template class olv::ClassRecord<olv::codemodel::TryWithResourcesC>;
 template class olv::ClassRecord<olv::codemodel::FinallyC>;
 template class olv::ClassRecord<olv::codemodel::CatchC>;

@@ -136,6 +136,26 @@ public:
     String getKeyword() const override;
 };
 
+// Java's "try (T r = open(); s) {...}": the resources, declarations or expressions in a block
+// of their own, are closed when the body ends; their variables are seen in the body.
+class TryWithResourcesC : public Extends<TryWithResourcesC, TryC> {
+public:
+    static constexpr const char* s_className = "TryWithResourcesC";
+    ~TryWithResourcesC() override;
+
+    ObjectBlock* getResources() const { return m_resources.get(); }
+    // The block becomes a child of the try.
+    void setResources(ObjectBlock* resources);
+
+    // "try (...)".
+    String toString() const override;
+    void setParent(ObjectTokenized* parent, TokenDictionary* dictionary) override;
+    static void declareFields(ObjectFields& fields);
+
+private:
+    Ref<ObjectBlock> m_resources;
+};
+
 class FinallyC : public Extends<FinallyC, ConditionalC> {
 public:
     static constexpr const char* s_className = "FinallyC";
@@ -174,5 +194,6 @@ extern template class olv::ClassRecord<olv::codemodel::SwitchC>;
 extern template class olv::ClassRecord<olv::codemodel::SwitchCaseC>;
 extern template class olv::ClassRecord<olv::codemodel::DefaultCaseC>;
 extern template class olv::ClassRecord<olv::codemodel::TryC>;
+extern template class olv::ClassRecord<olv::codemodel::TryWithResourcesC>;
 extern template class olv::ClassRecord<olv::codemodel::FinallyC>;
 extern template class olv::ClassRecord<olv::codemodel::CatchC>;

@@ -867,11 +867,7 @@ void FormaterJava::formatConditional(ConditionalC* conditional)
     } else if (auto* each = asKindOf<ForEachLoopC>(conditional)) {
         m_writer.append("(");
         if (const VariableC* element = each->getVariable()) {
-            writeAnnotations(dictionaryOf(each), element->getOther());
-            if (element->isFinal() || element->isConst()) {
-                writeModifier(true, constKeyword());
-                m_writer.ensureSpace();
-            }
+            writeVariableModifiers(each, element);
             writeDeclaration(element);
         }
         m_writer.write(" : ");
@@ -902,12 +898,31 @@ void FormaterJava::formatConditional(ConditionalC* conditional)
         then([this] { m_writer.append(";"); });
         thenExpression(loop->getEndExpression(), false);
         then([this] { m_writer.append(")"); });
+    } else if (auto* attempt = asKindOf<TryWithResourcesC>(conditional)) {
+        // "try (T r = open(); s)": each resource, "; " between them.
+        m_writer.append("(");
+        const std::vector<Ref<Object>> resources = objectsOf(attempt->getResources());
+        for (std::size_t i = 0; i < resources.size(); ++i) {
+            if (i)
+                then([this] { m_writer.write("; "); });
+            if (auto* declaration = asKindOf<VariableStatementC>(resources[i].get());
+                declaration && declaration->getVariable()) {
+                then(
+                    [this, declaration] { writeVariableModifiers(declaration, declaration->getVariable()); });
+                thenLoopDeclaration(declaration, true);
+            } else {
+                thenExpression(asKindOf<ExpressionC>(resources[i].get()), false);
+            }
+        }
+        then([this] { m_writer.append(")"); });
     } else if (asKindOf<DoLoopC>(conditional) || asKindOf<TryC>(conditional) ||
                asKindOf<ElseConditionalC>(conditional) || asKindOf<FinallyC>(conditional)) {
     } else if (const auto* handler = asKindOf<CatchC>(conditional)) {
         m_writer.append("(");
-        if (const VariableC* caught = handler->getVariable())
+        if (const VariableC* caught = handler->getVariable()) {
+            writeVariableModifiers(handler, caught);
             writeDeclaration(caught);
+        }
         m_writer.append(")");
     } else {
         m_writer.append("(");
@@ -951,6 +966,15 @@ void FormaterJava::formatConditional(ConditionalC* conditional)
             });
         }
     });
+}
+
+void FormaterJava::writeVariableModifiers(const ObjectTokenized* holder, const VariableC* variable)
+{
+    writeAnnotations(dictionaryOf(holder), variable->getOther());
+    if (variable->isFinal() || variable->isConst()) {
+        writeModifier(true, constKeyword());
+        m_writer.ensureSpace();
+    }
 }
 
 void FormaterJava::thenLoopDeclaration(VariableStatementC* declaration, bool typed)

@@ -18,6 +18,7 @@ class TypeBase;
 namespace olv::codemodel {
 
 class ClassC;
+class ObjectTokenized;
 class ConditionalC;
 class DefinePre;
 class EnumC;
@@ -147,6 +148,9 @@ protected:
     // One declaration of a for header: its type and name (the name alone for a further one of
     // the same type), then its value.
     void thenLoopDeclaration(VariableStatementC* declaration, bool typed);
+    // The annotations and "final" of a variable a header declares (a catch, a for-each loop,
+    // a resource), rendered through its holder's dictionary.
+    void writeVariableModifiers(const ObjectTokenized* holder, const VariableC* variable);
     void formatBracedBody(const std::vector<Ref<Object>>& objects);
     // The constructor's initializer list; then the braces and statements of a method's body.
     void formatInitializers(const MethodC* method);

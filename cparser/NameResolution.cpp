@@ -461,6 +461,13 @@ VariableC* ParserHelperC::findField(Token name, ObjectBlock* scope) const
         if (auto* method = asKindOf<MethodC>(block); method && method->getParams())
             if (VariableC* parameter = method->getParams()->findByName(text))
                 return parameter;
+        if (auto* attempt = asKindOf<TryWithResourcesC>(block); attempt && attempt->getResources()) {
+            const ObjectBlock* resources = attempt->getResources();
+            for (int i = 0; i < resources->getChildCount(); ++i)
+                if (VariableC* v = PendingIndex::declaredVariable(resources->getChild(i));
+                    v && v->getName().view() == text)
+                    return v;
+        }
         if (auto* lambda = asKindOf<LambdaBodyC>(block); lambda && lambda->getParams())
             if (VariableC* parameter = lambda->getParams()->findByName(text))
                 return parameter;

@@ -5,6 +5,8 @@
 #include "codemodel/SimpleStatements.h"
 #include "parsing/CodeKeywordTables.h"
 
+#include <algorithm>
+
 namespace olv::cparser {
 
 using namespace codemodel;
@@ -100,6 +102,11 @@ Ref<ConditionalC> ParserConditionalC::parseHead()
                 block = make<ForEachLoopC>();
         }
     }
+    if (keyword.isKeyword(kKwTry) && getLanguage() == SourceLanguage::Java) {
+        const Token header = peekToken();
+        if (isParenthesesToken(header, *getDictionary()) && !isEmptyParentheses(header))
+            block = make<TryWithResourcesC>();
+    }
     if (keyword.isKeyword(kKwElse)) {
         const Token next = nextToken();
         if (next.isKeyword(kKwIf))
@@ -109,7 +116,9 @@ Ref<ConditionalC> ParserConditionalC::parseHead()
     }
     block->setDictionary(getDictionary());
     block->setLineFirst(getCurrentLine());
-    if (asKindOf<ForLoopC>(block.get())) {
+    if (auto* resources = asKindOf<TryWithResourcesC>(block.get())) {
+        parseResources(*resources);
+    } else if (asKindOf<ForLoopC>(block.get())) {
         parseForHeader(static_cast<ForLoopC&>(*block));
     } else if (asKindOf<CatchC>(block.get())) {
         parseCatchVariable(static_cast<CatchC&>(*block));
@@ -244,6 +253,29 @@ void ParserConditionalC::parseForEachHeader(ForEachLoopC& loop, std::span<const 
     expressions.resolvePendingTo(collection.get());
 }
 
+void ParserConditionalC::parseResources(TryWithResourcesC& block)
+{
+    TokenDictionary& d = *getDictionary();
+    const Token header = nextToken();
+    const int line = getCurrentLine();
+    auto resources = make<StatementsBlockC>();
+    resources->setDictionary(&d);
+    // Each resource is a statement of the header, ";" after all but the last.
+    Ref<TokenArray> tokens = groupArray(header, d);
+    ParserMainC reader(this, tokens.get());
+    reader.pushContainer(resources.get());
+    for (int i = 0; reader.hasMoreTokens() && i < kMaxOpenContainers; ++i) {
+        Ref<Object> resource = reader.nextObject();
+        if (!resource)
+            break;
+        if (!asKindOf<EmptyStatementC>(resource.get()))
+            resources->addChild(resource.get());
+    }
+    reader.popContainer();
+    setCurrentLine(line);
+    block.setResources(resources.get());
+}
+
 void ParserConditionalC::parseCatchVariable(CatchC& block)
 {
     const Token declared = nextToken();
@@ -257,14 +289,30 @@ void ParserConditionalC::parseCatchVariable(CatchC& block)
     if (inside.empty())
         return;
     const Token name = inside.back();
-    const std::vector<Token> prefixWords(inside.begin(), inside.end() - 1);
+    std::vector<Token> prefixWords(inside.begin(), inside.end() - 1);
+    // "catch (A | B e)": the alternatives are one type, written as they stand.
+    Token alternatives;
+    if (std::any_of(prefixWords.begin(), prefixWords.end(), [](Token t) { return t.isOperator(kOpOr); })) {
+        std::vector<Token> types;
+        std::vector<Token> modifiers;
+        for (const Token word : prefixWords)
+            (word.isKeyword(kKwFinal) || isAnnotationGroup(word, d) ? modifiers : types).push_back(word);
+        alternatives = d.addTokenGroup(types, 0);
+        prefixWords = modifiers;
+    }
     const Token prefix = prefixWords.empty()       ? Token()
                          : prefixWords.size() == 1 ? prefixWords.front()
                                                    : d.addTokenGroup(prefixWords, 0);
     ParserVariableC reader(this);
     Ref<Object> variable = reader.parseVariable(prefix, name, Token());
-    if (auto* declaredVariable = asKindOf<VariableC>(variable.get()))
+    if (auto* declaredVariable = asKindOf<VariableC>(variable.get())) {
+        if (!alternatives.isEmpty()) {
+            ParserDataTypeC type(this);
+            type.setTypeName(alternatives);
+            declaredVariable->setType(type.newDataType());
+        }
         block.setVariable(declaredVariable);
+    }
 }
 
 } // namespace olv::cparser

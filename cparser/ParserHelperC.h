@@ -30,6 +30,7 @@ class CatchC;
 class ClassC;
 class ConditionalC;
 class ForEachLoopC;
+class TryWithResourcesC;
 class ForLoopC;
 class MethodC;
 } // namespace olv::codemodel
@@ -150,6 +151,8 @@ public:
     void parseForEachHeader(codemodel::ForEachLoopC& loop, std::span<const Token> header);
     // The variable of "catch (Type name)"; "catch (...)" gives a variable named "...".
     void parseCatchVariable(codemodel::CatchC& block);
+    // The resources of Java's "try (...)", each a declaration or an expression.
+    void parseResources(codemodel::TryWithResourcesC& block);
 };
 
 // A data type: its tokens are grouped as names are, except that a plain identifier stays alone.

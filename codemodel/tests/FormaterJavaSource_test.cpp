@@ -70,6 +70,12 @@ const SourceCase kSourceCases[] = {
      "(String a, String b) -> {"},
     {"Assert", "void f(int n) { assert n > 0 : \"n\"; }", "assert n > 0 : \"n\";"},
     {"NestedEnum", "enum Kind { A, B }", "enum Kind"},
+    {"MultiCatch",
+     "void f() { try { f(); } catch (final IllegalStateException | IllegalArgumentException e) { } }",
+     "IllegalStateException|IllegalArgumentException e"},
+    {"TryWithResources",
+     "void f(java.io.InputStream s) throws Exception { try (java.io.InputStream in = s; s) { in.read(); } }",
+     "try (java.io.InputStream in = s; s)"},
     {"EnumWithMembers",
      "private static enum Op implements Runnable { PLUS(\"+\") { int apply() { return 1; } }, MINUS(\"-\"); "
      "final String s; Op(String s) { this.s = s; } int apply() { return 0; } public void run() { } }",
