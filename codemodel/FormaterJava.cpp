@@ -314,6 +314,10 @@ void FormaterJava::formatObject(Object* object)
         return formatBody(staticBlock, getKeywordText(kKwStatic));
     if (asKindOf<BlockC>(object) || asKindOf<AsmBlockC>(object))
         return formatBlock(static_cast<ObjectBlock*>(object));
+    // A block of statements within another keeps its braces: they end its variables' scope,
+    // and in a class body they make an instance initialiser. Printed by itself, it is a list.
+    if (auto* statements = asKindOf<StatementsBlockC>(object); statements && statements->getParent())
+        return formatBody(statements, String());
     if (auto* block = asKindOf<ObjectBlock>(object)) {
         const std::vector<Ref<Object>> children = childrenOf(block);
         if (children.empty())
@@ -932,7 +936,9 @@ void FormaterJava::formatConditional(ConditionalC* conditional)
 
     then([this, conditional, next] {
         const std::vector<Ref<Object>> body = conditionalBody(conditional);
-        if (body.empty()) {
+        if (body.empty() && asKindOf<SwitchCaseC>(conditional)) {
+            m_writer.newLine(); // a label that the next one shares its statements with
+        } else if (body.empty()) {
             m_writer.writeLine("{}");
         } else {
             const bool braces = getOption(alwaysBraceConditional) || body.size() > 1 ||

@@ -26,6 +26,8 @@ bool ParserVariableC::applyModifier(VariableC& variable, Token token)
         variable.setStatic(true);
     else if (token.isKeyword(kKwVolatile))
         variable.setVolatile(true);
+    else if (!isCLike() && token.isIdentifier() && getDictionary()->getText(token) == "volatile")
+        variable.setVolatile(true); // a word, not a keyword, of the Java dictionary
     else if (token.isKeyword(kKwTransient))
         variable.setTransient(true);
     else if (token.isKeyword(kKwConst))

@@ -76,6 +76,11 @@ const SourceCase kSourceCases[] = {
     {"TryWithResources",
      "void f(java.io.InputStream s) throws Exception { try (java.io.InputStream in = s; s) { in.read(); } }",
      "try (java.io.InputStream in = s; s)"},
+    {"VolatileField", "static volatile boolean first = true;", "static volatile boolean first"},
+    {"InstanceInitializerAndBlocks", "int x; { x = 1; } void f(int k) { { int y = k; } { int y = 2; } }",
+     "x = 1;"},
+    {"CaseLabelsSharingStatements", "void f(int k) { switch (k) { case 1: case 2: k++; break; default: } }",
+     "case 1:"},
     {"EnumWithMembers",
      "private static enum Op implements Runnable { PLUS(\"+\") { int apply() { return 1; } }, MINUS(\"-\"); "
      "final String s; Op(String s) { this.s = s; } int apply() { return 0; } public void run() { } }",
