@@ -450,7 +450,8 @@ public:
                 continue;
             }
             if (addedParentheses(i, j) || removedParentheses(i, j) || addedBraces(i, j) ||
-                removedBraces(i, j) || addedQualifier(i, j) || trailingComma(i, j))
+                removedBraces(i, j) || addedQualifier(i, j) || trailingComma(i, j) ||
+                emptyStatementLeftOut(i))
                 continue;
             return differenceAt(i, j);
         }
@@ -572,6 +573,17 @@ private:
             }
         }
         return false;
+    }
+
+    // A ";" after a "}" that stands alone, an empty statement or member ("class A { };",
+    // "while (c) { };"), left out: where a "}" needs its ";" (a value "= {1};") the print
+    // would not compile, so nothing the source meant goes quietly.
+    bool emptyStatementLeftOut(std::size_t& i) const
+    {
+        if (!is(m_s, i, ";") || i == 0 || m_s[i - 1].text != "}" || m_s[i].directive)
+            return false;
+        ++i;
+        return true;
     }
 
     // A comma after the last value of a brace list ("{1, 2, }"), added or left out, which Java

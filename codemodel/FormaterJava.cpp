@@ -18,6 +18,7 @@
 #include "platform/runtime/SourceTypes.h"
 #include "platform/runtime/Values.h"
 
+#include <algorithm>
 #include <cctype>
 #include <unordered_map>
 
@@ -1358,7 +1359,11 @@ void FormaterJava::formatClassMembers(ClassC* c)
         }
         if (auto* values = asKindOf<EnumC>(m.object); values && asKindOf<EnumClassC>(c)) {
             // Members after the constants need the ";" that ends them.
-            formatEnumConstants(values, members.size() > 1 || static_cast<EnumClassC*>(c)->hasConstantsEnd());
+            const bool membersFollow =
+                std::any_of(members.begin(), members.end(), [values](const Member& other) {
+                    return other.field || (other.object != values && !asKindOf<ObjectComment>(other.object));
+                });
+            formatEnumConstants(values, membersFollow || static_cast<EnumClassC*>(c)->hasConstantsEnd());
             continue;
         }
         // Every method of an interface is declared, unless it brings a body (a default or
