@@ -53,6 +53,7 @@ public:
 protected:
     int constKeyword() const override;
     String staticMemberSeparator() const override { return "::"; }
+    bool qualifiesStaticMembers() const override { return true; }
     String creationTypeName(const String& name) const override { return name; }
     void writeDeclaration(const VariableC* variable) override;
     std::vector<Ref<Object>> conditionalBody(ConditionalC* conditional) override;

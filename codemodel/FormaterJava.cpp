@@ -437,10 +437,12 @@ void FormaterJava::formatExpressionNow(ExpressionC* e, bool parenthesize, bool i
             thenExpression(word->getExpression(), false);
         }
     } else if (auto* field = asKindOf<FieldIdentifierC>(e); field && field->getVariable()) {
-        // A static member is reached through its class's name and Java's ".".
+        // A static member is reached through its class's name where the language's printer
+        // qualifies it; Java keeps the name as written: a blank final field is assigned by its
+        // simple name alone.
         const VariableC* variable = field->getVariable();
         const NamespaceC* ns = variable->getNamespace();
-        if (variable->hasStaticFlag() && ns)
+        if (variable->hasStaticFlag() && ns && qualifiesStaticMembers())
             m_writer.write(ns->getName() + staticMemberSeparator() + variable->getName());
         else
             m_writer.write(variable->getName());
@@ -867,8 +869,15 @@ void FormaterJava::formatConditional(ConditionalC* conditional)
         m_writer.write(" ");
     m_writer.alignContinuation();
 
-    if (const auto* label = asKindOf<SwitchCaseC>(conditional)) {
-        formatCaseLabel(label);
+    if (auto* label = asKindOf<SwitchCaseC>(conditional)) {
+        // The label's value as an expression of this language: an enum constant or static
+        // field stays as written ("case DOWN:"), which a case label needs.
+        if (!asKindOf<DefaultCaseC>(label) && label->getCondition()) {
+            thenExpression(label->getCondition(), false);
+            then([this] { m_writer.append(":"); });
+        } else {
+            formatCaseLabel(label);
+        }
     } else if (auto* each = asKindOf<ForEachLoopC>(conditional)) {
         m_writer.append("(");
         if (const VariableC* element = each->getVariable()) {

@@ -119,6 +119,9 @@ public:
     // member's access ("final" and "." here).
     virtual int constKeyword() const;
     virtual String staticMemberSeparator() const { return "."; }
+    // Whether a static member is written with its class in front; Java writes it as the
+    // source did.
+    virtual bool qualifiesStaticMembers() const { return false; }
     // The type name as written in a creation ("new T[3]").
     virtual String creationTypeName(const String& name) const { return mapTypeName(name); }
     // A declaration's type and name, as in a for loop's head.

@@ -47,7 +47,10 @@ const SourceCase kSourceCases[] = {
      "s = java.util.ArrayList::new; }",
      "= java.util.ArrayList::new;"},
     {"ConstructorCalls", "T() { this(1); } T(int n) { super(); }", "this(1);"},
-    {"StaticFieldQualifiedOnce", "static int n = 1; int f() { return T.n + n; }", "return T.n + T.n;"},
+    {"StaticFieldAsWritten", "static final int n; static { n = 1; } int f() { return T.n + n; }",
+     "return T.n + n;"},
+    {"CaseOfAConstant", "static final int UP = 1; void f(int k) { switch (k) { case UP: break; } }",
+     "case UP:"},
     {"TypeArgumentsInCastAndInstanceof",
      "boolean f(Object o) { return ((java.util.List<String>) o).isEmpty() || o instanceof java.util.Map<?, "
      "?>; }",
