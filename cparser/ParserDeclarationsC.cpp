@@ -669,6 +669,10 @@ void ParserMainC::readClassTail(ClassC& c, Token prefix)
     TokenDictionary& d = *getDictionary();
     c.linkParent(getCurrentContainer());
     parseBlockBody(&c);
+    // No declarator follows a Java or C# class's body; reading on would take the comments
+    // after it into the container ahead of the class.
+    if (!isCLike())
+        return;
     const Token u = nextToken();
     if (u.isEmpty() || u.isOperator(kOpSemicolon))
         return;
