@@ -187,6 +187,9 @@ bool needsBracesInJava(const ConditionalC* conditional, const std::vector<Ref<Ob
         return false;
     if (asKindOf<VariableStatementC>(body[0].get()))
         return true;
+    // An "else" whose one statement is an "if" would read back as an "else if".
+    if (asKindOf<ElseConditionalC>(conditional) && asKindOf<IfConditionalC>(body[0].get()))
+        return true;
     const bool elseFollows = asKindOf<ElseConditionalC>(next) || asKindOf<ElseIfConditionalC>(next);
     return elseFollows && asKindOf<ConditionalC>(body[0].get());
 }
@@ -951,8 +954,15 @@ void FormaterJava::formatConditional(ConditionalC* conditional)
         } else if (body.empty()) {
             m_writer.writeLine("{}");
         } else {
-            const bool braces = getOption(alwaysBraceConditional) || body.size() > 1 ||
-                                needsBracesInJava(conditional, body, next);
+            // Comments after the body's one statement (the parser takes them in while it looks
+            // for an "else") add no braces: they print after the conditional, where a reading
+            // of the print takes them in again.
+            std::size_t end = body.size();
+            while (end > 0 && asKindOf<ObjectComment>(body[end - 1].get()))
+                --end;
+            const std::vector<Ref<Object>> statements(body.begin(), body.begin() + static_cast<std::ptrdiff_t>(end));
+            const bool braces = getOption(alwaysBraceConditional) || statements.size() != 1 ||
+                                needsBracesInJava(conditional, statements, next);
             if (braces) {
                 if (getOption(conditionalBraceOnNewLine))
                     m_writer.newLine();
@@ -960,12 +970,14 @@ void FormaterJava::formatConditional(ConditionalC* conditional)
             }
             m_writer.newLine();
             m_writer.indent();
-            thenObjects(body);
+            thenObjects(braces ? body : statements);
             then([this, braces] {
                 m_writer.outdent();
                 if (braces)
                     m_writer.writeLine("}");
             });
+            if (!braces)
+                thenObjects(std::vector<Ref<Object>>(body.begin() + static_cast<std::ptrdiff_t>(end), body.end()));
         }
         if (asKindOf<DoLoopC>(conditional)) {
             then([this] {

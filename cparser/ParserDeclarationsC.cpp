@@ -85,10 +85,11 @@ bool ParserMainC::isAnnotationStart(Token token)
            next.isKeyword(kKwInterface);
 }
 
-// "@interface": an annotation type, read as an interface.
-static bool isAnnotationTypeStart(Token at, Token next, const TokenDictionary& d)
+// "@interface": an annotation type, read as an interface. The token after the "@" is looked at
+// only after an "@": a look past a statement's end would take the comments after it.
+static bool isAnnotationTypeStart(Token at, ParserC& parser, const TokenDictionary& d)
 {
-    return at.isSymbol() && !at.isGroup() && d.getText(at) == "@" && next.isKeyword(kKwInterface);
+    return at.isSymbol() && !at.isGroup() && d.getText(at) == "@" && parser.peekToken().isKeyword(kKwInterface);
 }
 
 Token ParserMainC::readAnnotation(Token at)
@@ -149,7 +150,7 @@ bool ParserMainC::isRecordStart(Token word)
 Token ParserMainC::readDeclarationPrefix(Token first)
 {
     TokenDictionary& d = *getDictionary();
-    if (isAnnotationTypeStart(first, peekToken(), d))
+    if (isAnnotationTypeStart(first, *this, d))
         first = nextToken();
     const bool typeParameters = getLanguage() == SourceLanguage::Java && first.isOperator(kOpLess);
     if ((first.isOperator() && !typeParameters) ||
@@ -168,7 +169,7 @@ Token ParserMainC::readDeclarationPrefix(Token first)
         if (token.isEmpty())
             break;
         const bool java = getLanguage() == SourceLanguage::Java;
-        if (java && isAnnotationTypeStart(token, peekToken(), d))
+        if (java && isAnnotationTypeStart(token, *this, d))
             continue;
         if (isAnnotationStart(token)) {
             group.push_back(readAnnotation(token));
