@@ -361,6 +361,12 @@ int EnumClassC::getKindKeywordId() const
     return parsing::kKwEnum;
 }
 
+void EnumClassC::serialize(Archive& ar)
+{
+    ClassC::serialize(ar);
+    ar.io(m_constantsEnd);
+}
+
 void EnumClassC::declareFields(ObjectFields& fields)
 {
     fields.addBoolean("m_constantsEnd", &EnumClassC::m_constantsEnd);

@@ -139,6 +139,8 @@ public:
     // A ";" ends the constants, as it must when members follow.
     bool hasConstantsEnd() const { return m_constantsEnd; }
     void setConstantsEnd(bool on) { m_constantsEnd = on; }
+    // A class's stored form, then the mark.
+    void serialize(Archive& ar) override;
     static void declareFields(ObjectFields& fields);
 
 private:

@@ -173,6 +173,13 @@ void InstanceofC::writeParts(TextParts& parts) const
 {
     writeOperand(parts, m_expression.get());
     parts.text(" " + getKeywordText(parsing::kKwInstanceof) + " ").object(m_dataType.get());
+    if (!m_binding.isEmpty())
+        parts.text(" " + tokenToString(m_binding));
+}
+
+void InstanceofC::declareFields(ObjectFields& fields)
+{
+    addTokenField(fields, "m_binding", &InstanceofC::m_binding);
 }
 
 void CastExpressionC::writeParts(TextParts& parts) const

@@ -158,11 +158,18 @@ protected:
     Ref<TypeBase> m_dataType;
 };
 
-// "x instanceof T".
+// "x instanceof T", and Java's pattern "x instanceof T t", which binds t when it holds.
 class InstanceofC : public Extends<InstanceofC, DataTypeExpressionC> {
 public:
     static constexpr const char* s_className = "InstanceofC";
+    // The pattern's variable; the empty token for a plain test.
+    Token getBinding() const { return m_binding; }
+    void setBinding(Token name) { m_binding = name; }
     void writeParts(TextParts& parts) const override;
+    static void declareFields(ObjectFields& fields);
+
+private:
+    Token m_binding;
 };
 
 // "( int ) x", "( long ) (a + b)".

@@ -395,6 +395,8 @@ void FormaterJava::formatExpressionNow(ExpressionC* e, bool parenthesize, bool i
             m_writer.writeSpaced(getKeywordText(kKwInstanceof));
             m_writer.ensureSpace();
             formatType(instance->getDataType());
+            if (!instance->getBinding().isEmpty())
+                m_writer.writeSpaced(instance->tokenToString(instance->getBinding()));
         });
     } else if (auto* post = asKindOf<PostUnaryExpressionC>(e)) {
         thenExpression(post->getExpression(), true);
@@ -960,7 +962,8 @@ void FormaterJava::formatConditional(ConditionalC* conditional)
             std::size_t end = body.size();
             while (end > 0 && asKindOf<ObjectComment>(body[end - 1].get()))
                 --end;
-            const std::vector<Ref<Object>> statements(body.begin(), body.begin() + static_cast<std::ptrdiff_t>(end));
+            const std::vector<Ref<Object>> statements(body.begin(),
+                                                      body.begin() + static_cast<std::ptrdiff_t>(end));
             const bool braces = getOption(alwaysBraceConditional) || statements.size() != 1 ||
                                 needsBracesInJava(conditional, statements, next);
             if (braces) {
@@ -977,7 +980,8 @@ void FormaterJava::formatConditional(ConditionalC* conditional)
                     m_writer.writeLine("}");
             });
             if (!braces)
-                thenObjects(std::vector<Ref<Object>>(body.begin() + static_cast<std::ptrdiff_t>(end), body.end()));
+                thenObjects(
+                    std::vector<Ref<Object>>(body.begin() + static_cast<std::ptrdiff_t>(end), body.end()));
         }
         if (asKindOf<DoLoopC>(conditional)) {
             then([this] {

@@ -285,6 +285,9 @@ Ref<ExpressionC> ParserExpressionC::parseInstanceof(ExpressionC* object)
     test->setExpression(object);
     resolvePendingTo(test.get());
     test->setDataType(readType(true).get());
+    // "o instanceof T t": a pattern's variable after the type.
+    if (getLanguage() == SourceLanguage::Java && peekToken().isIdentifier())
+        test->setBinding(next());
     return test;
 }
 
@@ -600,7 +603,9 @@ Token ParserExpressionC::readNumber(Token first)
     bool dotSeen = expectNumber;
     for (;;) {
         const Token token = next();
-        if (expectNumber) {
+        // "0.f" and "1.e5": after a number's "." a suffix or an exponent may come at once.
+        const bool afterPoint = expectNumber && parts.size() > 1 && parts.back().isOperator(kOpDot);
+        if (expectNumber && (token.isNumber() || !afterPoint)) {
             if (token.isNumber()) {
                 parts.push_back(token);
                 expectNumber = false;

@@ -47,6 +47,9 @@ const SourceCase kSourceCases[] = {
      "s = java.util.ArrayList::new; }",
      "= java.util.ArrayList::new;"},
     {"ConstructorCalls", "T() { this(1); } T(int n) { super(); }", "this(1);"},
+    {"InstanceofPattern", "boolean f(Object p) { return p instanceof String s && s.length() > 0; }",
+     "p instanceof String s"},
+    {"NumbersAfterTheirPoint", "float f(float a) { return f(0.f) + 1.F; }", "f(0.f) + 1.F"},
     {"StaticFieldAsWritten", "static final int n; static { n = 1; } int f() { return T.n + n; }",
      "return T.n + n;"},
     {"CaseOfAConstant", "static final int UP = 1; void f(int k) { switch (k) { case UP: break; } }",
@@ -156,15 +159,19 @@ TEST_P(JavaSource, PrintsTheSameProgram)
 // stores it: the tree loaded prints the same.
 TEST_F(JavaSource, ConstructsComeBackFromAnArchive)
 {
-    const std::string text = "import static java.lang.Math.max;\n"
-                             "class T {\n"
-                             "  @Deprecated private int a = 1, b;\n"
-                             "  java.util.function.IntUnaryOperator f = n -> n + 1;\n"
-                             "  void g(java.util.List<String> l, @Deprecated final Object... rest) {\n"
-                             "    for (String s : l) { Runnable r = () -> { g(null); }; }\n"
-                             "    do { a--; } while (a > 0);\n"
-                             "  }\n"
-                             "}\n";
+    const std::string text =
+        "import static java.lang.Math.max;\n"
+        "class T {\n"
+        "  @Deprecated private int a = 1, b;\n"
+        "  java.util.function.IntUnaryOperator f = n -> n + 1;\n"
+        "  void g(java.util.List<String> l, @Deprecated final Object... rest) {\n"
+        "    for (String s : l) { Runnable r = () -> { g(null); }; }\n"
+        "    do { a--; } while (a > 0);\n"
+        "  }\n"
+        "  boolean h(Object o) { assert o != null : \"o\"; return (o instanceof String s) && s.isEmpty(); }\n"
+        "  enum E { A, B(1) { }; E() { } E(int i) { } } enum F { X; }\n"
+        "  void k() { try (java.io.InputStream in = null) { } catch (RuntimeException | Error e) { } }\n"
+        "}\n";
     const Ref<Object> model = parse(text);
     ASSERT_TRUE(model);
     const std::vector<std::uint8_t> printed = print(model.get());
