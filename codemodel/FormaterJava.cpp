@@ -546,6 +546,16 @@ void FormaterJava::formatLambda(LambdaC* lambda)
     });
 }
 
+void FormaterJava::formatAnonymousBody(BlockC* body)
+{
+    // An anonymous class's members as a class prints them: its fields with their modifiers,
+    // those without a value too.
+    if (auto* members = asKindOf<ClassC>(body))
+        formatClassMembers(members);
+    else
+        thenObjects(objectsOf(body));
+}
+
 void FormaterJava::formatInitStruct(InitStructC* list, bool inlineLists)
 {
     const std::vector<Ref<Object>> values =
@@ -626,7 +636,7 @@ void FormaterJava::formatNew(NewExpressionC* e, bool)
             m_writer.append(" {");
             m_writer.newLine();
             m_writer.indent();
-            thenObjects(objectsOf(anonymous->getBody()));
+            formatAnonymousBody(anonymous->getBody());
             then([this] {
                 m_writer.outdent();
                 m_writer.write("}");
@@ -804,7 +814,7 @@ void FormaterJava::formatEnumConstants(EnumC* values, bool membersFollow)
                 m_writer.append(" {");
                 m_writer.newLine();
                 m_writer.indent();
-                thenObjects(objectsOf(created->getBody()));
+                formatAnonymousBody(created->getBody());
                 then([this] {
                     m_writer.outdent();
                     m_writer.write("}");

@@ -35,6 +35,7 @@ class VariableC;
 class VariableInitializerC;
 class VariableStatementC;
 class CallExpressionC;
+class BlockC;
 
 class FormaterJava : public Extends<FormaterJava, FormaterCode> {
 public:
@@ -146,6 +147,8 @@ protected:
     void formatNew(NewExpressionC* expression, bool inlineLists);
     // "(T a, b) -> body": an expression body on the line, a block body's statements indented.
     void formatLambda(LambdaC* lambda);
+    // The members of an anonymous class's body.
+    void formatAnonymousBody(BlockC* body);
     void formatInitStruct(InitStructC* list, bool inlineLists);
     void formatLocalVariable(VariableStatementC* statement);
     // One declaration of a for header: its type and name (the name alone for a further one of

@@ -50,6 +50,10 @@ const SourceCase kSourceCases[] = {
     {"InstanceofPattern", "boolean f(Object p) { return p instanceof String s && s.length() > 0; }",
      "p instanceof String s"},
     {"NumbersAfterTheirPoint", "float f(float a) { return f(0.f) + 1.F; }", "f(0.f) + 1.F"},
+    {"AnonymousClassFields",
+     "Object a = new Object() { private boolean g = false; int h; public String toString() { return \"\" + g "
+     "+ h; } };",
+     "private boolean g = false;"},
     {"StaticFieldAsWritten", "static final int n; static { n = 1; } int f() { return T.n + n; }",
      "return T.n + n;"},
     {"CaseOfAConstant", "static final int UP = 1; void f(int k) { switch (k) { case UP: break; } }",
