@@ -183,6 +183,10 @@ bool needsBracesInJava(const ConditionalC* conditional, const std::vector<Ref<Ob
     if (asKindOf<TryC>(conditional) || asKindOf<CatchC>(conditional) || asKindOf<FinallyC>(conditional) ||
         asKindOf<SwitchC>(conditional))
         return true;
+    // A case label's statements need none: braces would end the scope of a variable that the
+    // next labels' statements use.
+    if (asKindOf<SwitchCaseC>(conditional))
+        return false;
     if (body.size() != 1)
         return false;
     if (asKindOf<VariableStatementC>(body[0].get()))
