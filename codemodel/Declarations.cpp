@@ -93,6 +93,7 @@ void VariableC::declareFields(ObjectFields& fields)
     fields.last().setType(bits);
     addTokenField(fields, "m_other", &VariableC::m_other);
     fields.addBoolean("m_declaredWithPrevious", &VariableC::m_declaredWithPrevious);
+    fields.addByte("m_nameDimensions", &VariableC::m_nameDimensions);
     fields.addInteger("m_lineNumber", &VariableC::m_lineNumber).setTransient();
 }
 

@@ -9,6 +9,7 @@
 #include "platform/runtime/ObjectFields.h"
 #include "platform/runtime/TokenArray.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace olv::codemodel {
@@ -64,6 +65,13 @@ public:
     // declaration's type and modifiers.
     bool isDeclaredWithPrevious() const { return m_declaredWithPrevious; }
     void setDeclaredWithPrevious(bool on) { m_declaredWithPrevious = on; }
+    // Array dimensions written after the name rather than with the type ("byte b[]"), which the
+    // type holds all the same.
+    int getNameDimensions() const { return m_nameDimensions; }
+    void setNameDimensions(int count)
+    {
+        m_nameDimensions = static_cast<std::uint8_t>(std::clamp(count, 0, 255));
+    }
     // The transient modifier is the descriptor's own transient flag.
     void setTransient(bool on) { m_flags = on ? (m_flags | kFieldTransient) : (m_flags & ~kFieldTransient); }
     std::uint8_t getModifiers() const { return m_modifiers; }
@@ -100,6 +108,7 @@ private:
     std::uint8_t m_modifiers = 0; // saved as "m_flags"
     Token m_other;
     bool m_declaredWithPrevious = false;
+    std::uint8_t m_nameDimensions = 0;
     int m_lineNumber = -1;
 };
 

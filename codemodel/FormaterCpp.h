@@ -58,6 +58,8 @@ protected:
     void writeDeclaration(const VariableC* variable) override;
     std::vector<Ref<Object>> conditionalBody(ConditionalC* conditional) override;
     void writeTypedName(const TypeBase* type, const String& name) override;
+    // The declarator holds the dimensions in C and C++.
+    void writeVariableTypeAndName(const VariableC* variable) override;
 
 private:
     // mapTypeName for a model read from Java or built without source; a C or C++ source's

@@ -721,11 +721,34 @@ void FormaterJava::formatField(const VariableC* field)
     writeModifier(field->isFinal() || field->isConst(), kKwFinal);
     writeModifier(field->isTransient(), kKwTransient);
     writeModifier(field->isVolatile(), kKwVolatile);
-    if (field->getType()) {
-        m_writer.ensureSpace();
-        formatType(field->getType());
+    writeVariableTypeAndName(field);
+}
+
+String FormaterJava::nameAndDimensions(const VariableC* variable)
+{
+    String name = variable->getName();
+    for (int i = 0; i < variable->getNameDimensions(); ++i)
+        name += "[]";
+    return name;
+}
+
+String FormaterJava::typeBeforeName(const VariableC* variable)
+{
+    // The type without the dimensions written after the name.
+    std::string text = typeText(variable->getType()).str();
+    for (int i = 0; i < variable->getNameDimensions() && text.ends_with("[]"); ++i)
+        text.resize(text.size() - 2);
+    return String(text);
+}
+
+void FormaterJava::writeVariableTypeAndName(const VariableC* variable)
+{
+    if (variable->getNameDimensions() > 0) {
+        m_writer.writeSpaced(typeBeforeName(variable));
+        m_writer.writeSpaced(nameAndDimensions(variable));
+        return;
     }
-    m_writer.writeSpaced(field->getName());
+    writeTypedName(variable->getType(), variable->getName());
 }
 
 void FormaterJava::formatLocalVariable(VariableStatementC* statement)
@@ -738,11 +761,11 @@ void FormaterJava::formatLocalVariable(VariableStatementC* statement)
     const auto* following = asKindOf<VariableStatementC>(getNextSibling());
     const bool joined = following && joinsDeclaration(variable, following->getVariable());
     if (m_declarationOpen && variable->isDeclaredWithPrevious()) {
-        m_writer.write(variable->getName());
+        m_writer.write(nameAndDimensions(variable));
     } else {
         writeAnnotations(dictionaryOf(statement), variable->getOther());
         writeModifier(variable->isFinal() || variable->isConst(), constKeyword());
-        writeTypedName(variable->getType(), variable->getName());
+        writeVariableTypeAndName(variable);
     }
     m_declarationOpen = false;
     if (initialized && initialized->getExpression()) {
@@ -1029,7 +1052,7 @@ void FormaterJava::thenLoopDeclaration(VariableStatementC* declaration, bool typ
         if (typed)
             writeDeclaration(declaration->getVariable());
         else
-            m_writer.write(declaration->getVariable()->getName());
+            m_writer.write(nameAndDimensions(declaration->getVariable()));
     });
     if (auto* initialized = asKindOf<VariableInitializerC>(declaration);
         initialized && initialized->getExpression()) {
@@ -1046,8 +1069,8 @@ int FormaterJava::constKeyword() const
 void FormaterJava::writeDeclaration(const VariableC* variable)
 {
     // Written as the declaration reads, without a blank after the parenthesis.
-    m_writer.write(typeText(variable->getType()));
-    m_writer.writeSpaced(variable->getName());
+    m_writer.write(typeBeforeName(variable));
+    m_writer.writeSpaced(nameAndDimensions(variable));
 }
 
 std::vector<Ref<Object>> FormaterJava::conditionalBody(ConditionalC* conditional)
@@ -1173,10 +1196,14 @@ void FormaterJava::formatParameter(const VariableC* parameter)
         m_writer.writeSpaced(getKeywordText(kKwFinal));
         m_writer.ensureSpace();
     }
-    formatType(parameter->getType());
+    if (parameter->getNameDimensions() > 0) {
+        m_writer.writeSpaced(typeBeforeName(parameter));
+    } else {
+        formatType(parameter->getType());
+    }
     if (parameter->isVarargs())
         m_writer.append(getOperatorText(kOpEllipsis));
-    m_writer.append(parameter->getName(), true);
+    m_writer.append(nameAndDimensions(parameter), true);
 }
 
 void FormaterJava::formatMethod(MethodC* method)
@@ -1304,7 +1331,7 @@ std::unordered_map<const VariableC*, VariableInitializerC*> FormaterJava::fieldI
 bool FormaterJava::joinsDeclaration(const VariableC* previous, const VariableC* next)
 {
     return previous && next && next->isDeclaredWithPrevious() &&
-           typeText(previous->getType()) == typeText(next->getType());
+           typeBeforeName(previous) == typeBeforeName(next);
 }
 
 void FormaterJava::thenField(const ClassC* c, const VariableC* field, VariableInitializerC* initializer,
@@ -1312,7 +1339,7 @@ void FormaterJava::thenField(const ClassC* c, const VariableC* field, VariableIn
 {
     then([this, c, field, further] {
         if (further) {
-            m_writer.write(field->getName());
+            m_writer.write(nameAndDimensions(field));
             return;
         }
         writeAnnotations(c->getDictionary(), field->getOther());

@@ -115,6 +115,10 @@ public:
     static String typeText(const TypeBase* type);
     // The type's name as the source wrote it: an unresolved class keeps its own name.
     static String writtenName(const TypeBase* type);
+    // The variable's name with the dimensions written after it ("b[]"), and its type's text
+    // without them.
+    static String nameAndDimensions(const VariableC* variable);
+    static String typeBeforeName(const VariableC* variable);
 
     // The hooks where the C++ printer differs. The words of a constant local and of a static
     // member's access ("final" and "." here).
@@ -139,6 +143,8 @@ protected:
     void writeAnnotations(const TokenDictionary* dictionary, Token other);
     // The type, then the name after a blank.
     virtual void writeTypedName(const TypeBase* type, const String& name);
+    // A variable's type and name, its dimensions where the source wrote them.
+    virtual void writeVariableTypeAndName(const VariableC* variable);
     void thenExpression(ExpressionC* expression, bool parenthesize, bool inlineLists = false);
     // Prints one expression now; a printer for another language overrides it for its own kinds.
     virtual void formatExpressionNow(ExpressionC* expression, bool parenthesize, bool inlineLists);

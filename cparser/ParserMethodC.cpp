@@ -425,6 +425,7 @@ Ref<VariableC> ParserMethodC::readParameter(const std::vector<Token>& tokens)
                     for (std::size_t i = end; i < parts.size(); ++i)
                         written->addArray(arrayDimension(parts[i], d));
                 name = groupOrToken(kept, kGroupCompoundName, d);
+                variable->setNameDimensions(static_cast<int>(parts.size() - end));
                 if (written) {
                     ParserDataTypeC copy(this);
                     copy.copyTypeRecord(*written);

@@ -107,6 +107,7 @@ void ParserVariableC::setName(VariableC& variable, Token name)
         // m[2][3]: the dimensions in the order written.
         for (std::size_t i = end; i < tokens.size(); ++i)
             typeOf(variable).addArray(arrayDimension(tokens[i], *d));
+        variable.setNameDimensions(static_cast<int>(tokens.size() - end));
     }
     if (end == 0)
         return;

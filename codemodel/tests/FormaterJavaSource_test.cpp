@@ -54,6 +54,10 @@ const SourceCase kSourceCases[] = {
      "Object a = new Object() { private boolean g = false; int h; public String toString() { return \"\" + g "
      "+ h; } };",
      "private boolean g = false;"},
+    {"DimensionsAfterTheName",
+     "int m[], n; void f(byte b[], char c[][]) { int x[] = {1}, y; for (String s[] : new String[][] {}) { } "
+     "}",
+     "byte b[], char c[][])"},
     {"StaticFieldAsWritten", "static final int n; static { n = 1; } int f() { return T.n + n; }",
      "return T.n + n;"},
     {"CaseOfAConstant", "static final int UP = 1; void f(int k) { switch (k) { case UP: break; } }",
