@@ -518,6 +518,7 @@ void registerClassClasses()
 {
     registerClass<ClassC>();
     registerClass<InterfaceC>();
+    registerClass<AnnotationTypeC>();
     registerClass<EnumClassC>();
     registerClass<StructC>();
     registerClass<UnionC>();
@@ -530,6 +531,7 @@ void registerClassClasses()
 
 template class olv::ClassRecord<olv::codemodel::ClassC>;
 template class olv::ClassRecord<olv::codemodel::InterfaceC>;
+template class olv::ClassRecord<olv::codemodel::AnnotationTypeC>;
 template class olv::ClassRecord<olv::codemodel::EnumClassC>;
 template class olv::ClassRecord<olv::codemodel::StructC>;
 template class olv::ClassRecord<olv::codemodel::UnionC>;

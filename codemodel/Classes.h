@@ -129,6 +129,13 @@ public:
     String toString() const override;
 };
 
+// A Java annotation type, "@interface Name { ... }": its methods are its elements, a method's
+// initializers the tokens of its default value.
+class AnnotationTypeC : public Extends<AnnotationTypeC, InterfaceC> {
+public:
+    static constexpr const char* s_className = "AnnotationTypeC";
+};
+
 // A Java enum: a class whose first child is the EnumC of its constants, each constant's value
 // its constructor's arguments (a call named after the constant) or, with a body of its own, the
 // creation of that body's anonymous class; its fields, methods and nested types follow.
@@ -243,6 +250,7 @@ void registerClassClasses();
 
 extern template class olv::ClassRecord<olv::codemodel::ClassC>;
 extern template class olv::ClassRecord<olv::codemodel::InterfaceC>;
+extern template class olv::ClassRecord<olv::codemodel::AnnotationTypeC>;
 extern template class olv::ClassRecord<olv::codemodel::EnumClassC>;
 extern template class olv::ClassRecord<olv::codemodel::StructC>;
 extern template class olv::ClassRecord<olv::codemodel::UnionC>;

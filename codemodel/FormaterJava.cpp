@@ -1140,6 +1140,11 @@ void FormaterJava::formatMethodDeclaration(const MethodC* method)
     m_writer.ensureSpace();
     formatMethodSignature(method);
     formatExceptions(method);
+    if (asKindOf<AnnotationTypeC>(method->getNamespace()) && !method->getInitializers().isEmpty()) {
+        // An element's default value.
+        m_writer.writeSpaced(getKeywordText(kKwDefault));
+        m_writer.writeSpaced(method->tokenToString(method->getInitializers()));
+    }
     m_writer.append(";");
     m_writer.newLine();
 }
@@ -1455,7 +1460,7 @@ void FormaterJava::formatInterface(InterfaceC* interface)
     m_writer.writeSpaced(annotationsOf(*interface));
     m_writer.writeSpaced(modifiersOf(*interface));
     m_writer.writeSpaced(interface->getQualifiersText());
-    m_writer.writeSpaced(getKeywordText(kKwInterface));
+    m_writer.writeSpaced((asKindOf<AnnotationTypeC>(interface) ? "@" : "") + getKeywordText(kKwInterface));
     m_writer.writeSpaced(otherOf(*interface));
     m_writer.writeSpaced(interface->getName());
     // An interface extends its base and the interfaces it lists.

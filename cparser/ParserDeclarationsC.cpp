@@ -89,7 +89,8 @@ bool ParserMainC::isAnnotationStart(Token token)
 // only after an "@": a look past a statement's end would take the comments after it.
 static bool isAnnotationTypeStart(Token at, ParserC& parser, const TokenDictionary& d)
 {
-    return at.isSymbol() && !at.isGroup() && d.getText(at) == "@" && parser.peekToken().isKeyword(kKwInterface);
+    return at.isSymbol() && !at.isGroup() && d.getText(at) == "@" &&
+           parser.peekToken().isKeyword(kKwInterface);
 }
 
 Token ParserMainC::readAnnotation(Token at)
@@ -150,8 +151,10 @@ bool ParserMainC::isRecordStart(Token word)
 Token ParserMainC::readDeclarationPrefix(Token first)
 {
     TokenDictionary& d = *getDictionary();
-    if (isAnnotationTypeStart(first, *this, d))
+    if (isAnnotationTypeStart(first, *this, d)) {
+        m_annotationType = true;
         first = nextToken();
+    }
     const bool typeParameters = getLanguage() == SourceLanguage::Java && first.isOperator(kOpLess);
     if ((first.isOperator() && !typeParameters) ||
         (isTypeDeclarationKeyword(first) && !isElaboratedTypeUse()) || isRecordStart(first))
@@ -169,8 +172,10 @@ Token ParserMainC::readDeclarationPrefix(Token first)
         if (token.isEmpty())
             break;
         const bool java = getLanguage() == SourceLanguage::Java;
-        if (java && isAnnotationTypeStart(token, *this, d))
+        if (java && isAnnotationTypeStart(token, *this, d)) {
+            m_annotationType = true;
             continue;
+        }
         if (isAnnotationStart(token)) {
             group.push_back(readAnnotation(token));
             continue;
@@ -633,6 +638,7 @@ Ref<Object> ParserMainC::parseClassDefinition(Token extra, Token prefix, Token k
     Ref<ClassC> c;
     {
         ParserClassC reader(this);
+        reader.setAnnotationType(std::exchange(m_annotationType, false) && keyword.isKeyword(kKwInterface));
         c = reader.parseClass(extra, prefix, keyword);
     }
     if (!c) {

@@ -289,6 +289,8 @@ public:
 
     // None for a keyword that begins no class (one token is put back).
     Ref<codemodel::ClassC> parseClass(Token extra, Token prefix, Token keyword);
+    // The interface keyword read next began "@interface": an annotation type.
+    void setAnnotationType(bool on) { m_annotationType = on; }
     bool applyModifier(codemodel::ClassC& c, Token token);
     void applyModifiers(codemodel::ClassC& c, Token prefix);
     // Members before the first access label: private in a C++ class, public in a struct or union.
@@ -298,6 +300,8 @@ public:
 
 private:
     void parseBaseList(codemodel::ClassC& c);
+
+    bool m_annotationType = false;
 };
 
 // The arguments of a template group, split at its commas: each becomes one argument.

@@ -164,6 +164,8 @@ private:
     // being read is that declarator.
     bool m_declaratorFollows = false;
     bool m_furtherDeclarator = false;
+    // The declaration's prefix began "@interface".
+    bool m_annotationType = false;
     std::vector<Token> m_run; // kept for its storage
 };
 

@@ -493,6 +493,20 @@ bool ParserMethodC::parseTail(MethodC& method)
         }
         if (token.isKeyword(kKwConst)) {
             method.setConst(true);
+        } else if (token.isKeyword(kKwDefault) && !isCLike()) {
+            // An annotation element's default value, up to its ";", kept as written.
+            for (int depth = 0;;) {
+                const Token value = nextToken();
+                if (value.isEmpty() || (depth == 0 && value.isOperator(kOpSemicolon)))
+                    return true;
+                if (value.isOperator(kOpOpenBrace))
+                    ++depth;
+                else if (value.isOperator(kOpCloseBrace) && --depth < 0) {
+                    ungetTokens(1);
+                    return true;
+                }
+                method.addInitializer(value);
+            }
         } else if (token.isOperator(kOpAssign)) {
             const Token value = nextToken();
             if (value.isEmpty())

@@ -339,6 +339,7 @@ TEST_F(CodeModelClasses, ClassesRegisterAndLoadBack)
          {"m_qualifiers", "m_other", "m_baseClass", "m_fields", "m_interfaces", "m_friends", "m_flags",
           "m_flagsExtra"}},
         {"InterfaceC", "ClassC", {}},
+        {"AnnotationTypeC", "InterfaceC", {}},
         {"EnumClassC", "ClassC", {"m_constantsEnd"}},
         {"StructC", "ClassC", {"m_tag"}},
         {"UnionC", "StructC", {}},

@@ -58,6 +58,8 @@ const SourceCase kSourceCases[] = {
      "int m[], n; void f(byte b[], char c[][]) { int x[] = {1}, y; for (String s[] : new String[][] {}) { } "
      "}",
      "byte b[], char c[][])"},
+    {"AnnotationType", "public @interface Marks { String[] value() default {}; int n() default 1; }",
+     "public @interface Marks"},
     {"StaticFieldAsWritten", "static final int n; static { n = 1; } int f() { return T.n + n; }",
      "return T.n + n;"},
     {"CaseOfAConstant", "static final int UP = 1; void f(int k) { switch (k) { case UP: break; } }",

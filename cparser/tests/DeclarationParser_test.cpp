@@ -244,7 +244,7 @@ const DeclCase kModernSyntax[] = {
      "class A { @Override public String toString() { return s; } @SuppressWarnings(\"x\") int n; }",
      "class(A fields=n){M(toString()) ret=String other=@Override{<ReturnStatement return s>}}"},
     {"AnnotationType", Lang::Java, "public @interface Marker { String value() default \"\"; }",
-     "interface(Marker){M(value())/ap ret=String init=default\"\"}"},
+     "interface(Marker){M(value())/ap ret=String init=\"\"}"}, // the default value's tokens
     {"ImportStatic", Lang::Java, "import static java.util.Map.entry;",
      "<ImportStatement import static java.util.Map.entry>"},
     {"Varargs", Lang::Java, "class A { void f(String... args) { } }",
