@@ -329,6 +329,28 @@ bool isModifier(std::string_view t)
     return words.count(t) != 0;
 }
 
+// The words of the modifier or Java annotation at w[i] ("static", "@Name", "@a.B(x = 1)"); 0 for
+// neither. "@interface" begins a declaration, not an annotation.
+std::size_t modifierUnit(const std::vector<Word>& w, std::size_t i)
+{
+    if (i >= w.size())
+        return 0;
+    if (isModifier(w[i].text))
+        return 1;
+    if (w[i].text != "@" || i + 1 >= w.size() || !w[i + 1].name)
+        return 0;
+    std::size_t at = i + 2;
+    while (is(w, at, ".") && at + 1 < w.size() && w[at + 1].name)
+        at += 2;
+    if (is(w, at, "(")) {
+        const std::size_t close = afterClosing(w, at);
+        if (close > w.size() || close == 0)
+            return 0;
+        at = close;
+    }
+    return at - i;
+}
+
 bool isQualifierOperator(std::string_view t)
 {
     return t == "." || t == "::";
@@ -444,7 +466,8 @@ public:
                 ++j;
                 continue;
             }
-            if (i < m_s.size() && isModifier(m_s[i].text) && isModifier(m_p[j].text)) {
+            if (i < m_s.size() && (isModifier(m_s[i].text) || isModifier(m_p[j].text)) &&
+                modifierUnit(m_s, i) > 0 && modifierUnit(m_p, j) > 0) {
                 if (!sameModifiers(i, j))
                     return differenceAt(i, j);
                 continue;
@@ -480,16 +503,23 @@ private:
     }
 
     // A run of modifiers that holds the same words in each text.
+    // A run of modifiers and annotations that holds the same ones in each text: a declaration's
+    // annotations mean the same before, among or after its modifiers.
     bool sameModifiers(std::size_t& i, std::size_t& j)
     {
-        std::vector<std::string> a, b;
-        while (i < m_s.size() && isModifier(m_s[i].text))
-            a.push_back(m_s[i++].text);
-        while (j < m_p.size() && isModifier(m_p[j].text))
-            b.push_back(m_p[j++].text);
-        std::sort(a.begin(), a.end());
-        std::sort(b.begin(), b.end());
-        return a == b;
+        const auto run = [](const std::vector<Word>& w, std::size_t& at) {
+            std::vector<std::string> units;
+            for (std::size_t length = modifierUnit(w, at); length > 0; length = modifierUnit(w, at)) {
+                std::string unit;
+                for (std::size_t k = at; k < at + length; ++k)
+                    unit += w[k].text + " ";
+                units.push_back(unit);
+                at += length;
+            }
+            std::sort(units.begin(), units.end());
+            return units;
+        };
+        return run(m_s, i) == run(m_p, j);
     }
 
     bool addedParentheses(std::size_t i, std::size_t& j)

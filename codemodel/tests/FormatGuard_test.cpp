@@ -47,6 +47,8 @@ const GuardCase kGuardCases[] = {
     {"CastInAddedParentheses", kJava, "Object v = c ? (String) o.s() : null;",
      "Object v = c ? ((String) o.s()) : null;", 0},
     {"EmptyMemberLeftOut", kJava, "class A { void f() { }; int x; }", "class A { void f() { } int x; }", 0},
+    {"AnnotationAmongModifiers", kJava, "public static @Stable(x = 1) int[] a;",
+     "@Stable(x = 1) public static int[] a;", 0},
     {"DirectiveWithSpace", kCpp, "# undef A\nint x;", "#undef A\nint x;", 0},
     // What the printers got wrong on real code.
     {"InstanceofJoined", kJava, "boolean b = o instanceof String;", "boolean b = o instanceofString;", 1},
@@ -74,6 +76,7 @@ const GuardCase kGuardCases[] = {
     {"CastParenthesesLeftOut", kJava, "x = (View) c;", "x = View c;", 1},
     {"ConditionParenthesesLeftOut", kJava, "if (a) b();", "if a b();", 1},
     {"StatementEndLeftOut", kJava, "x = f(); y = 1;", "x = f() y = 1;", 1},
+    {"AnnotationLost", kJava, "public @Deprecated int a;", "public int a;", 1},
     {"QualifierOnAMember", kJava, "x = o.n;", "x = o.X.n;", 1},
     {"StatementLost", kJava, "class A {\nvoid f() {\ng();\n}\n}", "class A {\nvoid f() {\n}\n}", 3},
     {"StatementAdded", kJava, "class A {\n}", "class A {\nint x;\n}", 2},
