@@ -1001,7 +1001,14 @@ void FormaterJava::formatConditional(ConditionalC* conditional)
                 --end;
             const std::vector<Ref<Object>> statements(body.begin(),
                                                       body.begin() + static_cast<std::ptrdiff_t>(end));
-            const bool braces = getOption(alwaysBraceConditional) || statements.size() != 1 ||
+            // A case label's statements take braces only when there are several: comments before
+            // its one statement stay where they are without them.
+            const auto counted =
+                asKindOf<SwitchCaseC>(conditional)
+                    ? std::count_if(statements.begin(), statements.end(),
+                                    [](const Ref<Object>& o) { return !asKindOf<ObjectComment>(o.get()); })
+                    : static_cast<std::ptrdiff_t>(statements.size());
+            const bool braces = getOption(alwaysBraceConditional) || counted != 1 ||
                                 needsBracesInJava(conditional, statements, next);
             if (braces) {
                 if (getOption(conditionalBraceOnNewLine))

@@ -493,6 +493,15 @@ Ref<ExpressionC> ParserExpressionC::parsePostfix(Ref<ExpressionC> operand, const
             Nesting::checkDepth(*this, chain);
             next();
             operand = parseArrayElement(operand.get(), token);
+        } else if (token.isOperator(kOpBrackets) && getLanguage() == SourceLanguage::Java) {
+            // "long[].class", "String[]::new": an array type, an element without an index.
+            Nesting::checkDepth(*this, chain);
+            next();
+            auto type = node<ArrayElementC>();
+            type->setObject(operand.get());
+            type->addIndex(node<ExpressionC>().get());
+            resolvePendingTo(type.get());
+            operand = type;
         } else if (token.isOperator(kOpIncrement) || token.isOperator(kOpDecrement)) {
             Nesting::checkDepth(*this, chain);
             next();

@@ -98,6 +98,12 @@ const SourceCase kSourceCases[] = {
     {"CaseVariableSeenByTheNextCase",
      "int f(int k) { switch (k) { case 1: int x = 1; k += x; break; case 2: x = 2; return x; } return k; }",
      "int x = 1;"},
+    {"CaseStatementAfterAComment",
+     "int f(Object c, int k) { switch (k) { case 1:\n // note\n final String s = (String) c; return "
+     "s.length(); } return 0; }",
+     "final String s"},
+    {"ArrayClassLiterals", "Object f() { Object a = long[].class; return String[][].class.getName(); }",
+     "long[].class"},
     {"CaseLabelsSharingStatements", "void f(int k) { switch (k) { case 1: case 2: k++; break; default: } }",
      "case 1:"},
     {"EnumWithMembers",
