@@ -1384,9 +1384,18 @@ void FormaterJava::formatClassMembers(ClassC* c)
     const auto initializers = fieldInitializers(*c);
     std::vector<const VariableC*> fields;
     std::unordered_map<const VariableC*, std::size_t> position;
+    // A record's components print in its head.
+    const ParametersC* components =
+        asKindOf<RecordC>(c) ? static_cast<RecordC*>(c)->getComponents() : nullptr;
+    const auto isComponent = [components](const VariableC* field) {
+        for (int i = 0; components && i < components->getCount(); ++i)
+            if (components->get(i) == field)
+                return true;
+        return false;
+    };
     if (const ObjectFields* list = c->getFieldList())
         for (int i = 0; i < list->getFieldCount(); ++i)
-            if (const auto* field = asKindOf<VariableC>(list->getField(i))) {
+            if (const auto* field = asKindOf<VariableC>(list->getField(i)); field && !isComponent(field)) {
                 position.emplace(field, fields.size());
                 fields.push_back(field);
             }
@@ -1513,9 +1522,22 @@ void FormaterJava::formatClass(ClassC* c)
     m_writer.writeSpaced(annotationsOf(*c));
     m_writer.writeSpaced(modifiersOf(*c));
     m_writer.writeSpaced(c->getQualifiersText());
-    m_writer.writeSpaced(c->getKindKeyword());
+    auto* record = asKindOf<RecordC>(c);
+    m_writer.writeSpaced(record ? String("record") : c->getKindKeyword()); // a word of Java's, no keyword
     m_writer.writeSpaced(otherOf(*c));
     m_writer.writeSpaced(c->getName());
+    if (const ParametersC* components = record ? record->getComponents() : nullptr) {
+        m_writer.append("(");
+        for (int i = 0; i < components->getCount(); ++i) {
+            if (i)
+                m_writer.append(", ");
+            if (const VariableC* component = components->get(i)) {
+                writeAnnotations(c->getDictionary(), component->getOther());
+                formatParameter(component);
+            }
+        }
+        m_writer.append(")");
+    }
     if (!c->getBaseClassName().isEmpty()) {
         m_writer.writeSpaced(getKeywordText(kKwExtends));
         m_writer.writeSpaced(c->getBaseClassName());

@@ -306,6 +306,8 @@ Ref<Object> ParserMainC::declarationOrExpression(Token first)
     if (isAccessKeyword(t) || isStorageModifierKeyword(t) || isMethodModifierKeyword(t) ||
         isClassModifierKeyword(t)) {
         const Token u = nextToken();
+        if (isRecordStart(u))
+            return parseRecord(t);
         if (isNameToken(u, d))
             return parseTypeAndName(t, u);
         if (isTypeDeclarationKeyword(u))
@@ -908,7 +910,7 @@ Ref<Object> ParserMainC::parseRecord(Token prefix)
 {
     TokenDictionary& d = *getDictionary();
     const int line = getCurrentLine();
-    auto record = make<ClassC>();
+    auto record = make<RecordC>();
     record->setDictionary(&d);
     {
         ParserClassC reader(this);
@@ -919,25 +921,22 @@ Ref<Object> ParserMainC::parseRecord(Token prefix)
     record->setNameToken(name);
     const Token components = nextToken();
     if (!isEmptyParentheses(components)) {
-        // Each component is a field: split at the top-level commas.
+        // Each component is a parameter of the record's head and a field of its body: split at
+        // the top-level commas.
         std::vector<Token> part;
         const std::span<const Token> tokens = d.getGroupTokens(components);
         const auto field = [&] {
-            std::vector<Token> words;
-            for (const Token token : part)
-                if (!isAnnotationGroup(token, d) && !token.isOperator(kOpEllipsis) && !token.isSymbol())
-                    words.push_back(token);
-            part.clear();
-            if (words.size() < 2)
+            if (part.size() < 2) {
+                part.clear();
                 return;
-            const Token declared = words.back();
-            words.pop_back();
-            const Token type = words.size() == 1 ? words.front() : d.addTokenGroup(words, 0);
-            ParserVariableC reader(this);
-            Ref<Object> made = reader.parseVariable(type, declared, Token());
-            if (auto* variable = asKindOf<VariableC>(made.get())) {
+            }
+            ParserMethodC reader(this);
+            Ref<VariableC> variable = reader.readParameter(part);
+            part.clear();
+            if (variable) {
                 variable->setLineNumber(line);
-                record->addChild(variable);
+                record->addComponent(variable.get());
+                record->addChild(variable.get());
             }
         };
         for (const Token token : tokens) {

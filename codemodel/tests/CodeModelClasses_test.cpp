@@ -340,6 +340,7 @@ TEST_F(CodeModelClasses, ClassesRegisterAndLoadBack)
           "m_flagsExtra"}},
         {"InterfaceC", "ClassC", {}},
         {"AnnotationTypeC", "InterfaceC", {}},
+        {"RecordC", "ClassC", {"m_components"}},
         {"EnumClassC", "ClassC", {"m_constantsEnd"}},
         {"StructC", "ClassC", {"m_tag"}},
         {"UnionC", "StructC", {}},
