@@ -60,6 +60,10 @@ const SourceCase kSourceCases[] = {
      "byte b[], char c[][])"},
     {"AnnotationType", "public @interface Marks { String[] value() default {}; int n() default 1; }",
      "public @interface Marks"},
+    {"RecordWithModifiers",
+     "private record Key(String name, int... rest) implements Comparable<Key> { Key { name.length(); } "
+     "public int compareTo(Key o) { return 0; } }",
+     "private record Key(String name, int... rest)"},
     {"StaticFieldAsWritten", "static final int n; static { n = 1; } int f() { return T.n + n; }",
      "return T.n + n;"},
     {"CaseOfAConstant", "static final int UP = 1; void f(int k) { switch (k) { case UP: break; } }",
@@ -189,6 +193,7 @@ TEST_F(JavaSource, ConstructsComeBackFromAnArchive)
         "  }\n"
         "  boolean h(Object o) { assert o != null : \"o\"; return (o instanceof String s) && s.isEmpty(); }\n"
         "  enum E { A, B(1) { }; E() { } E(int i) { } } enum F { X; }\n"
+        "  record R(int a, String... b) { }\n"
         "  void k() { try (java.io.InputStream in = null) { } catch (RuntimeException | Error e) { } }\n"
         "}\n";
     const Ref<Object> model = parse(text);
