@@ -42,11 +42,11 @@ namespace fs = std::filesystem;
 constexpr const char* kParser = "ParserMainC";
 constexpr const char* kTokenizer = "LineTokenizerJava";
 constexpr const char* kDemoFolder = "/usr/share/doc/openjdk-17-jre-headless/demo/jfc";
-// The shares (percent of the files whose original compiles) the printer holds today: 132 of 138
-// demo files and 278 of 298 JDK files print to the same bytecode, 137 and 295 print again alike.
+// The shares (percent of the files whose original compiles) the printer holds today: 137 of 138
+// demo files and 292 of 298 JDK files print to the same bytecode, 137 and 295 print again alike.
 // What keeps the rest from it is listed by the run; raise these as the printer gets there.
-constexpr double kDemoSameFloor = 95;
-constexpr double kJdkSameFloor = 92;
+constexpr double kDemoSameFloor = 97;
+constexpr double kJdkSameFloor = 96;
 constexpr double kIdempotentFloor = 97;
 
 Ref<ObjectFileBlock> parseText(const std::string& text, const std::string& name)
