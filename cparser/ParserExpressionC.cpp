@@ -450,6 +450,20 @@ Ref<ExpressionC> ParserExpressionC::nameOperand(Token name, const Object* contex
         return constantOrName(name, context);
     // a.b.c and p->next->value: member references nested to the left, as C groups them.
     const std::span<const Token> tokens = d->getGroupTokens(name);
+    if (tokens.size() > 1 && isMemberAccessOperator(tokens.back()) && getLanguage() == SourceLanguage::Java) {
+        // "Collections.<T>f()": the grouping stopped at the type arguments after the ".".
+        const std::vector<Token> rest(tokens.begin(), tokens.end() - 1);
+        auto reference = node<ReferenceExpressionC>();
+        Ref<ExpressionC> object =
+            nameOperand(rest.size() == 1 ? rest.front() : d->addTokenGroup(rest, kind), context);
+        reference->setLeft(object.get());
+        reference->setOperator(tokens.back());
+        resolvePendingTo(reference.get());
+        Ref<ExpressionC> member = parseMember(reference.get());
+        reference->setRight(member.get());
+        resolvePendingTo(reference.get());
+        return reference;
+    }
     bool alternates = tokens.size() % 2 == 1;
     for (std::size_t i = 1; alternates && i < tokens.size(); i += 2)
         alternates = isMemberAccessOperator(tokens[i]) && !tokens[i + 1].isOperator();
@@ -519,6 +533,9 @@ Ref<ExpressionC> ParserExpressionC::parsePostfix(Ref<ExpressionC> operand, const
 
 Ref<ExpressionC> ParserExpressionC::parseMember(ReferenceExpressionC* reference)
 {
+    if (getLanguage() == SourceLanguage::Java && peekToken().isOperator(kOpLess))
+        if (Ref<ExpressionC> call = parseGenericCall(reference))
+            return call;
     const Token member = next();
     if (isStop(member) || member.isOperator() || isPreprocessorKeyword(member)) {
         back(member);
@@ -536,6 +553,40 @@ Ref<ExpressionC> ParserExpressionC::parseMember(ReferenceExpressionC* reference)
         return parseCall(member, after, reference);
     }
     return constantOrName(member, reference);
+}
+
+Ref<ExpressionC> ParserExpressionC::parseGenericCall(ReferenceExpressionC* reference)
+{
+    // "Collections.<String>emptyList()": the type arguments join the method's name; anything
+    // else puts every token back.
+    TokenDictionary* d = getDictionary();
+    std::vector<Token> name;
+    int depth = 0;
+    for (Token token = next(); !token.isEmpty() && name.size() < 4096; token = next()) {
+        name.push_back(token);
+        if (token.isOperator(kOpLess))
+            ++depth;
+        else if (token.isOperator(kOpGreater))
+            --depth;
+        else if (token.isOperator(kOpShiftRight))
+            depth -= 2;
+        else if (token.isOperator(kOpUnsignedShiftRight))
+            depth -= 3;
+        else if (token.isOperator(kOpSemicolon) || isBrace(token) || token.isOperator(kOpOpenParen) ||
+                 token.isOperator(kOpCall))
+            break;
+        if (depth <= 0)
+            break;
+    }
+    const Token method = depth == 0 ? next() : Token();
+    const Token arguments = method.isIdentifier() ? peekToken() : Token();
+    if (!(arguments.isOperator(kOpOpenParen) || isParenthesesToken(arguments, *d))) {
+        ungetTokens(static_cast<int>(name.size()) + (method.isEmpty() ? 0 : 1));
+        return nullptr;
+    }
+    next();
+    name.push_back(method);
+    return parseCall(d->addTokenGroup(name, 0), arguments, reference);
 }
 
 // The tokens of a name group with the names nested in it spread out; brackets stay groups.

@@ -381,6 +381,9 @@ private:
     Ref<codemodel::ExpressionC> parsePostfix(Ref<codemodel::ExpressionC> operand, const Object* context);
     Ref<codemodel::ExpressionC> parsePrimary(Token token, const Object* context);
     Ref<codemodel::ExpressionC> parseMember(codemodel::ReferenceExpressionC* reference);
+    // Java's call with explicit type arguments after the ".", "<T>name(...)"; none, with every
+    // token put back, when that is not what follows.
+    Ref<codemodel::ExpressionC> parseGenericCall(codemodel::ReferenceExpressionC* reference);
     Ref<codemodel::ExpressionC> parseQuestion(codemodel::ExpressionC* condition);
     Ref<codemodel::ExpressionC> parseInstanceof(codemodel::ExpressionC* object);
     Ref<codemodel::ExpressionC> parseSizeof(const Object* context);

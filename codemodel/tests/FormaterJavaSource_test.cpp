@@ -64,6 +64,14 @@ const SourceCase kSourceCases[] = {
      "private record Key(String name, int... rest) implements Comparable<Key> { Key { name.length(); } "
      "public int compareTo(Key o) { return 0; } }",
      "private record Key(String name, int... rest)"},
+    {"ExplicitTypeArguments",
+     "java.util.Set<java.util.Map.Entry<String, Integer>> f() { return "
+     "java.util.Collections.<java.util.Map.Entry<String, "
+     "Integer>>singleton(null); } java.util.List<String> g() { return this.<String>h(); } <A> "
+     "java.util.List<A> h() { "
+     "return null; }",
+     "this.<String>h()"},
+    {"HexadecimalFloat", "double d = 0x1.0p-53; float f = 0x1.8p+2f;", "0x1.0p-53"},
     {"StaticFieldAsWritten", "static final int n; static { n = 1; } int f() { return T.n + n; }",
      "return T.n + n;"},
     {"CaseOfAConstant", "static final int UP = 1; void f(int k) { switch (k) { case UP: break; } }",
