@@ -1,5 +1,6 @@
 // Expressions no source should hold: nesting far past the bound by parentheses, prefix
-// operators, assignment and "?:" chains and initializer braces; numbers of thousands of digits;
+// operators, assignment and "?:" chains, initializer braces and Java's lambdas and type
+// arguments; numbers of thousands of digits;
 // every truncation of a long expression; random operator soup. Each gives a tree or the
 // runtime's exception naming the bound, never a crash, an exhausted stack or a hang.
 #include "ExpressionTree.h"
@@ -76,6 +77,29 @@ TEST_F(ExpressionParserHostile, NestingPastTheBoundStopsWithAClearError)
     // In Java and C# sizeof is a plain word: words in a row read as far as the bound allows.
     for (const Lang lang : kLanguages)
         readsOrStopsAtTheBound(repeated("sizeof ", 100000) + "x", lang);
+}
+
+// Java's lambdas, type arguments and generic calls nested or left open far past the bound:
+// each reads or stops at the bound, and an unclosed list is given up in bounded time.
+TEST_F(ExpressionParserHostile, JavaConstructsPastTheBoundReadOrStop)
+{
+    const std::string texts[] = {
+        repeated("x -> ", 100000) + "x",
+        repeated("(a, b) -> ", 100000) + "a",
+        repeated("() -> { return ", 50000) + "1",
+        repeated("(String s) -> ", 100000) + "s",
+        "(" + repeated("a, ", 100000) + "b",
+        "new A" + repeated("<B", 100000),
+        "x = (" + repeated("List<", 100000) + "T) y",
+        "a." + repeated("<", 100000) + "T",
+        "f(" + repeated("a.<T>f(", 100000),
+        repeated("o instanceof T t && ", 100000) + "t",
+        repeated("long[]", 100000) + ".class",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.substr(0, 16));
+        readsOrStopsAtTheBound(text, Lang::Java);
+    }
 }
 
 TEST_F(ExpressionParserHostile, InitializerBracesPastTheBoundStopWithAClearError)
