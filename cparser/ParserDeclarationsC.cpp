@@ -56,21 +56,6 @@ bool isFileLike(const ObjectBlock* block)
            asKindOf<ExternCBlockC>(block) || asKindOf<DefineBlockPre>(block);
 }
 
-// Keeps a container current while the scope lasts, however it ends.
-class Pushed {
-public:
-    Pushed(TextParser& parser, ObjectBlock* container) : m_parser(parser)
-    {
-        m_parser.pushContainer(container);
-    }
-    ~Pushed() { m_parser.popContainer(); }
-    Pushed(const Pushed&) = delete;
-    Pushed& operator=(const Pushed&) = delete;
-
-private:
-    TextParser& m_parser;
-};
-
 } // namespace
 
 // --- the first tokens ---------------------------------------------------------------------------
@@ -853,7 +838,7 @@ Ref<Object> ParserMainC::parseJavaEnum(Token prefix)
 bool ParserMainC::readEnumConstants(EnumClassC& owner, EnumC& values)
 {
     TokenDictionary& d = *getDictionary();
-    const Pushed pushed(*this, &owner);
+    const PushedContainer pushed(*this, &owner);
     for (Token token = nextToken(); !token.isEmpty(); token = nextToken()) {
         if (token.isOperator(kOpCloseBrace))
             return true;

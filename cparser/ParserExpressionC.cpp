@@ -1017,21 +1017,6 @@ bool isLambdaParameterToken(Token token, const TokenDictionary& d)
            (token.isSymbol() && !token.isGroup() && d.getText(token) == "@");
 }
 
-// Keeps a container current while the scope lasts, however it ends.
-class PushedScope {
-public:
-    PushedScope(TextParser& parser, ObjectBlock* container) : m_parser(parser)
-    {
-        m_parser.pushContainer(container);
-    }
-    ~PushedScope() { m_parser.popContainer(); }
-    PushedScope(const PushedScope&) = delete;
-    PushedScope& operator=(const PushedScope&) = delete;
-
-private:
-    TextParser& m_parser;
-};
-
 } // namespace
 
 bool ParserExpressionC::signAfterReferenceType(ParserDataTypeC& type, Token after)
@@ -1142,7 +1127,7 @@ Ref<ExpressionC> ParserExpressionC::parseLambda(const std::vector<Token>& parame
     // the parameters.
     Ref<ExpressionC> expression;
     {
-        const PushedScope scope(*this, body.get());
+        const PushedContainer scope(*this, body.get());
         expression = parseLevel(nullptr, kAssignmentLevel);
     }
     lambda->setExpression(expression.get());

@@ -34,21 +34,6 @@ bool isBranchBody(const ObjectBlock* block)
     return isDirectiveBody(block) && !asKindOf<DefineBlockPre>(block) && !asKindOf<BlockIfPre>(block);
 }
 
-// Keeps a container current while the scope lasts, however it ends.
-class PushedContainer {
-public:
-    PushedContainer(TextParser& parser, ObjectBlock* container) : m_parser(parser)
-    {
-        m_parser.pushContainer(container);
-    }
-    ~PushedContainer() { m_parser.popContainer(); }
-    PushedContainer(const PushedContainer&) = delete;
-    PushedContainer& operator=(const PushedContainer&) = delete;
-
-private:
-    TextParser& m_parser;
-};
-
 } // namespace
 
 Ref<Object> ParserMainC::parse()
