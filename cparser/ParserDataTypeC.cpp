@@ -253,16 +253,8 @@ Token ParserDataTypeC::readTypeArguments(Token name)
         if (token.isEmpty())
             break;
         tokens.push_back(token);
-        if (token.isOperator(kOpLess)) {
-            ++depth;
-            continue;
-        }
-        const int closed = token.isOperator(kOpGreater)              ? 1
-                           : token.isOperator(kOpShiftRight)         ? 2
-                           : token.isOperator(kOpUnsignedShiftRight) ? 3
-                                                                     : 0;
-        if (closed > 0) {
-            depth -= closed;
+        if (const int change = angleDepthChange(token)) {
+            depth += change;
             if (depth == 0)
                 return d->addTokenGroup(tokens, kGroupTemplate);
             if (depth < 0)

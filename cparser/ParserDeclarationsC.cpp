@@ -108,14 +108,7 @@ Token ParserMainC::readTypeParameters(Token open)
             break;
         }
         tokens.push_back(token);
-        if (token.isOperator(kOpLess))
-            ++depth;
-        else if (token.isOperator(kOpGreater))
-            --depth;
-        else if (token.isOperator(kOpShiftRight))
-            depth -= 2;
-        else if (token.isOperator(kOpUnsignedShiftRight))
-            depth -= 3;
+        depth += angleDepthChange(token);
     }
     return getDictionary()->addTokenGroup(tokens, 0);
 }

@@ -564,16 +564,9 @@ Ref<ExpressionC> ParserExpressionC::parseGenericCall(ReferenceExpressionC* refer
     int depth = 0;
     for (Token token = next(); !token.isEmpty() && name.size() < 4096; token = next()) {
         name.push_back(token);
-        if (token.isOperator(kOpLess))
-            ++depth;
-        else if (token.isOperator(kOpGreater))
-            --depth;
-        else if (token.isOperator(kOpShiftRight))
-            depth -= 2;
-        else if (token.isOperator(kOpUnsignedShiftRight))
-            depth -= 3;
-        else if (token.isOperator(kOpSemicolon) || isBrace(token) || token.isOperator(kOpOpenParen) ||
-                 token.isOperator(kOpCall))
+        depth += angleDepthChange(token);
+        if (token.isOperator(kOpSemicolon) || isBrace(token) || token.isOperator(kOpOpenParen) ||
+            token.isOperator(kOpCall))
             break;
         if (depth <= 0)
             break;
@@ -1100,14 +1093,7 @@ Ref<ExpressionC> ParserExpressionC::parseLambda(const std::vector<Token>& parame
         part.clear();
     };
     for (const Token token : parameters) {
-        if (token.isOperator(kOpLess))
-            ++angles;
-        else if (token.isOperator(kOpGreater))
-            --angles;
-        else if (token.isOperator(kOpShiftRight))
-            angles -= 2;
-        else if (token.isOperator(kOpUnsignedShiftRight))
-            angles -= 3;
+        angles += angleDepthChange(token);
         if (token.isOperator(kOpComma) && angles <= 0) {
             parameter();
             continue;

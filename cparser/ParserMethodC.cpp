@@ -6,6 +6,8 @@
 #include "codemodel/PreprocessorStatements.h"
 #include "parsing/CodeKeywordTables.h"
 
+#include <algorithm>
+
 namespace olv::cparser {
 
 using namespace codemodel;
@@ -96,10 +98,7 @@ void splitTemplateArguments(Token group, TemplateArgumentsC& arguments, const To
     for (std::size_t i = start + 1; i < tokens.size(); ++i) {
         const Token token = tokens[i];
         // ">>" and ">>>" close two and three levels: those past the argument's own end the list.
-        const int closes = token.isOperator(kOpGreater)              ? 1
-                           : token.isOperator(kOpShiftRight)         ? 2
-                           : token.isOperator(kOpUnsignedShiftRight) ? 3
-                                                                     : 0;
+        const int closes = std::max(0, -angleDepthChange(token));
         if (token.isOperator(kOpLess)) {
             ++depth;
         } else if (closes > 0 && depth >= closes) {
