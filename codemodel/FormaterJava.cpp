@@ -447,11 +447,14 @@ void FormaterJava::formatExpressionNow(ExpressionC* e, bool parenthesize, bool i
         }
     } else if (auto* field = asKindOf<FieldIdentifierC>(e); field && field->getVariable()) {
         // A static member is reached through its class's name where the language's printer
-        // qualifies it; Java keeps the name as written: a blank final field is assigned by its
-        // simple name alone.
+        // qualifies it. Java writes a member of a class being printed (this one or one around
+        // it) by its simple name, as a blank final field must be assigned; another class's
+        // (a decompiled "System.out") takes its class's name.
         const VariableC* variable = field->getVariable();
         const NamespaceC* ns = variable->getNamespace();
-        if (variable->hasStaticFlag() && ns && qualifiesStaticMembers())
+        const bool enclosing =
+            std::find(m_printedClasses.begin(), m_printedClasses.end(), ns) != m_printedClasses.end();
+        if (variable->hasStaticFlag() && ns && (qualifiesStaticMembers() || !enclosing))
             m_writer.write(ns->getName() + staticMemberSeparator() + variable->getName());
         else
             m_writer.write(variable->getName());
@@ -554,10 +557,12 @@ void FormaterJava::formatAnonymousBody(BlockC* body)
 {
     // An anonymous class's members as a class prints them: its fields with their modifiers,
     // those without a value too.
-    if (auto* members = asKindOf<ClassC>(body))
-        formatClassMembers(members);
-    else
-        thenObjects(objectsOf(body));
+    auto* members = asKindOf<ClassC>(body);
+    if (!members)
+        return thenObjects(objectsOf(body));
+    m_printedClasses.push_back(members);
+    formatClassMembers(members);
+    then([this] { m_printedClasses.pop_back(); });
 }
 
 void FormaterJava::formatInitStruct(InitStructC* list, bool inlineLists)
@@ -1499,8 +1504,10 @@ void FormaterJava::formatInterface(InterfaceC* interface)
     m_writer.append("{", getOption(spaceBeforeClassBrace));
     m_writer.newLine();
     m_writer.indent();
+    m_printedClasses.push_back(interface);
     formatClassMembers(interface);
     then([this] {
+        m_printedClasses.pop_back();
         m_writer.outdent();
         m_writer.writeLine("}");
         m_writer.newLine();
@@ -1564,8 +1571,10 @@ void FormaterJava::formatClass(ClassC* c)
     m_writer.newLine();
     if (getOption(classBraceOnNewLine))
         m_writer.indent();
+    m_printedClasses.push_back(c);
     formatClassMembers(c);
     then([this] {
+        m_printedClasses.pop_back();
         m_writer.outdent();
         m_writer.writeLine("}");
         m_writer.newLine();

@@ -18,6 +18,7 @@ class TypeBase;
 namespace olv::codemodel {
 
 class ClassC;
+class NamespaceC;
 class ObjectTokenized;
 class ConditionalC;
 class DefinePre;
@@ -124,8 +125,8 @@ public:
     // member's access ("final" and "." here).
     virtual int constKeyword() const;
     virtual String staticMemberSeparator() const { return "."; }
-    // Whether a static member is written with its class in front; Java writes it as the
-    // source did.
+    // Whether every static member is written with its class in front; Java leaves it off
+    // within the member's own class.
     virtual bool qualifiesStaticMembers() const { return false; }
     // The type name as written in a creation ("new T[3]").
     virtual String creationTypeName(const String& name) const { return mapTypeName(name); }
@@ -186,6 +187,8 @@ private:
     std::array<std::uint8_t, kOptionCount> m_options{};
     // A local declaration ended with ", " for the declarator that follows it.
     bool m_declarationOpen = false;
+    // The classes whose bodies are being printed, the innermost last.
+    std::vector<const NamespaceC*> m_printedClasses;
 };
 
 } // namespace olv::codemodel
