@@ -120,7 +120,10 @@ TEST_F(ExpressionParserHostile, NestingUnderTheBoundReads)
     for (const Lang lang : kLanguages) {
         SCOPED_TRACE(langName(lang));
         ExpressionReader parentheses(repeated("(", 400) + "a + b" + repeated(")", 400) + " * c", lang);
-        EXPECT_EQ(tree(parentheses.read().get()), "((a + b) * c)");
+        // Java keeps the parentheses it reads.
+        EXPECT_EQ(tree(parentheses.read().get()),
+                  lang == Lang::Java ? "(" + repeated("(", 400) + "a + b" + repeated(")", 400) + " * c)"
+                                     : std::string("((a + b) * c)"));
         ExpressionReader prefixes(repeated("- ", 400) + "x", lang);
         EXPECT_TRUE(prefixes.read());
         ExpressionReader assignments(repeated("a = ", 400) + "b", lang);
