@@ -543,10 +543,15 @@ void FormaterJava::formatLambda(LambdaC* lambda)
         return;
     }
     // A block body's statements one level deeper; what holds the lambda goes on after the "}".
+    formatInlineBody([this, body] { thenObjects(objectsOf(body)); });
+}
+
+void FormaterJava::formatInlineBody(const Action& members)
+{
     m_writer.append(" {");
     m_writer.newLine();
     m_writer.indent();
-    thenObjects(objectsOf(body));
+    members();
     then([this] {
         m_writer.outdent();
         m_writer.write("}");
@@ -642,14 +647,7 @@ void FormaterJava::formatNew(NewExpressionC* e, bool)
         // The anonymous class's body, its members one level deeper; the statement that holds
         // the expression goes on after the closing brace.
         then([this, anonymous] {
-            m_writer.append(" {");
-            m_writer.newLine();
-            m_writer.indent();
-            formatAnonymousBody(anonymous->getBody());
-            then([this] {
-                m_writer.outdent();
-                m_writer.write("}");
-            });
+            formatInlineBody([this, anonymous] { formatAnonymousBody(anonymous->getBody()); });
         });
         return;
     }
@@ -843,14 +841,7 @@ void FormaterJava::formatEnumConstants(EnumC* values, bool membersFollow)
         }
         if (created && created->getBody()) {
             then([this, created] {
-                m_writer.append(" {");
-                m_writer.newLine();
-                m_writer.indent();
-                formatAnonymousBody(created->getBody());
-                then([this] {
-                    m_writer.outdent();
-                    m_writer.write("}");
-                });
+                formatInlineBody([this, created] { formatAnonymousBody(created->getBody()); });
             });
         }
         then([this, last, membersFollow] {

@@ -156,6 +156,9 @@ protected:
     void formatLambda(LambdaC* lambda);
     // The members of an anonymous class's body.
     void formatAnonymousBody(BlockC* body);
+    // " {", what `members` queues one level deeper, then "}" where the expression that holds
+    // the body goes on.
+    void formatInlineBody(const Action& members);
     void formatInitStruct(InitStructC* list, bool inlineLists);
     void formatLocalVariable(VariableStatementC* statement);
     // One declaration of a for header: its type and name (the name alone for a further one of
