@@ -129,6 +129,7 @@ void registerCodeModel()
     registerClass<DeleteArrayStatementC>();
     registerClass<ThrowStatementC>();
     registerClass<AssertStatementC>();
+    registerClass<YieldStatementC>();
     registerClass<FriendStatementC>();
 
     registerClass<ConditionalC>();
@@ -140,6 +141,7 @@ void registerCodeModel()
     registerClass<WhileLoopC>();
     registerClass<DoLoopC>();
     registerClass<SwitchC>();
+    registerClass<SwitchExpressionC>();
     registerClass<SwitchCaseC>();
     registerClass<DefaultCaseC>();
     registerClass<TryC>();

@@ -177,7 +177,34 @@ String SwitchCaseC::getKeyword() const
 
 String SwitchCaseC::toString() const
 {
-    return getKeyword() + " " + renderText(m_condition.get()) + " :";
+    return getKeyword() + " " + renderText(m_condition.get()) + (m_form == kColon ? " :" : " ->");
+}
+
+void SwitchCaseC::declareFields(ObjectFields& fields)
+{
+    fields.addByte("m_form", &SwitchCaseC::m_form);
+}
+
+SwitchExpressionC::~SwitchExpressionC()
+{
+    releaseDeferred(m_switch);
+}
+
+String SwitchExpressionC::toString() const
+{
+    return m_switch ? m_switch->toString() + " {...}" : getKeywordText(parsing::kKwSwitch);
+}
+
+void SwitchExpressionC::setParent(ObjectTokenized* parent, TokenDictionary* dictionary)
+{
+    ExpressionC::setParent(parent, dictionary);
+    if (m_switch)
+        m_switch->setDictionary(dictionary);
+}
+
+void SwitchExpressionC::declareFields(ObjectFields& fields)
+{
+    fields.addObject("m_switch", "SwitchC", &SwitchExpressionC::m_switch);
 }
 
 String DefaultCaseC::getKeyword() const
@@ -261,6 +288,7 @@ template class olv::ClassRecord<olv::codemodel::ForEachLoopC>;
 template class olv::ClassRecord<olv::codemodel::WhileLoopC>;
 template class olv::ClassRecord<olv::codemodel::DoLoopC>;
 template class olv::ClassRecord<olv::codemodel::SwitchC>;
+template class olv::ClassRecord<olv::codemodel::SwitchExpressionC>;
 template class olv::ClassRecord<olv::codemodel::SwitchCaseC>;
 template class olv::ClassRecord<olv::codemodel::DefaultCaseC>;
 template class olv::ClassRecord<olv::codemodel::TryC>;

@@ -6,6 +6,8 @@
 
 #include "codemodel/Expressions.h"
 
+#include <cstdint>
+
 namespace olv::codemodel {
 
 class ConditionalC : public Extends<ConditionalC, ObjectBlock> {
@@ -114,12 +116,38 @@ public:
     String getKeyword() const override;
 };
 
-// "case 1 :"; without a label "case  :".
+// Java's switch that gives a value, "int n = switch (k) { case 1 -> 2; default -> 3; };": the
+// switch block is its own, given no parent so that it stays in the scope around it.
+class SwitchExpressionC : public Extends<SwitchExpressionC, ExpressionC> {
+public:
+    static constexpr const char* s_className = "SwitchExpressionC";
+    ~SwitchExpressionC() override;
+    SwitchC* getSwitch() const { return m_switch.get(); }
+    void setSwitch(SwitchC* block) { m_switch = block; }
+    // "switch ( k ) {...}".
+    String toString() const override;
+    void setParent(ObjectTokenized* parent, TokenDictionary* dictionary) override;
+    static void declareFields(ObjectFields& fields);
+
+private:
+    Ref<SwitchC> m_switch;
+};
+
+// "case 1 :"; without a label "case  :". Java's arrow labels ("case 1, 2 -> ...") hold their
+// one statement, or the statements of the block that follows the arrow.
 class SwitchCaseC : public Extends<SwitchCaseC, ConditionalC> {
 public:
     static constexpr const char* s_className = "SwitchCaseC";
+    // How the label goes on to its statements.
+    enum Form : std::uint8_t { kColon = 0, kArrow = 1, kArrowBlock = 2 };
+    int getForm() const { return m_form; }
+    void setForm(int form) { m_form = static_cast<std::uint8_t>(form); }
     String getKeyword() const override;
     String toString() const override;
+    static void declareFields(ObjectFields& fields);
+
+private:
+    std::uint8_t m_form = kColon;
 };
 
 // "default:".
@@ -191,6 +219,7 @@ extern template class olv::ClassRecord<olv::codemodel::ForEachLoopC>;
 extern template class olv::ClassRecord<olv::codemodel::WhileLoopC>;
 extern template class olv::ClassRecord<olv::codemodel::DoLoopC>;
 extern template class olv::ClassRecord<olv::codemodel::SwitchC>;
+extern template class olv::ClassRecord<olv::codemodel::SwitchExpressionC>;
 extern template class olv::ClassRecord<olv::codemodel::SwitchCaseC>;
 extern template class olv::ClassRecord<olv::codemodel::DefaultCaseC>;
 extern template class olv::ClassRecord<olv::codemodel::TryC>;

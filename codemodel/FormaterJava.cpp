@@ -424,6 +424,8 @@ void FormaterJava::formatExpressionNow(ExpressionC* e, bool parenthesize, bool i
         formatNew(creation, inlineLists);
     } else if (auto* lambda = asKindOf<LambdaC>(e)) {
         formatLambda(lambda);
+    } else if (auto* choice = asKindOf<SwitchExpressionC>(e); choice && choice->getSwitch()) {
+        formatConditional(choice->getSwitch());
     } else if (auto* element = asKindOf<ArrayElementC>(e)) {
         thenExpression(element->getObject(), true);
         if (const ObjectGroup* indexes = element->getIndexes())
@@ -910,9 +912,12 @@ void FormaterJava::formatConditional(ConditionalC* conditional)
     if (auto* label = asKindOf<SwitchCaseC>(conditional)) {
         // The label's value as an expression of this language: an enum constant or static
         // field stays as written ("case DOWN:"), which a case label needs.
+        const bool arrow = label->getForm() != SwitchCaseC::kColon;
         if (!asKindOf<DefaultCaseC>(label) && label->getCondition()) {
             thenExpression(label->getCondition(), false);
-            then([this] { m_writer.append(":"); });
+            then([this, arrow] { m_writer.append(arrow ? " ->" : ":"); });
+        } else if (arrow) {
+            m_writer.append(" ->"); // "default ->"
         } else {
             formatCaseLabel(label);
         }
@@ -984,7 +989,9 @@ void FormaterJava::formatConditional(ConditionalC* conditional)
 
     then([this, conditional, next] {
         const std::vector<Ref<Object>> body = conditionalBody(conditional);
-        if (body.empty() && asKindOf<SwitchCaseC>(conditional)) {
+        const auto* label = asKindOf<SwitchCaseC>(conditional);
+        const bool arrowBlock = label && label->getForm() == SwitchCaseC::kArrowBlock;
+        if (body.empty() && label && !arrowBlock) {
             m_writer.newLine(); // a label that the next one shares its statements with
         } else if (body.empty()) {
             m_writer.writeLine("{}");
@@ -1004,8 +1011,10 @@ void FormaterJava::formatConditional(ConditionalC* conditional)
                     ? std::count_if(statements.begin(), statements.end(),
                                     [](const Ref<Object>& o) { return !asKindOf<ObjectComment>(o.get()); })
                     : static_cast<std::ptrdiff_t>(statements.size());
-            const bool braces = getOption(alwaysBraceConditional) || counted != 1 ||
-                                needsBracesInJava(conditional, statements, next);
+            // An arrow label's block keeps its braces; its one statement takes none.
+            const bool braces = arrowBlock || (!(label && label->getForm() == SwitchCaseC::kArrow) &&
+                                               (getOption(alwaysBraceConditional) || counted != 1 ||
+                                                needsBracesInJava(conditional, statements, next)));
             if (braces) {
                 if (getOption(conditionalBraceOnNewLine))
                     m_writer.newLine();

@@ -94,6 +94,12 @@ void AssertStatementC::declareFields(ObjectFields& fields)
     fields.addObject("m_message", "ExpressionC", &AssertStatementC::m_message);
 }
 
+String YieldStatementC::getName() const
+{
+    static const String keyword("yield");
+    return keyword;
+}
+
 String FriendStatementC::getName() const
 {
     return getKeywordText(parsing::kKwFriend);
@@ -107,4 +113,5 @@ template class olv::ClassRecord<olv::codemodel::DeleteStatementC>;
 template class olv::ClassRecord<olv::codemodel::DeleteArrayStatementC>;
 template class olv::ClassRecord<olv::codemodel::ThrowStatementC>;
 template class olv::ClassRecord<olv::codemodel::AssertStatementC>;
+template class olv::ClassRecord<olv::codemodel::YieldStatementC>;
 template class olv::ClassRecord<olv::codemodel::FriendStatementC>;

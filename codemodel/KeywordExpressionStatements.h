@@ -74,6 +74,13 @@ private:
     Ref<ExpressionC> m_message;
 };
 
+// Java's "yield value;", the value of a switch expression's label.
+class YieldStatementC : public Extends<YieldStatementC, KeywordExpressionStatementC> {
+public:
+    static constexpr const char* s_className = "YieldStatementC";
+    String getName() const override;
+};
+
 // A friend declaration; a class keeps its expression in its friend list, not the statement.
 class FriendStatementC : public Extends<FriendStatementC, KeywordExpressionStatementC> {
 public:
@@ -89,4 +96,5 @@ extern template class olv::ClassRecord<olv::codemodel::DeleteStatementC>;
 extern template class olv::ClassRecord<olv::codemodel::DeleteArrayStatementC>;
 extern template class olv::ClassRecord<olv::codemodel::ThrowStatementC>;
 extern template class olv::ClassRecord<olv::codemodel::AssertStatementC>;
+extern template class olv::ClassRecord<olv::codemodel::YieldStatementC>;
 extern template class olv::ClassRecord<olv::codemodel::FriendStatementC>;

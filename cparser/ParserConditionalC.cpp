@@ -123,7 +123,12 @@ Ref<ConditionalC> ParserConditionalC::parseHead()
     } else if (asKindOf<CatchC>(block.get())) {
         parseCatchVariable(static_cast<CatchC&>(*block));
     } else if (asKindOf<DefaultCaseC>(block.get())) {
-        takeOperator(*this, kOpColon);
+        if (getLanguage() == SourceLanguage::Java && takeOperator(*this, kOpArrow))
+            static_cast<SwitchCaseC&>(*block).setForm(SwitchCaseC::kArrow);
+        else
+            takeOperator(*this, kOpColon);
+    } else if (asKindOf<SwitchCaseC>(block.get()) && getLanguage() == SourceLanguage::Java) {
+        parseJavaCaseLabel(static_cast<SwitchCaseC&>(*block));
     } else if (asKindOf<SwitchCaseC>(block.get())) {
         ParserExpressionC reader(this);
         Ref<ExpressionC> condition = reader.parseUntil(Token(kOpColon, Token::kOperator));
@@ -251,6 +256,43 @@ void ParserConditionalC::parseForEachHeader(ForEachLoopC& loop, std::span<const 
     if (collection)
         loop.setValues(collection.get());
     expressions.resolvePendingTo(collection.get());
+}
+
+void ParserConditionalC::parseJavaCaseLabel(SwitchCaseC& label)
+{
+    // The values up to the ":" or "->" outside brackets and conditional expressions: one
+    // value or several ("case 1, 2 ->").
+    std::vector<Token> values;
+    int depth = 0;
+    int questions = 0;
+    for (Token token = nextToken(); !token.isEmpty() && values.size() < 4096; token = nextToken()) {
+        if (depth == 0 && token.isOperator(kOpArrow)) {
+            label.setForm(SwitchCaseC::kArrow);
+            break;
+        }
+        if (depth == 0 && token.isOperator(kOpColon) && questions-- == 0)
+            break;
+        if (depth == 0 && (token.isOperator(kOpSemicolon) || token.isOperator(kOpOpenBrace) ||
+                           token.isOperator(kOpCloseBrace))) {
+            ungetTokens(1);
+            break;
+        }
+        if (token.isOperator(kOpOpenParen) || token.isOperator(kOpOpenBracket))
+            ++depth;
+        else if (token.isOperator(kOpCloseParen) || token.isOperator(kOpCloseBracket))
+            --depth;
+        else if (token.isOperator(kOpQuestion))
+            ++questions;
+        values.push_back(token);
+    }
+    if (values.empty())
+        return;
+    const auto tokens = make<TokenArray>(std::move(values));
+    ParserExpressionC reader(this, tokens.get());
+    Ref<ExpressionC> condition = reader.parseCommaList();
+    if (condition)
+        label.setCondition(condition.get());
+    reader.resolvePendingTo(condition.get());
 }
 
 void ParserConditionalC::parseResources(TryWithResourcesC& block)

@@ -2,6 +2,7 @@
 #include "cparser/ParserMainC.h"
 
 #include "codemodel/Classes.h"
+#include "codemodel/Conditionals.h"
 #include "codemodel/LambdaExpressions.h"
 #include "codemodel/NewExpressions.h"
 #include "codemodel/SimpleStatements.h"
@@ -404,6 +405,8 @@ Ref<ExpressionC> ParserExpressionC::parsePrimary(Token token, const Object* cont
     TokenDictionary* d = getDictionary();
     if (token.isKeyword(kKwNew))
         return parseNew(context);
+    if (token.isKeyword(kKwSwitch) && getLanguage() == SourceLanguage::Java)
+        return parseSwitchExpression();
     if (token.isKeyword(kKwSizeof))
         return parseSizeof(context);
     if (isNumberToken(token, *d))
@@ -987,6 +990,34 @@ Ref<ExpressionC> ParserExpressionC::parseNew(const Object* context)
     bodyParser.parseBody(body.get());
     created->setBody(body.get());
     return created;
+}
+
+// --- switch expressions ---------------------------------------------------------------------
+
+Ref<ExpressionC> ParserExpressionC::parseSwitchExpression()
+{
+    // The switch's head and block as a statement reads them, the block in the scope around.
+    back(Token(kKwSwitch, Token::kKeyword));
+    Ref<ConditionalC> head;
+    {
+        ParserConditionalC heads(this);
+        head = heads.parseHead();
+    }
+    auto* block = asKindOf<SwitchC>(head.get());
+    if (!block)
+        return nullptr;
+    TokenDictionary* d = getDictionary();
+    block->setParent(getCurrentContainer(), d);
+    if (next().isOperator(kOpOpenBrace)) {
+        ParserMainC bodyParser(this);
+        bodyParser.parseBody(block);
+    } else {
+        back(m_last);
+    }
+    block->compact();
+    auto value = node<SwitchExpressionC>();
+    value->setSwitch(block);
+    return value;
 }
 
 // --- lambdas ---------------------------------------------------------------------------------

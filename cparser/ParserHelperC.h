@@ -30,6 +30,7 @@ class CatchC;
 class ClassC;
 class ConditionalC;
 class ForEachLoopC;
+class SwitchCaseC;
 class TryWithResourcesC;
 class ForLoopC;
 class MethodC;
@@ -151,6 +152,8 @@ public:
     void parseForEachHeader(codemodel::ForEachLoopC& loop, std::span<const Token> header);
     // The variable of "catch (Type name)"; "catch (...)" gives a variable named "...".
     void parseCatchVariable(codemodel::CatchC& block);
+    // A Java case label's values and whether an arrow or a ":" follows them.
+    void parseJavaCaseLabel(codemodel::SwitchCaseC& label);
     // The resources of Java's "try (...)", each a declaration or an expression.
     void parseResources(codemodel::TryWithResourcesC& block);
 };
@@ -341,6 +344,8 @@ public:
     Ref<codemodel::ExpressionC> parseOperand(const Object* context);
     Ref<codemodel::ExpressionC> parseCommaList();
     Ref<codemodel::ExpressionC> parseNew(const Object* context);
+    // Java's "switch (k) { ... }" where a value stands, "switch" read.
+    Ref<codemodel::ExpressionC> parseSwitchExpression();
     // A Java lambda when the token read last begins one ("x ->", "() ->", "(int a, b) ->");
     // none, with every token read put back, otherwise.
     Ref<codemodel::ExpressionC> tryLambda(Token first);

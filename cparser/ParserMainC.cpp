@@ -134,9 +134,17 @@ Ref<Object> ParserMainC::nextObject()
         if (handled)
             return statement;
     }
-    // Java reserves "assert", which its dictionary reads as a name.
+    // Java reserves "assert", which its dictionary reads as a name; "yield" gives a switch
+    // expression's value where a statement begins with it and no assignment or access follows.
     if (getLanguage() == SourceLanguage::Java && token.isIdentifier() && d.getText(token) == "assert")
         return assertStatement();
+    if (getLanguage() == SourceLanguage::Java && token.isIdentifier() && d.getText(token) == "yield") {
+        const Token next = peekToken();
+        if (!next.isEmpty() && !next.isOperator(kOpSemicolon) && !isAssignmentOperator(next) &&
+            !isMemberAccessOperator(next) && !next.isOperator(kOpIncrement) &&
+            !next.isOperator(kOpDecrement) && !next.isOperator(kOpOpenBracket) && !isBracketsToken(next, d))
+            return yieldStatement();
+    }
     return declarationOrExpression(token);
 }
 
@@ -353,6 +361,17 @@ Ref<Object> ParserMainC::returnLike(Token keyword)
     ParserExpressionC reader(this);
     Ref<ExpressionC> expression = reader.parseCommaList();
     statement->setExpression(expression.get());
+    reader.resolvePendingTo(statement.get());
+    return statement;
+}
+
+Ref<Object> ParserMainC::yieldStatement()
+{
+    auto statement = make<YieldStatementC>();
+    statement->setDictionary(getDictionary());
+    ParserExpressionC reader(this);
+    Ref<ExpressionC> value = reader.parseCommaList();
+    statement->setExpression(value.get());
     reader.resolvePendingTo(statement.get());
     return statement;
 }
@@ -616,6 +635,10 @@ Ref<Object> ParserMainC::parseConditionalBody(ConditionalC* conditional)
         return nullptr;
     }
     if (body.get() == sharedBlockStart()) {
+        // "case 1 -> { ... }": the block's statements are the label's.
+        if (auto* label = asKindOf<SwitchCaseC>(conditional);
+            label && label->getForm() == SwitchCaseC::kArrow)
+            label->setForm(SwitchCaseC::kArrowBlock);
         parseBlock(conditional);
         return nullptr;
     }

@@ -95,6 +95,8 @@ private:
     Ref<Object> jumpStatement(Token keyword);
     // Java's "assert c : m;", "assert" read.
     Ref<Object> assertStatement();
+    // Java's "yield v;", "yield" read.
+    Ref<Object> yieldStatement();
     // The assembly block after "asm {", "__asm {" or "_asm {"; none when no "{" follows.
     Ref<Object> assemblyBlock();
     bool isAssemblyWord(Token token) const;

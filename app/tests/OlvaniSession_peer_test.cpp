@@ -1871,10 +1871,9 @@ TEST_F(OlvaniSession, ShowsAFunctionAsC)
 // saved.
 TEST_F(OlvaniSession, SaveFormattedRefusesAPrintThatChangesTheProgram)
 {
-    // A switch with arrow labels, which the parser does not keep yet.
-    m_data.write("src/Loop.java", "package demo;\n\nclass Loop {\n    int f(int k) {\n        switch (k) {\n"
-                                  "            case 1 -> { return 2; }\n            default -> { return 3; }\n"
-                                  "        }\n    }\n}\n");
+    // A text block, which the tokenizer does not read as one string yet.
+    m_data.write("src/Loop.java", "package demo;\n\nclass Loop {\n    String f() {\n        return \"\"\"\n"
+                                  "            Hello\n            \"\"\";\n    }\n}\n");
     m_data.write("src/Same.java", "package demo;\n\npublic class Same {\n    private int n;\n\n"
                                   "    public int get() {\n        return n;\n    }\n}\n");
     const String kept = m_data.write("saved/Loop.java", "// the user's own file\n");
@@ -1894,10 +1893,10 @@ TEST_F(OlvaniSession, SaveFormattedRefusesAPrintThatChangesTheProgram)
         for (const std::string& line : chunk.lines)
             EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
     EXPECT_THAT(session.chunks[0].values("log"),
-                Contains(StartsWith("Formatting would change the code at line 6: ")))
+                Contains(StartsWith("Formatting would change the code at line 5: ")))
         << session.transcript();
     EXPECT_THAT(session.chunks[1].values("log"),
-                Contains(StartsWith("Formatting would change the code at line 6: ")))
+                Contains(StartsWith("Formatting would change the code at line 5: ")))
         << session.transcript();
     EXPECT_EQ(m_data.read("saved/Loop.java"), "// the user's own file\n");
     EXPECT_TRUE(std::filesystem::exists(written.str())) << session.transcript();

@@ -1,8 +1,7 @@
 // Java source read by the C-family parser and printed by the Java printer, as "Save
 // Formatted..." does: each row is a construct real code showed the printer losing, and its
 // print must be the same program (the format commands' guard finds no difference) and hold
-// the text given, and it reads and prints again as itself. Rows named DISABLED_ are constructs
-// the parser does not keep yet.
+// the text given, and it reads and prints again as itself.
 #include "codemodel/FormatGuard.h"
 #include "codemodel/FormaterJava.h"
 #include "codemodel/tests/SampleModel.h"
@@ -116,6 +115,13 @@ const SourceCase kSourceCases[] = {
      "final String s"},
     {"ArrayClassLiterals", "Object f() { Object a = long[].class; return String[][].class.getName(); }",
      "long[].class"},
+    {"ArrowLabels",
+     "String g(int k) { switch (k) { case 1 -> { return \"a\"; } case 2, 3 -> k++; case 4 -> { } "
+     "default -> throw new IllegalStateException(); } return \"\"; }",
+     "case 2, 3 ->"},
+    {"SwitchExpression",
+     "String g(int k) { String s = switch (k) { case 1 -> \"x\"; default -> { yield \"y\"; } }; return s; }",
+     "yield \"y\";"},
     {"CaseLabelsSharingStatements", "void f(int k) { switch (k) { case 1: case 2: k++; break; default: } }",
      "case 1:"},
     {"EnumWithMembers",
@@ -202,6 +208,7 @@ TEST_F(JavaSource, ConstructsComeBackFromAnArchive)
         "  boolean h(Object o) { assert o != null : \"o\"; return (o instanceof String s) && s.isEmpty(); }\n"
         "  enum E { A, B(1) { }; E() { } E(int i) { } } enum F { X; }\n"
         "  record R(int a, String... b) { }\n"
+        "  int s(int k) { return switch (k) { case 1, 2 -> 3; default -> { yield 4; } }; }\n"
         "  void k() { try (java.io.InputStream in = null) { } catch (RuntimeException | Error e) { } }\n"
         "}\n";
     const Ref<Object> model = parse(text);
