@@ -95,6 +95,7 @@ TEST_F(ExpressionParserHostile, JavaConstructsPastTheBoundReadOrStop)
         "f(" + repeated("a.<T>f(", 100000),
         repeated("o instanceof T t && ", 100000) + "t",
         repeated("long[]", 100000) + ".class",
+        repeated("switch (k) { case 1, 2 -> ", 50000) + "1",
     };
     for (const std::string& text : texts) {
         SCOPED_TRACE(text.substr(0, 16));
