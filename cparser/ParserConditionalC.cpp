@@ -236,7 +236,8 @@ void ParserConditionalC::parseForEachHeader(ForEachLoopC& loop, std::span<const 
         return;
     // The element variable: its modifiers and type, then its name.
     const Token name = header[colon - 1];
-    const std::vector<Token> words(header.begin(), header.begin() + static_cast<std::ptrdiff_t>(colon - 1));
+    const std::vector<Token> words = withAnnotationGroups(
+        std::vector<Token>(header.begin(), header.begin() + static_cast<std::ptrdiff_t>(colon - 1)), d);
     const Token prefix = words.empty()       ? Token()
                          : words.size() == 1 ? words.front()
                                              : d.addTokenGroup(words, 0);
@@ -331,7 +332,8 @@ void ParserConditionalC::parseCatchVariable(CatchC& block)
     if (inside.empty())
         return;
     const Token name = inside.back();
-    std::vector<Token> prefixWords(inside.begin(), inside.end() - 1);
+    std::vector<Token> prefixWords =
+        withAnnotationGroups(std::vector<Token>(inside.begin(), inside.end() - 1), d);
     // "catch (A | B e)": the alternatives are one type, written as they stand.
     Token alternatives;
     if (std::any_of(prefixWords.begin(), prefixWords.end(), [](Token t) { return t.isOperator(kOpOr); })) {

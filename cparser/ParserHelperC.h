@@ -314,6 +314,9 @@ void splitTemplateArguments(Token group, codemodel::TemplateArgumentsC& argument
 std::vector<Token> prefixWords(Token prefix, const TokenDictionary& dictionary);
 // A Java annotation kept in a prefix: an untyped group that starts with "@" ("@Name(...)").
 bool isAnnotationGroup(Token token, const TokenDictionary& dictionary);
+// The tokens of a group read as a declaration (a parameter, a catch or loop variable), each
+// annotation that stands as its tokens ("@", its name, its arguments) made one group.
+std::vector<Token> withAnnotationGroups(const std::vector<Token>& tokens, TokenDictionary& dictionary);
 
 // Expressions: in C and C++ only operator and template names are grouped, everything else is
 // read token by token. An expression ends at its terminator (consumed), at ";" or ",", before

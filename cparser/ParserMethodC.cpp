@@ -81,6 +81,23 @@ bool isAnnotationGroup(Token token, const TokenDictionary& d)
     return !tokens.empty() && !tokens.front().isGroup() && d.getText(tokens.front()) == "@";
 }
 
+std::vector<Token> withAnnotationGroups(const std::vector<Token>& tokens, TokenDictionary& d)
+{
+    std::vector<Token> out;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        const Token token = tokens[i];
+        if (token.isSymbol() && !token.isGroup() && d.getText(token) == "@" && i + 1 < tokens.size()) {
+            std::vector<Token> annotation{token, tokens[++i]};
+            if (i + 1 < tokens.size() && isParenthesesToken(tokens[i + 1], d))
+                annotation.push_back(tokens[++i]);
+            out.push_back(d.addTokenGroup(annotation, 0));
+            continue;
+        }
+        out.push_back(token);
+    }
+    return out;
+}
+
 void splitTemplateArguments(Token group, TemplateArgumentsC& arguments, const TokenDictionary& d)
 {
     const std::vector<Token> tokens = groupTokensOf(group, d);
@@ -360,24 +377,15 @@ Ref<VariableC> ParserMethodC::readParameter(const std::vector<Token>& tokens)
     TokenDictionary& d = *getDictionary();
     Ref<VariableC> variable;
     {
-        // Annotations, "final" and a varargs mark are no part of the type's words.
+        // Annotations, "final" and a varargs mark are no part of the type's words. Inside the
+        // parameters' parentheses an annotation stands as its tokens.
         std::vector<Token> words;
         std::vector<Token> annotations;
         bool isConst = false;
         bool varargs = false;
-        for (std::size_t i = 0; i < tokens.size(); ++i) {
-            const Token token = tokens[i];
+        for (const Token token : withAnnotationGroups(tokens, d)) {
             if (isAnnotationGroup(token, d)) {
                 annotations.push_back(token);
-                continue;
-            }
-            // Inside the parameters' parentheses an annotation stands as its tokens:
-            // "@", its name, its arguments.
-            if (token.isSymbol() && !token.isGroup() && d.getText(token) == "@" && i + 1 < tokens.size()) {
-                std::vector<Token> annotation{token, tokens[++i]};
-                if (i + 1 < tokens.size() && isParenthesesToken(tokens[i + 1], d))
-                    annotation.push_back(tokens[++i]);
-                annotations.push_back(d.addTokenGroup(annotation, 0));
                 continue;
             }
             if (token.isOperator(kOpEllipsis)) {

@@ -97,6 +97,10 @@ const SourceCase kSourceCases[] = {
      "(String a, String b) -> {"},
     {"Assert", "void f(int n) { assert n > 0 : \"n\"; }", "assert n > 0 : \"n\";"},
     {"NestedEnum", "enum Kind { A, B }", "enum Kind"},
+    {"AnnotatedCatchAndLoopVariables",
+     "void f(java.util.List<String> l) { try { } catch (@SuppressWarnings(\"x\") RuntimeException e) { } "
+     "for (@Deprecated final String s : l) { } }",
+     "@SuppressWarnings(\"x\") RuntimeException e"},
     {"MultiCatch",
      "void f() { try { f(); } catch (final IllegalStateException | IllegalArgumentException e) { } }",
      "IllegalStateException|IllegalArgumentException e"},
