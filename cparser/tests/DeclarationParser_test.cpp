@@ -261,6 +261,12 @@ const DeclCase kModernSyntax[] = {
      "class A { void f() { Runnable r = () -> { g(); }; h(); } int n() { return 1; } }",
      "class(A){M(f()) ret=void{<VariableInitializer Object r = () -> {...}> <CallExpression h()>} "
      "M(n()) ret=int{<ReturnStatement return 1>}}"},
+    // An anonymous class with type arguments in a field's value leaves no block behind.
+    {"AnonymousClassInFieldValue", Lang::Java,
+     "class A { java.util.Comparator<String> c = new java.util.Comparator<String>() { public int "
+     "compare(String a, "
+     "String b) { return 0; } }; int n; }",
+     "class(A fields=c,n){<VariableInitializer c = new java.util.Comparator<String>()>}"},
     // A lambda in a field's value, with a block or an expression body, leaves no block behind.
     {"LambdaInFieldValue", Lang::Java,
      "class A { Runnable r = () -> { g(); }; java.util.function.IntUnaryOperator f = x -> x + 1; int n; }",
