@@ -6,6 +6,8 @@
 #include "codemodel/PreprocessorStatements.h"
 #include "parsing/CodeKeywordTables.h"
 
+#include <algorithm>
+
 namespace olv::cparser {
 
 using namespace codemodel;
@@ -112,6 +114,23 @@ bool isAnnotationGroup(Token token, const TokenDictionary& d)
     return !tokens.empty() && !tokens.front().isGroup() && d.getText(tokens.front()) == "@";
 }
 
+std::vector<Token> withAnnotationGroups(const std::vector<Token>& tokens, TokenDictionary& d)
+{
+    std::vector<Token> out;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        const Token token = tokens[i];
+        if (token.isSymbol() && !token.isGroup() && d.getText(token) == "@" && i + 1 < tokens.size()) {
+            std::vector<Token> annotation{token, tokens[++i]};
+            if (i + 1 < tokens.size() && isParenthesesToken(tokens[i + 1], d))
+                annotation.push_back(tokens[++i]);
+            out.push_back(d.addTokenGroup(annotation, 0));
+            continue;
+        }
+        out.push_back(token);
+    }
+    return out;
+}
+
 void splitTemplateArguments(Token group, TemplateArgumentsC& arguments, const TokenDictionary& d)
 {
     const std::vector<Token> tokens = groupTokensOf(group, d);
@@ -128,11 +147,18 @@ void splitTemplateArguments(Token group, TemplateArgumentsC& arguments, const To
         ++start;
     for (std::size_t i = start + 1; i < tokens.size(); ++i) {
         const Token token = tokens[i];
+        // ">>" and ">>>" close two and three levels: those past the argument's own end the list.
+        const int closes = std::max(0, -angleDepthChange(token));
         if (token.isOperator(kOpLess)) {
             ++depth;
-        } else if (token.isOperator(kOpGreater) && depth > 0) {
-            --depth;
-        } else if (depth == 0 && (token.isOperator(kOpComma) || token.isOperator(kOpGreater))) {
+        } else if (closes > 0 && depth >= closes) {
+            depth -= closes;
+        } else if (closes > 0 && depth > 0) {
+            for (; depth > 0; --depth)
+                part.push_back(Token(kOpGreater, Token::kOperator));
+            flush();
+            break;
+        } else if (depth == 0 && (token.isOperator(kOpComma) || closes > 0)) {
             flush();
             continue;
         }
@@ -150,7 +176,12 @@ Ref<MethodC> ParserMethodC::parseMethodHead(Token prefix, Token name, Token para
         const std::span<const Token> inner = d.getGroupTokens(group);
         return !inner.empty() && (inner.front().isKeyword(kKwTemplate) || inner.front().isOperator(kOpLess));
     };
-    if (groupKindOf(prefix, d) == kGroupTemplate && (isHead(prefix) || !isCLike())) {
+    // A Java return type "List<T>" is a template group too, which begins with its name.
+    const auto startsWithLess = [&](Token group) {
+        const std::span<const Token> inner = d.getGroupTokens(group);
+        return !inner.empty() && inner.front().isOperator(kOpLess);
+    };
+    if (groupKindOf(prefix, d) == kGroupTemplate && (isCLike() ? isHead(prefix) : startsWithLess(prefix))) {
         templateGroup = prefix;
         prefix = Token();
     } else if (prefix.isGroup() && groupKindOf(prefix, d) == 0) {
@@ -414,7 +445,6 @@ void ParserMethodC::parseParameters(MethodC& method, Token parameters)
 
 void ParserMethodC::parseParameter(MethodC& method, VariableC* pending, const std::vector<Token>& tokens)
 {
-    TokenDictionary& d = *getDictionary();
     Ref<VariableC> variable = pending;
     if (!tokens.empty() && pending) {
         if (tokens.size() > 1) {
@@ -424,13 +454,32 @@ void ParserMethodC::parseParameter(MethodC& method, VariableC* pending, const st
                 method.addChild(value.get());
         }
     } else if (!tokens.empty()) {
-        // Annotations, "final" and a varargs mark are no part of the type's words.
+        variable = readParameter(tokens);
+    }
+    if (variable)
+        method.addParam(variable.get());
+}
+
+Ref<VariableC> ParserMethodC::readParameter(const std::vector<Token>& tokens)
+{
+    TokenDictionary& d = *getDictionary();
+    Ref<VariableC> variable;
+    {
+        // Annotations, "final" and a varargs mark are no part of the type's words. Inside the
+        // parameters' parentheses an annotation stands as its tokens.
         std::vector<Token> words;
+        std::vector<Token> annotations;
         bool isConst = false;
-        for (std::size_t i = 0; i < tokens.size(); ++i) {
-            const Token token = tokens[i];
-            if (isAnnotationGroup(token, d) || token.isOperator(kOpEllipsis))
+        bool varargs = false;
+        for (const Token token : withAnnotationGroups(tokens, d)) {
+            if (isAnnotationGroup(token, d)) {
+                annotations.push_back(token);
                 continue;
+            }
+            if (token.isOperator(kOpEllipsis)) {
+                varargs = true;
+                continue;
+            }
             if (token.isKeyword(kKwFinal)) {
                 isConst = true;
                 continue;
@@ -438,9 +487,9 @@ void ParserMethodC::parseParameter(MethodC& method, VariableC* pending, const st
             words.push_back(token);
         }
         if (words.size() == 1 && words.front().isKeyword(kKwVoid))
-            return; // f(void): no parameter
+            return nullptr; // f(void): no parameter
         if (words.empty())
-            return;
+            return nullptr;
         variable = make<VariableC>();
         // A lone word in a C or C++ parameter list names a type: "f(size_t, int)".
         Token name = words.size() == 1 && isCLike() ? Token() : words.back();
@@ -471,6 +520,7 @@ void ParserMethodC::parseParameter(MethodC& method, VariableC* pending, const st
                     for (std::size_t i = end; i < parts.size(); ++i)
                         written->addArray(arrayDimension(parts[i], d));
                 name = groupOrToken(kept, kGroupCompoundName, d);
+                variable->setNameDimensions(static_cast<int>(parts.size() - end));
                 if (written) {
                     ParserDataTypeC copy(this);
                     copy.copyTypeRecord(*written);
@@ -481,11 +531,13 @@ void ParserMethodC::parseParameter(MethodC& method, VariableC* pending, const st
         if (!words.empty() && !variable->getType())
             variable->setType(reader->getTypeObject());
         variable->setConst(reader->isConst() || isConst);
+        variable->setVarargs(varargs);
+        if (!annotations.empty())
+            variable->setOther(groupOrToken(annotations, 0, d));
         if (!name.isEmpty())
             variable->setName(d.toString(name.isGroup() ? groupTokensOf(name, d).back() : name));
     }
-    if (variable)
-        method.addParam(variable.get());
+    return variable;
 }
 
 void ParserMethodC::collectInitializers(MethodC& method, bool memberList)
@@ -585,6 +637,20 @@ bool ParserMethodC::parseTail(MethodC& method)
             method.setConst(true);
         } else if (isCLike() && readCppSpecifier(method, token)) {
             continue;
+        } else if (token.isKeyword(kKwDefault) && !isCLike()) {
+            // An annotation element's default value, up to its ";", kept as written.
+            for (int depth = 0;;) {
+                const Token value = nextToken();
+                if (value.isEmpty() || (depth == 0 && value.isOperator(kOpSemicolon)))
+                    return true;
+                if (value.isOperator(kOpOpenBrace))
+                    ++depth;
+                else if (value.isOperator(kOpCloseBrace) && --depth < 0) {
+                    ungetTokens(1);
+                    return true;
+                }
+                method.addInitializer(value);
+            }
         } else if (token.isOperator(kOpAssign)) {
             const Token value = nextToken();
             if (value.isEmpty())

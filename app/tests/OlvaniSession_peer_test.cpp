@@ -1874,9 +1874,9 @@ TEST_F(OlvaniSession, ShowsAFunctionAsC)
 // saved.
 TEST_F(OlvaniSession, SaveFormattedRefusesAPrintThatChangesTheProgram)
 {
-    m_data.write("src/Loop.java", "package demo;\n\nclass Loop {\n    void f(String[] names) {\n"
-                                  "        for (String s : names)\n            g(s);\n    }\n\n"
-                                  "    void g(String s) {\n    }\n}\n");
+    // A text block, which the tokenizer does not read as one string yet.
+    m_data.write("src/Loop.java", "package demo;\n\nclass Loop {\n    String f() {\n        return \"\"\"\n"
+                                  "            Hello\n            \"\"\";\n    }\n}\n");
     m_data.write("src/Same.java", "package demo;\n\npublic class Same {\n    private int n;\n\n"
                                   "    public int get() {\n        return n;\n    }\n}\n");
     const String kept = m_data.write("saved/Loop.java", "// the user's own file\n");
