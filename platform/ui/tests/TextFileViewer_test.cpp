@@ -290,5 +290,26 @@ TEST_F(TextView, PanesOnOneTextDataShowOneDocument)
     EXPECT_TRUE(editor->isModified());
 }
 
+// A tab advances to the next tab stop, one that starts on a stop included: "head\t1.2;" puts
+// the "1" where the ninth character of a row stands, in every font and size the view is given.
+TEST_F(TextView, ATabAdvancesToTheNextTabStop)
+{
+    const auto xOf = [&](int row, int column) {
+        QTextCursor at(editor->getTextData()->document()->findBlockByNumber(row));
+        at.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, column);
+        return editor->editor()->cursorRect(at).left();
+    };
+    editor->setText("head\t1.2;\n12345678x\n\tx\nabcd\tef\tg\n1234567812345678x\n");
+    for (const char* family : {"Courier New", "Monospace", "DejaVu Sans Mono"})
+        for (int size = 7; size <= 14; ++size) {
+            SCOPED_TRACE(std::string(family) + " " + std::to_string(size));
+            editor->editor()->setFont(Font(family, Font::PLAIN, size).toQFont());
+            testing::processEvents();
+            EXPECT_EQ(xOf(0, 5), xOf(1, 8));
+            EXPECT_EQ(xOf(2, 1), xOf(1, 4));
+            EXPECT_EQ(xOf(3, 8), xOf(4, 12));
+        }
+}
+
 } // namespace
 } // namespace olv::ui
