@@ -846,8 +846,10 @@ TEST_F(OlvaniSession, FindsTextInTheWorkspaceFolder)
     const std::vector<std::string> log = session.chunks[0].values("log");
     EXPECT_THAT(log, Contains(StartsWith("Searching for 'count' in " + top + "... (")));
     EXPECT_THAT(log, Contains(hello + "(1, 4):int count = 0;"));
+    EXPECT_THAT(log, Contains(hello + "(2, 3):/* count"));
+    EXPECT_THAT(log, Contains(hello + "(3, 7):   the count */"));
     EXPECT_THAT(log, Contains(hello + "(4, 11):int next = count + 1;"));
-    EXPECT_THAT(log, Contains("2 occurrences have been found"));
+    EXPECT_THAT(log, Contains("4 occurrences have been found"));
     EXPECT_EQ(session.chunks[1].last("selected"), "SourceFile " + hello) << session.transcript();
     EXPECT_THAT(session.chunks[1].last("view"), HasSubstr("TextFileEditor"));
 }
