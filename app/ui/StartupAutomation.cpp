@@ -1,6 +1,7 @@
 #include "app/ui/StartupAutomation.h"
 
 #include "app/actions/ProjectLog.h"
+#include "app/actions/ui/GraphViewer.h"
 #include "app/ui/HarboApp.h"
 
 #include "platform/os/ResourceFile.h"
@@ -164,6 +165,32 @@ std::string describeTabs(ui::JTabSheet& sheet)
 }
 
 // The classes of the view and of the components inside it, each once, outermost first.
+// "<name> <left> <top> <width> <height>" of each node box of the class diagrams on screen,
+// as the layout has them at this moment.
+std::vector<std::string> shownDiagramNodes(QWidget* window)
+{
+    std::vector<std::string> out;
+    if (!window)
+        return out;
+    for (QWidget* child : window->findChildren<QWidget*>()) {
+        auto* viewer = dynamic_cast<GraphViewer*>(ui::JComponent::fromWidget(child));
+        if (!viewer || viewer->getWidget() != child || !child->isVisible())
+            continue;
+        GraphModel* model = viewer->getModel();
+        SyncLock lock(model->sync());
+        for (int i = 0; i < model->nnodes(); ++i) {
+            const GraphNode& n = model->node(i);
+            if (n.width <= 0 || n.height <= 0)
+                continue; // not drawn
+            out.push_back(n.name.str() + " " + std::to_string(static_cast<int>(n.x - n.width / 2)) + " " +
+                          std::to_string(static_cast<int>(n.y - n.height / 2)) + " " +
+                          std::to_string(static_cast<int>(n.width)) + " " +
+                          std::to_string(static_cast<int>(n.height)));
+        }
+    }
+    return out;
+}
+
 std::string describeView(ui::Component* view)
 {
     if (!view || !view->getWidget())
@@ -795,6 +822,9 @@ private:
         for (std::size_t i = m_logReported; i < m_lastState.log.size(); ++i)
             say("log " + m_lastState.log[i]);
         m_logReported = std::max(m_logReported, m_lastState.log.size());
+        // Read at the report, not watched while settling: the layout never stops moving them.
+        for (const std::string& node : shownDiagramNodes(mainWindow()))
+            say("node " + node);
     }
 
     void pause()
