@@ -18,6 +18,7 @@
 
 #include <map>
 #include <random>
+#include <sstream>
 
 namespace olv::rcs {
 namespace {
@@ -91,6 +92,55 @@ TEST(RcsRevisionPeer, BranchesSymbolsAndLocks)
     RcsWork w;
     testing::makeBranchyArchive(w);
     expectSameAsCo(w, "f.c", true);
+}
+
+// The revisions of rlog's listing, in its order: "number date author state [locker]" each.
+std::vector<std::string> rlogRevisions(const std::string& log)
+{
+    std::vector<std::string> out;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("revision ", 0) != 0)
+            continue;
+        std::string entry = line.substr(9);
+        std::string locker;
+        if (const auto tab = entry.find("\tlocked by: "); tab != std::string::npos) {
+            locker = entry.substr(tab + 12, entry.find(';', tab) - tab - 12);
+            entry.resize(tab);
+        }
+        std::string details;
+        std::getline(lines, details); // date: D T;  author: A;  state: S;  [lines: ...]
+        const auto field = [&](const std::string& name) {
+            const auto at = details.find(name + ": ");
+            return at == std::string::npos
+                       ? std::string()
+                       : details.substr(at + name.size() + 2, details.find(';', at) - at - name.size() - 2);
+        };
+        entry += " " + field("date") + " " + field("author") + " " + field("state");
+        out.push_back(locker.empty() ? entry : entry + " " + locker);
+    }
+    return out;
+}
+
+// The revisions in the order rlog lists them, with what it says of each.
+TEST(RcsRevisionPeer, LogOrderIsRlogs)
+{
+    RcsWork w;
+    testing::makeBranchyArchive(w);
+    // A second branch from the trunk's oldest delta, so that two trunk deltas sprout.
+    w.write("f.c", "old branch\n");
+    w.run({"ci", "-q", "-f", "-r1.1.1", "-mfrom the first", "f.c"});
+    Opened o = openArchive(w, "f.c", kReadArchive);
+    o.archive->updateLockedBy();
+    std::vector<std::string> ours;
+    for (const Delta* delta : logOrder(o.archive->getTree())) {
+        std::string entry = delta->toString().str() + " " + delta->getDateString().str() + " " +
+                            delta->getAuthor().str() + " " + delta->getState().str();
+        ours.push_back(delta->isLocked() ? entry + " " + delta->getLockedBy().str() : entry);
+    }
+    const std::vector<std::string> theirs = rlogRevisions(w.run({"rlog", "RCS/f.c,v"}));
+    ASSERT_GE(theirs.size(), 8u);
+    EXPECT_EQ(ours, theirs);
 }
 
 TEST(RcsRevisionPeer, CrLfNulAtSignsAndNoFinalLineEnd)
