@@ -240,7 +240,9 @@ public:
 
     void decorationChanged()
     {
-        m_lastBackgrounds.clear();
+        // Nothing the view can hold: the backgrounds are set again, to none when no marker is
+        // left (an empty list would read as "unchanged" and keep the old ones).
+        m_lastBackgrounds = {{-1, 0}};
         updateRowBackgrounds();
         m_margin->update();
         viewport()->update();

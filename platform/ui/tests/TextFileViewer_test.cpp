@@ -200,8 +200,12 @@ TEST_F(TextView, ARowMarkerStaysWithItsRow)
     EXPECT_TRUE(editor->getTextData()->getMarkedRows().empty());
     editor->addRowMarker(0, breakpoint.get());
     editor->addRowMarker(4, breakpoint.get());
+    editor->repaintMarkers();
+    EXPECT_EQ(editor->editor()->extraSelections().size(), 2) << "marked rows are tinted";
     editor->removeMarker(breakpoint.get());
     EXPECT_TRUE(editor->getTextData()->getMarkedRows().empty());
+    editor->repaintMarkers();
+    EXPECT_TRUE(editor->editor()->extraSelections().isEmpty()) << "and lose the tint with the marker";
     editor->addRowMarker(99, breakpoint.get()); // no such row: nothing
     EXPECT_TRUE(editor->getTextData()->getMarkedRows().empty());
 }
