@@ -2,6 +2,7 @@
 
 #include "rcs/ArchiveCredentials.h"
 #include "rcs/ArchiveServers.h"
+#include "rcs/RcsExpand.h"
 
 #include "platform/os/Environment.h"
 #include "platform/runtime/Archive.h"
@@ -269,7 +270,35 @@ Ref<InputStream> SourceFile::openRevision(const String& revision)
     if (!store)
         return nullptr;
     try {
-        return store->getRevision(archive, revision, workFile.get());
+        if (!revision.isEmpty())
+            return store->getRevision(archive, revision, workFile.get());
+        // What the file view draws over the work text: the script that turns it into the tip
+        // of the default branch as a check-out writes it, in lines of the work file.
+        const String tip = store->openArchive(archive)->tipRev();
+        if (tip.isEmpty())
+            throw ERcsArchive(ArchiveError::RevisionNotFound, tip);
+        const Ref<InputStream> text = store->getRevision(archive, tip, nullptr);
+        Ref<InputStream> script = RcsExpand::diffCheckedOut(getFileName(), text.get(), workFile.get(), true);
+        return script && script->available() > 0 ? script : nullptr;
+    } catch (const ERcs& e) {
+        reportArchiveError(e);
+        return nullptr;
+    }
+}
+
+Ref<InputStream> SourceFile::openDiff()
+{
+    FileArchive* archive = m_pArchive.get();
+    if (!archive)
+        return nullptr;
+    const Ref<InputStream> workFile = openInputStream();
+    if (!workFile)
+        return nullptr;
+    const Ref<IArchiveStore> store = archive->getStore();
+    if (!store)
+        return nullptr;
+    try {
+        return store->getRevision(archive, String(), workFile.get());
     } catch (const ERcs& e) {
         reportArchiveError(e);
         return nullptr;
