@@ -38,6 +38,7 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSocketNotifier>
+#include <QTableView>
 #include <QTimer>
 #include <QWindow>
 
@@ -187,6 +188,25 @@ std::vector<std::string> shownDiagramNodes(QWidget* window)
                           std::to_string(static_cast<int>(n.width)) + " " +
                           std::to_string(static_cast<int>(n.height)));
         }
+    }
+    return out;
+}
+
+// The rows of the table that has the focus, its cells after the row header separated by
+// " | ", the first hundred at most.
+std::vector<std::string> focusedTableRows(QWidget* window)
+{
+    std::vector<std::string> out;
+    auto* table = qobject_cast<QTableView*>(window ? window->focusWidget() : nullptr);
+    QAbstractItemModel* model = table ? table->model() : nullptr;
+    if (!model)
+        return out;
+    constexpr int kShownRows = 100;
+    for (int row = 0; row < std::min(model->rowCount(), kShownRows); ++row) {
+        std::string cells;
+        for (int column = 1; column < model->columnCount(); ++column)
+            cells += (column > 1 ? " | " : "") + model->index(row, column).data().toString().toStdString();
+        out.push_back(cells);
     }
     return out;
 }
@@ -825,6 +845,8 @@ private:
         // Read at the report, not watched while settling: the layout never stops moving them.
         for (const std::string& node : shownDiagramNodes(mainWindow()))
             say("node " + node);
+        for (const std::string& row : focusedTableRows(mainWindow()))
+            say("row " + row);
     }
 
     void pause()
