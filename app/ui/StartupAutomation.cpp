@@ -192,22 +192,43 @@ std::vector<std::string> shownDiagramNodes(QWidget* window)
     return out;
 }
 
-// The rows of the table that has the focus, its cells after the row header separated by
-// " | ", the first hundred at most.
+// The cells of a table row, or its titles for row -1, after the row header, " | " between.
+std::string tableLine(const QAbstractItemModel& model, int row)
+{
+    std::string cells;
+    for (int column = 1; column < model.columnCount(); ++column) {
+        const QVariant text =
+            row < 0 ? model.headerData(column, Qt::Horizontal) : model.index(row, column).data();
+        cells += (column > 1 ? " | " : "") + text.toString().toStdString();
+    }
+    return cells;
+}
+
+// The rows of the table that has the focus, the first hundred at most.
 std::vector<std::string> focusedTableRows(QWidget* window)
 {
     std::vector<std::string> out;
     auto* table = qobject_cast<QTableView*>(window ? window->focusWidget() : nullptr);
     QAbstractItemModel* model = table ? table->model() : nullptr;
-    if (!model)
-        return out;
     constexpr int kShownRows = 100;
-    for (int row = 0; row < std::min(model->rowCount(), kShownRows); ++row) {
-        std::string cells;
-        for (int column = 1; column < model->columnCount(); ++column)
-            cells += (column > 1 ? " | " : "") + model->index(row, column).data().toString().toStdString();
-        out.push_back(cells);
-    }
+    for (int row = 0; model && row < std::min(model->rowCount(), kShownRows); ++row)
+        out.push_back(tableLine(*model, row));
+    return out;
+}
+
+// The titles of each table shown in the view.
+std::vector<std::string> shownTableTitles(ui::Component* view)
+{
+    std::vector<std::string> out;
+    QWidget* widget = view ? view->getWidget() : nullptr;
+    if (!widget)
+        return out;
+    QList<QTableView*> tables = widget->findChildren<QTableView*>();
+    if (auto* self = qobject_cast<QTableView*>(widget))
+        tables.prepend(self);
+    for (QTableView* table : tables)
+        if (table->isVisible() && table->model())
+            out.push_back(tableLine(*table->model(), -1));
     return out;
 }
 
@@ -847,6 +868,9 @@ private:
             say("node " + node);
         for (const std::string& row : focusedTableRows(mainWindow()))
             say("row " + row);
+        if (ui::JTreeControl* tree = mainWindow() ? workspaceTree(mainWindow()) : nullptr)
+            for (const std::string& titles : shownTableTitles(viewBeside(*tree)))
+                say("columns " + titles);
     }
 
     void pause()

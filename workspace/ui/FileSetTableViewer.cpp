@@ -19,7 +19,7 @@ struct ColumnLayout {
 };
 constexpr ColumnLayout kLayout[] = {{20, -1}, {0, 5}, {8, 6}, {0, 5}, {14, 5}, {14, 5}, {0, -1}};
 // The columns of other records, in average characters, as many as the file table has.
-constexpr double kRecordColumnWidth = 16;
+constexpr double kRecordColumnWidth = 20;
 
 // The first element of a vector of records that are not files, or none.
 Object* firstRecord(Object* shown)
