@@ -73,6 +73,10 @@ public:
 
 private:
     RootProject* getRootProject() const;
+    // What `read` (store, archive, work file) gives; none without an archive, a store or a
+    // work file, and none, reported, when the archive fails.
+    template <class Read>
+    Ref<InputStream> readArchived(Read&& read);
 
     Weak<FileArchive> m_pArchive;
     String m_archiveName;

@@ -18,6 +18,7 @@
 #include "codemodel/ui/tests/BrowserModel.h"
 #include "rcs/Project.h"
 #include "rcs/RcsClasses.h"
+#include "rcs/tests/RcsPeerSupport.h"
 #include "workspace/WorkspaceClasses.h"
 
 #include "platform/runtime/Archive.h"
@@ -2020,19 +2021,17 @@ TEST_F(OlvaniSession, ShowsALinksRevisionsAsRlogListsThem)
             EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
     EXPECT_EQ(session.chunks[0].last("tab"), "Revisions") << session.transcript();
 
-    // "number | date | author" of each row against rlog's "revision" and "date:" lines.
-    std::vector<std::string> listed;
-    // The rows of the chunk's last report, the pause's.
+    // "number date author state [locker]" of each row against rlog's listing.
     const std::vector<std::string>& lines0 = session.chunks[0].lines;
     const auto lastStep = std::find_if(lines0.rbegin(), lines0.rend(), [](const std::string& line) {
                               return line.rfind("olvani: step ", 0) == 0;
                           }).base();
-    std::vector<std::string> rows;
-    for (auto line = lastStep; line != lines0.end(); ++line)
-        if (line->rfind("olvani: row ", 0) == 0)
-            rows.push_back(line->substr(12));
-    for (const std::string& row : rows) {
+    std::vector<std::string> listed;
+    for (auto line = lastStep; line != lines0.end(); ++line) {
+        if (line->rfind("olvani: row ", 0) != 0)
+            continue;
         std::vector<std::string> cells;
+        const std::string row = line->substr(12);
         for (std::size_t at = 0;;) {
             const std::size_t bar = row.find(" | ", at);
             cells.push_back(row.substr(at, bar == std::string::npos ? std::string::npos : bar - at));
@@ -2040,22 +2039,12 @@ TEST_F(OlvaniSession, ShowsALinksRevisionsAsRlogListsThem)
                 break;
             at = bar + 3;
         }
-        ASSERT_GE(cells.size(), 3u) << row;
-        listed.push_back(cells[0] + " " + cells[1] + " " + cells[2]);
+        ASSERT_GE(cells.size(), 5u) << row;
+        const std::string entry = cells[0] + " " + cells[1] + " " + cells[2] + " " + cells[3];
+        listed.push_back(cells[4].empty() ? entry : entry + " " + cells[4]);
     }
-    std::vector<std::string> rlog;
-    std::istringstream lines(olv::testing::runPeer({"rlog", "a.c"}, archives + "/w", env).out);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("revision ", 0) != 0)
-            continue;
-        std::string details;
-        std::getline(lines, details);
-        const auto field = [&](const std::string& name) {
-            const auto at = details.find(name + ": ") + name.size() + 2;
-            return details.substr(at, details.find(';', at) - at);
-        };
-        rlog.push_back(line.substr(9, line.find('\t') - 9) + " " + field("date") + " " + field("author"));
-    }
+    const std::vector<std::string> rlog =
+        rcs::testing::rlogRevisions(olv::testing::runPeer({"rlog", "a.c"}, archives + "/w", env).out);
     ASSERT_EQ(rlog.size(), 4u);
     EXPECT_EQ(listed, rlog) << session.transcript();
     EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-revisions-differences.png"));

@@ -5,6 +5,7 @@
 #include "testing/Peer.h"
 #include "testing/TempDir.h"
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,34 @@ namespace olv::rcs::testing {
 
 inline const olv::testing::PeerEnv kAlice{{"LOGNAME", "alice"}, {"USER", "alice"}, {"TZ", "UTC"}};
 inline const olv::testing::PeerEnv kBob{{"LOGNAME", "bob"}, {"USER", "bob"}, {"TZ", "UTC"}};
+
+// The revisions of rlog's listing, in its order: "number date author state [locker]" each.
+inline std::vector<std::string> rlogRevisions(const std::string& log)
+{
+    std::vector<std::string> out;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("revision ", 0) != 0)
+            continue;
+        std::string entry = line.substr(9);
+        std::string locker;
+        if (const auto tab = entry.find("\tlocked by: "); tab != std::string::npos) {
+            locker = entry.substr(tab + 12, entry.find(';', tab) - tab - 12);
+            entry.resize(tab);
+        }
+        std::string details;
+        std::getline(lines, details); // date: D T;  author: A;  state: S;  [lines: ...]
+        const auto field = [&](const std::string& name) {
+            const auto at = details.find(name + ": ");
+            return at == std::string::npos
+                       ? std::string()
+                       : details.substr(at + name.size() + 2, details.find(';', at) - at - name.size() - 2);
+        };
+        entry += " " + field("date") + " " + field("author") + " " + field("state");
+        out.push_back(locker.empty() ? entry : entry + " " + locker);
+    }
+    return out;
+}
 
 inline std::string fileText(const String& path)
 {

@@ -94,34 +94,6 @@ TEST(RcsRevisionPeer, BranchesSymbolsAndLocks)
     expectSameAsCo(w, "f.c", true);
 }
 
-// The revisions of rlog's listing, in its order: "number date author state [locker]" each.
-std::vector<std::string> rlogRevisions(const std::string& log)
-{
-    std::vector<std::string> out;
-    std::istringstream lines(log);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("revision ", 0) != 0)
-            continue;
-        std::string entry = line.substr(9);
-        std::string locker;
-        if (const auto tab = entry.find("\tlocked by: "); tab != std::string::npos) {
-            locker = entry.substr(tab + 12, entry.find(';', tab) - tab - 12);
-            entry.resize(tab);
-        }
-        std::string details;
-        std::getline(lines, details); // date: D T;  author: A;  state: S;  [lines: ...]
-        const auto field = [&](const std::string& name) {
-            const auto at = details.find(name + ": ");
-            return at == std::string::npos
-                       ? std::string()
-                       : details.substr(at + name.size() + 2, details.find(';', at) - at - name.size() - 2);
-        };
-        entry += " " + field("date") + " " + field("author") + " " + field("state");
-        out.push_back(locker.empty() ? entry : entry + " " + locker);
-    }
-    return out;
-}
-
 // The revisions in the order rlog lists them, with what it says of each.
 TEST(RcsRevisionPeer, LogOrderIsRlogs)
 {
@@ -138,7 +110,7 @@ TEST(RcsRevisionPeer, LogOrderIsRlogs)
                             delta->getAuthor().str() + " " + delta->getState().str();
         ours.push_back(delta->isLocked() ? entry + " " + delta->getLockedBy().str() : entry);
     }
-    const std::vector<std::string> theirs = rlogRevisions(w.run({"rlog", "RCS/f.c,v"}));
+    const std::vector<std::string> theirs = testing::rlogRevisions(w.run({"rlog", "RCS/f.c,v"}));
     ASSERT_GE(theirs.size(), 8u);
     EXPECT_EQ(ours, theirs);
 }

@@ -249,21 +249,33 @@ void RevisionViewer::showMessage(const String& text)
     m_text->setText(text);
 }
 
+void RevisionViewer::startShowing(int row, bool differences)
+{
+    m_shownRow = row;
+    m_differences = differences;
+    workspace::hideRevisionDifferences(*m_text);
+    m_text->removeAllMarkers();
+}
+
+Ref<InputStream> RevisionViewer::revisionText(const String& number) const
+{
+    FileArchive* from = archive();
+    const Ref<IArchiveStore> store = from ? from->getStore() : nullptr;
+    Ref<InputStream> text = store ? store->getRevision(from, number, nullptr) : nullptr;
+    if (!text)
+        throw IOException("the archive cannot be read");
+    return text;
+}
+
 bool RevisionViewer::showRevisionText(int row)
 {
     RevisionRow* shown = getRow(row);
-    FileArchive* from = archive();
-    if (!shown || !from)
+    if (!shown || !archive())
         return false;
     const String number = shown->getDelta()->toString();
-    m_shownRow = row;
-    m_differences = false;
-    workspace::hideRevisionDifferences(*m_text);
-    m_text->removeAllMarkers();
+    startShowing(row, false);
     try {
-        const Ref<IArchiveStore> store = from->getStore();
-        const Ref<InputStream> text = store ? store->getRevision(from, number, nullptr) : nullptr;
-        if (text && m_text->load(text.get()))
+        if (m_text->load(revisionText(number).get()))
             return true;
         showMessage("Revision " + number + " cannot be read.");
     } catch (const Throwable& t) {
@@ -275,28 +287,22 @@ bool RevisionViewer::showRevisionText(int row)
 bool RevisionViewer::showDifferences(int row)
 {
     RevisionRow* shown = getRow(row);
-    FileArchive* from = archive();
     auto* link = dynamic_cast<SourceFile*>(m_file.get());
-    if (!shown || !from)
+    if (!shown || !archive())
         return false;
     const String number = shown->getDelta()->toString();
     if (!link || !link->exists()) {
         showMessage("There is no work file to compare revision " + number + " with.");
         return false;
     }
-    m_shownRow = row;
-    m_differences = true;
-    workspace::hideRevisionDifferences(*m_text);
-    m_text->removeAllMarkers();
+    startShowing(row, true);
     try {
-        const Ref<IArchiveStore> store = from->getStore();
-        const Ref<InputStream> text = store ? store->getRevision(from, number, nullptr) : nullptr;
         const Ref<InputStream> work = link->openInputStream();
-        if (!text || !work)
+        if (!work)
             throw IOException("cannot read " + link->getPath());
         // The script that turns the work text into the revision, as the file view compares them.
         const Ref<InputStream> script =
-            RcsExpand::diffCheckedOut(link->getFileName(), text.get(), work.get(), true);
+            RcsExpand::diffCheckedOut(link->getFileName(), revisionText(number).get(), work.get(), true);
         const Ref<InputStream> shownWork = link->openInputStream();
         if (!shownWork || !m_text->load(shownWork.get()))
             throw IOException("cannot read " + link->getPath());

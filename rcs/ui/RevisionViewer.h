@@ -90,6 +90,10 @@ private:
     void clear();
     void showMessage(const String& text);
     FileArchive* archive() const;
+    // Empties the text view for a new showing of that row.
+    void startShowing(int row, bool differences);
+    // The revision's text as a check-out writes it; throws when it cannot be read.
+    Ref<InputStream> revisionText(const String& number) const;
 
     Ref<Object> m_splitter;
     Ref<Table> m_table;

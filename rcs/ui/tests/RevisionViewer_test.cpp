@@ -16,8 +16,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 namespace olv::rcs {
 namespace {
 
@@ -56,30 +54,7 @@ protected:
         olv::testing::runPeer({"co", "-q", "-l1.3", "a.c"}, w(), bob);
     }
     // "number date author state [locker]" of each revision rlog lists, in its order.
-    std::vector<std::string> rlogRows()
-    {
-        std::vector<std::string> rows;
-        std::istringstream lines(gnu({"rlog", "a.c"}));
-        for (std::string line; std::getline(lines, line);) {
-            if (line.rfind("revision ", 0) != 0)
-                continue;
-            std::string row = line.substr(9);
-            std::string locker;
-            if (const auto tab = row.find("\tlocked by: "); tab != std::string::npos) {
-                locker = row.substr(tab + 12, row.find(';', tab) - tab - 12);
-                row.resize(tab);
-            }
-            std::string details;
-            std::getline(lines, details);
-            const auto field = [&](const std::string& name) {
-                const auto at = details.find(name + ": ") + name.size() + 2;
-                return details.substr(at, details.find(';', at) - at);
-            };
-            row += " " + field("date") + " " + field("author") + " " + field("state");
-            rows.push_back(locker.empty() ? row : row + " " + locker);
-        }
-        return rows;
-    }
+    std::vector<std::string> rlogRows() { return testing::rlogRevisions(gnu({"rlog", "a.c"})); }
     // The same of the viewer's table, read as the grid shows it.
     std::vector<std::string> tableRows()
     {
