@@ -1941,6 +1941,9 @@ TEST_F(OlvaniSession, ShowsEveryTabsDataAsANewUserWould)
             EXPECT_THAT(line, ::testing::Not(StartsWith("olvani: unanswered")));
         }
 
+    // Files of other kinds than a probe looks for leave nothing on the terminal.
+    EXPECT_THAT(session.errors, ::testing::Not(HasSubstr(data))) << session.errors;
+
     // The records of the two files, each row with its text.
     EXPECT_EQ(session.chunks[0].last("tab"), "Binary");
     EXPECT_THAT(session.chunks[0].values("row"), Contains(StartsWith("File Header"))) << session.transcript();
