@@ -36,7 +36,10 @@ inline std::vector<std::string> rlogRevisions(const std::string& log)
                        ? std::string()
                        : details.substr(at + name.size() + 2, details.find(';', at) - at - name.size() - 2);
         };
-        entry += " " + field("date") + " " + field("author") + " " + field("state");
+        for (const char* name : {"date", "author", "state"}) {
+            entry += ' ';
+            entry += field(name);
+        }
         out.push_back(locker.empty() ? entry : entry + " " + locker);
     }
     return out;
@@ -125,10 +128,11 @@ inline std::string makeLongArchive(RcsWork& w, const std::string& name, std::siz
     w.run({"rcs", "-q", "-U", name});
     std::vector<std::string> ci{"ci", "-q", "-f", "-mnext"};
     for (int r = 2; r <= revisions; ++r) {
-        lines[static_cast<std::size_t>(r * 7) % lines.size()] = "changed in " + std::to_string(r) + "\n";
+        lines[static_cast<std::size_t>(r * 7) % lines.size()] =
+            std::string("changed in ").append(std::to_string(r)) + "\n";
         if (r % 7 == 0)
             lines.insert(lines.begin() + r % 5, "added in " + std::to_string(r) + "\n");
-        const std::string work = "r" + std::to_string(r) + "/" + name;
+        const std::string work = std::string("r").append(std::to_string(r)) + "/" + name;
         w.write(work, text());
         ci.insert(ci.end(), {work, "RCS/" + name + ",v"});
     }

@@ -7,6 +7,7 @@
 #include "app/actions/ui/ObjectActions.h"
 #include "workspace/ui/RevisionDifferences.h"
 
+#include "platform/runtime/ObjectProps.h"
 #include "platform/runtime/Throwable.h"
 #include "platform/runtime/Values.h"
 #include "platform/ui/Component.h"

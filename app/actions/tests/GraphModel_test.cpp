@@ -20,7 +20,7 @@ Ref<GraphModel> placed(std::initializer_list<std::pair<double, double>> points)
     auto model = make<GraphModel>();
     int i = 0;
     for (const auto& [x, y] : points) {
-        GraphNode& n = model->getNode("n" + std::to_string(i++));
+        GraphNode& n = model->getNode(std::string("n").append(std::to_string(i++)));
         n.x = x;
         n.y = y;
     }
@@ -145,9 +145,10 @@ Ref<GraphModel> randomGraph(int nodes, std::uint64_t seed)
     std::mt19937_64 random(seed);
     std::uniform_int_distribution<int> pick(0, nodes - 1);
     for (int i = 0; i < nodes; ++i)
-        model->addNode("n" + std::to_string(i));
+        model->addNode(std::string("n").append(std::to_string(i)));
     for (int i = 0; i < nodes; ++i)
-        model->addDefaultEdge("n" + std::to_string(pick(random)), "n" + std::to_string(pick(random)));
+        model->addDefaultEdge(std::string("n").append(std::to_string(pick(random))),
+                              std::string("n").append(std::to_string(pick(random))));
     model->prepareLayout();
     std::uniform_real_distribution<double> coordinate(-300, nodes * 12.0);
     for (int i = 0; i < model->nnodes(); i += 7) {

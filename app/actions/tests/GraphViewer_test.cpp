@@ -110,7 +110,8 @@ TEST_F(GraphView, TheLayoutRunsWhileShownAndEachModelGetsItsOwnThread)
     EXPECT_TRUE(viewer->isLayoutRunning());
     Ref<GraphModel> first = make<GraphModel>();
     for (int i = 0; i < 200; ++i)
-        first->addDefaultEdge("n" + std::to_string(i), "n" + std::to_string((i * 7) % 200));
+        first->addDefaultEdge(std::string("n").append(std::to_string(i)),
+                              std::string("n").append(std::to_string((i * 7) % 200)));
     viewer->setObject(first.get());
     // Drag nodes about while the thread relaxes the same model.
     for (int step = 0; step < 20; ++step) {
@@ -180,10 +181,11 @@ TEST_F(GraphView, TheFirstPictureHasNoBoxOnAnother)
             << a.name.str();
         for (int j = i + 1; j < model->nnodes(); ++j) {
             const GraphNode& b = model->node(j);
-            if (j != hub)
-                EXPECT_FALSE(std::fabs(a.x - b.x) < (a.width + b.width) / 2 &&
-                             std::fabs(a.y - b.y) < (a.height + b.height) / 2)
-                    << a.name.str() << " on " << b.name.str();
+            if (j == hub)
+                continue;
+            EXPECT_FALSE(std::fabs(a.x - b.x) < (a.width + b.width) / 2 &&
+                         std::fabs(a.y - b.y) < (a.height + b.height) / 2)
+                << a.name.str() << " on " << b.name.str();
         }
     }
     // A click on the hub's place picks a class, never the hub.
