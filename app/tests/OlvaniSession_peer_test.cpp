@@ -19,6 +19,7 @@
 #include "codemodel/ui/tests/BrowserModel.h"
 #include "rcs/Project.h"
 #include "rcs/RcsClasses.h"
+#include "rcs/tests/RcsPeerSupport.h"
 #include "workspace/WorkspaceClasses.h"
 
 #include "platform/runtime/Archive.h"
@@ -39,6 +40,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -849,8 +853,10 @@ TEST_F(OlvaniSession, FindsTextInTheWorkspaceFolder)
     const std::vector<std::string> log = session.chunks[0].values("log");
     EXPECT_THAT(log, Contains(StartsWith("Searching for 'count' in " + top + "... (")));
     EXPECT_THAT(log, Contains(hello + "(1, 4):int count = 0;"));
+    EXPECT_THAT(log, Contains(hello + "(2, 3):/* count"));
+    EXPECT_THAT(log, Contains(hello + "(3, 7):   the count */"));
     EXPECT_THAT(log, Contains(hello + "(4, 11):int next = count + 1;"));
-    EXPECT_THAT(log, Contains("2 occurrences have been found"));
+    EXPECT_THAT(log, Contains("4 occurrences have been found"));
     EXPECT_EQ(session.chunks[1].last("selected"), "SourceFile " + hello) << session.transcript();
     EXPECT_THAT(session.chunks[1].last("view"), HasSubstr("TextFileEditor"));
 }
@@ -2039,6 +2045,188 @@ TEST_F(OlvaniSession, ReadsACompoundFileWhoseChainsShareSectors)
     EXPECT_THAT(log, Contains(HasSubstr("is not changed: sectors "))) << session.transcript();
     EXPECT_TRUE(readFileBytes(path) == joined.bytes);
     EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/stg-shared.png"));
+}
+
+// The file:line places of grep's output lines ("path:line:text").
+std::set<std::string> grepPlaces(const std::string& out)
+{
+    std::set<std::string> places;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        const auto first = line.find(':');
+        const auto second = line.find(':', first + 1);
+        if (second != std::string::npos)
+            places.insert(line.substr(0, second));
+    }
+    return places;
+}
+
+// Whether two boxes "left top width height" intersect.
+bool boxesIntersect(const std::vector<int>& a, const std::vector<int>& b)
+{
+    return a[0] < b[0] + b[2] && b[0] < a[0] + a[2] && a[1] < b[1] + b[3] && b[1] < a[1] + a[3];
+}
+
+// What a new user meets, tab by tab: a GIF's and a class file's "Binary" tab with text in their
+// rows, a ",v" file of a plain folder with its tabs and no "Revisions", a compiled resource's
+// fields under their own titles, a find in files (whole words, match case) that finds what
+// grep -rnwF finds in comments of both forms and strings, and a diagram of three classes whose
+// boxes do not meet.
+TEST_F(OlvaniSession, ShowsEveryTabsDataAsANewUserWould)
+{
+    olv::testing::runPeer({"/usr/bin/convert", "-size", "32x24", "gradient:red-blue", "a.gif"},
+                          m_data.path().str());
+    m_data.write("H.java", "public class H { int x; int f() { return x; } }\n");
+    olv::testing::runPeer({"javac", "H.java"}, m_data.path().str());
+    m_data.write("r.c", "int main(void) { return 0; }\n");
+    const olv::testing::PeerEnv env{{"LOGNAME", "alice"}, {"TZ", "UTC"}};
+    olv::testing::runPeer({"ci", "-q", "-i", "-t-", "-mfirst", "r.c"}, m_data.path().str(), env);
+    m_work.write("s.rc", std::string("LANGUAGE 9, 1\n") + kFindTextDialog);
+    olv::testing::runPeer(
+        {"x86_64-w64-mingw32-windres", "-O", "res", "-i", "s.rc", "-o", m_data.path("s.res").str()},
+        m_work.path().str());
+    m_data.write("src/a.c", "int count = 0; /* count here */\n/** count\n * of things */\n"
+                            "const char* s = \"a count\";\n// count in a line\nint counter;\n"
+                            "#define count_max 3\nchar c = 'x'; /*count*/\n");
+    m_data.write("src/B.java", "class B {\n    int count; /* the count */\n    String s = \"count\";\n"
+                               "    // count\n    int counts;\n}\n");
+    m_data.write("shapes/Shape.java",
+                 "package shapes;\npublic abstract class Shape {\n    abstract double area();\n}\n");
+    m_data.write("shapes/Square.java",
+                 "package shapes;\npublic class Square extends Shape {\n"
+                 "    private double side;\n    double area() { return side * side; }\n}\n");
+    m_data.write("shapes/Circle.java",
+                 "package shapes;\npublic class Circle extends Shape {\n"
+                 "    private double radius;\n    double area() { return radius; }\n}\n");
+    const std::string data = m_data.path().str();
+    const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
+    const Session session =
+        run("select $/; folder " + data + "; 1410; 2201; " + root + "; 1412; " + root +
+                " > a.gif; tab Binary; pause; " + root + " > H.class; tab Binary; pause; " + root +
+                " > r.c,v; pause; " + root + " > s.res > 5 - 101; pause; " + root +
+                " > src; find count; 57636; pause; " + root +
+                " > shapes; tab ClassView; tab Diagram; pause; 57665",
+            {"session-new-user-gif-binary.png", "session-new-user-class-binary.png",
+             "session-new-user-rcs-tabs.png", "session-new-user-res-fields.png", "session-new-user-find.png",
+             "session-new-user-diagram.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 7u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines) {
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+            EXPECT_THAT(line, ::testing::Not(StartsWith("olvani: unanswered")));
+        }
+
+    // Files of other kinds than a probe looks for leave nothing on the terminal.
+    EXPECT_THAT(session.errors, ::testing::Not(HasSubstr(data))) << session.errors;
+
+    // The records of the two files, each row with its text.
+    EXPECT_EQ(session.chunks[0].last("tab"), "Binary");
+    EXPECT_THAT(session.chunks[0].values("row"), Contains(StartsWith("File Header"))) << session.transcript();
+    EXPECT_THAT(session.chunks[0].values("row"), ::testing::Each(::testing::Not(StartsWith(" |"))));
+    EXPECT_THAT(session.chunks[1].values("row"), Contains(StartsWith("magic | 3405691582 | 0xcafebabe")))
+        << session.transcript();
+    // A ",v" file of a plain folder opens as text, with no "Revisions".
+    EXPECT_EQ(session.chunks[2].last("tabs"), "View");
+    // The resource's fields under their own titles, not the file table's.
+    EXPECT_THAT(session.chunks[3].values("columns"), Contains(StartsWith("m_name | m_value")))
+        << session.transcript();
+    EXPECT_THAT(session.chunks[3].values("columns"), ::testing::Not(Contains(HasSubstr("Diff"))));
+
+    // Every line grep -rnwF finds, and no other.
+    std::set<std::string> found;
+    for (const std::string& line : session.chunks[4].values("log")) {
+        const auto open = line.find('(');
+        if (open != std::string::npos && line.rfind(data + "/src/", 0) == 0)
+            found.insert(line.substr(0, open) + ":" + line.substr(open + 1, line.find(',', open) - open - 1));
+    }
+    const std::set<std::string> grep =
+        grepPlaces(olv::testing::runPeer({"grep", "-rnwF", "count", data + "/src"}).out);
+    EXPECT_EQ(grep.size(), 8u);
+    EXPECT_EQ(found, grep) << session.transcript();
+
+    // Three classes, each boxed with its caption, no box on another.
+    std::map<std::string, std::vector<int>> boxes;
+    for (const std::string& node : session.chunks[5].values("node")) {
+        std::istringstream fields(node);
+        std::string name;
+        std::vector<int> box(4);
+        fields >> name >> box[0] >> box[1] >> box[2] >> box[3];
+        boxes[name] = box;
+    }
+    ASSERT_EQ(boxes.size(), 3u) << session.transcript();
+    for (const char* name : {"Shape", "Square", "Circle"})
+        EXPECT_TRUE(boxes.count(name)) << name;
+    for (auto a = boxes.begin(); a != boxes.end(); ++a)
+        for (auto b = std::next(a); b != boxes.end(); ++b)
+            EXPECT_FALSE(boxesIntersect(a->second, b->second)) << a->first << " on " << b->first;
+}
+
+// A link of a bound work folder whose archive GNU RCS made with a branch, a label and a lock:
+// its "Revisions" tab lists what rlog lists, in rlog's order, and shows the work file's
+// differences from a revision from its popup.
+TEST_F(OlvaniSession, ShowsALinksRevisionsAsRlogListsThem)
+{
+    const std::string xdg = m_data.path("xdg").str();
+    const std::string archives = xdg + "/olvani-vantrel/archives";
+    std::filesystem::create_directories(archives + "/w/RCS");
+    const olv::testing::PeerEnv env{{"LOGNAME", "alice"}, {"TZ", "UTC"}};
+    const auto ci = [&](const std::string& text, const std::vector<std::string>& argv) {
+        m_data.write("xdg/olvani-vantrel/archives/w/a.c", text);
+        olv::testing::runPeer(argv, archives + "/w", env);
+    };
+    ci("one\n", {"ci", "-q", "-i", "-t-", "-d2001/02/03 04:05:06", "-mfirst", "a.c"});
+    olv::testing::runPeer({"co", "-q", "-l", "a.c"}, archives + "/w", env);
+    ci("one\ntwo\n", {"ci", "-q", "-nREL_1", "-msecond", "a.c"});
+    olv::testing::runPeer({"co", "-q", "-l", "a.c"}, archives + "/w", env);
+    ci("one\ntwo\nthree\n", {"ci", "-q", "-mthird", "a.c"});
+    olv::testing::runPeer({"co", "-q", "-l1.2", "a.c"}, archives + "/w", env);
+    ci("one\nbranch\n", {"ci", "-q", "-f", "-r1.2.1", "-mon a branch", "a.c"});
+    olv::testing::runPeer({"co", "-q", "-l1.3", "a.c"}, archives + "/w", env);
+    m_data.write("w/a.c", "one\ntwo\nfour\n");
+    const std::string work = m_data.path("w").str();
+    const std::string bound = m_work.path("bound.src").str();
+    writeWorkspace(bound, "local");
+
+    const Session session =
+        run("file " + bound + "; 57601; select $/; folder " + work + "; 1410; select $/ > w; 1412; " +
+                "select $/ > w > a.c; tab Revisions; pause; popup Differences from Work File; pause; 57665",
+            {"session-revisions.png", "session-revisions-differences.png"}, {"--source-control"},
+            {{"XDG_DATA_HOME", xdg}});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines)
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+    EXPECT_EQ(session.chunks[0].last("tab"), "Revisions") << session.transcript();
+
+    // "number date author state [locker]" of each row against rlog's listing.
+    const std::vector<std::string>& lines0 = session.chunks[0].lines;
+    const auto lastStep = std::find_if(lines0.rbegin(), lines0.rend(), [](const std::string& line) {
+                              return line.rfind("olvani: step ", 0) == 0;
+                          }).base();
+    std::vector<std::string> listed;
+    for (auto line = lastStep; line != lines0.end(); ++line) {
+        if (line->rfind("olvani: row ", 0) != 0)
+            continue;
+        std::vector<std::string> cells;
+        const std::string row = line->substr(12);
+        for (std::size_t at = 0;;) {
+            const std::size_t bar = row.find(" | ", at);
+            cells.push_back(row.substr(at, bar == std::string::npos ? std::string::npos : bar - at));
+            if (bar == std::string::npos)
+                break;
+            at = bar + 3;
+        }
+        ASSERT_GE(cells.size(), 5u) << row;
+        const std::string entry = cells[0] + " " + cells[1] + " " + cells[2] + " " + cells[3];
+        listed.push_back(cells[4].empty() ? entry : entry + " " + cells[4]);
+    }
+    const std::vector<std::string> rlog =
+        rcs::testing::rlogRevisions(olv::testing::runPeer({"rlog", "a.c"}, archives + "/w", env).out);
+    ASSERT_EQ(rlog.size(), 4u);
+    EXPECT_EQ(listed, rlog) << session.transcript();
+    EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-revisions-differences.png"));
 }
 
 } // namespace

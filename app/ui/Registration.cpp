@@ -41,6 +41,7 @@
 #include "rcs/ArchiveProtocols.h"
 #include "rcs/RcsClasses.h"
 #include "rcs/ui/ProjectObjectUI.h"
+#include "rcs/ui/RevisionViewer.h"
 #include "rcs/ui/SourceControlDialogs.h"
 #include "resources/ui/BmpObjectUI.h"
 #include "resources/ui/DialogBuilder.h"
@@ -131,6 +132,7 @@ void registerActionProviders()
     workspace::registerFileSetTableViewer(nullptr);
     workspace::registerFileSetViewer(viewers);
     workspace::registerDataFileViewer(viewers);
+    rcs::registerRevisionViewer(viewers);
     ui::registerImageViewer(viewers);
     binformats::registerPngImageViewer(viewers);
     binformats::registerGifImageViewer(viewers);

@@ -1,6 +1,7 @@
 #include "app/ui/StartupAutomation.h"
 
 #include "app/actions/ProjectLog.h"
+#include "app/actions/ui/GraphViewer.h"
 #include "app/ui/HarboApp.h"
 
 #include "platform/os/ResourceFile.h"
@@ -37,6 +38,7 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSocketNotifier>
+#include <QTableView>
 #include <QTimer>
 #include <QWindow>
 
@@ -164,6 +166,72 @@ std::string describeTabs(ui::JTabSheet& sheet)
 }
 
 // The classes of the view and of the components inside it, each once, outermost first.
+// "<name> <left> <top> <width> <height>" of each node box of the class diagrams on screen,
+// as the layout has them at this moment.
+std::vector<std::string> shownDiagramNodes(QWidget* window)
+{
+    std::vector<std::string> out;
+    if (!window)
+        return out;
+    for (QWidget* child : window->findChildren<QWidget*>()) {
+        auto* viewer = dynamic_cast<GraphViewer*>(ui::JComponent::fromWidget(child));
+        if (!viewer || viewer->getWidget() != child || !child->isVisible())
+            continue;
+        GraphModel* model = viewer->getModel();
+        SyncLock lock(model->sync());
+        for (int i = 0; i < model->nnodes(); ++i) {
+            const GraphNode& n = model->node(i);
+            if (n.width <= 0 || n.height <= 0)
+                continue; // not drawn
+            out.push_back(n.name.str() + " " + std::to_string(static_cast<int>(n.x - n.width / 2)) + " " +
+                          std::to_string(static_cast<int>(n.y - n.height / 2)) + " " +
+                          std::to_string(static_cast<int>(n.width)) + " " +
+                          std::to_string(static_cast<int>(n.height)));
+        }
+    }
+    return out;
+}
+
+// The cells of a table row, or its titles for row -1, after the row header, " | " between.
+std::string tableLine(const QAbstractItemModel& model, int row)
+{
+    std::string cells;
+    for (int column = 1; column < model.columnCount(); ++column) {
+        const QVariant text =
+            row < 0 ? model.headerData(column, Qt::Horizontal) : model.index(row, column).data();
+        cells += (column > 1 ? " | " : "") + text.toString().toStdString();
+    }
+    return cells;
+}
+
+// The rows of the table that has the focus, the first hundred at most.
+std::vector<std::string> focusedTableRows(QWidget* window)
+{
+    std::vector<std::string> out;
+    auto* table = qobject_cast<QTableView*>(window ? window->focusWidget() : nullptr);
+    QAbstractItemModel* model = table ? table->model() : nullptr;
+    constexpr int kShownRows = 100;
+    for (int row = 0; model && row < std::min(model->rowCount(), kShownRows); ++row)
+        out.push_back(tableLine(*model, row));
+    return out;
+}
+
+// The titles of each table shown in the view.
+std::vector<std::string> shownTableTitles(ui::Component* view)
+{
+    std::vector<std::string> out;
+    QWidget* widget = view ? view->getWidget() : nullptr;
+    if (!widget)
+        return out;
+    QList<QTableView*> tables = widget->findChildren<QTableView*>();
+    if (auto* self = qobject_cast<QTableView*>(widget))
+        tables.prepend(self);
+    for (QTableView* table : tables)
+        if (table->isVisible() && table->model())
+            out.push_back(tableLine(*table->model(), -1));
+    return out;
+}
+
 std::string describeView(ui::Component* view)
 {
     if (!view || !view->getWidget())
@@ -795,6 +863,14 @@ private:
         for (std::size_t i = m_logReported; i < m_lastState.log.size(); ++i)
             say("log " + m_lastState.log[i]);
         m_logReported = std::max(m_logReported, m_lastState.log.size());
+        // Read at the report, not watched while settling: the layout never stops moving them.
+        for (const std::string& node : shownDiagramNodes(mainWindow()))
+            say("node " + node);
+        for (const std::string& row : focusedTableRows(mainWindow()))
+            say("row " + row);
+        if (ui::JTreeControl* tree = mainWindow() ? workspaceTree(mainWindow()) : nullptr)
+            for (const std::string& titles : shownTableTitles(viewBeside(*tree)))
+                say("columns " + titles);
     }
 
     void pause()

@@ -32,7 +32,7 @@ protected:
             method->setNameToken(m.word(name));
         int i = 0;
         for (const char* type : paramTypes)
-            method->addParam(m.variable(("p" + std::to_string(i++)), m.type(type)).get());
+            method->addParam(m.variable(std::string("p").append(std::to_string(i++)), m.type(type)).get());
         return method;
     }
     Ref<ClassInterfaceC> entry(const char* name) const

@@ -35,7 +35,9 @@ std::string declChildren(const ObjectBlock& block)
         const Object* child = block.getChild(i);
         if (asKindOf<ObjectComment>(child) || asKindOf<ObjectPoolC>(child))
             continue;
-        s += (s.empty() ? "" : " ") + declShape(child);
+        if (!s.empty())
+            s += ' ';
+        s += declShape(child);
     }
     return s;
 }

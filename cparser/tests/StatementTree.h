@@ -31,7 +31,9 @@ inline std::string childShapes(const codemodel::ObjectBlock& block)
         const Object* child = block.getChild(i);
         if (asKindOf<codemodel::ObjectComment>(child) || asKindOf<codemodel::ObjectPoolC>(child))
             continue;
-        s += (s.empty() ? "" : " ") + shape(child);
+        if (!s.empty())
+            s += ' ';
+        s += shape(child);
     }
     return s;
 }

@@ -227,7 +227,12 @@ void Tokenizer::keepSpareInput()
 void Tokenizer::endInput()
 {
     m_size = m_input.size();
-    m_input.insert(m_input.end(), kInputEnd.begin(), kInputEnd.end());
+    // An empty input takes the end by assignment: inserting into a vector without storage
+    // makes GCC 12 at -O3 see a move of its bytes into nowhere (-Wstringop-overflow).
+    if (m_input.empty())
+        m_input.assign(kInputEnd.begin(), kInputEnd.end());
+    else
+        m_input.insert(m_input.end(), kInputEnd.begin(), kInputEnd.end());
 }
 
 // The settings are read again with every input: the dictionary's operators may have changed.

@@ -205,7 +205,8 @@ TEST_F(ParseRESPeer, DialogControlsShowWhatWindresPrints)
             if (args[0].starts_with("\""))
                 EXPECT_EQ(item->getText(), rcUnquote(args[0]));
             else
-                EXPECT_EQ(item->getText(), "#" + std::to_string(rcNumber(args[0]))); // an icon by number
+                EXPECT_EQ(item->getText(),
+                          std::string("#").append(std::to_string(rcNumber(args[0])))); // an icon by number
             EXPECT_EQ(children->get(i)->toString(), std::to_string(rcNumber(args[1])));
             EXPECT_EQ(item->getRect().x, rcNumber(args[2]));
             EXPECT_EQ(item->getRect().y, rcNumber(args[3]));

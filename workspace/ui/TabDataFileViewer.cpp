@@ -5,6 +5,7 @@
 #include "workspace/FileType.h"
 #include "workspace/NamedNodes.h"
 #include "workspace/ui/EditedText.h"
+#include "workspace/ui/RevisionDifferences.h"
 
 #include "app/actions/ActionContext.h"
 #include "app/actions/ProjectLog.h"
@@ -16,7 +17,6 @@
 #include "platform/runtime/Collections.h"
 #include "platform/runtime/FileBytes.h"
 #include "platform/runtime/RowTokenizer.h"
-#include "platform/runtime/TextReaders.h"
 #include "platform/runtime/Throwable.h"
 #include "platform/runtime/TokenizeObject.h"
 #include "platform/runtime/Values.h"
@@ -29,7 +29,6 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <charconv>
 #include <string_view>
 
 namespace olv::workspace {
@@ -37,16 +36,6 @@ namespace olv::workspace {
 namespace {
 
 constexpr int kTreeColumnWidth = 200;
-
-// The decimal number of a whole text, or -1 when it is not one (or does not fit an int).
-int decimalOrMinus(std::string_view text)
-{
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 0)
-        return -1;
-    return value;
-}
 
 // Marks the tabs as being rebuilt for a scope, however it is left.
 class BuildingScope {
@@ -591,8 +580,7 @@ void TabDataFileViewer::saveFileAs()
 
 ui::RowMarker* TabDataFileViewer::diffMarker()
 {
-    static const Ref<ui::RowMarker> marker = make<ui::RowMarker>(ui::RowMarker::STYLE_BAR, 0x8000);
-    return marker.get();
+    return revisionDiffMarker();
 }
 
 void TabDataFileViewer::toggleRevisionDiff()
@@ -600,10 +588,7 @@ void TabDataFileViewer::toggleRevisionDiff()
     if (!m_file)
         return;
     if (m_editor->hasInsertedRows()) {
-        // Only what the comparison added goes: other markers (breakpoints) stay.
-        m_editor->deleteInsertedRows();
-        m_editor->removeMarker(diffMarker());
-        m_editor->repaintMarkers();
+        hideRevisionDifferences(*m_editor);
         return;
     }
     auto* named = dynamic_cast<NamedDataFile*>(m_file.get());
@@ -612,53 +597,7 @@ void TabDataFileViewer::toggleRevisionDiff()
         globalCodeModule().messageBox("File has not changed");
         return;
     }
-    LineNumberReader reader(script);
-    int shift = 0;
-    while (!reader.isEndOfFile()) {
-        const String line = reader.readLine();
-        if (line.isEmpty())
-            continue;
-        const std::string_view text(line.data(), line.size());
-        const auto corrupt = [&] {
-            globalCodeModule().messageBox("Corrupt diff command: " + line);
-        };
-        if (text.size() < 4) {
-            corrupt();
-            break;
-        }
-        const std::size_t blank = text.find(' ');
-        if (blank == std::string_view::npos || blank < 2)
-            break;
-        const char letter = text[0];
-        if (letter != 'a' && letter != 'd')
-            break;
-        const int first = decimalOrMinus(text.substr(1, blank - 1));
-        const int count = decimalOrMinus(text.substr(blank + 1));
-        const int rows = m_editor->getRowCount();
-        if (letter == 'd') {
-            // Work-file lines n to n + c - 1, as rows after the lines inserted so far.
-            const long long from = static_cast<long long>(first) - 1 + shift;
-            if (first < 1 || count < 0 || from + count > rows) {
-                corrupt();
-                break;
-            }
-            for (int i = 0; i < count; ++i)
-                m_editor->addRowMarker(static_cast<int>(from) + i, diffMarker());
-            continue;
-        }
-        const long long at = static_cast<long long>(first) + shift;
-        if (first < 0 || count < 0 || at > rows) {
-            corrupt();
-            break;
-        }
-        int inserted = 0;
-        for (; inserted < count && !reader.isEndOfFile(); ++inserted)
-            m_editor->insertReadOnlyRow(static_cast<int>(at) + inserted, reader.readLine());
-        shift += inserted;
-        if (inserted < count)
-            break;
-    }
-    m_editor->repaintMarkers();
+    showRevisionDifferences(*m_editor, script);
 }
 
 ui::TextFileViewer* TabDataFileViewer::firstTabText() const
