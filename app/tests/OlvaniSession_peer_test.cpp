@@ -1867,3 +1867,31 @@ TEST_F(OlvaniSession, ShowsAFunctionAsC)
 
 } // namespace
 } // namespace olv::app
+
+namespace olv::app {
+namespace {
+
+// The sample workspace of C and C++ projects: its tree on the "Objects" tab, a project opened
+// to its configurations and one configuration to its setting lines.
+TEST_F(OlvaniSession, ShowsAWorkspaceOfCProjectsAsATree)
+{
+    std::filesystem::copy(OLV_BUILD_SAMPLES, m_data.path("Samples").str(), std::filesystem::copy_options::recursive);
+    const std::string data = m_data.path("Samples").str();
+    const std::string root = "select $/ > Samples";
+    const Session session = run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
+                                    " > Samples.dsw; tab Objects; key Right; key Down; key Right; key Down; "
+                                    "key Down; key Down; key Right; key Down; pause; 57665",
+                                {"session-dsw-tree.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 2u) << session.transcript();
+    const std::vector<std::string> items = session.chunks[0].values("item");
+    EXPECT_THAT(items, Contains("App")) << session.transcript();
+    EXPECT_THAT(items, Contains("Greet")) << session.transcript();
+    EXPECT_THAT(items, Contains("Greet - Win32 Debug")) << session.transcript();
+    EXPECT_EQ(session.chunks[0].last("item"), "BASE Use_MFC = 0") << session.transcript();
+    EXPECT_THAT(session.chunks[0].values("log"), Contains(StartsWith("parse Samples.dsw"))) << session.transcript();
+    EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-dsw-tree.png"));
+}
+
+} // namespace
+} // namespace olv::app

@@ -20,6 +20,8 @@
 #include "archives/ui/StgDocViewer.h"
 #include "archives/ui/StgObjectUI.h"
 #include "binformats/BinformatsClasses.h"
+#include "build/BuildClasses.h"
+#include "build/ui/BuildObjectUI.h"
 #include "binformats/ui/GifImageViewer.h"
 #include "binformats/ui/GifObjectUI.h"
 #include "binformats/ui/JpegImageViewer.h"
@@ -92,6 +94,7 @@ void registerActionProviders()
     parsing::registerParsingClasses();
     codemodel::registerCodeModel();
     cparser::registerParserClasses();
+    build::registerBuildClasses();
     registerClass<HarboApp>();
 
     // The per-class handlers, with the process-wide ObjectActions.
@@ -114,6 +117,7 @@ void registerActionProviders()
     codemodel::registerCodeModelActions(actions);
     native::registerPEModelObjectUI(actions);
     registerEditorOptionsObjectUI(actions);
+    build::registerBuildItemUIs(actions);
 
     // The viewers, with the process-wide viewer registry.
     registerDocViewerRegistryClasses();

@@ -237,6 +237,7 @@ void Tokenizer::setInput(std::string_view text)
     m_input.reserve(text.size() + kInputEnd.size());
     m_input.assign(reinterpret_cast<const std::uint8_t*>(text.data()),
                    reinterpret_cast<const std::uint8_t*>(text.data()) + text.size());
+    decodeInput(m_input);
     endInput();
     prepare();
     restart();
@@ -247,6 +248,7 @@ void Tokenizer::setInput(std::vector<std::uint8_t>&& bytes)
     keepSpareInput();
     m_input = std::move(bytes);
     bytes.clear();
+    decodeInput(m_input);
     endInput();
     prepare();
     restart();
@@ -261,6 +263,7 @@ void Tokenizer::setInput(InputStream& in)
         clearInput();
         throw IllegalArgumentException("a text of more than 2 GiB cannot be tokenized");
     }
+    decodeInput(m_input);
     endInput();
     prepare();
     restart();
