@@ -20,10 +20,10 @@ struct Fixture {
     std::string path;
     Fixture()
     {
-        testing::registerClasses();
+        build::testing::registerClasses();
         std::mt19937 random(10000);
         // Every file gets its own configuration blocks, as projects with per-file settings have.
-        text = testing::generateProject(random, 10000, 1);
+        text = build::testing::generateProject(random, 10000, 1);
         path = (dir.path() / "big.dsp").string();
         std::ofstream(path, std::ios::binary) << text;
     }
@@ -59,7 +59,7 @@ void OursTokenizeOnly(benchmark::State& state)
 {
     const Fixture& f = fixture();
     for (auto _ : state) {
-        const Ref<TokenizeObject> tokens = testing::tokenizeDsp(f.text);
+        const Ref<TokenizeObject> tokens = build::testing::tokenizeDsp(f.text);
         benchmark::DoNotOptimize(tokens.get());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.text.size()));

@@ -10,7 +10,10 @@
 #include "workspace/FileSetType.h"
 #include "workspace/RootFileSets.h"
 
+#include "testing/TempDir.h"
+
 #include "platform/runtime/FileBytes.h"
+#include "platform/runtime/ModuleRegistry.h"
 #include "platform/runtime/Path.h"
 #include "platform/runtime/RuntimeClasses.h"
 #include "platform/runtime/TokenizeObject.h"
@@ -46,11 +49,15 @@ inline const std::vector<String>& sampleProjects()
     return names;
 }
 
+// Registers the classes, and keeps the settings records the tests make in a folder of the test
+// run's own, not the user's.
 inline void registerClasses()
 {
+    static ::olv::testing::TempDir settings;
     static const bool done = [] {
         registerRuntimeClasses();
         registerBuildClasses();
+        globalModuleRegistry().setSettingsFolder(settings.path());
         return true;
     }();
     (void)done;
