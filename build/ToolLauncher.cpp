@@ -2,6 +2,10 @@
 
 #include "platform/runtime/Path.h"
 
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace olv::build {
 
 namespace {
@@ -78,6 +82,27 @@ EnvironmentBlock toolEnvironment(const CppCompilerObject& preset, const Settings
         env.set("LC_MESSAGES", "C");
     }
     return env;
+}
+
+String findOnPath(const String& program)
+{
+    const char* path = std::getenv("PATH");
+    if (program.isEmpty() || program.indexOf('/') >= 0 || !path)
+        return String();
+    const String folders(path);
+    int from = 0;
+    while (from <= folders.length()) {
+        int end = folders.indexOf(':', from);
+        if (end < 0)
+            end = folders.length();
+        const String folder = folders.substring(from, end);
+        from = end + 1;
+        const String file = (folder.isEmpty() ? String(".") : folder) + "/" + program;
+        struct stat st {};
+        if (::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(file.c_str(), X_OK) == 0)
+            return file;
+    }
+    return String();
 }
 
 std::vector<String> toolArguments(const String& program, const std::vector<String>& arguments)

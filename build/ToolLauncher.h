@@ -27,6 +27,9 @@ std::vector<String> toolArguments(const String& program, const std::vector<Strin
 // The arguments as one text for the log, each quoted where a blank or quote would split it.
 String commandText(const std::vector<String>& argv);
 
+// The program's file in a folder of this process's PATH; empty when there is none.
+String findOnPath(const String& program);
+
 // Starts the program with the arguments in the folder with the environment of the current
 // preset (or of `preset` when given). Throws what Runtime::exec throws (EProgramNotFound,
 // EProcessStart) and IllegalArgumentException for an empty program.

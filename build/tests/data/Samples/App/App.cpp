@@ -1,6 +1,6 @@
 // The samples' Windows application: shows its resource string with the library's sum and
 // the DLL's greeting, then ends.
-#include "stdafx.h"
+#include "StdAfx.h"
 #include "resource.h"
 
 int APIENTRY WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)

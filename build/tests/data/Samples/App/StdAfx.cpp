@@ -1,2 +1,2 @@
 // Creates the precompiled header of the application.
-#include "stdafx.h"
+#include "StdAfx.h"
