@@ -92,6 +92,8 @@ struct CppBuilder::CompileJob {
     int errors = 0;
     int warningCount = 0;
     bool ok = false;
+    // Not run: a file compiled at the same time failed first.
+    bool skipped = false;
 };
 
 CppBuilder::CppBuilder() : CppBuilder(SettingsCppCompiler::getGlobal()->snapshotCurrentCompiler()) {}
@@ -495,6 +497,28 @@ bool CppBuilder::build(BuildTarget* target, workspace::FileSet* folder)
     return folder ? buildFolder(folder) : buildTarget();
 }
 
+bool CppBuilder::buildWorkspace(BuildWorkspace* workspace)
+{
+    if (!workspace)
+        return false;
+    bool ok = true;
+    for (int i = 0; i < workspace->getProjectCount() && !buildStopRequested(); ++i) {
+        BuildProject* project = workspace->getProjectAt(i);
+        if (std::find(m_shared->built.begin(), m_shared->built.end(), project->getName()) !=
+            m_shared->built.end())
+            continue;
+        CppBuilder engine(m_compiler);
+        engine.m_shared = m_shared;
+        engine.m_jobs = m_jobs;
+        engine.setContext(project, m_log);
+        engine.setBuildDependencies(true);
+        ok = engine.build(nullptr, nullptr) && ok;
+        m_errors += engine.m_errors;
+        m_warnings += engine.m_warnings;
+    }
+    return ok && !buildStopRequested();
+}
+
 void CppBuilder::writeHeader()
 {
     log(String(kDashes) + "Configuration: " + m_outputName + " - " + m_target->getConfigName() + kDashes);
@@ -664,46 +688,68 @@ std::unique_ptr<CppBuilder::CompileJob> CppBuilder::prepareCompile(const BuildPa
 
 bool CppBuilder::runCompileJobs(std::vector<std::unique_ptr<CompileJob>>& jobs)
 {
-    // Compiles run side by side; their items are added in file order, each file's together.
-    // After a file fails no more start, and what started after it is not reported.
+    // Compiles run side by side, the next file starting as soon as any compile ends; their
+    // items are added in file order, each file's together. After a file fails no more start,
+    // and what ran after it is not reported.
     const auto run = [this](CompileJob* job) {
+        app::LogWriter writer(job->log.get());
         if (!job->refusal.isEmpty()) {
-            app::LogWriter writer(job->log.get());
             addError(writer, job->refusal, job->errors);
             return;
         }
-        app::LogWriter writer(job->log.get());
+        if (buildStopRequested())
+            return;
         // The Microsoft compiler names the file it compiles itself; gcc says nothing of it.
         if (isGnu())
             writer.addText(job->echo);
-        job->ok = runTool(job->argv, job->folder, true, writer, job->errors, job->warningCount);
-    };
-    std::vector<std::future<void>> running(jobs.size());
-    std::size_t started = 0;
-    bool failed = false;
-    for (std::size_t i = 0; i < jobs.size(); ++i) {
-        while (!failed && started < jobs.size() && started < i + static_cast<std::size_t>(m_jobs)) {
-            running[started] = std::async(std::launch::async, run, jobs[started].get());
-            ++started;
+        try {
+            job->ok = runTool(job->argv, job->folder, true, writer, job->errors, job->warningCount);
+        } catch (const std::exception& e) {
+            // A worker must not end by an exception: it is this file's error.
+            addError(writer, String(e.what()), job->errors);
         }
-        if (i >= started)
-            break;
-        running[i].get();
+    };
+    std::vector<std::promise<void>> done(jobs.size());
+    std::vector<std::future<void>> answered;
+    for (std::promise<void>& promise : done)
+        answered.push_back(promise.get_future());
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> halt{false};
+    // Every file is taken and answered, so the wait below ends; once one fails, the rest are
+    // answered without running.
+    const auto worker = [&] {
+        for (std::size_t i = next++; i < jobs.size(); i = next++) {
+            CompileJob& job = *jobs[i];
+            if (halt)
+                job.skipped = true;
+            else
+                run(&job);
+            if (!job.skipped && (!job.ok || buildStopRequested()))
+                halt = true;
+            done[i].set_value();
+        }
+    };
+    std::vector<std::thread> workers;
+    const std::size_t count = std::min(jobs.size(), static_cast<std::size_t>(m_jobs));
+    for (std::size_t i = 0; i < count; ++i)
+        workers.emplace_back(worker);
+    bool failed = false;
+    for (std::size_t i = 0; i < jobs.size() && !failed; ++i) {
+        answered[i].wait();
         CompileJob& job = *jobs[i];
+        if (job.skipped)
+            continue;
         addWarnings(job.warnings);
         if (m_log && !m_log->isNull())
             for (const Ref<app::LogItem>& item : job.log->getItems())
                 m_log->add(item.get());
         m_errors += job.errors;
         m_warnings += job.warningCount;
-        if (!job.ok || buildStopRequested())
-            failed = true;
-        if (failed)
-            break;
+        failed = !job.ok || buildStopRequested();
     }
-    for (std::size_t i = 0; i < started; ++i)
-        if (running[i].valid())
-            running[i].wait();
+    for (std::thread& thread : workers)
+        thread.join();
+    failed = failed || halt;
     return !failed;
 }
 

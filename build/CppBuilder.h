@@ -61,6 +61,9 @@ public:
     // Builds the target, or the folder's C files with the target's switches. False when there
     // was nothing to build (no target, no folder) or a step failed.
     bool build(BuildTarget* target, workspace::FileSet* folder);
+    // Builds every project of the workspace once, dependencies first, each in the current
+    // configuration. False when a project failed.
+    bool buildWorkspace(BuildWorkspace* workspace);
     void clean(BuildTarget* target);
     // The file the target (or the folder build) makes; empty when there is nothing to build.
     String getOutputFile(BuildTarget* target, workspace::FileSet* folder);

@@ -1875,7 +1875,8 @@ namespace {
 // to its configurations and one configuration to its setting lines.
 TEST_F(OlvaniSession, ShowsAWorkspaceOfCProjectsAsATree)
 {
-    std::filesystem::copy(OLV_BUILD_SAMPLES, m_data.path("Samples").str(), std::filesystem::copy_options::recursive);
+    std::filesystem::copy(OLV_BUILD_SAMPLES, m_data.path("Samples").str(),
+                          std::filesystem::copy_options::recursive);
     const std::string data = m_data.path("Samples").str();
     const std::string root = "select $/ > Samples";
     const Session session = run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
@@ -1889,8 +1890,33 @@ TEST_F(OlvaniSession, ShowsAWorkspaceOfCProjectsAsATree)
     EXPECT_THAT(items, Contains("Greet")) << session.transcript();
     EXPECT_THAT(items, Contains("Greet - Win32 Debug")) << session.transcript();
     EXPECT_EQ(session.chunks[0].last("item"), "BASE Use_MFC = 0") << session.transcript();
-    EXPECT_THAT(session.chunks[0].values("log"), Contains(StartsWith("parse Samples.dsw"))) << session.transcript();
+    EXPECT_THAT(session.chunks[0].values("log"), Contains(StartsWith("parse Samples.dsw")))
+        << session.transcript();
     EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-dsw-tree.png"));
+}
+
+// A configuration of the sample workspace built with the Build command (1002) and the current
+// MinGW preset, its Microsoft switches translated: its dependencies first, then the program,
+// with a summary line for each; the build's log item opened with F4.
+TEST_F(OlvaniSession, BuildsACProjectOfTheWorkspace)
+{
+    std::filesystem::copy(OLV_BUILD_SAMPLES, m_data.path("Samples").str(),
+                          std::filesystem::copy_options::recursive);
+    const std::string data = m_data.path("Samples").str();
+    const std::string root = "select $/ > Samples";
+    const Session session =
+        run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
+                " > Samples.dsw; tab Objects; key Right; key Right; key Down; key Down; "
+                "key Down; 1002; wait App.exe - 120; 58128; 58128; 58128; 58128; pause; 57665",
+            {"session-build.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 2u) << session.transcript();
+    EXPECT_EQ(session.chunks[0].last("item"), "App - Win32 Debug") << session.transcript();
+    const std::vector<std::string> logs = session.chunks[0].values("log");
+    EXPECT_THAT(logs, Contains("Greet.dll - 0 error(s), 0 warning(s)")) << session.transcript();
+    EXPECT_THAT(logs, Contains("App.exe - 0 error(s), 2 warning(s)")) << session.transcript();
+    EXPECT_TRUE(std::filesystem::exists(m_data.path("Samples/App/Debug/App.exe").str()));
+    EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-build.png"));
 }
 
 } // namespace

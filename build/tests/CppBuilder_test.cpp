@@ -366,6 +366,30 @@ TEST(CppBuilder, DependenciesBuildOnceAndCyclesAreSaid)
     EXPECT_EQ(std::count(run.lines.begin(), run.lines.end(), "Dependency cycle: A -> B -> A"), 1);
     // A's librarian gets its own objects; dependencies' libraries go to links only.
     EXPECT_EQ(b.tools().calls("link.exe").size(), 3u);
+
+    // The workspace's Build: each project once, in the current configuration.
+    SettingsCppCompiler* settings = SettingsCppCompiler::getGlobal();
+    const int current = settings->m_nCurrentTarget;
+    {
+        const std::lock_guard guard(settings->lock());
+        for (int i = 0; i < settings->getTargetCount(); ++i)
+            if (settings->getTargetAt(i)->m_strName == "Win32 Debug")
+                settings->m_nCurrentTarget = i;
+    }
+    const auto log = make<app::ProjectLog>();
+    app::LogWriter writer(log.get());
+    CppBuilder engine(b.preset());
+    engine.setContext(nullptr, &writer);
+    EXPECT_TRUE(engine.buildWorkspace(workspace.get()));
+    const std::vector<std::string> lines = testing::logLines(*log);
+    for (const char* project : {"A", "B", "C"})
+        EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                             "--------------------Configuration: " + std::string(project) +
+                                 " - Win32 Debug--------------------"),
+                  1)
+            << testing::joined(lines);
+    EXPECT_EQ(b.tools().calls("link.exe").size(), 6u);
+    settings->m_nCurrentTarget = current;
 }
 
 } // namespace

@@ -1,8 +1,12 @@
 #include "build/ui/BuildObjectUI.h"
 
 #include "build/BuildClasses.h"
+#include "build/CppBuilder.h"
+#include "build/ui/BuildCommands.h"
+#include "build/ui/BuildDialogs.h"
 
 #include "app/actions/ui/ObjectActions.h"
+#include "app/actions/ui/ObjectMenus.h"
 
 #include <cstdlib>
 
@@ -66,6 +70,82 @@ int BuildTargetObjectUI::getIconIndex(ActionContext&, int)
     return kIconTarget;
 }
 
+bool BuildTargetObjectUI::isBuildable(const BuildTarget* target)
+{
+    const auto* project = target ? asKindOf<BuildProject>(target->getParent()) : nullptr;
+    return project && (project->getParent() || project->getGroups()->size() > 0);
+}
+
+Ref<ui::Menu> BuildTargetObjectUI::getPopupMenu(ActionContext& context)
+{
+    const auto* target = asKindOf<BuildTarget>(context.object);
+    if (!target)
+        return nullptr;
+    Ref<ui::Menu> menu = ui::MenuHelper::newPopup();
+    if (isBuildable(target)) {
+        ui::MenuHelper::addItem(menu.get(), kCmdBuild, "Build");
+        ui::MenuHelper::addItem(menu.get(), kCmdBuildSelection, "Build (selection only)");
+        ui::MenuHelper::addItem(menu.get(), kCmdClean, "Clean (selection only)");
+        ui::MenuHelper::addItem(menu.get(), kCmdRun, "Run");
+        ui::MenuHelper::addSeparator(menu.get());
+    }
+    app::addObjectMenuItems(menu.get(), app::kMenuWithProperties | app::kMenuWithDelete);
+    app::updateMenuState(menu.get(), context);
+    context.setHandled();
+    return menu;
+}
+
+int BuildTargetObjectUI::getCommandState(ActionContext& context, const String& command)
+{
+    const auto* target = asKindOf<BuildTarget>(context.object);
+    if (!target)
+        return 0;
+    const bool buildable = isBuildable(target);
+    switch (commandId(command)) {
+    case kCmdBuild:
+    case kCmdBuildSelection:
+        return !buildRunning() && buildable ? 1 : 3;
+    case kCmdRun:
+        return buildable ? 1 : 3;
+    case kCmdClean:
+        return !buildRunning() ? 1 : 3;
+    case kCmdProperties:
+        return 1;
+    case kCmdDelete:
+        // Deleted by the project it belongs to.
+        return app::getParentCommandState(context, command);
+    default:
+        return 0;
+    }
+}
+
+void BuildTargetObjectUI::doCommand(ActionContext& context, int id)
+{
+    switch (id) {
+    case kCmdBuild:
+        startBuildThread(context, true);
+        break;
+    case kCmdBuildSelection:
+        startBuildThread(context, false);
+        break;
+    case kCmdRun:
+        runTargetOutput(context);
+        break;
+    case kCmdClean:
+        cleanTarget(context);
+        break;
+    case kCmdProperties:
+        showTargetOptions(context);
+        break;
+    case kCmdDelete:
+        app::doCommandOnParent(context, id);
+        return;
+    default:
+        return;
+    }
+    context.setHandled();
+}
+
 // --- BuildProjectObjectUI -----------------------------------------------------------------
 
 int BuildProjectObjectUI::getIconIndex(ActionContext&, int)
@@ -109,6 +189,100 @@ Ref<VectorObject> BuildProjectObjectUI::getChildren(ActionContext& context)
     return children;
 }
 
+Ref<ui::Menu> BuildProjectObjectUI::getPopupMenu(ActionContext& context)
+{
+    const auto* project = asKindOf<BuildProject>(context.object);
+    if (!project)
+        return nullptr;
+    Ref<ui::Menu> menu = ui::MenuHelper::newPopup();
+    ui::MenuHelper::addItem(menu.get(), kCmdAddDependency, "Add Dependency...");
+    ui::MenuHelper::addItem(menu.get(), kCmdAddTarget, "Add Target...");
+    ui::MenuHelper::addItem(menu.get(), kCmdSaveAs, "Save As Olvani Project...");
+    if (!project->getParent() && project->getGroups()->size() == 0) {
+        ui::MenuHelper::addItem(menu.get(), kCmdCopyProject, "Copy Project");
+    } else {
+        ui::MenuHelper::addItem(menu.get(), kCmdSave, "Save");
+        ui::MenuHelper::addSeparator(menu.get());
+        ui::MenuHelper::addItem(menu.get(), kCmdBuild, "Build");
+        ui::MenuHelper::addItem(menu.get(), kCmdBuildSelection, "Build (selection only)");
+        ui::MenuHelper::addItem(menu.get(), kCmdStartDebug, "Start Debug (F5)");
+        ui::MenuHelper::addItem(menu.get(), kCmdRun, "Run (Ctrl+F5)");
+    }
+    ui::MenuHelper::addSeparator(menu.get());
+    app::addObjectMenuItems(menu.get(), app::kMenuWithProperties | app::kMenuWithDelete);
+    app::updateMenuState(menu.get(), context);
+    context.setHandled();
+    return menu;
+}
+
+int BuildProjectObjectUI::getCommandState(ActionContext& context, const String& command)
+{
+    const auto* project = asKindOf<BuildProject>(context.object);
+    if (!project)
+        return 0;
+    const int id = commandId(command);
+    // A target selected below the project: only its deletion is the project's.
+    if (context.extra)
+        return id == kCmdDelete && asKindOf<BuildTarget>(context.extra) ? 1 : 0;
+    switch (id) {
+    case kCmdAddDependency:
+    case kCmdAddTarget:
+    case kCmdSaveAs:
+        return 1;
+    case kCmdBuild:
+    case kCmdRun:
+    case kCmdBuildSelection:
+    case kCmdStartDebug:
+        return !buildRunning() ? 1 : 0;
+    case kCmdProperties:
+        return project->getGroups()->size() == 0 ? 1 : 0;
+    case kCmdSave:
+        return project->isModified() && !project->getFileName().isEmpty() ? 1 : 0;
+    default:
+        return 0;
+    }
+}
+
+void BuildProjectObjectUI::doCommand(ActionContext& context, int id)
+{
+    if (context.extra) {
+        confirmDeleteTarget(context, id);
+        return;
+    }
+    switch (id) {
+    case kCmdAddDependency:
+        addDependencyFromFile(context);
+        break;
+    case kCmdAddTarget:
+        addTargetFromPreset(context);
+        break;
+    case kCmdBuild:
+        startBuildThread(context, true);
+        break;
+    case kCmdBuildSelection:
+        startBuildThread(context, false);
+        break;
+    case kCmdRun:
+        runProjectOutput(context);
+        break;
+    case kCmdStartDebug:
+        startNativeDebugger(context);
+        break;
+    case kCmdProperties:
+        editProjectName(context);
+        break;
+    case kCmdSaveAs:
+        saveProjectAs(context);
+        break;
+    case kCmdSave:
+        saveProject(context);
+        break;
+    default:
+        return;
+    }
+    context.setHandled();
+}
+
 int BuildParamObjectUI::getIconIndex(ActionContext&, int)
 {
     return kIconSwitch;
@@ -145,8 +319,11 @@ void registerBuildItemUIs(app::ObjectActions* actions)
     static BuildParamObjectUI paramUI;
     static BuildDependencyObjectUI dependencyUI;
     static DependencyVectorObjectUI dependencyVectorUI;
+    static Ref<Action_StopBuild> stopBuild = make<Action_StopBuild>();
     registerBuildClasses();
+    registerBuildDialogClasses();
     registerClass<BuildDependencyVector>();
+    registerClass<Action_StopBuild>();
     if (!actions)
         return;
     actions->registerObjectUI(&BuildC::staticClass(), &buildUI);
@@ -156,6 +333,10 @@ void registerBuildItemUIs(app::ObjectActions* actions)
     actions->registerObjectUI(&BuildParam::staticClass(), &paramUI);
     actions->registerObjectUI(&BuildDependency::staticClass(), &dependencyUI);
     actions->registerObjectUI(&BuildDependencyVector::staticClass(), &dependencyVectorUI);
+    actions->addActionListener(stopBuild.get(), String::valueOf(kCmdStopBuild));
+    // The file and folder actions join the registry once, whichever ObjectActions asks first.
+    static const bool actionsRegistered = (registerBuildActions(actions->getRegistry()), true);
+    (void)actionsRegistered;
 }
 
 } // namespace olv::build

@@ -40,16 +40,27 @@ public:
     int getCommandState(app::ActionContext& context, const String& command) override;
 };
 
+// A target: Build, Build (selection only), Clean, Run and "Properties..." while its project can
+// be built (it belongs to a workspace or has groups).
 class BuildTargetObjectUI : public app::ObjectUI {
 public:
     int getIconIndex(app::ActionContext& context, int flags) override;
+    Ref<ui::Menu> getPopupMenu(app::ActionContext& context) override;
+    int getCommandState(app::ActionContext& context, const String& command) override;
+    void doCommand(app::ActionContext& context, int id) override;
+    static bool isBuildable(const BuildTarget* target);
 };
 
+// A project: its dependencies, targets, Save and Save As, and the build commands; a target
+// selected below it is deleted here.
 class BuildProjectObjectUI : public app::ObjectUI {
 public:
     int getIconIndex(app::ActionContext& context, int flags) override;
     bool hasChildren(app::ActionContext& context) override;
     Ref<VectorObject> getChildren(app::ActionContext& context) override;
+    Ref<ui::Menu> getPopupMenu(app::ActionContext& context) override;
+    int getCommandState(app::ActionContext& context, const String& command) override;
+    void doCommand(app::ActionContext& context, int id) override;
 };
 
 class BuildParamObjectUI : public app::ObjectUI {
@@ -69,7 +80,8 @@ public:
     Ref<VectorObject> getChildren(app::ActionContext& context) override;
 };
 
-// Registers the build classes and enters the handlers with the ObjectActions.
+// Registers the build classes and dialogs, enters the handlers with the ObjectActions, Stop
+// Build as the listener of "1003", and the "build" and "run" actions with its registry.
 void registerBuildItemUIs(app::ObjectActions* actions);
 
 } // namespace olv::build
