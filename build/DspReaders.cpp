@@ -575,8 +575,9 @@ String ParserDsp::readSwitchValue()
             in.reset(start);
             return String();
         }
+        // The value runs to the next blank: "libc.lib", "4,10", "Release/App.exe".
         const int valueStart = in.mark();
-        in.readToken(true);
+        in.readWord(in.readToken(true));
         return in.textFrom(valueStart);
     }
     // A value followed by "=" and one more token is one value ("VERSION=3").

@@ -1919,5 +1919,30 @@ TEST_F(OlvaniSession, BuildsACProjectOfTheWorkspace)
     EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-build.png"));
 }
 
+// A configuration's "Properties..." in the sample workspace's tree: the target's options sheet,
+// turned to "Customize", "Warnings as errors" ticked, and confirmed; then the toolchains' page of
+// the settings.
+TEST_F(OlvaniSession, EditsTheOptionsOfACTarget)
+{
+    std::filesystem::copy(OLV_BUILD_SAMPLES, m_data.path("Samples").str(),
+                          std::filesystem::copy_options::recursive);
+    const std::string data = m_data.path("Samples").str();
+    const std::string root = "select $/ > Samples";
+    const Session session =
+        run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
+                " > Samples.dsw; tab Objects; key Right; key Right; key Down; key Down; key Down; "
+                "form page Customize, 4=1, pause; popup Properties...; form page C/C++ Toolchains, pause; "
+                "2202; 57665",
+            {"session-target-options.png", "session-toolchain-settings.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
+    EXPECT_EQ(session.chunks[0].last("item"), "App - Win32 Debug") << session.transcript();
+    EXPECT_THAT(session.chunks[1].lines, Contains("olvani: form C++ Target Compiler Options -> ok"))
+        << session.transcript();
+    EXPECT_THAT(session.chunks[2].lines, Contains("olvani: form Settings -> ok")) << session.transcript();
+    EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-target-options.png"));
+    EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-toolchain-settings.png"));
+}
+
 } // namespace
 } // namespace olv::app

@@ -20,8 +20,6 @@
 #include "archives/ui/StgDocViewer.h"
 #include "archives/ui/StgObjectUI.h"
 #include "binformats/BinformatsClasses.h"
-#include "build/BuildClasses.h"
-#include "build/ui/BuildObjectUI.h"
 #include "binformats/ui/GifImageViewer.h"
 #include "binformats/ui/GifObjectUI.h"
 #include "binformats/ui/JpegImageViewer.h"
@@ -30,6 +28,8 @@
 #include "binformats/ui/PngObjectUI.h"
 #include "binformats/ui/PsdImageViewer.h"
 #include "binformats/ui/PsdObjectUI.h"
+#include "build/BuildClasses.h"
+#include "build/ui/BuildObjectUI.h"
 #include "codemodel/CodeModelClasses.h"
 #include "codemodel/ui/CodeBrowserUI.h"
 #include "codemodel/ui/CodeModelUI.h"
@@ -153,7 +153,7 @@ void registerActionProviders()
 
 void unregisterActionProviders()
 {
-    // The build subsystem's compiler settings are released here once they exist.
+    build::releaseSettingsCppCompiler();
     unregisterFileActions(globalActionRegistry());
     archives::setArchiveLogSink(nullptr);
 }

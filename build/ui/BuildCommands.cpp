@@ -4,6 +4,7 @@
 #include "build/SettingsCppCompiler.h"
 #include "build/ToolLauncher.h"
 #include "build/ui/BuildDialogs.h"
+#include "build/ui/CppTargetOptionsSheet.h"
 
 #include "app/actions/FileAction.h"
 #include "app/actions/ProjectLog.h"
@@ -324,8 +325,16 @@ void editProjectName(ActionContext& context)
 
 void showTargetOptions(ActionContext& context)
 {
-    say(context, "Target options are not available yet");
+    auto* target = asKindOf<BuildTarget>(context.object);
+    if (!target)
+        return;
     context.setHandled();
+    auto sheet = make<CppTargetOptionsSheet>(target);
+    if (sheet->doModal() != 1)
+        return;
+    // The target's lines are new objects: its node shows them anew.
+    context.flags |= ActionContext::CHILDREN_CHANGED;
+    postUpdate(context);
 }
 
 // --- The actions of files and folders -----------------------------------------------------
@@ -364,6 +373,8 @@ class FileBuildAction : public Extends<FileBuildAction, app::StaticAction> {
 public:
     static constexpr const char* s_className = "FileBuildAction";
     explicit FileBuildAction(app::IActionRegistry* registry) : Extends(registry, "build") {}
+    // The toolchains are the build's settings: "C/C++ Toolchains" in the settings view.
+    Ref<Object> getGlobalOptions() override { return Ref<Object>(SettingsCppCompiler::getGlobal()); }
     int canHandle(ActionContext& context) override
     {
         return isProjectFile(context.object) && !buildRunning() ? 1 : 0;

@@ -6,9 +6,6 @@ namespace olv::build {
 
 using ui::JFormContainer;
 
-namespace {
-
-// OK at the top right, Cancel below it.
 void placeOkCancel(JFormContainer* form)
 {
     form->setDefaultBounds(ui::DialogLayout::IDOK_ITEM);
@@ -17,8 +14,6 @@ void placeOkCancel(JFormContainer* form)
     form->setItemBounds(ui::DialogLayout::IDOK_ITEM, ok);
     form->alignBelow(ui::DialogLayout::IDCANCEL_ITEM, ui::DialogLayout::IDOK_ITEM, 4);
 }
-
-} // namespace
 
 // --- Dlg_BuildProject ---------------------------------------------------------------------
 
@@ -58,20 +53,45 @@ bool Dlg_BuildProject::updateData(bool save)
 
 // --- Dlg_SelectTarget ---------------------------------------------------------------------
 
-Dlg_SelectTarget::Dlg_SelectTarget()
+namespace {
+
+// The names of a list of the settings.
+std::vector<String> namesOf(const ObjectGroup* list)
 {
-    setTitle("Select Target");
+    std::vector<String> names;
+    if (list)
+        for (const Ref<Object>& entry : list->items())
+            names.push_back(entry ? entry->toString() : String());
+    return names;
+}
+
+} // namespace
+
+Dlg_SelectTarget::Dlg_SelectTarget(const String& title, const String& label,
+                                   const std::vector<String>& entries, int current)
+    : m_selected(current)
+{
+    setTitle(title);
     JFormContainer* form = getContainer();
     form->addOkCancelButtons();
-    form->addLabel("Targets:");
+    form->addLabel(label);
     form->addChoice();
-    SettingsCppCompiler* settings = SettingsCppCompiler::getGlobal();
-    const std::lock_guard guard(settings->lock());
-    for (int i = 0; i < settings->getTargetCount(); ++i)
-        add(ITEM_TARGETS, settings->getTargetAt(i)->m_strName);
-    m_selected = settings->m_nCurrentTarget;
+    for (const String& entry : entries)
+        add(ITEM_TARGETS, entry);
     form->setFocusItem(ITEM_TARGETS);
 }
+
+Dlg_SelectTarget::Dlg_SelectTarget()
+    : Dlg_SelectTarget("Select Target",
+                       "Targets:", namesOf(SettingsCppCompiler::getGlobal()->m_cppTargets.get()),
+                       SettingsCppCompiler::getGlobal()->m_nCurrentTarget)
+{}
+
+Dlg_SelectProject::Dlg_SelectProject()
+    : Extends("Select Project",
+              "Projects:", namesOf(SettingsCppCompiler::getGlobal()->m_projectTemplates.get()),
+              SettingsCppCompiler::getGlobal()->m_nCurrentProject)
+{}
 
 void Dlg_SelectTarget::layout()
 {
@@ -96,9 +116,11 @@ void registerBuildDialogClasses()
 {
     registerClass<Dlg_BuildProject>();
     registerClass<Dlg_SelectTarget>();
+    registerClass<Dlg_SelectProject>();
 }
 
 } // namespace olv::build
 
 template class olv::ClassRecord<olv::build::Dlg_BuildProject>;
 template class olv::ClassRecord<olv::build::Dlg_SelectTarget>;
+template class olv::ClassRecord<olv::build::Dlg_SelectProject>;

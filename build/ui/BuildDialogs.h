@@ -6,6 +6,8 @@
 
 #include "platform/ui/DialogLayout.h"
 
+#include <vector>
+
 namespace olv::build {
 
 class Dlg_BuildProject : public Extends<Dlg_BuildProject, ui::DialogLayout> {
@@ -33,12 +35,28 @@ public:
     Dlg_SelectTarget();
     void layout() override;
     bool updateData(bool save) override;
-    // The index of the configuration chosen (the current one until the user picks another).
+    // The index of the entry chosen (the current one until the user picks another).
     int getSelected() const { return m_selected; }
+
+protected:
+    // A choice of the entries under the label, starting at `current`.
+    Dlg_SelectTarget(const String& title, const String& label, const std::vector<String>& entries,
+                     int current);
 
 private:
     int m_selected = 0;
 };
+
+// "Select Project": the project templates of the settings, as "Select Target" shows the
+// configurations.
+class Dlg_SelectProject : public Extends<Dlg_SelectProject, Dlg_SelectTarget> {
+public:
+    static constexpr const char* s_className = "Dlg_SelectProject";
+    Dlg_SelectProject();
+};
+
+// OK at the top right, Cancel below it, as every form of the build places them.
+void placeOkCancel(ui::JFormContainer* form);
 
 void registerBuildDialogClasses();
 
@@ -46,3 +64,4 @@ void registerBuildDialogClasses();
 
 extern template class olv::ClassRecord<olv::build::Dlg_BuildProject>;
 extern template class olv::ClassRecord<olv::build::Dlg_SelectTarget>;
+extern template class olv::ClassRecord<olv::build::Dlg_SelectProject>;

@@ -4,6 +4,7 @@
 #include "build/CppBuilder.h"
 #include "build/ui/BuildCommands.h"
 #include "build/ui/BuildDialogs.h"
+#include "build/ui/ToolchainDialogs.h"
 
 #include "app/actions/ui/ObjectActions.h"
 #include "app/actions/ui/ObjectMenus.h"
@@ -322,6 +323,7 @@ void registerBuildItemUIs(app::ObjectActions* actions)
     static Ref<Action_StopBuild> stopBuild = make<Action_StopBuild>();
     registerBuildClasses();
     registerBuildDialogClasses();
+    registerToolchainDialogs(actions);
     registerClass<BuildDependencyVector>();
     registerClass<Action_StopBuild>();
     if (!actions)
@@ -337,6 +339,11 @@ void registerBuildItemUIs(app::ObjectActions* actions)
     // The file and folder actions join the registry once, whichever ObjectActions asks first.
     static const bool actionsRegistered = (registerBuildActions(actions->getRegistry()), true);
     (void)actionsRegistered;
+}
+
+void releaseSettingsCppCompiler()
+{
+    SettingsCppCompiler::releaseGlobal();
 }
 
 } // namespace olv::build

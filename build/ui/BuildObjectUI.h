@@ -83,6 +83,8 @@ public:
 // Registers the build classes and dialogs, enters the handlers with the ObjectActions, Stop
 // Build as the listener of "1003", and the "build" and "run" actions with its registry.
 void registerBuildItemUIs(app::ObjectActions* actions);
+// At shutdown: lets go of the process's toolchain settings (the module registry saves them).
+void releaseSettingsCppCompiler();
 
 } // namespace olv::build
 
