@@ -2231,3 +2231,82 @@ TEST_F(OlvaniSession, ShowsALinksRevisionsAsRlogListsThem)
 
 } // namespace
 } // namespace olv::app
+
+namespace olv::app {
+namespace {
+
+// The sample workspace of C and C++ projects: its tree on the "Objects" tab, a project opened
+// to its configurations and one configuration to its setting lines.
+TEST_F(OlvaniSession, ShowsAWorkspaceOfCProjectsAsATree)
+{
+    std::filesystem::copy(OLV_BUILD_SAMPLES, m_data.path("Samples").str(),
+                          std::filesystem::copy_options::recursive);
+    const std::string data = m_data.path("Samples").str();
+    const std::string root = "select $/ > Samples";
+    const Session session = run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
+                                    " > Samples.dsw; tab Objects; key Right; key Down; key Right; key Down; "
+                                    "key Down; key Down; key Right; key Down; pause; 57665",
+                                {"session-dsw-tree.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 2u) << session.transcript();
+    const std::vector<std::string> items = session.chunks[0].values("item");
+    EXPECT_THAT(items, Contains("App")) << session.transcript();
+    EXPECT_THAT(items, Contains("Greet")) << session.transcript();
+    EXPECT_THAT(items, Contains("Greet - Win32 Debug")) << session.transcript();
+    EXPECT_EQ(session.chunks[0].last("item"), "BASE Use_MFC = 0") << session.transcript();
+    EXPECT_THAT(session.chunks[0].values("log"), Contains(StartsWith("parse Samples.dsw")))
+        << session.transcript();
+    EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-dsw-tree.png"));
+}
+
+// A configuration of the sample workspace built with the Build command (1002) and the current
+// MinGW preset, its Microsoft switches translated: its dependencies first, then the program,
+// with a summary line for each; the build's log item opened with F4.
+TEST_F(OlvaniSession, BuildsACProjectOfTheWorkspace)
+{
+    std::filesystem::copy(OLV_BUILD_SAMPLES, m_data.path("Samples").str(),
+                          std::filesystem::copy_options::recursive);
+    const std::string data = m_data.path("Samples").str();
+    const std::string root = "select $/ > Samples";
+    const Session session =
+        run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
+                " > Samples.dsw; tab Objects; key Right; key Right; key Down; key Down; "
+                "key Down; 1002; wait App.exe - 120; 58128; 58128; 58128; 58128; pause; 57665",
+            {"session-build.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 2u) << session.transcript();
+    EXPECT_EQ(session.chunks[0].last("item"), "App - Win32 Debug") << session.transcript();
+    const std::vector<std::string> logs = session.chunks[0].values("log");
+    EXPECT_THAT(logs, Contains("Greet.dll - 0 error(s), 0 warning(s)")) << session.transcript();
+    EXPECT_THAT(logs, Contains("App.exe - 0 error(s), 2 warning(s)")) << session.transcript();
+    EXPECT_TRUE(std::filesystem::exists(m_data.path("Samples/App/Debug/App.exe").str()));
+    EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-build.png"));
+}
+
+// A configuration's "Properties..." in the sample workspace's tree: the target's options sheet,
+// turned to "Customize", "Warnings as errors" ticked, and confirmed; then the toolchains' page of
+// the settings.
+TEST_F(OlvaniSession, EditsTheOptionsOfACTarget)
+{
+    std::filesystem::copy(OLV_BUILD_SAMPLES, m_data.path("Samples").str(),
+                          std::filesystem::copy_options::recursive);
+    const std::string data = m_data.path("Samples").str();
+    const std::string root = "select $/ > Samples";
+    const Session session =
+        run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
+                " > Samples.dsw; tab Objects; key Right; key Right; key Down; key Down; key Down; "
+                "form page Customize, 4=1, pause; popup Properties...; form page C/C++ Toolchains, pause; "
+                "2202; 57665",
+            {"session-target-options.png", "session-toolchain-settings.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
+    EXPECT_EQ(session.chunks[0].last("item"), "App - Win32 Debug") << session.transcript();
+    EXPECT_THAT(session.chunks[1].lines, Contains("olvani: form C++ Target Compiler Options -> ok"))
+        << session.transcript();
+    EXPECT_THAT(session.chunks[2].lines, Contains("olvani: form Settings -> ok")) << session.transcript();
+    EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-target-options.png"));
+    EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-toolchain-settings.png"));
+}
+
+} // namespace
+} // namespace olv::app

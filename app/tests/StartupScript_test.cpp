@@ -148,5 +148,21 @@ TEST_P(StartupScriptErrors, NameTheStepAndTheFault)
 INSTANTIATE_TEST_SUITE_P(StartupScript, StartupScriptErrors, ::testing::ValuesIn(kBadScripts),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(StartupScript, AWaitStepNamesALogLineAndItsSeconds)
+{
+    const auto steps =
+        parseStartupScript("wait App.exe - 0 error(s) 120; wait  Build Stopped ; wait 3 warning(s) 5");
+    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_EQ(steps[0].kind, Kind::Wait);
+    EXPECT_EQ(steps[0].name, "App.exe - 0 error(s)");
+    EXPECT_EQ(steps[0].command, 120);
+    EXPECT_EQ(steps[1].name, "Build Stopped");
+    EXPECT_EQ(steps[1].command, 60);
+    EXPECT_EQ(steps[2].name, "3 warning(s)");
+    EXPECT_EQ(steps[2].command, 5);
+    for (const char* wrong : {"wait", "wait x 0", "wait   "})
+        EXPECT_THROW(parseStartupScript(wrong), IllegalArgumentException) << wrong;
+}
+
 } // namespace
 } // namespace olv::app

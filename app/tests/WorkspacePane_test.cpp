@@ -2,6 +2,8 @@
 // keeps, routes and answers, the settings dialog, and workspaces saved and opened again.
 #include "app/tests/WorkspacePaneSupport.h"
 
+#include "build/SettingsCppCompiler.h"
+
 #include "platform/ui/DialogLayout.h"
 #include "platform/ui/TabSheet.h"
 #include "platform/ui/TextFileViewer.h"
@@ -105,10 +107,12 @@ TEST_F(WorkspacePane, SettingsDialogShowsTheEditorPageAndNothingWithoutPages)
     EXPECT_EQ(shown[0], "Settings");
     EXPECT_NE(std::find(shown.begin() + 1, shown.end(), "Editor"), shown.end());
 
-    // In the pane's own ObjectActions the editor's settings give no page: nothing is shown.
+    // In the pane's own ObjectActions the editor's and the toolchains' settings give no page:
+    // nothing is shown.
     class NoPageUI : public ObjectUI {
     } noPage;
     pane->getPaneActions()->registerObjectUI(&TextViewerOptions::staticClass(), &noPage);
+    pane->getPaneActions()->registerObjectUI(&build::SettingsCppCompiler::staticClass(), &noPage);
     ScopedModalHooks hooks;
     int dialogs = 0;
     hooks->dialog = [&](DialogLayout&) {
@@ -117,6 +121,7 @@ TEST_F(WorkspacePane, SettingsDialogShowsTheEditorPageAndNothingWithoutPages)
     send(Harbo::kSettings);
     EXPECT_EQ(dialogs, 0);
     pane->getPaneActions()->registerObjectUI(&TextViewerOptions::staticClass(), nullptr);
+    pane->getPaneActions()->registerObjectUI(&build::SettingsCppCompiler::staticClass(), nullptr);
 }
 
 TEST_F(WorkspacePane, UnownedCommandReachesTheWindowAndTabChangesAskForARefresh)

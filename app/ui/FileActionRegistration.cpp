@@ -10,6 +10,7 @@
 #include "archives/ui/TarActions.h"
 #include "archives/ui/ZipActions.h"
 #include "binformats/BinformatsClasses.h"
+#include "build/BuildClasses.h"
 #include "codemodel/CodeModelClasses.h"
 #include "codemodel/Formater.h"
 #include "executables/ExecutableParseAction.h"
@@ -120,6 +121,7 @@ constexpr Step kSteps[] = {
         codemodel::registerCodeModel();
         binformats::registerParserBinaryClasses();
         registerFileActionClasses();
+        build::registerBuildClasses();
     },
     // 2. The object-file "parse".
     [](RecordingRegistry* r) { add<ObjectFileParseAction>(r); },

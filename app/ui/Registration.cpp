@@ -28,6 +28,8 @@
 #include "binformats/ui/PngObjectUI.h"
 #include "binformats/ui/PsdImageViewer.h"
 #include "binformats/ui/PsdObjectUI.h"
+#include "build/BuildClasses.h"
+#include "build/ui/BuildObjectUI.h"
 #include "codemodel/CodeModelClasses.h"
 #include "codemodel/ui/CodeBrowserUI.h"
 #include "codemodel/ui/CodeModelUI.h"
@@ -93,6 +95,7 @@ void registerActionProviders()
     parsing::registerParsingClasses();
     codemodel::registerCodeModel();
     cparser::registerParserClasses();
+    build::registerBuildClasses();
     registerClass<HarboApp>();
 
     // The per-class handlers, with the process-wide ObjectActions.
@@ -115,6 +118,7 @@ void registerActionProviders()
     codemodel::registerCodeModelActions(actions);
     native::registerPEModelObjectUI(actions);
     registerEditorOptionsObjectUI(actions);
+    build::registerBuildItemUIs(actions);
 
     // The viewers, with the process-wide viewer registry.
     registerDocViewerRegistryClasses();
@@ -151,7 +155,7 @@ void registerActionProviders()
 
 void unregisterActionProviders()
 {
-    // The build subsystem's compiler settings are released here once they exist.
+    build::releaseSettingsCppCompiler();
     unregisterFileActions(globalActionRegistry());
     archives::setArchiveLogSink(nullptr);
 }

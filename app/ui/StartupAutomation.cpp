@@ -504,6 +504,7 @@ private:
                 return;
             m_quietSince.start();
             m_settleStarted.start();
+            m_waitOver = false;
             // A state no look gives, so that the quiet time starts with the first look.
             m_lastState = Observed();
             m_lastState.selected.clear();
@@ -554,6 +555,7 @@ private:
             m_formAnswers.push_back(step.path);
             return false;
         case Kind::Pause:
+        case Kind::Wait:
             return true;
         case Kind::Dialog:
             showDialogPreview(step);
@@ -827,6 +829,23 @@ private:
 
     void settle()
     {
+        const StartupStep& step = m_steps[m_next - 1];
+        if (step.kind == Kind::Wait && !m_waitOver) {
+            // Until a log line holds the text; then the step settles as any other does.
+            const Observed seen = observe();
+            const std::string text = step.name.str();
+            if (std::none_of(seen.log.begin(), seen.log.end(),
+                             [&](const std::string& line) { return line.find(text) != std::string::npos; })) {
+                if (m_settleStarted.elapsed() >= static_cast<qint64>(step.command) * 1000) {
+                    m_timer.stop();
+                    fail("no log line with \"" + text + "\" after " + std::to_string(step.command) +
+                         " seconds");
+                }
+                return;
+            }
+            m_waitOver = true;
+            m_settleStarted.restart();
+        }
         Observed now = observe();
         if (!(now == m_lastState)) {
             m_lastState = std::move(now);
@@ -903,6 +922,8 @@ private:
     QElapsedTimer m_settleStarted;
     Observed m_lastState;
     std::size_t m_logReported = 0;
+    // The text a wait step waits for has been seen.
+    bool m_waitOver = false;
     std::deque<String> m_fileAnswers;
     std::deque<String> m_folderAnswers;
     std::deque<String> m_findAnswers;

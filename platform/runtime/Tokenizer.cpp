@@ -242,6 +242,7 @@ void Tokenizer::setInput(std::string_view text)
     m_input.reserve(text.size() + kInputEnd.size());
     m_input.assign(reinterpret_cast<const std::uint8_t*>(text.data()),
                    reinterpret_cast<const std::uint8_t*>(text.data()) + text.size());
+    decodeInput(m_input);
     endInput();
     prepare();
     restart();
@@ -252,6 +253,7 @@ void Tokenizer::setInput(std::vector<std::uint8_t>&& bytes)
     keepSpareInput();
     m_input = std::move(bytes);
     bytes.clear();
+    decodeInput(m_input);
     endInput();
     prepare();
     restart();
@@ -266,6 +268,7 @@ void Tokenizer::setInput(InputStream& in)
         clearInput();
         throw IllegalArgumentException("a text of more than 2 GiB cannot be tokenized");
     }
+    decodeInput(m_input);
     endInput();
     prepare();
     restart();

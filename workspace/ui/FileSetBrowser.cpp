@@ -674,11 +674,20 @@ void FileSetBrowser::actionPerformed(ui::ActionEvent& event)
         return;
     QWidget* focus = focusWidget();
     ui::ActionListener* listener = nullptr;
-    if (isInside(focus, widgetOf(m_currentView.get())))
-        listener = findInterface<ui::ActionListenerEx>(m_currentView.get());
-    if (!listener)
-        if (ui::JComponent* owner = ui::JComponent::fromWidget(focus))
-            listener = findInterface<ui::ActionListener>(owner->eventSource());
+    ui::JComponent* owner = ui::JComponent::fromWidget(focus);
+    if (isInside(focus, widgetOf(m_currentView.get()))) {
+        auto* view = findInterface<ui::ActionListenerEx>(m_currentView.get());
+        // The command goes where getFocusCommandState found its state: a node selected in a
+        // tree of the view answers for itself when the view does not.
+        auto* focused = owner ? findInterface<ui::ActionListenerEx>(owner->eventSource()) : nullptr;
+        if (view && view->getActionState(command) == ui::STATE_NONE && focused && focused != view &&
+            focused->getActionState(command) != ui::STATE_NONE)
+            listener = focused;
+        else
+            listener = view;
+    }
+    if (!listener && owner)
+        listener = findInterface<ui::ActionListener>(owner->eventSource());
     if (listener) {
         const Ref<Object> hold = keepAlive(listener);
         listener->actionPerformed(event);
