@@ -37,6 +37,10 @@
 //                        Cancel; it ends with OK otherwise
 //   dialog 139           show a preview of dialog template 139 of the program's resources
 //   dialog 101 /tmp/a.res  ... or of dialog template 101 of a compiled resource file
+//   wait Breakpoint hit: 30
+//                        wait until a line of the project log contains the text (blanks
+//                        around it aside), for at most the seconds of a last word of digits
+//                        (60 without one); a wait that runs out fails the script
 //   pause                wait for a line on standard input (a screenshot is taken meanwhile)
 // Answers wait in order of their kind until a dialog asks for one. "57665" alone is the
 // script that shows the window and exits.
@@ -64,18 +68,19 @@ struct StartupStep {
         MessageAnswer,
         FormAnswer,
         Pause,
-        Dialog
+        Dialog,
+        Wait
     };
     enum class Button { Ok, Cancel, Yes, No };
     Kind kind = Kind::Command;
     // The step as written, for the report.
     String text;
-    // Command: the id; Dialog: the template's id.
+    // Command: the id; Dialog: the template's id; Wait: the seconds.
     int command = 0;
     // MessageAnswer: the button pressed.
     Button button = Button::Ok;
     // FileAnswer, FolderAnswer: the name, empty for Cancel. FindAnswer: the text, empty for Cancel.
-    // Tab, Pane: the caption. Type: the text. Key: the key's name.
+    // Tab, Pane: the caption. Type, Wait: the text. Key: the key's name.
     // Dialog: the resource file, empty for the program's own resources.
     String name;
     // Select: the captions from a top item down. Popup: from the menu down to the item.

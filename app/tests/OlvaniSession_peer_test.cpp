@@ -1865,5 +1865,35 @@ TEST_F(OlvaniSession, ShowsAFunctionAsC)
     EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-function-as-c.png"));
 }
 
+// Java from the workspace: Build (1002) of a source with an error puts javac's diagnostics in
+// the log, F4 (58128) steps past the file's tokenize and parse items and the build's own to the
+// error item and opens the file at its line; Build and Run
+// (1005) of a good source put its output in the log.
+TEST_F(OlvaniSession, CompilesAndRunsJavaWithErrorsThatOpenTheirLine)
+{
+    m_data.write("Bad.java",
+                 "public class Bad {\n    int f() {\n        int y = 1;\n\n        return zz;\n    }\n}\n");
+    m_data.write("Good.java", "public class Good {\n    public static void main(String[] args) {\n"
+                              "        System.out.println(\"hello from Good\");\n    }\n}\n");
+    const std::string data = m_data.path().str();
+    const std::string top = std::filesystem::path(data).filename().string();
+    const std::string root = "select $/ > " + top;
+    const Session session = run(
+        "select $/; folder " + data + "; 1410; 2201; " + root + "; 1412; " + root + " > Bad.java; 1002; " +
+            "wait cannot find symbol; 58128; 58128; 58128; 58128; tab View; pause; " + root +
+            " > Good.java; 1002; 1005; " + "wait hello from Good; pause; 57665",
+        {"session-javac-error.png", "session-java-run.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
+    const std::string bad = data + "/Bad.java";
+    EXPECT_THAT(session.chunks[0].values("log"), Contains(StartsWith("build Bad.java (")));
+    EXPECT_THAT(session.chunks[0].values("log"),
+                Contains("Error in " + bad + " line 5 : error: cannot find symbol"));
+    EXPECT_EQ(session.chunks[0].last("selected"), "SourceFile " + bad);
+    EXPECT_THAT(session.chunks[0].last("text"), StartsWith("row 5 of ")) << session.transcript();
+    EXPECT_THAT(session.chunks[1].values("log"), Contains("hello from Good")) << session.transcript();
+    EXPECT_TRUE(std::filesystem::exists(data + "/Good.class"));
+}
+
 } // namespace
 } // namespace olv::app

@@ -28,6 +28,7 @@
 #include "binformats/ui/PngObjectUI.h"
 #include "binformats/ui/PsdImageViewer.h"
 #include "binformats/ui/PsdObjectUI.h"
+#include "build/java/ui/JavaItemUIs.h"
 #include "codemodel/CodeModelClasses.h"
 #include "codemodel/ui/CodeBrowserUI.h"
 #include "codemodel/ui/CodeModelUI.h"
@@ -114,6 +115,7 @@ void registerActionProviders()
     codemodel::registerCodeModelActions(actions);
     native::registerPEModelObjectUI(actions);
     registerEditorOptionsObjectUI(actions);
+    build::registerJavaItemUIs(actions);
 
     // The viewers, with the process-wide viewer registry.
     registerDocViewerRegistryClasses();

@@ -486,6 +486,7 @@ private:
             m_formAnswers.push_back(step.path);
             return false;
         case Kind::Pause:
+        case Kind::Wait:
             return true;
         case Kind::Dialog:
             showDialogPreview(step);
@@ -757,9 +758,30 @@ private:
         return out;
     }
 
+    // A wait step that has not seen its text keeps the script where it is, and fails it once its
+    // time is out; true while it waits.
+    bool waitingForLogText(const Observed& now)
+    {
+        const StartupStep& step = m_steps[m_next - 1];
+        if (step.kind != Kind::Wait)
+            return false;
+        for (const std::string& line : now.log)
+            if (line.find(step.name.str()) != std::string::npos)
+                return false;
+        if (m_settleStarted.elapsed() < qint64(step.command) * 1000)
+            return true;
+        m_timer.stop();
+        m_lastState = now;
+        report();
+        fail("no log line holds \"" + step.name.str() + "\" after " + std::to_string(step.command) + " s");
+        return true;
+    }
+
     void settle()
     {
         Observed now = observe();
+        if (waitingForLogText(now))
+            return;
         if (!(now == m_lastState)) {
             m_lastState = std::move(now);
             m_quietSince.restart();

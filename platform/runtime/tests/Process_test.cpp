@@ -73,6 +73,16 @@ TEST(RuntimeExec, ArgumentsReachTheChildUnchanged)
     }
 }
 
+// Both streams in one pipe keep the order in which the child wrote them.
+TEST(RuntimeExec, MergedErrorStreamKeepsTheChildsOrder)
+{
+    Ref<Process> p = runtime().exec({"/bin/sh", "-c", "echo 1; echo 2 >&2; echo 3; echo 4 >&2"}, String(),
+                                    false, nullptr, true);
+    EXPECT_EQ(readText(*p->getInputStream()), "1\n2\n3\n4\n");
+    EXPECT_EQ(readText(*p->getErrorStream()), "");
+    EXPECT_EQ(p->waitFor(), 0);
+}
+
 TEST(RuntimeExec, ArgumentBoundariesSurvive)
 {
     const Result r = run(R"x(printf "[%s]\n" a "b  c" "" d\"e "f;g" \\server\share "h\\")x");
