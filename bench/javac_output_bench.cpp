@@ -24,6 +24,8 @@ struct Fixture {
     bench::ScratchDir dir;
     std::filesystem::path output;
     std::vector<std::uint8_t> bytes;
+    // The streams of the runs read these, uncopied.
+    SharedBytes shared;
     int lines = 0;
 
     Fixture()
@@ -43,6 +45,7 @@ struct Fixture {
         bench::runTool({"sh", "-c", "javac -Xmaxerrs 100000 -d out Many.java 2>&1"}, output.string(),
                        dir.path().string());
         bytes = readFileBytes(String(output.string()));
+        shared = std::make_shared<const std::vector<std::uint8_t>>(bytes);
         for (std::uint8_t b : bytes)
             lines += b == '\n';
     }
@@ -58,7 +61,7 @@ void ReadToolOutput(benchmark::State& state)
 {
     Fixture& f = fixture();
     for (auto _ : state) {
-        Ref<InputStream> in(new MemoryInputStream(f.bytes));
+        Ref<InputStream> in(new MemoryInputStream(f.shared));
         auto log = make<app::ProjectLog>();
         const int lines = build::readToolOutput(in.get(), app::LogWriter(log.get()), "/src");
         if (lines < f.lines - 1)

@@ -1895,5 +1895,32 @@ TEST_F(OlvaniSession, CompilesAndRunsJavaWithErrorsThatOpenTheirLine)
     EXPECT_TRUE(std::filesystem::exists(data + "/Good.class"));
 }
 
+// Go (1050, F5) on a Java file of the workspace debugs it with jdb: the session, from jdb's
+// start to the program's end, in the log.
+TEST_F(OlvaniSession, DebugsAJavaProgramWithJdb)
+{
+    m_data.write("Hello.java",
+                 "public class Hello {\n    static int square(int x) {\n        int r = x * x;\n"
+                 "        return r;\n    }\n    public static void main(String[] args) {\n"
+                 "        int a = 7;\n        String s = \"hi\";\n        int b = square(a);\n"
+                 "        System.out.println(\"result \" + b + \" \" + s);\n    }\n}\n");
+    const std::string data = m_data.path().str();
+    const std::string top = std::filesystem::path(data).filename().string();
+    const std::string root = "select $/ > " + top;
+    const Session session = run("select $/; folder " + data + "; 1410; 2201; " + root + "; 1412; " + root +
+                                    " > Hello.java; 1002; 1050; wait The application exited; " +
+                                    // F4 steps into the session's item, which opens it.
+                                    "58128; 58128; 58128; 58128; 58128; pause; 57665",
+                                {"session-jdb-log.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 2u) << session.transcript();
+    const std::vector<std::string> log = session.chunks[0].values("log");
+    EXPECT_THAT(log, Contains(StartsWith("debug Hello.java (")));
+    EXPECT_THAT(log, Contains("init"));
+    EXPECT_THAT(log, Contains("Initializing jdb ..."));
+    EXPECT_THAT(log, Contains(HasSubstr("result 49 hi"))); // the program's own output
+    EXPECT_THAT(log, Contains("The application exited"));
+}
+
 } // namespace
 } // namespace olv::app

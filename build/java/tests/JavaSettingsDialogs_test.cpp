@@ -1,6 +1,7 @@
 // The "Java Compiler" and "Java Run" dialogs: their items, the data exchange with the records
 // (the flag byte above all), OK and Cancel through the modal hooks, the folder buttons, the
 // handlers that show the records, and the records' panels, which write every edit at once.
+#include "build/debugger/DebuggerModel.h"
 #include "build/java/JavaLogItems.h"
 #include "build/java/ui/JavaItemUIs.h"
 #include "build/java/ui/JavaSettingsDialogs.h"
@@ -142,6 +143,20 @@ TEST_F(JavaSettingsDialogs, HandlersShowTheRecords)
     const Ref<ui::Menu> menu = actions->getPopupMenu(onRun);
     ASSERT_TRUE(menu);
     EXPECT_TRUE(ui::MenuHelper::findItem(menu.get(), app::kCmdProperties)->isEnabled());
+
+    // A thread of jdb: its row and caption, also with neither class nor name.
+    auto thread = make<JavaThreadData>();
+    thread->m_id = 3;
+    thread->m_priority = 5;
+    app::ActionContext onThread = actions->makeContext(thread.get());
+    EXPECT_EQ(actions->getCaption(onThread), "[3]   5");
+    thread->m_strClassName = "java.lang.Thread";
+    thread->m_strName = "main";
+    thread->m_strState = "running";
+    EXPECT_EQ(actions->getCaption(onThread), "[3] java.lang.Thread main 5");
+    EXPECT_THAT(properties(thread.get()),
+                ElementsAre("Id = 3", "Priority = 5", "Group = ", "Name = main", "Class = java.lang.Thread",
+                            "State = running", "Sub State = "));
 
     const auto item = make<NoteLogItem>("n");
     app::ActionContext onItem = actions->makeContext(item.get());

@@ -1,5 +1,6 @@
 #include "build/java/ui/JavaItemUIs.h"
 
+#include "build/debugger/DebuggerModel.h"
 #include "build/java/JavaLogItems.h"
 #include "build/java/ui/JavaSettingsDialogs.h"
 
@@ -8,6 +9,7 @@
 
 #include "platform/runtime/CodeObject.h"
 #include "platform/runtime/ObjectProps.h"
+#include "platform/runtime/Values.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -183,6 +185,69 @@ protected:
     }
 };
 
+// A thread as jdb lists it: "[id] class name priority", its properties and its table row.
+class JavaThreadDataUI : public app::ObjectUI {
+public:
+    String getCaption(app::ActionContext& context) override
+    {
+        auto* t = dynamic_cast<JavaThreadData*>(context.object);
+        if (!t)
+            return {};
+        context.setHandled();
+        return "[" + String::valueOf(t->m_id) + "] " + t->m_strClassName + " " + t->m_strName + " " +
+               String::valueOf(t->m_priority);
+    }
+    bool hasProperties(app::ActionContext& context) override
+    {
+        return dynamic_cast<JavaThreadData*>(context.object);
+    }
+    Ref<VectorObject> getProperties(app::ActionContext& context) override
+    {
+        auto* t = dynamic_cast<JavaThreadData*>(context.object);
+        if (!t)
+            return nullptr;
+        auto out = make<VectorObject>();
+        out->add(make<ObjectPropInt>("Id", t->m_id));
+        out->add(make<ObjectPropInt>("Priority", t->m_priority));
+        const std::pair<const char*, const String*> texts[] = {{"Group", &t->m_strGroup},
+                                                               {"Name", &t->m_strName},
+                                                               {"Class", &t->m_strClassName},
+                                                               {"State", &t->m_strState},
+                                                               {"Sub State", &t->m_strSubState}};
+        for (const auto& [name, text] : texts)
+            out->add(make<ObjectPropString>(name, *text));
+        context.setHandled();
+        return out;
+    }
+    Ref<VectorString> getColumnNames(app::ActionContext& context) override
+    {
+        static const Ref<VectorString> names = [] {
+            auto list = make<VectorString>();
+            for (const char* name : {"Id", "Priority", "Group", "Name", "Class", "State", "Sub State"})
+                list->add(name);
+            return list;
+        }();
+        if (!dynamic_cast<JavaThreadData*>(context.object))
+            return nullptr;
+        context.setHandled();
+        return names;
+    }
+    Ref<VectorObject> getColumnValues(app::ActionContext& context) override
+    {
+        auto* t = dynamic_cast<JavaThreadData*>(context.object);
+        if (!t)
+            return nullptr;
+        auto out = make<VectorObject>();
+        out->add(make<Integer>(t->m_id));
+        out->add(make<Integer>(t->m_priority));
+        for (const String* text :
+             {&t->m_strGroup, &t->m_strName, &t->m_strClassName, &t->m_strState, &t->m_strSubState})
+            out->add(make<ObjectString>(*text));
+        context.setHandled();
+        return out;
+    }
+};
+
 } // namespace
 
 void registerJavaItemUIs(app::ObjectActions* actions)
@@ -190,7 +255,9 @@ void registerJavaItemUIs(app::ObjectActions* actions)
     static JavaLogItemUI logItemUI;
     static SettingsJavaCompileUI compileUI;
     static SettingsJavaRunUI runUI;
+    static JavaThreadDataUI threadUI;
     registerJavaLogItemClasses();
+    registerDebuggerModelClasses();
     registerJavaSettingsClasses();
     registerClass<Dlg_SettingsJavaCompile>();
     if (!actions)
@@ -198,6 +265,7 @@ void registerJavaItemUIs(app::ObjectActions* actions)
     actions->registerObjectUI(&JavaLogItem::staticClass(), &logItemUI);
     actions->registerObjectUI(&SettingsJavaCompile::staticClass(), &compileUI);
     actions->registerObjectUI(&SettingsJavaRun::staticClass(), &runUI);
+    actions->registerObjectUI(&JavaThreadData::staticClass(), &threadUI);
 }
 
 } // namespace olv::build

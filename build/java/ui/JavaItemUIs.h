@@ -1,6 +1,6 @@
 // The handlers of the Java tools' objects in the workspace views: the Java log items (icon 97),
 // the two settings records (caption, properties, "Properties..." opening their dialog, their
-// panel in the settings views) and, once the debugger registers its records, jdb's threads.
+// panel in the settings views) and jdb's threads (caption, properties, table row).
 #pragma once
 
 #include "app/actions/ui/ObjectActions.h"

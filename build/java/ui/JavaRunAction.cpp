@@ -1,5 +1,6 @@
 #include "build/java/ui/JavaRunAction.h"
 
+#include "build/debugger/ui/JavaDebugAction.h"
 #include "build/java/AppletHost.h"
 #include "build/java/JavaLaunchers.h"
 #include "build/java/JavaLogItems.h"
@@ -146,6 +147,7 @@ void registerJavaRunDebugActions(app::IActionRegistry* registry)
     }
     if (registry)
         registry->registerAction(action.get());
+    registerJavaDebugger(registry);
 }
 
 } // namespace olv::build

@@ -43,8 +43,8 @@ private:
 // The process's "run" action, made by registerJavaRunDebugActions (none before).
 JavaRunAction* getJavaRunAction();
 
-// Registers the settings' and log items' classes and enters "run" (and, with the debugger,
-// "debug"). Programs still running when the program ends are ended with it.
+// Registers the settings' and log items' classes and enters "run", then the Java debugger and
+// "debug". Programs still running when the program ends are ended with it.
 void registerJavaRunDebugActions(app::IActionRegistry* registry);
 
 } // namespace olv::build
