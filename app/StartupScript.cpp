@@ -146,6 +146,16 @@ StartupStep parseStep(int index, std::string_view step)
         return formStep(index, step, argument);
     if (word == "wait")
         return waitStep(index, step, argument);
+    if (word == "line" || word == "frame") {
+        StartupStep out;
+        out.kind = word == "line" ? Kind::Line : Kind::Frame;
+        const auto [end, error] =
+            std::from_chars(argument.data(), argument.data() + argument.size(), out.command);
+        if (!isDigits(argument) || error != std::errc() || end != argument.data() + argument.size() ||
+            out.command == 0)
+            fail(index, step, std::string(word) + " needs a number from 1");
+        return out;
+    }
     StartupStep out;
     if (word == "tab" || word == "pane" || word == "type" || word == "key") {
         if (argument.empty())
@@ -178,7 +188,7 @@ StartupStep parseStep(int index, std::string_view step)
         fail(index, step,
              "unknown step; expected a command id, select, tab, pane, popup, type, key, file, folder, find, "
              "yes, "
-             "no, ok, cancel, form, dialog, wait or pause");
+             "no, ok, cancel, form, dialog, wait, line, frame or pause");
     if (!argument.empty())
         fail(index, step, std::string(word) + " takes nothing after it");
     return out;

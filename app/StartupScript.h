@@ -23,6 +23,10 @@
 //                        ';' or line end ends the step, so the text holds neither)
 //   key Ctrl+End         press the key, named as Qt names key sequences, in the control that
 //                        has the focus
+//   line 4               put the caret of the text view shown beside the tree at the start of
+//                        that line (from 1), with the focus in it
+//   frame 2              select that frame (from 1) of the debug window's call stack, as a
+//                        click on its row does
 //   file /tmp/w.src      the answer of the next file dialog; "file" alone cancels it
 //   folder /tmp/w        the answer of the next folder dialog; "folder" alone cancels it
 //   yes, no, ok, cancel  the answer of the next message box
@@ -69,13 +73,16 @@ struct StartupStep {
         FormAnswer,
         Pause,
         Dialog,
-        Wait
+        Wait,
+        Line,
+        Frame
     };
     enum class Button { Ok, Cancel, Yes, No };
     Kind kind = Kind::Command;
     // The step as written, for the report.
     String text;
-    // Command: the id; Dialog: the template's id; Wait: the seconds.
+    // Command: the id; Dialog: the template's id; Wait: the seconds; Line: the line; Frame:
+    // the frame.
     int command = 0;
     // MessageAnswer: the button pressed.
     Button button = Button::Ok;

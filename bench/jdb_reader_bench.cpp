@@ -6,6 +6,7 @@
 #include "bench/BenchTool.h"
 #include "build/debugger/JdbReplies.h"
 #include "build/debugger/PromptLineReader.h"
+#include "build/debugger/tests/TranscriptText.h"
 
 #include "platform/runtime/FileBytes.h"
 #include "platform/runtime/RuntimeClasses.h"
@@ -41,20 +42,6 @@ int countLines(const std::string& text)
     return n;
 }
 
-std::string unescape(const std::string& text)
-{
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\' || i + 1 == text.size()) {
-            out += text[i];
-            continue;
-        }
-        const char c = text[++i];
-        out += c == 'n' ? '\n' : c == 'r' ? '\r' : c == 't' ? '\t' : c;
-    }
-    return out;
-}
-
 struct Fixture {
     bench::ScratchDir dir;
     std::vector<std::uint8_t> bytes;
@@ -82,7 +69,7 @@ struct Fixture {
                                ? Parser::Stop
                                : Parser::None;
                 } else if (step.rfind("out ", 0) == 0) {
-                    pairs.emplace_back(next, unescape(step.substr(4)));
+                    pairs.emplace_back(next, build::testing::unescapeTranscript(step.substr(4)));
                 }
             }
         }

@@ -109,6 +109,17 @@ TEST(StartupScript, AWaitStepHasItsTextAndItsSeconds)
     EXPECT_EQ(steps[2].name, "42") << "a number alone is the text";
 }
 
+TEST(StartupScript, LineAndFrameStepsNameANumberFromOne)
+{
+    const auto steps = parseStartupScript("line 4; line  120 ;frame 2");
+    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_EQ(steps[0].kind, Kind::Line);
+    EXPECT_EQ(steps[0].command, 4);
+    EXPECT_EQ(steps[1].command, 120);
+    EXPECT_EQ(steps[2].kind, Kind::Frame);
+    EXPECT_EQ(steps[2].command, 2);
+}
+
 struct BadScript {
     const char* name;
     const char* script;
@@ -146,6 +157,10 @@ const BadScript kBadScripts[] = {
     {"WaitWithoutText", "wait", "wait needs the text of a log line"},
     {"WaitTooLong", "wait exited 3601", "wait allows 1 to 3600 seconds"},
     {"WaitNoTime", "wait exited 0", "wait allows 1 to 3600 seconds"},
+    {"LineWithoutNumber", "line", "line needs a number"},
+    {"LineZero", "line 0", "line needs a number"},
+    {"LineNotANumber", "line x4", "line needs a number"},
+    {"FrameWithoutNumber", "frame", "frame needs a number"},
 };
 
 class StartupScriptErrors : public ::testing::TestWithParam<BadScript> {};

@@ -28,6 +28,7 @@
 #include "binformats/ui/PngObjectUI.h"
 #include "binformats/ui/PsdImageViewer.h"
 #include "binformats/ui/PsdObjectUI.h"
+#include "build/debugger/ui/DebuggerItemUIs.h"
 #include "build/java/ui/JavaItemUIs.h"
 #include "codemodel/CodeModelClasses.h"
 #include "codemodel/ui/CodeBrowserUI.h"
@@ -116,6 +117,7 @@ void registerActionProviders()
     native::registerPEModelObjectUI(actions);
     registerEditorOptionsObjectUI(actions);
     build::registerJavaItemUIs(actions);
+    build::registerDebuggerItemUIs(actions);
 
     // The viewers, with the process-wide viewer registry.
     registerDocViewerRegistryClasses();

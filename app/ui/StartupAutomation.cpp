@@ -37,6 +37,8 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSocketNotifier>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTimer>
 #include <QWindow>
 
@@ -488,6 +490,12 @@ private:
         case Kind::Pause:
         case Kind::Wait:
             return true;
+        case Kind::Line:
+            placeCaret(step.command);
+            return true;
+        case Kind::Frame:
+            selectFrame(step.command);
+            return true;
         case Kind::Dialog:
             showDialogPreview(step);
             return true;
@@ -696,6 +704,51 @@ private:
             QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
             QCoreApplication::sendEvent(focus, &release);
         }
+    }
+
+    // Puts the caret of the text view beside the tree at the start of the line, with the focus.
+    void placeCaret(int line)
+    {
+        QWidget* window = mainWindow();
+        ui::JTreeControl* tree = window ? workspaceTree(window) : nullptr;
+        ui::Component* view = tree ? viewBeside(*tree) : nullptr;
+        QPlainTextEdit* text = nullptr;
+        if (view && view->getWidget())
+            for (auto* edit : view->getWidget()->findChildren<QPlainTextEdit*>())
+                if (edit->isVisible()) {
+                    text = edit;
+                    break;
+                }
+        if (!text)
+            throw IllegalStateException("no text view is shown beside the workspace tree");
+        if (line > text->document()->blockCount())
+            throw IllegalArgumentException("no line " + std::to_string(line) + "; the text has " +
+                                           std::to_string(text->document()->blockCount()));
+        QTextCursor cursor(text->document()->findBlockByNumber(line - 1));
+        text->setTextCursor(cursor);
+        text->centerCursor();
+        window->activateWindow();
+        text->setFocus(Qt::MouseFocusReason);
+    }
+
+    // Selects the frame's row in the debug window's call stack, with the focus there.
+    void selectFrame(int frame)
+    {
+        QWidget* window = mainWindow();
+        for (QTreeView* view : window ? window->findChildren<QTreeView*>() : QList<QTreeView*>()) {
+            auto* control = dynamic_cast<ui::JTreeControl*>(ui::JComponent::fromWidget(view));
+            Object* owner = control ? control->getControllingObject() : nullptr;
+            if (!view->isVisible() || !owner || !owner->isKindOf("CallStackViewer"))
+                continue;
+            if (frame > view->model()->rowCount())
+                throw IllegalArgumentException("no frame " + std::to_string(frame) + "; the stack has " +
+                                               std::to_string(view->model()->rowCount()));
+            control->requestFocus();
+            control->selectItem(
+                static_cast<ui::TreeItem>(view->model()->index(frame - 1, 0).internalPointer()));
+            return;
+        }
+        throw IllegalStateException("no call stack is shown");
     }
 
     // Presses the key in the control that has the focus.

@@ -122,6 +122,20 @@ void DebuggerImpl::writeRaw(const String& text)
     }
 }
 
+bool DebuggerImpl::writeInput(const String& text)
+{
+    const SyncLock lock(m_lock);
+    if (!m_output || isFinished())
+        return false;
+    try {
+        m_output->write(text.data(), text.length());
+        m_output->flush();
+        return true;
+    } catch (const Throwable&) {
+        return false;
+    }
+}
+
 void DebuggerImpl::sendCommand(const String& command, const String& argument)
 {
     writeRaw(command + " " + argument + (m_crFlag ? "\r\n" : "\n"));
@@ -292,8 +306,8 @@ void DebuggerImpl::showConsole()
         m_log.addText("Console not available");
         return;
     }
-    if (Ref<Object> console = factory(*this))
-        m_console = std::move(console);
+    if (const Ref<Object> console = factory(*this, m_console.get()))
+        m_console = console.get();
 }
 
 } // namespace olv::build

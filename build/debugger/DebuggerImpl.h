@@ -66,6 +66,8 @@ public:
     // Command text, each ending in LF (CR LF with the CR flag). A write that fails ends the
     // session when the child's output has ended too.
     void writeRaw(const String& text);
+    // Text typed in the console, written under the lock; false when the child's input is gone.
+    bool writeInput(const String& text);
     void sendCommand(const String& command, const String& argument);
     void sendIntCommand(const String& command, int value);
     void sendLocationCommand(const String& command, const String& file, int line);
@@ -104,9 +106,9 @@ public:
     const app::LogWriter& getLog() const { return m_log; }
     PromptLineReader& getReader() { return *m_reader; }
 
-    // What showConsole opens (the console window, made by the window library's side); none
-    // makes it log "Console not available".
-    using ConsoleFactory = std::function<Ref<Object>(DebuggerImpl& debugger)>;
+    // What showConsole opens (the console window, made by the window library's side), given the
+    // window it opened before; none makes it log "Console not available".
+    using ConsoleFactory = std::function<Ref<Object>(DebuggerImpl& debugger, Object* shown)>;
     static void setConsoleFactory(ConsoleFactory factory);
 
 protected:
@@ -139,7 +141,8 @@ private:
     std::recursive_mutex m_listenerLock;
     IDebuggerListener* m_listener = nullptr;
     std::atomic<bool> m_endReported{false};
-    Ref<Object> m_console;
+    // The console window holds the debugger; it lives while it is shown, so a link suffices.
+    Weak<Object> m_console;
 };
 
 } // namespace olv::build

@@ -166,6 +166,25 @@ void ObjectDebugger::removeValue(const String& key)
         m_modules = nullptr;
 }
 
+Ref<IDebugger> ObjectDebugger::getDebugger()
+{
+    const std::lock_guard lock(m_lock);
+    return m_debugger;
+}
+
+void ObjectDebugger::setDebugger(IDebugger* debugger)
+{
+    const std::lock_guard lock(m_lock);
+    m_debugger = debugger;
+}
+
+void ObjectDebugger::clearDebugger(IDebugger* debugger)
+{
+    const std::lock_guard lock(m_lock);
+    if (m_debugger.get() == debugger)
+        m_debugger = nullptr;
+}
+
 void SuspendedState::declareFields(ObjectFields& fields)
 {
     fields.addString("m_strThreadName", &SuspendedState::m_strThreadName);

@@ -6,7 +6,9 @@
 
 #include "app/actions/ProjectLog.h"
 
+#include "build/debugger/IDebugger.h"
 #include "platform/runtime/Collections.h"
+
 #include "platform/runtime/HashTable.h"
 
 #include <atomic>
@@ -16,8 +18,6 @@
 #include <vector>
 
 namespace olv::build {
-
-struct IDebugger;
 
 class Breakpoint : public Extends<Breakpoint, DataObject> {
 public:
@@ -72,11 +72,12 @@ public:
     void setValue(const String& key, Ref<Object> value);
     void removeValue(const String& key);
 
-    // The running debugger, none when none runs; it sets and clears itself. Not held.
-    IDebugger* getDebugger() const { return m_debugger.load(); }
-    void setDebugger(IDebugger* debugger) { m_debugger.store(debugger); }
-    // Clears the pointer only when it still points at `debugger`.
-    void clearDebugger(IDebugger* debugger) { m_debugger.compare_exchange_strong(debugger, nullptr); }
+    // The running debugger, held for the caller (none when none runs); the debugger sets itself
+    // at its start and clears itself at its end, so that the model keeps it no longer.
+    Ref<IDebugger> getDebugger();
+    void setDebugger(IDebugger* debugger);
+    // Clears the debugger only when it is still `debugger`.
+    void clearDebugger(IDebugger* debugger);
 
     Ref<HashTableString> m_modules;
     Ref<VectorObject> m_files;
@@ -87,7 +88,7 @@ private:
 
     // The debug window edits breakpoints on the message loop while a debugger thread reads them.
     std::recursive_mutex m_lock;
-    std::atomic<IDebugger*> m_debugger{nullptr};
+    Ref<IDebugger> m_debugger;
 };
 
 // Where a debuggee stopped; an item of the debugger's log, under the stop's own item.
@@ -182,6 +183,8 @@ public:
     String m_strTypeClassName;
     int m_id = 0;
     Ref<VectorObject> m_fields;
+    // The fields were asked for once (not saved): an object without fields is not asked again.
+    bool m_expanded = false;
 };
 
 class VarDataOther : public Extends<VarDataOther, VarDataBase> {

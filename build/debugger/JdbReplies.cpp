@@ -219,7 +219,7 @@ Ref<VarDataBase> parseVariable(const String& line, VarName* parent, const std::v
         return nullptr;
     const std::string_view name = trimmed(text.substr(0, separator));
     const std::string_view value = trimmed(text.substr(separator + 1));
-    if (name.empty() || name.find(' ') != std::string_view::npos)
+    if (name.empty())
         return nullptr;
     Ref<VarName> varName = makeName(name, parent);
     if (startsWith(value, "instance of ") || value == "{") {

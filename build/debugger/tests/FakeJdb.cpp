@@ -3,6 +3,7 @@
 //   out TEXT       writes TEXT ("\n", "\r", "\t", "\\" and "\xNN" read as the bytes they name)
 //   expect PREFIX  reads one line from standard input; one that does not start with PREFIX ends
 //                  the run with exit 2 after saying so
+//   expectcrlf TEXT  reads one line that must be TEXT ended by CR LF, else as expect
 //   sleep MS       waits
 //   flood N TEXT   writes TEXT N times
 //   random N SEED  writes N bytes of a fixed pseudo-random sequence
@@ -11,6 +12,8 @@
 //   exit CODE      ends with that status
 //   drain          reads standard input up to its end or a line "quit", then ends with 0
 // Lines that are empty or start with "#" are skipped. The script's end ends the run with 0.
+#include "build/debugger/tests/TranscriptText.h"
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -23,30 +26,6 @@
 
 namespace {
 
-std::string unescape(const std::string& text)
-{
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\' || i + 1 == text.size()) {
-            out += text[i];
-            continue;
-        }
-        const char c = text[++i];
-        if (c == 'n')
-            out += '\n';
-        else if (c == 'r')
-            out += '\r';
-        else if (c == 't')
-            out += '\t';
-        else if (c == 'x' && i + 2 < text.size() + 1) {
-            out += static_cast<char>(std::strtol(text.substr(i + 1, 2).c_str(), nullptr, 16));
-            i += 2;
-        } else
-            out += c;
-    }
-    return out;
-}
-
 void write(const std::string& bytes)
 {
     std::size_t done = 0;
@@ -58,8 +37,8 @@ void write(const std::string& bytes)
     }
 }
 
-// One line of standard input without its end; false at the end of input.
-bool readLine(std::string& line)
+// One line of standard input without its LF (and, unless kept, its CR); false at the end.
+bool readLine(std::string& line, bool keepCr = false)
 {
     line.clear();
     char c = 0;
@@ -69,7 +48,7 @@ bool readLine(std::string& line)
             return !line.empty();
         if (c == '\n')
             return true;
-        if (c != '\r')
+        if (c != '\r' || keepCr)
             line += c;
     }
 }
@@ -92,11 +71,17 @@ int main()
         const std::string word = step.substr(0, space);
         const std::string rest = space == std::string::npos ? std::string() : step.substr(space + 1);
         if (word == "out") {
-            write(unescape(rest));
+            write(olv::build::testing::unescapeTranscript(rest));
         } else if (word == "expect") {
             std::string line;
             if (!readLine(line) || line.compare(0, rest.size(), rest) != 0) {
                 write("fake jdb: expected \"" + rest + "\", got \"" + line + "\"\n");
+                return 2;
+            }
+        } else if (word == "expectcrlf") {
+            std::string line;
+            if (!readLine(line, true) || line != rest + "\r") {
+                write("fake jdb: expected \"" + rest + "\" and CR LF, got \"" + line + "\"\n");
                 return 2;
             }
         } else if (word == "sleep") {
@@ -105,7 +90,7 @@ int main()
             const std::size_t blank = rest.find(' ');
             const long count = std::atol(rest.substr(0, blank).c_str());
             const std::string text =
-                unescape(blank == std::string::npos ? std::string() : rest.substr(blank + 1));
+                olv::build::testing::unescapeTranscript(blank == std::string::npos ? std::string() : rest.substr(blank + 1));
             std::string block;
             for (long i = 0; i < count; ++i) {
                 block += text;

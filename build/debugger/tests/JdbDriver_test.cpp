@@ -60,7 +60,7 @@ TEST_F(JdbDriver, ASessionOnTheHelloTranscript)
     ASSERT_TRUE(startOn(hello));
     EXPECT_EQ(debugger->getMainClass(), "Hello");
     EXPECT_EQ(JavaDebugger::getCurrent(), debugger);
-    EXPECT_EQ(ObjectDebugger::getGlobal()->getDebugger(), static_cast<IDebugger*>(debugger.get()));
+    EXPECT_EQ(ObjectDebugger::getGlobal()->getDebugger().get(), static_cast<IDebugger*>(debugger.get()));
     ASSERT_TRUE(waitSuspended(1)) << ::testing::PrintToString(lines());
     EXPECT_EQ(listener->started, 1);
     EXPECT_EQ(listener->event(), "thread=main, Hello.square(), line=4 bci=4");

@@ -227,8 +227,7 @@ public:
                 list->add(name);
             return list;
         }();
-        if (!dynamic_cast<JavaThreadData*>(context.object))
-            return nullptr;
+        // The titles belong to the class: a table asks for them before it has a row.
         context.setHandled();
         return names;
     }
