@@ -91,6 +91,61 @@ TEST_F(DebugWindow, RunToCursorIsTheSourceViewsAnswer)
     EXPECT_EQ(stackRows(*state), 0) << "the stack goes before the debuggee runs";
 }
 
+TEST_F(DebugWindow, TheEditorSetsBreakpointsAtTheCaret)
+{
+    const String path = hello()->getPath();
+    ASSERT_TRUE(browser->openFileAtLine(path, 1));
+    workspace::TabDataFileViewer* view = sourceView();
+    ASSERT_TRUE(view);
+    ui::TextFileEditor* editor = view->getEditor();
+    // The commands are the text's while it has the focus.
+    editor->editor()->setFocus();
+    runPosted();
+    EXPECT_EQ(view->getActionState("1052"), ui::STATE_ENABLED) << "a source file";
+    EXPECT_EQ(view->getActionState("1056"), ui::STATE_DISABLED) << "no debugger runs";
+    // The top-level class that holds the line, with the file's package; none between classes.
+    EXPECT_EQ(view->getBreakpointObject(5), "p.Hello");
+    EXPECT_EQ(view->getBreakpointObject(9), "p.Other");
+    EXPECT_EQ(view->getBreakpointObject(8), "");
+
+    ObjectDebugger* model = ObjectDebugger::getGlobal();
+    const auto breakpoints = [&] {
+        std::vector<std::string> out;
+        if (const Ref<FileBreakpoints> file = model->getFileBreakpoints(path))
+            for (const Ref<Breakpoint>& b : file->getBreakpoints())
+                out.push_back(b->m_strObject.str() + ":" + std::to_string(b->m_line));
+        return out;
+    };
+    editor->setSelection(4, 0);
+    EXPECT_TRUE(view->doCommand(1052));
+    EXPECT_THAT(breakpoints(), ElementsAre("p.Hello:5"));
+    EXPECT_THAT(sourceMarks(4), ElementsAre(workspace::TabDataFileViewer::breakpointMarker()));
+    editor->setSelection(7, 0);
+    view->doCommand(1052);
+    EXPECT_THAT(breakpoints(), ElementsAre("p.Hello:5")) << "a line between classes takes none";
+
+    // A running debugger is told of each change, and Run to Cursor goes to it.
+    ObjectDebugger::getGlobal()->setDebugger(debugger.get());
+    EXPECT_EQ(view->getActionState("1056"), ui::STATE_ENABLED);
+    editor->setSelection(8, 0);
+    view->doCommand(1052);
+    editor->setSelection(4, 0);
+    view->doCommand(1052);
+    view->doCommand(1056);
+    EXPECT_THAT(debugger->takeCalls(),
+                ElementsAre("setBreakpoint p.Other:9", "clearBreakpoint p.Hello:5", "runToCursor p.Hello:5"));
+    EXPECT_THAT(breakpoints(), ElementsAre("p.Other:9"));
+    EXPECT_THAT(sourceMarks(4), IsEmpty());
+
+    // The marker moves with an edit above it, and the file shows its breakpoints when opened again.
+    editor->setSelection(0, 0);
+    editor->editor()->insertPlainText("// a comment\n");
+    EXPECT_THAT(sourceMarks(9), ElementsAre(workspace::TabDataFileViewer::breakpointMarker()));
+    editor->setModified(false);
+    ASSERT_TRUE(browser->openFileAtLine(path, 1));
+    EXPECT_THAT(sourceMarks(8), ElementsAre(workspace::TabDataFileViewer::breakpointMarker()));
+}
+
 TEST_F(DebugWindow, TheToolbarTakesTheNorthElseTheEast)
 {
     const Ref<DebugState> state = startWindow();
