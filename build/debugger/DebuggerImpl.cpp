@@ -130,10 +130,14 @@ bool DebuggerImpl::writeInput(const String& text)
     try {
         m_output->write(text.data(), text.length());
         m_output->flush();
-        return true;
     } catch (const Throwable&) {
         return false;
     }
+    // The reply is read here, up to its prompt, so that the next command of the window does not
+    // take it for its own.
+    if (acceptsCommands())
+        waitForReply(m_log, m_replyTimeout);
+    return true;
 }
 
 void DebuggerImpl::sendCommand(const String& command, const String& argument)

@@ -66,7 +66,8 @@ public:
     // Command text, each ending in LF (CR LF with the CR flag). A write that fails ends the
     // session when the child's output has ended too.
     void writeRaw(const String& text);
-    // Text typed in the console, written under the lock; false when the child's input is gone.
+    // Text typed in the console, written under the lock, and its reply read up to the prompt;
+    // false when the child's input is gone.
     bool writeInput(const String& text);
     void sendCommand(const String& command, const String& argument);
     void sendIntCommand(const String& command, int value);

@@ -67,13 +67,15 @@ protected:
     {
         return actions->getLog() ? app::testing::logLines(*actions->getLog()) : std::vector<std::string>{};
     }
-    bool logHas(const std::string& text) const
+    // The log lines that hold the text.
+    int logCount(const std::string& text) const
     {
+        int n = 0;
         for (const std::string& line : logLines())
-            if (line.find(text) != std::string::npos)
-                return true;
-        return false;
+            n += line.find(text) != std::string::npos;
+        return n;
     }
+    bool logHas(const std::string& text) const { return logCount(text) > 0; }
     std::vector<std::string> captions(app::ObjectTreeViewer* view)
     {
         std::vector<std::string> out;
@@ -162,11 +164,11 @@ TEST_F(DebugSessionPeer, HelloInTheDebugWindow)
     QLineEdit* field = console->findChild<QLineEdit*>();
     ASSERT_TRUE(field);
     field->setText("print a");
+    const int before = logCount("a = 7");
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(field, &enter);
     EXPECT_EQ(field->text(), "");
-    EXPECT_TRUE(pumpUntil([&] { return logHas("a = 7") && !logHas("print a\r"); }))
-        << ::testing::PrintToString(logLines());
+    EXPECT_EQ(logCount("a = 7"), before + 1) << "jdb's answer, read before the window's next command";
     console->close();
 
     // A step, then Stop: the window goes and keeps its watch row.

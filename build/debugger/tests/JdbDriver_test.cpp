@@ -70,7 +70,6 @@ TEST_F(JdbDriver, ASessionOnTheHelloTranscript)
     EXPECT_THAT(names(ObjectGroupOf(debugger->dump("r"))), ElementsAre("r = 49"));
 
     debugger->stepOver();
-    EXPECT_FALSE(debugger->isSuspended());
     ASSERT_TRUE(waitSuspended(2));
     EXPECT_THAT(frames(debugger->getCallStack()), ElementsAre("Hello.main:9"));
     EXPECT_THAT(names(debugger->getLocals()), ElementsAre("args (object)", "a = 7", "s = \"hi\""));

@@ -67,9 +67,11 @@ TEST_F(MemoryAndConsole, TheMemoryWindowReadsFromAHexadecimalAddress)
 TEST_F(MemoryAndConsole, TheConsoleSendsLinesWithCrLfAndBecomesReadOnlyWhenJdbIsGone)
 {
     installDebuggerConsole();
-    useFakeJdb("out Initializing jdb ...\\n> \nexpect run\nout > \\n\nexpectcrlf print a\n"
-               "out  a = 7\\nmain[1] \nexpectcrlf where\nout   [1] A.main (A.java:1)\\nmain[1] \nsleep "
-               "200\nexit 0\n");
+    useFakeJdb(
+        "out Initializing jdb ...\\n> \nexpect run\nout > \\n\n"
+        "out Breakpoint hit: \"thread=main\", A.main(), line=1 bci=0\\n1 class A {}\\n\\nmain[1] \n"
+        "expectcrlf print a\nout  a = 7\\nmain[1] \nexpect where\nout   [1] A.main (A.java:1)\\nmain[1] \n"
+        "expectcrlf locals\nout No local variables\\nmain[1] \nsleep 200\nexit 0\n");
     ASSERT_TRUE(startOn(add("A.java", "class A {}\n")));
     ASSERT_TRUE(listener->waitFor(listener->started, 1));
     debugger->showConsole();
@@ -81,6 +83,7 @@ TEST_F(MemoryAndConsole, TheConsoleSendsLinesWithCrLfAndBecomesReadOnlyWhenJdbIs
     EXPECT_EQ(consoles.size(), 1u) << "a console that is shown is not opened again";
     auto own = make<Dlg_ConsoleApp>();
     own->setDebugger(debugger.get());
+    ASSERT_TRUE(waitSuspended(1));
 
     // An empty line sends nothing (the fake would stop at it); the others go with CR LF.
     own->processAction(Dlg_ConsoleApp::kActionSend);
@@ -89,16 +92,16 @@ TEST_F(MemoryAndConsole, TheConsoleSendsLinesWithCrLfAndBecomesReadOnlyWhenJdbIs
     EXPECT_EQ(own->getText(Dlg_ConsoleApp::ITEM_COMMAND), "print a") << "only action 10 sends";
     own->processAction(Dlg_ConsoleApp::kActionSend);
     EXPECT_EQ(own->getText(Dlg_ConsoleApp::ITEM_COMMAND), "");
-    EXPECT_TRUE(waitUntil([&] {
-        for (const std::string& line : lines())
-            if (line.find("a = 7") != std::string::npos)
-                return true;
-        return false;
-    })) << ::testing::PrintToString(lines());
-    own->setText(Dlg_ConsoleApp::ITEM_COMMAND, "where");
+    EXPECT_THAT(lines(), Contains(HasSubstr("a = 7"))) << "the reply is read before the send returns";
+    // The window's next request gets its own reply, not the console's.
+    const Ref<ObjectGroup> stack = debugger->getCallStack();
+    ASSERT_TRUE(stack);
+    ASSERT_EQ(stack->size(), 1);
+    EXPECT_EQ(dynamic_cast<CallStackItem*>(stack->get(0))->m_strMethodName, "main");
+    own->setText(Dlg_ConsoleApp::ITEM_COMMAND, "locals");
     own->processAction(Dlg_ConsoleApp::kActionSend);
     ASSERT_TRUE(waitEnded());
-    EXPECT_THAT(lines(), Contains(HasSubstr("[1] A.main (A.java:1)")));
+    EXPECT_THAT(lines(), Contains(HasSubstr("No local variables")));
     EXPECT_THAT(lines(), ::testing::Not(Contains(HasSubstr("fake jdb: expected"))));
 
     // jdb is gone: the next line cannot go, and the window only shows the log from now on.
