@@ -12,6 +12,7 @@
 #include "app/tests/FileKindFiles.h"
 #include "archives/tests/DbxFixtures.h"
 #include "archives/tests/StgSharedChains.h"
+#include "build/debugger/DebuggerModel.h"
 #include "codemodel/Classes.h"
 #include "codemodel/ObjectPool.h"
 #include "codemodel/tests/SampleModel.h"
@@ -25,7 +26,9 @@
 #include "platform/runtime/Archive.h"
 #include "platform/runtime/CommandLine.h"
 #include "platform/runtime/FileBytes.h"
+#include "platform/runtime/ModuleRegistry.h"
 #include "platform/runtime/Process.h"
+#include "platform/runtime/RuntimeClasses.h"
 #include "platform/runtime/Streams.h"
 #include "testing/Peer.h"
 #include "testing/TempDir.h"
@@ -2306,6 +2309,119 @@ TEST_F(OlvaniSession, EditsTheOptionsOfACTarget)
     EXPECT_THAT(session.chunks[2].lines, Contains("olvani: form Settings -> ok")) << session.transcript();
     EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-target-options.png"));
     EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-toolchain-settings.png"));
+}
+
+// Java from the workspace: Build (1002) of a source with an error puts javac's diagnostics in
+// the log, F4 (58128) steps past the file's tokenize and parse items and the build's own to the
+// error item and opens the file at its line; Build and Run
+// (1005) of a good source put its output in the log.
+TEST_F(OlvaniSession, CompilesAndRunsJavaWithErrorsThatOpenTheirLine)
+{
+    m_data.write("Bad.java",
+                 "public class Bad {\n    int f() {\n        int y = 1;\n\n        return zz;\n    }\n}\n");
+    m_data.write("Good.java", "public class Good {\n    public static void main(String[] args) {\n"
+                              "        System.out.println(\"hello from Good\");\n    }\n}\n");
+    const std::string data = m_data.path().str();
+    const std::string top = std::filesystem::path(data).filename().string();
+    const std::string root = "select $/ > " + top;
+    const Session session = run(
+        "select $/; folder " + data + "; 1410; 2201; " + root + "; 1412; " + root + " > Bad.java; 1002; " +
+            "wait cannot find symbol; 58128; 58128; 58128; 58128; tab View; pause; " + root +
+            " > Good.java; 1002; 1005; " + "wait hello from Good; pause; 57665",
+        {"session-javac-error.png", "session-java-run.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
+    const std::string bad = data + "/Bad.java";
+    EXPECT_THAT(session.chunks[0].values("log"), Contains(StartsWith("build Bad.java (")));
+    EXPECT_THAT(session.chunks[0].values("log"),
+                Contains("Error in " + bad + " line 5 : error: cannot find symbol"));
+    EXPECT_EQ(session.chunks[0].last("selected"), "SourceFile " + bad);
+    EXPECT_THAT(session.chunks[0].last("text"), StartsWith("row 5 of ")) << session.transcript();
+    EXPECT_THAT(session.chunks[1].values("log"), Contains("hello from Good")) << session.transcript();
+    EXPECT_TRUE(std::filesystem::exists(data + "/Good.class"));
+}
+
+// Go (1050, F5) on a Java file of the workspace debugs it with jdb: the session, from jdb's
+// start to the program's end, in the log.
+TEST_F(OlvaniSession, DebugsAJavaProgramWithJdb)
+{
+    m_data.write("Hello.java",
+                 "public class Hello {\n    static int square(int x) {\n        int r = x * x;\n"
+                 "        return r;\n    }\n    public static void main(String[] args) {\n"
+                 "        int a = 7;\n        String s = \"hi\";\n        int b = square(a);\n"
+                 "        System.out.println(\"result \" + b + \" \" + s);\n    }\n}\n");
+    const std::string data = m_data.path().str();
+    const std::string top = std::filesystem::path(data).filename().string();
+    const std::string root = "select $/ > " + top;
+    const Session session = run("select $/; folder " + data + "; 1410; 2201; " + root + "; 1412; " + root +
+                                    " > Hello.java; 1002; 1050; wait The application exited; " +
+                                    // F4 steps into the session's item, which opens it.
+                                    "58128; 58128; 58128; 58128; 58128; pause; 57665",
+                                {"session-jdb-log.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 2u) << session.transcript();
+    const std::vector<std::string> log = session.chunks[0].values("log");
+    EXPECT_THAT(log, Contains(StartsWith("debug Hello.java (")));
+    EXPECT_THAT(log, Contains("init"));
+    EXPECT_THAT(log, Contains("Initializing jdb ..."));
+    EXPECT_THAT(log, Contains(HasSubstr("result 49 hi"))); // the program's own output
+    EXPECT_THAT(log, Contains("The application exited"));
+}
+
+// The debug window on a real jdb session: a breakpoint set with F9 (1052) at line 4 of Hello,
+// Go (1050) stops there with the yellow line, the stack, the locals and the watch row a
+// previous session kept ("x * 2" = 14); the caller's frame selected gets the green line; Step
+// (1053) and Go run the program to its end, and the window goes with the session.
+TEST_F(OlvaniSession, DebugsInTheDebugWindow)
+{
+    const String hello = m_data.write(
+        "Hello.java", "public class Hello {\n    static int square(int x) {\n        int r = x * x;\n"
+                      "        return r;\n    }\n    public static void main(String[] args) {\n"
+                      "        int a = 7;\n        String s = \"hi\";\n        int b = square(a);\n"
+                      "        System.out.println(\"result \" + b + \" \" + s);\n    }\n}\n");
+    {
+        // The watch row a previous session kept for the file.
+        registerRuntimeClasses();
+        build::registerDebuggerModelClasses();
+        ModuleRegistry previous;
+        previous.setSettingsFolder(m_config.path());
+        auto model = make<build::ObjectDebugger>();
+        auto watch = make<VectorString>();
+        watch->add("x * 2");
+        model->setValue(hello, watch);
+        previous.addRecord(model);
+        previous.saveRecords();
+    }
+    const std::string data = m_data.path().str();
+    const std::string top = std::filesystem::path(data).filename().string();
+    const std::string root = "select $/ > " + top;
+    const Session session =
+        run("select $/; folder " + data + "; 1410; 2201; " + root + "; 1412; " + root +
+                " > Hello.java; 1002; tab View; line 4; 1052; 1050; wait Breakpoint hit:; wait x * 2 = 14; "
+                "pause; "
+                "frame 2; wait a = 7; pause; 1053; wait Step completed:; 1050; wait The application exited; "
+                "pause; 57665",
+            {"session-debug-stopped.png", "session-debug-frame.png", "session-debug-ended.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 4u) << session.transcript();
+    const std::vector<std::string> stopped = session.chunks[0].values("log");
+    EXPECT_THAT(stopped, Contains("set breakpoint"));
+    EXPECT_THAT(stopped, Contains("Breakpoint hit:"));
+    EXPECT_THAT(stopped, Contains("r = 49")) << "the locals of the stop";
+    EXPECT_THAT(stopped, Contains(" x * 2 = 14")) << "the watch row's value";
+    EXPECT_THAT(session.chunks[0].last("text"), StartsWith("row 4 of ")) << "the stop's line is shown";
+    EXPECT_THAT(session.chunks[1].values("log"), Contains("a = 7")) << "the caller's locals";
+    EXPECT_THAT(session.chunks[1].values("log"), Contains("move stack frame")) << "jdb follows the frame";
+    EXPECT_THAT(session.chunks[2].values("log"), Contains("The application exited"));
+    ModuleRegistry next;
+    next.setSettingsFolder(m_config.path());
+    const Ref<build::ObjectDebugger> kept = next.findRecord<build::ObjectDebugger>();
+    ASSERT_TRUE(kept);
+    const auto* rows = dynamic_cast<VectorString*>(kept->getValue(hello).get());
+    ASSERT_TRUE(rows) << "the watch row comes back on the next start";
+    EXPECT_EQ(rows->get(0), "x * 2");
+    ASSERT_TRUE(kept->getFileBreakpoints(hello));
+    EXPECT_EQ(kept->getFileBreakpoints(hello)->getBreakpoints().size(), 1u);
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 #include "archives/ui/ZipActions.h"
 #include "binformats/BinformatsClasses.h"
 #include "build/BuildClasses.h"
+#include "build/java/JavaCompileAction.h"
+#include "build/java/ui/JavaRunAction.h"
 #include "codemodel/CodeModelClasses.h"
 #include "codemodel/Formater.h"
 #include "executables/ExecutableParseAction.h"
@@ -177,6 +179,11 @@ constexpr Step kSteps[] = {
     },
     // 18. Revision archives: "convertToStgArchive" and "convertToRcsArchive".
     [](RecordingRegistry* r) { rcs::registerArchiveConversionActions(r); },
+    // 19. Java tools: "build" on a source, "run" on a source, class or applet page.
+    [](RecordingRegistry* r) {
+        build::registerJavaBuildAction(r);
+        build::registerJavaRunDebugActions(r);
+    },
 };
 
 std::mutex s_lock;

@@ -30,6 +30,8 @@
 #include "binformats/ui/PsdObjectUI.h"
 #include "build/BuildClasses.h"
 #include "build/ui/BuildObjectUI.h"
+#include "build/debugger/ui/DebuggerItemUIs.h"
+#include "build/java/ui/JavaItemUIs.h"
 #include "codemodel/CodeModelClasses.h"
 #include "codemodel/ui/CodeBrowserUI.h"
 #include "codemodel/ui/CodeModelUI.h"
@@ -119,6 +121,8 @@ void registerActionProviders()
     native::registerPEModelObjectUI(actions);
     registerEditorOptionsObjectUI(actions);
     build::registerBuildItemUIs(actions);
+    build::registerJavaItemUIs(actions);
+    build::registerDebuggerItemUIs(actions);
 
     // The viewers, with the process-wide viewer registry.
     registerDocViewerRegistryClasses();

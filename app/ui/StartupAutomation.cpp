@@ -39,6 +39,8 @@
 #include <QScrollBar>
 #include <QSocketNotifier>
 #include <QTableView>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTimer>
 #include <QWindow>
 
@@ -504,7 +506,6 @@ private:
                 return;
             m_quietSince.start();
             m_settleStarted.start();
-            m_waitOver = false;
             // A state no look gives, so that the quiet time starts with the first look.
             m_lastState = Observed();
             m_lastState.selected.clear();
@@ -556,6 +557,12 @@ private:
             return false;
         case Kind::Pause:
         case Kind::Wait:
+            return true;
+        case Kind::Line:
+            placeCaret(step.command);
+            return true;
+        case Kind::Frame:
+            selectFrame(step.command);
             return true;
         case Kind::Dialog:
             showDialogPreview(step);
@@ -767,6 +774,51 @@ private:
         }
     }
 
+    // Puts the caret of the text view beside the tree at the start of the line, with the focus.
+    void placeCaret(int line)
+    {
+        QWidget* window = mainWindow();
+        ui::JTreeControl* tree = window ? workspaceTree(window) : nullptr;
+        ui::Component* view = tree ? viewBeside(*tree) : nullptr;
+        QPlainTextEdit* text = nullptr;
+        if (view && view->getWidget())
+            for (auto* edit : view->getWidget()->findChildren<QPlainTextEdit*>())
+                if (edit->isVisible()) {
+                    text = edit;
+                    break;
+                }
+        if (!text)
+            throw IllegalStateException("no text view is shown beside the workspace tree");
+        if (line > text->document()->blockCount())
+            throw IllegalArgumentException("no line " + std::to_string(line) + "; the text has " +
+                                           std::to_string(text->document()->blockCount()));
+        QTextCursor cursor(text->document()->findBlockByNumber(line - 1));
+        text->setTextCursor(cursor);
+        text->centerCursor();
+        window->activateWindow();
+        text->setFocus(Qt::MouseFocusReason);
+    }
+
+    // Selects the frame's row in the debug window's call stack, with the focus there.
+    void selectFrame(int frame)
+    {
+        QWidget* window = mainWindow();
+        for (QTreeView* view : window ? window->findChildren<QTreeView*>() : QList<QTreeView*>()) {
+            auto* control = dynamic_cast<ui::JTreeControl*>(ui::JComponent::fromWidget(view));
+            Object* owner = control ? control->getControllingObject() : nullptr;
+            if (!view->isVisible() || !owner || !owner->isKindOf("CallStackViewer"))
+                continue;
+            if (frame > view->model()->rowCount())
+                throw IllegalArgumentException("no frame " + std::to_string(frame) + "; the stack has " +
+                                               std::to_string(view->model()->rowCount()));
+            control->requestFocus();
+            control->selectItem(
+                static_cast<ui::TreeItem>(view->model()->index(frame - 1, 0).internalPointer()));
+            return;
+        }
+        throw IllegalStateException("no call stack is shown");
+    }
+
     // Presses the key in the control that has the focus.
     void pressKey(const String& name)
     {
@@ -827,26 +879,30 @@ private:
         return out;
     }
 
-    void settle()
+    // A wait step that has not seen its text keeps the script where it is, and fails it once its
+    // time is out; true while it waits.
+    bool waitingForLogText(const Observed& now)
     {
         const StartupStep& step = m_steps[m_next - 1];
-        if (step.kind == Kind::Wait && !m_waitOver) {
-            // Until a log line holds the text; then the step settles as any other does.
-            const Observed seen = observe();
-            const std::string text = step.name.str();
-            if (std::none_of(seen.log.begin(), seen.log.end(),
-                             [&](const std::string& line) { return line.find(text) != std::string::npos; })) {
-                if (m_settleStarted.elapsed() >= static_cast<qint64>(step.command) * 1000) {
-                    m_timer.stop();
-                    fail("no log line with \"" + text + "\" after " + std::to_string(step.command) +
-                         " seconds");
-                }
-                return;
-            }
-            m_waitOver = true;
-            m_settleStarted.restart();
-        }
+        if (step.kind != Kind::Wait)
+            return false;
+        for (const std::string& line : now.log)
+            if (line.find(step.name.str()) != std::string::npos)
+                return false;
+        if (m_settleStarted.elapsed() < qint64(step.command) * 1000)
+            return true;
+        m_timer.stop();
+        m_lastState = now;
+        report();
+        fail("no log line holds \"" + step.name.str() + "\" after " + std::to_string(step.command) + " s");
+        return true;
+    }
+
+    void settle()
+    {
         Observed now = observe();
+        if (waitingForLogText(now))
+            return;
         if (!(now == m_lastState)) {
             m_lastState = std::move(now);
             m_quietSince.restart();
@@ -923,7 +979,6 @@ private:
     Observed m_lastState;
     std::size_t m_logReported = 0;
     // The text a wait step waits for has been seen.
-    bool m_waitOver = false;
     std::deque<String> m_fileAnswers;
     std::deque<String> m_folderAnswers;
     std::deque<String> m_findAnswers;

@@ -11,6 +11,10 @@
 #include "app/actions/ProjectLog.h"
 #include "app/actions/ui/DocViewerHelper.h"
 #include "app/actions/ui/ObjectActions.h"
+#include "build/debugger/DebuggerModel.h"
+#include "build/debugger/IDebugger.h"
+#include "build/java/JavaLaunchers.h"
+#include "codemodel/ParsedDocumentTree.h"
 #include "parsing/TokenDictionaryVector.h"
 
 #include "platform/runtime/CodeModule.h"
@@ -22,6 +26,7 @@
 #include "platform/runtime/Values.h"
 #include "platform/ui/Component.h"
 #include "platform/ui/FileDialog.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/Splitter.h"
 #include "platform/ui/TabSheet.h"
 #include "platform/ui/TreeControl.h"
@@ -231,6 +236,7 @@ bool TabDataFileViewer::setFile(DataFile* file)
             showTokenTab(file);
             showViewActionTabs(file);
             showRevisionTab(file);
+            showBreakpoints(file);
         } catch (const Throwable& t) {
             // The tabs built so far stay; the viewer holds no file, as for one it cannot show.
             t.showErrorMessage();
@@ -474,6 +480,12 @@ bool TabDataFileViewer::doCommand(int id)
     case kCmdRevisionDiff:
         toggleRevisionDiff();
         return true;
+    case kCmdToggleBreakpoint:
+        toggleBreakpoint();
+        return true;
+    case kCmdRunToCursor:
+        runToCursor();
+        return true;
     default:
         return focusedPane()->doCommand(id);
     }
@@ -496,6 +508,15 @@ int TabDataFileViewer::getActionState(const String& command)
         return ui::STATE_ENABLED;
     case kCmdRevisionDiff:
         return m_editor->hasInsertedRows() ? ui::STATE_ENABLED : ui::STATE_DISABLED;
+    case kCmdRunToCursor:
+        if (const Ref<build::IDebugger> debugger = build::ObjectDebugger::getGlobal()->getDebugger();
+            !debugger || debugger->isFinished())
+            return ui::STATE_DISABLED;
+        [[fallthrough]];
+    case kCmdToggleBreakpoint:
+        // The source-code family of the file types.
+        return m_file && FileType::forObject(*m_file)->getFamily() == 1 ? ui::STATE_ENABLED
+                                                                        : ui::STATE_DISABLED;
     default:
         return focusedPane()->getCommandState(id);
     }
@@ -581,6 +602,82 @@ void TabDataFileViewer::saveFileAs()
 ui::RowMarker* TabDataFileViewer::diffMarker()
 {
     return revisionDiffMarker();
+}
+
+ui::RowMarker* TabDataFileViewer::breakpointMarker()
+{
+    static const Ref<ui::RowMarker> marker = make<ui::RowMarker>(ui::RowMarker::STYLE_DOT, 0x80);
+    return marker.get();
+}
+
+void TabDataFileViewer::showBreakpoints(DataFile* file)
+{
+    if (!m_textInEditor || !file)
+        return;
+    if (const Ref<build::FileBreakpoints> breakpoints =
+            build::ObjectDebugger::getGlobal()->getFileBreakpoints(file->getPath()))
+        for (const Ref<build::Breakpoint>& breakpoint : breakpoints->getBreakpoints())
+            m_editor->addRowMarker(breakpoint->m_line - 1, breakpointMarker());
+}
+
+String TabDataFileViewer::getBreakpointObject(int line)
+{
+    if (!m_file)
+        return {};
+    constexpr int kJavaSource = 5;
+    if (FileType::forObject(*m_file)->getKind() != kJavaSource)
+        return m_file->getPath();
+    const Ref<Object> parsed = performAction("parse", m_file.get());
+    auto* file = dynamic_cast<codemodel::ObjectBlock*>(parsed.get());
+    auto* type = dynamic_cast<codemodel::ObjectNamedBlock*>(file ? file->getChildAtLine(line - 1) : nullptr);
+    if (!type || type->getName().isEmpty())
+        return {};
+    const String package = build::readJavaPackage(m_file->getPath());
+    return package.isEmpty() ? type->getName() : package + "." + type->getName();
+}
+
+bool TabDataFileViewer::caretBreakpoint(int& line, String& object)
+{
+    line = m_editor->getCaretPos().y + 1;
+    object = getBreakpointObject(line);
+    if (object.isEmpty()) {
+        ui::beep();
+        return false;
+    }
+    return true;
+}
+
+void TabDataFileViewer::toggleBreakpoint()
+{
+    int line = 0;
+    String object;
+    if (!m_file || !m_textInEditor || !caretBreakpoint(line, object))
+        return;
+    build::ObjectDebugger* model = build::ObjectDebugger::getGlobal();
+    Ref<build::IDebugger> debugger = model->getDebugger();
+    if (debugger && debugger->isFinished())
+        debugger = nullptr;
+    if (model->toggleBreakpoint(m_file->getPath(), object, line)) {
+        m_editor->addRowMarker(line - 1, breakpointMarker());
+        if (debugger)
+            debugger->setBreakpoint(object, line);
+    } else {
+        m_editor->removeRowMarker(line - 1, breakpointMarker());
+        if (debugger)
+            debugger->clearBreakpoint(object, line);
+    }
+    m_editor->repaintMarkers();
+}
+
+void TabDataFileViewer::runToCursor()
+{
+    int line = 0;
+    String object;
+    if (!m_file || !m_textInEditor || !caretBreakpoint(line, object))
+        return;
+    const Ref<build::IDebugger> debugger = build::ObjectDebugger::getGlobal()->getDebugger();
+    if (debugger && !debugger->isFinished())
+        debugger->runToCursor(object + ":" + String::valueOf(line));
 }
 
 void TabDataFileViewer::toggleRevisionDiff()
