@@ -1,0 +1,274 @@
+// The parser's structure: the statement each keyword starts, the modifier path, labels and
+// unknown first tokens, comments, and the token folding.
+#include "languages/tests/VbParse.h"
+
+#include "codemodel/Conditionals.h"
+#include "parsing/VBDictionaries.h"
+
+#include <gtest/gtest.h>
+
+namespace olv::languages {
+namespace {
+
+using parsing::kVbIs;
+using testing::outline;
+using testing::ParsedVB;
+using testing::parseVB;
+
+struct StructureCase {
+    const char* name;
+    const char* source;
+    const char* outline;
+};
+
+// One row for every statement handler, every word after a modifier, labels, unknown first
+// tokens, and closers that stand at file level: these close nothing and stay in the tree.
+const StructureCase kStructureCases[] = {
+    {"BlockIf", "If a Then\nEnd If\n", "IfConditionalC: if ( a )\n"},
+    {"Else", "If a Then\nElse\nEnd If\n", "IfConditionalC: if ( a )\nElseConditionalC: else\n"},
+    {"ElseIf", "If a Then\nElseIf b Then\nEnd If\n",
+     "IfConditionalC: if ( a )\nElseIfConditionalC: else if ( b )\n"},
+    {"For", "For i = 1 To 2\nNext i\n", "ForLoopC: for (;i=1 To 2;)\n"},
+    {"SelectCase", "Select Case n\nCase 1\nCase Else\nEnd Select\n",
+     "SwitchC: switch ( n )\n  SwitchCaseC: case 1 :\n  DefaultCaseC: default:\n"},
+    {"DoWhile", "Do While x\nLoop\n", "WhileLoopC: while ( x )\n"},
+    {"LoopUntil", "Do\nLoop Until x\n", "DoLoopC: do\n"},
+    {"WhileWend", "While x\nWend\n", "WhileLoopC: while ( x )\n"},
+    {"Resume", "Sub S()\nResume Next\nEnd Sub\n",
+     "MethodC: S()\n  UnknownExpressionC: ()\n  UnknownExpressionC: Resume Next\n"},
+    {"BareEndInCode", "Sub S()\nEnd\nEnd Sub\n",
+     "MethodC: S()\n  UnknownExpressionC: ()\n  UnknownExpressionC: End\n"},
+    {"Exit", "Sub S()\nExit Sub\nEnd Sub\n",
+     "MethodC: S()\n  UnknownExpressionC: ()\n  UnknownExpressionC: Exit Sub\n"},
+    {"GoTo", "Sub S()\nGoTo L1\nEnd Sub\n",
+     "MethodC: S()\n  UnknownExpressionC: ()\n  UnknownExpressionC: GoTo L1\n"},
+    {"With", "With a\n.b = 1\nEnd With\n", "WithBlockVB: a\n  UnknownExpressionC: a.b=1\n"},
+    {"On", "On Error Resume Next\n", "UnknownExpressionC: On Error Resume Next\n"},
+    {"Call", "Call Foo(1)\n", "UnknownExpressionC: Call Foo(1)\n"},
+    {"Set", "Set x = Nothing\n", "UnknownExpressionC: Set x=Nothing\n"},
+    {"Let", "Let y = 2\n", "UnknownExpressionC: Let y=2\n"},
+    {"Open", "Open \"f\" For Input As #1\n", "UnknownExpressionC: Open\"f\"For Input As#1\n"},
+    {"Line", "Line Input #1, s\n", "UnknownExpressionC: Line Input#1,s\n"},
+    {"Print", "Print #1, \"a\"\n", "UnknownExpressionC: Print#1,\"a\"\n"},
+    {"Close", "Close #1\n", "UnknownExpressionC: Close#1\n"},
+    {"Dim", "Dim a As Long\n", "UnknownExpressionC: Dim a As Long\n"},
+    {"ReDim", "ReDim a(5)\n", "UnknownExpressionC: ReDim a(5)\n"},
+    {"Const", "Const N = 5\n", "UnknownExpressionC: Const N=5\n"},
+    {"WithEvents", "WithEvents w As Widget\n", "UnknownExpressionC: WithEvents w As Widget\n"},
+    {"Sub", "Sub S()\nEnd Sub\n", "MethodC: S()\n  UnknownExpressionC: ()\n"},
+    {"Function", "Function F() As Long\nEnd Function\n", "MethodC: F()\n  UnknownExpressionC: ()As Long\n"},
+    {"Event", "Event Changed()\n", "UnknownExpressionC: Event Changed()\n"},
+    {"Type", "Type T\nx As Long\nEnd Type\n", "ClassC: class T\n  UnknownExpressionC: x As Long\n"},
+    {"Enum", "Enum E\nA = 1\nEnd Enum\n", "ObjectNamedBlock: E\n  UnknownExpressionC: A=1\n"},
+    {"Declare", "Declare Function F Lib \"k\" ()\n", "UnknownExpressionC: Declare Function F Lib\"k\"()\n"},
+    {"Property", "Property Get P() As Long\nEnd Property\n",
+     "MethodC: P()\n  UnknownExpressionC: ()As Long\n"},
+    {"Implements", "Implements IShape\n", "UnknownExpressionC: Implements IShape\n"},
+    {"Option", "Option Explicit\n", "UnknownExpressionC: Option Explicit\n"},
+    {"Attribute", "Attribute VB_Name = \"M\"\n", "UnknownExpressionC: Attribute VB_Name=\"M\"\n"},
+    {"Begin", "Begin VB.Form F\nCaption = \"x\"\nEnd\n",
+     "FormVB: class F : VB.Form\n  UnknownExpressionC: Caption=\"x\"\n"},
+    {"BeginProperty", "Begin VB.Form F\nBeginProperty Font\nName = \"Arial\"\nEndProperty\nEnd\n",
+     "FormVB: class F : VB.Form\n  ObjectNamedBlock: Font\n    UnknownExpressionC: Name=\"Arial\"\n"},
+    {"ClassHeader", "BEGIN\nMultiUse = -1\nEND\n", "ClassVB: class \n  UnknownExpressionC: MultiUse=-1\n"},
+    {"ModifierSub", "Public Sub S()\nEnd Sub\n", "MethodC: S()\n  UnknownExpressionC: ()\n"},
+    {"ModifierFunction", "Private Function F()\nEnd Function\n", "MethodC: F()\n  UnknownExpressionC: ()\n"},
+    {"ModifierProperty", "Friend Property Let P(v)\nEnd Property\n",
+     "MethodC: P()\n  UnknownExpressionC: (v)\n"},
+    {"ModifierEvent", "Private Event E()\n", "UnknownExpressionC: Private Event E()\n"},
+    {"ModifierType", "Public Type T\nEnd Type\n", "ClassC: class T\n"},
+    {"ModifierEnum", "Private Enum E\nEnd Enum\n", "ObjectNamedBlock: E\n"},
+    {"ModifierDeclare", "Public Declare Sub S Lib \"k\" ()\n",
+     "UnknownExpressionC: Public Declare Sub S Lib\"k\"()\n"},
+    {"ModifierName", "Public x As Long\n", "UnknownExpressionC: Public x As Long\n"},
+    {"ModifierWithEvents", "Private WithEvents w As W\n", "UnknownExpressionC: Private WithEvents w As W\n"},
+    {"ModifierConst", "Public Const C = 1\n", "UnknownExpressionC: Public Const C=1\n"},
+    {"ModifierOther", "Public 5\n", "UnknownExpressionC: Public 5\n"},
+    {"Label", "Retry:\nx = 1\n", "LabelStatementC: Retry :\nUnknownExpressionC: x=1\n"},
+    {"LineNumber", "10 x = 1\n", "UnknownExpressionC: 10 x=1\n"},
+    {"OperatorFirst", "+x\n", "UnknownExpressionC: +x\n"},
+    {"StrayNext", "Next\n", "UnknownExpressionC: Next\n"},
+    {"StrayLoop", "Loop\n", "UnknownExpressionC: Loop\n"},
+    {"StrayWend", "Wend\n", "UnknownExpressionC: Wend\n"},
+    {"StrayElse", "Else\n", "UnknownExpressionC: Else\n"},
+    {"StrayEndIf", "End If\n", "UnknownExpressionC: End If\n"},
+    {"StrayHeaderEnd", "END\n", "UnknownExpressionC: END\n"},
+    {"StrayEndProperty", "EndProperty\n", "UnknownExpressionC: EndProperty\n"},
+};
+
+class VbStatementDispatch : public ::testing::TestWithParam<StructureCase> {};
+
+TEST_P(VbStatementDispatch, BuildsItsStatement)
+{
+    EXPECT_EQ(outline(parseVB(GetParam().source)), GetParam().outline);
+}
+
+INSTANTIATE_TEST_SUITE_P(VbParserStructure, VbStatementDispatch, ::testing::ValuesIn(kStructureCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A token as the folding left it: a group as its parts in brackets, a keyword with a "k:" in front,
+// an operator with "o:".
+std::string describe(const TokenDictionary& d, Token t)
+{
+    if (t.isGroup()) {
+        std::string out = "[";
+        for (const Token part : d.getGroupTokens(t))
+            out += (out.size() > 1 ? " " : "") + describe(d, part);
+        return out + "]";
+    }
+    const std::string text(d.getText(t));
+    if (t.isKeyword())
+        return "k:" + text;
+    if (t.isOperator())
+        return "o:" + text;
+    return text;
+}
+
+// The folded tokens of the file's first statement, which the parser keeps as they are.
+std::string firstStatement(const ParsedVB& parsed)
+{
+    auto* unknown = asKindOf<codemodel::UnknownExpressionC>(parsed.file->getChild(1));
+    return unknown ? describe(parsed.dictionary(), unknown->getTokens()) : "(no unknown statement)";
+}
+
+struct FoldCase {
+    const char* name;
+    const char* source;
+    const char* tokens;
+};
+
+const FoldCase kFoldCases[] = {
+    {"MemberChainNests", "a.b.c = 1\n", "[[[a o:. b] o:. c] o:= 1]"},
+    {"BangMember", "x = rs!Name\n", "[x o:= [rs o:! Name]]"},
+    {"MeMember", "Me.Caption = 1\n", "[[k:Me o:. Caption] o:= 1]"},
+    {"KeywordMember", "rs.Close x\n", "[[rs o:. k:Close] x]"},
+    {"BracketName", "x = a.[my field]\n", "[x o:= [a o:. [o:[ my   field o:]]]]"},
+    {"BracketEndsAtLineEnd", "x = a.[open\ny = 2\n", "[x o:= [a o:. [o:[ open]]]"},
+    {"BraceGroup", "x = {1-2}\n", "[x o:= [o:{ 1 o:- 2 o:}]]"},
+    {"BraceEndsAtLineEnd", "x = {1-2\ny = 2\n", "[x o:= [o:{ 1 o:- 2]]"},
+    {"AndOrMod", "x = a And b Or c Mod d\n", "[x o:= a o:&& b o:|| c o:% d]"},
+    {"Not", "x = Not a\n", "[x o:= o:! a]"},
+    {"IsNotIsNotEqual", "x = a Is Not Nothing\n", "[x o:= a o:<> k:Nothing]"},
+    {"IsIsEqual", "x = a Is Nothing\n", "[x o:= a o:== k:Nothing]"},
+    {"IsBeforeComparisonStays", "x = Is > 3\n", "[x o:= k:Is o:> 3]"},
+    {"XorEqvImpLikeStay", "x = a Xor b Eqv c Imp d Like e\n", "[x o:= a k:Xor b k:Eqv c k:Imp d k:Like e]"},
+    {"Decimal", "x = 1.5\n", "[x o:= [1 o:. 5]]"},
+    {"NumberThenMember", "x = 1 .y\n", "[x o:= 1 o:. y]"},
+    {"KeywordsInAnyCase", "x = a AND b or NOT c\n", "[x o:= a o:&& b o:|| o:! c]"},
+    {"LastOnLineNotFolded", "x = a And\n", "[x o:= a k:And]"},
+    {"HexNumber", "x = &H1F& + 1\n", "[x o:= &H1F o:& o:+ 1]"},
+    {"TypeSuffixStays", "x! = 1\n", "[x o:! o:= 1]"},
+};
+
+class VbTokenFolding : public ::testing::TestWithParam<FoldCase> {};
+
+TEST_P(VbTokenFolding, FoldsAsVbReadsIt)
+{
+    EXPECT_EQ(firstStatement(parseVB(GetParam().source)), GetParam().tokens);
+}
+
+INSTANTIATE_TEST_SUITE_P(VbParserStructure, VbTokenFolding, ::testing::ValuesIn(kFoldCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(VbParserStructure, LeadingDotInsideWithIsAMemberOfTheWithObject)
+{
+    const auto parsed =
+        parseVB("With frm\n  .Caption = 1\n  x = .Left + a.Top\n  y = f(1).z\nEnd With\n.Caption = 2\n");
+    const auto* with = asKindOf<WithBlockVB>(parsed.file->getChild(1));
+    ASSERT_NE(with, nullptr) << outline(parsed);
+    const TokenDictionary& d = parsed.dictionary();
+    const auto tokensOf = [&](int i) {
+        return describe(d, asKindOf<codemodel::UnknownExpressionC>(with->getChild(i))->getTokens());
+    };
+    EXPECT_EQ(tokensOf(0), "[[frm o:. Caption] o:= 1]");
+    EXPECT_EQ(tokensOf(1), "[x o:= [frm o:. Left] o:+ [a o:. Top]]");
+    // After ")" the dot is a member of what stands before it.
+    EXPECT_EQ(tokensOf(2), "[y o:= f o:( 1 o:) o:. z]");
+    // Outside the block the dot stays as written.
+    EXPECT_EQ(describe(d, asKindOf<codemodel::UnknownExpressionC>(parsed.file->getChild(2))->getTokens()),
+              "[o:. Caption o:= 2]");
+}
+
+TEST(VbParserStructure, InnerWithGivesTheOuterWithObjectBack)
+{
+    const auto parsed = parseVB("With a\n  With b\n    .x = 1\n  End With\n  .y = 2\nEnd With\n");
+    const auto* outer = asKindOf<WithBlockVB>(parsed.file->getChild(1));
+    ASSERT_NE(outer, nullptr) << outline(parsed);
+    ASSERT_EQ(outer->getChildCount(), 2) << outline(parsed);
+    const TokenDictionary& d = parsed.dictionary();
+    const auto* inner = asKindOf<WithBlockVB>(outer->getChild(0));
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(describe(d, asKindOf<codemodel::UnknownExpressionC>(inner->getChild(0))->getTokens()),
+              "[[b o:. x] o:= 1]");
+    EXPECT_EQ(describe(d, asKindOf<codemodel::UnknownExpressionC>(outer->getChild(1))->getTokens()),
+              "[[a o:. y] o:= 2]");
+}
+
+TEST(VbParserStructure, ConsecutiveCommentsAreOneCommentAndATrailingOneStandsBeforeItsStatement)
+{
+    const auto parsed = parseVB("' one\n' two\nRem three\nx = 1 ' four\n' five\ny = 2\n");
+    EXPECT_EQ(outline(parsed), "ObjectComment:  one\nObjectComment:  four\nUnknownExpressionC: x=1\n"
+                               "ObjectComment:  five\nUnknownExpressionC: y=2\n");
+    const auto* first = asKindOf<codemodel::ObjectComment>(parsed.file->getChild(1));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->getCommentCount(), 3);
+    EXPECT_EQ(parsed.dictionary().toString(first->getComment(2)).str(), "Rem three");
+    // The comment's tokens are not the statement's.
+    const auto* statement = asKindOf<codemodel::UnknownExpressionC>(parsed.file->getChild(3));
+    ASSERT_NE(statement, nullptr);
+    EXPECT_EQ(describe(parsed.dictionary(), statement->getTokens()), "[x o:= 1]");
+}
+
+TEST(VbParserStructure, ColonSeparatesStatementsButNotANamedArgument)
+{
+    EXPECT_EQ(outline(parseVB("a = 1: b = 2\nMsgBox Prompt:=\"x\"\n")),
+              "UnknownExpressionC: a=1\nUnknownExpressionC: b=2\nUnknownExpressionC: MsgBox Prompt:=\"x\"\n");
+}
+
+// VB reads keywords in any case; only the capital BEGIN and END are the class header's words.
+TEST(VbParserStructure, KeywordsMatchInAnyCase)
+{
+    EXPECT_EQ(outline(parseVB("sub s()\n  if a then\n  end if\nEND SUB\n")),
+              "MethodC: s()\n  UnknownExpressionC: ()\n  IfConditionalC: if ( a )\n");
+    EXPECT_EQ(outline(parseVB("begin VB.Form f\nend\nBEGIN\nEND\n")),
+              "FormVB: class f : VB.Form\nClassVB: class \n");
+}
+
+TEST(VbParserStructure, BlocksEndOnTheLinesOfTheirClosers)
+{
+    const auto parsed =
+        parseVB("Sub S()\n  For i = 1 To 2\n    If a Then\n    Else\n    End If\n  Next\nEnd Sub\n");
+    const auto* sub = asKindOf<codemodel::ObjectBlock>(parsed.file->getChild(1));
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(sub->getLineFirst(), 0);
+    EXPECT_EQ(sub->getLineLast(), 6);
+    EXPECT_EQ(sub->getState(), 0);
+    const auto* loop = asKindOf<codemodel::ObjectBlock>(sub->getChild(1));
+    ASSERT_NE(loop, nullptr);
+    EXPECT_EQ(loop->getLineFirst(), 1);
+    EXPECT_EQ(loop->getLineLast(), 5);
+    const auto* ifBlock = asKindOf<codemodel::ObjectBlock>(loop->getChild(0));
+    const auto* elseBlock = asKindOf<codemodel::ObjectBlock>(loop->getChild(1));
+    ASSERT_NE(ifBlock, nullptr);
+    ASSERT_NE(elseBlock, nullptr);
+    EXPECT_EQ(ifBlock->getLineLast(), 3);
+    EXPECT_EQ(elseBlock->getLineFirst(), 3);
+    EXPECT_EQ(elseBlock->getLineLast(), 4);
+    // A block the file leaves open ends with it, marked as never closed.
+    const auto open = parseVB("Sub S()\n  x = 1\n");
+    const auto* unclosed = asKindOf<codemodel::ObjectBlock>(open.file->getChild(1));
+    ASSERT_NE(unclosed, nullptr);
+    EXPECT_EQ(unclosed->getState(), codemodel::ObjectBlock::kStateNotClosed);
+    EXPECT_EQ(unclosed->getLineLast(), 1);
+}
+
+TEST(VbParserStructure, AStrayCloserLeavesTheRestOfTheFileRead)
+{
+    const auto parsed = parseVB("x = 1\nNext\nWend\nEND\nElse\nSub S()\nEnd Sub\n");
+    EXPECT_EQ(outline(parsed), "UnknownExpressionC: x=1\nUnknownExpressionC: Next\nUnknownExpressionC: Wend\n"
+                               "UnknownExpressionC: END\nUnknownExpressionC: Else\nMethodC: S()\n"
+                               "  UnknownExpressionC: ()\n");
+}
+
+} // namespace
+} // namespace olv::languages
