@@ -1,0 +1,78 @@
+// The hand-written corpus: every file tokenizes back to its bytes, and parses into a tree that
+// keeps every line and whose blocks end where the file's closing statements stand.
+#include "languages/tests/VbCorpus.h"
+
+#include "testing/TokenText.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace olv::languages {
+namespace {
+
+using namespace testing;
+
+class VbCorpus : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(VbCorpus, TokensGiveTheFileBack)
+{
+    const std::string text = readVBFile(GetParam());
+    auto tokenizer = make<parsing::TokenizerVB>();
+    EXPECT_EQ(olv::testing::rebuild(*tokenizer->getDictionary(), olv::testing::tokenize(*tokenizer, text)), text);
+}
+
+void collectBlocks(Object* object, std::set<const Object*>& seen, std::vector<BlockSpan>& spans,
+                   std::vector<std::string>& unclosed)
+{
+    auto* block = asKindOf<codemodel::ObjectBlock>(object);
+    if (!block || !seen.insert(block).second)
+        return;
+    if (block->getLineFirst() >= 0 && !asKindOf<codemodel::ObjectFileBlock>(block)) {
+        spans.push_back({block->getLineFirst(), block->getLineLast()});
+        if (block->getState() == codemodel::ObjectBlock::kStateNotClosed)
+            unclosed.push_back(block->toString().str());
+    }
+    for (int i = 0; i < block->getChildCount(); ++i)
+        collectBlocks(block->getChild(i), seen, spans, unclosed);
+}
+
+TEST_P(VbCorpus, EveryLineIsInTheTreeAndBlocksCloseAtTheirClosers)
+{
+    const std::string text = readVBFile(GetParam());
+    std::set<int> placed;
+    const ParsedVB parsed = parseVB(text, [&](Object*, int line) { placed.insert(line); });
+    ASSERT_TRUE(parsed.file);
+
+    std::vector<BlockSpan> spans;
+    std::vector<std::string> unclosed;
+    std::set<const Object*> seen;
+    collectBlocks(parsed.file.get(), seen, spans, unclosed);
+    std::sort(spans.begin(), spans.end());
+    EXPECT_EQ(spans, expectedBlocks(text));
+    EXPECT_TRUE(unclosed.empty()) << unclosed.front();
+
+    // A line is in the tree when a statement or comment starts on it, a block ends on it, or it
+    // goes on the statement of the line before ("_").
+    for (const BlockSpan& span : spans)
+        placed.insert(span.last);
+    const std::vector<std::string> lines = physicalLines(text);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (trimmed(lines[i]).empty())
+            continue;
+        const std::string before = i > 0 ? trimmed(withoutComment(lines[i - 1])) : "";
+        const bool continued = before.size() >= 2 && before.substr(before.size() - 2) == " _";
+        EXPECT_TRUE(placed.count(static_cast<int>(i)) || continued)
+            << GetParam() << ":" << i + 1 << ": " << lines[i];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(VbParserStructure, VbCorpus, ::testing::ValuesIn(corpusFiles()),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             name.erase(std::remove(name.begin(), name.end(), '.'), name.end());
+                             return name;
+                         });
+
+} // namespace
+} // namespace olv::languages
