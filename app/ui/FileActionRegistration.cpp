@@ -14,6 +14,7 @@
 #include "codemodel/Formater.h"
 #include "executables/ExecutableParseAction.h"
 #include "javaclass/JavaClassClasses.h"
+#include "languages/vb/VBClasses.h"
 #include "parsing/ParsingClasses.h"
 #include "rcs/ui/ArchiveConversionActions.h"
 #include "resources/ParserBmp.h"
@@ -120,6 +121,7 @@ constexpr Step kSteps[] = {
         codemodel::registerCodeModel();
         binformats::registerParserBinaryClasses();
         registerFileActionClasses();
+        languages::registerVBClasses();
     },
     // 2. The object-file "parse".
     [](RecordingRegistry* r) { add<ObjectFileParseAction>(r); },

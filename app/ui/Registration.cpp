@@ -34,6 +34,7 @@
 #include "cparser/CParserClasses.h"
 #include "javaclass/JavaClassClasses.h"
 #include "javaclass/ui/JavaInstructionObjectUI.h"
+#include "languages/vb/VBClasses.h"
 #include "native/NativeClasses.h"
 #include "native/ui/PEModelObjectUI.h"
 #include "net/NetClasses.h"
@@ -45,6 +46,7 @@
 #include "resources/ui/BmpObjectUI.h"
 #include "resources/ui/DialogBuilder.h"
 #include "resources/ui/ResourceObjectUI.h"
+#include "resources/ui/VbFormObjectUI.h"
 #include "workspace/WorkspaceClasses.h"
 #include "workspace/ui/CppJavaTreeViewer.h"
 #include "workspace/ui/FileSetBrowser.h"
@@ -92,6 +94,7 @@ void registerActionProviders()
     parsing::registerParsingClasses();
     codemodel::registerCodeModel();
     cparser::registerParserClasses();
+    languages::registerVBClasses();
     registerClass<HarboApp>();
 
     // The per-class handlers, with the process-wide ObjectActions.
@@ -113,6 +116,7 @@ void registerActionProviders()
     codemodel::registerTokenObjectActions(actions);
     codemodel::registerCodeModelActions(actions);
     native::registerPEModelObjectUI(actions);
+    resources::registerVbFormObjectUI(actions);
     registerEditorOptionsObjectUI(actions);
 
     // The viewers, with the process-wide viewer registry.
