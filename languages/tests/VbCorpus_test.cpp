@@ -19,7 +19,8 @@ TEST_P(VbCorpus, TokensGiveTheFileBack)
 {
     const std::string text = readVBFile(GetParam());
     auto tokenizer = make<parsing::TokenizerVB>();
-    EXPECT_EQ(olv::testing::rebuild(*tokenizer->getDictionary(), olv::testing::tokenize(*tokenizer, text)), text);
+    EXPECT_EQ(olv::testing::rebuild(*tokenizer->getDictionary(), olv::testing::tokenize(*tokenizer, text)),
+              text);
 }
 
 void collectBlocks(Object* object, std::set<const Object*>& seen, std::vector<BlockSpan>& spans,
