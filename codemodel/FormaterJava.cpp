@@ -288,7 +288,7 @@ void FormaterJava::formatExpressionNow(ExpressionC* e, bool parenthesize, bool i
         thenExpression(binary->getLeft(), operands);
         then([this, binary] {
             m_writer.ensureSpace();
-            m_writer.write(operatorText(binary->getOperator()));
+            m_writer.write(operatorText(*binary, binary->getOperator()));
             m_writer.ensureSpace();
         });
         thenExpression(binary->getRight(), operands);

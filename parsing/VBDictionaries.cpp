@@ -264,6 +264,26 @@ std::uint16_t vbOperatorFlags(Token token)
     return op ? op->getFlags() : 0;
 }
 
+int vbSuffixType(Token suffix)
+{
+    switch (suffix.isOperator() ? suffix.getId() : 0) {
+    case kOpAnd:
+        return kVbLong;
+    case kVbOpDollar:
+        return kVbString;
+    case kOpModulo:
+        return kVbInteger;
+    case kOpNot:
+        return kVbSingle;
+    case kOpHash:
+        return kVbDouble;
+    case kVbOpAt:
+        return kVbCurrency;
+    default:
+        return 0;
+    }
+}
+
 VBTokenDictionary::VBTokenDictionary() : Extends(tables().keywordDictionary, tables().operatorDictionary)
 {
     setNameIdRange(kFirstNameId);

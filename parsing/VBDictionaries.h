@@ -185,6 +185,9 @@ int findVBKeyword(std::string_view word);
 std::uint32_t vbKeywordFlags(Token token);
 // The operator's flag word (0 for a token that is no VB operator).
 std::uint16_t vbOperatorFlags(Token token);
+// The type keyword a type-suffix character stands for ("&" Long, "$" String, "%" Integer,
+// "!" Single, "#" Double, "@" Currency); 0 for any other token.
+int vbSuffixType(Token suffix);
 
 // A tokenized document's VB dictionary: the shared keyword and operator dictionaries, names
 // numbered from 66 without an upper bound.

@@ -26,6 +26,9 @@ TEST_P(VbCorpus, TokensGiveTheFileBack)
 void collectBlocks(Object* object, std::set<const Object*>& seen, std::vector<BlockSpan>& spans,
                    std::vector<std::string>& unclosed)
 {
+    // An enumeration is one statement from Enum to End Enum.
+    if (auto* enumeration = asKindOf<codemodel::EnumC>(object); enumeration && seen.insert(object).second)
+        spans.push_back({enumeration->getLineFirst(), enumeration->getLineLast()});
     auto* block = asKindOf<codemodel::ObjectBlock>(object);
     if (!block || !seen.insert(block).second)
         return;
@@ -57,6 +60,11 @@ TEST_P(VbCorpus, EveryLineIsInTheTreeAndBlocksCloseAtTheirClosers)
     // goes on the statement of the line before ("_").
     for (const BlockSpan& span : spans)
         placed.insert(span.last);
+    const Ref<VectorObject> children = parsed.file->getChildren();
+    for (const Ref<Object>& child : *children)
+        if (auto* enumeration = asKindOf<codemodel::EnumC>(child.get()))
+            for (int line = enumeration->getLineFirst(); line <= enumeration->getLineLast(); ++line)
+                placed.insert(line);
     const std::vector<std::string> lines = physicalLines(text);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (trimmed(lines[i]).empty())

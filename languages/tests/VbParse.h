@@ -59,6 +59,38 @@ inline ParsedVB parseVB(std::string_view text, ParserVB::PlacedObject listener =
     return parsed;
 }
 
+// A token as the folding left it: a group as its parts in brackets, a keyword with a "k:" in
+// front, an operator with "o:".
+inline std::string describe(const TokenDictionary& d, Token t)
+{
+    if (t.isGroup()) {
+        std::string out = "[";
+        for (const Token part : d.getGroupTokens(t))
+            out += (out.size() > 1 ? " " : "") + describe(d, part);
+        return out + "]";
+    }
+    const std::string text(d.getText(t));
+    if (t.isKeyword())
+        return "k:" + text;
+    if (t.isOperator())
+        return "o:" + text;
+    return text;
+}
+
+// The significant tokens of the text as the parser reads them (folded), separated by blanks.
+inline std::string foldedTokens(std::string_view text)
+{
+    registerAll();
+    const Ref<TokenizeObject> doc = tokenizeVB(text);
+    auto parser = make<ParserVB>();
+    parser->setInput(doc.get());
+    parser->pushContainer(make<codemodel::ObjectBlock>().get());
+    std::string out;
+    for (Token t = parser->nextToken(); !t.isEmpty(); t = parser->nextToken())
+        out += (out.empty() ? "" : " ") + describe(*doc->getDictionary(), t);
+    return out;
+}
+
 inline std::string readVBFile(const std::string& name)
 {
     const std::vector<std::uint8_t> bytes = readFileBytes(String(std::string(OLV_VB_DATA_DIR "/") + name));

@@ -62,7 +62,7 @@ TEST(VbParserHostile, AMillionMembersOnOneLine)
     const ParsedVB parsed = parseVB("x = " + repeated("a.", 1000000) + "b\ny = 2\n");
     ASSERT_EQ(parsed.file->getChildCount(), 3);
     EXPECT_EQ(outline(parsed).substr(outline(parsed).rfind('\n', outline(parsed).size() - 2) + 1),
-              "UnknownExpressionC: y=2\n");
+              "AssignmentExpressionC: y = 2\n");
 }
 
 TEST(VbParserHostile, UnclosedGroupsEndWithTheirLine)

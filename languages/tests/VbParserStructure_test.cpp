@@ -34,15 +34,11 @@ const StructureCase kStructureCases[] = {
     {"DoWhile", "Do While x\nLoop\n", "WhileLoopC: while ( x )\n"},
     {"LoopUntil", "Do\nLoop Until x\n", "DoLoopC: do\n"},
     {"WhileWend", "While x\nWend\n", "WhileLoopC: while ( x )\n"},
-    {"Resume", "Sub S()\nResume Next\nEnd Sub\n",
-     "MethodC: S()\n  UnknownExpressionC: ()\n  UnknownExpressionC: Resume Next\n"},
-    {"BareEndInCode", "Sub S()\nEnd\nEnd Sub\n",
-     "MethodC: S()\n  UnknownExpressionC: ()\n  UnknownExpressionC: End\n"},
-    {"Exit", "Sub S()\nExit Sub\nEnd Sub\n",
-     "MethodC: S()\n  UnknownExpressionC: ()\n  UnknownExpressionC: Exit Sub\n"},
-    {"GoTo", "Sub S()\nGoTo L1\nEnd Sub\n",
-     "MethodC: S()\n  UnknownExpressionC: ()\n  UnknownExpressionC: GoTo L1\n"},
-    {"With", "With a\n.b = 1\nEnd With\n", "WithBlockVB: a\n  UnknownExpressionC: a.b=1\n"},
+    {"Resume", "Sub S()\nResume Next\nEnd Sub\n", "MethodC: S()\n  UnknownExpressionC: Resume Next\n"},
+    {"BareEndInCode", "Sub S()\nEnd\nEnd Sub\n", "MethodC: S()\n  UnknownExpressionC: End\n"},
+    {"Exit", "Sub S()\nExit Sub\nEnd Sub\n", "MethodC: S()\n  UnknownExpressionC: Exit Sub\n"},
+    {"GoTo", "Sub S()\nGoTo L1\nEnd Sub\n", "MethodC: S()\n  UnknownExpressionC: GoTo L1\n"},
+    {"With", "With a\n.b = 1\nEnd With\n", "WithBlockVB: a\n  AssignmentExpressionC: a.b = 1\n"},
     {"On", "On Error Resume Next\n", "UnknownExpressionC: On Error Resume Next\n"},
     {"Call", "Call Foo(1)\n", "UnknownExpressionC: Call Foo(1)\n"},
     {"Set", "Set x = Nothing\n", "UnknownExpressionC: Set x=Nothing\n"},
@@ -51,40 +47,39 @@ const StructureCase kStructureCases[] = {
     {"Line", "Line Input #1, s\n", "UnknownExpressionC: Line Input#1,s\n"},
     {"Print", "Print #1, \"a\"\n", "UnknownExpressionC: Print#1,\"a\"\n"},
     {"Close", "Close #1\n", "UnknownExpressionC: Close#1\n"},
-    {"Dim", "Dim a As Long\n", "UnknownExpressionC: Dim a As Long\n"},
-    {"ReDim", "ReDim a(5)\n", "UnknownExpressionC: ReDim a(5)\n"},
-    {"Const", "Const N = 5\n", "UnknownExpressionC: Const N=5\n"},
-    {"WithEvents", "WithEvents w As Widget\n", "UnknownExpressionC: WithEvents w As Widget\n"},
-    {"Sub", "Sub S()\nEnd Sub\n", "MethodC: S()\n  UnknownExpressionC: ()\n"},
-    {"Function", "Function F() As Long\nEnd Function\n", "MethodC: F()\n  UnknownExpressionC: ()As Long\n"},
-    {"Event", "Event Changed()\n", "UnknownExpressionC: Event Changed()\n"},
-    {"Type", "Type T\nx As Long\nEnd Type\n", "ClassC: class T\n  UnknownExpressionC: x As Long\n"},
-    {"Enum", "Enum E\nA = 1\nEnd Enum\n", "ObjectNamedBlock: E\n  UnknownExpressionC: A=1\n"},
-    {"Declare", "Declare Function F Lib \"k\" ()\n", "UnknownExpressionC: Declare Function F Lib\"k\"()\n"},
-    {"Property", "Property Get P() As Long\nEnd Property\n",
-     "MethodC: P()\n  UnknownExpressionC: ()As Long\n"},
+    {"Dim", "Dim a As Long\n", "VariableC: int a\n"},
+    {"ReDim", "ReDim a(5)\n", "ObjectCallC: a . ReDim(0, 5)\n"},
+    {"Const", "Const N = 5\n", "VariableInitializerC: int N = 5\n"},
+    {"WithEvents", "WithEvents w As Widget\n", "VariableC: Object w\n"},
+    {"Sub", "Sub S()\nEnd Sub\n", "MethodC: S()\n"},
+    {"Function", "Function F() As Long\nEnd Function\n", "MethodC: F()\n"},
+    {"Event", "Event Changed()\n", "MethodC: Changed()\n"},
+    {"Type", "Type T\nx As Long\nEnd Type\n", "ClassC: class T\n"},
+    {"Enum", "Enum E\nA = 1\nEnd Enum\n", "EnumC: enum E\n"},
+    {"Declare", "Declare Function F Lib \"k\" ()\n", "MethodC: F()\n  UnknownExpressionC: Lib\"k\"\n"},
+    {"Property", "Property Get P() As Long\nEnd Property\n", "MethodC: P()\n"},
     {"Implements", "Implements IShape\n", "UnknownExpressionC: Implements IShape\n"},
     {"Option", "Option Explicit\n", "UnknownExpressionC: Option Explicit\n"},
     {"Attribute", "Attribute VB_Name = \"M\"\n", "UnknownExpressionC: Attribute VB_Name=\"M\"\n"},
     {"Begin", "Begin VB.Form F\nCaption = \"x\"\nEnd\n",
-     "FormVB: class F : VB.Form\n  UnknownExpressionC: Caption=\"x\"\n"},
+     "FormVB: class F : VB.Form\n  AssignmentExpressionC: Caption = \"x\"\n"},
     {"BeginProperty", "Begin VB.Form F\nBeginProperty Font\nName = \"Arial\"\nEndProperty\nEnd\n",
-     "FormVB: class F : VB.Form\n  ObjectNamedBlock: Font\n    UnknownExpressionC: Name=\"Arial\"\n"},
-    {"ClassHeader", "BEGIN\nMultiUse = -1\nEND\n", "ClassVB: class \n  UnknownExpressionC: MultiUse=-1\n"},
-    {"ModifierSub", "Public Sub S()\nEnd Sub\n", "MethodC: S()\n  UnknownExpressionC: ()\n"},
-    {"ModifierFunction", "Private Function F()\nEnd Function\n", "MethodC: F()\n  UnknownExpressionC: ()\n"},
-    {"ModifierProperty", "Friend Property Let P(v)\nEnd Property\n",
-     "MethodC: P()\n  UnknownExpressionC: (v)\n"},
-    {"ModifierEvent", "Private Event E()\n", "UnknownExpressionC: Private Event E()\n"},
+     "FormVB: class F : VB.Form\n  ObjectNamedBlock: Font\n    AssignmentExpressionC: Name = \"Arial\"\n"},
+    {"ClassHeader", "BEGIN\nMultiUse = -1\nEND\n",
+     "ClassVB: class \n  AssignmentExpressionC: MultiUse = -1\n"},
+    {"ModifierSub", "Public Sub S()\nEnd Sub\n", "MethodC: S()\n"},
+    {"ModifierFunction", "Private Function F()\nEnd Function\n", "MethodC: F()\n"},
+    {"ModifierProperty", "Friend Property Let P(v)\nEnd Property\n", "MethodC: P(Variant v)\n"},
+    {"ModifierEvent", "Private Event E()\n", "MethodC: E()\n"},
     {"ModifierType", "Public Type T\nEnd Type\n", "ClassC: class T\n"},
-    {"ModifierEnum", "Private Enum E\nEnd Enum\n", "ObjectNamedBlock: E\n"},
+    {"ModifierEnum", "Private Enum E\nEnd Enum\n", "EnumC: enum E\n"},
     {"ModifierDeclare", "Public Declare Sub S Lib \"k\" ()\n",
-     "UnknownExpressionC: Public Declare Sub S Lib\"k\"()\n"},
-    {"ModifierName", "Public x As Long\n", "UnknownExpressionC: Public x As Long\n"},
-    {"ModifierWithEvents", "Private WithEvents w As W\n", "UnknownExpressionC: Private WithEvents w As W\n"},
-    {"ModifierConst", "Public Const C = 1\n", "UnknownExpressionC: Public Const C=1\n"},
+     "MethodC: S()\n  UnknownExpressionC: Lib\"k\"\n"},
+    {"ModifierName", "Public x As Long\n", "VariableC: int x\n"},
+    {"ModifierWithEvents", "Private WithEvents w As W\n", "VariableC: Object w\n"},
+    {"ModifierConst", "Public Const C = 1\n", "VariableInitializerC: int C = 1\n"},
     {"ModifierOther", "Public 5\n", "UnknownExpressionC: Public 5\n"},
-    {"Label", "Retry:\nx = 1\n", "LabelStatementC: Retry :\nUnknownExpressionC: x=1\n"},
+    {"Label", "Retry:\nx = 1\n", "LabelStatementC: Retry :\nAssignmentExpressionC: x = 1\n"},
     {"LineNumber", "10 x = 1\n", "UnknownExpressionC: 10 x=1\n"},
     {"OperatorFirst", "+x\n", "UnknownExpressionC: +x\n"},
     {"StrayNext", "Next\n", "UnknownExpressionC: Next\n"},
@@ -106,31 +101,6 @@ TEST_P(VbStatementDispatch, BuildsItsStatement)
 INSTANTIATE_TEST_SUITE_P(VbParserStructure, VbStatementDispatch, ::testing::ValuesIn(kStructureCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A token as the folding left it: a group as its parts in brackets, a keyword with a "k:" in front,
-// an operator with "o:".
-std::string describe(const TokenDictionary& d, Token t)
-{
-    if (t.isGroup()) {
-        std::string out = "[";
-        for (const Token part : d.getGroupTokens(t))
-            out += (out.size() > 1 ? " " : "") + describe(d, part);
-        return out + "]";
-    }
-    const std::string text(d.getText(t));
-    if (t.isKeyword())
-        return "k:" + text;
-    if (t.isOperator())
-        return "o:" + text;
-    return text;
-}
-
-// The folded tokens of the file's first statement, which the parser keeps as they are.
-std::string firstStatement(const ParsedVB& parsed)
-{
-    auto* unknown = asKindOf<codemodel::UnknownExpressionC>(parsed.file->getChild(1));
-    return unknown ? describe(parsed.dictionary(), unknown->getTokens()) : "(no unknown statement)";
-}
-
 struct FoldCase {
     const char* name;
     const char* source;
@@ -138,33 +108,34 @@ struct FoldCase {
 };
 
 const FoldCase kFoldCases[] = {
-    {"MemberChainNests", "a.b.c = 1\n", "[[[a o:. b] o:. c] o:= 1]"},
-    {"BangMember", "x = rs!Name\n", "[x o:= [rs o:! Name]]"},
-    {"MeMember", "Me.Caption = 1\n", "[[k:Me o:. Caption] o:= 1]"},
-    {"KeywordMember", "rs.Close x\n", "[[rs o:. k:Close] x]"},
-    {"BracketName", "x = a.[my field]\n", "[x o:= [a o:. [o:[ my   field o:]]]]"},
-    {"BracketEndsAtLineEnd", "x = a.[open\ny = 2\n", "[x o:= [a o:. [o:[ open]]]"},
-    {"BraceGroup", "x = {1-2}\n", "[x o:= [o:{ 1 o:- 2 o:}]]"},
-    {"BraceEndsAtLineEnd", "x = {1-2\ny = 2\n", "[x o:= [o:{ 1 o:- 2]]"},
-    {"AndOrMod", "x = a And b Or c Mod d\n", "[x o:= a o:&& b o:|| c o:% d]"},
-    {"Not", "x = Not a\n", "[x o:= o:! a]"},
-    {"IsNotIsNotEqual", "x = a Is Not Nothing\n", "[x o:= a o:<> k:Nothing]"},
-    {"IsIsEqual", "x = a Is Nothing\n", "[x o:= a o:== k:Nothing]"},
-    {"IsBeforeComparisonStays", "x = Is > 3\n", "[x o:= k:Is o:> 3]"},
-    {"XorEqvImpLikeStay", "x = a Xor b Eqv c Imp d Like e\n", "[x o:= a k:Xor b k:Eqv c k:Imp d k:Like e]"},
-    {"Decimal", "x = 1.5\n", "[x o:= [1 o:. 5]]"},
-    {"NumberThenMember", "x = 1 .y\n", "[x o:= 1 o:. y]"},
-    {"KeywordsInAnyCase", "x = a AND b or NOT c\n", "[x o:= a o:&& b o:|| o:! c]"},
-    {"LastOnLineNotFolded", "x = a And\n", "[x o:= a k:And]"},
-    {"HexNumber", "x = &H1F& + 1\n", "[x o:= &H1F o:& o:+ 1]"},
-    {"TypeSuffixStays", "x! = 1\n", "[x o:! o:= 1]"},
+    {"MemberChainNests", "a.b.c = 1\n", "[[a o:. b] o:. c] o:= 1"},
+    {"BangMember", "x = rs!Name\n", "x o:= [rs o:! Name]"},
+    {"MeMember", "Me.Caption = 1\n", "[k:Me o:. Caption] o:= 1"},
+    {"KeywordMember", "rs.Close x\n", "[rs o:. k:Close] x"},
+    {"BracketName", "x = a.[my field]\n", "x o:= [a o:. [o:[ my   field o:]]]"},
+    {"BracketEndsAtLineEnd", "x = a.[open\ny = 2\n", "x o:= [a o:. [o:[ open]] y o:= 2"},
+    {"BraceGroup", "x = {1-2}\n", "x o:= [o:{ 1 o:- 2 o:}]"},
+    {"BraceEndsAtLineEnd", "x = {1-2\ny = 2\n", "x o:= [o:{ 1 o:- 2] y o:= 2"},
+    {"AndOrAndModStays", "x = a And b Or c Mod d\n", "x o:= a o:&& b o:|| c k:Mod d"},
+    {"Not", "x = Not a\n", "x o:= o:! a"},
+    {"IsNotIsNotEqual", "x = a Is Not Nothing\n", "x o:= a o:<> k:Nothing"},
+    {"IsIsEqual", "x = a Is Nothing\n", "x o:= a o:== k:Nothing"},
+    {"IsBeforeComparisonStays", "x = Is > 3\n", "x o:= k:Is o:> 3"},
+    {"XorEqvImpLikeStay", "x = a Xor b Eqv c Imp d Like e\n", "x o:= a k:Xor b k:Eqv c k:Imp d k:Like e"},
+    {"Decimal", "x = 1.5\n", "x o:= [1 o:. 5]"},
+    {"NumberThenMember", "x = 1 .y\n", "x o:= 1 o:. y"},
+    {"KeywordsInAnyCase", "x = a AND b or NOT c\n", "x o:= a o:&& b o:|| o:! c"},
+    {"LastOnLineNotFolded", "x = a And\n", "x o:= a k:And"},
+    {"TypeSuffixJoinsItsOperand", "x = &H1F& + 1\ny = a & b & -1\nz = 5#\nw = a &b\n",
+     "x o:= [&H1F o:&] o:+ 1 y o:= a o:& b o:& o:- 1 z o:= [5 o:#] w o:= a o:& b"},
+    {"TypeSuffixOfAName", "x! = 1\n", "[x o:!] o:= 1"},
 };
 
 class VbTokenFolding : public ::testing::TestWithParam<FoldCase> {};
 
 TEST_P(VbTokenFolding, FoldsAsVbReadsIt)
 {
-    EXPECT_EQ(firstStatement(parseVB(GetParam().source)), GetParam().tokens);
+    EXPECT_EQ(testing::foldedTokens(GetParam().source), GetParam().tokens);
 }
 
 INSTANTIATE_TEST_SUITE_P(VbParserStructure, VbTokenFolding, ::testing::ValuesIn(kFoldCases),
@@ -172,64 +143,46 @@ INSTANTIATE_TEST_SUITE_P(VbParserStructure, VbTokenFolding, ::testing::ValuesIn(
 
 TEST(VbParserStructure, LeadingDotInsideWithIsAMemberOfTheWithObject)
 {
-    const auto parsed =
-        parseVB("With frm\n  .Caption = 1\n  x = .Left + a.Top\n  y = f(1).z\nEnd With\n.Caption = 2\n");
-    const auto* with = asKindOf<WithBlockVB>(parsed.file->getChild(1));
-    ASSERT_NE(with, nullptr) << outline(parsed);
-    const TokenDictionary& d = parsed.dictionary();
-    const auto tokensOf = [&](int i) {
-        return describe(d, asKindOf<codemodel::UnknownExpressionC>(with->getChild(i))->getTokens());
-    };
-    EXPECT_EQ(tokensOf(0), "[[frm o:. Caption] o:= 1]");
-    EXPECT_EQ(tokensOf(1), "[x o:= [frm o:. Left] o:+ [a o:. Top]]");
-    // After ")" the dot is a member of what stands before it.
-    EXPECT_EQ(tokensOf(2), "[y o:= f o:( 1 o:) o:. z]");
-    // Outside the block the dot stays as written.
-    EXPECT_EQ(describe(d, asKindOf<codemodel::UnknownExpressionC>(parsed.file->getChild(2))->getTokens()),
-              "[o:. Caption o:= 2]");
+    EXPECT_EQ(outline(parseVB(
+                  "With frm\n  .Caption = 1\n  x = .Left + a.Top\n  y = f(1).z\nEnd With\n.Caption = 2\n")),
+              "WithBlockVB: frm\n  AssignmentExpressionC: frm.Caption = 1\n"
+              "  AssignmentExpressionC: x = frm.Left + a.Top\n"
+              // After ")" the dot is a member of what stands before it.
+              "  AssignmentExpressionC: y = f[1].z\n"
+              // Outside the block the dot stays as written.
+              "UnknownExpressionC: .Caption=2\n");
 }
 
 TEST(VbParserStructure, InnerWithGivesTheOuterWithObjectBack)
 {
-    const auto parsed = parseVB("With a\n  With b\n    .x = 1\n  End With\n  .y = 2\nEnd With\n");
-    const auto* outer = asKindOf<WithBlockVB>(parsed.file->getChild(1));
-    ASSERT_NE(outer, nullptr) << outline(parsed);
-    ASSERT_EQ(outer->getChildCount(), 2) << outline(parsed);
-    const TokenDictionary& d = parsed.dictionary();
-    const auto* inner = asKindOf<WithBlockVB>(outer->getChild(0));
-    ASSERT_NE(inner, nullptr);
-    EXPECT_EQ(describe(d, asKindOf<codemodel::UnknownExpressionC>(inner->getChild(0))->getTokens()),
-              "[[b o:. x] o:= 1]");
-    EXPECT_EQ(describe(d, asKindOf<codemodel::UnknownExpressionC>(outer->getChild(1))->getTokens()),
-              "[[a o:. y] o:= 2]");
+    EXPECT_EQ(outline(parseVB("With a\n  With b\n    .x = 1\n  End With\n  .y = 2\nEnd With\n")),
+              "WithBlockVB: a\n  WithBlockVB: b\n    AssignmentExpressionC: b.x = 1\n"
+              "  AssignmentExpressionC: a.y = 2\n");
 }
 
 TEST(VbParserStructure, ConsecutiveCommentsAreOneCommentAndATrailingOneStandsBeforeItsStatement)
 {
     const auto parsed = parseVB("' one\n' two\nRem three\nx = 1 ' four\n' five\ny = 2\n");
-    EXPECT_EQ(outline(parsed), "ObjectComment:  one\nObjectComment:  four\nUnknownExpressionC: x=1\n"
-                               "ObjectComment:  five\nUnknownExpressionC: y=2\n");
+    EXPECT_EQ(outline(parsed), "ObjectComment:  one\nObjectComment:  four\nAssignmentExpressionC: x = 1\n"
+                               "ObjectComment:  five\nAssignmentExpressionC: y = 2\n");
     const auto* first = asKindOf<codemodel::ObjectComment>(parsed.file->getChild(1));
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->getCommentCount(), 3);
     EXPECT_EQ(parsed.dictionary().toString(first->getComment(2)).str(), "Rem three");
-    // The comment's tokens are not the statement's.
-    const auto* statement = asKindOf<codemodel::UnknownExpressionC>(parsed.file->getChild(3));
-    ASSERT_NE(statement, nullptr);
-    EXPECT_EQ(describe(parsed.dictionary(), statement->getTokens()), "[x o:= 1]");
 }
 
 TEST(VbParserStructure, ColonSeparatesStatementsButNotANamedArgument)
 {
     EXPECT_EQ(outline(parseVB("a = 1: b = 2\nMsgBox Prompt:=\"x\"\n")),
-              "UnknownExpressionC: a=1\nUnknownExpressionC: b=2\nUnknownExpressionC: MsgBox Prompt:=\"x\"\n");
+              "AssignmentExpressionC: a = 1\nAssignmentExpressionC: b = 2\n"
+              "CallExpressionC: MsgBox(Prompt:=\"x\")\n");
 }
 
 // VB reads keywords in any case; only the capital BEGIN and END are the class header's words.
 TEST(VbParserStructure, KeywordsMatchInAnyCase)
 {
     EXPECT_EQ(outline(parseVB("sub s()\n  if a then\n  end if\nEND SUB\n")),
-              "MethodC: s()\n  UnknownExpressionC: ()\n  IfConditionalC: if ( a )\n");
+              "MethodC: s()\n  IfConditionalC: if ( a )\n");
     EXPECT_EQ(outline(parseVB("begin VB.Form f\nend\nBEGIN\nEND\n")),
               "FormVB: class f : VB.Form\nClassVB: class \n");
 }
@@ -243,7 +196,7 @@ TEST(VbParserStructure, BlocksEndOnTheLinesOfTheirClosers)
     EXPECT_EQ(sub->getLineFirst(), 0);
     EXPECT_EQ(sub->getLineLast(), 6);
     EXPECT_EQ(sub->getState(), 0);
-    const auto* loop = asKindOf<codemodel::ObjectBlock>(sub->getChild(1));
+    const auto* loop = asKindOf<codemodel::ObjectBlock>(sub->getChild(0));
     ASSERT_NE(loop, nullptr);
     EXPECT_EQ(loop->getLineFirst(), 1);
     EXPECT_EQ(loop->getLineLast(), 5);
@@ -265,9 +218,9 @@ TEST(VbParserStructure, BlocksEndOnTheLinesOfTheirClosers)
 TEST(VbParserStructure, AStrayCloserLeavesTheRestOfTheFileRead)
 {
     const auto parsed = parseVB("x = 1\nNext\nWend\nEND\nElse\nSub S()\nEnd Sub\n");
-    EXPECT_EQ(outline(parsed), "UnknownExpressionC: x=1\nUnknownExpressionC: Next\nUnknownExpressionC: Wend\n"
-                               "UnknownExpressionC: END\nUnknownExpressionC: Else\nMethodC: S()\n"
-                               "  UnknownExpressionC: ()\n");
+    EXPECT_EQ(outline(parsed),
+              "AssignmentExpressionC: x = 1\nUnknownExpressionC: Next\nUnknownExpressionC: Wend\n"
+              "UnknownExpressionC: END\nUnknownExpressionC: Else\nMethodC: S()\n");
 }
 
 } // namespace

@@ -107,8 +107,13 @@ void ParserVB::initWordTokens()
 
 bool ParserVB::isName(Token token) const
 {
-    return token.isIdentifier() || token.isKeyword(kVbMe) ||
-           (token.isGroup() && getDictionary()->getGroupType(token) == kMemberGroup);
+    if (token.isIdentifier() || token.isKeyword(kVbMe))
+        return true;
+    if (!token.isGroup())
+        return false;
+    const int type = getDictionary()->getGroupType(token);
+    return type == kMemberGroup ||
+           (type == kSuffixGroup && isName(getDictionary()->getGroupTokens(token)[0]));
 }
 
 bool ParserVB::atFileLevel() const
@@ -121,10 +126,12 @@ bool ParserVB::atFileLevel() const
 Ref<Object> ParserVB::nextObject()
 {
     startObject();
+    m_statementStart = getTokenBuffer()->getReadPosition();
     Token t = nextToken();
     // ":" separates statements; it starts none.
     while (t.isOperator(kOpColon)) {
         startObject();
+        m_statementStart = getTokenBuffer()->getReadPosition();
         t = nextToken();
     }
     if (t.isEmpty())
@@ -158,7 +165,7 @@ Ref<Object> ParserVB::nextObject()
         }
         if (!t2.isEmpty())
             ungetTokens(1);
-        return parseCallOrIndex(t);
+        return parseNameStatement(t);
     }
     return parseUnknown(t);
 }
@@ -411,8 +418,10 @@ bool ParserVB::atStatementEnd()
     // Tokens read ahead were folded already; anything else is looked at unfolded, so that the
     // next line's first token is folded when its own statement reads it.
     if (getTokenBuffer()->hasMoreTokens()) {
+        // The statement's own first token starts its line but ends nothing.
+        const bool first = getTokenBuffer()->getReadPosition() == m_statementStart;
         const Token t = nextToken();
-        const bool end = isLastTokenFirstOnLine() || t.isOperator(kVbOpComment) ||
+        const bool end = (isLastTokenFirstOnLine() && !first) || t.isOperator(kVbOpComment) ||
                          (t.isOperator(kOpColon) && !peekToken().isOperator(kOpAssign));
         ungetTokens(1);
         return end;
@@ -538,8 +547,6 @@ Token ParserVB::filterToken(Token token)
             return Token(kOpLogicalAnd, Token::kOperator);
         case kVbOr:
             return Token(kOpLogicalOr, Token::kOperator);
-        case kVbMod:
-            return Token(kOpModulo, Token::kOperator);
         case kVbNot:
             return Token(kOpNot, Token::kOperator);
         case kVbIs:
@@ -568,6 +575,15 @@ Token ParserVB::filterToken(Token token)
         if (!isAccess(op) || !isMemberName(raw.peekAt(1)))
             break;
         token = joinMember(token, readUnfiltered());
+    }
+    // A type suffix written against its name or number (x%, 5&, &H8000000F&); "a & b" with
+    // blanks, or "a&b", joins strings.
+    const bool operand = isName(token) || token.isNumber() ||
+                         (token.isGroup() && getDictionary()->getGroupType(token) == kDecimalGroup);
+    if (operand && vbSuffixType(raw.peekAt(0)) && !isMemberName(raw.peekAt(1)) && !raw.peekAt(1).isNumber() &&
+        !raw.peekAt(1).isString()) {
+        const Token parts[] = {token, readUnfiltered()};
+        return getDictionary()->addTokenGroup(parts, kSuffixGroup);
     }
     return token;
 }

@@ -11,8 +11,10 @@
 //
 // Tokens are folded once, as they enter the look-ahead buffer (filterToken): words are read as
 // keywords in any case; a name followed by "." or "!" and a member becomes one member group (a.b.c
-// is ((a . b) . c)); And, Or, Mod, Not and Is become the operators "&&", "||", "%", "!" and "=="
-// ("<>" for Is Not); a number, "." and digits become one decimal group; a leading "." inside a
+// is ((a . b) . c)); And, Or, Not and Is become the operators "&&", "||", "!" and "=="
+// ("<>" for Is Not); Mod stays its keyword, since "%" is also a type suffix; a name or number
+// and the type suffix written against it become one group ([x %]); a number, "." and digits
+// become one decimal group; a leading "." inside a
 // With block refers to the With object; "{" ... "}" and "[" ... "]" become one group each, never
 // beyond the line's end. A ":" ends a statement, as VB's statement separator.
 #pragma once
@@ -22,6 +24,7 @@
 
 #include "codemodel/Classes.h"
 #include "codemodel/Conditionals.h"
+#include "codemodel/DataTypes.h"
 #include "codemodel/Expressions.h"
 #include "codemodel/SimpleStatements.h"
 
@@ -43,6 +46,8 @@ public:
     static constexpr int kBraceGroup = 27;
     static constexpr int kDecimalGroup = 29;
     static constexpr int kCommentGroup = 30;
+    // A name or number with its type suffix: [x %].
+    static constexpr int kSuffixGroup = 34;
     // Members joined into one group at most: a longer chain is left as its tokens.
     static constexpr int kMaxMemberChain = 256;
 
@@ -171,10 +176,55 @@ private:
     Ref<Object> parseEnum(Token modifier);
     Ref<Object> parseConst(Token modifier);
     Ref<Object> parseVariable(Token modifier);
-    Ref<Object> parseAssignment(Token name);
-    Ref<Object> parseCallOrAssignment(Token name);
-    Ref<Object> parseCallOrIndex(Token name);
     Ref<Object> parseObjectLine();
+
+    // Expressions. Operators bind as VB binds them, left to right within a level.
+    Ref<codemodel::ExpressionC> parseAssignment(Token name);
+    Ref<codemodel::ExpressionC> parseCallOrAssignment(Token name);
+    // A name followed by "(" (already read): a call, an array element or a member of one.
+    Ref<codemodel::ExpressionC> parseCallOrIndex(Token name);
+    // A statement that starts with a name and no "=" or "(": a call with its arguments
+    // written without parentheses ("MsgBox "Hi", 1", "frm.Show").
+    Ref<codemodel::ExpressionC> parseNameStatement(Token name);
+    // One expression up to the terminator (or another end token); the terminator is read.
+    Ref<codemodel::ExpressionC> parseExpression(Token terminator);
+    // One expression from `first` (the next token when it is empty); an expression followed by
+    // a token it cannot use becomes an unknown expression of the statement's rest.
+    Ref<codemodel::ExpressionC> parseBinary(Token first);
+    Ref<codemodel::ExpressionC> parseLevel(Token first, int minLevel, bool& failed);
+    Ref<codemodel::ExpressionC> parseOperand(Token first, bool& failed);
+    Ref<codemodel::ExpressionC> parsePrimary(Token t);
+    Ref<codemodel::ExpressionC> parseTerm();
+    Ref<codemodel::ExpressionC> parseCall(Token name);
+    Ref<ObjectGroup> parseArguments();
+    Ref<codemodel::ExpressionC> newAssignment(codemodel::ExpressionC* target);
+    Ref<codemodel::ExpressionC> resolveName(Token t);
+    Ref<codemodel::ExpressionC> getConstant(Token t);
+    bool isLiteral(Token t) const;
+    Ref<codemodel::ExpressionC> newSuffixCast(codemodel::ExpressionC* operand, Token suffix);
+    Ref<codemodel::ExpressionC> attachObject(codemodel::ExpressionC* object, codemodel::ExpressionC* member);
+    Ref<codemodel::ExpressionC> newArrayElement(codemodel::CallExpressionC* call);
+    // A token that ends an expression, without the line test (nothing is put back).
+    bool isEndWord(Token t);
+    // The name of a suffixed name ([x %] gives x); any other token as it is.
+    Token withoutSuffix(Token t) const;
+
+    // Declarations.
+    int getScope(Token modifier) const;
+    Ref<TypeBase> toRuntimeType(const codemodel::DataTypeC& type) const;
+    // The type a declaration stores: a descriptor shared within the file where descriptors
+    // tell each other apart, else the type itself.
+    Ref<TypeBase> internType(TypeBase* type);
+    Ref<TypeBase> newDataType(Token typeName, int dimensions);
+    // The bounds and "As" clause after a declared name; none when nothing types it.
+    Ref<codemodel::DataTypeC> parseAsClause(Token name, Ref<codemodel::ExpressionC>* lowerBound,
+                                            bool* newInstance);
+    Ref<codemodel::DataTypeC> newDataTypeC(Token typeName);
+    void parseBounds(codemodel::DataTypeC& type, Ref<codemodel::ExpressionC>* lowerBound);
+    void parseParameters(codemodel::MethodC* method);
+    Ref<Object> declareVariable(Token modifier, bool constant);
+    void addToFormObject(Object* object);
+    bool isInMethod() const;
 
     // Form structure.
     int getVBFormKind(Token type) const;
@@ -208,6 +258,10 @@ private:
     // Returned for a statement that ends the block being read; never placed.
     Ref<codemodel::BlockEndC> m_blockEnd;
     PlacedObject m_placed;
+    // The buffer's read position at the start of the statement being read.
+    int m_statementStart = -1;
+    // "Option Base 1": arrays count from 1.
+    int m_arrayBase = 0;
 };
 
 } // namespace olv::languages

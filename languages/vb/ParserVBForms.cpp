@@ -118,6 +118,12 @@ Ref<Object> ParserVB::parseAttribute()
 
 Ref<Object> ParserVB::parseOption()
 {
+    // Option Base 1: arrays declared after it count from 1.
+    if (!atStatementEnd() && getDictionary()->getText(nextToken()) == "Base" && !atStatementEnd()) {
+        const Token base = nextToken();
+        if (base.isNumber())
+            m_arrayBase = getDictionary()->getIntValue(base) == 1 ? 1 : 0;
+    }
     return unknownStatement();
 }
 

@@ -252,19 +252,4 @@ Ref<Object> ParserVB::parseClose()
     return unknownStatement();
 }
 
-Ref<Object> ParserVB::parseAssignment(Token)
-{
-    return unknownStatement();
-}
-
-Ref<Object> ParserVB::parseCallOrAssignment(Token)
-{
-    return unknownStatement();
-}
-
-Ref<Object> ParserVB::parseCallOrIndex(Token)
-{
-    return unknownStatement();
-}
-
 } // namespace olv::languages
