@@ -1,5 +1,6 @@
-// The Visual Basic tokenizer and parser on the hand-written corpus repeated to 20 MB, beside
-// pygments' VB.NET lexer on the same text in the same run. Needs Debian's python3 with pygments
+// The Visual Basic tokenizer and parser on the hand-written corpus repeated to 20 MB, and on its
+// declaration-heavy file alone repeated to 20 MB, beside pygments' VB.NET lexer on the same texts
+// in the same run. Needs Debian's python3 with pygments
 // (scripts/setup installs python3-pygments).
 #include "bench/BenchRatios.h"
 
@@ -28,6 +29,24 @@ struct Corpus {
     std::string text;
     std::filesystem::path file;
 };
+
+// The declaration-heavy file alone, repeated to the same size.
+const Corpus& declarations()
+{
+    static const Corpus* built = [] {
+        auto* c = new Corpus;
+        const std::vector<std::uint8_t> bytes =
+            readFileBytes(String(std::string(OLV_VB_DATA_DIR) + "/Declarations.cls"));
+        while (c->text.size() < kTextBytes)
+            c->text.append(bytes.begin(), bytes.end());
+        c->file = c->dir.path() / "declarations.cls";
+        std::ofstream(c->file, std::ios::binary) << c->text;
+        registerRuntimeClasses();
+        languages::registerVBClasses();
+        return c;
+    }();
+    return *built;
+}
 
 const Corpus& corpus()
 {
@@ -67,9 +86,8 @@ void VbTokenize(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c.text.size()));
 }
 
-void VbTokenizeAndParse(benchmark::State& state)
+void tokenizeAndParse(benchmark::State& state, const Corpus& c)
 {
-    const Corpus& c = corpus();
     for (auto _ : state) {
         const Ref<TokenizeObject> doc = tokenize(c.text);
         auto parser = make<languages::ParserVB>();
@@ -80,9 +98,18 @@ void VbTokenizeAndParse(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c.text.size()));
 }
 
-void VbPygmentsLexer(benchmark::State& state)
+void VbTokenizeAndParse(benchmark::State& state)
 {
-    const Corpus& c = corpus();
+    tokenizeAndParse(state, corpus());
+}
+
+void VbDeclarationsTokenizeAndParse(benchmark::State& state)
+{
+    tokenizeAndParse(state, declarations());
+}
+
+void pygments(benchmark::State& state, const Corpus& c)
+{
     bench::measurePeer(state, {"python3", "-c",
                                "import sys\nfrom pygments.lexers import VbNetLexer\n"
                                "text = open(sys.argv[1], encoding='latin-1').read()\n"
@@ -90,11 +117,23 @@ void VbPygmentsLexer(benchmark::State& state)
                                c.file.string()});
 }
 
+void VbPygmentsLexer(benchmark::State& state)
+{
+    pygments(state, corpus());
+}
+
+void VbDeclarationsPygmentsLexer(benchmark::State& state)
+{
+    pygments(state, declarations());
+}
+
 } // namespace
 
 BENCHMARK(VbTokenize)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(VbTokenizeAndParse)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(VbPygmentsLexer)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(VbDeclarationsTokenizeAndParse)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(VbDeclarationsPygmentsLexer)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 int main(int argc, char** argv)
 {

@@ -102,6 +102,55 @@ TEST(VbParserHostile, RandomBytes)
     }
 }
 
+TEST(VbParserHostile, DeepAndLongExpressions)
+{
+    // Nesting past the bound keeps the expression as its tokens; a long chain is one tree.
+    const ParsedVB deep = parseVB("x = " + repeated("(", 100000) + "1\ny = 2\n");
+    EXPECT_EQ(deep.file->getChildCount(), 3);
+    const ParsedVB signs = parseVB("x = " + repeated("Not -", 50000) + "1\n");
+    EXPECT_EQ(signs.file->getChildCount(), 2);
+    const ParsedVB chain = parseVB("x = 1" + repeated(" + 1", 100000) + "\n");
+    ASSERT_EQ(chain.file->getChildCount(), 2);
+    EXPECT_EQ(chain.file->getChild(1)->getClass()->getClassName().str(), "AssignmentExpressionC");
+    parsesOrRefuses("x = " + repeated("1 ^ ", 100000) + "1\n", "");
+    parsesOrRefuses("Call f(" + repeated("g(", 100000) + "\n", "");
+}
+
+TEST(VbParserHostile, HugeDeclarations)
+{
+    std::string declarators = "Dim a0 As Long";
+    for (int i = 1; i < 100000; ++i)
+        declarators += ", a" + std::to_string(i);
+    const ParsedVB many = parseVB(declarators + "\n");
+    EXPECT_EQ(many.file->getChildCount(), 100001);
+    std::string dims = "Dim a(";
+    for (int i = 0; i < 60; ++i)
+        dims += (i ? ", " : "") + std::string("1 To 2");
+    parsesOrRefuses(dims + ") As Long\n", "");
+    // No allocation follows a bound: the length of this one is beyond any array.
+    const ParsedVB wide = parseVB("Dim a(-2147483648 To 2147483647) As Byte\nDim b(99999999999) As Long\n");
+    EXPECT_EQ(outline(wide),
+              "VariableConstructorC: Byte[-2147483648 To 2147483647] a(-2147483648, 2147483647)\n"
+              "VariableC: Long[99999999999] b\n");
+    std::string members = "Enum E\n";
+    for (int i = 0; i < 100000; ++i)
+        members += "M" + std::to_string(i) + "\n";
+    const ParsedVB enumeration = parseVB(members + "End Enum\n");
+    const auto* e = asKindOf<codemodel::EnumC>(enumeration.file->getChild(1));
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->getValueCount(), 100000);
+}
+
+TEST(VbParserHostile, EveryCutOfEachDeclaration)
+{
+    for (const std::string& line : physicalLines(readVBFile("Declarations.cls"))) {
+        for (std::size_t n = 0; n <= line.size(); ++n) {
+            SCOPED_TRACE(line.substr(0, n));
+            ASSERT_TRUE(parseVB(line.substr(0, n)).file);
+        }
+    }
+}
+
 // A small form with what a designer file holds: nested controls, a control array, a property
 // group with a class id, attributes and code.
 constexpr const char* kSmallForm =

@@ -182,7 +182,10 @@ Ref<Object> ParserVB::parseKeywordStatement(Token keyword)
 
 Ref<Object> ParserVB::parseModifier(Token modifier)
 {
-    const Token t2 = nextToken();
+    Token t2 = nextToken();
+    // Public Static Function: the first word gives the scope.
+    while (t2.isKeyword(kVbStatic) && !modifier.isKeyword(kVbStatic) && !atStatementEnd())
+        t2 = nextToken();
     if (t2.isKeyword(kVbSub) || t2.isKeyword(kVbFunction))
         return parseMethod(modifier, t2.isKeyword(kVbFunction));
     if (t2.isKeyword(kVbEvent))

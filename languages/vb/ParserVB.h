@@ -50,6 +50,8 @@ public:
     static constexpr int kSuffixGroup = 34;
     // Members joined into one group at most: a longer chain is left as its tokens.
     static constexpr int kMaxMemberChain = 256;
+    // Parentheses, Not and signs nested in one expression at most.
+    static constexpr int kMaxExpressionDepth = 200;
 
     ParserVB();
     // A helper for the body of a single-line If: reads on from the parent's place, with the
@@ -260,6 +262,15 @@ private:
     PlacedObject m_placed;
     // The buffer's read position at the start of the statement being read.
     int m_statementStart = -1;
+    // Operands being read inside each other (see kMaxExpressionDepth).
+    int m_expressionDepth = 0;
+    struct DepthGuard {
+        explicit DepthGuard(int& depth) : m_depth(depth) { ++m_depth; }
+        ~DepthGuard() { --m_depth; }
+        DepthGuard(const DepthGuard&) = delete;
+        DepthGuard& operator=(const DepthGuard&) = delete;
+        int& m_depth;
+    };
     // "Option Base 1": arrays count from 1.
     int m_arrayBase = 0;
 };

@@ -523,18 +523,21 @@ Ref<Object> ParserVB::parseMethod(Token modifier, bool function)
     method->setDictionary(&d);
     method->setDeclarationOnly(false);
     method->setScope(getScope(modifier));
-    const std::string_view text = d.getText(name);
-    const std::size_t underscore = name.isIdentifier() ? text.find('_') : std::string_view::npos;
-    if (underscore != std::string_view::npos && underscore >= 1 && underscore + 1 < text.size()) {
+    // A copy: adding the event's name to the dictionary may move the dictionary's texts.
+    const std::string text(d.getText(name));
+    const std::size_t underscore = name.isIdentifier() ? text.find('_') : std::string::npos;
+    if (underscore != std::string::npos && underscore >= 1 && underscore + 1 < text.size()) {
         // An event procedure, object_event: the event in the object's namespace, or in the
         // form or class the file describes.
         method->setNameToken(d.getToken(text.substr(underscore + 1)));
-        const std::string_view object = text.substr(0, underscore);
+        const std::string object = text.substr(0, underscore);
         if (object == "Form" || object == "UserControl" || object == "Class") {
             if (m_form)
                 m_form->addChild(method.get());
         } else {
-            m_file->getObjectPool()->getNamespace(d.getToken(object))->addChild(method.get());
+            const Ref<NamespaceC> control = m_file->getObjectPool()->getNamespace(d.getToken(object));
+            control->addChild(method.get());
+            method->setNamespace(control.get());
         }
     } else {
         method->setNameToken(name);
@@ -570,10 +573,12 @@ Ref<Object> ParserVB::parseMethod(Token modifier, bool function)
             ungetTokens(1);
         }
     }
-    // Function F&(): the suffix types what it returns.
+    // Function F&() and Function F$(): the suffix types what it returns.
     if (function && !method->getReturnType() && !(written == name))
         method->setReturnType(
             newDataType(Token(vbSuffixType(d.getGroupTokens(written)[1]), Token::kKeyword), 0).get());
+    if (function && !method->getReturnType() && d.getText(name).ends_with("$"))
+        method->setReturnType(newDataType(Token(kVbString, Token::kKeyword), 0).get());
     return method;
 }
 
@@ -679,7 +684,7 @@ Ref<Object> ParserVB::parseEnum(Token)
                 ungetTokens(1);
             break;
         }
-        if (t.isOperator(kOpComma))
+        if (t.isOperator(kOpComma) || t.isOperator(kOpColon))
             continue;
         if (!t.isIdentifier()) {
             ungetTokens(1);

@@ -184,6 +184,13 @@ Ref<ExpressionC> ParserVB::parseLevel(Token first, int minLevel, bool& failed)
 
 Ref<ExpressionC> ParserVB::parseOperand(Token first, bool& failed)
 {
+    // Parentheses, Not and signs nest by recursion: past the bound the expression is kept as
+    // its tokens.
+    const DepthGuard depth(m_expressionDepth);
+    if (m_expressionDepth > kMaxExpressionDepth) {
+        failed = true;
+        return nullptr;
+    }
     if (isEndWord(first)) {
         if (!first.isEmpty())
             ungetTokens(1);
@@ -210,7 +217,17 @@ Ref<ExpressionC> ParserVB::parseOperand(Token first, bool& failed)
         // -5 is one constant, unless a power binds the number first: -2 ^ 2 is -(2 ^ 2).
         if (number && first.isOperator(kOpMinus) && (atStatementEnd() || !peekToken().isOperator(kOpXor))) {
             const Token parts[] = {first, next};
-            return getConstant(getDictionary()->addTokenGroup(parts, kDecimalGroup));
+            const Token negative = getDictionary()->addTokenGroup(parts, kDecimalGroup);
+            const String text = getDictionary()->toString(negative);
+            ObjectPoolC& pool = *m_file->getObjectPool();
+            try {
+                if (next.isNumber())
+                    return pool.getConstantInteger(Integer::parseInt(text));
+                return pool.getConstantDouble(text);
+            } catch (const NumberFormatException&) {
+                // &H numbers and numbers beyond 32 bits stay as written.
+            }
+            return getConstant(negative);
         }
         const Ref<ExpressionC> operand = parseLevel(next, kPower, failed);
         if (failed || first.isOperator(kOpPlus))
