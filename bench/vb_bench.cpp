@@ -137,6 +137,8 @@ BENCHMARK(VbDeclarationsPygmentsLexer)->Unit(benchmark::kMillisecond)->Iteration
 
 int main(int argc, char** argv)
 {
-    return olv::bench::runWithRatios(
-        argc, argv, {{"VbTokenize", "VbPygmentsLexer"}, {"VbTokenizeAndParse", "VbPygmentsLexer"}});
+    return olv::bench::runWithRatios(argc, argv,
+                                     {{"VbTokenize", "VbPygmentsLexer"},
+                                      {"VbTokenizeAndParse", "VbPygmentsLexer"},
+                                      {"VbDeclarationsTokenizeAndParse", "VbDeclarationsPygmentsLexer"}});
 }
