@@ -198,8 +198,9 @@ const Tables& tables()
         t.operatorDictionary->setIdentifierChars("_");
         t.operatorDictionary->setShared(true);
 
+        // The header's VERSION, BEGIN and END are its words in capitals only.
         for (const KeywordRow& row : kKeywords)
-            if (row.id != kVbHeaderBegin && row.id != kVbHeaderEnd)
+            if (row.id != kVbHeaderBegin && row.id != kVbHeaderEnd && row.id != kVbVersion)
                 t.byLowerCase.emplace(lowerCase(row.text), row.id);
         return t;
     }();

@@ -179,7 +179,7 @@ VBKeyword* getVBKeyword(int id);
 CodeOperator* getVBOperator(int id);
 // The keyword a word stands for in any case of its letters; 0 for none. "BEGIN" and "END" in
 // capitals are the class-module header's words (82, 83), every other spelling of them is
-// "Begin" (78) or "End" (53).
+// "Begin" (78) or "End" (53); "VERSION" is a keyword in capitals only.
 int findVBKeyword(std::string_view word);
 // The keyword's flag word (0 for a token that is no VB keyword).
 std::uint32_t vbKeywordFlags(Token token);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -123,6 +124,8 @@ struct BlockSpan {
     int last;
     bool operator<(const BlockSpan& o) const { return std::pair(first, last) < std::pair(o.first, o.last); }
     bool operator==(const BlockSpan&) const = default;
+    // As 1-based lines, for failure messages.
+    friend void PrintTo(const BlockSpan& s, std::ostream* os) { *os << s.first + 1 << "-" << s.last + 1; }
 };
 
 inline std::vector<BlockSpan> expectedBlocks(const std::string& text)
@@ -158,6 +161,12 @@ inline std::vector<BlockSpan> expectedBlocks(const std::string& text)
             const std::string top = stack.empty() ? "" : stack.back().kind;
             if (w == "if" && lower(words.back()) == "then") {
                 stack.push_back({"if", start});
+            } else if (w == "if") {
+                // A single-line If, and its Else part when it has one.
+                spans.push_back({start, start});
+                if (std::any_of(words.begin(), words.end(),
+                                [](const std::string& x) { return lower(x) == "else"; }))
+                    spans.push_back({start, start});
             } else if (w == "elseif" || w == "else") {
                 close(start);
                 stack.push_back({"if", start});

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <set>
 
 namespace olv::languages {
@@ -53,7 +54,15 @@ TEST_P(VbCorpus, EveryLineIsInTheTreeAndBlocksCloseAtTheirClosers)
     std::set<const Object*> seen;
     collectBlocks(parsed.file.get(), seen, spans, unclosed);
     std::sort(spans.begin(), spans.end());
-    EXPECT_EQ(spans, expectedBlocks(text));
+    const std::vector<BlockSpan> expected = expectedBlocks(text);
+    std::vector<BlockSpan> extra, missing;
+    std::set_difference(spans.begin(), spans.end(), expected.begin(), expected.end(),
+                        std::back_inserter(extra));
+    std::set_difference(expected.begin(), expected.end(), spans.begin(), spans.end(),
+                        std::back_inserter(missing));
+    EXPECT_TRUE(extra.empty() && missing.empty())
+        << "blocks the file does not have: " << ::testing::PrintToString(extra)
+        << "; blocks not in the tree: " << ::testing::PrintToString(missing);
     EXPECT_TRUE(unclosed.empty()) << unclosed.front();
 
     // A line is in the tree when a statement or comment starts on it, a block ends on it, or it

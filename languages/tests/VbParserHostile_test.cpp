@@ -69,7 +69,8 @@ TEST(VbParserHostile, UnclosedGroupsEndWithTheirLine)
 {
     const ParsedVB parsed =
         parseVB("Begin {C62A69F0-16DC x\nx = a.[b c\ny = 2\nz = {" + repeated("1,", 100000) + "\n");
-    EXPECT_EQ(parsed.file->getChildCount(), 2) << outline(parsed); // the Begin block holds the rest
+    // The control of the Begin line, and its "init" method, which holds the rest.
+    EXPECT_EQ(parsed.file->getChildCount(), 3) << outline(parsed);
     parsesOrRefuses(repeated("{", 100000) + "\n" + repeated("[", 100000) + "\n" + repeated("a.[", 50000), "");
 }
 

@@ -28,25 +28,26 @@ const StructureCase kStructureCases[] = {
     {"Else", "If a Then\nElse\nEnd If\n", "IfConditionalC: if ( a )\nElseConditionalC: else\n"},
     {"ElseIf", "If a Then\nElseIf b Then\nEnd If\n",
      "IfConditionalC: if ( a )\nElseIfConditionalC: else if ( b )\n"},
-    {"For", "For i = 1 To 2\nNext i\n", "ForLoopC: for (;i=1 To 2;)\n"},
+    {"For", "For i = 1 To 2\nNext i\n", "ForLoopC: for (i = 1;2;1)\n"},
     {"SelectCase", "Select Case n\nCase 1\nCase Else\nEnd Select\n",
-     "SwitchC: switch ( n )\n  SwitchCaseC: case 1 :\n  DefaultCaseC: default:\n"},
+     "SwitchC: switch ( n )\n  SwitchCaseC: case 1 :\n    BreakStatementC: break\n  DefaultCaseC: default:\n "
+     "   BreakStatementC: break\n"},
     {"DoWhile", "Do While x\nLoop\n", "WhileLoopC: while ( x )\n"},
-    {"LoopUntil", "Do\nLoop Until x\n", "DoLoopC: do\n"},
+    {"LoopUntil", "Do\nLoop Until x\n", "DoLoopC: do ( !x )\n"},
     {"WhileWend", "While x\nWend\n", "WhileLoopC: while ( x )\n"},
-    {"Resume", "Sub S()\nResume Next\nEnd Sub\n", "MethodC: S()\n  UnknownExpressionC: Resume Next\n"},
+    {"Resume", "Sub S()\nResume Next\nEnd Sub\n", "MethodC: S()\n  ContinueLabelStatementC: continue Next\n"},
     {"BareEndInCode", "Sub S()\nEnd\nEnd Sub\n", "MethodC: S()\n  UnknownExpressionC: End\n"},
-    {"Exit", "Sub S()\nExit Sub\nEnd Sub\n", "MethodC: S()\n  UnknownExpressionC: Exit Sub\n"},
-    {"GoTo", "Sub S()\nGoTo L1\nEnd Sub\n", "MethodC: S()\n  UnknownExpressionC: GoTo L1\n"},
+    {"Exit", "Sub S()\nExit Sub\nEnd Sub\n", "MethodC: S()\n  ReturnStatementC: return\n"},
+    {"GoTo", "Sub S()\nGoTo L1\nEnd Sub\n", "MethodC: S()\n  GotoStatementC: goto L1\n"},
     {"With", "With a\n.b = 1\nEnd With\n", "WithBlockVB: a\n  AssignmentExpressionC: a.b = 1\n"},
     {"On", "On Error Resume Next\n", "UnknownExpressionC: On Error Resume Next\n"},
-    {"Call", "Call Foo(1)\n", "UnknownExpressionC: Call Foo(1)\n"},
-    {"Set", "Set x = Nothing\n", "UnknownExpressionC: Set x=Nothing\n"},
-    {"Let", "Let y = 2\n", "UnknownExpressionC: Let y=2\n"},
-    {"Open", "Open \"f\" For Input As #1\n", "UnknownExpressionC: Open\"f\"For Input As#1\n"},
-    {"Line", "Line Input #1, s\n", "UnknownExpressionC: Line Input#1,s\n"},
-    {"Print", "Print #1, \"a\"\n", "UnknownExpressionC: Print#1,\"a\"\n"},
-    {"Close", "Close #1\n", "UnknownExpressionC: Close#1\n"},
+    {"Call", "Call Foo(1)\n", "CallExpressionC: Foo(1)\n"},
+    {"Set", "Set x = Nothing\n", "AssignmentExpressionC: x = null\n"},
+    {"Let", "Let y = 2\n", "AssignmentExpressionC: y = 2\n"},
+    {"Open", "Open \"f\" For Input As #1\n", "CallExpressionC: Open(\"f\", Input, Shared, 1)\n"},
+    {"Line", "Line Input #1, s\n", "CallExpressionC: Line(1, s)\n"},
+    {"Print", "Print #1, \"a\"\n", "CallExpressionC: Print(1, \"a\")\n"},
+    {"Close", "Close #1\n", "CallExpressionC: Close(1)\n"},
     {"Dim", "Dim a As Long\n", "VariableC: int a\n"},
     {"ReDim", "ReDim a(5)\n", "ObjectCallC: a . ReDim(0, 5)\n"},
     {"Const", "Const N = 5\n", "VariableInitializerC: int N = 5\n"},
@@ -62,11 +63,14 @@ const StructureCase kStructureCases[] = {
     {"Option", "Option Explicit\n", "UnknownExpressionC: Option Explicit\n"},
     {"Attribute", "Attribute VB_Name = \"M\"\n", "UnknownExpressionC: Attribute VB_Name=\"M\"\n"},
     {"Begin", "Begin VB.Form F\nCaption = \"x\"\nEnd\n",
-     "FormVB: class F : VB.Form\n  AssignmentExpressionC: Caption = \"x\"\n"},
+     "FormVB: class F : VB.Form\n  MethodC: init()\n    AssignmentExpressionC: Caption = \"x\"\nMethodC: "
+     "init()\n  AssignmentExpressionC: Caption = \"x\"\n"},
     {"BeginProperty", "Begin VB.Form F\nBeginProperty Font\nName = \"Arial\"\nEndProperty\nEnd\n",
-     "FormVB: class F : VB.Form\n  ObjectNamedBlock: Font\n    AssignmentExpressionC: Name = \"Arial\"\n"},
+     "FormVB: class F : VB.Form\n  MethodC: init()\n    MethodC: Font::init()\n      AssignmentExpressionC: "
+     "Name = \"Arial\"\nMethodC: init()\n  MethodC: Font::init()\n    AssignmentExpressionC: Name = "
+     "\"Arial\"\n"},
     {"ClassHeader", "BEGIN\nMultiUse = -1\nEND\n",
-     "ClassVB: class \n  AssignmentExpressionC: MultiUse = -1\n"},
+     "ClassVB: class \n  MethodC: ::init_static()\n  AssignmentExpressionC: MultiUse = -1\n"},
     {"ModifierSub", "Public Sub S()\nEnd Sub\n", "MethodC: S()\n"},
     {"ModifierFunction", "Private Function F()\nEnd Function\n", "MethodC: F()\n"},
     {"ModifierProperty", "Friend Property Let P(v)\nEnd Property\n", "MethodC: P(Variant v)\n"},
@@ -184,7 +188,8 @@ TEST(VbParserStructure, KeywordsMatchInAnyCase)
     EXPECT_EQ(outline(parseVB("sub s()\n  if a then\n  end if\nEND SUB\n")),
               "MethodC: s()\n  IfConditionalC: if ( a )\n");
     EXPECT_EQ(outline(parseVB("begin VB.Form f\nend\nBEGIN\nEND\n")),
-              "FormVB: class f : VB.Form\nClassVB: class \n");
+              "FormVB: class f : VB.Form\n  MethodC: init()\nMethodC: init()\nClassVB: class \n"
+              "  MethodC: ::init_static()\n");
 }
 
 TEST(VbParserStructure, BlocksEndOnTheLinesOfTheirClosers)

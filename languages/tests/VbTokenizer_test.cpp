@@ -164,7 +164,8 @@ TEST(VbTokenizer, WordsOfAnyCaseFindTheirKeyword)
     EXPECT_EQ(findVBKeyword("begin"), kVbBegin);
     EXPECT_EQ(findVBKeyword("BEGIN"), kVbHeaderBegin);
     EXPECT_EQ(findVBKeyword("DIM"), kVbDim);
-    EXPECT_EQ(findVBKeyword("version"), kVbVersion);
+    EXPECT_EQ(findVBKeyword("version"), 0);
+    EXPECT_EQ(findVBKeyword("VERSION"), kVbVersion);
     EXPECT_EQ(findVBKeyword("Rem"), 0);
     EXPECT_EQ(findVBKeyword("Ending"), 0);
     EXPECT_EQ(findVBKeyword(""), 0);

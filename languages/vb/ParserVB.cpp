@@ -332,18 +332,26 @@ bool ParserVB::handleObject(Object* object)
     m_pendingComment = nullptr;
     if (object == m_blockEnd.get())
         return true;
+    // The empty statement's line went into the model elsewhere (an attribute into init_static).
+    reportPlaced(object, getCurrentLine());
     if (object == m_empty.get() || !container)
         return false;
-    reportPlaced(object, getCurrentLine());
     auto* block = asKindOf<ObjectBlock>(object);
     if (!block) {
         container->addChild(object);
         return false;
     }
     container->addChild(block);
-    if (auto* method = asKindOf<codemodel::MethodC>(block); method && method->isDeclarationOnly())
+    auto* method = asKindOf<codemodel::MethodC>(block);
+    if (method && method->isDeclarationOnly())
         return false;
+    if (auto* ifBlock = asKindOf<codemodel::IfConditionalC>(block)) {
+        parseIfBody(ifBlock);
+        return false;
+    }
     placeBlock(block);
+    if (method && method->getNameToken() == m_words.init)
+        noteControlIndex(method);
     return false;
 }
 
@@ -440,6 +448,23 @@ bool ParserVB::atStatementEnd()
         return true;
     }
     return t.isOperator(kOpColon) && !getTokenReader()->peekAt(0).isOperator(kOpAssign);
+}
+
+bool ParserVB::atLineEnd()
+{
+    if (!atStatementEnd())
+        return false;
+    if (getTokenBuffer()->hasMoreTokens()) {
+        const Token t = nextToken();
+        const bool colon = t.isOperator(kOpColon) && !isLastTokenFirstOnLine();
+        ungetTokens(1);
+        return !colon;
+    }
+    const Token t = getSkippingReader()->peekToken();
+    const std::uint8_t gap = getSkippingReader()->getGapFlags();
+    const bool newLine = (gap & SkipWhiteSpaceTokenParser::kGapNewline) &&
+                         !(gap & SkipWhiteSpaceTokenParser::kGapContinuation);
+    return !(t.isOperator(kOpColon) && !newLine);
 }
 
 Token ParserVB::readStatementLine()

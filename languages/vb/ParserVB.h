@@ -22,6 +22,7 @@
 #include "parsing/ParserBases.h"
 #include "parsing/TokenHandlerTable.h"
 
+#include "codemodel/Calls.h"
 #include "codemodel/Classes.h"
 #include "codemodel/Conditionals.h"
 #include "codemodel/DataTypes.h"
@@ -112,6 +113,11 @@ private:
     Ref<Object> unknownStatement();
     // The tokens up to the keyword `stop` (read, not kept) or the end of the line.
     Token readHead(int stop, bool* stopped);
+    // Whether the line ends before the next token (a ":" does not end it); a comment is taken out.
+    bool atLineEnd();
+    void parseIfBody(codemodel::IfConditionalC* block);
+    Ref<codemodel::ExpressionC> parseCaseValue();
+    Ref<codemodel::CallExpressionC> newKeywordCall(int keyword);
     Ref<Object> headed(Ref<codemodel::ConditionalC> block, Token head);
     // Else and ElseIf: the first visit closes the block before them, the second opens theirs.
     bool closesOnFirstVisit();
@@ -232,6 +238,11 @@ private:
     int getVBFormKind(Token type) const;
     Ref<ClassVB> newVBClass(Token type);
     bool isDesignerBlock(const codemodel::ObjectBlock* block) const;
+    Ref<codemodel::MethodC> newInitMethod(bool isStatic);
+    // The "init_static" method of the class the file describes (made when missing); none in a
+    // standard module.
+    codemodel::MethodC* getStaticInit();
+    void noteControlIndex(codemodel::MethodC* init);
 
     void initStatementHandlers();
     void initWordTokens();

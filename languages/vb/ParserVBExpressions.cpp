@@ -382,9 +382,9 @@ Ref<ObjectGroup> ParserVB::parseArguments()
         const Token t = nextToken();
         if (t.isOperator(kOpCloseParen))
             break;
-        // Print's ";" separates its items as "," does.
-        if (t.isOperator(kOpComma) || t.isOperator(kOpSemicolon) || t.isKeyword(kVbByVal) ||
-            t.isKeyword(kVbByRef))
+        // Print's ";" separates its items as "," does; "#" marks a file number.
+        if (t.isOperator(kOpComma) || t.isOperator(kOpSemicolon) || t.isOperator(kOpHash) ||
+            t.isKeyword(kVbByVal) || t.isKeyword(kVbByRef))
             continue;
         if (isEndToken(t))
             break;

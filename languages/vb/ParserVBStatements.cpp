@@ -1,11 +1,16 @@
-// The statement handlers. Each reads its statement after the keyword; a block statement answers
-// its block, whose body the parser then reads up to the statement that closes it.
+// The executable statements. Each handler reads its statement after the keyword; a block
+// statement answers its block, whose body the parser then reads up to the statement that closes
+// it: End ..., Next, Loop, Wend, or the Case, Else or ElseIf that starts the next part.
 #include "languages/vb/ParserVB.h"
 
 #include "languages/vb/VBCodeModel.h"
 
+#include "codemodel/Calls.h"
 #include "codemodel/Conditionals.h"
+#include "codemodel/KeywordExpressionStatements.h"
 #include "codemodel/Methods.h"
+#include "codemodel/NewExpressions.h"
+#include "codemodel/ObjectPool.h"
 #include "parsing/VBDictionaries.h"
 
 namespace olv::languages {
@@ -15,18 +20,18 @@ using namespace codemodel;
 
 namespace {
 
-template <class Block>
-Ref<Block> newBlock(TokenDictionary* dictionary)
+template <class T>
+Ref<T> newStatement(TokenDictionary* dictionary)
 {
-    auto block = make<Block>();
-    block->setDictionary(dictionary);
-    return block;
+    auto made = make<T>();
+    made->setDictionary(dictionary);
+    return made;
 }
 
 } // namespace
 
-// The tokens up to the keyword `stop` (read, not kept) or the end of the line; `stopped` tells
-// whether the keyword came.
+// The tokens up to the keyword `stop` (read, not kept) or the end of the statement; `stopped`
+// tells whether the keyword came.
 Token ParserVB::readHead(int stop, bool* stopped)
 {
     std::vector<Token> tokens;
@@ -54,16 +59,51 @@ Ref<Object> ParserVB::headed(Ref<ConditionalC> block, Token head)
     return block;
 }
 
-// --- conditionals -------------------------------------------------------------------------
+// --- If, ElseIf, Else ---------------------------------------------------------------------
 
 Ref<Object> ParserVB::parseIf()
 {
-    bool then = false;
-    const Token condition = readHead(kVbThen, &then);
-    // Statements after Then on the same line make a single-line If, which ends with its line.
-    if (!then || !atStatementEnd())
-        return unknownStatement();
-    return headed(make<IfConditionalC>(), condition);
+    auto block = newStatement<IfConditionalC>(getDictionary());
+    block->setCondition(parseExpression(Token(kVbThen, Token::kKeyword)).get());
+    return block;
+}
+
+// After Then: the lines up to the Else, ElseIf or End If that closes the block, or, with a
+// statement on the same line, that line's statements (":" between them); an Else on the line
+// starts the single-line If's else part.
+void ParserVB::parseIfBody(IfConditionalC* block)
+{
+    if (atLineEnd()) {
+        placeBlock(block);
+        return;
+    }
+    block->setLineFirst(getCurrentLine());
+    const Ref<ParserVB> helper = make<ParserVB>(this);
+    ObjectBlock* container = getCurrentContainer();
+    Ref<ObjectBlock> target(block);
+    helper->pushContainer(target.get());
+    while (!atLineEnd()) {
+        const Token t = nextToken();
+        if (t.isOperator(kOpColon))
+            continue;
+        if (t.isKeyword(kVbElse)) {
+            helper->popContainer();
+            auto otherwise = newStatement<ElseConditionalC>(getDictionary());
+            otherwise->setLineFirst(getCurrentLine());
+            container->addChild(otherwise.get());
+            target->setLineLast(getCurrentLine());
+            target = otherwise;
+            helper->pushContainer(target.get());
+            continue;
+        }
+        ungetTokens(1);
+        const Ref<Object> object = helper->nextObject();
+        if (!object || object == m_blockEnd.get())
+            break;
+        helper->handleObject(object.get());
+    }
+    helper->popContainer();
+    target->setLineLast(getCurrentLine());
 }
 
 bool ParserVB::closesOnFirstVisit()
@@ -81,41 +121,122 @@ Ref<Object> ParserVB::parseElseIf()
 {
     if (closesOnFirstVisit())
         return nullptr;
-    return headed(make<ElseIfConditionalC>(), readHead(kVbThen, nullptr));
+    auto block = newStatement<ElseIfConditionalC>(getDictionary());
+    block->setCondition(parseExpression(Token(kVbThen, Token::kKeyword)).get());
+    return block;
 }
 
 Ref<Object> ParserVB::parseElse()
 {
     if (closesOnFirstVisit())
         return nullptr;
-    return headed(make<ElseConditionalC>(), readHead(0, nullptr));
+    return newStatement<ElseConditionalC>(getDictionary());
 }
+
+// --- Select Case --------------------------------------------------------------------------
 
 Ref<Object> ParserVB::parseSelect()
 {
-    if (peekToken().isKeyword(kVbCase))
+    if (!atStatementEnd() && peekToken().isKeyword(kVbCase))
         nextToken();
-    return headed(make<SwitchC>(), readHead(0, nullptr));
+    auto block = newStatement<SwitchC>(getDictionary());
+    block->setCondition(parseBinary(Token()).get());
+    return block;
+}
+
+// One value of a Case list: an expression, or "1 To 5" and "Is > 3" kept as their tokens.
+Ref<ExpressionC> ParserVB::parseCaseValue()
+{
+    std::vector<Token> tokens;
+    int depth = 0;
+    bool range = false;
+    while (!atStatementEnd()) {
+        const Token t = nextToken();
+        if (depth == 0 && t.isOperator(kOpComma)) {
+            ungetTokens(1);
+            break;
+        }
+        if (t.isOperator(kOpOpenParen))
+            ++depth;
+        else if (t.isOperator(kOpCloseParen))
+            --depth;
+        range = range || (depth == 0 && (t.isKeyword(kVbTo) || (tokens.empty() && t.isKeyword(kVbIs))));
+        tokens.push_back(t);
+    }
+    if (tokens.empty())
+        return nullptr;
+    if (range)
+        return newUnknown(tokens.size() == 1 ? tokens[0] : getDictionary()->addTokenGroup(tokens, 0));
+    // Read again as an expression.
+    ungetTokens(static_cast<int>(tokens.size()));
+    pushTerminators({Token(kOpComma, Token::kOperator)});
+    Ref<ExpressionC> value = parseBinary(Token());
+    popToken();
+    return value;
 }
 
 Ref<Object> ParserVB::parseCase()
 {
-    if (asKindOf<SwitchCaseC>(getCurrentContainer())) {
+    if (auto* previous = asKindOf<SwitchCaseC>(getCurrentContainer())) {
+        // The case before this one ends here; its Select reads this Case again.
         resetToMark();
+        previous->addChild(newStatement<BreakStatementC>(getDictionary()).get());
         return nullptr;
     }
-    if (peekToken().isKeyword(kVbElse)) {
+    if (!atStatementEnd() && peekToken().isKeyword(kVbElse)) {
         nextToken();
-        return headed(make<DefaultCaseC>(), readHead(0, nullptr));
+        return newStatement<DefaultCaseC>(getDictionary());
     }
-    return headed(make<SwitchCaseC>(), readHead(0, nullptr));
+    // Case 1, 2: an empty case for 1 and the case for 2 that holds the body.
+    Ref<SwitchCaseC> item = newStatement<SwitchCaseC>(getDictionary());
+    item->setCondition(parseCaseValue().get());
+    while (!atStatementEnd() && peekToken().isOperator(kOpComma)) {
+        nextToken();
+        getCurrentContainer()->addChild(item.get());
+        item = newStatement<SwitchCaseC>(getDictionary());
+        item->setCondition(parseCaseValue().get());
+    }
+    return item;
 }
 
 // --- loops --------------------------------------------------------------------------------
 
 Ref<Object> ParserVB::parseFor()
 {
-    return headed(make<ForLoopC>(), readHead(0, nullptr));
+    auto loop = newStatement<ForLoopC>(getDictionary());
+    if (atStatementEnd())
+        return loop;
+    const Token t = nextToken();
+    if (t.isKeyword(kVbEach)) {
+        // For Each v In items: the collection as the start, the variable as the condition.
+        const Token variable = atStatementEnd() ? Token() : nextToken();
+        if (!atStatementEnd() && peekToken().isKeyword(kVbIn))
+            nextToken();
+        if (!atStatementEnd())
+            loop->setInitStatement(parseBinary(Token()).get());
+        loop->setCondition(resolveName(variable).get());
+        return loop;
+    }
+    if (isName(t) && !atStatementEnd() && peekToken().isOperator(kOpAssign)) {
+        nextToken();
+        pushTerminators({Token(kVbTo, Token::kKeyword)});
+        loop->setInitStatement(parseAssignment(t).get());
+        popToken();
+        if (!atStatementEnd() && peekToken().isKeyword(kVbTo))
+            nextToken();
+        pushTerminators({Token(kVbStep, Token::kKeyword)});
+        loop->setCondition(parseBinary(Token()).get());
+        popToken();
+        if (!atStatementEnd() && peekToken().isKeyword(kVbStep)) {
+            nextToken();
+            loop->setEndExpression(parseBinary(Token()).get());
+        } else {
+            loop->setEndExpression(m_file->getObjectPool()->getConstantInteger(1).get());
+        }
+        return loop;
+    }
+    loop->setCondition(parseBinary(t).get());
+    return loop;
 }
 
 Ref<Object> ParserVB::parseNext()
@@ -124,23 +245,44 @@ Ref<Object> ParserVB::parseNext()
     return nullptr;
 }
 
+// Do While x: a while loop; Do Until x: a while loop on the opposite of x; Do alone: a do loop
+// whose condition the Loop gives.
 Ref<Object> ParserVB::parseDo()
 {
     if (atStatementEnd())
-        return headed(make<DoLoopC>(), Token());
-    nextToken(); // While or Until
-    return headed(make<WhileLoopC>(), readHead(0, nullptr));
+        return newStatement<DoLoopC>(getDictionary());
+    const bool until = nextToken().isKeyword(kVbUntil);
+    auto loop = newStatement<WhileLoopC>(getDictionary());
+    loop->setCondition(parseBinary(Token()).get());
+    if (until)
+        loop->negateCondition();
+    return loop;
 }
 
 Ref<Object> ParserVB::parseWhile()
 {
-    return headed(make<WhileLoopC>(), readHead(0, nullptr));
+    ungetTokens(1);
+    return parseDo();
 }
 
 Ref<Object> ParserVB::parseLoop()
 {
-    readHead(0, nullptr);
-    return nullptr;
+    ObjectBlock* container = getCurrentContainer();
+    if (asKindOf<WhileLoopC>(container)) {
+        readHead(0, nullptr);
+        return nullptr;
+    }
+    if (auto* loop = asKindOf<DoLoopC>(container)) {
+        if (!atStatementEnd()) {
+            const bool until = nextToken().isKeyword(kVbUntil);
+            loop->setCondition(parseBinary(Token()).get());
+            if (until)
+                loop->negateCondition();
+        }
+        return nullptr;
+    }
+    // A Loop that closes no loop keeps its place as it stands.
+    return atFileLevel() ? nullptr : unknownStatement();
 }
 
 Ref<Object> ParserVB::parseWend()
@@ -165,6 +307,7 @@ Ref<Object> ParserVB::parseEnd()
     if (word.isKeyword(kVbSelect) && asKindOf<SwitchCaseC>(getCurrentContainer())) {
         // The case ends here; the same End Select then ends the Select.
         resetToMark();
+        getCurrentContainer()->addChild(newStatement<BreakStatementC>(getDictionary()).get());
         return nullptr;
     }
     readHead(0, nullptr);
@@ -189,8 +332,8 @@ Ref<Object> ParserVB::parseHeaderEnd()
 
 Ref<Object> ParserVB::parseWith()
 {
-    auto with = newBlock<WithBlockVB>(getDictionary());
-    with->setNameToken(nextToken());
+    auto with = newStatement<WithBlockVB>(getDictionary());
+    with->setNameToken(atStatementEnd() ? Token() : nextToken());
     // The With object counts from the next token on; the block's end gives the outer one back.
     m_withOuter.push_back(m_withObject);
     m_withObject = with->getNameToken();
@@ -200,56 +343,189 @@ Ref<Object> ParserVB::parseWith()
     return with;
 }
 
-// --- statements read as they stand --------------------------------------------------------
-
-Ref<Object> ParserVB::parseResume()
-{
-    return unknownStatement();
-}
+// --- jumps and error handling -------------------------------------------------------------
 
 Ref<Object> ParserVB::parseExit()
 {
+    const Token word = atStatementEnd() ? Token() : nextToken();
+    if (word.isKeyword(kVbFunction) || word.isKeyword(kVbSub) || word.isKeyword(kVbProperty))
+        return newStatement<ReturnStatementC>(getDictionary());
+    if (word.isKeyword(kVbFor) || word.isKeyword(kVbDo))
+        return newStatement<BreakStatementC>(getDictionary());
     return unknownStatement();
 }
 
 Ref<Object> ParserVB::parseGoTo()
 {
+    auto jump = newStatement<GotoStatementC>(getDictionary());
+    jump->setLabel(atStatementEnd() ? Token() : nextToken());
+    return jump;
+}
+
+Ref<Object> ParserVB::parseResume()
+{
+    if (atStatementEnd()) {
+        auto resume = newStatement<ScopeStatementC>(getDictionary());
+        resume->setKeyword(Token(kVbResume, Token::kKeyword));
+        return resume;
+    }
+    const Token t = nextToken();
+    if (t.isIdentifier() || t.isNumber()) {
+        auto jump = newStatement<GotoStatementC>(getDictionary());
+        jump->setLabel(t);
+        return jump;
+    }
+    if (t.isKeyword(kVbNext)) {
+        auto next = newStatement<ContinueLabelStatementC>(getDictionary());
+        next->setLabel(t);
+        return next;
+    }
     return unknownStatement();
 }
 
+// On [Local] Error Resume Next: one unknown statement; On Error GoTo 0: the unknown On Error,
+// then the GoTo.
 Ref<Object> ParserVB::parseOn()
 {
-    return unknownStatement();
+    std::vector<Token> tokens{Token(kVbOn, Token::kKeyword)};
+    if (!atStatementEnd() && peekToken().isKeyword(kVbLocal))
+        tokens.push_back(nextToken());
+    if (!atStatementEnd())
+        tokens.push_back(nextToken());
+    if (!atStatementEnd() && peekToken().isKeyword(kVbResume)) {
+        tokens.push_back(nextToken());
+        if (!atStatementEnd())
+            tokens.push_back(nextToken());
+    }
+    return newUnknown(getDictionary()->addTokenGroup(tokens, 0));
 }
+
+// --- calls and assignments ----------------------------------------------------------------
 
 Ref<Object> ParserVB::parseCallStatement()
 {
-    return unknownStatement();
+    return parseCall(Token());
 }
 
 Ref<Object> ParserVB::parseSetLet()
 {
-    return unknownStatement();
+    const Token name = atStatementEnd() ? Token() : nextToken();
+    if (!isName(name))
+        return unknownStatement();
+    Ref<ExpressionC> target;
+    if (!atStatementEnd() && peekToken().isOperator(kOpOpenParen)) {
+        nextToken();
+        target = parseCallOrIndex(name);
+        if (auto* call = asKindOf<CallExpressionC>(target.get()))
+            target = newArrayElement(call);
+    } else {
+        target = resolveName(name);
+    }
+    if (atStatementEnd() || !nextToken().isOperator(kOpAssign))
+        return unknownStatement();
+    auto assignment = newStatement<AssignmentExpressionC>(getDictionary());
+    assignment->setLeft(target.get());
+    assignment->setOperator(Token(kOpAssign, Token::kOperator));
+    assignment->setRight(parseBinary(Token()).get());
+    return assignment;
 }
 
+// --- file statements ----------------------------------------------------------------------
+
+Ref<CallExpressionC> ParserVB::newKeywordCall(int keyword)
+{
+    auto call = newStatement<CallExpressionC>(getDictionary());
+    call->setNameToken(Token(keyword, Token::kKeyword));
+    return call;
+}
+
+// Open file For mode [Access access] [lock] As [#]number [Len = length]: the call
+// Open(file, mode, access or Shared, lock, number, length) with the parts that stand there.
 Ref<Object> ParserVB::parseOpen()
 {
-    return unknownStatement();
+    const Ref<CallExpressionC> call = newKeywordCall(kVbOpen);
+    pushTerminators({Token(kVbFor, Token::kKeyword), Token(kVbAs, Token::kKeyword)});
+    call->addParam(parseBinary(Token()).get());
+    popToken();
+    // The words between For and As: the mode, Access and its words, the lock words.
+    std::vector<Token> access;
+    std::vector<Token> lock;
+    Token mode;
+    bool accessWords = false;
+    while (!atStatementEnd() && !peekToken().isKeyword(kVbAs)) {
+        const Token t = nextToken();
+        if (t.isKeyword(kVbFor))
+            continue;
+        if (t.isKeyword(kVbAccess)) {
+            accessWords = true;
+        } else if (t.isKeyword(kVbLock) || t.isKeyword(kVbShared)) {
+            accessWords = false;
+            lock.push_back(t);
+        } else if (mode.isEmpty() && !accessWords) {
+            mode = t;
+        } else if (accessWords) {
+            access.push_back(t);
+        } else {
+            lock.push_back(t);
+        }
+    }
+    const auto words = [this](const std::vector<Token>& tokens) {
+        return getConstant(tokens.size() == 1 ? tokens[0] : getDictionary()->addTokenGroup(tokens, 0));
+    };
+    call->addParam(mode.isEmpty() ? nullptr : getConstant(mode).get());
+    call->addParam(access.empty() ? getConstant(Token(kVbShared, Token::kKeyword)).get()
+                                  : words(access).get());
+    if (!lock.empty())
+        call->addParam(words(lock).get());
+    if (!atStatementEnd() && peekToken().isKeyword(kVbAs)) {
+        nextToken();
+        if (!atStatementEnd() && peekToken().isOperator(kOpHash))
+            nextToken();
+        pushTerminators({Token(kVbLen, Token::kKeyword)});
+        call->addParam(parseBinary(Token()).get());
+        popToken();
+    }
+    if (!atStatementEnd() && peekToken().isKeyword(kVbLen)) {
+        nextToken();
+        if (!atStatementEnd() && peekToken().isOperator(kOpAssign))
+            nextToken();
+        call->addParam(parseBinary(Token()).get());
+    }
+    return call;
 }
 
+// Line Input #1, s: the call Line(1, s). A Line with no Input after it (the graphics method
+// on a form) keeps its arguments as written.
 Ref<Object> ParserVB::parseLine()
 {
-    return unknownStatement();
+    if (atStatementEnd() || !peekToken().isKeyword(kVbInput))
+        return unknownStatement();
+    nextToken();
+    if (!atStatementEnd() && peekToken().isOperator(kOpHash))
+        nextToken();
+    const Ref<CallExpressionC> call = newKeywordCall(kVbLine);
+    call->setParams(parseArguments());
+    return call;
 }
 
+// Print #1, "a": the call Print(1, "a").
 Ref<Object> ParserVB::parsePrint()
 {
-    return unknownStatement();
+    if (!atStatementEnd() && peekToken().isOperator(kOpHash))
+        nextToken();
+    const Ref<CallExpressionC> call = newKeywordCall(kVbPrint);
+    call->setParams(parseArguments());
+    return call;
 }
 
+// Close #1: the call Close(1); Close alone closes every file.
 Ref<Object> ParserVB::parseClose()
 {
-    return unknownStatement();
+    if (!atStatementEnd() && peekToken().isOperator(kOpHash))
+        nextToken();
+    const Ref<CallExpressionC> call = newKeywordCall(kVbClose);
+    call->setParams(parseArguments());
+    return call;
 }
 
 } // namespace olv::languages

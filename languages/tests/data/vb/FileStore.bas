@@ -39,13 +39,13 @@ End Function
 
 Public Function ReadAllText(ByVal path As String) As String
     Dim f As Integer
-    Dim line As String
+    Dim textLine As String
     Dim text As String
     f = FreeFile
     Open path For Input As #f
     Do While Not EOF(f)
-        Line Input #f, line
-        text = text & line & vbCrLf
+        Line Input #f, textLine
+        text = text & textLine & vbCrLf
     Loop
     Close #f
     ReadAllText = text
@@ -198,13 +198,13 @@ End Sub
 
 Public Function ImportText(ByVal path As String) As Collection
     Dim items As New Collection
-    Dim f As Integer, line As String, fields() As String
+    Dim f As Integer, textLine As String, fields() As String
     f = FreeFile
     Open path For Input As #f
     Do Until EOF(f)
-        Line Input #f, line
-        If Len(line) > 0 And Left$(line, 1) <> "#" Then
-            fields = Split(line, vbTab)
+        Line Input #f, textLine
+        If Len(textLine) > 0 And Left$(textLine, 1) <> "#" Then
+            fields = Split(textLine, vbTab)
             If UBound(fields) >= 1 Then items.Add fields(1), fields(0)
         End If
     Loop
