@@ -2,6 +2,7 @@
 // continuations everywhere, random bytes and every cut of a form file. Each gives a tree or the
 // parser's clear error, never a crash or a hang (run under the sanitizers as label hostile).
 #include "languages/tests/VbCorpus.h"
+#include "languages/tests/VbForms.h"
 
 #include "platform/runtime/Throwable.h"
 
@@ -150,6 +151,30 @@ TEST(VbParserHostile, EveryCutOfEachDeclaration)
             ASSERT_TRUE(parseVB(line.substr(0, n)).file);
         }
     }
+}
+
+TEST(VbParserHostile, FormsAndStatementsAtTheirBounds)
+{
+    try {
+        parseVB("VERSION 5.00\n" + repeated("Begin VB.Frame f\n", 10000));
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_NE(e.getMessage().str().find("containers nested"), std::string::npos);
+    }
+    // The array's length is a number the model keeps: nothing is made per element.
+    const ParsedVB array = parseVB("Begin VB.Form F\n Begin VB.Label l\n  Index = 2000000000\n End\n"
+                                   " Begin VB.Label l\n  Index = 99999999999\n End\nEnd\n");
+    EXPECT_EQ(formOutline(array).back(), "  field l array(object(l),2000000001)");
+    std::string cases = "Select Case n\n";
+    for (int i = 0; i < 100000; ++i)
+        cases += "Case " + std::to_string(i) + "\n x = 1\n";
+    const ParsedVB select = parseVB(cases + "End Select\n");
+    const auto* block = asKindOf<codemodel::ObjectBlock>(select.file->getChild(1));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->getChildCount(), 100000);
+    EXPECT_EQ(block->getState(), 0);
+    const ParsedVB open = parseVB("Sub S()\nIf a Then\n");
+    EXPECT_EQ(open.file->getChildCount(), 2);
 }
 
 // A small form with what a designer file holds: nested controls, a control array, a property

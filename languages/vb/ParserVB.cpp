@@ -153,7 +153,7 @@ Ref<Object> ParserVB::nextObject()
             }
             return parseCallOrAssignment(t);
         }
-        if (t2.isOperator(kOpColon) && !peekToken().isOperator(kOpAssign)) {
+        if (t2.isOperator(kOpColon) && separates(peekToken())) {
             auto label = make<codemodel::LabelStatementC>();
             label->setDictionary(getDictionary());
             label->setLabel(t);
@@ -380,10 +380,11 @@ bool ParserVB::isEndToken(Token token)
     if (!end)
         end = std::find(m_terminators.begin(), m_terminators.end(), token) != m_terminators.end();
     if (!end)
-        end = (vbKeywordFlags(token) & kVbStatementStart) || token.isOperator(kVbOpComment);
+        end = (vbKeywordFlags(token) & kVbStatementStart) || token.isOperator(kVbOpComment) ||
+              isSemicolon(token);
     // ":" separates statements, except in a named argument (Prompt:="Hi").
     if (!end && token.isOperator(kOpColon))
-        end = !peekToken().isOperator(kOpAssign);
+        end = separates(peekToken());
     if (end && !token.isEmpty())
         ungetTokens(1);
     return end;
@@ -424,6 +425,13 @@ Token ParserVB::readRestOfStatement(Token first)
     return getDictionary()->addTokenGroup(tokens, 0);
 }
 
+// A ":" separates statements, except before "=" (a named argument, Prompt:="Hi") and before a
+// number (a designer file's resource offset, "frmMain.frx":0000).
+bool ParserVB::separates(Token afterColon) const
+{
+    return !afterColon.isOperator(kOpAssign) && !afterColon.isNumber();
+}
+
 bool ParserVB::atStatementEnd()
 {
     // Tokens read ahead were folded already; anything else is looked at unfolded, so that the
@@ -433,7 +441,7 @@ bool ParserVB::atStatementEnd()
         const bool first = getTokenBuffer()->getReadPosition() == m_statementStart;
         const Token t = nextToken();
         const bool end = (isLastTokenFirstOnLine() && !first) || t.isOperator(kVbOpComment) ||
-                         (t.isOperator(kOpColon) && !peekToken().isOperator(kOpAssign));
+                         (t.isOperator(kOpColon) && separates(peekToken()));
         ungetTokens(1);
         return end;
     }
@@ -447,7 +455,7 @@ bool ParserVB::atStatementEnd()
         takeTrailingComment();
         return true;
     }
-    return t.isOperator(kOpColon) && !getTokenReader()->peekAt(0).isOperator(kOpAssign);
+    return t.isOperator(kOpColon) && separates(getTokenReader()->peekAt(0));
 }
 
 bool ParserVB::atLineEnd()

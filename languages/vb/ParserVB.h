@@ -108,6 +108,7 @@ private:
     // Whether the statement ends before the next token: a new line, a ":", a comment (which is
     // taken out) or the end.
     bool atStatementEnd();
+    bool separates(Token afterColon) const;
     void takeTrailingComment();
     Ref<codemodel::UnknownExpressionC> newUnknown(Token tokens);
     Ref<Object> unknownStatement();
@@ -214,6 +215,7 @@ private:
     Ref<codemodel::ExpressionC> newArrayElement(codemodel::CallExpressionC* call);
     // A token that ends an expression, without the line test (nothing is put back).
     bool isEndWord(Token t);
+    bool isSemicolon(Token t) const;
     // The name of a suffixed name ([x %] gives x); any other token as it is.
     Token withoutSuffix(Token t) const;
 

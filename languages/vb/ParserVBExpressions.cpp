@@ -100,13 +100,20 @@ Ref<T> newExpression(TokenDictionary* dictionary)
 
 } // namespace
 
+// VB has no ";" operator: the tokenizer gives a symbol, which only Print's lists hold.
+bool ParserVB::isSemicolon(Token t) const
+{
+    return t.isSymbol() && getDictionary()->getText(t) == ";";
+}
+
 bool ParserVB::isEndWord(Token t)
 {
-    if (t.isEmpty() || t.isOperator(kVbOpComment) || (vbKeywordFlags(t) & kVbStatementStart))
+    if (t.isEmpty() || t.isOperator(kVbOpComment) || (vbKeywordFlags(t) & kVbStatementStart) ||
+        isSemicolon(t))
         return true;
     if (std::find(m_terminators.begin(), m_terminators.end(), t) != m_terminators.end())
         return true;
-    return t.isOperator(kOpColon) && !peekToken().isOperator(kOpAssign);
+    return t.isOperator(kOpColon) && separates(peekToken());
 }
 
 bool ParserVB::isLiteral(Token t) const
@@ -383,8 +390,8 @@ Ref<ObjectGroup> ParserVB::parseArguments()
         if (t.isOperator(kOpCloseParen))
             break;
         // Print's ";" separates its items as "," does; "#" marks a file number.
-        if (t.isOperator(kOpComma) || t.isOperator(kOpSemicolon) || t.isOperator(kOpHash) ||
-            t.isKeyword(kVbByVal) || t.isKeyword(kVbByRef))
+        if (t.isOperator(kOpComma) || isSemicolon(t) || t.isOperator(kOpHash) || t.isKeyword(kVbByVal) ||
+            t.isKeyword(kVbByRef))
             continue;
         if (isEndToken(t))
             break;

@@ -73,7 +73,11 @@ Ref<Object> ParserVB::parseIf()
 // starts the single-line If's else part.
 void ParserVB::parseIfBody(IfConditionalC* block)
 {
-    if (atLineEnd()) {
+    // A comment after Then belongs to the block it opens.
+    pushContainer(block);
+    const bool blockForm = atLineEnd();
+    popContainer();
+    if (blockForm) {
         placeBlock(block);
         return;
     }
