@@ -18,23 +18,23 @@ Begin VB.Form frmAbout
       AutoSize        =   -1  'True
       BorderStyle     =   0  'None
       ClipControls    =   0   'False
-      Height          =   540
-      Left            =   240
-      ScaleHeight     =   540
-      ScaleWidth      =   540
+      Height          =   36
+      Left            =   16
+      ScaleHeight     =   36
+      ScaleWidth      =   36
       TabIndex        =   0
-      Top             =   240
-      Width           =   540
+      Top             =   16
+      Width           =   36
    End
    Begin VB.CommandButton cmdOK 
       Cancel          =   -1  'True
       Caption         =   "OK"
       Default         =   -1  'True
-      Height          =   345
-      Left            =   3120
+      Height          =   23
+      Left            =   208
       TabIndex        =   1
-      Top             =   1920
-      Width           =   1260
+      Top             =   128
+      Width           =   84
    End
    Begin VB.Label lblTitle 
       Caption         =   "Stock Keeper"
@@ -47,28 +47,28 @@ Begin VB.Form frmAbout
          Italic          =   0   'False
          Strikethrough   =   0   'False
       EndProperty
-      Height          =   360
-      Left            =   1050
+      Height          =   24
+      Left            =   70
       TabIndex        =   2
-      Top             =   240
-      Width           =   3165
+      Top             =   16
+      Width           =   211
    End
    Begin VB.Label lblVersion 
       Caption         =   "Version"
-      Height          =   225
-      Left            =   1050
+      Height          =   15
+      Left            =   70
       TabIndex        =   3
-      Top             =   780
-      Width           =   3165
+      Top             =   52
+      Width           =   211
    End
    Begin VB.Label lblDescription 
       Caption         =   "Keeps the stock of a small shop."
       ForeColor       =   &H00000000&
-      Height          =   570
-      Left            =   1050
+      Height          =   38
+      Left            =   70
       TabIndex        =   4
-      Top             =   1125
-      Width           =   3165
+      Top             =   75
+      Width           =   211
    End
 End
 Attribute VB_Name = "frmAbout"
