@@ -2099,5 +2099,57 @@ TEST_F(OlvaniSession, OpensVisualBasicFilesAsCodeTrees)
     EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-vb-form.png"));
 }
 
+// A VB form opened from the workspace: its class node in the Objects tab, and "Preview Form"
+// from that node's popup shows the form as a live window beside the program.
+TEST_F(OlvaniSession, PreviewsAVisualBasicFormFromItsPopup)
+{
+    m_data.write(
+        "Order.frm",
+        "VERSION 5.00\r\nBegin VB.Form frmOrder \r\n   Caption         =   \"Order\"\r\n"
+        "   ClientHeight    =   2400\r\n   ClientWidth     =   4800\r\n"
+        "   Begin VB.Frame fraSize \r\n      Caption         =   \"Size\"\r\n      Height          =   "
+        "1335\r\n"
+        "      Left            =   120\r\n      Top             =   120\r\n      Width           =   2175\r\n"
+        "      Begin VB.OptionButton optSize \r\n         Caption         =   \"Small\"\r\n"
+        "         Height          =   255\r\n         Index           =   0\r\n"
+        "         Left            =   120\r\n         Top             =   360\r\n"
+        "         Width           =   1815\r\n      End\r\n"
+        "      Begin VB.OptionButton optSize \r\n         Caption         =   \"Large\"\r\n"
+        "         Height          =   255\r\n         Index           =   1\r\n"
+        "         Left            =   120\r\n         Top             =   720\r\n"
+        "         Width           =   1815\r\n      End\r\n   End\r\n"
+        "   Begin VB.TextBox txtNote \r\n      Height          =   285\r\n      Left            =   2520\r\n"
+        "      Top             =   240\r\n      Width           =   2055\r\n   End\r\n"
+        "   Begin VB.CommandButton cmdOK \r\n      Caption         =   \"OK\"\r\n"
+        "      Height          =   375\r\n      Left            =   2520\r\n      Top             =   "
+        "1800\r\n"
+        "      Width           =   1000\r\n   End\r\n"
+        "   Begin VB.CommandButton cmdCancel \r\n      Caption         =   \"Cancel\"\r\n"
+        "      Enabled         =   0   'False\r\n      Height          =   375\r\n"
+        "      Left            =   3600\r\n      Top             =   1800\r\n      Width           =   "
+        "1000\r\n"
+        "   End\r\nEnd\r\nAttribute VB_Name = \"frmOrder\"\r\nPrivate Sub cmdOK_Click()\r\n"
+        "    Unload Me\r\nEnd Sub\r\n");
+    const std::string data = m_data.path().str();
+    const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
+    // The Objects tab opens at the file; its third node below is the form's class.
+    const Session session =
+        run("select $/; folder " + data + "; 1410; 2201; " + root + "; 1412; 1013; " + root +
+                " > Order.frm; tab Objects; key Down; key Down; key Down; pause; "
+                "popup Preview Form; pause; 57665",
+            {"session-vb-form-node.png", "session-vb-form-preview.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines) {
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+            EXPECT_THAT(line, ::testing::Not(HasSubstr("Error : Action")));
+        }
+    EXPECT_EQ(session.chunks[0].last("tab"), "Objects") << session.transcript();
+    EXPECT_EQ(session.chunks[0].last("item"), "class frmOrder : VB.Form") << session.transcript();
+    EXPECT_THAT(session.transcript(), HasSubstr("popup Preview Form"));
+    EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-vb-form-preview.png"));
+}
+
 } // namespace
 } // namespace olv::app
