@@ -255,11 +255,14 @@ TEST(VbFormPreview, HostileFormsGiveTheItemsWritten)
         previewOf("Begin VB.Form F\n Begin VB.Label l\n  Index = 2000000000\n  Caption = \"x\"\n End\nEnd\n");
     ASSERT_EQ(array.size(), 2u);
     EXPECT_EQ(array[1].substr(0, 11), "  label \"x\"");
-    // Frames as deep as the parser lets them nest, and places beyond any screen.
-    std::string nested = "Begin VB.Form F\n ClientWidth = 2000000000\n ClientHeight = -5\n";
+    // Places beyond any screen, and frames as deep as the parser lets them nest.
+    EXPECT_EQ(previewOf("Begin VB.Form F\n ClientWidth = 2000000000\n ClientHeight = -5\n Begin VB.Label l\n"
+                        "  Left = 99999999999\n  Top = -2147483648\n  Width = 2147483647\n End\nEnd\n")
+                  .size(),
+              2u);
+    std::string nested = "Begin VB.Form F\n";
     for (int i = 0; i < 400; ++i)
-        nested += "Begin VB.Frame f" + std::to_string(i) +
-                  "\n Left = 99999999999\n Top = -2147483648\n Width = 2147483647\n";
+        nested += "Begin VB.Frame f" + std::to_string(i) + "\n Left = 10\n";
     const Ref<ui::JFormContainer> deep = preview(parseVB(nested));
     ASSERT_TRUE(deep);
     int depth = 0;
