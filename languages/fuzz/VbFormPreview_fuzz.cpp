@@ -2,14 +2,8 @@
 // control and control class in it into a checking sink, the headless stand-in for the live
 // form. Each call must name an item of the container being filled, sizes are never negative and
 // frames close as they open; a crash, a hang or runaway memory stops the fuzzer too.
-#include "languages/vb/ParserVB.h"
-#include "languages/vb/VBClasses.h"
+#include "languages/fuzz/VbFuzzInput.h"
 #include "languages/vb/VBFormWalker.h"
-#include "parsing/TokenizerVB.h"
-
-#include "platform/runtime/RuntimeClasses.h"
-#include "platform/runtime/Streams.h"
-#include "platform/runtime/TokenizeObject.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -76,26 +70,8 @@ void walkEach(Object* object)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const bool registered = [] {
-        registerRuntimeClasses();
-        languages::registerVBClasses();
-        return true;
-    }();
-    (void)registered;
-    auto doc = make<TokenizeObject>();
-    auto in = make<MemoryInputStream>(std::vector<std::uint8_t>(data, data + size));
-    if (doc->tokenizeFile(in.get(), make<parsing::TokenizerVB>().get()) < 0)
-        return 0;
-    auto parser = make<languages::ParserVB>();
-    parser->setTokenInput(doc.get());
-    parser->setName("fuzz.frm");
-    Ref<Object> file;
-    try {
-        file = parser->parse();
-    } catch (const Exception&) {
-        return 0;
-    }
-    auto* root = asKindOf<codemodel::ObjectBlock>(file.get());
+    const auto input = languages::fuzz::parseFuzzInput(data, size);
+    auto* root = asKindOf<codemodel::ObjectBlock>(input.file.get());
     for (int i = 0; root && i < root->getChildCount(); ++i)
         walkEach(root->getChild(i));
     return 0;

@@ -5,33 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <map>
-
 namespace olv::languages {
 namespace {
 
 using namespace testing;
 
-std::map<std::string, std::vector<std::string>> formTable()
-{
-    std::map<std::string, std::vector<std::string>> table;
-    std::ifstream in(OLV_VB_DATA_DIR "/../vb_forms.txt");
-    std::vector<std::string>* current = nullptr;
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        if (line.rfind("= ", 0) == 0)
-            current = &table[line.substr(2)];
-        else if (current)
-            current->push_back(line);
-    }
-    return table;
-}
-
 TEST(VbForms, EveryFormsClassesPropertiesAndFieldsAsTheTableListsThem)
 {
-    const auto table = formTable();
+    const auto table = readVBTable("vb_forms.txt");
     ASSERT_EQ(table.size(), 7u);
     for (const auto& [file, expected] : table) {
         SCOPED_TRACE(file);

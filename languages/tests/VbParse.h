@@ -14,6 +14,8 @@
 #include "platform/runtime/Streams.h"
 #include "platform/runtime/TokenizeObject.h"
 
+#include <fstream>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -95,6 +97,24 @@ inline std::string readVBFile(const std::string& name)
 {
     const std::vector<std::uint8_t> bytes = readFileBytes(String(std::string(OLV_VB_DATA_DIR "/") + name));
     return std::string(bytes.begin(), bytes.end());
+}
+
+// A table beside the corpus (vb_forms.txt, vb_previews.txt): for each "= file" line the lines
+// below it, '#' comments and blank lines left out.
+inline std::map<std::string, std::vector<std::string>> readVBTable(const std::string& name)
+{
+    std::map<std::string, std::vector<std::string>> table;
+    std::ifstream in(std::string(OLV_VB_DATA_DIR "/../") + name);
+    std::vector<std::string>* current = nullptr;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        if (line.rfind("= ", 0) == 0)
+            current = &table[line.substr(2)];
+        else if (current)
+            current->push_back(line);
+    }
+    return table;
 }
 
 inline void appendOutline(Object* object, int depth, std::string& out)

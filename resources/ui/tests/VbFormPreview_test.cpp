@@ -15,8 +15,6 @@
 #include <QWidget>
 
 #include <cstdlib>
-#include <fstream>
-#include <map>
 
 namespace olv::resources {
 namespace {
@@ -25,6 +23,7 @@ using Kind = ui::JFormContainer::Kind;
 using languages::testing::ParsedVB;
 using languages::testing::parseVB;
 using languages::testing::readVBFile;
+using languages::testing::readVBTable;
 
 constexpr std::array<int, 2> kResolution = {96, 96};
 
@@ -88,22 +87,6 @@ std::vector<std::string> describe(ui::JFormContainer& form)
     return out;
 }
 
-std::map<std::string, std::vector<std::string>> previewTable()
-{
-    std::map<std::string, std::vector<std::string>> table;
-    std::ifstream in(OLV_VB_DATA_DIR "/../vb_previews.txt");
-    std::vector<std::string>* current = nullptr;
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        if (line.rfind("= ", 0) == 0)
-            current = &table[line.substr(2)];
-        else if (current)
-            current->push_back(line);
-    }
-    return table;
-}
-
 // Two item lines agree when all but their places are equal and each coordinate is within two
 // pixels: the places round through dialog units of the form's font.
 bool sameItem(const std::string& a, const std::string& b)
@@ -140,7 +123,7 @@ bool sameItem(const std::string& a, const std::string& b)
 
 TEST(VbFormPreview, EveryCorpusFormShowsItsControlsWhereTheDesignerPutThem)
 {
-    const auto table = previewTable();
+    const auto table = readVBTable("vb_previews.txt");
     ASSERT_EQ(table.size(), 5u);
     for (const auto& [file, expected] : table) {
         SCOPED_TRACE(file);
