@@ -154,8 +154,7 @@ Ref<Object> ParserVB::nextObject()
             return parseCallOrAssignment(t);
         }
         if (t2.isOperator(kOpColon) && separates(peekToken())) {
-            auto label = make<codemodel::LabelStatementC>();
-            label->setDictionary(getDictionary());
+            auto label = newNode<codemodel::LabelStatementC>();
             label->setLabel(t);
             return label;
         }
@@ -259,8 +258,7 @@ Ref<Object> ParserVB::parseComment(Token apostrophe)
             tokens.push_back(t);
         }
     }
-    auto comment = make<ObjectComment>();
-    comment->setDictionary(getDictionary());
+    auto comment = newNode<ObjectComment>();
     comment->addComment(getDictionary()->addTokenGroup(tokens, kCommentGroup));
     return comment;
 }
@@ -276,8 +274,7 @@ void ParserVB::addTokenObject(Token token)
         m_tokensSeen == 0 || (getSkippingReader()->getGapFlags() & SkipWhiteSpaceTokenParser::kGapNewline);
     const bool joins = m_pendingComment && m_pendingAlone && alone && m_pendingTokensSeen == m_tokensSeen;
     if (!joins) {
-        m_pendingComment = make<ObjectComment>();
-        m_pendingComment->setDictionary(getDictionary());
+        m_pendingComment = newNode<ObjectComment>();
         container->addChild(m_pendingComment.get());
         m_pendingAlone = alone;
     }

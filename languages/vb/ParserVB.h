@@ -84,6 +84,15 @@ private:
         Token vb, form, control, userControl, init, initStatic, vbName, guid, guidLower, object;
     };
 
+    // A node of the model on this file's dictionary, as every statement and expression is made.
+    template <class T>
+    Ref<T> newNode() const
+    {
+        auto made = make<T>();
+        made->setDictionary(getDictionary());
+        return made;
+    }
+
     // Statement structure.
     Ref<Object> parseKeywordStatement(Token keyword);
     Ref<Object> parseModifier(Token modifier);

@@ -171,8 +171,7 @@ Ref<TypeBase> ParserVB::toRuntimeType(const DataTypeC& type) const
         element = make<TypeObject>(BasicType::Object, text);
     if (!element) {
         // Variant elements, or a type written with a member access (a library's class).
-        const Ref<DataTypeC> written = make<DataTypeC>();
-        written->setDictionary(getDictionary());
+        const Ref<DataTypeC> written = newNode<DataTypeC>();
         written->setTypeToken(name.isEmpty() ? Token(kVbVariant, Token::kKeyword) : name);
         element = m_file->getObjectPool()->getUniqueType(written.get());
     }
@@ -197,8 +196,7 @@ Ref<TypeBase> ParserVB::internType(TypeBase* type)
 
 Ref<DataTypeC> ParserVB::newDataTypeC(Token typeName)
 {
-    auto type = make<DataTypeC>();
-    type->setDictionary(getDictionary());
+    auto type = newNode<DataTypeC>();
     type->setTypeToken(typeName);
     return type;
 }
@@ -437,8 +435,7 @@ Ref<Object> ParserVB::parseReDim()
         name = atStatementEnd() ? Token() : nextToken();
     if (!isName(name) || atStatementEnd() || !nextToken().isOperator(kOpOpenParen))
         return unknownStatement();
-    auto call = make<ObjectCallC>();
-    call->setDictionary(getDictionary());
+    auto call = newNode<ObjectCallC>();
     call->setNameToken(Token(kVbReDim, Token::kKeyword));
     call->setOperator(Token(kOpDot, Token::kOperator));
     call->setObject(resolveName(name).get());
@@ -655,8 +652,7 @@ Ref<Object> ParserVB::parseType(Token modifier)
     const Token name = atStatementEnd() ? Token() : nextToken();
     if (name.isEmpty())
         return unknownStatement();
-    auto record = make<ClassC>();
-    record->setDictionary(getDictionary());
+    auto record = newNode<ClassC>();
     record->setDeclarationOnly(false);
     record->setNameToken(name);
     record->setScope(getScope(modifier));

@@ -90,14 +90,6 @@ int binaryLevel(Token t)
     }
 }
 
-template <class T>
-Ref<T> newExpression(TokenDictionary* dictionary)
-{
-    auto e = make<T>();
-    e->setDictionary(dictionary);
-    return e;
-}
-
 } // namespace
 
 // VB has no ";" operator: the tokenizer gives a symbol, which only Print's lists hold.
@@ -173,9 +165,9 @@ Ref<ExpressionC> ParserVB::parseLevel(Token first, int minLevel, bool& failed)
         const Ref<ExpressionC> right = parseLevel(nextToken(), level + 1, failed);
         Ref<BinaryExpressionC> binary;
         if (level <= kComparison)
-            binary = newExpression<LogicalExpressionC>(getDictionary());
+            binary = newNode<LogicalExpressionC>();
         else
-            binary = newExpression<ArithmeticExpressionC>(getDictionary());
+            binary = newNode<ArithmeticExpressionC>();
         binary->setLeft(left.get());
         if (t.isOperator(kOpAssign))
             binary->setOperator(Token(kOpEqual, Token::kOperator));
@@ -239,7 +231,7 @@ Ref<ExpressionC> ParserVB::parseOperand(Token first, bool& failed)
         const Ref<ExpressionC> operand = parseLevel(next, kPower, failed);
         if (failed || first.isOperator(kOpPlus))
             return operand;
-        auto negation = newExpression<PreUnaryExpressionC>(getDictionary());
+        auto negation = newNode<PreUnaryExpressionC>();
         negation->setOperator(first);
         negation->setExpression(operand.get());
         return negation;
@@ -247,13 +239,13 @@ Ref<ExpressionC> ParserVB::parseOperand(Token first, bool& failed)
     if (first.isOperator(kOpOpenParen))
         return parseExpression(Token(kOpCloseParen, Token::kOperator));
     if (first.isKeyword(kVbAddressOf)) {
-        auto address = newExpression<UnknownKeywordExpressionC>(getDictionary());
+        auto address = newNode<UnknownKeywordExpressionC>();
         address->setKeyword(first);
         address->setExpression(parseTerm().get());
         return address;
     }
     if (first.isKeyword(kVbNew)) {
-        auto creation = newExpression<NewObjectExpressionC>(getDictionary());
+        auto creation = newNode<NewObjectExpressionC>();
         creation->setDataType(newDataType(nextToken(), 0).get());
         return creation;
     }
@@ -278,7 +270,7 @@ Ref<ExpressionC> ParserVB::parsePrimary(Token t)
             return parseCallOrIndex(t);
         }
         if (flags & kVbFunctionName) {
-            auto call = newExpression<CallExpressionC>(getDictionary());
+            auto call = newNode<CallExpressionC>();
             call->setNameToken(t);
             return call;
         }
@@ -303,7 +295,7 @@ Token ParserVB::withoutSuffix(Token t) const
 
 Ref<ExpressionC> ParserVB::newSuffixCast(ExpressionC* operand, Token suffix)
 {
-    auto cast = newExpression<CastExpressionC>(getDictionary());
+    auto cast = newNode<CastExpressionC>();
     cast->setExpression(operand);
     cast->setDataType(newDataType(Token(vbSuffixType(suffix), Token::kKeyword), 0).get());
     return cast;
@@ -346,11 +338,11 @@ Ref<ExpressionC> ParserVB::resolveName(Token t)
     if (parts.size() != 3)
         return newUnknown(t);
     if (parts[0].isKeyword(kVbMe)) {
-        auto self = newExpression<ThisIdentifierC>(getDictionary());
+        auto self = newNode<ThisIdentifierC>();
         self->setNameToken(parts[2]);
         return self;
     }
-    auto member = newExpression<ObjectIdentifierC>(getDictionary());
+    auto member = newNode<ObjectIdentifierC>();
     member->setNameToken(parts[2]);
     member->setOperator(parts[1]);
     member->setNamespace(resolveName(parts[0]).get());
@@ -367,13 +359,13 @@ Ref<ExpressionC> ParserVB::parseCall(Token name)
     const bool member = name.isGroup() && getDictionary()->getGroupType(name) == kMemberGroup &&
                         getDictionary()->getGroupTokens(name).size() == 3;
     if (!member) {
-        auto call = newExpression<CallExpressionC>(getDictionary());
+        auto call = newNode<CallExpressionC>();
         call->setNameToken(name);
         call->setParams(parseArguments());
         return call;
     }
     const auto parts = getDictionary()->getGroupTokens(name);
-    auto call = newExpression<ObjectCallC>(getDictionary());
+    auto call = newNode<ObjectCallC>();
     call->setNameToken(parts[2]);
     call->setOperator(parts[1]);
     call->setObject(resolveName(parts[0]).get());
@@ -405,18 +397,18 @@ Ref<ExpressionC> ParserVB::newArrayElement(CallExpressionC* call)
 {
     if (auto* member = asKindOf<ObjectCallC>(call)) {
         // a.b(1) = 5: the element of the member a.b.
-        auto array = newExpression<ObjectIdentifierC>(getDictionary());
+        auto array = newNode<ObjectIdentifierC>();
         array->setNameToken(member->getNameToken());
         array->setOperator(member->getOperator());
         array->setNamespace(member->getObject());
-        auto element = newExpression<ArrayElementC>(getDictionary());
+        auto element = newNode<ArrayElementC>();
         element->setObject(array.get());
         if (const ObjectGroup* indexes = call->getParams())
             for (const Ref<Object>& index : *indexes)
                 element->addIndex(asKindOf<ExpressionC>(index.get()));
         return element;
     }
-    auto element = newExpression<ArrayIdentifierC>(getDictionary());
+    auto element = newNode<ArrayIdentifierC>();
     element->setNameToken(call->getNameToken());
     if (const ObjectGroup* indexes = call->getParams())
         for (const Ref<Object>& index : *indexes)
@@ -432,7 +424,7 @@ Ref<ExpressionC> ParserVB::attachObject(ExpressionC* object, ExpressionC* member
         return Ref<ExpressionC>(member);
     }
     if (auto* name = asKindOf<IdentifierExpressionC>(member)) {
-        auto access = newExpression<ObjectIdentifierC>(getDictionary());
+        auto access = newNode<ObjectIdentifierC>();
         access->setNameToken(name->getNameToken());
         access->setOperator(Token(kOpDot, Token::kOperator));
         access->setNamespace(object);
@@ -444,7 +436,7 @@ Ref<ExpressionC> ParserVB::attachObject(ExpressionC* object, ExpressionC* member
         return Ref<ExpressionC>(member);
     }
     if (auto* call = asKindOf<CallExpressionC>(member)) {
-        auto onObject = newExpression<ObjectCallC>(getDictionary());
+        auto onObject = newNode<ObjectCallC>();
         onObject->setNameToken(call->getNameToken());
         onObject->setOperator(Token(kOpDot, Token::kOperator));
         onObject->setObject(object);
@@ -497,7 +489,7 @@ Ref<ExpressionC> ParserVB::parseAssignment(Token name)
 
 Ref<ExpressionC> ParserVB::newAssignment(ExpressionC* target)
 {
-    auto assignment = newExpression<AssignmentExpressionC>(getDictionary());
+    auto assignment = newNode<AssignmentExpressionC>();
     assignment->setLeft(target);
     assignment->setOperator(Token(kOpAssign, Token::kOperator));
     assignment->setRight(parseBinary(Token()).get());

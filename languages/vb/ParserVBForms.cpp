@@ -81,8 +81,7 @@ bool ParserVB::isDesignerBlock(const ObjectBlock* block) const
 // "init" and "init_static": public, defined here, the second static.
 Ref<MethodC> ParserVB::newInitMethod(bool isStatic)
 {
-    auto method = make<MethodC>();
-    method->setDictionary(getDictionary());
+    auto method = newNode<MethodC>();
     method->setNameToken(isStatic ? m_words.initStatic : m_words.init);
     method->setDeclarationOnly(false);
     method->setScope(kScopePublic);
@@ -179,8 +178,7 @@ Ref<Object> ParserVB::parseBeginProperty()
 
 Ref<Object> ParserVB::parseClassHeader()
 {
-    auto header = make<ClassVB>();
-    header->setDictionary(getDictionary());
+    auto header = newNode<ClassVB>();
     header->setDeclarationOnly(false);
     m_form = header;
     m_file->getObjectPool()->addNamespace(header.get());
@@ -226,8 +224,7 @@ Ref<Object> ParserVB::parseOption()
     if (!staticInit || word.isEmpty())
         return unknownStatement();
     // Option Explicit: the assignment Explicit = True; Option Compare Text: Compare = Text.
-    auto assignment = make<AssignmentExpressionC>();
-    assignment->setDictionary(getDictionary());
+    auto assignment = newNode<AssignmentExpressionC>();
     assignment->setLeft(m_file->getObjectPool()->getIdentifier(word).get());
     assignment->setOperator(Token(kOpAssign, Token::kOperator));
     assignment->setRight(atStatementEnd() ? getConstant(Token(kVbTrue, Token::kKeyword)).get()
@@ -241,8 +238,7 @@ Ref<Object> ParserVB::parseImplements()
     // A standard module has no class to implement anything.
     if (!m_form || atStatementEnd())
         return unknownStatement();
-    auto entry = make<ClassInterfaceC>();
-    entry->setDictionary(getDictionary());
+    auto entry = newNode<ClassInterfaceC>();
     entry->setNameToken(nextToken());
     m_form->addInterface(entry.get());
     return m_empty;

@@ -18,18 +18,6 @@ namespace olv::languages {
 using namespace parsing;
 using namespace codemodel;
 
-namespace {
-
-template <class T>
-Ref<T> newStatement(TokenDictionary* dictionary)
-{
-    auto made = make<T>();
-    made->setDictionary(dictionary);
-    return made;
-}
-
-} // namespace
-
 // The tokens up to the keyword `stop` (read, not kept) or the end of the statement; `stopped`
 // tells whether the keyword came.
 Token ParserVB::readHead(int stop, bool* stopped)
@@ -63,7 +51,7 @@ Ref<Object> ParserVB::headed(Ref<ConditionalC> block, Token head)
 
 Ref<Object> ParserVB::parseIf()
 {
-    auto block = newStatement<IfConditionalC>(getDictionary());
+    auto block = newNode<IfConditionalC>();
     block->setCondition(parseExpression(Token(kVbThen, Token::kKeyword)).get());
     return block;
 }
@@ -92,7 +80,7 @@ void ParserVB::parseIfBody(IfConditionalC* block)
             continue;
         if (t.isKeyword(kVbElse)) {
             helper->popContainer();
-            auto otherwise = newStatement<ElseConditionalC>(getDictionary());
+            auto otherwise = newNode<ElseConditionalC>();
             otherwise->setLineFirst(getCurrentLine());
             container->addChild(otherwise.get());
             target->setLineLast(getCurrentLine());
@@ -125,7 +113,7 @@ Ref<Object> ParserVB::parseElseIf()
 {
     if (closesOnFirstVisit())
         return nullptr;
-    auto block = newStatement<ElseIfConditionalC>(getDictionary());
+    auto block = newNode<ElseIfConditionalC>();
     block->setCondition(parseExpression(Token(kVbThen, Token::kKeyword)).get());
     return block;
 }
@@ -134,7 +122,7 @@ Ref<Object> ParserVB::parseElse()
 {
     if (closesOnFirstVisit())
         return nullptr;
-    return newStatement<ElseConditionalC>(getDictionary());
+    return newNode<ElseConditionalC>();
 }
 
 // --- Select Case --------------------------------------------------------------------------
@@ -143,7 +131,7 @@ Ref<Object> ParserVB::parseSelect()
 {
     if (!atStatementEnd() && peekToken().isKeyword(kVbCase))
         nextToken();
-    auto block = newStatement<SwitchC>(getDictionary());
+    auto block = newNode<SwitchC>();
     block->setCondition(parseBinary(Token()).get());
     return block;
 }
@@ -184,20 +172,20 @@ Ref<Object> ParserVB::parseCase()
     if (auto* previous = asKindOf<SwitchCaseC>(getCurrentContainer())) {
         // The case before this one ends here; its Select reads this Case again.
         resetToMark();
-        previous->addChild(newStatement<BreakStatementC>(getDictionary()).get());
+        previous->addChild(newNode<BreakStatementC>().get());
         return nullptr;
     }
     if (!atStatementEnd() && peekToken().isKeyword(kVbElse)) {
         nextToken();
-        return newStatement<DefaultCaseC>(getDictionary());
+        return newNode<DefaultCaseC>();
     }
     // Case 1, 2: an empty case for 1 and the case for 2 that holds the body.
-    Ref<SwitchCaseC> item = newStatement<SwitchCaseC>(getDictionary());
+    Ref<SwitchCaseC> item = newNode<SwitchCaseC>();
     item->setCondition(parseCaseValue().get());
     while (!atStatementEnd() && peekToken().isOperator(kOpComma)) {
         nextToken();
         getCurrentContainer()->addChild(item.get());
-        item = newStatement<SwitchCaseC>(getDictionary());
+        item = newNode<SwitchCaseC>();
         item->setCondition(parseCaseValue().get());
     }
     return item;
@@ -207,7 +195,7 @@ Ref<Object> ParserVB::parseCase()
 
 Ref<Object> ParserVB::parseFor()
 {
-    auto loop = newStatement<ForLoopC>(getDictionary());
+    auto loop = newNode<ForLoopC>();
     if (atStatementEnd())
         return loop;
     const Token t = nextToken();
@@ -254,9 +242,9 @@ Ref<Object> ParserVB::parseNext()
 Ref<Object> ParserVB::parseDo()
 {
     if (atStatementEnd())
-        return newStatement<DoLoopC>(getDictionary());
+        return newNode<DoLoopC>();
     const bool until = nextToken().isKeyword(kVbUntil);
-    auto loop = newStatement<WhileLoopC>(getDictionary());
+    auto loop = newNode<WhileLoopC>();
     loop->setCondition(parseBinary(Token()).get());
     if (until)
         loop->negateCondition();
@@ -311,7 +299,7 @@ Ref<Object> ParserVB::parseEnd()
     if (word.isKeyword(kVbSelect) && asKindOf<SwitchCaseC>(getCurrentContainer())) {
         // The case ends here; the same End Select then ends the Select.
         resetToMark();
-        getCurrentContainer()->addChild(newStatement<BreakStatementC>(getDictionary()).get());
+        getCurrentContainer()->addChild(newNode<BreakStatementC>().get());
         return nullptr;
     }
     readHead(0, nullptr);
@@ -336,7 +324,7 @@ Ref<Object> ParserVB::parseHeaderEnd()
 
 Ref<Object> ParserVB::parseWith()
 {
-    auto with = newStatement<WithBlockVB>(getDictionary());
+    auto with = newNode<WithBlockVB>();
     with->setNameToken(atStatementEnd() ? Token() : nextToken());
     // The With object counts from the next token on; the block's end gives the outer one back.
     m_withOuter.push_back(m_withObject);
@@ -353,15 +341,15 @@ Ref<Object> ParserVB::parseExit()
 {
     const Token word = atStatementEnd() ? Token() : nextToken();
     if (word.isKeyword(kVbFunction) || word.isKeyword(kVbSub) || word.isKeyword(kVbProperty))
-        return newStatement<ReturnStatementC>(getDictionary());
+        return newNode<ReturnStatementC>();
     if (word.isKeyword(kVbFor) || word.isKeyword(kVbDo))
-        return newStatement<BreakStatementC>(getDictionary());
+        return newNode<BreakStatementC>();
     return unknownStatement();
 }
 
 Ref<Object> ParserVB::parseGoTo()
 {
-    auto jump = newStatement<GotoStatementC>(getDictionary());
+    auto jump = newNode<GotoStatementC>();
     jump->setLabel(atStatementEnd() ? Token() : nextToken());
     return jump;
 }
@@ -369,18 +357,18 @@ Ref<Object> ParserVB::parseGoTo()
 Ref<Object> ParserVB::parseResume()
 {
     if (atStatementEnd()) {
-        auto resume = newStatement<ScopeStatementC>(getDictionary());
+        auto resume = newNode<ScopeStatementC>();
         resume->setKeyword(Token(kVbResume, Token::kKeyword));
         return resume;
     }
     const Token t = nextToken();
     if (t.isIdentifier() || t.isNumber()) {
-        auto jump = newStatement<GotoStatementC>(getDictionary());
+        auto jump = newNode<GotoStatementC>();
         jump->setLabel(t);
         return jump;
     }
     if (t.isKeyword(kVbNext)) {
-        auto next = newStatement<ContinueLabelStatementC>(getDictionary());
+        auto next = newNode<ContinueLabelStatementC>();
         next->setLabel(t);
         return next;
     }
@@ -427,7 +415,7 @@ Ref<Object> ParserVB::parseSetLet()
     }
     if (atStatementEnd() || !nextToken().isOperator(kOpAssign))
         return unknownStatement();
-    auto assignment = newStatement<AssignmentExpressionC>(getDictionary());
+    auto assignment = newNode<AssignmentExpressionC>();
     assignment->setLeft(target.get());
     assignment->setOperator(Token(kOpAssign, Token::kOperator));
     assignment->setRight(parseBinary(Token()).get());
@@ -438,7 +426,7 @@ Ref<Object> ParserVB::parseSetLet()
 
 Ref<CallExpressionC> ParserVB::newKeywordCall(int keyword)
 {
-    auto call = newStatement<CallExpressionC>(getDictionary());
+    auto call = newNode<CallExpressionC>();
     call->setNameToken(Token(keyword, Token::kKeyword));
     return call;
 }
