@@ -3,7 +3,7 @@
 // form. Each call must name an item of the container being filled, sizes are never negative and
 // frames close as they open; a crash, a hang or runaway memory stops the fuzzer too.
 #include "languages/fuzz/VbFuzzInput.h"
-#include "languages/vb/VBFormWalker.h"
+#include "languages/vb/VbFormBuilder.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -57,8 +57,8 @@ void walkEach(Object* object)
         return;
     if (asKindOf<languages::ClassVB>(block)) {
         CheckingSink sink;
-        const bool walked = languages::VBFormWalker(sink, {96, 120}).walk(block);
-        if (walked != languages::VBFormWalker::canWalk(block) || !sink.closed())
+        const bool walked = languages::VbFormBuilder(sink, {96, 120}).build(block);
+        if (walked != languages::VbFormBuilder::canBuild(block) || !sink.closed())
             std::abort();
     }
     for (int i = 0; i < block->getChildCount(); ++i)

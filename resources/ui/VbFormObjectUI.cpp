@@ -1,8 +1,8 @@
 #include "resources/ui/VbFormObjectUI.h"
 
 #include "resources/ui/DialogBuilder.h"
+#include "resources/ui/FormContainerVbSink.h"
 #include "resources/ui/ResourceCommands.h"
-#include "resources/ui/VbFormBuilder.h"
 
 #include "languages/vb/VBCodeModel.h"
 
@@ -25,7 +25,7 @@ std::array<int, 2> screenResolution()
 
 Ref<ui::Menu> VbFormObjectUI::getPopupMenu(app::ActionContext& context)
 {
-    if (!languages::VBFormWalker::canWalk(context.object))
+    if (!languages::VbFormBuilder::canBuild(context.object))
         return nullptr;
     Ref<ui::Menu> menu = ui::MenuHelper::newPopup();
     ui::MenuHelper::addItem(menu.get(), kVbPreviewFormCommand, "Preview Form");
@@ -37,14 +37,14 @@ Ref<ui::Menu> VbFormObjectUI::getPopupMenu(app::ActionContext& context)
 int VbFormObjectUI::getCommandState(app::ActionContext& context, const String& command)
 {
     return command == String::valueOf(kVbPreviewFormCommand) &&
-                   languages::VBFormWalker::canWalk(context.object)
+                   languages::VbFormBuilder::canBuild(context.object)
                ? 1
                : 0;
 }
 
 void VbFormObjectUI::doCommand(app::ActionContext& context, int command)
 {
-    if (command != kVbPreviewFormCommand || !languages::VBFormWalker::canWalk(context.object))
+    if (command != kVbPreviewFormCommand || !languages::VbFormBuilder::canBuild(context.object))
         return;
     const Ref<ui::JFormContainer> form = buildVbForm(context.object, screenResolution());
     if (!form)

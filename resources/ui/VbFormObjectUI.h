@@ -1,7 +1,7 @@
 // The per-class handler of Visual Basic forms and class modules in the code trees, registered for
 // FormVB and ClassVB; controls and user controls reach it through their class chain. Its popup
 // offers "Preview Form" (1109) on a form, a user control and the controls on them: the form as
-// a live window of the window library (see VbFormBuilder.h).
+// a live window of the window library (see FormContainerVbSink.h).
 #pragma once
 
 #include "app/actions/ui/ObjectUI.h"

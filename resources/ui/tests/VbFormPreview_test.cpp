@@ -3,7 +3,7 @@
 // against the table beside the corpus, and the edge cases of scales, frames, controls of other
 // types and enabled states. Screenshots under out/<preset>/screens/vb-preview-*.png.
 #include "resources/ui/DialogBuilder.h"
-#include "resources/ui/VbFormBuilder.h"
+#include "resources/ui/FormContainerVbSink.h"
 
 #include "languages/tests/VbParse.h"
 

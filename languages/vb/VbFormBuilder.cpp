@@ -1,4 +1,4 @@
-#include "languages/vb/VBFormWalker.h"
+#include "languages/vb/VbFormBuilder.h"
 
 #include "codemodel/Expressions.h"
 #include "codemodel/Methods.h"
@@ -31,16 +31,16 @@ ClassVB* designSurface(const Object* object)
 
 } // namespace
 
-VBFormWalker::VBFormWalker(VbFormSink& sink, std::array<int, 2> resolution)
+VbFormBuilder::VbFormBuilder(VbFormSink& sink, std::array<int, 2> resolution)
     : m_sink(sink), m_resolution(resolution)
 {}
 
-bool VBFormWalker::canWalk(const Object* object)
+bool VbFormBuilder::canBuild(const Object* object)
 {
     return asKindOf<ClassVB>(object) && designSurface(object);
 }
 
-bool VBFormWalker::walk(Object* object)
+bool VbFormBuilder::build(Object* object)
 {
     auto* vbClass = asKindOf<ClassVB>(object);
     ClassVB* surface = vbClass ? designSurface(vbClass) : nullptr;
@@ -48,18 +48,18 @@ bool VBFormWalker::walk(Object* object)
         return false;
     init(vbClass->getDictionary());
     if (surface == vbClass) {
-        walkClasses(*surface);
+        buildClasses(*surface);
     } else {
         Bounds unused;
         applyAssignments(-1, surface->findMethod(m_words->get(kInit)), unused);
-        walkControls(*vbClass);
+        buildControls(*vbClass);
     }
     if (m_client[0] > 0 && m_client[1] > 0)
         m_sink.setClientSize(clampToInt(m_client[0]), clampToInt(m_client[1]));
     return true;
 }
 
-void VBFormWalker::init(TokenDictionary* dictionary)
+void VbFormBuilder::init(TokenDictionary* dictionary)
 {
     m_dictionary = dictionary;
     m_words = parsing::getVBFormWordTokens(*dictionary);
@@ -70,16 +70,16 @@ void VBFormWalker::init(TokenDictionary* dictionary)
     }
 }
 
-void VBFormWalker::walkClasses(ClassVB& form)
+void VbFormBuilder::buildClasses(ClassVB& form)
 {
     Bounds unused;
     applyAssignments(-1, form.findMethod(m_words->get(kInit)), unused);
     for (int i = 0; i < form.getChildCount(); ++i)
         if (auto* control = asKindOf<ClassVB>(form.getChild(i)))
-            walkControls(*control);
+            buildControls(*control);
 }
 
-void VBFormWalker::walkControls(ClassVB& control)
+void VbFormBuilder::buildControls(ClassVB& control)
 {
     // The type after the library's name: VB.CommandButton is a CommandButton.
     Token type = control.getBaseClass();
@@ -104,26 +104,25 @@ void VBFormWalker::walkControls(ClassVB& control)
         // Any other control shows where it stands, bearing its name.
         const int item =
             m_sink.addItem(kind, kind == Kind::Other ? control.getNameText(m_dictionary.get()) : String());
-        walkItem(item, kind, control, *init);
+        buildContainer(item, kind, control, *init);
     }
 }
 
-void VBFormWalker::walkItem(int item, VbFormSink::Kind kind, ClassVB& control, MethodC& init)
+void VbFormBuilder::buildContainer(int item, VbFormSink::Kind kind, ClassVB& control, MethodC& init)
 {
     Bounds bounds;
     applyAssignments(item, &init, bounds);
-    m_sink.setBounds(item, toPixels(bounds.x, 0), toPixels(bounds.y, 1),
-                     std::max(0, toPixels(bounds.width, 0)), std::max(0, toPixels(bounds.height, 1)));
+    scaleBounds(item, bounds);
     if (kind != VbFormSink::Kind::Frame)
         return;
     m_sink.beginFrame(item);
     for (int i = 0; i < control.getChildCount(); ++i)
         if (auto* nested = asKindOf<ClassVB>(control.getChild(i)))
-            walkControls(*nested);
+            buildControls(*nested);
     m_sink.endFrame();
 }
 
-void VBFormWalker::applyAssignments(int item, const MethodC* init, Bounds& bounds)
+void VbFormBuilder::applyAssignments(int item, const MethodC* init, Bounds& bounds)
 {
     if (!init)
         return;
@@ -139,7 +138,7 @@ void VBFormWalker::applyAssignments(int item, const MethodC* init, Bounds& bound
     }
 }
 
-void VBFormWalker::applyControlProperty(int item, Token property, const Object* value, Bounds& bounds)
+void VbFormBuilder::applyControlProperty(int item, Token property, const Object* value, Bounds& bounds)
 {
     if (isWord(property, kCaption))
         m_sink.setText(item, textValue(value));
@@ -156,7 +155,7 @@ void VBFormWalker::applyControlProperty(int item, Token property, const Object* 
         m_sink.setEnabled(item, (intValue(value) & 0xFF) != 0);
 }
 
-void VBFormWalker::applyFormProperty(Token property, const Object* value)
+void VbFormBuilder::applyFormProperty(Token property, const Object* value)
 {
     if (isWord(property, kCaption)) {
         m_sink.setTitle(textValue(value));
@@ -182,17 +181,23 @@ void VBFormWalker::applyFormProperty(Token property, const Object* value)
     }
 }
 
-int VBFormWalker::toPixels(long long units, int axis) const
+void VbFormBuilder::scaleBounds(int item, const Bounds& bounds)
+{
+    m_sink.setBounds(item, toPixels(bounds.x, 0), toPixels(bounds.y, 1),
+                     std::max(0, toPixels(bounds.width, 0)), std::max(0, toPixels(bounds.height, 1)));
+}
+
+int VbFormBuilder::toPixels(long long units, int axis) const
 {
     return clampToInt(units * m_pixels[axis] / m_units[axis]);
 }
 
-bool VBFormWalker::isWord(Token token, int word) const
+bool VbFormBuilder::isWord(Token token, int word) const
 {
     return m_words && token == m_words->get(word);
 }
 
-int VBFormWalker::intValue(const Object* value) const
+int VbFormBuilder::intValue(const Object* value) const
 {
     if (const auto* cast = asKindOf<CastExpressionC>(value))
         return intValue(cast->getExpression());
@@ -205,7 +210,7 @@ int VBFormWalker::intValue(const Object* value) const
     return 0;
 }
 
-String VBFormWalker::textValue(const Object* value) const
+String VbFormBuilder::textValue(const Object* value) const
 {
     if (const auto* text = asKindOf<ConstantIdentifierC>(value)) {
         // VB doubles a quote inside a string.

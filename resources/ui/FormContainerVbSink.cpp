@@ -1,4 +1,4 @@
-#include "resources/ui/VbFormBuilder.h"
+#include "resources/ui/FormContainerVbSink.h"
 
 #include <QWidget>
 
@@ -85,11 +85,11 @@ void FormContainerVbSink::endFrame()
 
 Ref<ui::JFormContainer> buildVbForm(Object* object, std::array<int, 2> resolution)
 {
-    if (!languages::VBFormWalker::canWalk(object))
+    if (!languages::VbFormBuilder::canBuild(object))
         return nullptr;
     const Ref<ui::JFormContainer> form = make<ui::JFormContainer>();
     FormContainerVbSink sink(*form);
-    if (!languages::VBFormWalker(sink, resolution).walk(object))
+    if (!languages::VbFormBuilder(sink, resolution).build(object))
         return nullptr;
     return form;
 }

@@ -1,9 +1,9 @@
-// The preview of a Visual Basic form as a live form of the window library: the walk of the
-// parsed form (see VBFormWalker.h) received by the form container, its places in pixels turned
+// The preview of a Visual Basic form as a live form of the window library: the builder's calls
+// (see languages/vb/VbFormBuilder.h) received by the form container, its places in pixels turned
 // into the container's dialog units.
 #pragma once
 
-#include "languages/vb/VBFormWalker.h"
+#include "languages/vb/VbFormBuilder.h"
 
 #include "platform/ui/DialogLayout.h"
 

@@ -1,5 +1,5 @@
-// The walk of a parsed Visual Basic form that decides what its preview shows: each control class
-// becomes an item of its type (a button, a label, a text field, a check box, an option button,
+// The builder of a parsed Visual Basic form's preview, headless: each control class becomes an
+// item of its type (a button, a label, a text field, a check box, an option button,
 // a list box, or a frame holding its own controls; any other type a bordered label bearing its
 // name), one item for each element of a control array. The "init" property lines give each its
 // caption, place, size and enabled state. A VbFormSink receives the same calls whether it builds
@@ -37,7 +37,7 @@ public:
     virtual void endFrame() = 0;
 };
 
-class VBFormWalker {
+class VbFormBuilder {
 public:
     // The form's words by position: 0 "init", 2-8 the control types, 10-23 the properties read
     // (ClientLeft and ClientTop place the window on the screen, which a preview leaves alone).
@@ -63,13 +63,13 @@ public:
     };
 
     // The screen's resolution in dots per inch, horizontally and vertically.
-    VBFormWalker(VbFormSink& sink, std::array<int, 2> resolution);
+    VbFormBuilder(VbFormSink& sink, std::array<int, 2> resolution);
 
     // Whether the object is a form or user control, or a control class on one.
-    static bool canWalk(const Object* object);
+    static bool canBuild(const Object* object);
     // The form of a FormVB or UserControlVB, or one control class with its form's properties;
     // answers false, having called nothing, for a class outside any form and any other object.
-    bool walk(Object* object);
+    bool build(Object* object);
 
 private:
     // A rectangle in the form's units before it is scaled.
@@ -78,13 +78,16 @@ private:
     };
 
     void init(TokenDictionary* dictionary);
-    void walkClasses(ClassVB& form);
+    void buildClasses(ClassVB& form);
     // One item for each "init" of the control class, with its controls when it is a frame.
-    void walkControls(ClassVB& control);
-    void walkItem(int item, VbFormSink::Kind kind, ClassVB& control, codemodel::MethodC& init);
+    void buildControls(ClassVB& control);
+    // The item's place, size and properties, and when it is a frame the controls on it.
+    void buildContainer(int item, VbFormSink::Kind kind, ClassVB& control, codemodel::MethodC& init);
     void applyAssignments(int item, const codemodel::MethodC* init, Bounds& bounds);
     void applyControlProperty(int item, Token property, const Object* value, Bounds& bounds);
     void applyFormProperty(Token property, const Object* value);
+    // The item's place and size in pixels, to the sink.
+    void scaleBounds(int item, const Bounds& bounds);
     // Units to pixels along one axis (0 horizontal, 1 vertical).
     int toPixels(long long units, int axis) const;
     bool isWord(Token token, int word) const;
