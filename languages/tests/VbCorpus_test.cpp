@@ -2,6 +2,8 @@
 // keeps every line and whose blocks end where the file's closing statements stand.
 #include "languages/tests/VbCorpus.h"
 
+#include "parsing/VBDictionaries.h"
+
 #include "testing/TokenText.h"
 
 #include <gtest/gtest.h>
@@ -91,6 +93,35 @@ INSTANTIATE_TEST_SUITE_P(VbParserStructure, VbCorpus, ::testing::ValuesIn(corpus
                              name.erase(std::remove(name.begin(), name.end(), '.'), name.end());
                              return name;
                          });
+
+// The corpus stands for the language: every word and operator of the tables is written in it
+// somewhere. Left out are the operators the parser folds VB's words into ("&&", "||", "==") and
+// those that only start a token of another kind: a string ("), a hexadecimal number (&H) and a
+// name ending in "$" (Left$).
+TEST(VbParserStructure, CorpusWritesEveryKeywordAndOperatorOfTheTables)
+{
+    std::set<int> keywords, operators;
+    for (const std::string& file : corpusFiles()) {
+        const Ref<TokenizeObject> doc = tokenizeVB(readVBFile(file));
+        ASSERT_TRUE(doc) << file;
+        for (const Token t : *doc->getTokens()) {
+            if (t.isKeyword())
+                keywords.insert(t.getId());
+            else if (t.isOperator())
+                operators.insert(t.getId());
+        }
+    }
+    parsing::initVBDictionaries();
+    for (int id = 0; id <= 110; ++id)
+        if (parsing::getVBKeyword(id))
+            EXPECT_TRUE(keywords.count(id)) << parsing::getVBKeyword(id)->getText().str();
+    for (int id = 0; id <= 70; ++id) {
+        const parsing::CodeOperator* op = parsing::getVBOperator(id);
+        static const std::set<std::string> kNeverAlone = {"&&", "||", "==", "\"", "&H", "$"};
+        if (op && !kNeverAlone.count(op->getText().str()))
+            EXPECT_TRUE(operators.count(id)) << op->getText().str();
+    }
+}
 
 } // namespace
 } // namespace olv::languages

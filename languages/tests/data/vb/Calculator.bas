@@ -221,3 +221,10 @@ Public Function Describe(ByVal text As String) As String
 Failed:
     Describe = text & ": " & Err.Description
 End Function
+
+' The suffixes of Single (!) and Currency (@) on names and literals.
+Public Function Fee(ByVal amount@) As Currency
+    Dim rate!
+    rate = 2.5!
+    Fee = amount * rate / 100@
+End Function
