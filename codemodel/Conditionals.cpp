@@ -29,26 +29,36 @@ String ConditionalC::getKeyword() const
     return unknown;
 }
 
-void ConditionalC::negateCondition()
+Ref<ExpressionC> negateExpression(ExpressionC* condition, TokenDictionary* dictionary)
 {
-    if (!m_condition)
-        return;
-    if (auto* comparison = asKindOf<LogicalExpressionC>(m_condition.get())) {
+    if (!condition)
+        return nullptr;
+    if (auto* comparison = asKindOf<LogicalExpressionC>(condition)) {
         const Token op = comparison->getOperator();
         const int opposite = op.isOperator() ? parsing::negateComparisonOperator(op.getId()) : 0;
         if (opposite != 0) {
             comparison->setOperator(Token(opposite, Token::kOperator));
-            return;
+            return Ref<ExpressionC>(condition);
         }
     }
     // Not a comparison: the opposite is the condition under "!".
-    const Ref<ExpressionC> condition = m_condition;
     auto negation = make<PreUnaryExpressionC>();
-    negation->setDictionary(condition->getDictionary() ? condition->getDictionary() : getDictionary());
+    negation->setDictionary(condition->getDictionary() ? condition->getDictionary() : dictionary);
     negation->setOperator(Token(parsing::kOpNot, Token::kOperator));
-    negation->setExpression(condition.get());
+    negation->setExpression(condition);
+    return negation;
+}
+
+void ConditionalC::negateCondition()
+{
+    if (!m_condition)
+        return;
+    const Ref<ExpressionC> condition = m_condition;
+    const Ref<ExpressionC> negated = negateExpression(condition.get(), getDictionary());
+    if (negated == condition)
+        return;
     condition->linkParent(nullptr);
-    setCondition(negation.get());
+    setCondition(negated.get());
 }
 
 String ConditionalC::toString() const

@@ -10,6 +10,11 @@
 
 namespace olv::codemodel {
 
+// The opposite of a condition: a comparison with its opposite operator ("a < b" becomes
+// "a >= b", changed in place), any other condition under "!" ("!(a && b)"), the "!" taking the
+// condition's dictionary or else `dictionary`.
+Ref<ExpressionC> negateExpression(ExpressionC* condition, TokenDictionary* dictionary);
+
 class ConditionalC : public Extends<ConditionalC, ObjectBlock> {
 public:
     static constexpr const char* s_className = "ConditionalC";

@@ -35,6 +35,11 @@ String operatorText(Token op)
     return op.isOperator() ? getOperatorText(op.getId()) : String();
 }
 
+String operatorText(const ObjectTokenized& holder, Token op)
+{
+    return op.isKeyword() ? holder.tokenToString(op) : operatorText(op);
+}
+
 // --- Values, array elements, member access, classes in place ------------------------------
 
 String ConstantExpressionC::toString() const
@@ -222,7 +227,7 @@ void BinaryExpressionC::writeParts(TextParts& parts) const
         if (blanks)
             parts.text(" ");
     }
-    parts.text(noOperator ? String(" ") : operatorText(m_operator));
+    parts.text(noOperator ? String(" ") : operatorText(*this, m_operator));
     if (m_right) {
         if (blanks)
             parts.text(" ");

@@ -25,6 +25,9 @@ bool needsParentheses(const Object* operand);
 void writeOperand(TextParts& parts, const Object* operand);
 // The text of an operator token by its id; empty for a token that is no operator.
 String operatorText(Token op);
+// The same, and a keyword that stands as an operator (Visual Basic's Xor, Like) as written,
+// through the holder's dictionary.
+String operatorText(const ObjectTokenized& holder, Token op);
 
 // A constant whose value is a runtime value object (an Integer, or one that prints itself in
 // hexadecimal).

@@ -378,7 +378,7 @@ void FormaterJava::formatExpressionNow(ExpressionC* e, bool parenthesize, bool i
         then([this, binary] {
             if (!binary->getOperator().isOperator(kOpComma))
                 m_writer.ensureSpace();
-            m_writer.write(operatorText(binary->getOperator()));
+            m_writer.write(operatorText(*binary, binary->getOperator()));
             m_writer.ensureSpace();
         });
         thenExpression(binary->getRight(), operands);

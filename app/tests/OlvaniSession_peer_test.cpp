@@ -2426,3 +2426,113 @@ TEST_F(OlvaniSession, DebugsInTheDebugWindow)
 
 } // namespace
 } // namespace olv::app
+
+namespace olv::app {
+namespace {
+
+// A Visual Basic module, class module and form in the workspace: each opens in the tabbed file
+// viewer with its code tree on "Objects", and the folder's parse lists their statements under
+// their nodes.
+TEST_F(OlvaniSession, OpensVisualBasicFilesAsCodeTrees)
+{
+    m_data.write("Module1.bas",
+                 "Attribute VB_Name = \"Module1\"\nOption Explicit\n\n' Adds two numbers.\n"
+                 "Public Function Add(ByVal a As Long, ByVal b As Long) As Long\n"
+                 "    If a > 0 Then\n        Add = a + b\n    Else\n        Add = b\n    End If\n"
+                 "End Function\n");
+    m_data.write("Counter.cls", "VERSION 1.0 CLASS\nBEGIN\n  MultiUse = -1  'True\nEND\n"
+                                "Attribute VB_Name = \"Counter\"\nOption Explicit\nPrivate mCount As Long\n\n"
+                                "Public Sub Increment()\n    mCount = mCount + 1\nEnd Sub\n");
+    m_data.write("Form1.frm",
+                 "VERSION 5.00\r\nBegin VB.Form Form1 \r\n   Caption         =   \"Hello\"\r\n"
+                 "   ClientHeight    =   3000\r\n   ClientWidth     =   4000\r\n"
+                 "   Begin VB.CommandButton cmdOK \r\n      Caption         =   \"OK\"\r\n"
+                 "      Height          =   375\r\n      Left            =   120\r\n   End\r\nEnd\r\n"
+                 "Attribute VB_Name = \"Form1\"\r\nPrivate Sub cmdOK_Click()\r\n    Unload Me\r\n"
+                 "End Sub\r\n");
+    const std::string data = m_data.path().str();
+    const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
+    const Session session = run(
+        "select $/; folder " + data + "; 1410; 2201; " + root + "; 1412; 1013; " + root +
+            " > Module1.bas; tab Objects; pause; " + root + " > Counter.cls; tab Objects; pause; " + root +
+            " > Form1.frm; tab Objects; pause; " + root + " > Form1.frm; tab View; pause; 57665",
+        {"session-vb-module.png", "session-vb-class.png", "session-vb-form.png", "session-vb-form-text.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 5u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines) {
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+            EXPECT_THAT(line, ::testing::Not(HasSubstr("Error : Action")));
+        }
+    const char* const files[] = {"Module1.bas", "Counter.cls", "Form1.frm"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(files[i]);
+        const Chunk& chunk = session.chunks[i];
+        EXPECT_THAT(chunk.values("selected"), Contains("SourceFile " + data + "/" + files[i]));
+        EXPECT_THAT(chunk.last("view"), StartsWith("TabDataFileViewer"));
+        EXPECT_EQ(chunk.last("tab"), "Objects") << session.transcript();
+        EXPECT_FALSE(chunk.last("item").empty()) << session.transcript();
+    }
+    // The folder's parse read each file with the VB parser: a timed line for each.
+    for (const char* file : files)
+        EXPECT_THAT(session.chunks[0].values("log"),
+                    Contains(StartsWith(std::string("parse ") + file + " (")))
+            << session.transcript();
+    EXPECT_EQ(session.chunks[3].last("tab"), "View");
+    EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-vb-form.png"));
+}
+
+// A VB form opened from the workspace: its class node in the Objects tab, and "Preview Form"
+// from that node's popup shows the form as a live window beside the program.
+TEST_F(OlvaniSession, PreviewsAVisualBasicFormFromItsPopup)
+{
+    m_data.write(
+        "Order.frm",
+        "VERSION 5.00\r\nBegin VB.Form frmOrder \r\n   Caption         =   \"Order\"\r\n"
+        "   ClientHeight    =   2400\r\n   ClientWidth     =   4800\r\n"
+        "   Begin VB.Frame fraSize \r\n      Caption         =   \"Size\"\r\n      Height          =   "
+        "1335\r\n"
+        "      Left            =   120\r\n      Top             =   120\r\n      Width           =   2175\r\n"
+        "      Begin VB.OptionButton optSize \r\n         Caption         =   \"Small\"\r\n"
+        "         Height          =   255\r\n         Index           =   0\r\n"
+        "         Left            =   120\r\n         Top             =   360\r\n"
+        "         Width           =   1815\r\n      End\r\n"
+        "      Begin VB.OptionButton optSize \r\n         Caption         =   \"Large\"\r\n"
+        "         Height          =   255\r\n         Index           =   1\r\n"
+        "         Left            =   120\r\n         Top             =   720\r\n"
+        "         Width           =   1815\r\n      End\r\n   End\r\n"
+        "   Begin VB.TextBox txtNote \r\n      Height          =   285\r\n      Left            =   2520\r\n"
+        "      Top             =   240\r\n      Width           =   2055\r\n   End\r\n"
+        "   Begin VB.CommandButton cmdOK \r\n      Caption         =   \"OK\"\r\n"
+        "      Height          =   375\r\n      Left            =   2520\r\n      Top             =   "
+        "1800\r\n"
+        "      Width           =   1000\r\n   End\r\n"
+        "   Begin VB.CommandButton cmdCancel \r\n      Caption         =   \"Cancel\"\r\n"
+        "      Enabled         =   0   'False\r\n      Height          =   375\r\n"
+        "      Left            =   3600\r\n      Top             =   1800\r\n      Width           =   "
+        "1000\r\n"
+        "   End\r\nEnd\r\nAttribute VB_Name = \"frmOrder\"\r\nPrivate Sub cmdOK_Click()\r\n"
+        "    Unload Me\r\nEnd Sub\r\n");
+    const std::string data = m_data.path().str();
+    const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
+    // The Objects tab opens at the file; its third node below is the form's class.
+    const Session session =
+        run("select $/; folder " + data + "; 1410; 2201; " + root + "; 1412; 1013; " + root +
+                " > Order.frm; tab Objects; key Down; key Down; key Down; pause; "
+                "popup Preview Form; pause; 57665",
+            {"session-vb-form-node.png", "session-vb-form-preview.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines) {
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+            EXPECT_THAT(line, ::testing::Not(HasSubstr("Error : Action")));
+        }
+    EXPECT_EQ(session.chunks[0].last("tab"), "Objects") << session.transcript();
+    EXPECT_EQ(session.chunks[0].last("item"), "class frmOrder : VB.Form") << session.transcript();
+    EXPECT_THAT(session.transcript(), HasSubstr("popup Preview Form"));
+    EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-vb-form-preview.png"));
+}
+
+} // namespace
+} // namespace olv::app

@@ -38,6 +38,7 @@
 #include "cparser/CParserClasses.h"
 #include "javaclass/JavaClassClasses.h"
 #include "javaclass/ui/JavaInstructionObjectUI.h"
+#include "languages/vb/VBClasses.h"
 #include "native/NativeClasses.h"
 #include "native/ui/PEModelObjectUI.h"
 #include "net/NetClasses.h"
@@ -50,6 +51,7 @@
 #include "resources/ui/BmpObjectUI.h"
 #include "resources/ui/DialogBuilder.h"
 #include "resources/ui/ResourceObjectUI.h"
+#include "resources/ui/VbFormObjectUI.h"
 #include "workspace/WorkspaceClasses.h"
 #include "workspace/ui/CppJavaTreeViewer.h"
 #include "workspace/ui/FileSetBrowser.h"
@@ -98,6 +100,7 @@ void registerActionProviders()
     codemodel::registerCodeModel();
     cparser::registerParserClasses();
     build::registerBuildClasses();
+    languages::registerVBClasses();
     registerClass<HarboApp>();
 
     // The per-class handlers, with the process-wide ObjectActions.
@@ -119,6 +122,7 @@ void registerActionProviders()
     codemodel::registerTokenObjectActions(actions);
     codemodel::registerCodeModelActions(actions);
     native::registerPEModelObjectUI(actions);
+    resources::registerVbFormObjectUI(actions);
     registerEditorOptionsObjectUI(actions);
     build::registerBuildItemUIs(actions);
     build::registerJavaItemUIs(actions);
