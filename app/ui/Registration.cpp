@@ -34,6 +34,7 @@
 #include "cparser/CParserClasses.h"
 #include "javaclass/JavaClassClasses.h"
 #include "javaclass/ui/JavaInstructionObjectUI.h"
+#include "languages/StructureLanguageClasses.h"
 #include "native/NativeClasses.h"
 #include "native/ui/PEModelObjectUI.h"
 #include "net/NetClasses.h"
@@ -93,6 +94,7 @@ void registerActionProviders()
     parsing::registerParsingClasses();
     codemodel::registerCodeModel();
     cparser::registerParserClasses();
+    languages::registerStructureLanguageClasses();
     registerClass<HarboApp>();
 
     // The per-class handlers, with the process-wide ObjectActions.
