@@ -78,7 +78,8 @@ void ParserOlvani::registerKeywordHandlers()
     handlers.setHandler(kKwStruct, &TokenHandlerTable::member<ParserOlvani, &ParserOlvani::parseStruct>);
     handlers.setHandler(kKwUnion, &TokenHandlerTable::member<ParserOlvani, &ParserOlvani::parseUnion>);
     handlers.setHandler(kKwEnum, &TokenHandlerTable::member<ParserOlvani, &ParserOlvani::parseEnum>);
-    handlers.setHandler(kKwNamespace, &TokenHandlerTable::member<ParserOlvani, &ParserOlvani::parseNamespace>);
+    handlers.setHandler(kKwNamespace,
+                        &TokenHandlerTable::member<ParserOlvani, &ParserOlvani::parseNamespace>);
     handlers.setHandler(kKwPadding, &TokenHandlerTable::member<ParserOlvani, &ParserOlvani::parsePadding>);
     handlers.setHandler(kKwBitfield, &TokenHandlerTable::member<ParserOlvani, &ParserOlvani::parseBitfield>);
 }
@@ -540,8 +541,9 @@ Ref<Object> ParserOlvani::parseBitfield()
                              ? 0
                              : flags->getBitfields().back().shift + flags->getBitfields().back().width;
         if (bits > flags->getSize() * 8 - used)
-            fail(String::format("bit field %s of width %d does not fit the %d bits left in %s", textOf(name).c_str(),
-                                bits, flags->getSize() * 8 - used, field->getName().c_str()));
+            fail(String::format("bit field %s of width %d does not fit the %d bits left in %s",
+                                textOf(name).c_str(), bits, flags->getSize() * 8 - used,
+                                field->getName().c_str()));
         flags->addBitfield(textOf(name), bits);
         t = nextToken();
         if (t.isOperator(kOpOpenBracket)) {
@@ -643,9 +645,8 @@ Ref<ExpressionC> ParserOlvani::parseExpression(Token first)
         const Token op = nextToken();
         if (op.isOperator(kOpSemicolon))
             break;
-        const bool open = std::any_of(pending.begin(), pending.end(), [](const Pending& p) {
-            return p.op.isEmpty();
-        });
+        const bool open =
+            std::any_of(pending.begin(), pending.end(), [](const Pending& p) { return p.op.isEmpty(); });
         if (op.isOperator(kOpCloseParen) && open) {
             while (!pending.back().op.isEmpty())
                 reduce();

@@ -105,8 +105,9 @@ inline std::string expressionText(const Object* e)
         return "none";
     if (auto* binary = dynamic_cast<const codemodel::BinaryExpressionC*>(e)) {
         const auto* d = binary->getDictionary();
-        return "(" + expressionText(binary->getLeft()) + " " + (d ? d->toString(binary->getOperator()).str() : "") +
-               " " + expressionText(binary->getRight()) + ")";
+        return "(" + expressionText(binary->getLeft()) + " " +
+               (d ? d->toString(binary->getOperator()).str() : "") + " " +
+               expressionText(binary->getRight()) + ")";
     }
     if (auto* unknown = dynamic_cast<const codemodel::UnknownExpressionC*>(e))
         return "?" + unknown->toString().str();

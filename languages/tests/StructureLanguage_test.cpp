@@ -34,7 +34,8 @@ struct ParseCase {
 const ParseCase kCases[] = {
     // Records, their fields and the type words.
     {"StructWithFields", "struct A { int x; string s; }", "struct A{x:int; s:String}"},
-    {"ClassAndUnion", "class C { byte b; } union U { word w; dword d; }", "class C{b:byte}; union U{w:word; d:dword}"},
+    {"ClassAndUnion", "class C { byte b; } union U { word w; dword d; }",
+     "class C{b:byte}; union U{w:word; d:dword}"},
     {"TypeWords",
      "struct T { boolean a; byte b; char c; double d; float e; int f; long g; short h; void i; word j; "
      "dword k; jchar l; string m; Date n; Decimal o; Numeric p; }",
@@ -44,12 +45,15 @@ const ParseCase kCases[] = {
     {"UnknownNameIsAnObjectByName", "struct A { Shape s; }", "struct A{s:object Shape}"},
     {"EarlierRecordIsARecordType", "struct P { int x; } struct Q { P p; P[2] ps; }",
      "struct P{x:int}; struct Q{p:record P; ps:record P[2]}"},
-    {"LaterRecordIsAnObjectByName", "struct Q { P p; } struct P { int x; }", "struct Q{p:object P}; struct P{x:int}"},
-    {"NestedRecordFoundFromInside", "struct O { struct I { byte b; } I i; }", "struct O{i:record I; struct I{b:byte}}"},
+    {"LaterRecordIsAnObjectByName", "struct Q { P p; } struct P { int x; }",
+     "struct Q{p:object P}; struct P{x:int}"},
+    {"NestedRecordFoundFromInside", "struct O { struct I { byte b; } I i; }",
+     "struct O{i:record I; struct I{b:byte}}"},
     {"NamespaceQualifiedRecord", "namespace N { struct R { byte b; } } struct S { N.R r; }",
      "namespace N{struct R{b:byte}}; struct S{r:record N.R}"},
     {"ColonSuffixIsDropped", "struct A { int:4 x; }", "struct A{x:int}"},
-    {"FieldsOutsideRecordsAreChildren", "int x; namespace N { byte b; }", "var x:int; namespace N{var b:byte}"},
+    {"FieldsOutsideRecordsAreChildren", "int x; namespace N { byte b; }",
+     "var x:int; namespace N{var b:byte}"},
     {"RecordHeaderBracketIsSkipped", "struct A [ packing 1 ] { int x; }", "struct A{x:int}"},
     // Arrays: counted by an earlier field, fixed, strings.
     {"CountFieldEarlierInRecord", "struct A { word n; byte[n] data; }", "struct A{n:word; data:byte[#0]}"},
@@ -57,7 +61,8 @@ const ParseCase kCases[] = {
     {"CountFieldInRecordWithoutEarlierField", "struct A { byte[n] data; }", "struct A{data:dt byte[n]}"},
     {"CountFieldDeclaredLater", "struct A { byte[n] data; word n; }", "struct A{data:dt byte[n]; n:word}"},
     {"FixedArray", "struct A { byte[16] b; word[0x10] w; }", "struct A{b:byte[16]; w:word[16]}"},
-    {"EmptyBracketsGiveOneEmptyDimension", "struct A { int[] a; int[ ] b; }", "struct A{a:dt int[]; b:dt int[]}"},
+    {"EmptyBracketsGiveOneEmptyDimension", "struct A { int[] a; int[ ] b; }",
+     "struct A{a:dt int[]; b:dt int[]}"},
     {"CharZeroIsCString", "struct A { char[zero] s; }", "struct A{s:cstring}"},
     {"JcharZeroIsWString", "struct A { jchar[zero] s; }", "struct A{s:wstring}"},
     {"IntZeroIsADataType", "struct A { int[zero] s; }", "struct A{s:dt int[zero]}"},
@@ -76,7 +81,8 @@ const ParseCase kCases[] = {
     {"BitfieldOverAByte", "struct A { bitfield byte f { [8] all; } }", "struct A{f:byte{all:8}}"},
     // Enumerations and their values.
     {"EnumValues", "enum E { A; B = 2; C = -1; D = x; }", "enum E{A;B=2;C=-1;D=x}"},
-    {"ProductBindsTighter", "enum E { V = 2 + 3 * 4; W = a * b + c; }", "enum E{V=(2 + (3 * 4));W=((a * b) + c)}"},
+    {"ProductBindsTighter", "enum E { V = 2 + 3 * 4; W = a * b + c; }",
+     "enum E{V=(2 + (3 * 4));W=((a * b) + c)}"},
     {"SameLevelGroupsLeftToRight", "enum E { V = a - b - c; }", "enum E{V=((a - b) - c)}"},
     {"ParenthesesGroup", "enum E { V = (1 + 2) * 3; W = 4; }", "enum E{V=((1 + 2) * 3);W=4}"},
     {"ComparisonIsLogical", "enum E { V = a == 1 || b; }", "enum E{V=((a == 1) || b)}"},
@@ -86,7 +92,8 @@ const ParseCase kCases[] = {
     {"UnknownOperatorKeepsTheRestAsTokens", "enum E { A = 1 , B; C; }", "enum E{A=?1,B;C}"},
     {"EnumWithoutName", "enum { A; }", "enum {A}"},
     // Statements the language has no construct for.
-    {"InterfaceRunsToItsFirstSemicolon", "interface I { int x; } int y;", "?interface I{int x; ?}; var y:int"},
+    {"InterfaceRunsToItsFirstSemicolon", "interface I { int x; } int y;",
+     "?interface I{int x; ?}; var y:int"},
     {"ConstIsUnknown", "const x = 1; int y;", "?const x=1; var y:int"},
     {"KeywordAtTheEnd", "int x; struct", "var x:int; ?struct"},
     {"StrayOperatorIsUnknown", "+ a b; int y;", "?+a b; var y:int"},
@@ -116,7 +123,8 @@ struct ErrorCase {
 };
 
 const ErrorCase kErrors[] = {
-    {"LengthAbove2To24", "struct A {\n byte[4294967295] b; }", "line 2: array length 4294967295 is above 16777216"},
+    {"LengthAbove2To24", "struct A {\n byte[4294967295] b; }",
+     "line 2: array length 4294967295 is above 16777216"},
     {"LengthJustAbove", "struct A { byte[16777217] b; }", "line 1: array length 16777217 is above 16777216"},
     {"NegativeLength", "struct A {\n\n int[-1] a; }", "line 3: array length -1 is negative"},
     {"DecimalLength", "struct A { int[1.5] a; }", "line 1: array length 1.5 is no whole number"},
@@ -125,9 +133,11 @@ const ErrorCase kErrors[] = {
      "line 1: an array of 16777216 elements of 134217728 bytes takes more than 2147483647 bytes"},
     {"PaddingNegative", "struct A { padding[-4] p; }", "line 1: padding size -4 is negative"},
     {"PaddingZero", "struct A { padding[0] p; }", "line 1: padding size 0 is not positive"},
-    {"PaddingHuge", "struct A { padding[99999999999] p; }", "line 1: padding size 99999999999 is above 16777216"},
+    {"PaddingHuge", "struct A { padding[99999999999] p; }",
+     "line 1: padding size 99999999999 is above 16777216"},
     {"PaddingName", "struct A { padding[n] p; }", "line 1: padding size n is no whole number"},
-    {"CountFieldNotANumber", "struct A { string n; byte[n] b; }", "line 1: the count field n does not hold a number"},
+    {"CountFieldNotANumber", "struct A { string n; byte[n] b; }",
+     "line 1: the count field n does not hold a number"},
     {"RecordHoldsItself", "struct Node {\n int v;\n Node next; }", "line 3: the record Node holds itself"},
     {"RecordHoldsItselfInAnArray", "struct Node { Node[2] next; }", "line 1: the record Node holds itself"},
     {"RecordHoldsItsOuterRecord", "struct A { struct B { A a; } B b; }", "line 1: the record A holds itself"},
