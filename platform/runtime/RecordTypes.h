@@ -209,6 +209,7 @@ public:
     // first `unusedSlots` slots are counted but not stored, and an element whose first byte
     // is one of `twoSlotTags` fills two slots. Elements are named by their slot number.
     void setSlots(int unusedSlots, std::vector<std::uint8_t> twoSlotTags);
+    bool countsSlots() const { return m_slots; }
     std::uint64_t readValue(const RecordData& data, const RecordFrame& frame, const std::uint8_t* p,
                             const String& name, Enum* enumeration, ObjectVector* out) const override;
 
