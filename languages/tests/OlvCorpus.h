@@ -18,9 +18,10 @@
 //   beyond its fields, are not written (the language places fields one after another).
 //
 // The C twin lays records out as the runtime does: packed (no alignment gaps), fields in
-// order, bit fields from bit 0 of their word. A record's C struct stops at its first field of
-// no fixed size; such a field that is a run of elements (a counted array, a zero-terminated
-// string) is its flexible array member. Unions are C unions.
+// order, bit fields from bit 0 of their word, a padding field as an empty member aligned to its
+// boundary (gcc's aligned attribute inside a packed struct; "#pragma pack" would cap it). A record's C struct
+// stops at its first field of no fixed size; such a field that is a run of elements (a counted array, a
+// zero-terminated string) is its flexible array member. Unions are C unions.
 #pragma once
 
 #include "codemodel/Classes.h"
@@ -260,6 +261,13 @@ inline std::string cName(const std::string& ns, const std::string& name)
     return ns + "_" + name;
 }
 
+// The C twin's names of the records parsedRecords found, by their field lists.
+inline std::map<const ObjectFields*, std::string>& cRecordNames()
+{
+    static std::map<const ObjectFields*, std::string> names;
+    return names;
+}
+
 // A record of a parsed file with the C name of its twin.
 struct ParsedRecord {
     std::string qualified; // "Res.Header"
@@ -268,7 +276,7 @@ struct ParsedRecord {
     ObjectFields* fields = nullptr;
 };
 
-// Every record of a parsed file, outer ones before the ones they hold, in the file's order.
+// Every record of a parsed file in the file's order, the records a record holds before it.
 inline std::vector<ParsedRecord> parsedRecords(const codemodel::ObjectBlock& block,
                                                const std::string& prefix = {})
 {
@@ -279,37 +287,35 @@ inline std::vector<ParsedRecord> parsedRecords(const codemodel::ObjectBlock& blo
             continue;
         const std::string name = ns->getDictionary()->toString(ns->getNameToken()).str();
         const std::string qualified = prefix.empty() ? name : prefix + "." + name;
+        for (ParsedRecord& inner : parsedRecords(*ns, qualified))
+            out.push_back(std::move(inner));
         if (auto* record = dynamic_cast<codemodel::ClassC*>(ns)) {
             std::string c = qualified;
             for (char& ch : c)
                 if (ch == '.')
                     ch = '_';
             out.push_back({qualified, c, record, &record->fieldList()});
+            cRecordNames()[&record->fieldList()] = c;
         }
-        for (ParsedRecord& inner : parsedRecords(*ns, qualified))
-            out.push_back(std::move(inner));
     }
     return out;
 }
 
-// The C twin's name of a record type a field of the record `owner` (qualified) refers to.
-inline std::string cRecordName(const TypeRecord& type, const std::string& owner)
+// "struct Res_Header" for a record type; empty for a record parsedRecords did not meet.
+inline std::string cRecordName(const TypeRecord& type)
 {
-    std::string name = type.getName().str();
-    if (name.find('.') == std::string::npos)
-        name = owner.substr(0, owner.find('.')) + "." + name;
-    for (char& ch : name)
-        if (ch == '.')
-            ch = '_';
-    return (type.getDefinition() && type.getDefinition()->isUnion() ? "union " : "struct ") + name;
+    const auto found = cRecordNames().find(type.getDefinition());
+    if (found == cRecordNames().end())
+        return {};
+    return (type.getDefinition()->isUnion() ? "union " : "struct ") + found->second;
 }
 
 // The C declaration of one element of the type, "uint16_t" or "struct Res_Header"; empty when C
 // has no fixed layout for it.
 struct CLayout;
-inline CLayout cLayout(const ObjectFields& record, const std::string& owner);
+inline CLayout cLayout(const ObjectFields& record);
 
-inline std::string cElement(const TypeBase& type, const std::string& owner);
+inline std::string cElement(const TypeBase& type);
 
 inline bool isCKeyword(const std::string& name)
 {
@@ -352,15 +358,16 @@ struct CLayout {
     bool whole() const { return !flexible && !partial; }
 };
 
-inline CLayout cLayout(const ObjectFields& record, const std::string& owner)
+inline CLayout cLayout(const ObjectFields& record)
 {
     CLayout layout;
     for (int i = 0; i < record.getFieldCount(); ++i) {
         const TypeBase& type = *record.getField(i)->getType();
         const auto* array = dynamic_cast<const TypeArray*>(&type);
         const bool fixed =
-            type.getSize() >= 0 && (dynamic_cast<const TypeFlags*>(&type) || !cElement(type, owner).empty() ||
-                                    (array && !cElement(*array->getElementType(), owner).empty()));
+            (dynamic_cast<const TypePadding*>(&type) && !record.isUnion()) ||
+            (type.getSize() >= 0 && (dynamic_cast<const TypeFlags*>(&type) || !cElement(type).empty() ||
+                                     (array && !cElement(*array->getElementType()).empty())));
         if (fixed) {
             ++layout.fields;
             continue;
@@ -368,7 +375,7 @@ inline CLayout cLayout(const ObjectFields& record, const std::string& owner)
         const auto* counted = dynamic_cast<const TypeVarArray*>(&type);
         const bool run = dynamic_cast<const TypeCString*>(&type) || dynamic_cast<const TypeWString*>(&type) ||
                          (counted && counted->getElementType()->getSize() > 0 &&
-                          !cElement(*counted->getElementType(), owner).empty());
+                          !cElement(*counted->getElementType()).empty());
         if (run && i > 0 && !record.isUnion()) {
             ++layout.fields;
             layout.flexible = true;
@@ -380,12 +387,11 @@ inline CLayout cLayout(const ObjectFields& record, const std::string& owner)
 }
 
 // A record type has one when its twin is whole.
-inline std::string cElement(const TypeBase& type, const std::string& owner)
+inline std::string cElement(const TypeBase& type)
 {
     if (auto* record = dynamic_cast<const TypeRecord*>(&type))
-        return record->getSize() >= 0 && record->getDefinition() &&
-                       cLayout(*record->getDefinition(), owner).whole()
-                   ? cRecordName(*record, owner)
+        return record->getSize() >= 0 && record->getDefinition() && cLayout(*record->getDefinition()).whole()
+                   ? cRecordName(*record)
                    : std::string();
     return cBasicType(type);
 }
@@ -395,17 +401,22 @@ inline std::string writeCTwin(const std::string& olvName, const codemodel::Objec
 {
     std::string out = "// The C twin of " + olvName +
                       ".olv: each record as the runtime lays it out, packed, fields in order, bit fields\n"
-                      "// from bit 0 of their word; a struct stops at its first field of no fixed size.\n"
-                      "#include <stdint.h>\n\n#pragma pack(push, 1)\n";
+                      "// from bit 0 of their word, padding as an empty member aligned to its boundary; a\n"
+                      "// struct stops at its first field of no fixed size.\n"
+                      "#include <stdint.h>\n";
     for (const ParsedRecord& r : parsedRecords(file)) {
         const ObjectFields& fields = *r.fields;
-        const CLayout layout = cLayout(fields, r.qualified);
+        const CLayout layout = cLayout(fields);
         const std::vector<std::string> names = cFieldNames(fields);
-        out += std::string("\n") + (fields.isUnion() ? "union " : "struct ") + r.cName + " {\n";
+        out += std::string("\n") + (fields.isUnion() ? "union " : "struct ") + "__attribute__((packed)) " +
+               r.cName + " {\n";
         for (int i = 0; i < layout.fields; ++i) {
             const TypeBase& type = *fields.getField(i)->getType();
             const std::string& name = names[static_cast<std::size_t>(i)];
-            if (auto* flags = dynamic_cast<const TypeFlags*>(&type)) {
+            if (auto* padding = dynamic_cast<const TypePadding*>(&type)) {
+                out += "    uint8_t " + name + "[0] __attribute__((aligned(" +
+                       std::to_string(padding->getAlignment()) + ")));\n";
+            } else if (auto* flags = dynamic_cast<const TypeFlags*>(&type)) {
                 const std::string word = "uint" + std::to_string(flags->getSize() * 8) + "_t";
                 out += "    union {\n        " + word + " value;\n        struct {\n";
                 for (const auto& b : flags->getBitfields())
@@ -414,21 +425,21 @@ inline std::string writeCTwin(const std::string& olvName, const codemodel::Objec
                            std::to_string(b.width) + ";\n";
                 out += "        } bits;\n    } " + name + ";\n";
             } else if (auto* array = dynamic_cast<const TypeArray*>(&type)) {
-                out += "    " + cElement(*array->getElementType(), r.qualified) + " " + name + "[" +
+                out += "    " + cElement(*array->getElementType()) + " " + name + "[" +
                        std::to_string(array->getCount()) + "];\n";
             } else if (auto* counted = dynamic_cast<const TypeVarArray*>(&type)) {
-                out += "    " + cElement(*counted->getElementType(), r.qualified) + " " + name + "[];\n";
+                out += "    " + cElement(*counted->getElementType()) + " " + name + "[];\n";
             } else if (dynamic_cast<const TypeCString*>(&type)) {
                 out += "    char " + name + "[];\n";
             } else if (dynamic_cast<const TypeWString*>(&type)) {
                 out += "    uint16_t " + name + "[];\n";
             } else {
-                out += "    " + cElement(type, r.qualified) + " " + name + ";\n";
+                out += "    " + cElement(type) + " " + name + ";\n";
             }
         }
         out += "};\n";
     }
-    return out + "\n#pragma pack(pop)\n";
+    return out;
 }
 
 } // namespace olv::languages::testing

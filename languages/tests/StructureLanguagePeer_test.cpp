@@ -39,6 +39,9 @@ namespace {
 using namespace testing;
 
 const std::string kCorpusDir = OLV_LANGUAGES_TESTS_DIR "/data/olv";
+// Written by hand, one construct each; their C twins are written from them.
+const std::vector<const char*> kConstructFiles = {"record",  "namespace",  "enum",     "arrays", "bitfield",
+                                                  "padding", "attributes", "comments", "types",  "unknown"};
 
 void registerProgramRecords()
 {
@@ -79,6 +82,17 @@ Ref<codemodel::ObjectFileC> parseCorpusFile(const std::string& name)
     return parseOlv(text, (name + ".olv").c_str());
 }
 
+// The corpus files: the program's records, then one file per construct of the language.
+std::vector<std::string> corpusFileNames()
+{
+    std::vector<std::string> names;
+    for (const CorpusFile& file : programCorpus())
+        names.push_back(file.name);
+    for (const char* construct : kConstructFiles)
+        names.push_back(construct);
+    return names;
+}
+
 // Writes the corpus from the records the program registers (run by hand, with
 // --gtest_also_run_disabled_tests, when a subsystem's records change).
 TEST(StructureLanguagePeer, DISABLED_WriteCorpus)
@@ -91,6 +105,9 @@ TEST(StructureLanguagePeer, DISABLED_WriteCorpus)
         std::ofstream(kCorpusDir + "/" + file.name + ".h", std::ios::binary)
             << writeCTwin(file.name, *parsed);
     }
+    for (const char* construct : kConstructFiles)
+        std::ofstream(kCorpusDir + "/" + construct + ".h", std::ios::binary)
+            << writeCTwin(construct, *parseCorpusFile(construct));
 }
 
 // What the language cannot say, by the kind of difference each field or record shows.
@@ -301,6 +318,109 @@ TEST(StructureLanguagePeer, ParsedFieldListsAreThoseTheProgramRegisters)
     for (const auto& [kind, count] : tally.kinds)
         std::printf("  %d x %s: %s\n", count, kind.c_str(), kDifferenceReasons.at(kind).c_str());
     EXPECT_GT(records, 150);
+}
+
+// The C of one corpus file that prints its twin's layout, "key value" a line, and the same
+// lines as the runtime lays out the parsed records.
+struct LayoutCheck {
+    std::string source;
+    std::map<std::string, std::uint64_t> expected;
+};
+
+LayoutCheck layoutCheck(const std::string& name, const codemodel::ObjectFileC& file)
+{
+    static const std::vector<std::uint8_t> zeros(1 << 20);
+    LayoutCheck check;
+    std::string& c = check.source;
+    c = "#include <stddef.h>\n#include <stdio.h>\n#include <string.h>\n#include \"" + kCorpusDir + "/" +
+        name + ".h\"\n\nvoid print_" + name + "(void)\n{\n";
+    const auto print = [&](const std::string& key, const std::string& value, std::uint64_t expected) {
+        c += "    printf(\"" + key + " %llu\\n\", (unsigned long long)(" + value + "));\n";
+        check.expected[key] = expected;
+    };
+    for (const ParsedRecord& r : parsedRecords(file)) {
+        const ObjectFields& fields = *r.fields;
+        const std::string type = (fields.isUnion() ? "union " : "struct ") + r.cName;
+        const CLayout layout = cLayout(fields);
+        const std::vector<std::string> names = cFieldNames(fields);
+        const RecordData data(zeros, false);
+        // gcc rounds a struct with an aligned member up to that alignment, where the runtime
+        // stops after the last field: such a size is compared only when padding ends the record.
+        const int count = fields.getFieldCount();
+        const bool endsPadded =
+            count > 0 && dynamic_cast<const TypePadding*>(fields.getField(count - 1)->getType());
+        bool aligned = false;
+        std::uint64_t offset = 0;
+        for (int i = 0; i < layout.fields; ++i) {
+            const TypeBase& t = *fields.getField(i)->getType();
+            const std::string& field = names[static_cast<std::size_t>(i)];
+            if (dynamic_cast<const TypePadding*>(&t)) {
+                // The empty member sits where the padding ends.
+                const RecordFrame frame{fields, zeros.data(), 0, {}};
+                offset +=
+                    RecordReader::readValue(t, data, frame, zeros.data() + offset, {}, nullptr, nullptr);
+                aligned = true;
+            }
+            print(r.cName + "." + field + " offset", "offsetof(" + type + ", " + field + ")",
+                  fields.isUnion() ? 0 : offset);
+            if (auto* flags = dynamic_cast<const TypeFlags*>(&t))
+                for (std::size_t b = 0; b < flags->getBitfields().size(); ++b) {
+                    const std::string bit = flags->getBitfields()[b].name.str();
+                    const std::string member = isCKeyword(bit) ? bit + "_" : bit;
+                    c += "    {\n        " + type + " x;\n        memset(&x, 0, sizeof x);\n        x." +
+                         field + ".bits." + member + " = -1;\n";
+                    print(r.cName + "." + field + "." + member + " mask", "x." + field + ".value",
+                          flags->setBits(0, static_cast<int>(b), ~0u));
+                    c += "    }\n";
+                }
+            offset += static_cast<std::uint64_t>(std::max(t.getSize(), 0));
+        }
+        if (layout.whole() && (!aligned || endsPadded))
+            print(r.cName + " size", "sizeof(" + type + ")",
+                  RecordReader::readRecord(fields, data, zeros.data(), nullptr));
+    }
+    c += "}\n";
+    return check;
+}
+
+// gcc lays out every corpus file's C twin; the runtime's layout of the parsed records is the same.
+TEST(StructureLanguagePeer, RuntimeLayoutIsGccs)
+{
+    registerOlv();
+    olv::testing::TempDir dir;
+    std::map<std::string, std::uint64_t> expected;
+    std::vector<std::string> command{"gcc", "-std=gnu11", "-w", "-o", "layout"};
+    std::string main = "#include <stdio.h>\n";
+    std::string calls;
+    for (const std::string& name : corpusFileNames()) {
+        const Ref<codemodel::ObjectFileC> parsed = parseCorpusFile(name);
+        ASSERT_TRUE(parsed) << name;
+        const LayoutCheck check = layoutCheck(name, *parsed);
+        expected.insert(check.expected.begin(), check.expected.end());
+        dir.write(String(name + ".c"), String(check.source));
+        command.push_back(name + ".c");
+        main += "void print_" + name + "(void);\n";
+        calls += "    print_" + name + "();\n";
+    }
+    dir.write("main.c", String(main + "\nint main(void)\n{\n" + calls + "    return 0;\n}\n"));
+    command.push_back("main.c");
+    olv::testing::runPeer(command, dir.path().str());
+    std::istringstream lines(olv::testing::runPeer({dir.path("layout").str()}).out);
+    std::map<std::string, std::uint64_t> gcc;
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t space = line.rfind(' ');
+        gcc[line.substr(0, space)] = std::stoull(line.substr(space + 1));
+    }
+    EXPECT_EQ(gcc.size(), expected.size());
+    int differing = 0;
+    for (const auto& [key, value] : expected) {
+        const auto found = gcc.find(key);
+        EXPECT_TRUE(found != gcc.end() && found->second == value)
+            << key << ": runtime " << value << ", gcc "
+            << (found == gcc.end() ? "none" : std::to_string(found->second));
+        differing += found == gcc.end() || found->second != value;
+    }
+    std::printf("%zu sizes, offsets and masks compared, %d differ\n", expected.size(), differing);
 }
 
 } // namespace

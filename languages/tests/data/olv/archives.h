@@ -1,10 +1,9 @@
 // The C twin of archives.olv: each record as the runtime lays it out, packed, fields in order, bit fields
-// from bit 0 of their word; a struct stops at its first field of no fixed size.
+// from bit 0 of their word, padding as an empty member aligned to its boundary; a
+// struct stops at its first field of no fixed size.
 #include <stdint.h>
 
-#pragma pack(push, 1)
-
-struct Zip_FileHeader {
+struct __attribute__((packed)) Zip_FileHeader {
     uint32_t signature;
     uint16_t version_needed_to_extract;
     uint16_t general_purpose_bit_flag;
@@ -19,19 +18,19 @@ struct Zip_FileHeader {
     char file_name[];
 };
 
-struct Zip_ExtraHeader {
+struct __attribute__((packed)) Zip_ExtraHeader {
     uint16_t Header_ID;
     uint16_t Data_Size;
     uint8_t extra_data[];
 };
 
-struct Zip_DataDescriptor {
+struct __attribute__((packed)) Zip_DataDescriptor {
     uint32_t crc_32;
     uint32_t compressed_size;
     uint32_t uncompressed_size;
 };
 
-struct Zip_CentralDir {
+struct __attribute__((packed)) Zip_CentralDir {
     uint32_t signature;
     uint16_t version_made_by;
     uint16_t version_needed_to_extract;
@@ -52,13 +51,13 @@ struct Zip_CentralDir {
     char file_name[];
 };
 
-struct Zip_DigitalSignature {
+struct __attribute__((packed)) Zip_DigitalSignature {
     uint32_t signature;
     uint16_t size_of_data;
     uint8_t signature_data[];
 };
 
-struct Zip_Zip64EndOfCentralDir {
+struct __attribute__((packed)) Zip_Zip64EndOfCentralDir {
     uint32_t signature;
     int64_t size_of_zip64_end_of_central_directory_record;
     uint16_t version_made_by;
@@ -71,14 +70,14 @@ struct Zip_Zip64EndOfCentralDir {
     int64_t offset_of_start_of_central_directory_with_respect_to_the_starting_disk_number;
 };
 
-struct Zip_Zip64EndOfCentralDirLocator {
+struct __attribute__((packed)) Zip_Zip64EndOfCentralDirLocator {
     uint32_t signature;
     uint32_t number_of_the_disk_with_the_start_of_the_zip64_end_of_central_directory;
     int64_t relative_offset_of_the_zip64_end_of_central_directory_record;
     uint32_t total_number_of_disks;
 };
 
-struct Zip_EndOfCentralDir {
+struct __attribute__((packed)) Zip_EndOfCentralDir {
     uint32_t signature;
     uint16_t number_of_this_disk;
     uint16_t number_of_the_disk_with_the_start_of_the_central_directory;
@@ -90,7 +89,7 @@ struct Zip_EndOfCentralDir {
     char zip_file_comment[];
 };
 
-struct Cab_Header {
+struct __attribute__((packed)) Cab_Header {
     uint32_t signature;
     uint32_t header_checksum;
     uint32_t cab_size;
@@ -110,19 +109,19 @@ struct Cab_Header {
     uint16_t cabinet_index;
 };
 
-struct Cab_Reserved {
+struct __attribute__((packed)) Cab_Reserved {
     uint16_t header_reserved;
     uint8_t folder_reserved;
     uint8_t data_reserved;
 };
 
-struct Cab_Folder {
+struct __attribute__((packed)) Cab_Folder {
     uint32_t data_offset;
     uint16_t block_count;
     uint16_t compress_type;
 };
 
-struct Cab_Entry {
+struct __attribute__((packed)) Cab_Entry {
     uint32_t size_uncompressed;
     uint32_t folder_offset;
     uint16_t folder_index;
@@ -136,13 +135,13 @@ struct Cab_Entry {
     char file_name[];
 };
 
-struct Cab_Data {
+struct __attribute__((packed)) Cab_Data {
     uint32_t checksum;
     uint16_t size_compressed;
     uint16_t size_uncompressed;
 };
 
-struct Gzip_Header {
+struct __attribute__((packed)) Gzip_Header {
     uint16_t signature;
     uint8_t compression_method;
     union {
@@ -161,12 +160,12 @@ struct Gzip_Header {
     uint8_t os;
 };
 
-struct Gzip_Extra {
+struct __attribute__((packed)) Gzip_Extra {
     uint16_t size;
     uint8_t extra_data[];
 };
 
-struct Dbx_FileHeader {
+struct __attribute__((packed)) Dbx_FileHeader {
     uint32_t signature;
     uint32_t clsid;
     uint32_t file_info_length;
@@ -213,23 +212,23 @@ struct Dbx_FileHeader {
     uint32_t indexed_info_used_space;
 };
 
-struct Dbx_FileInfo {
+struct __attribute__((packed)) Dbx_FileInfo {
     uint32_t unknown;
     uint8_t source_type;
 };
 
-struct Dbx_FoldersFileInfo {
+struct __attribute__((packed)) Dbx_FoldersFileInfo {
     int64_t unknown;
     uint32_t unknown_1;
 };
 
-struct Dbx_TreeNodeBody {
+struct __attribute__((packed)) Dbx_TreeNodeBody {
     uint32_t value;
     uint32_t child_node;
     uint32_t child_stored_values;
 };
 
-struct Dbx_TreeNode {
+struct __attribute__((packed)) Dbx_TreeNode {
     uint32_t object_marker;
     uint32_t unknown1;
     uint32_t child_node;
@@ -241,7 +240,7 @@ struct Dbx_TreeNode {
     struct Dbx_TreeNodeBody body[51];
 };
 
-struct Dbx_MessageBlock {
+struct __attribute__((packed)) Dbx_MessageBlock {
     uint32_t object_marker;
     uint32_t body_length;
     uint32_t text_length;
@@ -249,7 +248,7 @@ struct Dbx_MessageBlock {
     char text[];
 };
 
-struct Dbx_IndexedInfo {
+struct __attribute__((packed)) Dbx_IndexedInfo {
     uint32_t object_marker;
     uint32_t body_length;
     uint16_t this_length;
@@ -257,7 +256,7 @@ struct Dbx_IndexedInfo {
     uint8_t change_count;
 };
 
-struct Tar_FileHeader {
+struct __attribute__((packed)) Tar_FileHeader {
     char name[100];
     uint8_t mode[8];
     uint8_t uid[8];
@@ -277,7 +276,7 @@ struct Tar_FileHeader {
     char unknown[12];
 };
 
-struct Stg_Header {
+struct __attribute__((packed)) Stg_Header {
     uint8_t signature[8];
     uint8_t guid[16];
     uint16_t minor_version;
@@ -299,11 +298,11 @@ struct Stg_Header {
     uint32_t fat_chain[109];
 };
 
-struct Stg_Fat {
+struct __attribute__((packed)) Stg_Fat {
     uint32_t sector[128];
 };
 
-struct Stg_DirEntry {
+struct __attribute__((packed)) Stg_DirEntry {
     uint16_t name[32];
     uint16_t name_length;
     uint8_t type;
@@ -320,5 +319,3 @@ struct Stg_DirEntry {
     uint16_t reserved;
     uint16_t padding;
 };
-
-#pragma pack(pop)

@@ -1,33 +1,32 @@
 // The C twin of classfile.olv: each record as the runtime lays it out, packed, fields in order, bit fields
-// from bit 0 of their word; a struct stops at its first field of no fixed size.
+// from bit 0 of their word, padding as an empty member aligned to its boundary; a
+// struct stops at its first field of no fixed size.
 #include <stdint.h>
 
-#pragma pack(push, 1)
-
-struct JavaClass_FileHeader {
+struct __attribute__((packed)) JavaClass_FileHeader {
     uint32_t magic;
     uint16_t minor_version;
     uint16_t major_version;
     uint16_t constant_pool_count;
 };
 
-struct JavaClass_Interfaces {
+struct __attribute__((packed)) JavaClass_Interfaces {
     uint16_t interfaces_count;
 };
 
-struct JavaClass_JavaCode_Exception {
+struct __attribute__((packed)) JavaClass_JavaCode_Exception {
     int16_t start_pc;
     int16_t end_pc;
     int16_t handler_pc;
     uint16_t catch_type;
 };
 
-struct JavaClass_Code_LineNumber {
+struct __attribute__((packed)) JavaClass_Code_LineNumber {
     int16_t start_pc;
     int16_t line_number;
 };
 
-struct JavaClass_Code_LocalVariable {
+struct __attribute__((packed)) JavaClass_Code_LocalVariable {
     int16_t start_pc;
     uint16_t length;
     uint16_t name_index;
@@ -35,15 +34,15 @@ struct JavaClass_Code_LocalVariable {
     uint16_t index;
 };
 
-struct JavaClass_Code_ExceptionTable {
+struct __attribute__((packed)) JavaClass_Code_ExceptionTable {
     uint16_t exception_table_length;
 };
 
-struct JavaClass_Methods {
+struct __attribute__((packed)) JavaClass_Methods {
     uint16_t methods_count;
 };
 
-struct JavaClass_MethodInfo {
+struct __attribute__((packed)) JavaClass_MethodInfo {
     union {
         uint16_t value;
         struct {
@@ -53,16 +52,16 @@ struct JavaClass_MethodInfo {
     uint16_t descriptor_index;
 };
 
-struct JavaClass_Attributes {
+struct __attribute__((packed)) JavaClass_Attributes {
     uint16_t attributes_count;
 };
 
-struct JavaClass_AttributeInfo {
+struct __attribute__((packed)) JavaClass_AttributeInfo {
     uint16_t attribute_name_index;
     uint32_t attribute_length;
 };
 
-struct JavaClass_FieldInfo {
+struct __attribute__((packed)) JavaClass_FieldInfo {
     union {
         uint16_t value;
         struct {
@@ -72,11 +71,11 @@ struct JavaClass_FieldInfo {
     uint16_t descriptor_index;
 };
 
-struct JavaClass_Fields {
+struct __attribute__((packed)) JavaClass_Fields {
     uint16_t fields_count;
 };
 
-struct JavaClass_ClassHeader {
+struct __attribute__((packed)) JavaClass_ClassHeader {
     union {
         uint16_t value;
         struct {
@@ -86,134 +85,134 @@ struct JavaClass_ClassHeader {
     uint16_t super_class;
 };
 
-struct JavaClass_ConstantPool_Info {
+struct __attribute__((packed)) JavaClass_ConstantPool_Info {
     uint8_t tag;
 };
 
-struct JavaClass_CONSTANT_Class_info {
+struct __attribute__((packed)) JavaClass_CONSTANT_Class_info {
     uint8_t tag;
     uint16_t name_index;
 };
 
-struct JavaClass_CONSTANT_Fieldref_info {
+struct __attribute__((packed)) JavaClass_CONSTANT_Fieldref_info {
     uint8_t tag;
     uint16_t class_index;
     uint16_t name_and_type_index;
 };
 
-struct JavaClass_CONSTANT_Methodref_info {
+struct __attribute__((packed)) JavaClass_CONSTANT_Methodref_info {
     uint8_t tag;
     uint16_t class_index;
     uint16_t name_and_type_index;
 };
 
-struct JavaClass_CONSTANT_InterfaceMethodref_info {
+struct __attribute__((packed)) JavaClass_CONSTANT_InterfaceMethodref_info {
     uint8_t tag;
     uint16_t class_index;
     uint16_t name_and_type_index;
 };
 
-struct JavaClass_CONSTANT_String_info {
+struct __attribute__((packed)) JavaClass_CONSTANT_String_info {
     uint8_t tag;
     uint16_t string_index;
 };
 
-struct JavaClass_CONSTANT_Integer_info {
+struct __attribute__((packed)) JavaClass_CONSTANT_Integer_info {
     uint8_t tag;
     uint32_t bytes;
 };
 
-struct JavaClass_CONSTANT_Float_info {
+struct __attribute__((packed)) JavaClass_CONSTANT_Float_info {
     uint8_t tag;
     uint32_t bytes;
 };
 
-struct JavaClass_CONSTANT_Long_info {
+struct __attribute__((packed)) JavaClass_CONSTANT_Long_info {
     uint8_t tag;
     uint32_t high_bytes;
     uint32_t low_bytes;
 };
 
-struct JavaClass_CONSTANT_Double_info {
+struct __attribute__((packed)) JavaClass_CONSTANT_Double_info {
     uint8_t tag;
     uint32_t high_bytes;
     uint32_t low_bytes;
 };
 
-struct JavaClass_CONSTANT_NameAndType_info {
+struct __attribute__((packed)) JavaClass_CONSTANT_NameAndType_info {
     uint8_t tag;
     uint16_t name_index;
     uint16_t descriptor_index;
 };
 
-struct JavaClass_CONSTANT_Utf8_info {
+struct __attribute__((packed)) JavaClass_CONSTANT_Utf8_info {
     uint8_t tag;
     uint16_t length;
     char bytes[];
 };
 
-struct JavaClass_CONSTANT_MethodHandle_info {
+struct __attribute__((packed)) JavaClass_CONSTANT_MethodHandle_info {
     uint8_t tag;
     uint8_t reference_kind;
     uint16_t reference_index;
 };
 
-struct JavaClass_CONSTANT_MethodType_info {
+struct __attribute__((packed)) JavaClass_CONSTANT_MethodType_info {
     uint8_t tag;
     uint16_t descriptor_index;
 };
 
-struct JavaClass_CONSTANT_Dynamic_info {
+struct __attribute__((packed)) JavaClass_CONSTANT_Dynamic_info {
     uint8_t tag;
     uint16_t bootstrap_method_attr_index;
     uint16_t name_and_type_index;
 };
 
-struct JavaClass_CONSTANT_InvokeDynamic_info {
+struct __attribute__((packed)) JavaClass_CONSTANT_InvokeDynamic_info {
     uint8_t tag;
     uint16_t bootstrap_method_attr_index;
     uint16_t name_and_type_index;
 };
 
-struct JavaClass_CONSTANT_Module_info {
+struct __attribute__((packed)) JavaClass_CONSTANT_Module_info {
     uint8_t tag;
     uint16_t name_index;
 };
 
-struct JavaClass_CONSTANT_Package_info {
+struct __attribute__((packed)) JavaClass_CONSTANT_Package_info {
     uint8_t tag;
     uint16_t name_index;
 };
 
-union JavaClass_ConstantPool_Union {
+union __attribute__((packed)) JavaClass_ConstantPool_Union {
 };
 
-struct JavaClass_ConstantPool_Object {
+struct __attribute__((packed)) JavaClass_ConstantPool_Object {
 };
 
-struct JavaClass_LineNumberTable_attribute {
+struct __attribute__((packed)) JavaClass_LineNumberTable_attribute {
     uint16_t attribute_name_index;
     uint32_t attribute_length;
     uint16_t line_number_table_length;
 };
 
-struct JavaClass_LocalVariableTable_attribute {
+struct __attribute__((packed)) JavaClass_LocalVariableTable_attribute {
     uint16_t attribute_name_index;
     uint32_t attribute_length;
     uint16_t local_variable_table_length;
 };
 
-struct JavaClass_Exceptions_attribute {
+struct __attribute__((packed)) JavaClass_Exceptions_attribute {
     uint16_t attribute_name_index;
     uint32_t attribute_length;
     uint16_t number_of_exceptions;
 };
 
-struct JavaClass_SourceFile_attribute {
+struct __attribute__((packed)) JavaClass_SourceFile_attribute {
     uint16_t sourcefile_index;
 };
 
-struct JavaClass_Code_attribute {
+struct __attribute__((packed)) JavaClass_Code_attribute {
     uint16_t attribute_name_index;
     uint32_t attribute_length;
     uint16_t max_stack;
@@ -221,19 +220,19 @@ struct JavaClass_Code_attribute {
     uint32_t code_length;
 };
 
-struct JavaClass_ConstantValue_attribute {
+struct __attribute__((packed)) JavaClass_ConstantValue_attribute {
     uint16_t attribute_name_index;
     uint32_t attribute_length;
     uint16_t constant_value_index;
 };
 
-struct JavaClass_AttributeInfoVar {
+struct __attribute__((packed)) JavaClass_AttributeInfoVar {
     uint16_t attribute_name_index;
     uint32_t attribute_length;
     uint8_t data[];
 };
 
-struct JavaClass_FieldInfoVar {
+struct __attribute__((packed)) JavaClass_FieldInfoVar {
     union {
         uint16_t value;
         struct {
@@ -244,7 +243,7 @@ struct JavaClass_FieldInfoVar {
     uint16_t attributes_count;
 };
 
-struct JavaClass_MethodInfoVar {
+struct __attribute__((packed)) JavaClass_MethodInfoVar {
     union {
         uint16_t value;
         struct {
@@ -255,17 +254,15 @@ struct JavaClass_MethodInfoVar {
     uint16_t attributes_count;
 };
 
-struct JavaClass_Class {
+struct __attribute__((packed)) JavaClass_Class {
     struct JavaClass_ClassHeader class_header;
     uint16_t interfaces_count;
     uint16_t interfaces[];
 };
 
-struct JavaClass_JavaClass_File {
+struct __attribute__((packed)) JavaClass_JavaClass_File {
     uint32_t magic;
     uint16_t minor_version;
     uint16_t major_version;
     uint16_t constant_pool_count;
 };
-
-#pragma pack(pop)

@@ -1,10 +1,9 @@
 // The C twin of executables.olv: each record as the runtime lays it out, packed, fields in order, bit fields
-// from bit 0 of their word; a struct stops at its first field of no fixed size.
+// from bit 0 of their word, padding as an empty member aligned to its boundary; a
+// struct stops at its first field of no fixed size.
 #include <stdint.h>
 
-#pragma pack(push, 1)
-
-struct MSDOS_MSDOSHeader {
+struct __attribute__((packed)) MSDOS_MSDOSHeader {
     uint16_t magic;
     uint16_t cb_last_page;
     uint16_t page_count;
@@ -26,7 +25,7 @@ struct MSDOS_MSDOSHeader {
     uint32_t offset_new_header;
 };
 
-struct MSDOS_Segment {
+struct __attribute__((packed)) MSDOS_Segment {
     uint16_t offset;
     uint16_t segment;
     uint16_t size;
@@ -35,14 +34,14 @@ struct MSDOS_Segment {
     uint16_t misc;
 };
 
-struct NE_OS2Header {
+struct __attribute__((packed)) NE_OS2Header {
 };
 
-struct NE_NEHeader {
+struct __attribute__((packed)) NE_NEHeader {
     uint8_t data[256];
 };
 
-struct COFF_COFFHeader {
+struct __attribute__((packed)) COFF_COFFHeader {
     uint16_t Machine;
     int16_t NumberOfSections;
     uint32_t TimeDateStamp;
@@ -56,7 +55,7 @@ struct COFF_COFFHeader {
     } Characteristics;
 };
 
-struct COFF_ArhiveMemberHeader {
+struct __attribute__((packed)) COFF_ArhiveMemberHeader {
     char Name[16];
     char Date[12];
     char UserID[6];
@@ -66,7 +65,7 @@ struct COFF_ArhiveMemberHeader {
     char EndHeader[2];
 };
 
-struct COFF_ImportHeader {
+struct __attribute__((packed)) COFF_ImportHeader {
     uint16_t Sig1;
     uint16_t Sig2;
     uint16_t Version;
@@ -84,13 +83,13 @@ struct COFF_ImportHeader {
     } wType;
 };
 
-struct COFF_Relocation {
+struct __attribute__((packed)) COFF_Relocation {
     uint32_t VirtualAddress;
     uint32_t SymbolTableIndex;
     uint16_t Type;
 };
 
-struct PE_StandardHeader {
+struct __attribute__((packed)) PE_StandardHeader {
     uint16_t Magic;
     uint8_t MajorLinkerVersion;
     uint8_t MinorLinkerVersion;
@@ -102,7 +101,7 @@ struct PE_StandardHeader {
     uint32_t BaseOfData;
 };
 
-struct PE_StandardHeader64 {
+struct __attribute__((packed)) PE_StandardHeader64 {
     uint16_t Magic;
     uint8_t MajorLinkerVersion;
     uint8_t MinorLinkerVersion;
@@ -113,12 +112,12 @@ struct PE_StandardHeader64 {
     uint32_t BaseOfCode;
 };
 
-struct PE_Directory {
+struct __attribute__((packed)) PE_Directory {
     uint32_t VirtualAddress;
     uint32_t Size;
 };
 
-struct PE_Header32 {
+struct __attribute__((packed)) PE_Header32 {
     uint32_t ImageBase;
     uint32_t SectionAlignment;
     uint32_t FileAlignment;
@@ -143,7 +142,7 @@ struct PE_Header32 {
     struct PE_Directory DataDirectory[16];
 };
 
-struct PE_ExportDirectory {
+struct __attribute__((packed)) PE_ExportDirectory {
     uint32_t Characteristics;
     uint32_t TimeDateStamp;
     uint16_t MajorVersion;
@@ -157,7 +156,7 @@ struct PE_ExportDirectory {
     uint32_t AddressOfNameOrdinals;
 };
 
-struct PE_SectionHeader {
+struct __attribute__((packed)) PE_SectionHeader {
     uint32_t VirtualSize;
     uint32_t VirtualAddress;
     uint32_t SizeOfRawData;
@@ -173,7 +172,7 @@ struct PE_SectionHeader {
     } Characteristics;
 };
 
-struct PE_ImportDescriptor {
+struct __attribute__((packed)) PE_ImportDescriptor {
     uint32_t OriginalFirstThunk;
     uint32_t TimeDateStamp;
     uint32_t ForwarderChain;
@@ -181,7 +180,7 @@ struct PE_ImportDescriptor {
     uint32_t FirstThunk;
 };
 
-struct PE_LoadConfigDirectory {
+struct __attribute__((packed)) PE_LoadConfigDirectory {
     uint32_t Size;
     uint32_t TimeDateStamp;
     uint16_t MajorVersion;
@@ -204,7 +203,7 @@ struct PE_LoadConfigDirectory {
     uint32_t SEHandlerCount;
 };
 
-struct PE_DelayImport {
+struct __attribute__((packed)) PE_DelayImport {
     uint32_t Attributes;
     uint32_t Name;
     uint32_t ModuleHandle;
@@ -215,7 +214,7 @@ struct PE_DelayImport {
     uint32_t TimeStamp;
 };
 
-struct PE_TLSDirectory32 {
+struct __attribute__((packed)) PE_TLSDirectory32 {
     uint32_t StartAddressOfRawData;
     uint32_t EndAddressOfRawData;
     uint32_t AddressOfIndex;
@@ -224,25 +223,25 @@ struct PE_TLSDirectory32 {
     uint32_t Characteristics;
 };
 
-struct PE_BoundForwarderRef {
+struct __attribute__((packed)) PE_BoundForwarderRef {
     uint32_t TimeDateStamp;
     uint16_t OffsetModuleName;
     uint16_t Reserved;
 };
 
-struct PE_BoundImportDescriptor {
+struct __attribute__((packed)) PE_BoundImportDescriptor {
     uint32_t TimeDateStamp;
     uint16_t OffsetModuleName;
     uint16_t NumberOfModuleForwarderRefs;
     struct PE_BoundForwarderRef BoundForwarder[];
 };
 
-struct PE_BaseRelocation {
+struct __attribute__((packed)) PE_BaseRelocation {
     uint32_t VirtualAddress;
     uint32_t SizeOfBlock;
 };
 
-struct PE_RelocationEntry {
+struct __attribute__((packed)) PE_RelocationEntry {
     union {
         uint16_t value;
         struct {
@@ -252,7 +251,7 @@ struct PE_RelocationEntry {
     } wType;
 };
 
-struct PE_RuntimeFunctionEntry32 {
+struct __attribute__((packed)) PE_RuntimeFunctionEntry32 {
     uint32_t BeginAddress;
     uint32_t EndAddress;
     uint32_t ExceptionHandler;
@@ -260,7 +259,7 @@ struct PE_RuntimeFunctionEntry32 {
     uint32_t PrologEndAddress;
 };
 
-struct PE_Symbol {
+struct __attribute__((packed)) PE_Symbol {
     uint32_t Short;
     uint32_t Long;
     uint32_t Value;
@@ -271,20 +270,20 @@ struct PE_Symbol {
     uint8_t NumberOfAuxSymbols;
 };
 
-struct PE_LineNumber {
+struct __attribute__((packed)) PE_LineNumber {
     uint32_t VirtualAddress;
     uint16_t Linenumber;
 };
 
-struct PE_LineNumber2 {
+struct __attribute__((packed)) PE_LineNumber2 {
     uint32_t SymbolTableIndex;
     uint16_t Linenumber;
 };
 
-struct PE_AuxSymbolEntry {
+struct __attribute__((packed)) PE_AuxSymbolEntry {
 };
 
-struct PE_SymbolAuxFunctionDef {
+struct __attribute__((packed)) PE_SymbolAuxFunctionDef {
     uint32_t TagIndex;
     uint32_t TotalSize;
     uint32_t PointerToLinenumber;
@@ -292,14 +291,14 @@ struct PE_SymbolAuxFunctionDef {
     uint16_t Unused;
 };
 
-struct PE_SymbolAuxFunction {
+struct __attribute__((packed)) PE_SymbolAuxFunction {
     uint32_t Unused;
     uint16_t Linenumber;
     uint32_t PointerToNextFunction;
     uint16_t Unused3;
 };
 
-struct PE_SymbolAuxSection {
+struct __attribute__((packed)) PE_SymbolAuxSection {
     uint32_t Length;
     uint16_t NumberOfRelocations;
     uint16_t NumberOfLinenumbers;
@@ -308,7 +307,7 @@ struct PE_SymbolAuxSection {
     uint8_t Selection;
 };
 
-struct Dbg_SeparateDebugHeader {
+struct __attribute__((packed)) Dbg_SeparateDebugHeader {
     uint16_t Signature;
     uint16_t Flags;
     uint16_t Machine;
@@ -323,7 +322,7 @@ struct Dbg_SeparateDebugHeader {
     uint32_t SectionAlignment;
 };
 
-struct Dbg_PEDebugDirectory {
+struct __attribute__((packed)) Dbg_PEDebugDirectory {
     uint32_t Characteristics;
     uint32_t TimeDateStamp;
     uint16_t MajorVersion;
@@ -334,7 +333,7 @@ struct Dbg_PEDebugDirectory {
     uint32_t PointerToRawData;
 };
 
-struct Dbg_PEDebugFPO {
+struct __attribute__((packed)) Dbg_PEDebugFPO {
     uint32_t ulOffStart;
     uint32_t cbProcSize;
     uint32_t cdwLocals;
@@ -343,18 +342,18 @@ struct Dbg_PEDebugFPO {
     uint8_t flags;
 };
 
-struct Dbg_PEDebugMisc {
+struct __attribute__((packed)) Dbg_PEDebugMisc {
     uint32_t DataType;
     uint32_t Length;
     uint8_t Unicode;
 };
 
-struct Dbg_PEDebugCodeView {
+struct __attribute__((packed)) Dbg_PEDebugCodeView {
     uint32_t signature;
     uint32_t filepos;
 };
 
-struct Dbg_OMFDirHeader {
+struct __attribute__((packed)) Dbg_OMFDirHeader {
     uint16_t cbDirHeader;
     uint16_t cbDirEntry;
     uint32_t cDir;
@@ -362,27 +361,27 @@ struct Dbg_OMFDirHeader {
     uint32_t flags;
 };
 
-struct Dbg_OMFDirEntry {
+struct __attribute__((packed)) Dbg_OMFDirEntry {
     uint16_t SubSection;
     uint16_t iMod;
     uint32_t lfo;
     uint32_t cb;
 };
 
-struct Dbg_OMFModule {
+struct __attribute__((packed)) Dbg_OMFModule {
     uint16_t ovlNumber;
     uint16_t iLib;
     uint16_t cSeg;
 };
 
-struct Dbg_OMFSegDesc {
+struct __attribute__((packed)) Dbg_OMFSegDesc {
     uint16_t Seg;
     uint16_t pad;
     uint32_t Off;
     uint32_t cbSeg;
 };
 
-struct Dbg_OMFSymHash {
+struct __attribute__((packed)) Dbg_OMFSymHash {
     uint16_t symhash;
     uint16_t addrhash;
     uint32_t cbSymbol;
@@ -390,26 +389,26 @@ struct Dbg_OMFSymHash {
     uint32_t cbHAddr;
 };
 
-struct Dbg_OMFGlobalTypes {
+struct __attribute__((packed)) Dbg_OMFGlobalTypes {
     uint32_t flags;
     uint32_t cTypes;
 };
 
-struct Dbg_OMFLibrary {
+struct __attribute__((packed)) Dbg_OMFLibrary {
     uint8_t cbLibs;
 };
 
-struct Dbg_OMFSourceModule {
+struct __attribute__((packed)) Dbg_OMFSourceModule {
     uint16_t cFile;
     uint16_t cSeg;
 };
 
-struct Dbg_CVSymbol32 {
+struct __attribute__((packed)) Dbg_CVSymbol32 {
     uint16_t reclen;
     uint16_t rectyp;
 };
 
-struct Dbg_CVPublicSymbol32 {
+struct __attribute__((packed)) Dbg_CVPublicSymbol32 {
     uint16_t reclen;
     uint16_t rectyp;
     uint32_t off;
@@ -419,7 +418,7 @@ struct Dbg_CVPublicSymbol32 {
     char name[];
 };
 
-struct Dbg_CVProcSymbol32 {
+struct __attribute__((packed)) Dbg_CVProcSymbol32 {
     uint16_t reclen;
     uint16_t rectyp;
     uint32_t pParent;
@@ -439,5 +438,3 @@ struct Dbg_CVProcSymbol32 {
     uint8_t name_length;
     char name[];
 };
-
-#pragma pack(pop)

@@ -1,19 +1,18 @@
 // The C twin of images.olv: each record as the runtime lays it out, packed, fields in order, bit fields
-// from bit 0 of their word; a struct stops at its first field of no fixed size.
+// from bit 0 of their word, padding as an empty member aligned to its boundary; a
+// struct stops at its first field of no fixed size.
 #include <stdint.h>
 
-#pragma pack(push, 1)
-
-struct Png_FileHeader {
+struct __attribute__((packed)) Png_FileHeader {
     uint8_t signature[8];
 };
 
-struct Png_Chunk {
+struct __attribute__((packed)) Png_Chunk {
     uint32_t length;
     uint32_t type;
 };
 
-struct Png_ImageHeader {
+struct __attribute__((packed)) Png_ImageHeader {
     uint32_t length;
     uint32_t type;
     uint32_t width;
@@ -26,25 +25,25 @@ struct Png_ImageHeader {
     uint32_t crc;
 };
 
-struct Png_Palette {
+struct __attribute__((packed)) Png_Palette {
     uint32_t length;
     uint32_t type;
     uint8_t palette[];
 };
 
-struct Png_ImageTrailer {
+struct __attribute__((packed)) Png_ImageTrailer {
     uint32_t length;
     uint32_t type;
     uint32_t crc;
 };
 
-struct Png_Transparency {
+struct __attribute__((packed)) Png_Transparency {
     uint32_t length;
     uint32_t type;
     uint8_t palette[];
 };
 
-struct Png_Chroma {
+struct __attribute__((packed)) Png_Chroma {
     uint32_t length;
     uint32_t type;
     uint32_t white_point_x;
@@ -58,39 +57,39 @@ struct Png_Chroma {
     uint32_t crc;
 };
 
-struct Png_Gamma {
+struct __attribute__((packed)) Png_Gamma {
     uint32_t length;
     uint32_t type;
     uint32_t gamma;
     uint32_t crc;
 };
 
-struct Png_ImageData {
+struct __attribute__((packed)) Png_ImageData {
     uint32_t length;
     uint32_t type;
     uint8_t pixels[];
 };
 
-struct Png_SignificantBits {
+struct __attribute__((packed)) Png_SignificantBits {
     uint32_t length;
     uint32_t type;
     uint8_t palette[];
 };
 
-struct Png_StandardRGBColorSpace {
+struct __attribute__((packed)) Png_StandardRGBColorSpace {
     uint32_t length;
     uint32_t type;
     uint8_t rendering_intent;
     uint32_t crc;
 };
 
-struct Png_UnknownChunk {
+struct __attribute__((packed)) Png_UnknownChunk {
     uint32_t length;
     uint32_t type;
     uint8_t data[];
 };
 
-struct Gif_FileHeader {
+struct __attribute__((packed)) Gif_FileHeader {
     uint16_t width;
     uint16_t height;
     union {
@@ -106,12 +105,12 @@ struct Gif_FileHeader {
     uint8_t pixel_aspect_ratio;
 };
 
-struct Gif_Extension {
+struct __attribute__((packed)) Gif_Extension {
     uint8_t signature;
     uint8_t label;
 };
 
-struct Gif_Application {
+struct __attribute__((packed)) Gif_Application {
     uint8_t signature;
     uint8_t label;
     uint8_t size;
@@ -119,12 +118,12 @@ struct Gif_Application {
     uint8_t app_author[3];
 };
 
-struct Gif_Comment {
+struct __attribute__((packed)) Gif_Comment {
     uint8_t signature;
     uint8_t label;
 };
 
-struct Gif_GraphicControl {
+struct __attribute__((packed)) Gif_GraphicControl {
     uint8_t signature;
     uint8_t label;
     uint8_t size;
@@ -141,7 +140,7 @@ struct Gif_GraphicControl {
     uint8_t block_terminator;
 };
 
-struct Gif_PlainText {
+struct __attribute__((packed)) Gif_PlainText {
     uint8_t signature;
     uint8_t label;
     uint8_t size;
@@ -155,7 +154,7 @@ struct Gif_PlainText {
     uint8_t background_color;
 };
 
-struct Gif_Image {
+struct __attribute__((packed)) Gif_Image {
     uint8_t signature;
     uint16_t left;
     uint16_t top;
@@ -173,17 +172,17 @@ struct Gif_Image {
     } flags;
 };
 
-struct Gif_Trailer {
+struct __attribute__((packed)) Gif_Trailer {
     uint8_t signature;
 };
 
-struct Gif_GifFile {
+struct __attribute__((packed)) Gif_GifFile {
     char signature[3];
     char version[3];
     struct Gif_FileHeader header;
 };
 
-struct Jpeg_JFIF {
+struct __attribute__((packed)) Jpeg_JFIF {
     uint8_t major_version;
     uint8_t minor_version;
     uint8_t density_unit;
@@ -193,11 +192,11 @@ struct Jpeg_JFIF {
     uint8_t thumbnail_height;
 };
 
-struct Jpeg_Section {
+struct __attribute__((packed)) Jpeg_Section {
     uint16_t size;
 };
 
-struct Jpeg_Adobe {
+struct __attribute__((packed)) Jpeg_Adobe {
     union {
         uint8_t value;
         struct {
@@ -210,7 +209,7 @@ struct Jpeg_Adobe {
     uint8_t trans;
 };
 
-struct Jpeg_Frame {
+struct __attribute__((packed)) Jpeg_Frame {
     uint16_t size;
     uint8_t precision;
     uint16_t height;
@@ -218,7 +217,7 @@ struct Jpeg_Frame {
     uint8_t components;
 };
 
-struct Jpeg_Component {
+struct __attribute__((packed)) Jpeg_Component {
     uint8_t id;
     union {
         uint8_t value;
@@ -230,12 +229,12 @@ struct Jpeg_Component {
     uint8_t quant_table_id;
 };
 
-struct Jpeg_Scan {
+struct __attribute__((packed)) Jpeg_Scan {
     uint16_t size;
     uint8_t components;
 };
 
-struct Jpeg_ScanComponent {
+struct __attribute__((packed)) Jpeg_ScanComponent {
     uint8_t id;
     union {
         uint8_t value;
@@ -246,7 +245,7 @@ struct Jpeg_ScanComponent {
     } enthropy;
 };
 
-struct Jpeg_ScanProgressive {
+struct __attribute__((packed)) Jpeg_ScanProgressive {
     uint8_t start;
     uint8_t end;
     union {
@@ -258,7 +257,7 @@ struct Jpeg_ScanProgressive {
     } approximation;
 };
 
-struct Jpeg_QuantTable {
+struct __attribute__((packed)) Jpeg_QuantTable {
     union {
         uint8_t value;
         struct {
@@ -268,7 +267,7 @@ struct Jpeg_QuantTable {
     } id;
 };
 
-struct Jpeg_HuffmanTable {
+struct __attribute__((packed)) Jpeg_HuffmanTable {
     union {
         uint8_t value;
         struct {
@@ -279,12 +278,12 @@ struct Jpeg_HuffmanTable {
     uint8_t bit_lengths[16];
 };
 
-struct Jpeg_RestartInterval {
+struct __attribute__((packed)) Jpeg_RestartInterval {
     uint16_t size;
     uint16_t restart_interval;
 };
 
-struct Jpeg_JpegFile {
+struct __attribute__((packed)) Jpeg_JpegFile {
     uint8_t marker_1;
     uint8_t soi_marker;
     uint8_t marker_2;
@@ -293,7 +292,7 @@ struct Jpeg_JpegFile {
     char id[];
 };
 
-struct Psd_FileHeader {
+struct __attribute__((packed)) Psd_FileHeader {
     uint32_t signature;
     uint16_t version;
     uint8_t reserved[6];
@@ -304,24 +303,24 @@ struct Psd_FileHeader {
     uint16_t mode;
 };
 
-struct Psd_ColorModeData {
+struct __attribute__((packed)) Psd_ColorModeData {
     uint32_t length;
     uint8_t colors[];
 };
 
-struct Psd_ImageResources {
+struct __attribute__((packed)) Psd_ImageResources {
     uint32_t length;
 };
 
-struct Psd_LayerAndMask {
+struct __attribute__((packed)) Psd_LayerAndMask {
     uint32_t length;
 };
 
-struct Psd_LayerRecords {
+struct __attribute__((packed)) Psd_LayerRecords {
     int16_t layer_count;
 };
 
-struct Psd_LayerRecord {
+struct __attribute__((packed)) Psd_LayerRecord {
     uint32_t top;
     uint32_t left;
     uint32_t bottom;
@@ -329,7 +328,7 @@ struct Psd_LayerRecord {
     uint16_t channel_count;
 };
 
-struct Psd_Blend {
+struct __attribute__((packed)) Psd_Blend {
     uint32_t signature;
     char blend_mode_key_chars[4];
     uint8_t opacity;
@@ -349,28 +348,28 @@ struct Psd_Blend {
     uint8_t extra_data[];
 };
 
-struct Psd_ChannelInfo {
+struct __attribute__((packed)) Psd_ChannelInfo {
     int16_t channel_id;
     uint32_t length;
 };
 
-struct Psd_GlobalLayerMaskInfo {
+struct __attribute__((packed)) Psd_GlobalLayerMaskInfo {
     uint16_t overlay_color_space;
     uint16_t color_components[4];
     uint16_t opacity;
     uint8_t kind;
 };
 
-struct Psd_ImageData {
+struct __attribute__((packed)) Psd_ImageData {
     uint16_t compression;
 };
 
-struct Psd_UnknownResource {
+struct __attribute__((packed)) Psd_UnknownResource {
     uint32_t size;
     uint8_t data[];
 };
 
-struct Psd_ResolutionInfo {
+struct __attribute__((packed)) Psd_ResolutionInfo {
     uint32_t size;
     uint32_t horz_res;
     int16_t horz_res_unit;
@@ -380,7 +379,7 @@ struct Psd_ResolutionInfo {
     int16_t height_unit;
 };
 
-struct Psd_Thumbnail {
+struct __attribute__((packed)) Psd_Thumbnail {
     uint32_t size;
     uint32_t format;
     uint32_t width;
@@ -393,7 +392,7 @@ struct Psd_Thumbnail {
     uint8_t pixels[];
 };
 
-struct Psd_PrintFlags {
+struct __attribute__((packed)) Psd_PrintFlags {
     uint32_t size;
     uint8_t labels;
     uint8_t crop_marks;
@@ -405,45 +404,43 @@ struct Psd_PrintFlags {
     uint8_t caption;
 };
 
-struct Psd_CopyrightFlag {
+struct __attribute__((packed)) Psd_CopyrightFlag {
     uint32_t size;
     uint8_t copyright;
 };
 
-struct Psd_LayerState {
+struct __attribute__((packed)) Psd_LayerState {
     uint32_t size;
     int16_t target_layer;
 };
 
-union Psd_ImageResourceUnion {
+union __attribute__((packed)) Psd_ImageResourceUnion {
     struct Psd_ResolutionInfo res_info;
 };
 
-struct Psd_ImageResourceBlock {
+struct __attribute__((packed)) Psd_ImageResourceBlock {
     uint32_t os_type;
     uint16_t id;
     char name[];
 };
 
-struct Tiff_FileHeader {
+struct __attribute__((packed)) Tiff_FileHeader {
     uint16_t byte_order;
     uint16_t signature;
     uint32_t first_idf;
 };
 
-struct Tiff_Directory {
+struct __attribute__((packed)) Tiff_Directory {
     uint16_t entry_count;
 };
 
-struct Tiff_ImageEntry {
+struct __attribute__((packed)) Tiff_ImageEntry {
     uint16_t tag;
     uint16_t field_type;
     uint32_t value_count;
     uint32_t value_offset;
 };
 
-struct Tiff_PhotometricInterpretation {
+struct __attribute__((packed)) Tiff_PhotometricInterpretation {
     uint16_t color;
 };
-
-#pragma pack(pop)

@@ -1,10 +1,9 @@
 // The C twin of resources.olv: each record as the runtime lays it out, packed, fields in order, bit fields
-// from bit 0 of their word; a struct stops at its first field of no fixed size.
+// from bit 0 of their word, padding as an empty member aligned to its boundary; a
+// struct stops at its first field of no fixed size.
 #include <stdint.h>
 
-#pragma pack(push, 1)
-
-struct Res_Header {
+struct __attribute__((packed)) Res_Header {
     uint32_t DataSize;
     uint32_t HeaderSize;
     uint32_t Type;
@@ -16,7 +15,7 @@ struct Res_Header {
     uint32_t Characteristics;
 };
 
-struct Res_ResourceDirectory {
+struct __attribute__((packed)) Res_ResourceDirectory {
     uint32_t Characteristics;
     uint32_t TimeDateStamp;
     uint16_t MajorVersion;
@@ -25,56 +24,56 @@ struct Res_ResourceDirectory {
     uint16_t NumberOfIdEntries;
 };
 
-struct Res_ResourceEntry {
+struct __attribute__((packed)) Res_ResourceEntry {
 };
 
-struct Res_ResourceData {
+struct __attribute__((packed)) Res_ResourceData {
     uint32_t OffsetToData;
     uint32_t Size;
     uint32_t CodePage;
     uint32_t Reserved;
 };
 
-struct Res_DirectoryUString {
+struct __attribute__((packed)) Res_DirectoryUString {
     uint16_t Length;
     uint16_t NameString[];
 };
 
-struct Res_DirectoryString {
+struct __attribute__((packed)) Res_DirectoryString {
     uint16_t Length;
     char NameString[];
 };
 
-struct Res_MenuItem {
+struct __attribute__((packed)) Res_MenuItem {
     uint16_t mtOption;
     uint16_t mtID;
     uint16_t mtString[];
 };
 
-struct Res_PopupMenuItem {
+struct __attribute__((packed)) Res_PopupMenuItem {
     uint16_t mtOption;
     uint16_t mtString[];
 };
 
-struct Res_MenuHeader {
+struct __attribute__((packed)) Res_MenuHeader {
     uint16_t versionNumber;
     uint16_t offset;
 };
 
-struct Res_MenuHeaderEx {
+struct __attribute__((packed)) Res_MenuHeaderEx {
     uint16_t wVersion;
     uint16_t wOffset;
     uint32_t dwHelpId;
 };
 
-struct Res_DialogPosition {
+struct __attribute__((packed)) Res_DialogPosition {
     int16_t x;
     int16_t y;
     int16_t cx;
     int16_t cy;
 };
 
-struct Res_DialogTemplate {
+struct __attribute__((packed)) Res_DialogTemplate {
     uint32_t style;
     union {
         uint32_t value;
@@ -96,7 +95,7 @@ struct Res_DialogTemplate {
     struct Res_DialogPosition pos;
 };
 
-struct Res_DialogTemplateEx {
+struct __attribute__((packed)) Res_DialogTemplateEx {
     uint16_t dlgVer;
     uint16_t signature;
     uint32_t helpID;
@@ -121,14 +120,14 @@ struct Res_DialogTemplateEx {
     struct Res_DialogPosition pos;
 };
 
-struct Res_DialogFontEx {
+struct __attribute__((packed)) Res_DialogFontEx {
     uint16_t pointsize;
     uint16_t weight;
     uint8_t italic;
     uint8_t charset;
 };
 
-struct Res_DialogItem {
+struct __attribute__((packed)) Res_DialogItem {
     uint32_t style;
     union {
         uint32_t value;
@@ -145,7 +144,7 @@ struct Res_DialogItem {
     uint16_t id;
 };
 
-struct Res_DialogItemEx {
+struct __attribute__((packed)) Res_DialogItemEx {
     uint32_t helpID;
     uint32_t exStyle;
     union {
@@ -163,31 +162,31 @@ struct Res_DialogItemEx {
     uint32_t id;
 };
 
-struct Res_OrdinalString {
+struct __attribute__((packed)) Res_OrdinalString {
     uint16_t ordinal_tag;
     uint16_t ordinal_id;
 };
 
-union Res_StringUnion {
+union __attribute__((packed)) Res_StringUnion {
     struct Res_OrdinalString ordinal;
 };
 
-struct Res_StringVar {
+struct __attribute__((packed)) Res_StringVar {
 };
 
-struct Res_DialogItemClass {
+struct __attribute__((packed)) Res_DialogItemClass {
     uint16_t class_tag;
     uint16_t class_id;
 };
 
-union Res_DialogItemClassVar {
+union __attribute__((packed)) Res_DialogItemClassVar {
     struct Res_DialogItemClass ordinal;
 };
 
-struct Res_DialogItemVar {
+struct __attribute__((packed)) Res_DialogItemVar {
 };
 
-struct Res_DialogItemExAll {
+struct __attribute__((packed)) Res_DialogItemExAll {
     uint32_t helpID;
     uint32_t exStyle;
     union {
@@ -205,7 +204,7 @@ struct Res_DialogItemExAll {
     uint32_t id;
 };
 
-struct Res_DialogItemAll {
+struct __attribute__((packed)) Res_DialogItemAll {
     uint32_t style;
     union {
         uint32_t value;
@@ -222,7 +221,7 @@ struct Res_DialogItemAll {
     uint16_t id;
 };
 
-struct Res_DialogTemplateVar {
+struct __attribute__((packed)) Res_DialogTemplateVar {
     uint32_t style;
     union {
         uint32_t value;
@@ -244,7 +243,7 @@ struct Res_DialogTemplateVar {
     struct Res_DialogPosition pos;
 };
 
-struct Res_DialogTemplateExVar {
+struct __attribute__((packed)) Res_DialogTemplateExVar {
     uint16_t dlgVer;
     uint16_t signature;
     uint32_t helpID;
@@ -269,19 +268,19 @@ struct Res_DialogTemplateExVar {
     struct Res_DialogPosition pos;
 };
 
-struct Res_DialogTemplateObjectUnion {
+struct __attribute__((packed)) Res_DialogTemplateObjectUnion {
 };
 
-struct Res_DialogTemplateObject {
+struct __attribute__((packed)) Res_DialogTemplateObject {
 };
 
-struct Res_CursorIconHeader {
+struct __attribute__((packed)) Res_CursorIconHeader {
     uint16_t Reserved;
     uint16_t ResType;
     uint16_t ResCount;
 };
 
-struct Res_ICOIcon {
+struct __attribute__((packed)) Res_ICOIcon {
     uint8_t Width;
     uint8_t Height;
     uint8_t ColorCount;
@@ -292,7 +291,7 @@ struct Res_ICOIcon {
     uint32_t Offset;
 };
 
-struct Res_CURCursor {
+struct __attribute__((packed)) Res_CURCursor {
     uint8_t Width;
     uint8_t Height;
     uint8_t ColorCount;
@@ -303,42 +302,42 @@ struct Res_CURCursor {
     uint32_t Offset;
 };
 
-struct Res_HotSpot {
+struct __attribute__((packed)) Res_HotSpot {
     uint16_t xHotSpot;
     uint16_t yHotSpot;
 };
 
-struct Res_CursorIcon {
+struct __attribute__((packed)) Res_CursorIcon {
     uint16_t Planes;
     uint16_t BitCount;
     uint32_t BytesInRes;
     uint16_t Id;
 };
 
-struct Res_CursorDir {
+struct __attribute__((packed)) Res_CursorDir {
     uint16_t Width;
     uint16_t Height;
 };
 
-struct Res_IconResDir {
+struct __attribute__((packed)) Res_IconResDir {
     uint8_t Width;
     uint8_t Height;
     uint8_t ColorCount;
     uint8_t reserved;
 };
 
-struct Res_ResourceMessageBlock {
+struct __attribute__((packed)) Res_ResourceMessageBlock {
     uint32_t LowId;
     uint32_t HighId;
     uint32_t OffsetToEntries;
 };
 
-struct Res_ResourceMessageTable {
+struct __attribute__((packed)) Res_ResourceMessageTable {
     uint32_t NumberOfBlocks;
     struct Res_ResourceMessageBlock Blocks[];
 };
 
-struct Res_FixedFileInfo {
+struct __attribute__((packed)) Res_FixedFileInfo {
     uint32_t dwSignature;
     uint32_t dwStrucVersion;
     uint32_t dwFileVersionMS;
@@ -358,16 +357,17 @@ struct Res_FixedFileInfo {
     uint32_t dwFileDateLS;
 };
 
-struct Res_Version {
+struct __attribute__((packed)) Res_Version {
     uint16_t wLength;
     uint16_t wValueLength;
     uint16_t wType;
     uint16_t szKey[16];
     uint16_t Padding1;
     struct Res_FixedFileInfo file_info;
+    uint8_t Padding2[0] __attribute__((aligned(4)));
 };
 
-struct Bmp_BitmapInfoHeader {
+struct __attribute__((packed)) Bmp_BitmapInfoHeader {
     uint32_t biSize;
     int32_t biWidth;
     int32_t biHeight;
@@ -381,12 +381,10 @@ struct Bmp_BitmapInfoHeader {
     uint32_t biClrImportant;
 };
 
-struct Bmp_FileHeader {
+struct __attribute__((packed)) Bmp_FileHeader {
     uint16_t bfType;
     uint32_t bfSize;
     uint16_t bfReserved1;
     uint16_t bfReserved2;
     uint32_t bfOffBits;
 };
-
-#pragma pack(pop)
