@@ -101,14 +101,20 @@ void ClassC::addMember(MethodC* method)
     NamespaceC::addChild(method);
 }
 
-void ClassC::addField(VariableC* field)
+ObjectFields& ClassC::fieldList()
 {
     if (!m_fields)
         m_fields = make<ObjectFields>("Fields");
+    return *m_fields;
+}
+
+void ClassC::addField(VariableC* field)
+{
+    ObjectFields& fields = fieldList();
     field->setNamespace(this);
     if (!m_accessLabel.isEmpty())
         field->setScope(m_accessLabel);
-    m_fields->addField(Ref<ClassFieldInfo>(field));
+    fields.addField(Ref<ClassFieldInfo>(field));
 }
 
 void ClassC::addInterface(ClassInterfaceC* entry)

@@ -44,6 +44,9 @@ public:
     void setBaseClass(Token baseClass) { m_baseClass = baseClass; }
     // The fields in the order they were added; none before the first.
     ObjectFields* getFieldList() const { return m_fields.get(); }
+    // The field list, made empty when there is none yet (a record's type is needed before its
+    // first field, or for a record without fields).
+    ObjectFields& fieldList();
     const ObjectGroup* getInterfaces() const { return m_interfaces.get(); }
     void addInterface(ClassInterfaceC* entry);
     const ObjectGroup* getFriends() const { return m_friends.get(); }

@@ -2536,3 +2536,53 @@ TEST_F(OlvaniSession, PreviewsAVisualBasicFormFromItsPopup)
 
 } // namespace
 } // namespace olv::app
+
+namespace olv::app {
+namespace {
+
+// A record-definition file opens as its class schemas on the "Objects" tab, and "Parse" on its
+// folder lists its records under the file's node, each record showing its fields.
+TEST_F(OlvaniSession, ShowsRecordDefinitionsAsClassSchemas)
+{
+    m_data.write("defs/records.olv", "// The header of a sample file format.\n"
+                                     "namespace Sample {\n"
+                                     "    enum Kind { NONE = 0; TEXT = 1; DATA = 1 + 1; }\n"
+                                     "    struct Header {\n"
+                                     "        dword magic [ primary notNull unique ];\n"
+                                     "        word count [ enum Kind ];\n"
+                                     "        byte[count] items;\n"
+                                     "        char[zero] name;\n"
+                                     "        padding[4] pad;\n"
+                                     "        bitfield dword flags { [3] level; [1] hidden; }\n"
+                                     "    }\n"
+                                     "}\n"
+                                     "struct Entry {\n"
+                                     "    word id;\n"
+                                     "    word[8] slots;\n"
+                                     "    long stamp;\n"
+                                     "}\n");
+    const std::string data = m_data.path().str();
+    const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
+    const std::string defs = root + " > defs";
+    const Session session = run(
+        "select $/; folder " + data + "; 1410; 2201; " + root + "; 1412; " + defs +
+            " > records.olv; tab Objects; "
+            "key End; key Up; key Right; key Down; key Down; key Right; key Down; key Right; pause; " +
+            defs + "; 1013; " + defs + " > records.olv > Entry; key Right; key Down; key Right; pause; 57665",
+        {"olv-objects-tab.png", "olv-record-fields.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines) {
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+            EXPECT_THAT(line, ::testing::Not(HasSubstr("Error : Action")));
+        }
+    EXPECT_EQ(session.chunks[0].last("tab"), "Objects") << session.transcript();
+    EXPECT_THAT(session.chunks[1].values("selected"), Contains("StructC Entry")) << session.transcript();
+    EXPECT_EQ(session.chunks[1].last("selected"), "ObjectFields Fields") << session.transcript();
+    for (const char* screen : {"olv-objects-tab.png", "olv-record-fields.png"})
+        EXPECT_TRUE(std::filesystem::exists(std::string(OLV_SCREENS_DIR "/") + screen)) << screen;
+}
+
+} // namespace
+} // namespace olv::app

@@ -39,6 +39,7 @@
 #include "javaclass/JavaClassClasses.h"
 #include "javaclass/ui/JavaInstructionObjectUI.h"
 #include "languages/vb/VBClasses.h"
+#include "languages/StructureLanguageClasses.h"
 #include "native/NativeClasses.h"
 #include "native/ui/PEModelObjectUI.h"
 #include "net/NetClasses.h"
@@ -101,6 +102,7 @@ void registerActionProviders()
     cparser::registerParserClasses();
     build::registerBuildClasses();
     languages::registerVBClasses();
+    languages::registerStructureLanguageClasses();
     registerClass<HarboApp>();
 
     // The per-class handlers, with the process-wide ObjectActions.
