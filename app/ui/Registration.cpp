@@ -32,6 +32,9 @@
 #include "codemodel/ui/CodeBrowserUI.h"
 #include "codemodel/ui/CodeModelUI.h"
 #include "cparser/CParserClasses.h"
+#include "database/DatabaseClasses.h"
+#include "database/ui/OdbcDataSourceBrowser.h"
+#include "database/ui/OdbcObjectUI.h"
 #include "javaclass/JavaClassClasses.h"
 #include "javaclass/ui/JavaInstructionObjectUI.h"
 #include "native/NativeClasses.h"
@@ -92,6 +95,7 @@ void registerActionProviders()
     parsing::registerParsingClasses();
     codemodel::registerCodeModel();
     cparser::registerParserClasses();
+    database::registerDatabaseClasses();
     registerClass<HarboApp>();
 
     // The per-class handlers, with the process-wide ObjectActions.
@@ -114,6 +118,7 @@ void registerActionProviders()
     codemodel::registerCodeModelActions(actions);
     native::registerPEModelObjectUI(actions);
     registerEditorOptionsObjectUI(actions);
+    database::registerOdbcObjectUI(actions);
 
     // The viewers, with the process-wide viewer registry.
     registerDocViewerRegistryClasses();
@@ -128,6 +133,7 @@ void registerActionProviders()
     workspace::FileSetTreeViewer::registerClass();
     workspace::CppJavaTreeViewer::registerClass();
     workspace::FileSetBrowser::registerClass();
+    database::OdbcDataSourceBrowser::registerClass();
     workspace::registerFileSetTableViewer(nullptr);
     workspace::registerFileSetViewer(viewers);
     workspace::registerDataFileViewer(viewers);

@@ -1,0 +1,168 @@
+#include "database/ui/OdbcObjectUI.h"
+
+#include "database/OdbcDataSource.h"
+#include "database/OdbcException.h"
+#include "database/ui/DlgOdbcLogin.h"
+
+#include "app/actions/ui/ObjectActions.h"
+#include "app/actions/ui/ObjectUI.h"
+
+#include "platform/runtime/ObjectProps.h"
+
+namespace olv::database {
+
+namespace {
+
+constexpr int kOdbcIcon = 61;
+
+String yesNo(bool value)
+{
+    return value ? "Yes" : "No";
+}
+
+Ref<VectorObject> connectionLines(OdbcDatabase& database)
+{
+    auto lines = make<VectorObject>();
+    auto add = [&](const char* name, const String& value) {
+        lines->add(make<ObjectPropString>(name, value));
+    };
+    add("DBMS", database.getInfoText(17));
+    add("Version", database.getInfoText(18));
+    add("Driver", database.getInfoText(6));
+    add("Identifier Quote", database.getIdentifierQuote() == ' '
+                                ? String("(none)")
+                                : String::valueOf(database.getIdentifierQuote()));
+    add("Updatable", yesNo(database.isUpdatable()));
+    add("Transactions", yesNo(database.hasTransactions()));
+    const unsigned bits = database.getCapabilities();
+    add("Positioned Row Operations", yesNo(bits & OdbcDatabase::kPositionedRowOperations));
+    add("Positioned Update And Delete", yesNo(bits & OdbcDatabase::kPositionedStatements));
+    add("Bound Columns Read Again", yesNo(bits & OdbcDatabase::kGetDataBoundColumns));
+    add("Bookmark Persistence", String::format("0x%x", database.getBookmarkPersistence()));
+    return lines;
+}
+
+Ref<VectorObject> failureLine(const OdbcException& failure)
+{
+    auto lines = make<VectorObject>();
+    lines->add(make<ObjectString>(failure.getMessage()));
+    return lines;
+}
+
+// Connects, asking once for a user and password when the driver refuses the login.
+Ref<VectorObject> openDataSource(OdbcDataSource& source)
+{
+    try {
+        if (Ref<OdbcDatabase> database = source.getDatabase())
+            return connectionLines(*database);
+        return nullptr;
+    } catch (const OdbcException& failure) {
+        if (!failure.isLoginFailure())
+            return failureLine(failure);
+        const Ref<DlgOdbcLogin> dialog = make<DlgOdbcLogin>(source.getName());
+        if (dialog->doModal() != 1)
+            return failureLine(failure);
+        try {
+            Ref<OdbcDatabase> database = source.getDatabase(dialog->m_user, dialog->m_password);
+            return database ? connectionLines(*database) : nullptr;
+        } catch (const OdbcException& second) {
+            return failureLine(second);
+        }
+    }
+}
+
+class OdbcDataSourcesUI : public app::ObjectUI {
+public:
+    String getCaption(app::ActionContext&) override { return "Data Sources"; }
+    int getIconIndex(app::ActionContext&, int) override { return kOdbcIcon; }
+    bool hasChildren(app::ActionContext&) override { return true; }
+    Ref<VectorObject> getChildren(app::ActionContext&) override
+    {
+        auto children = make<VectorObject>();
+        for (const Ref<OdbcDataSource>& source : OdbcDataSources::read())
+            children->add(source);
+        return children;
+    }
+    Ref<ui::Menu> getPopupMenu(app::ActionContext&) override
+    {
+        Ref<ui::Menu> menu = ui::MenuHelper::newPopup();
+        ui::MenuHelper::addItem(menu.get(), kCmdOdbcLoginSettings, "Login Settings...");
+        return menu;
+    }
+    int getCommandState(app::ActionContext&, const String& command) override
+    {
+        return command == String::valueOf(kCmdOdbcLoginSettings) ? 1 : 0;
+    }
+    void doCommand(app::ActionContext& context, int command) override
+    {
+        if (command != kCmdOdbcLoginSettings)
+            return;
+        make<DlgOdbcSettings>()->doModal();
+        context.setHandled();
+    }
+};
+
+class OdbcDriversUI : public app::ObjectUI {
+public:
+    String getCaption(app::ActionContext&) override { return "Drivers"; }
+    int getIconIndex(app::ActionContext&, int) override { return kOdbcIcon; }
+    bool hasChildren(app::ActionContext&) override { return true; }
+    Ref<VectorObject> getChildren(app::ActionContext&) override
+    {
+        auto children = make<VectorObject>();
+        for (const Ref<OdbcDriver>& driver : OdbcDrivers::read())
+            children->add(driver);
+        return children;
+    }
+};
+
+class OdbcDriverUI : public app::ObjectUI {
+public:
+    bool hasChildren(app::ActionContext& context) override
+    {
+        auto* driver = dynamic_cast<OdbcDriver*>(context.object);
+        return driver && !driver->getAttributes().isEmpty();
+    }
+    Ref<VectorObject> getChildren(app::ActionContext& context) override
+    {
+        auto* driver = dynamic_cast<OdbcDriver*>(context.object);
+        if (!driver)
+            return nullptr;
+        auto children = make<VectorObject>();
+        for (const String& attribute : driver->getAttributes())
+            children->add(make<ObjectString>(attribute));
+        return children;
+    }
+};
+
+class OdbcDataSourceUI : public app::ObjectUI {
+public:
+    int getIconIndex(app::ActionContext&, int) override { return kOdbcIcon; }
+    bool hasChildren(app::ActionContext& context) override
+    {
+        return dynamic_cast<OdbcDataSource*>(context.object) != nullptr;
+    }
+    Ref<VectorObject> getChildren(app::ActionContext& context) override
+    {
+        auto* source = dynamic_cast<OdbcDataSource*>(context.object);
+        return source ? openDataSource(*source) : nullptr;
+    }
+};
+
+} // namespace
+
+void registerOdbcObjectUI(app::ObjectActions* actions)
+{
+    static OdbcDataSourcesUI sources;
+    static OdbcDriversUI drivers;
+    static OdbcDriverUI driver;
+    static OdbcDataSourceUI source;
+    if (!actions)
+        return;
+    actions->registerObjectUI(&OdbcDataSources::staticClass(), &sources);
+    actions->registerObjectUI(&OdbcDrivers::staticClass(), &drivers);
+    actions->registerObjectUI(&OdbcDriver::staticClass(), &driver);
+    actions->registerObjectUI(&OdbcDataSource::staticClass(), &source);
+}
+
+} // namespace olv::database
