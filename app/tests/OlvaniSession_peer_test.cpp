@@ -2041,5 +2041,26 @@ TEST_F(OlvaniSession, ReadsACompoundFileWhoseChainsShareSectors)
     EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/stg-shared.png"));
 }
 
+// The "ODBC" tab lists the user's data sources, among them "TestDatabase" as scripts/setup adds
+// it (a SQLite file), which opens to what its driver reports.
+TEST_F(OlvaniSession, ListsAndOpensTheTestDatabaseOnTheOdbcTab)
+{
+    const std::string driver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
+    m_work.write("odbc/odbcinst.ini", "[SQLite3]\nDescription=SQLite3 ODBC Driver\nDriver=" + driver + "\n");
+    m_work.write("odbc/odbc.ini",
+                 "[TestDatabase]\nDescription=Olvani Vantrel test database\nDriver=" + driver +
+                     "\nDatabase=" + m_work.path("odbc/TestDatabase.sqlite").str() + "\n");
+    const Session session =
+        run("pane ODBC; select Data Sources > TestDatabase; pause; "
+            "select Data Sources > TestDatabase > DBMS = SQLite; pause; 57665",
+            {"odbc-session-1-sources.png", "odbc-session-2-opened.png"}, {},
+            {{"ODBCSYSINI", m_work.path("odbc").str()}, {"ODBCINI", m_work.path("odbc/odbc.ini").str()}});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
+    EXPECT_EQ(session.chunks[0].last("selected"), "OdbcDataSource TestDatabase") << session.transcript();
+    EXPECT_EQ(session.chunks[1].last("selected"), "ObjectPropString DBMS = SQLite") << session.transcript();
+    EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/odbc-session-1-sources.png"));
+}
+
 } // namespace
 } // namespace olv::app
