@@ -35,10 +35,24 @@ OdbcException failureOf(OdbcDatabase& database)
     return OdbcException();
 }
 
+// The driver manager copies a failed call's records in time that grows with their square (six
+// seconds for 10,000): under the sanitizers, whose allocator makes that five times longer, a
+// thousand show the same bound.
+constexpr const char* kFlood =
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    "Diagnostics=1000";
+#else
+    "Diagnostics=10000";
+#endif
+#else
+    "Diagnostics=10000";
+#endif
+
 // The driver manager hands an ODBC 2 application the ODBC 2 state of 42000.
 TEST(OdbcFakeDriver, TenThousandRecordsAreCutAtAHundred)
 {
-    const Ref<OdbcDatabase> database = openFake("Diagnostics=10000");
+    const Ref<OdbcDatabase> database = openFake(kFlood);
     const OdbcException e = failureOf(*database);
     const std::string states = e.getStates().str();
     EXPECT_EQ(std::count(states.begin(), states.end(), '\n'), OdbcException::kMaxDiagnosticRecords - 1);
