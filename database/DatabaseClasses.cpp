@@ -2,6 +2,8 @@
 
 #include "database/OdbcDataSource.h"
 #include "database/OdbcException.h"
+#include "database/OdbcFieldInfo.h"
+#include "database/OdbcRecordset.h"
 #include "database/OdbcSettings.h"
 
 namespace olv::database {
@@ -16,6 +18,19 @@ void registerDatabaseClasses()
     registerClass<OdbcDriver>();
     registerClass<OdbcDrivers>();
     registerClass<OdbcSettings>();
+    registerClass<OdbcSizedType>();
+    registerClass<OdbcColumnInfo>();
+    registerClass<OdbcFieldInfo>();
+    registerClass<OdbcNativeTypeDef>();
+    registerClass<OdbcNativeTypes>();
+    registerClass<OdbcLongBinary>();
+    registerClass<OdbcRecord>();
+    registerClass<OdbcBindRecord>();
+    registerClass<OdbcRecordset>();
+    registerClass<OdbcTableDefReader>();
+    registerClass<OdbcQuery>();
+    registerClass<OdbcSetPos>();
+    registerClass<OdbcUpdate>();
 }
 
 } // namespace olv::database

@@ -2,6 +2,7 @@
 
 #include "database/OdbcEnvironment.h"
 #include "database/OdbcException.h"
+#include "database/OdbcRecordset.h"
 #include "database/OdbcSettings.h"
 #include "database/OdbcText.h"
 
@@ -315,8 +316,27 @@ String OdbcDatabase::quoteIdentifiers(const String& text) const
     return convertBracketQuoting(text, m_quote);
 }
 
+void OdbcDatabase::addRecordset(OdbcRecordset* recordset)
+{
+    m_recordsets.insert(m_recordsets.begin(), recordset);
+}
+
+void OdbcDatabase::removeRecordset(OdbcRecordset* recordset)
+{
+    std::erase(m_recordsets, recordset);
+}
+
 void OdbcDatabase::close()
 {
+    const Ref<Object> keep = keepAlive(this);
+    while (!m_recordsets.empty()) {
+        OdbcRecordset* recordset = m_recordsets.front();
+        const Ref<Object> keepRecordset = keepAlive(recordset);
+        recordset->close();
+        // A record set that could not leave the list (its statement gone already) leaves now.
+        removeRecordset(recordset);
+        recordset->dropDatabase();
+    }
     if (!m_connection)
         return;
     if (m_connected)

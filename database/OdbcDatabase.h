@@ -11,7 +11,11 @@
 
 #include <sql.h>
 
+#include <vector>
+
 namespace olv::database {
+
+class OdbcRecordset;
 
 class OdbcDatabase : public Extends<OdbcDatabase, OdbcBase> {
 public:
@@ -38,7 +42,7 @@ public:
     // True when connected; false when the user cancelled the driver's dialog; throws
     // OdbcException otherwise, leaving nothing connected.
     virtual bool openEx(const String& connect, int options = 0);
-    // Disconnects.
+    // Closes every record set opened on it, leaving each without a database, and disconnects.
     virtual void close();
     // True for success, success with information and no data.
     virtual bool check(int returnCode) const;
@@ -46,6 +50,11 @@ public:
     // The connect string and options that open gives openEx.
     static String makeConnectString(const String& dsn, const String& connect);
     static int makeOptions(bool exclusive, bool readOnly, bool useCursorLib);
+
+    // Record sets join when made and leave when closed; the list does not hold them.
+    void addRecordset(OdbcRecordset* recordset);
+    void removeRecordset(OdbcRecordset* recordset);
+    int getRecordsetCount() const { return static_cast<int>(m_recordsets.size()); }
 
     // A new statement handle, with the query timeout set while the driver takes it.
     SQLHSTMT allocStatement();
@@ -96,6 +105,7 @@ private:
     [[noreturn]] void fail(SQLRETURN returnCode, const char* trace) const;
 
     SQLHDBC m_connection = nullptr;
+    std::vector<OdbcRecordset*> m_recordsets; // newest first
     bool m_connected = false;
     String m_connect;
     bool m_updatable = false;

@@ -9,6 +9,16 @@
 //   Quote            the identifier quote character, "none" for a blank (")
 //   Diagnostics      statements fail with this many records (0: they succeed)
 //   MessageLength    the length of the first record's text (40)
+//   Rows             a statement's result: this many rows of "id" INTEGER (1, 2, ...) and
+//                    "name" ("row1", ...) (0)
+//   ColumnType       the SQL type "name" is described with (12, VARCHAR)
+//   ColumnSize       the size "name" is described with, signed (20)
+//   ValueLength      the length of each "name" value, filled with 'x' (its "row<n>" text)
+//   Deleted          the row reported deleted in the row status (none)
+//   RowCount         what SQLRowCount answers; "fail" for an error (0)
+//   ExtendedFetch    0: SQLGetFunctions says extended fetch is not there (1)
+//   PrepareNeeds     SQLPrepare fails with HYC00 unless the concurrency is this (any)
+//   FailRow          fetching this row fails with 08S01, as a dropped connection does (none)
 // The data source named "FakeLogin" refuses every login but user "alice", password "s3cret;x".
 #include <sql.h>
 #include <sqlext.h>
@@ -50,8 +60,20 @@ struct Dbc : Handle {
     }
 };
 
+struct Binding {
+    SQLSMALLINT cType = 0;
+    SQLPOINTER buffer = nullptr;
+    SQLLEN size = 0;
+    SQLLEN* length = nullptr;
+};
+
 struct Stmt : Handle {
     Dbc* dbc = nullptr;
+    long rows = -1;    // -1: no result
+    long position = 0; // 0 before the first row, rows + 1 after the last
+    SQLULEN concurrency = SQL_CONCUR_READ_ONLY;
+    SQLUSMALLINT* rowStatus = nullptr;
+    std::map<int, Binding> bindings;
 };
 
 std::string upper(std::string s)
@@ -261,6 +283,19 @@ SQLRETURN SQL_API SQLGetInfo(SQLHDBC handle, SQLUSMALLINT type, SQLPOINTER value
         return word(dbc->number("SCROLLCONCURRENCY", SQL_SCCO_READ_ONLY));
     case SQL_LOCK_TYPES:
         return word(SQL_LCK_NO_CHANGE);
+    case SQL_BOOKMARK_PERSISTENCE:
+        return word(dbc->number("BOOKMARKPERSISTENCE", 0));
+    case SQL_POS_OPERATIONS:
+        return word(
+            dbc->number("POSOPERATIONS", SQL_POS_POSITION | SQL_POS_UPDATE | SQL_POS_DELETE | SQL_POS_ADD));
+    case SQL_GETDATA_EXTENSIONS:
+        return word(SQL_GD_BOUND);
+    case SQL_STATIC_CURSOR_ATTRIBUTES1:
+        // Scrolling by itself, so that the driver manager leaves its cursor library out.
+        return word(SQL_CA1_NEXT | SQL_CA1_ABSOLUTE | SQL_CA1_RELATIVE | SQL_CA1_BOOKMARK);
+    case SQL_FETCH_DIRECTION:
+        return word(SQL_FD_FETCH_NEXT | SQL_FD_FETCH_FIRST | SQL_FD_FETCH_LAST | SQL_FD_FETCH_PRIOR |
+                    SQL_FD_FETCH_ABSOLUTE | SQL_FD_FETCH_RELATIVE | SQL_FD_FETCH_BOOKMARK);
     default:
         // Whatever else a driver manager asks is answered as nothing, in either form.
         if (value && size > 0)
@@ -287,40 +322,185 @@ SQLRETURN SQL_API SQLGetConnectAttr(SQLHDBC, SQLINTEGER, SQLPOINTER value, SQLIN
     return SQL_SUCCESS;
 }
 
-SQLRETURN SQL_API SQLGetFunctions(SQLHDBC, SQLUSMALLINT function, SQLUSMALLINT* supported)
+SQLRETURN SQL_API SQLGetFunctions(SQLHDBC handle, SQLUSMALLINT function, SQLUSMALLINT* supported)
 {
+    const bool extended = static_cast<Dbc*>(handle)->number("EXTENDEDFETCH", 1) != 0;
     if (function == SQL_API_ODBC3_ALL_FUNCTIONS) {
         std::memset(supported, 0xff, SQL_API_ODBC3_ALL_FUNCTIONS_SIZE * sizeof(SQLUSMALLINT));
+        if (!extended)
+            supported[SQL_API_SQLEXTENDEDFETCH >> 4] &= ~(1 << (SQL_API_SQLEXTENDEDFETCH & 0xF));
         return SQL_SUCCESS;
     }
     if (function == SQL_API_ALL_FUNCTIONS) {
         std::fill(supported, supported + 100, SQL_TRUE);
+        supported[SQL_API_SQLEXTENDEDFETCH] = extended ? SQL_TRUE : SQL_FALSE;
         return SQL_SUCCESS;
     }
-    *supported = SQL_TRUE;
+    *supported = function == SQL_API_SQLEXTENDEDFETCH && !extended ? SQL_FALSE : SQL_TRUE;
     return SQL_SUCCESS;
 }
 
-SQLRETURN SQL_API SQLExecDirect(SQLHSTMT handle, SQLCHAR*, SQLINTEGER)
+SQLRETURN SQL_API SQLExecute(SQLHSTMT handle)
 {
     auto* stmt = static_cast<Stmt*>(handle);
+    stmt->records.clear();
     const long count = stmt->dbc->number("DIAGNOSTICS", 0);
     if (count > 0) {
         postRecords(stmt, *stmt->dbc, count);
         return SQL_ERROR;
     }
+    stmt->rows = stmt->dbc->number("ROWS", 0);
+    stmt->position = 0;
     return SQL_SUCCESS;
 }
 
-SQLRETURN SQL_API SQLNumResultCols(SQLHSTMT, SQLSMALLINT* columns)
+SQLRETURN SQL_API SQLExecDirect(SQLHSTMT handle, SQLCHAR*, SQLINTEGER)
 {
-    *columns = 0;
+    return SQLExecute(handle);
+}
+
+SQLRETURN SQL_API SQLPrepare(SQLHSTMT handle, SQLCHAR*, SQLINTEGER)
+{
+    auto* stmt = static_cast<Stmt*>(handle);
+    stmt->records.clear();
+    const long needs = stmt->dbc->number("PREPARENEEDS", -1);
+    if (needs >= 0 && static_cast<long>(stmt->concurrency) != needs) {
+        stmt->records.push_back({"HYC00", 0, "[Fake][Driver] Optional feature not implemented"});
+        return SQL_ERROR;
+    }
     return SQL_SUCCESS;
 }
 
-SQLRETURN SQL_API SQLFetch(SQLHSTMT)
+SQLRETURN SQL_API SQLNumResultCols(SQLHSTMT handle, SQLSMALLINT* columns)
 {
-    return SQL_NO_DATA;
+    if (columns)
+        *columns = static_cast<Stmt*>(handle)->rows >= 0 ? 2 : 0;
+    return SQL_SUCCESS;
+}
+
+SQLRETURN SQL_API SQLDescribeCol(SQLHSTMT handle, SQLUSMALLINT column, SQLCHAR* name, SQLSMALLINT size,
+                                 SQLSMALLINT* nameLength, SQLSMALLINT* type, SQLULEN* columnSize,
+                                 SQLSMALLINT* digits, SQLSMALLINT* nullable)
+{
+    const Dbc& dbc = *static_cast<Stmt*>(handle)->dbc;
+    copyText(column == 1 ? "id" : "name", name, size, nameLength);
+    if (type)
+        *type = column == 1 ? SQL_INTEGER : static_cast<SQLSMALLINT>(dbc.number("COLUMNTYPE", SQL_VARCHAR));
+    if (columnSize)
+        *columnSize = column == 1 ? 10 : static_cast<SQLULEN>(dbc.number("COLUMNSIZE", 20));
+    if (digits)
+        *digits = 0;
+    if (nullable)
+        *nullable = column == 1 ? SQL_NO_NULLS : SQL_NULLABLE;
+    return SQL_SUCCESS;
+}
+
+SQLRETURN SQL_API SQLBindCol(SQLHSTMT handle, SQLUSMALLINT column, SQLSMALLINT cType, SQLPOINTER buffer,
+                             SQLLEN size, SQLLEN* length)
+{
+    static_cast<Stmt*>(handle)->bindings[column] = {cType, buffer, size, length};
+    return SQL_SUCCESS;
+}
+
+// Writes the current row into the bound buffers; answers whether a value was cut.
+bool writeRow(Stmt& stmt)
+{
+    bool cut = false;
+    const long row = stmt.position;
+    for (auto& [column, binding] : stmt.bindings) {
+        if (!binding.buffer)
+            continue;
+        if (column == 0) {
+            const SQLUINTEGER bookmark = static_cast<SQLUINTEGER>(row);
+            std::memcpy(binding.buffer, &bookmark, sizeof bookmark);
+        } else if (column == 1) {
+            const SQLINTEGER id = static_cast<SQLINTEGER>(row);
+            std::memcpy(binding.buffer, &id, sizeof id);
+            if (binding.length)
+                *binding.length = sizeof id;
+        } else {
+            const long length = stmt.dbc->number("VALUELENGTH", -1);
+            const std::string value = length >= 0 ? std::string(static_cast<std::size_t>(length), 'x')
+                                                  : "row" + std::to_string(row);
+            const std::size_t room = binding.size > 0 ? static_cast<std::size_t>(binding.size) - 1 : 0;
+            const std::size_t n = std::min(value.size(), room);
+            if (binding.size > 0) {
+                std::memcpy(binding.buffer, value.data(), n);
+                static_cast<char*>(binding.buffer)[n] = '\0';
+            }
+            if (binding.length)
+                *binding.length = static_cast<SQLLEN>(value.size());
+            cut = cut || n < value.size();
+        }
+    }
+    if (stmt.rowStatus)
+        *stmt.rowStatus = row == stmt.dbc->number("DELETED", -1) ? SQL_ROW_DELETED : SQL_ROW_SUCCESS;
+    return cut;
+}
+
+SQLRETURN SQL_API SQLFetchScroll(SQLHSTMT handle, SQLSMALLINT orientation, SQLLEN offset)
+{
+    auto* stmt = static_cast<Stmt*>(handle);
+    stmt->records.clear();
+    if (stmt->rows < 0)
+        return SQL_ERROR;
+    long target = stmt->position;
+    switch (orientation) {
+    case SQL_FETCH_NEXT:
+        target = stmt->position + 1;
+        break;
+    case SQL_FETCH_FIRST:
+        target = 1;
+        break;
+    case SQL_FETCH_LAST:
+        target = stmt->rows;
+        break;
+    case SQL_FETCH_PRIOR:
+        target = stmt->position - 1;
+        break;
+    case SQL_FETCH_ABSOLUTE:
+        target = offset < 0 ? stmt->rows + 1 + offset : offset;
+        break;
+    case SQL_FETCH_RELATIVE:
+        target = stmt->position + offset;
+        break;
+    default:
+        return SQL_ERROR;
+    }
+    if (target < 1 || target > stmt->rows) {
+        stmt->position = target < 1 ? 0 : stmt->rows + 1;
+        return SQL_NO_DATA;
+    }
+    if (target == stmt->dbc->number("FAILROW", -1)) {
+        stmt->records.push_back({"08S01", 0, "[Fake][Driver] Communication link failure"});
+        return SQL_ERROR;
+    }
+    stmt->position = target;
+    if (writeRow(*stmt)) {
+        stmt->records.push_back({"01004", 0, "[Fake][Driver] String data, right truncated"});
+        return SQL_SUCCESS_WITH_INFO;
+    }
+    return SQL_SUCCESS;
+}
+
+// The driver manager takes a driver without it for one that cannot scroll.
+SQLRETURN SQL_API SQLExtendedFetch(SQLHSTMT handle, SQLUSMALLINT orientation, SQLLEN offset, SQLULEN* count,
+                                   SQLUSMALLINT* status)
+{
+    auto* stmt = static_cast<Stmt*>(handle);
+    SQLUSMALLINT* kept = stmt->rowStatus;
+    if (status)
+        stmt->rowStatus = status;
+    const SQLRETURN rc = SQLFetchScroll(handle, static_cast<SQLSMALLINT>(orientation), offset);
+    stmt->rowStatus = kept;
+    if (count)
+        *count = rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO ? 1 : 0;
+    return rc;
+}
+
+SQLRETURN SQL_API SQLFetch(SQLHSTMT handle)
+{
+    return SQLFetchScroll(handle, SQL_FETCH_NEXT, 0);
 }
 
 SQLRETURN SQL_API SQLMoreResults(SQLHSTMT)
@@ -328,9 +508,12 @@ SQLRETURN SQL_API SQLMoreResults(SQLHSTMT)
     return SQL_NO_DATA;
 }
 
-SQLRETURN SQL_API SQLRowCount(SQLHSTMT, SQLLEN* count)
+SQLRETURN SQL_API SQLRowCount(SQLHSTMT handle, SQLLEN* count)
 {
-    *count = 0;
+    const Dbc& dbc = *static_cast<Stmt*>(handle)->dbc;
+    if (dbc.value("ROWCOUNT", "") == "fail")
+        return SQL_ERROR;
+    *count = dbc.number("ROWCOUNT", 0);
     return SQL_SUCCESS;
 }
 
@@ -350,15 +533,22 @@ SQLRETURN SQL_API SQLCancel(SQLHSTMT)
     return SQL_SUCCESS;
 }
 
-SQLRETURN SQL_API SQLSetStmtAttr(SQLHSTMT, SQLINTEGER, SQLPOINTER, SQLINTEGER)
+SQLRETURN SQL_API SQLSetStmtAttr(SQLHSTMT handle, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER)
 {
+    auto* stmt = static_cast<Stmt*>(handle);
+    if (attribute == SQL_ATTR_CONCURRENCY)
+        stmt->concurrency = reinterpret_cast<SQLULEN>(value);
+    else if (attribute == SQL_ATTR_ROW_STATUS_PTR)
+        stmt->rowStatus = static_cast<SQLUSMALLINT*>(value);
     return SQL_SUCCESS;
 }
 
-SQLRETURN SQL_API SQLGetStmtAttr(SQLHSTMT, SQLINTEGER, SQLPOINTER value, SQLINTEGER, SQLINTEGER* length)
+SQLRETURN SQL_API SQLGetStmtAttr(SQLHSTMT handle, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER,
+                                 SQLINTEGER* length)
 {
     if (value)
-        *static_cast<SQLULEN*>(value) = 0;
+        *static_cast<SQLULEN*>(value) =
+            attribute == SQL_ATTR_CONCURRENCY ? static_cast<Stmt*>(handle)->concurrency : 0;
     if (length)
         *length = sizeof(SQLULEN);
     return SQL_SUCCESS;
