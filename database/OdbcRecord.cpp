@@ -14,9 +14,10 @@ namespace olv::database {
 
 namespace {
 
-constexpr int kBookmarkSize = 4;
-// The bookmark as an unsigned 32-bit number (ODBC 2's C type for it).
-constexpr short kBookmarkCType = SQL_C_ULONG;
+// The bookmark as the driver manager's C type for it (a 64-bit number here): drivers refuse a
+// bookmark column bound as anything else.
+constexpr int kBookmarkSize = sizeof(BOOKMARK);
+constexpr short kBookmarkCType = SQL_C_BOOKMARK;
 constexpr int kAlignment = 8;
 
 template <class T>

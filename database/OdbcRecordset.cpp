@@ -81,7 +81,8 @@ SQLHSTMT OdbcRecordset::initStatement(int openType, int lockMode, int options)
     m_options = options;
 
     if (options & kUseBookmarks) {
-        const SQLRETURN rc = SQLSetStmtOption(m_statement, SQL_USE_BOOKMARKS, SQL_UB_ON);
+        const SQLRETURN rc =
+            SQLSetStmtAttr(m_statement, SQL_ATTR_USE_BOOKMARKS, attributeValue(SQL_UB_ON), 0);
         if (!isSuccess(rc))
             fail(rc, "Error: Can't enable bookmark support.\n");
     }

@@ -33,7 +33,9 @@ const std::array<OdbcStandardType, 24>& standardRows()
         {3, "DECIMAL", 14, "decimal", 2},
         {4, "INTEGER", 6, "int", 0},
         {5, "SMALLINT", 5, "short", 0},
-        {6, "FLOAT", 12, "float", 0},
+        // FLOAT is double precision (PostgreSQL's driver reports its double precision so): a
+        // 4-byte buffer would cut its digits.
+        {6, "FLOAT", 13, "float", 0},
         {7, "REAL", 12, "float", 0},
         {8, "DOUBLE PRECISION", 13, "double", 0},
         {9, "DATE", 17, "Date", 0},

@@ -20,59 +20,11 @@ namespace olv::database {
 namespace {
 
 using ::testing::HasSubstr;
+using testing::makePeer;
 using ::testing::Not;
 using testing::OdbcTestConfig;
+using testing::Peer;
 using testing::PgServer;
-
-// One driver as the tests reach it: a connect string of a database of the test's own, and the
-// peer tool's view of a table.
-class Peer {
-public:
-    virtual ~Peer() = default;
-    virtual std::string connect() const = 0;
-    virtual std::string dbms() const = 0;
-    virtual std::string schema(const std::string& table) const = 0;
-    virtual std::string query(const std::string& sql) const = 0;
-};
-
-class SqlitePeer : public Peer {
-public:
-    SqlitePeer() : m_file(OdbcTestConfig::get().folder() + "/" + testing::uniqueName("peer") + ".sqlite") {}
-    std::string connect() const override { return "Driver={SQLite3};Database=" + m_file; }
-    std::string dbms() const override { return "SQLite"; }
-    std::string schema(const std::string& table) const override
-    {
-        return olv::testing::runPeer({"sqlite3", m_file, ".schema " + table}).out;
-    }
-    std::string query(const std::string& sql) const override
-    {
-        return olv::testing::runPeer({"sqlite3", m_file, sql}).out;
-    }
-
-private:
-    std::string m_file;
-};
-
-class PostgresPeer : public Peer {
-public:
-    std::string connect() const override { return PgServer::shared().connect(); }
-    std::string dbms() const override { return "PostgreSQL"; }
-    std::string schema(const std::string& table) const override
-    {
-        return PgServer::shared().psql({"-c", "\\d " + table});
-    }
-    std::string query(const std::string& sql) const override
-    {
-        return PgServer::shared().psql({"-At", "-c", sql});
-    }
-};
-
-std::unique_ptr<Peer> makePeer(const std::string& name)
-{
-    if (name == "SQLite")
-        return std::make_unique<SqlitePeer>();
-    return std::make_unique<PostgresPeer>();
-}
 
 class OdbcDriverPeer : public ::testing::TestWithParam<const char*> {
 protected:

@@ -185,4 +185,47 @@ std::string uniqueName(const std::string& stem)
     return stem + "_" + std::to_string(getpid()) + "_" + std::to_string(counter++);
 }
 
+namespace {
+
+class SqlitePeer : public Peer {
+public:
+    SqlitePeer() : m_file(OdbcTestConfig::get().folder() + "/" + uniqueName("peer") + ".sqlite") {}
+    std::string connect() const override { return "Driver={SQLite3};Database=" + m_file; }
+    std::string dbms() const override { return "SQLite"; }
+    std::string schema(const std::string& table) const override
+    {
+        return olv::testing::runPeer({"sqlite3", m_file, ".schema " + table}).out;
+    }
+    std::string query(const std::string& sql) const override
+    {
+        return olv::testing::runPeer({"sqlite3", m_file, sql}).out;
+    }
+
+private:
+    std::string m_file;
+};
+
+class PostgresPeer : public Peer {
+public:
+    std::string connect() const override { return PgServer::shared().connect(); }
+    std::string dbms() const override { return "PostgreSQL"; }
+    std::string schema(const std::string& table) const override
+    {
+        return PgServer::shared().psql({"-c", "\\d " + table});
+    }
+    std::string query(const std::string& sql) const override
+    {
+        return PgServer::shared().psql({"-At", "-c", sql});
+    }
+};
+
+} // namespace
+
+std::unique_ptr<Peer> makePeer(const std::string& name)
+{
+    if (name == "SQLite")
+        return std::make_unique<SqlitePeer>();
+    return std::make_unique<PostgresPeer>();
+}
+
 } // namespace olv::database::testing

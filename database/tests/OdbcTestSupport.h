@@ -83,4 +83,18 @@ private:
 // A table name no other test process uses at the same time on the shared server.
 std::string uniqueName(const std::string& stem);
 
+// One driver as the tests reach it: a connect string of a database of the test's own, and the
+// peer tool's view of it ("|" between values, a line per row, as sqlite3 and psql -At print).
+class Peer {
+public:
+    virtual ~Peer() = default;
+    virtual std::string connect() const = 0;
+    virtual std::string dbms() const = 0;
+    virtual std::string schema(const std::string& table) const = 0;
+    virtual std::string query(const std::string& sql) const = 0;
+};
+
+// "SQLite" (a new database file in the configuration folder) or "PostgreSQL" (the fixture's).
+std::unique_ptr<Peer> makePeer(const std::string& name);
+
 } // namespace olv::database::testing
