@@ -3,6 +3,7 @@
 #include "database/OdbcDataSource.h"
 #include "database/OdbcException.h"
 #include "database/OdbcFieldInfo.h"
+#include "database/OdbcQueryResult.h"
 #include "database/OdbcRecordset.h"
 #include "database/OdbcSettings.h"
 
@@ -31,6 +32,8 @@ void registerDatabaseClasses()
     registerClass<OdbcQuery>();
     registerClass<OdbcSetPos>();
     registerClass<OdbcUpdate>();
+    registerClass<OdbcResultRow>();
+    registerClass<OdbcQueryResult>();
 }
 
 } // namespace olv::database

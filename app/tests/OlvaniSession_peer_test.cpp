@@ -2062,5 +2062,28 @@ TEST_F(OlvaniSession, ListsAndOpensTheTestDatabaseOnTheOdbcTab)
     EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/odbc-session-1-sources.png"));
 }
 
+// A connected data source's "Query..." runs the statement typed into its dialog and shows the
+// rows in a grid, one column per result column.
+TEST_F(OlvaniSession, RunsAQueryOnTheTestDatabase)
+{
+    const std::string driver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
+    const std::string database = m_work.path("odbc/TestDatabase.sqlite").str();
+    m_work.write("odbc/odbcinst.ini", "[SQLite3]\nDescription=SQLite3 ODBC Driver\nDriver=" + driver + "\n");
+    m_work.write("odbc/odbc.ini", "[TestDatabase]\nDriver=" + driver + "\nDatabase=" + database + "\n");
+    olv::testing::runPeer({"sqlite3", database,
+                           "CREATE TABLE t (id integer, name varchar(20), price numeric(8,2));"
+                           "INSERT INTO t VALUES (1, 'bolt', 0.25), (2, 'nut \"M8\"', 1.5);"});
+    const Session session =
+        run("pane ODBC; select Data Sources > TestDatabase > DBMS = SQLite; "
+            "select Data Sources > TestDatabase; form 3=SELECT * FROM t; popup Query...; "
+            "pause; 57665",
+            {"odbc-query.png"}, {},
+            {{"ODBCSYSINI", m_work.path("odbc").str()}, {"ODBCINI", m_work.path("odbc/odbc.ini").str()}});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 2u) << session.transcript();
+    EXPECT_EQ(session.chunks[0].last("selected"), "OdbcDataSource TestDatabase") << session.transcript();
+    EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/odbc-query.png"));
+}
+
 } // namespace
 } // namespace olv::app

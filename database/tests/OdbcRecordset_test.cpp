@@ -1,6 +1,7 @@
 // Cursor moves, position bookkeeping and the layer's refusals, on the fake driver: its rows are
 // numbered from 1 ("id") and it reports what the connect string tells it.
 #include "database/OdbcException.h"
+#include "database/OdbcQueryResult.h"
 #include "database/OdbcRecordset.h"
 #include "database/tests/OdbcTestSupport.h"
 
@@ -256,6 +257,25 @@ TEST_F(FakeRecordset, HostileSizesAndLongValuesStayBounded)
     // A driver without positioned row operations makes the cut an error.
     auto strict = open("Rows=1;ValueLength=30;ColumnSize=20;PosOperations=0");
     EXPECT_EQ(codeOf([&] { strict->move(1, R::kFirst); }), 1021);
+}
+
+// The query view's rows: every column as text, a cut value ending with "…", and reading
+// stopped at the largest number of rows.
+TEST_F(FakeRecordset, AQueryResultMarksCutValuesAndStopsAtItsRows)
+{
+    auto database = make<OdbcDatabase>();
+    database->openEx(OdbcTestConfig::get().fakeConnect("Rows=3;ValueLength=30;ColumnSize=20"),
+                     OdbcDatabase::kNoPrompt);
+    const Ref<OdbcQueryResult> all = OdbcQueryResult::run(*database, "SELECT id, name FROM rows");
+    ASSERT_EQ(all->getColumnNames()->size(), 2);
+    EXPECT_EQ(all->getColumnNames()->get(1), "name");
+    ASSERT_EQ(all->getRows()->size(), 3);
+    EXPECT_FALSE(all->isCut());
+    EXPECT_EQ(all->getRows()->get(2)->toString(), "3|" + std::string(20, 'x') + "\xE2\x80\xA6");
+
+    const Ref<OdbcQueryResult> two = OdbcQueryResult::run(*database, "SELECT id, name FROM rows", 2);
+    EXPECT_EQ(two->getRows()->size(), 2);
+    EXPECT_TRUE(two->isCut());
 }
 
 } // namespace

@@ -90,7 +90,35 @@ bool DlgOdbcSettings::updateData(bool save)
     return true;
 }
 
+DlgOdbcQuery::DlgOdbcQuery(const String& dataSource)
+{
+    setTitle("ODBC Query");
+    JFormContainer* form = getContainer();
+    form->addOkCancelButtons();
+    form->addLabel("Statement to run on " + dataSource + ":");
+    form->addTextArea(6, 60);
+    form->setFocusItem(ITEM_STATEMENT);
+}
+
+void DlgOdbcQuery::layout()
+{
+    JFormContainer* form = getContainer();
+    form->setDefaultBounds(2);
+    form->alignBelow(ITEM_STATEMENT, 2, 6);
+    placeOkCancelAtRight(form);
+}
+
+bool DlgOdbcQuery::updateData(bool save)
+{
+    if (save)
+        m_statement = getText(ITEM_STATEMENT).trim();
+    else
+        setText(ITEM_STATEMENT, m_statement);
+    return true;
+}
+
 } // namespace olv::database
 
 template class olv::ClassRecord<olv::database::DlgOdbcLogin>;
 template class olv::ClassRecord<olv::database::DlgOdbcSettings>;
+template class olv::ClassRecord<olv::database::DlgOdbcQuery>;

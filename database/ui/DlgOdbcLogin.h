@@ -1,6 +1,6 @@
 // The dialogs of the "ODBC" tab: the user and password asked for when a driver refuses the
 // login (the password lives only as long as the dialog), and the login that every connect
-// string gets from the database settings.
+// string gets from the database settings, and the statement a data source's "Query..." runs.
 #pragma once
 
 #include "platform/ui/DialogLayout.h"
@@ -34,7 +34,21 @@ public:
     bool updateData(bool save) override;
 };
 
+// The statement to run; `dataSource` is named in the first line.
+class DlgOdbcQuery : public Extends<DlgOdbcQuery, ui::DialogLayout> {
+public:
+    static constexpr const char* s_className = "DlgOdbcQuery";
+    static constexpr int ITEM_STATEMENT = 3;
+
+    explicit DlgOdbcQuery(const String& dataSource = {});
+    void layout() override;
+    bool updateData(bool save) override;
+
+    String m_statement;
+};
+
 } // namespace olv::database
 
 extern template class olv::ClassRecord<olv::database::DlgOdbcLogin>;
 extern template class olv::ClassRecord<olv::database::DlgOdbcSettings>;
+extern template class olv::ClassRecord<olv::database::DlgOdbcQuery>;

@@ -3,6 +3,7 @@
 #include "database/OdbcDataSource.h"
 #include "database/OdbcException.h"
 #include "database/ui/DlgOdbcLogin.h"
+#include "database/ui/OdbcResultViewer.h"
 
 #include "app/actions/ui/ObjectActions.h"
 #include "app/actions/ui/ObjectUI.h"
@@ -146,6 +147,32 @@ public:
     {
         auto* source = dynamic_cast<OdbcDataSource*>(context.object);
         return source ? openDataSource(*source) : nullptr;
+    }
+    Ref<ui::Menu> getPopupMenu(app::ActionContext&) override
+    {
+        Ref<ui::Menu> menu = ui::MenuHelper::newPopup();
+        ui::MenuHelper::addItem(menu.get(), kCmdOdbcQuery, "Query...");
+        return menu;
+    }
+    // "Query..." needs the connection the node's opening made.
+    int getCommandState(app::ActionContext& context, const String& command) override
+    {
+        if (command != String::valueOf(kCmdOdbcQuery))
+            return 0;
+        auto* source = dynamic_cast<OdbcDataSource*>(context.object);
+        return source && source->getOpenDatabase() ? 1 : 3;
+    }
+    void doCommand(app::ActionContext& context, int command) override
+    {
+        auto* source = dynamic_cast<OdbcDataSource*>(context.object);
+        OdbcDatabase* database = source ? source->getOpenDatabase() : nullptr;
+        if (command != kCmdOdbcQuery || !database)
+            return;
+        context.setHandled();
+        const Ref<DlgOdbcQuery> dialog = make<DlgOdbcQuery>(source->getName());
+        if (dialog->doModal() != 1 || dialog->m_statement.isEmpty())
+            return;
+        OdbcResultViewer::openQuery(context.objectActions, *database, source->getName(), dialog->m_statement);
     }
 };
 

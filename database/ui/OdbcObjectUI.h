@@ -2,7 +2,8 @@
 // data sources, "Drivers" the installed drivers with their attributes below them. Opening a
 // data source connects and lists what the driver reports (DBMS, version, quote character,
 // updatability, transactions, capabilities); a refused login asks for a user and password
-// once, and any failure shows as one item with the message and its State lines.
+// once, and any failure shows as one item with the message and its State lines. A connected
+// data source's "Query..." runs a statement and shows its rows in a grid.
 #pragma once
 
 namespace olv::app {
@@ -13,6 +14,7 @@ namespace olv::database {
 
 // Local command ids of the handlers' popup menus.
 inline constexpr int kCmdOdbcLoginSettings = 1;
+inline constexpr int kCmdOdbcQuery = 2;
 
 void registerOdbcObjectUI(app::ObjectActions* actions);
 
