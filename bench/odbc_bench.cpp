@@ -3,10 +3,16 @@
 // on the same driver) and into `sqlite3`, in the same run. Each run starts on a new database
 // file; CPU time is compared (the peers' as processes). Needs isql (package unixodbc), sqlite3
 // and the SQLite ODBC driver (libsqliteodbc).
+//
+// Reading: 1,000,000 rows (integer, varchar(40), numeric(12,2), timestamp) read forward-only
+// through a record set with every value turned to text, on SQLite beside `isql -b -d,` and
+// `sqlite3`, and on a PostgreSQL server of the benchmark's own (pg-server.sh, packages
+// postgresql-15 and odbc-postgresql) beside `isql` and `psql -At`: the clients' CPU time.
 #include "bench/BenchRatios.h"
 #include "bench/BenchTool.h"
 #include "database/DatabaseClasses.h"
 #include "database/OdbcDatabase.h"
+#include "database/OdbcRecordset.h"
 
 #include "platform/runtime/CodeModule.h"
 #include "platform/runtime/RuntimeClasses.h"
@@ -25,6 +31,9 @@ using namespace olv;
 
 constexpr int kStatements = 10000;
 const char* const kSqliteDriver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
+const char* const kPostgresDriver = "/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so";
+const char* const kPsql = "/usr/lib/postgresql/15/bin/psql";
+constexpr int kReadRows = 1000000;
 
 struct Inserts {
     bench::ScratchDir dir;
@@ -39,7 +48,9 @@ struct Inserts {
         // The trace of every statement would be the larger part of the work: it goes nowhere.
         CodeModule::setTraceHook([](const String&) {});
         const std::string folder = dir.path().string();
-        std::ofstream(folder + "/odbcinst.ini") << "[SQLite3]\nDriver=" << kSqliteDriver << "\n";
+        std::ofstream(folder + "/odbcinst.ini")
+            << "[SQLite3]\nDriver=" << kSqliteDriver << "\n[PostgreSQL Unicode]\nDriver=" << kPostgresDriver
+            << "\n";
         std::ofstream(folder + "/odbc.ini")
             << "[BenchDatabase]\nDriver=" << kSqliteDriver << "\nDatabase=" << database << "\n";
         setenv("ODBCSYSINI", folder.c_str(), 1);
@@ -65,6 +76,92 @@ Inserts& inserts()
 {
     static Inserts f;
     return f;
+}
+
+// The table read, on SQLite and on a server of the benchmark's own, made once.
+struct Reads {
+    std::string sqlite = (inserts().dir.path() / "read.sqlite").string();
+    std::string pgFolder;
+    int pgPort = 0;
+
+    Reads()
+    {
+        const std::string rows = "WITH RECURSIVE g(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM g WHERE i < " +
+                                 std::to_string(kReadRows) + ") ";
+        bench::runTool({"sqlite3", sqlite,
+                        "CREATE TABLE r (id INTEGER, name VARCHAR(40), amount NUMERIC(12,2), at TIMESTAMP);"
+                        "INSERT INTO r " +
+                            rows +
+                            "SELECT i, 'name ' || i, (i % 100000) + 0.25, "
+                            "datetime(1700000000 + i, 'unixepoch') FROM g;"});
+        const std::string state = (inserts().dir.path() / "pg.state").string();
+        bench::runTool({OLV_PG_SERVER_SCRIPT, "start"}, state);
+        std::ifstream(state) >> pgFolder >> pgPort;
+        if (pgPort > 0)
+            psql({"-c", "CREATE TABLE r (id integer, name varchar(40), amount numeric(12,2), at timestamp);"
+                        "INSERT INTO r SELECT i, 'name ' || i, (i % 100000) + 0.25, "
+                        "timestamp '2023-11-14 22:13:20' + i * interval '1 second' "
+                        "FROM generate_series(1, " +
+                            std::to_string(kReadRows) + ") i"});
+        const std::string folder = inserts().dir.path().string();
+        std::ofstream(folder + "/odbc.ini", std::ios::app)
+            << "[BenchRead]\nDriver=" << kSqliteDriver << "\nDatabase=" << sqlite << "\n"
+            << "[BenchPg]\nDriver=" << kPostgresDriver << "\nServername=127.0.0.1\nPort=" << pgPort
+            << "\nDatabase=olvtest\nUseDeclareFetch=1\nFetch=10000\n";
+    }
+    ~Reads()
+    {
+        if (pgPort > 0)
+            bench::runTool({OLV_PG_SERVER_SCRIPT, "stop", pgFolder});
+    }
+    std::vector<std::string> psqlArguments(const std::vector<std::string>& arguments) const
+    {
+        std::vector<std::string> argv{kPsql, "-h",      pgFolder, "-p",      std::to_string(pgPort),
+                                      "-U",  "olvtest", "-d",     "olvtest", "-X",
+                                      "-q"};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        return argv;
+    }
+    void psql(const std::vector<std::string>& arguments) const { bench::runTool(psqlArguments(arguments)); }
+    std::string pgConnect() const { return "DSN=BenchPg;UID=olvtest;PWD=olvtest-secret"; }
+};
+
+Reads& reads()
+{
+    static Reads f;
+    return f;
+}
+
+void oursRead(benchmark::State& state, const std::string& connect)
+{
+    std::size_t characters = 0;
+    for (auto _ : state) {
+        auto db = make<database::OdbcDatabase>();
+        db->openEx(connect, database::OdbcDatabase::kNoPrompt);
+        auto rs = make<database::OdbcRecordset>(db.get());
+        rs->initStatement(database::OdbcRecordset::kForwardOnly, 0, database::OdbcRecordset::kReadOnly);
+        rs->open("SELECT * FROM r");
+        int rows = 0;
+        for (rs->move(1, database::OdbcRecordset::kNext); !rs->isEOF();
+             rs->move(1, database::OdbcRecordset::kNext), ++rows)
+            for (int c = 1; c <= rs->getColumnCount(); ++c)
+                characters += rs->getFieldValue(c).length();
+        rs->close();
+        db->close();
+        if (rows != kReadRows)
+            state.SkipWithError("not every row was read");
+    }
+    benchmark::DoNotOptimize(characters);
+    state.counters["rows"] = kReadRows;
+}
+
+// A peer's command with its standard input from a file.
+std::vector<std::string> withInput(const std::vector<std::string>& argv, const std::string& input)
+{
+    std::string line = "exec";
+    for (const std::string& a : argv)
+        line += " '" + a + "'";
+    return {"sh", "-c", line + " < '" + input + "'"};
 }
 
 void ours(benchmark::State& state)
@@ -112,6 +209,33 @@ int main(int argc, char** argv)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->MinTime(2);
+    const std::string select = (inserts().dir.path() / "select.sql").string();
+    std::ofstream(select) << "SELECT * FROM r\n";
+    auto read = [](const char* name, auto run) {
+        benchmark::RegisterBenchmark(name, run)->Unit(benchmark::kMillisecond)->Iterations(2);
+    };
+    auto peerRead = [](const char* name, auto argv) {
+        benchmark::RegisterBenchmark(name, [argv](benchmark::State& s) { bench::measurePeer(s, argv()); })
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(2)
+            ->UseManualTime();
+    };
+    read("OursReadSqlite", [](benchmark::State& s) { oursRead(s, "DSN=BenchRead"); });
+    peerRead("IsqlReadSqlite", [select] { return withInput({"isql", "-b", "-d,", "BenchRead"}, select); });
+    peerRead("Sqlite3Read", [] {
+        return std::vector<std::string>{"sqlite3", reads().sqlite, "SELECT * FROM r"};
+    });
+    read("OursReadPg", [](benchmark::State& s) { oursRead(s, reads().pgConnect()); });
+    peerRead("IsqlReadPg", [select] {
+        return withInput({"isql", "-b", "-d,", "BenchPg", "olvtest", "olvtest-secret"}, select);
+    });
+    peerRead("PsqlRead", [] { return reads().psqlArguments({"-At", "-c", "SELECT * FROM r"}); });
+    reads();
     return bench::runWithRatios(argc, argv,
-                                {{"OursInserts", "IsqlInserts"}, {"OursInserts", "Sqlite3Inserts"}});
+                                {{"OursInserts", "IsqlInserts"},
+                                 {"OursInserts", "Sqlite3Inserts"},
+                                 {"OursReadSqlite", "IsqlReadSqlite"},
+                                 {"OursReadSqlite", "Sqlite3Read"},
+                                 {"OursReadPg", "IsqlReadPg"},
+                                 {"OursReadPg", "PsqlRead"}});
 }

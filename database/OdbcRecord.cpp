@@ -91,11 +91,16 @@ int OdbcRecord::getRecordSize()
     if (m_size >= 0)
         return m_size;
     m_offsets.assign(1, 0);
+    m_kinds.assign(1, 7);
+    m_sizes.assign(1, kBookmarkSize);
     int end = kBookmarkSize;
     for (int i = 0; i < getColumnCount(); ++i) {
+        const ClassFieldInfo* field = m_fields->getField(i);
         const int start = (end + kAlignment - 1) / kAlignment * kAlignment;
         m_offsets.push_back(start);
-        end = start + OdbcStandardTypes::getBufferSize(m_fields->getField(i));
+        m_kinds.push_back(OdbcStandardTypes::getKind(OdbcStandardTypes::getSqlType(field)));
+        m_sizes.push_back(OdbcStandardTypes::getBufferSize(field));
+        end = start + m_sizes.back();
     }
     m_offsets.push_back(end);
     m_size = end;
@@ -104,9 +109,7 @@ int OdbcRecord::getRecordSize()
 
 int OdbcRecord::getBufferSize(int column) const
 {
-    if (column == 0)
-        return kBookmarkSize;
-    return OdbcStandardTypes::getBufferSize(m_fields->getField(column - 1));
+    return m_sizes[static_cast<std::size_t>(column)];
 }
 
 void OdbcRecord::clearLengths()
@@ -119,8 +122,7 @@ bool OdbcRecord::isTruncated(int column) const
 {
     if (column < 1 || column > getColumnCount())
         return false;
-    const int kind =
-        OdbcStandardTypes::getKind(OdbcStandardTypes::getSqlType(m_fields->getField(column - 1)));
+    const int kind = m_kinds[static_cast<std::size_t>(column)];
     // Long texts and byte values are not transferred at all: they show as "Text" and "Binary".
     if (kind == 32 || kind == 33)
         return false;
@@ -130,10 +132,7 @@ bool OdbcRecord::isTruncated(int column) const
 
 String OdbcRecord::getValueText(int column)
 {
-    const int kind =
-        column == 0
-            ? 6
-            : OdbcStandardTypes::getKind(OdbcStandardTypes::getSqlType(m_fields->getField(column - 1)));
+    const int kind = m_kinds[static_cast<std::size_t>(column)];
     const SQLLEN length = m_lengths[static_cast<std::size_t>(column)];
     if (length == SQL_NULL_DATA)
         return {};

@@ -47,6 +47,9 @@ private:
     std::unique_ptr<std::uint8_t[]> m_data;
     std::vector<SQLLEN> m_lengths;
     std::vector<int> m_offsets;
+    // Per column (0: the bookmark), worked out once: every value read asks for them.
+    std::vector<int> m_kinds;
+    std::vector<int> m_sizes;
     int m_size = -1;
 };
 
