@@ -15,6 +15,7 @@
 
 namespace olv::database {
 
+class OdbcNativeTypes;
 class OdbcRecordset;
 
 class OdbcDatabase : public Extends<OdbcDatabase, OdbcBase> {
@@ -62,6 +63,24 @@ public:
     void executeSql(const String& text);
     // Turns bracket quoting into the driver's quote character (see OdbcText.h).
     String quoteIdentifiers(const String& text) const;
+
+    // Catalog results as open record sets, their columns bound (OdbcCatalog.cpp).
+    Ref<OdbcRecordset> getTypeInfo();
+    Ref<OdbcRecordset> getColumns(const String& table);
+    Ref<OdbcRecordset> getBestRowId(const String& table);
+    Ref<OdbcRecordset> getStatistics(const String& table);
+    Ref<OdbcRecordset> getForeignKeys(const String& table);
+    Ref<OdbcRecordset> getPrimaryKeys(const String& table);
+    // The user tables and views (SQLTables), for browsing.
+    Ref<OdbcRecordset> getTables();
+    // Throws the statement's exception for a code check refuses, else binds the columns.
+    void finishCatalogCall(OdbcRecordset& recordset, int returnCode);
+    // The driver's types, one chosen per standard SQL type.
+    Ref<OdbcNativeTypes> getNativeTypes();
+    // The table's columns with their types, NOT NULL, primary key, indexes and references.
+    Ref<ObjectFields> getTableDef(const String& table);
+    // Every row of the table; the name goes between the driver's quote characters.
+    Ref<OdbcRecordset> openTable(const String& table, int openType, int options);
 
     bool supportsExtendedFetch();
     // Throws code 1018 for a driver below ODBC version "02".

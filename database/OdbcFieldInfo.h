@@ -12,6 +12,10 @@
 
 namespace olv::database {
 
+// Flags of table columns beside the runtime's (kFieldNotNull, kFieldUnique, kFieldPrimary).
+inline constexpr int kFieldIndex = 0x40;
+inline constexpr int kFieldAscending = 0x80;
+
 class OdbcColumnInfo : public Extends<OdbcColumnInfo, ClassFieldInfo> {
 public:
     static constexpr const char* s_className = "OdbcColumnInfo";
@@ -48,6 +52,8 @@ private:
     String m_referencedColumn;
 };
 
+class OdbcRecordset;
+
 class OdbcNativeTypeDef : public Extends<OdbcNativeTypeDef, ObjectRefCount> {
 public:
     static constexpr const char* s_className = "OdbcNativeTypeDef";
@@ -72,6 +78,15 @@ public:
     // The type of the SQL type, or none (also outside -11..12).
     OdbcNativeTypeDef* get(int sqlType) const;
     void set(int sqlType, Ref<OdbcNativeTypeDef> type);
+    // Fills the slots from SQLGetTypeInfo's rows and closes the record set.
+    void read(OdbcRecordset& recordset);
+    // One row: kept unless its slot holds a type already and it is an auto-increment type;
+    // rows outside -11..12 are ignored.
+    void addRow(Ref<OdbcNativeTypeDef> type);
+    // DATE falls back to TIMESTAMP, DECIMAL to NUMERIC.
+    void fillGaps();
+    // CREATE_PARAMS into the first and second create parameters ("NULL": none).
+    static void readCreateParams(OdbcNativeTypeDef& type, const String& text);
 
 private:
     std::vector<Ref<OdbcNativeTypeDef>> m_slots;

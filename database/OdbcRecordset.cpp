@@ -410,6 +410,16 @@ String OdbcRecordset::getFieldValue(std::string_view name)
     return index < 0 ? String() : getFieldValue(index + 1);
 }
 
+String OdbcRecordset::getCatalogValue(std::string_view name, std::string_view odbc2Name, int position)
+{
+    if (!m_columns)
+        return {};
+    for (std::string_view n : {name, odbc2Name})
+        if (const int index = m_columns->findFieldIndex(n); index >= 0)
+            return getFieldValue(index + 1);
+    return position <= getColumnCount() ? getFieldValue(position) : String();
+}
+
 bool OdbcRecordset::isTruncated(int column) const
 {
     return m_record && m_record->isTruncated(column);

@@ -14,6 +14,8 @@
 
 namespace olv::database {
 
+class OdbcFieldInfo;
+
 class OdbcRecordset : public Extends<OdbcRecordset, OdbcBase> {
 public:
     static constexpr const char* s_className = "OdbcRecordset";
@@ -54,6 +56,9 @@ public:
     String getFieldValue(int column);
     // By name; empty when no column has it.
     String getFieldValue(std::string_view name);
+    // A catalog column by its ODBC 3 name, else its ODBC 2 name, else its standard position:
+    // drivers answer an ODBC 2 application with either name, and some misspell them.
+    String getCatalogValue(std::string_view name, std::string_view odbc2Name, int position);
     // True when the current row's value of the column was longer than its buffer.
     bool isTruncated(int column) const;
 
@@ -110,6 +115,17 @@ public:
     ObjectFields* getFields() const { return m_fields.get(); }
     // One OdbcColumnInfo per result column: name, type, size and NOT NULL.
     void readResultColumns(const String& name, SQLHSTMT statement);
+    // The catalog results of one table (OdbcCatalog.cpp): SQLColumns' rows become the fields,
+    // the best row id their primary key, SQLStatistics their indexes, SQLForeignKeys and
+    // "MSysRelationships" their references. Each closes its record set.
+    void readColumns(const String& table, OdbcRecordset& recordset);
+    static void readColumn(OdbcRecordset& recordset, OdbcFieldInfo& field);
+    // The named columns become the primary key (SQLSpecialColumns names them in column 2,
+    // SQLPrimaryKeys in column 4).
+    void readBestRowId(OdbcRecordset& recordset, int namePosition = 2);
+    void readStatistics(OdbcRecordset& recordset);
+    void readForeignKeys(OdbcRecordset& recordset);
+    void readRelationships(OdbcRecordset& recordset);
 
 private:
     Ref<ObjectFields> m_fields;

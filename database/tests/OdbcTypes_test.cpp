@@ -163,5 +163,58 @@ TEST(OdbcFieldInfo, ReferencesKeepTheirKeyColumn)
     EXPECT_EQ(OdbcFieldInfo::getReferencedColumn(make<OdbcColumnInfo>("x").get()), "");
 }
 
+Ref<OdbcNativeTypeDef> typeRow(const char* name, int sqlType, int autoUnique = 0)
+{
+    auto row = make<OdbcNativeTypeDef>();
+    row->m_typeName = name;
+    row->m_sqlType = static_cast<std::int16_t>(sqlType);
+    row->m_autoUniqueValue = static_cast<std::int16_t>(autoUnique);
+    return row;
+}
+
+// The plain row of a type wins over an auto-increment one in either order; an auto-increment
+// row stands only alone; types outside the table are ignored; DATE and DECIMAL fall back.
+TEST(OdbcNativeTypes, ChoosesOneRowPerType)
+{
+    for (bool autoFirst : {true, false}) {
+        OdbcNativeTypes types;
+        if (autoFirst)
+            types.addRow(typeRow("counter", SQL_INTEGER, 1));
+        types.addRow(typeRow("integer", SQL_INTEGER));
+        if (!autoFirst)
+            types.addRow(typeRow("counter", SQL_INTEGER, 1));
+        EXPECT_EQ(types.get(SQL_INTEGER)->m_typeName, "integer") << autoFirst;
+    }
+    OdbcNativeTypes types;
+    types.addRow(typeRow("serial", SQL_BIGINT, 1));
+    types.addRow(typeRow("datetime", SQL_TIMESTAMP));
+    types.addRow(typeRow("numeric", SQL_NUMERIC));
+    types.addRow(typeRow("interval", 101));
+    types.fillGaps();
+    EXPECT_EQ(types.get(SQL_BIGINT)->m_typeName, "serial");
+    EXPECT_EQ(types.get(SQL_DATE)->m_typeName, "datetime");
+    EXPECT_EQ(types.get(SQL_DECIMAL)->m_typeName, "numeric");
+    EXPECT_EQ(types.get(101), nullptr);
+}
+
+TEST(OdbcNativeTypes, CreateParamsSplitAtTheFirstComma)
+{
+    const struct {
+        const char* text;
+        const char* first;
+        const char* second;
+    } cases[] = {{"max length", "max length", ""},
+                 {"precision,scale", "precision", "scale"},
+                 {"NULL", "", ""},
+                 {"", "", ""},
+                 {"a,b,c", "a", "b,c"}};
+    for (const auto& c : cases) {
+        OdbcNativeTypeDef row;
+        OdbcNativeTypes::readCreateParams(row, c.text);
+        EXPECT_EQ(row.m_createParam1, c.first) << c.text;
+        EXPECT_EQ(row.m_createParam2, c.second) << c.text;
+    }
+}
+
 } // namespace
 } // namespace olv::database
