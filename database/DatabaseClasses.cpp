@@ -34,6 +34,7 @@ void registerDatabaseClasses()
     registerClass<OdbcUpdate>();
     registerClass<OdbcResultRow>();
     registerClass<OdbcQueryResult>();
+    registerClass<OdbcTable>();
 }
 
 } // namespace olv::database

@@ -10,6 +10,7 @@
 namespace olv::database {
 
 class OdbcDatabase;
+class OdbcRecordset;
 
 class OdbcResultRow : public Extends<OdbcResultRow, OdbcBase> {
 public:
@@ -30,6 +31,9 @@ public:
 
     // Runs the statement and reads its rows; throws the OdbcException of any step.
     static Ref<OdbcQueryResult> run(OdbcDatabase& database, const String& statement, int maxRows = kMaxRows);
+    // Reads the rows of an open record set and closes it; `statement` names what they are.
+    static Ref<OdbcQueryResult> read(OdbcRecordset& recordset, const String& statement,
+                                     int maxRows = kMaxRows);
 
     const String& getStatement() const { return m_statement; }
     VectorString* getColumnNames() const { return m_columns.get(); }
@@ -46,5 +50,37 @@ private:
 
 } // namespace olv::database
 
+// A table of a connected database, as the "ODBC" tab lists it.
+namespace olv::database {
+
+class OdbcTable : public Extends<OdbcTable, OdbcBase> {
+public:
+    static constexpr const char* s_className = "OdbcTable";
+    OdbcTable() = default;
+    OdbcTable(Ref<OdbcDatabase> database, String name)
+        : m_database(std::move(database)), m_name(std::move(name))
+    {}
+    // The user tables and views of the database (SQLTables).
+    static Ref<VectorObject> list(OdbcDatabase& database);
+    // One line per column: name, type and size, NOT NULL, PRIMARY KEY, UNIQUE, INDEX and
+    // REFERENCES table(column).
+    Ref<VectorString> describeColumns() const;
+    // Every row of the table.
+    Ref<OdbcQueryResult> readRows(int maxRows = OdbcQueryResult::kMaxRows) const;
+    OdbcDatabase* getDatabase() const { return m_database.get(); }
+    const String& getName() const { return m_name; }
+    String toString() const override { return m_name; }
+
+private:
+    Ref<OdbcDatabase> m_database;
+    String m_name;
+};
+
+// One column of a table definition as describeColumns writes it.
+String describeColumn(const ClassFieldInfo& field);
+
+} // namespace olv::database
+
 extern template class olv::ClassRecord<olv::database::OdbcResultRow>;
+extern template class olv::ClassRecord<olv::database::OdbcTable>;
 extern template class olv::ClassRecord<olv::database::OdbcQueryResult>;

@@ -2085,5 +2085,31 @@ TEST_F(OlvaniSession, RunsAQueryOnTheTestDatabase)
     EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/odbc-query.png"));
 }
 
+// A connected data source lists its tables; a table expands into its columns with their keys
+// and references, and its "Open" shows its rows.
+TEST_F(OlvaniSession, BrowsesTheTablesOfTheTestDatabase)
+{
+    const std::string driver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
+    const std::string database = m_work.path("odbc/TestDatabase.sqlite").str();
+    m_work.write("odbc/odbcinst.ini", "[SQLite3]\nDescription=SQLite3 ODBC Driver\nDriver=" + driver + "\n");
+    m_work.write("odbc/odbc.ini", "[TestDatabase]\nDriver=" + driver + "\nDatabase=" + database + "\n");
+    olv::testing::runPeer({"sqlite3", database,
+                           "CREATE TABLE part (id integer PRIMARY KEY, name varchar(20) NOT NULL UNIQUE);"
+                           "CREATE TABLE stock (bin integer NOT NULL, part integer REFERENCES part(id));"
+                           "INSERT INTO part VALUES (1, 'bolt'), (2, 'nut');"
+                           "INSERT INTO stock VALUES (10, 1), (11, 2);"});
+    const Session session =
+        run("pane ODBC; select Data Sources > TestDatabase > stock > part INTEGER REFERENCES part(id); "
+            "pause; select Data Sources > TestDatabase > part; popup Open; pause; 57665",
+            {"odbc-table-columns.png", "odbc-table-rows.png"}, {},
+            {{"ODBCSYSINI", m_work.path("odbc").str()}, {"ODBCINI", m_work.path("odbc/odbc.ini").str()}});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
+    EXPECT_EQ(session.chunks[0].last("selected"), "ObjectString part INTEGER REFERENCES part(id)")
+        << session.transcript();
+    EXPECT_EQ(session.chunks[1].last("selected"), "OdbcTable part") << session.transcript();
+    EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/odbc-table-rows.png"));
+}
+
 } // namespace
 } // namespace olv::app

@@ -2,6 +2,7 @@
 
 #include "database/OdbcDataSource.h"
 #include "database/OdbcException.h"
+#include "database/OdbcQueryResult.h"
 #include "database/ui/DlgOdbcLogin.h"
 #include "database/ui/OdbcResultViewer.h"
 
@@ -40,6 +41,14 @@ Ref<VectorObject> connectionLines(OdbcDatabase& database)
     add("Positioned Update And Delete", yesNo(bits & OdbcDatabase::kPositionedStatements));
     add("Bound Columns Read Again", yesNo(bits & OdbcDatabase::kGetDataBoundColumns));
     add("Bookmark Persistence", String::format("0x%x", database.getBookmarkPersistence()));
+    // The tables follow; a driver that cannot list them leaves the lines alone.
+    try {
+        const Ref<VectorObject> tables = OdbcTable::list(database);
+        for (const Ref<Object>& table : *tables)
+            lines->add(table);
+    } catch (const OdbcException& failure) {
+        lines->add(make<ObjectString>(failure.getMessage()));
+    }
     return lines;
 }
 
@@ -176,6 +185,49 @@ public:
     }
 };
 
+// A table expands into its columns; "Open" shows its rows.
+class OdbcTableUI : public app::ObjectUI {
+public:
+    int getIconIndex(app::ActionContext&, int) override { return kOdbcIcon; }
+    bool hasChildren(app::ActionContext& context) override
+    {
+        return dynamic_cast<OdbcTable*>(context.object);
+    }
+    Ref<VectorObject> getChildren(app::ActionContext& context) override
+    {
+        auto* table = dynamic_cast<OdbcTable*>(context.object);
+        if (!table)
+            return nullptr;
+        try {
+            auto children = make<VectorObject>();
+            const Ref<VectorString> lines = table->describeColumns();
+            for (int i = 0; i < lines->size(); ++i)
+                children->add(make<ObjectString>(lines->get(i)));
+            return children;
+        } catch (const OdbcException& failure) {
+            return failureLine(failure);
+        }
+    }
+    Ref<ui::Menu> getPopupMenu(app::ActionContext&) override
+    {
+        Ref<ui::Menu> menu = ui::MenuHelper::newPopup();
+        ui::MenuHelper::addItem(menu.get(), kCmdOdbcOpenTable, "Open");
+        return menu;
+    }
+    int getCommandState(app::ActionContext&, const String& command) override
+    {
+        return command == String::valueOf(kCmdOdbcOpenTable) ? 1 : 0;
+    }
+    void doCommand(app::ActionContext& context, int command) override
+    {
+        auto* table = dynamic_cast<OdbcTable*>(context.object);
+        if (command != kCmdOdbcOpenTable || !table)
+            return;
+        context.setHandled();
+        OdbcResultViewer::openTable(context.objectActions, *table);
+    }
+};
+
 } // namespace
 
 void registerOdbcObjectUI(app::ObjectActions* actions)
@@ -184,12 +236,14 @@ void registerOdbcObjectUI(app::ObjectActions* actions)
     static OdbcDriversUI drivers;
     static OdbcDriverUI driver;
     static OdbcDataSourceUI source;
+    static OdbcTableUI table;
     if (!actions)
         return;
     actions->registerObjectUI(&OdbcDataSources::staticClass(), &sources);
     actions->registerObjectUI(&OdbcDrivers::staticClass(), &drivers);
     actions->registerObjectUI(&OdbcDriver::staticClass(), &driver);
     actions->registerObjectUI(&OdbcDataSource::staticClass(), &source);
+    actions->registerObjectUI(&OdbcTable::staticClass(), &table);
 }
 
 } // namespace olv::database

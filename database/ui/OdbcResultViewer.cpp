@@ -50,23 +50,42 @@ void OdbcResultViewer::showObject()
     ObjectTableViewer::showObject();
 }
 
+void OdbcResultViewer::show(app::ObjectActions* actions, OdbcQueryResult& result, String title)
+{
+    if (result.isCut())
+        title += " (first " + String::valueOf(OdbcQueryResult::kMaxRows) + " rows)";
+    auto viewer = make<OdbcResultViewer>();
+    viewer->setObject(&result);
+    if (actions)
+        actions->showViewer(ui::componentOf(viewer.get()).get(), title);
+}
+
+namespace {
+
+void showFailure(const OdbcException& failure)
+{
+    ui::messageBox(failure.getMessage(), "ODBC", ui::MB_OK | ui::MB_ICONWARNING);
+}
+
+} // namespace
+
 void OdbcResultViewer::openQuery(app::ObjectActions* actions, OdbcDatabase& database,
                                  const String& dataSource, const String& statement)
 {
-    Ref<OdbcQueryResult> result;
     try {
-        result = OdbcQueryResult::run(database, statement);
+        show(actions, *OdbcQueryResult::run(database, statement), dataSource + ": " + statement);
     } catch (const OdbcException& failure) {
-        ui::messageBox(failure.getMessage(), "ODBC Query", ui::MB_OK | ui::MB_ICONWARNING);
-        return;
+        showFailure(failure);
     }
-    String title = dataSource + ": " + statement;
-    if (result->isCut())
-        title += " (first " + String::valueOf(OdbcQueryResult::kMaxRows) + " rows)";
-    auto viewer = make<OdbcResultViewer>();
-    viewer->setObject(result.get());
-    if (actions)
-        actions->showViewer(ui::componentOf(viewer.get()).get(), title);
+}
+
+void OdbcResultViewer::openTable(app::ObjectActions* actions, const OdbcTable& table)
+{
+    try {
+        show(actions, *table.readRows(), table.getName());
+    } catch (const OdbcException& failure) {
+        showFailure(failure);
+    }
 }
 
 } // namespace olv::database

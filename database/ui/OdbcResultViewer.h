@@ -6,6 +6,7 @@
 namespace olv::database {
 
 class OdbcQueryResult;
+class OdbcTable;
 
 class OdbcResultViewer : public Extends<OdbcResultViewer, app::ObjectTableViewer> {
 public:
@@ -19,6 +20,10 @@ public:
     // the failure of any step shows its message and State lines.
     static void openQuery(app::ObjectActions* actions, OdbcDatabase& database, const String& dataSource,
                           const String& statement);
+    // The rows of the table, the same way.
+    static void openTable(app::ObjectActions* actions, const OdbcTable& table);
+    // The rows in a viewer frame titled `title` (with a note when reading stopped early).
+    static void show(app::ObjectActions* actions, OdbcQueryResult& result, String title);
 };
 
 } // namespace olv::database
