@@ -4,6 +4,11 @@
 #include "database/OdbcException.h"
 #include "database/OdbcText.h"
 
+#include "codemodel/Calls.h"
+#include "codemodel/Classes.h"
+#include "codemodel/Expressions.h"
+#include "codemodel/Identifiers.h"
+
 #include <sqlext.h>
 
 namespace olv::database {
@@ -32,7 +37,141 @@ const ClassFieldInfo* primaryKeyOf(const ObjectFields& fields)
     return nullptr;
 }
 
+// The flag words of field declarations, in the order they are tried.
+struct FlagWord {
+    const char* word;
+    int set;
+    int clear;
+};
+constexpr FlagWord kFlagWords[] = {
+    {"PRIMARY_KEY", kFieldPrimary, kFieldNotNull},
+    {"NOT_NULL", kFieldNotNull, 0},
+    {"TRANSIENT", kFieldTransient, 0},
+    {"UNIQUE", kFieldUnique, 0},
+    {"PARENT", kFieldParent, 0},
+    {"INDEX", kFieldIndex, 0},
+    {"DESCENDING", 0, kFieldAscending},
+};
+
+bool applyFlagWord(const String& word, ClassFieldInfo* field)
+{
+    for (const FlagWord& flag : kFlagWords)
+        if (word == flag.word) {
+            if (field)
+                field->setFlags((field->getFlags() | flag.set) & ~flag.clear);
+            return true;
+        }
+    return false;
+}
+
+// A size or scale: only a number written as one counts.
+int numberArgument(const Object* argument)
+{
+    if (auto* constant = asKindOf<codemodel::ConstantIntegerC>(argument))
+        return constant->getValue();
+    if (asKindOf<codemodel::ConstantExpressionC>(argument)) {
+        try {
+            return Integer::parseInt(argument->toString());
+        } catch (const Exception&) {
+        }
+    }
+    return 0;
+}
+
+String callName(const codemodel::CallExpressionC& call)
+{
+    const String text = call.toString();
+    const int paren = text.indexOf('(');
+    return (paren < 0 ? text : text.substring(0, paren)).trim();
+}
+
+void readDeclaration(Object* statement, ObjectFields& fields)
+{
+    if (auto* call = asKindOf<codemodel::CallExpressionC>(statement)) {
+        const ObjectGroup* params = call->getParams();
+        const int count = call->getParamCount();
+        auto argument = [&](int i) -> Object* {
+            return params->get(i);
+        };
+        const String name = callName(*call);
+        if (count >= 2) {
+            const int underscore = name.indexOf('_');
+            const OdbcStandardType* row =
+                underscore > 0 ? OdbcStandardTypes::find(name.substring(0, underscore).toLowerCase().view())
+                               : nullptr;
+            if (row) {
+                auto field = make<OdbcFieldInfo>(argument(1)->toString());
+                const int size = row->createParameters >= 1 && count >= 3 ? numberArgument(argument(2)) : 0;
+                const int scale = row->createParameters >= 2 && count >= 4 ? numberArgument(argument(3)) : 0;
+                field->setType(row->sqlType, size, scale);
+                fields.addField(field);
+            } else if (name == "OBJECT_FIELD" && count >= 3) {
+                fields.addField(argument(1)->toString(),
+                                make<TypeObject>(BasicType::Object, argument(2)->toString()));
+            }
+            // VECTOR_FIELD and LIST_FIELD: collections have no column.
+        } else if (count == 1) {
+            applyFlagWord(name, fields.findField(argument(0)->toString().view()));
+        }
+    } else if (auto* identifier = asKindOf<codemodel::IdentifierExpressionC>(statement)) {
+        const int last = fields.getFieldCount() - 1;
+        if (last >= 0)
+            applyFlagWord(identifier->getName(), fields.getField(last));
+    }
+}
+
 } // namespace
+
+void OdbcSchemaBuilder::readFieldDeclarations(const codemodel::MethodC& method, ObjectFields& fields)
+{
+    for (int i = 0; i < method.getChildCount(); ++i) {
+        Object* statement = method.getChild(i);
+        // A body kept as a block of its own holds the statements.
+        if (auto* body = asKindOf<codemodel::StatementsBlockC>(statement)) {
+            for (int j = 0; j < body->getChildCount(); ++j)
+                readDeclaration(body->getChild(j), fields);
+            continue;
+        }
+        readDeclaration(statement, fields);
+    }
+}
+
+String OdbcSchemaBuilder::getClassCreateTableSql(codemodel::ClassC& cls)
+{
+    const String name = cls.getName();
+    for (const char* methodName : {"Declare_Data_Object", "Declare_ObjectFields", "getFields"})
+        for (int i = 0; i < cls.getChildCount(); ++i) {
+            auto* method = asKindOf<codemodel::MethodC>(cls.getChild(i));
+            if (!method || method->getName() != methodName)
+                continue;
+            auto fields = make<ObjectFields>(name);
+            readFieldDeclarations(*method, *fields);
+            return getCreateTableSql(*fields);
+        }
+    if (ObjectFields* own = cls.getFieldList()) {
+        own->setName(name);
+        return getCreateTableSql(*own);
+    }
+    return {};
+}
+
+void OdbcSchemaBuilder::createClassTable(codemodel::ClassC& cls)
+{
+    requireDatabase();
+    const String text = getClassCreateTableSql(cls);
+    if (!text.isEmpty())
+        executeStatement(text);
+}
+
+void OdbcSchemaBuilder::addClassTables(codemodel::ObjectBlock& block)
+{
+    const Ref<VectorObject> children = block.getChildren();
+    for (int i = 0; children && i < children->size(); ++i) {
+        auto* cls = asKindOf<codemodel::ClassC>(children->get(i));
+        if (cls && !cls->isDeclarationOnly())
+            createClassTable(*cls);
+    }
+}
 
 void OdbcSchemaBuilder::createTables(Object* object)
 {
@@ -41,7 +180,11 @@ void OdbcSchemaBuilder::createTables(Object* object)
     if (!database)
         return;
     setDatabase(database.get());
-    if (auto* fields = dynamic_cast<ObjectFields*>(object))
+    if (auto* cls = asKindOf<codemodel::ClassC>(object))
+        createClassTable(*cls);
+    else if (auto* block = asKindOf<codemodel::ObjectBlock>(object))
+        addClassTables(*block);
+    else if (auto* fields = dynamic_cast<ObjectFields*>(object))
         createTable(*fields);
     else if (object)
         createTable(object->getClass()->getFields());

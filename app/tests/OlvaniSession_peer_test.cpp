@@ -2111,5 +2111,41 @@ TEST_F(OlvaniSession, BrowsesTheTablesOfTheTestDatabase)
     EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/odbc-table-rows.png"));
 }
 
+// "Convert To Table" on a parsed class creates its table on TestDatabase from the field
+// declarations of its declaration method; the "ODBC" tab then shows the table's columns.
+TEST_F(OlvaniSession, ConvertsAParsedClassToATable)
+{
+    const std::string driver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
+    const std::string database = m_work.path("odbc/TestDatabase.sqlite").str();
+    m_work.write("odbc/odbcinst.ini", "[SQLite3]\nDescription=SQLite3 ODBC Driver\nDriver=" + driver + "\n");
+    m_work.write("odbc/odbc.ini", "[TestDatabase]\nDriver=" + driver + "\nDatabase=" + database + "\n");
+    m_data.write("src/customer.cpp", "class Customer {\npublic:\n"
+                                     "    void Declare_Data_Object(ObjectFields* f)\n    {\n"
+                                     "        Integer_Field(f, m_id);\n        PRIMARY_KEY;\n"
+                                     "        String_Field(f, m_strName, 64);\n        NOT_NULL;\n"
+                                     "        Double_Field(f, m_balance);\n"
+                                     "        Timestamp_Field(f, m_created);\n"
+                                     "        VECTOR_FIELD(f, m_orders, Order);\n        UNIQUE(m_created);\n"
+                                     "    }\n};\n");
+    const std::string data = m_data.path().str();
+    const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
+    const std::string src = root + " > src";
+    const Session session = run(
+        "select $/; folder " + data + "; 1410; 2201; " + root + "; 1412; " + src + "; 1013; " + src +
+            " > customer.cpp > class Customer; popup Convert To Table; pane ODBC; "
+            "select Data Sources > TestDatabase > Customer > m_strName VARCHAR(64) NOT NULL; pause; 57665",
+        {"odbc-convert-to-table.png"}, {},
+        {{"ODBCSYSINI", m_work.path("odbc").str()}, {"ODBCINI", m_work.path("odbc/odbc.ini").str()}});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 2u) << session.transcript();
+    EXPECT_EQ(session.chunks[0].last("selected"), "ObjectString m_strName VARCHAR(64) NOT NULL")
+        << session.transcript();
+    EXPECT_EQ(
+        olv::testing::runPeer({"sqlite3", database, ".schema"}).out,
+        "CREATE TABLE IF NOT EXISTS \"Customer\" (\n\"m_id\" integer PRIMARY KEY,\n"
+        "\"m_strName\" varchar(64) NOT NULL,\n\"m_balance\" numeric,\n\"m_created\" timestamp UNIQUE\n);\n");
+    EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/odbc-convert-to-table.png"));
+}
+
 } // namespace
 } // namespace olv::app

@@ -117,6 +117,25 @@ TEST_P(OdbcSchemaPeer, HostileNamesStayNames)
 INSTANTIATE_TEST_SUITE_P(Drivers, OdbcSchemaPeer, ::testing::Values("SQLite", "PostgreSQL"),
                          [](const auto& info) { return std::string(info.param); });
 
+// A type the driver does not list (SQLite has no NUMERIC row) is written with its standard
+// name, size and scale.
+TEST(OdbcSchemaBuilderSqlite, UnlistedTypesKeepTheirStandardName)
+{
+    OdbcTestConfig::get();
+    auto database = make<OdbcDatabase>();
+    ASSERT_TRUE(
+        database->openEx(String(OdbcTestConfig::get().sqliteConnect("unlisted")), OdbcDatabase::kNoPrompt));
+    OdbcSchemaBuilder builder;
+    builder.setDatabase(database.get());
+    ASSERT_EQ(builder.getDatabase(), database.get());
+    auto fields = make<ObjectFields>(String("money"));
+    auto amount = make<OdbcFieldInfo>(String("amount"));
+    amount->setType(2, 12, 2);
+    fields->addField(amount);
+    EXPECT_EQ(builder.getCreateTableSql(*fields).str(),
+              "CREATE TABLE \"money\" (\n\"amount\" NUMERIC(12, 2)\n)");
+}
+
 // Without a database there is nothing to look types up in: a clear error, not a crash.
 TEST(OdbcSchemaBuilder, NeedsADatabase)
 {

@@ -3,9 +3,11 @@
 #include "database/OdbcDataSource.h"
 #include "database/OdbcException.h"
 #include "database/OdbcQueryResult.h"
+#include "database/OdbcSchemaBuilder.h"
 #include "database/ui/DlgOdbcLogin.h"
 #include "database/ui/OdbcResultViewer.h"
 
+#include "app/actions/ui/DataObjectUI.h"
 #include "app/actions/ui/ObjectActions.h"
 #include "app/actions/ui/ObjectUI.h"
 
@@ -237,6 +239,14 @@ void registerOdbcObjectUI(app::ObjectActions* actions)
     static OdbcDriverUI driver;
     static OdbcDataSourceUI source;
     static OdbcTableUI table;
+    // "Convert To Table" on objects and parsed classes creates their tables on TestDatabase.
+    app::setCreateTablesHandler([](Object* object) {
+        try {
+            OdbcSchemaBuilder().createTables(object);
+        } catch (const OdbcException& failure) {
+            failure.showErrorMessage();
+        }
+    });
     if (!actions)
         return;
     actions->registerObjectUI(&OdbcDataSources::staticClass(), &sources);
