@@ -1,5 +1,6 @@
 #include "database/DatabaseClasses.h"
 
+#include "database/ArchivedTable.h"
 #include "database/OdbcDataSource.h"
 #include "database/OdbcException.h"
 #include "database/OdbcFieldInfo.h"
@@ -35,6 +36,7 @@ void registerDatabaseClasses()
     registerClass<OdbcResultRow>();
     registerClass<OdbcQueryResult>();
     registerClass<OdbcTable>();
+    registerArchivedTableClasses();
 }
 
 } // namespace olv::database
