@@ -8,6 +8,9 @@
 // through a record set with every value turned to text, on SQLite beside `isql -b -d,` and
 // `sqlite3`, and on a PostgreSQL server of the benchmark's own (pg-server.sh, packages
 // postgresql-15 and odbc-postgresql) beside `isql` and `psql -At`: the clients' CPU time.
+//
+// Catalog: getTableDef of every table of a 200-table database (keys, an index and a foreign
+// key each) beside `sqlite3 .schema` and `psql -c '\d+'` of the same database.
 #include "bench/BenchRatios.h"
 #include "bench/BenchTool.h"
 #include "database/DatabaseClasses.h"
@@ -34,6 +37,7 @@ const char* const kSqliteDriver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc
 const char* const kPostgresDriver = "/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so";
 const char* const kPsql = "/usr/lib/postgresql/15/bin/psql";
 constexpr int kReadRows = 1000000;
+constexpr int kCatalogTables = 200;
 
 struct Inserts {
     bench::ScratchDir dir;
@@ -81,6 +85,7 @@ Inserts& inserts()
 // The table read, on SQLite and on a server of the benchmark's own, made once.
 struct Reads {
     std::string sqlite = (inserts().dir.path() / "read.sqlite").string();
+    std::string catalog = (inserts().dir.path() / "catalog.sqlite").string();
     std::string pgFolder;
     int pgPort = 0;
 
@@ -103,9 +108,22 @@ struct Reads {
                         "timestamp '2023-11-14 22:13:20' + i * interval '1 second' "
                         "FROM generate_series(1, " +
                             std::to_string(kReadRows) + ") i"});
+        std::string ddl;
+        for (int i = 0; i < kCatalogTables; ++i) {
+            const std::string t = "c" + std::to_string(i);
+            ddl += "CREATE TABLE " + t +
+                   " (id integer PRIMARY KEY, name varchar(40) NOT NULL, code varchar(8) UNIQUE, " +
+                   "amount numeric(12,2), up integer" +
+                   (i > 0 ? " REFERENCES c" + std::to_string(i - 1) + "(id)" : "") + "); CREATE INDEX " + t +
+                   "_name ON " + t + " (name);";
+        }
+        bench::runTool({"sqlite3", catalog, ddl});
+        if (pgPort > 0)
+            psql({"-c", ddl});
         const std::string folder = inserts().dir.path().string();
         std::ofstream(folder + "/odbc.ini", std::ios::app)
             << "[BenchRead]\nDriver=" << kSqliteDriver << "\nDatabase=" << sqlite << "\n"
+            << "[BenchCatalog]\nDriver=" << kSqliteDriver << "\nDatabase=" << catalog << "\n"
             << "[BenchPg]\nDriver=" << kPostgresDriver << "\nServername=127.0.0.1\nPort=" << pgPort
             << "\nDatabase=olvtest\nUseDeclareFetch=1\nFetch=10000\n";
     }
@@ -153,6 +171,21 @@ void oursRead(benchmark::State& state, const std::string& connect)
     }
     benchmark::DoNotOptimize(characters);
     state.counters["rows"] = kReadRows;
+}
+
+void oursCatalog(benchmark::State& state, const std::string& connect)
+{
+    int columns = 0;
+    for (auto _ : state) {
+        auto db = make<database::OdbcDatabase>();
+        db->openEx(connect, database::OdbcDatabase::kNoPrompt);
+        for (int i = 0; i < kCatalogTables; ++i)
+            columns += db->getTableDef(String("c" + std::to_string(i)))->getFieldCount();
+        db->close();
+    }
+    if (columns != 5 * kCatalogTables * static_cast<int>(state.iterations()))
+        state.SkipWithError("a table definition lacks columns");
+    state.counters["tables"] = kCatalogTables;
 }
 
 // A peer's command with its standard input from a file.
@@ -230,6 +263,10 @@ int main(int argc, char** argv)
         return withInput({"isql", "-b", "-d,", "BenchPg", "olvtest", "olvtest-secret"}, select);
     });
     peerRead("PsqlRead", [] { return reads().psqlArguments({"-At", "-c", "SELECT * FROM r"}); });
+    read("OursCatalogSqlite", [](benchmark::State& s) { oursCatalog(s, "DSN=BenchCatalog"); });
+    peerRead("Sqlite3Schema", [] { return std::vector<std::string>{"sqlite3", reads().catalog, ".schema"}; });
+    read("OursCatalogPg", [](benchmark::State& s) { oursCatalog(s, reads().pgConnect()); });
+    peerRead("PsqlDescribe", [] { return reads().psqlArguments({"-c", "\\d+"}); });
     reads();
     return bench::runWithRatios(argc, argv,
                                 {{"OursInserts", "IsqlInserts"},
@@ -237,5 +274,7 @@ int main(int argc, char** argv)
                                  {"OursReadSqlite", "IsqlReadSqlite"},
                                  {"OursReadSqlite", "Sqlite3Read"},
                                  {"OursReadPg", "IsqlReadPg"},
-                                 {"OursReadPg", "PsqlRead"}});
+                                 {"OursReadPg", "PsqlRead"},
+                                 {"OursCatalogSqlite", "Sqlite3Schema"},
+                                 {"OursCatalogPg", "PsqlDescribe"}});
 }

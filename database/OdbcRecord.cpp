@@ -81,7 +81,9 @@ void OdbcRecord::setFields(ObjectFields* fields)
     m_fields = fields;
     m_size = -1;
     const int size = getRecordSize();
-    m_data = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(size));
+    // Not zeroed: a catalog result has many text columns of the largest size, and the driver
+    // writes each value (with its length) before it is read.
+    m_data = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(size));
     if (m_lengths.empty())
         m_lengths.assign(static_cast<std::size_t>(getColumnCount()) + 1, 0);
 }

@@ -9,6 +9,8 @@
 #include "codemodel/Expressions.h"
 #include "codemodel/Identifiers.h"
 
+#include "platform/runtime/Values.h"
+
 #include <sqlext.h>
 
 namespace olv::database {
