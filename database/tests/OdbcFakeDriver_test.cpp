@@ -36,21 +36,21 @@ OdbcException failureOf(OdbcDatabase& database)
 }
 
 // The driver manager copies a failed call's records in time that grows with their square (six
-// seconds for 10,000): under the sanitizers, whose allocator makes that five times longer, a
-// thousand show the same bound.
+// CPU seconds for 10,000, which pass the same way): 2,000, and a thousand under the sanitizers
+// whose allocator is five times slower, show the same bound at a fraction of the cost.
 constexpr const char* kFlood =
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
     "Diagnostics=1000";
 #else
-    "Diagnostics=10000";
+    "Diagnostics=2000";
 #endif
 #else
-    "Diagnostics=10000";
+    "Diagnostics=2000";
 #endif
 
 // The driver manager hands an ODBC 2 application the ODBC 2 state of 42000.
-TEST(OdbcFakeDriver, TenThousandRecordsAreCutAtAHundred)
+TEST(OdbcFakeDriver, FloodsOfRecordsAreCutAtAHundred)
 {
     const Ref<OdbcDatabase> database = openFake(kFlood);
     const OdbcException e = failureOf(*database);
