@@ -2041,20 +2041,28 @@ TEST_F(OlvaniSession, ReadsACompoundFileWhoseChainsShareSectors)
     EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/stg-shared.png"));
 }
 
+// The ODBC configuration of a session: the SQLite driver and "TestDatabase" on a file of the
+// work folder (the file `database`); answers the environment that points the program at it.
+std::vector<std::pair<std::string, std::string>> odbcConfig(TempDir& work, std::string* database = nullptr)
+{
+    const std::string driver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
+    const std::string file = work.path("odbc/TestDatabase.sqlite").str();
+    work.write("odbc/odbcinst.ini", "[SQLite3]\nDescription=SQLite3 ODBC Driver\nDriver=" + driver + "\n");
+    work.write("odbc/odbc.ini", "[TestDatabase]\nDescription=Olvani Vantrel test database\nDriver=" + driver +
+                                    "\nDatabase=" + file + "\n");
+    if (database)
+        *database = file;
+    return {{"ODBCSYSINI", work.path("odbc").str()}, {"ODBCINI", work.path("odbc/odbc.ini").str()}};
+}
+
 // The "ODBC" tab lists the user's data sources, among them "TestDatabase" as scripts/setup adds
 // it (a SQLite file), which opens to what its driver reports.
 TEST_F(OlvaniSession, ListsAndOpensTheTestDatabaseOnTheOdbcTab)
 {
-    const std::string driver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
-    m_work.write("odbc/odbcinst.ini", "[SQLite3]\nDescription=SQLite3 ODBC Driver\nDriver=" + driver + "\n");
-    m_work.write("odbc/odbc.ini",
-                 "[TestDatabase]\nDescription=Olvani Vantrel test database\nDriver=" + driver +
-                     "\nDatabase=" + m_work.path("odbc/TestDatabase.sqlite").str() + "\n");
-    const Session session =
-        run("pane ODBC; select Data Sources > TestDatabase; pause; "
-            "select Data Sources > TestDatabase > DBMS = SQLite; pause; 57665",
-            {"odbc-session-1-sources.png", "odbc-session-2-opened.png"}, {},
-            {{"ODBCSYSINI", m_work.path("odbc").str()}, {"ODBCINI", m_work.path("odbc/odbc.ini").str()}});
+    const auto env = odbcConfig(m_work);
+    const Session session = run("pane ODBC; select Data Sources > TestDatabase; pause; "
+                                "select Data Sources > TestDatabase > DBMS = SQLite; pause; 57665",
+                                {"odbc-session-1-sources.png", "odbc-session-2-opened.png"}, {}, env);
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
     ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
     EXPECT_EQ(session.chunks[0].last("selected"), "OdbcDataSource TestDatabase") << session.transcript();
@@ -2066,19 +2074,15 @@ TEST_F(OlvaniSession, ListsAndOpensTheTestDatabaseOnTheOdbcTab)
 // rows in a grid, one column per result column.
 TEST_F(OlvaniSession, RunsAQueryOnTheTestDatabase)
 {
-    const std::string driver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
-    const std::string database = m_work.path("odbc/TestDatabase.sqlite").str();
-    m_work.write("odbc/odbcinst.ini", "[SQLite3]\nDescription=SQLite3 ODBC Driver\nDriver=" + driver + "\n");
-    m_work.write("odbc/odbc.ini", "[TestDatabase]\nDriver=" + driver + "\nDatabase=" + database + "\n");
+    std::string database;
+    const auto env = odbcConfig(m_work, &database);
     olv::testing::runPeer({"sqlite3", database,
                            "CREATE TABLE t (id integer, name varchar(20), price numeric(8,2));"
                            "INSERT INTO t VALUES (1, 'bolt', 0.25), (2, 'nut \"M8\"', 1.5);"});
-    const Session session =
-        run("pane ODBC; select Data Sources > TestDatabase > DBMS = SQLite; "
-            "select Data Sources > TestDatabase; form 3=SELECT * FROM t; popup Query...; "
-            "pause; 57665",
-            {"odbc-query.png"}, {},
-            {{"ODBCSYSINI", m_work.path("odbc").str()}, {"ODBCINI", m_work.path("odbc/odbc.ini").str()}});
+    const Session session = run("pane ODBC; select Data Sources > TestDatabase > DBMS = SQLite; "
+                                "select Data Sources > TestDatabase; form 3=SELECT * FROM t; popup Query...; "
+                                "pause; 57665",
+                                {"odbc-query.png"}, {}, env);
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
     ASSERT_EQ(session.chunks.size(), 2u) << session.transcript();
     EXPECT_EQ(session.chunks[0].last("selected"), "OdbcDataSource TestDatabase") << session.transcript();
@@ -2089,10 +2093,8 @@ TEST_F(OlvaniSession, RunsAQueryOnTheTestDatabase)
 // and references, and its "Open" shows its rows.
 TEST_F(OlvaniSession, BrowsesTheTablesOfTheTestDatabase)
 {
-    const std::string driver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
-    const std::string database = m_work.path("odbc/TestDatabase.sqlite").str();
-    m_work.write("odbc/odbcinst.ini", "[SQLite3]\nDescription=SQLite3 ODBC Driver\nDriver=" + driver + "\n");
-    m_work.write("odbc/odbc.ini", "[TestDatabase]\nDriver=" + driver + "\nDatabase=" + database + "\n");
+    std::string database;
+    const auto env = odbcConfig(m_work, &database);
     olv::testing::runPeer({"sqlite3", database,
                            "CREATE TABLE part (id integer PRIMARY KEY, name varchar(20) NOT NULL UNIQUE);"
                            "CREATE TABLE stock (bin integer NOT NULL, part integer REFERENCES part(id));"
@@ -2101,8 +2103,7 @@ TEST_F(OlvaniSession, BrowsesTheTablesOfTheTestDatabase)
     const Session session =
         run("pane ODBC; select Data Sources > TestDatabase > stock > part INTEGER REFERENCES part(id); "
             "pause; select Data Sources > TestDatabase > part; popup Open; pause; 57665",
-            {"odbc-table-columns.png", "odbc-table-rows.png"}, {},
-            {{"ODBCSYSINI", m_work.path("odbc").str()}, {"ODBCINI", m_work.path("odbc/odbc.ini").str()}});
+            {"odbc-table-columns.png", "odbc-table-rows.png"}, {}, env);
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
     ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
     EXPECT_EQ(session.chunks[0].last("selected"), "ObjectString part INTEGER REFERENCES part(id)")
@@ -2115,10 +2116,8 @@ TEST_F(OlvaniSession, BrowsesTheTablesOfTheTestDatabase)
 // declarations of its declaration method; the "ODBC" tab then shows the table's columns.
 TEST_F(OlvaniSession, ConvertsAParsedClassToATable)
 {
-    const std::string driver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
-    const std::string database = m_work.path("odbc/TestDatabase.sqlite").str();
-    m_work.write("odbc/odbcinst.ini", "[SQLite3]\nDescription=SQLite3 ODBC Driver\nDriver=" + driver + "\n");
-    m_work.write("odbc/odbc.ini", "[TestDatabase]\nDriver=" + driver + "\nDatabase=" + database + "\n");
+    std::string database;
+    const auto env = odbcConfig(m_work, &database);
     m_data.write("src/customer.cpp", "class Customer {\npublic:\n"
                                      "    void Declare_Data_Object(ObjectFields* f)\n    {\n"
                                      "        Integer_Field(f, m_id);\n        PRIMARY_KEY;\n"
@@ -2134,8 +2133,7 @@ TEST_F(OlvaniSession, ConvertsAParsedClassToATable)
         "select $/; folder " + data + "; 1410; 2201; " + root + "; 1412; " + src + "; 1013; " + src +
             " > customer.cpp > class Customer; popup Convert To Table; pane ODBC; "
             "select Data Sources > TestDatabase > Customer > m_strName VARCHAR(64) NOT NULL; pause; 57665",
-        {"odbc-convert-to-table.png"}, {},
-        {{"ODBCSYSINI", m_work.path("odbc").str()}, {"ODBCINI", m_work.path("odbc/odbc.ini").str()}});
+        {"odbc-convert-to-table.png"}, {}, env);
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
     ASSERT_EQ(session.chunks.size(), 2u) << session.transcript();
     EXPECT_EQ(session.chunks[0].last("selected"), "ObjectString m_strName VARCHAR(64) NOT NULL")
