@@ -63,7 +63,8 @@ TEST_F(ArchivedTableTest, TablesReadBackWithTheirOwnRows)
     EXPECT_EQ(three->getFields()->getName(), "parts");
     EXPECT_EQ(three->getRow(2)->toString(), "3, parts 3");
     ASSERT_EQ(three->getChildren()->size(), 4);
-    auto* property = three->getRow(0)->getProperties()->getAs<ObjectPropString>(1);
+    const Ref<VectorObject> properties = three->getRow(0)->getProperties();
+    auto* property = properties->getAs<ObjectPropString>(1);
     EXPECT_EQ(property->getValue(), "parts 1");
 
     auto tables = make<ArchivedTables>();
