@@ -113,6 +113,37 @@ TEST_P(OdbcCatalogPeer, OpenTableQuotesItsName)
     EXPECT_EQ(m_database->getTableDef(String(name))->getFieldCount(), 1);
 }
 
+// Where a driver cannot report foreign keys, the relationship table gives the references: rows
+// of this table by its exact name only.
+TEST(OdbcCatalogSqlite, RelationshipRowsOfTheTableGiveItsReferences)
+{
+    OdbcTestConfig::get();
+    auto database = make<OdbcDatabase>();
+    ASSERT_TRUE(database->openEx(String(OdbcTestConfig::get().sqliteConnect(testing::uniqueName("msys"))),
+                                 OdbcDatabase::kNoPrompt));
+    database->executeSql("CREATE TABLE Orders (Id integer, Customer integer, Clerk integer)");
+    database->executeSql("CREATE INDEX Orders_Id ON Orders (Id ASC)");
+    database->executeSql(
+        "CREATE TABLE MSysRelationships (szObject varchar(64), szColumn varchar(64), "
+        "szReferencedObject varchar(64), szReferencedColumn varchar(64), szRelationship varchar(64))");
+    database->executeSql(
+        "INSERT INTO MSysRelationships VALUES ('Orders', 'Customer', 'Customers', 'Id', 'r1')");
+    database->executeSql("INSERT INTO MSysRelationships VALUES ('orders', 'Clerk', 'Clerks', 'Id', 'r2')");
+    OdbcTableDefReader reader;
+    reader.readColumns("Orders", *database->getColumns("Orders"));
+    reader.readStatistics(*database->getStatistics("Orders"));
+    reader.readRelationships(
+        *database->openTable("MSysRelationships", OdbcRecordset::kForwardOnly, OdbcRecordset::kReadOnly));
+    const ObjectFields& fields = *reader.getFields();
+    EXPECT_EQ(describe(*fields.findField("Customer")), "Customer 4  -> Customers(Id)");
+    EXPECT_EQ(describe(*fields.findField("Clerk")), "Clerk 4 ");
+    // The index: INDEX, not UNIQUE, ascending, with its name.
+    auto* id = static_cast<OdbcFieldInfo*>(fields.findField("Id"));
+    EXPECT_EQ(describe(*id), "Id 4 I");
+    EXPECT_TRUE(id->getFlags() & kFieldAscending);
+    EXPECT_EQ(id->getIndexName(), "Orders_Id");
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, OdbcCatalogPeer, ::testing::Values("SQLite", "PostgreSQL"),
                          [](const auto& info) { return std::string(info.param); });
 
