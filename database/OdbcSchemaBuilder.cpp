@@ -188,7 +188,7 @@ void OdbcSchemaBuilder::createTables(Object* object)
         addClassTables(*block);
     else if (auto* fields = dynamic_cast<ObjectFields*>(object))
         createTable(*fields);
-    else if (object)
+    else if (object && object->getClass()->getFields().getFieldCount() > 0)
         createTable(object->getClass()->getFields());
     m_database = nullptr;
     m_nativeTypes = nullptr;
