@@ -16,19 +16,7 @@ using testing::makePeer;
 using testing::OdbcTestConfig;
 using testing::Peer;
 
-class OdbcCatalogPeer : public ::testing::TestWithParam<const char*> {
-protected:
-    void SetUp() override
-    {
-        OdbcTestConfig::get();
-        m_peer = makePeer(GetParam());
-        m_database = make<OdbcDatabase>();
-        ASSERT_TRUE(m_database->openEx(m_peer->connect(), OdbcDatabase::kNoPrompt));
-    }
-    bool isSqlite() const { return m_peer->dbms() == "SQLite"; }
-    std::unique_ptr<Peer> m_peer;
-    Ref<OdbcDatabase> m_database;
-};
+class OdbcCatalogPeer : public testing::PeerDatabaseTest {};
 
 // A column of a definition as "name type flags [-> table(column)]", flags among N (not null),
 // P (primary key), U (unique), I (index).

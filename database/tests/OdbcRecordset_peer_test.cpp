@@ -87,16 +87,8 @@ void expectCell(Cell cell, const std::string& peer, const String& ours)
     }
 }
 
-class OdbcRecordsetPeer : public ::testing::TestWithParam<const char*> {
+class OdbcRecordsetPeer : public testing::PeerDatabaseTest {
 protected:
-    void SetUp() override
-    {
-        OdbcTestConfig::get();
-        m_peer = makePeer(GetParam());
-        m_database = make<OdbcDatabase>();
-        ASSERT_TRUE(m_database->openEx(m_peer->connect(), OdbcDatabase::kNoPrompt));
-    }
-    bool isSqlite() const { return m_peer->dbms() == "SQLite"; }
     Ref<OdbcRecordset> query(const std::string& sql, int openType = R::kForwardOnly)
     {
         auto rs = make<OdbcRecordset>(m_database.get());
@@ -105,8 +97,6 @@ protected:
         rs->open(sql);
         return rs;
     }
-    std::unique_ptr<Peer> m_peer;
-    Ref<OdbcDatabase> m_database;
 };
 
 TEST_P(OdbcRecordsetPeer, EveryStandardTypeReadsBackAsThePeerPrintsIt)

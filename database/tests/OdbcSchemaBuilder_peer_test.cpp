@@ -16,19 +16,13 @@ using ::testing::Not;
 using testing::OdbcTestConfig;
 using testing::Peer;
 
-class OdbcSchemaPeer : public ::testing::TestWithParam<const char*> {
+class OdbcSchemaPeer : public testing::PeerDatabaseTest {
 protected:
     void SetUp() override
     {
-        OdbcTestConfig::get();
-        m_peer = makePeer(GetParam());
-        m_database = make<OdbcDatabase>();
-        ASSERT_TRUE(m_database->openEx(m_peer->connect(), OdbcDatabase::kNoPrompt));
+        PeerDatabaseTest::SetUp();
         m_builder.setDatabase(m_database.get());
     }
-    bool isSqlite() const { return m_peer->dbms() == "SQLite"; }
-    std::unique_ptr<Peer> m_peer;
-    Ref<OdbcDatabase> m_database;
     OdbcSchemaBuilder m_builder;
 };
 

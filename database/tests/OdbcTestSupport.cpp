@@ -228,4 +228,12 @@ std::unique_ptr<Peer> makePeer(const std::string& name)
     return std::make_unique<PostgresPeer>();
 }
 
+void PeerDatabaseTest::SetUp()
+{
+    OdbcTestConfig::get();
+    m_peer = makePeer(GetParam());
+    m_database = make<OdbcDatabase>();
+    ASSERT_TRUE(m_database->openEx(String(m_peer->connect()), OdbcDatabase::kNoPrompt));
+}
+
 } // namespace olv::database::testing

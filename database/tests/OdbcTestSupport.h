@@ -3,7 +3,11 @@
 // string table, a trace collector, and PostgreSQL servers of the tests' own (pg-server.sh).
 #pragma once
 
+#include "database/OdbcDatabase.h"
+
 #include "platform/runtime/String.h"
+
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
@@ -96,5 +100,14 @@ public:
 
 // "SQLite" (a new database file in the configuration folder) or "PostgreSQL" (the fixture's).
 std::unique_ptr<Peer> makePeer(const std::string& name);
+
+// A test run on each driver (its parameter names the peer): the peer and a database open on it.
+class PeerDatabaseTest : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override;
+    bool isSqlite() const { return m_peer->dbms() == "SQLite"; }
+    std::unique_ptr<Peer> m_peer;
+    Ref<OdbcDatabase> m_database;
+};
 
 } // namespace olv::database::testing
