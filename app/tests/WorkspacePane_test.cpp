@@ -24,7 +24,7 @@ struct TabRow {
 const TabRow kTabs[] = {
     {"Workspace", 17, nullptr},
     {"Files", 15, nullptr},
-    {"ODBC", 61, "ODBC data-source browser"},
+    {"ODBC", 61, nullptr},
     {"Registry", 70, "no Windows registry"},
     {"Win32", 18, "no Win32 window list"},
     {"Settings", 118, nullptr},
@@ -55,9 +55,10 @@ TEST_F(WorkspacePane, TabsStandInOrderWithImagesAndLabelledPlaceholders)
     EXPECT_TRUE(pane->getWorkspaceBrowser()->isKindOf("FileSetBrowser"));
     EXPECT_TRUE(holderOf(sheet->getTabComponent(1))->isKindOf("FileSetBrowser"));
     EXPECT_TRUE(findInterface<IObjectViewer>(holderOf(sheet->getTabComponent(1)).get())->getObject());
+    EXPECT_TRUE(holderOf(sheet->getTabComponent(2))->isKindOf("OdbcDataSourceBrowser"));
     EXPECT_TRUE(holderOf(sheet->getTabComponent(5))->isKindOf("SettingsViewer"));
     // The tabs Linux cannot fill have no class to make them by.
-    for (const char* name : {"OdbcDataSourceBrowser", "RegistryViewer", "WindowsViewer", "ProcessViewer"})
+    for (const char* name : {"RegistryViewer", "WindowsViewer", "ProcessViewer"})
         EXPECT_FALSE(globalRuntime().findClass(name)) << name;
 
     // The pane answers for the tab sheet, and keeps an ObjectActions of its own.

@@ -36,6 +36,9 @@
 #include "codemodel/ui/CodeBrowserUI.h"
 #include "codemodel/ui/CodeModelUI.h"
 #include "cparser/CParserClasses.h"
+#include "database/DatabaseClasses.h"
+#include "database/ui/OdbcDataSourceBrowser.h"
+#include "database/ui/OdbcObjectUI.h"
 #include "javaclass/JavaClassClasses.h"
 #include "javaclass/ui/JavaInstructionObjectUI.h"
 #include "languages/vb/VBClasses.h"
@@ -103,6 +106,7 @@ void registerActionProviders()
     build::registerBuildClasses();
     languages::registerVBClasses();
     languages::registerStructureLanguageClasses();
+    database::registerDatabaseClasses();
     registerClass<HarboApp>();
 
     // The per-class handlers, with the process-wide ObjectActions.
@@ -129,6 +133,7 @@ void registerActionProviders()
     build::registerBuildItemUIs(actions);
     build::registerJavaItemUIs(actions);
     build::registerDebuggerItemUIs(actions);
+    database::registerOdbcObjectUI(actions);
 
     // The viewers, with the process-wide viewer registry.
     registerDocViewerRegistryClasses();
@@ -143,6 +148,7 @@ void registerActionProviders()
     workspace::FileSetTreeViewer::registerClass();
     workspace::CppJavaTreeViewer::registerClass();
     workspace::FileSetBrowser::registerClass();
+    database::OdbcDataSourceBrowser::registerClass();
     workspace::registerFileSetTableViewer(nullptr);
     workspace::registerFileSetViewer(viewers);
     workspace::registerDataFileViewer(viewers);

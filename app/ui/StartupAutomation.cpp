@@ -76,16 +76,23 @@ std::string classNameOf(Object* object)
     return object->getClass()->getClassName().str();
 }
 
-// The tree of the workspace browser: the visible tree control of a file-set tree viewer.
-ui::JTreeControl* workspaceTree(QWidget* window)
+// The tree the select steps walk: the visible tree control of a file-set tree viewer (the
+// workspace browser's), else, while the workspace pane shows a tab whose page is another tree
+// viewer (the "ODBC" tab), that tab's tree.
+ui::JTreeControl* workspaceTree(QWidget* window, QWidget* pane)
 {
+    ui::JTreeControl* paneTree = nullptr;
     for (QTreeView* view : window->findChildren<QTreeView*>()) {
         auto* control = dynamic_cast<ui::JTreeControl*>(ui::JComponent::fromWidget(view));
         Object* owner = control ? control->getControllingObject() : nullptr;
-        if (view->isVisible() && owner && owner->isKindOf("FileSetTreeViewer"))
+        if (!view->isVisible() || !owner)
+            continue;
+        if (owner->isKindOf("FileSetTreeViewer"))
             return control;
+        if (!paneTree && pane && pane->isAncestorOf(view) && owner->isKindOf("ObjectTreeViewer"))
+            paneTree = control;
     }
-    return nullptr;
+    return paneTree;
 }
 
 // The component beside the tree: pane (0, 1) of the splitter whose first pane holds it.
@@ -604,6 +611,13 @@ private:
         m_previews.push_back(std::move(preview));
     }
 
+    // The workspace pane's widget, or none.
+    QWidget* paneWidget() const
+    {
+        const Ref<ui::Component> pane = ui::componentOf(m_application.getWorkspacePane());
+        return pane ? pane->getWidget() : nullptr;
+    }
+
     // Shows the workspace pane's tab of that caption, as a click on it does; the select steps
     // after it work in that tab's tree.
     void showPane(const String& caption)
@@ -628,7 +642,7 @@ private:
     void select(const std::vector<String>& path)
     {
         QWidget* window = mainWindow();
-        ui::JTreeControl* tree = window ? workspaceTree(window) : nullptr;
+        ui::JTreeControl* tree = window ? workspaceTree(window, paneWidget()) : nullptr;
         if (!tree)
             throw IllegalStateException("no workspace tree is shown");
         QAbstractItemModel* model = tree->model();
@@ -663,7 +677,7 @@ private:
     ui::JTabSheet* tabSheet() const
     {
         QWidget* window = mainWindow();
-        ui::JTreeControl* tree = window ? workspaceTree(window) : nullptr;
+        ui::JTreeControl* tree = window ? workspaceTree(window, paneWidget()) : nullptr;
         return tree ? tabSheetOf(viewBeside(*tree)) : nullptr;
     }
 
@@ -853,7 +867,7 @@ private:
     {
         Observed out;
         QWidget* window = mainWindow();
-        if (ui::JTreeControl* tree = window ? workspaceTree(window) : nullptr) {
+        if (ui::JTreeControl* tree = window ? workspaceTree(window, paneWidget()) : nullptr) {
             out.selected = describeSelection(tree->getSelectedObject());
             out.view = describeView(viewBeside(*tree));
             if (ui::JTabSheet* sheet = tabSheetOf(viewBeside(*tree))) {
