@@ -14,6 +14,7 @@
 #include "codemodel/Formater.h"
 #include "executables/ExecutableParseAction.h"
 #include "javaclass/JavaClassClasses.h"
+#include "parsing/HtmlTokenizer.h"
 #include "parsing/ParsingClasses.h"
 #include "rcs/ui/ArchiveConversionActions.h"
 #include "resources/ParserBmp.h"
@@ -117,6 +118,7 @@ constexpr Step kSteps[] = {
     //    the byte-format reader bases.
     [](RecordingRegistry*) {
         parsing::registerParsingClasses();
+        parsing::registerTokenizeHTML();
         codemodel::registerCodeModel();
         binformats::registerParserBinaryClasses();
         registerFileActionClasses();
