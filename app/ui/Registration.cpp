@@ -34,6 +34,8 @@
 #include "cparser/CParserClasses.h"
 #include "javaclass/JavaClassClasses.h"
 #include "javaclass/ui/JavaInstructionObjectUI.h"
+#include "languages/XmlClasses.h"
+#include "languages/ui/XmlObjectUI.h"
 #include "native/NativeClasses.h"
 #include "native/ui/PEModelObjectUI.h"
 #include "net/NetClasses.h"
@@ -92,6 +94,7 @@ void registerActionProviders()
     parsing::registerParsingClasses();
     codemodel::registerCodeModel();
     cparser::registerParserClasses();
+    languages::registerXmlClasses();
     registerClass<HarboApp>();
 
     // The per-class handlers, with the process-wide ObjectActions.
@@ -113,6 +116,7 @@ void registerActionProviders()
     codemodel::registerTokenObjectActions(actions);
     codemodel::registerCodeModelActions(actions);
     native::registerPEModelObjectUI(actions);
+    languages::registerXmlObjectUI(actions);
     registerEditorOptionsObjectUI(actions);
 
     // The viewers, with the process-wide viewer registry.

@@ -1,0 +1,28 @@
+// The handler of the XML, DTD and HTML document tree: a node lists its attributes and its
+// children, with the icon of its kind. Registered for ObjectXml and BlockXml, it serves every
+// class of the model through the class chain.
+#pragma once
+
+#include "app/actions/ui/ObjectUI.h"
+
+namespace olv::app {
+class ObjectActions;
+}
+
+namespace olv::languages {
+
+class XmlObjectUI : public app::ObjectUI {
+public:
+    bool hasProperties(app::ActionContext& context) override;
+    Ref<VectorObject> getProperties(app::ActionContext& context) override;
+    bool hasChildren(app::ActionContext& context) override;
+    Ref<VectorObject> getChildren(app::ActionContext& context) override;
+    // Attribute lists and elements open and shut as folders; entities, attributes, element
+    // declarations and text have icons of their own.
+    int getIconIndex(app::ActionContext& context, int flags) override;
+};
+
+// Enters the one XmlObjectUI with `actions` for ObjectXml and BlockXml.
+void registerXmlObjectUI(app::ObjectActions* actions);
+
+} // namespace olv::languages
