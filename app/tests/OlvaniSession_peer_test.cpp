@@ -2000,5 +2000,38 @@ TEST_F(OlvaniSession, NamesAMinGWFunctionAndSavesItsFormattedC)
     EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-function-formatted-c.png"));
 }
 
+// An HTML page and an XML file open as their document trees on the "Objects" tab; after the
+// folder's "Parse" the elements are under the file's node of the workspace tree as well.
+TEST_F(OlvaniSession, OpensHtmlAndXmlFilesAsDocumentTrees)
+{
+    m_data.write("page.html", "<!DOCTYPE html>\n<html><head><title>Olvani</title></head>\n<body>\n"
+                              "<p>One<p>Two<br>three\n<ul><li>a<li>b</ul>\n</body></html>\n");
+    m_data.write("data.xml", "<?xml version=\"1.0\"?>\n<catalog xmlns:x=\"urn:x\">\n"
+                             "  <x:book id=\"b1\"><title>Tokens &amp; trees</title></x:book>\n"
+                             "  <!-- end -->\n</catalog>\n");
+    const std::string data = m_data.path().str();
+    const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
+    const Session session =
+        run("select $/; folder " + data + "; 1410; " + root + "; 1412; 1013; " + root +
+                " > page.html; tab Objects; pause; " + root + " > data.xml; tab Objects; pause; " + root +
+                " > data.xml > catalog; pause; 57665",
+            {"session-html-objects.png", "session-xml-objects.png", "session-xml-element.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 4u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines) {
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+            EXPECT_THAT(line, ::testing::Not(HasSubstr("Error : Action")));
+        }
+    EXPECT_EQ(session.chunks[0].last("selected"), "SourceFile " + data + "/page.html") << session.transcript();
+    EXPECT_THAT(session.chunks[0].last("view"), StartsWith("TabDataFileViewer"));
+    EXPECT_EQ(session.chunks[0].last("tab"), "Objects");
+    EXPECT_EQ(session.chunks[1].last("selected"), "SourceFile " + data + "/data.xml");
+    EXPECT_EQ(session.chunks[1].last("tab"), "Objects");
+    EXPECT_EQ(session.chunks[2].last("selected"), "XmlElement catalog") << session.transcript();
+    for (const char* screen : {"session-html-objects.png", "session-xml-objects.png", "session-xml-element.png"})
+        EXPECT_TRUE(std::filesystem::exists(std::string(OLV_SCREENS_DIR "/") + screen)) << screen;
+}
+
 } // namespace
 } // namespace olv::app
