@@ -612,7 +612,8 @@ Ref<Object> ParserXml::text()
     TokenParser& raw = *m_tokenReader;
     while (isBlank(raw.peekToken()))
         raw.nextToken();
-    std::vector<Token> tokens;
+    std::vector<Token>& tokens = m_text;
+    tokens.clear();
     std::size_t significant = 0;
     int afterSignificant = raw.getReadIndex();
     const bool inSubset = current() != nullptr && current() == m_subset;

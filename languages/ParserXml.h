@@ -93,7 +93,8 @@ private:
     Ref<XmlElement> m_closeTo;
     // The DOCTYPE whose internal subset is being read, which "]" ends.
     codemodel::ObjectBlock* m_subset = nullptr;
-    std::vector<int> m_words; // by name id: the word's id + 1, or 0 for none; -1 not looked up
+    std::vector<Token> m_text; // the text being read, kept for its storage
+    std::vector<int> m_words;  // by name id: the word's id + 1, or 0 for none; -1 not looked up
 };
 
 } // namespace olv::languages

@@ -49,13 +49,7 @@ void PropBlockXml::declareFields(ObjectFields& fields)
 
 void HtmlDocument::serialize(Archive& ar)
 {
-    ar.ioObject(m_d, "TokenDictionary");
-    DataObject::serialize(ar);
-    if (ar.IsStoring())
-        return;
-    // As a file block: without a held dictionary the handing on reaches every node.
-    const Ref<TokenDictionary> dictionary = std::move(m_d);
-    setParent(nullptr, dictionary.get());
+    serializeTreeTop(ar);
 }
 
 void HtmlDocument::declareFields(ObjectFields& fields)

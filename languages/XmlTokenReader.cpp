@@ -82,7 +82,8 @@ Token XmlTokenReader::nextToken()
 
 Token XmlTokenReader::readQuoted(Token quote)
 {
-    std::vector<Token> tokens{quote};
+    std::vector<Token>& tokens = m_groups->run;
+    tokens.assign(1, quote);
     for (Token t = m_raw ? m_raw->nextToken() : Token(); !t.isEmpty(); t = m_raw->nextToken()) {
         tokens.push_back(t);
         if (t == quote)
@@ -93,7 +94,8 @@ Token XmlTokenReader::readQuoted(Token quote)
 
 Token XmlTokenReader::readComment(Token opener)
 {
-    std::vector<Token> tokens{opener};
+    std::vector<Token>& tokens = m_groups->run;
+    tokens.assign(1, opener);
     for (Token t = m_raw ? m_raw->nextToken() : Token(); !t.isEmpty(); t = m_raw->nextToken()) {
         tokens.push_back(t);
         if (!t.isOperator(kHtmlDashDash))

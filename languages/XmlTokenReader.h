@@ -20,6 +20,8 @@ namespace olv::languages {
 // The groups a document's names and entity references made, by their tokens and type.
 struct XmlGroupIndex {
     std::unordered_map<std::string, Token> byKey;
+    // The tokens of the quoted string or comment being read, kept for their storage.
+    std::vector<Token> run;
 };
 
 class XmlTokenReader {

@@ -15,7 +15,6 @@
 #include "parsing/ParsingClasses.h"
 
 #include "platform/runtime/RuntimeClasses.h"
-#include "platform/runtime/Streams.h"
 
 #include <string>
 #include <string_view>
@@ -34,11 +33,11 @@ inline Ref<TokenizeObject> tokenizeMarkup(std::string_view text, int kind)
 {
     auto tokenizer = make<parsing::TokenizeHTML>();
     tokenizer->setFileKind(kind);
-    auto doc = make<TokenizeObject>();
-    auto in = make<MemoryInputStream>(std::vector<std::uint8_t>(text.begin(), text.end()));
-    if (doc->tokenizeFile(in.get(), tokenizer.get()) < 0)
-        return nullptr;
-    return doc;
+    tokenizer->setInput(text);
+    auto tokens = make<TokenArray>();
+    tokenizer->tokenize(*tokens);
+    tokenizer->clearInput();
+    return make<TokenizeObject>(Ref<TokenDictionary>(tokenizer->getDictionary()), tokens);
 }
 
 // The tree of a text of that file kind (19 HTML, 20 XML ...); throws as the parser does.
