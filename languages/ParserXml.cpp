@@ -22,11 +22,6 @@ constexpr std::size_t kMaxUnclosed = 1024;
 // An entity reference's name is this many tokens at most ("&#x2014;" is four with "&" and ";").
 constexpr int kMaxEntityTokens = 16;
 
-bool isBlank(Token t)
-{
-    return t.isWhiteSpace() || t.isNewline() || t.isLineContinuation();
-}
-
 // The HTML element names whose rules the parser applies, by their lower-case spelling.
 enum HtmlTag : int {
     kTagOther,
@@ -159,6 +154,8 @@ Ref<Object> ParserXml::parse()
         m_unclosed.clear();
         m_pendingEnds.clear();
         m_closeTo.reset();
+        m_entities.clear();
+        m_listNesting.clear();
         return document;
     } catch (...) {
         m_result.reset();
@@ -222,7 +219,7 @@ Ref<Object> ParserXml::nextObject()
         case kHtmlEndTagOpen: {
             // A "<" or "</" starts a tag only where a name follows at once; else it is text.
             int at = 0;
-            while (isBlank(m_tokenReader->peekAt(at)))
+            while (XmlTokenReader::isBlank(m_tokenReader->peekAt(at)))
                 ++at;
             if (!XmlTokenReader::isWord(m_tokenReader->peekAt(at + 1)))
                 break;
@@ -257,8 +254,32 @@ Ref<Object> ParserXml::nextObject()
     return text();
 }
 
+EntityDef* ParserXml::findEntity(Token name) const
+{
+    const auto it = m_entities.find(name.getWord());
+    return it == m_entities.end() ? nullptr : it->second;
+}
+
+void ParserXml::addEntity(EntityDef* entity)
+{
+    if (entity && !entity->getName().isEmpty())
+        m_entities.try_emplace(entity->getName().getWord(), entity);
+}
+
+int ParserXml::listNesting(EntityAttrListDef* list) const
+{
+    const auto it = m_listNesting.find(list);
+    return it == m_listNesting.end() ? 0 : it->second;
+}
+
+void ParserXml::setListNesting(EntityAttrListDef* list, int depth)
+{
+    m_listNesting[list] = depth;
+}
+
 void ParserXml::parseSubset(XmlElement* doctype)
 {
+    const int start = m_reader.getPosition();
     ObjectBlock* outer = m_subset;
     m_subset = doctype;
     struct Restore {
@@ -267,6 +288,15 @@ void ParserXml::parseSubset(XmlElement* doctype)
         ~Restore() { subset = outer; }
     } restore{m_subset, outer};
     parseBlock(doctype);
+    // The raw tokens from after the "[" to before the "]" that ended the subset.
+    int end = m_reader.getPosition();
+    const TokenArray* tokens = m_tokenReader->getTokens();
+    if (end > start && tokens && isCloseBracket(tokens->get(end - 1)))
+        --end;
+    if (tokens && end > start)
+        doctype->setSubset(m_dictionary->addTokenGroup(tokens->tokens().subspan(static_cast<std::size_t>(start),
+                                                                               static_cast<std::size_t>(end - start)),
+                                                       0));
 }
 
 Ref<XmlElement> ParserXml::addElement(std::uint8_t type, Token tag)
@@ -399,7 +429,7 @@ Token ParserXml::wholeTagName(Token name)
     // element a@b.c).
     std::vector<Token> parts{name};
     for (Token next = m_tokenReader->peekToken();
-         !next.isEmpty() && !isBlank(next) && !next.isOperator(kHtmlGreater) && !next.isOperator(kHtmlSlash);
+         !next.isEmpty() && !XmlTokenReader::isBlank(next) && !next.isOperator(kHtmlGreater) && !next.isOperator(kHtmlSlash);
          next = m_tokenReader->peekToken())
         parts.push_back(m_tokenReader->nextToken());
     return parts.size() == 1 ? name : m_reader.internGroup(parts, kGroupName);
@@ -610,7 +640,7 @@ Ref<Object> ParserXml::text()
 {
     setCurrentLine(m_reader.getLineCount());
     TokenParser& raw = *m_tokenReader;
-    while (isBlank(raw.peekToken()))
+    while (XmlTokenReader::isBlank(raw.peekToken()))
         raw.nextToken();
     std::vector<Token>& tokens = m_text;
     tokens.clear();
@@ -629,7 +659,7 @@ Ref<Object> ParserXml::text()
                 break;
         }
         raw.nextToken();
-        if (isBlank(t)) {
+        if (XmlTokenReader::isBlank(t)) {
             tokens.push_back(t);
             continue;
         }
@@ -673,7 +703,7 @@ void ParserXml::readRawText(XmlElement& element, bool script)
 {
     TokenParser& raw = *m_tokenReader;
     const int endWord = script ? kHtmlWordScript : kHtmlWordStyle;
-    while (isBlank(raw.peekToken()))
+    while (XmlTokenReader::isBlank(raw.peekToken()))
         raw.nextToken();
     std::vector<Token> tokens;
     std::size_t significant = 0;
@@ -684,7 +714,7 @@ void ParserXml::readRawText(XmlElement& element, bool script)
             break;
         raw.nextToken();
         tokens.push_back(t);
-        if (!isBlank(t))
+        if (!XmlTokenReader::isBlank(t))
             significant = tokens.size();
     }
     tokens.resize(significant);

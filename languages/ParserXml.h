@@ -25,6 +25,7 @@
 
 #include "parsing/ParserBases.h"
 
+#include <unordered_map>
 #include <vector>
 
 namespace olv::languages {
@@ -48,8 +49,16 @@ public:
     // words of the dictionary in files that spell them in lower case.
     int wordOf(Token name);
     XmlTokenReader& getReader() { return m_reader; }
-    // After a DOCTYPE's "[": its declarations, comments and references up to the "]".
+    // After a DOCTYPE's "[": its declarations, comments and references up to the "]", as its
+    // children; its raw tokens are kept on it as well, for printing it back as written.
     void parseSubset(XmlElement* doctype);
+
+    // The entities the document declared, by name: the first declaration of a name holds.
+    EntityDef* findEntity(Token name) const;
+    void addEntity(EntityDef* entity);
+    // How deep an attribute list's lists of lists go (0: attributes alone).
+    int listNesting(EntityAttrListDef* list) const;
+    void setListNesting(EntityAttrListDef* list, int depth);
 
 private:
     struct PendingEnd {
@@ -94,6 +103,8 @@ private:
     // The DOCTYPE whose internal subset is being read, which "]" ends.
     codemodel::ObjectBlock* m_subset = nullptr;
     std::vector<Token> m_text; // the text being read, kept for its storage
+    std::unordered_map<std::uint32_t, EntityDef*> m_entities;           // by name's token word
+    std::unordered_map<const EntityAttrListDef*, int> m_listNesting; // lists made by this parse
     std::vector<int> m_words;  // by name id: the word's id + 1, or 0 for none; -1 not looked up
 };
 

@@ -1,6 +1,7 @@
 #include "languages/XmlModel.h"
 
 #include "platform/runtime/Archive.h"
+#include "platform/runtime/DeferredRelease.h"
 
 #include <array>
 
@@ -71,6 +72,7 @@ void XmlElement::declareFields(ObjectFields& fields)
 {
     addTokenField(fields, "m_tag", &XmlElement::m_tag);
     fields.addByte("m_type", &XmlElement::m_type);
+    addTokenField(fields, "m_subset", &XmlElement::m_subset);
 }
 
 // --- Element declarations ------------------------------------------------------------------
@@ -188,6 +190,11 @@ String EntityValueDef::toString() const
 }
 
 EntityAttrListDef::EntityAttrListDef() : m_attrs(make<VectorObject>()) {}
+
+EntityAttrListDef::~EntityAttrListDef()
+{
+    releaseDeferred(m_attrs);
+}
 
 void EntityAttrListDef::addAttribute(Object* object)
 {

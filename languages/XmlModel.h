@@ -85,6 +85,10 @@ public:
     void setTag(Token tag) { m_tag = tag; }
     std::uint8_t getType() const { return m_type; }
     void setType(std::uint8_t type) { m_type = type; }
+    // A DOCTYPE's internal subset as written, between "[" and "]" (its declarations are its
+    // children too): what an XML document prints back.
+    Token getSubset() const { return m_subset; }
+    void setSubset(Token subset) { m_subset = subset; }
     String toString() const override;
 
     static void declareFields(ObjectFields& fields);
@@ -92,6 +96,7 @@ public:
 private:
     Token m_tag;
     std::uint8_t m_type = kStartTag;
+    Token m_subset;
 };
 
 class ElementContentDef;
@@ -204,6 +209,8 @@ public:
     static constexpr const char* s_className = "EntityAttrListDef";
 
     EntityAttrListDef();
+    // Lists of lists can be long chains: they are let go from the release loop.
+    ~EntityAttrListDef() override;
     // Appends the attribute definition and makes this list its parent.
     void addAttribute(Object* object);
     int getAttributeCount() const { return m_attrs->size(); }

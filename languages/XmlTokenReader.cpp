@@ -16,11 +16,6 @@ namespace {
 // in a recursion as deep as the file is long.
 constexpr int kMaxListDepth = 200;
 
-bool isBlank(Token t)
-{
-    return t.isWhiteSpace() || t.isNewline() || t.isLineContinuation();
-}
-
 bool isQuote(Token t)
 {
     return t.isOperator(kHtmlQuote) || t.isOperator(kHtmlApostrophe);

@@ -72,6 +72,8 @@ public:
 
     // Identifiers and dictionary words.
     static bool isWord(Token t) { return t.isIdentifier() || t.isKeyword(); }
+    // White space, line ends and line continuations.
+    static bool isBlank(Token t) { return t.isWhiteSpace() || t.isNewline() || t.isLineContinuation(); }
 
 private:
     Token readList(Token open, int depth);

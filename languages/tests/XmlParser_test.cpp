@@ -77,9 +77,9 @@ const ParseCase kCases[] = {
     {"StraySectionEndIsText", kXml, "<a>]]></a>b", "a[\"]]>\"] \"b\""},
     // A "<" without a name after it is text.
     {"LessThanInText", kHtml, "<p>x < 3 and y <= 4</p>", "p[\"x < 3 and y <= 4\"]"},
-    {"DocumentType", kHtml, "<!DOCTYPE html><html></html>", "!DOCTYPE[\"html\"] html"},
+    {"DocumentType", kHtml, "<!DOCTYPE html><html></html>", "!DOCTYPE( = html) html"},
     {"InternalSubsetIsReadWhole", kXml, "<!DOCTYPE r [<!ENTITY e \"x\"><!-- c --> %p; ]><r/>",
-     "!DOCTYPE[\"r\" !ENTITY[\"e\"x\"\"] #<!-- c --> \"%p;\"] r/"},
+     "!DOCTYPE( = r)[e = x #<!-- c --> \"%p;\"] r/"},
     // Text keeps its white space inside, one line in the caption.
     {"TextOnOneLine", kXml, "<a>  one\n  two  </a>", "a[\"one two\"]"},
 };
