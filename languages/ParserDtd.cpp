@@ -35,7 +35,8 @@ bool ParserDtd::isName(Token t) const
 
 bool ParserDtd::isReference(Token t) const
 {
-    const std::span<const Token> parts = t.isGroup() ? getDictionary()->getGroupTokens(t) : std::span<const Token>();
+    const std::span<const Token> parts =
+        t.isGroup() ? getDictionary()->getGroupTokens(t) : std::span<const Token>();
     return getDictionary()->getGroupType(t) == kGroupName && parts.size() >= 2 &&
            parts.front().isOperator(kHtmlPercent);
 }
@@ -54,7 +55,8 @@ std::span<const Token> ParserDtd::itemsOf(Token group) const
 Token ParserDtd::nextDtdToken()
 {
     const Token t = m_reader.nextPlain();
-    if (t.isOperator(kHtmlPercent) && !m_reader.isSpaceNext() && XmlTokenReader::isWord(m_reader.peekPlain())) {
+    if (t.isOperator(kHtmlPercent) && !m_reader.isSpaceNext() &&
+        XmlTokenReader::isWord(m_reader.peekPlain())) {
         std::vector<Token> reference{t, m_reader.nextName()};
         if (!m_reader.isSpaceNext() && m_reader.peekPlain().isOperator(kHtmlSemicolon))
             reference.push_back(m_reader.nextPlain());
@@ -102,7 +104,8 @@ Token ParserDtd::readLiteral(Token quote)
             m_reader.nextPlain();
             break;
         }
-        if (next.isOperator(kHtmlQuote) || next.isOperator(kHtmlApostrophe) || next.isOperator(kHtmlDashDash)) {
+        if (next.isOperator(kHtmlQuote) || next.isOperator(kHtmlApostrophe) ||
+            next.isOperator(kHtmlDashDash)) {
             items.push_back(m_reader.nextPlain());
             continue;
         }
@@ -505,7 +508,9 @@ Ref<EntityAttrListDef> ParserDtd::attributeListOf(Token group)
     int nesting = 0;
     const TokenDictionary& d = *getDictionary();
     std::size_t i = 0;
-    const auto isComment = [&d](Token t) { return t.isGroup() && d.getGroupType(t) == kGroupComment; };
+    const auto isComment = [&d](Token t) {
+        return t.isGroup() && d.getGroupType(t) == kGroupComment;
+    };
     while (i < items.size()) {
         if (isComment(items[i])) {
             ++i;

@@ -294,9 +294,9 @@ void ParserXml::parseSubset(XmlElement* doctype)
     if (end > start && tokens && isCloseBracket(tokens->get(end - 1)))
         --end;
     if (tokens && end > start)
-        doctype->setSubset(m_dictionary->addTokenGroup(tokens->tokens().subspan(static_cast<std::size_t>(start),
-                                                                               static_cast<std::size_t>(end - start)),
-                                                       0));
+        doctype->setSubset(m_dictionary->addTokenGroup(
+            tokens->tokens().subspan(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)),
+            0));
 }
 
 Ref<XmlElement> ParserXml::addElement(std::uint8_t type, Token tag)
@@ -429,7 +429,8 @@ Token ParserXml::wholeTagName(Token name)
     // element a@b.c).
     std::vector<Token> parts{name};
     for (Token next = m_tokenReader->peekToken();
-         !next.isEmpty() && !XmlTokenReader::isBlank(next) && !next.isOperator(kHtmlGreater) && !next.isOperator(kHtmlSlash);
+         !next.isEmpty() && !XmlTokenReader::isBlank(next) && !next.isOperator(kHtmlGreater) &&
+         !next.isOperator(kHtmlSlash);
          next = m_tokenReader->peekToken())
         parts.push_back(m_tokenReader->nextToken());
     return parts.size() == 1 ? name : m_reader.internGroup(parts, kGroupName);

@@ -102,10 +102,10 @@ private:
     Ref<XmlElement> m_closeTo;
     // The DOCTYPE whose internal subset is being read, which "]" ends.
     codemodel::ObjectBlock* m_subset = nullptr;
-    std::vector<Token> m_text; // the text being read, kept for its storage
-    std::unordered_map<std::uint32_t, EntityDef*> m_entities;           // by name's token word
+    std::vector<Token> m_text;                                // the text being read, kept for its storage
+    std::unordered_map<std::uint32_t, EntityDef*> m_entities; // by name's token word
     std::unordered_map<const EntityAttrListDef*, int> m_listNesting; // lists made by this parse
-    std::vector<int> m_words;  // by name id: the word's id + 1, or 0 for none; -1 not looked up
+    std::vector<int> m_words; // by name id: the word's id + 1, or 0 for none; -1 not looked up
 };
 
 } // namespace olv::languages

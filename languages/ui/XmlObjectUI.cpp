@@ -1,8 +1,12 @@
 #include "languages/ui/XmlObjectUI.h"
 
+#include "languages/DtdSchemaBuilder.h"
+#include "languages/FormaterXml.h"
 #include "languages/XmlModel.h"
 
+#include "app/actions/ui/FormatCommands.h"
 #include "app/actions/ui/ObjectActions.h"
+#include "app/actions/ui/ObjectMenus.h"
 
 namespace olv::languages {
 
@@ -66,9 +70,50 @@ int XmlObjectUI::getIconIndex(app::ActionContext& context, int flags)
     return flags != 0 ? kIconFolderOpen : kIconFolder;
 }
 
+Ref<ui::Menu> XmlObjectUI::getPopupMenu(app::ActionContext& context)
+{
+    Ref<ui::Menu> menu = ui::MenuHelper::newPopup();
+    ui::MenuHelper::addItem(menu.get(), app::kCmdViewAsClass, "View As Class");
+    app::addFormatMenuItems(menu.get());
+    ui::MenuHelper::addSeparator(menu.get());
+    app::addObjectMenuItems(menu.get(), 0);
+    app::updateMenuState(menu.get(), context);
+    context.setHandled();
+    return menu;
+}
+
+int XmlObjectUI::getCommandState(app::ActionContext&, const String& command)
+{
+    return command == String::valueOf(app::kCmdViewFormatted) ||
+                   command == String::valueOf(app::kCmdViewAsClass)
+               ? 1
+               : 0;
+}
+
+void XmlObjectUI::doCommand(app::ActionContext& context, int command)
+{
+    switch (command) {
+    case app::kCmdViewFormatted:
+        if (const Ref<codemodel::Formater> formatter =
+                ref_cast<codemodel::Formater>(globalRuntime().createObject("FormaterXml")))
+            app::viewFormatted(context, formatter.get());
+        break;
+    case app::kCmdViewAsClass:
+        if (const Ref<codemodel::ObjectBlock> records = buildRecordDeclaration(context.object))
+            if (app::ObjectActions* actions =
+                    context.objectActions ? context.objectActions : app::ObjectActions::getGlobal())
+                actions->openViewer(records.get(), records->toString());
+        break;
+    default:
+        return;
+    }
+    context.setHandled();
+}
+
 void registerXmlObjectUI(app::ObjectActions* actions)
 {
     static XmlObjectUI handler;
+    registerClass<FormaterXml>();
     if (!actions)
         return;
     actions->registerObjectUI(&ObjectXml::staticClass(), &handler);

@@ -1,6 +1,7 @@
 // The handler of the XML, DTD and HTML document tree: a node lists its attributes and its
-// children, with the icon of its kind. Registered for ObjectXml and BlockXml, it serves every
-// class of the model through the class chain.
+// children, with the icon of its kind, and offers "View As Class" (its element declarations as
+// records), "View Formatted" and "Save Formatted..." (printed by "FormaterXml"). Registered for
+// ObjectXml and BlockXml, it serves every class of the model through the class chain.
 #pragma once
 
 #include "app/actions/ui/ObjectUI.h"
@@ -20,9 +21,15 @@ public:
     // Attribute lists and elements open and shut as folders; entities, attributes, element
     // declarations and text have icons of their own.
     int getIconIndex(app::ActionContext& context, int flags) override;
+    // "View As Class", "View Formatted", "Save Formatted...", a separator, the common items.
+    Ref<ui::Menu> getPopupMenu(app::ActionContext& context) override;
+    // 1110 and 1113 enabled; 1115 and the rest are left to the handlers up the class chain.
+    int getCommandState(app::ActionContext& context, const String& command) override;
+    void doCommand(app::ActionContext& context, int command) override;
 };
 
-// Enters the one XmlObjectUI with `actions` for ObjectXml and BlockXml.
+// Registers "FormaterXml" with the runtime and enters the one XmlObjectUI with `actions` for
+// ObjectXml and BlockXml.
 void registerXmlObjectUI(app::ObjectActions* actions);
 
 } // namespace olv::languages
