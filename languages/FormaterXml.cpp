@@ -141,15 +141,15 @@ void FormaterXml::writeElement(ObjectBlock& block)
             m_writer.writeLine("]]>");
             return;
         }
+        if (!element->getSource().isEmpty()) {
+            m_writer.write("<!");
+            writeRawLine(element->getSource());
+            return;
+        }
         m_writer.write("<!" + tag);
         for (int i = 0; i < element->getPropertyCount(); ++i)
             if (auto* value = asKindOf<XmlAttribute>(element->getProperty(i)))
                 m_writer.append(" " + rawText(value->getValue()));
-        if (doctype && !element->getSubset().isEmpty()) {
-            m_writer.append(" [");
-            appendRaw(element->getSubset());
-            m_writer.append("]");
-        }
         m_writer.append(">");
         m_writer.newLine();
         return;

@@ -211,6 +211,9 @@ Ref<Object> ParserDtd::parseDeclaration()
             container->addChild(element.get());
         return element;
     }
+    m_reader.nextPlain();
+    m_reader.getRaw()->ungetTokens(1);
+    m_declarationStart = m_reader.getPosition();
     const Token k = nextDtdToken();
     switch (wordOf(k)) {
     case kHtmlWordEntity:
@@ -241,8 +244,18 @@ Ref<Object> ParserDtd::otherDeclaration(Token keyword)
             continue;
         }
         const Token t = nextNonComment();
-        if (t.isEmpty() || t.isOperator(kHtmlGreater))
+        if (t.isEmpty())
             break;
+        if (t.isOperator(kHtmlGreater)) {
+            // The declaration as written, for printing it back unchanged.
+            const int end = m_reader.getPosition();
+            if (const TokenArray* tokens = m_reader.getRaw()->getTokens(); tokens && end > m_declarationStart)
+                element->setSource(getDictionary()->addTokenGroup(
+                    tokens->tokens().subspan(static_cast<std::size_t>(m_declarationStart),
+                                             static_cast<std::size_t>(end - m_declarationStart)),
+                    0));
+            break;
+        }
         auto value = make<XmlAttribute>();
         value->setDictionary(getDictionary());
         value->setValue(t);

@@ -76,6 +76,7 @@ private:
 
     ParserXml* m_xml = nullptr;
     XmlTokenReader m_reader;
+    int m_declarationStart = 0; // raw index of the declaration's keyword
 };
 
 } // namespace olv::languages

@@ -279,7 +279,6 @@ void ParserXml::setListNesting(EntityAttrListDef* list, int depth)
 
 void ParserXml::parseSubset(XmlElement* doctype)
 {
-    const int start = m_reader.getPosition();
     ObjectBlock* outer = m_subset;
     m_subset = doctype;
     struct Restore {
@@ -288,15 +287,6 @@ void ParserXml::parseSubset(XmlElement* doctype)
         ~Restore() { subset = outer; }
     } restore{m_subset, outer};
     parseBlock(doctype);
-    // The raw tokens from after the "[" to before the "]" that ended the subset.
-    int end = m_reader.getPosition();
-    const TokenArray* tokens = m_tokenReader->getTokens();
-    if (end > start && tokens && isCloseBracket(tokens->get(end - 1)))
-        --end;
-    if (tokens && end > start)
-        doctype->setSubset(m_dictionary->addTokenGroup(
-            tokens->tokens().subspan(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)),
-            0));
 }
 
 Ref<XmlElement> ParserXml::addElement(std::uint8_t type, Token tag)

@@ -50,7 +50,7 @@ public:
     int wordOf(Token name);
     XmlTokenReader& getReader() { return m_reader; }
     // After a DOCTYPE's "[": its declarations, comments and references up to the "]", as its
-    // children; its raw tokens are kept on it as well, for printing it back as written.
+    // children.
     void parseSubset(XmlElement* doctype);
 
     // The entities the document declared, by name: the first declaration of a name holds.

@@ -72,7 +72,7 @@ void XmlElement::declareFields(ObjectFields& fields)
 {
     addTokenField(fields, "m_tag", &XmlElement::m_tag);
     fields.addByte("m_type", &XmlElement::m_type);
-    addTokenField(fields, "m_subset", &XmlElement::m_subset);
+    addTokenField(fields, "m_source", &XmlElement::m_source);
 }
 
 // --- Element declarations ------------------------------------------------------------------

@@ -85,10 +85,10 @@ public:
     void setTag(Token tag) { m_tag = tag; }
     std::uint8_t getType() const { return m_type; }
     void setType(std::uint8_t type) { m_type = type; }
-    // A DOCTYPE's internal subset as written, between "[" and "]" (its declarations are its
-    // children too): what an XML document prints back.
-    Token getSubset() const { return m_subset; }
-    void setSubset(Token subset) { m_subset = subset; }
+    // A declaration (a DOCTYPE with its internal subset) as written, from its keyword through
+    // its ">": what an XML document prints back.
+    Token getSource() const { return m_source; }
+    void setSource(Token source) { m_source = source; }
     String toString() const override;
 
     static void declareFields(ObjectFields& fields);
@@ -96,7 +96,7 @@ public:
 private:
     Token m_tag;
     std::uint8_t m_type = kStartTag;
-    Token m_subset;
+    Token m_source;
 };
 
 class ElementContentDef;

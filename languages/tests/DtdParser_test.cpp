@@ -118,8 +118,8 @@ TEST_F(DtdParser, ADoctypesSubsetIsReadWhole)
     ASSERT_NE(doctype, nullptr);
     EXPECT_EQ(doctype->getChildCount(), 2);
     EXPECT_TRUE(asKindOf<ElementDef>(doctype->getChild(0)));
-    EXPECT_EQ(document->getDictionary()->toString(doctype->getSubset()),
-              "\n<!ELEMENT r (#PCDATA)>\n<!-- c -->\n");
+    EXPECT_EQ(document->getDictionary()->toString(doctype->getSource()),
+              "DOCTYPE r [\n<!ELEMENT r (#PCDATA)>\n<!-- c -->\n]>");
     EXPECT_EQ(document->getChild(1)->toString(), "r");
 }
 

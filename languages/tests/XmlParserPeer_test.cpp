@@ -12,7 +12,10 @@
 // test to seconds; OLV_PEER_FULL_CORPUS=1 in the environment takes every file.
 #include "XmlDocuments.h"
 
+#include "languages/FormaterXml.h"
+
 #include "platform/runtime/FileBytes.h"
+#include "platform/runtime/Streams.h"
 #include "testing/Peer.h"
 #include "testing/TempDir.h"
 
@@ -217,13 +220,12 @@ void dumpXml(Object* node, int depth, const TokenDictionary& d, std::string& out
     }
 }
 
-TEST_F(XmlParserPeer, XmlTreesEqualElementTrees)
+// Every `step`-th .xml, .xsl and .xsd file of the system that `xmllint --noout` reads without a
+// complaint, in one run: the refused ones are named in its messages ("file:line: ...").
+std::vector<std::string> wellFormedXmlFiles(std::size_t step, std::size_t* candidatesCount = nullptr)
 {
     const std::vector<std::string> candidates =
-        filesUnder({"/usr/share/xml", "/usr/share/doc", "/usr/share/mime"}, {".xml", ".xsl", ".xsd"}, 3);
-    ASSERT_GT(candidates.size(), 50u);
-    // The files xmllint reads without a complaint, in one run: the refused ones are named in
-    // its messages ("file:line: ...").
+        filesUnder({"/usr/share/xml", "/usr/share/doc", "/usr/share/mime"}, {".xml", ".xsl", ".xsd"}, step);
     std::vector<std::string> argv = {"xmllint", "--noout", "--nonet"};
     argv.insert(argv.end(), candidates.begin(), candidates.end());
     const std::string complaints = olv::testing::runPeerRaw(argv).err;
@@ -231,7 +233,16 @@ TEST_F(XmlParserPeer, XmlTreesEqualElementTrees)
     for (const std::string& path : candidates)
         if (complaints.find(path + ":") == std::string::npos)
             files.push_back(path);
-    ASSERT_GT(files.size(), candidates.size() / 2);
+    if (candidatesCount)
+        *candidatesCount = candidates.size();
+    return files;
+}
+
+TEST_F(XmlParserPeer, XmlTreesEqualElementTrees)
+{
+    std::size_t candidates = 0;
+    const std::vector<std::string> files = wellFormedXmlFiles(3, &candidates);
+    ASSERT_GT(files.size(), 50u);
     std::string listing;
     for (const std::string& path : files) {
         const Ref<HtmlDocument> document = parseFile(path, 20);
@@ -241,11 +252,48 @@ TEST_F(XmlParserPeer, XmlTreesEqualElementTrees)
     std::vector<std::string> failures;
     std::map<std::string, int> reasons;
     auto kinds = summarise(peerReport(OLV_LANGUAGES_TESTS_DIR "/xml_trees.py", listing), failures, reasons);
-    std::cout << files.size() << " of " << candidates.size() << " XML files well-formed: " << kinds["same"]
+    std::cout << files.size() << " of " << candidates << " XML files well-formed: " << kinds["same"]
               << " the same, " << kinds["skipped"] << " in UTF-16 left out, " << failures.size()
               << " others\n";
     for (const std::string& failure : failures)
         ADD_FAILURE() << failure;
+}
+
+// Each well-formed file printed by FormaterXml: xmllint reads every print without a complaint,
+// and its canonical form (text stripped of its outer white space) is the original's.
+TEST_F(XmlParserPeer, FormattedXmlReadsBackAsTheSameDocument)
+{
+    const std::vector<std::string> files = wellFormedXmlFiles(3);
+    ASSERT_GT(files.size(), 50u);
+    TempDir dir;
+    std::string pairs;
+    std::vector<std::string> printed;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        // UTF-16 files are read as bytes: they have no tree to print.
+        const std::vector<std::uint8_t> head = readFileBytes(files[i]);
+        if (head.size() >= 2 &&
+            ((head[0] == 0xFF && head[1] == 0xFE) || (head[0] == 0xFE && head[1] == 0xFF)))
+            continue;
+        const Ref<HtmlDocument> document = parseFile(files[i], 20);
+        const String path = dir.path(std::to_string(i) + ".xml");
+        auto out = newByteArrayStream();
+        ASSERT_TRUE(FormaterXml().format(document.get(), out.get())) << files[i];
+        dir.writeBytes(std::to_string(i) + ".xml", out->bytes());
+        printed.push_back(path.str());
+        pairs += files[i] + "\t" + path.str() + "\n";
+    }
+    std::vector<std::string> argv = {"xmllint", "--noout", "--nonet"};
+    argv.insert(argv.end(), printed.begin(), printed.end());
+    const olv::testing::PeerResult lint = olv::testing::runPeerRaw(argv);
+    EXPECT_EQ(lint.exitCode, 0) << lint.err.substr(0, 4000);
+    std::vector<std::string> failures;
+    std::map<std::string, int> reasons;
+    auto kinds = summarise(peerReport(OLV_LANGUAGES_TESTS_DIR "/xml_canonical.py", pairs), failures, reasons);
+    std::cout << printed.size() << " XML files printed: " << kinds["same"] << " read back the same, "
+              << kinds["unreadable"] << " that ElementTree cannot read, " << failures.size() << " others\n";
+    for (const std::string& failure : failures)
+        if (!failure.starts_with("unreadable"))
+            ADD_FAILURE() << failure;
 }
 
 } // namespace
