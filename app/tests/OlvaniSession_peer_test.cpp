@@ -2033,5 +2033,38 @@ TEST_F(OlvaniSession, OpensHtmlAndXmlFilesAsDocumentTrees)
         EXPECT_TRUE(std::filesystem::exists(std::string(OLV_SCREENS_DIR "/") + screen)) << screen;
 }
 
+// A DTD opens as its declarations; an element's popup prints it formatted and shows its
+// declarations as records ("View As Class").
+TEST_F(OlvaniSession, ShowsADtdFormattedAndAsClasses)
+{
+    m_data.write("note.dtd", "<!ENTITY % attrs \"id ID #IMPLIED lang NMTOKEN #IMPLIED\">\n"
+                             "<!ELEMENT note (to, from, body)>\n"
+                             "<!ATTLIST note %attrs; priority (low|high) \"low\">\n"
+                             "<!ELEMENT to (#PCDATA)>\n<!ELEMENT from (#PCDATA)>\n<!ELEMENT body (#PCDATA)>\n"
+                             "<!ATTLIST body %attrs;>\n");
+    const std::string data = m_data.path().str();
+    const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
+    const Session session =
+        run("select $/; folder " + data + "; 1410; " + root + "; 1412; 1013; " + root +
+                " > note.dtd; tab Objects; pause; " + root +
+                " > note.dtd > note; popup View Formatted; pause; 2206; popup View As Class; pause; 2206; 57665",
+            {"session-dtd-objects.png", "session-dtd-formatted.png", "session-dtd-as-class.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 4u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines) {
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+            EXPECT_THAT(line, ::testing::Not(StartsWith("olvani: unanswered")));
+            EXPECT_THAT(line, ::testing::Not(HasSubstr("Error : Action")));
+        }
+    EXPECT_EQ(session.chunks[0].last("selected"), "SourceFile " + data + "/note.dtd") << session.transcript();
+    EXPECT_EQ(session.chunks[0].last("tab"), "Objects");
+    EXPECT_EQ(session.chunks[1].last("selected"), "ElementDef note") << session.transcript();
+    EXPECT_THAT(session.transcript(), HasSubstr("View Formatted"));
+    EXPECT_THAT(session.transcript(), HasSubstr("View As Class"));
+    for (const char* screen : {"session-dtd-objects.png", "session-dtd-formatted.png", "session-dtd-as-class.png"})
+        EXPECT_TRUE(std::filesystem::exists(std::string(OLV_SCREENS_DIR "/") + screen)) << screen;
+}
+
 } // namespace
 } // namespace olv::app
