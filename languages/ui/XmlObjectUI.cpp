@@ -92,11 +92,18 @@ int XmlObjectUI::getCommandState(app::ActionContext&, const String& command)
 
 void XmlObjectUI::doCommand(app::ActionContext& context, int command)
 {
+    const auto formatter = [] {
+        return ref_cast<codemodel::Formater>(globalRuntime().createObject("FormaterXml"));
+    };
     switch (command) {
     case app::kCmdViewFormatted:
-        if (const Ref<codemodel::Formater> formatter =
-                ref_cast<codemodel::Formater>(globalRuntime().createObject("FormaterXml")))
-            app::viewFormatted(context, formatter.get());
+        if (const Ref<codemodel::Formater> xml = formatter())
+            app::viewFormatted(context, xml.get());
+        break;
+    case app::kCmdSaveFormatted:
+        // Its state comes from the parsed-document handler; the printing is XML's.
+        if (const Ref<codemodel::Formater> xml = formatter())
+            app::saveFormatted(context, xml.get());
         break;
     case app::kCmdViewAsClass:
         if (const Ref<codemodel::ObjectBlock> records = buildRecordDeclaration(context.object))

@@ -25,6 +25,7 @@ public:
     Ref<ui::Menu> getPopupMenu(app::ActionContext& context) override;
     // 1110 and 1113 enabled; 1115 and the rest are left to the handlers up the class chain.
     int getCommandState(app::ActionContext& context, const String& command) override;
+    // 1110, 1113, and 1115 (saved as XML, not as the code printers would print it).
     void doCommand(app::ActionContext& context, int command) override;
 };
 
