@@ -2,6 +2,11 @@
 // line, in time and memory that grow with the input alone (ctest's time-out catches a hang).
 #include "XmlDocuments.h"
 
+#include "languages/DtdSchemaBuilder.h"
+#include "languages/FormaterXml.h"
+
+#include "platform/runtime/Streams.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -119,6 +124,65 @@ TEST_F(XmlParserHostile, EveryTruncationOfADocument)
             ASSERT_NE(document, nullptr);
             outline(document.get());
         }
+    }
+}
+
+// Damaged and hostile DTDs, parsed, printed and turned into records.
+class DtdParserHostile : public XmlParserHostile {
+protected:
+    static void everyWay(const std::string& text)
+    {
+        for (const int kind : {21, 20}) {
+            const Ref<HtmlDocument> document = parseOrNull(text, kind);
+            if (!document)
+                continue;
+            auto out = newByteArrayStream();
+            FormaterXml().format(document.get(), out.get());
+            buildRecordDeclaration(document.get());
+        }
+    }
+};
+
+TEST_F(DtdParserHostile, DeepAndWideGroups)
+{
+    std::string alternatives = "<!ELEMENT x (a0";
+    for (int i = 1; i < 100000; ++i)
+        alternatives += "|a" + std::to_string(i);
+    alternatives += ")><!ATTLIST x t (" + repeat("v|", 100000) + "w) #IMPLIED>";
+    const Ref<HtmlDocument> wide = parseMarkup(alternatives, 21);
+    ASSERT_EQ(wide->getChildCount(), 1);
+    auto* element = asKindOf<ElementDef>(wide->getChild(0));
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(wide->getDictionary()->getGroupTokens(element->getContent()->getModel()).size(), 199999u);
+    everyWay(alternatives);
+    // Parentheses past the bound are tokens of their own: no recursion as deep as the file.
+    everyWay("<!ELEMENT y " + repeat("(", 100000) + "a" + repeat(")", 100000) + ">");
+    everyWay("<!ENTITY % e \"" + repeat("(", 100000) + "\">");
+}
+
+TEST_F(DtdParserHostile, UnterminatedCommentsQuotesAndSelfReferences)
+{
+    // A "--" comment or a literal never closed runs to the end of the input.
+    everyWay("<!ELEMENT a - - (b) -- never closed ><!ELEMENT c EMPTY>");
+    everyWay("<!ENTITY e \"never closed><!ELEMENT c EMPTY>");
+    // A list naming itself, before and after it exists, and a chain of lists of lists.
+    std::string text = "<!ENTITY % a \"%a; x CDATA #IMPLIED\"><!ENTITY % a \"%a; y CDATA #IMPLIED\">"
+                       "<!ATTLIST t %a;>";
+    for (int i = 0; i < 10000; ++i)
+        text += "<!ENTITY % n" + std::to_string(i + 1) + " \"%n" + std::to_string(i) + ";\">";
+    everyWay(text);
+}
+
+TEST_F(DtdParserHostile, EveryTruncationOfADtd)
+{
+    const std::string good =
+        "<!ENTITY % attrs \"id ID #IMPLIED -- c -- lang NMTOKEN #REQUIRED\">\n<!ENTITY % align "
+        "\"(left|right)\">\n<!ELEMENT (a|b) - O (#PCDATA|%inline;)* -(a)>\n<!ATTLIST (a|b) %attrs; "
+        "al %align; \"left\" n NOTATION (x|y) #FIXED \"x\">\n<![ %x; [<!ENTITY e SYSTEM \"e.ent\">]]>\n"
+        "<!DOCTYPE d PUBLIC \"-//X\" \"d.dtd\" [<!ELEMENT d ANY>]>\n";
+    for (std::size_t n = 0; n <= good.size(); ++n) {
+        SCOPED_TRACE(n);
+        everyWay(good.substr(0, n));
     }
 }
 
