@@ -7,6 +7,7 @@
 // Needs xmllint (package libxml2-utils).
 #include "bench/BenchRatios.h"
 #include "bench/BenchTool.h"
+#include "bench/XmlCorpus.h"
 
 #include "languages/tests/XmlDocuments.h"
 
@@ -16,42 +17,17 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 
 namespace {
 
 using namespace olv;
 using namespace olv::languages;
 
-struct XmlFile {
-    bench::ScratchDir dir;
-    std::string path;
-    std::string text;
-};
-
 // Records with attributes, namespaces, entity references, comments and text, to 50 MB.
-const XmlFile& xmlFile()
+const bench::XmlFile& xmlFile()
 {
-    static XmlFile file;
-    static const bool made = [] {
-        XmlFile& made = file;
-        made.path = (made.dir.path() / "catalog.xml").string();
-        std::string& t = made.text;
-        t.reserve(51 << 20);
-        t += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<catalog xmlns:x=\"urn:example:x\">\n";
-        for (int i = 0; t.size() < (50u << 20); ++i) {
-            const std::string n = std::to_string(i);
-            t += "  <record id=\"r" + n + "\" type=\"" + (i % 3 ? "book" : "article") + "\" x:rank='" +
-                 std::to_string(i % 97) + "'>\n    <title>Record " + n +
-                 " &amp; its &lt;title&gt;</title>\n    <x:author name=\"Author " + std::to_string(i % 1000) +
-                 "\"/>\n    <!-- entry " + n +
-                 " -->\n    <text>Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod "
-                 "tempor incididunt ut labore et dolore magna aliqua.</text>\n  </record>\n";
-        }
-        t += "</catalog>\n";
-        std::ofstream(made.path, std::ios::binary) << t;
-        return true;
-    }();
+    static bench::XmlFile file;
+    static const bool made = (bench::writeXmlFile(file, 50u << 20), true);
     (void)made;
     return file;
 }
@@ -99,7 +75,7 @@ std::int64_t elementsIn(codemodel::ObjectBlock* block)
 void XmlTokenizeAndBuildTree(benchmark::State& state)
 {
     testing::registerXmlTestClasses();
-    const XmlFile& file = xmlFile();
+    const bench::XmlFile& file = xmlFile();
     const std::int64_t elements = elementsIn(testing::parseMarkup(file.text, 20).get());
     for (auto _ : state)
         benchmark::DoNotOptimize(testing::parseMarkup(file.text, 20));
@@ -109,7 +85,7 @@ void XmlTokenizeAndBuildTree(benchmark::State& state)
 
 void XmlXmllint(benchmark::State& state)
 {
-    const XmlFile& file = xmlFile();
+    const bench::XmlFile& file = xmlFile();
     double cpu = 0;
     for (auto _ : state)
         cpu += bench::runToolMeasured({"xmllint", "--noout", file.path}).cpuSeconds;
