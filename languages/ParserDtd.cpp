@@ -322,6 +322,18 @@ ElementDef* ParserDtd::findElement(Token name) const
     return nullptr;
 }
 
+bool ParserDtd::namesEmptyEntity(Token t) const
+{
+    if (!isReference(t) || !m_xml)
+        return false;
+    const EntityDef* entity = m_xml->findEntity(referenceName(t));
+    if (!entity || asKindOf<EntitySystemDef>(entity) || asKindOf<EntityPublicDef>(entity) ||
+        asKindOf<EntityAttrListDef>(entity))
+        return false;
+    const Token value = entity->getValue();
+    return value.isEmpty() || (value.isGroup() && itemsOf(value).empty());
+}
+
 Ref<Object> ParserDtd::elementDeclaration()
 {
     const Token name = nextNameOrAlternation();
@@ -341,6 +353,8 @@ Ref<Object> ParserDtd::elementDeclaration()
             t = nextDtdToken();
         }
     }
+    while (namesEmptyEntity(t))
+        t = nextInDeclaration();
     auto content = placed<ElementContentDef>();
     element->setContent(content);
     const int word = wordOf(t);
@@ -530,6 +544,8 @@ Ref<EntityAttrListDef> ParserDtd::attributeListOf(Token group)
             continue;
         }
         Token name = items[i++];
+        if (namesEmptyEntity(name))
+            continue;
         if (isReference(name)) {
             EntityDef* entity = m_xml ? m_xml->findEntity(referenceName(name)) : nullptr;
             if (!entity)

@@ -61,6 +61,8 @@ private:
     Token referenceName(Token reference) const;
     std::span<const Token> itemsOf(Token group) const;
     void skipToDeclarationEnd();
+    // A reference to a declared entity whose value is empty.
+    bool namesEmptyEntity(Token t) const;
 
     Ref<Object> entityDeclaration();
     Ref<Object> elementDeclaration();

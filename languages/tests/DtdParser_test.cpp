@@ -97,6 +97,12 @@ const DtdCase kCases[] = {
     {"SgmlCommentsAreDropped", "<!ELEMENT p - O (#PCDATA) -- a paragraph -->",
      "ElementDef: p\n  ElementContentDef: Content = #PCDATA\n"},
     {"Notation", "<!NOTATION gif SYSTEM \"image/gif\">", "XmlElement: !NOTATION\n"},
+    // References to empty entities, SGML's places kept in XML DTDs, stand for nothing.
+    {"EmptyEntitiesStandForNothing",
+     "<!ENTITY % ho \"\"><!ENTITY % local.attrib \"\"><!ENTITY % common \"id ID #IMPLIED %local.attrib;\">"
+     "<!ELEMENT book %ho; (title, para*)>",
+     "EntityDef: ho = \nEntityDef: local.attrib = \nEntityAttrListDef: common\n"
+     "  AttributeDef: id = id : implied\nElementDef: book\n  ElementContentDef: Content = title,para*\n"},
 };
 
 class DtdDeclarations : public DtdParser, public ::testing::WithParamInterface<DtdCase> {};
