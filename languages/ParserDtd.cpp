@@ -67,9 +67,9 @@ Token ParserDtd::nextDtdToken()
     if (t.isOperator(kHtmlOpenParen))
         return readDtdList(1);
     if (t.isOperator(kHtmlQuote) || t.isOperator(kHtmlApostrophe))
-        return readLiteral(t);
+        return readLiteral(t, Token());
     if (t.isOperator(kHtmlDashDash))
-        return readSgmlComment(t);
+        return readSgmlComment(t, Token());
     return t;
 }
 
@@ -94,19 +94,26 @@ Token ParserDtd::readDtdList(int depth)
     return getDictionary()->addTokenGroup(items, kGroupList);
 }
 
-Token ParserDtd::readLiteral(Token quote)
+Token ParserDtd::readLiteral(Token quote, Token outer)
 {
-    // The other quote is an ordinary character inside a literal; lists and references are read
-    // as in the rest of the declaration, so that an entity's value can name a content model.
+    // A literal is text to be put into declarations: lists, references, "--" comments and a
+    // literal in the other quote inside it are read as in a declaration, but nothing runs past
+    // the closing quote (nor past the enclosing literal's).
     std::vector<Token> items;
     for (Token next = m_reader.peekPlain(); !next.isEmpty(); next = m_reader.peekPlain()) {
         if (next == quote) {
             m_reader.nextPlain();
             break;
         }
-        if (next.isOperator(kHtmlQuote) || next.isOperator(kHtmlApostrophe) ||
-            next.isOperator(kHtmlDashDash)) {
-            items.push_back(m_reader.nextPlain());
+        if (next == outer)
+            break;
+        if (next.isOperator(kHtmlQuote) || next.isOperator(kHtmlApostrophe)) {
+            m_reader.nextPlain();
+            items.push_back(outer.isEmpty() ? readLiteral(next, quote) : next);
+            continue;
+        }
+        if (next.isOperator(kHtmlDashDash)) {
+            items.push_back(readSgmlComment(m_reader.nextPlain(), quote));
             continue;
         }
         items.push_back(nextDtdToken());
@@ -114,13 +121,16 @@ Token ParserDtd::readLiteral(Token quote)
     return getDictionary()->addTokenGroup(items, kGroupQuoted);
 }
 
-Token ParserDtd::readSgmlComment(Token opener)
+Token ParserDtd::readSgmlComment(Token opener, Token quote)
 {
     // "--" to the next "--" (one "-" after it taken too); the ">" after it stays to end the
-    // declaration.
+    // declaration. Inside a literal the comment also ends before the literal's closing quote.
     std::vector<Token> tokens{opener};
     TokenParser& raw = *m_reader.getRaw();
-    for (Token t = raw.nextToken(); !t.isEmpty(); t = raw.nextToken()) {
+    for (Token t = raw.peekToken(); !t.isEmpty(); t = raw.peekToken()) {
+        if (!quote.isEmpty() && t == quote)
+            break;
+        raw.nextToken();
         tokens.push_back(t);
         if (t.isOperator(kHtmlDashDash)) {
             if (raw.peekToken().isOperator(kHtmlMinus))
@@ -322,6 +332,21 @@ ElementDef* ParserDtd::findElement(Token name) const
     return nullptr;
 }
 
+bool ParserDtd::standsForDefinitions(const EntityDef& entity) const
+{
+    // Three or more tokens, or references only: the entity holds definitions, not a name.
+    std::size_t count = 0;
+    bool references = true;
+    for (const Token item : itemsOf(entity.getValue()))
+        if (getDictionary()->getGroupType(item) != kGroupComment || !item.isGroup()) {
+            ++count;
+            references = references && isReference(item);
+        }
+    if (!entity.getValue().isGroup())
+        return false;
+    return count >= 3 || (count > 0 && references);
+}
+
 bool ParserDtd::namesEmptyEntity(Token t) const
 {
     if (!isReference(t) || !m_xml)
@@ -355,6 +380,15 @@ Ref<Object> ParserDtd::elementDeclaration()
     }
     while (namesEmptyEntity(t))
         t = nextInDeclaration();
+    // XML has no omission flags: a reference followed by a content model stands in their place
+    // (an entity of another file, such as DocBook's "%ho;").
+    if (isReference(t)) {
+        const Token next = m_reader.peekPlain();
+        const int word = wordOf(next);
+        if (next.isOperator(kHtmlOpenParen) || next.isOperator(kHtmlPercent) || word == kHtmlWordEmpty ||
+            word == kHtmlWordAny)
+            t = nextInDeclaration();
+    }
     auto content = placed<ElementContentDef>();
     element->setContent(content);
     const int word = wordOf(t);
@@ -421,16 +455,18 @@ Ref<Object> ParserDtd::attributeDefinition(Token first)
         EntityDef* entity = m_xml ? m_xml->findEntity(referenceName(first)) : nullptr;
         if (auto* list = asKindOf<EntityAttrListDef>(entity))
             return Ref<Object>(list);
-        std::size_t count = 0;
-        if (entity)
-            for (const Token item : itemsOf(entity->getValue()))
-                if (getDictionary()->getGroupType(item) != kGroupComment || !item.isGroup())
-                    ++count;
-        if (entity && !entity->getValue().isGroup())
-            count = entity->getValue().isEmpty() ? 0 : 1;
-        if (entity && (count == 0 || count >= 3))
+        if (!entity) {
+            // An entity the file does not declare (another module's) stands for definitions
+            // that cannot be read here: it stays a reference, by its name.
+            auto reference = placed<EntityDef>();
+            reference->setName(referenceName(first));
+            return reference;
+        }
+        const Token value = entity->getValue();
+        const std::size_t count = value.isGroup() ? itemsOf(value).size() : (value.isEmpty() ? 0 : 1);
+        if (count == 0 || standsForDefinitions(*entity))
             return Ref<Object>(entity);
-        twoTokenValue = entity && count == 2;
+        twoTokenValue = count == 2;
         name = referenceName(first);
     }
     const Token type = nextInDeclaration();
@@ -549,6 +585,9 @@ Ref<EntityAttrListDef> ParserDtd::attributeListOf(Token group)
         if (isReference(name)) {
             EntityDef* entity = m_xml ? m_xml->findEntity(referenceName(name)) : nullptr;
             if (!entity)
+                return nullptr;
+            // Definitions this list cannot read one by one leave the whole value to be read as text.
+            if (!asKindOf<EntityAttrListDef>(entity) && standsForDefinitions(*entity))
                 return nullptr;
             if (auto* inner = asKindOf<EntityAttrListDef>(entity)) {
                 // Lists of lists go 64 deep at most; one deeper, or the list itself, is left out.

@@ -52,8 +52,8 @@ public:
 
 private:
     Token readDtdList(int depth);
-    Token readLiteral(Token quote);
-    Token readSgmlComment(Token opener);
+    Token readLiteral(Token quote, Token outer);
+    Token readSgmlComment(Token opener, Token quote);
     int wordOf(Token t) const;
     bool isName(Token t) const;
     bool isReference(Token t) const;
@@ -61,6 +61,7 @@ private:
     Token referenceName(Token reference) const;
     std::span<const Token> itemsOf(Token group) const;
     void skipToDeclarationEnd();
+    bool standsForDefinitions(const EntityDef& entity) const;
     // A reference to a declared entity whose value is empty.
     bool namesEmptyEntity(Token t) const;
 

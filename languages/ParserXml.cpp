@@ -168,7 +168,7 @@ Ref<Object> ParserXml::parse()
     }
 }
 
-int ParserXml::wordOf(Token name)
+int ParserXml::wordOf(Token name) const
 {
     if (name.isKeyword())
         return name.getId();
@@ -257,13 +257,41 @@ Ref<Object> ParserXml::nextObject()
 EntityDef* ParserXml::findEntity(Token name) const
 {
     const auto it = m_entities.find(name.getWord());
-    return it == m_entities.end() ? nullptr : it->second;
+    return it == m_entities.end() ? nullptr : it->second.entity;
+}
+
+bool ParserXml::isSurelyIncluded() const
+{
+    // Inside a section whose keyword is not INCLUDE, or names an entity this file does not
+    // say is INCLUDE, a declaration may be left out when the DTD is read.
+    for (codemodel::ObjectTokenized* node = current(); node; node = node->getParent()) {
+        const auto* section = asKindOf<XmlElement>(node);
+        if (!section || section->getType() != XmlElement::kDeclaration || section->getPropertyCount() > 0)
+            continue;
+        Token keyword = section->getTag();
+        if (const std::span<const Token> parts = m_dictionary->getGroupTokens(keyword);
+            parts.size() >= 2 && parts[0].isOperator(kHtmlPercent)) {
+            const EntityDef* entity = findEntity(parts[1]);
+            const Token value = entity ? entity->getValue() : Token();
+            const std::span<const Token> words = m_dictionary->getGroupTokens(value);
+            keyword = words.size() == 1 ? words[0] : value;
+        }
+        if (wordOf(keyword) != kHtmlWordInclude)
+            return false;
+    }
+    return true;
 }
 
 void ParserXml::addEntity(EntityDef* entity)
 {
-    if (entity && !entity->getName().isEmpty())
-        m_entities.try_emplace(entity->getName().getWord(), entity);
+    if (!entity || entity->getName().isEmpty())
+        return;
+    // The first declaration of a name holds, but one that may be left out gives way to a later
+    // one that is not.
+    const bool included = isSurelyIncluded();
+    auto [it, added] = m_entities.try_emplace(entity->getName().getWord(), DeclaredEntity{entity, included});
+    if (!added && !it->second.included && included)
+        it->second = DeclaredEntity{entity, true};
 }
 
 int ParserXml::listNesting(EntityAttrListDef* list) const

@@ -47,7 +47,7 @@ public:
 
     // The keyword id of a name, its case ignored (0 for none): how the parser recognises
     // words of the dictionary in files that spell them in lower case.
-    int wordOf(Token name);
+    int wordOf(Token name) const;
     XmlTokenReader& getReader() { return m_reader; }
     // After a DOCTYPE's "[": its declarations, comments and references up to the "]", as its
     // children.
@@ -86,6 +86,7 @@ private:
     // The open element (the current container or an enclosing one) of that tag, or none.
     XmlElement* openElementOf(Token name) const;
     void skipToTagEnd();
+    bool isSurelyIncluded() const;
     bool isCloseBracket(Token t) const;
     Token wholeTagName(Token name);
 
@@ -102,10 +103,14 @@ private:
     Ref<XmlElement> m_closeTo;
     // The DOCTYPE whose internal subset is being read, which "]" ends.
     codemodel::ObjectBlock* m_subset = nullptr;
-    std::vector<Token> m_text;                                // the text being read, kept for its storage
-    std::unordered_map<std::uint32_t, EntityDef*> m_entities; // by name's token word
+    std::vector<Token> m_text; // the text being read, kept for its storage
+    struct DeclaredEntity {
+        EntityDef* entity;
+        bool included; // declared outside any section that may be left out
+    };
+    std::unordered_map<std::uint32_t, DeclaredEntity> m_entities;    // by name's token word
     std::unordered_map<const EntityAttrListDef*, int> m_listNesting; // lists made by this parse
-    std::vector<int> m_words; // by name id: the word's id + 1, or 0 for none; -1 not looked up
+    mutable std::vector<int> m_words; // by name id: the word's id, or 0 for none; -1 not looked up
 };
 
 } // namespace olv::languages
