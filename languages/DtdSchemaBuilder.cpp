@@ -2,6 +2,7 @@
 
 #include "languages/XmlModel.h"
 
+#include <string>
 #include <unordered_map>
 
 namespace olv::languages {
@@ -13,6 +14,19 @@ constexpr int kMaxListDepth = 64;
 class SchemaBuilder {
 public:
     explicit SchemaBuilder(codemodel::ObjectBlock& result) : m_result(result) {}
+
+    // The entities of the tree by name, the first declaration of a name holding.
+    void indexEntities(Object* object)
+    {
+        if (auto* entity = asKindOf<EntityDef>(object)) {
+            const String name = entity->tokenToString(entity->getName());
+            m_entities.try_emplace(name.str(), entity);
+            return;
+        }
+        if (auto* block = asKindOf<codemodel::ObjectBlock>(object))
+            for (int i = 0; i < block->getChildCount(); ++i)
+                indexEntities(block->getChild(i));
+    }
 
     void walk(Object* object)
     {
@@ -75,6 +89,30 @@ private:
             } else if (auto* list = asKindOf<EntityAttrListDef>(child.get())) {
                 if (const ObjectFields* fields = listRecord(*list, depth + 1))
                     record.addAllFields(*fields);
+            } else if (auto* entity = asKindOf<EntityDef>(child.get())) {
+                addReferenced(*entity, record, depth + 1);
+            }
+        }
+    }
+
+    // An entity of references only ("%role.attrib;") gives the fields of the lists it names.
+    void addReferenced(const EntityDef& entity, ObjectFields& record, int depth)
+    {
+        const TokenDictionary* d = entity.getDictionary();
+        if (!d || depth > kMaxListDepth || !entity.getValue().isGroup())
+            return;
+        for (const Token item : d->getGroupTokens(entity.getValue())) {
+            const std::span<const Token> parts = d->getGroupTokens(item);
+            if (parts.size() < 2 || !parts[0].isOperator() || d->getText(parts[0]) != "%")
+                return;
+            const auto found = m_entities.find(d->toString(parts[1]).str());
+            if (found == m_entities.end())
+                continue;
+            if (auto* list = asKindOf<EntityAttrListDef>(found->second)) {
+                if (const ObjectFields* fields = listRecord(*list, depth + 1))
+                    record.addAllFields(*fields);
+            } else {
+                addReferenced(*found->second, record, depth + 1);
             }
         }
     }
@@ -117,6 +155,7 @@ private:
 
     codemodel::ObjectBlock& m_result;
     std::unordered_map<const EntityAttrListDef*, Ref<ObjectFields>> m_lists;
+    std::unordered_map<std::string, EntityDef*> m_entities;
 };
 
 } // namespace
@@ -124,7 +163,9 @@ private:
 Ref<codemodel::ObjectBlock> buildRecordDeclaration(Object* object)
 {
     auto result = make<codemodel::ObjectBlock>();
-    SchemaBuilder(*result).walk(object);
+    SchemaBuilder builder(*result);
+    builder.indexEntities(object);
+    builder.walk(object);
     return result->getChildCount() > 0 ? result : nullptr;
 }
 

@@ -472,7 +472,11 @@ Ref<Object> ParserDtd::attributeDefinition(Token first)
     const Token type = nextInDeclaration();
     if (type.isEmpty() || type.isOperator(kHtmlGreater))
         return nullptr;
-    const Ref<AttributeDef> attribute = attributeOfType(name, type);
+    const Token notations =
+        wordOf(type) == kHtmlWordNotation && m_reader.peekPlain().isOperator(kHtmlOpenParen)
+            ? nextInDeclaration()
+            : Token();
+    const Ref<AttributeDef> attribute = attributeOfType(name, type, notations);
     if (twoTokenValue)
         return attribute;
     const Token t = nextInDeclaration();
@@ -482,7 +486,7 @@ Ref<Object> ParserDtd::attributeDefinition(Token first)
     return attribute;
 }
 
-Ref<AttributeDef> ParserDtd::attributeOfType(Token name, Token type)
+Ref<AttributeDef> ParserDtd::attributeOfType(Token name, Token type, Token notations)
 {
     auto attribute = placed<AttributeDef>();
     attribute->setName(name);
@@ -511,16 +515,16 @@ Ref<AttributeDef> ParserDtd::attributeOfType(Token name, Token type)
     case kHtmlWordNmtokens:
         attribute->setType(9);
         return attribute;
-    case kHtmlWordNotation:
+    case kHtmlWordNotation: {
         // The notation names that follow belong to the type, not to the default.
         attribute->setType(10);
-        if (m_reader.peekPlain().isOperator(kHtmlOpenParen)) {
-            const Token names = nextInDeclaration();
-            const Token alternation = alternationOf(names);
-            attribute->setTypeToken(alternation.isEmpty() ? names : alternation, true);
+        if (!notations.isEmpty()) {
+            const Token alternation = alternationOf(notations);
+            attribute->setTypeToken(alternation.isEmpty() ? notations : alternation, true);
             attribute->setType(10);
         }
         return attribute;
+    }
     case kHtmlWordNumber:
         attribute->setType(12);
         return attribute;
@@ -608,7 +612,11 @@ Ref<EntityAttrListDef> ParserDtd::attributeListOf(Token group)
         }
         if (i >= items.size())
             return nullptr;
-        const Ref<AttributeDef> attribute = attributeOfType(name, items[i++]);
+        const Token type = items[i++];
+        Token notations;
+        if (wordOf(type) == kHtmlWordNotation && i < items.size() && d.getGroupType(items[i]) == kGroupList)
+            notations = items[i++];
+        const Ref<AttributeDef> attribute = attributeOfType(name, type, notations);
         list->addAttribute(attribute.get());
         if (i >= items.size())
             return nullptr;

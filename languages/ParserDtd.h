@@ -70,7 +70,8 @@ private:
     Ref<Object> attributeListDeclaration();
     Ref<Object> otherDeclaration(Token keyword);
     Ref<Object> attributeDefinition(Token first);
-    Ref<AttributeDef> attributeOfType(Token name, Token type);
+    // `notations`: the names after NOTATION, read by the caller.
+    Ref<AttributeDef> attributeOfType(Token name, Token type, Token notations);
     void readDefault(AttributeDef& attribute, Token t);
     Ref<EntityAttrListDef> attributeListOf(Token group);
     ElementDef* findElement(Token name) const;

@@ -11,6 +11,7 @@
 // Differences are listed with their reason; any other fails.
 #include "XmlDocuments.h"
 
+#include "languages/DtdSchemaBuilder.h"
 #include "languages/ParserDtd.h"
 
 #include "platform/runtime/FileBytes.h"
@@ -223,6 +224,69 @@ TEST_F(DtdParserPeer, Html401AgreesWithARegularExpressionPass)
         SCOPED_TRACE(dtd);
         expectAgreement(report("sgml", kHtmlDir, dtd));
     }
+}
+
+// DocBook's DTD with its modules read into one text where it names them, as the schema
+// builder's input: a record per element whose field names are lxml's attribute names, ID
+// attributes marked as the primary key (0x20).
+std::string docBookInOneText()
+{
+    const auto read = [](const std::string& name) {
+        const std::vector<std::uint8_t> bytes = readFileBytes(std::string(kDocBookDir) + "/" + name);
+        return std::string(bytes.begin(), bytes.end());
+    };
+    std::string text = read("docbookx.dtd");
+    // Each module is read in where its reference stands alone on a line after the entity that
+    // names its file, once; modules name further modules (the table models).
+    std::vector<std::string> modules;
+    for (const auto& entry : std::filesystem::directory_iterator(kDocBookDir))
+        if (entry.path().extension() == ".mod")
+            modules.push_back(entry.path().filename().string());
+    for (bool included = true; included;) {
+        included = false;
+        for (const std::string& name : modules) {
+            const std::size_t declared = text.find("\"" + name + "\"");
+            const std::size_t close = declared == std::string::npos ? declared : text.find('>', declared);
+            const std::size_t reference = close == std::string::npos ? close : text.find("\n%", close);
+            const std::size_t lineEnd =
+                reference == std::string::npos ? reference : text.find('\n', reference + 1);
+            if (lineEnd == std::string::npos || text.compare(reference + 1, 1, "%") != 0)
+                continue;
+            // Only the reference right after the declaration (blank lines and sections aside).
+            if (text.find("<!", close) < reference)
+                continue;
+            text.replace(reference + 1, lineEnd - reference - 1, read(name));
+            included = true;
+        }
+    }
+    // The table model is one of two that sections choose between; DocBook XML takes CALS's.
+    if (const std::size_t tables = text.find("\n%tablemodel;\n"); tables != std::string::npos)
+        text.replace(tables + 1, std::string("%tablemodel;").size(), read("calstblx.dtd"));
+    return text;
+}
+
+TEST_F(DtdParserPeer, DocBookRecordsCarryLxmlsAttributes)
+{
+    const Ref<HtmlDocument> document = parseMarkup(docBookInOneText(), 21, "docbookx.dtd");
+    const Ref<codemodel::ObjectBlock> records = buildRecordDeclaration(document.get());
+    ASSERT_NE(records, nullptr);
+    std::string listing;
+    for (int i = 0; i < records->getChildCount(); ++i) {
+        auto* record = dynamic_cast<ObjectFields*>(records->getChild(i));
+        listing += record->getName().str();
+        for (int f = 0; f < record->getFieldCount(); ++f)
+            listing += " " + record->getFieldName(f).str() +
+                       ((record->getField(f)->getFlags() & kFieldPrimary) ? "=id" : "");
+        listing += "\n";
+    }
+    // OLV_PEER_LISTING=file keeps the records, for running the script by hand.
+    if (const char* keep = std::getenv("OLV_PEER_LISTING"))
+        std::ofstream(keep) << listing;
+    TempDir temp;
+    temp.write("records.txt", String(listing));
+    expectAgreement(runPeer({olv::testing::kPython, OLV_LANGUAGES_TESTS_DIR "/dtd_peer.py", "records",
+                             kDocBookDir, "docbookx.dtd", temp.path("records.txt").str()})
+                        .out);
 }
 
 } // namespace

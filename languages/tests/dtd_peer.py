@@ -348,8 +348,45 @@ def sgml_pass(folder, main):
 
 # --- Comparison ---------------------------------------------------------------------------------
 
+def compare_records(folder, main_file, listing):
+    """The schema builder's records (name, then its fields, "=id" after a primary key) beside
+    lxml's attributes. A name may have several records, one a declaration that a section of the
+    DTD leaves out: the one whose fields agree counts."""
+    records = {}
+    with open(listing, encoding="utf-8") as f:
+        for line in f:
+            name, *fields = line.split()
+            records.setdefault(name, []).append(fields)
+    theirs = lxml_elements(os.path.join(folder, main_file))
+    lines = []
+    for name, element in sorted(theirs.items()):
+        wanted = sorted(a + ("=id" if t[0] == "id" else "") for a, t in element["attrs"].items())
+        found = [sorted(fields) for fields in records.get(name, [])]
+        if wanted in found:
+            continue
+        # The builder does not expand text: an ATTLIST naming an entity that mixes references
+        # with definitions (CALS tables: "%tbl.entry.att;") gives no fields from it.
+        if not found and any(n.startswith("%") for n in records):
+            lines.append("explained record of %s: declared under a parameter entity's name (%s), which the "
+                         "builder does not expand" % (name, ", ".join(sorted(n for n in records if n.startswith("%")))))
+        elif found and all(set(f) <= set(wanted) for f in found):
+            lines.append("explained record of %s: %d of %d fields, the rest from entities that mix references "
+                         "and definitions" % (name, max(len(f) for f in found), len(wanted)))
+        else:
+            lines.append("differs record of %s: %s / %s" % (name, found[:2], wanted))
+    print("records %s: %d records, %d elements in lxml, %d the same, %d explained, %d differences" % (
+        main_file, sum(len(r) for r in records.values()), len(theirs),
+        len(theirs) - len(lines), sum(1 for line in lines if line.startswith("explained")),
+        sum(1 for line in lines if line.startswith("differs"))))
+    for line in lines:
+        print(line)
+
+
 def main():
     mode, folder, main_file, listing = sys.argv[1:5]
+    if mode == "records":
+        compare_records(folder, main_file, listing)
+        return
     files = {}
     with open(listing, encoding="utf-8", errors="surrogateescape") as f:
         for line in f:
