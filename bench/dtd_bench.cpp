@@ -68,7 +68,8 @@ const bench::XmlFile& xmlFile()
 std::size_t parseAndFormat(const std::string& text, int kind)
 {
     const Ref<HtmlDocument> document = testing::parseMarkup(text, kind, kind == 21 ? "d.dtd" : "d.xml");
-    auto out = newByteArrayStream();
+    // Room for the print, as a file has: the stream's growth is no cost of the formatter's.
+    auto out = newByteArrayStream(static_cast<int>(text.size() * 2));
     FormaterXml().format(document.get(), out.get());
     return out->bytes().size();
 }

@@ -64,15 +64,22 @@ bool FormaterXml::format(Object* node, OutputStream* out)
 String FormaterXml::rawText(Token tokens) const
 {
     String text;
-    if (!m_dictionary)
-        return text;
-    if (!tokens.isGroup()) {
-        text.str().append(m_dictionary->getText(tokens));
-        return text;
-    }
-    for (const Token t : m_dictionary->getGroupTokens(tokens))
-        text += t.isGroup() ? rawText(t) : String(m_dictionary->getText(t));
+    if (m_dictionary)
+        appendRawText(tokens, text.str(), 0);
     return text;
+}
+
+void FormaterXml::appendRawText(Token tokens, std::string& out, int depth) const
+{
+    if (!tokens.isGroup()) {
+        out.append(m_dictionary->getText(tokens));
+        return;
+    }
+    // Groups hold groups (a text's entity references) a level or two deep.
+    if (depth > 64)
+        return;
+    for (const Token t : m_dictionary->getGroupTokens(tokens))
+        appendRawText(t, out, depth + 1);
 }
 
 void FormaterXml::appendRaw(Token tokens)

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "codemodel/Formater.h"
+#include "codemodel/ParsedDocumentTree.h"
 
 namespace olv::languages {
 
@@ -30,6 +31,7 @@ private:
     void appendRaw(Token tokens);
     void writeRawLine(Token tokens);
     String rawText(Token tokens) const;
+    void appendRawText(Token tokens, std::string& out, int depth) const;
 
     TokenDictionary* m_dictionary = nullptr;
     bool m_xml = true;
