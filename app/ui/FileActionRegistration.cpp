@@ -15,6 +15,7 @@
 #include "executables/ExecutableParseAction.h"
 #include "javaclass/JavaClassClasses.h"
 #include "parsing/HtmlTokenizer.h"
+#include "parsing/MailLogTokenizers.h"
 #include "parsing/ParsingClasses.h"
 #include "rcs/ui/ArchiveConversionActions.h"
 #include "resources/ParserBmp.h"
@@ -119,6 +120,8 @@ constexpr Step kSteps[] = {
     [](RecordingRegistry*) {
         parsing::registerParsingClasses();
         parsing::registerTokenizeHTML();
+        parsing::registerTokenizerEmail();
+        parsing::registerTokenizerLog();
         codemodel::registerCodeModel();
         binformats::registerParserBinaryClasses();
         registerFileActionClasses();
