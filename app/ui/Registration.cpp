@@ -34,7 +34,10 @@
 #include "cparser/CParserClasses.h"
 #include "javaclass/JavaClassClasses.h"
 #include "javaclass/ui/JavaInstructionObjectUI.h"
+#include "languages/ParserEmail.h"
+#include "languages/WebLog.h"
 #include "languages/XmlClasses.h"
+#include "languages/ui/WebLogObjectUI.h"
 #include "languages/ui/XmlObjectUI.h"
 #include "native/NativeClasses.h"
 #include "native/ui/PEModelObjectUI.h"
@@ -95,6 +98,8 @@ void registerActionProviders()
     codemodel::registerCodeModel();
     cparser::registerParserClasses();
     languages::registerXmlClasses();
+    languages::registerEmailClasses();
+    languages::registerWebLogClasses();
     registerClass<HarboApp>();
 
     // The per-class handlers, with the process-wide ObjectActions.
@@ -117,6 +122,7 @@ void registerActionProviders()
     codemodel::registerCodeModelActions(actions);
     native::registerPEModelObjectUI(actions);
     languages::registerXmlObjectUI(actions);
+    languages::registerWebLogObjectUI(actions);
     registerEditorOptionsObjectUI(actions);
 
     // The viewers, with the process-wide viewer registry.
