@@ -2023,13 +2023,15 @@ TEST_F(OlvaniSession, OpensHtmlAndXmlFilesAsDocumentTrees)
             EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
             EXPECT_THAT(line, ::testing::Not(HasSubstr("Error : Action")));
         }
-    EXPECT_EQ(session.chunks[0].last("selected"), "SourceFile " + data + "/page.html") << session.transcript();
+    EXPECT_EQ(session.chunks[0].last("selected"), "SourceFile " + data + "/page.html")
+        << session.transcript();
     EXPECT_THAT(session.chunks[0].last("view"), StartsWith("TabDataFileViewer"));
     EXPECT_EQ(session.chunks[0].last("tab"), "Objects");
     EXPECT_EQ(session.chunks[1].last("selected"), "SourceFile " + data + "/data.xml");
     EXPECT_EQ(session.chunks[1].last("tab"), "Objects");
     EXPECT_EQ(session.chunks[2].last("selected"), "XmlElement catalog") << session.transcript();
-    for (const char* screen : {"session-html-objects.png", "session-xml-objects.png", "session-xml-element.png"})
+    for (const char* screen :
+         {"session-html-objects.png", "session-xml-objects.png", "session-xml-element.png"})
         EXPECT_TRUE(std::filesystem::exists(std::string(OLV_SCREENS_DIR "/") + screen)) << screen;
 }
 
@@ -2044,11 +2046,11 @@ TEST_F(OlvaniSession, ShowsADtdFormattedAndAsClasses)
                              "<!ATTLIST body %attrs;>\n");
     const std::string data = m_data.path().str();
     const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
-    const Session session =
-        run("select $/; folder " + data + "; 1410; " + root + "; 1412; 1013; " + root +
-                " > note.dtd; tab Objects; pause; " + root +
-                " > note.dtd > note; popup View Formatted; pause; 2206; popup View As Class; pause; 2206; 57665",
-            {"session-dtd-objects.png", "session-dtd-formatted.png", "session-dtd-as-class.png"});
+    const Session session = run(
+        "select $/; folder " + data + "; 1410; " + root + "; 1412; 1013; " + root +
+            " > note.dtd; tab Objects; pause; " + root +
+            " > note.dtd > note; popup View Formatted; pause; 2206; popup View As Class; pause; 2206; 57665",
+        {"session-dtd-objects.png", "session-dtd-formatted.png", "session-dtd-as-class.png"});
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
     ASSERT_EQ(session.chunks.size(), 4u) << session.transcript();
     for (const Chunk& chunk : session.chunks)
@@ -2062,7 +2064,47 @@ TEST_F(OlvaniSession, ShowsADtdFormattedAndAsClasses)
     EXPECT_EQ(session.chunks[1].last("selected"), "ElementDef note") << session.transcript();
     EXPECT_THAT(session.transcript(), HasSubstr("View Formatted"));
     EXPECT_THAT(session.transcript(), HasSubstr("View As Class"));
-    for (const char* screen : {"session-dtd-objects.png", "session-dtd-formatted.png", "session-dtd-as-class.png"})
+    for (const char* screen :
+         {"session-dtd-objects.png", "session-dtd-formatted.png", "session-dtd-as-class.png"})
+        EXPECT_TRUE(std::filesystem::exists(std::string(OLV_SCREENS_DIR "/") + screen)) << screen;
+}
+
+// A mail message opens as its headers; a web-server log as its statistics, its visits by
+// client address.
+TEST_F(OlvaniSession, OpensAMailMessageAndAWebLogAsTrees)
+{
+    m_data.write("note.mail",
+                 "From someone@example.org Mon Jan  1 00:00:00 2024\n"
+                 "Received: from mail.example.org\n\tby mx.example.net; Mon, 1 Jan 2024\n"
+                 "From: Someone <someone@example.org>\nSubject: Tokens\nX-Spam-Score: 0\n\nBody\n");
+    m_data.write("access.log",
+                 "#Software: Microsoft Internet Information Services 10.0\n"
+                 "#Fields: date time c-ip cs-method cs-uri-stem cs-uri-query sc-status sc-bytes "
+                 "cs(Referer)\n"
+                 "2024-01-01 10:00:00 10.0.0.1 GET /index.htm - 200 5120 -\n"
+                 "2024-01-01 10:00:01 10.0.0.1 GET /logo.gif - 200 900 http://example.org/\n"
+                 "2024-01-01 10:00:02 10.0.0.2 HEAD /index.htm - 304 0 -\n");
+    const std::string data = m_data.path().str();
+    const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
+    const Session session =
+        run("select $/; folder " + data + "; 1410; " + root + "; 1412; 1013; " + root +
+                " > note.mail; tab Objects; pause; " + root + " > access.log; tab Objects; pause; " + root +
+                " > access.log > Visits > 10.0.0.1; pause; 57665",
+            {"session-mail-objects.png", "session-log-objects.png", "session-log-visits.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 4u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines) {
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+            EXPECT_THAT(line, ::testing::Not(HasSubstr("Error : Action")));
+        }
+    EXPECT_EQ(session.chunks[0].last("selected"), "SourceFile " + data + "/note.mail")
+        << session.transcript();
+    EXPECT_EQ(session.chunks[0].last("tab"), "Objects");
+    EXPECT_EQ(session.chunks[1].last("selected"), "SourceFile " + data + "/access.log");
+    EXPECT_EQ(session.chunks[2].last("selected"), "ObjectVector 10.0.0.1") << session.transcript();
+    for (const char* screen :
+         {"session-mail-objects.png", "session-log-objects.png", "session-log-visits.png"})
         EXPECT_TRUE(std::filesystem::exists(std::string(OLV_SCREENS_DIR "/") + screen)) << screen;
 }
 
