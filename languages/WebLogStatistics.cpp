@@ -5,6 +5,7 @@
 
 #include "platform/runtime/Path.h"
 
+#include <cctype>
 #include <string>
 #include <unordered_map>
 
@@ -21,6 +22,22 @@ workspace::FileType* typeOfUri(const String& uri)
 {
     const String extension = Path::getExtension(uri);
     return extension.isEmpty() ? nullptr : workspace::FileType::forExtension(extension.toLowerCase());
+}
+
+// The host of an address whose protocol the URL class does not know ("https://host/..."):
+// what stands between "://" and the next "/", "?", "#" or ":"; empty for any other text.
+String hostAfterScheme(std::string_view text)
+{
+    const std::size_t scheme = text.find("://");
+    if (scheme == std::string_view::npos || scheme == 0)
+        return String();
+    for (std::size_t i = 0; i < scheme; ++i) {
+        const char c = text[i];
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.')
+            return String();
+    }
+    const std::string_view rest = text.substr(scheme + 3);
+    return String(rest.substr(0, rest.find_first_of("/?#:")));
 }
 
 String addressText(const LogObject& record)
@@ -94,7 +111,7 @@ private:
         try {
             host = net::URL(referer).getHost();
         } catch (const Throwable&) {
-            host = String();
+            host = hostAfterScheme(referer.view());
         }
         if (host.isEmpty())
             return *m_nodes[5];

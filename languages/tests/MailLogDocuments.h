@@ -56,6 +56,17 @@ inline Ref<ObjectLog> parseLog(std::string_view text)
     return ref_cast<ObjectLog>(parser->parse());
 }
 
+// The texts of a token's tokens one after the other, as the file has them.
+inline void appendRawText(const TokenDictionary& d, Token token, std::string& out)
+{
+    if (token.isGroup()) {
+        for (const Token t : d.getGroupTokens(token))
+            appendRawText(d, t, out);
+        return;
+    }
+    out.append(d.getText(token));
+}
+
 // A message's headers as "name: value" lines, values' runs of blanks made one.
 inline std::string headerLines(codemodel::ObjectBlock& message)
 {
@@ -64,10 +75,13 @@ inline std::string headerLines(codemodel::ObjectBlock& message)
         auto* header = asKindOf<codemodel::ObjectTokenProp>(message.getChild(i));
         if (!header)
             continue;
-        out += header->tokenToString(header->getNameToken()).str() + ":";
+        const TokenDictionary& d = *header->getDictionary();
+        appendRawText(d, header->getNameToken(), out);
+        out += ":";
         bool blank = true;
         std::string value;
-        const std::string text = header->tokenToString(header->getValueToken()).str();
+        std::string text;
+        appendRawText(d, header->getValueToken(), text);
         for (const char c : text) {
             const bool space = c == ' ' || c == '\t' || c == '\r' || c == '\n';
             if (space && !blank)

@@ -201,14 +201,16 @@ TEST_F(WebLogStatistics, ResourcesMergeByQueryAndClient)
 
 TEST_F(WebLogStatistics, ReferersByHost)
 {
-    const Ref<ObjectLog> log = parseLog(fullLine("1.1.1.1", "/a", "-", "200", "GET", "http://x.org/one") +
-                                        fullLine("1.1.1.1", "/a", "-", "200", "GET", "-") +
-                                        fullLine("2.2.2.2", "/a", "-", "200", "GET", "http://x.org/two") +
-                                        fullLine("2.2.2.2", "/a", "-", "200", "GET", "-") +
-                                        fullLine("1.1.1.1", "/a", "-", "200", "GET", "http://x.org/one") +
-                                        fullLine("3.3.3.3", "/a", "-", "200", "GET", "not:a/url"));
+    const Ref<ObjectLog> log =
+        parseLog(fullLine("1.1.1.1", "/a", "-", "200", "GET", "http://x.org/one") +
+                 fullLine("1.1.1.1", "/a", "-", "200", "GET", "-") +
+                 fullLine("2.2.2.2", "/a", "-", "200", "GET", "http://x.org/two") +
+                 fullLine("2.2.2.2", "/a", "-", "200", "GET", "-") +
+                 fullLine("1.1.1.1", "/a", "-", "200", "GET", "http://x.org/one") +
+                 fullLine("3.3.3.3", "/a", "-", "200", "GET", "not:a/url") +
+                 fullLine("4.4.4.4", "/a", "-", "200", "GET", "https://y.org:8443/?q=1"));
     EXPECT_EQ(top(*log, 5), "'Referers'['x.org'['http://x.org/one'['1.1.1.1'[#0 #4]] 'http://x.org/two'[#2]] "
-                            "''[#1 #3] 'not:a/url'[#5]]");
+                            "''[#1 #3] 'not:a/url'[#5] 'y.org'['https://y.org:8443/?q=1'[#6]]]");
 }
 
 TEST_F(WebLogStatistics, RecordIcons)
