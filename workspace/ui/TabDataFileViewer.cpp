@@ -568,8 +568,9 @@ void TabDataFileViewer::saveFileAs()
     const String chosen = dialog->getFile();
     if (chosen.isEmpty())
         return;
-    if (!m_textInEditor) {
-        // A viewer of the file's kind shows it, not the editor: the file's bytes are copied.
+    if (!m_textInEditor || !m_editor->isModified()) {
+        // A viewer of the file's kind shows it, or the editor holds it unchanged: the file's
+        // bytes are copied, line ends and all.
         try {
             const Ref<InputStream> in = m_file->openInputStream();
             if (!in)
