@@ -2084,15 +2084,20 @@ TEST_F(OlvaniSession, OpensAMailMessageAndAWebLogAsTrees)
                  "2024-01-01 10:00:00 10.0.0.1 GET /index.htm - 200 5120 -\n"
                  "2024-01-01 10:00:01 10.0.0.1 GET /logo.gif - 200 900 http://example.org/\n"
                  "2024-01-01 10:00:02 10.0.0.2 HEAD /index.htm - 304 0 -\n");
+    // A mailbox's messages are mail files too, which cannot be saved back.
+    m_data.writeBytes("mail.dbx", archives::testing::writeDbxFixture(archives::testing::dbxSampleSpec(1)).bytes);
     const std::string data = m_data.path().str();
     const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
     const Session session =
-        run("select $/; folder " + data + "; 1410; " + root + "; 1412; 1013; " + root +
+        run("select $/; folder " + data + "; 1410; 2201; " + root + "; 1412; 1013; " + root +
                 " > note.mail; tab Objects; pause; " + root + " > access.log; tab Objects; pause; " + root +
-                " > access.log > Visits > 10.0.0.1; pause; 57665",
-            {"session-mail-objects.png", "session-log-objects.png", "session-log-visits.png"});
+                " > access.log > Visits > 10.0.0.1; pause; " + root +
+                " > mail.dbx > Outlook Express (1) > e-mail0.mail; tab Objects; tab View; type x; ok; 57856; "
+                "pause; no; 57665",
+            {"session-mail-objects.png", "session-log-objects.png", "session-log-visits.png",
+             "session-dbx-message.png"});
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
-    ASSERT_EQ(session.chunks.size(), 4u) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 5u) << session.transcript();
     for (const Chunk& chunk : session.chunks)
         for (const std::string& line : chunk.lines) {
             EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
@@ -2103,8 +2108,11 @@ TEST_F(OlvaniSession, OpensAMailMessageAndAWebLogAsTrees)
     EXPECT_EQ(session.chunks[0].last("tab"), "Objects");
     EXPECT_EQ(session.chunks[1].last("selected"), "SourceFile " + data + "/access.log");
     EXPECT_EQ(session.chunks[2].last("selected"), "ObjectVector 10.0.0.1") << session.transcript();
-    for (const char* screen :
-         {"session-mail-objects.png", "session-log-objects.png", "session-log-visits.png"})
+    EXPECT_EQ(session.chunks[3].last("selected"), "DbxDataFile Outlook Express/e-mail0.mail")
+        << session.transcript();
+    EXPECT_THAT(session.chunks[3].values("message"), Contains(HasSubstr(": Read Only -> ok")));
+    for (const char* screen : {"session-mail-objects.png", "session-log-objects.png", "session-log-visits.png",
+                               "session-dbx-message.png"})
         EXPECT_TRUE(std::filesystem::exists(std::string(OLV_SCREENS_DIR "/") + screen)) << screen;
 }
 

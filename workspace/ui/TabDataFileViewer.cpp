@@ -540,6 +540,12 @@ void TabDataFileViewer::saveFile()
         globalCodeModule().messageBox("Work file not modified.");
         return;
     }
+    // A file of a tree that cannot change (a mailbox's message) keeps its edits unsaved.
+    const Ref<IFileSetActions> actions = m_file->getFileSetActions();
+    if (actions && m_file->getParent() && actions->isReadOnlySet(m_file->getParent())) {
+        globalCodeModule().messageBox("Cannot save " + m_file->getPath() + ": Read Only");
+        return;
+    }
     // The editor writes beside the file and renames over it only once all is written, so a
     // failed save leaves the file, the modified text, its list entry and the caches as they were.
     if (!m_editor->Write(m_file->getPath())) {
