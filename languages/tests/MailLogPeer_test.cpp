@@ -47,10 +47,23 @@ TEST_F(EmailParserPeer, HeadersAgreeWithPythonsEmailParser)
     const TempDir dir;
     std::vector<std::string> generate = {olv::testing::kPython, kScripts + "/mail_peer.py", "generate",
                                          dir.path("mail").str(), "132"};
-    for (const char* installed : {"/usr/share/doc/python3-networkx/examples/drawing/unix_email.mbox"})
-        if (std::filesystem::exists(installed))
-            generate.push_back(installed);
+    // The mailboxes and messages Debian installs with its documentation.
+    std::vector<std::string> messages;
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator("/usr/share/doc", error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        if (!it->is_regular_file(error))
+            continue;
+        const std::string extension = it->path().extension().string();
+        if (extension == ".mbox")
+            generate.push_back(it->path().string());
+        else if (extension == ".eml")
+            messages.push_back(it->path().string());
+    }
     runPeer(generate);
+    for (std::size_t i = 0; i < messages.size(); ++i)
+        std::filesystem::copy_file(messages[i],
+                                   dir.path("mail").str() + "/eml" + std::to_string(i) + ".mail");
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(dir.path("mail").str()))
         files.push_back(entry.path().string());
