@@ -111,6 +111,18 @@ void ObjectTokenized::passParent(Object* member, ObjectTokenized* parent, TokenD
     t_passRun = nullptr;
 }
 
+void ObjectTokenized::serializeTreeTop(Archive& ar)
+{
+    ar.ioObject(m_d, "TokenDictionary");
+    DataObject::serialize(ar);
+    if (ar.IsStoring())
+        return;
+    // Without a held dictionary the propagation cannot stop at this object, so the
+    // dictionary and the parent links reach every object of the loaded tree.
+    const Ref<TokenDictionary> dictionary = std::move(m_d);
+    setParent(nullptr, dictionary.get());
+}
+
 String ObjectTokenized::tokenToString(Token token) const
 {
     return m_d ? m_d->toString(token) : String();
@@ -297,14 +309,7 @@ void ObjectNamedBlock::declareFields(ObjectFields& fields)
 
 void ObjectFileBlock::serialize(Archive& ar)
 {
-    ar.ioObject(m_d, "TokenDictionary");
-    DataObject::serialize(ar);
-    if (ar.IsStoring())
-        return;
-    // Without a held dictionary the propagation cannot stop at this block, so the
-    // dictionary and the parent links reach every object of the loaded tree.
-    const Ref<TokenDictionary> dictionary = std::move(m_d);
-    setParent(nullptr, dictionary.get());
+    serializeTreeTop(ar);
 }
 
 void ObjectFileBlock::declareFields(ObjectFields& fields)

@@ -62,6 +62,9 @@ public:
 protected:
     friend class ObjectBlock;
 
+    // The serialising of a tree's top object: the dictionary goes first, then the fields of the
+    // class chain; loading hands the dictionary and the parent links to every object of the tree.
+    void serializeTreeTop(Archive& ar);
     // Takes the dictionary when it differs from the held one.
     void holdDictionary(TokenDictionary* dictionary)
     {

@@ -5,6 +5,8 @@
 #include "workspace/FileSetType.h"
 #include "workspace/FileType.h"
 
+#include "parsing/TextKindTokenizers.h"
+
 #include "platform/runtime/ClassHelper.h"
 #include "platform/runtime/FileBytes.h"
 #include "platform/runtime/Path.h"
@@ -96,7 +98,10 @@ TokenizerFactory tokenizersOf(Ref<FileActionImpl> tokenize)
 {
     return [tokenize = std::move(tokenize)](int kind) -> Ref<Tokenizer> {
         const ClassHelper* cls = tokenize ? tokenize->getWorkerClass(kind) : nullptr;
-        return cls ? ref_cast<Tokenizer>(cls->createObject()) : nullptr;
+        Ref<Tokenizer> tokenizer = cls ? ref_cast<Tokenizer>(cls->createObject()) : nullptr;
+        if (auto* kinds = dynamic_cast<parsing::FileKindTokenizer*>(tokenizer.get()))
+            kinds->setFileKind(kind);
+        return tokenizer;
     };
 }
 

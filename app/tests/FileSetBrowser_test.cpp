@@ -232,11 +232,12 @@ TEST_F(FileSetBrowsing, PopupsOfEmptySpaceOfAFolderAndOfAnObjectWithoutMenu)
     select(actions->getRecentFiles());
     browser->treePopupRequest();
 
-    // The recent files have no menu of their own: the generic object items of any data object,
-    // without the browser's "Recursive".
+    // The recent files have no menu of their own: the generic object items of any data object
+    // (with the database's "Convert To Table"), without the browser's "Recursive".
     ASSERT_EQ(popups.size(), 3u);
     EXPECT_EQ(popups[2], (std::vector<std::string>{"57634 Copy\t(Ctrl+C)", "1101 View As Text",
-                                                   "1102 View Detached", "1100 Properties..."}));
+                                                   "1102 View Detached", "1100 Properties...",
+                                                   "1114 Convert To Table"}));
     EXPECT_EQ(popups[0],
               (std::vector<std::string>{"2200 View Log", "2201 Recursive", "-", "2202 Settings..."}));
     const std::vector<std::string>& folder = popups[1];

@@ -2011,6 +2011,122 @@ TEST_F(OlvaniSession, NamesAMinGWFunctionAndSavesItsFormattedC)
     EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-function-formatted-c.png"));
 }
 
+// An HTML page and an XML file open as their document trees on the "Objects" tab; after the
+// folder's "Parse" the elements are under the file's node of the workspace tree as well.
+TEST_F(OlvaniSession, OpensHtmlAndXmlFilesAsDocumentTrees)
+{
+    m_data.write("page.html", "<!DOCTYPE html>\n<html><head><title>Olvani</title></head>\n<body>\n"
+                              "<p>One<p>Two<br>three\n<ul><li>a<li>b</ul>\n</body></html>\n");
+    m_data.write("data.xml", "<?xml version=\"1.0\"?>\n<catalog xmlns:x=\"urn:x\">\n"
+                             "  <x:book id=\"b1\"><title>Tokens &amp; trees</title></x:book>\n"
+                             "  <!-- end -->\n</catalog>\n");
+    const std::string data = m_data.path().str();
+    const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
+    const Session session =
+        run("select $/; folder " + data + "; 1410; " + root + "; 1412; 1013; " + root +
+                " > page.html; tab Objects; pause; " + root + " > data.xml; tab Objects; pause; " + root +
+                " > data.xml > catalog; pause; 57665",
+            {"session-html-objects.png", "session-xml-objects.png", "session-xml-element.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 4u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines) {
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+            EXPECT_THAT(line, ::testing::Not(HasSubstr("Error : Action")));
+        }
+    EXPECT_EQ(session.chunks[0].last("selected"), "SourceFile " + data + "/page.html")
+        << session.transcript();
+    EXPECT_THAT(session.chunks[0].last("view"), StartsWith("TabDataFileViewer"));
+    EXPECT_EQ(session.chunks[0].last("tab"), "Objects");
+    EXPECT_EQ(session.chunks[1].last("selected"), "SourceFile " + data + "/data.xml");
+    EXPECT_EQ(session.chunks[1].last("tab"), "Objects");
+    EXPECT_EQ(session.chunks[2].last("selected"), "XmlElement catalog") << session.transcript();
+    for (const char* screen :
+         {"session-html-objects.png", "session-xml-objects.png", "session-xml-element.png"})
+        EXPECT_TRUE(std::filesystem::exists(std::string(OLV_SCREENS_DIR "/") + screen)) << screen;
+}
+
+// A DTD opens as its declarations; an element's popup prints it formatted and shows its
+// declarations as records ("View As Class").
+TEST_F(OlvaniSession, ShowsADtdFormattedAndAsClasses)
+{
+    m_data.write("note.dtd", "<!ENTITY % attrs \"id ID #IMPLIED lang NMTOKEN #IMPLIED\">\n"
+                             "<!ELEMENT note (to, from, body)>\n"
+                             "<!ATTLIST note %attrs; priority (low|high) \"low\">\n"
+                             "<!ELEMENT to (#PCDATA)>\n<!ELEMENT from (#PCDATA)>\n<!ELEMENT body (#PCDATA)>\n"
+                             "<!ATTLIST body %attrs;>\n");
+    const std::string data = m_data.path().str();
+    const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
+    const Session session = run(
+        "select $/; folder " + data + "; 1410; " + root + "; 1412; 1013; " + root +
+            " > note.dtd; tab Objects; pause; " + root +
+            " > note.dtd > note; popup View Formatted; pause; 2206; popup View As Class; pause; 2206; 57665",
+        {"session-dtd-objects.png", "session-dtd-formatted.png", "session-dtd-as-class.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 4u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines) {
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+            EXPECT_THAT(line, ::testing::Not(StartsWith("olvani: unanswered")));
+            EXPECT_THAT(line, ::testing::Not(HasSubstr("Error : Action")));
+        }
+    EXPECT_EQ(session.chunks[0].last("selected"), "SourceFile " + data + "/note.dtd") << session.transcript();
+    EXPECT_EQ(session.chunks[0].last("tab"), "Objects");
+    EXPECT_EQ(session.chunks[1].last("selected"), "ElementDef note") << session.transcript();
+    EXPECT_THAT(session.transcript(), HasSubstr("View Formatted"));
+    EXPECT_THAT(session.transcript(), HasSubstr("View As Class"));
+    for (const char* screen :
+         {"session-dtd-objects.png", "session-dtd-formatted.png", "session-dtd-as-class.png"})
+        EXPECT_TRUE(std::filesystem::exists(std::string(OLV_SCREENS_DIR "/") + screen)) << screen;
+}
+
+// A mail message opens as its headers; a web-server log as its statistics, its visits by
+// client address.
+TEST_F(OlvaniSession, OpensAMailMessageAndAWebLogAsTrees)
+{
+    m_data.write("note.mail",
+                 "From someone@example.org Mon Jan  1 00:00:00 2024\n"
+                 "Received: from mail.example.org\n\tby mx.example.net; Mon, 1 Jan 2024\n"
+                 "From: Someone <someone@example.org>\nSubject: Tokens\nX-Spam-Score: 0\n\nBody\n");
+    m_data.write("access.log",
+                 "#Software: Microsoft Internet Information Services 10.0\n"
+                 "#Fields: date time c-ip cs-method cs-uri-stem cs-uri-query sc-status sc-bytes "
+                 "cs(Referer)\n"
+                 "2024-01-01 10:00:00 10.0.0.1 GET /index.htm - 200 5120 -\n"
+                 "2024-01-01 10:00:01 10.0.0.1 GET /logo.gif - 200 900 http://example.org/\n"
+                 "2024-01-01 10:00:02 10.0.0.2 HEAD /index.htm - 304 0 -\n");
+    // A mailbox's messages are mail files too, which cannot be saved back.
+    m_data.writeBytes("mail.dbx", archives::testing::writeDbxFixture(archives::testing::dbxSampleSpec(1)).bytes);
+    const std::string data = m_data.path().str();
+    const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
+    const Session session =
+        run("select $/; folder " + data + "; 1410; 2201; " + root + "; 1412; 1013; " + root +
+                " > note.mail; tab Objects; pause; " + root + " > access.log; tab Objects; pause; " + root +
+                " > access.log > Visits > 10.0.0.1; pause; " + root +
+                " > mail.dbx > Outlook Express (1) > e-mail0.mail; tab Objects; tab View; type x; ok; 57856; "
+                "pause; no; 57665",
+            {"session-mail-objects.png", "session-log-objects.png", "session-log-visits.png",
+             "session-dbx-message.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 5u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines) {
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+            EXPECT_THAT(line, ::testing::Not(HasSubstr("Error : Action")));
+        }
+    EXPECT_EQ(session.chunks[0].last("selected"), "SourceFile " + data + "/note.mail")
+        << session.transcript();
+    EXPECT_EQ(session.chunks[0].last("tab"), "Objects");
+    EXPECT_EQ(session.chunks[1].last("selected"), "SourceFile " + data + "/access.log");
+    EXPECT_EQ(session.chunks[2].last("selected"), "ObjectVector 10.0.0.1") << session.transcript();
+    EXPECT_EQ(session.chunks[3].last("selected"), "DbxDataFile Outlook Express/e-mail0.mail")
+        << session.transcript();
+    EXPECT_THAT(session.chunks[3].values("message"), Contains(HasSubstr(": Read Only -> ok")));
+    for (const char* screen : {"session-mail-objects.png", "session-log-objects.png", "session-log-visits.png",
+                               "session-dbx-message.png"})
+        EXPECT_TRUE(std::filesystem::exists(std::string(OLV_SCREENS_DIR "/") + screen)) << screen;
+}
+
 } // namespace
 } // namespace olv::app
 

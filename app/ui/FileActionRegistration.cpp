@@ -18,6 +18,8 @@
 #include "executables/ExecutableParseAction.h"
 #include "javaclass/JavaClassClasses.h"
 #include "languages/vb/VBClasses.h"
+#include "parsing/HtmlTokenizer.h"
+#include "parsing/MailLogTokenizers.h"
 #include "parsing/ParsingClasses.h"
 #include "rcs/ui/ArchiveConversionActions.h"
 #include "resources/ParserBmp.h"
@@ -121,6 +123,9 @@ constexpr Step kSteps[] = {
     //    the byte-format reader bases.
     [](RecordingRegistry*) {
         parsing::registerParsingClasses();
+        parsing::registerTokenizeHTML();
+        parsing::registerTokenizerEmail();
+        parsing::registerTokenizerLog();
         codemodel::registerCodeModel();
         binformats::registerParserBinaryClasses();
         registerFileActionClasses();

@@ -43,6 +43,11 @@
 #include "javaclass/ui/JavaInstructionObjectUI.h"
 #include "languages/vb/VBClasses.h"
 #include "languages/StructureLanguageClasses.h"
+#include "languages/ParserEmail.h"
+#include "languages/WebLog.h"
+#include "languages/XmlClasses.h"
+#include "languages/ui/WebLogObjectUI.h"
+#include "languages/ui/XmlObjectUI.h"
 #include "native/NativeClasses.h"
 #include "native/ui/PEModelObjectUI.h"
 #include "net/NetClasses.h"
@@ -107,6 +112,9 @@ void registerActionProviders()
     languages::registerVBClasses();
     languages::registerStructureLanguageClasses();
     database::registerDatabaseClasses();
+    languages::registerXmlClasses();
+    languages::registerEmailClasses();
+    languages::registerWebLogClasses();
     registerClass<HarboApp>();
 
     // The per-class handlers, with the process-wide ObjectActions.
@@ -129,6 +137,8 @@ void registerActionProviders()
     codemodel::registerCodeModelActions(actions);
     native::registerPEModelObjectUI(actions);
     resources::registerVbFormObjectUI(actions);
+    languages::registerXmlObjectUI(actions);
+    languages::registerWebLogObjectUI(actions);
     registerEditorOptionsObjectUI(actions);
     build::registerBuildItemUIs(actions);
     build::registerJavaItemUIs(actions);

@@ -792,7 +792,7 @@ private:
     void placeCaret(int line)
     {
         QWidget* window = mainWindow();
-        ui::JTreeControl* tree = window ? workspaceTree(window) : nullptr;
+        ui::JTreeControl* tree = window ? workspaceTree(window, paneWidget()) : nullptr;
         ui::Component* view = tree ? viewBeside(*tree) : nullptr;
         QPlainTextEdit* text = nullptr;
         if (view && view->getWidget())
@@ -957,7 +957,7 @@ private:
             say("node " + node);
         for (const std::string& row : focusedTableRows(mainWindow()))
             say("row " + row);
-        if (ui::JTreeControl* tree = mainWindow() ? workspaceTree(mainWindow()) : nullptr)
+        if (ui::JTreeControl* tree = mainWindow() ? workspaceTree(mainWindow(), paneWidget()) : nullptr)
             for (const std::string& titles : shownTableTitles(viewBeside(*tree)))
                 say("columns " + titles);
     }

@@ -500,8 +500,9 @@ TEST_F(ParseRESPeer, TheProgramsOwnResourcesParse)
     ASSERT_TRUE(root);
     // The empty first entry, then one node per resource.
     EXPECT_EQ(root->size(), static_cast<int>(os::programResources().entries().size()) + 1);
+    // A reader's error is a node named "Error"; the program's own strings may say "Error" too.
     for (const std::string& line : treeLines(*root))
-        EXPECT_EQ(line.find("Error"), std::string::npos) << line;
+        EXPECT_NE(line.find_first_not_of(' '), line.find("Error")) << line;
 }
 
 } // namespace

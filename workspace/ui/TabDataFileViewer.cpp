@@ -550,6 +550,12 @@ void TabDataFileViewer::saveFile()
         globalCodeModule().messageBox("Work file not modified.");
         return;
     }
+    // A file of a tree that cannot change (a mailbox's message) keeps its edits unsaved.
+    const Ref<IFileSetActions> actions = m_file->getFileSetActions();
+    if (actions && m_file->getParent() && actions->isReadOnlySet(m_file->getParent())) {
+        globalCodeModule().messageBox("Cannot save " + m_file->getPath() + ": Read Only");
+        return;
+    }
     // The editor writes beside the file and renames over it only once all is written, so a
     // failed save leaves the file, the modified text, its list entry and the caches as they were.
     if (!m_editor->Write(m_file->getPath())) {
@@ -578,8 +584,9 @@ void TabDataFileViewer::saveFileAs()
     const String chosen = dialog->getFile();
     if (chosen.isEmpty())
         return;
-    if (!m_textInEditor) {
-        // A viewer of the file's kind shows it, not the editor: the file's bytes are copied.
+    if (!m_textInEditor || !m_editor->isModified()) {
+        // A viewer of the file's kind shows it, or the editor holds it unchanged: the file's
+        // bytes are copied, line ends and all.
         try {
             const Ref<InputStream> in = m_file->openInputStream();
             if (!in)
