@@ -1,7 +1,5 @@
 #include "parsing/ResourceScriptTokenizer.h"
 
-#include "parsing/TextKindTokenizers.h"
-
 namespace olv::parsing {
 
 namespace {
@@ -47,12 +45,11 @@ RCOperators::RCOperators() : Extends(16)
     fillByText(*this, kRcQuote, kRcLastOperator, kRcOperators);
 }
 
+RCTokenDictionary::RCTokenDictionary() : TextKindDictionary(rcTables(), 0) {}
+
 Ref<TokenDictionary> makeResourceScriptDictionary()
 {
-    const SharedDictionaries& tables = rcTables();
-    auto dictionary = make<TokenDictionary>(tables.keywords, tables.operators);
-    dictionary->setNameIdRange(kRcLastOperator + 1);
-    return dictionary;
+    return make<RCTokenDictionary>();
 }
 
 TokenizerRC::TokenizerRC() : Extends(makeResourceScriptDictionary()) {}
@@ -104,6 +101,7 @@ void registerResourceScriptTokenizers()
 {
     registerClass<RCKeywords>();
     registerClass<RCOperators>();
+    registerClass<RCTokenDictionary>();
     registerClass<TokenizerRC>();
     registerClass<NestedTokenizerRC>();
 }
@@ -112,5 +110,6 @@ void registerResourceScriptTokenizers()
 
 template class olv::ClassRecord<olv::parsing::RCKeywords>;
 template class olv::ClassRecord<olv::parsing::RCOperators>;
+template class olv::ClassRecord<olv::parsing::RCTokenDictionary>;
 template class olv::ClassRecord<olv::parsing::TokenizerRC>;
 template class olv::ClassRecord<olv::parsing::NestedTokenizerRC>;

@@ -10,7 +10,7 @@
 // backslash at a row's end continues the row, as in the preprocessor's "#define".
 #pragma once
 
-#include "platform/runtime/Tokenizer.h"
+#include "parsing/TextKindTokenizers.h"
 
 namespace olv::parsing {
 
@@ -82,7 +82,14 @@ public:
     RCOperators();
 };
 
-// A new dictionary on the process's one RCKeywords and RCOperators, naming from 59.
+// A script's dictionary on the process's one RCKeywords and RCOperators, naming from 59. A
+// class of its own, so that a saved tree loads back with the shared tables.
+class RCTokenDictionary : public TextKindDictionary<RCTokenDictionary> {
+public:
+    static constexpr const char* s_className = "RCTokenDictionary";
+    RCTokenDictionary();
+};
+
 Ref<TokenDictionary> makeResourceScriptDictionary();
 
 class TokenizerRC : public Extends<TokenizerRC, Tokenizer> {
@@ -110,5 +117,6 @@ void registerResourceScriptTokenizers();
 
 extern template class olv::ClassRecord<olv::parsing::RCKeywords>;
 extern template class olv::ClassRecord<olv::parsing::RCOperators>;
+extern template class olv::ClassRecord<olv::parsing::RCTokenDictionary>;
 extern template class olv::ClassRecord<olv::parsing::TokenizerRC>;
 extern template class olv::ClassRecord<olv::parsing::NestedTokenizerRC>;

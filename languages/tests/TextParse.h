@@ -12,6 +12,7 @@
 #include "codemodel/PreprocessorStatements.h"
 #include "codemodel/SimpleStatements.h"
 
+#include "platform/runtime/RuntimeClasses.h"
 #include "platform/runtime/Streams.h"
 #include "platform/runtime/TokenizeObject.h"
 
@@ -33,6 +34,7 @@ inline Ref<TokenizeObject> tokenize(std::string_view text, Ref<Tokenizer> tokeni
 template <class ParserT, class TokenizerT>
 Ref<codemodel::ObjectFileBlock> parseWith(std::string_view text)
 {
+    registerRuntimeClasses();
     registerResourceScriptClasses();
     registerLineParserClasses();
     const Ref<TokenizeObject> doc = tokenize(text, make<TokenizerT>());
@@ -59,6 +61,19 @@ inline Ref<codemodel::ObjectFileBlock> parseText(std::string_view text)
     return parseWith<ParserText, parsing::TokenizerText>(text);
 }
 
+// A token's text, a group's texts with one blank between tokens (blanks of the source as they
+// stand), so that the outlines show where statements were cut.
+inline std::string spaced(const codemodel::ObjectTokenized& object, Token token)
+{
+    const TokenDictionary* d = object.getDictionary();
+    if (!d || !token.isGroup())
+        return object.tokenToString(token).str();
+    std::string out;
+    for (const Token t : d->getGroupTokens(token))
+        out += (out.empty() || t.isWhiteSpace() || out.back() == ' ' ? "" : " ") + d->toString(t).str();
+    return out;
+}
+
 // One line per object, two blanks deeper per level: a short kind, then its text.
 // "block" named block, "{" and "}" block markers, "stmt" statement, "pre" directive, "//"
 // comment, "prop" key and value, "line" token array, "group" a project file's group.
@@ -68,17 +83,21 @@ inline void outline(Object* object, int depth, std::string& out)
     std::string text = object->toString().str();
     if (auto* pre = dynamic_cast<codemodel::UnknownPre*>(object)) {
         kind = "pre";
-        text = pre->toString().str();
+        text = pre->tokenToString(pre->getPreKeyword()).str();
+        if (pre->getTokens())
+            text += " " + spaced(*pre, pre->getTokens());
     } else if (dynamic_cast<codemodel::BlockStartC*>(object)) {
         kind = "{";
         text.clear();
     } else if (dynamic_cast<codemodel::BlockEndC*>(object)) {
         kind = "}";
         text.clear();
-    } else if (dynamic_cast<codemodel::ObjectNamedBlock*>(object)) {
+    } else if (auto* block = dynamic_cast<codemodel::ObjectNamedBlock*>(object)) {
         kind = "block";
-    } else if (dynamic_cast<codemodel::UnknownExpressionC*>(object)) {
+        text = spaced(*block, block->getNameToken());
+    } else if (auto* statement = dynamic_cast<codemodel::UnknownExpressionC*>(object)) {
         kind = "stmt";
+        text = spaced(*statement, statement->getTokens());
     } else if (dynamic_cast<codemodel::ObjectComment*>(object)) {
         kind = "//";
     } else if (auto* prop = dynamic_cast<codemodel::ObjectTokenProp*>(object)) {
