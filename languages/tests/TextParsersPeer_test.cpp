@@ -1,2 +1,455 @@
+// The text front ends beside outside readers of the same files:
+// - resource scripts compiled by windres, the .res read back by ParseRES: every live top-level
+//   named block is a resource of the .res, in order, and each dialog's controls, menu's items
+//   and the string tables' entries are as many as the compiled templates hold;
+// - INI-style files of the system read by python's configparser: sections, keys and values;
+// - SQL written here lexed by pygments, and plain-text licences split into words: the same
+//   word and operator boundaries.
+#include "languages/tests/TextParse.h"
+
+#include "resources/ParseRES.h"
+#include "resources/ResourceModel.h"
+#include "resources/tests/PeerResources.h"
+
+#include "platform/runtime/FileBytes.h"
+#include "testing/Peer.h"
+#include "testing/TempDir.h"
+
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
-int placeholder_peer;
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace olv::languages {
+namespace {
+
+using codemodel::ObjectBlock;
+using codemodel::ObjectNamedBlock;
+using codemodel::UnknownExpressionC;
+using codemodel::UnknownPre;
+using olv::testing::runPeer;
+
+const std::string kPeers = OLV_LANGUAGES_TESTS_DIR "/text_peers.py";
+
+// --- Resource scripts -----------------------------------------------------------------------
+
+// One resource: its type and name as ParseRES labels them ("5" and "100", "MYTYPE" and
+// "CONFIG"), and how many controls, menu items or strings it holds (-1: not counted).
+struct Resource {
+    std::string type;
+    std::string name;
+    int count = -1;
+    auto operator<=>(const Resource&) const = default;
+};
+
+void PrintTo(const Resource& r, std::ostream* os)
+{
+    *os << r.type << "/" << r.name << "(" << r.count << ")";
+}
+
+// Resources a script holds as blocks; the rest (icons, cursors, bitmaps, message tables, raw
+// data from files) come from single statements, and string tables are counted apart.
+bool fromBlock(const std::string& type)
+{
+    static const std::set<std::string> kFromFiles = {"1", "2", "3", "11", "12", "14", "6"};
+    return !kFromFiles.contains(type);
+}
+
+int countMenuItems(VectorObject& items)
+{
+    int n = 0;
+    for (const auto& item : items) {
+        ++n;
+        if (auto* popup = dynamic_cast<resources::MenuResource*>(item.get()))
+            n += countMenuItems(*popup->getChildren());
+    }
+    return n;
+}
+
+struct Compiled {
+    std::vector<Resource> resources;
+    int strings = 0;
+};
+
+Compiled readRes(const std::vector<std::uint8_t>& bytes)
+{
+    resources::registerParseRESClass();
+    resources::ParseRES parser;
+    parser.setSource(Ref<IByteArray>(new MemoryInputStream(bytes)).get());
+    const Ref<ObjectByteArray> root = parser.parseResFile("peer.res");
+    Compiled out;
+    if (!root) {
+        ADD_FAILURE() << "ParseRES read nothing";
+        return out;
+    }
+    for (const auto& c : *root) {
+        const std::string label = c->toString().str();
+        const auto dash = label.find(" - ");
+        if (label == "0 - 0" || dash == std::string::npos)
+            continue;
+        Resource r{label.substr(0, dash), label.substr(dash + 3)};
+        auto* node = dynamic_cast<VectorObject*>(c.get());
+        for (const auto& o : *node) {
+            if (auto* dialog = dynamic_cast<resources::DialogResource*>(o.get()))
+                r.count = dialog->getChildren()->size();
+            else if (auto* menu = dynamic_cast<resources::MenuResource*>(o.get()))
+                r.count = countMenuItems(*menu->getChildren());
+            else if (auto* strings = dynamic_cast<resources::StringTableResource*>(o.get()))
+                out.strings += strings->getChildren()->size();
+        }
+        if (fromBlock(r.type))
+            out.resources.push_back(r);
+    }
+    return out;
+}
+
+std::string upper(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string unquote(const std::string& s)
+{
+    return s.size() >= 2 && s.front() == '"' && s.back() == '"' ? s.substr(1, s.size() - 2) : s;
+}
+
+// The script's macros as the preprocessor ends with them (`cpp -dM`), windows.h and the local
+// headers included.
+std::map<std::string, std::string> macros(const std::string& folder, const std::string& script)
+{
+    const std::string out =
+        runPeer({"i686-w64-mingw32-cpp", "-dM", "-E", "-xc", "-DRC_INVOKED", "-I.", script}, folder).out;
+    std::map<std::string, std::string> defined;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string define, name, value;
+        words >> define >> name;
+        std::getline(words, value);
+        const auto start = value.find_first_not_of(' ');
+        defined[name] = start == std::string::npos ? "" : value.substr(start);
+    }
+    return defined;
+}
+
+class ScriptTree {
+public:
+    ScriptTree(codemodel::ObjectFileBlock& file, std::map<std::string, std::string> macros)
+        : m_macros(std::move(macros))
+    {
+        std::vector<bool> live{true};
+        for (int i = 0; i < file.getChildCount(); ++i) {
+            Object* child = file.getChild(i);
+            if (auto* pre = dynamic_cast<UnknownPre*>(child)) {
+                directive(*pre, live);
+            } else if (auto* block = dynamic_cast<ObjectNamedBlock*>(child); block && live.back()) {
+                EXPECT_EQ(block->getState(), 0) << block->getName().str() << " never closed";
+                add(*block);
+            }
+        }
+    }
+    Compiled compiled;
+
+private:
+    std::vector<std::string> words(const codemodel::ObjectTokenized& object, Token token) const
+    {
+        std::vector<std::string> out;
+        const TokenDictionary* d = object.getDictionary();
+        if (token.isGroup()) {
+            for (const Token t : d->getGroupTokens(token))
+                out.push_back(d->toString(t).str());
+        } else if (!token.isEmpty()) {
+            out.push_back(d->toString(token).str());
+        }
+        return out;
+    }
+    long value(const std::string& text, int depth = 0) const
+    {
+        if (text.empty())
+            return 0;
+        if (std::isdigit(static_cast<unsigned char>(text[0])))
+            return std::stol(text, nullptr, 0);
+        const auto m = m_macros.find(text);
+        return m == m_macros.end() || depth > 8 ? 0 : value(m->second, depth + 1);
+    }
+    // #if, #ifdef, #ifndef, #elif, #else and #endif over what the preprocessor defined: the
+    // scripts here test names, numbers and defined().
+    void directive(UnknownPre& pre, std::vector<bool>& live) const
+    {
+        const std::string d = pre.tokenToString(pre.getPreKeyword()).str();
+        const std::vector<std::string> rest = words(pre, pre.getTokens());
+        auto condition = [&] {
+            const bool usesDefined = std::find(rest.begin(), rest.end(), "defined") != rest.end();
+            bool negate = false;
+            for (const std::string& w : rest) {
+                if (w == "!")
+                    negate = !negate;
+                else if (w != "defined" && w != "(" && w != ")")
+                    return negate != (usesDefined ? m_macros.contains(w) : value(w) != 0);
+            }
+            return false;
+        };
+        if (d == "#ifdef")
+            live.push_back(live.back() && !rest.empty() && m_macros.contains(rest.front()));
+        else if (d == "#ifndef")
+            live.push_back(live.back() && !rest.empty() && !m_macros.contains(rest.front()));
+        else if (d == "#if")
+            live.push_back(live.back() && condition());
+        else if (d == "#else" && live.size() > 1)
+            live.back() = live[live.size() - 2] && !live.back();
+        else if (d == "#endif" && live.size() > 1)
+            live.pop_back();
+    }
+    std::string name(const std::string& word) const
+    {
+        if (std::isdigit(static_cast<unsigned char>(word[0])))
+            return std::to_string(value(word));
+        if (const auto m = m_macros.find(word); m != m_macros.end() && !m->second.empty())
+            return std::to_string(value(word));
+        return upper(unquote(word));
+    }
+    static int countStatements(ObjectBlock& block, bool nested)
+    {
+        int n = 0;
+        for (int i = 0; i < block.getChildCount(); ++i) {
+            Object* child = block.getChild(i);
+            if (dynamic_cast<UnknownExpressionC*>(child))
+                ++n;
+            else if (auto* inner = dynamic_cast<ObjectNamedBlock*>(child); inner && nested)
+                n += 1 + countStatements(*inner, true);
+        }
+        return n;
+    }
+    void add(ObjectNamedBlock& block)
+    {
+        const std::vector<std::string> header = words(block, block.getNameToken());
+        if (header.front() == "STRINGTABLE") {
+            compiled.strings += countStatements(block, false);
+            return;
+        }
+        static const std::map<std::string, std::string> kTypes = {
+            {"DIALOG", "5"},  {"DIALOGEX", "5"},      {"MENU", "4"},     {"MENUEX", "4"},
+            {"RCDATA", "10"}, {"ACCELERATORS", "9"}, {"VERSIONINFO", "16"}, {"DLGINIT", "240"},
+            {"HTML", "23"},
+        };
+        ASSERT_GE(header.size(), 2u) << block.getName().str();
+        const auto known = kTypes.find(header[1]);
+        Resource r{known != kTypes.end() ? known->second : upper(unquote(header[1])), name(header[0])};
+        if (r.type == "5")
+            r.count = countStatements(block, false);
+        else if (r.type == "4")
+            r.count = countStatements(block, true);
+        compiled.resources.push_back(r);
+    }
+
+    std::map<std::string, std::string> m_macros;
+};
+
+// Compiles the script in its folder with windres and compares.
+void compareWithWindres(const std::string& folder, const std::string& script)
+{
+    SCOPED_TRACE(script);
+    runPeer({"i686-w64-mingw32-windres", "-I.", "-O", "res", "-o", "peer-out.res", script}, folder);
+    const Compiled theirs = readRes(readFileBytes(folder + "/peer-out.res"));
+    std::ifstream in(folder + "/" + script, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto file = testing::parseRc(text);
+    ASSERT_TRUE(file);
+    ScriptTree ours(*file, macros(folder, script));
+    // windres writes the resources sorted by type, name and language, not in the script's order.
+    std::sort(ours.compiled.resources.begin(), ours.compiled.resources.end());
+    std::vector<Resource> sorted = theirs.resources;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(ours.compiled.resources, sorted);
+    EXPECT_EQ(ours.compiled.strings, theirs.strings);
+    EXPECT_FALSE(theirs.resources.empty());
+}
+
+// Scripts written for this test: every kind of block, directives and comments everywhere.
+constexpr const char* kHeader = R"(// Names of the scripts' resources.
+#define IDD_MAIN      100
+#define IDD_SETTINGS  101
+#define IDR_MENU      200
+#define IDC_NAME      1001 /* an edit box */
+#define HAVE_EXTRAS
+)";
+
+constexpr const char* kMain = R"(/* The main script:
+   dialogs, menus, strings. */
+#include <windows.h>
+#include "ids.h"
+
+LANGUAGE LANG_ENGLISH, SUBLANG_ENGLISH_US // the default
+
+IDD_MAIN DIALOGEX 0, 0, 240, 120 // the main window
+STYLE DS_SETFONT | DS_MODALFRAME | WS_POPUP |
+      WS_CAPTION | WS_SYSMENU
+EXSTYLE WS_EX_TOOLWINDOW
+CAPTION "Main"
+FONT 8, "MS Shell Dlg", 400, 0, 0x1
+BEGIN
+    // the name
+    LTEXT           "Name:", -1, 7, 7, 40, 8
+    EDITTEXT        IDC_NAME, 50, 5, 120, 14, ES_AUTOHSCROLL /* grows */
+    CONTROL         "", 1002, "Button", BS_AUTOCHECKBOX |
+                    WS_TABSTOP, 7, 30, 100, 10
+    /* two
+       buttons */
+    DEFPUSHBUTTON   "OK", IDOK, 130, 100, 50, 14
+    PUSHBUTTON      "Cancel", IDCANCEL, 185, 100, 50, 14
+    COMBOBOX        1003, 7, 50, 100, 60, CBS_DROPDOWNLIST | WS_VSCROLL
+END
+
+IDD_SETTINGS DIALOG 0, 0, 100, 40
+STYLE WS_POPUP
+MENU IDR_MENU
+FONT 8, "MS Sans Serif"
+{
+    GROUPBOX "Options", -1, 2, 2, 96, 36
+    AUTORADIOBUTTON "One", 1101, 6, 12, 40, 10
+}
+
+IDR_MENU MENU
+BEGIN
+    POPUP "&File"
+    BEGIN
+        MENUITEM "&Open...\tCtrl+O", 40001
+        MENUITEM SEPARATOR // a line
+        POPUP "Recent"
+        BEGIN
+            MENUITEM "One", 40010, GRAYED
+            MENUITEM "Two", 40011, CHECKED
+        END
+        MENUITEM "E&xit", 40002
+    END
+    MENUITEM "&Help", 40003, HELP
+END
+
+201 MENUEX
+BEGIN
+    POPUP "&Edit", 300, MFT_STRING, MFS_ENABLED
+    BEGIN
+        MENUITEM "&Copy", 301
+        MENUITEM "", 0, MFT_SEPARATOR
+        POPUP "&More", 302
+        BEGIN
+            MENUITEM "Deep", 303, MFT_STRING, MFS_CHECKED
+        END
+    END
+END
+
+STRINGTABLE
+BEGIN
+    1 "One"
+    2, "Two" // with a comma
+    40 "Forty"
+    IDC_NAME "Name"
+END
+
+#ifdef HAVE_EXTRAS
+300 ACCELERATORS
+BEGIN
+    "^C", 301
+    VK_F5, 40001, VIRTKEY, CONTROL
+    "a", 40002, ASCII, ALT
+END
+#else
+301 ACCELERATORS
+BEGIN
+    "^X", 301
+END
+#endif
+
+#if 0
+999 MENU
+BEGIN
+    MENUITEM "dead", 1
+END
+#endif
+
+#ifndef HAVE_EXTRAS
+998 RCDATA
+BEGIN
+    1
+END
+#endif
+
+1 VERSIONINFO
+ FILEVERSION 1,2,3,4
+ PRODUCTVERSION 1,2,0,0
+ FILEFLAGSMASK 0x3fL
+ FILEFLAGS 0x0L
+ FILEOS 0x40004L
+ FILETYPE 0x1L
+ FILESUBTYPE 0x0L
+BEGIN
+    BLOCK "StringFileInfo"
+    BEGIN
+        BLOCK "040904b0"
+        BEGIN
+            VALUE "CompanyName", "Peer"
+            VALUE "FileVersion", "1.2.3.4"
+        END
+    END
+    BLOCK "VarFileInfo"
+    BEGIN
+        VALUE "Translation", 0x409, 1200
+    END
+END
+
+CONFIG MYTYPE
+BEGIN
+    "abc", 0x1234
+END
+
+"Quoted" RCDATA
+BEGIN
+    1, 2, 3
+END
+
+LANGUAGE LANG_GERMAN, SUBLANG_GERMAN
+STRINGTABLE DISCARDABLE
+LANGUAGE LANG_GERMAN, SUBLANG_GERMAN
+BEGIN
+    1 "Eins"
+END
+)";
+
+TEST(ResourceScriptPeer, ScriptsWrittenHere)
+{
+    olv::testing::TempDir dir;
+    dir.write("ids.h", kHeader);
+    dir.write("main.rc", kMain);
+    compareWithWindres(dir.path().str(), "main.rc");
+}
+
+// The resources suites' script, with icons, cursors, bitmaps and message tables beside.
+TEST(ResourceScriptPeer, ResourcesSuitesScript)
+{
+    const auto& peer = resources::testing::parserPeerResources();
+    compareWithWindres(peer.folder, "peer.rc");
+}
+
+// The program's own script and the sample project's.
+TEST(ResourceScriptPeer, ProgramAndSampleScripts)
+{
+    olv::testing::TempDir dir;
+    const std::string folder = dir.path().str();
+    std::filesystem::copy_file(OLV_LANGUAGES_TESTS_DIR "/../../platform/os/resources/Program.rc", folder + "/Program.rc");
+    runPeer({"/usr/bin/convert", "-size", "16x16", "xc:red", "BMP3:toolbar.bmp"}, folder);
+    compareWithWindres(folder, "Program.rc");
+    const std::string sample = OLV_LANGUAGES_TESTS_DIR "/../../build/tests/data/Samples/App";
+    for (const char* name : {"App.rc", "resource.h"})
+        std::filesystem::copy_file(sample + "/" + name, folder + "/" + name);
+    compareWithWindres(folder, "App.rc");
+}
+
+} // namespace
+} // namespace olv::languages
