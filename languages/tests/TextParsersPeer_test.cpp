@@ -18,9 +18,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -449,6 +452,195 @@ TEST(ResourceScriptPeer, ProgramAndSampleScripts)
     for (const char* name : {"App.rc", "resource.h"})
         std::filesystem::copy_file(sample + "/" + name, folder + "/" + name);
     compareWithWindres(folder, "App.rc");
+}
+
+// --- Python readers ----------------------------------------------------------------------
+
+std::string unhex(std::string_view hex)
+{
+    std::string out;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        out += static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
+    return out;
+}
+
+// The records text_peers.py writes, by file: each record's line without its file's "F" and "E".
+std::map<std::string, std::vector<std::string>> readPeers(const char* mode, const std::vector<std::string>& paths)
+{
+    std::string input;
+    for (const std::string& p : paths)
+        input += p + "\n";
+    const std::string out = runPeer({olv::testing::kPython, kPeers, mode}, {}, {}, input).out;
+    std::map<std::string, std::vector<std::string>> records;
+    std::istringstream in(out);
+    std::vector<std::string>* current = nullptr;
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with("F "))
+            current = &records[line.substr(2)];
+        else if (line != "E" && current)
+            current->push_back(line);
+    }
+    return records;
+}
+
+std::string readText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// --- INI files ------------------------------------------------------------------------------
+
+// Sections in order with their keys and values ("\x01" for a key without one), duplicates
+// merged as configparser merges them: a section or key keeps its first place, a key its last
+// value.
+using IniKeys = std::vector<std::pair<std::string, std::string>>;
+using IniFile = std::vector<std::pair<std::string, IniKeys>>;
+constexpr const char* kNoValue = "\x01";
+
+void put(IniFile& file, const std::string& section, const std::string* key, const std::string& value)
+{
+    auto s = std::find_if(file.begin(), file.end(), [&](const auto& e) { return e.first == section; });
+    if (s == file.end())
+        s = file.insert(section == "DEFAULT" ? file.begin() : file.end(), {section, {}});
+    if (!key)
+        return;
+    auto k = std::find_if(s->second.begin(), s->second.end(), [&](const auto& e) { return e.first == *key; });
+    if (k == s->second.end())
+        s->second.push_back({*key, value});
+    else
+        k->second = value;
+}
+
+IniFile ourIni(const std::string& text)
+{
+    IniFile out;
+    const auto file = testing::parseIni(text);
+    for (int i = 0; file && i < file->getChildCount(); ++i) {
+        auto* section = dynamic_cast<ObjectNamedBlock*>(file->getChild(i));
+        if (!section)
+            continue;
+        const std::string name = section->getName().str();
+        put(out, name, nullptr, "");
+        for (int j = 0; j < section->getChildCount(); ++j) {
+            Object* line = section->getChild(j);
+            if (auto* prop = dynamic_cast<codemodel::ObjectTokenProp*>(line)) {
+                const std::string key = prop->tokenToString(prop->getNameToken()).str();
+                put(out, name, &key, prop->tokenToString(prop->getValueToken()).str());
+            } else if (auto* array = dynamic_cast<codemodel::ObjectTokenArray*>(line)) {
+                const std::string key = array->toString().str();
+                put(out, name, &key, kNoValue);
+            }
+        }
+    }
+    return out;
+}
+
+IniFile theirIni(const std::vector<std::string>& records)
+{
+    IniFile out;
+    std::string section;
+    for (const std::string& r : records) {
+        std::istringstream words(r);
+        std::string kind, a, b;
+        words >> kind >> a >> b;
+        if (kind == "S") {
+            section = unhex(a);
+            put(out, section, nullptr, "");
+        } else if (kind == "K") {
+            const std::string key = unhex(a);
+            put(out, section, &key, b == "-" ? kNoValue : unhex(b));
+        }
+    }
+    return out;
+}
+
+struct IniTally {
+    int read = 0;
+    int agreed = 0;
+    std::map<std::string, int> otherwise; // configparser's reading differs: by reason
+    std::vector<std::string> mismatches;
+};
+
+IniTally compareIni(const std::vector<std::string>& paths)
+{
+    IniTally tally;
+    for (const auto& [path, records] : readPeers("ini", paths)) {
+        const auto excluded =
+            std::find_if(records.begin(), records.end(), [](const std::string& r) { return r.starts_with("X "); });
+        if (excluded != records.end()) {
+            ++tally.otherwise[excluded->substr(2)];
+            continue;
+        }
+        ++tally.read;
+        if (std::find(records.begin(), records.end(), "D") != records.end())
+            ++tally.otherwise["duplicates merged (read)"];
+        if (std::find(records.begin(), records.end(), "B") != records.end())
+            ++tally.otherwise["blanks around a section name (read)"];
+        if (ourIni(readText(path)) == theirIni(records))
+            ++tally.agreed;
+        else
+            tally.mismatches.push_back(path);
+    }
+    return tally;
+}
+
+std::string describe(const IniTally& t)
+{
+    std::ostringstream out;
+    out << t.agreed << " of " << t.read << " files agree;";
+    for (const auto& [reason, n] : t.otherwise)
+        out << " " << reason << ": " << n << ";";
+    for (const std::string& m : t.mismatches)
+        out << "\n  differs: " << m;
+    return out.str();
+}
+
+constexpr std::pair<const char*, const char*> kIniFiles[] = {
+    {"plain.ini", "[one]\na = 1\nb=two words  \n\n[two]\nempty =\nurl = http://host/path // not a comment\n"
+                  "; comment\n  # indented comment\nlonely key\nmath a+=1\n"},
+    {"default.ini", "[DEFAULT]\nshared = yes\n[s]\nk = \"quoted value\" 'and more'\n"},
+    {"duplicates.ini", "[s]\nk=1\nk=2\n[t]\nx=1\n[s]\nj=3\n"},
+    {"crlf.ini", "[s]\r\nk=v\r\n\r\nj = w x\r\n"},
+    {"brackets.ini", "[a]b]\nk=[1, 2]\n[c] trailing\nv=]\n"},
+    {"continued.ini", "[s]\nk = first\n  second\n"},
+    {"headless.ini", "k=v\n[s]\n"},
+};
+
+TEST(IniParserPeer, FilesWrittenHere)
+{
+    olv::testing::TempDir dir;
+    std::vector<std::string> paths;
+    for (const auto& [name, text] : kIniFiles)
+        paths.push_back(dir.write(name, text).str());
+    const IniTally tally = compareIni(paths);
+    EXPECT_EQ(tally.agreed, tally.read) << describe(tally);
+    EXPECT_EQ(tally.read, 5) << describe(tally);
+    EXPECT_EQ(tally.otherwise.at("continuation"), 1) << describe(tally);
+    EXPECT_EQ(tally.otherwise.at("no-section-header"), 1) << describe(tally);
+}
+
+// Every INI-style file of the system that configparser reads.
+TEST(IniParserPeer, SystemFiles)
+{
+    static const std::set<std::string> kExtensions = {".ini", ".inf", ".conf", ".cfg", ".desktop", ".theme"};
+    std::vector<std::string> paths;
+    for (const char* root : {"/etc", "/usr/share"}) {
+        std::error_code ec;
+        for (auto it = std::filesystem::recursive_directory_iterator(
+                 root, std::filesystem::directory_options::skip_permission_denied, ec);
+             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+            std::error_code fileError;
+            if (it->is_regular_file(fileError) && kExtensions.contains(it->path().extension().string()) &&
+                it->file_size(fileError) < (1 << 20) && access(it->path().c_str(), R_OK) == 0)
+                paths.push_back(it->path().string());
+        }
+    }
+    ASSERT_GT(paths.size(), 50u);
+    const IniTally tally = compareIni(paths);
+    std::cout << "[ INI peer ] " << paths.size() << " files: " << describe(tally) << "\n";
+    EXPECT_GT(tally.read, 20);
+    EXPECT_EQ(tally.agreed, tally.read) << describe(tally);
 }
 
 } // namespace
