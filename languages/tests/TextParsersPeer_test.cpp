@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -641,6 +642,132 @@ TEST(IniParserPeer, SystemFiles)
     std::cout << "[ INI peer ] " << paths.size() << " files: " << describe(tally) << "\n";
     EXPECT_GT(tally.read, 20);
     EXPECT_EQ(tally.agreed, tally.read) << describe(tally);
+}
+
+// --- Words and operators -------------------------------------------------------------------
+
+// Where a token stands in the text: [start, end) and 'W' for a word (name, keyword, number) or
+// 'O' for an operator or stray character.
+struct Span {
+    std::size_t start;
+    std::size_t end;
+    char kind;
+    auto operator<=>(const Span&) const = default;
+};
+
+// Our tokens' spans, found by adding up their texts; operators cut into their characters when
+// asked (pygments' SQL lexer reads operator characters one by one).
+std::vector<Span> ourSpans(Ref<Tokenizer> tokenizer, const std::string& text, bool splitOperators)
+{
+    const auto doc = testing::tokenize(text, tokenizer);
+    std::vector<Span> spans;
+    std::size_t at = 0;
+    const TokenDictionary& d = *doc->getDictionary();
+    for (const Token t : *doc->getTokens()) {
+        const std::size_t length =
+            t.isNewline() ? (t.getId() == Token::kNewlineCRLF ? 2 : 1) : d.getText(t).size();
+        if (t.isIdentifier() || t.isKeyword() || t.isNumber()) {
+            spans.push_back({at, at + length, 'W'});
+        } else if (t.isOperator() || t.isSymbol()) {
+            if (splitOperators)
+                for (std::size_t i = 0; i < length; ++i)
+                    spans.push_back({at + i, at + i + 1, 'O'});
+            else
+                spans.push_back({at, at + length, 'O'});
+        }
+        at += length;
+    }
+    EXPECT_EQ(at, text.size()) << "the tokens cover the text";
+    return spans;
+}
+
+struct SpanTally {
+    int files = 0;
+    int agreed = 0;
+    std::size_t spans = 0;
+    std::vector<std::string> mismatches;
+};
+
+// Compares our spans with the peer's outside the places it skips ('Q': strings, comments).
+void compareSpans(const std::string& path, const std::vector<std::string>& records, std::vector<Span> ours,
+                  SpanTally& tally)
+{
+    std::vector<Span> theirs;
+    std::vector<std::pair<std::size_t, std::size_t>> skipped;
+    for (const std::string& r : records) {
+        std::istringstream words(r);
+        char kind = 0;
+        std::size_t start = 0, end = 0;
+        words >> kind >> start >> end;
+        if (kind == 'Q')
+            skipped.push_back({start, end});
+        else
+            theirs.push_back({start, end, kind});
+    }
+    std::erase_if(ours, [&](const Span& s) {
+        return std::any_of(skipped.begin(), skipped.end(),
+                           [&](const auto& q) { return s.start < q.second && q.first < s.end; });
+    });
+    if (std::none_of(theirs.begin(), theirs.end(), [](const Span& s) { return s.kind == 'O'; }))
+        std::erase_if(ours, [](const Span& s) { return s.kind == 'O'; });
+    std::sort(ours.begin(), ours.end());
+    std::sort(theirs.begin(), theirs.end());
+    ++tally.files;
+    tally.spans += theirs.size();
+    if (ours == theirs) {
+        ++tally.agreed;
+        return;
+    }
+    std::vector<Span> onlyOurs, onlyTheirs;
+    std::set_difference(ours.begin(), ours.end(), theirs.begin(), theirs.end(), std::back_inserter(onlyOurs));
+    std::set_difference(theirs.begin(), theirs.end(), ours.begin(), ours.end(), std::back_inserter(onlyTheirs));
+    std::ostringstream out;
+    out << path << ": " << onlyOurs.size() << " spans only ours, " << onlyTheirs.size() << " only theirs";
+    if (!onlyOurs.empty())
+        out << ", first ours " << onlyOurs.front().kind << onlyOurs.front().start << "-" << onlyOurs.front().end;
+    if (!onlyTheirs.empty())
+        out << ", first theirs " << onlyTheirs.front().kind << onlyTheirs.front().start << "-"
+            << onlyTheirs.front().end;
+    tally.mismatches.push_back(out.str());
+}
+
+constexpr const char* kSqlFiles[] = {
+    "CREATE TABLE person (\n  id INTEGER PRIMARY KEY,\n  name VARCHAR(40) NOT NULL,\n  boss INTEGER REFERENCES "
+    "person(id)\n);\n",
+    "SELECT p.name, COUNT(*) FROM person p WHERE p.id >= 10 AND p.boss != 3 OR p.id <= 2\n"
+    "  GROUP BY p.name ORDER BY 2 DESC;\n",
+    "-- a comment\nINSERT INTO person VALUES (1, 'Ann', NULL); /* block\n comment */\n"
+    "UPDATE person SET name = 'Bo''b' WHERE id = 1 || 2;\n",
+    "select a.x+b.y*c.z/2-1%3 from t1 a, t2 b where a.k=b.k and not (a.v<b.v) and c.w>0;\n",
+    "CREATE TABLE t ([key] CHAR(1), \"Quoted Name\" VARCHAR(5));\nDROP TABLE t;\n",
+};
+
+TEST(TextKindTokenizersPeer, SqlBesidePygments)
+{
+    olv::testing::TempDir dir;
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < std::size(kSqlFiles); ++i)
+        paths.push_back(dir.write(String::format("q%zu.sql", i), kSqlFiles[i]).str());
+    SpanTally tally;
+    for (const auto& [path, records] : readPeers("sql", paths))
+        compareSpans(path, records, ourSpans(make<parsing::TokenizerSQL>(), readText(path), true), tally);
+    EXPECT_EQ(tally.agreed, tally.files) << ::testing::PrintToString(tally.mismatches);
+    EXPECT_GT(tally.spans, 100u);
+}
+
+TEST(TextKindTokenizersPeer, LicenceWords)
+{
+    std::vector<std::string> paths;
+    for (const auto& entry : std::filesystem::directory_iterator("/usr/share/common-licenses"))
+        if (entry.is_regular_file())
+            paths.push_back(entry.path().string());
+    ASSERT_GT(paths.size(), 5u);
+    SpanTally tally;
+    for (const auto& [path, records] : readPeers("words", paths))
+        compareSpans(path, records, ourSpans(make<parsing::TokenizerText>(), readText(path), false), tally);
+    std::cout << "[ words peer ] " << tally.agreed << " of " << tally.files << " licences, " << tally.spans
+              << " words\n";
+    EXPECT_EQ(tally.agreed, tally.files) << ::testing::PrintToString(tally.mismatches);
 }
 
 } // namespace
