@@ -111,11 +111,6 @@ bool ParserRC::goesOn(const TokenArray& statement, Token next) const
 
 Ref<Object> ParserRC::nextObject()
 {
-    if (!m_queued.empty()) {
-        Ref<Object> queued = std::move(m_queued.front());
-        m_queued.pop_front();
-        return queued;
-    }
     if (!getTokenReader())
         return nullptr;
     TokenArray statement;
@@ -240,12 +235,22 @@ void ParserRC::parseNamedBlockBody(ObjectBlock* block)
         parseBlock(block);
 }
 
+void ParserRC::placeQueued()
+{
+    ObjectBlock* container = getCurrentContainer();
+    for (const Ref<Object>& comment : m_queued)
+        if (container)
+            container->addChild(comment.get());
+    m_queued.clear();
+}
+
 bool ParserRC::handleObject(Object* object)
 {
     ObjectBlock* container = getCurrentContainer();
     if (auto* block = asKindOf<ObjectBlock>(object)) {
         if (container)
             container->addChild(block);
+        placeQueued();
         parseNamedBlockBody(block);
         return false;
     }
@@ -261,6 +266,7 @@ bool ParserRC::handleObject(Object* object)
         return false;
     if (container)
         container->addChild(object);
+    placeQueued();
     return false;
 }
 

@@ -22,7 +22,7 @@
 
 #include "codemodel/ParsedDocumentTree.h"
 
-#include <deque>
+#include <vector>
 
 namespace olv::languages {
 
@@ -49,6 +49,8 @@ private:
     // The next token that is no blank or line continuation; `lineBreak` tells whether a line
     // end came before it.
     Token nextSignificant(bool& lineBreak);
+    // Adds the comments met inside the statement just placed after it.
+    void placeQueued();
     // Back to where the reader stood at `index`.
     void stepBackTo(int index);
     bool goesOn(const TokenArray& statement, Token next) const;
@@ -57,8 +59,8 @@ private:
     bool isDirective(Token t) const;
     bool isTextOf(Token t, std::string_view text) const;
 
-    // Comments met inside the statement just made, handed out after it.
-    std::deque<Ref<Object>> m_queued;
+    // Comments met inside the statement just made, placed after it.
+    std::vector<Ref<Object>> m_queued;
     int m_depth = 0;
     bool m_headerOpen = false;
 };
