@@ -70,9 +70,10 @@ Ref<Object> commentOf(TokenDictionary& dictionary, std::span<const Token> tokens
 {
     auto comment = make<ObjectComment>();
     comment->setDictionary(&dictionary);
-    comment->addComment(tokens.size() == 1 && tokens.front().isComment()
-                            ? tokens.front()
-                            : dictionary.addTokenGroup(tokens, parsing::BufferedTextParser::kLineCommentGroup));
+    comment->addComment(
+        tokens.size() == 1 && tokens.front().isComment()
+            ? tokens.front()
+            : dictionary.addTokenGroup(tokens, parsing::BufferedTextParser::kLineCommentGroup));
     return comment;
 }
 
@@ -227,8 +228,8 @@ void ParserVbp::createGroups()
     m_classes = make<ObjectVector>("Classes");
     m_modules = make<ObjectVector>("Modules");
     if (ObjectBlock* container = getCurrentContainer())
-        for (ObjectVector* group : {m_objects.get(), m_references.get(), m_forms.get(), m_classes.get(),
-                                    m_modules.get()})
+        for (ObjectVector* group :
+             {m_objects.get(), m_references.get(), m_forms.get(), m_classes.get(), m_modules.get()})
             container->addChild(group);
 }
 

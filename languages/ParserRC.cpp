@@ -23,12 +23,13 @@ using namespace parsing;
 namespace {
 
 // The words that start a line of a resource header between its first line and its BEGIN.
-constexpr std::array kAttributeWords = {kRcStyle,       kRcCaption,  kRcFont,          kRcMenu,
+constexpr std::array kAttributeWords = {kRcStyle,       kRcCaption,   kRcFont,          kRcMenu,
                                         kRcLanguage,    kRcFileFlags, kRcFileFlagsMask, kRcFileOs,
-                                        kRcFileSubtype, kRcFileType, kRcFileVersion,   kRcProductVersion,
-                                        kRcDiscardable, kRcMoveable, kRcPure};
-constexpr std::array<std::string_view, 9> kAttributeNames = {
-    "EXSTYLE", "CLASS", "CHARACTERISTICS", "VERSION", "PRELOAD", "LOADONCALL", "FIXED", "IMPURE", "NONDISCARDABLE"};
+                                        kRcFileSubtype, kRcFileType,  kRcFileVersion,   kRcProductVersion,
+                                        kRcDiscardable, kRcMoveable,  kRcPure};
+constexpr std::array<std::string_view, 9> kAttributeNames = {"EXSTYLE", "CLASS",   "CHARACTERISTICS",
+                                                             "VERSION", "PRELOAD", "LOADONCALL",
+                                                             "FIXED",   "IMPURE",  "NONDISCARDABLE"};
 // Stray characters after which an expression goes on.
 constexpr std::string_view kOperatorSymbols = "+-*/&~^!=<>";
 
@@ -101,7 +102,8 @@ bool ParserRC::goesOn(const TokenArray& statement, Token next) const
     if (!m_headerOpen)
         return false;
     if (next.isKeyword())
-        return std::find(kAttributeWords.begin(), kAttributeWords.end(), next.getId()) != kAttributeWords.end();
+        return std::find(kAttributeWords.begin(), kAttributeWords.end(), next.getId()) !=
+               kAttributeWords.end();
     if (next.isIdentifier()) {
         const std::string_view text = getDictionary()->getText(next);
         return std::find(kAttributeNames.begin(), kAttributeNames.end(), text) != kAttributeNames.end();

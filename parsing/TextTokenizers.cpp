@@ -7,16 +7,16 @@ namespace olv::parsing {
 namespace {
 
 constexpr TextRow kSqlWords[] = {
-    {"CREATE", 1}, {"FROM", 2},    {"SELECT", 3},  {"TABLE", 4}, {"WHERE", 5},
-    {"VARCHAR", 6}, {"CHAR", 7},   {"PRIMARY", 8}, {"KEY", 9},   {"REFERENCES", 10},
+    {"CREATE", 1},  {"FROM", 2}, {"SELECT", 3},  {"TABLE", 4}, {"WHERE", 5},
+    {"VARCHAR", 6}, {"CHAR", 7}, {"PRIMARY", 8}, {"KEY", 9},   {"REFERENCES", 10},
 };
 
 constexpr TextRow kSqlOperators[] = {
-    {"+", kOpPlus},        {"-", kOpMinus},       {"*", kOpMultiply},     {"/", kOpDivide},
-    {"%", kOpModulo},      {"&&", kOpLogicalAnd}, {"||", kOpLogicalOr},   {"!", kOpNot},
-    {"==", kOpEqual},      {"!=", kOpNotEqual},   {"<", kOpLess},         {"<=", kOpLessEqual},
-    {">", kOpGreater},     {">=", kOpGreaterEqual}, {"=", kOpAssign},     {"(", kOpOpenParen},
-    {")", kOpCloseParen},  {"[", kOpOpenBracket}, {"]", kOpCloseBracket}, {".", kOpDot},
+    {"+", kOpPlus},       {"-", kOpMinus},         {"*", kOpMultiply},     {"/", kOpDivide},
+    {"%", kOpModulo},     {"&&", kOpLogicalAnd},   {"||", kOpLogicalOr},   {"!", kOpNot},
+    {"==", kOpEqual},     {"!=", kOpNotEqual},     {"<", kOpLess},         {"<=", kOpLessEqual},
+    {">", kOpGreater},    {">=", kOpGreaterEqual}, {"=", kOpAssign},       {"(", kOpOpenParen},
+    {")", kOpCloseParen}, {"[", kOpOpenBracket},   {"]", kOpCloseBracket}, {".", kOpDot},
 };
 
 // The C-family numbering without ">>>", ">>>=", "()" and "0x".
@@ -82,14 +82,14 @@ constexpr TextRow kEnglishOperators[] = {
 };
 
 constexpr TextRow kVbpWords[] = {
-    {"Object", kVbpObject}, {"Form", kVbpForm}, {"Class", kVbpClass}, {"Module", kVbpModule},
-    {"Reference", kVbpReference},
+    {"Object", kVbpObject}, {"Form", kVbpForm},           {"Class", kVbpClass},
+    {"Module", kVbpModule}, {"Reference", kVbpReference},
 };
 
 constexpr TextRow kVbpOperators[] = {
-    {"(", kOpOpenParen},    {")", kOpCloseParen}, {"{", kOpOpenBrace}, {"}", kOpCloseBrace},
-    {"[", kOpOpenBracket},  {"]", kOpCloseBracket}, {",", kOpComma},   {":", kOpColon},
-    {";", kOpSemicolon},    {".", kOpDot},        {"=", kOpAssign},
+    {"(", kOpOpenParen},   {")", kOpCloseParen},   {"{", kOpOpenBrace}, {"}", kOpCloseBrace},
+    {"[", kOpOpenBracket}, {"]", kOpCloseBracket}, {",", kOpComma},     {":", kOpColon},
+    {";", kOpSemicolon},   {".", kOpDot},          {"=", kOpAssign},
 };
 
 constexpr int kLastTextOperatorId = 65;

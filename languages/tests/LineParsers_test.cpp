@@ -31,7 +31,8 @@ const LineCase kIniCases[] = {
     {"SectionNameToLastBracket", "[a]b] tail\nk=v\n", "block a ] b\n  prop k|v\n"},
     {"OpenBracketWithoutClose", "[open\nk=v\n", "block open\n  prop k|v\n"},
     {"EmptySectionName", "[]\nk=v\n", "block\n  prop k|v\n"},
-    {"EqualsInsideOperators", "[s]\na+=1\nb==2\nc <= 3\n", "block s\n  prop a+|1\n  prop b|=2\n  prop c <|3\n"},
+    {"EqualsInsideOperators", "[s]\na+=1\nb==2\nc <= 3\n",
+     "block s\n  prop a+|1\n  prop b|=2\n  prop c <|3\n"},
     {"DuplicateKeysAndSectionsKept", "[s]\nk=1\nk=2\n[s]\nk=3\n",
      "block s\n  prop k|1\n  prop k|2\nblock s\n  prop k|3\n"},
     {"QuotesAreNoStrings", "[s]\nk = \"a b\" 'c'\n", "block s\n  prop k|\"a b\" 'c'\n"},
@@ -82,7 +83,8 @@ const LineCase kVbpCases[] = {
      "block MS Transaction Server\n"
      "  prop AutoRefresh|1\n"},
     {"GroupsMadeOnceEvenWhenEmpty", "Type=Exe\nVersion=1\n",
-     "group Objects\ngroup References\ngroup Forms\ngroup Classes\ngroup Modules\nprop Type|Exe\nprop Version|1\n"},
+     "group Objects\ngroup References\ngroup Forms\ngroup Classes\ngroup Modules\nprop Type|Exe\nprop "
+     "Version|1\n"},
     {"NoEntryNoGroups", "; only a comment\n", "// ; only a comment\n"},
     {"WorkspaceLines", "Form1 = 52, 52, 700, 500, C, 26, 26, 674, 474, C\n",
      "group Objects\ngroup References\ngroup Forms\ngroup Classes\ngroup Modules\n"
@@ -116,7 +118,8 @@ TEST(TextParser, EveryLineIsATokenArray)
 // Comment tokens of another tokenizer make comment objects; a line of other tokens keeps them.
 TEST(TextParser, CommentTokensBecomeComments)
 {
-    const auto file = testing::parseWith<ParserText, parsing::NestedTokenizerRC>("// one\nA // two\n/* x */ /* y */\n");
+    const auto file =
+        testing::parseWith<ParserText, parsing::NestedTokenizerRC>("// one\nA // two\n/* x */ /* y */\n");
     EXPECT_EQ(outline(file.get()), "// // one\nline A // two\n// /* x */\n");
     auto* both = dynamic_cast<codemodel::ObjectComment*>(file->getChild(2));
     ASSERT_TRUE(both);

@@ -24,7 +24,8 @@ const RcCase kCases[] = {
      "IDD_ABOUT DIALOGEX 0, 0, 235, 55\nSTYLE DS_MODALFRAME | WS_POPUP\nCAPTION \"About\"\n"
      "FONT 8, \"MS Sans Serif\"\nBEGIN\n    ICON IDR_MAINFRAME,IDC_STATIC,11,17,20,20\n"
      "    DEFPUSHBUTTON \"OK\",IDOK,178,7,50,14,WS_GROUP\nEND\n",
-     "block IDD_ABOUT DIALOGEX 0 , 0 , 235 , 55 STYLE DS_MODALFRAME | WS_POPUP CAPTION \"About\" FONT 8 , \"MS Sans "
+     "block IDD_ABOUT DIALOGEX 0 , 0 , 235 , 55 STYLE DS_MODALFRAME | WS_POPUP CAPTION \"About\" FONT 8 , "
+     "\"MS Sans "
      "Serif\"\n"
      "  stmt ICON IDR_MAINFRAME , IDC_STATIC , 11 , 17 , 20 , 20\n"
      "  stmt DEFPUSHBUTTON \"OK\" , IDOK , 178 , 7 , 50 , 14 , WS_GROUP\n"},
@@ -36,7 +37,8 @@ const RcCase kCases[] = {
      "  stmt PUSHBUTTON \"OK\" , 1 , 5 , 5 , 40 , 14\n"
      "  stmt LTEXT \"Label\" , 2 , 5 , 25 , 40 , 8\n"},
     {"ControlContinuedAfterCommaAndBar",
-     "1 DIALOG 0,0,9,9\nBEGIN\n  CONTROL \"\", 3, \"Button\",\n    BS_AUTOCHECKBOX |\n    WS_TABSTOP, 5, 40, 40, 10\n"
+     "1 DIALOG 0,0,9,9\nBEGIN\n  CONTROL \"\", 3, \"Button\",\n    BS_AUTOCHECKBOX |\n    WS_TABSTOP, 5, 40, "
+     "40, 10\n"
      "  EDITTEXT 4, 1, 1, 1, 1\n    | WS_BORDER\nEND\n",
      "block 1 DIALOG 0 , 0 , 9 , 9\n"
      "  stmt CONTROL \"\" , 3 , \"Button\" , BS_AUTOCHECKBOX | WS_TABSTOP , 5 , 40 , 40 , 10\n"
@@ -61,18 +63,19 @@ const RcCase kCases[] = {
      "    block BLOCK \"040904b0\"\n"
      "      stmt VALUE \"FileDescription\" , \"Peer\"\n"},
     {"StringTableEntries",
-     "STRINGTABLE DISCARDABLE\nLANGUAGE 7, 1\nBEGIN\n  1 \"One\"\n  IDS_TWO \"Two\"\n  17, \"Seventeen\"\nEND\n",
+     "STRINGTABLE DISCARDABLE\nLANGUAGE 7, 1\nBEGIN\n  1 \"One\"\n  IDS_TWO \"Two\"\n  17, "
+     "\"Seventeen\"\nEND\n",
      "block STRINGTABLE DISCARDABLE LANGUAGE 7 , 1\n"
      "  stmt 1 \"One\"\n"
      "  stmt IDS_TWO \"Two\"\n"
      "  stmt 17 , \"Seventeen\"\n"},
-    {"FileResourcesAreStatements",
-     "1 ICON \"icon.ico\"\nLANGUAGE 7, 1\nIDB_X BITMAP \"x.bmp\"\n",
+    {"FileResourcesAreStatements", "1 ICON \"icon.ico\"\nLANGUAGE 7, 1\nIDB_X BITMAP \"x.bmp\"\n",
      "stmt 1 ICON \"icon.ico\"\n"
      "stmt LANGUAGE 7 , 1\n"
      "stmt IDB_X BITMAP \"x.bmp\"\n"},
     {"DirectivesAreLines",
-     "#include \"resource.h\"\n#define IDC_X 100\n#ifdef APSTUDIO_INVOKED\n1 TEXTINCLUDE\nBEGIN\n  \"resource.h\\0\"\nEND\n"
+     "#include \"resource.h\"\n#define IDC_X 100\n#ifdef APSTUDIO_INVOKED\n1 TEXTINCLUDE\nBEGIN\n  "
+     "\"resource.h\\0\"\nEND\n"
      "#endif\n",
      "pre #include \"resource.h\"\n"
      "pre #define IDC_X 100\n"
@@ -84,7 +87,8 @@ const RcCase kCases[] = {
      "pre #define STYLE_X WS_CHILD | WS_VISIBLE\nstmt X\n"},
     {"CommentsAreObjectsOfTheirOwn",
      "// top\n100 DIALOG 0,0,1,1 // header\nBEGIN\n  /* a\n     b\n     c */\n"
-     "  CONTROL \"\", 3, \"Button\", // the box\n    BS_CHECKBOX, 5, 40, 40, 10\n  LTEXT \"a\", 1, 1, 1, 1, 1 // tail\nEND\n",
+     "  CONTROL \"\", 3, \"Button\", // the box\n    BS_CHECKBOX, 5, 40, 40, 10\n  LTEXT \"a\", 1, 1, 1, 1, "
+     "1 // tail\nEND\n",
      "// // top\n"
      "block 100 DIALOG 0 , 0 , 1 , 1\n"
      "  // /* a\n     b\n     c */\n"
@@ -103,7 +107,8 @@ const RcCase kCases[] = {
      "stmt X RCDATA \"data.bin\"\n"},
     {"LoneBeginNestsInThePlace", "BEGIN\n  A 1\nEND\nB 2\n", "{\nstmt A 1\nstmt B 2\n"},
     {"UnmatchedEndIsDropped", "END\nA 1\nEND END\n", "stmt A 1\n"},
-    {"UnclosedBlockRunsToTheEnd", "1 MENU\nBEGIN\n  MENUITEM \"a\", 1\n  POPUP \"b\"\n  BEGIN\n    MENUITEM \"c\", 2\n",
+    {"UnclosedBlockRunsToTheEnd",
+     "1 MENU\nBEGIN\n  MENUITEM \"a\", 1\n  POPUP \"b\"\n  BEGIN\n    MENUITEM \"c\", 2\n",
      "block 1 MENU\n"
      "  stmt MENUITEM \"a\" , 1\n"
      "  block POPUP \"b\"\n"
@@ -128,7 +133,8 @@ INSTANTIATE_TEST_SUITE_P(Scripts, ResourceScriptParser, ::testing::ValuesIn(kCas
 
 TEST(ResourceScriptParserBlocks, LinesAndStatesOfBlocks)
 {
-    const auto file = parseRc("// x\n1 MENU\nBEGIN\n  MENUITEM \"a\", 1\nEND\n2 MENU\nBEGIN\n  MENUITEM \"b\", 2\n");
+    const auto file =
+        parseRc("// x\n1 MENU\nBEGIN\n  MENUITEM \"a\", 1\nEND\n2 MENU\nBEGIN\n  MENUITEM \"b\", 2\n");
     ASSERT_EQ(file->getChildCount(), 3);
     auto* first = dynamic_cast<codemodel::ObjectBlock*>(file->getChild(1));
     auto* open = dynamic_cast<codemodel::ObjectBlock*>(file->getChild(2));
@@ -144,7 +150,8 @@ TEST(ResourceScriptParserBlocks, LineObjects)
 {
     registerResourceScriptClasses();
     auto parser = make<ParserRC>();
-    const Ref<TokenizeObject> doc = testing::tokenize("BEGIN END BEGIN X", make<parsing::NestedTokenizerRC>());
+    const Ref<TokenizeObject> doc =
+        testing::tokenize("BEGIN END BEGIN X", make<parsing::NestedTokenizerRC>());
     parser->setTokenInput(doc.get());
     parser->setInput(doc.get());
     const TokenArray& all = *doc->getTokens();

@@ -44,7 +44,8 @@ TEST(TextParsersHostile, NestingUpToTheBoundParses)
 {
     // The file and the menu take two of the open containers.
     const int popups = parsing::TextParser::kMaxOpenContainers - 2;
-    const auto file = parseRc("1 MENU\nBEGIN\n" + repeat("POPUP \"p\"\nBEGIN\n", popups) + "MENUITEM \"x\", 1\n");
+    const auto file =
+        parseRc("1 MENU\nBEGIN\n" + repeat("POPUP \"p\"\nBEGIN\n", popups) + "MENUITEM \"x\", 1\n");
     ASSERT_TRUE(file);
     EXPECT_EQ(file->getChildCount(), 1);
 }
@@ -67,7 +68,8 @@ TEST(TextParsersHostile, UnclosedCommentAtTheTopOfAHundredMegabytes)
 
 TEST(TextParsersHostile, CommentsInsideOneStatement)
 {
-    const auto file = parseRc("1 DIALOG 0,0,1,1\nBEGIN\nLTEXT \"a\", 1,\n" + repeat("/* c */ 2,\n", 5000) + "3\nEND\n");
+    const auto file =
+        parseRc("1 DIALOG 0,0,1,1\nBEGIN\nLTEXT \"a\", 1,\n" + repeat("/* c */ 2,\n", 5000) + "3\nEND\n");
     ASSERT_EQ(file->getChildCount(), 1);
     auto* dialog = dynamic_cast<codemodel::ObjectBlock*>(file->getChild(0));
     ASSERT_TRUE(dialog);
@@ -127,7 +129,8 @@ END
 STRINGTABLE BEGIN 1 "s" END
 )";
 
-constexpr const char* kGoodIni = "; head\n[one]\na = 1\nurl = http://x // y\n\n[two] tail\nlonely\nk=\"v w\"\r\n";
+constexpr const char* kGoodIni =
+    "; head\n[one]\na = 1\nurl = http://x // y\n\n[two] tail\nlonely\nk=\"v w\"\r\n";
 
 TEST(TextParsersHostile, EveryTruncation)
 {

@@ -239,9 +239,9 @@ private:
             return;
         }
         static const std::map<std::string, std::string> kTypes = {
-            {"DIALOG", "5"},  {"DIALOGEX", "5"},      {"MENU", "4"},     {"MENUEX", "4"},
-            {"RCDATA", "10"}, {"ACCELERATORS", "9"}, {"VERSIONINFO", "16"}, {"DLGINIT", "240"},
-            {"HTML", "23"},
+            {"DIALOG", "5"},       {"DIALOGEX", "5"},  {"MENU", "4"},
+            {"MENUEX", "4"},       {"RCDATA", "10"},   {"ACCELERATORS", "9"},
+            {"VERSIONINFO", "16"}, {"DLGINIT", "240"}, {"HTML", "23"},
         };
         ASSERT_GE(header.size(), 2u) << block.getName().str();
         const auto known = kTypes.find(header[1]);
@@ -446,7 +446,8 @@ TEST(ResourceScriptPeer, ProgramAndSampleScripts)
 {
     olv::testing::TempDir dir;
     const std::string folder = dir.path().str();
-    std::filesystem::copy_file(OLV_LANGUAGES_TESTS_DIR "/../../platform/os/resources/Program.rc", folder + "/Program.rc");
+    std::filesystem::copy_file(OLV_LANGUAGES_TESTS_DIR "/../../platform/os/resources/Program.rc",
+                               folder + "/Program.rc");
     runPeer({"/usr/bin/convert", "-size", "16x16", "xc:red", "BMP3:toolbar.bmp"}, folder);
     compareWithWindres(folder, "Program.rc");
     const std::string sample = OLV_LANGUAGES_TESTS_DIR "/../../build/tests/data/Samples/App";
@@ -466,7 +467,8 @@ std::string unhex(std::string_view hex)
 }
 
 // The records text_peers.py writes, by file: each record's line without its file's "F" and "E".
-std::map<std::string, std::vector<std::string>> readPeers(const char* mode, const std::vector<std::string>& paths)
+std::map<std::string, std::vector<std::string>> readPeers(const char* mode,
+                                                          const std::vector<std::string>& paths)
 {
     std::string input;
     for (const std::string& p : paths)
@@ -567,8 +569,8 @@ IniTally compareIni(const std::vector<std::string>& paths)
 {
     IniTally tally;
     for (const auto& [path, records] : readPeers("ini", paths)) {
-        const auto excluded =
-            std::find_if(records.begin(), records.end(), [](const std::string& r) { return r.starts_with("X "); });
+        const auto excluded = std::find_if(records.begin(), records.end(),
+                                           [](const std::string& r) { return r.starts_with("X "); });
         if (excluded != records.end()) {
             ++tally.otherwise[excluded->substr(2)];
             continue;
@@ -720,11 +722,13 @@ void compareSpans(const std::string& path, const std::vector<std::string>& recor
     }
     std::vector<Span> onlyOurs, onlyTheirs;
     std::set_difference(ours.begin(), ours.end(), theirs.begin(), theirs.end(), std::back_inserter(onlyOurs));
-    std::set_difference(theirs.begin(), theirs.end(), ours.begin(), ours.end(), std::back_inserter(onlyTheirs));
+    std::set_difference(theirs.begin(), theirs.end(), ours.begin(), ours.end(),
+                        std::back_inserter(onlyTheirs));
     std::ostringstream out;
     out << path << ": " << onlyOurs.size() << " spans only ours, " << onlyTheirs.size() << " only theirs";
     if (!onlyOurs.empty())
-        out << ", first ours " << onlyOurs.front().kind << onlyOurs.front().start << "-" << onlyOurs.front().end;
+        out << ", first ours " << onlyOurs.front().kind << onlyOurs.front().start << "-"
+            << onlyOurs.front().end;
     if (!onlyTheirs.empty())
         out << ", first theirs " << onlyTheirs.front().kind << onlyTheirs.front().start << "-"
             << onlyTheirs.front().end;
@@ -732,7 +736,8 @@ void compareSpans(const std::string& path, const std::vector<std::string>& recor
 }
 
 constexpr const char* kSqlFiles[] = {
-    "CREATE TABLE person (\n  id INTEGER PRIMARY KEY,\n  name VARCHAR(40) NOT NULL,\n  boss INTEGER REFERENCES "
+    "CREATE TABLE person (\n  id INTEGER PRIMARY KEY,\n  name VARCHAR(40) NOT NULL,\n  boss INTEGER "
+    "REFERENCES "
     "person(id)\n);\n",
     "SELECT p.name, COUNT(*) FROM person p WHERE p.id >= 10 AND p.boss != 3 OR p.id <= 2\n"
     "  GROUP BY p.name ORDER BY 2 DESC;\n",

@@ -85,7 +85,8 @@ const TokenCase kCases[] = {
      "kw3 name66 sym, name67 kw2 name68 kw5 name66 op42 num2 sym;"},
     {"SqlWordsMatchAsSpelled", sql, "select Create", "name66 name67"},
     {"SqlQuotesAreStray", sql, "x = 'a'", "name66 op39 sym' name67 sym'"},
-    {"SqlLongestOperator", sql, "a<=b!=c==d||e&&!f", "name66 op38 name67 op2 name68 op40 name69 op57 name70 op9 op1 name71"},
+    {"SqlLongestOperator", sql, "a<=b!=c==d||e&&!f",
+     "name66 op38 name67 op2 name68 op40 name69 op57 name70 op9 op1 name71"},
     {"SqlReferencesDotted", sql, "REFERENCES s.t[1]", "kw10 name66 op25 name67 op48 num1 op51"},
     // Plain text: no words, the C-family operators but ">>>", ">>>=", "()" and "0x".
     {"TextEveryWordIsAName", text, "the cat saw the dog", "name66 name67 name68 name66 name69"},
@@ -171,8 +172,9 @@ TEST(TextKindTokenizersShared, RegisteredByName)
 {
     registerTextTokenizers();
     registerResourceScriptTokenizers();
-    for (const char* name : {"TokenizerSQL", "TokenizerText", "TokenizerVbp", "NestedTokenizerRC", "TokenizerRC",
-                             "SQLTokenDictionary", "EnglishTokenDictionary", "VbpTokenDictionary"})
+    for (const char* name :
+         {"TokenizerSQL", "TokenizerText", "TokenizerVbp", "NestedTokenizerRC", "TokenizerRC",
+          "SQLTokenDictionary", "EnglishTokenDictionary", "VbpTokenDictionary"})
         EXPECT_TRUE(globalRuntime().createObject(name)) << name;
 }
 
