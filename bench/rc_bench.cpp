@@ -16,7 +16,7 @@ using namespace olv;
 
 std::string script(int resources)
 {
-    std::string out = "// generated\nLANGUAGE 9, 1\n";
+    std::string out = "// generated\n#include <windows.h>\nLANGUAGE 9, 1\n";
     for (int i = 0; i < resources; ++i) {
         const std::string id = std::to_string(1000 + i);
         switch (i % 4) {
@@ -35,8 +35,9 @@ std::string script(int resources)
                         "    MENUITEM \"&Help\", 40003\nEND\n\n";
             break;
         case 2:
-            out += "STRINGTABLE\nBEGIN\n    " + std::to_string(16 * i) + " \"First " + id + "\"\n    " +
-                   std::to_string(16 * i + 1) + " \"Second\" /* comment */\nEND\n\n";
+            // String ids stay below 65,536: i and i + 20,000.
+            out += "STRINGTABLE\nBEGIN\n    " + std::to_string(i) + " \"First " + id + "\"\n    " +
+                   std::to_string(i + 20000) + " \"Second\" /* comment */\nEND\n\n";
             break;
         default:
             out += id + " RCDATA\nBEGIN\n    \"raw\", 0x1234, 5, 6\nEND\n\n";
