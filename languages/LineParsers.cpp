@@ -163,6 +163,7 @@ Ref<Object> nextLineObject(TextParser& parser, int& lastLine)
     return nullptr;
 }
 
+// `lastLine` is the parser's own count, which reading the section moves on.
 void readSection(TextParser& parser, ObjectNamedBlock* section, const int& lastLine)
 {
     if (ObjectBlock* container = parser.getCurrentContainer())
