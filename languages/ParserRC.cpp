@@ -119,6 +119,9 @@ Ref<Object> ParserRC::nextObject()
     m_depth = 0;
     m_headerOpen = false;
     bool firstLine = true;
+    // A comment or directive taken into the statement's queue leaves the line break before it
+    // (or its own line end) to the token after it.
+    bool carriedBreak = false;
     for (;;) {
         const int before = getTokenReader()->getReadIndex();
         bool lineBreak = false;
@@ -136,33 +139,41 @@ Ref<Object> ParserRC::nextObject()
                 return makeLineObject(statement);
             continue;
         }
+        lineBreak = lineBreak || carriedBreak;
+        carriedBreak = false;
+        if (lineBreak && firstLine) {
+            // A resource's first line opens a header unless it names a file (a string last)
+            // or is a statement of a body (a word first).
+            const Token first = statement.get(0);
+            const Token last = statement.get(statement.getCount() - 1);
+            m_headerOpen = first.isKeyword(kRcStringTable) ||
+                           (!first.isKeyword() && !first.isString() && !last.isString() &&
+                            statement.getCount() > 1 && !statement.get(1).isKeyword(kRcBitmap));
+            firstLine = false;
+        }
         if (t.isComment()) {
             m_queued.push_back(makeComment(t));
+            carriedBreak = lineBreak;
             continue;
         }
         if (isBegin(t)) {
             stepBackTo(before);
             return makeNamedBlock(statement);
         }
+        // Inside a header a directive (the branches of an "#ifdef" choosing its attributes)
+        // leaves the header open; elsewhere it starts the next statement.
+        if (isDirective(t) && m_headerOpen) {
+            m_queued.push_back(parsePreprocessorLine(t));
+            carriedBreak = true;
+            continue;
+        }
         if (isEnd(t) || isDirective(t)) {
             stepBackTo(before);
             break;
         }
-        if (lineBreak) {
-            if (firstLine) {
-                // A resource's first line opens a header unless it names a file (a string last)
-                // or is a statement of a body (a word first).
-                const Token first = statement.get(0);
-                const Token last = statement.get(statement.getCount() - 1);
-                m_headerOpen = first.isKeyword(kRcStringTable) ||
-                               (!first.isKeyword() && !first.isString() && !last.isString() &&
-                                statement.getCount() > 1 && !statement.get(1).isKeyword(kRcBitmap));
-                firstLine = false;
-            }
-            if (!goesOn(statement, t)) {
-                stepBackTo(before);
-                break;
-            }
+        if (lineBreak && !goesOn(statement, t)) {
+            stepBackTo(before);
+            break;
         }
         if (t.isOperator(kRcOpenParen))
             ++m_depth;

@@ -116,6 +116,35 @@ const RcCase kCases[] = {
     {"ParenthesesHoldLines", "1 DIALOG 0,0,1,1\nBEGIN\n  LTEXT \"a\", 1, (2\n  + 3), 4, 5, 6\nEND\n",
      "block 1 DIALOG 0 , 0 , 1 , 1\n"
      "  stmt LTEXT \"a\" , 1 , ( 2 + 3 ) , 4 , 5 , 6\n"},
+    {"DirectivesInsideAHeaderKeepItOpen",
+     "1 VERSIONINFO\n#ifdef _DEBUG\n  FILEFLAGS 1\n#else\n  FILEFLAGS 0\n#endif\n  FILEOS 4\nBEGIN\n"
+     "  VALUE \"a\", 1\nEND\n",
+     "block 1 VERSIONINFO FILEFLAGS 1 FILEFLAGS 0 FILEOS 4\n"
+     "  stmt VALUE \"a\" , 1\n"
+     "pre #ifdef _DEBUG\n"
+     "pre #else\n"
+     "pre #endif\n"},
+    {"AlternativeHeaderLines",
+     "#ifdef GCC\nX VERSIONINFO\n#else\nX VERSIONINFO MOVEABLE\n#endif\n FILEOS 4\nBEGIN\nEND\n",
+     "pre #ifdef GCC\n"
+     "stmt X VERSIONINFO\n"
+     "pre #else\n"
+     "block X VERSIONINFO MOVEABLE FILEOS 4\n"
+     "pre #endif\n"},
+    {"DirectiveEndsABodyStatement",
+     "1 DIALOG 0,0,1,1\nBEGIN\n  LTEXT \"a\", 1, 2, 3, 4, 5\n#ifdef X\n  LTEXT \"b\", 1, 2, 3, 4, "
+     "5\n#endif\nEND\n",
+     "block 1 DIALOG 0 , 0 , 1 , 1\n"
+     "  stmt LTEXT \"a\" , 1 , 2 , 3 , 4 , 5\n"
+     "  pre #ifdef X\n"
+     "  stmt LTEXT \"b\" , 1 , 2 , 3 , 4 , 5\n"
+     "  pre #endif\n"},
+    {"CommentBeforeANewLinesStatement",
+     "1 DIALOG 0,0,1,1\nBEGIN\n  LTEXT \"a\", 1, 2, 3, 4, 5\n  /* b */ LTEXT \"b\", 1\nEND\n",
+     "block 1 DIALOG 0 , 0 , 1 , 1\n"
+     "  stmt LTEXT \"a\" , 1 , 2 , 3 , 4 , 5\n"
+     "  // /* b */\n"
+     "  stmt LTEXT \"b\" , 1\n"},
     {"EmptyScript", "\n\n  \n", ""},
 };
 

@@ -320,6 +320,18 @@ FONT 8, "MS Sans Serif"
     AUTORADIOBUTTON "One", 1101, 6, 12, 40, 10
 }
 
+102 DIALOGEX 0, 0, 50, 20
+#ifdef HAVE_EXTRAS
+STYLE WS_POPUP | WS_CAPTION
+CAPTION "Extras"
+#else
+STYLE WS_POPUP
+#endif
+BEGIN
+    LTEXT "x", 1, 1, 1, 10, 8
+    /* a comment before a statement */ LTEXT "y", 2, 1, 10, 10, 8
+END
+
 IDR_MENU MENU
 BEGIN
     POPUP "&File"
