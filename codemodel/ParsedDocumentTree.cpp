@@ -273,8 +273,14 @@ void ObjectBlock::setParent(ObjectTokenized* parent, TokenDictionary* dictionary
     ObjectTokenized::setParent(parent, dictionary);
     if (!m_objects)
         return;
-    for (const Ref<Object>& child : m_objects->items())
+    for (const Ref<Object>& child : m_objects->items()) {
+        // A named list of entries among the children (a project file's "Forms") holds
+        // tokenized objects too: they take the dictionary and keep no parent.
+        if (const auto* list = asKindOf<ObjectVector>(child.get()))
+            for (const Ref<Object>& entry : list->items())
+                passParent(entry.get(), nullptr, dictionary);
         passParent(child.get(), this, dictionary);
+    }
 }
 
 void ObjectBlock::compact()

@@ -113,6 +113,7 @@ TextParseAction::TextParseAction(IActionRegistry* registry) : Extends(registry, 
         {"ParserVB", {9}},
         {"ParserVbp", {14}},
         {"ParserIni", {16}},
+        {"ParserText", {15}},
         {"ParserEmail", {25}},
         {"ParserLog", {17}},
     });

@@ -149,8 +149,8 @@ Ref<Tokenizer> FileFinder::tokenizerFor(int kind) const
             return tokenizer;
     if (Ref<Tokenizer> text = ref_cast<Tokenizer>(globalRuntime().createObject("TokenizerText")))
         return text;
-    // Until the text tokenizer is there, the runtime's own scanner reads words, numbers and
-    // operators the same way.
+    // Without the plain-text tokenizer registered, the runtime's own scanner reads words and
+    // numbers the same way.
     return make<Tokenizer>();
 }
 

@@ -57,7 +57,7 @@ public:
     static constexpr std::size_t kBinaryProbe = 32 * 1024;
 
     // Kinds the factory gives nothing for are read with "TokenizerText" (the runtime's plain
-    // scanner while that class is not registered).
+    // scanner when that class is not registered).
     FileFinder(String text, bool matchCase, bool wholeWord, TokenizerFactory tokenizers);
 
     // Reads and searches the file; `stop` is looked at while a big file is scanned.

@@ -2540,6 +2540,53 @@ TEST_F(OlvaniSession, DebugsInTheDebugWindow)
     EXPECT_EQ(kept->getFileBreakpoints(hello)->getBreakpoints().size(), 1u);
 }
 
+// A resource script, an INI file and a VB project open as their trees on "Objects"; the
+// script also opens coloured in the editor on "View".
+TEST_F(OlvaniSession, OpensResourceScriptsIniAndProjectFilesAsTrees)
+{
+    m_data.write("app.rc",
+                 "#include \"resource.h\"\n// The about box\n100 DIALOGEX 0, 0, 200, 60\n"
+                 "STYLE DS_MODALFRAME | WS_POPUP | WS_CAPTION\nCAPTION \"About\"\nFONT 8, \"MS Sans Serif\"\n"
+                 "BEGIN\n    LTEXT \"Olvani\", -1, 10, 10, 100, 8 // the name\n"
+                 "    DEFPUSHBUTTON \"OK\", 1, 140, 40, 50, 14\nEND\n\n200 MENU\nBEGIN\n"
+                 "    POPUP \"&File\"\n    BEGIN\n        MENUITEM \"E&xit\", 57665\n    END\nEND\n\n"
+                 "STRINGTABLE\nBEGIN\n    1 \"One\"\nEND\n");
+    m_data.write("settings.ini", "; settings\n[window]\nwidth = 640\nheight = 480\n[server]\n"
+                                 "url = http://localhost:8080/path // kept\n");
+    m_data.write("project.vbp",
+                 "Type=Exe\nReference=*\\G{00020430-0000-0000-C000-000000000046}#2.0#0#stdole2.tlb#OLE "
+                 "Automation\nForm=frmMain.frm\nModule=Module1; Module1.bas\nClass=CItem; CItem.cls\n"
+                 "Name=\"Project1\"\n");
+    const std::string data = m_data.path().str();
+    const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
+    const Session session =
+        run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
+                " > app.rc; tab Objects; pause; " + root + " > settings.ini; tab Objects; pause; " + root +
+                " > project.vbp; tab Objects; pause; " + root + " > app.rc; tab View; pause; 57665",
+            {"session-rc-objects.png", "session-ini-objects.png", "session-vbp-objects.png",
+             "session-rc-view.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 5u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines) {
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+            EXPECT_THAT(line, ::testing::Not(StartsWith("olvani: unanswered")));
+            EXPECT_THAT(line, ::testing::Not(HasSubstr("Error : Action")));
+        }
+    const char* files[] = {"app.rc", "settings.ini", "project.vbp"};
+    for (std::size_t i = 0; i < std::size(files); ++i) {
+        SCOPED_TRACE(files[i]);
+        EXPECT_EQ(session.chunks[i].last("selected"), "SourceFile " + data + "/" + files[i])
+            << session.transcript();
+        EXPECT_THAT(session.chunks[i].last("view"), StartsWith("TabDataFileViewer"));
+        EXPECT_EQ(session.chunks[i].last("tab"), "Objects");
+    }
+    EXPECT_EQ(session.chunks[3].last("tab"), "View");
+    for (const char* screen : {"session-rc-objects.png", "session-ini-objects.png", "session-vbp-objects.png",
+                               "session-rc-view.png"})
+        EXPECT_TRUE(std::filesystem::exists(std::string(OLV_SCREENS_DIR "/") + screen)) << screen;
+}
+
 } // namespace
 } // namespace olv::app
 

@@ -20,6 +20,7 @@
 #include "languages/vb/VBClasses.h"
 #include "parsing/HtmlTokenizer.h"
 #include "parsing/MailLogTokenizers.h"
+#include "languages/TextLanguageClasses.h"
 #include "parsing/ParsingClasses.h"
 #include "rcs/ui/ArchiveConversionActions.h"
 #include "resources/ParserBmp.h"
@@ -131,6 +132,8 @@ constexpr Step kSteps[] = {
         registerFileActionClasses();
         build::registerBuildClasses();
         languages::registerVBClasses();
+        languages::registerResourceScriptClasses();
+        languages::registerLineParserClasses();
     },
     // 2. The object-file "parse".
     [](RecordingRegistry* r) { add<ObjectFileParseAction>(r); },

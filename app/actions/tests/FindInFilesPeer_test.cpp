@@ -7,6 +7,7 @@
 #include "app/actions/FindInFiles.h"
 
 #include "parsing/ParsingClasses.h"
+#include "parsing/TextTokenizers.h"
 #include "workspace/WorkspaceClasses.h"
 
 #include "platform/runtime/RuntimeClasses.h"
@@ -113,6 +114,8 @@ protected:
         registerRuntimeClasses();
         workspace::registerWorkspaceClasses();
         parsing::registerParsingClasses();
+        // Files of kinds without a tokenizer of their own are read with the plain-text one.
+        parsing::registerTextTokenizers();
         s_jdk = new TempDir;
         // The sample of src.zip, and the files of other encodings beside it.
         std::vector<std::string> names;
