@@ -2,12 +2,20 @@
 
 #include "native/ui/DecompiledCodeUI.h"
 
+#include "native/DecompilerNodes.h"
 #include "native/MethodScan.h"
+#include "native/ObjectExe.h"
 #include "native/ObjectFilePE.h"
+#include "native/PEStatistics.h"
+#include "native/X86Instructions.h"
 
 #include "codemodel/Statements.h"
 
+#include "app/actions/ui/FormatCommands.h"
 #include "app/actions/ui/ObjectActions.h"
+#include "app/actions/ui/ObjectMenus.h"
+
+#include "platform/runtime/ObjectByteArray.h"
 
 #include "platform/runtime/CodeModule.h"
 
@@ -146,7 +154,128 @@ Ref<VectorObject> ImageCodeUI::getChildren(app::ActionContext& context)
         WaitCursor waiting;
         image->ensureAnalyzed();
     }
-    return image->getChildren();
+    Ref<VectorObject> children = image->getChildren();
+    // The statistics and totals go in front of the pages, which the image lists last.
+    int at = children->size();
+    while (at > 0 && asKindOf<PagePE>(children->get(at - 1)))
+        --at;
+    std::vector<Ref<Object>> nodes{make<FunctionStatisticsPE>(image), make<VariableStatisticsPE>(image)};
+    const std::int64_t padding = paddingTotal(*image);
+    nodes.push_back(make<ObjectPropInt>("Padding", static_cast<int>(std::min<std::int64_t>(padding, INT32_MAX))));
+    if (const IntegerSet* switches = image->getSwitchTableSet(); switches && !switches->isEmpty()) {
+        auto tables = make<ObjectVector>("Switch Tables");
+        for (const IntegerSet::Range& range : switches->ranges())
+            tables->addString(String::format("0x%x - 0x%x", range.first, range.last));
+        nodes.push_back(tables);
+    }
+    for (Ref<Object>& node : nodes)
+        children->add(at++, std::move(node));
+    return children;
+}
+
+bool ObjectExeObjectUI::hasChildren(app::ActionContext& context)
+{
+    auto* exe = dynamic_cast<ObjectExe*>(context.object);
+    return exe && (exe->size() > 0 || exe->getImage());
+}
+
+Ref<VectorObject> ObjectExeObjectUI::getChildren(app::ActionContext& context)
+{
+    auto* exe = dynamic_cast<ObjectExe*>(context.object);
+    if (!exe)
+        return nullptr;
+    auto children = make<VectorObject>(exe->items());
+    if (ObjectFilePE* image = exe->getImage()) {
+        // In front of the image's "Code" node, which stays the last child.
+        const int at = children->indexOf(image);
+        children->add(at < 0 ? children->size() : at, make<PagesCollectionPE>(image));
+    }
+    return children;
+}
+
+bool PagePEObjectUI::hasChildren(app::ActionContext& context)
+{
+    auto* page = dynamic_cast<PagePE*>(context.object);
+    return page && (!page->isEmpty() || !page->getRelocations().empty());
+}
+
+Ref<VectorObject> PagePEObjectUI::getChildren(app::ActionContext& context)
+{
+    auto* page = dynamic_cast<PagePE*>(context.object);
+    if (!page)
+        return nullptr;
+    auto children = make<VectorObject>();
+    if (Ref<ObjectVector> relocations = makePageRelocations(*page); relocations && !relocations->isEmpty())
+        children->add(relocations);
+    for (const Ref<Object>& object : page->getObjects())
+        children->add(object);
+    return children;
+}
+
+bool InstructionObjectUI::hasChildren(app::ActionContext& context)
+{
+    auto* instruction = dynamic_cast<x86::Instruction*>(context.object);
+    return instruction && instruction->getLength() > 0;
+}
+
+Ref<VectorObject> InstructionObjectUI::getChildren(app::ActionContext& context)
+{
+    auto* instruction = dynamic_cast<x86::Instruction*>(context.object);
+    if (!instruction)
+        return nullptr;
+    const std::span<const std::uint8_t> bytes = instruction->getBytes();
+    const auto length = static_cast<std::uint32_t>(
+        std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(std::max(instruction->getLength(), 0))));
+    auto children = make<VectorObject>();
+    children->add(make<ObjectBinaryVector>("Bytes", bytes.data(), 0, length));
+    return children;
+}
+
+int InstructionObjectUI::getIconIndex(app::ActionContext&, int)
+{
+    return 40;
+}
+
+bool GotoMethodPEObjectUI::hasChildren(app::ActionContext& context)
+{
+    auto* jump = dynamic_cast<GotoMethodPE*>(context.object);
+    return jump && jump->getMethod();
+}
+
+Ref<VectorObject> GotoMethodPEObjectUI::getChildren(app::ActionContext& context)
+{
+    auto* jump = dynamic_cast<GotoMethodPE*>(context.object);
+    if (!jump || !jump->getMethod())
+        return nullptr;
+    auto children = make<VectorObject>();
+    children->add(Ref<Object>(jump->getMethod()));
+    return children;
+}
+
+Ref<ui::Menu> FilterVectorPEObjectUI::getPopupMenu(app::ActionContext& context)
+{
+    Ref<ui::Menu> menu = ui::MenuHelper::newPopup();
+    app::addFormatMenuItems(menu.get());
+    ui::MenuHelper::addSeparator(menu.get());
+    app::addObjectMenuItems(menu.get(), 0);
+    app::updateMenuState(menu.get(), context);
+    context.setHandled();
+    return menu;
+}
+
+int FilterVectorPEObjectUI::getCommandState(app::ActionContext& context, const String& command)
+{
+    if (!dynamic_cast<FilterVectorPE*>(context.object))
+        return 0;
+    // Both format items: a disabled "Save Formatted..." would leave the menu's item dead.
+    return command == String::valueOf(app::kCmdViewFormatted) || command == String::valueOf(app::kCmdSaveFormatted)
+               ? 1
+               : 0;
+}
+
+void FilterVectorPEObjectUI::doCommand(app::ActionContext& context, int id)
+{
+    app::doFormatCommand(context, id);
 }
 
 void registerPEModelObjectUI(app::ObjectActions* actions)
@@ -156,14 +285,25 @@ void registerPEModelObjectUI(app::ObjectActions* actions)
     static ImageMemberUI members;
     static ImageCodeUI image;
     static DecompiledCodeUI decompiled;
+    static ObjectExeObjectUI exe;
+    static PagePEObjectUI page;
+    static InstructionObjectUI instruction;
+    static GotoMethodPEObjectUI jump;
+    static FilterVectorPEObjectUI filter;
     if (!actions)
         return;
+    registerPEModelClasses();
     actions->registerObjectUI(&MethodPE::staticClass(), &members);
     actions->registerObjectUI(&VariablePE::staticClass(), &members);
     actions->registerObjectUI(&StaticObjectPE::staticClass(), &staticObject);
     actions->registerObjectUI(&VariableDataPE::staticClass(), &dataView);
     actions->registerObjectUI(&ObjectFilePE::staticClass(), &image);
     actions->registerObjectUI(&codemodel::BlockC::staticClass(), &decompiled);
+    actions->registerObjectUI(&ObjectExe::staticClass(), &exe);
+    actions->registerObjectUI(&PagePE::staticClass(), &page);
+    actions->registerObjectUI(&x86::Instruction::staticClass(), &instruction);
+    actions->registerObjectUI(&GotoMethodPE::staticClass(), &jump);
+    actions->registerObjectUI(&FilterVectorPE::staticClass(), &filter);
 }
 
 } // namespace olv::native
