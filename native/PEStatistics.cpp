@@ -142,7 +142,11 @@ Ref<VectorObject> FilterVectorPE::getChildren()
 std::vector<Ref<FilterVectorPE>> makeMethodFilters(ObjectFilePE* image)
 {
     using P = FilterVectorPE::Predicate;
-    auto kind = [](int callType) -> P { return [callType](const Object* o) { return hasCallType(o, callType); }; };
+    auto kind = [](int callType) -> P {
+        return [callType](const Object* o) {
+            return hasCallType(o, callType);
+        };
+    };
     const std::pair<const char*, P> table[] = {
         {"Unreferenced", isUnreferenced},
         {"No Direct Callers", isReferencedOnly},
@@ -166,7 +170,8 @@ std::vector<Ref<FilterVectorPE>> makeMethodFilters(ObjectFilePE* image)
     };
     std::vector<Ref<FilterVectorPE>> filters;
     for (const auto& [caption, predicate] : table)
-        filters.push_back(make<FilterVectorPE>(caption, image, FilterVectorPE::PageTest::Code, predicate, true));
+        filters.push_back(
+            make<FilterVectorPE>(caption, image, FilterVectorPE::PageTest::Code, predicate, true));
     return filters;
 }
 
@@ -174,7 +179,9 @@ std::vector<Ref<FilterVectorPE>> makeStaticObjectFilters(ObjectFilePE* image)
 {
     using P = FilterVectorPE::Predicate;
     auto typed = [](Ref<TypeBase> type) -> P {
-        return [type](const Object* o) { return hasVariableType(o, type.get()); };
+        return [type](const Object* o) {
+            return hasVariableType(o, type.get());
+        };
     };
     auto described = [](const ClassHelper& cls) -> P {
         return [&cls](const Object* o) {
@@ -199,7 +206,8 @@ std::vector<Ref<FilterVectorPE>> makeStaticObjectFilters(ObjectFilePE* image)
     };
     std::vector<Ref<FilterVectorPE>> filters;
     for (const auto& [caption, predicate] : table)
-        filters.push_back(make<FilterVectorPE>(caption, image, FilterVectorPE::PageTest::DataOrEvery, predicate));
+        filters.push_back(
+            make<FilterVectorPE>(caption, image, FilterVectorPE::PageTest::DataOrEvery, predicate));
     return filters;
 }
 
@@ -249,8 +257,20 @@ Ref<VectorObject> FunctionStatisticsPE::getChildren()
                                        [](const PagePE* page) { return isCodePage(page); });
     }
     enum {
-        kUnreferenced, kNoDirect, kOne, kMany, kCalledBlocks, kExports, kC, kStd, kHandlers, kBlocks,
-        kUnknownClass, kKnownClass, kUnknownCall, kFirstMisc
+        kUnreferenced,
+        kNoDirect,
+        kOne,
+        kMany,
+        kCalledBlocks,
+        kExports,
+        kC,
+        kStd,
+        kHandlers,
+        kBlocks,
+        kUnknownClass,
+        kKnownClass,
+        kUnknownCall,
+        kFirstMisc
     };
     auto add = [this](VectorObject& to, int index, bool onlyWhenFound) {
         const Ref<FilterVectorPE>& filter = m_filters[static_cast<std::size_t>(index)];
@@ -368,7 +388,8 @@ Ref<ObjectVector> makePageRelocations(const PagePE& page)
         if (Object* object = image->findObjectAt(value)) {
             std::uint32_t start = 0, size = 0;
             ObjectFilePE::getAddressRange(object, start, size);
-            relocations->add(make<RelocationReferencePE>(Ref<Object>(object), address, value == start ? 0 : value));
+            relocations->add(
+                make<RelocationReferencePE>(Ref<Object>(object), address, value == start ? 0 : value));
         } else {
             relocations->add(make<ObjectPropDword>(hexText(address), value));
         }

@@ -161,7 +161,8 @@ Ref<VectorObject> ImageCodeUI::getChildren(app::ActionContext& context)
         --at;
     std::vector<Ref<Object>> nodes{make<FunctionStatisticsPE>(image), make<VariableStatisticsPE>(image)};
     const std::int64_t padding = paddingTotal(*image);
-    nodes.push_back(make<ObjectPropInt>("Padding", static_cast<int>(std::min<std::int64_t>(padding, INT32_MAX))));
+    nodes.push_back(
+        make<ObjectPropInt>("Padding", static_cast<int>(std::min<std::int64_t>(padding, INT32_MAX))));
     if (const IntegerSet* switches = image->getSwitchTableSet(); switches && !switches->isEmpty()) {
         auto tables = make<ObjectVector>("Switch Tables");
         for (const IntegerSet::Range& range : switches->ranges())
@@ -268,7 +269,8 @@ int FilterVectorPEObjectUI::getCommandState(app::ActionContext& context, const S
     if (!dynamic_cast<FilterVectorPE*>(context.object))
         return 0;
     // Both format items: a disabled "Save Formatted..." would leave the menu's item dead.
-    return command == String::valueOf(app::kCmdViewFormatted) || command == String::valueOf(app::kCmdSaveFormatted)
+    return command == String::valueOf(app::kCmdViewFormatted) ||
+                   command == String::valueOf(app::kCmdSaveFormatted)
                ? 1
                : 0;
 }
