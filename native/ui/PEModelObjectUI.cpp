@@ -109,6 +109,40 @@ void appendFunctions(VectorObject& children, const ObjectGroup* list)
     }
 }
 
+// A named list of the model's, left out when empty.
+void appendList(VectorObject& children, const char* name, const ObjectGroup* list)
+{
+    if (!list || list->isEmpty())
+        return;
+    auto node = make<ObjectVector>(name);
+    for (const Ref<Object>& item : *list)
+        node->add(item);
+    children.add(node);
+}
+
+// What the function is declared as and linked to: its return type, calling convention and
+// modifiers, its export name, its labels and its lists.
+void appendDescription(VectorObject& children, const MethodPE& function)
+{
+    if (const TypeBase* type = function.getReturnType())
+        children.add(make<ObjectPropString>("Return Type", type->toString()));
+    static const char* const conventions[] = {"stdcall", "C", "fastcall", "objectcall"};
+    if (const int kind = function.getCallType(); kind >= 0 && kind < 4)
+        children.add(make<ObjectPropString>("Calling Convention", conventions[kind]));
+    if (const String modifiers = function.getModifiers(); !modifiers.isEmpty())
+        children.add(make<ObjectPropString>("Modifiers", modifiers));
+    if (const auto* exported = asKindOf<MethodPEExport>(&function); exported && !exported->getExportName().isEmpty())
+        children.add(make<ObjectString>(exported->getExportName()));
+    if (const IntegerSet* labels = function.getLabels(); labels && !labels->isEmpty())
+        children.add(make<ObjectIntegerSet>("Labels", *labels));
+    appendList(children, "Externals", function.getExternals());
+    appendList(children, "Calls", function.getCalls());
+    appendList(children, "External Gotos", function.getExternalGotos());
+    appendList(children, "Referenced By", function.getReferences());
+    appendList(children, "Callers", function.getCallers());
+    appendList(children, "Jumps", function.getJumps());
+}
+
 } // namespace
 
 Ref<VectorObject> ImageMemberUI::getChildren(app::ActionContext& context)
@@ -126,8 +160,35 @@ Ref<VectorObject> ImageMemberUI::getChildren(app::ActionContext& context)
                 block->setParent(function, function->getDictionary());
         appendFunctions(*children, function->getCalls());
         appendFunctions(*children, function->getExternalGotos());
+        appendDescription(*children, *function);
     }
     return children;
+}
+
+int ImageMemberUI::getIconIndex(app::ActionContext& context, int)
+{
+    auto* function = dynamic_cast<MethodPE*>(context.object);
+    if (!function)
+        return -1;
+    const int kind = function->getCallType();
+    const std::uint32_t flags = function->getFlagsPE();
+    if (kind == MethodPE::kCallHandler || kind == MethodPE::kCallIrregular || (flags & MethodPE::kUndecorated) ||
+        ((flags & MethodPE::kParametersFinal) && kind != MethodPE::kCallUnknown))
+        return -1;
+    return function->isStatic() ? 0x200017 : 0x200015;
+}
+
+Ref<ui::Menu> ImageMemberUI::getPopupMenu(app::ActionContext& context)
+{
+    if (!dynamic_cast<MethodPE*>(context.object))
+        return nullptr;
+    Ref<ui::Menu> menu = ui::MenuHelper::newPopup();
+    app::addFormatMenuItems(menu.get());
+    ui::MenuHelper::addSeparator(menu.get());
+    app::addObjectMenuItems(menu.get(), 0);
+    app::updateMenuState(menu.get(), context);
+    context.setHandled();
+    return menu;
 }
 
 int ImageMemberUI::getCommandState(app::ActionContext& context, const String& command)

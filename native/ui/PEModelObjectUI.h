@@ -25,7 +25,7 @@ public:
 
 // Functions and variables of an image. A function opened while the image is not analysed and
 // its extent not known is scanned on its own first; its children are followed by the functions
-// it calls and jumps to.
+// it calls and jumps to, then by its declaration's properties, its labels and its lists.
 class ImageMemberUI : public app::ObjectUI {
 public:
     String getCaption(app::ActionContext& context) override;
@@ -34,6 +34,10 @@ public:
     // A function's "View Formatted" and "Save Formatted..." print its C.
     int getCommandState(app::ActionContext& context, const String& command) override;
     void doCommand(app::ActionContext& context, int id) override;
+    // A function's own icon, none for handlers, instruction blocks and settled signatures.
+    int getIconIndex(app::ActionContext& context, int flags) override;
+    // A function's format items and the object items.
+    Ref<ui::Menu> getPopupMenu(app::ActionContext& context) override;
 };
 
 // The image's "Code" node: opening it runs code discovery once, under the wait cursor, so its
