@@ -2595,22 +2595,24 @@ namespace {
 // the function it points at.
 TEST_F(OlvaniSession, BrowsesAnImagesStatisticsAndPageRelocations)
 {
-    m_data.write("s.c", "__attribute__((used)) static int lonely(int a) { return a * 3; }\n"
-                        "static int once(int a) { return a + 1; }\n"
-                        "static int twice(int a) { return a - 1; }\n"
-                        "int (*table[])(int) = {twice, lonely};\n"
-                        "__declspec(dllexport) int run(int a) { return once(a) + twice(a) + twice(a + 1); }\n");
+    m_data.write("s.c",
+                 "__attribute__((used)) static int lonely(int a) { return a * 3; }\n"
+                 "static int once(int a) { return a + 1; }\n"
+                 "static int twice(int a) { return a - 1; }\n"
+                 "int (*table[])(int) = {twice, lonely};\n"
+                 "__declspec(dllexport) int run(int a) { return once(a) + twice(a) + twice(a + 1); }\n");
     const std::string data = m_data.path().str();
     const auto offset = buildDll("s", {"-O0", "-fno-inline"});
     char page[32];
     std::snprintf(page, sizeof page, "%x000", offset("_table") >> 12);
 
     const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
-    const Session session = run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
-                                    " > s.dll; tab Objects; key End; key Right; type Function Statistics; "
-                                    "key Right; type One Caller; key Right; key Down; pause; type " +
-                                    page + "; key Right; key Down; key Right; key Down; key Down; pause; 57665",
-                                {"session-image-statistics.png", "session-page-relocations.png"});
+    const Session session =
+        run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
+                " > s.dll; tab Objects; key End; key Right; type Function Statistics; "
+                "key Right; type One Caller; key Right; key Down; pause; type " +
+                page + "; key Right; key Down; key Right; key Down; key Down; pause; 57665",
+            {"session-image-statistics.png", "session-page-relocations.png"});
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
     ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
     const std::vector<std::string> items = session.chunks[0].values("item");
@@ -2619,7 +2621,8 @@ TEST_F(OlvaniSession, BrowsesAnImagesStatisticsAndPageRelocations)
     EXPECT_THAT(session.chunks[0].last("item"), HasSubstr("once")) << session.transcript();
     const std::vector<std::string> relocations = session.chunks[1].values("item");
     EXPECT_THAT(relocations, Contains("Relocations")) << session.transcript();
-    EXPECT_THAT(session.chunks[1].last("item"), ::testing::AllOf(StartsWith("0x"), HasSubstr(" = "), HasSubstr("lonely")))
+    EXPECT_THAT(session.chunks[1].last("item"),
+                ::testing::AllOf(StartsWith("0x"), HasSubstr(" = "), HasSubstr("lonely")))
         << session.transcript();
     for (const char* screen : {"session-image-statistics.png", "session-page-relocations.png"})
         EXPECT_TRUE(std::filesystem::exists(std::string(OLV_SCREENS_DIR "/") + screen)) << screen;

@@ -131,7 +131,8 @@ void appendDescription(VectorObject& children, const MethodPE& function)
         children.add(make<ObjectPropString>("Calling Convention", conventions[kind]));
     if (const String modifiers = function.getModifiers(); !modifiers.isEmpty())
         children.add(make<ObjectPropString>("Modifiers", modifiers));
-    if (const auto* exported = asKindOf<MethodPEExport>(&function); exported && !exported->getExportName().isEmpty())
+    if (const auto* exported = asKindOf<MethodPEExport>(&function);
+        exported && !exported->getExportName().isEmpty())
         children.add(make<ObjectString>(exported->getExportName()));
     if (const IntegerSet* labels = function.getLabels(); labels && !labels->isEmpty())
         children.add(make<ObjectIntegerSet>("Labels", *labels));
@@ -172,7 +173,8 @@ int ImageMemberUI::getIconIndex(app::ActionContext& context, int)
         return -1;
     const int kind = function->getCallType();
     const std::uint32_t flags = function->getFlagsPE();
-    if (kind == MethodPE::kCallHandler || kind == MethodPE::kCallIrregular || (flags & MethodPE::kUndecorated) ||
+    if (kind == MethodPE::kCallHandler || kind == MethodPE::kCallIrregular ||
+        (flags & MethodPE::kUndecorated) ||
         ((flags & MethodPE::kParametersFinal) && kind != MethodPE::kCallUnknown))
         return -1;
     return function->isStatic() ? 0x200017 : 0x200015;
