@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <iterator>
 #include <map>
 #include <regex>
@@ -220,6 +221,40 @@ TEST_F(PeStatisticsPeer, ExportsRelocationsStringsAndVtablesAgreeWithThePeers)
     const Ref<VectorObject> pointers = walk(data, "FunctionPointer");
     EXPECT_TRUE(object && (vtables->indexOf(object) >= 0 || pointers->indexOf(object) >= 0))
         << (object ? object->toString().str() : "nothing");
+}
+
+// Cut copies of the fixture, from the headers to the end: each reads as a tree or an error, and
+// an image that reads gives both statistics nodes and its pages' relocations.
+TEST_F(PeStatisticsPeer, CutImagesGiveNodesOrErrors)
+{
+    std::ifstream in(*s_path, std::ios::binary);
+    const std::vector<char> whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(whole.size(), 4096u);
+    std::vector<std::size_t> cuts;
+    for (std::size_t cut = 0; cut < 1024; cut += 64)
+        cuts.push_back(cut);
+    for (std::size_t cut = 1024; cut < whole.size(); cut += whole.size() / 96)
+        cuts.push_back(cut);
+    int read = 0;
+    for (std::size_t cut : cuts) {
+        const std::string path = s_dir->path("cut.dll").str();
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(whole.data(), static_cast<std::streamsize>(cut));
+        try {
+            Ref<ObjectExe> exe = olv::testing::readPeImage(path);
+            if (!exe || !exe->getImage())
+                continue;
+            ObjectFilePE& image = *exe->getImage();
+            image.ensureAnalyzed();
+            FunctionStatisticsPE(&image).getChildren();
+            VariableStatisticsPE(&image).getChildren();
+            for (const auto& [number, page] : image.getPages())
+                makePageRelocations(*page);
+            ++read;
+        } catch (const EFormat&) {
+        }
+    }
+    EXPECT_GT(read, 0);
 }
 
 } // namespace
