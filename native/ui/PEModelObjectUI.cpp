@@ -30,7 +30,18 @@ bool StaticObjectPEUI::hasChildren(app::ActionContext& context)
 Ref<VectorObject> StaticObjectPEUI::getChildren(app::ActionContext& context)
 {
     auto* object = dynamic_cast<StaticObjectPE*>(context.object);
-    return object ? object->getChildren() : nullptr;
+    if (!object)
+        return nullptr;
+    Ref<VectorObject> children = object->getChildren();
+    // An exported variable or table shows the name it is exported by first.
+    String exportName;
+    if (auto* variable = asKindOf<VariablePEExport>(object->getDescriptor()))
+        exportName = variable->getExportName();
+    else if (auto* table = asKindOf<VariablePEVftableExport>(object->getDescriptor()))
+        exportName = table->getExportName();
+    if (!exportName.isEmpty())
+        children->add(0, make<ObjectString>(exportName));
+    return children;
 }
 
 bool VariableDataPEUI::hasChildren(app::ActionContext& context)
