@@ -11,11 +11,16 @@
 
 #include "codemodel/Statements.h"
 
+#include "app/actions/ui/DocViewerRegistry.h"
 #include "app/actions/ui/FormatCommands.h"
 #include "app/actions/ui/ObjectActions.h"
 #include "app/actions/ui/ObjectMenus.h"
 
+#include "parsing/TokenDictionaryVector.h"
+
 #include "platform/runtime/ObjectByteArray.h"
+#include "platform/ui/Component.h"
+#include "platform/ui/TabSheet.h"
 
 #include "platform/runtime/CodeModule.h"
 
@@ -246,6 +251,23 @@ Ref<VectorObject> ImageCodeUI::getChildren(app::ActionContext& context)
     for (Ref<Object>& node : nodes)
         children->add(at++, std::move(node));
     return children;
+}
+
+bool ImageCodeUI::addViewerTabs(app::ActionContext& context, ui::ITabSheet* tabs)
+{
+    auto* image = dynamic_cast<ObjectFilePE*>(context.object);
+    if (!image || !image->getDictionary() || !tabs)
+        return false;
+    Ref<Object> viewer = globalRuntime().createObject("ObjectTreeViewer");
+    auto* objectViewer = findInterface<app::IObjectViewer>(viewer.get());
+    const Ref<ui::Component> component = ui::componentOf(viewer.get());
+    if (!objectViewer || !component)
+        return false;
+    if (context.objectActions)
+        objectViewer->setObjectActions(context.objectActions);
+    objectViewer->setObject(make<parsing::TokenDictionaryVector>(Ref<TokenDictionary>(image->getDictionary())).get());
+    tabs->addTab(component.get(), "Token Dictionary");
+    return true;
 }
 
 bool ObjectExeObjectUI::hasChildren(app::ActionContext& context)

@@ -47,6 +47,8 @@ class ImageCodeUI : public app::ObjectUI {
 public:
     bool hasChildren(app::ActionContext& context) override;
     Ref<VectorObject> getChildren(app::ActionContext& context) override;
+    // "Token Dictionary": the image's dictionary in a tree, when it has one.
+    bool addViewerTabs(app::ActionContext& context, ui::ITabSheet* tabs) override;
 };
 
 // An executable's root lists the image's pages as "Pages" in front of its "Code" node.
