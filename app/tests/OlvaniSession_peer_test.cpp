@@ -2611,7 +2611,7 @@ TEST_F(OlvaniSession, BrowsesAnImagesStatisticsAndPageRelocations)
         run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
                 " > s.dll; tab Objects; key End; key Right; type Function Statistics; "
                 "key Right; type One Caller; key Right; key Down; pause; type " +
-                page + "; key Right; key Down; key Right; key Down; key Down; pause; 57665",
+                page + "; key Right; type Relocations; key Right; key Down; key Down; pause; 57665",
             {"session-image-statistics.png", "session-page-relocations.png"});
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
     ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();

@@ -301,11 +301,11 @@ Ref<VectorObject> PagePEObjectUI::getChildren(app::ActionContext& context)
     auto* page = dynamic_cast<PagePE*>(context.object);
     if (!page)
         return nullptr;
-    auto children = make<VectorObject>();
+    // The relocations follow the page's objects, so that the first child is still the first
+    // object found on the page.
+    auto children = make<VectorObject>(page->getObjects());
     if (Ref<ObjectVector> relocations = makePageRelocations(*page); relocations && !relocations->isEmpty())
         children->add(relocations);
-    for (const Ref<Object>& object : page->getObjects())
-        children->add(object);
     return children;
 }
 

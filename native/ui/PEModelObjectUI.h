@@ -58,7 +58,7 @@ public:
     Ref<VectorObject> getChildren(app::ActionContext& context) override;
 };
 
-// A page lists its base relocations ("Relocations") before its objects.
+// A page lists its objects, then its base relocations ("Relocations").
 class PagePEObjectUI : public app::ObjectUI {
 public:
     bool hasChildren(app::ActionContext& context) override;
