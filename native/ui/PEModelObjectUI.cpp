@@ -265,7 +265,8 @@ bool ImageCodeUI::addViewerTabs(app::ActionContext& context, ui::ITabSheet* tabs
         return false;
     if (context.objectActions)
         objectViewer->setObjectActions(context.objectActions);
-    objectViewer->setObject(make<parsing::TokenDictionaryVector>(Ref<TokenDictionary>(image->getDictionary())).get());
+    objectViewer->setObject(
+        make<parsing::TokenDictionaryVector>(Ref<TokenDictionary>(image->getDictionary())).get());
     tabs->addTab(component.get(), "Token Dictionary");
     return true;
 }
@@ -373,7 +374,15 @@ int FilterVectorPEObjectUI::getCommandState(app::ActionContext& context, const S
 
 void FilterVectorPEObjectUI::doCommand(app::ActionContext& context, int id)
 {
-    app::doFormatCommand(context, id);
+    auto* filter = dynamic_cast<FilterVectorPE*>(context.object);
+    if (!filter)
+        return;
+    // The list goes to the formatter as a plain vector, so each of its objects passes the
+    // image's format step.
+    const Ref<VectorObject> listed = filter->getChildren();
+    app::ActionContext each(listed.get(), context);
+    app::doFormatCommand(each, id);
+    context.flags |= each.flags;
 }
 
 void registerPEModelObjectUI(app::ObjectActions* actions)
