@@ -217,6 +217,8 @@ public:
 
     // Code discovery's access to what it links and names.
     ObjectVector* getJumpTables() const { return m_jumpTables.get(); }
+    // The address ranges of the switch tables found, none before the first.
+    const IntegerSet* getSwitchTableSet() const { return m_switchTables.get(); }
     bool isInSwitchTable(std::uint32_t address) const
     {
         return m_switchTables && m_switchTables->contains(address);

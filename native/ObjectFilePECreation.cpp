@@ -6,6 +6,7 @@
 #include "native/NativeClasses.h"
 #include "native/ObjectExe.h"
 #include "native/ObjectFilePE.h"
+#include "native/PEStatistics.h"
 
 #include "codemodel/CodeModelClasses.h"
 #include "parsing/ParsingClasses.h"
@@ -410,6 +411,7 @@ void registerPEModelClasses()
         registerClass<ObjectExe>();
         registerClass<MethodCallData>();
         registerDecompilerNodeClasses();
+        registerPEStatisticsClasses();
     });
 }
 

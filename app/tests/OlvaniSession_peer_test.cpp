@@ -2853,3 +2853,55 @@ TEST_F(OlvaniSession, ConvertsAParsedClassToATable)
 
 } // namespace
 } // namespace olv::app
+
+namespace olv::app {
+namespace {
+
+// A DLL's analysed image: "Function Statistics" > "One Caller" lists the one function called
+// once, the page of a table of function pointers lists its base relocations, each with the
+// function it points at, and "Variable Statistics" > "Strings" prints its literal with "View
+// Formatted".
+TEST_F(OlvaniSession, BrowsesAnImagesStatisticsAndPageRelocations)
+{
+    m_data.write("s.c", "__attribute__((used)) static int lonely(int a) { return a * 3; }\n"
+                        "static int once(int a) { return a + 1; }\n"
+                        "static int twice(int a) { return a - 1; }\n"
+                        "int (*table[])(int) = {twice, lonely};\n"
+                        "__declspec(dllexport) int run(int a) { return once(a) + twice(a) + twice(a + 1); }\n"
+                        "__declspec(dllexport) const char* greet(void) { return \"hello statistics\"; }\n");
+    const std::string data = m_data.path().str();
+    const auto offset = buildDll("s", {"-O0", "-fno-inline"});
+    char page[32];
+    std::snprintf(page, sizeof page, "%x000", offset("_table") >> 12);
+
+    const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
+    const Session session = run(
+        "select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
+            " > s.dll; tab Objects; key End; key Right; type Function Statistics; "
+            "key Right; type One Caller; key Right; key Down; pause; type " +
+            page +
+            "; key Right; type Relocations; key Right; key Down; key Down; pause; "
+            "type Variable Statistics; key Right; type Strings; popup View Formatted; pause; 57665",
+        {"session-image-statistics.png", "session-page-relocations.png", "session-strings-formatted.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 4u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines)
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+    const std::vector<std::string> items = session.chunks[0].values("item");
+    EXPECT_THAT(items, Contains("Function Statistics")) << session.transcript();
+    EXPECT_THAT(items, Contains(StartsWith("One Caller ("))) << session.transcript();
+    EXPECT_THAT(session.chunks[0].last("item"), HasSubstr("once")) << session.transcript();
+    const std::vector<std::string> relocations = session.chunks[1].values("item");
+    EXPECT_THAT(relocations, Contains("Relocations")) << session.transcript();
+    EXPECT_THAT(session.chunks[1].last("item"),
+                ::testing::AllOf(StartsWith("0x"), HasSubstr(" = "), HasSubstr("lonely")))
+        << session.transcript();
+    EXPECT_THAT(session.chunks[2].values("item"), Contains("Strings (1)")) << session.transcript();
+    for (const char* screen :
+         {"session-image-statistics.png", "session-page-relocations.png", "session-strings-formatted.png"})
+        EXPECT_TRUE(std::filesystem::exists(std::string(OLV_SCREENS_DIR "/") + screen)) << screen;
+}
+
+} // namespace
+} // namespace olv::app

@@ -4,6 +4,7 @@
 #include "native/DecompiledCWriter.h"
 #include "native/ImageFormatStep.h"
 #include "native/ObjectFilePE.h"
+#include "native/PEStatistics.h"
 #include "native/tests/PeModelFixture.h"
 
 #include "codemodel/CodeModelClasses.h"
@@ -64,6 +65,26 @@ TEST(FormatCommands, ImageStepQuotesAStaticString)
 
 // A decompiled function and its "C++" block print as the C the block's own view shows, not as
 // the code model's C++ printer writes the converted statements.
+// A statistics list hands its objects over as such a vector: "Strings" prints its declarations.
+TEST(FormatCommands, ImageStepPrintsAStringsList)
+{
+    testing::registerModel();
+    testing::ImageBuilder b = testing::ImageBuilder::standard();
+    b.putText(0x3000, std::string_view("hi\0", 3));
+    b.putText(0x3010, std::string_view("yo\0", 3));
+    for (std::uint32_t at : {0x3000u, 0x3010u}) {
+        Token name;
+        b.file->createStaticObject(at, 3)->setDescriptor(b.file->createStringVariable(name, true));
+    }
+    for (const Ref<FilterVectorPE>& filter : makeStaticObjectFilters(b.file.get()))
+        if (filter->getCaption() == "Strings") {
+            ImageFormatStep step;
+            const std::string text = printed(step, filter->getChildren().get());
+            EXPECT_NE(text.find("= \"hi\";"), std::string::npos) << text;
+            EXPECT_NE(text.find("= \"yo\";"), std::string::npos) << text;
+        }
+}
+
 TEST(FormatCommands, ImageStepPrintsAFunctionAsItsC)
 {
     testing::registerModel();
