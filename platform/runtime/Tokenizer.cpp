@@ -459,7 +459,7 @@ bool Tokenizer::isCommentEnd(int, int)
     return false;
 }
 
-void Tokenizer::setSpecialCodes(std::initializer_list<int> codes)
+void Tokenizer::setSpecialCodes(std::span<const int> codes)
 {
     m_specialDeclared = true;
     m_special.clear();
