@@ -103,6 +103,7 @@ Ref<Object> ParserCobol::parse()
     m_sentenceEnded = false;
     m_pendingComment.reset();
     m_pendingCommentLine = -1;
+    m_pendingCommentContainer = nullptr;
     m_inlineLoops.clear();
     try {
         Ref<Object> result = BufferedTextParser::parse();
@@ -122,11 +123,11 @@ void ParserCobol::addTokenObject(Token token)
     ObjectBlock* container = getCurrentContainer();
     if (!container)
         return;
-    if (!m_pendingComment || m_pendingCommentLine != getCurrentLine() ||
-        m_pendingComment->getParent() != container) {
+    if (!m_pendingComment || m_pendingCommentLine != getCurrentLine() || m_pendingCommentContainer != container) {
         m_pendingComment = make<ObjectComment>();
         m_pendingComment->setDictionary(getDictionary());
         m_pendingCommentLine = getCurrentLine();
+        m_pendingCommentContainer = container;
         container->addChild(m_pendingComment.get());
     }
     m_pendingComment->addComment(token);
@@ -191,7 +192,7 @@ Ref<Object> ParserCobol::nextObject()
                 if (!atFileLevel())
                     return closeBlocks();
                 nextToken();
-                auto method = make<MethodC>();
+                auto method = newObject<MethodC>();
                 method->setDictionary(getDictionary());
                 method->setNameToken(t);
                 method->setDeclarationOnly(false);
@@ -266,7 +267,7 @@ Ref<Object> ParserCobol::parseKeywordStatement(Token keyword)
             return nullptr;
         return parseStatement(keyword);
     case kCobolGoback: {
-        auto ret = make<ReturnStatementC>();
+        auto ret = newObject<ReturnStatementC>();
         ret->setDictionary(getDictionary());
         skipToStatementEnd();
         return ret;
@@ -448,8 +449,12 @@ Ref<Object> ParserCobol::parseDataItem(Token level)
             continue;
         }
         clauses.add(t);
-        if (t.isKeyword(kCobolPic)) {
-            const Token p = nextToken();
+        if (t.isKeyword(kCobolPic) || (t.isIdentifier() && equalsIgnoringCase(d->getText(t), "PICTURE"))) {
+            Token p = nextToken();
+            if (p.isKeyword(kCobolIs)) {
+                clauses.add(p);
+                p = nextToken();
+            }
             if (p.isEmpty() || isPeriod(p)) {
                 if (isPeriod(p))
                     ungetTokens(1);
@@ -508,7 +513,7 @@ Ref<Object> ParserCobol::parseDataItem(Token level)
         container->addChild(comment.get());
     if (!hasValue)
         return field;
-    auto initializer = make<VariableInitializerC>();
+    auto initializer = newObject<VariableInitializerC>();
     initializer->setVariable(field.get());
     auto unknown = make<UnknownExpressionC>();
     unknown->setTokens(d, &value);
@@ -518,7 +523,7 @@ Ref<Object> ParserCobol::parseDataItem(Token level)
 
 Ref<Object> ParserCobol::parseGroupItem(Token name, Token level, Token occurs, int effective)
 {
-    auto group = make<ClassC>();
+    auto group = newObject<ClassC>();
     group->setDictionary(getDictionary());
     group->setNameToken(name);
     group->setDeclarationOnly(false);
@@ -590,7 +595,7 @@ ParserCobol::ExpressionRef ParserCobol::parseValueOrCall(Token token)
 {
     if (peekToken().isOperator(kCobolOpenParen) && (token.isIdentifier() || token.isGroup())) {
         nextToken();
-        auto call = make<CallExpressionC>();
+        auto call = newObject<CallExpressionC>();
         call->setNameToken(token);
         call->setParams(parseArgumentList());
         return call;
@@ -619,12 +624,12 @@ Ref<ExpressionC> ParserCobol::binary(Ref<BinaryExpressionC> e, ExpressionC* left
 
 ParserCobol::ExpressionRef ParserCobol::arithmetic(ExpressionC* left, int id, ExpressionC* right)
 {
-    return binary(make<ArithmeticExpressionC>(), left, id, right);
+    return binary(newObject<ArithmeticExpressionC>(), left, id, right);
 }
 
 ParserCobol::ExpressionRef ParserCobol::assignment(ExpressionC* left, int id, ExpressionC* right)
 {
-    return binary(make<AssignmentExpressionC>(), left, id, right);
+    return binary(newObject<AssignmentExpressionC>(), left, id, right);
 }
 
 // --- verbs --------------------------------------------------------------------------------
@@ -834,7 +839,7 @@ ParserCobol::ExpressionRef ParserCobol::parseFactor(int depth)
     if (t.isOperator(kCobolOpenParen)) {
         if (depth >= kMaxExpressionDepth)
             return nullptr;
-        auto parentheses = make<ParenthesesExpressionC>();
+        auto parentheses = newObject<ParenthesesExpressionC>();
         parentheses->setExpression(parseArithmetic(depth + 1).get());
         if (peekToken().isOperator(kCobolCloseParen))
             nextToken();
@@ -850,7 +855,7 @@ ParserCobol::ExpressionRef ParserCobol::parseFactor(int depth)
 // CALL 'name' [USING a b]: a call of the program named by the literal's text.
 Ref<Object> ParserCobol::parseCall()
 {
-    auto call = make<CallExpressionC>();
+    auto call = newObject<CallExpressionC>();
     Token name = nextToken();
     if (isStatementEnd(name))
         return call;
@@ -869,7 +874,7 @@ Ref<Object> ParserCobol::parseCall()
 
 Ref<Object> ParserCobol::parseDisplay(Token verb)
 {
-    auto call = make<CallExpressionC>();
+    auto call = newObject<CallExpressionC>();
     call->setNameToken(verb);
     call->setParams(parseArgumentList());
     return call;
@@ -877,7 +882,7 @@ Ref<Object> ParserCobol::parseDisplay(Token verb)
 
 Ref<Object> ParserCobol::parseAccept(Token verb)
 {
-    auto call = make<CallExpressionC>();
+    auto call = newObject<CallExpressionC>();
     call->setNameToken(verb);
     const Token target = nextToken();
     if (isStatementEnd(target))
@@ -895,7 +900,7 @@ Ref<Object> ParserCobol::parseAccept(Token verb)
 
 Ref<Object> ParserCobol::parseIf()
 {
-    auto block = make<IfConditionalC>();
+    auto block = newObject<IfConditionalC>();
     block->setDictionary(getDictionary());
     block->setLineFirst(getCurrentLine());
     if (const ExpressionRef condition = parseCondition())
@@ -918,7 +923,7 @@ Ref<Object> ParserCobol::parseElse()
             return closeBlocks();
     }
     m_elseFlag = false;
-    auto block = make<ElseConditionalC>();
+    auto block = newObject<ElseConditionalC>();
     block->setDictionary(getDictionary());
     block->setLineFirst(getCurrentLine());
     return block;
@@ -985,15 +990,15 @@ Ref<Object> ParserCobol::parsePerform(Token verb)
         return parseStatement(verb);
     }
     if (!loop && !inlineLoop) {
-        auto call = make<CallExpressionC>();
+        auto call = newObject<CallExpressionC>();
         call->setNameToken(paragraph);
         return call;
     }
     Ref<ConditionalC> block;
     if (testAfter)
-        block = make<DoLoopC>();
+        block = newObject<DoLoopC>();
     else
-        block = make<WhileLoopC>();
+        block = newObject<WhileLoopC>();
     block->setDictionary(d);
     block->setLineFirst(getCurrentLine());
     if (condition)
@@ -1002,12 +1007,12 @@ Ref<Object> ParserCobol::parsePerform(Token verb)
         m_inlineLoops.insert(block.get());
         return block;
     }
-    auto call = make<CallExpressionC>();
+    auto call = newObject<CallExpressionC>();
     call->setNameToken(paragraph);
     block->addChild(call.get());
     if (!endParagraph.isEmpty()) {
         block->addChild(parseOperand(Token(kCobolThru, Token::kKeyword)).get());
-        auto end = make<CallExpressionC>();
+        auto end = newObject<CallExpressionC>();
         end->setNameToken(endParagraph);
         block->addChild(end.get());
     }
@@ -1016,7 +1021,7 @@ Ref<Object> ParserCobol::parsePerform(Token verb)
 
 Ref<Object> ParserCobol::parseExec()
 {
-    auto block = make<ObjectNamedBlock>();
+    auto block = newObject<ObjectNamedBlock>();
     block->setDictionary(getDictionary());
     block->setLineFirst(getCurrentLine());
     const Token name = nextToken();
@@ -1066,7 +1071,7 @@ ParserCobol::ExpressionRef ParserCobol::parseOr(int depth)
     while (peekToken().isKeyword(kCobolOr)) {
         nextToken();
         const ExpressionRef right = parseAnd(depth);
-        left = binary(make<LogicalExpressionC>(), left.get(), kOpLogicalOr, right.get());
+        left = binary(newObject<LogicalExpressionC>(), left.get(), kOpLogicalOr, right.get());
     }
     return left;
 }
@@ -1077,7 +1082,7 @@ ParserCobol::ExpressionRef ParserCobol::parseAnd(int depth)
     while (peekToken().isKeyword(kCobolAnd)) {
         nextToken();
         const ExpressionRef right = parseNot(depth);
-        left = binary(make<LogicalExpressionC>(), left.get(), kOpLogicalAnd, right.get());
+        left = binary(newObject<LogicalExpressionC>(), left.get(), kOpLogicalAnd, right.get());
     }
     return left;
 }
@@ -1094,7 +1099,7 @@ ParserCobol::ExpressionRef ParserCobol::parseNot(int depth)
     }
     if (t.isOperator(kCobolOpenParen)) {
         nextToken();
-        auto parentheses = make<ParenthesesExpressionC>();
+        auto parentheses = newObject<ParenthesesExpressionC>();
         parentheses->setExpression(parseOr(depth + 1).get());
         if (peekToken().isOperator(kCobolCloseParen))
             nextToken();
@@ -1113,7 +1118,7 @@ ParserCobol::ExpressionRef ParserCobol::parseComparison(int depth)
         return left;
     nextToken();
     const ExpressionRef right = parseArithmetic(depth + 1);
-    return binary(make<LogicalExpressionC>(), left.get(), t.getId(), right.get());
+    return binary(newObject<LogicalExpressionC>(), left.get(), t.getId(), right.get());
 }
 
 ParserCobol::ExpressionRef ParserCobol::negateCondition(ExpressionC* condition)
@@ -1124,20 +1129,20 @@ ParserCobol::ExpressionRef ParserCobol::negateCondition(ExpressionC* condition)
         const Token o = logical->getOperator();
         const int opposite = o.isOperator() ? negateComparisonOperator(o.getId()) : 0;
         if (opposite != 0)
-            return binary(make<LogicalExpressionC>(), logical->getLeft(), opposite, logical->getRight());
+            return binary(newObject<LogicalExpressionC>(), logical->getLeft(), opposite, logical->getRight());
         if (o.isOperator(kOpLogicalAnd) || o.isOperator(kOpLogicalOr)) {
             const ExpressionRef left = negateCondition(logical->getLeft());
             const ExpressionRef right = negateCondition(logical->getRight());
-            return binary(make<LogicalExpressionC>(), left.get(),
+            return binary(newObject<LogicalExpressionC>(), left.get(),
                           o.isOperator(kOpLogicalAnd) ? kOpLogicalOr : kOpLogicalAnd, right.get());
         }
     }
     if (auto* parentheses = asKindOf<ParenthesesExpressionC>(condition)) {
-        auto negated = make<ParenthesesExpressionC>();
+        auto negated = newObject<ParenthesesExpressionC>();
         negated->setExpression(negateCondition(parentheses->getExpression()).get());
         return negated;
     }
-    auto negation = make<PreUnaryExpressionC>();
+    auto negation = newObject<PreUnaryExpressionC>();
     negation->setOperator(op(kOpNot));
     negation->setExpression(condition);
     return negation;

@@ -66,6 +66,14 @@ private:
     using ExpressionC = codemodel::ExpressionC;
     using ExpressionRef = Ref<ExpressionC>;
 
+    // A new object of the code model that renders through the document's dictionary.
+    template <class T>
+    Ref<T> newObject()
+    {
+        auto object = make<T>();
+        object->setDictionary(getDictionary());
+        return object;
+    }
     bool atFileLevel() const;
     bool inConditional() const;
     // Closes the blocks up to file level: back to the mark, and none.
@@ -134,6 +142,7 @@ private:
     bool m_sentenceEnded = false;
     Ref<codemodel::ObjectComment> m_pendingComment;
     int m_pendingCommentLine = -1;
+    const Object* m_pendingCommentContainer = nullptr;
     // PERFORM loops written inline, whose statements run to END-PERFORM.
     std::unordered_set<const Object*> m_inlineLoops;
 };

@@ -91,9 +91,13 @@ const TokenCase kCases[] = {
     {"NumberThenPeriod", "VALUE 15.", {"K67", "N:15", "O25"}},
     {"ParagraphWithDigits", "0100-INIT.", {"0100-INIT", "O25"}},
     {"PictureIsOneName", "PIC ZZ,ZZ9.99.", {"K65", "ZZ,ZZ9.99", "O25"}},
-    {"PictureWithRepeat", "PICTURE IS S9(3)V99 VALUE 0.", {"PICTURE", "K17", "S9(3)V99", "K67", "N:0", "O25"}},
+    {"PictureWithRepeat",
+     "PICTURE IS S9(3)V99 VALUE 0.",
+     {"PICTURE", "K17", "S9(3)V99", "K67", "N:0", "O25"}},
     // The parser reads CORRESPONDING as 11 and REMINDER as 8; as tokens they keep their text.
-    {"RemainderAndCorresponding", "REMAINDER CORRESPONDING CORR REMINDER", {"K8", "CORRESPONDING", "K11", "REMINDER"}},
+    {"RemainderAndCorresponding",
+     "REMAINDER CORRESPONDING CORR REMINDER",
+     {"K8", "CORRESPONDING", "K11", "REMINDER"}},
     {"GoAndToStayTwo", "GO TO P", {"K41", "K76", "P"}},
 };
 
@@ -112,13 +116,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, CobolTokens, ::testing::ValuesIn(kCases),
 
 TEST_F(CobolTokenizer, FixedFormAreasAndIndicators)
 {
-    const std::string text = std::string("000100 IDENTIFICATION DIVISION.                                         SEQ00001\n") +
-                             "000200*COMMENT LINE * WITH STARS\n"
-                             "000300/PAGE EJECT COMMENT\n"
-                             "000400 DISPLAY \"HELLO" + std::string(51, ' ') + "\n"
-                             "000500-    \"WORLD\".\n"
-                             "000600DDISPLAY X.\n"
-                             "       COMPUTE X = A * B.\n";
+    const std::string text =
+        std::string("000100 IDENTIFICATION DIVISION.                                         SEQ00001\n") +
+        "000200*COMMENT LINE * WITH STARS\n"
+        "000300/PAGE EJECT COMMENT\n"
+        "000400 DISPLAY \"HELLO" +
+        std::string(51, ' ') +
+        "\n"
+        "000500-    \"WORLD\".\n"
+        "000600DDISPLAY X.\n"
+        "       COMPUTE X = A * B.\n";
     const Tokens got = described(text);
     EXPECT_FALSE(m_tokenizer->isFreeForm());
     const Tokens want = {"K84",
@@ -153,7 +160,8 @@ TEST_F(CobolTokenizer, IdentificationAreaCutsAWordAtColumn73)
 TEST_F(CobolTokenizer, TabsAdvanceToTheNextEighthColumn)
 {
     // A tab from column 1 reaches column 9: no indicator, all code.
-    EXPECT_EQ(described("\tMOVE A TO B.\n      *comment\n"), (Tokens{"K10", "A", "K76", "B", "O25", "C:*comment"}));
+    EXPECT_EQ(described("\tMOVE A TO B.\n      *comment\n"),
+              (Tokens{"K10", "A", "K76", "B", "O25", "C:*comment"}));
 }
 
 struct FormCase {
