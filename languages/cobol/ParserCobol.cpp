@@ -70,7 +70,8 @@ namespace {
 bool equalsIgnoringCase(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+               return std::toupper(static_cast<unsigned char>(x)) ==
+                      std::toupper(static_cast<unsigned char>(y));
            });
 }
 
@@ -123,7 +124,8 @@ void ParserCobol::addTokenObject(Token token)
     ObjectBlock* container = getCurrentContainer();
     if (!container)
         return;
-    if (!m_pendingComment || m_pendingCommentLine != getCurrentLine() || m_pendingCommentContainer != container) {
+    if (!m_pendingComment || m_pendingCommentLine != getCurrentLine() ||
+        m_pendingCommentContainer != container) {
         m_pendingComment = make<ObjectComment>();
         m_pendingComment->setDictionary(getDictionary());
         m_pendingCommentLine = getCurrentLine();
@@ -414,7 +416,8 @@ Ref<Object> ParserCobol::parseDataItem(Token level)
     TokenDictionary* d = getDictionary();
     Token name = nextToken();
     if (isPeriod(name) || name.isEmpty() || endsDataEntry(name)) {
-        ungetTokens(1);
+        if (!name.isEmpty())
+            ungetTokens(1);
         return parseStatement(level);
     }
     if (!name.isIdentifier()) {
@@ -483,7 +486,7 @@ Ref<Object> ParserCobol::parseDataItem(Token level)
             if (count.isNumber()) {
                 clauses.add(count);
                 occurs = count;
-            } else {
+            } else if (!count.isEmpty()) {
                 ungetTokens(1);
             }
         }
@@ -560,6 +563,7 @@ ParserCobol::ExpressionRef ParserCobol::parseOperand(Token token)
 ParserCobol::ExpressionRef ParserCobol::parseOperandList(int joiner)
 {
     ExpressionRef list;
+    int count = 0;
     while (hasMoreTokens()) {
         const Token t = nextToken();
         if ((t.isKeyword() && !t.isKeyword(kCobolOf)) || isPeriod(t) || isComparisonOperator(t)) {
@@ -568,6 +572,10 @@ ParserCobol::ExpressionRef ParserCobol::parseOperandList(int joiner)
         }
         if (t.isOperator(kCobolComma))
             continue;
+        if (++count > kMaxOperands) {
+            ungetTokens(1);
+            break;
+        }
         const ExpressionRef operand = parseValueOrCall(t);
         list = list ? arithmetic(list.get(), joiner, operand.get()) : operand;
     }
@@ -649,6 +657,10 @@ Ref<Object> ParserCobol::parseMove()
     for (Token t = nextToken(); !isStatementEnd(t); t = nextToken()) {
         if (t.isOperator(kCobolComma))
             continue;
+        if (static_cast<int>(targets.size()) >= kMaxOperands) {
+            ungetTokens(1); // the rest is a statement of its own
+            break;
+        }
         targets.push_back(parseValueOrCall(t));
     }
     ExpressionRef value = source;
@@ -767,14 +779,18 @@ Ref<Object> ParserCobol::parseCompute(Token verb)
     if (peekToken().isKeyword(kCobolTo))
         nextToken();
     ExpressionRef value = parseArithmetic(0);
-    // What the expression left unread runs to the statement's end.
-    TokenArray rest;
-    for (Token r = nextToken(); !isStatementEnd(r); r = nextToken())
-        rest.add(r);
-    if (rest.getCount() > 0 && !value) {
-        auto unknown = make<UnknownExpressionC>();
-        unknown->setTokens(getDictionary(), &rest);
-        value = unknown;
+    if (!value) {
+        // An expression this parser cannot read stays as its tokens.
+        TokenArray rest;
+        for (Token r = nextToken(); !isStatementEnd(r); r = nextToken())
+            rest.add(r);
+        if (rest.getCount() > 0) {
+            auto unknown = make<UnknownExpressionC>();
+            unknown->setTokens(getDictionary(), &rest);
+            value = unknown;
+        }
+    } else if (const Token after = nextToken(); !isStatementEnd(after)) {
+        ungetTokens(1); // what the expression left is read as a statement of its own
     }
     return assignment(target.get(), kOpAssign, value.get());
 }
@@ -800,32 +816,42 @@ int arithmeticOperator(const TokenDictionary& d, Token t)
 
 } // namespace
 
+// Operators of one precedence fold to the left, at most kMaxOperands of them; an operator
+// without an operand after it is left unread.
 ParserCobol::ExpressionRef ParserCobol::parseArithmetic(int depth)
 {
     ExpressionRef left = parseTerm(depth);
-    for (;;) {
-        const Token t = peekToken();
-        const int id = arithmeticOperator(*getDictionary(), t);
+    for (int count = 0; left && count < kMaxOperands; ++count) {
+        const int id = arithmeticOperator(*getDictionary(), peekToken());
         if (id != kOpPlus && id != kOpMinus)
-            return left;
+            break;
         nextToken();
         const ExpressionRef right = parseTerm(depth);
+        if (!right) {
+            ungetTokens(1);
+            break;
+        }
         left = arithmetic(left.get(), id, right.get());
     }
+    return left;
 }
 
 ParserCobol::ExpressionRef ParserCobol::parseTerm(int depth)
 {
     ExpressionRef left = parseFactor(depth);
-    for (;;) {
-        const Token t = peekToken();
-        const int id = arithmeticOperator(*getDictionary(), t);
+    for (int count = 0; left && count < kMaxOperands; ++count) {
+        const int id = arithmeticOperator(*getDictionary(), peekToken());
         if (id != kOpMultiply && id != kOpDivide)
-            return left;
+            break;
         nextToken();
         const ExpressionRef right = parseFactor(depth);
+        if (!right) {
+            ungetTokens(1);
+            break;
+        }
         left = arithmetic(left.get(), id, right.get());
     }
+    return left;
 }
 
 ParserCobol::ExpressionRef ParserCobol::parseFactor(int depth)
@@ -1068,9 +1094,13 @@ bool ParserCobol::endsCondition(Token t)
 ParserCobol::ExpressionRef ParserCobol::parseOr(int depth)
 {
     ExpressionRef left = parseAnd(depth);
-    while (peekToken().isKeyword(kCobolOr)) {
+    for (int count = 0; left && count < kMaxOperands && peekToken().isKeyword(kCobolOr); ++count) {
         nextToken();
         const ExpressionRef right = parseAnd(depth);
+        if (!right) {
+            ungetTokens(1);
+            break;
+        }
         left = binary(newObject<LogicalExpressionC>(), left.get(), kOpLogicalOr, right.get());
     }
     return left;
@@ -1079,9 +1109,13 @@ ParserCobol::ExpressionRef ParserCobol::parseOr(int depth)
 ParserCobol::ExpressionRef ParserCobol::parseAnd(int depth)
 {
     ExpressionRef left = parseNot(depth);
-    while (peekToken().isKeyword(kCobolAnd)) {
+    for (int count = 0; left && count < kMaxOperands && peekToken().isKeyword(kCobolAnd); ++count) {
         nextToken();
         const ExpressionRef right = parseNot(depth);
+        if (!right) {
+            ungetTokens(1);
+            break;
+        }
         left = binary(newObject<LogicalExpressionC>(), left.get(), kOpLogicalAnd, right.get());
     }
     return left;

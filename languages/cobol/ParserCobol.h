@@ -44,6 +44,9 @@ public:
     static constexpr int kClauseGroup = 31;
     // Parentheses and NOT nested in one condition or expression at most.
     static constexpr int kMaxExpressionDepth = 200;
+    // Operands joined in one chain at most (a chain is as deep as it is long); the rest of the
+    // statement is read as a statement of its own.
+    static constexpr int kMaxOperands = 1000;
 
     ParserCobol();
     ~ParserCobol() override;

@@ -131,10 +131,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, CobolParser, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The picture's type: the whole picture string, its character positions, binary storage.
-TEST(CobolDataItems, PictureTypes)
+TEST(CobolParser, PictureTypes)
 {
-    const auto parsed = parseCobol(">>SOURCE FREE\n01 R.\n 05 A PIC 9(5) BINARY.\n 05 B PIC S9(3)V99 COMP-3.\n"
-                                   " 05 C PICTURE IS ZZ,ZZ9.99.\n 05 D PIC X(10) OCCURS 3 TIMES.\n 05 E PIC 99 COMP.\n");
+    const auto parsed =
+        parseCobol(">>SOURCE FREE\n01 R.\n 05 A PIC 9(5) BINARY.\n 05 B PIC S9(3)V99 COMP-3.\n"
+                   " 05 C PICTURE IS ZZ,ZZ9.99.\n 05 D PIC X(10) OCCURS 3 TIMES.\n 05 E PIC 99 COMP.\n");
     const auto* group = asKindOf<codemodel::ClassC>(parsed.file->getChild(2));
     ASSERT_NE(group, nullptr);
     ASSERT_EQ(group->getFieldList()->getFieldCount(), 5);
@@ -144,8 +145,11 @@ TEST(CobolDataItems, PictureTypes)
         bool binary;
         int size;
     };
-    const Want want[] = {{"9(5)", 5, true, 4}, {"S9(3)V99", 5, false, 5}, {"ZZ,ZZ9.99", 9, false, 9},
-                         {"X(10)", 10, false, 10}, {"99", 2, true, 1}};
+    const Want want[] = {{"9(5)", 5, true, 4},
+                         {"S9(3)V99", 5, false, 5},
+                         {"ZZ,ZZ9.99", 9, false, 9},
+                         {"X(10)", 10, false, 10},
+                         {"99", 2, true, 1}};
     for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);
         const auto* type = dynamic_cast<const TypePIC*>(group->getFieldList()->getField(i)->getType());
@@ -165,10 +169,11 @@ TEST(CobolDataItems, PictureTypes)
     EXPECT_EQ(d->getText(clauses[4]), "3");
 }
 
-TEST(CobolDataItems, LevelsCloseTheirGroups)
+TEST(CobolParser, LevelsCloseTheirGroups)
 {
-    const auto parsed = parseCobol(">>SOURCE FREE\n01 A.\n 05 B.\n  10 C PIC X.\n 05 D PIC X.\n   88 D-ON VALUE 'Y'.\n"
-                                   "77 E PIC 9.\n01 F OCCURS 2 TIMES.\n 05 G PIC X.\n");
+    const auto parsed =
+        parseCobol(">>SOURCE FREE\n01 A.\n 05 B.\n  10 C PIC X.\n 05 D PIC X.\n   88 D-ON VALUE 'Y'.\n"
+                   "77 E PIC 9.\n01 F OCCURS 2 TIMES.\n 05 G PIC X.\n");
     EXPECT_EQ(outline(parsed), "ClassC class A\n"
                                "  VariableC D : PIC X\n"
                                "  VariableC D-ON : \n"
@@ -184,7 +189,7 @@ TEST(CobolDataItems, LevelsCloseTheirGroups)
 }
 
 // Comment lines between two statements form one comment; a later line starts another.
-TEST(CobolComments, LinesBetweenStatementsFormOneComment)
+TEST(CobolParser, LinesBetweenStatementsFormOneComment)
 {
     const auto parsed = parseCobol("       PROCEDURE DIVISION.\n"
                                    "      * first\n"
@@ -196,7 +201,8 @@ TEST(CobolComments, LinesBetweenStatementsFormOneComment)
     const std::function<void(const codemodel::ObjectBlock*)> walk = [&](const codemodel::ObjectBlock* block) {
         for (int i = 0; i < block->getChildCount(); ++i) {
             if (const auto* c = asKindOf<codemodel::ObjectComment>(block->getChild(i)))
-                comments.push_back(std::to_string(c->getCommentCount()) + " " + std::string(c->toString().view()));
+                comments.push_back(std::to_string(c->getCommentCount()) + " " +
+                                   std::string(c->toString().view()));
             else if (const auto* b = asKindOf<codemodel::ObjectBlock>(block->getChild(i)))
                 walk(b);
         }
@@ -208,7 +214,7 @@ TEST(CobolComments, LinesBetweenStatementsFormOneComment)
 }
 
 // The folded tokens the statements see.
-TEST(CobolFolding, PhrasesBecomeOneToken)
+TEST(CobolParser, PhrasesBecomeOneToken)
 {
     struct Case {
         const char* text;
