@@ -17,6 +17,7 @@
 #include "codemodel/Formater.h"
 #include "executables/ExecutableParseAction.h"
 #include "javaclass/JavaClassClasses.h"
+#include "languages/cobol/CobolClasses.h"
 #include "parsing/ParsingClasses.h"
 #include "rcs/ui/ArchiveConversionActions.h"
 #include "resources/ParserBmp.h"
@@ -124,6 +125,7 @@ constexpr Step kSteps[] = {
         binformats::registerParserBinaryClasses();
         registerFileActionClasses();
         build::registerBuildClasses();
+        languages::registerCobolClasses();
     },
     // 2. The object-file "parse".
     [](RecordingRegistry* r) { add<ObjectFileParseAction>(r); },

@@ -37,6 +37,7 @@
 #include "codemodel/ui/CodeModelUI.h"
 #include "cparser/CParserClasses.h"
 #include "javaclass/JavaClassClasses.h"
+#include "languages/cobol/CobolClasses.h"
 #include "javaclass/ui/JavaInstructionObjectUI.h"
 #include "native/NativeClasses.h"
 #include "native/ui/PEModelObjectUI.h"
@@ -98,6 +99,7 @@ void registerActionProviders()
     codemodel::registerCodeModel();
     cparser::registerParserClasses();
     build::registerBuildClasses();
+    languages::registerCobolClasses();
     registerClass<HarboApp>();
 
     // The per-class handlers, with the process-wide ObjectActions.

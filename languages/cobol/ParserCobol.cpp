@@ -207,6 +207,21 @@ Ref<Object> ParserCobol::nextObject()
                 return parseSentence(t);
             }
         }
+        if (m_division <= 1 && t.isIdentifier() && isPeriod(after)) {
+            // An identification paragraph, "PROGRAM-ID. NAME.", is one sentence.
+            TokenArray tokens;
+            tokens.add(t);
+            tokens.add(nextToken());
+            for (Token r = nextToken(); !r.isEmpty(); r = nextToken()) {
+                if (isPeriod(r) || startsStatement(r)) {
+                    if (!isPeriod(r))
+                        ungetTokens(1);
+                    break;
+                }
+                tokens.add(r);
+            }
+            return newUnknownExpression(tokens);
+        }
         if (t.isNumber())
             return parseDataItem(t);
         if (t.isIdentifier() && m_division != 3) {

@@ -83,7 +83,8 @@ TEST(CobolParserHostile, HugeCountsAllocateNothing)
     const auto parsed =
         parseCobol(">>SOURCE FREE\n01 R.\n 05 A PIC X(2147483647).\n 05 B PIC 9(99999999999999999999).\n"
                    " 05 C PIC X OCCURS 2147483647 TIMES.\n 05 D PIC X(2147483647)X(2147483647).\n");
-    const auto* group = asKindOf<codemodel::ClassC>(parsed.file->getChild(2)); // after the pool and the directive
+    const auto* group =
+        asKindOf<codemodel::ClassC>(parsed.file->getChild(2)); // after the pool and the directive
     ASSERT_NE(group, nullptr);
     ASSERT_EQ(group->getFieldList()->getFieldCount(), 4);
     const auto pic = [&](int i) {
