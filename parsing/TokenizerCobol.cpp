@@ -367,11 +367,11 @@ Token TokenizerCobol::literalToken(int start, int end)
     return getDictionary()->getStringToken(r.getToken());
 }
 
-bool TokenizerCobol::nextRowContinues() const
+bool TokenizerCobol::nextRowContinues()
 {
     if (m_free || !m_text)
         return false;
-    const std::string_view row = const_cast<TokenizerCobol*>(this)->getRowReader().getRow();
+    const std::string_view row = getRowReader().getRow();
     const char* base = reinterpret_cast<const char*>(m_text->data());
     if (row.data() < base || row.data() > base + m_text->size())
         return false;

@@ -175,7 +175,7 @@ private:
     Token codeToken();
     Token literalToken(int start, int end);
     // Whether the row after the current one is a fixed-form continuation row.
-    bool nextRowContinues() const;
+    bool nextRowContinues();
     // Looks at a directive row for a change of source form.
     void readDirective(std::string_view text);
 

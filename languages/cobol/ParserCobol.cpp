@@ -300,9 +300,9 @@ Ref<Object> ParserCobol::parseKeywordStatement(Token keyword)
     case kCobolMove:
         return parseMove();
     case kCobolAdd:
-        return parseAddSubtract(keyword, kOpPlus);
+        return parseAddSubtract(kOpPlus);
     case kCobolSubtract:
-        return parseAddSubtract(keyword, kOpMinus);
+        return parseAddSubtract(kOpMinus);
     case kCobolMultiply:
         return parseMultiply();
     case kCobolDivide:
@@ -657,6 +657,24 @@ ParserCobol::ExpressionRef ParserCobol::assignment(ExpressionC* left, int id, Ex
 
 // --- verbs --------------------------------------------------------------------------------
 
+// GIVING target: target = value.
+Ref<Object> ParserCobol::givingAssignment(ExpressionC* value)
+{
+    const Token result = nextToken();
+    ExpressionRef left;
+    if (!isStatementEnd(result))
+        left = parseValueOrCall(result);
+    return assignment(left.get(), kOpAssign, value);
+}
+
+void ParserCobol::stepBackUnlessEnd(Token t)
+{
+    if (isPeriod(t))
+        m_sentenceEnded = true;
+    else if (!t.isEmpty())
+        ungetTokens(1);
+}
+
 // MOVE a TO b c: b = (c = a), the value reaching every target.
 Ref<Object> ParserCobol::parseMove()
 {
@@ -686,7 +704,7 @@ Ref<Object> ParserCobol::parseMove()
     return value;
 }
 
-Ref<Object> ParserCobol::parseAddSubtract(Token verb, int sign)
+Ref<Object> ParserCobol::parseAddSubtract(int sign)
 {
     if (peekToken().isKeyword(kCobolCorr))
         nextToken();
@@ -707,17 +725,9 @@ Ref<Object> ParserCobol::parseAddSubtract(Token verb, int sign)
         if (target)
             value = sign == kOpPlus ? arithmetic(list.get(), kOpPlus, target.get())
                                     : arithmetic(target.get(), kOpMinus, list.get());
-        const Token result = nextToken();
-        ExpressionRef left;
-        if (!isStatementEnd(result))
-            left = parseValueOrCall(result);
-        return assignment(left.get(), kOpAssign, value.get());
+        return givingAssignment(value.get());
     }
-    if (!t.isEmpty() && !isPeriod(t))
-        ungetTokens(1);
-    else if (isPeriod(t))
-        m_sentenceEnded = true;
-    (void)verb;
+    stepBackUnlessEnd(t);
     return assignment(target.get(), sign == kOpPlus ? kOpPlusAssign : kOpMinusAssign, list.get());
 }
 
@@ -737,16 +747,9 @@ Ref<Object> ParserCobol::parseMultiply()
     }
     if (t.isKeyword(kCobolGiving)) {
         const ExpressionRef value = target ? arithmetic(list.get(), kOpMultiply, target.get()) : list;
-        const Token result = nextToken();
-        ExpressionRef left;
-        if (!isStatementEnd(result))
-            left = parseValueOrCall(result);
-        return assignment(left.get(), kOpAssign, value.get());
+        return givingAssignment(value.get());
     }
-    if (!t.isEmpty() && !isPeriod(t))
-        ungetTokens(1);
-    else if (isPeriod(t))
-        m_sentenceEnded = true;
+    stepBackUnlessEnd(t);
     return assignment(target.get(), kOpMultiplyAssign, list.get());
 }
 
@@ -766,16 +769,9 @@ Ref<Object> ParserCobol::parseDivide()
     if (t.isKeyword(kCobolGiving)) {
         const ExpressionRef value = into ? arithmetic(second.get(), kOpDivide, divisorOrDividend.get())
                                          : arithmetic(divisorOrDividend.get(), kOpDivide, second.get());
-        const Token result = nextToken();
-        ExpressionRef left;
-        if (!isStatementEnd(result))
-            left = parseValueOrCall(result);
-        return assignment(left.get(), kOpAssign, value.get());
+        return givingAssignment(value.get());
     }
-    if (!t.isEmpty() && !isPeriod(t))
-        ungetTokens(1);
-    else if (isPeriod(t))
-        m_sentenceEnded = true;
+    stepBackUnlessEnd(t);
     return assignment(second.get(), kOpDivideAssign, divisorOrDividend.get());
 }
 
@@ -793,7 +789,7 @@ Ref<Object> ParserCobol::parseCompute(Token verb)
         return assignment(target.get(), kOpAssign, nullptr);
     if (peekToken().isKeyword(kCobolTo))
         nextToken();
-    ExpressionRef value = parseArithmetic(0);
+    ExpressionRef value = parseArithmetic(0, true);
     if (!value) {
         // An expression this parser cannot read stays as its tokens.
         TokenArray rest;
@@ -831,35 +827,20 @@ int arithmeticOperator(const TokenDictionary& d, Token t)
 
 } // namespace
 
-// Operators of one precedence fold to the left, at most kMaxOperands of them; an operator
-// without an operand after it is left unread.
-ParserCobol::ExpressionRef ParserCobol::parseArithmetic(int depth)
+// Sums of products. Operators of one precedence fold to the left, at most kMaxOperands of
+// them; an operator without an operand after it is left unread.
+ParserCobol::ExpressionRef ParserCobol::parseArithmetic(int depth, bool sum)
 {
-    ExpressionRef left = parseTerm(depth);
+    const auto operand = [&] {
+        return sum ? parseArithmetic(depth, false) : parseFactor(depth);
+    };
+    ExpressionRef left = operand();
     for (int count = 0; left && count < kMaxOperands; ++count) {
         const int id = arithmeticOperator(*getDictionary(), peekToken());
-        if (id != kOpPlus && id != kOpMinus)
+        if (sum ? (id != kOpPlus && id != kOpMinus) : (id != kOpMultiply && id != kOpDivide))
             break;
         nextToken();
-        const ExpressionRef right = parseTerm(depth);
-        if (!right) {
-            ungetTokens(1);
-            break;
-        }
-        left = arithmetic(left.get(), id, right.get());
-    }
-    return left;
-}
-
-ParserCobol::ExpressionRef ParserCobol::parseTerm(int depth)
-{
-    ExpressionRef left = parseFactor(depth);
-    for (int count = 0; left && count < kMaxOperands; ++count) {
-        const int id = arithmeticOperator(*getDictionary(), peekToken());
-        if (id != kOpMultiply && id != kOpDivide)
-            break;
-        nextToken();
-        const ExpressionRef right = parseFactor(depth);
+        const ExpressionRef right = operand();
         if (!right) {
             ungetTokens(1);
             break;
@@ -881,7 +862,7 @@ ParserCobol::ExpressionRef ParserCobol::parseFactor(int depth)
         if (depth >= kMaxExpressionDepth)
             return nullptr;
         auto parentheses = newObject<ParenthesesExpressionC>();
-        parentheses->setExpression(parseArithmetic(depth + 1).get());
+        parentheses->setExpression(parseArithmetic(depth + 1, true).get());
         if (peekToken().isOperator(kCobolCloseParen))
             nextToken();
         return parentheses;
@@ -906,10 +887,8 @@ Ref<Object> ParserCobol::parseCall()
     const Token t = nextToken();
     if (t.isKeyword(kCobolUsing))
         call->setParams(parseArgumentList());
-    else if (!t.isEmpty() && !isPeriod(t))
-        ungetTokens(1);
-    else if (isPeriod(t))
-        m_sentenceEnded = true;
+    else
+        stepBackUnlessEnd(t);
     return call;
 }
 
@@ -1018,10 +997,8 @@ Ref<Object> ParserCobol::parsePerform(Token verb)
     } else if ((t.isNumber() || t.isIdentifier()) && peekToken().isKeyword(kCobolTimes)) {
         nextToken();
         loop = true;
-    } else if (isPeriod(t)) {
-        m_sentenceEnded = true;
-    } else if (!t.isEmpty()) {
-        ungetTokens(1);
+    } else {
+        stepBackUnlessEnd(t);
     }
     const bool inlineLoop = paragraph.isEmpty();
     if (!inlineLoop && (varying || (!endParagraph.isEmpty() && !loop))) {
@@ -1077,7 +1054,7 @@ Ref<Object> ParserCobol::parseExec()
 
 ParserCobol::ExpressionRef ParserCobol::parseCondition()
 {
-    ExpressionRef condition = parseOr(0);
+    ExpressionRef condition = parseLogical(0, kCobolOr);
     // The words of a class or sign test the condition did not take (IS NOT NUMERIC) belong to
     // it; THEN and "." end it; anything else is the first statement of the body.
     for (Token t = nextToken(); !t.isEmpty(); t = nextToken()) {
@@ -1106,32 +1083,24 @@ bool ParserCobol::endsCondition(Token t)
     return false;
 }
 
-ParserCobol::ExpressionRef ParserCobol::parseOr(int depth)
+// OR of ANDs: the operands of an OR are ANDs, those of an AND are [NOT] comparisons. Each folds
+// to the left, at most kMaxOperands operands long; a word without an operand after it is left
+// unread.
+ParserCobol::ExpressionRef ParserCobol::parseLogical(int depth, int word)
 {
-    ExpressionRef left = parseAnd(depth);
-    for (int count = 0; left && count < kMaxOperands && peekToken().isKeyword(kCobolOr); ++count) {
+    const auto operand = [&] {
+        return word == kCobolOr ? parseLogical(depth, kCobolAnd) : parseNot(depth);
+    };
+    ExpressionRef left = operand();
+    for (int count = 0; left && count < kMaxOperands && peekToken().isKeyword(word); ++count) {
         nextToken();
-        const ExpressionRef right = parseAnd(depth);
+        const ExpressionRef right = operand();
         if (!right) {
             ungetTokens(1);
             break;
         }
-        left = binary(newObject<LogicalExpressionC>(), left.get(), kOpLogicalOr, right.get());
-    }
-    return left;
-}
-
-ParserCobol::ExpressionRef ParserCobol::parseAnd(int depth)
-{
-    ExpressionRef left = parseNot(depth);
-    for (int count = 0; left && count < kMaxOperands && peekToken().isKeyword(kCobolAnd); ++count) {
-        nextToken();
-        const ExpressionRef right = parseNot(depth);
-        if (!right) {
-            ungetTokens(1);
-            break;
-        }
-        left = binary(newObject<LogicalExpressionC>(), left.get(), kOpLogicalAnd, right.get());
+        left = binary(newObject<LogicalExpressionC>(), left.get(),
+                      word == kCobolOr ? kOpLogicalOr : kOpLogicalAnd, right.get());
     }
     return left;
 }
@@ -1149,7 +1118,7 @@ ParserCobol::ExpressionRef ParserCobol::parseNot(int depth)
     if (t.isOperator(kCobolOpenParen)) {
         nextToken();
         auto parentheses = newObject<ParenthesesExpressionC>();
-        parentheses->setExpression(parseOr(depth + 1).get());
+        parentheses->setExpression(parseLogical(depth + 1, kCobolOr).get());
         if (peekToken().isOperator(kCobolCloseParen))
             nextToken();
         return parentheses;
@@ -1159,14 +1128,14 @@ ParserCobol::ExpressionRef ParserCobol::parseNot(int depth)
 
 ParserCobol::ExpressionRef ParserCobol::parseComparison(int depth)
 {
-    const ExpressionRef left = parseArithmetic(depth + 1);
+    const ExpressionRef left = parseArithmetic(depth + 1, true);
     if (!left)
         return nullptr;
     const Token t = peekToken();
     if (!isComparisonOperator(t))
         return left;
     nextToken();
-    const ExpressionRef right = parseArithmetic(depth + 1);
+    const ExpressionRef right = parseArithmetic(depth + 1, true);
     return binary(newObject<LogicalExpressionC>(), left.get(), t.getId(), right.get());
 }
 

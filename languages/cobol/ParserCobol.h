@@ -103,8 +103,11 @@ private:
     ExpressionRef arithmetic(ExpressionC* left, int op, ExpressionC* right);
     ExpressionRef assignment(ExpressionC* left, int op, ExpressionC* right);
 
+    Ref<Object> givingAssignment(ExpressionC* value);
+    // A "." ends the sentence; any other token but the end is read again.
+    void stepBackUnlessEnd(Token token);
     Ref<Object> parseMove();
-    Ref<Object> parseAddSubtract(Token verb, int op);
+    Ref<Object> parseAddSubtract(int op);
     Ref<Object> parseMultiply();
     Ref<Object> parseDivide();
     Ref<Object> parseCompute(Token verb);
@@ -118,8 +121,8 @@ private:
 
     // Conditions: OR of ANDs of [NOT] comparisons, parenthesised conditions and lone operands.
     ExpressionRef parseCondition();
-    ExpressionRef parseOr(int depth);
-    ExpressionRef parseAnd(int depth);
+    // OR (`word` kCobolOr) or AND (kCobolAnd) of the operands below it.
+    ExpressionRef parseLogical(int depth, int word);
     ExpressionRef parseNot(int depth);
     ExpressionRef parseComparison(int depth);
     // Whether the token ends a condition (stepped back, or consumed for THEN and ".").
@@ -129,8 +132,8 @@ private:
     // The opposite of a condition: comparisons by their opposite operator, AND and OR by De
     // Morgan, anything else under "!".
     ExpressionRef negateCondition(ExpressionC* condition);
-    ExpressionRef parseArithmetic(int depth);
-    ExpressionRef parseTerm(int depth);
+    // A sum (`sum`) or a product of operands.
+    ExpressionRef parseArithmetic(int depth, bool sum);
     ExpressionRef parseFactor(int depth);
 
     Token readUnfilteredToken() { return readUnfiltered(); }
