@@ -195,7 +195,6 @@ Ref<Object> ParserCobol::nextObject()
                     return closeBlocks();
                 nextToken();
                 auto method = newObject<MethodC>();
-                method->setDictionary(getDictionary());
                 method->setNameToken(t);
                 method->setDeclarationOnly(false);
                 method->setLineFirst(getCurrentLine());
@@ -285,7 +284,6 @@ Ref<Object> ParserCobol::parseKeywordStatement(Token keyword)
         return parseStatement(keyword);
     case kCobolGoback: {
         auto ret = newObject<ReturnStatementC>();
-        ret->setDictionary(getDictionary());
         skipToStatementEnd();
         return ret;
     }
@@ -542,7 +540,6 @@ Ref<Object> ParserCobol::parseDataItem(Token level)
 Ref<Object> ParserCobol::parseGroupItem(Token name, Token level, Token occurs, int effective)
 {
     auto group = newObject<ClassC>();
-    group->setDictionary(getDictionary());
     group->setNameToken(name);
     group->setDeclarationOnly(false);
     group->setLineFirst(getCurrentLine());
@@ -921,7 +918,6 @@ Ref<Object> ParserCobol::parseAccept(Token verb)
 Ref<Object> ParserCobol::parseIf()
 {
     auto block = newObject<IfConditionalC>();
-    block->setDictionary(getDictionary());
     block->setLineFirst(getCurrentLine());
     if (const ExpressionRef condition = parseCondition())
         block->setCondition(condition.get());
@@ -944,7 +940,6 @@ Ref<Object> ParserCobol::parseElse()
     }
     m_elseFlag = false;
     auto block = newObject<ElseConditionalC>();
-    block->setDictionary(getDictionary());
     block->setLineFirst(getCurrentLine());
     return block;
 }
@@ -1017,7 +1012,6 @@ Ref<Object> ParserCobol::parsePerform(Token verb)
         block = newObject<DoLoopC>();
     else
         block = newObject<WhileLoopC>();
-    block->setDictionary(d);
     block->setLineFirst(getCurrentLine());
     if (condition)
         block->setCondition(condition.get());
@@ -1040,7 +1034,6 @@ Ref<Object> ParserCobol::parsePerform(Token verb)
 Ref<Object> ParserCobol::parseExec()
 {
     auto block = newObject<ObjectNamedBlock>();
-    block->setDictionary(getDictionary());
     block->setLineFirst(getCurrentLine());
     const Token name = nextToken();
     if (!name.isEmpty() && !isPeriod(name) && !name.isKeyword(kCobolEndExec))
