@@ -159,6 +159,8 @@ const SharedDictionaries& cobolTables()
 }
 
 constexpr int kTabWidth = 8;
+// codeToken's case for an operator cut at the end of the code area (no scan code is this low).
+constexpr int kCutOperator = -100;
 // Columns, from 0: the indicator, and the first column of the identification area.
 constexpr int kIndicatorColumn = 6;
 constexpr int kIdentificationColumn = 72;
@@ -421,9 +423,11 @@ Token TokenizerCobol::codeToken()
             return d.getIdentifierToken(r.getToken());
         }
     }
+    const bool cut = end < r.getTokenEnd();
     r.setToken(start, end);
     const std::string_view text = r.getToken();
-    switch (code) {
+    // An operator cut at the end of the code area is read again as what is left of it.
+    switch (cut && code >= 0 ? kCutOperator : code) {
     case kScanWhiteSpace:
         token = d.getWhiteSpaceToken(text);
         break;
@@ -436,7 +440,8 @@ Token TokenizerCobol::codeToken()
     case kScanNumber:
         if (at(end) == '-' || at(end) == '_' || std::isalpha(static_cast<unsigned char>(at(end)))) {
             // A word that starts with digits ("0100-INIT", "3RD-PASS") is a name.
-            while (end < limit && (at(end) == '-' || at(end) == '_' || std::isalnum(static_cast<unsigned char>(at(end)))))
+            while (end < limit &&
+                   (at(end) == '-' || at(end) == '_' || std::isalnum(static_cast<unsigned char>(at(end)))))
                 ++end;
             r.setToken(start, end);
             token = d.getNameToken(r.getToken());
@@ -500,14 +505,14 @@ Token TokenizerCobol::codeToken()
         }
         token = Token(code, Token::kOperator);
         break;
+    case kCutOperator: {
+        const Keyword* op = d.getOperators() ? d.getOperators()->find(text) : nullptr;
+        token =
+            op && op->getId() != kCobolQuote ? Token(op->getId(), Token::kOperator) : d.getSymbolToken(text);
+        break;
+    }
     default:
-        if (end < r.getTokenEnd() || (code >= 0 && static_cast<int>(text.size()) != end - start)) {
-            // Cut at the end of the code area: read again as what is left.
-            const Keyword* op = d.getOperators() ? d.getOperators()->find(text) : nullptr;
-            token = op ? Token(op->getId(), Token::kOperator) : d.getSymbolToken(text);
-        } else {
-            token = Tokenizer::makeToken(code);
-        }
+        token = cut ? d.getNameToken(text) : Tokenizer::makeToken(code);
         break;
     }
     if (code != kScanWhiteSpace)

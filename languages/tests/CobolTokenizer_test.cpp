@@ -157,6 +157,15 @@ TEST_F(CobolTokenizer, IdentificationAreaCutsAWordAtColumn73)
     EXPECT_EQ(described(row), (Tokens{"K10", "A", "K76", "ABC"}));
 }
 
+// An operator across column 72 keeps what stands in the code area: "==" there is "=", and the
+// rest belongs to the identification area (a fuzzer's find).
+TEST_F(CobolTokenizer, OperatorCutAtColumn73)
+{
+    const std::string row = "       MOVE A TO B" + std::string(71 - 18, ' ') + "==X";
+    ASSERT_EQ(row.size(), 74u);
+    EXPECT_EQ(described(row), (Tokens{"K10", "A", "K76", "B", "O40"}));
+}
+
 TEST_F(CobolTokenizer, TabsAdvanceToTheNextEighthColumn)
 {
     // A tab from column 1 reaches column 9: no indicator, all code.
