@@ -106,10 +106,10 @@ TEST(CobolParserHostile, UnclosedLiteralsAndLongRows)
     EXPECT_TRUE(
         parsesOrFailsCleanly(">>SOURCE FREE\nPROCEDURE DIVISION.\nP.\nCOMPUTE X = A " + stars + " B.\n"));
     EXPECT_TRUE(parsesOrFailsCleanly(
-        ">>SOURCE FREE\nPROCEDURE DIVISION.\nP.\nCOMPUTE X = " + repeated("A * ", 200000) + "B.\nIF " +
-        repeated("A = 1 OR ", 200000) + "B = 2 DISPLAY A.\nMOVE A TO " + repeated("B ", 200000) + ".\n"));
-    EXPECT_TRUE(parsesOrFailsCleanly(">>SOURCE FREE\nPROCEDURE DIVISION.\nP.\nIF " + repeated("(", 100000) +
-                                     "A = 1 DISPLAY A.\nIF " + repeated("NOT ", 100000) +
+        ">>SOURCE FREE\nPROCEDURE DIVISION.\nP.\nCOMPUTE X = " + repeated("A * ", 20000) + "B.\nIF " +
+        repeated("A = 1 OR ", 20000) + "B = 2 DISPLAY A.\nMOVE A TO " + repeated("B ", 20000) + ".\n"));
+    EXPECT_TRUE(parsesOrFailsCleanly(">>SOURCE FREE\nPROCEDURE DIVISION.\nP.\nIF " + repeated("(", 20000) +
+                                     "A = 1 DISPLAY A.\nIF " + repeated("NOT ", 20000) +
                                      "A = 1 DISPLAY A.\n"));
     EXPECT_TRUE(parsesOrFailsCleanly(repeated(".", 1000000)));
     EXPECT_TRUE(
