@@ -327,7 +327,7 @@ Token BufferedTextParser::takeComments(Token token)
         return token;
     }
     for (;; token = m_skipper->nextToken()) {
-        if (token.isOperator(kOpLineComment))
+        if (token.isOperator(m_lineCommentOperator))
             readLineComment();
         else if (token.isComment())
             addTokenObject(token);

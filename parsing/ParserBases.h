@@ -11,6 +11,7 @@
 // that array alone and shares the dictionary, result, line and current container.
 #pragma once
 
+#include "parsing/CodeKeywordTables.h"
 #include "parsing/TokenReaders.h"
 
 #include "codemodel/ParsedDocumentTree.h"
@@ -210,12 +211,18 @@ public:
     // Puts the token readUnfiltered gave last back (one step), so that it is read next.
     void unreadUnfiltered();
 
+protected:
+    // The operator whose rest of line is a comment (the C-family "//" by default); -1 for none,
+    // for a language whose tokenizer makes its comments comment tokens itself.
+    void setLineCommentOperator(int id) { m_lineCommentOperator = id; }
+
 private:
     Token takeComments(Token token);
     void readLineComment();
 
     Ref<BufferedTokenParser> m_buffer;
     Ref<SkipWhiteSpaceTokenParser> m_skipper;
+    int m_lineCommentOperator = kOpLineComment;
 };
 
 } // namespace olv::parsing

@@ -2905,3 +2905,57 @@ TEST_F(OlvaniSession, BrowsesAnImagesStatisticsAndPageRelocations)
 
 } // namespace
 } // namespace olv::app
+
+namespace olv::app {
+namespace {
+
+// A COBOL program opens coloured on "View" and as its tree on "Objects": its record with its
+// fields, and its paragraphs as methods holding their statements.
+TEST_F(OlvaniSession, ShowsACobolProgramAsItsTree)
+{
+    m_data.write("cobol/payroll.cbl", "000100 IDENTIFICATION DIVISION.\n"
+                                      "000200 PROGRAM-ID. PAYROLL.\n"
+                                      "000300 DATA DIVISION.\n"
+                                      "000400 WORKING-STORAGE SECTION.\n"
+                                      "000500 01  EMPLOYEE.\n"
+                                      "000600     05  EMP-NAME     PIC X(20) VALUE SPACES.\n"
+                                      "000700     05  EMP-HOURS    PIC 9(3) BINARY.\n"
+                                      "000800     05  EMP-PAY      PIC 9(5)V99.\n"
+                                      "000900 PROCEDURE DIVISION.\n"
+                                      "001000*    Compute the pay of one employee.\n"
+                                      "001100 MAIN-PARA.\n"
+                                      "001200     PERFORM CALC-PAY UNTIL EMP-HOURS > 40\n"
+                                      "001300     DISPLAY \"PAY \" EMP-PAY\n"
+                                      "001400     GOBACK.\n"
+                                      "001500 CALC-PAY.\n"
+                                      "001600     IF EMP-HOURS IS NOT GREATER THAN 40\n"
+                                      "001700         COMPUTE EMP-PAY = EMP-HOURS * 12\n"
+                                      "001800     ELSE\n"
+                                      "001900         ADD 1 TO EMP-HOURS\n"
+                                      "002000     END-IF.\n");
+    const std::string data = m_data.path().str();
+    const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
+    const std::string folder = root + " > cobol";
+    const Session session =
+        run("select $/; folder " + data + "; 1410; 2201; " + root + "; 1412; " + folder +
+                " > payroll.cbl; tab View; pause; tab Objects; key End; key Right; key Down; "
+                "key Right; pause; 57665",
+            {"cobol-view-tab.png", "cobol-objects-tab.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines) {
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+            EXPECT_THAT(line, ::testing::Not(HasSubstr("Error : Action")));
+        }
+    EXPECT_EQ(session.chunks[0].last("tab"), "View") << session.transcript();
+    EXPECT_EQ(session.chunks[1].last("tab"), "Objects") << session.transcript();
+    // The last paragraph as a method, opened to its IF with the condition as COBOL means it.
+    EXPECT_THAT(session.chunks[1].values("item"), Contains("CALC-PAY()")) << session.transcript();
+    EXPECT_EQ(session.chunks[1].last("item"), "if ( EMP-HOURS <= 40 )") << session.transcript();
+    for (const char* screen : {"cobol-view-tab.png", "cobol-objects-tab.png"})
+        EXPECT_TRUE(std::filesystem::exists(std::string(OLV_SCREENS_DIR "/") + screen)) << screen;
+}
+
+} // namespace
+} // namespace olv::app

@@ -21,6 +21,7 @@
 #include "parsing/HtmlTokenizer.h"
 #include "parsing/MailLogTokenizers.h"
 #include "languages/TextLanguageClasses.h"
+#include "languages/cobol/CobolClasses.h"
 #include "parsing/ParsingClasses.h"
 #include "rcs/ui/ArchiveConversionActions.h"
 #include "resources/ParserBmp.h"
@@ -134,6 +135,7 @@ constexpr Step kSteps[] = {
         languages::registerVBClasses();
         languages::registerResourceScriptClasses();
         languages::registerLineParserClasses();
+        languages::registerCobolClasses();
     },
     // 2. The object-file "parse".
     [](RecordingRegistry* r) { add<ObjectFileParseAction>(r); },

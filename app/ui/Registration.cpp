@@ -48,6 +48,7 @@
 #include "languages/XmlClasses.h"
 #include "languages/ui/WebLogObjectUI.h"
 #include "languages/ui/XmlObjectUI.h"
+#include "languages/cobol/CobolClasses.h"
 #include "native/NativeClasses.h"
 #include "native/ui/PEModelObjectUI.h"
 #include "net/NetClasses.h"
@@ -115,6 +116,7 @@ void registerActionProviders()
     languages::registerXmlClasses();
     languages::registerEmailClasses();
     languages::registerWebLogClasses();
+    languages::registerCobolClasses();
     registerClass<HarboApp>();
 
     // The per-class handlers, with the process-wide ObjectActions.

@@ -3,6 +3,9 @@
 #include "ObjectFields.h"
 #include "Throwable.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace olv {
 
 namespace {
@@ -138,8 +141,75 @@ void TypeTemplate::declareFields(ObjectFields& fields)
     fields.addVector("m_arguments", "TypeBase", &TypeTemplate::m_arguments);
 }
 
+void TypePIC::init(String picture, int length, bool binary)
+{
+    m_picture = std::move(picture);
+    m_length = length;
+    m_binary = binary;
+}
+
+int TypePIC::getSize() const
+{
+    if (!m_binary)
+        return m_length;
+    const int digits = countPositions(m_picture.view(), true);
+    return digits <= 2 ? 1 : digits <= 4 ? 2 : digits <= 9 ? 4 : 8;
+}
+
+int TypePIC::countPositions(std::string_view picture, bool digitsOnly)
+{
+    long long total = 0;
+    long long last = 0; // what the symbol before a repeat count added
+    constexpr long long kMax = 0x7fffffff;
+    for (std::size_t i = 0; i < picture.size(); ++i) {
+        const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(picture[i])));
+        if (c == '(') {
+            const std::size_t close = picture.find(')', i + 1);
+            if (close == std::string_view::npos)
+                break;
+            long long count = 0;
+            for (std::size_t j = i + 1; j < close; ++j)
+                if (picture[j] >= '0' && picture[j] <= '9')
+                    count = std::min(kMax, count * 10 + (picture[j] - '0'));
+            // The symbol itself was counted once already.
+            if (count > 0)
+                total = std::min(kMax, total + last * (count - 1));
+            i = close;
+            continue;
+        }
+        last = c == 'V' || c == 'P' || c == 'S' || (digitsOnly && c != '9') ? 0 : 1;
+        total = std::min(kMax, total + last);
+    }
+    return static_cast<int>(total);
+}
+
+String TypePIC::toString() const
+{
+    return "PIC " + m_picture + (m_binary ? " BINARY" : "");
+}
+
+bool TypePIC::equals(const Object* other) const
+{
+    const auto* t = dynamic_cast<const TypePIC*>(other);
+    return t && t->m_picture == m_picture && t->m_length == m_length && t->m_binary == m_binary;
+}
+
+int TypePIC::hashCode() const
+{
+    return static_cast<int>(static_cast<std::uint32_t>(m_picture.hashCode()) * 31u +
+                            static_cast<std::uint32_t>(m_length) * 2u + (m_binary ? 1u : 0u));
+}
+
+void TypePIC::declareFields(ObjectFields& fields)
+{
+    fields.addString("m_picture", &TypePIC::m_picture);
+    fields.addInteger("m_length", &TypePIC::m_length);
+    fields.addBoolean("m_binary", &TypePIC::m_binary);
+}
+
 void registerSourceTypeClasses()
 {
+    registerClass<TypePIC>();
     registerClass<TypePointer>();
     registerClass<TypeReference>();
     registerClass<TypeCppReference>();
@@ -151,6 +221,7 @@ void registerSourceTypeClasses()
 } // namespace olv
 
 template class olv::ClassRecord<olv::TypePointer>;
+template class olv::ClassRecord<olv::TypePIC>;
 template class olv::ClassRecord<olv::TypeReference>;
 template class olv::ClassRecord<olv::TypeInterface>;
 template class olv::ClassRecord<olv::TypeCppReference>;

@@ -101,6 +101,38 @@ private:
     Ref<VectorObject> m_arguments;
 };
 
+// A COBOL picture: the picture string as written ("9(5)", "S9(3)V99", "X(10)"), the character
+// positions it describes and whether the item is stored in binary. It renders as the clause,
+// "PIC 9(5) BINARY".
+class TypePIC : public Extends<TypePIC, TypeBase> {
+public:
+    static constexpr const char* s_className = "TypePIC";
+    TypePIC() : Extends("PIC", BasicType::Other, 1) {}
+
+    void init(String picture, int length, bool binary);
+    const String& getPicture() const { return m_picture; }
+    // Character positions of a displayed value.
+    int getLength() const { return m_length; }
+    bool isBinary() const { return m_binary; }
+    // Bytes of storage: the length, or for binary items 1, 2, 4 or 8 by the number of digits.
+    int getSize() const override;
+
+    // The character positions a picture string describes: one per symbol, a repeat count in
+    // parentheses for the symbol before it; "V", "P" and "S" take none. Counts beyond the range
+    // of int stop at INT_MAX. Digits alone (the 9s, with their repeats) when `digitsOnly`.
+    static int countPositions(std::string_view picture, bool digitsOnly = false);
+
+    String toString() const override;
+    bool equals(const Object* other) const override;
+    int hashCode() const override;
+    static void declareFields(ObjectFields& fields);
+
+private:
+    String m_picture;
+    int m_length = 1;
+    bool m_binary = false;
+};
+
 // Registers the descriptors with the runtime (called with the other type classes).
 void registerSourceTypeClasses();
 
@@ -112,3 +144,4 @@ extern template class olv::ClassRecord<olv::TypeInterface>;
 extern template class olv::ClassRecord<olv::TypeCppReference>;
 extern template class olv::ClassRecord<olv::TypeBinary>;
 extern template class olv::ClassRecord<olv::TypeTemplate>;
+extern template class olv::ClassRecord<olv::TypePIC>;
