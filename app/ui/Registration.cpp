@@ -29,17 +29,18 @@
 #include "binformats/ui/PsdImageViewer.h"
 #include "binformats/ui/PsdObjectUI.h"
 #include "build/BuildClasses.h"
-#include "build/ui/BuildObjectUI.h"
 #include "build/debugger/ui/DebuggerItemUIs.h"
 #include "build/java/ui/JavaItemUIs.h"
+#include "build/ui/BuildObjectUI.h"
 #include "codemodel/CodeModelClasses.h"
 #include "codemodel/ui/CodeBrowserUI.h"
 #include "codemodel/ui/CodeModelUI.h"
 #include "cparser/CParserClasses.h"
+#include "executables/ui/SymbolObjectUI.h"
 #include "javaclass/JavaClassClasses.h"
 #include "javaclass/ui/JavaInstructionObjectUI.h"
-#include "languages/vb/VBClasses.h"
 #include "languages/StructureLanguageClasses.h"
+#include "languages/vb/VBClasses.h"
 #include "native/NativeClasses.h"
 #include "native/ui/PEModelObjectUI.h"
 #include "net/NetClasses.h"
@@ -124,6 +125,7 @@ void registerActionProviders()
     codemodel::registerTokenObjectActions(actions);
     codemodel::registerCodeModelActions(actions);
     native::registerPEModelObjectUI(actions);
+    executables::registerSymbolObjectUI(actions);
     resources::registerVbFormObjectUI(actions);
     registerEditorOptionsObjectUI(actions);
     build::registerBuildItemUIs(actions);
