@@ -2,8 +2,6 @@
 
 #include "executables/SymbolModel.h"
 
-#include "native/ObjectExe.h"
-
 #include "app/actions/ui/ObjectActions.h"
 
 #include "platform/runtime/CodeModule.h"
@@ -149,26 +147,8 @@ Ref<VectorObject> ModulePEObjectUI::getChildren(app::ActionContext& context)
     return children;
 }
 
-bool ObjectExeObjectUI::hasChildren(app::ActionContext& context)
-{
-    return dynamic_cast<native::ObjectExe*>(context.object) != nullptr;
-}
-
-Ref<VectorObject> ObjectExeObjectUI::getChildren(app::ActionContext& context)
-{
-    auto* exe = dynamic_cast<native::ObjectExe*>(context.object);
-    if (!exe)
-        return nullptr;
-    auto children = make<VectorObject>(exe->items());
-    // The module browser is for an image file; a module read from memory has no file to load.
-    if (exe->getImage() && !exe->getImage()->isMemoryImage())
-        children->add(make<ModulePE>(exe->getName()));
-    return children;
-}
-
 void registerSymbolObjectUI(app::ObjectActions* actions)
 {
-    static ObjectExeObjectUI exe;
     static SymbolPEObjectUI symbol;
     static FileLinePEObjectUI line;
     static SourceFilePEObjectUI file;
@@ -176,7 +156,6 @@ void registerSymbolObjectUI(app::ObjectActions* actions)
     registerSymbolClasses();
     if (!actions)
         return;
-    actions->registerObjectUI(&native::ObjectExe::staticClass(), &exe);
     actions->registerObjectUI(&SymbolPE::staticClass(), &symbol);
     actions->registerObjectUI(&FileLinePE::staticClass(), &line);
     actions->registerObjectUI(&SourceFilePE::staticClass(), &file);

@@ -1,5 +1,5 @@
-// The module browser: an executable's tree ends in a module node whose children are the
-// source files, types, exports, functions and data symbols the symbol engine finds.
+// The module browser: an image's tree ends in a module node whose children are the source
+// files, types, exports, functions and data symbols the symbol engine finds.
 #pragma once
 
 #include "app/actions/ui/ObjectUI.h"
@@ -40,13 +40,6 @@ public:
     bool hasChildren(app::ActionContext& context) override;
     Ref<VectorObject> getChildren(app::ActionContext& context) override;
     int getIconIndex(app::ActionContext&, int) override { return 73; }
-};
-
-// An executable's own nodes, then a module node for the image file it was read from.
-class ObjectExeObjectUI : public app::ObjectUI {
-public:
-    bool hasChildren(app::ActionContext& context) override;
-    Ref<VectorObject> getChildren(app::ActionContext& context) override;
 };
 
 // Registers the symbol classes and enters the handlers with `actions`.
