@@ -11,7 +11,7 @@ namespace {
 constexpr std::uint32_t kMaxEntries = 1u << 20; // more exports or symbols than any real image
 
 struct Section {
-    std::uint32_t address, virtualSize, rawSize, rawOffset;
+    std::uint32_t address, virtualSize, rawSize, rawOffset, characteristics;
 };
 
 class ImageReader {
@@ -139,12 +139,10 @@ void ImageReader::readCoffSymbols(std::uint32_t pointer, std::uint32_t count, Im
         const std::uint8_t storage = entry[16];
         const std::uint32_t value = dword(entry, 8);
         at += static_cast<std::size_t>(aux) * 18;
-        // Defined external and static symbols; section names (static, value 0, with an
-        // auxiliary record) and file names are not symbols of the program.
+        // Defined external and static symbols; section names (static, with an auxiliary record)
+        // and file names are not symbols of the program.
         if (section <= 0 || static_cast<std::size_t>(section) > m_sections.size() ||
             (storage != 2 && storage != 3))
-            continue;
-        if (storage == 3 && aux > 0 && value == 0)
             continue;
         ImageCoffSymbol symbol;
         if (dword(entry, 0) == 0) {
@@ -153,10 +151,12 @@ void ImageReader::readCoffSymbols(std::uint32_t pointer, std::uint32_t count, Im
         } else {
             symbol.name = boundedText(entry.first(8));
         }
-        if (symbol.name.isEmpty())
+        if (symbol.name.isEmpty() || (storage == 3 && aux > 0 && symbol.name.startsWith(".")))
             continue;
-        symbol.address = m_sections[static_cast<std::size_t>(section - 1)].address + value;
-        symbol.function = (word(entry, 14) & 0x30) == 0x20;
+        const Section& home = m_sections[static_cast<std::size_t>(section - 1)];
+        symbol.address = home.address + value;
+        // Typed as a function, or a label in code (thunks and assembly routines carry no type).
+        symbol.function = (word(entry, 14) & 0x30) == 0x20 || (home.characteristics & 0x20000020) != 0;
         out.symbols.push_back(std::move(symbol));
         if (out.symbols.size() >= kMaxEntries)
             break;
@@ -214,7 +214,7 @@ ImageSymbols ImageReader::read()
     const std::uint64_t sectionsAt = optional + optionalSize;
     for (std::uint16_t i = 0; i < sectionCount && fits(sectionsAt + i * 40u, 40); ++i) {
         const auto s = m_file.subspan(static_cast<std::size_t>(sectionsAt + i * 40u), 40);
-        m_sections.push_back({dword(s, 12), dword(s, 8), dword(s, 16), dword(s, 20)});
+        m_sections.push_back({dword(s, 12), dword(s, 8), dword(s, 16), dword(s, 20), dword(s, 36)});
     }
     std::uint32_t address = 0, size = 0;
     if (directory(0, address, size))

@@ -1,0 +1,207 @@
+// The image backend's symbols of MinGW DLLs (i686 and x86-64) beside llvm-readobj's exports and
+// the MinGW nm's text symbols, its CodeView entry beside llvm-readobj's debug directory, and the
+// same reader over every truncation and random damage of those files.
+#include "executables/ImageDebugHelp.h"
+#include "executables/ImageSymbols.h"
+#include "executables/SymbolEngine.h"
+
+#include "platform/runtime/RuntimeClasses.h"
+#include "testing/Peer.h"
+#include "testing/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <set>
+#include <sstream>
+
+namespace olv::executables {
+namespace {
+
+using olv::testing::runPeer;
+
+class ImageSymbolsPeer : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        registerRuntimeClasses();
+        registerSymbolClasses();
+        s_dir = new olv::testing::TempDir();
+        const std::string d = s_dir->path().str();
+        s_dir->write("m.c", "int counter = 1;\nstatic int helper(int x) { return x + counter; }\n"
+                            "__declspec(dllexport) int twice(int x) { return 2 * helper(x); }\n"
+                            "__declspec(dllexport) int value = 7;\n");
+        s_dir->write("m.def", "EXPORTS\ntwice\nvalue DATA\nHeapAlloc2 = KERNEL32.HeapAlloc\n"
+                              "hidden = twice @9 NONAME\n");
+        s_dir->write("p.c", "__declspec(dllexport) int seven(void) { return 7; }\n");
+        runPeer({"i686-w64-mingw32-gcc", "-shared", "-o", "m32.dll", "m.c", "m.def"}, d);
+        runPeer({"x86_64-w64-mingw32-gcc", "-shared", "-o", "m64.dll", "m.c", "m.def"}, d);
+        // A clang/lld DLL: its debug directory names its program database.
+        runPeer({"clang", "--target=i686-pc-windows-msvc", "-g", "-gcodeview", "-c", "p.c", "-o", "p.obj"},
+                d);
+        runPeer({"lld-link", "/dll", "/debug", "/noentry", "/out:p.dll", "p.obj"}, d);
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_dir;
+        s_dir = nullptr;
+    }
+
+    static std::string path(const std::string& name) { return s_dir->path(name).str(); }
+    static std::vector<std::uint8_t> bytes(const std::string& name)
+    {
+        std::ifstream in(path(name), std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    static olv::testing::TempDir* s_dir;
+};
+
+olv::testing::TempDir* ImageSymbolsPeer::s_dir = nullptr;
+
+// "ordinal name rva" of each export block of `llvm-readobj --coff-exports`.
+std::multiset<std::string> readobjExports(const std::string& output)
+{
+    std::multiset<std::string> facts;
+    std::istringstream in(output);
+    std::string line, ordinal, name;
+    while (std::getline(in, line)) {
+        const auto colon = line.find(": ");
+        if (colon == std::string::npos)
+            continue;
+        const std::string key = line.substr(line.find_first_not_of(' '), colon - line.find_first_not_of(' '));
+        const std::string value = line.substr(colon + 2);
+        if (key == "Ordinal")
+            ordinal = value;
+        else if (key == "Name")
+            name = value;
+        else if (key == "RVA")
+            facts.insert(ordinal + " " + name + " " + std::to_string(std::stoul(value, nullptr, 16)));
+    }
+    return facts;
+}
+
+TEST_F(ImageSymbolsPeer, ExportsAndFunctionsEqualThePeers)
+{
+    const struct {
+        const char* file;
+        const char* nm;
+        bool pe32plus;
+    } images[] = {{"m32.dll", "i686-w64-mingw32-nm", false}, {"m64.dll", "x86_64-w64-mingw32-nm", true}};
+    for (const auto& image : images) {
+        SCOPED_TRACE(image.file);
+        const ImageSymbols symbols = readImageSymbols(bytes(image.file));
+        EXPECT_EQ(symbols.error, "");
+        EXPECT_EQ(symbols.pe32plus, image.pe32plus);
+        std::multiset<std::string> ours;
+        for (const ImageExport& e : symbols.exports)
+            ours.insert(std::to_string(e.ordinal) + " " + e.name.str() + " " + std::to_string(e.address));
+        EXPECT_EQ(ours, readobjExports(runPeer({"llvm-readobj", "--coff-exports", path(image.file)}).out));
+        bool forwarded = false;
+        for (const ImageExport& e : symbols.exports)
+            forwarded |= e.name == "HeapAlloc2" && e.forwarder == "KERNEL32.HeapAlloc";
+        EXPECT_TRUE(forwarded);
+
+        // nm's text symbols, section names left out: "name address" relative to the image base.
+        std::set<std::string> theirs;
+        std::istringstream nm(runPeer({image.nm, path(image.file)}).out);
+        std::string line;
+        while (std::getline(nm, line)) {
+            std::istringstream fields(line);
+            std::string address, kind, name;
+            if ((fields >> address >> kind >> name) && (kind == "T" || kind == "t") && name[0] != '.')
+                theirs.insert(name + " " +
+                              std::to_string(std::stoull(address, nullptr, 16) - symbols.imageBase));
+        }
+        std::set<std::string> functions;
+        for (const ImageCoffSymbol& s : symbols.symbols)
+            if (s.function && s.name[0] != '.')
+                functions.insert(s.name.str() + " " + std::to_string(s.address));
+        std::vector<std::string> onlyOurs, onlyTheirs;
+        std::set_difference(functions.begin(), functions.end(), theirs.begin(), theirs.end(),
+                            std::back_inserter(onlyOurs));
+        std::set_difference(theirs.begin(), theirs.end(), functions.begin(), functions.end(),
+                            std::back_inserter(onlyTheirs));
+        EXPECT_EQ(onlyOurs, std::vector<std::string>());
+        EXPECT_EQ(onlyTheirs, std::vector<std::string>());
+        // The static function the exports call is a function too.
+        EXPECT_TRUE(std::any_of(symbols.symbols.begin(), symbols.symbols.end(), [](const ImageCoffSymbol& s) {
+            return s.function && s.name.endsWith("helper");
+        }));
+    }
+}
+
+TEST_F(ImageSymbolsPeer, ModuleListsTheImagesExportsAndFunctions)
+{
+    SymbolEngine engine;
+    auto module = make<ModulePE>(String(path("m64.dll")));
+    module->load();
+    EXPECT_EQ(module->m_strName, "m64.dll");
+    EXPECT_NE(module->m_base, 0u);
+    std::set<std::string> exports, functions;
+    for (const Ref<Object>& e : *module->m_exports)
+        exports.insert(e->toString().str());
+    for (const Ref<Object>& f : *module->m_functions)
+        functions.insert(f->toString().str());
+    EXPECT_EQ(exports, (std::set<std::string>{"HeapAlloc2", "twice", "value", "#9"}));
+    EXPECT_TRUE(functions.count("helper") && functions.count("twice"));
+    EXPECT_FALSE(module->m_data->isEmpty());
+    module->load();
+    EXPECT_EQ(module->m_exports->size(), 4);
+}
+
+TEST_F(ImageSymbolsPeer, CodeViewEntryEqualsTheDebugDirectory)
+{
+    const ImageSymbols symbols = readImageSymbols(bytes("p.dll"));
+    ASSERT_TRUE(symbols.pdb.has_value());
+    const std::string out = runPeer({"llvm-readobj", "--coff-debug-directory", path("p.dll")}).out;
+    // llvm-readobj: "PDBGUID: (XX XX ...)", "PDBAge: N", "PDBFileName: path".
+    std::string guid;
+    for (std::uint8_t b : symbols.pdb->guid)
+        guid += String::format("%02X ", b).str();
+    guid.pop_back();
+    EXPECT_NE(out.find("PDBGUID: (" + guid + ")"), std::string::npos) << out;
+    EXPECT_NE(out.find("PDBAge: " + std::to_string(symbols.pdb->age)), std::string::npos) << out;
+    EXPECT_NE(out.find("PDBFileName: " + symbols.pdb->path.str()), std::string::npos) << out;
+    EXPECT_EQ(symbols.pdb->guidText().length(), 38);
+}
+
+// Every truncation and random byte changes: lists or an error, never a crash, and nothing read
+// past the bytes given (the sanitizer build checks that).
+TEST_F(ImageSymbolsPeer, DamagedImagesGiveListsOrErrors)
+{
+    for (const char* file : {"m32.dll", "m64.dll", "p.dll"}) {
+        SCOPED_TRACE(file);
+        const std::vector<std::uint8_t> whole = bytes(file);
+        // Each length up to the headers' end, then every 97th.
+        for (std::size_t n = 0; n < whole.size(); n += n < 1024 ? 1 : 97) {
+            const std::vector<std::uint8_t> cut(whole.begin(),
+                                                whole.begin() + static_cast<std::ptrdiff_t>(n));
+            const ImageSymbols symbols = readImageSymbols(cut);
+            EXPECT_TRUE(!symbols.error.isEmpty() || !symbols.exports.empty() || n > 0x400);
+        }
+        std::mt19937 random(7);
+        for (int round = 0; round < 300; ++round) {
+            std::vector<std::uint8_t> damaged = whole;
+            for (int k = 0; k < 8; ++k)
+                damaged[random() % damaged.size()] = static_cast<std::uint8_t>(random());
+            (void)readImageSymbols(damaged);
+        }
+    }
+    // Lying counts and pointers in the export directory and the symbol table.
+    std::vector<std::uint8_t> lying = bytes("m32.dll");
+    const std::uint32_t pe = lying[60] | lying[61] << 8;
+    for (int i = 0; i < 4; ++i) {
+        lying[pe + 12 + i] = 0xff; // PointerToSymbolTable
+        lying[pe + 16 + i] = 0xff; // NumberOfSymbols
+    }
+    const ImageSymbols symbols = readImageSymbols(lying);
+    EXPECT_NE(symbols.error, "");
+    EXPECT_FALSE(symbols.exports.empty());
+}
+
+} // namespace
+} // namespace olv::executables
