@@ -96,6 +96,8 @@ public:
     virtual bool getLineFromName(const String& moduleName, const String& file, std::uint32_t lineNumber,
                                  std::int32_t& displacement, LineInfo& line) = 0;
     virtual bool getLineNext(LineInfo& line) = 0;
+    // Why a loaded module's symbols are not all there (a program database refused), or empty.
+    virtual String getModuleError(std::uint64_t) { return String(); }
 };
 
 } // namespace olv::executables

@@ -52,6 +52,7 @@ bool SymbolEngine::loadImage(ModulePE* module)
     module->m_base = static_cast<std::uint32_t>(base);
     module->setEngine(this);
     module->m_strName = Path::getFileName(module->m_strName);
+    module->setError(base ? m_help->getModuleError(base) : String());
     if (module->m_base)
         m_modules.push_back({module->m_base, module->m_strName, Weak<ModulePE>(module)});
     return true;

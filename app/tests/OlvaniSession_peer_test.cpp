@@ -2584,20 +2584,27 @@ TEST_F(OlvaniSession, ShowsRecordDefinitionsAsClassSchemas)
         EXPECT_TRUE(std::filesystem::exists(std::string(OLV_SCREENS_DIR "/") + screen)) << screen;
 }
 
-// An x86-64 MinGW DLL's module node, last under its tree on the "Objects" tab: opening it reads
-// the image's exports and COFF symbols, listed as "Exports", "Functions" and "Variables".
+// A clang/lld DLL's module node, last under its tree on the "Objects" tab: opening it reads the
+// image's exports and its program database: the source file with its lines, then the functions.
 TEST_F(OlvaniSession, BrowsesTheSymbolsOfADllsModule)
 {
-    m_data.write("m.c", "int counter = 1;\n"
-                        "static int helper(int x) { return x + counter; }\n"
-                        "__declspec(dllexport) int twice(int x) { return 2 * helper(x); }\n");
+    m_data.write("m.c", "struct Point { int x; int y; };\n"
+                        "int counter = 1;\n"
+                        "static int helper(struct Point* p) { return p->x + counter; }\n"
+                        "__declspec(dllexport) int twice(int x)\n"
+                        "{\n"
+                        "    struct Point p = {x, 2};\n"
+                        "    return 2 * helper(&p);\n"
+                        "}\n");
     const std::string data = m_data.path().str();
-    olv::testing::runPeer({"x86_64-w64-mingw32-gcc", "-shared", "-o", "m.dll", "m.c"}, data);
+    olv::testing::runPeer(
+        {"clang", "--target=i686-pc-windows-msvc", "-g", "-gcodeview", "-c", "m.c", "-o", "m.obj"}, data);
+    olv::testing::runPeer({"lld-link", "/dll", "/debug", "/noentry", "/out:m.dll", "m.obj"}, data);
     const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
     const Session session =
         run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
                 " > m.dll; tab Objects; key End; key Right; key Down; key Right; key Down; "
-                "key Down; key Right; key Down; pause; 57665",
+                "key Right; key Down; key Down; type Functions; key Right; key Down; pause; 57665",
             {"session-module-symbols.png"});
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
     ASSERT_EQ(session.chunks.size(), 2u) << session.transcript();
@@ -2606,9 +2613,11 @@ TEST_F(OlvaniSession, BrowsesTheSymbolsOfADllsModule)
             EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
     const std::vector<std::string> items = session.chunks[0].values("item");
     EXPECT_THAT(items, Contains(::testing::EndsWith("m.dll"))) << session.transcript();
-    EXPECT_THAT(items, Contains("Exports")) << session.transcript();
-    EXPECT_THAT(items, Contains("twice")) << session.transcript();
+    EXPECT_THAT(items, Contains("Source Files")) << session.transcript();
+    EXPECT_THAT(items, Contains("m.c")) << session.transcript();
+    EXPECT_THAT(items, Contains(::testing::StartsWith("Path = "))) << session.transcript();
     EXPECT_THAT(items, Contains("Functions")) << session.transcript();
+    EXPECT_EQ(session.chunks[0].last("item"), "helper") << session.transcript();
     EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-module-symbols.png"));
 }
 

@@ -3,6 +3,7 @@
 // same reader over every truncation and random damage of those files.
 #include "executables/ImageDebugHelp.h"
 #include "executables/ImageSymbols.h"
+#include "executables/PdbSymbols.h"
 #include "executables/SymbolEngine.h"
 
 #include "platform/runtime/RuntimeClasses.h"
@@ -12,9 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -36,13 +39,37 @@ protected:
                             "__declspec(dllexport) int value = 7;\n");
         s_dir->write("m.def", "EXPORTS\ntwice\nvalue DATA\nHeapAlloc2 = KERNEL32.HeapAlloc\n"
                               "hidden = twice @9 NONAME\n");
-        s_dir->write("p.c", "__declspec(dllexport) int seven(void) { return 7; }\n");
+        s_dir->write("p.c", "struct Point { int x; short y; char* name; };\n"
+                            "enum Color { Red, Green = 4, Blue };\n"
+                            "int counter = 3;\n"
+                            "__declspec(dllexport) int count(char** argv, struct Point* p)\n"
+                            "{\n"
+                            "    int total = 0;\n"
+                            "    enum Color c = Green;\n"
+                            "    while (argv[total])\n"
+                            "        ++total;\n"
+                            "    return total + p->x + (int)c + counter;\n"
+                            "}\n"
+                            "__declspec(dllexport) int twice(int v) { return 2 * v; }\n");
         runPeer({"i686-w64-mingw32-gcc", "-shared", "-o", "m32.dll", "m.c", "m.def"}, d);
         runPeer({"x86_64-w64-mingw32-gcc", "-shared", "-o", "m64.dll", "m.c", "m.def"}, d);
         // A clang/lld DLL: its debug directory names its program database.
         runPeer({"clang", "--target=i686-pc-windows-msvc", "-g", "-gcodeview", "-c", "p.c", "-o", "p.obj"},
                 d);
         runPeer({"lld-link", "/dll", "/debug", "/noentry", "/out:p.dll", "p.obj"}, d);
+        // The same DLL beside a program database of another build, and beside a damaged one.
+        std::filesystem::create_directories(path("other"));
+        std::filesystem::create_directories(path("cut"));
+        s_dir->write("other/p.c", "int other(int v) { return v; }\n");
+        runPeer({"clang", "--target=i686-pc-windows-msvc", "-g", "-gcodeview", "-c", "p.c", "-o", "p.obj"},
+                path("other"));
+        runPeer({"lld-link", "/dll", "/debug", "/noentry", "/out:p.dll", "p.obj"}, path("other"));
+        std::filesystem::copy_file(path("p.dll"), path("other/p.dll"),
+                                   std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(path("p.dll"), path("cut/p.dll"));
+        std::vector<std::uint8_t> pdb = bytes("p.pdb");
+        pdb.resize(pdb.size() / 2);
+        s_dir->writeBytes("cut/p.pdb", pdb);
     }
     static void TearDownTestSuite()
     {
@@ -167,6 +194,123 @@ TEST_F(ImageSymbolsPeer, CodeViewEntryEqualsTheDebugDirectory)
     EXPECT_NE(out.find("PDBAge: " + std::to_string(symbols.pdb->age)), std::string::npos) << out;
     EXPECT_NE(out.find("PDBFileName: " + symbols.pdb->path.str()), std::string::npos) << out;
     EXPECT_EQ(symbols.pdb->guidText().length(), 38);
+}
+
+// The names in backquotes after `kind` on the lines of a llvm-pdbutil dump.
+std::vector<std::string> dumpNames(const std::string& output, const std::string& kind)
+{
+    std::vector<std::string> names;
+    const std::regex line(kind + R"( \[[^\]]*\] `([^`]*)`)");
+    for (auto it = std::sregex_iterator(output.begin(), output.end(), line); it != std::sregex_iterator();
+         ++it)
+        names.push_back((*it)[1]);
+    return names;
+}
+
+std::vector<std::string> texts(const ObjectGroup* list)
+{
+    std::vector<std::string> out;
+    for (const Ref<Object>& item : *list)
+        out.push_back(item->toString().str());
+    return out;
+}
+
+TEST_F(ImageSymbolsPeer, ProgramDatabaseEqualsLlvmPdbutil)
+{
+    auto module = make<ModulePE>(String(path("p.dll")));
+    module->load();
+    EXPECT_EQ(module->getError(), "");
+    const std::string symbols = runPeer({"llvm-pdbutil", "dump", "--symbols", path("p.pdb")}).out;
+    EXPECT_EQ(texts(module->m_functions.get()), dumpNames(symbols, "S_GPROC32"));
+    EXPECT_EQ(texts(module->m_exports.get()), (std::vector<std::string>{"count", "twice"}));
+    EXPECT_EQ(texts(module->m_data.get()), (std::vector<std::string>{"counter"}));
+
+    // count's scope: its parameters and locals in order; argv is a char**.
+    auto* count = module->m_functions->getAs<FunctionPE>(0);
+    ASSERT_NE(count, nullptr);
+    ASSERT_NE(count->getChildSymbols(), nullptr);
+    std::vector<std::string> locals = dumpNames(symbols, "S_LOCAL");
+    locals.pop_back(); // twice's v
+    EXPECT_EQ(texts(count->getChildSymbols()), locals);
+    auto* argv = count->getChildSymbols()->getAs<SymbolPE>(0);
+    EXPECT_EQ(argv->m_pointer, 2);
+    EXPECT_EQ(argv->m_typeTag, TAG_BaseType);
+    EXPECT_EQ(argv->m_typeBase, 2u);
+    auto* p = count->getChildSymbols()->getAs<SymbolPE>(1);
+    EXPECT_EQ(p->m_pointer, 1);
+    EXPECT_EQ(p->m_typeName, "Point");
+    EXPECT_EQ(p->m_typeBaseSize, 12u);
+    EXPECT_EQ(count->m_callingConvention, 0u);
+    EXPECT_EQ(count->m_line, 5u);
+
+    // The source file and its lines, in address order.
+    ASSERT_EQ(module->m_files->size(), 1);
+    auto* file = module->m_files->getAs<SourceFilePE>(0);
+    EXPECT_EQ(file->m_strFileName, "p.c");
+    const std::string files = runPeer({"llvm-pdbutil", "dump", "--files", path("p.pdb")}).out;
+    EXPECT_NE(files.find(") " + (file->m_strPath + "/" + file->m_strFileName).str()), std::string::npos)
+        << files;
+    file->loadLines();
+    std::vector<std::string> ours;
+    for (const Ref<Object>& item : *file->getLines()) {
+        auto* line = dynamic_cast<FileLinePE*>(item.get());
+        ours.push_back(std::to_string(line->m_line) + " " +
+                       std::to_string(line->m_address - file->getLines()->getAs<FileLinePE>(0)->m_address));
+    }
+    std::vector<std::string> theirs;
+    const std::string lines = runPeer({"llvm-pdbutil", "dump", "--l", path("p.pdb")}).out;
+    const std::regex entry(R"((\d+) ([0-9A-F]{8}) !)");
+    for (auto it = std::sregex_iterator(lines.begin(), lines.end(), entry); it != std::sregex_iterator();
+         ++it)
+        theirs.push_back((*it)[1].str() + " " + std::to_string(std::stoul((*it)[2].str(), nullptr, 16)));
+    EXPECT_EQ(ours, theirs);
+
+    // Types: the structure's members at their offsets, the enumeration's at 0, 4, 8.
+    const std::string types = runPeer({"llvm-pdbutil", "dump", "--types", path("p.pdb")}).out;
+    std::vector<std::string> members;
+    const std::regex member(R"(LF_MEMBER \[name = `(\w+)`, Type = [^,]*, offset = (\d+))");
+    for (auto it = std::sregex_iterator(types.begin(), types.end(), member); it != std::sregex_iterator();
+         ++it)
+        members.push_back((*it)[1].str() + "@" + (*it)[2].str());
+    std::map<std::string, std::vector<std::string>> ourMembers;
+    for (const Ref<Object>& item : *module->m_types) {
+        auto* type = dynamic_cast<TypePE*>(item.get());
+        for (const Ref<Object>& child : *type->getChildSymbols())
+            ourMembers[type->m_name.str()].push_back(
+                child->toString().str() + "@" +
+                std::to_string(dynamic_cast<SymbolPE*>(child.get())->m_address));
+    }
+    EXPECT_EQ(ourMembers["Point"], members);
+    EXPECT_EQ(ourMembers["Color"], (std::vector<std::string>{"Red@0", "Green@4", "Blue@8"}));
+}
+
+TEST_F(ImageSymbolsPeer, RefusedProgramDatabasesLeaveTheImagesListsAndAnError)
+{
+    for (const char* dir : {"other", "cut"}) {
+        SCOPED_TRACE(dir);
+        auto module = make<ModulePE>(String(path(std::string(dir) + "/p.dll")));
+        module->load();
+        EXPECT_TRUE(module->getError().startsWith("p.pdb: ")) << module->getError().str();
+        EXPECT_EQ(texts(module->m_exports.get()), (std::vector<std::string>{"count", "twice"}));
+        EXPECT_TRUE(module->m_files->isEmpty());
+    }
+    // Every cut and random changes of the database: tables or an exception, nothing else.
+    const std::vector<std::uint8_t> whole = bytes("p.pdb");
+    std::mt19937 random(11);
+    for (int round = 0; round < 160; ++round) {
+        std::vector<std::uint8_t> damaged = whole;
+        if (round < 60) {
+            damaged.resize(whole.size() * static_cast<std::size_t>(round) / 60);
+        } else {
+            for (int k = 0; k < 16; ++k)
+                damaged[random() % damaged.size()] = static_cast<std::uint8_t>(random());
+        }
+        s_dir->writeBytes("damaged.pdb", damaged);
+        try {
+            (void)readPdbSymbols(String(path("damaged.pdb")));
+        } catch (const std::runtime_error&) {
+        }
+    }
 }
 
 // Every truncation and random byte changes: lists or an error, never a crash, and nothing read
