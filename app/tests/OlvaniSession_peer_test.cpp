@@ -2617,7 +2617,7 @@ TEST_F(OlvaniSession, BrowsesTheSymbolsOfADllsModule)
     EXPECT_THAT(items, Contains("m.c")) << session.transcript();
     EXPECT_THAT(items, Contains(::testing::StartsWith("Path = "))) << session.transcript();
     EXPECT_THAT(items, Contains("Functions")) << session.transcript();
-    EXPECT_EQ(session.chunks[0].last("item"), "helper") << session.transcript();
+    EXPECT_EQ(session.chunks[0].last("item"), "twice") << session.transcript();
     EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-module-symbols.png"));
 }
 
