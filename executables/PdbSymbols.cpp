@@ -433,14 +433,13 @@ bool PdbSymbols::findType(std::uint32_t id, PdbTypeNode& node) const
     return false;
 }
 
-PdbSymbols readPdbSymbols(const String& path)
+namespace {
+
+PdbSymbols readPdb(std::unique_ptr<llvm::MemoryBuffer> buffer, const std::string& path)
 {
-    auto buffer = llvm::MemoryBuffer::getFile(path.str(), /*IsText=*/false, /*RequiresNullTerminator=*/false);
-    if (!buffer)
-        throw std::runtime_error(buffer.getError().message());
-    auto stream = std::make_unique<llvm::MemoryBufferByteStream>(std::move(*buffer), llvm::support::little);
+    auto stream = std::make_unique<llvm::MemoryBufferByteStream>(std::move(buffer), llvm::support::little);
     llvm::BumpPtrAllocator allocator;
-    pdb::PDBFile file(path.str(), std::move(stream), allocator);
+    pdb::PDBFile file(path, std::move(stream), allocator);
     if (llvm::Error e = file.parseFileHeaders())
         throw std::runtime_error(llvm::toString(std::move(e)));
     if (llvm::Error e = file.parseStreamData())
@@ -448,6 +447,22 @@ PdbSymbols readPdbSymbols(const String& path)
     PdbSymbols out;
     Reader(out).read(file);
     return out;
+}
+
+} // namespace
+
+PdbSymbols readPdbSymbols(const String& path)
+{
+    auto buffer = llvm::MemoryBuffer::getFile(path.str(), /*IsText=*/false, /*RequiresNullTerminator=*/false);
+    if (!buffer)
+        throw std::runtime_error(buffer.getError().message());
+    return readPdb(std::move(*buffer), path.str());
+}
+
+PdbSymbols readPdbSymbols(std::span<const std::uint8_t> bytes)
+{
+    llvm::StringRef data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return readPdb(llvm::MemoryBuffer::getMemBuffer(data, "memory", false), "memory");
 }
 
 } // namespace olv::executables

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <span>
 #include <vector>
 
 namespace olv::executables {
@@ -68,5 +69,6 @@ struct PdbSymbols {
 
 // Reads the program database; throws std::runtime_error with the reason when it cannot.
 PdbSymbols readPdbSymbols(const String& path);
+PdbSymbols readPdbSymbols(std::span<const std::uint8_t> bytes);
 
 } // namespace olv::executables
