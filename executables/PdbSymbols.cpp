@@ -300,26 +300,22 @@ void Reader::readTypes(pdb::PDBFile& file)
         };
         switch (record.kind()) {
         case cv::LF_STRUCTURE:
-        case cv::LF_CLASS: {
-            cv::ClassRecord r(cv::TypeRecordKind::Struct);
-            fail(cv::TypeDeserializer::deserializeAs(record, r));
-            node.tag = TAG_UDT;
-            node.name = text(r.getName());
-            node.length = r.getSize();
-            listed = !r.isForwardRef();
-            if (listed)
-                readFieldList(types, r.getFieldList(), node);
-            break;
-        }
+        case cv::LF_CLASS:
         case cv::LF_UNION: {
-            cv::UnionRecord r(cv::TypeRecordKind::Union);
-            fail(cv::TypeDeserializer::deserializeAs(record, r));
-            node.tag = TAG_UDT;
-            node.name = text(r.getName());
-            node.length = r.getSize();
-            listed = !r.isForwardRef();
-            if (listed)
-                readFieldList(types, r.getFieldList(), node);
+            // Structures and unions share the fields read here; only their record kinds differ.
+            auto udt = [&](auto r) {
+                fail(cv::TypeDeserializer::deserializeAs(record, r));
+                node.tag = TAG_UDT;
+                node.name = text(r.getName());
+                node.length = r.getSize();
+                listed = !r.isForwardRef();
+                if (listed)
+                    readFieldList(types, r.getFieldList(), node);
+            };
+            if (record.kind() == cv::LF_UNION)
+                udt(cv::UnionRecord(cv::TypeRecordKind::Union));
+            else
+                udt(cv::ClassRecord(cv::TypeRecordKind::Struct));
             break;
         }
         case cv::LF_ENUM: {
