@@ -313,6 +313,29 @@ TEST_F(ImageSymbolsPeer, RefusedProgramDatabasesLeaveTheImagesListsAndAnError)
     }
 }
 
+// A CodeView path that climbs out of the image's folder is looked for beside the image only: the
+// database one folder up, which the path names, is not read.
+TEST_F(ImageSymbolsPeer, ProgramDatabaseIsLookedForBesideTheImageOnly)
+{
+    std::vector<std::uint8_t> image = bytes("p.dll");
+    const ImageSymbols symbols = readImageSymbols(image);
+    ASSERT_TRUE(symbols.pdb.has_value());
+    const std::string named = symbols.pdb->path.str();
+    const auto at = std::search(image.begin(), image.end(), named.begin(), named.end());
+    ASSERT_NE(at, image.end());
+    const std::string climbing = "../p.pdb";
+    std::fill(at, at + static_cast<std::ptrdiff_t>(named.size()), 0);
+    std::copy(climbing.begin(), climbing.end(), at);
+    std::filesystem::create_directories(path("climb"));
+    s_dir->writeBytes("climb/p.dll", image);
+    EXPECT_EQ(readImageSymbols(image).pdb->path, "../p.pdb");
+    auto module = make<ModulePE>(String(path("climb/p.dll")));
+    module->load();
+    EXPECT_EQ(module->getError(), "");
+    EXPECT_TRUE(module->m_files->isEmpty());
+    EXPECT_EQ(texts(module->m_exports.get()), (std::vector<std::string>{"count", "twice"}));
+}
+
 // Every truncation and random byte changes: lists or an error, never a crash, and nothing read
 // past the bytes given (the sanitizer build checks that).
 TEST_F(ImageSymbolsPeer, DamagedImagesGiveListsOrErrors)
