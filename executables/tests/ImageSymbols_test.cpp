@@ -1,6 +1,7 @@
 // The image backend's symbols of MinGW DLLs (i686 and x86-64) beside llvm-readobj's exports and
-// the MinGW nm's text symbols, its CodeView entry beside llvm-readobj's debug directory, and the
-// same reader over every truncation and random damage of those files.
+// the MinGW nm's text symbols, its CodeView entry beside llvm-readobj's debug directory, a
+// clang/lld DLL's program database beside llvm-pdbutil's dump, and the same readers over
+// refused databases and every truncation and random damage of those files.
 #include "executables/ImageDebugHelp.h"
 #include "executables/ImageSymbols.h"
 #include "executables/PdbSymbols.h"
