@@ -2,6 +2,7 @@
 
 #include "executables/ExecutableBytes.h"
 #include "executables/ExecutableNodes.h"
+#include "executables/ImageSymbols.h"
 
 #include "platform/os/ResourceFile.h"
 #include "platform/runtime/ObjectByteArray.h"
@@ -257,6 +258,12 @@ void ParseDBG::readCodeView(ObjectVector* node, int position, int size)
     // Only the subsection directories of NB09 and NB11 are read; any other layout is shown as it
     // is rather than misread as a directory.
     if (signature != "NB09" && signature != "NB11") {
+        // Current linkers name the program database: its GUID, age and path.
+        if (auto pdb = readRsds({m_data + at, held})) {
+            node->add(make<ObjectPropString>("GUID", pdb->guidText()));
+            node->add(make<ObjectPropInt>("Age", static_cast<int>(pdb->age)));
+            node->add(make<ObjectPropString>("PDB", pdb->path));
+        }
         node->add(make<ObjectBinaryVector>(String::format("%s, %u bytes", signature.c_str(), held),
                                            m_data + at, at, held, Ref<Interface>(m_source.get())));
         return;

@@ -4,6 +4,7 @@
 
 #include "executables/ExecutableRecords.h"
 #include "executables/ParseDBG.h"
+#include "executables/SymbolModel.h"
 
 #include "binformats/ObjectMem.h"
 
@@ -177,6 +178,9 @@ Ref<ObjectExe> ParserPE::parseImage(const String& name)
         nameFunctionsBySymbols();
         exe->setResources(m_resources);
         exe->setImage(m_image);
+        // The module browser, for the image file; a module read from memory has no file.
+        if (m_image && !m_memoryImage)
+            exe->add(make<ModulePE>(name));
     } else if ((signature & 0xFFFF) == kNeSignature) {
         setPosition(static_cast<int>(newHeader + 4));
         if (fits(newHeader + 4, 256))
@@ -913,6 +917,7 @@ void registerExecutableClasses()
     static std::once_flag once;
     std::call_once(once, [] {
         registerExecutableRecordTypes();
+        registerSymbolClasses();
         native::registerPEModelClasses();
         registerClass<ObjectVectorPE>();
         registerClass<ObjectPERelocationEntry>();

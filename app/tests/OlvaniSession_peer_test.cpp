@@ -381,7 +381,7 @@ TEST_F(OlvaniSession, ShowsAnExecutablesImageModel)
 
     const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
     const Session session = run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
-                                    " > hello.exe; tab Objects; key End; key Right; type " + page +
+                                    " > hello.exe; tab Objects; key End; key Up; key Right; type " + page +
                                     "; pause; key Right; "
                                     "type " +
                                     expected + "; pause; 57665",
@@ -418,7 +418,7 @@ TEST_F(OlvaniSession, ShowsADllsExportsAndImports)
     const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
     const Session session =
         run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
-                " > h.dll; tab Objects; key End; key Up; key Right; key Right; key Down; "
+                " > h.dll; tab Objects; key End; key Up; key Up; key Right; key Right; key Down; "
                 "key Down; key Down; key Down; key Down; key Right; key Right; key Down; "
                 "key Right; key Right; key Up; key Up; key Up; key Up; key Right; key Right; "
                 "key Down; key Right; pause; 57665",
@@ -1547,7 +1547,7 @@ TEST_F(OlvaniSession, OpensAFunctionToTheFunctionsItCalls)
     const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
     const Session session =
         run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
-                " > h.dll; tab Objects; key End; key Right; type " + page +
+                " > h.dll; tab Objects; key End; key Up; key Right; type " + page +
                 "; key Right; key Down; key Right; key Down; key Down; key Down; key Down; pause; 57665",
             {"session-method-scan.png"});
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
@@ -1650,7 +1650,7 @@ TEST_F(OlvaniSession, ShowsAFunctionsListingAndParsedStatements)
     const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
     const Session session =
         run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
-                " > p.dll; tab Objects; key End; key Right; type " + page +
+                " > p.dll; tab Objects; key End; key Up; key Right; type " + page +
                 "; key Right; key Down; key Right; key Down; key Down; key Right; key Down; "
                 "pause; 57665",
             {"session-parsed-asm.png"});
@@ -1793,7 +1793,7 @@ TEST_F(OlvaniSession, DiscoversTheFunctionsAndDataOfALibrary)
     const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
     const Session session =
         run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
-                " > d.dll; tab Objects; key End; key Right; type 1000; key Right; key Down; "
+                " > d.dll; tab Objects; key End; key Up; key Right; type 1000; key Right; key Down; "
                 "pause; type " +
                 page + "; key Right; key Down; pause; 57665",
             {"session-code-discovery.png", "session-data-recognition.png"});
@@ -1831,7 +1831,7 @@ TEST_F(OlvaniSession, ShowsAFunctionsIfAndElseInItsParsedStatements)
     const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
     const Session session =
         run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
-                " > q.dll; tab Objects; key End; key Right; type " + page +
+                " > q.dll; tab Objects; key End; key Up; key Right; type " + page +
                 "; key Right; key Down; key Right; key Down; key Down; key Right; key Down; "
                 "key Down; key Down; key Right; key Down; pause; 57665",
             {"session-parsed-if-else.png"});
@@ -1864,7 +1864,7 @@ TEST_F(OlvaniSession, ShowsAFunctionAsC)
 
     const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
     const Session session = run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
-                                    " > c.dll; tab Objects; key End; key Right; type " + page +
+                                    " > c.dll; tab Objects; key End; key Up; key Right; type " + page +
                                     "; key Right; key Down; key Right; key Down; key Down; key Down; "
                                     "popup View Detached; pause; 57665",
                                 {"session-function-as-c.png"});
@@ -1983,8 +1983,8 @@ TEST_F(OlvaniSession, NamesAMinGWFunctionAndSavesItsFormattedC)
     const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
     const Session session =
         run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
-                " > n.exe; tab Objects; key End; key Right; type " + page + "; key Right; type " + start +
-                "; pause; key Right; key Down; key Down; key Down; file " + saved +
+                " > n.exe; tab Objects; key End; key Up; key Right; type " + page + "; key Right; type " +
+                start + "; pause; key Right; key Down; key Down; key Down; file " + saved +
                 "; popup Save Formatted...; popup View Formatted; pause; 57665",
             {"session-named-function.png", "session-function-formatted-c.png"});
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
@@ -2877,7 +2877,7 @@ TEST_F(OlvaniSession, BrowsesAnImagesStatisticsAndPageRelocations)
     const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
     const Session session = run(
         "select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
-            " > s.dll; tab Objects; key End; key Right; type Function Statistics; "
+            " > s.dll; tab Objects; key End; key Up; key Right; type Function Statistics; "
             "key Right; type One Caller; key Right; key Down; pause; type " +
             page +
             "; key Right; type Relocations; key Right; key Down; key Down; pause; "
@@ -2955,6 +2955,44 @@ TEST_F(OlvaniSession, ShowsACobolProgramAsItsTree)
     EXPECT_EQ(session.chunks[1].last("item"), "if ( EMP-HOURS <= 40 )") << session.transcript();
     for (const char* screen : {"cobol-view-tab.png", "cobol-objects-tab.png"})
         EXPECT_TRUE(std::filesystem::exists(std::string(OLV_SCREENS_DIR "/") + screen)) << screen;
+}
+
+
+// A clang/lld DLL's module node, last under its tree on the "Objects" tab: opening it reads the
+// image's exports and its program database: the source file with its lines, then the functions.
+TEST_F(OlvaniSession, BrowsesTheSymbolsOfADllsModule)
+{
+    m_data.write("m.c", "struct Point { int x; int y; };\n"
+                        "int counter = 1;\n"
+                        "static int helper(struct Point* p) { return p->x + counter; }\n"
+                        "__declspec(dllexport) int twice(int x)\n"
+                        "{\n"
+                        "    struct Point p = {x, 2};\n"
+                        "    return 2 * helper(&p);\n"
+                        "}\n");
+    const std::string data = m_data.path().str();
+    olv::testing::runPeer(
+        {"clang", "--target=i686-pc-windows-msvc", "-g", "-gcodeview", "-c", "m.c", "-o", "m.obj"}, data);
+    olv::testing::runPeer({"lld-link", "/dll", "/debug", "/noentry", "/out:m.dll", "m.obj"}, data);
+    const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
+    const Session session =
+        run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
+                " > m.dll; tab Objects; key End; key Right; key Down; key Right; key Down; "
+                "key Right; key Down; key Down; type Functions; key Right; key Down; pause; 57665",
+            {"session-module-symbols.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 2u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines)
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+    const std::vector<std::string> items = session.chunks[0].values("item");
+    EXPECT_THAT(items, Contains(::testing::EndsWith("m.dll"))) << session.transcript();
+    EXPECT_THAT(items, Contains("Source Files")) << session.transcript();
+    EXPECT_THAT(items, Contains("m.c")) << session.transcript();
+    EXPECT_THAT(items, Contains(::testing::StartsWith("Path = "))) << session.transcript();
+    EXPECT_THAT(items, Contains("Functions")) << session.transcript();
+    EXPECT_EQ(session.chunks[0].last("item"), "twice") << session.transcript();
+    EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-module-symbols.png"));
 }
 
 } // namespace

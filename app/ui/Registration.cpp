@@ -39,6 +39,7 @@
 #include "database/DatabaseClasses.h"
 #include "database/ui/OdbcDataSourceBrowser.h"
 #include "database/ui/OdbcObjectUI.h"
+#include "executables/ui/SymbolObjectUI.h"
 #include "javaclass/JavaClassClasses.h"
 #include "javaclass/ui/JavaInstructionObjectUI.h"
 #include "languages/vb/VBClasses.h"
@@ -138,6 +139,7 @@ void registerActionProviders()
     codemodel::registerTokenObjectActions(actions);
     codemodel::registerCodeModelActions(actions);
     native::registerPEModelObjectUI(actions);
+    executables::registerSymbolObjectUI(actions);
     resources::registerVbFormObjectUI(actions);
     languages::registerXmlObjectUI(actions);
     languages::registerWebLogObjectUI(actions);

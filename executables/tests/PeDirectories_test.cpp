@@ -258,7 +258,9 @@ TEST_F(PeDirectories, DebugEntriesShowTheirDataAtTheirFilePointers)
     ASSERT_EQ(debug.size(), 2);
     EXPECT_EQ(debug.get(0)->toString(), "CodeView");
     EXPECT_EQ(childTexts(*dynamic_cast<VectorObject*>(debug.get(0))),
-              (std::vector<std::string>{"PEDebugDirectory", "Signature = RSDS", "RSDS, 24 bytes"}));
+              (std::vector<std::string>{"PEDebugDirectory", "Signature = RSDS",
+                                        "GUID = {33323130-3534-3736-3839-616263646566}", "Age = 1",
+                                        "PDB = ", "RSDS, 24 bytes"}));
     EXPECT_EQ(debug.get(1)->toString(), "");
     EXPECT_EQ(childTexts(*dynamic_cast<VectorObject*>(debug.get(1))),
               std::vector<std::string>{"PEDebugDirectory"});

@@ -60,8 +60,9 @@ TEST_F(PeImage, TreeHoldsTheHeadersThenTheSections)
     auto exe = parse(image);
     ASSERT_TRUE(exe);
     EXPECT_EQ(exe->toString(), "C:\\prog.exe");
-    EXPECT_EQ(childTexts(*exe), (std::vector<std::string>{"MSDOSHeader", "COFFHeader", "Symbols",
-                                                          "StandardHeader", "Header32", "Sections", "Code"}));
+    EXPECT_EQ(childTexts(*exe),
+              (std::vector<std::string>{"MSDOSHeader", "COFFHeader", "Symbols", "StandardHeader", "Header32",
+                                        "Sections", "Code", "C:\\prog.exe"}));
     EXPECT_EQ(childTexts(vectorChild(*exe, "Sections")),
               (std::vector<std::string>{"1 = .text", "2 = .rdata"}));
     EXPECT_EQ(field(child(*exe, "COFFHeader"), "Machine"), "0x014c MACHINE_I386");
@@ -128,7 +129,7 @@ TEST_F(PeImage, Pe32PlusHasNoHeader32NorBaseOfData)
               (std::vector<std::string>{
                   "MSDOSHeader", "COFFHeader", "StandardHeader64",
                   "PE32+ = the optional header from ImageBase on (64-bit fields) is not shown",
-                  "Data Directories = not shown for PE32+ images", "Sections", "Code"}));
+                  "Data Directories = not shown for PE32+ images", "Sections", "Code", "C:\\prog.exe"}));
     auto* standard = dynamic_cast<ObjectProperties*>(child(*exe, "StandardHeader64"));
     ASSERT_TRUE(standard);
     const std::vector<std::string> fields = childTexts(*standard->getProperties());
