@@ -5,7 +5,7 @@
 // dialog answered by a hook, timed from its answer to the count line (the program's start-up
 // left out), with one worker and with the pool. Reports wall and CPU seconds, peak memory
 // (of the whole process), every ratio to grep, and the files a whole-word run tokenized. Run by hand:
-// out/release/bench/find_in_files_bench.
+// out/release/bench/find_in_files_bench [folder [warm]] ("warm" leaves the cold runs out).
 #include "app/actions/FileActions.h"
 #include "app/actions/ui/ActionThread.h"
 #include "app/actions/ui/FindAction.h"
@@ -130,9 +130,12 @@ int main(int argc, char** argv)
 {
     const std::string root = argc > 1 ? argv[1] : "/usr/include";
     const std::vector<std::string> keys = {"reentrant", "int"};
+    const bool warmOnly = argc > 2 && std::string(argv[2]) == "warm";
     std::printf("find in files on %s\n", root.c_str());
     for (const std::string& key : keys)
         for (const bool cold : {false, true}) {
+            if (cold && warmOnly)
+                continue;
             const char* cache = cold ? "cold" : "warm";
             const auto prepare = [&] {
                 if (cold)

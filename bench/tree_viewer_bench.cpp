@@ -248,8 +248,9 @@ void ExpandIdentifiersOfALargePool(benchmark::State& state)
 
 } // namespace
 
-// By classes of 100 members: the view's cost grows with the square of the opened rows (each
-// opening walks the view's saved indexes of the rows already open), so 1,000 classes take minutes.
+// By classes of 150 nodes: linear in the opened rows (160 classes, 24,000 nodes, open in about
+// 0.1 s of CPU; before the model announced its new rows as appended, each opening walked the
+// view's saved indexes of every row already open, and they took 10 s).
 BENCHMARK(ExpandEveryNodeOfACodeModel)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)

@@ -173,7 +173,8 @@ String FileFinder::keyFor(int kind) const
     return m_keys.emplace(kind, key).first->second;
 }
 
-FileFindResult FileFinder::searchFile(const String& path, const std::atomic<bool>* stop) const
+FileFindResult FileFinder::searchFile(const String& path, const std::atomic<bool>* stop,
+                                      std::size_t keep) const
 {
     FileFindResult out;
     if (isBinaryKind(path)) {
@@ -188,10 +189,11 @@ FileFindResult FileFinder::searchFile(const String& path, const std::atomic<bool
         return out;
     }
     const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    return searchBytes(view, kindOf(path), stop);
+    return searchBytes(view, kindOf(path), stop, keep);
 }
 
-FileFindResult FileFinder::searchBytes(std::string_view bytes, int kind, const std::atomic<bool>* stop) const
+FileFindResult FileFinder::searchBytes(std::string_view bytes, int kind, const std::atomic<bool>* stop,
+                                       std::size_t keep) const
 {
     FileFindResult out;
     if (hasNulInProbe(bytes)) {
@@ -207,16 +209,16 @@ FileFindResult FileFinder::searchBytes(std::string_view bytes, int kind, const s
                                  ? bytes.find(key.view()) != std::string_view::npos
                                  : foldedCopy(bytes).find(foldedCopy(key.view())) != std::string::npos;
         if (present && !stopSet(stop))
-            scanTokens(bytes, kind, key, out);
+            scanTokens(bytes, kind, key, out, keep);
     } else {
-        scanBytes(bytes, key, out, stop);
+        scanBytes(bytes, key, out, stop, keep);
     }
     out.stopped = stopSet(stop);
     return out;
 }
 
 void FileFinder::scanBytes(std::string_view bytes, const String& key, FileFindResult& out,
-                           const std::atomic<bool>* stop) const
+                           const std::atomic<bool>* stop, std::size_t keep) const
 {
     std::string folded;
     std::string foldedKey;
@@ -228,20 +230,26 @@ void FileFinder::scanBytes(std::string_view bytes, const String& key, FileFindRe
         hay = folded;
         needle = foldedKey;
     }
-    const std::boyer_moore_horspool_searcher searcher(needle.begin(), needle.end());
     std::size_t line = 1;
     std::size_t lineStart = 0;
     std::size_t counted = 0; // the line count is right up to here
     std::size_t nextStopCheck = kStopCheckBytes;
-    for (auto at = hay.begin();;) {
-        const auto found = std::search(at, hay.end(), searcher);
-        if (found == hay.end())
+    for (std::size_t at = 0;;) {
+        // The C library's search beats a Horspool table on the short keys people look for.
+        const void* found = ::memmem(hay.data() + at, hay.size() - at, needle.data(), needle.size());
+        if (!found)
             return;
-        const std::size_t pos = static_cast<std::size_t>(found - hay.begin());
+        const std::size_t pos = static_cast<std::size_t>(static_cast<const char*>(found) - hay.data());
         if (pos >= nextStopCheck) {
             if (stopSet(stop))
                 return;
             nextStopCheck = pos + kStopCheckBytes;
+        }
+        // Past the hits kept, the rest are only counted: no line to count up to them.
+        if (out.hits.size() >= keep) {
+            ++out.more;
+            at = pos + 1;
+            continue;
         }
         // The line ends up to the hit, found a block at a time rather than a byte at a time.
         for (const void* end; (end = std::memchr(bytes.data() + counted, '\n', pos - counted));) {
@@ -253,11 +261,12 @@ void FileFinder::scanBytes(std::string_view bytes, const String& key, FileFindRe
         out.hits.push_back({static_cast<int>(line), static_cast<int>(pos - lineStart),
                             shownText(lineAround(bytes, lineStart))});
         // Every place the key stands, overlapping ones too.
-        at = found + 1;
+        at = pos + 1;
     }
 }
 
-void FileFinder::scanTokens(std::string_view bytes, int kind, const String& key, FileFindResult& out) const
+void FileFinder::scanTokens(std::string_view bytes, int kind, const String& key, FileFindResult& out,
+                            std::size_t keep) const
 {
     const Ref<Tokenizer> tokenizer = tokenizerFor(kind);
     if (!tokenizer)
@@ -276,9 +285,9 @@ void FileFinder::scanTokens(std::string_view bytes, int kind, const String& key,
     rows->setTokens(dictionary, tokens);
     std::vector<RowPosition> places;
     if (group && !group->isEmpty())
-        for (RowPosition at{0, -1}; rows->findNext(*group, at);)
-            places.push_back(at);
-    wordsInText(*rows, key, places);
+        places = rows->findAll(*group);
+    const std::vector<std::string> texts = rows->getRowStrings();
+    wordsInText(*rows, texts, key, places);
     std::sort(places.begin(), places.end(), [](const RowPosition& a, const RowPosition& b) {
         return a.row != b.row ? a.row < b.row : a.column < b.column;
     });
@@ -287,20 +296,23 @@ void FileFinder::scanTokens(std::string_view bytes, int kind, const String& key,
                                  return a.row == b.row && a.column == b.column;
                              }),
                  places.end());
-    for (const RowPosition& at : places)
-        out.hits.push_back({at.row + 1, at.column, shownText(rows->getRowString(at.row).view())});
+    const std::size_t kept = std::min(keep, places.size());
+    for (std::size_t i = 0; i < kept; ++i)
+        out.hits.push_back(
+            {places[i].row + 1, places[i].column, shownText(texts[static_cast<std::size_t>(places[i].row)])});
+    out.more = static_cast<long long>(places.size() - kept);
 }
 
 // The key where it stands as a word (no word character right before or after it, as grep -w
 // has it) inside the tokens that hold words of their own, row by row.
-void FileFinder::wordsInText(const RowTokenizer& rows, const String& key,
-                             std::vector<RowPosition>& places) const
+void FileFinder::wordsInText(const RowTokenizer& rows, const std::vector<std::string>& texts,
+                             const String& key, std::vector<RowPosition>& places) const
 {
     const std::string foldedKey = m_matchCase ? std::string(key.view()) : foldedCopy(key.view());
     for (int row = 0; row < rows.getRowCount(); ++row) {
-        const String text = rows.getRowString(row);
-        const std::string folded = m_matchCase ? std::string() : foldedCopy(text.view());
-        const std::string_view line = m_matchCase ? text.view() : std::string_view(folded);
+        const std::string& text = texts[static_cast<std::size_t>(row)];
+        const std::string folded = m_matchCase ? std::string() : foldedCopy(text);
+        const std::string_view line = m_matchCase ? std::string_view(text) : std::string_view(folded);
         if (line.find(foldedKey) == std::string_view::npos)
             continue;
         for (const RowTokenizer::RowToken& token : rows.getRowTokens(row)) {

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -39,6 +40,8 @@ struct FileFindResult {
     bool tokenized = false;
     // The search stopped before the file's end.
     bool stopped = false;
+    // Hits past the ones kept in `hits`: counted, their lines not read.
+    long long more = 0;
 };
 
 class FileActionImpl;
@@ -60,10 +63,14 @@ public:
     // scanner when that class is not registered).
     FileFinder(String text, bool matchCase, bool wholeWord, TokenizerFactory tokenizers);
 
-    // Reads and searches the file; `stop` is looked at while a big file is scanned.
-    FileFindResult searchFile(const String& path, const std::atomic<bool>* stop = nullptr) const;
-    FileFindResult searchBytes(std::string_view bytes, int kind,
-                               const std::atomic<bool>* stop = nullptr) const;
+    static constexpr std::size_t kKeepAll = static_cast<std::size_t>(-1);
+
+    // Reads and searches the file; `stop` is looked at while a big file is scanned. The first
+    // `keep` hits are kept with their lines, the rest only counted.
+    FileFindResult searchFile(const String& path, const std::atomic<bool>* stop = nullptr,
+                              std::size_t keep = kKeepAll) const;
+    FileFindResult searchBytes(std::string_view bytes, int kind, const std::atomic<bool>* stop = nullptr,
+                               std::size_t keep = kKeepAll) const;
 
     // The key for files of this kind: the text up to the end of its first token.
     String keyFor(int kind) const;
@@ -76,9 +83,11 @@ public:
 private:
     Ref<Tokenizer> tokenizerFor(int kind) const;
     void scanBytes(std::string_view bytes, const String& key, FileFindResult& out,
-                   const std::atomic<bool>* stop) const;
-    void scanTokens(std::string_view bytes, int kind, const String& key, FileFindResult& out) const;
-    void wordsInText(const RowTokenizer& rows, const String& key, std::vector<RowPosition>& places) const;
+                   const std::atomic<bool>* stop, std::size_t keep) const;
+    void scanTokens(std::string_view bytes, int kind, const String& key, FileFindResult& out,
+                    std::size_t keep) const;
+    void wordsInText(const RowTokenizer& rows, const std::vector<std::string>& texts, const String& key,
+                     std::vector<RowPosition>& places) const;
 
     String m_text;
     bool m_matchCase;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 #include <vector>
 
 namespace olv::app {
@@ -194,18 +195,29 @@ void GraphModel::pushByGrid()
         cells.push_back(Entry{cellOf(node(i).y), cellOf(node(i).x), i});
     std::sort(cells.begin(), cells.end());
 
-    std::vector<int> near;
+    // The nodes of a cell share their neighbours: the sorted list is made once a cell, which
+    // matters where a crowd of nodes stands in a few cells.
+    struct CellHash {
+        std::size_t operator()(const std::pair<std::int64_t, std::int64_t>& c) const
+        {
+            return std::hash<std::int64_t>()(c.first * 1000003 + c.second);
+        }
+    };
+    std::unordered_map<std::pair<std::int64_t, std::int64_t>, std::vector<int>, CellHash> nearOfCell;
     for (int i = 0; i < nnodes(); ++i) {
         GraphNode& a = node(i);
         const std::int64_t cx = cellOf(a.x), cy = cellOf(a.y);
-        near.clear();
-        for (std::int64_t row = cy - 1; row <= cy + 1; ++row) {
-            const auto first = std::lower_bound(cells.begin(), cells.end(), Entry{row, cx - 1, -1});
-            const auto last = std::lower_bound(first, cells.end(), Entry{row, cx + 2, -1});
-            for (auto it = first; it != last; ++it)
-                near.push_back(it->index);
+        auto [place, added] = nearOfCell.try_emplace({cy, cx});
+        std::vector<int>& near = place->second;
+        if (added) {
+            for (std::int64_t row = cy - 1; row <= cy + 1; ++row) {
+                const auto first = std::lower_bound(cells.begin(), cells.end(), Entry{row, cx - 1, -1});
+                const auto last = std::lower_bound(first, cells.end(), Entry{row, cx + 2, -1});
+                for (auto it = first; it != last; ++it)
+                    near.push_back(it->index);
+            }
+            std::sort(near.begin(), near.end());
         }
-        std::sort(near.begin(), near.end());
         double sx = 0, sy = 0;
         for (int j : near) {
             if (j == i)

@@ -53,7 +53,8 @@ void RowTokenizer::setTokens(Ref<TokenDictionary> dictionary, Ref<TokenArray> to
     }
 }
 
-template <class Visit> void RowTokenizer::walk(int row, bool toEnd, Visit&& visit) const
+template <class Visit>
+void RowTokenizer::walk(int row, bool toEnd, Visit&& visit) const
 {
     if (row < 0 || row >= getRowCount() || !m_tokens)
         return;
@@ -103,6 +104,16 @@ String RowTokenizer::getRowString(int row) const
     return text;
 }
 
+std::vector<std::string> RowTokenizer::getRowStrings() const
+{
+    std::vector<std::string> rows(m_rows.size());
+    walk(0, true, [&](int, int row, int, std::string_view piece) {
+        rows[static_cast<std::size_t>(row)].append(piece);
+        return true;
+    });
+    return rows;
+}
+
 std::size_t RowTokenizer::getTextSize() const
 {
     std::size_t size = 0;
@@ -143,6 +154,24 @@ bool RowTokenizer::findNext(const TokenArray& group, RowPosition& position) cons
         return true;
     });
     return found;
+}
+
+std::vector<RowPosition> RowTokenizer::findAll(const TokenArray& group) const
+{
+    std::vector<RowPosition> places;
+    if (group.isEmpty())
+        return places;
+    std::unordered_set<std::uint32_t> wanted;
+    for (const Token t : group)
+        wanted.insert(t.getWord());
+    int lastToken = -1;
+    walk(0, true, [&](int i, int row, int column, std::string_view) {
+        if (i != lastToken && wanted.count(m_tokens->get(i).getWord()))
+            places.push_back({row, column});
+        lastToken = i; // the rest of a token that spans rows is not a place of its own
+        return true;
+    });
+    return places;
 }
 
 } // namespace olv

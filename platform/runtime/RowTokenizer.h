@@ -8,6 +8,7 @@
 #include "CodeObject.h"
 #include "TokenDictionary.h"
 
+#include <string>
 #include <vector>
 
 namespace olv {
@@ -36,6 +37,8 @@ public:
     int getRowCount() const { return static_cast<int>(m_rows.size()); }
     // The text of a row without its line end; empty for a row that does not exist.
     String getRowString(int row) const;
+    // The text of every row, as getRowString gives it, in one pass.
+    std::vector<std::string> getRowStrings() const;
     std::vector<RowToken> getRowTokens(int row) const;
     // The bytes of the tokens' texts: at least those of the rows joined by single line ends.
     std::size_t getTextSize() const;
@@ -43,6 +46,8 @@ public:
     // whose word is one of `group`'s and moves `position` to it. False, unmoved, when there
     // is none.
     bool findNext(const TokenArray& group, RowPosition& position) const;
+    // Every place findNext would stop at from the start, in one pass.
+    std::vector<RowPosition> findAll(const TokenArray& group) const;
 
 private:
     struct RowStart {
@@ -51,7 +56,8 @@ private:
     };
     // Calls `visit(token index, column, row text piece)` for each piece from the row's start
     // up to its end (or, with `toEnd`, up to the end of the document).
-    template <class Visit> void walk(int row, bool toEnd, Visit&& visit) const;
+    template <class Visit>
+    void walk(int row, bool toEnd, Visit&& visit) const;
 
     Ref<TokenDictionary> m_dictionary;
     Ref<TokenArray> m_tokens;

@@ -230,11 +230,12 @@ private:
         const int count = m_tree->getChildCount(m_openingItem);
         if (count > m_openingAnnounced) {
             const QModelIndex parent = indexOf(m_openingItem);
-            const int first = m_openingAnnounced;
-            m_opening = false; // rowCount reads the tree while the rows are announced
-            beginInsertRows(parent, first, count - 1);
+            // The rows are announced as appended: rowCount answers the old count until the
+            // end, so the model does not walk every saved index of the view (those of all the
+            // rows open) looking for rows to move, which made opening a big tree quadratic.
+            beginInsertRows(parent, m_openingAnnounced, count - 1);
+            m_openingAnnounced = count;
             endInsertRows();
-            m_opening = true;
         }
         m_openingAnnounced = count;
         m_openingPending = false;

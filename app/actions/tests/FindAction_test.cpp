@@ -27,6 +27,7 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <mutex>
@@ -204,6 +205,41 @@ TEST_F(FindInFiles, TheCasesOfARunLogWhatTheyShould)
     }
 }
 
+// A common word lists its first hits, in the walk's order, and counts every one.
+TEST_F(FindInFiles, ARunListsItsFirstHitsAndCountsThemAll)
+{
+    const String a = dir.write("w/a.c", "int count;\nint n = count + count;\n");
+    const String c = dir.write("w/sub/c.c", "int count;\n");
+    for (const bool wholeWord : {false, true}) {
+        SCOPED_TRACE(wholeWord ? "whole words" : "bytes");
+        for (const int listed : {0, 2, 3}) {
+            log->clear();
+            answer = Answer{"count", true, wholeWord};
+            auto action = make<FindAction>();
+            action->setListedHits(listed);
+            action->setWorkerCount(2);
+            find(*action, folder("w").get());
+            std::vector<std::string> want{"Searching for 'count' in " + at("w") + "... (ms)",
+                                          "  " + a.str() + "(1, 4):int count;",
+                                          "  " + a.str() + "(2, 8):int n = count + count;",
+                                          "  " + a.str() + "(2, 16):int n = count + count;"};
+            want.resize(1 + static_cast<std::size_t>(listed));
+            want.push_back("  Only the first " + std::to_string(listed) + " occurrences are listed.");
+            want.push_back("  4 occurrences have been found");
+            EXPECT_EQ(logLines(*log), want);
+            EXPECT_EQ(action->hitCount.load(), 4);
+        }
+        // A limit the run does not reach lists everything and says nothing of it.
+        log->clear();
+        auto action = make<FindAction>();
+        action->setListedHits(4);
+        find(*action, folder("w").get());
+        EXPECT_EQ(logLines(*log).back(), "  4 occurrences have been found");
+        EXPECT_EQ(logLines(*log).size(), 6u);
+        EXPECT_EQ(logLines(*log)[4], "  " + c.str() + "(1, 4):int count;");
+    }
+}
+
 TEST_F(FindInFiles, ASingleFileIsSearchedToo)
 {
     const String path = dir.write("w/a.c", "int count;\n");
@@ -295,7 +331,12 @@ TEST_F(FindInFiles, StopEndsARunOnABigTreeAndOneRunsAtATime)
     EXPECT_EQ(lines.back(), "  Stopped.");
     EXPECT_EQ(lines[lines.size() - 2], "  " + findCountLine(action->hitCount.load()).str());
     EXPECT_LT(action->hitCount.load(), 150000);
-    EXPECT_EQ(static_cast<int>(lines.size()) - 3, action->hitCount.load());
+    // Past the listed hits the run only counts, and says so before the count.
+    const bool capped = action->hitCount.load() > FindAction::kListedHits;
+    if (capped)
+        EXPECT_EQ(lines[lines.size() - 3], "  Only the first 10000 occurrences are listed.");
+    EXPECT_EQ(static_cast<int>(lines.size()) - 3 - (capped ? 1 : 0),
+              std::min(action->hitCount.load(), FindAction::kListedHits));
     const std::lock_guard guard(lock);
     ASSERT_GE(progress.size(), 2u);
     EXPECT_EQ(progress[1].rfind("Searching " + at("big") + ": ", 0), 0u) << progress[1];

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <random>
 #include <string>
@@ -115,6 +117,12 @@ TEST_F(FindInFilesEngine, FindsWhatEachCaseAsks)
         const FileFindResult result = finder(t.text, t.matchCase, t.wholeWord).searchBytes(t.bytes, t.kind);
         EXPECT_EQ(places(result), t.expected);
         EXPECT_TRUE(result.error.isEmpty());
+        // Kept to one hit, the file keeps the first and counts the others.
+        const FileFindResult first =
+            finder(t.text, t.matchCase, t.wholeWord).searchBytes(t.bytes, t.kind, nullptr, 1);
+        const std::size_t kept = std::min<std::size_t>(1, t.expected.size());
+        EXPECT_EQ(places(first), std::vector(t.expected.begin(), t.expected.begin() + kept));
+        EXPECT_EQ(first.more, static_cast<long long>(t.expected.size() - kept));
     }
 }
 

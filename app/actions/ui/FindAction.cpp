@@ -16,6 +16,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -47,8 +48,10 @@ bool isFolderOnDisk(const String& path)
 // at the size of those files' results.
 class FindPool {
 public:
-    FindPool(const FileFinder& finder, const std::atomic<bool>& stop, unsigned workers)
-        : m_finder(finder), m_stop(stop), m_window(std::max(8u, workers * 16))
+    // `keep` answers how many hits of a file about to be searched may still be listed.
+    FindPool(const FileFinder& finder, const std::atomic<bool>& stop, unsigned workers,
+             std::function<std::size_t()> keep)
+        : m_finder(finder), m_stop(stop), m_keep(std::move(keep)), m_window(std::max(8u, workers * 16))
     {
         for (unsigned i = 0; i < workers; ++i)
             m_workers.emplace_back([this] { work(); });
@@ -135,18 +138,24 @@ private:
                 job = std::move(m_queue.front());
                 m_queue.pop_front();
             }
-            FileFindResult result = m_finder.searchFile(job.path, &m_stop);
+            FileFindResult result = m_finder.searchFile(job.path, &m_stop, m_keep());
+            bool awaited = false;
             {
                 const std::lock_guard lock(m_lock);
+                // The taker waits for the oldest result only: waking it for any other costs a
+                // context switch a file for nothing.
+                awaited = job.index == m_taken;
                 m_results.emplace(job.index, std::make_pair(std::move(job.path), std::move(result)));
                 ++m_done;
             }
-            m_ready.notify_all();
+            if (awaited)
+                m_ready.notify_all();
         }
     }
 
     const FileFinder& m_finder;
     const std::atomic<bool>& m_stop;
+    const std::function<std::size_t()> m_keep;
     const std::size_t m_window;
     mutable std::mutex m_lock;
     std::condition_variable m_wake;
@@ -254,6 +263,8 @@ Ref<Object> FindAction::run(ActionContext& context)
         return nullptr;
     }
     m_tokenized = 0;
+    m_listed = 0;
+    m_unlisted = 0;
     m_confirmed = false;
     try {
         ActionOptions::run(context);
@@ -286,9 +297,22 @@ void FindAction::logResult(const String& path, const FileFindResult& result, Act
         return;
     }
     for (const FindHit& hit : result.hits) {
-        context.logWriter->add(make<FileLocationLogItem>(path, hit.line, hit.column, hit.text).get());
+        if (m_listed.load() < m_listLimit) {
+            context.logWriter->add(make<FileLocationLogItem>(path, hit.line, hit.column, hit.text).get());
+            ++m_listed;
+        } else {
+            ++m_unlisted;
+        }
         ++hitCount;
     }
+    m_unlisted += result.more;
+    hitCount += static_cast<int>(result.more);
+}
+
+std::size_t FindAction::hitsToKeep() const
+{
+    // The listed count only grows, so a file searched now keeps at least what it will list.
+    return static_cast<std::size_t>(std::max(0, m_listLimit - m_listed.load()));
 }
 
 int FindAction::processObject(ActionContext& context)
@@ -297,7 +321,7 @@ int FindAction::processObject(ActionContext& context)
     if (!file)
         return 1;
     const String path = file->getPath();
-    logResult(path, makeFinder().searchFile(path, &stopFlag()), context);
+    logResult(path, makeFinder().searchFile(path, &stopFlag(), hitsToKeep()), context);
     context.setHandled();
     return 1;
 }
@@ -324,7 +348,7 @@ void FindAction::searchOnPool(const String& folder, const String& shownName, Act
     const FileFinder finder = makeFinder();
     const std::atomic<bool>& stop = stopFlag();
     const unsigned workers = m_workers ? m_workers : std::max(1u, std::thread::hardware_concurrency());
-    FindPool pool(finder, stop, workers);
+    FindPool pool(finder, stop, workers, [this] { return hitsToKeep(); });
     ProgressTeller progress(shownName);
     const auto takeReady = [&](bool waitForOne) {
         String path;
@@ -367,6 +391,10 @@ void FindAction::reportResult(ActionContext& context)
             timed->finish();
             context.logWriter->notifyChanged(timed);
         }
+        if (m_unlisted > 0)
+            context.logWriter->addText("Only the first " +
+                                       String::valueOf(static_cast<long long>(m_listed.load())) +
+                                       " occurrences are listed.");
         context.logWriter->addText(findCountLine(hitCount.load()));
         if (stopped)
             context.logWriter->addText("Stopped.");

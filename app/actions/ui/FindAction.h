@@ -20,6 +20,9 @@ public:
     static constexpr const char* s_className = "FindAction";
     // A run lasting longer than this shows its progress.
     static constexpr int kProgressDelayMs = 500;
+    // Occurrences a run lists in the log; the ones past them are counted (as grep -m stops
+    // listing), so a common word in a big tree keeps the log's memory bounded.
+    static constexpr int kListedHits = 10000;
 
     FindAction();
     ~FindAction() override;
@@ -43,6 +46,8 @@ public:
     void setWorkerCount(unsigned count) { m_workers = count; }
     // Files tokenized by the last run (those whose bytes held the key, with whole words on).
     int getFilesTokenized() const { return m_tokenized.load(); }
+    // How many occurrences a run lists (kListedHits unless changed).
+    void setListedHits(int count) { m_listLimit = count; }
 
     // Told "Searching <folder>: <done> of <found>" while a run that has lasted more than half a
     // second goes on, and an empty text at its end; called on the run's thread.
@@ -61,6 +66,8 @@ private:
     FileFinder makeFinder() const;
     // Adds the file's hits (or the reason it could not be read) to the context's log.
     void logResult(const String& path, const FileFindResult& result, ActionContext& context);
+    // How many hits of the next file searched may still be listed.
+    std::size_t hitsToKeep() const;
     void searchOnPool(const String& folder, const String& shownName, ActionContext& context);
 
     std::atomic<bool> m_running{false};
@@ -68,6 +75,10 @@ private:
     bool m_confirmed = false;
     std::atomic<int> m_tokenized{0};
     unsigned m_workers = 0;
+    int m_listLimit = kListedHits;
+    // Occurrences of the run listed in the log, and those counted past them.
+    std::atomic<int> m_listed{0};
+    long long m_unlisted = 0;
 };
 
 // Enters the process-wide FindAction under the alias "57636".

@@ -45,10 +45,17 @@ TEST(RowTokenizer, RowsComeBackFromTheTokens)
     EXPECT_TRUE(tokens.back().token.isComment());
     EXPECT_EQ(tokens.back().column, 18);
 
+    // All rows in one pass read as each row on its own.
+    const std::vector<std::string> all = rows.getRowStrings();
+    ASSERT_EQ(all.size(), 5u);
+    for (int row = 0; row < 5; ++row)
+        EXPECT_EQ(all[static_cast<std::size_t>(row)], rows.getRowString(row).str()) << row;
+
     RowTokenizer empty;
     empty.setTokens(tokenized("").get());
     EXPECT_EQ(empty.getRowCount(), 1);
     EXPECT_EQ(empty.getRowString(0), "");
+    EXPECT_EQ(empty.getRowStrings(), std::vector<std::string>{""});
 }
 
 TEST(RowTokenizer, FindNextWalksEveryOccurrenceInOrder)
@@ -64,6 +71,11 @@ TEST(RowTokenizer, FindNextWalksEveryOccurrenceInOrder)
     // The "a" inside the line comment is part of the comment, not a token of its own.
     const std::vector<std::pair<int, int>> expected = {{0, 4}, {2, 7}, {2, 11}, {4, 7}};
     EXPECT_EQ(hits, expected);
+    std::vector<std::pair<int, int>> inOnePass;
+    for (const RowPosition& p : rows.findAll(*group))
+        inOnePass.emplace_back(p.row, p.column);
+    EXPECT_EQ(inOnePass, expected);
+    EXPECT_TRUE(rows.findAll(TokenArray()).empty());
     EXPECT_EQ(at.row, 4);
     EXPECT_EQ(at.column, 7);
 
