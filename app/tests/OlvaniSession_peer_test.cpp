@@ -2636,7 +2636,7 @@ TEST_F(OlvaniSession, BrowsesAnImagesStatisticsAndPageRelocations)
         EXPECT_TRUE(std::filesystem::exists(std::string(OLV_SCREENS_DIR "/") + screen)) << screen;
 }
 
-// An analysed DLL's image node opens its call graph and its call tree from its popup menu: the
+// An analysed DLL's image node opens its call graph, call tree and caller tree from its popup menu: the
 // graph shows a node per function that calls or is called, captioned by its name.
 TEST_F(OlvaniSession, OpensAnImagesCallGraphAndCallTree)
 {
@@ -2649,10 +2649,11 @@ TEST_F(OlvaniSession, OpensAnImagesCallGraphAndCallTree)
     const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
     const Session session = run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
                                     " > g.dll; tab Objects; key End; popup Call Graph; pause; tab Objects; "
-                                    "key End; popup Call Tree; key Right; pause; 57665",
-                                {"call-graph.png", "call-tree.png"});
+                                    "key End; popup Call Tree; pause; tab Objects; key End; popup "
+                                    "Caller Tree; pause; 57665",
+                                {"call-graph.png", "call-tree.png", "caller-tree.png"});
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
-    ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 4u) << session.transcript();
     for (const Chunk& chunk : session.chunks)
         for (const std::string& line : chunk.lines)
             EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
@@ -2661,7 +2662,8 @@ TEST_F(OlvaniSession, OpensAnImagesCallGraphAndCallTree)
     for (const char* name : {"top ", "middle ", "leaf "})
         EXPECT_THAT(nodes, Contains(HasSubstr(name))) << session.transcript();
     EXPECT_THAT(session.chunks[1].values("window"), Contains("Call Tree")) << session.transcript();
-    for (const char* screen : {"call-graph.png", "call-tree.png"})
+    EXPECT_THAT(session.chunks[2].values("window"), Contains("Caller Tree")) << session.transcript();
+    for (const char* screen : {"call-graph.png", "call-tree.png", "caller-tree.png"})
         EXPECT_TRUE(std::filesystem::exists(std::string(OLV_SCREENS_DIR "/") + screen)) << screen;
 }
 
