@@ -75,8 +75,12 @@ TEST_F(CallGraphBuilderTest, GraphAndTreesFollowCallsOfIncludedFunctions)
     recursive->addCall(recursive.get());
     main->addCall(recursive.get());
 
+    const std::string longName(300, 'n');
+    Ref<MethodPE> named = method(b, 0x1070, longName.c_str());
+
     CallGraphBuilder builder;
     EXPECT_EQ(getMethodLabel(*unnamed), "1020");
+    EXPECT_EQ(getMethodLabel(*named), longName) << "labels are kept whole";
     EXPECT_FALSE(builder.includeMethod(*handler));
     EXPECT_FALSE(builder.includeMethod(*import));
 
