@@ -20,6 +20,7 @@
 #include "testing/PeScan.h"
 #include "testing/PeScanCorpus.h"
 
+#include "native/CallGraphBuilder.h"
 #include "native/PEStatistics.h"
 
 #include "bench/BenchRatios.h"
@@ -311,6 +312,35 @@ void MingwObjdumpRelocations(benchmark::State& state)
     state.counters[olv::bench::kChildCpuSeconds] = olv::bench::childCpuCounter(cpu);
 }
 
+// The call graph, call tree and caller tree of the same analysed libstdc++-6.dll, beside
+// i686-w64-mingw32-objdump -d of it (whose call sites they draw).
+void CallGraphs(benchmark::State& state)
+{
+    if (libstdcxx().empty()) {
+        state.SkipWithError("no i686 libstdc++-6.dll");
+        return;
+    }
+    olv::Ref<olv::native::ObjectExe> exe = olv::testing::readPeImage(libstdcxx());
+    olv::native::ObjectFilePE& image = *exe->getImage();
+    image.ensureAnalyzed();
+    const olv::native::CallGraphBuilder builder;
+    int edges = 0;
+    for (auto _ : state) {
+        edges = builder.buildCallGraph(image)->nedges();
+        benchmark::DoNotOptimize(builder.buildCallTree(image));
+        benchmark::DoNotOptimize(builder.buildCallerTree(image));
+    }
+    state.counters["edges"] = double(edges);
+}
+
+void MingwObjdumpCalls(benchmark::State& state)
+{
+    double cpu = 0;
+    for (auto _ : state)
+        cpu += olv::bench::runToolMeasured({"i686-w64-mingw32-objdump", "-d", libstdcxx()}).cpuSeconds;
+    state.counters[olv::bench::kChildCpuSeconds] = olv::bench::childCpuCounter(cpu);
+}
+
 // The images of the decompiler's C corpus.
 struct CCorpus {
     olv::bench::ScratchDir dir;
@@ -388,6 +418,8 @@ BENCHMARK(DecompileToC)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(MingwObjdumpCCorpus)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(ImageStatistics)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(MingwObjdumpRelocations)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(CallGraphs)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(MingwObjdumpCalls)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The program keeps the memory it frees (see ProcessMemory.h), and so does this process.
 int main(int argc, char** argv)

@@ -1,6 +1,7 @@
 // What the reader and code discovery make in an image model: functions, static objects,
 // exports with their classes, the "Global" namespace, import tables, thunk tables, classes and
 // interfaces from virtual tables, the unique type descriptors and the class registration.
+#include "native/CallGraphBuilder.h"
 #include "native/DecompilerNodes.h"
 #include "native/MethodScan.h"
 #include "native/NativeClasses.h"
@@ -412,6 +413,7 @@ void registerPEModelClasses()
         registerClass<MethodCallData>();
         registerDecompilerNodeClasses();
         registerPEStatisticsClasses();
+        registerCallGraphClasses();
     });
 }
 

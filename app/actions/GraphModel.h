@@ -22,6 +22,9 @@ struct GraphNode {
     std::uint16_t outCount = 0;
     std::uint16_t inCount = 0;
     String name;
+    // What the viewer shows, when it differs from the name the node is found by.
+    String caption;
+    const String& shownText() const { return caption.isEmpty() ? name : caption; }
     // The box the viewer draws around the position; 0 by 0 for a node drawn as a point (or
     // not at all), which keeps no other node away.
     double width = 0, height = 0;

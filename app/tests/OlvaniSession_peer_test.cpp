@@ -2903,6 +2903,37 @@ TEST_F(OlvaniSession, BrowsesAnImagesStatisticsAndPageRelocations)
         EXPECT_TRUE(std::filesystem::exists(std::string(OLV_SCREENS_DIR "/") + screen)) << screen;
 }
 
+// An analysed DLL's image node opens its call graph, call tree and caller tree from its popup menu: the
+// graph shows a node per function that calls or is called, captioned by its name.
+TEST_F(OlvaniSession, OpensAnImagesCallGraphAndCallTree)
+{
+    m_data.write("g.c", "static int leaf(int a) { return a * 3; }\n"
+                        "static int middle(int a) { return leaf(a) + leaf(a + 1); }\n"
+                        "__declspec(dllexport) int top(int a) { return middle(a) + leaf(a); }\n");
+    const std::string data = m_data.path().str();
+    buildDll("g", {"-O0", "-fno-inline"});
+
+    const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
+    const Session session = run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
+                                    " > g.dll; tab Objects; key End; popup Call Graph; pause; tab Objects; "
+                                    "key End; popup Call Tree; pause; tab Objects; key End; popup "
+                                    "Caller Tree; pause; 57665",
+                                {"call-graph.png", "call-tree.png", "caller-tree.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 4u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines)
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+    EXPECT_THAT(session.chunks[0].values("window"), Contains("Call Graph")) << session.transcript();
+    const std::vector<std::string> nodes = session.chunks[0].values("node");
+    for (const char* name : {"top ", "middle ", "leaf "})
+        EXPECT_THAT(nodes, Contains(HasSubstr(name))) << session.transcript();
+    EXPECT_THAT(session.chunks[1].values("window"), Contains("Call Tree")) << session.transcript();
+    EXPECT_THAT(session.chunks[2].values("window"), Contains("Caller Tree")) << session.transcript();
+    for (const char* screen : {"call-graph.png", "call-tree.png", "caller-tree.png"})
+        EXPECT_TRUE(std::filesystem::exists(std::string(OLV_SCREENS_DIR "/") + screen)) << screen;
+}
+
 } // namespace
 } // namespace olv::app
 

@@ -192,8 +192,8 @@ std::vector<std::string> shownDiagramNodes(QWidget* window)
             const GraphNode& n = model->node(i);
             if (n.width <= 0 || n.height <= 0)
                 continue; // not drawn
-            out.push_back(n.name.str() + " " + std::to_string(static_cast<int>(n.x - n.width / 2)) + " " +
-                          std::to_string(static_cast<int>(n.y - n.height / 2)) + " " +
+            out.push_back(n.shownText().str() + " " + std::to_string(static_cast<int>(n.x - n.width / 2)) +
+                          " " + std::to_string(static_cast<int>(n.y - n.height / 2)) + " " +
                           std::to_string(static_cast<int>(n.width)) + " " +
                           std::to_string(static_cast<int>(n.height)));
         }
@@ -953,8 +953,15 @@ private:
             say("log " + m_lastState.log[i]);
         m_logReported = std::max(m_logReported, m_lastState.log.size());
         // Read at the report, not watched while settling: the layout never stops moving them.
-        for (const std::string& node : shownDiagramNodes(mainWindow()))
-            say("node " + node);
+        // Viewer frames of their own (a call graph, a call tree) are windows beside the main one.
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (!window->isVisible())
+                continue;
+            if (window != mainWindow() && !window->windowTitle().isEmpty())
+                say("window " + window->windowTitle().toStdString());
+            for (const std::string& node : shownDiagramNodes(window))
+                say("node " + node);
+        }
         for (const std::string& row : focusedTableRows(mainWindow()))
             say("row " + row);
         if (ui::JTreeControl* tree = mainWindow() ? workspaceTree(mainWindow(), paneWidget()) : nullptr)

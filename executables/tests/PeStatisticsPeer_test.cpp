@@ -5,7 +5,10 @@
 // and the class's vtable against the source and nm.
 #include "testing/PeScan.h"
 
+#include "native/CallGraphBuilder.h"
 #include "native/PEStatistics.h"
+
+#include "app/actions/ObjectDependencies.h"
 
 #include "testing/Peer.h"
 #include "testing/TempDir.h"
@@ -131,6 +134,65 @@ TEST_F(PeStatisticsPeer, CallerFiltersAgreeWithObjdumpsCallSites)
     EXPECT_EQ(listed("One Caller"), one);
     EXPECT_EQ(listed("Multiple Callers"), many);
     EXPECT_EQ(listed("Unreferenced"), none);
+}
+
+// Among the fixture's own functions, the call graph's edges are objdump's direct call sites,
+// and the call tree's top holds those that call and that none calls.
+TEST_F(PeStatisticsPeer, CallGraphAgreesWithObjdumpsCallSites)
+{
+    Ref<ObjectExe> exe = olv::testing::readPeImage(*s_path);
+    ASSERT_TRUE(exe && exe->getImage());
+    ObjectFilePE& image = *exe->getImage();
+    image.ensureAnalyzed();
+
+    const std::set<std::string> fixture{"first",  "second", "third",      "once",
+                                        "shared", "word",   "lonely_one", "lonely_two"};
+    std::istringstream in(runPeer({"i686-w64-mingw32-objdump", "-d", *s_path}).out);
+    const std::regex header(R"(^[0-9a-f]+ <_?(.*)>:$)");
+    const std::regex call(R"(\scall\s+[0-9a-f]+ <_?([^>+]+)>)");
+    std::set<std::pair<std::string, std::string>> sites;
+    std::set<std::string> calling, called;
+    std::string current;
+    for (std::string line; std::getline(in, line);) {
+        std::smatch m;
+        if (std::regex_match(line, m, header))
+            current = m[1];
+        else if (std::regex_search(line, m, call) && fixture.count(current) && fixture.count(m[1])) {
+            sites.emplace(current, m[1]);
+            calling.insert(current);
+            called.insert(m[1]);
+        }
+    }
+    ASSERT_FALSE(sites.empty());
+
+    auto bare = [](const String& label) {
+        const std::string text = label.str();
+        const std::size_t colons = text.rfind("::");
+        return colons == std::string::npos ? text : text.substr(colons + 2);
+    };
+    const CallGraphBuilder builder;
+    Ref<app::GraphModel> graph = builder.buildCallGraph(image);
+    std::set<std::pair<std::string, std::string>> edges;
+    for (int i = 0; i < graph->nedges(); ++i) {
+        const std::string from = bare(graph->node(graph->edge(i).from).shownText());
+        const std::string to = bare(graph->node(graph->edge(i).to).shownText());
+        if (fixture.count(from) && fixture.count(to))
+            edges.emplace(from, to);
+    }
+    EXPECT_EQ(edges, sites);
+
+    std::set<std::string> expectedTop;
+    for (const std::string& f : calling)
+        if (!called.count(f))
+            expectedTop.insert(f);
+    std::set<std::string> top;
+    Ref<ObjectVector> tree = builder.buildCallTree(image);
+    for (const Ref<Object>& node : *tree)
+        if (auto* dependencies = asKindOf<app::ObjectDependencies>(node.get()))
+            if (auto* method = asKindOf<MethodPE>(dependencies->getObject()))
+                if (const std::string name = bare(getMethodLabel(*method)); fixture.count(name))
+                    top.insert(name);
+    EXPECT_EQ(top, expectedTop);
 }
 
 TEST_F(PeStatisticsPeer, ExportsRelocationsStringsAndVtablesAgreeWithThePeers)

@@ -2,6 +2,7 @@
 
 #include "native/ui/DecompiledCodeUI.h"
 
+#include "native/CallGraphBuilder.h"
 #include "native/DecompilerNodes.h"
 #include "native/MethodScan.h"
 #include "native/ObjectExe.h"
@@ -269,6 +270,64 @@ bool ImageCodeUI::addViewerTabs(app::ActionContext& context, ui::ITabSheet* tabs
         make<parsing::TokenDictionaryVector>(Ref<TokenDictionary>(image->getDictionary())).get());
     tabs->addTab(component.get(), "Token Dictionary");
     return true;
+}
+
+Ref<ui::Menu> ImageCodeUI::getPopupMenu(app::ActionContext& context)
+{
+    if (!dynamic_cast<ObjectFilePE*>(context.object))
+        return nullptr;
+    Ref<ui::Menu> menu = ui::MenuHelper::newPopup();
+    ui::MenuHelper::addItem(menu.get(), kCmdCallGraph, "Call Graph");
+    ui::MenuHelper::addItem(menu.get(), kCmdCallTree, "Call Tree");
+    ui::MenuHelper::addItem(menu.get(), kCmdCallerTree, "Caller Tree");
+    ui::MenuHelper::addSeparator(menu.get());
+    app::addObjectMenuItems(menu.get(), 0);
+    app::updateMenuState(menu.get(), context);
+    context.setHandled();
+    return menu;
+}
+
+int ImageCodeUI::getCommandState(app::ActionContext& context, const String& command)
+{
+    if (!dynamic_cast<ObjectFilePE*>(context.object))
+        return 0;
+    for (int id : {kCmdCallGraph, kCmdCallTree, kCmdCallerTree})
+        if (command == String::valueOf(id))
+            return 1;
+    return 0;
+}
+
+void ImageCodeUI::doCommand(app::ActionContext& context, int id)
+{
+    auto* image = dynamic_cast<ObjectFilePE*>(context.object);
+    if (!image || !context.objectActions || id < kCmdCallGraph || id > kCmdCallerTree)
+        return;
+    WaitCursor waiting;
+    if (image->getAnalysisState() == ObjectFilePE::kAnalysisPending)
+        image->ensureAnalyzed();
+    const CallGraphBuilder builder;
+    Ref<Object> model;
+    const char* title = "Call Graph";
+    if (id == kCmdCallGraph)
+        model = builder.buildCallGraph(*image);
+    else if (id == kCmdCallTree)
+        model = builder.buildCallTree(*image), title = "Call Tree";
+    else
+        model = builder.buildCallerTree(*image), title = "Caller Tree";
+    if (!model)
+        return;
+    const Ref<Object> viewer =
+        globalRuntime().createObject(id == kCmdCallGraph ? "GraphViewer" : "ObjectTreeViewer");
+    auto* objectViewer = findInterface<app::IObjectViewer>(viewer.get());
+    const Ref<ui::Component> component = ui::componentOf(viewer.get());
+    if (!objectViewer || !component)
+        return;
+    objectViewer->setObjectActions(context.objectActions);
+    objectViewer->setObject(model.get());
+    const Ref<Object> frame = context.objectActions->showViewer(component.get(), title);
+    if (id != kCmdCallGraph && frame)
+        if (const Ref<ui::Component> window = ui::componentOf(frame.get()))
+            window->setFont(ui::Font("Courier New", ui::Font::PLAIN, 10));
 }
 
 bool ObjectExeObjectUI::hasChildren(app::ActionContext& context)

@@ -49,6 +49,15 @@ public:
     Ref<VectorObject> getChildren(app::ActionContext& context) override;
     // "Token Dictionary": the image's dictionary in a tree, when it has one.
     bool addViewerTabs(app::ActionContext& context, ui::ITabSheet* tabs) override;
+    // "Call Graph", "Call Tree" and "Caller Tree", then the object items.
+    Ref<ui::Menu> getPopupMenu(app::ActionContext& context) override;
+    int getCommandState(app::ActionContext& context, const String& command) override;
+    // Builds the graph or tree of the analysed image and shows it in a viewer of its own.
+    void doCommand(app::ActionContext& context, int id) override;
+
+    static constexpr int kCmdCallGraph = 1;
+    static constexpr int kCmdCallTree = 2;
+    static constexpr int kCmdCallerTree = 3;
 };
 
 // An executable's root lists the image's pages as "Pages" in front of its "Code" node.

@@ -216,7 +216,7 @@ void GraphViewer::measureNodes()
     const int hub = m_model->findNode(GraphModel::kHubName);
     for (int i = 0; i < m_model->nnodes(); ++i) {
         GraphNode& n = m_model->node(i);
-        const QSize box = i == hub ? QSize(0, 0) : boxSize(metrics, n.name);
+        const QSize box = i == hub ? QSize(0, 0) : boxSize(metrics, n.shownText());
         n.width = box.width();
         n.height = box.height();
     }
@@ -329,9 +329,9 @@ void GraphViewer::paint(QPainter& painter, int scrollX, int scrollY, QSize viewS
             continue;
         const GraphNode& n = m_model->node(i);
         const QString name =
-            QString::fromUtf8(n.name.str().data(), static_cast<qsizetype>(n.name.str().size()));
+            QString::fromUtf8(n.shownText().str().data(), static_cast<qsizetype>(n.shownText().str().size()));
         const int textWidth = metrics.horizontalAdvance(name);
-        const QSize size = boxSize(metrics, n.name);
+        const QSize size = boxSize(metrics, n.shownText());
         const int w = size.width(), h = size.height();
         const int x = static_cast<int>(n.x), y = static_cast<int>(n.y);
         const QRect box(x - w / 2, y - h / 2, w, h);
