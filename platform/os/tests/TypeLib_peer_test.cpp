@@ -3,6 +3,7 @@
 // GUID also appears in the IDL that genidl writes back from the same library wrapped in a DLL.
 // Every truncation and 2,000 random byte changes of the same file load to an error at worst.
 #include "platform/os/TypeLib.h"
+#include "platform/os/tests/TypeLibWalk.h"
 #include "platform/runtime/FileBytes.h"
 #include "platform/runtime/Throwable.h"
 #include "testing/Peer.h"
@@ -297,54 +298,18 @@ TEST(TypeLibPeer, EveryTypeMemberAndGuidIsInGenidlsIdl)
     }
 }
 
-// Loads and walks everything; a damaged entry may throw, nothing else may happen.
-void walk(std::span<const std::uint8_t> bytes)
-{
-    Ref<TypeLib> lib;
-    try {
-        lib = loadTypeLib(bytes, "damaged.tlb");
-        lib->getDocumentation(-1);
-        lib->getLibAttr().toRecord32();
-    } catch (const EFormat&) {
-        return;
-    }
-    for (unsigned i = 0; i < lib->getTypeInfoCount(); ++i) {
-        try {
-            auto ti = lib->getTypeInfo(i);
-            const auto a = ti->getTypeAttr();
-            ti->getDocumentation(MEMBERID_NIL);
-            for (unsigned f = 0; f < a.cFuncs; ++f)
-                try {
-                    ti->getNames(ti->getFuncDesc(f).memid, 64);
-                } catch (const EFormat&) {
-                }
-            for (unsigned v = 0; v < a.cVars; ++v)
-                try {
-                    ti->getNames(ti->getVarDesc(v).memid, 1);
-                } catch (const EFormat&) {
-                }
-            for (unsigned k = 0; k < a.cImplTypes; ++k)
-                try {
-                    ti->getImplTypeFlags(k);
-                    ti->getRefTypeInfo(ti->getRefTypeOfImplType(static_cast<int>(k)));
-                } catch (const EFormat&) {
-                }
-        } catch (const EFormat&) {
-        }
-    }
-}
-
 TEST(TypeLibPeerHostile, EveryTruncationAndRandomByteChanges)
 {
     const auto& bytes = corpus().bytes;
+    EXPECT_EQ(walkTypeLib(bytes), loadTypeLib(corpus().tlb)->getTypeInfoCount());
     for (std::size_t n = 0; n < bytes.size(); n += 1)
-        walk(std::span(bytes.data(), n));
+        walkTypeLib(std::span(bytes.data(), n));
     std::mt19937 rng(113);
     for (int round = 0; round < 2000; ++round) {
         auto damaged = bytes;
         for (int k = 0; k < 4; ++k)
             damaged[rng() % damaged.size()] = static_cast<std::uint8_t>(rng());
-        walk(damaged);
+        walkTypeLib(damaged);
     }
 }
 
