@@ -1,6 +1,7 @@
 #include "platform/os/TypeLib.h"
 
 #include "platform/runtime/ByteCursor.h"
+#include "platform/runtime/ByteOrder.h"
 #include "platform/runtime/FileBytes.h"
 #include "platform/runtime/Throwable.h"
 
@@ -43,21 +44,11 @@ constexpr std::size_t kTiTypeKind = 0x00, kTiMemOffset = 0x04, kTiElements = 0x1
                       kTiHelpContext = 0x44, kTiImplTypes = 0x4C, kTiSizeVft = 0x4E, kTiSize = 0x50,
                       kTiDataType1 = 0x54;
 
-void putU16(std::uint8_t* at, std::uint16_t v)
-{
-    at[0] = static_cast<std::uint8_t>(v);
-    at[1] = static_cast<std::uint8_t>(v >> 8);
-}
-void putU32(std::uint8_t* at, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        at[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
 void putGuid(std::uint8_t* at, const Guid& g)
 {
-    putU32(at, g.data1);
-    putU16(at + 4, g.data2);
-    putU16(at + 6, g.data3);
+    storeLE32(at, g.data1);
+    storeLE16(at + 4, g.data2);
+    storeLE16(at + 6, g.data3);
     std::memcpy(at + 8, g.data4.data(), 8);
 }
 
@@ -437,8 +428,8 @@ std::vector<std::uint8_t> TypeDesc::toRecord32() const
 {
     std::vector<std::uint8_t> out(8);
     if (vt == VT_USERDEFINED)
-        putU32(out.data(), hreftype);
-    putU16(out.data() + 4, vt);
+        storeLE32(out.data(), hreftype);
+    storeLE16(out.data() + 4, vt);
     return out;
 }
 
@@ -446,7 +437,7 @@ void ElemDesc::writeRecord32(std::uint8_t* at) const
 {
     const auto td = tdesc.toRecord32();
     std::memcpy(at, td.data(), 8);
-    putU16(at + 12, wParamFlags);
+    storeLE16(at + 12, wParamFlags);
 }
 
 std::vector<std::uint8_t> TypeAttr::toRecord32() const
@@ -454,24 +445,24 @@ std::vector<std::uint8_t> TypeAttr::toRecord32() const
     std::vector<std::uint8_t> out(76);
     std::uint8_t* p = out.data();
     putGuid(p, guid);
-    putU32(p + 16, lcid);
-    putU32(p + 20, dwReserved);
-    putU32(p + 24, static_cast<std::uint32_t>(memidConstructor));
-    putU32(p + 28, static_cast<std::uint32_t>(memidDestructor));
-    putU32(p + 36, cbSizeInstance);
-    putU32(p + 40, typekind);
-    putU16(p + 44, cFuncs);
-    putU16(p + 46, cVars);
-    putU16(p + 48, cImplTypes);
-    putU16(p + 50, cbSizeVft);
-    putU16(p + 52, cbAlignment);
-    putU16(p + 54, wTypeFlags);
-    putU16(p + 56, wMajorVerNum);
-    putU16(p + 58, wMinorVerNum);
+    storeLE32(p + 16, lcid);
+    storeLE32(p + 20, dwReserved);
+    storeLE32(p + 24, static_cast<std::uint32_t>(memidConstructor));
+    storeLE32(p + 28, static_cast<std::uint32_t>(memidDestructor));
+    storeLE32(p + 36, cbSizeInstance);
+    storeLE32(p + 40, typekind);
+    storeLE16(p + 44, cFuncs);
+    storeLE16(p + 46, cVars);
+    storeLE16(p + 48, cImplTypes);
+    storeLE16(p + 50, cbSizeVft);
+    storeLE16(p + 52, cbAlignment);
+    storeLE16(p + 54, wTypeFlags);
+    storeLE16(p + 56, wMajorVerNum);
+    storeLE16(p + 58, wMinorVerNum);
     const auto td = tdescAlias.toRecord32();
     std::memcpy(p + 60, td.data(), 8);
-    putU32(p + 68, idlReserved);
-    putU16(p + 72, wIDLFlags);
+    storeLE32(p + 68, idlReserved);
+    storeLE16(p + 72, wIDLFlags);
     return out;
 }
 
@@ -479,16 +470,16 @@ std::vector<std::uint8_t> FuncDesc::toRecord32() const
 {
     std::vector<std::uint8_t> out(52);
     std::uint8_t* p = out.data();
-    putU32(p, static_cast<std::uint32_t>(memid));
-    putU32(p + 12, funckind);
-    putU32(p + 16, invkind);
-    putU32(p + 20, callconv);
-    putU16(p + 24, static_cast<std::uint16_t>(cParams));
-    putU16(p + 26, static_cast<std::uint16_t>(cParamsOpt));
-    putU16(p + 28, static_cast<std::uint16_t>(oVft));
-    putU16(p + 30, static_cast<std::uint16_t>(cScodes));
+    storeLE32(p, static_cast<std::uint32_t>(memid));
+    storeLE32(p + 12, funckind);
+    storeLE32(p + 16, invkind);
+    storeLE32(p + 20, callconv);
+    storeLE16(p + 24, static_cast<std::uint16_t>(cParams));
+    storeLE16(p + 26, static_cast<std::uint16_t>(cParamsOpt));
+    storeLE16(p + 28, static_cast<std::uint16_t>(oVft));
+    storeLE16(p + 30, static_cast<std::uint16_t>(cScodes));
     elemdescFunc.writeRecord32(p + 32);
-    putU16(p + 48, wFuncFlags);
+    storeLE16(p + 48, wFuncFlags);
     return out;
 }
 
@@ -496,12 +487,12 @@ std::vector<std::uint8_t> VarDesc::toRecord32() const
 {
     std::vector<std::uint8_t> out(36);
     std::uint8_t* p = out.data();
-    putU32(p, static_cast<std::uint32_t>(memid));
+    storeLE32(p, static_cast<std::uint32_t>(memid));
     if (varkind == VAR_PERINSTANCE)
-        putU32(p + 8, oInst);
+        storeLE32(p + 8, oInst);
     elemdescVar.writeRecord32(p + 12);
-    putU16(p + 28, wVarFlags);
-    putU32(p + 32, varkind);
+    storeLE16(p + 28, wVarFlags);
+    storeLE32(p + 32, varkind);
     return out;
 }
 
@@ -510,11 +501,11 @@ std::vector<std::uint8_t> TLibAttr::toRecord32() const
     std::vector<std::uint8_t> out(32);
     std::uint8_t* p = out.data();
     putGuid(p, guid);
-    putU32(p + 16, lcid);
-    putU32(p + 20, syskind);
-    putU16(p + 24, wMajorVerNum);
-    putU16(p + 26, wMinorVerNum);
-    putU16(p + 28, wLibFlags);
+    storeLE32(p + 16, lcid);
+    storeLE32(p + 20, syskind);
+    storeLE16(p + 24, wMajorVerNum);
+    storeLE16(p + 26, wMinorVerNum);
+    storeLE16(p + 28, wLibFlags);
     return out;
 }
 

@@ -4,6 +4,7 @@
 // themselves, counts of 0xFFFF, loops, names running past their table, one bad type among
 // good ones.
 #include "platform/os/TypeLib.h"
+#include "platform/runtime/ByteOrder.h"
 #include "platform/runtime/Throwable.h"
 
 #include <gtest/gtest.h>
@@ -27,8 +28,7 @@ void put16(std::vector<std::uint8_t>& v, std::uint16_t x)
 }
 void set32(std::vector<std::uint8_t>& v, std::size_t at, std::uint32_t x)
 {
-    for (int i = 0; i < 4; ++i)
-        v[at + i] = static_cast<std::uint8_t>(x >> (8 * i));
+    storeLE32(v.data() + at, x);
 }
 std::int32_t base(std::uint16_t vt)
 {
@@ -258,10 +258,8 @@ public:
                 put32(block, static_cast<std::uint32_t>(n));
             for (auto o : offsets)
                 put32(block, o);
-            std::vector<std::uint8_t> tmp;
             auto field = [&](std::size_t off, std::uint32_t v) {
-                for (int k = 0; k < 4; ++k)
-                    ti[off + k] = static_cast<std::uint8_t>(v >> (8 * k));
+                storeLE32(ti + off, v);
             };
             field(0x00, t.kind | (4u << 11));
             field(0x04, static_cast<std::uint32_t>(at + members.size()));
