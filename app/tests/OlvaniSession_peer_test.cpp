@@ -2610,9 +2610,8 @@ TEST_F(OlvaniSession, OpensATypeLibraryAsItsRecordTree)
         for (const std::string& line : chunk.lines)
             EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
     EXPECT_EQ(session.chunks[0].last("tab"), "Objects") << session.transcript();
-    EXPECT_THAT(session.chunks[0].values("selected"), Contains("ObjectVector Functions"))
-        << session.transcript();
-    EXPECT_EQ(session.chunks[0].last("selected"), "ObjectVector QueryInterface") << session.transcript();
+    EXPECT_THAT(session.chunks[0].values("item"), Contains("Functions")) << session.transcript();
+    EXPECT_EQ(session.chunks[0].last("item"), "QueryInterface") << session.transcript();
     EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/tlb-objects-functions.png"));
 }
 
