@@ -62,6 +62,27 @@ void orError(ObjectVector* node, F&& f)
     }
 }
 
+// "Functions" or "Variables": each member's names vector with its record's fields appended; a
+// member that cannot be read shows its error and the others follow.
+template <class Describe>
+void addMembers(ObjectVector* node, const char* name, unsigned count, const char* record, Describe describe,
+                os::TypeInfo* info)
+{
+    if (count == 0)
+        return;
+    auto members = make<ObjectVector>(name);
+    for (unsigned i = 0; i < count; ++i)
+        orError(members.get(), [&] {
+            const auto [memid, bytes] = describe(i);
+            auto v = ParserTlb::getNamesVector(info, memid);
+            if (!v)
+                return;
+            binformats::appendRecordFields(v.get(), tlbRecord(record), bytes, false);
+            members->add(v);
+        });
+    node->add(members);
+}
+
 } // namespace
 
 void ParserTlb::addTypeInfoRecords(ObjectVector* node, os::TypeInfo* info)
@@ -77,42 +98,28 @@ void ParserTlb::addTypeInfoRecords(ObjectVector* node, os::TypeInfo* info)
     addDocumentation(node, doc);
     const os::TypeAttr attr = info->getTypeAttr();
     node->add(binformats::createRecordVector(tlbRecord("TypeAttr"), attr.toRecord32(), false));
-    if (attr.memidConstructor != os::MEMBERID_NIL)
-        if (auto v = getNamesVector(info, attr.memidConstructor)) {
-            auto c = make<ObjectVector>("Constructor");
-            c->add(v);
-            node->add(c);
-        }
-    if (attr.memidDestructor != os::MEMBERID_NIL)
-        if (auto v = getNamesVector(info, attr.memidDestructor)) {
-            auto d = make<ObjectVector>("Destructor");
-            d->add(v);
-            node->add(d);
-        }
-    if (attr.cFuncs > 0) {
-        auto funcs = make<ObjectVector>("Functions");
-        for (unsigned i = 0; i < attr.cFuncs; ++i)
-            orError(funcs.get(), [&] {
-                const os::FuncDesc f = info->getFuncDesc(i);
-                if (auto v = getNamesVector(info, f.memid)) {
-                    binformats::appendRecordFields(v.get(), tlbRecord("FuncDesc"), f.toRecord32(), false);
-                    funcs->add(v);
-                }
-            });
-        node->add(funcs);
-    }
-    if (attr.cVars > 0) {
-        auto vars = make<ObjectVector>("Variables");
-        for (unsigned i = 0; i < attr.cVars; ++i)
-            orError(vars.get(), [&] {
-                const os::VarDesc v = info->getVarDesc(i);
-                if (auto names = getNamesVector(info, v.memid)) {
-                    binformats::appendRecordFields(names.get(), tlbRecord("VarDesc"), v.toRecord32(), false);
-                    vars->add(names);
-                }
-            });
-        node->add(vars);
-    }
+    for (const auto& [name, memid] :
+         {std::pair{"Constructor", attr.memidConstructor}, std::pair{"Destructor", attr.memidDestructor}})
+        if (memid != os::MEMBERID_NIL)
+            if (auto v = getNamesVector(info, memid)) {
+                auto member = make<ObjectVector>(name);
+                member->add(v);
+                node->add(member);
+            }
+    addMembers(
+        node, "Functions", attr.cFuncs, "FuncDesc",
+        [&](unsigned i) {
+            const os::FuncDesc f = info->getFuncDesc(i);
+            return std::pair{f.memid, f.toRecord32()};
+        },
+        info);
+    addMembers(
+        node, "Variables", attr.cVars, "VarDesc",
+        [&](unsigned i) {
+            const os::VarDesc v = info->getVarDesc(i);
+            return std::pair{v.memid, v.toRecord32()};
+        },
+        info);
     if (attr.cImplTypes > 0) {
         auto impls = make<ObjectVector>("Interfaces");
         for (unsigned i = 0; i < attr.cImplTypes; ++i) {

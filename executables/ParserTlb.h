@@ -25,12 +25,13 @@ public:
     Ref<ObjectVector> parse(std::span<const std::uint8_t> bytes);
 
     static String typeKindName(std::uint32_t kind);
+    // The member's first name holding the others (its parameters' names), or none.
+    static Ref<ObjectVector> getNamesVector(os::TypeInfo* info, std::int32_t memid);
 
 private:
     Ref<ObjectVector> parseLibrary(const Ref<os::TypeLib>& lib);
     void addTypeInfoRecords(ObjectVector* node, os::TypeInfo* info);
     static void addDocumentation(ObjectVector* node, const os::Documentation& doc);
-    static Ref<ObjectVector> getNamesVector(os::TypeInfo* info, std::int32_t memid);
 
     String m_path;
     // Infos whose records are being filled, by their library index: an interface that
