@@ -5,6 +5,7 @@
 #include "platform/runtime/Throwable.h"
 #include "workspace/DataFile.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace olv::executables {
@@ -44,6 +45,10 @@ Ref<ObjectVector> ParserTlb::getNamesVector(os::TypeInfo* info, std::int32_t mem
 }
 
 namespace {
+
+// Real libraries nest a few implemented types per type (a coclass's interfaces and their
+// bases): a parse fills at most this many nested types per type of the library, and 256 more.
+constexpr int kNestedFillsPerType = 16;
 
 Ref<ObjectVector> errorNode(const Throwable& e)
 {
@@ -130,6 +135,8 @@ void ParserTlb::addTypeInfoRecords(ObjectVector* node, os::TypeInfo* info)
             } catch (const EFormat&) {
             }
             orError(iface.get(), [&] {
+                if (--m_nestedFillsLeft < 0)
+                    throw EFormat(String("too many nested implemented types"));
                 auto ref = info->getRefTypeInfo(info->getRefTypeOfImplType(static_cast<int>(i)));
                 addTypeInfoRecords(iface.get(), ref.get());
             });
@@ -142,6 +149,8 @@ void ParserTlb::addTypeInfoRecords(ObjectVector* node, os::TypeInfo* info)
 Ref<ObjectVector> ParserTlb::parseLibrary(const Ref<os::TypeLib>& lib)
 {
     auto root = make<ObjectVector>(m_path);
+    m_nestedFillsLeft =
+        256 + kNestedFillsPerType * static_cast<int>(std::min(lib->getTypeInfoCount(), 1u << 20));
     orError(root.get(), [&] { addDocumentation(root.get(), lib->getDocumentation(-1)); });
     orError(root.get(), [&] {
         root->add(

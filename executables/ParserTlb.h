@@ -37,6 +37,9 @@ private:
     // Infos whose records are being filled, by their library index: an interface that
     // implements itself (a damaged file) leaves its nested node empty.
     std::unordered_set<std::string> m_onPath;
+    // Implemented types filled in this parse; a damaged file can make a few types refer to
+    // each other so often that the nested nodes would grow without end.
+    int m_nestedFillsLeft = 0;
 };
 
 // The file action "parse" for type libraries (kind 32); its result is cached per file.

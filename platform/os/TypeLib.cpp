@@ -667,7 +667,11 @@ TypeAttr TypeInfo::getTypeAttr() const
     } else if (a.typekind == TKIND_INTERFACE || a.typekind == TKIND_DISPATCH) {
         // The file counts implemented types only for coclasses; an interface has its base.
         a.cImplTypes = baseHref(dataType1) == -1 ? 0 : 1;
-    } else if (a.typekind != TKIND_COCLASS) {
+    } else if (a.typekind == TKIND_COCLASS) {
+        // No more than the reference table can hold: a damaged count is not walked in vain.
+        a.cImplTypes = static_cast<std::uint16_t>(
+            std::min<std::uint32_t>(a.cImplTypes, lib.segmentLength(kSegRefTab) / 16));
+    } else {
         a.cImplTypes = 0;
     }
     return a;
@@ -780,31 +784,44 @@ std::vector<String> TypeInfo::getNames(std::int32_t memid, unsigned maxNames) co
     return out;
 }
 
-namespace {
-
-struct RefRecord {
-    std::uint32_t href;
-    std::uint16_t flags;
-};
-
-// A coclass's implemented types: a chain of 16-byte records in the reference table.
-std::vector<RefRecord> implTypes(const TypeLibData& lib, std::int32_t first, std::size_t count)
+// A coclass's implemented types: a chain of 16-byte records in the reference table, read once
+// up to the count the type states; a chain that loops or leaves the table ends there, and
+// asking past its end answers why.
+const TypeInfo::ImplRefs& TypeInfo::implRefs(std::size_t count) const
 {
-    std::vector<RefRecord> out;
+    if (m_implRefs)
+        return *m_implRefs;
+    auto out = std::make_shared<ImplRefs>();
+    const std::size_t at = m_lib->typeInfoAt(m_index);
     std::unordered_set<std::int32_t> seen;
-    for (std::int32_t at = first; at != -1 && out.size() < count;) {
-        if (!seen.insert(at).second)
-            lib.fail(lib.inSegment(kSegRefTab, static_cast<std::uint32_t>(at), 0, "reference"),
-                     "implemented-type chain loops");
-        const std::size_t r = lib.inSegment(kSegRefTab, static_cast<std::uint32_t>(at), 16, "reference");
-        out.push_back(
-            {lib.u32(r, "reference"), static_cast<std::uint16_t>(lib.u32(r + 4, "reference flags"))});
-        at = lib.i32(r + 12, "next reference");
+    try {
+        for (std::int32_t ref = m_lib->i32(at + kTiDataType1, "implemented types");
+             ref != -1 && out->refs.size() < count;) {
+            if (!seen.insert(ref).second)
+                m_lib->fail(m_lib->inSegment(kSegRefTab, static_cast<std::uint32_t>(ref), 0, "reference"),
+                            "implemented-type chain loops");
+            const std::size_t r =
+                m_lib->inSegment(kSegRefTab, static_cast<std::uint32_t>(ref), 16, "reference");
+            out->refs.push_back({m_lib->u32(r, "reference"),
+                                 static_cast<std::uint16_t>(m_lib->u32(r + 4, "reference flags"))});
+            ref = m_lib->i32(r + 12, "next reference");
+        }
+    } catch (const EFormat& e) {
+        out->error = e.getMessage();
     }
-    return out;
+    m_implRefs = std::move(out);
+    return *m_implRefs;
 }
 
-} // namespace
+const TypeInfo::ImplRef& TypeInfo::implRef(unsigned index, unsigned count) const
+{
+    const ImplRefs& refs = implRefs(count);
+    if (index < refs.refs.size())
+        return refs.refs[index];
+    if (!refs.error.str().empty())
+        throw EFormat(refs.error);
+    throw EFormat(m_lib->name() + String::format(": implemented type %u missing", index));
+}
 
 std::uint16_t TypeInfo::getImplTypeFlags(unsigned index) const
 {
@@ -813,11 +830,7 @@ std::uint16_t TypeInfo::getImplTypeFlags(unsigned index) const
         throw EFormat(m_lib->name() + String::format(": implemented type %u of %u", index, a.cImplTypes));
     if (a.typekind != TKIND_COCLASS)
         return 0;
-    const std::size_t at = m_lib->typeInfoAt(m_index);
-    const auto refs = implTypes(*m_lib, m_lib->i32(at + kTiDataType1, "implemented types"), index + 1);
-    if (index >= refs.size())
-        throw EFormat(m_lib->name() + String::format(": implemented type %u missing", index));
-    return refs[index].flags;
+    return implRef(index, a.cImplTypes).flags;
 }
 
 std::uint32_t TypeInfo::getRefTypeOfImplType(int index) const
@@ -829,12 +842,8 @@ std::uint32_t TypeInfo::getRefTypeOfImplType(int index) const
         return kDualInterfaceHref;
     if (index < 0 || static_cast<unsigned>(index) >= a.cImplTypes)
         throw EFormat(m_lib->name() + String::format(": implemented type %d of %u", index, a.cImplTypes));
-    if (a.typekind == TKIND_COCLASS) {
-        const auto refs = implTypes(*m_lib, dataType1, static_cast<std::size_t>(index) + 1);
-        if (static_cast<std::size_t>(index) >= refs.size())
-            throw EFormat(m_lib->name() + String::format(": implemented type %d missing", index));
-        return refs[index].href;
-    }
+    if (a.typekind == TKIND_COCLASS)
+        return implRef(static_cast<unsigned>(index), a.cImplTypes).href;
     return static_cast<std::uint32_t>(baseHref(dataType1));
 }
 

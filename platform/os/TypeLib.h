@@ -221,12 +221,23 @@ private:
     const Members& members() const;
     void checkLocal(const char* call) const;
     std::int32_t baseHref(std::int32_t dataType1) const;
+    struct ImplRef {
+        std::uint32_t href;
+        std::uint16_t flags;
+    };
+    struct ImplRefs {
+        std::vector<ImplRef> refs;
+        String error; // why the chain ended before the count
+    };
+    const ImplRefs& implRefs(std::size_t count) const;
+    const ImplRef& implRef(unsigned index, unsigned count) const;
 
     std::shared_ptr<const TypeLibData> m_lib;
     std::size_t m_index = kExternal;
     bool m_dualInterface = false;
     String m_externalName;
     mutable std::shared_ptr<const Members> m_members;
+    mutable std::shared_ptr<const ImplRefs> m_implRefs;
 };
 
 class TypeLib : public Extends<TypeLib, Object> {

@@ -531,6 +531,8 @@ TEST(TypeLibHostile, DamagedTypesFailAloneAndLoopsEnd)
     w.add({TKIND_ALIAS, w.name("Cycle"), -1, selfTd});
     TlbWriter::Type c{TKIND_COCLASS, w.name("Loop")};
     c.dataType1 = w.ref(0, 0, 0); // its next reference is itself
+    for (int k = 0; k < 5; ++k)
+        w.ref(0, 0, -1); // room in the table for six, so the count is taken as six
     c.implTypes = 0xFFFF;
     w.add(c);
     TlbWriter::Type many{TKIND_ENUM, w.name("Many")};
@@ -553,6 +555,7 @@ TEST(TypeLibHostile, DamagedTypesFailAloneAndLoopsEnd)
     EXPECT_NE(errorOf([&] { lib->getTypeInfo(1); }).find("name"), std::string::npos);
     EXPECT_NE(errorOf([&] { lib->getTypeInfo(2)->getTypeAttr(); }).find("deeper than 64"), std::string::npos);
     auto loop = lib->getTypeInfo(3);
+    EXPECT_EQ(loop->getTypeAttr().cImplTypes, 6);
     EXPECT_EQ(loop->getImplTypeFlags(0), 0);
     EXPECT_NE(errorOf([&] { loop->getImplTypeFlags(5); }).find("loops"), std::string::npos);
     EXPECT_NE(errorOf([&] { lib->getTypeInfo(4); }).find("members"), std::string::npos);
