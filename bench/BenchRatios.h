@@ -28,10 +28,11 @@ inline benchmark::Counter childCpuCounter(double totalSeconds)
 
 // Runs a peer tool once an iteration: its CPU seconds are the iteration's time (for a run with
 // manual time) and the counter the ratios read. A failed run stops the benchmark with an error.
-inline void measurePeer(benchmark::State& state, const std::vector<std::string>& argv)
+inline void measurePeer(benchmark::State& state, const std::vector<std::string>& argv,
+                        const std::string& cwd = {})
 {
     for (auto _ : state) {
-        const ProcessCost cost = runToolMeasured(argv);
+        const ProcessCost cost = runToolMeasured(argv, "/dev/null", cwd);
         if (cost.status != 0)
             state.SkipWithError((argv.front() + " failed").c_str());
         state.SetIterationTime(cost.cpuSeconds);

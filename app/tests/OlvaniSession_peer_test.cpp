@@ -2915,8 +2915,8 @@ TEST_F(OlvaniSession, OpensAnImagesCallGraphAndCallTree)
 
     const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
     const Session session = run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
-                                    " > g.dll; tab Objects; key End; popup Call Graph; pause; tab Objects; "
-                                    "key End; popup Call Tree; pause; tab Objects; key End; popup "
+                                    " > g.dll; tab Objects; key End; key Up; popup Call Graph; pause; tab Objects; "
+                                    "key End; key Up; popup Call Tree; pause; tab Objects; key End; key Up; popup "
                                     "Caller Tree; pause; 57665",
                                 {"call-graph.png", "call-tree.png", "caller-tree.png"});
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
@@ -3024,6 +3024,38 @@ TEST_F(OlvaniSession, BrowsesTheSymbolsOfADllsModule)
     EXPECT_THAT(items, Contains("Functions")) << session.transcript();
     EXPECT_EQ(session.chunks[0].last("item"), "twice") << session.transcript();
     EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-module-symbols.png"));
+}
+
+
+// A type library that widl makes opens on the "Objects" tab as its record tree; its last type
+// info, an interface, expands to its functions.
+TEST_F(OlvaniSession, OpensATypeLibraryAsItsRecordTree)
+{
+    m_data.write("lib.idl", "typedef long HRESULT;\n"
+                            "[uuid(00000000-0000-0000-C000-000000000046), object]\n"
+                            "interface IUnknown { HRESULT QueryInterface([in] long riid, [out] long *ppv);"
+                            " unsigned long AddRef(); unsigned long Release(); }\n"
+                            "[uuid(11111111-2222-3333-4444-555555555555), version(1.2)]\n"
+                            "library Shown {\n"
+                            "  [uuid(22222222-2222-3333-4444-555555555555), object]\n"
+                            "  interface IShown : IUnknown { HRESULT Run([in] long count); }\n"
+                            "}\n");
+    const std::string data = m_data.path().str();
+    olv::testing::runPeer({"i686-w64-mingw32-widl", "-t", "-o", "lib.tlb", "lib.idl"}, data);
+    const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
+    const Session session = run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
+                                    " > lib.tlb; tab Objects; key End; key Right; key End; key Right; "
+                                    "key Down; pause; 57665",
+                                {"tlb-objects-functions.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 2u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines)
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+    EXPECT_EQ(session.chunks[0].last("tab"), "Objects") << session.transcript();
+    EXPECT_THAT(session.chunks[0].values("item"), Contains("Functions")) << session.transcript();
+    EXPECT_EQ(session.chunks[0].last("item"), "QueryInterface") << session.transcript();
+    EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/tlb-objects-functions.png"));
 }
 
 } // namespace

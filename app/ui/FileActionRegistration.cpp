@@ -16,6 +16,7 @@
 #include "codemodel/CodeModelClasses.h"
 #include "codemodel/Formater.h"
 #include "executables/ExecutableParseAction.h"
+#include "executables/ParserTlb.h"
 #include "javaclass/JavaClassClasses.h"
 #include "languages/vb/VBClasses.h"
 #include "parsing/HtmlTokenizer.h"
@@ -142,7 +143,7 @@ constexpr Step kSteps[] = {
     // 3. Executables: their classes and "parse".
     [](RecordingRegistry* r) { executables::registerExecutableParsers(r); },
     // 4. Type libraries: their classes and "parse".
-    [](RecordingRegistry*) {},
+    [](RecordingRegistry* r) { executables::registerTypeLibraryParser(r); },
     // 5. Class files, RIFF, ZIP classes.
     [](RecordingRegistry*) {
         javaclass::registerClassFileParserClasses();

@@ -1,0 +1,317 @@
+// Type libraries that widl writes from an IDL corpus, read back: names, GUIDs, versions,
+// kinds, counts, VARTYPEs, constants and flags agree with the IDL, and every type, member and
+// GUID also appears in the IDL that genidl writes back from the same library wrapped in a DLL.
+// Every truncation and 2,000 random byte changes of the same file load to an error at worst.
+#include "platform/os/TypeLib.h"
+#include "platform/os/tests/TypeLibWalk.h"
+#include "platform/runtime/FileBytes.h"
+#include "platform/runtime/Throwable.h"
+#include "testing/Peer.h"
+#include "testing/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+
+namespace olv::os {
+namespace {
+
+// No system IDL files: the corpus declares the base types and interfaces it uses.
+const char* const kCorpus = R"(
+typedef long HRESULT;
+typedef unsigned short *BSTR;
+typedef struct tagVARIANT { int x; } VARIANT;
+[uuid(00000000-0000-0000-C000-000000000046), object]
+interface IUnknown { HRESULT QueryInterface([in] long riid, [out] long *ppv); unsigned long AddRef(); unsigned long Release(); }
+[uuid(00020400-0000-0000-C000-000000000046), object]
+interface IDispatch : IUnknown { HRESULT GetTypeInfoCount([out] unsigned int *n); }
+[uuid(aaaaaaaa-2222-3333-4444-555555555555), version(2.5), helpstring("Corpus"), helpfile("corpus.hlp"), helpcontext(7)]
+library Corpus {
+  typedef [uuid(abababab-2222-3333-4444-555555555555)] enum Colors { Zero = 0, Minus = -1, Most = 0x7FFFFFFF, Big = 0x4000000 } Colors;
+  typedef [uuid(bbbbbbbb-2222-3333-4444-555555555555)] struct Pt { long x; long y; short grid[2][3]; } Pt;
+  typedef [uuid(bcbcbcbc-2222-3333-4444-555555555555)] union Un { long l; double d; } Un;
+  typedef [public] long Handle;
+  [uuid(cdcdcdcd-2222-3333-4444-555555555555), object]
+  interface IBase : IUnknown {
+    HRESULT Types([in] char a, [in] unsigned char b, [in] short c, [in] unsigned short d, [in] long e,
+                  [in] unsigned long f, [in] int g, [in] unsigned int h, [in] hyper i, [in] float j,
+                  [in] double k, [in] BSTR l, [in] VARIANT m, [in] IUnknown *n, [in] IDispatch *o);
+    HRESULT Ptrs([in] long **pp, [in] SAFEARRAY(long) sa, [in] Pt *pt, [in] Handle h);
+  }
+  [uuid(cccccccc-2222-3333-4444-555555555555), dual, oleautomation, object, helpstring("dual one"), helpcontext(12)]
+  interface IDual : IDispatch {
+    [propget, id(1), helpstring("the value")] HRESULT Value([out, retval] long *v);
+    [propput, id(1)] HRESULT Value([in] long v);
+    HRESULT Opt([in, optional] VARIANT *a, [in, defaultvalue(42)] long b, [in, defaultvalue(-3)] long c,
+                [in, defaultvalue(100000000)] long d, [in, defaultvalue("hi")] BSTR s);
+  }
+  [uuid(dddddddd-2222-3333-4444-555555555555)]
+  dispinterface DEvents { properties: [id(5)] long Count; methods: [id(6)] void Fired([in] long n); }
+  [uuid(eeeeeeee-2222-3333-4444-555555555555), version(3.1)]
+  coclass Thing { [default] interface IDual; [default, source] dispinterface DEvents; interface IBase; }
+  [dllname("thing.dll")] module Funcs { long __stdcall DoIt([in] long a); };
+}
+)";
+
+struct Built {
+    testing::TempDir dir;
+    String tlb;
+    std::vector<std::uint8_t> bytes;
+};
+
+// The corpus compiled once per test program.
+const Built& corpus()
+{
+    static Built* built = [] {
+        auto* b = new Built;
+        const String idl = b->dir.write("corpus.idl", kCorpus);
+        b->tlb = b->dir.path("corpus.tlb");
+        testing::runPeer({"i686-w64-mingw32-widl", "-t", "-o", b->tlb.str(), idl.str()});
+        b->bytes = readFileBytes(b->tlb);
+        return b;
+    }();
+    return *built;
+}
+
+struct TypeFacts {
+    std::uint32_t kind;
+    const char* guid; // empty: none
+    unsigned funcs, vars, implTypes;
+};
+
+TEST(TypeLibPeer, LibraryAndTypesAgreeWithTheIdl)
+{
+    auto lib = loadTypeLib(corpus().tlb);
+    const auto doc = lib->getDocumentation(-1);
+    EXPECT_EQ(doc.name.str(), "Corpus");
+    EXPECT_EQ(doc.docString.str(), "Corpus");
+    EXPECT_EQ(doc.helpFile.str(), "corpus.hlp");
+    EXPECT_EQ(doc.helpContext, 7u);
+    const auto attr = lib->getLibAttr();
+    EXPECT_EQ(attr.guid, Guid::parse("aaaaaaaa-2222-3333-4444-555555555555"));
+    EXPECT_EQ(attr.wMajorVerNum, 2);
+    EXPECT_EQ(attr.wMinorVerNum, 5);
+    EXPECT_EQ(attr.syskind, 1u);
+
+    const std::map<std::string, TypeFacts> expected = {
+        {"Colors", {TKIND_ENUM, "abababab-2222-3333-4444-555555555555", 0, 4, 0}},
+        {"Pt", {TKIND_RECORD, "bbbbbbbb-2222-3333-4444-555555555555", 0, 3, 0}},
+        {"Un", {TKIND_UNION, "bcbcbcbc-2222-3333-4444-555555555555", 0, 2, 0}},
+        {"Handle", {TKIND_ALIAS, "", 0, 0, 0}},
+        {"IBase", {TKIND_INTERFACE, "cdcdcdcd-2222-3333-4444-555555555555", 2, 0, 1}},
+        {"IDual", {TKIND_DISPATCH, "cccccccc-2222-3333-4444-555555555555", 3, 0, 1}},
+        {"DEvents", {TKIND_DISPATCH, "dddddddd-2222-3333-4444-555555555555", 1, 1, 1}},
+        {"Thing", {TKIND_COCLASS, "eeeeeeee-2222-3333-4444-555555555555", 0, 0, 3}},
+        {"Funcs", {TKIND_MODULE, "", 1, 0, 0}},
+        {"IUnknown", {TKIND_INTERFACE, "00000000-0000-0000-C000-000000000046", 3, 0, 0}},
+    };
+    std::map<std::string, Ref<TypeInfo>> byName;
+    for (unsigned i = 0; i < lib->getTypeInfoCount(); ++i) {
+        auto ti = lib->getTypeInfo(i);
+        byName[ti->getDocumentation(MEMBERID_NIL).name.str()] = ti;
+        EXPECT_EQ(lib->getTypeInfoType(i), ti->getTypeAttr().typekind);
+    }
+    for (const auto& [name, facts] : expected) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(byName.count(name));
+        const auto a = byName[name]->getTypeAttr();
+        EXPECT_EQ(a.typekind, facts.kind);
+        EXPECT_EQ(a.guid, *facts.guid ? Guid::parse(facts.guid) : Guid{});
+        EXPECT_EQ(a.cFuncs, facts.funcs);
+        EXPECT_EQ(a.cVars, facts.vars);
+        EXPECT_EQ(a.cImplTypes, facts.implTypes);
+    }
+    EXPECT_EQ(byName["Thing"]->getTypeAttr().wMajorVerNum, 3);
+    EXPECT_EQ(byName["Thing"]->getTypeAttr().wMinorVerNum, 1);
+    EXPECT_EQ(byName["Handle"]->getTypeAttr().tdescAlias.vt, VT_I4);
+    EXPECT_EQ(byName["IDual"]->getDocumentation(MEMBERID_NIL).docString.str(), "dual one");
+    EXPECT_EQ(byName["IDual"]->getDocumentation(MEMBERID_NIL).helpContext, 12u);
+}
+
+Ref<TypeInfo> named(const Ref<TypeLib>& lib, const char* name)
+{
+    for (unsigned i = 0; i < lib->getTypeInfoCount(); ++i)
+        if (auto ti = lib->getTypeInfo(i); ti->getDocumentation(MEMBERID_NIL).name.str() == name)
+            return ti;
+    ADD_FAILURE() << name;
+    return nullptr;
+}
+
+TEST(TypeLibPeer, ConstantsMembersAndParameters)
+{
+    auto lib = loadTypeLib(corpus().tlb);
+    auto colors = named(lib, "Colors");
+    const std::map<std::string, std::int64_t> values = {
+        {"Zero", 0}, {"Minus", -1}, {"Most", 0x7FFFFFFF}, {"Big", 0x4000000}};
+    for (unsigned i = 0; i < 4; ++i) {
+        const auto v = colors->getVarDesc(i);
+        const auto names = colors->getNames(v.memid, 1);
+        ASSERT_EQ(names.size(), 1u);
+        EXPECT_EQ(v.varkind, VAR_CONST);
+        ASSERT_TRUE(v.value);
+        EXPECT_TRUE(v.value->isInteger());
+        EXPECT_EQ(v.value->intVal, values.at(names[0].str())) << names[0].str();
+    }
+
+    auto base = named(lib, "IBase");
+    const auto types = base->getFuncDesc(0);
+    const std::vector<std::uint16_t> vts = {VT_I1,  VT_UI1,  VT_I2,      VT_UI2,     VT_I4,
+                                            VT_UI4, VT_INT,  VT_UINT,    VT_I8,      VT_R4,
+                                            VT_R8,  VT_BSTR, VT_VARIANT, VT_UNKNOWN, VT_DISPATCH};
+    ASSERT_EQ(types.lprgelemdescParam.size(), vts.size());
+    for (std::size_t i = 0; i < vts.size(); ++i)
+        EXPECT_EQ(types.lprgelemdescParam[i].tdesc.vt, vts[i]) << i;
+    EXPECT_EQ(types.elemdescFunc.tdesc.vt, VT_HRESULT);
+    const auto names = base->getNames(types.memid, 100);
+    ASSERT_EQ(names.size(), 16u);
+    EXPECT_EQ(names[0].str(), "Types");
+    EXPECT_EQ(names[15].str(), "o");
+
+    const auto ptrs = base->getFuncDesc(1);
+    const auto& pp = ptrs.lprgelemdescParam[0].tdesc;
+    ASSERT_EQ(pp.vt, VT_PTR);
+    ASSERT_EQ(pp.lptdesc->vt, VT_PTR);
+    EXPECT_EQ(pp.lptdesc->lptdesc->vt, VT_I4);
+    ASSERT_EQ(ptrs.lprgelemdescParam[1].tdesc.vt, VT_SAFEARRAY);
+    EXPECT_EQ(ptrs.lprgelemdescParam[1].tdesc.lptdesc->vt, VT_I4);
+    const auto& pt = ptrs.lprgelemdescParam[2].tdesc;
+    ASSERT_EQ(pt.vt, VT_PTR);
+    ASSERT_EQ(pt.lptdesc->vt, VT_USERDEFINED);
+    EXPECT_EQ(base->getRefTypeInfo(pt.lptdesc->hreftype)->getDocumentation(MEMBERID_NIL).name.str(), "Pt");
+    EXPECT_EQ(base->getRefTypeInfo(base->getRefTypeOfImplType(0))->getDocumentation(MEMBERID_NIL).name.str(),
+              "IUnknown");
+
+    auto pointStruct = named(lib, "Pt");
+    const auto grid = pointStruct->getVarDesc(2);
+    ASSERT_EQ(grid.elemdescVar.tdesc.vt, VT_CARRAY);
+    const auto& dims = grid.elemdescVar.tdesc.lpadesc->rgbounds;
+    ASSERT_EQ(dims.size(), 2u);
+    EXPECT_EQ(dims[0].cElements, 2u);
+    EXPECT_EQ(dims[1].cElements, 3u);
+    EXPECT_EQ(grid.elemdescVar.tdesc.lpadesc->tdescElem.vt, VT_I2);
+    EXPECT_EQ(grid.oInst, 8u);
+}
+
+TEST(TypeLibPeer, DualDispatchCoclassAndDefaults)
+{
+    auto lib = loadTypeLib(corpus().tlb);
+    auto dual = named(lib, "IDual");
+    EXPECT_TRUE(dual->getTypeAttr().wTypeFlags & TYPEFLAG_FDUAL);
+    const auto get = dual->getFuncDesc(0), put = dual->getFuncDesc(1);
+    EXPECT_EQ(get.invkind, 2u);
+    EXPECT_EQ(put.invkind, 4u);
+    EXPECT_EQ(get.memid, 1);
+    EXPECT_EQ(put.memid, 1);
+    EXPECT_EQ(get.lprgelemdescParam[0].wParamFlags, PARAMFLAG_FOUT | PARAMFLAG_FRETVAL);
+    EXPECT_EQ(dual->getDocumentation(1).docString.str(), "the value");
+    auto asInterface = dual->getRefTypeInfo(dual->getRefTypeOfImplType(-1));
+    EXPECT_EQ(asInterface->getTypeAttr().typekind, TKIND_INTERFACE);
+    EXPECT_EQ(
+        asInterface->getRefTypeInfo(asInterface->getRefTypeOfImplType(0))->getDocumentation(-1).name.str(),
+        "IDispatch");
+
+    const auto opt = dual->getFuncDesc(2);
+    ASSERT_EQ(opt.lprgelemdescParam.size(), 5u);
+    EXPECT_TRUE(opt.lprgelemdescParam[0].wParamFlags & PARAMFLAG_FOPT);
+    const std::int64_t ints[] = {42, -3, 100000000};
+    for (int i = 0; i < 3; ++i) {
+        const auto& p = opt.lprgelemdescParam[1 + i];
+        EXPECT_TRUE(p.wParamFlags & PARAMFLAG_FHASDEFAULT);
+        ASSERT_TRUE(p.defaultValue);
+        EXPECT_EQ(p.defaultValue->intVal, ints[i]);
+    }
+    ASSERT_TRUE(opt.lprgelemdescParam[4].defaultValue);
+    EXPECT_EQ(opt.lprgelemdescParam[4].defaultValue->vt, VT_BSTR);
+    EXPECT_EQ(opt.lprgelemdescParam[4].defaultValue->strVal.str(), "hi");
+
+    auto events = named(lib, "DEvents");
+    EXPECT_EQ(events->getVarDesc(0).varkind, VAR_DISPATCH);
+    EXPECT_EQ(events->getFuncDesc(0).funckind, 4u);
+
+    auto thing = named(lib, "Thing");
+    const std::pair<const char*, std::uint16_t> impls[] = {
+        {"IDual", IMPLTYPEFLAG_FDEFAULT},
+        {"DEvents", IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE},
+        {"IBase", 0}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(thing->getRefTypeInfo(thing->getRefTypeOfImplType(i))->getDocumentation(-1).name.str(),
+                  impls[i].first);
+        EXPECT_EQ(thing->getImplTypeFlags(static_cast<unsigned>(i)), impls[i].second);
+    }
+    auto funcs = named(lib, "Funcs");
+    EXPECT_EQ(funcs->getFuncDesc(0).funckind, 3u); // FUNC_STATIC
+    EXPECT_EQ(funcs->getNames(funcs->getFuncDesc(0).memid, 5).size(), 2u);
+
+    // The record layouts the views read.
+    const auto attrBytes = thing->getTypeAttr().toRecord32();
+    ASSERT_EQ(attrBytes.size(), 76u);
+    EXPECT_EQ(attrBytes[40], TKIND_COCLASS);
+    EXPECT_EQ(attrBytes[48], 3);
+    EXPECT_EQ(attrBytes[56], 3);
+    EXPECT_EQ(lib->getLibAttr().toRecord32()[24], 2);
+    EXPECT_EQ(get.toRecord32().size(), 52u);
+    EXPECT_EQ(get.toRecord32()[16], 2);
+    EXPECT_EQ(events->getVarDesc(0).toRecord32()[32], VAR_DISPATCH);
+}
+
+// genidl reads type libraries only from a DLL's resources.
+std::string genidl(const Built& b)
+{
+    b.dir.write("tlb.rc", "1 TYPELIB \"corpus.tlb\"\n");
+    b.dir.write("e.c", "void f(void) {}\n");
+    const std::string cwd = b.dir.path().str();
+    testing::runPeer({"i686-w64-mingw32-windres", "tlb.rc", "-O", "coff", "-o", "tlb.res"}, cwd);
+    testing::runPeer({"i686-w64-mingw32-gcc", "-shared", "e.c", "tlb.res", "-o", "lib.dll"}, cwd);
+    testing::runPeerRaw({"genidl", "lib.dll"}, cwd);
+    return b.dir.read("lib.idl").str();
+}
+
+std::string lower(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+TEST(TypeLibPeer, EveryTypeMemberAndGuidIsInGenidlsIdl)
+{
+    const std::string idl = lower(genidl(corpus()));
+    ASSERT_FALSE(idl.empty());
+    auto lib = loadTypeLib(corpus().tlb);
+    for (unsigned i = 0; i < lib->getTypeInfoCount(); ++i) {
+        auto ti = lib->getTypeInfo(i);
+        const auto a = ti->getTypeAttr();
+        const std::string name = ti->getDocumentation(MEMBERID_NIL).name.str();
+        SCOPED_TRACE(name);
+        EXPECT_NE(idl.find(lower(name)), std::string::npos);
+        if (!a.guid.isNull()) {
+            const std::string g = lower(a.guid.toString());
+            EXPECT_NE(idl.find(g.substr(1, 36)), std::string::npos);
+        }
+        for (unsigned f = 0; f < a.cFuncs; ++f)
+            for (const String& n : ti->getNames(ti->getFuncDesc(f).memid, 64))
+                EXPECT_NE(idl.find(lower(n.str())), std::string::npos) << n.str();
+        for (unsigned v = 0; v < a.cVars; ++v)
+            for (const String& n : ti->getNames(ti->getVarDesc(v).memid, 1))
+                EXPECT_NE(idl.find(lower(n.str())), std::string::npos) << n.str();
+    }
+}
+
+TEST(TypeLibPeerHostile, EveryTruncationAndRandomByteChanges)
+{
+    const auto& bytes = corpus().bytes;
+    EXPECT_EQ(walkTypeLib(bytes), loadTypeLib(corpus().tlb)->getTypeInfoCount());
+    for (std::size_t n = 0; n < bytes.size(); n += 1)
+        walkTypeLib(std::span(bytes.data(), n));
+    std::mt19937 rng(113);
+    for (int round = 0; round < 2000; ++round) {
+        auto damaged = bytes;
+        for (int k = 0; k < 4; ++k)
+            damaged[rng() % damaged.size()] = static_cast<std::uint8_t>(rng());
+        walkTypeLib(damaged);
+    }
+}
+
+} // namespace
+} // namespace olv::os

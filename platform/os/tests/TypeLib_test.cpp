@@ -1,0 +1,596 @@
+// Type libraries written byte by byte with the published layout: the shapes a reader must get
+// right (aliases of aliases, nested pointers, fixed arrays, constants packed inline and stored
+// apart, a dual interface, a coclass's flags), then damaged ones: offsets that point at
+// themselves, counts of 0xFFFF, loops, names running past their table, one bad type among
+// good ones.
+#include "platform/os/TypeLib.h"
+#include "platform/runtime/ByteOrder.h"
+#include "platform/runtime/Throwable.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+namespace olv::os {
+namespace {
+
+void put32(std::vector<std::uint8_t>& v, std::uint32_t x)
+{
+    for (int i = 0; i < 4; ++i)
+        v.push_back(static_cast<std::uint8_t>(x >> (8 * i)));
+}
+void put16(std::vector<std::uint8_t>& v, std::uint16_t x)
+{
+    v.push_back(static_cast<std::uint8_t>(x));
+    v.push_back(static_cast<std::uint8_t>(x >> 8));
+}
+void set32(std::vector<std::uint8_t>& v, std::size_t at, std::uint32_t x)
+{
+    storeLE32(v.data() + at, x);
+}
+std::int32_t base(std::uint16_t vt)
+{
+    return static_cast<std::int32_t>(0x80000000u | (std::uint32_t(vt) << 16) | vt);
+}
+
+struct Param {
+    std::int32_t type;
+    std::int32_t name;
+    std::uint32_t flags;
+};
+
+// Writes the segments of a type library; type infos keep their member records apart, placed
+// after the segments when the file is made.
+class TlbWriter {
+public:
+    enum {
+        TypeInfo = 0,
+        ImpInfo = 1,
+        RefTab = 3,
+        Guids = 5,
+        Names = 7,
+        Strings = 8,
+        TypeDescs = 9,
+        ArrayDescs = 10,
+        CustData = 11
+    };
+
+    std::int32_t name(const std::string& s)
+    {
+        auto& n = m_seg[Names];
+        const auto at = static_cast<std::int32_t>(n.size());
+        put32(n, 0xFFFFFFFF);
+        put32(n, 0xFFFFFFFF);
+        put32(n, static_cast<std::uint32_t>(s.size()));
+        n.insert(n.end(), s.begin(), s.end());
+        while (n.size() % 4)
+            n.push_back(0x57);
+        return at;
+    }
+    std::int32_t string(const std::string& s)
+    {
+        auto& t = m_seg[Strings];
+        const auto at = static_cast<std::int32_t>(t.size());
+        put16(t, static_cast<std::uint16_t>(s.size()));
+        t.insert(t.end(), s.begin(), s.end());
+        while (t.size() % 4)
+            t.push_back(0x57);
+        return at;
+    }
+    std::int32_t guid(const char* text)
+    {
+        auto& g = m_seg[Guids];
+        const auto at = static_cast<std::int32_t>(g.size());
+        const Guid id = Guid::parse(text);
+        put32(g, id.data1);
+        put16(g, id.data2);
+        put16(g, id.data3);
+        g.insert(g.end(), id.data4.begin(), id.data4.end());
+        put32(g, 0xFFFFFFFF);
+        put32(g, 0xFFFFFFFF);
+        return at;
+    }
+    std::int32_t typeDesc(std::uint16_t vt, std::int32_t ref)
+    {
+        auto& t = m_seg[TypeDescs];
+        const auto at = static_cast<std::int32_t>(t.size());
+        put32(t, 0x7FFE0000u | vt);
+        put32(t, static_cast<std::uint32_t>(ref));
+        return at;
+    }
+    std::int32_t arrayDesc(std::int32_t elem, std::vector<std::uint32_t> counts)
+    {
+        auto& a = m_seg[ArrayDescs];
+        const auto at = static_cast<std::int32_t>(a.size());
+        put32(a, static_cast<std::uint32_t>(elem));
+        put16(a, static_cast<std::uint16_t>(counts.size()));
+        put16(a, 0);
+        for (auto c : counts) {
+            put32(a, c);
+            put32(a, 0);
+        }
+        return at;
+    }
+    std::int32_t value(std::uint16_t vt, std::vector<std::uint8_t> data)
+    {
+        auto& c = m_seg[CustData];
+        const auto at = static_cast<std::int32_t>(c.size());
+        put16(c, vt);
+        c.insert(c.end(), data.begin(), data.end());
+        while (c.size() % 4)
+            c.push_back(0x57);
+        return at;
+    }
+    std::int32_t ref(std::uint32_t href, std::uint32_t flags, std::int32_t next)
+    {
+        auto& r = m_seg[RefTab];
+        const auto at = static_cast<std::int32_t>(r.size());
+        put32(r, href);
+        put32(r, flags);
+        put32(r, 0xFFFFFFFF);
+        put32(r, static_cast<std::uint32_t>(next));
+        return at;
+    }
+    std::uint32_t import()
+    {
+        auto& i = m_seg[ImpInfo];
+        const auto at = static_cast<std::uint32_t>(i.size());
+        put32(i, 0x00010000);
+        put32(i, 0);
+        put32(i, 0);
+        return at | 1;
+    }
+    // A name of the name table that belongs to a type of another library.
+    void importedName(std::uint32_t href, const std::string& s)
+    {
+        const auto at = static_cast<std::size_t>(name(s));
+        set32(m_seg[Names], at, href);
+    }
+
+    struct Type {
+        Type(std::uint32_t k, std::int32_t n, std::int32_t g = -1, std::int32_t d = -1)
+            : kind(k), name(n), guid(g), dataType1(d)
+        {}
+        std::uint32_t kind;
+        std::int32_t name;
+        std::int32_t guid;
+        std::int32_t dataType1;
+        std::uint16_t implTypes = 0;
+        std::uint32_t flags = 0;
+        std::vector<std::vector<std::uint8_t>> funcs, vars;
+        std::vector<std::int32_t> ids, names;
+    };
+
+    // Answers the type's href.
+    std::uint32_t add(Type t)
+    {
+        m_types.push_back(std::move(t));
+        return static_cast<std::uint32_t>((m_types.size() - 1) * 100);
+    }
+    static std::vector<std::uint8_t> func(std::int32_t ret, std::uint32_t kindBits, std::vector<Param> params,
+                                          std::vector<std::int32_t> defaults = {})
+    {
+        std::vector<std::uint8_t> r;
+        put32(r, 0);
+        put32(r, static_cast<std::uint32_t>(ret));
+        put32(r, 0);
+        put32(r, 0);
+        put32(r, kindBits | (defaults.empty() ? 0 : 0x1000));
+        put16(r, static_cast<std::uint16_t>(params.size()));
+        put16(r, 0);
+        for (auto d : defaults)
+            put32(r, static_cast<std::uint32_t>(d));
+        for (const auto& p : params) {
+            put32(r, static_cast<std::uint32_t>(p.type));
+            put32(r, static_cast<std::uint32_t>(p.name));
+            put32(r, p.flags);
+        }
+        set32(r, 0, static_cast<std::uint32_t>(r.size()));
+        return r;
+    }
+    static std::vector<std::uint8_t> var(std::int32_t type, std::uint16_t kind, std::int32_t value)
+    {
+        std::vector<std::uint8_t> r;
+        put32(r, 20);
+        put32(r, static_cast<std::uint32_t>(type));
+        put32(r, 0);
+        put16(r, kind);
+        put16(r, 0);
+        put32(r, static_cast<std::uint32_t>(value));
+        return r;
+    }
+
+    std::vector<std::uint8_t> bytes(std::int32_t libName = -1) const
+    {
+        std::vector<std::uint8_t> out;
+        put32(out, 0x5446534D);
+        put32(out, 0x00010002);
+        put32(out, m_seg[Guids].empty() ? 0xFFFFFFFF : 0);
+        put32(out, 0x409);
+        put32(out, 0);
+        put32(out, 1);          // win32
+        put32(out, 0x00020001); // 1.2
+        put32(out, 0);
+        put32(out, static_cast<std::uint32_t>(m_types.size()));
+        put32(out, 0xFFFFFFFF);
+        put32(out, 0);
+        put32(out, 0);
+        put32(out, 0);
+        put32(out, 0);
+        put32(out, static_cast<std::uint32_t>(libName));
+        put32(out, 0xFFFFFFFF);
+        put32(out, 0xFFFFFFFF);
+        put32(out, 0x20);
+        put32(out, 0x80);
+        put32(out, 0xFFFFFFFF);
+        put32(out, 0);
+        for (std::size_t i = 0; i < m_types.size(); ++i)
+            put32(out, static_cast<std::uint32_t>(i * 100));
+        std::vector<std::uint8_t> segs[15];
+        for (int i = 0; i < 15; ++i)
+            segs[i] = m_seg[i];
+        segs[TypeInfo].assign(m_types.size() * 100, 0);
+        const std::size_t dir = out.size();
+        out.resize(dir + 15 * 16);
+        std::size_t at = out.size();
+        for (int i = 0; i < 15; ++i)
+            at += segs[i].size();
+        // Member blocks go after the segments; their offsets are known once the segments are.
+        std::vector<std::uint8_t> members;
+        for (std::size_t i = 0; i < m_types.size(); ++i) {
+            const Type& t = m_types[i];
+            std::uint8_t* ti = segs[TypeInfo].data() + 100 * i;
+            std::vector<std::uint8_t> rec;
+            std::vector<std::uint8_t> block;
+            std::vector<std::uint32_t> offsets;
+            for (const auto* list : {&t.funcs, &t.vars})
+                for (const auto& r : *list) {
+                    offsets.push_back(static_cast<std::uint32_t>(rec.size()));
+                    rec.insert(rec.end(), r.begin(), r.end());
+                }
+            put32(block, static_cast<std::uint32_t>(rec.size()));
+            block.insert(block.end(), rec.begin(), rec.end());
+            for (auto id : t.ids)
+                put32(block, static_cast<std::uint32_t>(id));
+            for (auto n : t.names)
+                put32(block, static_cast<std::uint32_t>(n));
+            for (auto o : offsets)
+                put32(block, o);
+            auto field = [&](std::size_t off, std::uint32_t v) {
+                storeLE32(ti + off, v);
+            };
+            field(0x00, t.kind | (4u << 11));
+            field(0x04, static_cast<std::uint32_t>(at + members.size()));
+            field(0x18, static_cast<std::uint32_t>(t.funcs.size() | (t.vars.size() << 16)));
+            field(0x2C, static_cast<std::uint32_t>(t.guid));
+            field(0x30, t.flags);
+            field(0x34, static_cast<std::uint32_t>(t.name));
+            field(0x38, 0x00000001);
+            field(0x3C, 0xFFFFFFFF);
+            field(0x4C, t.implTypes);
+            field(0x50, 4);
+            field(0x54, static_cast<std::uint32_t>(t.dataType1));
+            members.insert(members.end(), block.begin(), block.end());
+        }
+        std::size_t pos = dir + 15 * 16;
+        for (int i = 0; i < 15; ++i) {
+            set32(out, dir + 16 * i, segs[i].empty() ? 0xFFFFFFFF : static_cast<std::uint32_t>(pos));
+            set32(out, dir + 16 * i + 4, static_cast<std::uint32_t>(segs[i].size()));
+            set32(out, dir + 16 * i + 8, 0xFFFFFFFF);
+            set32(out, dir + 16 * i + 12, 0x0F);
+            pos += segs[i].size();
+        }
+        for (int i = 0; i < 15; ++i)
+            out.insert(out.end(), segs[i].begin(), segs[i].end());
+        out.insert(out.end(), members.begin(), members.end());
+        return out;
+    }
+
+    std::vector<std::uint8_t> m_seg[15];
+    std::vector<Type> m_types;
+};
+
+Ref<TypeLib> load(const std::vector<std::uint8_t>& bytes)
+{
+    return loadTypeLib(bytes, "hand.tlb");
+}
+
+TEST(TypeLib, EmptyLibrary)
+{
+    TlbWriter w;
+    const auto libName = w.name("Empty");
+    w.guid("01234567-89ab-cdef-0123-456789abcdef");
+    auto lib = load(w.bytes(libName));
+    EXPECT_EQ(lib->getTypeInfoCount(), 0u);
+    EXPECT_EQ(lib->getDocumentation(-1).name.str(), "Empty");
+    const auto a = lib->getLibAttr();
+    EXPECT_EQ(a.guid, Guid::parse("01234567-89ab-cdef-0123-456789abcdef"));
+    EXPECT_EQ(a.wMajorVerNum, 1);
+    EXPECT_EQ(a.wMinorVerNum, 2);
+    const auto rec = a.toRecord32();
+    ASSERT_EQ(rec.size(), 32u);
+    EXPECT_EQ(rec[0], 0x67);
+    EXPECT_EQ(rec[16], 0x09); // lcid 0x409
+    EXPECT_EQ(rec[20], 1);    // syskind
+    EXPECT_EQ(rec[26], 2);    // minor version
+    EXPECT_THROW(lib->getTypeInfo(0), EFormat);
+}
+
+TEST(TypeLib, EnumWithInlineAndStoredConstants)
+{
+    TlbWriter w;
+    TlbWriter::Type e{TKIND_ENUM, w.name("Consts")};
+    const std::int32_t inlineOne = static_cast<std::int32_t>(0x80000000u | (VT_I4 << 26) | 1);
+    std::vector<std::uint8_t> minus{0xFF, 0xFF, 0xFF, 0xFF};
+    std::vector<std::uint8_t> text{3, 0, 0, 0, 'a', 'b', 'c'};
+    std::vector<std::uint8_t> real(8);
+    const double r = 2.5;
+    std::memcpy(real.data(), &r, 8);
+    e.vars = {TlbWriter::var(base(VT_I4), VAR_CONST, inlineOne),
+              TlbWriter::var(base(VT_I4), VAR_CONST, w.value(VT_I4, minus)),
+              TlbWriter::var(base(VT_BSTR), VAR_CONST, w.value(VT_BSTR, text)),
+              TlbWriter::var(base(VT_R8), VAR_CONST, w.value(VT_R8, real))};
+    e.ids = {10, 11, 12, 13};
+    e.names = {w.name("One"), w.name("Minus"), w.name("Abc"), w.name("Half")};
+    w.add(e);
+    auto ti = load(w.bytes())->getTypeInfo(0);
+    EXPECT_EQ(ti->getTypeAttr().typekind, TKIND_ENUM);
+    EXPECT_EQ(ti->getTypeAttr().cVars, 4);
+    const auto one = ti->getVarDesc(0), minusOne = ti->getVarDesc(1), abc = ti->getVarDesc(2),
+               half = ti->getVarDesc(3);
+    EXPECT_EQ(one.value->vt, VT_I4);
+    EXPECT_EQ(one.value->intVal, 1);
+    EXPECT_EQ(minusOne.value->intVal, -1);
+    EXPECT_EQ(abc.value->vt, VT_BSTR);
+    EXPECT_EQ(abc.value->strVal.str(), "abc");
+    EXPECT_EQ(half.value->realVal, 2.5);
+    EXPECT_EQ(ti->getNames(12, 4).at(0).str(), "Abc");
+    EXPECT_EQ(ti->getDocumentation(13).name.str(), "Half");
+    const auto rec = one.toRecord32();
+    ASSERT_EQ(rec.size(), 36u);
+    EXPECT_EQ(rec[0], 10);         // memid
+    EXPECT_EQ(rec[16], VT_I4);     // elemdescVar.tdesc.vt
+    EXPECT_EQ(rec[32], VAR_CONST); // varkind
+}
+
+TEST(TypeLib, TypeDescriptionShapes)
+{
+    TlbWriter w;
+    const auto ptrPtr = w.typeDesc(VT_PTR, w.typeDesc(VT_PTR, base(VT_I4)));
+    const auto array = w.typeDesc(VT_CARRAY, w.arrayDesc(base(VT_I2), {2, 3}));
+    const auto first = w.add({TKIND_ALIAS, w.name("First"), -1, base(VT_R8)});
+    const auto user = w.typeDesc(VT_USERDEFINED, static_cast<std::int32_t>(first));
+    w.add({TKIND_ALIAS, w.name("Second"), -1, user});
+    TlbWriter::Type s{TKIND_RECORD, w.name("S")};
+    s.vars = {TlbWriter::var(ptrPtr, VAR_PERINSTANCE, 0), TlbWriter::var(array, VAR_PERINSTANCE, 4)};
+    s.ids = {1, 2};
+    s.names = {w.name("pp"), w.name("grid")};
+    w.add(s);
+    auto lib = load(w.bytes());
+
+    // An alias of an alias: the second names the first, whose own alias is a double.
+    auto second = lib->getTypeInfo(1);
+    const auto alias = second->getTypeAttr().tdescAlias;
+    ASSERT_EQ(alias.vt, VT_USERDEFINED);
+    auto firstInfo = second->getRefTypeInfo(alias.hreftype);
+    EXPECT_EQ(firstInfo->getDocumentation(-1).name.str(), "First");
+    EXPECT_EQ(firstInfo->getTypeAttr().tdescAlias.vt, VT_R8);
+    const auto rec = second->getTypeAttr().toRecord32();
+    ASSERT_EQ(rec.size(), 76u);
+    EXPECT_EQ(rec[40], TKIND_ALIAS);
+    EXPECT_EQ(rec[60], first);          // the alias's href in the lptdesc word
+    EXPECT_EQ(rec[64], VT_USERDEFINED); // its vt
+
+    auto st = lib->getTypeInfo(2);
+    const auto pp = st->getVarDesc(0).elemdescVar.tdesc;
+    ASSERT_EQ(pp.vt, VT_PTR);
+    ASSERT_EQ(pp.lptdesc->vt, VT_PTR);
+    EXPECT_EQ(pp.lptdesc->lptdesc->vt, VT_I4);
+    const auto grid = st->getVarDesc(1);
+    ASSERT_EQ(grid.elemdescVar.tdesc.vt, VT_CARRAY);
+    const auto& ad = *grid.elemdescVar.tdesc.lpadesc;
+    EXPECT_EQ(ad.tdescElem.vt, VT_I2);
+    ASSERT_EQ(ad.rgbounds.size(), 2u);
+    EXPECT_EQ(ad.rgbounds[0].cElements, 2u);
+    EXPECT_EQ(ad.rgbounds[1].cElements, 3u);
+    EXPECT_EQ(grid.oInst, 4u);
+}
+
+// A dual interface (stored as its dispatch half), a plain dispinterface, and a coclass
+// implementing both, the second as [default, source].
+struct DualLibrary {
+    TlbWriter w;
+    std::uint32_t dual = 0, events = 0, iunknown = 0;
+    std::vector<std::uint8_t> bytes;
+    DualLibrary()
+    {
+        TlbWriter::Type unk{TKIND_INTERFACE, w.name("IUnknown")};
+        iunknown = w.add(unk);
+        TlbWriter::Type d{TKIND_DISPATCH, w.name("IDual"), w.guid("cccccccc-2222-3333-4444-555555555555"),
+                          static_cast<std::int32_t>(iunknown)};
+        d.flags = TYPEFLAG_FDUAL;
+        const auto retval = w.typeDesc(VT_PTR, base(VT_I4));
+        d.funcs = {TlbWriter::func(base(VT_HRESULT), 1 | (2 << 3) | (4 << 8), {{retval, -1, 0xA}}),
+                   TlbWriter::func(base(VT_HRESULT), 1 | (1 << 3) | (4 << 8),
+                                   {{base(VT_I4), w.name("count"), 0x31}, {base(VT_BSTR), -1, 0x31}},
+                                   {static_cast<std::int32_t>(0x80000000u | (VT_I4 << 26) | 7), -1})};
+        d.ids = {1, 2};
+        d.names = {w.name("Value"), w.name("Run")};
+        dual = w.add(d);
+        TlbWriter::Type e{TKIND_DISPATCH, w.name("DEvents")};
+        events = w.add(e);
+        TlbWriter::Type c{TKIND_COCLASS, w.name("Thing")};
+        const auto second = w.ref(events, IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE, -1);
+        c.dataType1 = w.ref(dual, IMPLTYPEFLAG_FDEFAULT, second);
+        c.implTypes = 2;
+        w.add(c);
+        bytes = w.bytes();
+    }
+};
+
+TEST(TypeLib, DualInterfaceAndCoclass)
+{
+    DualLibrary d;
+    auto lib = load(d.bytes);
+    auto dual = lib->getTypeInfo(1);
+    EXPECT_EQ(dual->getTypeAttr().typekind, TKIND_DISPATCH);
+    const auto value = dual->getFuncDesc(0);
+    EXPECT_EQ(value.funckind, 4u);
+    EXPECT_EQ(value.invkind, 2u);
+    EXPECT_EQ(value.lprgelemdescParam.at(0).wParamFlags, PARAMFLAG_FOUT | PARAMFLAG_FRETVAL);
+    // Parameters without names end the list getNames gives.
+    EXPECT_EQ(dual->getNames(1, 10).size(), 1u);
+    const auto run = dual->getFuncDesc(1);
+    ASSERT_TRUE(run.lprgelemdescParam[0].defaultValue);
+    EXPECT_EQ(run.lprgelemdescParam[0].defaultValue->intVal, 7);
+    EXPECT_EQ(dual->getNames(2, 10).size(), 2u);
+    const auto rec = run.toRecord32();
+    ASSERT_EQ(rec.size(), 52u);
+    EXPECT_EQ(rec[0], 2);           // memid
+    EXPECT_EQ(rec[12], 4);          // funckind
+    EXPECT_EQ(rec[24], 2);          // cParams
+    EXPECT_EQ(rec[36], VT_HRESULT); // elemdescFunc.tdesc.vt
+
+    auto asInterface = dual->getRefTypeInfo(dual->getRefTypeOfImplType(-1));
+    EXPECT_EQ(asInterface->getTypeAttr().typekind, TKIND_INTERFACE);
+    EXPECT_EQ(asInterface->getFuncDesc(0).funckind, 1u);
+    EXPECT_EQ(
+        asInterface->getRefTypeInfo(asInterface->getRefTypeOfImplType(0))->getDocumentation(-1).name.str(),
+        "IUnknown");
+    EXPECT_THROW(lib->getTypeInfo(2)->getRefTypeOfImplType(-1), EFormat);
+
+    auto thing = lib->getTypeInfo(3);
+    EXPECT_EQ(thing->getTypeAttr().cImplTypes, 2);
+    EXPECT_EQ(thing->getRefTypeOfImplType(0), d.dual);
+    EXPECT_EQ(thing->getImplTypeFlags(0), IMPLTYPEFLAG_FDEFAULT);
+    EXPECT_EQ(thing->getRefTypeOfImplType(1), d.events);
+    EXPECT_EQ(thing->getImplTypeFlags(1), IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE);
+    EXPECT_EQ(thing->getRefTypeInfo(d.events)->getDocumentation(-1).name.str(), "DEvents");
+    EXPECT_TRUE(thing->getTypeComp());
+}
+
+TEST(TypeLib, TypesOfAnotherLibrary)
+{
+    TlbWriter w;
+    const auto named = w.import();
+    const auto unnamed = w.import();
+    w.importedName(named, "IDispatch");
+    w.add({TKIND_INTERFACE, w.name("IFoo"), -1, static_cast<std::int32_t>(named)});
+    w.add({TKIND_INTERFACE, w.name("IBar"), -1, static_cast<std::int32_t>(unnamed)});
+    auto lib = load(w.bytes());
+    auto foo = lib->getTypeInfo(0);
+    auto placeholder = foo->getRefTypeInfo(foo->getRefTypeOfImplType(0));
+    EXPECT_TRUE(placeholder->isExternal());
+    EXPECT_THROW(placeholder->getTypeAttr(), EFormat);
+    auto bar = lib->getTypeInfo(1);
+    EXPECT_THROW(bar->getRefTypeInfo(bar->getRefTypeOfImplType(0)), EFormat);
+}
+
+std::string errorOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const EFormat& e) {
+        return e.getMessage().str();
+    }
+    return "no error";
+}
+
+TEST(TypeLibHostile, HeaderFaultsNameTheFileOffsetAndFault)
+{
+    EXPECT_NE(errorOf([] {
+                  load({'S', 'L', 'T', 'G', 0, 0, 0, 0});
+              }).find("unsupported type-library format (SLTG)"),
+              std::string::npos);
+    EXPECT_NE(errorOf([] {
+                  load({'M', 'Z', 0, 0});
+              }).find("hand.tlb: offset 0x0: not a type library"),
+              std::string::npos);
+    EXPECT_NE(errorOf([] { load({}); }).find("hand.tlb"), std::string::npos);
+    EXPECT_THROW(loadTypeLib(String("/nonexistent/x.tlb")), IOException);
+
+    TlbWriter w;
+    auto bytes = w.bytes();
+    set32(bytes, 0x20, 0xFFFF); // 65,535 type infos claimed in a file of a few hundred bytes
+    EXPECT_NE(errorOf([&] { load(bytes); }).find("type-info offsets"), std::string::npos);
+    bytes = w.bytes();
+    set32(bytes, 0x54 + 7 * 16, 0x10);       // name table at offset 0x10 ...
+    set32(bytes, 0x54 + 7 * 16 + 4, 0xFFFF); // ... running far past the end
+    EXPECT_NE(errorOf([&] { load(bytes); }).find("name table"), std::string::npos);
+}
+
+TEST(TypeLibHostile, DamagedTypesFailAloneAndLoopsEnd)
+{
+    TlbWriter w;
+    const auto longName = w.name("Victim");
+    const auto selfTd = w.typeDesc(VT_PTR, 0); // points at itself
+    w.add({TKIND_ALIAS, w.name("Good"), -1, base(VT_I4)});
+    w.add({TKIND_ALIAS, longName, -1, base(VT_I4)});
+    w.add({TKIND_ALIAS, w.name("Cycle"), -1, selfTd});
+    TlbWriter::Type c{TKIND_COCLASS, w.name("Loop")};
+    c.dataType1 = w.ref(0, 0, 0); // its next reference is itself
+    for (int k = 0; k < 5; ++k)
+        w.ref(0, 0, -1); // room in the table for six, so the count is taken as six
+    c.implTypes = 0xFFFF;
+    w.add(c);
+    TlbWriter::Type many{TKIND_ENUM, w.name("Many")};
+    w.add(many);
+    // "SelfRef" is an alias of itself through a user-defined type: the reader hands back the
+    // reference, and following it is the caller's walk to bound.
+    w.add({TKIND_ALIAS, w.name("SelfRef"), -1, w.typeDesc(VT_USERDEFINED, 500)});
+    auto bytes = w.bytes();
+    const std::size_t dir = 0x54 + 4 * 6;
+    auto segOffset = [&](int seg) {
+        return bytes[dir + 16 * seg] | bytes[dir + 16 * seg + 1] << 8;
+    };
+    // The victim's name length runs past the name table.
+    set32(bytes, segOffset(TlbWriter::Names) + longName + 8, 0xFF);
+    // "Many" claims 0xFFFF functions and 0xFFFF variables.
+    set32(bytes, segOffset(TlbWriter::TypeInfo) + 4 * 100 + 0x18, 0xFFFFFFFF);
+    auto lib = load(bytes);
+    ASSERT_EQ(lib->getTypeInfoCount(), 6u);
+    EXPECT_EQ(lib->getTypeInfo(0)->getDocumentation(-1).name.str(), "Good");
+    EXPECT_NE(errorOf([&] { lib->getTypeInfo(1); }).find("name"), std::string::npos);
+    EXPECT_NE(errorOf([&] { lib->getTypeInfo(2)->getTypeAttr(); }).find("deeper than 64"), std::string::npos);
+    auto loop = lib->getTypeInfo(3);
+    EXPECT_EQ(loop->getTypeAttr().cImplTypes, 6);
+    EXPECT_EQ(loop->getImplTypeFlags(0), 0);
+    EXPECT_NE(errorOf([&] { loop->getImplTypeFlags(5); }).find("loops"), std::string::npos);
+    EXPECT_NE(errorOf([&] { lib->getTypeInfo(4); }).find("members"), std::string::npos);
+    auto selfRef = lib->getTypeInfo(5);
+    EXPECT_EQ(
+        selfRef->getRefTypeInfo(selfRef->getTypeAttr().tdescAlias.hreftype)->getDocumentation(-1).name.str(),
+        "SelfRef");
+}
+
+TEST(TypeLibHostile, MemberRecordsThatDoNotFit)
+{
+    TlbWriter w;
+    TlbWriter::Type t{TKIND_INTERFACE, w.name("I")};
+    auto f = TlbWriter::func(base(VT_HRESULT), 1, {{base(VT_I4), w.name("a"), 1}});
+    set32(f, 20, 0x7FFF); // 32,767 parameters in a 36-byte record
+    auto g = TlbWriter::func(base(VT_HRESULT), 1, {});
+    t.funcs = {g, f};
+    t.ids = {1, 2};
+    t.names = {w.name("Fine"), w.name("Bad")};
+    w.add(t);
+    TlbWriter::Type u{TKIND_INTERFACE, w.name("J")};
+    auto rec = TlbWriter::func(base(VT_HRESULT), 1, {});
+    set32(rec, 0, 0xFFFF); // record size past the records
+    u.funcs = {rec};
+    u.ids = {1};
+    u.names = {w.name("Over")};
+    w.add(u);
+    auto lib = load(w.bytes());
+    auto i = lib->getTypeInfo(0);
+    EXPECT_EQ(i->getFuncDesc(0).cParams, 0);
+    EXPECT_NE(errorOf([&] { i->getFuncDesc(1); }).find("parameters"), std::string::npos);
+    EXPECT_NE(errorOf([&] { i->getNames(2, 5); }).find("parameters"), std::string::npos);
+    EXPECT_THROW(i->getFuncDesc(2), EFormat);
+    EXPECT_NE(errorOf([&] { lib->getTypeInfo(1); }).find("member record"), std::string::npos);
+}
+
+} // namespace
+} // namespace olv::os
