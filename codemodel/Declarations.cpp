@@ -89,7 +89,10 @@ void VariableC::declareFields(ObjectFields& fields)
     bits->addBitfield("m_volatile", 1);
     bits->addBitfield("m_const", 1);
     bits->addBitfield("m_final", 1);
+    bits->addBitfield("m_extern", 1);
     fields.last().setType(bits);
+    addTokenField(fields, "m_declarator", &VariableC::m_declarator);
+    addTokenField(fields, "m_defaultValue", &VariableC::m_defaultValue);
     fields.addInteger("m_lineNumber", &VariableC::m_lineNumber).setTransient();
 }
 

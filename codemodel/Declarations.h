@@ -52,6 +52,16 @@ public:
     void setConst(bool on) { setModifier(kConst, on); }
     bool isFinal() const { return (m_modifiers & kFinal) != 0; }
     void setFinal(bool on) { setModifier(kFinal, on); }
+    // C and C++: declared "extern", defined elsewhere.
+    bool isExtern() const { return (m_modifiers & kExtern) != 0; }
+    void setExtern(bool on) { setModifier(kExtern, on); }
+    // C and C++: a declarator written in parentheses around the name, "(*cb)" of
+    // "int (*cb)(int)" (the type holds the parameter list); empty for a plain name.
+    Token getDeclarator() const { return m_declarator; }
+    void setDeclarator(Token declarator) { m_declarator = declarator; }
+    // A parameter's default argument as its tokens were written; empty when it has none.
+    Token getDefaultValue() const { return m_defaultValue; }
+    void setDefaultValue(Token value) { m_defaultValue = value; }
     // The transient modifier is the descriptor's own transient flag.
     void setTransient(bool on) { m_flags = on ? (m_flags | kFieldTransient) : (m_flags & ~kFieldTransient); }
     std::uint8_t getModifiers() const { return m_modifiers; }
@@ -77,6 +87,7 @@ private:
     static constexpr std::uint8_t kVolatile = 0x10;
     static constexpr std::uint8_t kConst = 0x20;
     static constexpr std::uint8_t kFinal = 0x40;
+    static constexpr std::uint8_t kExtern = 0x80;
 
     void setModifier(std::uint8_t bit, bool on)
     {
@@ -85,6 +96,8 @@ private:
 
     Weak<NamespaceC> m_namespace;
     std::uint8_t m_modifiers = 0; // saved as "m_flags"
+    Token m_declarator;
+    Token m_defaultValue;
     int m_lineNumber = -1;
 };
 

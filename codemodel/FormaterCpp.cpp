@@ -5,6 +5,7 @@
 #include "codemodel/Conditionals.h"
 #include "codemodel/DataTypes.h"
 #include "codemodel/PreprocessorStatements.h"
+#include "codemodel/WrittenTokens.h"
 
 #include "parsing/CodeKeywordTables.h"
 
@@ -20,6 +21,9 @@ namespace olv::codemodel {
 using namespace parsing;
 
 namespace {
+
+// The C-family parser's group of what stood between "(" and ")".
+constexpr int kParenthesesGroup = 22;
 
 String basicTypeName(const char* name)
 {
@@ -52,8 +56,14 @@ String arraySuffixes(const DataTypeC* type)
         const std::span<const Token> group = dictionary->getGroupTokens(arrays);
         tokens.assign(group.begin(), group.end());
     }
-    for (const Token size : tokens)
-        text += size.isOperator(kOpBrackets) ? String("[]") : "[" + dictionary->toString(size) + "]";
+    for (const Token size : tokens) {
+        if (size.isOperator(kOpBrackets))
+            text += String("[]");
+        else if (size.isGroup() && dictionary->getGroupType(size) == kParenthesesGroup)
+            text += writtenText(dictionary, size); // a function type's parameters, "(int)"
+        else
+            text += "[" + writtenText(dictionary, size) + "]";
+    }
     return text;
 }
 
@@ -125,6 +135,7 @@ bool FormaterCpp::format(Object* object, OutputStream* out)
     const auto* tokenized = asKindOf<ObjectTokenized>(object);
     const TokenDictionary* dictionary = tokenized ? tokenized->getDictionary() : nullptr;
     m_sourceTypeNames = dictionary && !isJavaDictionary(dictionary);
+    m_dictionary = const_cast<TokenDictionary*>(dictionary);
     return FormaterJava::format(object, out);
 }
 
@@ -152,7 +163,17 @@ void FormaterCpp::formatObject(Object* object)
         return;
     }
     if (const auto* typedefs = asKindOf<TypedefStatementC>(object))
-        return formatTypedef(typedefs);
+        return typedefs->getLineFirst() >= 0 ? formatWrittenTypedef(typedefs) : formatTypedef(typedefs);
+    if (const auto* define = asKindOf<DefinePre>(object); define && !define->getBody().isEmpty())
+        return formatWrittenDefine(define);
+    if (const auto* directive = asKindOf<PreprocessorC>(object);
+        directive && m_sourceTypeNames && !asKindOf<BlockPre>(directive) && !asKindOf<IncludePre>(directive))
+        return formatWrittenDirective(directive);
+    if (auto* variable = asKindOf<VariableStatementC>(object);
+        variable && m_sourceTypeNames &&
+        (variable->getClass() == &classOf<VariableStatementC>() ||
+         variable->getClass() == &classOf<VariableInitializerC>()))
+        return formatWrittenVariable(variable);
     if (const auto* aggregate = asKindOf<ObjectAggregate>(object))
         return writeObjectLine(aggregate->getAggregate());
     FormaterJava::formatObject(object);
@@ -209,7 +230,9 @@ void FormaterCpp::formatTypeName(const TypeBase* type)
             return;
         }
         m_writer.writeSpaced(text);
-        if (written->getPointer() > 0)
+        if (!written->getPointerWords().isEmpty())
+            m_writer.writeSpaced(writtenText(dictionary, written->getPointerWords()));
+        else if (written->getPointer() > 0)
             m_writer.writeSpaced(String(std::string(static_cast<std::size_t>(written->getPointer()), '*')));
         if (written->isReference())
             m_writer.writeSpaced("&");
@@ -265,13 +288,22 @@ void FormaterCpp::writeDeclaration(const VariableC* variable)
 
 void FormaterCpp::formatField(const VariableC* field)
 {
+    if (field->isExtern())
+        m_writer.writeSpaced(getKeywordText(kKwExtern));
     if (field->hasStaticFlag())
         m_writer.writeSpaced(getKeywordText(kKwStatic));
     if (field->isConst() || field->isFinal())
         m_writer.writeSpaced(getKeywordText(kKwConst));
     if (field->isVolatile())
         m_writer.writeSpaced(getKeywordText(kKwVolatile));
-    formatDeclarator(field->getType(), field->getName());
+    formatDeclarator(field->getType(), declaratorOf(field));
+}
+
+String FormaterCpp::declaratorOf(const VariableC* variable) const
+{
+    if (variable->getDeclarator().isEmpty())
+        return variable->getName();
+    return writtenText(m_dictionary.get(), variable->getDeclarator());
 }
 
 void FormaterCpp::formatParameter(const VariableC* parameter)
@@ -282,8 +314,12 @@ void FormaterCpp::formatParameter(const VariableC* parameter)
         m_writer.ensureSpace();
         formatTypeName(parameter->getType());
     }
-    m_writer.append(parameter->getName(), true);
+    m_writer.append(declaratorOf(parameter), true);
     writeArraySuffixes(parameter->getType());
+    if (!parameter->getDefaultValue().isEmpty()) {
+        m_writer.append(" = ");
+        m_writer.append(writtenText(m_dictionary.get(), parameter->getDefaultValue()));
+    }
 }
 
 void FormaterCpp::formatStaticDefinition(const VariableC* variable, ExpressionC* value)
@@ -329,6 +365,8 @@ void FormaterCpp::formatMethodSignature(const MethodC* method)
 
 void FormaterCpp::formatMethodDeclaration(const MethodC* method)
 {
+    if (isWritten(method))
+        return formatWrittenMethod(const_cast<MethodC*>(method));
     if (method->hasStaticFlag())
         m_writer.write(getKeywordText(kKwStatic));
     if (method->isVirtual() || method->isAbstract())
@@ -350,6 +388,8 @@ void FormaterCpp::formatMethodDeclaration(const MethodC* method)
 
 void FormaterCpp::formatMethod(MethodC* method)
 {
+    if (isWritten(method))
+        return formatWrittenMethod(method);
     if (getOption(blankLineBeforeMethod))
         m_writer.newLine();
     if (method->getReturnType())
@@ -505,6 +545,8 @@ void FormaterCpp::formatClassBody(ClassC* c, bool javaOrigin)
 
 void FormaterCpp::formatClass(ClassC* c)
 {
+    if (isWritten(c) && (c->getMembers() || c->isDeclarationOnly()))
+        return formatWrittenClass(c);
     if (c->isDeclarationOnly()) {
         m_writer.writeSpaced(c->getKindKeyword());
         m_writer.writeSpaced(c->getName());
@@ -594,6 +636,8 @@ void FormaterCpp::formatInterfaceMap(const ClassC* c)
 
 void FormaterCpp::formatInterface(InterfaceC* interface)
 {
+    if (isWritten(interface) && (interface->getMembers() || interface->isDeclarationOnly()))
+        return formatWrittenClass(interface);
     if (interface->isDeclarationOnly()) {
         m_writer.write(getKeywordText(kKwClass));
         m_writer.writeSpaced(interface->getName());

@@ -11,6 +11,7 @@
 namespace olv::codemodel {
 
 class NamespaceC;
+class PreprocessorC;
 class TypedefStatementC;
 
 class FormaterCpp : public Extends<FormaterCpp, FormaterJava> {
@@ -59,6 +60,28 @@ protected:
     void writeTypedName(const TypeBase* type, const String& name) override;
 
 private:
+    // The printers of a model read from C or C++ source (FormaterCppWritten.cpp): what the
+    // source wrote, in its order, so that the print compiles to the same program. A class
+    // keeps its members, labels and in-class bodies where they stood; a method its specifiers;
+    // a directive its words and a macro its body's tokens.
+    static bool isWritten(const ObjectBlock* block);
+    void formatWrittenClass(ClassC* c);
+    void formatWrittenMember(ClassC* c, Object* member, Object* next);
+    void formatWrittenMethod(MethodC* method);
+    void formatWrittenSignature(const MethodC* method);
+    void formatWrittenTemplateHead(const TemplateArgumentsC* arguments, const TokenDictionary* dictionary);
+    void formatWrittenDefine(const DefinePre* define);
+    void formatWrittenDirective(const PreprocessorC* directive);
+    void formatWrittenTypedef(const TypedefStatementC* statement);
+    void writeSpecifier(bool on, const char* word);
+    // A variable with its storage words, declarator and initial value.
+    void formatWrittenVariable(VariableStatementC* statement);
+    // The name, or the parenthesised declarator it was written in ("(*cb)").
+    String declaratorOf(const VariableC* variable) const;
+    // The name as the method's place needs it: qualified by its class or namespace unless it
+    // stands inside that block.
+    String writtenMethodName(const MethodC* method) const;
+
     // mapTypeName for a model read from Java or built without source; a C or C++ source's
     // "char" and "long" keep their names.
     String runtimeTypeName(const String& name) const;
@@ -76,6 +99,8 @@ private:
     std::uint8_t m_writeInterfaceMacros = 0;
     // Set while printing a model whose dictionary is a C-family source's other than Java's.
     bool m_sourceTypeNames = false;
+    // The dictionary of the object printed: variables keep tokens but no dictionary of their own.
+    Ref<TokenDictionary> m_dictionary;
     // Code blocks shared by conditionals, printed once: keyed and valued by the block itself.
     Ref<HashTable> m_printedBlocks;
     // How many class bodies are open: a nested class leaves its definitions to the outermost.

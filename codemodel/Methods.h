@@ -43,6 +43,8 @@ public:
         kLvalueRef = 1u << 26,      // the "&" qualifier
         kRvalueRef = 1u << 27,      // the "&&" qualifier
         kTrailingReturn = 1u << 28, // the return type was written after "->"
+        kDefinedOutside = 1u << 29, // declared in its class, its body taken from a definition outside
+        kVoidParameters = 1u << 30, // C's "(void)": no parameters, said so
     };
     static constexpr int kCallTypeShift = 16;
     // Calling conventions as the native-code builders code them; kCallOther keeps its letter

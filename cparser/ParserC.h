@@ -110,6 +110,9 @@ public:
     Ref<codemodel::PreprocessorC> parseDirective(Token directive);
     Ref<codemodel::DefinePre> parseDefine();
     Ref<codemodel::IncludePre> parseInclude();
+    // The rest of the line from where the reader stands, left to be read: a macro body as it was
+    // written, for printers that give it back token for token.
+    Token bodyAsWritten();
 
 private:
     // The tokens left on the line, white space left out.

@@ -88,6 +88,15 @@ Ref<TypeBase> uniqueType(Ref<TypeBase> type, ObjectPoolC* pool)
     return Ref<TypeBase>(static_cast<TypeBase*>(DataObject::getUnique(type.get()).get()));
 }
 
+// A word after a "*" that qualifies that pointer.
+bool isPointerQualifier(Token token, const TokenDictionary& d)
+{
+    if (token.isKeyword(kKwConst) || token.isKeyword(kKwVolatile))
+        return true;
+    const std::string_view text = token.isIdentifier() ? d.getText(token) : std::string_view();
+    return text == "__restrict" || text == "__restrict__" || text == "restrict";
+}
+
 } // namespace
 
 bool ParserDataTypeC::endsDeclarator(Token token) const
@@ -172,10 +181,15 @@ bool ParserDataTypeC::parseTypeC(bool allowArrays)
         } else if (isBracketsToken(token, *d)) {
             readArraySuffix(token, allowArrays);
             break;
+        } else if (m_pointer > 0 && isPointerQualifier(token, *d)) {
+            // "char *const p", "char *__restrict d": the pointer's own, not the pointee's.
+            m_pointerWords.push_back(token);
+            m_qualifiedPointer = true;
         } else if (token.isKeyword(kKwConst)) {
             m_const = true;
         } else if (token.isOperator(kOpMultiply)) {
             m_pointer = (m_pointer + 1) % kPointerDepths;
+            m_pointerWords.push_back(token);
         } else if (token.isOperator(kOpAnd) && m_pointer == 0 && !m_reference && !m_rvalueReference) {
             m_reference = true;
         } else if (token.isOperator(kOpLogicalAnd) && m_pointer == 0 && !m_reference && !m_rvalueReference) {
@@ -273,6 +287,9 @@ Ref<DataTypeC> ParserDataTypeC::newDataType()
     type->setRvalueReference(m_rvalueReference);
     for (const Token suffix : m_arrays)
         type->addArray(arrayDimension(suffix, *d));
+    if (m_qualifiedPointer && !m_pointerWords.empty())
+        type->setPointerWords(m_pointerWords.size() == 1 ? m_pointerWords.front()
+                                                         : d->addTokenGroup(m_pointerWords, 0));
     return type;
 }
 
@@ -291,7 +308,8 @@ Ref<TypeBase> typeOfWords(ParserHelperC& parser, const std::vector<Token>& words
 
 Token arrayDimension(Token suffix, const TokenDictionary& d)
 {
-    if (!suffix.isGroup())
+    // A function type's parameter list keeps its parentheses: "(int)" is no size.
+    if (!suffix.isGroup() || groupKindOf(suffix, d) == kGroupParentheses)
         return suffix;
     const std::span<const Token> inside = d.getGroupTokens(suffix);
     if (inside.empty())
@@ -306,6 +324,10 @@ void ParserDataTypeC::copyTypeRecord(const DataTypeC& type)
     m_pointer = type.getPointer();
     m_reference = type.isReference();
     m_rvalueReference = type.isRvalueReference();
+    m_pointerWords.clear();
+    m_qualifiedPointer = !type.getPointerWords().isEmpty();
+    if (m_qualifiedPointer)
+        m_pointerWords = {type.getPointerWords()};
     m_arrays.clear();
     const Token arrays = type.getArrays();
     TokenDictionary* d = getDictionary();
@@ -373,7 +395,8 @@ Ref<TypeBase> ParserDataTypeC::getTypeObject()
     if (m_name.isEmpty() || !getDictionary())
         return nullptr;
     splitArraySuffix();
-    Ref<TypeBase> type = isCLike() ? descriptorC() : descriptorJava();
+    // A qualified pointer has no descriptor: only the written type keeps its words.
+    Ref<TypeBase> type = m_qualifiedPointer ? nullptr : isCLike() ? descriptorC() : descriptorJava();
     if (!type)
         type = newDataType();
     ObjectPoolC* pool = getObjectPool();

@@ -200,6 +200,9 @@ private:
     bool m_rvalueReference = false;
     std::vector<Token> m_arrays;
     bool m_const = false;
+    // The stars and what qualifies them ("* const *__restrict"), kept when any word does.
+    std::vector<Token> m_pointerWords;
+    bool m_qualifiedPointer = false;
 };
 
 // The token a bracket suffix adds to a written type: "[]" for an empty one, the size token for a

@@ -417,12 +417,8 @@ void ParserMethodC::parseParameter(MethodC& method, VariableC* pending, const st
     TokenDictionary& d = *getDictionary();
     Ref<VariableC> variable = pending;
     if (!tokens.empty() && pending) {
-        if (tokens.size() > 1) {
-            auto array = make<TokenArray>(tokens);
-            ParserExpressionC reader(this, array.get());
-            if (Ref<ExpressionC> value = reader.parseExpression())
-                method.addChild(value.get());
-        }
+        // The default argument as written: it is no statement of the body.
+        pending->setDefaultValue(tokens.size() == 1 ? tokens.front() : d.addTokenGroup(tokens, 0));
     } else if (!tokens.empty()) {
         // Annotations, "final" and a varargs mark are no part of the type's words.
         std::vector<Token> words;
@@ -437,8 +433,10 @@ void ParserMethodC::parseParameter(MethodC& method, VariableC* pending, const st
             }
             words.push_back(token);
         }
-        if (words.size() == 1 && words.front().isKeyword(kKwVoid))
-            return; // f(void): no parameter
+        if (words.size() == 1 && words.front().isKeyword(kKwVoid)) {
+            method.setFlag(MethodC::kVoidParameters, true); // f(void): no parameter
+            return;
+        }
         if (words.empty())
             return;
         variable = make<VariableC>();

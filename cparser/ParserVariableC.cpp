@@ -32,6 +32,8 @@ bool ParserVariableC::applyModifier(VariableC& variable, Token token)
         variable.setConst(true);
     else if (token.isKeyword(kKwFinal))
         variable.setFinal(true);
+    else if (token.isKeyword(kKwExtern) && isCLike())
+        variable.setExtern(true);
     else if (isAccessKeyword(token))
         variable.setScope(token);
     else
@@ -62,10 +64,14 @@ void ParserVariableC::setTypeAndModifiers(VariableC& variable, Token prefix)
         aside = words[1];
         words = wordsOf(words[0], *d);
     }
+    // Words after a "*" qualify the pointer and stay with the type: "char *const p".
     std::vector<Token> typeWords;
-    for (const Token word : words)
-        if (!applyModifier(variable, word))
+    bool pointer = false;
+    for (const Token word : words) {
+        pointer = pointer || word.isOperator(kOpMultiply);
+        if (pointer || !applyModifier(variable, word))
             typeWords.push_back(word);
+    }
     if (typeWords.size() == 1) {
         ParserDataTypeC type(this);
         type.setTypeName(typeWords.front());
@@ -92,6 +98,8 @@ void ParserVariableC::setName(VariableC& variable, Token name)
         return;
     }
     const std::span<const Token> tokens = d->getGroupTokens(name);
+    if (isCLike() && groupKindOf(name, *d) == kGroupParentheses)
+        variable.setDeclarator(name); // "(*cb)": the name is its last word
     std::size_t end = tokens.size();
     if (groupKindOf(name, *d) == kGroupCompoundName) {
         while (end > 1 && isBracketsToken(tokens[end - 1], *d))

@@ -63,17 +63,14 @@ const TreeCase kSimpleStatements[] = {
      "<GotoStatement goto done> <LabelStatement done :> <IdentifierExpression x>"},
     {"Typedef", Lang::C, "typedef int A, *B;",
      "<TypedefStatement typedef A : int> <TypedefStatement typedef B : int*>"},
-    {"TypedefStruct", Lang::C, "typedef struct S { int a; } S;",
-     "Struct(S tag = S){}"},
-    {"AccessLabel", Lang::Cpp, "class A { public: int x; };",
-     "Class(class A){}"},
+    {"TypedefStruct", Lang::C, "typedef struct S { int a; } S;", "Struct(S tag = S){}"},
+    {"AccessLabel", Lang::Cpp, "class A { public: int x; };", "Class(class A){}"},
     {"AccessDeclaration", Lang::Java, "public int x;", "<VariableStatement int x>"},
     {"StaticBlock", Lang::Java, "static { x = 1; } static int y;",
      "StaticBlock(static){<AssignmentExpression x = 1>} <VariableStatement int y>"},
     {"ExternCBlock", Lang::Cpp, "extern \"C\" { int f(); }", "ExternCBlock(extern \"C\"){Method(f()){}}"},
     {"ExternCDeclaration", Lang::Cpp, "extern \"C\" int f();", "Method(f()){}"},
-    {"Attribute", Lang::CSharp, "[Serializable] class A {}",
-     "[23[Serializable]] Class(class A){}"},
+    {"Attribute", Lang::CSharp, "[Serializable] class A {}", "[23[Serializable]] Class(class A){}"},
     {"Namespace", Lang::Cpp, "namespace a { int x; } namespace b; y;",
      "Namespace(namespace a){<VariableStatement int x>} Namespace(namespace b){} <IdentifierExpression y>"},
     {"Synchronized", Lang::Java, "synchronized (lock) { x(); }",
@@ -129,7 +126,7 @@ const TreeCase kConditionals[] = {
     {"GotoAsBody", Lang::C, "if (a) goto out; else y();",
      "IfConditional(a){<GotoStatement goto out>} ElseConditional{<CallExpression y()>}"},
     {"DirectiveEndsAnExpression", Lang::C, "f(a)\n# endif\nb;",
-     "<Macro f(a)> <EndifPre #> <IdentifierExpression b>"},
+     "<Macro f(a)> <EndifPre #endif> <IdentifierExpression b>"},
 };
 
 INSTANTIATE_TEST_SUITE_P(ConditionalBlocks, StatementTrees, ::testing::ValuesIn(kConditionals), caseName);
@@ -159,8 +156,8 @@ const TreeCase kPreprocessorLines[] = {
      "BlockIfPre(#if){IfPre(#if A)[BlockIfPre(#if){IfPre(#if B)[<IdentifierExpression b>] <EndifPre "
      "#endif>}] <EndifPre #endif>}"},
     {"HashApart", Lang::C, "# define X 1\n#  if X\ny;\n# endif\n",
-     "DefinePre(#define X)[<ConstantInteger 1>] BlockIfPre(#if){IfPre(# X)[<IdentifierExpression y>] "
-     "<EndifPre #>}"},
+     "DefinePre(#define X)[<ConstantInteger 1>] BlockIfPre(#if){IfPre(#if X)[<IdentifierExpression y>] "
+     "<EndifPre #endif>}"},
     {"Pragma", Lang::C, "#pragma once\n#error no\n#undef X\n",
      "<UnknownPre #pragma once> <UnknownPre #error no> <UnknownPre #undef X>"},
     {"StrayEndif", Lang::C, "a;\n#endif\nb;\n#else\nc;\n",
@@ -168,7 +165,8 @@ const TreeCase kPreprocessorLines[] = {
      "<IdentifierExpression c>"},
     {"BranchesOpenOneFunction", Lang::C,
      "#ifdef X\nvoid f(int a) {\n#else\nvoid f() {\n#endif\nbody();\n}\nafter();",
-     "BlockIfPre(#if){IfPre(#ifdef X)[Method(f(int a)){...] ElsePre(#else )[Method(f()){...] <EndifPre #endif> "
+     "BlockIfPre(#if){IfPre(#ifdef X)[Method(f(int a)){...] ElsePre(#else )[Method(f()){...] <EndifPre "
+     "#endif> "
      "<Macro body()>} <Macro after()>"},
     {"BranchesCloseTheBlock", Lang::C, "void f() {\n#ifdef X\na(); }\n#else\nb(); }\n#endif\nafter();",
      "Method(f()){BlockIfPre(#if){IfPre(#ifdef X)[<CallExpression a()> <BlockEnd }>] "

@@ -1,0 +1,398 @@
+// The C++ printer's rules for a model read from C or C++ source. Such a model prints what the
+// source wrote, in its order: moving a member's body out of its class, adding access labels or
+// a return type, or dropping a specifier would change the program (an inline function would no
+// longer be inline, a struct's members would no longer be public, C would not compile).
+#include "codemodel/Classes.h"
+#include "codemodel/DataTypes.h"
+#include "codemodel/FormaterCpp.h"
+#include "codemodel/KeywordExpressionStatements.h"
+#include "codemodel/PreprocessorStatements.h"
+#include "codemodel/WrittenTokens.h"
+
+#include "parsing/CodeKeywordTables.h"
+
+#include <string>
+
+namespace olv::codemodel {
+
+using namespace parsing;
+
+namespace {
+
+String trimmed(const String& text)
+{
+    std::string s = text.str();
+    const auto first = s.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return String();
+    return String(s.substr(first, s.find_last_not_of(' ') - first + 1));
+}
+
+// Constructors, destructors and conversion operators have no return type.
+bool takesNoReturnType(const MethodC* method)
+{
+    return method->isConstructor() || method->isDestructor() ||
+           (method->isOperator() && !method->getReturnType());
+}
+
+// The keyword a class was written with. A class whose methods are all pure virtual is held as
+// an interface: it was a struct when its first member takes public access without a label.
+String classKeyword(const ClassC* c)
+{
+    if (!asKindOf<InterfaceC>(c))
+        return c->getKindKeyword();
+    const ObjectGroup* members = c->getMembers();
+    for (const Ref<Object>& member : members ? members->items() : std::vector<Ref<Object>>()) {
+        if (asKindOf<ScopeStatementC>(member.get()))
+            break;
+        if (const auto* method = asKindOf<MethodC>(member.get()))
+            return getKeywordText(method->getScope() == kScopePublic ? kKwStruct : kKwClass);
+    }
+    return getKeywordText(kKwClass);
+}
+
+// "template <class T>", as the C-family parser groups it (group kind 24, from the keyword).
+bool isTemplateHead(const TokenDictionary* d, Token token)
+{
+    constexpr int kTemplateGroup = 24;
+    if (!d || !token.isGroup() || d->getGroupType(token) != kTemplateGroup)
+        return false;
+    const std::span<const Token> inner = d->getGroupTokens(token);
+    return !inner.empty() && inner.front().isKeyword(kKwTemplate);
+}
+
+} // namespace
+
+bool FormaterCpp::isWritten(const ObjectBlock* block)
+{
+    return block && block->getLineFirst() >= 0 && !isJavaDictionary(block->getDictionary());
+}
+
+void FormaterCpp::writeSpecifier(bool on, const char* word)
+{
+    if (on)
+        m_writer.writeSpaced(word);
+}
+
+void FormaterCpp::formatWrittenTemplateHead(const TemplateArgumentsC* arguments,
+                                            const TokenDictionary* dictionary)
+{
+    m_writer.writeSpaced(getKeywordText(kKwTemplate));
+    m_writer.append("<");
+    for (int i = 0; arguments && i < arguments->getCount(); ++i) {
+        const TemplateArgumentC* argument = arguments->get(i);
+        const TokenArray* tokens = argument ? argument->getTokens() : nullptr;
+        const String text = tokens ? writtenText(dictionary, tokens->tokens()) : String();
+        if (i > 0)
+            m_writer.append(",", getOption(spaceBeforeTemplateComma));
+        m_writer.append(text, i == 0 ? getOption(spaceBeforeFirstTemplateArgument)
+                                     : getOption(spaceBeforeTemplateArgument));
+    }
+    // "template<class T = A<B> >": a ">" after one keeps its blank.
+    m_writer.append(">", getOption(spaceBeforeTemplateClose) || m_writer.getLine().ends_with(">"));
+    if (getOption(breakAfterTemplateHeader))
+        m_writer.newLine();
+}
+
+// --- Classes ------------------------------------------------------------------------------
+
+void FormaterCpp::formatWrittenClass(ClassC* c)
+{
+    const TokenDictionary* d = c->getDictionary();
+    const auto* tagged = asKindOf<StructC>(c);
+    const bool typedefs = tagged && c->hasFlagExtra(ClassC::kTypedef);
+    if (!c->isDeclarationOnly())
+        m_writer.newLine();
+    if (const auto* templated = asKindOf<TemplateClassC>(c))
+        formatWrittenTemplateHead(templated->getTemplateArguments(), d);
+    // A struct's or union's template head is among the words before its keyword.
+    std::vector<Token> other;
+    if (c->getOther().isGroup() && d && d->getGroupType(c->getOther()) == 0) {
+        const std::span<const Token> words = d->getGroupTokens(c->getOther());
+        other.assign(words.begin(), words.end());
+    } else if (!c->getOther().isEmpty()) {
+        other.push_back(c->getOther());
+    }
+    if (!other.empty() && isTemplateHead(d, other.front())) {
+        m_writer.writeSpaced(writtenText(d, other.front()));
+        if (getOption(breakAfterTemplateHeader))
+            m_writer.newLine();
+        other.erase(other.begin());
+    }
+    if (typedefs)
+        m_writer.writeSpaced(getKeywordText(kKwTypedef));
+    m_writer.writeSpaced(writtenText(d, c->getQualifiers()));
+    m_writer.writeSpaced(classKeyword(c));
+    m_writer.writeSpaced(writtenText(d, other));
+    m_writer.writeSpaced(typedefs ? writtenText(d, tagged->getTag()) : writtenText(d, c->getNameToken()));
+    if (c->hasClassFlag(ClassC::kFinal))
+        m_writer.writeSpaced("final");
+    if (c->isDeclarationOnly()) {
+        m_writer.append(";");
+        m_writer.newLine();
+        return;
+    }
+    bool first = true;
+    if (!c->getBaseClass().isEmpty()) {
+        m_writer.append(" :");
+        first = false;
+        writeSpecifier(c->isBaseVirtual(), "virtual");
+        if (c->getBaseAccess() >= kScopePublic && c->getBaseAccess() <= kScopePrivate)
+            m_writer.writeSpaced(scopeKeyword(c->getBaseAccess()));
+        m_writer.writeSpaced(writtenText(d, c->getBaseClass()));
+    }
+    if (const ObjectGroup* interfaces = c->getInterfaces())
+        for (const Ref<Object>& entry : interfaces->items()) {
+            const auto* base = asKindOf<ClassInterfaceC>(entry.get());
+            if (!base)
+                continue;
+            m_writer.append(first ? String(" :") : String(","));
+            first = false;
+            writeSpecifier(base->isVirtualBase(), "virtual");
+            if (base->getScope() >= kScopePublic && base->getScope() <= kScopePrivate)
+                m_writer.writeSpaced(scopeKeyword(base->getScope()));
+            m_writer.writeSpaced(writtenText(d, base->getNameToken()));
+        }
+    if (getOption(classBraceOnNewLine))
+        m_writer.newLine();
+    m_writer.append("{", getOption(spaceBeforeClassBrace));
+    m_writer.newLine();
+    m_writer.indent();
+    const std::vector<Ref<Object>> members = c->getMembers()->items();
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        Object* member = members[i].get();
+        Object* next = i + 1 < members.size() ? members[i + 1].get() : nullptr;
+        then([this, c, member, next] { formatWrittenMember(c, member, next); });
+    }
+    then([this, c, typedefs, d] {
+        m_writer.outdent();
+        m_writer.write("}");
+        if (typedefs)
+            m_writer.writeSpaced(writtenText(d, c->getNameToken()));
+        m_writer.append(";");
+        m_writer.newLine();
+    });
+}
+
+void FormaterCpp::formatWrittenMember(ClassC* c, Object* member, Object* next)
+{
+    if (const auto* label = asKindOf<ScopeStatementC>(member)) {
+        m_writer.outdent();
+        m_writer.write(trimmed(label->toString()));
+        m_writer.append(":");
+        m_writer.newLine();
+        m_writer.indent();
+        return;
+    }
+    if (auto* method = asKindOf<MethodC>(member))
+        return formatWrittenMethod(method);
+    if (const auto* field = asKindOf<VariableC>(member)) {
+        formatField(field);
+        m_writer.append(";");
+        m_writer.newLine();
+        return;
+    }
+    if (auto* initializer = asKindOf<VariableInitializerC>(member);
+        initializer && initializer->getVariable() &&
+        initializer->getClass() == &classOf<VariableInitializerC>()) {
+        formatField(initializer->getVariable());
+        if (initializer->getExpression()) {
+            m_writer.write(" = ");
+            thenExpression(initializer->getExpression(), false);
+        }
+        then([this] {
+            m_writer.append(";");
+            m_writer.newLine();
+        });
+        return;
+    }
+    (void)c;
+    thenObject(member, next);
+}
+
+// --- Methods ------------------------------------------------------------------------------
+
+String FormaterCpp::writtenMethodName(const MethodC* method) const
+{
+    const NamespaceC* ns = method->getNamespace();
+    if (!ns || getNonPreprocessorParent(*method) == ns)
+        return method->getName();
+    // The enclosing blocks down from the outermost one that does not hold the method.
+    std::vector<String> names{ns->getName()};
+    for (const ObjectTokenized* up = getNonPreprocessorParent(*ns); up; up = getNonPreprocessorParent(*up)) {
+        const auto* outer = asKindOf<NamespaceC>(up);
+        if (!outer || asKindOf<ObjectFileBlock>(up))
+            break;
+        bool holds = false;
+        for (const ObjectTokenized* at = method->getParent(); at && !holds; at = at->getParent())
+            holds = at == outer;
+        if (holds)
+            break;
+        names.push_back(outer->getName());
+    }
+    String text;
+    for (auto name = names.rbegin(); name != names.rend(); ++name)
+        text += *name + getOperatorText(kOpScope);
+    return text + method->getName();
+}
+
+void FormaterCpp::formatWrittenSignature(const MethodC* method)
+{
+    const TokenDictionary* d = method->getDictionary();
+    if (const auto* templated = asKindOf<TemplateMethodC>(method))
+        formatWrittenTemplateHead(templated->getTemplateArguments(), d);
+    m_writer.writeSpaced(writtenText(d, method->getOther()));
+    writeSpecifier(method->hasFlag(MethodC::kExtern), "extern");
+    writeSpecifier(method->hasStaticFlag(), "static");
+    writeSpecifier(method->hasFlag(MethodC::kInline), "inline");
+    writeSpecifier(method->isVirtual() || method->isAbstract(), "virtual");
+    writeSpecifier(method->hasFlag(MethodC::kExplicit), "explicit");
+    writeSpecifier(method->hasFlag(MethodC::kConstexpr), "constexpr");
+    const bool trailing = method->hasFlag(MethodC::kTrailingReturn);
+    if (trailing)
+        m_writer.writeSpaced("auto");
+    else if (method->getReturnType())
+        formatType(method->getReturnType());
+    m_writer.writeSpaced(writtenMethodName(method));
+    if (method->hasFlag(MethodC::kVoidParameters) && method->getParamCount() == 0)
+        m_writer.append("(void)", getOption(spaceBeforeParamList));
+    else
+        formatParameters(method);
+    writeSpecifier(method->isConst(), "const");
+    writeSpecifier(method->hasFlag(MethodC::kLvalueRef), "&");
+    writeSpecifier(method->hasFlag(MethodC::kRvalueRef), "&&");
+    if (method->hasFlag(MethodC::kNoexcept)) {
+        m_writer.writeSpaced("noexcept");
+        m_writer.append(writtenText(d, method->getExceptions()));
+    } else if (!method->getExceptions().isEmpty()) {
+        m_writer.writeSpaced(getKeywordText(kKwThrow));
+        m_writer.append("(");
+        m_writer.append(writtenText(d, method->getExceptions()));
+        m_writer.append(")");
+    }
+    if (trailing && method->getReturnType()) {
+        m_writer.writeSpaced("->");
+        formatType(method->getReturnType());
+    }
+    writeSpecifier(method->hasFlag(MethodC::kOverride), "override");
+    writeSpecifier(method->hasFlag(MethodC::kFinal), "final");
+    if (method->isAbstract())
+        m_writer.append(" = 0");
+    else if (method->hasFlag(MethodC::kDefaulted))
+        m_writer.append(" = default");
+    else if (method->hasFlag(MethodC::kDeleted))
+        m_writer.append(" = delete");
+    (void)takesNoReturnType;
+}
+
+void FormaterCpp::formatWrittenMethod(MethodC* method)
+{
+    // A declaration whose body was written outside its class prints here as a declaration.
+    const bool body = !method->isDeclarationOnly() && !method->hasFlag(MethodC::kDefinedOutside);
+    if (body && getOption(blankLineBeforeMethod))
+        m_writer.newLine();
+    formatWrittenSignature(method);
+    if (!body) {
+        m_writer.append(";");
+        m_writer.newLine();
+        return;
+    }
+    if (!method->getInitializers().isEmpty()) {
+        if (getOption(breakBeforeInitializers))
+            m_writer.newLine();
+        if (getOption(indentInitializers)) {
+            m_writer.indent();
+            m_writer.write(":");
+        } else {
+            m_writer.write(":", getOption(spaceAroundInitializerColon));
+        }
+        m_writer.write(writtenText(method->getDictionary(), method->getInitializers()),
+                       getOption(spaceAroundInitializerColon));
+        if (getOption(indentInitializers))
+            m_writer.outdent();
+    }
+    formatMethodBody(method);
+}
+
+void FormaterCpp::formatWrittenVariable(VariableStatementC* statement)
+{
+    const VariableC* variable = statement->getVariable();
+    if (!variable)
+        return writeStatementLine(statement);
+    formatField(variable);
+    auto* initialized = asKindOf<VariableInitializerC>(statement);
+    if (initialized && initialized->getExpression()) {
+        m_writer.append(" = ");
+        thenExpression(initialized->getExpression(), false);
+    }
+    then([this] {
+        m_writer.append(";");
+        m_writer.newLine();
+    });
+}
+
+// --- Preprocessor lines and typedefs --------------------------------------------------------
+
+void FormaterCpp::formatWrittenDefine(const DefinePre* define)
+{
+    // A macro is one line, however long: a continuation would have to end each piece with "\".
+    const int level = m_writer.setIndent(0);
+    m_writer.setLineSuffix(String());
+    m_writer.append(define->toString());
+    const String body = writtenText(define->getDictionary(), define->getBody());
+    if (!body.isEmpty()) {
+        m_writer.append(" ");
+        m_writer.append(body);
+    }
+    m_writer.newLine();
+    m_writer.setIndent(level);
+}
+
+void FormaterCpp::formatWrittenDirective(const PreprocessorC* directive)
+{
+    const TokenDictionary* d = directive->getDictionary();
+    const int level = m_writer.setIndent(0);
+    m_writer.append(writtenText(d, directive->getPreKeyword()));
+    if (const auto* line = asKindOf<UnknownPre>(directive)) {
+        const String rest = writtenText(d, line->getTokens());
+        if (!rest.isEmpty()) {
+            m_writer.append(" ");
+            m_writer.append(rest);
+        }
+    }
+    m_writer.newLine();
+    m_writer.setIndent(level);
+}
+
+void FormaterCpp::formatWrittenTypedef(const TypedefStatementC* statement)
+{
+    const TokenDictionary* d = statement->getDictionary();
+    if (!statement->getTemplateHead().isEmpty()) {
+        m_writer.writeSpaced(writtenText(d, statement->getTemplateHead()));
+        if (getOption(breakAfterTemplateHeader))
+            m_writer.newLine();
+    }
+    const String name = writtenText(d, statement->getNameToken());
+    if (statement->isAlias()) {
+        m_writer.writeSpaced("using");
+        m_writer.writeSpaced(name);
+        m_writer.append(" =");
+        formatType(statement->getDataType());
+        m_writer.append(";");
+        m_writer.newLine();
+        return;
+    }
+    m_writer.writeSpaced(getKeywordText(kKwTypedef));
+    formatType(statement->getDataType());
+    if (statement->getParamsToken().isEmpty()) {
+        m_writer.writeSpaced(name);
+    } else {
+        // A function type: "(*name)" and its parameter list.
+        m_writer.writeSpaced("(*" + name + ")");
+        m_writer.append(writtenText(d, statement->getParamsToken()));
+    }
+    m_writer.append(";");
+    m_writer.newLine();
+}
+
+} // namespace olv::codemodel

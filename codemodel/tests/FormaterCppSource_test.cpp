@@ -1,0 +1,104 @@
+// C and C++ source read by the C-family parser and printed by the C++ printer, as "Save
+// Formatted..." does: each row is a construct real code showed the printer losing, and its
+// print must be the same program (the format commands' guard finds no difference) and hold
+// the text given. Rows named DISABLED_ are constructs the model does not keep yet.
+#include "codemodel/FormatGuard.h"
+#include "codemodel/FormaterCpp.h"
+#include "codemodel/tests/SampleModel.h"
+
+#include "cparser/CParserClasses.h"
+#include "parsing/ParserBases.h"
+
+#include "platform/runtime/Tokenizer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace olv::codemodel {
+namespace {
+
+struct SourceCase {
+    const char* name;
+    const char* source;  // a whole file; rows named C... are C, the others C++
+    const char* printed; // a piece of the print, blanks as the printer writes them
+};
+
+const SourceCase kSourceCases[] = {
+    {"CStaticFunction", "static int sq(int x) { return x * x; }\n", "static int sq("},
+    {"CExternVariable", "extern int total;\n", "extern int total;"},
+    {"CInlineFunction", "static inline int one(void) { return 1; }\n", "static inline int one("},
+    {"Constexpr", "constexpr int two() { return 2; }\n", "constexpr int two()"},
+    {"Explicit", "struct E { explicit E(int v); };\n", "explicit E("},
+    {"CRestrict", "void cp(char *__restrict d, const char *__restrict s);\n", "__restrict d"},
+    {"CTypedefStruct", "typedef struct node { int v; struct node *next; } node_t;\n", "} node_t;"},
+    {"CFunctionPointerTypedef", "typedef int (*callback_t)(void *, int);\n", "(*callback_t)"},
+    {"CFunctionPointerMember", "struct S { int (*cb)(int); };\n", "(*cb)"},
+    {"CUndefSpaced", "# undef A\n", "undef A"},
+    {"CLongDefineOnOneLine",
+     "#define LONG_MACRO(first, second) ((first) * 1000000 + (second) * 1000 + (first) - (second) + "
+     "(first) * (second))\n",
+     "#define LONG_MACRO(first, second) ((first) * 1000000 + (second) * 1000 + (first) - (second) + "
+     "(first) * (second))\r\n"},
+    {"CMacroBodyAsWritten", "#define MAXV(a, b) ((a) > (b) ? (a) : (b))\n",
+     "#define MAXV(a, b) ((a) > (b) ? (a) : (b))"},
+    {"TemplateFunction", "template <typename T> T id(T x) { return x; }\n", "T id("},
+    {"TemplateClass", "template <class T> struct Box { T v; };\n", "struct Box"},
+    {"ConstructorInitialisers", "struct P { int a; int b; P(int x) : a(x), b(x + 1) {} };\n", "a(x)"},
+    {"DISABLED_RangeFor", "int sum(int (&v)[3]) { int s = 0; for (int x : v) s += x; return s; }\n",
+     "for (int x : v)"},
+    {"DefaultArgument", "int h(int a, int b = 3);\n", "int b = 3"},
+    {"Defaulted", "struct D { D() = default; };\n", "= default"},
+    {"Deleted", "struct N { N(const N &) = delete; };\n", "= delete"},
+    {"FunctionInItsNamespace", "namespace ns { void f() { } }\n", "void f()"},
+    {"CConstPointee", "const char *id;\n", "const char"},
+    {"CConstPointer", "char *const p = 0;\nconst char *const *q;\n", "*const p"},
+    {"CStaticGlobal", "static int counter = 1;\n", "static int counter = 1;"},
+    {"CVoidParameters", "int f(void);\n", "int f(void);"},
+    {"Noexcept", "void f() noexcept;\nvoid g() noexcept(true);\n", "noexcept"},
+    {"OverrideFinal",
+     "struct B { virtual int g() const; };\nstruct C : B { int g() const override final; };\n",
+     "override final"},
+    {"RefQualifiers", "struct R { int get() &; int take() &&; };\n", "&&"},
+    {"TrailingReturn", "auto k() -> int;\n", "-> int"},
+    {"MethodDefinedInItsClass", "struct G { int get() const { return 1; } };\n", "int get() const"},
+};
+
+class CppSource : public ::testing::TestWithParam<SourceCase> {
+protected:
+    void SetUp() override
+    {
+        testing::registerAll();
+        cparser::registerParserClasses();
+    }
+};
+
+TEST_P(CppSource, PrintsTheSameProgram)
+{
+    const std::string name = GetParam().name;
+    const bool c = name.starts_with("C") && !name.starts_with("Const");
+    const std::string text = GetParam().source;
+    const char* tokenizer = c ? "LineTokenizerC" : "LineTokenizerCpp";
+    const auto tokens = make<TokenizeObject>();
+    const auto in = make<MemoryInputStream>(std::vector<std::uint8_t>(text.begin(), text.end()));
+    ASSERT_NE(
+        tokens->tokenizeFile(in.get(), ref_cast<Tokenizer>(globalRuntime().createObject(tokenizer)).get()),
+        -1);
+    const auto parser = ref_cast<parsing::Parser>(globalRuntime().createObject("ParserMainC"));
+    ASSERT_TRUE(parser);
+    parser->setName(c ? "t.c" : "t.cpp");
+    parser->setTokenInput(tokens.get());
+    const Ref<Object> model = parser->parse();
+    const auto out = newByteArrayStream();
+    ASSERT_TRUE(make<FormaterCpp>()->format(model.get(), out.get()));
+    const std::string printed(out->bytes().begin(), out->bytes().end());
+    EXPECT_NE(printed.find(GetParam().printed), std::string::npos) << printed;
+    const auto difference = FormatGuard::check(model.get(), out->bytes(), tokenizer);
+    EXPECT_FALSE(difference) << difference->message().str() << "\n" << printed;
+}
+
+INSTANTIATE_TEST_SUITE_P(Constructs, CppSource, ::testing::ValuesIn(kSourceCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace olv::codemodel
