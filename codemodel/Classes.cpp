@@ -340,8 +340,12 @@ void ClassC::declareFields(ObjectFields& fields)
     fields.addByte("m_flags", &ClassC::m_classFlags);
     auto bits = make<TypeFlags>();
     bits->setType("byte");
-    for (const auto& [name, width] :
-         {std::pair{"m_scope", 3}, {"m_final", 1}, {"m_abstract", 1}, {"m_static", 1}, {"m_strict", 1}})
+    for (const auto& [name, width] : {std::pair{"m_scope", 3},
+                                      {"m_final", 1},
+                                      {"m_abstract", 1},
+                                      {"m_static", 1},
+                                      {"m_strict", 1},
+                                      {"m_friend", 1}})
         bits->addBitfield(name, width);
     fields.last().setType(bits);
     fields.addByte("m_flagsExtra", &ClassC::m_flagsExtra);

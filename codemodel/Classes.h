@@ -23,6 +23,8 @@ public:
     static constexpr std::uint8_t kAbstract = 1u << 4;
     static constexpr std::uint8_t kStatic = 1u << 5;
     static constexpr std::uint8_t kStrict = 1u << 6;
+    // C++: "friend class X;", a class declared a friend of the one it stands in.
+    static constexpr std::uint8_t kFriend = 1u << 7;
     // Bits of the extra byte: the kind of runtime object the class describes.
     static constexpr std::uint8_t kDataObject = 1u << 0;
     static constexpr std::uint8_t kCodeObject = 1u << 1;

@@ -36,6 +36,9 @@ public:
     bool isRvalueReference() const { return (m_flags & kRvalueReference) != 0; }
     void setRvalueReference(bool on);
 
+    // "const" written before the type where no variable holds it (a return type).
+    Token getQualifiers() const { return m_qualifiers; }
+    void setQualifiers(Token words) { m_qualifiers = words; }
     // The pointer declarator's words when a qualifier stands among its stars
     // ("* const", "*__restrict"), one token or a group; empty for plain stars.
     Token getPointerWords() const { return m_pointerWords; }
@@ -68,6 +71,7 @@ private:
     Token m_type;
     Token m_arrays;
     Token m_pointerWords;
+    Token m_qualifiers;
     std::uint8_t m_flags = 0;
 };
 

@@ -141,7 +141,11 @@ bool FormaterCpp::format(Object* object, OutputStream* out)
 
 String FormaterCpp::runtimeTypeName(const String& name) const
 {
-    return m_sourceTypeNames ? name : mapTypeName(name);
+    // C's char is the runtime's one-byte character type.
+    static const String asciiChar = basicTypeName("AsciiChar");
+    if (m_sourceTypeNames)
+        return name == asciiChar ? getKeywordText(kKwChar) : name;
+    return mapTypeName(name);
 }
 
 void FormaterCpp::formatObject(Object* object)
@@ -164,6 +168,9 @@ void FormaterCpp::formatObject(Object* object)
     }
     if (const auto* typedefs = asKindOf<TypedefStatementC>(object))
         return typedefs->getLineFirst() >= 0 ? formatWrittenTypedef(typedefs) : formatTypedef(typedefs);
+    if (const auto* enumeration = asKindOf<EnumC>(object);
+        enumeration && m_sourceTypeNames && enumeration->getLineFirst() >= 0)
+        return formatWrittenEnum(enumeration);
     if (const auto* define = asKindOf<DefinePre>(object); define && !define->getBody().isEmpty())
         return formatWrittenDefine(define);
     if (const auto* directive = asKindOf<PreprocessorC>(object);
@@ -229,6 +236,7 @@ void FormaterCpp::formatTypeName(const TypeBase* type)
                 m_writer.write("*");
             return;
         }
+        m_writer.writeSpaced(writtenText(dictionary, written->getQualifiers()));
         m_writer.writeSpaced(text);
         if (!written->getPointerWords().isEmpty())
             m_writer.writeSpaced(writtenText(dictionary, written->getPointerWords()));
@@ -236,6 +244,8 @@ void FormaterCpp::formatTypeName(const TypeBase* type)
             m_writer.writeSpaced(String(std::string(static_cast<std::size_t>(written->getPointer()), '*')));
         if (written->isReference())
             m_writer.writeSpaced("&");
+        else if (written->isRvalueReference())
+            m_writer.writeSpaced("&&");
     } else if (asKindOf<TypeReference>(type)) {
         const String name = runtimeTypeName(type->toString());
         m_writer.writeSpaced(name);
@@ -268,6 +278,13 @@ void FormaterCpp::formatType(const TypeBase* type)
 
 void FormaterCpp::formatDeclarator(const TypeBase* type, const String& name)
 {
+    if (const auto* array = asKindOf<TypeArray>(type); array && m_sourceTypeNames) {
+        // "char buf[64]": the element type, the name, then the length.
+        formatDeclarator(array->getElementType(), name);
+        m_writer.append(array->getCount() > 0 ? "[" + String::valueOf(array->getCount()) + "]"
+                                              : String("[]"));
+        return;
+    }
     if (type) {
         m_writer.ensureSpace();
         formatTypeName(type);
@@ -545,7 +562,7 @@ void FormaterCpp::formatClassBody(ClassC* c, bool javaOrigin)
 
 void FormaterCpp::formatClass(ClassC* c)
 {
-    if (isWritten(c) && (c->getMembers() || c->isDeclarationOnly()))
+    if (isWritten(c))
         return formatWrittenClass(c);
     if (c->isDeclarationOnly()) {
         m_writer.writeSpaced(c->getKindKeyword());
@@ -636,7 +653,7 @@ void FormaterCpp::formatInterfaceMap(const ClassC* c)
 
 void FormaterCpp::formatInterface(InterfaceC* interface)
 {
-    if (isWritten(interface) && (interface->getMembers() || interface->isDeclarationOnly()))
+    if (isWritten(interface))
         return formatWrittenClass(interface);
     if (interface->isDeclarationOnly()) {
         m_writer.write(getKeywordText(kKwClass));

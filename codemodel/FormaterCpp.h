@@ -73,6 +73,7 @@ private:
     void formatWrittenDefine(const DefinePre* define);
     void formatWrittenDirective(const PreprocessorC* directive);
     void formatWrittenTypedef(const TypedefStatementC* statement);
+    void formatWrittenEnum(const EnumC* enumeration);
     void writeSpecifier(bool on, const char* word);
     // A variable with its storage words, declarator and initial value.
     void formatWrittenVariable(VariableStatementC* statement);

@@ -6,6 +6,7 @@
 #include "codemodel/DataTypes.h"
 #include "codemodel/FormaterCpp.h"
 #include "codemodel/KeywordExpressionStatements.h"
+#include "codemodel/Methods.h"
 #include "codemodel/PreprocessorStatements.h"
 #include "codemodel/WrittenTokens.h"
 
@@ -88,8 +89,7 @@ void FormaterCpp::formatWrittenTemplateHead(const TemplateArgumentsC* arguments,
         m_writer.append(text, i == 0 ? getOption(spaceBeforeFirstTemplateArgument)
                                      : getOption(spaceBeforeTemplateArgument));
     }
-    // "template<class T = A<B> >": a ">" after one keeps its blank.
-    m_writer.append(">", getOption(spaceBeforeTemplateClose) || m_writer.getLine().ends_with(">"));
+    m_writer.append(">", getOption(spaceBeforeTemplateClose));
     if (getOption(breakAfterTemplateHeader))
         m_writer.newLine();
 }
@@ -121,9 +121,11 @@ void FormaterCpp::formatWrittenClass(ClassC* c)
     }
     if (typedefs)
         m_writer.writeSpaced(getKeywordText(kKwTypedef));
-    m_writer.writeSpaced(writtenText(d, c->getQualifiers()));
-    m_writer.writeSpaced(classKeyword(c));
+    writeSpecifier(c->hasClassFlag(ClassC::kFriend), "friend");
     m_writer.writeSpaced(writtenText(d, other));
+    m_writer.writeSpaced(classKeyword(c));
+    // The words between the keyword and the name: "class LLVM_NODISCARD APInt".
+    m_writer.writeSpaced(writtenText(d, c->getQualifiers()));
     m_writer.writeSpaced(typedefs ? writtenText(d, tagged->getTag()) : writtenText(d, c->getNameToken()));
     if (c->hasClassFlag(ClassC::kFinal))
         m_writer.writeSpaced("final");
@@ -158,7 +160,8 @@ void FormaterCpp::formatWrittenClass(ClassC* c)
     m_writer.append("{", getOption(spaceBeforeClassBrace));
     m_writer.newLine();
     m_writer.indent();
-    const std::vector<Ref<Object>> members = c->getMembers()->items();
+    const std::vector<Ref<Object>> members =
+        c->getMembers() ? c->getMembers()->items() : std::vector<Ref<Object>>();
     for (std::size_t i = 0; i < members.size(); ++i) {
         Object* member = members[i].get();
         Object* next = i + 1 < members.size() ? members[i + 1].get() : nullptr;
@@ -186,6 +189,17 @@ void FormaterCpp::formatWrittenMember(ClassC* c, Object* member, Object* next)
     }
     if (auto* method = asKindOf<MethodC>(member))
         return formatWrittenMethod(method);
+    if (auto* befriended = asKindOf<FriendStatementC>(member)) {
+        // "friend X;": what it names, as written.
+        m_writer.write(getKeywordText(kKwFriend));
+        m_writer.ensureSpace();
+        thenExpression(befriended->getExpression(), false);
+        then([this] {
+            m_writer.append(";");
+            m_writer.newLine();
+        });
+        return;
+    }
     if (const auto* field = asKindOf<VariableC>(member)) {
         formatField(field);
         m_writer.append(";");
@@ -242,6 +256,7 @@ void FormaterCpp::formatWrittenSignature(const MethodC* method)
     if (const auto* templated = asKindOf<TemplateMethodC>(method))
         formatWrittenTemplateHead(templated->getTemplateArguments(), d);
     m_writer.writeSpaced(writtenText(d, method->getOther()));
+    writeSpecifier(method->hasFlag(MethodC::kFriend), "friend");
     writeSpecifier(method->hasFlag(MethodC::kExtern), "extern");
     writeSpecifier(method->hasStaticFlag(), "static");
     writeSpecifier(method->hasFlag(MethodC::kInline), "inline");
@@ -326,6 +341,44 @@ void FormaterCpp::formatWrittenVariable(VariableStatementC* statement)
         thenExpression(initialized->getExpression(), false);
     }
     then([this] {
+        m_writer.append(";");
+        m_writer.newLine();
+    });
+}
+
+void FormaterCpp::formatWrittenEnum(const EnumC* enumeration)
+{
+    const TokenDictionary* d = enumeration->getDictionary();
+    if (enumeration->isTypedef())
+        m_writer.writeSpaced(getKeywordText(kKwTypedef));
+    m_writer.writeSpaced(getKeywordText(kKwEnum));
+    m_writer.writeSpaced(writtenText(d, enumeration->getHead()));
+    m_writer.newLine();
+    m_writer.writeLine("{");
+    m_writer.indent();
+    const int count = enumeration->getValueCount();
+    for (int i = 0; i < count; ++i) {
+        const Token name = enumeration->getValueName(i);
+        auto* value = asKindOf<ExpressionC>(enumeration->getValue(i));
+        then([this, d, name, value] {
+            m_writer.write(writtenText(d, name));
+            if (value)
+                m_writer.append(" = ");
+        });
+        thenExpression(value, false);
+        // A comma after the last name only where the source wrote one.
+        const bool comma = i + 1 < count || enumeration->hasLastComma();
+        then([this, comma] {
+            if (comma)
+                m_writer.append(",");
+            m_writer.newLine();
+        });
+    }
+    then([this, enumeration, d] {
+        m_writer.outdent();
+        m_writer.write("}");
+        if (enumeration->isTypedef())
+            m_writer.writeSpaced(writtenText(d, enumeration->getNameToken()));
         m_writer.append(";");
         m_writer.newLine();
     });

@@ -281,6 +281,9 @@ void EnumC::declareFields(ObjectFields& fields)
     fields.addVector("m_enumValues", "Object", &EnumC::m_enumValues);
     fields.addInteger("m_lineFirst", &EnumC::m_lineFirst);
     fields.addInteger("m_lineLast", &EnumC::m_lineLast);
+    addTokenField(fields, "m_head", &EnumC::m_head);
+    fields.addBoolean("m_typedef", &EnumC::m_typedef);
+    fields.addBoolean("m_lastComma", &EnumC::m_lastComma);
 }
 
 } // namespace olv::codemodel

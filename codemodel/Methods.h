@@ -45,6 +45,7 @@ public:
         kTrailingReturn = 1u << 28, // the return type was written after "->"
         kDefinedOutside = 1u << 29, // declared in its class, its body taken from a definition outside
         kVoidParameters = 1u << 30, // C's "(void)": no parameters, said so
+        kFriend = 1u << 31,         // declared a friend of the class it stands in
     };
     static constexpr int kCallTypeShift = 16;
     // Calling conventions as the native-code builders code them; kCallOther keeps its letter
@@ -205,6 +206,15 @@ public:
     // The value at the index; none for a name without a value and outside the list.
     Object* getValue(int index) const;
 
+    // C and C++: the words between "enum" and "{" as written ("class E : int"), whether a
+    // typedef declared it and whether a comma follows the last name.
+    Token getHead() const { return m_head; }
+    void setHead(Token head) { m_head = head; }
+    bool isTypedef() const { return m_typedef; }
+    void setTypedef(bool on) { m_typedef = on; }
+    bool hasLastComma() const { return m_lastComma; }
+    void setLastComma(bool on) { m_lastComma = on; }
+
     // The name, else the tag, else empty.
     String getName() const override;
     String toString() const override;
@@ -223,6 +233,9 @@ private:
     int m_lineLast = -1;
     Token m_tag;
     Token m_name;
+    Token m_head;
+    bool m_typedef = false;
+    bool m_lastComma = false;
     Ref<TokenArray> m_enumNames;
     Ref<VectorObject> m_enumValues;
 };

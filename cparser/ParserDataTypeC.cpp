@@ -62,8 +62,11 @@ int arrayLength(Token suffix, const TokenDictionary& d)
     const std::string_view text = d.getText(number);
     int value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    // A length written in another base or too long for the descriptor counts as unknown.
-    return error == std::errc() && end == text.data() + text.size() ? value : 0;
+    // A length written in another base, with a suffix or too long for the descriptor is no
+    // descriptor's: the written type keeps it as it was written.
+    if (text.size() > 1 && text.front() == '0')
+        return -1;
+    return error == std::errc() && end == text.data() + text.size() ? value : -1;
 }
 
 // Descriptors whose equality covers all they hold can be shared; the others (an object type or
@@ -162,6 +165,7 @@ bool ParserDataTypeC::parseTypeC(bool allowArrays)
                 words.push_back(token);
             } else if (token.isKeyword(kKwConst)) {
                 m_const = true;
+                m_leadingConst = token;
             } else {
                 ungetTokens(1);
                 return false;
@@ -287,6 +291,8 @@ Ref<DataTypeC> ParserDataTypeC::newDataType()
     type->setRvalueReference(m_rvalueReference);
     for (const Token suffix : m_arrays)
         type->addArray(arrayDimension(suffix, *d));
+    if (m_keepLeadingConst && !m_leadingConst.isEmpty())
+        type->setQualifiers(m_leadingConst);
     if (m_qualifiedPointer && !m_pointerWords.empty())
         type->setPointerWords(m_pointerWords.size() == 1 ? m_pointerWords.front()
                                                          : d->addTokenGroup(m_pointerWords, 0));
@@ -324,6 +330,8 @@ void ParserDataTypeC::copyTypeRecord(const DataTypeC& type)
     m_pointer = type.getPointer();
     m_reference = type.isReference();
     m_rvalueReference = type.isRvalueReference();
+    m_leadingConst = type.getQualifiers();
+    m_keepLeadingConst = !m_leadingConst.isEmpty();
     m_pointerWords.clear();
     m_qualifiedPointer = !type.getPointerWords().isEmpty();
     if (m_qualifiedPointer)
@@ -396,7 +404,8 @@ Ref<TypeBase> ParserDataTypeC::getTypeObject()
         return nullptr;
     splitArraySuffix();
     // A qualified pointer has no descriptor: only the written type keeps its words.
-    Ref<TypeBase> type = m_qualifiedPointer ? nullptr : isCLike() ? descriptorC() : descriptorJava();
+    const bool qualified = m_qualifiedPointer || (m_keepLeadingConst && !m_leadingConst.isEmpty());
+    Ref<TypeBase> type = qualified ? nullptr : isCLike() ? descriptorC() : descriptorJava();
     if (!type)
         type = newDataType();
     ObjectPoolC* pool = getObjectPool();

@@ -970,21 +970,28 @@ Ref<Object> ParserMainC::parseEnum(bool isTypedef)
     const int line = getCurrentLine();
     auto values = make<EnumC>();
     values->setDictionary(&d);
-    Token t = nextToken();
+    // The words from "enum" to the "{" as written ("class E : int"), for printers.
+    std::vector<Token> head;
+    const auto next = [&] {
+        const Token read = nextToken();
+        head.push_back(read);
+        return read;
+    };
+    Token t = next();
     while (isCLike() && isAttributeWord(t, d) && isParenthesesToken(peekToken(), d)) {
-        nextToken();
-        t = nextToken();
+        next();
+        t = next();
     }
     if (t.isKeyword(kKwClass) || t.isKeyword(kKwStruct))
-        t = nextToken(); // enum class
+        t = next(); // enum class
     while (isBracketsToken(t, d))
-        t = nextToken();
+        t = next();
     if (isNameToken(t, d) || groupKindOf(t, d) == kGroupDottedName) {
         if (isTypedef)
             values->setTag(t);
         else
             values->setNameToken(t);
-        t = nextToken();
+        t = next();
     }
     // The underlying type (enum E : int) or the interfaces of a Java enum.
     if (t.isOperator(kOpColon) || t.isKeyword(kKwImplements)) {
@@ -992,7 +999,12 @@ Ref<Object> ParserMainC::parseEnum(bool isTypedef)
         for (int i = 0;
              i < kMaxTypeTokens && !t.isEmpty() && !t.isOperator(kOpOpenBrace) && !t.isOperator(kOpSemicolon);
              ++i)
-            t = nextToken();
+            t = next();
+    }
+    head.pop_back();
+    if (isCLike()) {
+        values->setHead(head.empty() ? Token() : head.size() == 1 ? head.front() : d.addTokenGroup(head, 0));
+        values->setTypedef(isTypedef);
     }
     values->setLines(line, line);
     if (t.isOperator(kOpSemicolon) || t.isEmpty())
@@ -1004,13 +1016,16 @@ Ref<Object> ParserMainC::parseEnum(bool isTypedef)
     const bool java = getLanguage() == SourceLanguage::Java;
     Token pending;
     bool added = true;
+    bool afterComma = false;
     for (Token token = nextToken(); !token.isEmpty(); token = nextToken()) {
         if (token.isOperator(kOpCloseBrace)) {
             if (!added)
                 values->addValue(pending, nullptr);
             added = true;
+            values->setLastComma(afterComma);
             break;
         }
+        afterComma = token.isOperator(kOpComma);
         if (isAnnotationStart(token)) {
             readAnnotation(token);
             continue;
@@ -1034,6 +1049,7 @@ Ref<Object> ParserMainC::parseEnum(bool isTypedef)
             if (!added)
                 values->addValue(pending, value.get());
             added = true;
+            afterComma = reader.getLastToken().isOperator(kOpComma);
         } else if (java && isParenthesesToken(token, d)) {
             continue; // a constant's arguments
         } else if (java && token.isOperator(kOpOpenBrace)) {

@@ -163,6 +163,9 @@ public:
 
     // Whether the type was read as constant (const, or final in Java and C#).
     bool isConst() const { return m_const; }
+    // The type keeps the const written before it ("const char *f()"): where no variable's
+    // flag holds it, as for a return type.
+    void keepLeadingConst() { m_keepLeadingConst = true; }
     void setConst(bool isConst) { m_const = isConst; }
 
     // The record's name becomes the token when it is a name, a type group or a primitive type.
@@ -203,6 +206,8 @@ private:
     // The stars and what qualifies them ("* const *__restrict"), kept when any word does.
     std::vector<Token> m_pointerWords;
     bool m_qualifiedPointer = false;
+    bool m_keepLeadingConst = false;
+    Token m_leadingConst;
 };
 
 // The token a bracket suffix adds to a written type: "[]" for an empty one, the size token for a

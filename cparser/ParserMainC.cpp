@@ -499,6 +499,10 @@ Ref<Object> ParserMainC::parseSimpleStatement()
     if (token.isKeyword(kKwFriend)) {
         Ref<Object> befriended = nextObject();
         auto* expression = asKindOf<ExpressionC>(befriended.get());
+        if (auto* method = asKindOf<MethodC>(befriended.get()))
+            method->setFlag(MethodC::kFriend, true);
+        else if (auto* c = asKindOf<ClassC>(befriended.get()))
+            c->setClassFlag(ClassC::kFriend, true);
         if (!expression)
             return befriended; // a declaration the friend rules of declarations will read
         auto statement = make<FriendStatementC>();

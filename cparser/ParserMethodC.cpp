@@ -222,8 +222,10 @@ bool ParserMethodC::applyModifier(MethodC& method, Token token)
              (getDictionary()->getText(token) == "constexpr" ||
               getDictionary()->getText(token) == "consteval"))
         method.setFlag(MethodC::kConstexpr, true);
+    else if (token.isKeyword(kKwFriend))
+        method.setFlag(MethodC::kFriend, true);
     else if (token.isKeyword(kKwOverride) || token.isKeyword(kKwSealed) || token.isKeyword(kKwDefault) ||
-             token.isKeyword(kKwFriend) || (isCSharp() && token.isKeyword(kKwNew)))
+             (isCSharp() && token.isKeyword(kKwNew)))
         return true; // accepted and dropped
     else
         return false;
@@ -289,6 +291,7 @@ void ParserMethodC::setReturnTypeAndModifiers(MethodC& method, Token prefix)
         }
         auto tokens = make<TokenArray>(typeWords);
         ParserDataTypeC reader(this, tokens.get());
+        reader.keepLeadingConst();
         reader.parseType(true);
         // "LLVM_NODISCARD bool": a word the type does not take is an attribute macro before it.
         if (reader.hasMoreTokens() && isCLike() &&

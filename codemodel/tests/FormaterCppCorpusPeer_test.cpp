@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -202,8 +203,13 @@ struct Tally {
         const bool aside = asideBrackets(original) == asideBrackets(printed);
         sameTokens += same ? 1 : 0;
         sameAsideBrackets += aside ? 1 : 0;
-        if (!aside)
-            ++differences[firstDifference(asideBrackets(original), asideBrackets(printed))];
+        if (!aside) {
+            const std::string where = firstDifference(asideBrackets(original), asideBrackets(printed));
+            ++differences[where];
+            if (std::getenv("OLV_PEER_VERBOSE"))
+                std::printf("  %s: %s%s\n", s.path.c_str(), where.c_str(),
+                            originalCompiles && !printCompiles ? " (does not compile)" : "");
+        }
         if (originalCompiles) {
             ++originalsCompiling;
             printsCompiling += printCompiles ? 1 : 0;
@@ -317,8 +323,8 @@ TEST_F(FormaterCppCorpusPeer, LlvmAdtHeaders)
     EXPECT_EQ(tally.noModel, 0);
     EXPECT_TRUE(tally.otherProgram.empty());
     // Floors a little under what parser and printer reach now.
-    EXPECT_GE(tally.sameAsideBrackets, 8);
-    EXPECT_GE(tally.printsCompiling, 7);
+    EXPECT_GE(tally.sameAsideBrackets, 16);
+    EXPECT_GE(tally.printsCompiling, 10);
 }
 
 // The .c files of libiberty, each its own unit, with the configuration a build would give as
@@ -383,8 +389,8 @@ TEST_F(FormaterCppCorpusPeer, LibibertySources)
     EXPECT_EQ(tally.noModel, 0);
     EXPECT_TRUE(tally.otherProgram.empty());
     // Floors a little under what parser and printer reach now.
-    EXPECT_GE(tally.sameAsideBrackets, 33);
-    EXPECT_GE(tally.printsCompiling, 56);
+    EXPECT_GE(tally.sameAsideBrackets, 44);
+    EXPECT_GE(tally.printsCompiling, 71);
 }
 
 } // namespace

@@ -62,6 +62,14 @@ const SourceCase kSourceCases[] = {
     {"RefQualifiers", "struct R { int get() &; int take() &&; };\n", "&&"},
     {"TrailingReturn", "auto k() -> int;\n", "-> int"},
     {"MethodDefinedInItsClass", "struct G { int get() const { return 1; } };\n", "int get() const"},
+    {"ConstReturnType", "const char *name(int a);\n", "const char"},
+    {"RvalueReferenceParameter", "struct M { M(M &&o); };\n", "&& o"},
+    {"FriendDeclarations", "class A { friend class B; friend bool operator==(const A &x, const A &y); };\n",
+     "friend bool operator"},
+    {"ExportMacroAfterClassKeyword", "class LLVM_NODISCARD APInt { int v; };\n",
+     "class LLVM_NODISCARD APInt"},
+    {"ScopedEnumAsWritten", "enum class E : int { A, B = 2, };\n", "enum class E"},
+    {"CTypedefEnum", "typedef enum { X, Y } T;\n", "} T;"},
 };
 
 class CppSource : public ::testing::TestWithParam<SourceCase> {
