@@ -116,7 +116,7 @@ void ParserDataTypeC::setTypeName(Token token)
         return;
     const int kind = groupKindOf(token, *d);
     if ((token.isGroup() && (kind == 0 || kind == kGroupDottedName || kind == kGroupCompoundName)) ||
-        isNameToken(token, *d) || isPrimitiveTypeKeyword(token))
+        isNameToken(token, *d) || isPrimitiveTypeKeyword(token) || (token.isKeyword(kKwAuto) && isCLike()))
         m_name = token;
 }
 
@@ -161,11 +161,16 @@ bool ParserDataTypeC::parseTypeC(bool allowArrays)
                 words.push_back(token);
                 typeSeen = true;
                 primitiveSeen = !token.isKeyword(kKwSigned) && !token.isKeyword(kKwUnsigned);
+            } else if (token.isKeyword(kKwRegister)) {
+                m_leadingWords.push_back(token); // "register char *p"
             } else if (isTypeDeclarationKeyword(token)) {
                 words.push_back(token);
+            } else if (token.isKeyword(kKwAuto)) {
+                words.push_back(token); // C++'s deduced type, C's automatic storage before one
+                typeSeen = true;
             } else if (token.isKeyword(kKwConst)) {
                 m_const = true;
-                m_leadingConst = token;
+                m_leadingWords.push_back(token);
             } else {
                 ungetTokens(1);
                 return false;
@@ -191,6 +196,7 @@ bool ParserDataTypeC::parseTypeC(bool allowArrays)
             m_qualifiedPointer = true;
         } else if (token.isKeyword(kKwConst)) {
             m_const = true;
+            m_leadingWords.push_back(token); // "char const *p" reads as "const char *p"
         } else if (token.isOperator(kOpMultiply)) {
             m_pointer = (m_pointer + 1) % kPointerDepths;
             m_pointerWords.push_back(token);
@@ -291,8 +297,9 @@ Ref<DataTypeC> ParserDataTypeC::newDataType()
     type->setRvalueReference(m_rvalueReference);
     for (const Token suffix : m_arrays)
         type->addArray(arrayDimension(suffix, *d));
-    if (m_keepLeadingConst && !m_leadingConst.isEmpty())
-        type->setQualifiers(m_leadingConst);
+    if (m_keepLeadingWords && !m_leadingWords.empty())
+        type->setQualifiers(m_leadingWords.size() == 1 ? m_leadingWords.front()
+                                                       : d->addTokenGroup(m_leadingWords, 0));
     if (m_qualifiedPointer && !m_pointerWords.empty())
         type->setPointerWords(m_pointerWords.size() == 1 ? m_pointerWords.front()
                                                          : d->addTokenGroup(m_pointerWords, 0));
@@ -330,8 +337,10 @@ void ParserDataTypeC::copyTypeRecord(const DataTypeC& type)
     m_pointer = type.getPointer();
     m_reference = type.isReference();
     m_rvalueReference = type.isRvalueReference();
-    m_leadingConst = type.getQualifiers();
-    m_keepLeadingConst = !m_leadingConst.isEmpty();
+    m_leadingWords.clear();
+    if (!type.getQualifiers().isEmpty())
+        m_leadingWords.push_back(type.getQualifiers());
+    m_keepLeadingWords = !m_leadingWords.empty();
     m_pointerWords.clear();
     m_qualifiedPointer = !type.getPointerWords().isEmpty();
     if (m_qualifiedPointer)
@@ -404,7 +413,7 @@ Ref<TypeBase> ParserDataTypeC::getTypeObject()
         return nullptr;
     splitArraySuffix();
     // A qualified pointer has no descriptor: only the written type keeps its words.
-    const bool qualified = m_qualifiedPointer || (m_keepLeadingConst && !m_leadingConst.isEmpty());
+    const bool qualified = m_qualifiedPointer || (m_keepLeadingWords && !m_leadingWords.empty());
     Ref<TypeBase> type = qualified ? nullptr : isCLike() ? descriptorC() : descriptorJava();
     if (!type)
         type = newDataType();

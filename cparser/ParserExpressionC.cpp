@@ -290,6 +290,8 @@ Ref<ExpressionC> ParserExpressionC::parseInstanceof(ExpressionC* object)
 Ref<TypeBase> ParserExpressionC::readType(bool allowArrays, std::vector<Token>* arraySuffix)
 {
     ParserDataTypeC type(this);
+    if (isCLike())
+        type.keepLeadingWords();
     if (!type.parseType(allowArrays))
         return nullptr;
     if (arraySuffix) {
@@ -637,6 +639,8 @@ Ref<ExpressionC> ParserExpressionC::tryCast(Token parentheses)
         BufferedTokenParser* buffer = getTokenBuffer();
         const int start = buffer ? buffer->getReadPosition() : 0;
         ParserDataTypeC reader(this);
+        if (isCLike())
+            reader.keepLeadingWords(); // "(const char *) p" casts to a pointer to const
         bool cast = reader.parseType(true) && reader.nextToken().isOperator(kOpCloseParen);
         if (cast) {
             // As for a parenthesised group: "(a) / b" and "(a);" are no casts.
@@ -653,6 +657,8 @@ Ref<ExpressionC> ParserExpressionC::tryCast(Token parentheses)
     } else {
         Ref<TokenArray> tokens = tokensOf(*getDictionary(), parentheses);
         ParserDataTypeC reader(this, tokens.get());
+        if (isCLike())
+            reader.keepLeadingWords();
         if (!reader.parseType(true) || reader.hasMoreTokens())
             return nullptr;
         type = reader.getTypeObject();

@@ -163,9 +163,10 @@ public:
 
     // Whether the type was read as constant (const, or final in Java and C#).
     bool isConst() const { return m_const; }
-    // The type keeps the const written before it ("const char *f()"): where no variable's
-    // flag holds it, as for a return type.
-    void keepLeadingConst() { m_keepLeadingConst = true; }
+    // The type keeps the words of its own that stand before the pointer as written ("const",
+    // "register": "register const char *p", "const char *f()"), where no variable's flag holds
+    // them.
+    void keepLeadingWords() { m_keepLeadingWords = true; }
     void setConst(bool isConst) { m_const = isConst; }
 
     // The record's name becomes the token when it is a name, a type group or a primitive type.
@@ -206,8 +207,8 @@ private:
     // The stars and what qualifies them ("* const *__restrict"), kept when any word does.
     std::vector<Token> m_pointerWords;
     bool m_qualifiedPointer = false;
-    bool m_keepLeadingConst = false;
-    Token m_leadingConst;
+    bool m_keepLeadingWords = false;
+    std::vector<Token> m_leadingWords;
 };
 
 // The token a bracket suffix adds to a written type: "[]" for an empty one, the size token for a

@@ -291,7 +291,7 @@ void ParserMethodC::setReturnTypeAndModifiers(MethodC& method, Token prefix)
         }
         auto tokens = make<TokenArray>(typeWords);
         ParserDataTypeC reader(this, tokens.get());
-        reader.keepLeadingConst();
+        reader.keepLeadingWords();
         reader.parseType(true);
         // "LLVM_NODISCARD bool": a word the type does not take is an attribute macro before it.
         if (reader.hasMoreTokens() && isCLike() &&
@@ -419,7 +419,11 @@ void ParserMethodC::parseParameter(MethodC& method, VariableC* pending, const st
 {
     TokenDictionary& d = *getDictionary();
     Ref<VariableC> variable = pending;
-    if (!tokens.empty() && pending) {
+    if (isCLike() && !pending && tokens.size() == 1 && tokens.front().isOperator(kOpEllipsis)) {
+        // "f(const char *format, ...)": the variable arguments, a parameter named by the mark.
+        variable = make<VariableC>();
+        variable->setName(getDictionary()->toString(tokens.front()));
+    } else if (!tokens.empty() && pending) {
         // The default argument as written: it is no statement of the body.
         pending->setDefaultValue(tokens.size() == 1 ? tokens.front() : d.addTokenGroup(tokens, 0));
     } else if (!tokens.empty()) {
@@ -453,6 +457,8 @@ void ParserMethodC::parseParameter(MethodC& method, VariableC* pending, const st
         if (words.size() > 1) {
             wordArray = make<TokenArray>(words);
             reader = std::make_unique<ParserDataTypeC>(this, wordArray.get());
+            if (isCLike())
+                reader->keepLeadingWords();
             reader->parseType(true);
         } else {
             reader = std::make_unique<ParserDataTypeC>(this);
@@ -481,7 +487,8 @@ void ParserMethodC::parseParameter(MethodC& method, VariableC* pending, const st
         }
         if (!words.empty() && !variable->getType())
             variable->setType(reader->getTypeObject());
-        variable->setConst(reader->isConst() || isConst);
+        // C and C++ keep a const of the type's own words with the type, where it was written.
+        variable->setConst((reader->isConst() && !isCLike()) || isConst);
         if (!name.isEmpty())
             variable->setName(d.toString(name.isGroup() ? groupTokensOf(name, d).back() : name));
     }

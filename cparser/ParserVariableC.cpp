@@ -64,14 +64,12 @@ void ParserVariableC::setTypeAndModifiers(VariableC& variable, Token prefix)
         aside = words[1];
         words = wordsOf(words[0], *d);
     }
-    // Words after a "*" qualify the pointer and stay with the type: "char *const p".
+    // The modifiers lead; words after the first of the type's own stay with the type as written:
+    // "register const char *p", "char *const p".
     std::vector<Token> typeWords;
-    bool pointer = false;
-    for (const Token word : words) {
-        pointer = pointer || word.isOperator(kOpMultiply);
-        if (pointer || !applyModifier(variable, word))
+    for (const Token word : words)
+        if (!typeWords.empty() || !applyModifier(variable, word))
             typeWords.push_back(word);
-    }
     if (typeWords.size() == 1) {
         ParserDataTypeC type(this);
         type.setTypeName(typeWords.front());
@@ -80,9 +78,13 @@ void ParserVariableC::setTypeAndModifiers(VariableC& variable, Token prefix)
     } else if (!typeWords.empty()) {
         auto tokens = make<TokenArray>(typeWords);
         ParserDataTypeC type(this, tokens.get());
+        if (isCLike())
+            type.keepLeadingWords();
         type.parseType(true);
         if (Ref<DataTypeC> made = type.newDataType())
             variable.setType(made);
+        if (!isCLike() && type.isConst())
+            variable.setConst(true);
     }
     if (!aside.isEmpty())
         typeOf(variable).addArray(aside);

@@ -70,6 +70,12 @@ const SourceCase kSourceCases[] = {
      "class LLVM_NODISCARD APInt"},
     {"ScopedEnumAsWritten", "enum class E : int { A, B = 2, };\n", "enum class E"},
     {"CTypedefEnum", "typedef enum { X, Y } T;\n", "} T;"},
+    {"CRegisterAndVarargs", "int f(register const char *s, ...) { register int n = 0; return n; }\n",
+     "register const char"},
+    {"CCastToConstPointer",
+     "int g(const void *p) { const unsigned char *q = (const unsigned char *) p; return 1; }\n",
+     "const unsigned char"},
+    {"AutoLocal", "int h(int v) { auto w = v; return w; }\n", "auto w"},
 };
 
 class CppSource : public ::testing::TestWithParam<SourceCase> {
