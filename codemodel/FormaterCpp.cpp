@@ -159,6 +159,14 @@ void FormaterCpp::formatObject(Object* object)
         then([this, level] { m_writer.setIndent(level); });
         return;
     }
+    if (const auto* import = asKindOf<ImportStatementC>(object); import && m_sourceTypeNames) {
+        // C++'s "using namespace N;" and "using A::b;".
+        m_writer.write("using");
+        m_writer.writeSpaced(writtenText(import->getDictionary(), import->getNameToken()));
+        m_writer.append(";");
+        m_writer.newLine();
+        return;
+    }
     if (const auto* import = asKindOf<ImportStatementC>(object)) {
         m_writer.write("#include \"");
         m_writer.write(import->getName());

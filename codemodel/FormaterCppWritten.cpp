@@ -80,6 +80,7 @@ void FormaterCpp::formatWrittenTemplateHead(const TemplateArgumentsC* arguments,
 {
     m_writer.writeSpaced(getKeywordText(kKwTemplate));
     m_writer.append("<");
+    int depth = 0; // "<" less ">" written so far
     for (int i = 0; arguments && i < arguments->getCount(); ++i) {
         const TemplateArgumentC* argument = arguments->get(i);
         const TokenArray* tokens = argument ? argument->getTokens() : nullptr;
@@ -88,8 +89,12 @@ void FormaterCpp::formatWrittenTemplateHead(const TemplateArgumentsC* arguments,
             m_writer.append(",", getOption(spaceBeforeTemplateComma));
         m_writer.append(text, i == 0 ? getOption(spaceBeforeFirstTemplateArgument)
                                      : getOption(spaceBeforeTemplateArgument));
+        for (const char c : text.view())
+            depth += c == '<' ? 1 : c == '>' ? -1 : 0;
     }
-    m_writer.append(">", getOption(spaceBeforeTemplateClose));
+    // "class T = A<B>>": a ">>" read as one token already closed the head.
+    if (depth >= 0)
+        m_writer.append(">", getOption(spaceBeforeTemplateClose));
     if (getOption(breakAfterTemplateHeader))
         m_writer.newLine();
 }

@@ -91,6 +91,14 @@ Ref<TypeBase> uniqueType(Ref<TypeBase> type, ObjectPoolC* pool)
     return Ref<TypeBase>(static_cast<TypeBase*>(DataObject::getUnique(type.get()).get()));
 }
 
+// C++'s words before a variable's type that no flag of the model holds.
+bool isStorageWord(Token token, const TokenDictionary& d)
+{
+    const std::string_view text = token.isIdentifier() ? d.getText(token) : std::string_view();
+    return text == "constexpr" || text == "constinit" || text == "thread_local" || text == "__thread" ||
+           text == "_Thread_local" || text == "mutable";
+}
+
 // A word after a "*" that qualifies that pointer.
 bool isPointerQualifier(Token token, const TokenDictionary& d)
 {
@@ -154,15 +162,17 @@ bool ParserDataTypeC::parseTypeC(bool allowArrays)
         if (token.isEmpty())
             break;
         if (!typeSeen) {
-            if (isNameToken(token, *d)) {
+            if (isStorageWord(token, *d) && m_keepLeadingWords && hasMoreTokens()) {
+                m_leadingWords.push_back(token); // "static constexpr T x"
+            } else if (isNameToken(token, *d)) {
                 words.push_back(token);
                 typeSeen = nameSeen = true;
             } else if (isPrimitiveTypeKeyword(token)) {
                 words.push_back(token);
                 typeSeen = true;
                 primitiveSeen = !token.isKeyword(kKwSigned) && !token.isKeyword(kKwUnsigned);
-            } else if (token.isKeyword(kKwRegister)) {
-                m_leadingWords.push_back(token); // "register char *p"
+            } else if (token.isKeyword(kKwRegister) || token.isKeyword(kKwInline)) {
+                m_leadingWords.push_back(token); // "register char *p", "inline int x"
             } else if (isTypeDeclarationKeyword(token)) {
                 words.push_back(token);
             } else if (token.isKeyword(kKwAuto)) {

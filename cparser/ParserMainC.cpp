@@ -173,6 +173,8 @@ Ref<Object> ParserMainC::usingAlias(Token first)
         return nullptr;
     const Token name = nextToken();
     if (!name.isIdentifier() || !peekToken().isOperator(kOpAssign)) {
+        if (templateHead.isEmpty() && !name.isEmpty())
+            return usingDeclaration(name);
         resetToMark();
         nextToken();
         return nullptr;
@@ -198,6 +200,27 @@ Ref<Object> ParserMainC::usingAlias(Token first)
         statement->setDataType(type.get());
     statement->setTemplateHead(templateHead);
     statement->setLines(line, std::max(line, readerLine()));
+    return statement;
+}
+
+Ref<Object> ParserMainC::usingDeclaration(Token first)
+{
+    // "using namespace llvm;", "using std::begin;", "using Base::Base;": the words as written.
+    TokenDictionary& d = *getDictionary();
+    std::vector<Token> words{first};
+    constexpr std::size_t kMaxWords = 256;
+    for (Token token = nextToken(); !token.isEmpty() && words.size() < kMaxWords; token = nextToken()) {
+        if (token.isOperator(kOpSemicolon))
+            break;
+        if (isBrace(token) || isDirectiveStart(token, false)) {
+            ungetTokens(1);
+            break;
+        }
+        words.push_back(token);
+    }
+    auto statement = make<ImportStatementC>();
+    statement->setDictionary(&d);
+    statement->setNameToken(words.size() == 1 ? words.front() : d.addTokenGroup(words, 0));
     return statement;
 }
 

@@ -90,6 +90,8 @@ private:
     // "using Name = type;" in C++ (after its template head, if any): a typedef; none when the
     // words say something else, the first one read again.
     Ref<Object> usingAlias(Token first);
+    // "using namespace N;" or "using A::b;" after its first word: an import of those words.
+    Ref<Object> usingDeclaration(Token first);
     Ref<Object> readTypedef();
     // The declared name of a declarator: the word inside a function pointer's parentheses.
     Token declaratorName(Token declarator) const;

@@ -76,6 +76,10 @@ const SourceCase kSourceCases[] = {
      "int g(const void *p) { const unsigned char *q = (const unsigned char *) p; return 1; }\n",
      "const unsigned char"},
     {"AutoLocal", "int h(int v) { auto w = v; return w; }\n", "auto w"},
+    {"UsingDeclarations", "namespace n { using std::begin; }\nusing namespace n;\n", "using std::begin;"},
+    {"ConstexprMember", "struct B { static constexpr unsigned long Align = 12; };\n",
+     "static constexpr unsigned long Align"},
+    {"TemplateHeadEndingInArguments", "template <class T, class U = A<T>> class V { };\n", "U=A<T>>\r\nclass V"},
 };
 
 class CppSource : public ::testing::TestWithParam<SourceCase> {
