@@ -75,6 +75,8 @@ private:
     void formatWrittenTypedef(const TypedefStatementC* statement);
     void formatWrittenEnum(const EnumC* enumeration);
     void writeSpecifier(bool on, const char* word);
+    // A static member reached from within its class needs no qualification, as written.
+    void formatExpressionNow(ExpressionC* expression, bool parenthesize, bool inlineLists) override;
     // A variable with its storage words, declarator and initial value.
     void formatWrittenVariable(VariableStatementC* statement);
     // The name, or the parenthesised declarator it was written in ("(*cb)").
@@ -104,6 +106,9 @@ private:
     Ref<TokenDictionary> m_dictionary;
     // Code blocks shared by conditionals, printed once: keyed and valued by the block itself.
     Ref<HashTable> m_printedBlocks;
+    // The classes and namespaces whose members the text being printed names without a
+    // qualifier: the bodies and definitions of a model read from source being printed.
+    std::vector<const NamespaceC*> m_scopes;
     // How many class bodies are open: a nested class leaves its definitions to the outermost.
     int m_classDepth = 0;
 };

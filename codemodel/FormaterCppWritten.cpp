@@ -5,6 +5,7 @@
 #include "codemodel/Classes.h"
 #include "codemodel/DataTypes.h"
 #include "codemodel/FormaterCpp.h"
+#include "codemodel/Identifiers.h"
 #include "codemodel/KeywordExpressionStatements.h"
 #include "codemodel/Methods.h"
 #include "codemodel/PreprocessorStatements.h"
@@ -12,6 +13,7 @@
 
 #include "parsing/CodeKeywordTables.h"
 
+#include <algorithm>
 #include <string>
 
 namespace olv::codemodel {
@@ -165,6 +167,7 @@ void FormaterCpp::formatWrittenClass(ClassC* c)
     m_writer.append("{", getOption(spaceBeforeClassBrace));
     m_writer.newLine();
     m_writer.indent();
+    m_scopes.push_back(c);
     const std::vector<Ref<Object>> members =
         c->getMembers() ? c->getMembers()->items() : std::vector<Ref<Object>>();
     for (std::size_t i = 0; i < members.size(); ++i) {
@@ -173,6 +176,7 @@ void FormaterCpp::formatWrittenClass(ClassC* c)
         then([this, c, member, next] { formatWrittenMember(c, member, next); });
     }
     then([this, c, typedefs, d] {
+        m_scopes.pop_back();
         m_writer.outdent();
         m_writer.write("}");
         if (typedefs)
@@ -331,7 +335,21 @@ void FormaterCpp::formatWrittenMethod(MethodC* method)
         if (getOption(indentInitializers))
             m_writer.outdent();
     }
+    m_scopes.push_back(method->getNamespace());
     formatMethodBody(method);
+    then([this] { m_scopes.pop_back(); });
+}
+
+void FormaterCpp::formatExpressionNow(ExpressionC* expression, bool parenthesize, bool inlineLists)
+{
+    const auto* field = asKindOf<FieldIdentifierC>(expression);
+    const VariableC* variable = field ? field->getVariable() : nullptr;
+    if (variable && variable->getNamespace() && m_sourceTypeNames &&
+        std::find(m_scopes.begin(), m_scopes.end(), variable->getNamespace()) != m_scopes.end()) {
+        m_writer.write(variable->getName());
+        return;
+    }
+    FormaterJava::formatExpressionNow(expression, parenthesize, inlineLists);
 }
 
 void FormaterCpp::formatWrittenVariable(VariableStatementC* statement)

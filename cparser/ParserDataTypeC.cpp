@@ -164,6 +164,9 @@ bool ParserDataTypeC::parseTypeC(bool allowArrays)
         if (!typeSeen) {
             if (isStorageWord(token, *d) && m_keepLeadingWords && hasMoreTokens()) {
                 m_leadingWords.push_back(token); // "static constexpr T x"
+            } else if (token.isIdentifier() && d->getText(token) == "typename" && isCLike() &&
+                       hasMoreTokens()) {
+                words.push_back(token); // "typename M::iterator i": the dependent name follows
             } else if (isNameToken(token, *d)) {
                 words.push_back(token);
                 typeSeen = nameSeen = true;
@@ -323,6 +326,8 @@ Ref<TypeBase> typeOfWords(ParserHelperC& parser, const std::vector<Token>& words
         return nullptr;
     auto tokens = make<TokenArray>(words);
     ParserDataTypeC reader(&parser, tokens.get());
+    if (parser.isCLike())
+        reader.keepLeadingWords(); // "using P = const T *;"
     if (reader.parseType(true) && !reader.hasMoreTokens())
         if (Ref<TypeBase> type = reader.getTypeObject())
             return type;

@@ -323,8 +323,8 @@ TEST_F(FormaterCppCorpusPeer, LlvmAdtHeaders)
     EXPECT_EQ(tally.noModel, 0);
     EXPECT_TRUE(tally.otherProgram.empty());
     // Floors a little under what parser and printer reach now.
-    EXPECT_GE(tally.sameAsideBrackets, 21);
-    EXPECT_GE(tally.printsCompiling, 19);
+    EXPECT_GE(tally.sameAsideBrackets, 27);
+    EXPECT_GE(tally.printsCompiling, 23);
 }
 
 // The .c files of libiberty, each its own unit, with the configuration a build would give as

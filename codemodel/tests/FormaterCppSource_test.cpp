@@ -79,7 +79,12 @@ const SourceCase kSourceCases[] = {
     {"UsingDeclarations", "namespace n { using std::begin; }\nusing namespace n;\n", "using std::begin;"},
     {"ConstexprMember", "struct B { static constexpr unsigned long Align = 12; };\n",
      "static constexpr unsigned long Align"},
-    {"TemplateHeadEndingInArguments", "template <class T, class U = A<T>> class V { };\n", "U=A<T>>\r\nclass V"},
+    {"StaticMemberInItsClass", "struct A { static const int W = 1; int f() { return W; } };\n", "return W;"},
+    {"TypenameLocal", "template <class M> void g(M &m) { typename M::iterator i = m.begin(); }\n",
+     "typename M::iterator i"},
+    {"AliasOfConstPointer", "using P = const int *;\n", "const int"},
+    {"TemplateHeadEndingInArguments", "template <class T, class U = A<T>> class V { };\n",
+     "U=A<T>>\r\nclass V"},
 };
 
 class CppSource : public ::testing::TestWithParam<SourceCase> {

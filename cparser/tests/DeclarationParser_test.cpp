@@ -346,7 +346,7 @@ const DeclCase kRealCode[] = {
     {"MemberAliases", Lang::Cpp,
      "class QByteArrayView {\npublic:\n    using value_type = const char;\n    using iterator = const char "
      "*;\n    typedef qsizetype size_type;\n};\ntemplate <class T> using Vector = std::vector<T>;\n",
-     "class(QByteArrayView){<TypedefStatement typedef value_type : AsciiChar> <TypedefStatement typedef "
+     "class(QByteArrayView){<TypedefStatement typedef value_type : char> <TypedefStatement typedef "
      "iterator : char*> <TypedefStatement typedef size_type : qsizetype>} <TypedefStatement typedef Vector : "
      "std::vector<T>>"},
     {"MacrosInClassBody", Lang::Cpp,
