@@ -5,6 +5,7 @@
 #include "codemodel/Conditionals.h"
 #include "codemodel/DataTypes.h"
 #include "codemodel/PreprocessorStatements.h"
+#include "codemodel/SimpleStatements.h"
 #include "codemodel/WrittenTokens.h"
 
 #include "parsing/CodeKeywordTables.h"
@@ -189,6 +190,8 @@ void FormaterCpp::formatObject(Object* object)
         (variable->getClass() == &classOf<VariableStatementC>() ||
          variable->getClass() == &classOf<VariableInitializerC>()))
         return formatWrittenVariable(variable);
+    if (auto* linkage = asKindOf<ExternCBlockC>(object); linkage && m_sourceTypeNames)
+        return formatBlock(linkage); // extern "C" { ... }
     if (const auto* aggregate = asKindOf<ObjectAggregate>(object))
         return writeObjectLine(aggregate->getAggregate());
     FormaterJava::formatObject(object);

@@ -344,11 +344,30 @@ void FormaterCpp::formatExpressionNow(ExpressionC* expression, bool parenthesize
 {
     const auto* field = asKindOf<FieldIdentifierC>(expression);
     const VariableC* variable = field ? field->getVariable() : nullptr;
-    if (variable && variable->getNamespace() && m_sourceTypeNames &&
-        std::find(m_scopes.begin(), m_scopes.end(), variable->getNamespace()) != m_scopes.end()) {
+    const NamespaceC* owner = variable ? variable->getNamespace() : nullptr;
+    // Within the class or one that names it as a base, the member's name alone.
+    const auto within = [owner](const NamespaceC* scope) {
+        if (scope == owner)
+            return true;
+        const auto* c = asKindOf<ClassC>(scope);
+        if (!c || !owner)
+            return false;
+        if (c->getBaseClassName() == owner->getName())
+            return true;
+        for (const Ref<Object>& entry :
+             c->getInterfaces() ? c->getInterfaces()->items() : std::vector<Ref<Object>>())
+            if (const auto* base = asKindOf<ClassInterfaceC>(entry.get());
+                base && base->getNameText(c->getDictionary()) == owner->getName())
+                return true;
+        return false;
+    };
+    if (owner && m_sourceTypeNames && std::any_of(m_scopes.begin(), m_scopes.end(), within)) {
         m_writer.write(variable->getName());
         return;
     }
+    // A brace list stays within its statement, as C and C++ write it: "return {a, b};".
+    if (asKindOf<InitStructC>(expression) && m_sourceTypeNames)
+        inlineLists = true;
     FormaterJava::formatExpressionNow(expression, parenthesize, inlineLists);
 }
 

@@ -367,6 +367,8 @@ void ParserClassC::parseBaseList(ClassC& c)
             entry->setNameToken(token);
             if (!access.isEmpty())
                 entry->setScopeFlags(access, isVirtual);
+            else if (isCLike())
+                entry->setScopeFlags(Token(), isVirtual); // C++: the class's default access, unwritten
             c.addInterface(entry.get());
             access = Token();
             isVirtual = false;

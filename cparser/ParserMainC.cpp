@@ -445,7 +445,13 @@ Ref<Object> ParserMainC::returnLike(Token keyword)
     if (peekToken().isEmpty())
         return statement;
     ParserExpressionC reader(this);
-    Ref<ExpressionC> expression = reader.parseCommaList();
+    Ref<ExpressionC> expression;
+    if (isCLike() && keyword.isKeyword(kKwReturn) && peekToken().isOperator(kOpOpenBrace)) {
+        nextToken(); // "return {a, b};": a brace initialiser list, no block
+        expression = reader.parseInitStruct();
+    } else {
+        expression = reader.parseCommaList();
+    }
     statement->setExpression(expression.get());
     reader.resolvePendingTo(statement.get());
     return statement;

@@ -430,8 +430,11 @@ void ParserMethodC::parseParameter(MethodC& method, VariableC* pending, const st
         // Annotations, "final" and a varargs mark are no part of the type's words.
         std::vector<Token> words;
         bool isConst = false;
+        Token pack;
         for (std::size_t i = 0; i < tokens.size(); ++i) {
             const Token token = tokens[i];
+            if (token.isOperator(kOpEllipsis) && isCLike())
+                pack = token; // C++'s parameter pack: "Ts &&... args"
             if (isAnnotationGroup(token, d) || token.isOperator(kOpEllipsis))
                 continue;
             if (token.isKeyword(kKwFinal)) {
@@ -491,6 +494,10 @@ void ParserMethodC::parseParameter(MethodC& method, VariableC* pending, const st
         variable->setConst((reader->isConst() && !isCLike()) || isConst);
         if (!name.isEmpty())
             variable->setName(d.toString(name.isGroup() ? groupTokensOf(name, d).back() : name));
+        if (!pack.isEmpty()) {
+            const Token parts[] = {pack, name};
+            variable->setDeclarator(name.isEmpty() ? pack : d.addTokenGroup(parts, 0));
+        }
     }
     if (variable)
         method.addParam(variable.get());

@@ -83,6 +83,10 @@ const SourceCase kSourceCases[] = {
     {"TypenameLocal", "template <class M> void g(M &m) { typename M::iterator i = m.begin(); }\n",
      "typename M::iterator i"},
     {"AliasOfConstPointer", "using P = const int *;\n", "const int"},
+    {"BaseWithoutAccess", "struct B { }; struct C { }; struct A : B, C { };\n", "A : B, C"},
+    {"ParameterPack", "template <typename... Ts> void f(Ts &&... vs);\n", "...vs"},
+    {"ExternCBlock", "extern \"C\" { int g(void); }\n", "extern \"C\""},
+    {"ReturnBraceList", "struct P { int a; int b; };\nP make() { return {1, 2}; }\n", "return {1, 2};"},
     {"TemplateHeadEndingInArguments", "template <class T, class U = A<T>> class V { };\n",
      "U=A<T>>\r\nclass V"},
 };
