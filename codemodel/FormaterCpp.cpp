@@ -25,6 +25,7 @@ namespace {
 
 // The C-family parser's group of what stood between "(" and ")".
 constexpr int kParenthesesGroup = 22;
+constexpr int kBracketsGroup = 23;
 
 String basicTypeName(const char* name)
 {
@@ -60,8 +61,9 @@ String arraySuffixes(const DataTypeC* type)
     for (const Token size : tokens) {
         if (size.isOperator(kOpBrackets))
             text += String("[]");
-        else if (size.isGroup() && dictionary->getGroupType(size) == kParenthesesGroup)
-            text += writtenText(dictionary, size); // a function type's parameters, "(int)"
+        else if (size.isGroup() && (dictionary->getGroupType(size) == kParenthesesGroup ||
+                                    dictionary->getGroupType(size) == kBracketsGroup))
+            text += writtenText(dictionary, size); // "(int)" of a function type, "[N + 1]"
         else
             text += "[" + writtenText(dictionary, size) + "]";
     }
@@ -155,7 +157,11 @@ void FormaterCpp::formatObject(Object* object)
         // A conditional directive and the lines it governs start in column 0; the directive is
         // a line of its own, or the first governed line would join it.
         const int level = m_writer.setIndent(0);
-        m_writer.writeLine(directive->toString());
+        const auto* branch = asKindOf<ConditionalPre>(directive);
+        if (branch && branch->getCondition() && m_sourceTypeNames)
+            formatWrittenDirective(branch->getCondition()); // "#if A && B" as its tokens read
+        else
+            m_writer.writeLine(directive->toString());
         thenObject(directive->getDefBlock());
         then([this, level] { m_writer.setIndent(level); });
         return;
@@ -190,8 +196,16 @@ void FormaterCpp::formatObject(Object* object)
         (variable->getClass() == &classOf<VariableStatementC>() ||
          variable->getClass() == &classOf<VariableInitializerC>()))
         return formatWrittenVariable(variable);
-    if (auto* linkage = asKindOf<ExternCBlockC>(object); linkage && m_sourceTypeNames)
-        return formatBlock(linkage); // extern "C" { ... }
+    if (auto* linkage = asKindOf<ExternCBlockC>(object); linkage && m_sourceTypeNames) {
+        if (linkage->getState() != ObjectBlock::kStateNotClosed)
+            return formatBlock(linkage); // extern "C" { ... }
+        // "#ifdef __cplusplus / extern "C" { / #endif": the "}" stands in a later branch.
+        m_writer.writeLine(linkage->toString());
+        m_writer.writeLine("{");
+        return thenObjects(objectsOf(linkage));
+    }
+    if (asKindOf<BlockEndC>(object) && m_sourceTypeNames)
+        return m_writer.writeLine("}"); // a "}" that closes a block opened in another branch
     if (const auto* aggregate = asKindOf<ObjectAggregate>(object))
         return writeObjectLine(aggregate->getAggregate());
     FormaterJava::formatObject(object);

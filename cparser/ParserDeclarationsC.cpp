@@ -30,15 +30,6 @@ bool isDirectiveBody(const ObjectBlock* block)
     return asKindOf<ObjectBlockPre>(block) != nullptr && !asKindOf<DefineBlockPre>(block);
 }
 
-// The compilers' words for attributes, which stand among a declaration's prefix words.
-bool isAttributeWord(Token token, const TokenDictionary& d)
-{
-    if (!token.isIdentifier())
-        return false;
-    const std::string_view text = d.getText(token);
-    return text == "__attribute__" || text == "__attribute" || text == "__declspec";
-}
-
 // Words that take a parenthesised argument and say something of a type or a declaration,
 // not name it: "__attribute__((packed))", "alignas(16)", "decltype(x)".
 bool isTypeOperatorWord(Token token, const TokenDictionary& d)
@@ -165,6 +156,14 @@ private:
 };
 
 } // namespace
+
+bool isAttributeWord(Token token, const TokenDictionary& d)
+{
+    if (!token.isIdentifier())
+        return false;
+    const std::string_view text = d.getText(token);
+    return text == "__attribute__" || text == "__attribute" || text == "__declspec";
+}
 
 // --- the first tokens ---------------------------------------------------------------------------
 

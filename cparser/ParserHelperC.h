@@ -322,6 +322,8 @@ bool isTypeOfWord(Token token, const TokenDictionary& dictionary);
 std::vector<Token> prefixWords(Token prefix, const TokenDictionary& dictionary);
 // A Java annotation kept in a prefix: an untyped group that starts with "@" ("@Name(...)").
 bool isAnnotationGroup(Token token, const TokenDictionary& dictionary);
+// The compilers' words for attributes, which stand among a declaration's prefix words.
+bool isAttributeWord(Token token, const TokenDictionary& dictionary);
 
 // Expressions: in C and C++ only operator and template names are grouped, everything else is
 // read token by token. An expression ends at its terminator (consumed), at ";" or ",", before

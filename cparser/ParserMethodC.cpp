@@ -37,6 +37,19 @@ std::string lastNamePart(std::string name)
     return cut == std::string::npos ? name : name.substr(cut + 1);
 }
 
+// A word written as macros are, in capitals ("ATTRIBUTE_UNUSED").
+bool isMacroLikeWord(Token token, const TokenDictionary& d)
+{
+    const std::string_view text = d.getText(token);
+    bool upper = false;
+    for (const char c : text) {
+        if (c >= 'a' && c <= 'z')
+            return false;
+        upper = upper || (c >= 'A' && c <= 'Z');
+    }
+    return upper && text.size() > 2;
+}
+
 bool isDroppedCppWord(Token token, const TokenDictionary& d)
 {
     if (!token.isIdentifier())
@@ -450,10 +463,30 @@ void ParserMethodC::parseParameter(MethodC& method, VariableC* pending, const st
         if (words.empty())
             return;
         variable = make<VariableC>();
+        // "void *p ATTRIBUTE_UNUSED", "int x __attribute__((unused))": attribute words after the
+        // name stay with it as written.
+        std::vector<Token> trailing;
+        while (isCLike() && words.size() >= 3) {
+            const Token last = words.back();
+            const Token before = words[words.size() - 2];
+            if (isParenthesesToken(last, d) && before.isIdentifier() && isAttributeWord(before, d)) {
+                trailing.insert(trailing.begin(), {before, last});
+                words.resize(words.size() - 2);
+            } else if (last.isIdentifier() && before.isIdentifier() && isMacroLikeWord(last, d)) {
+                trailing.insert(trailing.begin(), last);
+                words.pop_back();
+            } else {
+                break;
+            }
+        }
         // A lone word in a C or C++ parameter list names a type: "f(size_t, int)".
         Token name = words.size() == 1 && isCLike() ? Token() : words.back();
         if (!name.isEmpty())
             words.pop_back();
+        if (!trailing.empty() && !name.isEmpty()) {
+            trailing.insert(trailing.begin(), name);
+            variable->setDeclarator(d.addTokenGroup(trailing, 0));
+        }
         ParserDataTypeC type(this);
         Ref<TokenArray> wordArray;
         std::unique_ptr<ParserDataTypeC> reader;

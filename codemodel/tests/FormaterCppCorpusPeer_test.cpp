@@ -389,8 +389,8 @@ TEST_F(FormaterCppCorpusPeer, LibibertySources)
     EXPECT_EQ(tally.noModel, 0);
     EXPECT_TRUE(tally.otherProgram.empty());
     // Floors a little under what parser and printer reach now.
-    EXPECT_GE(tally.sameAsideBrackets, 57);
-    EXPECT_GE(tally.printsCompiling, 85);
+    EXPECT_GE(tally.sameAsideBrackets, 67);
+    EXPECT_GE(tally.printsCompiling, 89);
 }
 
 } // namespace

@@ -87,6 +87,12 @@ const SourceCase kSourceCases[] = {
     {"ParameterPack", "template <typename... Ts> void f(Ts &&... vs);\n", "...vs"},
     {"ExternCBlock", "extern \"C\" { int g(void); }\n", "extern \"C\""},
     {"ReturnBraceList", "struct P { int a; int b; };\nP make() { return {1, 2}; }\n", "return {1, 2};"},
+    {"CAttributeAfterParameterName", "int f(void *p ATTRIBUTE_UNUSED, int n __attribute__((unused)));\n",
+     "p ATTRIBUTE_UNUSED"},
+    {"CArrayLengthExpression", "void f(void) { char buffer[64 + 8]; }\n", "buffer[64+8]"},
+    {"CExternCAcrossBranches",
+     "#ifdef __cplusplus\nextern \"C\" {\n#endif\nint g(void);\n#ifdef __cplusplus\n}\n#endif\n",
+     "int g(void);"},
     {"TemplateHeadEndingInArguments", "template <class T, class U = A<T>> class V { };\n",
      "U=A<T>>\r\nclass V"},
 };
