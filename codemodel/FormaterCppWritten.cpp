@@ -298,6 +298,7 @@ void FormaterCpp::formatWrittenSignature(const MethodC* method)
         m_writer.writeSpaced("->");
         formatType(method->getReturnType());
     }
+    m_writer.writeSpaced(writtenText(d, method->getTrailing()));
     writeSpecifier(method->hasFlag(MethodC::kOverride), "override");
     writeSpecifier(method->hasFlag(MethodC::kFinal), "final");
     if (method->isAbstract())

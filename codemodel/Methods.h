@@ -75,6 +75,10 @@ public:
     // One more token of the declaration: the letter of an unlisted calling convention.
     Token getOther() const { return m_other; }
     void setOther(Token other) { m_other = other; }
+    // C and C++: attribute words after the parameters ("LLVM_READNONE", "__attribute__((x))"),
+    // one token or a group, as written.
+    Token getTrailing() const { return m_trailing; }
+    void addTrailing(Token word);
 
     std::uint32_t getFlags() const { return m_flags; }
     void setFlags(std::uint32_t flags) { m_flags = flags; }
@@ -139,7 +143,7 @@ public:
     void setParent(ObjectTokenized* parent, TokenDictionary* dictionary) override;
     void compact() override;
     // The block's fields, then the namespace (a link), the flags as 32 bits, the return type,
-    // the parameters, the thrown types, the initialisers and the other token.
+    // the parameters, the thrown types, the initialisers, the other token and the trailing words.
     void serialize(Archive& ar) override;
 
     static void declareFields(ObjectFields& fields);
@@ -158,6 +162,7 @@ private:
     Token m_exceptions;
     Token m_initializers;
     Token m_other;
+    Token m_trailing;
     // A new method is only declared.
     std::uint32_t m_flags = kDeclarationOnly;
 };

@@ -695,6 +695,14 @@ bool ParserMethodC::parseTail(MethodC& method)
             if (const auto* chain = asKindOf<BlockIfPre>(line.get());
                 chain && chain->firstBranchEndsWithoutBlockStart())
                 return true;
+        } else if (isCLike() && isAttributeWord(token, d) && isParenthesesToken(peekToken(), d)) {
+            method.addTrailing(token); // "f() __attribute__((pure));"
+            method.addTrailing(nextToken());
+        } else if (isCLike() && token.isIdentifier() && isMacroLikeWord(token, d) &&
+                   (peekToken().isOperator(kOpSemicolon) || peekToken().isOperator(kOpOpenBrace) ||
+                    peekToken().isOperator(kOpAssign) || peekToken().isKeyword(kKwConst) ||
+                    (peekToken().isIdentifier() && isMacroLikeWord(peekToken(), d)))) {
+            method.addTrailing(token); // "f() LLVM_READNONE;", "g() const LLVM_LVALUE_FUNCTION {"
         } else if (token.isIdentifier()) {
             const Token next = nextToken();
             if (next.isOperator(kOpSemicolon)) {

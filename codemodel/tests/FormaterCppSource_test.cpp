@@ -93,6 +93,9 @@ const SourceCase kSourceCases[] = {
     {"CExternCAcrossBranches",
      "#ifdef __cplusplus\nextern \"C\" {\n#endif\nint g(void);\n#ifdef __cplusplus\n}\n#endif\n",
      "int g(void);"},
+    {"AttributesAfterParameters",
+     "struct F { static const F &half() LLVM_READNONE; int w() __attribute__((pure)); };\n",
+     "half() LLVM_READNONE;"},
     {"TemplateHeadEndingInArguments", "template <class T, class U = A<T>> class V { };\n",
      "U=A<T>>\r\nclass V"},
 };

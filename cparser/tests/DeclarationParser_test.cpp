@@ -83,6 +83,8 @@ std::string declShape(const Object* object)
             s += " init=" + text(method->getInitializers(), d);
         if (!method->getOther().isEmpty())
             s += " other=" + text(method->getOther(), d);
+        if (!method->getTrailing().isEmpty())
+            s += " after=" + text(method->getTrailing(), d);
         if (const auto* templated = asKindOf<TemplateMethodC>(object))
             s += " tpl=" + templated->getTemplateArguments()->getText(d).str();
         if (method->isDeclarationOnly())
@@ -181,7 +183,7 @@ const DeclCase kMethodsAndClasses[] = {
      "class(A : B +C/protected/virtual){}"},
     {"ExtendsImplements", Lang::Java, "class A extends B implements I, J { }", "class(A : B +I +J){}"},
     {"ExportMacro", Lang::Cpp, "class DLLEXPORT Foo { };", "class(Foo q=DLLEXPORT){}"},
-    {"OtherWord", Lang::Cpp, "void f() NOTHROW;", "M(f())/p ret=void other=NOTHROW"},
+    {"OtherWord", Lang::Cpp, "void f() NOTHROW;", "M(f())/p ret=void after=NOTHROW"},
     {"WordsBeforeBody", Lang::Cpp, "void f() A B { }", "M(f()) ret=void init=A B{}"},
     {"OutOfClassDefinition", Lang::Cpp, "class A { void f(); };\nvoid A::f() { g(); }",
      "class(A){M(f()) ret=void{<CallExpression g()>}} M(A::f()) ret=void{<CallExpression g()>}"},
