@@ -139,6 +139,16 @@ bool FormaterCpp::format(Object* object, OutputStream* out)
     const TokenDictionary* dictionary = tokenized ? tokenized->getDictionary() : nullptr;
     m_sourceTypeNames = dictionary && !isJavaDictionary(dictionary);
     m_dictionary = const_cast<TokenDictionary*>(dictionary);
+    // Read from C or C++ text (its file keeps the source, or its blocks their lines): then the
+    // print keeps what the text wrote. Models built otherwise (decompiled code) print by the
+    // printer's own rules.
+    const ObjectTokenized* root = tokenized;
+    for (int steps = 0; root && root->getParent() && steps < 100000; ++steps)
+        root = root->getParent();
+    const auto* file = asKindOf<ObjectFileBlock>(root);
+    const auto* block = asKindOf<ObjectBlock>(object);
+    m_readFromText =
+        m_sourceTypeNames && ((file && file->getSource()) || (block && block->getLineFirst() >= 0));
     return FormaterJava::format(object, out);
 }
 
@@ -147,7 +157,7 @@ String FormaterCpp::runtimeTypeName(const String& name) const
     // C's char is the runtime's one-byte character type.
     static const String asciiChar = basicTypeName("AsciiChar");
     if (m_sourceTypeNames)
-        return name == asciiChar ? getKeywordText(kKwChar) : name;
+        return m_readFromText && name == asciiChar ? getKeywordText(kKwChar) : name;
     return mapTypeName(name);
 }
 
@@ -158,7 +168,7 @@ void FormaterCpp::formatObject(Object* object)
         // a line of its own, or the first governed line would join it.
         const int level = m_writer.setIndent(0);
         const auto* branch = asKindOf<ConditionalPre>(directive);
-        if (branch && branch->getCondition() && m_sourceTypeNames)
+        if (branch && branch->getCondition() && m_readFromText)
             formatWrittenDirective(branch->getCondition()); // "#if A && B" as its tokens read
         else
             m_writer.writeLine(directive->toString());
@@ -166,7 +176,7 @@ void FormaterCpp::formatObject(Object* object)
         then([this, level] { m_writer.setIndent(level); });
         return;
     }
-    if (const auto* import = asKindOf<ImportStatementC>(object); import && m_sourceTypeNames) {
+    if (const auto* import = asKindOf<ImportStatementC>(object); import && m_readFromText) {
         // C++'s "using namespace N;" and "using A::b;".
         m_writer.write("using");
         m_writer.writeSpaced(writtenText(import->getDictionary(), import->getNameToken()));
@@ -184,19 +194,19 @@ void FormaterCpp::formatObject(Object* object)
     if (const auto* typedefs = asKindOf<TypedefStatementC>(object))
         return typedefs->getLineFirst() >= 0 ? formatWrittenTypedef(typedefs) : formatTypedef(typedefs);
     if (const auto* enumeration = asKindOf<EnumC>(object);
-        enumeration && m_sourceTypeNames && enumeration->getLineFirst() >= 0)
+        enumeration && m_readFromText && enumeration->getLineFirst() >= 0)
         return formatWrittenEnum(enumeration);
     if (const auto* define = asKindOf<DefinePre>(object); define && !define->getBody().isEmpty())
         return formatWrittenDefine(define);
     if (const auto* directive = asKindOf<PreprocessorC>(object);
-        directive && m_sourceTypeNames && !asKindOf<BlockPre>(directive) && !asKindOf<IncludePre>(directive))
+        directive && m_readFromText && !asKindOf<BlockPre>(directive) && !asKindOf<IncludePre>(directive))
         return formatWrittenDirective(directive);
     if (auto* variable = asKindOf<VariableStatementC>(object);
-        variable && m_sourceTypeNames &&
+        variable && m_readFromText &&
         (variable->getClass() == &classOf<VariableStatementC>() ||
          variable->getClass() == &classOf<VariableInitializerC>()))
         return formatWrittenVariable(variable);
-    if (auto* linkage = asKindOf<ExternCBlockC>(object); linkage && m_sourceTypeNames) {
+    if (auto* linkage = asKindOf<ExternCBlockC>(object); linkage && m_readFromText) {
         if (linkage->getState() != ObjectBlock::kStateNotClosed)
             return formatBlock(linkage); // extern "C" { ... }
         // "#ifdef __cplusplus / extern "C" { / #endif": the "}" stands in a later branch.
@@ -204,7 +214,7 @@ void FormaterCpp::formatObject(Object* object)
         m_writer.writeLine("{");
         return thenObjects(objectsOf(linkage));
     }
-    if (asKindOf<BlockEndC>(object) && m_sourceTypeNames)
+    if (asKindOf<BlockEndC>(object) && m_readFromText)
         return m_writer.writeLine("}"); // a "}" that closes a block opened in another branch
     if (const auto* aggregate = asKindOf<ObjectAggregate>(object))
         return writeObjectLine(aggregate->getAggregate());
@@ -303,7 +313,7 @@ void FormaterCpp::formatType(const TypeBase* type)
 
 void FormaterCpp::formatDeclarator(const TypeBase* type, const String& name)
 {
-    if (const auto* array = asKindOf<TypeArray>(type); array && m_sourceTypeNames) {
+    if (const auto* array = asKindOf<TypeArray>(type); array && m_readFromText) {
         // "char buf[64]": the element type, the name, then the length.
         formatDeclarator(array->getElementType(), name);
         m_writer.append(array->getCount() > 0 ? "[" + String::valueOf(array->getCount()) + "]"

@@ -52,6 +52,8 @@ public:
     static String qualifiedName(const NamespaceC* ns);
 
 protected:
+    // A static member reached from within its class needs no qualification, as written.
+    void formatExpressionNow(ExpressionC* expression, bool parenthesize, bool inlineLists) override;
     int constKeyword() const override;
     String staticMemberSeparator() const override { return "::"; }
     String creationTypeName(const String& name) const override { return name; }
@@ -75,8 +77,7 @@ private:
     void formatWrittenTypedef(const TypedefStatementC* statement);
     void formatWrittenEnum(const EnumC* enumeration);
     void writeSpecifier(bool on, const char* word);
-    // A static member reached from within its class needs no qualification, as written.
-    void formatExpressionNow(ExpressionC* expression, bool parenthesize, bool inlineLists) override;
+
     // A variable with its storage words, declarator and initial value.
     void formatWrittenVariable(VariableStatementC* statement);
     // The name, or the parenthesised declarator it was written in ("(*cb)").
@@ -102,6 +103,8 @@ private:
     std::uint8_t m_writeInterfaceMacros = 0;
     // Set while printing a model whose dictionary is a C-family source's other than Java's.
     bool m_sourceTypeNames = false;
+    // Set while printing a model read from C or C++ text: it prints as the text was written.
+    bool m_readFromText = false;
     // The dictionary of the object printed: variables keep tokens but no dictionary of their own.
     Ref<TokenDictionary> m_dictionary;
     // Code blocks shared by conditionals, printed once: keyed and valued by the block itself.

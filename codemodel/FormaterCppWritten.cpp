@@ -362,12 +362,12 @@ void FormaterCpp::formatExpressionNow(ExpressionC* expression, bool parenthesize
                 return true;
         return false;
     };
-    if (owner && m_sourceTypeNames && std::any_of(m_scopes.begin(), m_scopes.end(), within)) {
+    if (owner && m_readFromText && std::any_of(m_scopes.begin(), m_scopes.end(), within)) {
         m_writer.write(variable->getName());
         return;
     }
     // A brace list stays within its statement, as C and C++ write it: "return {a, b};".
-    if (asKindOf<InitStructC>(expression) && m_sourceTypeNames)
+    if (asKindOf<InitStructC>(expression) && m_readFromText)
         inlineLists = true;
     FormaterJava::formatExpressionNow(expression, parenthesize, inlineLists);
 }
