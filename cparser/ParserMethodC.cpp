@@ -6,6 +6,8 @@
 #include "codemodel/PreprocessorStatements.h"
 #include "parsing/CodeKeywordTables.h"
 
+#include <algorithm>
+
 namespace olv::cparser {
 
 using namespace codemodel;
@@ -465,15 +467,15 @@ void ParserMethodC::parseParameter(MethodC& method, VariableC* pending, const st
         variable = make<VariableC>();
         // "void *p ATTRIBUTE_UNUSED", "int x __attribute__((unused))": attribute words after the
         // name stay with it as written.
-        std::vector<Token> trailing;
+        std::vector<Token> trailing; // from the last word back
         while (isCLike() && words.size() >= 3) {
             const Token last = words.back();
             const Token before = words[words.size() - 2];
             if (isParenthesesToken(last, d) && before.isIdentifier() && isAttributeWord(before, d)) {
-                trailing.insert(trailing.begin(), {before, last});
+                trailing.insert(trailing.end(), {last, before});
                 words.resize(words.size() - 2);
             } else if (last.isIdentifier() && before.isIdentifier() && isMacroLikeWord(last, d)) {
-                trailing.insert(trailing.begin(), last);
+                trailing.push_back(last);
                 words.pop_back();
             } else {
                 break;
@@ -484,7 +486,8 @@ void ParserMethodC::parseParameter(MethodC& method, VariableC* pending, const st
         if (!name.isEmpty())
             words.pop_back();
         if (!trailing.empty() && !name.isEmpty()) {
-            trailing.insert(trailing.begin(), name);
+            trailing.push_back(name);
+            std::reverse(trailing.begin(), trailing.end());
             variable->setDeclarator(d.addTokenGroup(trailing, 0));
         }
         ParserDataTypeC type(this);
