@@ -115,6 +115,11 @@ int FormaterCpp::constKeyword() const
     return kKwConst;
 }
 
+String FormaterCpp::initializersText(const MethodC* method) const
+{
+    return writtenText(method->getDictionary(), method->getInitializers());
+}
+
 String FormaterCpp::qualifiedName(const NamespaceC* ns)
 {
     if (!ns)
@@ -517,8 +522,14 @@ void FormaterCpp::formatClassHead(ClassC* c, bool javaOrigin)
     }
     // A class of C++ source names its further bases, each with its access; a class read from
     // Java lists its interfaces in the runtime's interface map instead.
+    if (!javaOrigin)
+        writeFurtherBases(c, first);
+}
+
+void FormaterCpp::writeFurtherBases(const ClassC* c, bool first)
+{
     const ObjectGroup* interfaces = c->getInterfaces();
-    if (javaOrigin || !interfaces)
+    if (!interfaces)
         return;
     for (const Ref<Object>& entry : interfaces->items()) {
         const auto* base = asKindOf<ClassInterfaceC>(entry.get());
@@ -530,7 +541,7 @@ void FormaterCpp::formatClassHead(ClassC* c, bool javaOrigin)
             m_writer.writeSpaced(getKeywordText(kKwVirtual));
         if (base->getScope() >= kScopePublic && base->getScope() <= kScopePrivate)
             m_writer.writeSpaced(scopeKeyword(base->getScope()));
-        m_writer.writeSpaced(base->getName());
+        m_writer.writeSpaced(writtenText(c->getDictionary(), base->getNameToken()));
     }
 }
 

@@ -55,6 +55,8 @@ protected:
     // A static member reached from within its class needs no qualification, as written.
     void formatExpressionNow(ExpressionC* expression, bool parenthesize, bool inlineLists) override;
     int constKeyword() const override;
+    // The members' names and their argument lists in parentheses, as written.
+    String initializersText(const MethodC* method) const override;
     String staticMemberSeparator() const override { return "::"; }
     String creationTypeName(const String& name) const override { return name; }
     void writeDeclaration(const VariableC* variable) override;
@@ -95,6 +97,10 @@ private:
     void formatTypeName(const TypeBase* type);
     void writeScopeLabel(int scope, int& running);
     void formatClassHead(ClassC* c, bool javaOrigin);
+    // ": B, virtual public C<T>": the bases after the first, each with what was written before it.
+    void writeFurtherBases(const ClassC* c, bool first);
+    // A preprocessor line at column 0, never wrapped: a line continuation would need its "\".
+    void writeDirectiveLine(const String& head, const String& rest);
     void formatClassBody(ClassC* c, bool javaOrigin);
     // The definitions of the class and of the classes nested in it, then their interface maps.
     void formatDefinitions(ClassC* c);

@@ -150,18 +150,7 @@ void FormaterCpp::formatWrittenClass(ClassC* c)
             m_writer.writeSpaced(scopeKeyword(c->getBaseAccess()));
         m_writer.writeSpaced(writtenText(d, c->getBaseClass()));
     }
-    if (const ObjectGroup* interfaces = c->getInterfaces())
-        for (const Ref<Object>& entry : interfaces->items()) {
-            const auto* base = asKindOf<ClassInterfaceC>(entry.get());
-            if (!base)
-                continue;
-            m_writer.append(first ? String(" :") : String(","));
-            first = false;
-            writeSpecifier(base->isVirtualBase(), "virtual");
-            if (base->getScope() >= kScopePublic && base->getScope() <= kScopePrivate)
-                m_writer.writeSpaced(scopeKeyword(base->getScope()));
-            m_writer.writeSpaced(writtenText(d, base->getNameToken()));
-        }
+    writeFurtherBases(c, first);
     if (getOption(classBraceOnNewLine))
         m_writer.newLine();
     m_writer.append("{", getOption(spaceBeforeClassBrace));
@@ -322,20 +311,7 @@ void FormaterCpp::formatWrittenMethod(MethodC* method)
         m_writer.newLine();
         return;
     }
-    if (!method->getInitializers().isEmpty()) {
-        if (getOption(breakBeforeInitializers))
-            m_writer.newLine();
-        if (getOption(indentInitializers)) {
-            m_writer.indent();
-            m_writer.write(":");
-        } else {
-            m_writer.write(":", getOption(spaceAroundInitializerColon));
-        }
-        m_writer.write(writtenText(method->getDictionary(), method->getInitializers()),
-                       getOption(spaceAroundInitializerColon));
-        if (getOption(indentInitializers))
-            m_writer.outdent();
-    }
+    formatInitializers(method);
     m_scopes.push_back(method->getNamespace());
     formatMethodBody(method);
     then([this] { m_scopes.pop_back(); });
@@ -429,35 +405,31 @@ void FormaterCpp::formatWrittenEnum(const EnumC* enumeration)
 
 // --- Preprocessor lines and typedefs --------------------------------------------------------
 
-void FormaterCpp::formatWrittenDefine(const DefinePre* define)
+void FormaterCpp::writeDirectiveLine(const String& head, const String& rest)
 {
-    // A macro is one line, however long: a continuation would have to end each piece with "\".
     const int level = m_writer.setIndent(0);
     m_writer.setLineSuffix(String());
-    m_writer.append(define->toString());
-    const String body = writtenText(define->getDictionary(), define->getBody());
-    if (!body.isEmpty()) {
+    m_writer.append(head);
+    if (!rest.isEmpty()) {
         m_writer.append(" ");
-        m_writer.append(body);
+        m_writer.append(rest);
     }
     m_writer.newLine();
     m_writer.setIndent(level);
 }
 
+void FormaterCpp::formatWrittenDefine(const DefinePre* define)
+{
+    // A macro is one line, however long.
+    writeDirectiveLine(define->toString(), writtenText(define->getDictionary(), define->getBody()));
+}
+
 void FormaterCpp::formatWrittenDirective(const PreprocessorC* directive)
 {
     const TokenDictionary* d = directive->getDictionary();
-    const int level = m_writer.setIndent(0);
-    m_writer.append(writtenText(d, directive->getPreKeyword()));
-    if (const auto* line = asKindOf<UnknownPre>(directive)) {
-        const String rest = writtenText(d, line->getTokens());
-        if (!rest.isEmpty()) {
-            m_writer.append(" ");
-            m_writer.append(rest);
-        }
-    }
-    m_writer.newLine();
-    m_writer.setIndent(level);
+    const auto* line = asKindOf<UnknownPre>(directive);
+    writeDirectiveLine(writtenText(d, directive->getPreKeyword()),
+                       line ? writtenText(d, line->getTokens()) : String());
 }
 
 void FormaterCpp::formatWrittenTypedef(const TypedefStatementC* statement)

@@ -903,11 +903,15 @@ void FormaterJava::formatInitializers(const MethodC* method)
         } else {
             m_writer.write(":", getOption(spaceAroundInitializerColon));
         }
-        m_writer.write(method->tokenToString(method->getInitializers()),
-                       getOption(spaceAroundInitializerColon));
+        m_writer.write(initializersText(method), getOption(spaceAroundInitializerColon));
         if (getOption(indentInitializers))
             m_writer.outdent();
     }
+}
+
+String FormaterJava::initializersText(const MethodC* method) const
+{
+    return method->tokenToString(method->getInitializers());
 }
 
 void FormaterJava::formatMethodBody(MethodC* method)

@@ -137,6 +137,8 @@ protected:
     void formatBracedBody(const std::vector<Ref<Object>>& objects);
     // The constructor's initializer list; then the braces and statements of a method's body.
     void formatInitializers(const MethodC* method);
+    // The initializer list's text after the ":".
+    virtual String initializersText(const MethodC* method) const;
     void formatMethodBody(MethodC* method);
     // The initial values of the class's fields: the initializer statements among its children.
     static std::unordered_map<const VariableC*, VariableInitializerC*> fieldInitializers(const ClassC& c);

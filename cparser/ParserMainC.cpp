@@ -186,16 +186,7 @@ Ref<Object> ParserMainC::usingAlias(Token first)
     statement->setNameToken(name);
     const int line = getCurrentLine();
     std::vector<Token> words;
-    constexpr std::size_t kMaxWords = 4096;
-    for (Token token = nextToken(); !token.isEmpty() && words.size() < kMaxWords; token = nextToken()) {
-        if (token.isOperator(kOpSemicolon))
-            break;
-        if (isBrace(token) || isDirectiveStart(token, false)) {
-            ungetTokens(1);
-            break;
-        }
-        words.push_back(token);
-    }
+    readWordsToSemicolon(words, 4096);
     if (const Ref<TypeBase> type = typeOfWords(*this, words))
         statement->setDataType(type.get());
     statement->setTemplateHead(templateHead);
@@ -203,13 +194,9 @@ Ref<Object> ParserMainC::usingAlias(Token first)
     return statement;
 }
 
-Ref<Object> ParserMainC::usingDeclaration(Token first)
+void ParserMainC::readWordsToSemicolon(std::vector<Token>& words, std::size_t limit)
 {
-    // "using namespace llvm;", "using std::begin;", "using Base::Base;": the words as written.
-    TokenDictionary& d = *getDictionary();
-    std::vector<Token> words{first};
-    constexpr std::size_t kMaxWords = 256;
-    for (Token token = nextToken(); !token.isEmpty() && words.size() < kMaxWords; token = nextToken()) {
+    for (Token token = nextToken(); !token.isEmpty() && words.size() < limit; token = nextToken()) {
         if (token.isOperator(kOpSemicolon))
             break;
         if (isBrace(token) || isDirectiveStart(token, false)) {
@@ -218,6 +205,14 @@ Ref<Object> ParserMainC::usingDeclaration(Token first)
         }
         words.push_back(token);
     }
+}
+
+Ref<Object> ParserMainC::usingDeclaration(Token first)
+{
+    // "using namespace llvm;", "using std::begin;", "using Base::Base;": the words as written.
+    TokenDictionary& d = *getDictionary();
+    std::vector<Token> words{first};
+    readWordsToSemicolon(words, 256);
     auto statement = make<ImportStatementC>();
     statement->setDictionary(&d);
     statement->setNameToken(words.size() == 1 ? words.front() : d.addTokenGroup(words, 0));

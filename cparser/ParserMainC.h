@@ -92,6 +92,8 @@ private:
     Ref<Object> usingAlias(Token first);
     // "using namespace N;" or "using A::b;" after its first word: an import of those words.
     Ref<Object> usingDeclaration(Token first);
+    // The words up to the ";" (read) or a brace or directive (left), at most `limit` of them.
+    void readWordsToSemicolon(std::vector<Token>& words, std::size_t limit);
     Ref<Object> readTypedef();
     // The declared name of a declarator: the word inside a function pointer's parentheses.
     Token declaratorName(Token declarator) const;
