@@ -93,6 +93,7 @@ void VariableC::declareFields(ObjectFields& fields)
     fields.last().setType(bits);
     addTokenField(fields, "m_declarator", &VariableC::m_declarator);
     addTokenField(fields, "m_defaultValue", &VariableC::m_defaultValue);
+    fields.addBoolean("m_declaratorFollows", &VariableC::m_declaratorFollows);
     fields.addInteger("m_lineNumber", &VariableC::m_lineNumber).setTransient();
 }
 

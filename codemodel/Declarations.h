@@ -59,6 +59,9 @@ public:
     // "int (*cb)(int)" (the type holds the parameter list); empty for a plain name.
     Token getDeclarator() const { return m_declarator; }
     void setDeclarator(Token declarator) { m_declarator = declarator; }
+    // C and C++: a further declarator of the same declaration follows ("a" of "int a, b;").
+    bool isDeclaratorFollowing() const { return m_declaratorFollows; }
+    void setDeclaratorFollows(bool on) { m_declaratorFollows = on; }
     // A parameter's default argument as its tokens were written; empty when it has none.
     Token getDefaultValue() const { return m_defaultValue; }
     void setDefaultValue(Token value) { m_defaultValue = value; }
@@ -98,6 +101,7 @@ private:
     std::uint8_t m_modifiers = 0; // saved as "m_flags"
     Token m_declarator;
     Token m_defaultValue;
+    bool m_declaratorFollows = false;
     int m_lineNumber = -1;
 };
 

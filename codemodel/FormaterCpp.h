@@ -82,6 +82,9 @@ private:
 
     // A variable with its storage words, declarator and initial value.
     void formatWrittenVariable(VariableStatementC* statement);
+    // A variable and its initial value; then "," when the object after it is a further
+    // declarator of the same declaration, else ";".
+    void formatWrittenDeclaration(const VariableC* variable, ExpressionC* value, Object* next);
     // The name, or the parenthesised declarator it was written in ("(*cb)").
     String declaratorOf(const VariableC* variable) const;
     // The name as the method's place needs it: qualified by its class or namespace unless it
@@ -111,6 +114,8 @@ private:
     bool m_sourceTypeNames = false;
     // Set while printing a model read from C or C++ text: it prints as the text was written.
     bool m_readFromText = false;
+    // A declaration ended with ", " for the declarator that follows it.
+    bool m_declarationOpen = false;
     // The dictionary of the object printed: variables keep tokens but no dictionary of their own.
     Ref<TokenDictionary> m_dictionary;
     // Code blocks shared by conditionals, printed once: keyed and valued by the block itself.

@@ -13,8 +13,11 @@
 
 #include "parsing/CodeKeywordTables.h"
 
+#include "platform/runtime/SourceTypes.h"
+
 #include <algorithm>
 #include <string>
+#include <utility>
 
 namespace olv::codemodel {
 
@@ -198,28 +201,90 @@ void FormaterCpp::formatWrittenMember(ClassC* c, Object* member, Object* next)
         });
         return;
     }
-    if (const auto* field = asKindOf<VariableC>(member)) {
-        formatField(field);
-        m_writer.append(";");
-        m_writer.newLine();
-        return;
-    }
+    if (const auto* field = asKindOf<VariableC>(member))
+        return formatWrittenDeclaration(field, nullptr, next);
     if (auto* initializer = asKindOf<VariableInitializerC>(member);
         initializer && initializer->getVariable() &&
-        initializer->getClass() == &classOf<VariableInitializerC>()) {
-        formatField(initializer->getVariable());
-        if (initializer->getExpression()) {
-            m_writer.write(" = ");
-            thenExpression(initializer->getExpression(), false);
-        }
-        then([this] {
-            m_writer.append(";");
-            m_writer.newLine();
-        });
-        return;
-    }
+        initializer->getClass() == &classOf<VariableInitializerC>())
+        return formatWrittenDeclaration(initializer->getVariable(), initializer->getExpression(), next);
     (void)c;
     thenObject(member, next);
+}
+
+namespace {
+
+// The variable a member or statement declares with no more than an initial value; none else.
+const VariableC* declaredVariable(const Object* object)
+{
+    if (const auto* variable = asKindOf<VariableC>(object))
+        return variable;
+    const auto* statement = asKindOf<VariableStatementC>(object);
+    if (!statement || (statement->getClass() != &classOf<VariableStatementC>() &&
+                       statement->getClass() != &classOf<VariableInitializerC>()))
+        return nullptr;
+    return statement->getVariable();
+}
+
+// The type without its declarator's stars, references and lengths: what declarators share.
+String baseTypeText(const TypeBase* type)
+{
+    if (const auto* written = asKindOf<DataTypeC>(type))
+        return written->getDictionary() ? written->getDictionary()->toString(written->getTypeToken()) +
+                                              written->getDictionary()->toString(written->getQualifiers())
+                                        : String();
+    if (const auto* pointer = asKindOf<TypePointer>(type))
+        return baseTypeText(pointer->getType());
+    return type ? type->getName() : String();
+}
+
+// "int a = 1, *b;": the next variable is a further declarator of the previous one's declaration
+// and can print after it: it shares the words before the declarator.
+bool joinsDeclaration(const VariableC* previous, const VariableC* next)
+{
+    return previous && next && previous != next && previous->isDeclaratorFollowing() && previous->getType() &&
+           next->getType() && baseTypeText(previous->getType()) == baseTypeText(next->getType()) &&
+           previous->getModifiers() == next->getModifiers() && next->getDeclarator().isEmpty();
+}
+
+} // namespace
+
+void FormaterCpp::formatWrittenDeclaration(const VariableC* variable, ExpressionC* value, Object* next)
+{
+    if (std::exchange(m_declarationOpen, false)) {
+        // A further declarator: its own stars, its name and its array lengths.
+        const TypeBase* type = variable->getType();
+        if (const auto* written = asKindOf<DataTypeC>(type)) {
+            if (!written->getPointerWords().isEmpty())
+                m_writer.append(writtenText(written->getDictionary(), written->getPointerWords()));
+            else
+                m_writer.append(String(std::string(static_cast<std::size_t>(written->getPointer()), '*')));
+            m_writer.append(written->isReference() ? "&" : written->isRvalueReference() ? "&&" : "");
+        } else if (const auto* pointer = asKindOf<TypePointer>(type)) {
+            m_writer.append(
+                String(std::string(static_cast<std::size_t>(std::max(pointer->getDepth(), 0)), '*')));
+        }
+        m_writer.append(declaratorOf(variable));
+        if (const auto* array = asKindOf<TypeArray>(type))
+            m_writer.append(array->getCount() > 0 ? "[" + String::valueOf(array->getCount()) + "]"
+                                                  : String("[]"));
+        writeArraySuffixes(type);
+    } else {
+        formatField(variable);
+    }
+    if (value) {
+        m_writer.write(" = ");
+        thenExpression(value, false);
+    }
+    const bool joined = joinsDeclaration(variable, declaredVariable(next));
+    then([this, joined] {
+        if (joined) {
+            m_writer.append(", ");
+            m_declarationOpen = true;
+            return;
+        }
+        m_writer.append(";");
+        m_writer.newLine();
+    });
 }
 
 // --- Methods ------------------------------------------------------------------------------
@@ -353,16 +418,9 @@ void FormaterCpp::formatWrittenVariable(VariableStatementC* statement)
     const VariableC* variable = statement->getVariable();
     if (!variable)
         return writeStatementLine(statement);
-    formatField(variable);
     auto* initialized = asKindOf<VariableInitializerC>(statement);
-    if (initialized && initialized->getExpression()) {
-        m_writer.append(" = ");
-        thenExpression(initialized->getExpression(), false);
-    }
-    then([this] {
-        m_writer.append(";");
-        m_writer.newLine();
-    });
+    formatWrittenDeclaration(variable, initialized ? initialized->getExpression() : nullptr,
+                             getNextSibling());
 }
 
 void FormaterCpp::formatWrittenEnum(const EnumC* enumeration)

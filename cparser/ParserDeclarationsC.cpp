@@ -804,6 +804,8 @@ Ref<Object> ParserMainC::parseVariable(Token prefix, Token name, Token next)
 {
     ParserVariableC reader(this);
     Ref<Object> result = reader.parseVariable(prefix, name, next);
+    if (auto* statement = asKindOf<VariableStatementC>(result.get()); statement && statement->getVariable())
+        statement->getVariable()->setLineNumber(getCurrentLine());
     if (auto* variable = asKindOf<VariableC>(result.get())) {
         variable->setLineNumber(getCurrentLine());
         if (!asKindOf<ClassC>(getCurrentContainer())) {

@@ -189,11 +189,14 @@ Ref<Object> ParserVariableC::parseVariable(Token prefix, Token name, Token next)
     }
     if (next.isOperator(kOpComma)) {
         pushBackToken(prefix);
+        variable->setDeclaratorFollows(isCLike());
     } else if (!next.isOperator(kOpSemicolon) && !next.isEmpty()) {
-        if (!parseInitializer(*variable, next))
+        if (!parseInitializer(*variable, next)) {
             ungetTokens(1);
-        else if (m_last.isOperator(kOpComma))
+        } else if (m_last.isOperator(kOpComma)) {
             pushBackToken(prefix);
+            variable->setDeclaratorFollows(isCLike());
+        }
     }
     const auto hold = [&](StatementC* statement) {
         if (m_pendingHolder)

@@ -323,7 +323,7 @@ TEST_F(FormaterCppCorpusPeer, LlvmAdtHeaders)
     EXPECT_EQ(tally.noModel, 0);
     EXPECT_TRUE(tally.otherProgram.empty());
     // Floors a little under what parser and printer reach now.
-    EXPECT_GE(tally.sameAsideBrackets, 27);
+    EXPECT_GE(tally.sameAsideBrackets, 30);
     EXPECT_GE(tally.printsCompiling, 23);
 }
 
@@ -389,7 +389,7 @@ TEST_F(FormaterCppCorpusPeer, LibibertySources)
     EXPECT_EQ(tally.noModel, 0);
     EXPECT_TRUE(tally.otherProgram.empty());
     // Floors a little under what parser and printer reach now.
-    EXPECT_GE(tally.sameAsideBrackets, 68);
+    EXPECT_GE(tally.sameAsideBrackets, 73);
     EXPECT_GE(tally.printsCompiling, 89);
 }
 

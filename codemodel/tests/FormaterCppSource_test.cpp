@@ -96,6 +96,8 @@ const SourceCase kSourceCases[] = {
     {"AttributesAfterParameters",
      "struct F { static const F &half() LLVM_READNONE; int w() __attribute__((pure)); };\n",
      "half() LLVM_READNONE;"},
+    {"CFurtherDeclarators", "int a = 1, b, *c;\nstruct S { unsigned long m = 2, n; };\n",
+     "int a = 1, b, *c;"},
     {"TemplateHeadEndingInArguments", "template <class T, class U = A<T>> class V { };\n",
      "U=A<T>>\r\nclass V"},
 };
