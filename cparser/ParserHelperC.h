@@ -266,8 +266,9 @@ public:
     // Operators, destructors and qualified names (A::B::f, whose owner becomes the namespace).
     void setName(codemodel::MethodC& method, Token name);
     void parseParameters(codemodel::MethodC& method, Token parameters);
-    void parseParameter(codemodel::MethodC& method, codemodel::VariableC* pending,
-                        const std::vector<Token>& tokens);
+    // One parameter of its words, with the words of its default argument when it has one.
+    void parseParameter(codemodel::MethodC& method, const std::vector<Token>& tokens,
+                        const std::vector<Token>* defaultValue);
     // What follows the parameters up to the body or the ";": false when a "," follows, so that
     // the next declarator is read with the same prefix.
     bool parseTail(codemodel::MethodC& method);

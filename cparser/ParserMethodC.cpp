@@ -391,56 +391,37 @@ void ParserMethodC::setName(MethodC& method, Token name)
 void ParserMethodC::parseParameters(MethodC& method, Token parameters)
 {
     TokenDictionary& d = *getDictionary();
+    // Each parameter's words, and after a "=" its default argument's.
     std::vector<Token> collected;
-    Ref<VariableC> pending;
+    std::vector<Token> declaration;
+    bool defaulted = false;
     for (const Token token : groupTokensOf(parameters, d)) {
         if (token.isOperator(kOpComma)) {
-            parseParameter(method, pending.get(), collected);
-            pending.reset();
+            parseParameter(method, defaulted ? declaration : collected, defaulted ? &collected : nullptr);
+            defaulted = false;
             collected.clear();
         } else if (token.isComment()) {
             continue;
-        } else if (token.isOperator(kOpAssign) && !pending) {
-            pending = make<VariableC>();
-            if (!collected.empty()) {
-                pending->setName(d.toString(collected.back()));
-                collected.pop_back();
-                if (!collected.empty()) {
-                    ParserDataTypeC type(this);
-                    if (collected.size() == 1) {
-                        type.setTypeName(collected.front());
-                    } else {
-                        auto tokens = make<TokenArray>(collected);
-                        ParserDataTypeC words(this, tokens.get());
-                        words.parseType(true);
-                        if (Ref<TypeBase> object = words.getTypeObject())
-                            pending->setType(object);
-                        collected.clear();
-                        continue;
-                    }
-                    if (Ref<TypeBase> object = type.getTypeObject())
-                        pending->setType(object);
-                }
-            }
+        } else if (token.isOperator(kOpAssign) && !defaulted) {
+            declaration = std::move(collected);
             collected.clear();
+            defaulted = true;
         } else {
             collected.push_back(token);
         }
     }
-    parseParameter(method, pending.get(), collected);
+    parseParameter(method, defaulted ? declaration : collected, defaulted ? &collected : nullptr);
 }
 
-void ParserMethodC::parseParameter(MethodC& method, VariableC* pending, const std::vector<Token>& tokens)
+void ParserMethodC::parseParameter(MethodC& method, const std::vector<Token>& tokens,
+                                   const std::vector<Token>* defaultValue)
 {
     TokenDictionary& d = *getDictionary();
-    Ref<VariableC> variable = pending;
-    if (isCLike() && !pending && tokens.size() == 1 && tokens.front().isOperator(kOpEllipsis)) {
+    Ref<VariableC> variable;
+    if (isCLike() && tokens.size() == 1 && tokens.front().isOperator(kOpEllipsis)) {
         // "f(const char *format, ...)": the variable arguments, a parameter named by the mark.
         variable = make<VariableC>();
         variable->setName(getDictionary()->toString(tokens.front()));
-    } else if (!tokens.empty() && pending) {
-        // The default argument as written: it is no statement of the body.
-        pending->setDefaultValue(tokens.size() == 1 ? tokens.front() : d.addTokenGroup(tokens, 0));
     } else if (!tokens.empty()) {
         // Annotations, "final" and a varargs mark are no part of the type's words.
         std::vector<Token> words;
@@ -535,6 +516,10 @@ void ParserMethodC::parseParameter(MethodC& method, VariableC* pending, const st
             variable->setDeclarator(name.isEmpty() ? pack : d.addTokenGroup(parts, 0));
         }
     }
+    // The default argument as written: it is no statement of the body.
+    if (variable && defaultValue && !defaultValue->empty())
+        variable->setDefaultValue(defaultValue->size() == 1 ? defaultValue->front()
+                                                            : d.addTokenGroup(*defaultValue, 0));
     if (variable)
         method.addParam(variable.get());
 }

@@ -47,7 +47,7 @@ const SourceCase kSourceCases[] = {
     {"ConstructorInitialisers", "struct P { int a; int b; P(int x) : a(x), b(x + 1) {} };\n", "a(x)"},
     {"DISABLED_RangeFor", "int sum(int (&v)[3]) { int s = 0; for (int x : v) s += x; return s; }\n",
      "for (int x : v)"},
-    {"DefaultArgument", "int h(int a, int b = 3);\n", "int b = 3"},
+    {"DefaultArgument", "int h(int a, int b = 3, const char *s = \"x\");\n", "const char * s = \"x\""},
     {"Defaulted", "struct D { D() = default; };\n", "= default"},
     {"Deleted", "struct N { N(const N &) = delete; };\n", "= delete"},
     {"FunctionInItsNamespace", "namespace ns { void f() { } }\n", "void f()"},
