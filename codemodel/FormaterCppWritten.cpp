@@ -106,11 +106,54 @@ void FormaterCpp::formatWrittenTemplateHead(const TemplateArgumentsC* arguments,
 
 // --- Classes ------------------------------------------------------------------------------
 
+namespace {
+
+// The variable a member or statement declares with no more than an initial value; none else.
+const VariableC* declaredVariable(const Object* object)
+{
+    if (const auto* variable = asKindOf<VariableC>(object))
+        return variable;
+    const auto* statement = asKindOf<VariableStatementC>(object);
+    if (!statement || (statement->getClass() != &classOf<VariableStatementC>() &&
+                       statement->getClass() != &classOf<VariableInitializerC>()))
+        return nullptr;
+    return statement->getVariable();
+}
+
+// The type without its declarator's stars, references and lengths: what declarators share.
+String baseTypeText(const TypeBase* type)
+{
+    if (const auto* written = asKindOf<DataTypeC>(type))
+        return written->getDictionary() ? written->getDictionary()->toString(written->getTypeToken()) +
+                                              written->getDictionary()->toString(written->getQualifiers())
+                                        : String();
+    if (const auto* pointer = asKindOf<TypePointer>(type))
+        return baseTypeText(pointer->getType());
+    return type ? type->getName() : String();
+}
+
+// "int a = 1, *b;": the next variable is a further declarator of the previous one's declaration
+// and can print after it: it shares the words before the declarator.
+bool joinsDeclaration(const VariableC* previous, const VariableC* next)
+{
+    return previous && next && previous != next && previous->isDeclaratorFollowing() && previous->getType() &&
+           next->getType() && baseTypeText(previous->getType()) == baseTypeText(next->getType()) &&
+           previous->getModifiers() == next->getModifiers() && next->getDeclarator().isEmpty();
+}
+
+} // namespace
+
 void FormaterCpp::formatWrittenClass(ClassC* c)
 {
     const TokenDictionary* d = c->getDictionary();
     const auto* tagged = asKindOf<StructC>(c);
     const bool typedefs = tagged && c->hasFlagExtra(ClassC::kTypedef);
+    // "struct { ... } u;": the model names the struct after its declarator ("u_Struct") and
+    // declares u of it next; both print as the one declaration they were.
+    const VariableC* declared = declaredVariable(getNextSibling());
+    const bool unnamed = tagged && !typedefs && tagged->getTag().isEmpty() && !c->isDeclarationOnly() &&
+                         c->getName().str().ends_with("_Struct") && declared &&
+                         baseTypeText(declared->getType()) == c->getName();
     if (!c->isDeclarationOnly())
         m_writer.newLine();
     if (const auto* templated = asKindOf<TemplateClassC>(c))
@@ -136,7 +179,8 @@ void FormaterCpp::formatWrittenClass(ClassC* c)
     m_writer.writeSpaced(classKeyword(c));
     // The words between the keyword and the name: "class LLVM_NODISCARD APInt".
     m_writer.writeSpaced(writtenText(d, c->getQualifiers()));
-    m_writer.writeSpaced(typedefs ? writtenText(d, tagged->getTag()) : writtenText(d, c->getNameToken()));
+    if (!unnamed)
+        m_writer.writeSpaced(typedefs ? writtenText(d, tagged->getTag()) : writtenText(d, c->getNameToken()));
     if (c->hasClassFlag(ClassC::kFinal))
         m_writer.writeSpaced("final");
     if (c->isDeclarationOnly()) {
@@ -167,10 +211,15 @@ void FormaterCpp::formatWrittenClass(ClassC* c)
         Object* next = i + 1 < members.size() ? members[i + 1].get() : nullptr;
         then([this, c, member, next] { formatWrittenMember(c, member, next); });
     }
-    then([this, c, typedefs, d] {
+    then([this, c, typedefs, unnamed, d] {
         m_scopes.pop_back();
         m_writer.outdent();
         m_writer.write("}");
+        if (unnamed) {
+            m_writer.append(" ");
+            m_declarationOpen = true; // the declarators follow
+            return;
+        }
         if (typedefs)
             m_writer.writeSpaced(writtenText(d, c->getNameToken()));
         m_writer.append(";");
@@ -210,43 +259,6 @@ void FormaterCpp::formatWrittenMember(ClassC* c, Object* member, Object* next)
     (void)c;
     thenObject(member, next);
 }
-
-namespace {
-
-// The variable a member or statement declares with no more than an initial value; none else.
-const VariableC* declaredVariable(const Object* object)
-{
-    if (const auto* variable = asKindOf<VariableC>(object))
-        return variable;
-    const auto* statement = asKindOf<VariableStatementC>(object);
-    if (!statement || (statement->getClass() != &classOf<VariableStatementC>() &&
-                       statement->getClass() != &classOf<VariableInitializerC>()))
-        return nullptr;
-    return statement->getVariable();
-}
-
-// The type without its declarator's stars, references and lengths: what declarators share.
-String baseTypeText(const TypeBase* type)
-{
-    if (const auto* written = asKindOf<DataTypeC>(type))
-        return written->getDictionary() ? written->getDictionary()->toString(written->getTypeToken()) +
-                                              written->getDictionary()->toString(written->getQualifiers())
-                                        : String();
-    if (const auto* pointer = asKindOf<TypePointer>(type))
-        return baseTypeText(pointer->getType());
-    return type ? type->getName() : String();
-}
-
-// "int a = 1, *b;": the next variable is a further declarator of the previous one's declaration
-// and can print after it: it shares the words before the declarator.
-bool joinsDeclaration(const VariableC* previous, const VariableC* next)
-{
-    return previous && next && previous != next && previous->isDeclaratorFollowing() && previous->getType() &&
-           next->getType() && baseTypeText(previous->getType()) == baseTypeText(next->getType()) &&
-           previous->getModifiers() == next->getModifiers() && next->getDeclarator().isEmpty();
-}
-
-} // namespace
 
 void FormaterCpp::formatWrittenDeclaration(const VariableC* variable, ExpressionC* value, Object* next)
 {

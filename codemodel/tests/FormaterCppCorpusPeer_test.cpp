@@ -323,7 +323,7 @@ TEST_F(FormaterCppCorpusPeer, LlvmAdtHeaders)
     EXPECT_EQ(tally.noModel, 0);
     EXPECT_TRUE(tally.otherProgram.empty());
     // Floors a little under what parser and printer reach now.
-    EXPECT_GE(tally.sameAsideBrackets, 30);
+    EXPECT_GE(tally.sameAsideBrackets, 31);
     EXPECT_GE(tally.printsCompiling, 23);
 }
 
@@ -389,8 +389,8 @@ TEST_F(FormaterCppCorpusPeer, LibibertySources)
     EXPECT_EQ(tally.noModel, 0);
     EXPECT_TRUE(tally.otherProgram.empty());
     // Floors a little under what parser and printer reach now.
-    EXPECT_GE(tally.sameAsideBrackets, 73);
-    EXPECT_GE(tally.printsCompiling, 89);
+    EXPECT_GE(tally.sameAsideBrackets, 75);
+    EXPECT_GE(tally.printsCompiling, 90);
 }
 
 } // namespace

@@ -98,6 +98,7 @@ const SourceCase kSourceCases[] = {
      "half() LLVM_READNONE;"},
     {"CFurtherDeclarators", "int a = 1, b, *c;\nstruct S { unsigned long m = 2, n; };\n",
      "int a = 1, b, *c;"},
+    {"CUnnamedStructDeclarators", "struct S { struct { int a; } u, *v; int b; };\n", "} u, *v;"},
     {"TemplateHeadEndingInArguments", "template <class T, class U = A<T>> class V { };\n",
      "U=A<T>>\r\nclass V"},
 };
