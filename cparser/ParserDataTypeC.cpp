@@ -176,8 +176,8 @@ bool ParserDataTypeC::parseTypeC(bool allowArrays)
                 primitiveSeen = !token.isKeyword(kKwSigned) && !token.isKeyword(kKwUnsigned);
             } else if (token.isKeyword(kKwRegister) || token.isKeyword(kKwInline)) {
                 m_leadingWords.push_back(token); // "register char *p", "inline int x"
-            } else if (isTypeDeclarationKeyword(token)) {
-                words.push_back(token);
+            } else if (isTypeDeclarationKeyword(token) || (token.isKeyword(kKwEnum) && isCLike())) {
+                words.push_back(token); // "struct S *p", "enum E e"
             } else if (token.isKeyword(kKwAuto)) {
                 words.push_back(token); // C++'s deduced type, C's automatic storage before one
                 typeSeen = true;

@@ -462,8 +462,12 @@ void ParserMethodC::parseParameter(MethodC& method, const std::vector<Token>& to
                 break;
             }
         }
-        // A lone word in a C or C++ parameter list names a type: "f(size_t, int)".
-        Token name = words.size() == 1 && isCLike() ? Token() : words.back();
+        // A lone word in a C or C++ parameter list names a type: "f(size_t, int)"; so do a tag
+        // and its name, and words that end in a primitive type: "f(enum E, unsigned int)".
+        const bool typeOnly = isCLike() && (words.size() == 1 || isPrimitiveTypeKeyword(words.back()) ||
+                                            (words.size() == 2 && (isTypeDeclarationKeyword(words.front()) ||
+                                                                   words.front().isKeyword(kKwEnum))));
+        Token name = typeOnly ? Token() : words.back();
         if (!name.isEmpty())
             words.pop_back();
         if (!trailing.empty() && !name.isEmpty()) {

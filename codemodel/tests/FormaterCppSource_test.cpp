@@ -99,6 +99,8 @@ const SourceCase kSourceCases[] = {
     {"CFurtherDeclarators", "int a = 1, b, *c;\nstruct S { unsigned long m = 2, n; };\n",
      "int a = 1, b, *c;"},
     {"CUnnamedStructDeclarators", "struct S { struct { int a; } u, *v; int b; };\n", "} u, *v;"},
+    {"CUnnamedTagParameters", "void put(unsigned char *, enum E, unsigned int, struct S);\n",
+     "enum E, unsigned int"},
     {"TemplateHeadEndingInArguments", "template <class T, class U = A<T>> class V { };\n",
      "U=A<T>>\r\nclass V"},
 };
