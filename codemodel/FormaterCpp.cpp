@@ -4,6 +4,7 @@
 #include "codemodel/Classes.h"
 #include "codemodel/Conditionals.h"
 #include "codemodel/DataTypes.h"
+#include "codemodel/Identifiers.h"
 #include "codemodel/PreprocessorStatements.h"
 #include "codemodel/SimpleStatements.h"
 #include "codemodel/WrittenTokens.h"
@@ -198,6 +199,15 @@ void FormaterCpp::formatObject(Object* object)
     }
     if (const auto* typedefs = asKindOf<TypedefStatementC>(object))
         return typedefs->getLineFirst() >= 0 ? formatWrittenTypedef(typedefs) : formatTypedef(typedefs);
+    if (const auto* word = asKindOf<IdentifierExpressionC>(object); word && m_readFromText) {
+        // A name alone among declarations is a macro's word ("Q_OBJECT", "__BEGIN_DECLS",
+        // "CP_STATIC_IF_GLIBCPP_V3"): a ";" after it would be a declaration of its own.
+        const ObjectTokenized* scope = getNonPreprocessorParent(*word);
+        if (!scope || asKindOf<ObjectFileBlock>(scope) || asKindOf<NamespaceC>(scope)) {
+            m_writer.writeLine(word->toString());
+            return;
+        }
+    }
     if (const auto* enumeration = asKindOf<EnumC>(object);
         enumeration && m_readFromText && enumeration->getLineFirst() >= 0)
         return formatWrittenEnum(enumeration);

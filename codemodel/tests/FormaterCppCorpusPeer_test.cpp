@@ -323,7 +323,7 @@ TEST_F(FormaterCppCorpusPeer, LlvmAdtHeaders)
     EXPECT_EQ(tally.noModel, 0);
     EXPECT_TRUE(tally.otherProgram.empty());
     // Floors a little under what parser and printer reach now.
-    EXPECT_GE(tally.sameAsideBrackets, 31);
+    EXPECT_GE(tally.sameAsideBrackets, 33);
     EXPECT_GE(tally.printsCompiling, 23);
 }
 

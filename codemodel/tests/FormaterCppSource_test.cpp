@@ -101,6 +101,7 @@ const SourceCase kSourceCases[] = {
     {"CUnnamedStructDeclarators", "struct S { struct { int a; } u, *v; int b; };\n", "} u, *v;"},
     {"CUnnamedTagParameters", "void put(unsigned char *, enum E, unsigned int, struct S);\n",
      "enum E, unsigned int"},
+    {"MacroWordAlone", "class Q { Q_OBJECT\npublic:\n  int x; };\n", "Q_OBJECT\r\npublic:"},
     {"TemplateHeadEndingInArguments", "template <class T, class U = A<T>> class V { };\n",
      "U=A<T>>\r\nclass V"},
 };
