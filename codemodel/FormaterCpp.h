@@ -70,7 +70,7 @@ private:
     // a directive its words and a macro its body's tokens.
     static bool isWritten(const ObjectBlock* block);
     void formatWrittenClass(ClassC* c);
-    void formatWrittenMember(ClassC* c, Object* member, Object* next);
+    void formatWrittenMember(Object* member, Object* next);
     void formatWrittenMethod(MethodC* method);
     void formatWrittenSignature(const MethodC* method);
     void formatWrittenTemplateHead(const TemplateArgumentsC* arguments, const TokenDictionary* dictionary);

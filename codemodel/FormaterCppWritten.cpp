@@ -34,13 +34,6 @@ String trimmed(const String& text)
     return String(s.substr(first, s.find_last_not_of(' ') - first + 1));
 }
 
-// Constructors, destructors and conversion operators have no return type.
-bool takesNoReturnType(const MethodC* method)
-{
-    return method->isConstructor() || method->isDestructor() ||
-           (method->isOperator() && !method->getReturnType());
-}
-
 // The keyword a class was written with. A class whose methods are all pure virtual is held as
 // an interface: it was a struct when its first member takes public access without a label.
 String classKeyword(const ClassC* c)
@@ -209,7 +202,7 @@ void FormaterCpp::formatWrittenClass(ClassC* c)
     for (std::size_t i = 0; i < members.size(); ++i) {
         Object* member = members[i].get();
         Object* next = i + 1 < members.size() ? members[i + 1].get() : nullptr;
-        then([this, c, member, next] { formatWrittenMember(c, member, next); });
+        then([this, member, next] { formatWrittenMember(member, next); });
     }
     then([this, c, typedefs, unnamed, d] {
         m_scopes.pop_back();
@@ -227,7 +220,7 @@ void FormaterCpp::formatWrittenClass(ClassC* c)
     });
 }
 
-void FormaterCpp::formatWrittenMember(ClassC* c, Object* member, Object* next)
+void FormaterCpp::formatWrittenMember(Object* member, Object* next)
 {
     if (const auto* label = asKindOf<ScopeStatementC>(member)) {
         m_writer.outdent();
@@ -256,7 +249,6 @@ void FormaterCpp::formatWrittenMember(ClassC* c, Object* member, Object* next)
         initializer && initializer->getVariable() &&
         initializer->getClass() == &classOf<VariableInitializerC>())
         return formatWrittenDeclaration(initializer->getVariable(), initializer->getExpression(), next);
-    (void)c;
     thenObject(member, next);
 }
 
@@ -373,7 +365,6 @@ void FormaterCpp::formatWrittenSignature(const MethodC* method)
         m_writer.append(" = default");
     else if (method->hasFlag(MethodC::kDeleted))
         m_writer.append(" = delete");
-    (void)takesNoReturnType;
 }
 
 void FormaterCpp::formatWrittenMethod(MethodC* method)
