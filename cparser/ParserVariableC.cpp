@@ -67,8 +67,9 @@ void ParserVariableC::setTypeAndModifiers(VariableC& variable, Token prefix)
     // The modifiers lead; words after the first of the type's own stay with the type as written:
     // "register const char *p", "char *const p".
     std::vector<Token> typeWords;
+    const bool cLike = isCLike();
     for (const Token word : words)
-        if (!typeWords.empty() || !applyModifier(variable, word))
+        if ((cLike && !typeWords.empty()) || !applyModifier(variable, word))
             typeWords.push_back(word);
     if (typeWords.size() == 1) {
         ParserDataTypeC type(this);
