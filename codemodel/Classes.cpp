@@ -386,6 +386,40 @@ String InterfaceC::toString() const
     return out.toString();
 }
 
+void RecordC::addComponent(VariableC* component)
+{
+    if (!m_components)
+        m_components = make<ParametersC>();
+    m_components->add(component);
+}
+
+void RecordC::serialize(Archive& ar)
+{
+    ClassC::serialize(ar);
+    ar.ioObject(m_components, "ParametersC");
+}
+
+void RecordC::declareFields(ObjectFields& fields)
+{
+    fields.addObject("m_components", "ParametersC", &RecordC::m_components);
+}
+
+int EnumClassC::getKindKeywordId() const
+{
+    return parsing::kKwEnum;
+}
+
+void EnumClassC::serialize(Archive& ar)
+{
+    ClassC::serialize(ar);
+    ar.io(m_constantsEnd);
+}
+
+void EnumClassC::declareFields(ObjectFields& fields)
+{
+    fields.addBoolean("m_constantsEnd", &EnumClassC::m_constantsEnd);
+}
+
 int StructC::getKindKeywordId() const
 {
     return parsing::kKwStruct;
@@ -532,6 +566,9 @@ void registerClassClasses()
 {
     registerClass<ClassC>();
     registerClass<InterfaceC>();
+    registerClass<AnnotationTypeC>();
+    registerClass<RecordC>();
+    registerClass<EnumClassC>();
     registerClass<StructC>();
     registerClass<UnionC>();
     registerClass<TemplateClassC>();
@@ -543,6 +580,9 @@ void registerClassClasses()
 
 template class olv::ClassRecord<olv::codemodel::ClassC>;
 template class olv::ClassRecord<olv::codemodel::InterfaceC>;
+template class olv::ClassRecord<olv::codemodel::AnnotationTypeC>;
+template class olv::ClassRecord<olv::codemodel::RecordC>;
+template class olv::ClassRecord<olv::codemodel::EnumClassC>;
 template class olv::ClassRecord<olv::codemodel::StructC>;
 template class olv::ClassRecord<olv::codemodel::UnionC>;
 template class olv::ClassRecord<olv::codemodel::TemplateClassC>;

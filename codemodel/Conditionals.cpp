@@ -138,6 +138,21 @@ void ForLoopC::declareFields(ObjectFields& fields)
     fields.addObject("m_endExpression", "ExpressionC", &ForLoopC::m_endExpression);
 }
 
+VariableC* ForEachLoopC::getVariable() const
+{
+    if (auto* statement = asKindOf<VariableStatementC>(getInitStatement()))
+        return statement->getVariable();
+    return asKindOf<VariableC>(getInitStatement());
+}
+
+String ForEachLoopC::toString() const
+{
+    StringBuffer out;
+    out.append(getKeywordText(parsing::kKwFor)).append(" (").append(renderText(getInitStatement()));
+    out.append(" : ").append(renderText(getValues())).append(')');
+    return out.toString();
+}
+
 String WhileLoopC::getKeyword() const
 {
     return getKeywordText(parsing::kKwWhile);
@@ -162,7 +177,34 @@ String SwitchCaseC::getKeyword() const
 
 String SwitchCaseC::toString() const
 {
-    return getKeyword() + " " + renderText(m_condition.get()) + " :";
+    return getKeyword() + " " + renderText(m_condition.get()) + (m_form == kColon ? " :" : " ->");
+}
+
+void SwitchCaseC::declareFields(ObjectFields& fields)
+{
+    fields.addByte("m_form", &SwitchCaseC::m_form);
+}
+
+SwitchExpressionC::~SwitchExpressionC()
+{
+    releaseDeferred(m_switch);
+}
+
+String SwitchExpressionC::toString() const
+{
+    return m_switch ? m_switch->toString() + " {...}" : getKeywordText(parsing::kKwSwitch);
+}
+
+void SwitchExpressionC::setParent(ObjectTokenized* parent, TokenDictionary* dictionary)
+{
+    ExpressionC::setParent(parent, dictionary);
+    if (m_switch)
+        m_switch->setDictionary(dictionary);
+}
+
+void SwitchExpressionC::declareFields(ObjectFields& fields)
+{
+    fields.addObject("m_switch", "SwitchC", &SwitchExpressionC::m_switch);
 }
 
 String DefaultCaseC::getKeyword() const
@@ -178,6 +220,34 @@ String DefaultCaseC::toString() const
 String TryC::getKeyword() const
 {
     return getKeywordText(parsing::kKwTry);
+}
+
+TryWithResourcesC::~TryWithResourcesC()
+{
+    releaseDeferred(m_resources);
+}
+
+void TryWithResourcesC::setResources(ObjectBlock* resources)
+{
+    m_resources = resources;
+    if (resources)
+        resources->linkParent(this);
+}
+
+String TryWithResourcesC::toString() const
+{
+    return getKeyword() + " (...)";
+}
+
+void TryWithResourcesC::setParent(ObjectTokenized* parent, TokenDictionary* dictionary)
+{
+    TryC::setParent(parent, dictionary);
+    passParent(m_resources.get(), this, dictionary);
+}
+
+void TryWithResourcesC::declareFields(ObjectFields& fields)
+{
+    fields.addObject("m_resources", "ObjectBlock", &TryWithResourcesC::m_resources);
 }
 
 String FinallyC::getKeyword() const
@@ -214,11 +284,14 @@ template class olv::ClassRecord<olv::codemodel::IfConditionalC>;
 template class olv::ClassRecord<olv::codemodel::ElseConditionalC>;
 template class olv::ClassRecord<olv::codemodel::ElseIfConditionalC>;
 template class olv::ClassRecord<olv::codemodel::ForLoopC>;
+template class olv::ClassRecord<olv::codemodel::ForEachLoopC>;
 template class olv::ClassRecord<olv::codemodel::WhileLoopC>;
 template class olv::ClassRecord<olv::codemodel::DoLoopC>;
 template class olv::ClassRecord<olv::codemodel::SwitchC>;
+template class olv::ClassRecord<olv::codemodel::SwitchExpressionC>;
 template class olv::ClassRecord<olv::codemodel::SwitchCaseC>;
 template class olv::ClassRecord<olv::codemodel::DefaultCaseC>;
 template class olv::ClassRecord<olv::codemodel::TryC>;
+template class olv::ClassRecord<olv::codemodel::TryWithResourcesC>;
 template class olv::ClassRecord<olv::codemodel::FinallyC>;
 template class olv::ClassRecord<olv::codemodel::CatchC>;

@@ -89,11 +89,14 @@ void VariableC::declareFields(ObjectFields& fields)
     bits->addBitfield("m_volatile", 1);
     bits->addBitfield("m_const", 1);
     bits->addBitfield("m_final", 1);
-    bits->addBitfield("m_extern", 1);
+    bits->addBitfield("m_varargs", 1);
     fields.last().setType(bits);
+    addTokenField(fields, "m_other", &VariableC::m_other);
+    fields.addBoolean("m_declaredWithPrevious", &VariableC::m_declaredWithPrevious);
+    fields.addByte("m_nameDimensions", &VariableC::m_nameDimensions);
+    fields.addBoolean("m_extern", &VariableC::m_extern);
     addTokenField(fields, "m_declarator", &VariableC::m_declarator);
     addTokenField(fields, "m_defaultValue", &VariableC::m_defaultValue);
-    fields.addBoolean("m_declaratorFollows", &VariableC::m_declaratorFollows);
     fields.addInteger("m_lineNumber", &VariableC::m_lineNumber).setTransient();
 }
 

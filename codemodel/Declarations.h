@@ -9,6 +9,7 @@
 #include "platform/runtime/ObjectFields.h"
 #include "platform/runtime/TokenArray.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace olv::codemodel {
@@ -53,18 +54,34 @@ public:
     bool isFinal() const { return (m_modifiers & kFinal) != 0; }
     void setFinal(bool on) { setModifier(kFinal, on); }
     // C and C++: declared "extern", defined elsewhere.
-    bool isExtern() const { return (m_modifiers & kExtern) != 0; }
-    void setExtern(bool on) { setModifier(kExtern, on); }
+    bool isExtern() const { return m_extern; }
+    void setExtern(bool on) { m_extern = on; }
     // C and C++: a declarator written in parentheses around the name, "(*cb)" of
     // "int (*cb)(int)" (the type holds the parameter list); empty for a plain name.
     Token getDeclarator() const { return m_declarator; }
     void setDeclarator(Token declarator) { m_declarator = declarator; }
-    // C and C++: a further declarator of the same declaration follows ("a" of "int a, b;").
-    bool isDeclaratorFollowing() const { return m_declaratorFollows; }
-    void setDeclaratorFollows(bool on) { m_declaratorFollows = on; }
     // A parameter's default argument as its tokens were written; empty when it has none.
     Token getDefaultValue() const { return m_defaultValue; }
     void setDefaultValue(Token value) { m_defaultValue = value; }
+    // A Java parameter that takes a variable number of arguments ("String... names").
+    bool isVarargs() const { return (m_modifiers & kVarargs) != 0; }
+    void setVarargs(bool on) { setModifier(kVarargs, on); }
+    // The annotations written before the declaration ("@Deprecated"), as MethodC and ClassC
+    // keep theirs: one annotation group, or an untyped group of them; rendered through the
+    // dictionary of whatever holds the variable.
+    Token getOther() const { return m_other; }
+    void setOther(Token other) { m_other = other; }
+    // A further declarator of the declaration before it ("b" in "int a, b;"): it shares that
+    // declaration's type and modifiers.
+    bool isDeclaredWithPrevious() const { return m_declaredWithPrevious; }
+    void setDeclaredWithPrevious(bool on) { m_declaredWithPrevious = on; }
+    // Array dimensions written after the name rather than with the type ("byte b[]"), which the
+    // type holds all the same.
+    int getNameDimensions() const { return m_nameDimensions; }
+    void setNameDimensions(int count)
+    {
+        m_nameDimensions = static_cast<std::uint8_t>(std::clamp(count, 0, 255));
+    }
     // The transient modifier is the descriptor's own transient flag.
     void setTransient(bool on) { m_flags = on ? (m_flags | kFieldTransient) : (m_flags & ~kFieldTransient); }
     std::uint8_t getModifiers() const { return m_modifiers; }
@@ -90,7 +107,7 @@ private:
     static constexpr std::uint8_t kVolatile = 0x10;
     static constexpr std::uint8_t kConst = 0x20;
     static constexpr std::uint8_t kFinal = 0x40;
-    static constexpr std::uint8_t kExtern = 0x80;
+    static constexpr std::uint8_t kVarargs = 0x80;
 
     void setModifier(std::uint8_t bit, bool on)
     {
@@ -99,9 +116,12 @@ private:
 
     Weak<NamespaceC> m_namespace;
     std::uint8_t m_modifiers = 0; // saved as "m_flags"
+    Token m_other;
+    bool m_declaredWithPrevious = false;
+    std::uint8_t m_nameDimensions = 0;
+    bool m_extern = false;
     Token m_declarator;
     Token m_defaultValue;
-    bool m_declaratorFollows = false;
     int m_lineNumber = -1;
 };
 

@@ -14,6 +14,8 @@ bool needsParentheses(const Object* operand)
     if (!operand)
         return false;
     const ClassHelper* cls = operand->getClass();
+    if (cls->isKindOf(&ParenthesesExpressionC::staticClass()))
+        return false;
     if (cls->isKindOf(&BinaryExpressionC::staticClass()))
         return !cls->isKindOf(&ReferenceExpressionC::staticClass());
     return cls->isKindOf(&UnaryExpressionC::staticClass()) ||
@@ -171,12 +173,24 @@ void InstanceofC::writeParts(TextParts& parts) const
 {
     writeOperand(parts, m_expression.get());
     parts.text(" " + getKeywordText(parsing::kKwInstanceof) + " ").object(m_dataType.get());
+    if (!m_binding.isEmpty())
+        parts.text(" " + tokenToString(m_binding));
+}
+
+void InstanceofC::declareFields(ObjectFields& fields)
+{
+    addTokenField(fields, "m_binding", &InstanceofC::m_binding);
 }
 
 void CastExpressionC::writeParts(TextParts& parts) const
 {
     parts.text("( ").object(m_dataType.get()).text(" ) ");
     writeOperand(parts, m_expression.get());
+}
+
+void ParenthesesExpressionC::writeParts(TextParts& parts) const
+{
+    parts.text("(").object(m_expression.get()).text(")");
 }
 
 void SizeofExpressionC::writeParts(TextParts& parts) const
@@ -345,6 +359,7 @@ template class olv::ClassRecord<olv::codemodel::PostUnaryExpressionC>;
 template class olv::ClassRecord<olv::codemodel::DataTypeExpressionC>;
 template class olv::ClassRecord<olv::codemodel::InstanceofC>;
 template class olv::ClassRecord<olv::codemodel::CastExpressionC>;
+template class olv::ClassRecord<olv::codemodel::ParenthesesExpressionC>;
 template class olv::ClassRecord<olv::codemodel::SizeofExpressionC>;
 template class olv::ClassRecord<olv::codemodel::BinaryExpressionC>;
 template class olv::ClassRecord<olv::codemodel::ReferenceExpressionC>;

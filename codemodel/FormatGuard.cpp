@@ -7,6 +7,7 @@
 #include "platform/runtime/Tokenizer.h"
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -21,7 +22,9 @@ struct Word {
     std::string text;
     int line = 0;
     bool op = false;
-    bool name = false; // an identifier
+    bool name = false;      // an identifier
+    bool directive = false; // on a preprocessor line
+    bool kept = false;      // a "(" whose parentheses group something
 };
 
 // The end of a preprocessor line: a printer that joins the next line to a directive changes
@@ -75,8 +78,8 @@ std::vector<Word> wordsOf(const TokenizeObject& document, int first, int last)
         }
         lineStart = false;
         if (inRange())
-            words.push_back(
-                {std::move(text), line, token.isOperator() || token.isSymbol(), token.isIdentifier()});
+            words.push_back({std::move(text), line, token.isOperator() || token.isSymbol(),
+                             token.isIdentifier(), directive});
     };
     for (const Token token : tokens->tokens()) {
         if (token.isNewline()) {
@@ -147,7 +150,8 @@ bool rightAssociative(int prec)
 // Whether the token ends an operand, so that an operator after it is a binary one.
 bool endsOperand(const Word& w)
 {
-    if (w.text == ")" || w.text == "]")
+    // "()" is one token where a call has no arguments.
+    if (w.text == ")" || w.text == "]" || w.text == "()")
         return true;
     if (w.op)
         return false;
@@ -156,12 +160,43 @@ bool endsOperand(const Word& w)
     return !statementWords.count(w.text);
 }
 
-// The weakest binary operator outside brackets among w[from, to); 100 for none.
+// The index after the type arguments that open at w[i] ("List<? extends T>", "Map<K, V[]>"),
+// whose "<" follows a name; 0 when no balanced list of what type arguments hold is there.
+std::size_t afterTypeArguments(const std::vector<Word>& w, std::size_t i, std::size_t to)
+{
+    if (!is(w, i, "<") || i == 0 || !w[i - 1].name)
+        return 0;
+    static const std::unordered_set<std::string_view> inside = {".", ",", "?", "&", "[", "]", "@"};
+    int depth = 0;
+    for (std::size_t at = i; at < to; ++at) {
+        const std::string_view t = w[at].text;
+        if (t == "<") {
+            ++depth;
+        } else if (t == ">" || t == ">>" || t == ">>>") {
+            depth -= static_cast<int>(t.size());
+            if (depth == 0)
+                return at + 1;
+            if (depth < 0)
+                return 0;
+        } else if (w[at].op ? !inside.count(t) : !w[at].name && t != "extends" && t != "super") {
+            if (!std::isalpha(static_cast<unsigned char>(t.front()))) // primitive types are words too
+                return 0;
+        }
+    }
+    return 0;
+}
+
+// The weakest binary operator outside brackets among w[from, to); 100 for none. Type arguments
+// hold no operator.
 int weakestOperator(const std::vector<Word>& w, std::size_t from, std::size_t to)
 {
     int weakest = 100;
     int depth = 0;
     for (std::size_t i = from; i < to; ++i) {
+        if (const std::size_t end = afterTypeArguments(w, i, to)) {
+            i = end - 1;
+            continue;
+        }
         if (isOpener(w[i].text))
             ++depth;
         else if (isCloser(w[i].text))
@@ -175,10 +210,37 @@ int weakestOperator(const std::vector<Word>& w, std::size_t from, std::size_t to
 // Whether parentheses around w[open+1, close) leave the expression as it was: the operators on
 // either side bind less strongly than the weakest one inside, or the inside has none and is
 // not followed by something a cast would take.
+// Whether w[from, to) is a primary: no binary operator outside brackets, no prefix operator
+// in front ("-x") and no cast ("(T) x") at its top level, so that what follows it (".m()",
+// "[i]") takes it whole.
+bool isPrimary(const std::vector<Word>& w, std::size_t from, std::size_t to, int inner)
+{
+    if (inner != 100 || from >= to)
+        return inner == 100;
+    if (w[from].op && w[from].text != "(" && w[from].text != "[" && w[from].text != "{")
+        return false;
+    int depth = 0;
+    for (std::size_t i = from; i < to; ++i) {
+        if (isOpener(w[i].text)) {
+            const bool castLike =
+                w[i].text == "(" && depth == 0 && (i == from || (w[i - 1].op && !endsOperand(w[i - 1])));
+            ++depth;
+            if (castLike) {
+                const std::size_t after = afterClosing(w, i);
+                if (after < to && (!w[after].op || w[after].text == "("))
+                    return false;
+            }
+        } else if (isCloser(w[i].text)) {
+            --depth;
+        }
+    }
+    return true;
+}
+
 bool parenthesesKeepMeaning(const std::vector<Word>& w, std::size_t open, std::size_t close)
 {
     const int inner = weakestOperator(w, open + 1, close);
-    const bool primary = inner == 100;
+    const bool primary = isPrimary(w, open + 1, close, inner);
     if (open > 0) {
         const Word& left = w[open - 1];
         const int p = precedence(left.text);
@@ -212,6 +274,52 @@ bool parenthesesKeepMeaning(const std::vector<Word>& w, std::size_t open, std::s
     return true;
 }
 
+// The words without the parentheses that group nothing the operators around them would not
+// group alike ("return (a);", "(a * b) + c"), innermost first: once a pair is gone, the one
+// around it is judged with what it held. Both texts lose them alike, so that a print may add
+// or leave out any such pair wherever it stands. Pairs nested deeper than the passes reach stay.
+std::vector<Word> withoutRedundantParentheses(std::vector<Word> w)
+{
+    constexpr int kPasses = 64;
+    for (int pass = 0; pass < kPasses; ++pass) {
+        std::vector<bool> removed(w.size(), false);
+        bool any = false;
+        bool candidates = false;
+        // Open parentheses, each with whether a pair not judged yet stands inside it.
+        std::vector<std::pair<std::size_t, bool>> open;
+        for (std::size_t i = 0; i < w.size(); ++i) {
+            if (w[i].text == "(") {
+                if (!open.empty() && !w[i].kept)
+                    open.back().second = true;
+                open.emplace_back(i, false);
+            } else if (w[i].text == ")" && !open.empty()) {
+                const auto [at, nested] = open.back();
+                open.pop_back();
+                if (w[at].kept || nested || w[at].directive)
+                    continue;
+                candidates = true;
+                if (i > at + 1 && parenthesesKeepMeaning(w, at, i)) {
+                    removed[at] = removed[i] = true;
+                    any = true;
+                } else {
+                    w[at].kept = true;
+                }
+            }
+        }
+        if (any) {
+            std::vector<Word> rest;
+            rest.reserve(w.size());
+            for (std::size_t i = 0; i < w.size(); ++i)
+                if (!removed[i])
+                    rest.push_back(std::move(w[i]));
+            w = std::move(rest);
+        }
+        if (!candidates)
+            break;
+    }
+    return w;
+}
+
 bool isModifier(std::string_view t)
 {
     static const std::unordered_set<std::string_view> words = {
@@ -219,6 +327,28 @@ bool isModifier(std::string_view t)
         "synchronized", "transient", "volatile",  "strictfp", "default",    "inline",   "virtual",
         "extern",       "explicit",  "constexpr", "sealed",   "non-sealed", "override", "readonly"};
     return words.count(t) != 0;
+}
+
+// The words of the modifier or Java annotation at w[i] ("static", "@Name", "@a.B(x = 1)"); 0 for
+// neither. "@interface" begins a declaration, not an annotation.
+std::size_t modifierUnit(const std::vector<Word>& w, std::size_t i)
+{
+    if (i >= w.size())
+        return 0;
+    if (isModifier(w[i].text))
+        return 1;
+    if (w[i].text != "@" || i + 1 >= w.size() || !w[i + 1].name)
+        return 0;
+    std::size_t at = i + 2;
+    while (is(w, at, ".") && at + 1 < w.size() && w[at + 1].name)
+        at += 2;
+    if (is(w, at, "(")) {
+        const std::size_t close = afterClosing(w, at);
+        if (close > w.size() || close == 0)
+            return 0;
+        at = close;
+    }
+    return at - i;
 }
 
 bool isQualifierOperator(std::string_view t)
@@ -336,12 +466,15 @@ public:
                 ++j;
                 continue;
             }
-            if (i < m_s.size() && isModifier(m_s[i].text) && isModifier(m_p[j].text)) {
+            if (i < m_s.size() && (isModifier(m_s[i].text) || isModifier(m_p[j].text)) &&
+                modifierUnit(m_s, i) > 0 && modifierUnit(m_p, j) > 0) {
                 if (!sameModifiers(i, j))
                     return differenceAt(i, j);
                 continue;
             }
-            if (addedParentheses(i, j) || addedBraces(i, j) || removedBraces(i, j) || addedQualifier(i, j))
+            if (addedParentheses(i, j) || removedParentheses(i, j) || addedBraces(i, j) ||
+                removedBraces(i, j) || addedQualifier(i, j) || trailingComma(i, j) ||
+                emptyStatementLeftOut(i))
                 continue;
             return differenceAt(i, j);
         }
@@ -370,16 +503,23 @@ private:
     }
 
     // A run of modifiers that holds the same words in each text.
+    // A run of modifiers and annotations that holds the same ones in each text: a declaration's
+    // annotations mean the same before, among or after its modifiers.
     bool sameModifiers(std::size_t& i, std::size_t& j)
     {
-        std::vector<std::string> a, b;
-        while (i < m_s.size() && isModifier(m_s[i].text))
-            a.push_back(m_s[i++].text);
-        while (j < m_p.size() && isModifier(m_p[j].text))
-            b.push_back(m_p[j++].text);
-        std::sort(a.begin(), a.end());
-        std::sort(b.begin(), b.end());
-        return a == b;
+        const auto run = [](const std::vector<Word>& w, std::size_t& at) {
+            std::vector<std::string> units;
+            for (std::size_t length = modifierUnit(w, at); length > 0; length = modifierUnit(w, at)) {
+                std::string unit;
+                for (std::size_t k = at; k < at + length; ++k)
+                    unit += w[k].text + " ";
+                units.push_back(unit);
+                at += length;
+            }
+            std::sort(units.begin(), units.end());
+            return units;
+        };
+        return run(m_s, i) == run(m_p, j);
     }
 
     bool addedParentheses(std::size_t i, std::size_t& j)
@@ -394,6 +534,25 @@ private:
         (void)i;
         m_pendingP.emplace_back(close - 1, kAnywhere);
         ++j;
+        return true;
+    }
+
+    // Parentheses of the source that the print leaves out where they grouped nothing the
+    // operators around them would not group alike ("return (a);", "x = (a * b) + c;").
+    bool removedParentheses(std::size_t& i, std::size_t j)
+    {
+        // A macro's body keeps every parenthesis: its arguments are text put in place.
+        if (i >= m_s.size() || m_s[i].text != "(" || m_p[j].text == "(" || m_s[i].directive)
+            return false;
+        const std::size_t close = afterClosing(m_s, i);
+        if (close > m_s.size() || close == 0 || !is(m_s, close - 1, ")") || close - 1 == i + 1)
+            return false;
+        // A "(" after a name or a keyword such as "if" is no grouping: parenthesesKeepMeaning
+        // refuses it.
+        if (!parenthesesKeepMeaning(m_s, i, close - 1))
+            return false;
+        m_pendingS.push_back(close - 1);
+        ++i;
         return true;
     }
 
@@ -446,6 +605,35 @@ private:
         return false;
     }
 
+    // A ";" after a "}" that stands alone, an empty statement or member ("class A { };",
+    // "while (c) { };"), left out: where a "}" needs its ";" (a value "= {1};") the print
+    // would not compile, so nothing the source meant goes quietly.
+    bool emptyStatementLeftOut(std::size_t& i) const
+    {
+        if (!is(m_s, i, ";") || i == 0 || m_s[i - 1].text != "}" || m_s[i].directive)
+            return false;
+        ++i;
+        return true;
+    }
+
+    // A comma after the last value of a brace list ("{1, 2, }"), added or left out, which Java
+    // and C read as the same list; only a "}" may follow it.
+    bool trailingComma(std::size_t& i, std::size_t& j) const
+    {
+        const auto lastValueEnds = [](const std::vector<Word>& w, std::size_t at) {
+            return at > 0 && w[at - 1].text != "{" && w[at - 1].text != ",";
+        };
+        if (m_p[j].text == "," && is(m_p, j + 1, "}") && is(m_s, i, "}") && lastValueEnds(m_s, i)) {
+            ++j;
+            return true;
+        }
+        if (is(m_s, i, ",") && is(m_s, i + 1, "}") && m_p[j].text == "}" && lastValueEnds(m_p, j)) {
+            ++i;
+            return true;
+        }
+        return false;
+    }
+
     std::optional<FormatDifference> differenceAt(std::size_t i, std::size_t j) const
     {
         FormatDifference d;
@@ -480,7 +668,9 @@ std::optional<FormatDifference>
 FormatGuard::compare(const TokenizeObject& source, const TokenizeObject& printed, int firstLine, int lastLine)
 {
     const bool range = firstLine >= 0 || lastLine >= 0;
-    return Comparison(wordsOf(source, firstLine, lastLine), wordsOf(printed, -1, -1), range).run();
+    return Comparison(withoutRedundantParentheses(wordsOf(source, firstLine, lastLine)),
+                      withoutRedundantParentheses(wordsOf(printed, -1, -1)), range)
+        .run();
 }
 
 Ref<TokenizeObject> FormatGuard::tokenize(std::span<const std::uint8_t> text, const TokenizeObject* source,

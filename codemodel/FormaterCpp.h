@@ -58,10 +58,13 @@ protected:
     // The members' names and their argument lists in parentheses, as written.
     String initializersText(const MethodC* method) const override;
     String staticMemberSeparator() const override { return "::"; }
+    bool qualifiesStaticMembers() const override { return true; }
     String creationTypeName(const String& name) const override { return name; }
     void writeDeclaration(const VariableC* variable) override;
     std::vector<Ref<Object>> conditionalBody(ConditionalC* conditional) override;
     void writeTypedName(const TypeBase* type, const String& name) override;
+    // The declarator holds the dimensions in C and C++.
+    void writeVariableTypeAndName(const VariableC* variable) override;
 
 private:
     // The printers of a model read from C or C++ source (FormaterCppWritten.cpp): what the

@@ -127,11 +127,12 @@ String baseTypeText(const TypeBase* type)
 
 // "int a = 1, *b;": the next variable is a further declarator of the previous one's declaration
 // and can print after it: it shares the words before the declarator.
-bool joinsDeclaration(const VariableC* previous, const VariableC* next)
+bool sharesDeclaration(const VariableC* previous, const VariableC* next)
 {
-    return previous && next && previous != next && previous->isDeclaratorFollowing() && previous->getType() &&
+    return previous && next && previous != next && next->isDeclaredWithPrevious() && previous->getType() &&
            next->getType() && baseTypeText(previous->getType()) == baseTypeText(next->getType()) &&
-           previous->getModifiers() == next->getModifiers() && next->getDeclarator().isEmpty();
+           previous->getModifiers() == next->getModifiers() && previous->isExtern() == next->isExtern() &&
+           next->getDeclarator().isEmpty();
 }
 
 } // namespace
@@ -279,7 +280,7 @@ void FormaterCpp::formatWrittenDeclaration(const VariableC* variable, Expression
         m_writer.write(" = ");
         thenExpression(value, false);
     }
-    const bool joined = joinsDeclaration(variable, declaredVariable(next));
+    const bool joined = sharesDeclaration(variable, declaredVariable(next));
     then([this, joined] {
         if (joined) {
             m_writer.append(", ");

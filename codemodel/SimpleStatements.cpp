@@ -95,12 +95,15 @@ void PackageStatementC::declareFields(ObjectFields& fields)
 
 String ImportStatementC::toString() const
 {
+    if (m_static)
+        return getKeywordText(parsing::kKwImport) + " " + keywordAndText(parsing::kKwStatic, *this, m_name);
     return keywordAndText(parsing::kKwImport, *this, m_name);
 }
 
 void ImportStatementC::declareFields(ObjectFields& fields)
 {
     addTokenField(fields, "m_name", &ImportStatementC::m_name);
+    fields.addBoolean("m_static", &ImportStatementC::m_static);
 }
 
 String StaticBlockC::toString() const

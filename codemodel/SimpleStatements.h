@@ -131,11 +131,15 @@ public:
     void setNameToken(Token name) { m_name = name; }
     // The imported name alone.
     String getName() const override { return tokenToString(m_name); }
+    // Java's "import static a.B.c;": a member of a class rather than a type.
+    bool isStatic() const { return m_static; }
+    void setStatic(bool on) { m_static = on; }
     String toString() const override;
     static void declareFields(ObjectFields& fields);
 
 private:
     Token m_name;
+    bool m_static = false;
 };
 
 class StatementsBlockC : public Extends<StatementsBlockC, UnnamedBlockC> {

@@ -142,7 +142,7 @@ Ref<ClassC> ParserClassC::parseClass(Token extra, Token prefix, Token keyword)
         return result;
     }
     if (keyword.isKeyword(kKwInterface)) {
-        result = make<InterfaceC>();
+        result = m_annotationType ? Ref<ClassC>(make<AnnotationTypeC>()) : Ref<ClassC>(make<InterfaceC>());
         result->setDictionary(&d);
         applyModifiers(*result, prefix);
         parseClassHead(*result);

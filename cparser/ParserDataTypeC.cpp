@@ -252,13 +252,13 @@ bool ParserDataTypeC::parseTypeJava(bool allowArrays)
             ungetTokens(1);
         return false;
     }
-    std::vector<Token> words{first};
+    std::vector<Token> words{readTypeArguments(first)};
     for (Token token = nextToken(); !token.isEmpty(); token = nextToken()) {
         if (token.isOperator(kOpDot)) {
             const Token after = nextToken();
             if (after.isIdentifier()) {
                 words.push_back(token);
-                words.push_back(after);
+                words.push_back(readTypeArguments(after));
                 continue;
             }
             ungetTokens(after.isEmpty() ? 1 : 2);
@@ -271,6 +271,55 @@ bool ParserDataTypeC::parseTypeJava(bool allowArrays)
     }
     setTypeName(words.size() == 1 ? words.front() : d->addTokenGroup(words, kGroupDottedName));
     return true;
+}
+
+Token ParserDataTypeC::readTypeArguments(Token name)
+{
+    TokenDictionary* d = getDictionary();
+    if (!name.isIdentifier())
+        return name;
+    const Token after = peekToken();
+    if (groupKindOf(after, *d) == kGroupTemplate && !d->getGroupTokens(after).empty() &&
+        d->getGroupTokens(after).front().isOperator(kOpLess)) {
+        // The type filter grouped the arguments on their own ("<T>"): they join the name.
+        nextToken();
+        std::vector<Token> tokens{name};
+        const std::span<const Token> arguments = d->getGroupTokens(after);
+        tokens.insert(tokens.end(), arguments.begin(), arguments.end());
+        return d->addTokenGroup(tokens, kGroupTemplate);
+    }
+    if (!after.isOperator(kOpLess))
+        return name;
+    // "HashMap<>", "Map<K, List<V>>", "Class<? extends T[]>": what may stand between the
+    // brackets of a Java type's arguments. Anything else is no type argument ("i < n"), and
+    // every token read goes back.
+    std::vector<Token> tokens{name};
+    int depth = 0;
+    constexpr std::size_t kMaxTokens = 4096;
+    while (tokens.size() < kMaxTokens) {
+        const Token token = nextToken();
+        if (token.isEmpty())
+            break;
+        tokens.push_back(token);
+        if (const int change = angleDepthChange(token)) {
+            depth += change;
+            if (depth == 0)
+                return d->addTokenGroup(tokens, kGroupTemplate);
+            if (depth < 0)
+                break;
+            continue;
+        }
+        const bool inside =
+            token.isIdentifier() || isPrimitiveTypeKeyword(token) || token.isOperator(kOpDot) ||
+            token.isOperator(kOpComma) || token.isOperator(kOpQuestion) || token.isOperator(kOpAnd) ||
+            token.isKeyword(kKwExtends) || token.isKeyword(kKwSuper) || isBracketsToken(token, *d) ||
+            groupKindOf(token, *d) == kGroupDottedName || groupKindOf(token, *d) == kGroupTemplate ||
+            (token.isSymbol() && !token.isGroup() && d->getText(token) == "@");
+        if (!inside)
+            break;
+    }
+    ungetTokens(static_cast<int>(tokens.size()) - 1);
+    return name;
 }
 
 void ParserDataTypeC::splitArraySuffix()

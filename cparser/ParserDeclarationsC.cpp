@@ -6,11 +6,13 @@
 #include "codemodel/Conditionals.h"
 #include "codemodel/DataTypes.h"
 #include "codemodel/Methods.h"
+#include "codemodel/NewExpressions.h"
 #include "codemodel/PreprocessorStatements.h"
 #include "codemodel/SimpleStatements.h"
 #include "parsing/CodeKeywordTables.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace olv::cparser {
 
@@ -140,21 +142,6 @@ bool isFileLike(const ObjectBlock* block)
            asKindOf<ExternCBlockC>(block) || asKindOf<DefineBlockPre>(block);
 }
 
-// Keeps a container current while the scope lasts, however it ends.
-class Pushed {
-public:
-    Pushed(TextParser& parser, ObjectBlock* container) : m_parser(parser)
-    {
-        m_parser.pushContainer(container);
-    }
-    ~Pushed() { m_parser.popContainer(); }
-    Pushed(const Pushed&) = delete;
-    Pushed& operator=(const Pushed&) = delete;
-
-private:
-    TextParser& m_parser;
-};
-
 } // namespace
 
 bool isAttributeWord(Token token, const TokenDictionary& d)
@@ -177,10 +164,12 @@ bool ParserMainC::isAnnotationStart(Token token)
            next.isKeyword(kKwInterface);
 }
 
-// "@interface": an annotation type, read as an interface.
-static bool isAnnotationTypeStart(Token at, Token next, const TokenDictionary& d)
+// "@interface": an annotation type, read as an interface. The token after the "@" is looked at
+// only after an "@": a look past a statement's end would take the comments after it.
+static bool isAnnotationTypeStart(Token at, ParserC& parser, const TokenDictionary& d)
 {
-    return at.isSymbol() && !at.isGroup() && d.getText(at) == "@" && next.isKeyword(kKwInterface);
+    return at.isSymbol() && !at.isGroup() && d.getText(at) == "@" &&
+           parser.peekToken().isKeyword(kKwInterface);
 }
 
 Token ParserMainC::readAnnotation(Token at)
@@ -213,14 +202,7 @@ Token ParserMainC::readTypeParameters(Token open)
             break;
         }
         tokens.push_back(token);
-        if (token.isOperator(kOpLess))
-            ++depth;
-        else if (token.isOperator(kOpGreater))
-            --depth;
-        else if (token.isOperator(kOpShiftRight))
-            depth -= 2;
-        else if (token.isOperator(kOpUnsignedShiftRight))
-            depth -= 3;
+        depth += angleDepthChange(token);
     }
     return getDictionary()->addTokenGroup(tokens, 0);
 }
@@ -241,8 +223,10 @@ bool ParserMainC::isRecordStart(Token word)
 Token ParserMainC::readDeclarationPrefix(Token first)
 {
     TokenDictionary& d = *getDictionary();
-    if (isAnnotationTypeStart(first, peekToken(), d))
+    if (isAnnotationTypeStart(first, *this, d)) {
+        m_annotationType = true;
         first = nextToken();
+    }
     const bool typeParameters = getLanguage() == SourceLanguage::Java && first.isOperator(kOpLess);
     if ((first.isOperator() && !typeParameters) ||
         (isTypeDeclarationKeyword(first) && !isElaboratedTypeUse()) || isRecordStart(first))
@@ -264,8 +248,10 @@ Token ParserMainC::readDeclarationPrefix(Token first)
         if (token.isEmpty())
             break;
         const bool java = getLanguage() == SourceLanguage::Java;
-        if (java && isAnnotationTypeStart(token, peekToken(), d))
+        if (java && isAnnotationTypeStart(token, *this, d)) {
+            m_annotationType = true;
             continue;
+        }
         if (isAnnotationStart(token)) {
             group.push_back(readAnnotation(token));
             continue;
@@ -460,7 +446,7 @@ Ref<Object> ParserMainC::declarationOrExpression(Token first)
         if (isNameToken(u, d) || isPrimitiveTypeKeyword(u))
             return parseTypeAndName(t, u);
         if (u.isKeyword(kKwEnum))
-            return parseEnum(false);
+            return parseEnum(false, t);
         if (isTypeDeclarationKeyword(u))
             return parseClassDefinition(Token(), t, u);
         if (isParenthesesToken(u, d))
@@ -470,6 +456,8 @@ Ref<Object> ParserMainC::declarationOrExpression(Token first)
     if (isAccessKeyword(t) || isStorageModifierKeyword(t) || isMethodModifierKeyword(t) ||
         isClassModifierKeyword(t)) {
         const Token u = nextToken();
+        if (isRecordStart(u))
+            return parseRecord(t);
         if (isNameToken(u, d))
             return parseTypeAndName(t, u);
         if (isTypeDeclarationKeyword(u))
@@ -498,7 +486,7 @@ Ref<Object> ParserMainC::parseDeclaration(Token prefix)
         return parseTypeAndName(prefix, u); // a method named get or set, outside a property
     if (isNameToken(u, d) || u.isKeyword(kKwEnum) || groupKindOf(u, d) == kGroupDottedName) {
         if (u.isKeyword(kKwEnum))
-            return parseEnum(prefix.isKeyword(kKwTypedef));
+            return parseEnum(prefix.isKeyword(kKwTypedef), prefix);
         return parseTypeAndName(prefix, u);
     }
     if (isTypeDeclarationKeyword(u))
@@ -804,6 +792,12 @@ Ref<Object> ParserMainC::parseVariable(Token prefix, Token name, Token next)
 {
     ParserVariableC reader(this);
     Ref<Object> result = reader.parseVariable(prefix, name, next);
+    m_declaratorFollows = reader.isDeclaratorFollowing();
+    VariableC* declared = asKindOf<VariableC>(result.get());
+    if (auto* statement = asKindOf<VariableStatementC>(result.get()))
+        declared = statement->getVariable();
+    if (declared)
+        declared->setDeclaredWithPrevious(std::exchange(m_furtherDeclarator, false));
     if (auto* statement = asKindOf<VariableStatementC>(result.get()); statement && statement->getVariable())
         statement->getVariable()->setLineNumber(getCurrentLine());
     if (auto* variable = asKindOf<VariableC>(result.get())) {
@@ -844,11 +838,12 @@ Ref<Object> ParserMainC::parseMethod(Token prefix, Token name, Token parameters)
 Ref<Object> ParserMainC::parseClassDefinition(Token extra, Token prefix, Token keyword)
 {
     if (keyword.isKeyword(kKwEnum))
-        return parseEnum(prefix.isKeyword(kKwTypedef));
+        return parseEnum(prefix.isKeyword(kKwTypedef), prefix);
     const int line = getCurrentLine();
     Ref<ClassC> c;
     {
         ParserClassC reader(this);
+        reader.setAnnotationType(std::exchange(m_annotationType, false) && keyword.isKeyword(kKwInterface));
         c = reader.parseClass(extra, prefix, keyword);
     }
     if (!c) {
@@ -886,9 +881,13 @@ void ParserMainC::readClassTail(ClassC& c, Token prefix)
     TokenDictionary& d = *getDictionary();
     c.linkParent(getCurrentContainer());
     parseBlockBody(&c);
+    // No declarator follows a Java or C# class's body; reading on would take the comments
+    // after it into the container ahead of the class.
+    if (!isCLike())
+        return;
     Token u = nextToken();
     // "} __attribute__((packed)) Name;": the attribute is the type's, the names follow.
-    while (isCLike() && isAttributeWord(u, d) && isParenthesesToken(peekToken(), d)) {
+    while (isAttributeWord(u, d) && isParenthesesToken(peekToken(), d)) {
         nextToken();
         u = nextToken();
     }
@@ -965,8 +964,10 @@ void ParserMainC::readPointerDeclaratorsAfterBody(ClassC& c, Token prefix)
         pushBackToken(Token(kKwTypedef, Token::kKeyword)); // typedef struct { } *PX;
 }
 
-Ref<Object> ParserMainC::parseEnum(bool isTypedef)
+Ref<Object> ParserMainC::parseEnum(bool isTypedef, Token prefix)
 {
+    if (getLanguage() == SourceLanguage::Java)
+        return parseJavaEnum(prefix);
     TokenDictionary& d = *getDictionary();
     const int line = getCurrentLine();
     auto values = make<EnumC>();
@@ -1014,7 +1015,6 @@ Ref<Object> ParserMainC::parseEnum(bool isTypedef)
         ungetTokens(1);
         return values;
     }
-    const bool java = getLanguage() == SourceLanguage::Java;
     Token pending;
     bool added = true;
     bool afterComma = false;
@@ -1027,10 +1027,6 @@ Ref<Object> ParserMainC::parseEnum(bool isTypedef)
             break;
         }
         afterComma = token.isOperator(kOpComma);
-        if (isAnnotationStart(token)) {
-            readAnnotation(token);
-            continue;
-        }
         if (isDirectiveStart(token, false)) {
             addDirectiveInside(token);
             continue;
@@ -1051,23 +1047,6 @@ Ref<Object> ParserMainC::parseEnum(bool isTypedef)
                 values->addValue(pending, value.get());
             added = true;
             afterComma = reader.getLastToken().isOperator(kOpComma);
-        } else if (java && isParenthesesToken(token, d)) {
-            continue; // a constant's arguments
-        } else if (java && token.isOperator(kOpOpenBrace)) {
-            // A constant's own body, an anonymous class: passed over.
-            for (int depth = 1; depth > 0;) {
-                const Token inner = nextToken();
-                if (inner.isEmpty())
-                    break;
-                if (inner.isOperator(kOpOpenBrace))
-                    ++depth;
-                else if (inner.isOperator(kOpCloseBrace))
-                    --depth;
-            }
-        } else if (java && token.isOperator(kOpSemicolon)) {
-            if (!added)
-                values->addValue(pending, nullptr);
-            return javaEnumMembers(*values, line);
         }
     }
     values->setLines(line, std::max(line, readerLine()));
@@ -1097,29 +1076,106 @@ Ref<Object> ParserMainC::parseEnum(bool isTypedef)
     return values;
 }
 
-Ref<Object> ParserMainC::javaEnumMembers(EnumC& values, int line)
+Ref<Object> ParserMainC::parseJavaEnum(Token prefix)
 {
-    // The members stand in a class of the enum's name, the constants first.
-    auto owner = make<ClassC>();
-    owner->setDictionary(getDictionary());
-    owner->setNameToken(values.getNameToken());
-    owner->setOther(Token(kKwEnum, Token::kKeyword));
+    TokenDictionary& d = *getDictionary();
+    const int line = getCurrentLine();
+    // The enum is a class of its own: its modifiers, annotations, name and interfaces as a
+    // class has them; its constants first among its children.
+    auto owner = make<EnumClassC>();
+    owner->setDictionary(&d);
     owner->setLineFirst(line);
-    owner->setDeclarationOnly(false);
-    owner->addChild(&values);
-    if (ObjectPoolC* pool = getObjectPool(); pool && !values.getNameToken().isEmpty())
-        pool->getNamespace(values.getNameToken());
+    {
+        ParserClassC reader(this);
+        if (!prefix.isEmpty())
+            reader.applyModifiers(*owner, prefix);
+        reader.parseClassHead(*owner);
+    }
+    auto values = make<EnumC>();
+    values->setDictionary(&d);
+    values->setNameToken(owner->getNameToken());
+    if (ObjectPoolC* pool = getObjectPool(); pool && !owner->getNameToken().isEmpty())
+        pool->getNamespace(owner->getNameToken());
     owner->linkParent(getCurrentContainer());
+    owner->addChild(values.get());
+    if (owner->isDeclarationOnly() || !nextToken().isOperator(kOpOpenBrace)) {
+        owner->compact();
+        return owner;
+    }
+    // The constants: a name, its constructor's arguments, a body of its own; up to the ";"
+    // that the members follow, or the "}" that ends the enum.
+    if (readEnumConstants(*owner, *values)) {
+        owner->setLineLast(getCurrentLine());
+        owner->compact();
+        return owner;
+    }
+    owner->setConstantsEnd(true);
     parseBlock(owner.get());
     owner->compact();
     return owner;
+}
+
+bool ParserMainC::readEnumConstants(EnumClassC& owner, EnumC& values)
+{
+    TokenDictionary& d = *getDictionary();
+    const PushedContainer pushed(*this, &owner);
+    for (Token token = nextToken(); !token.isEmpty(); token = nextToken()) {
+        if (token.isOperator(kOpCloseBrace))
+            return true;
+        if (token.isOperator(kOpSemicolon))
+            return false;
+        if (isAnnotationStart(token)) {
+            readAnnotation(token);
+            continue;
+        }
+        if (!token.isIdentifier())
+            continue;
+        const Token arguments = isParenthesesToken(peekToken(), d) ? nextToken() : Token();
+        const bool body = peekToken().isOperator(kOpOpenBrace);
+        if (arguments.isEmpty() && !body) {
+            values.addValue(token, nullptr);
+            continue;
+        }
+        Ref<CallExpressionC> constructor;
+        if (!arguments.isEmpty()) {
+            constructor = make<CallExpressionC>();
+            constructor->setDictionary(&d);
+            constructor->setNameToken(token);
+            if (!isEmptyParentheses(arguments)) {
+                ParserExpressionC reader(this);
+                for (const Ref<ExpressionC>& argument : reader.parseArguments(arguments, constructor.get()))
+                    constructor->addParam(argument.get());
+            }
+        }
+        if (!body) {
+            values.addValue(token, constructor.get());
+            continue;
+        }
+        nextToken();
+        auto created = make<NewClassExpressionC>();
+        created->setDictionary(&d);
+        created->setConstructor(constructor.get());
+        auto anonymous = make<ClassC>();
+        anonymous->setDictionary(&d);
+        anonymous->setNameToken(d.getIdentifierToken(d.toString(token).str() + "_Impl"));
+        anonymous->setBaseClass(owner.getNameToken());
+        anonymous->setDeclarationOnly(false);
+        anonymous->setParent(&owner, &d);
+        {
+            ParserMainC bodyParser(this);
+            bodyParser.parseBody(anonymous.get());
+        }
+        created->setBody(anonymous.get());
+        values.addValue(token, created.get());
+    }
+    return true;
 }
 
 Ref<Object> ParserMainC::parseRecord(Token prefix)
 {
     TokenDictionary& d = *getDictionary();
     const int line = getCurrentLine();
-    auto record = make<ClassC>();
+    auto record = make<RecordC>();
     record->setDictionary(&d);
     {
         ParserClassC reader(this);
@@ -1130,25 +1186,22 @@ Ref<Object> ParserMainC::parseRecord(Token prefix)
     record->setNameToken(name);
     const Token components = nextToken();
     if (!isEmptyParentheses(components)) {
-        // Each component is a field: split at the top-level commas.
+        // Each component is a parameter of the record's head and a field of its body: split at
+        // the top-level commas.
         std::vector<Token> part;
         const std::span<const Token> tokens = d.getGroupTokens(components);
         const auto field = [&] {
-            std::vector<Token> words;
-            for (const Token token : part)
-                if (!isAnnotationGroup(token, d) && !token.isOperator(kOpEllipsis) && !token.isSymbol())
-                    words.push_back(token);
-            part.clear();
-            if (words.size() < 2)
+            if (part.size() < 2) {
+                part.clear();
                 return;
-            const Token declared = words.back();
-            words.pop_back();
-            const Token type = words.size() == 1 ? words.front() : d.addTokenGroup(words, 0);
-            ParserVariableC reader(this);
-            Ref<Object> made = reader.parseVariable(type, declared, Token());
-            if (auto* variable = asKindOf<VariableC>(made.get())) {
+            }
+            ParserMethodC reader(this);
+            Ref<VariableC> variable = reader.readParameter(part);
+            part.clear();
+            if (variable) {
                 variable->setLineNumber(line);
-                record->addChild(variable);
+                record->addComponent(variable.get());
+                record->addChild(variable.get());
             }
         };
         for (const Token token : tokens) {

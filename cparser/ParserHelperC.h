@@ -30,6 +30,9 @@ class CatchC;
 class ClassC;
 class ConditionalPre;
 class ConditionalC;
+class ForEachLoopC;
+class SwitchCaseC;
+class TryWithResourcesC;
 class ForLoopC;
 class MethodC;
 } // namespace olv::codemodel
@@ -146,8 +149,14 @@ public:
     void parseCondition(codemodel::ConditionalC& block);
     // Initial statement, condition and step; comma chains join as "," binary expressions.
     void parseForHeader(codemodel::ForLoopC& loop);
+    // "T x : values": the element variable and the values of a for-each loop's header.
+    void parseForEachHeader(codemodel::ForEachLoopC& loop, std::span<const Token> header);
     // The variable of "catch (Type name)"; "catch (...)" gives a variable named "...".
     void parseCatchVariable(codemodel::CatchC& block);
+    // A Java case label's values and whether an arrow or a ":" follows them.
+    void parseJavaCaseLabel(codemodel::SwitchCaseC& label);
+    // The resources of Java's "try (...)", each a declaration or an expression.
+    void parseResources(codemodel::TryWithResourcesC& block);
 };
 
 // A data type: its tokens are grouped as names are, except that a plain identifier stays alone.
@@ -191,6 +200,9 @@ private:
     bool endsDeclarator(Token token) const;
     bool parseTypeC(bool allowArrays);
     bool parseTypeJava(bool allowArrays);
+    // The name with the type arguments that follow it ("List<String>"), one template group;
+    // the name alone when no balanced argument list follows.
+    Token readTypeArguments(Token name);
     // The bracket tokens that follow the one just read, put into the suffix.
     void readArraySuffix(Token first, bool allowArrays);
     void splitArraySuffix();
@@ -226,6 +238,9 @@ public:
     codemodel::UnresolvedObjectC* getPendingHolder() const { return m_pendingHolder.get(); }
     void setPendingHolder(codemodel::UnresolvedObjectC* entry) override { m_pendingHolder = entry; }
 
+    // Whether the declaration went on after a ",": the prefix was put back for the next
+    // declarator.
+    bool isDeclaratorFollowing() const { return m_declaratorFollows; }
     Object* getConstructorArguments() const { return m_constructorArguments.get(); }
     void setConstructorArguments(Object* arguments) { m_constructorArguments = arguments; }
     Object* getInitializer() const { return m_initializer.get(); }
@@ -247,6 +262,7 @@ private:
     // The token read last, by this parser or the expression parser it used.
     Token m_last;
 
+    bool m_declaratorFollows = false;
     Ref<Object> m_constructorArguments;
     Ref<Object> m_initializer;
     Ref<Object> m_bitfieldWidth;
@@ -269,6 +285,9 @@ public:
     // One parameter of its words, with the words of its default argument when it has one.
     void parseParameter(codemodel::MethodC& method, const std::vector<Token>& tokens,
                         const std::vector<Token>* defaultValue);
+    // One parameter from its tokens: annotations, modifiers, type and name (a lone word is a
+    // type in C and C++, a name in Java, as a lambda's untyped parameter); none for "void".
+    Ref<codemodel::VariableC> readParameter(const std::vector<Token>& tokens);
     // What follows the parameters up to the body or the ";": false when a "," follows, so that
     // the next declarator is read with the same prefix.
     bool parseTail(codemodel::MethodC& method);
@@ -291,6 +310,8 @@ public:
 
     // None for a keyword that begins no class (one token is put back).
     Ref<codemodel::ClassC> parseClass(Token extra, Token prefix, Token keyword);
+    // The interface keyword read next began "@interface": an annotation type.
+    void setAnnotationType(bool on) { m_annotationType = on; }
     bool applyModifier(codemodel::ClassC& c, Token token);
     void applyModifiers(codemodel::ClassC& c, Token prefix);
     // Members before the first access label: private in a C++ class, public in a struct or union.
@@ -304,6 +325,8 @@ private:
     // the tokens of its taken branch are read instead.
     Token nextHeadToken(codemodel::ClassC& c);
     bool readHeadConditional(codemodel::ClassC& c, Token directive);
+
+    bool m_annotationType = false;
 };
 
 // The arguments of a template group, split at its commas: each becomes one argument.
@@ -325,6 +348,9 @@ std::vector<Token> prefixWords(Token prefix, const TokenDictionary& dictionary);
 bool isAnnotationGroup(Token token, const TokenDictionary& dictionary);
 // The compilers' words for attributes, which stand among a declaration's prefix words.
 bool isAttributeWord(Token token, const TokenDictionary& dictionary);
+// The tokens of a group read as a declaration (a parameter, a catch or loop variable), each
+// annotation that stands as its tokens ("@", its name, its arguments) made one group.
+std::vector<Token> withAnnotationGroups(const std::vector<Token>& tokens, TokenDictionary& dictionary);
 
 // Expressions: in C and C++ only operator and template names are grouped, everything else is
 // read token by token. An expression ends at its terminator (consumed), at ";" or ",", before
@@ -355,6 +381,18 @@ public:
     Ref<codemodel::ExpressionC> parseOperand(const Object* context);
     Ref<codemodel::ExpressionC> parseCommaList();
     Ref<codemodel::ExpressionC> parseNew(const Object* context);
+    // Java's "switch (k) { ... }" where a value stands, "switch" read.
+    Ref<codemodel::ExpressionC> parseSwitchExpression();
+    // A Java lambda when the token read last begins one ("x ->", "() ->", "(int a, b) ->");
+    // none, with every token read put back, otherwise.
+    Ref<codemodel::ExpressionC> tryLambda(Token first);
+    // Whether the token after a parenthesised type makes it a cast of a lambda.
+    bool castsLambda(Token after);
+    // Whether a sign or "++"/"--" follows a parenthesised Java reference type, which then is
+    // an operand rather than a cast.
+    bool signAfterReferenceType(ParserDataTypeC& type, Token after);
+    // The lambda after its "->": the parameters' tokens, then the body.
+    Ref<codemodel::ExpressionC> parseLambda(const std::vector<Token>& parameters, bool parenthesized);
     Ref<codemodel::ExpressionC> parseCall(Token name, Token arguments, const Object* context);
     // The argument expressions of a call or of constructor arguments, each pending entry held
     // by `holder`; an argument left out is an empty expression.
@@ -385,11 +423,16 @@ private:
     Ref<codemodel::ExpressionC> parsePostfix(Ref<codemodel::ExpressionC> operand, const Object* context);
     Ref<codemodel::ExpressionC> parsePrimary(Token token, const Object* context);
     Ref<codemodel::ExpressionC> parseMember(codemodel::ReferenceExpressionC* reference);
+    // Java's call with explicit type arguments after the ".", "<T>name(...)"; none, with every
+    // token put back, when that is not what follows.
+    Ref<codemodel::ExpressionC> parseGenericCall(codemodel::ReferenceExpressionC* reference);
     Ref<codemodel::ExpressionC> parseQuestion(codemodel::ExpressionC* condition);
     Ref<codemodel::ExpressionC> parseInstanceof(codemodel::ExpressionC* object);
     Ref<codemodel::ExpressionC> parseSizeof(const Object* context);
     Ref<codemodel::ExpressionC> nameOperand(Token name, const Object* context);
     Ref<codemodel::ExpressionC> parseGroup(Token group);
+    // The operand read between parentheses, in a node that keeps them (Java).
+    Ref<codemodel::ExpressionC> parenthesized(Ref<codemodel::ExpressionC> inner);
     Ref<codemodel::ExpressionC> parseTokens(std::vector<Token> tokens);
     static std::vector<Token> flatNameTokens(const TokenDictionary& d, Token name);
     Ref<TypeBase> readType(bool allowArrays, std::vector<Token>* arraySuffix = nullptr);

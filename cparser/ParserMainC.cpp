@@ -35,21 +35,6 @@ bool isBranchBody(const ObjectBlock* block)
     return isDirectiveBody(block) && !asKindOf<DefineBlockPre>(block) && !asKindOf<BlockIfPre>(block);
 }
 
-// Keeps a container current while the scope lasts, however it ends.
-class PushedContainer {
-public:
-    PushedContainer(TextParser& parser, ObjectBlock* container) : m_parser(parser)
-    {
-        m_parser.pushContainer(container);
-    }
-    ~PushedContainer() { m_parser.popContainer(); }
-    PushedContainer(const PushedContainer&) = delete;
-    PushedContainer& operator=(const PushedContainer&) = delete;
-
-private:
-    TextParser& m_parser;
-};
-
 } // namespace
 
 Ref<Object> ParserMainC::parse()
@@ -112,6 +97,7 @@ Ref<Object> ParserMainC::nextObject()
 {
     startObject();
     const bool inputStart = std::exchange(m_atInputStart, false);
+    m_furtherDeclarator = std::exchange(m_declaratorFollows, false);
     const Token token = nextToken();
     if (token.isEmpty())
         return nullptr;
@@ -151,6 +137,17 @@ Ref<Object> ParserMainC::nextObject()
     }
     if (Ref<Object> alias = usingAlias(token))
         return alias;
+    // Java reserves "assert", which its dictionary reads as a name; "yield" gives a switch
+    // expression's value where a statement begins with it and no assignment or access follows.
+    if (getLanguage() == SourceLanguage::Java && token.isIdentifier() && d.getText(token) == "assert")
+        return assertStatement();
+    if (getLanguage() == SourceLanguage::Java && token.isIdentifier() && d.getText(token) == "yield") {
+        const Token next = peekToken();
+        if (!next.isEmpty() && !next.isOperator(kOpSemicolon) && !isAssignmentOperator(next) &&
+            !isMemberAccessOperator(next) && !next.isOperator(kOpIncrement) &&
+            !next.isOperator(kOpDecrement) && !next.isOperator(kOpOpenBracket) && !isBracketsToken(next, d))
+            return yieldStatement();
+    }
     return declarationOrExpression(token);
 }
 
@@ -452,6 +449,33 @@ Ref<Object> ParserMainC::returnLike(Token keyword)
     return statement;
 }
 
+Ref<Object> ParserMainC::yieldStatement()
+{
+    auto statement = make<YieldStatementC>();
+    statement->setDictionary(getDictionary());
+    ParserExpressionC reader(this);
+    Ref<ExpressionC> value = reader.parseCommaList();
+    statement->setExpression(value.get());
+    reader.resolvePendingTo(statement.get());
+    return statement;
+}
+
+Ref<Object> ParserMainC::assertStatement()
+{
+    auto statement = make<AssertStatementC>();
+    statement->setDictionary(getDictionary());
+    ParserExpressionC reader(this);
+    Ref<ExpressionC> condition = reader.parseUntil(Token(kOpColon, Token::kOperator));
+    statement->setExpression(condition.get());
+    reader.resolvePendingTo(statement.get());
+    if (reader.getLastToken().isOperator(kOpColon)) {
+        Ref<ExpressionC> message = reader.parseCommaList();
+        statement->setMessage(message.get());
+        reader.resolvePendingTo(statement.get());
+    }
+    return statement;
+}
+
 Ref<Object> ParserMainC::jumpStatement(Token keyword)
 {
     const bool isBreak = keyword.isKeyword(kKwBreak);
@@ -508,8 +532,10 @@ Ref<Object> ParserMainC::parseSimpleStatement()
         auto import = make<ImportStatementC>();
         import->setDictionary(d);
         Token name = nextToken();
-        if (name.isKeyword(kKwStatic)) // import static a.B.c;
+        if (name.isKeyword(kKwStatic)) { // import static a.B.c;
+            import->setStatic(true);
             name = nextToken();
+        }
         import->setNameToken(name);
         return import;
     }
@@ -717,6 +743,10 @@ Ref<Object> ParserMainC::parseConditionalBody(ConditionalC* conditional)
         return nullptr;
     }
     if (body.get() == sharedBlockStart()) {
+        // "case 1 -> { ... }": the block's statements are the label's.
+        if (auto* label = asKindOf<SwitchCaseC>(conditional);
+            label && label->getForm() == SwitchCaseC::kArrow)
+            label->setForm(SwitchCaseC::kArrowBlock);
         parseBlock(conditional);
         return nullptr;
     }
@@ -729,17 +759,15 @@ Ref<Object> ParserMainC::parseConditionalBody(ConditionalC* conditional)
     if (asKindOf<SwitchCaseC>(body.get()))
         return body;
     // An "else" after a nested single-statement "if" (or "else if") belongs to the nested one;
-    // after a loop or an "else" it goes up to the "if" that waits for it.
-    // A do loop's closing "while (...)" stays with it in the same body.
+    // after a loop or an "else" it goes up to the "if" that waits for it. (A do loop takes its
+    // closing "while (...)" itself.)
     for (Ref<Object> handled = body;;) {
         handleObject(handled.get());
         if (getPendingObject())
             break;
         const bool opensElse =
             asKindOf<IfConditionalC>(handled.get()) || asKindOf<ElseIfConditionalC>(handled.get());
-        const Token next = peekToken();
-        if (!(opensElse && next.isKeyword(kKwElse)) &&
-            !(asKindOf<DoLoopC>(handled.get()) && next.isKeyword(kKwWhile)))
+        if (!(opensElse && peekToken().isKeyword(kKwElse)))
             break;
         handled = nextObject();
         if (!handled)
@@ -763,6 +791,14 @@ void ParserMainC::handleConditional(ConditionalC* conditional)
             m_commentLine = body.m_commentLine;
             if (!label && body.getPendingObject())
                 setPendingObject(body.getPendingObject());
+        }
+        if (auto* loop = asKindOf<DoLoopC>(current.get());
+            loop && !label && peekToken().isKeyword(kKwWhile)) {
+            // "do ... while (c);": the condition closes the loop.
+            nextToken();
+            ParserConditionalC head(this);
+            head.parseCondition(*loop);
+            takeOperator(*this, kOpSemicolon);
         }
         current->compact();
         current.reset();

@@ -28,6 +28,7 @@ class NamespaceC;
 class BlockC;
 class ClassC;
 class EnumC;
+class EnumClassC;
 } // namespace olv::codemodel
 
 namespace olv::cparser {
@@ -101,6 +102,10 @@ private:
     Ref<Object> expressionStatement();
     Ref<Object> returnLike(Token keyword);
     Ref<Object> jumpStatement(Token keyword);
+    // Java's "assert c : m;", "assert" read.
+    Ref<Object> assertStatement();
+    // Java's "yield v;", "yield" read.
+    Ref<Object> yieldStatement();
     // The assembly block after "asm {", "__asm {" or "_asm {"; none when no "{" follows.
     Ref<Object> assemblyBlock();
     bool isAssemblyWord(Token token) const;
@@ -128,7 +133,7 @@ private:
     Ref<Object> functionReturningPointer(Token prefix, Token declarator, Token parameters);
     Ref<Object> parseMethod(Token prefix, Token name, Token parameters);
     Ref<Object> parseClassDefinition(Token extra, Token prefix, Token keyword);
-    Ref<Object> parseEnum(bool isTypedef);
+    Ref<Object> parseEnum(bool isTypedef, Token prefix = Token());
     Ref<Object> macroCall(Token name, Token arguments);
     // The declarators after a class body: "} a, b;" and the names of anonymous structs.
     void readClassTail(codemodel::ClassC& c, Token prefix);
@@ -136,8 +141,11 @@ private:
     void readPointerDeclaratorsAfterBody(codemodel::ClassC& c, Token prefix);
     // A Java record: its components become fields.
     Ref<Object> parseRecord(Token prefix);
-    // The members after the constants of a Java enum, in a class of the enum's name.
-    Ref<Object> javaEnumMembers(codemodel::EnumC& values, int line);
+    // A Java enum, "enum" read: an EnumClassC with its constants and members.
+    Ref<Object> parseJavaEnum(Token prefix);
+    // The constants of a Java enum, its "{" read; true when its "}" ended them, false at the
+    // ";" that its members follow.
+    bool readEnumConstants(codemodel::EnumClassC& owner, codemodel::EnumC& values);
     bool isParameterList(Token parentheses) const;
     bool startsStatement(Token token, Token before) const;
     // "record Name(" in Java, the word read last.
@@ -184,6 +192,12 @@ private:
     int m_commentLine = -1;
     // No statement of the input has been read yet.
     bool m_atInputStart = false;
+    // The declaration read last put its prefix back for a further declarator, and the one
+    // being read is that declarator.
+    bool m_declaratorFollows = false;
+    bool m_furtherDeclarator = false;
+    // The declaration's prefix began "@interface".
+    bool m_annotationType = false;
     std::vector<Token> m_run; // kept for its storage
 };
 

@@ -127,6 +127,23 @@ bool isAnnotationGroup(Token token, const TokenDictionary& d)
     return !tokens.empty() && !tokens.front().isGroup() && d.getText(tokens.front()) == "@";
 }
 
+std::vector<Token> withAnnotationGroups(const std::vector<Token>& tokens, TokenDictionary& d)
+{
+    std::vector<Token> out;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        const Token token = tokens[i];
+        if (token.isSymbol() && !token.isGroup() && d.getText(token) == "@" && i + 1 < tokens.size()) {
+            std::vector<Token> annotation{token, tokens[++i]};
+            if (i + 1 < tokens.size() && isParenthesesToken(tokens[i + 1], d))
+                annotation.push_back(tokens[++i]);
+            out.push_back(d.addTokenGroup(annotation, 0));
+            continue;
+        }
+        out.push_back(token);
+    }
+    return out;
+}
+
 void splitTemplateArguments(Token group, TemplateArgumentsC& arguments, const TokenDictionary& d)
 {
     const std::vector<Token> tokens = groupTokensOf(group, d);
@@ -143,11 +160,18 @@ void splitTemplateArguments(Token group, TemplateArgumentsC& arguments, const To
         ++start;
     for (std::size_t i = start + 1; i < tokens.size(); ++i) {
         const Token token = tokens[i];
+        // ">>" and ">>>" close two and three levels: those past the argument's own end the list.
+        const int closes = std::max(0, -angleDepthChange(token));
         if (token.isOperator(kOpLess)) {
             ++depth;
-        } else if (token.isOperator(kOpGreater) && depth > 0) {
-            --depth;
-        } else if (depth == 0 && (token.isOperator(kOpComma) || token.isOperator(kOpGreater))) {
+        } else if (closes > 0 && depth >= closes) {
+            depth -= closes;
+        } else if (closes > 0 && depth > 0) {
+            for (; depth > 0; --depth)
+                part.push_back(Token(kOpGreater, Token::kOperator));
+            flush();
+            break;
+        } else if (depth == 0 && (token.isOperator(kOpComma) || closes > 0)) {
             flush();
             continue;
         }
@@ -165,7 +189,12 @@ Ref<MethodC> ParserMethodC::parseMethodHead(Token prefix, Token name, Token para
         const std::span<const Token> inner = d.getGroupTokens(group);
         return !inner.empty() && (inner.front().isKeyword(kKwTemplate) || inner.front().isOperator(kOpLess));
     };
-    if (groupKindOf(prefix, d) == kGroupTemplate && (isHead(prefix) || !isCLike())) {
+    // A Java return type "List<T>" is a template group too, which begins with its name.
+    const auto startsWithLess = [&](Token group) {
+        const std::span<const Token> inner = d.getGroupTokens(group);
+        return !inner.empty() && inner.front().isOperator(kOpLess);
+    };
+    if (groupKindOf(prefix, d) == kGroupTemplate && (isCLike() ? isHead(prefix) : startsWithLess(prefix))) {
         templateGroup = prefix;
         prefix = Token();
     } else if (prefix.isGroup() && groupKindOf(prefix, d) == 0) {
@@ -416,35 +445,60 @@ void ParserMethodC::parseParameters(MethodC& method, Token parameters)
 void ParserMethodC::parseParameter(MethodC& method, const std::vector<Token>& tokens,
                                    const std::vector<Token>* defaultValue)
 {
+    if (tokens.size() == 1 && tokens.front().isKeyword(kKwVoid)) {
+        method.setFlag(MethodC::kVoidParameters, true); // f(void): no parameter
+        return;
+    }
+    Ref<VariableC> variable = readParameter(tokens);
+    if (!variable)
+        return;
+    // The default argument as written: it is no statement of the body.
+    if (defaultValue && !defaultValue->empty())
+        variable->setDefaultValue(defaultValue->size() == 1 ? defaultValue->front()
+                                                            : getDictionary()->addTokenGroup(*defaultValue, 0));
+    method.addParam(variable.get());
+}
+
+Ref<VariableC> ParserMethodC::readParameter(const std::vector<Token>& tokens)
+{
     TokenDictionary& d = *getDictionary();
     Ref<VariableC> variable;
     if (isCLike() && tokens.size() == 1 && tokens.front().isOperator(kOpEllipsis)) {
         // "f(const char *format, ...)": the variable arguments, a parameter named by the mark.
         variable = make<VariableC>();
-        variable->setName(getDictionary()->toString(tokens.front()));
-    } else if (!tokens.empty()) {
-        // Annotations, "final" and a varargs mark are no part of the type's words.
+        variable->setName(d.toString(tokens.front()));
+        return variable;
+    }
+    {
+        // Annotations, "final" and a varargs mark are no part of the type's words. Inside the
+        // parameters' parentheses an annotation stands as its tokens.
         std::vector<Token> words;
+        std::vector<Token> annotations;
         bool isConst = false;
+        bool varargs = false;
         Token pack;
-        for (std::size_t i = 0; i < tokens.size(); ++i) {
-            const Token token = tokens[i];
-            if (token.isOperator(kOpEllipsis) && isCLike())
-                pack = token; // C++'s parameter pack: "Ts &&... args"
-            if (isAnnotationGroup(token, d) || token.isOperator(kOpEllipsis))
+        for (const Token token : withAnnotationGroups(tokens, d)) {
+            if (isAnnotationGroup(token, d)) {
+                annotations.push_back(token);
                 continue;
+            }
+            if (token.isOperator(kOpEllipsis)) {
+                if (isCLike())
+                    pack = token; // C++'s parameter pack: "Ts &&... args"
+                else
+                    varargs = true;
+                continue;
+            }
             if (token.isKeyword(kKwFinal)) {
                 isConst = true;
                 continue;
             }
             words.push_back(token);
         }
-        if (words.size() == 1 && words.front().isKeyword(kKwVoid)) {
-            method.setFlag(MethodC::kVoidParameters, true); // f(void): no parameter
-            return;
-        }
+        if (words.size() == 1 && words.front().isKeyword(kKwVoid))
+            return nullptr; // f(void): no parameter
         if (words.empty())
-            return;
+            return nullptr;
         variable = make<VariableC>();
         // "void *p ATTRIBUTE_UNUSED", "int x __attribute__((unused))": attribute words after the
         // name stay with it as written.
@@ -502,6 +556,7 @@ void ParserMethodC::parseParameter(MethodC& method, const std::vector<Token>& to
                     for (std::size_t i = end; i < parts.size(); ++i)
                         written->addArray(arrayDimension(parts[i], d));
                 name = groupOrToken(kept, kGroupCompoundName, d);
+                variable->setNameDimensions(static_cast<int>(parts.size() - end));
                 if (written) {
                     ParserDataTypeC copy(this);
                     copy.copyTypeRecord(*written);
@@ -513,6 +568,9 @@ void ParserMethodC::parseParameter(MethodC& method, const std::vector<Token>& to
             variable->setType(reader->getTypeObject());
         // C and C++ keep a const of the type's own words with the type, where it was written.
         variable->setConst((reader->isConst() && !isCLike()) || isConst);
+        variable->setVarargs(varargs);
+        if (!annotations.empty())
+            variable->setOther(groupOrToken(annotations, 0, d));
         if (!name.isEmpty())
             variable->setName(d.toString(name.isGroup() ? groupTokensOf(name, d).back() : name));
         if (!pack.isEmpty()) {
@@ -520,12 +578,7 @@ void ParserMethodC::parseParameter(MethodC& method, const std::vector<Token>& to
             variable->setDeclarator(name.isEmpty() ? pack : d.addTokenGroup(parts, 0));
         }
     }
-    // The default argument as written: it is no statement of the body.
-    if (variable && defaultValue && !defaultValue->empty())
-        variable->setDefaultValue(defaultValue->size() == 1 ? defaultValue->front()
-                                                            : d.addTokenGroup(*defaultValue, 0));
-    if (variable)
-        method.addParam(variable.get());
+    return variable;
 }
 
 void ParserMethodC::collectInitializers(MethodC& method, bool memberList)
@@ -625,6 +678,20 @@ bool ParserMethodC::parseTail(MethodC& method)
             method.setConst(true);
         } else if (isCLike() && readCppSpecifier(method, token)) {
             continue;
+        } else if (token.isKeyword(kKwDefault) && !isCLike()) {
+            // An annotation element's default value, up to its ";", kept as written.
+            for (int depth = 0;;) {
+                const Token value = nextToken();
+                if (value.isEmpty() || (depth == 0 && value.isOperator(kOpSemicolon)))
+                    return true;
+                if (value.isOperator(kOpOpenBrace))
+                    ++depth;
+                else if (value.isOperator(kOpCloseBrace) && --depth < 0) {
+                    ungetTokens(1);
+                    return true;
+                }
+                method.addInitializer(value);
+            }
         } else if (token.isOperator(kOpAssign)) {
             const Token value = nextToken();
             if (value.isEmpty())

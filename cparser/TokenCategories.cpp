@@ -135,6 +135,24 @@ bool isMemberAccessOperator(Token token)
     return operatorHas(token, kOperatorMemberAccess);
 }
 
+int angleDepthChange(Token token)
+{
+    if (!token.isOperator())
+        return 0;
+    switch (token.getId()) {
+    case kOpLess:
+        return 1;
+    case kOpGreater:
+        return -1;
+    case kOpShiftRight:
+        return -2;
+    case kOpUnsignedShiftRight:
+        return -3;
+    default:
+        return 0;
+    }
+}
+
 bool isUnaryOperator(Token token)
 {
     return operatorHas(token, kOperatorUnary);

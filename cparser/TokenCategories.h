@@ -58,6 +58,9 @@ bool isAssignmentOperator(Token token);
 bool isComparisonOperator(Token token);
 bool isMemberAccessOperator(Token token);
 bool isUnaryOperator(Token token);
+// How a token moves the depth of type arguments: "<" opens one, ">", ">>" and ">>>" close one,
+// two and three; 0 for any other token.
+int angleDepthChange(Token token);
 // What ends the head of a method: "{", "=", ":", const, throws, throw.
 bool endsMethodHead(Token token);
 

@@ -40,7 +40,18 @@ Token TokenizerCode::numberToken()
     const std::string_view text = row.getRow();
     const std::string_view number = row.getToken();
     const auto end = static_cast<std::size_t>(row.getTokenEnd());
-    const bool hex = number.size() > 1 && number[0] == '0' && (number[1] == 'x' || number[1] == 'X');
+    // A hexadecimal number's fraction ("0p" of "0x1.0p-24") is a token of its own: the "0x"
+    // stands before its point.
+    const auto start = static_cast<std::size_t>(row.getTokenStart());
+    std::size_t digits = start;
+    if (digits > 0 && text[digits - 1] == '.')
+        for (--digits; digits > 0 && std::isxdigit(static_cast<unsigned char>(text[digits - 1]));)
+            --digits;
+    const bool hexFraction = digits + 1 < start && digits >= 1 &&
+                             (text[digits - 1] == 'x' || text[digits - 1] == 'X') && digits >= 2 &&
+                             text[digits - 2] == '0';
+    const bool hex =
+        hexFraction || (number.size() > 1 && number[0] == '0' && (number[1] == 'x' || number[1] == 'X'));
     const char last = number.empty() ? '\0' : number.back();
     const bool exponent = hex ? (last == 'p' || last == 'P') : (last == 'e' || last == 'E');
     if (exponent && end + 1 < text.size() && (text[end] == '+' || text[end] == '-') && text[end + 1] >= '0' &&

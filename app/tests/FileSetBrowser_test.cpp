@@ -521,7 +521,8 @@ TEST_F(FileSetBrowsing, OwnCommandStatesAndUnownedCommands)
     EXPECT_EQ(browser->getActionState("57613"), ui::STATE_DISABLED);
     actions->getModifiedFiles()->add(Ref<Object>(file("a.txt")), make<ui::TextFileEditor>());
     EXPECT_EQ(browser->getActionState("57613"), ui::STATE_ENABLED);
-    EXPECT_EQ(browser->getActionState("1050"), ui::STATE_NONE);
+    // "debug", as any file action, can be run on a folder: file by file.
+    EXPECT_EQ(browser->getActionState("1050"), ui::STATE_ENABLED);
 
     // With the tree focused a command goes to the selected object's handlers: "Delete" asks.
     select(file("sub/b.txt"));

@@ -11,6 +11,8 @@
 // ImageMagick's import saves the screen.
 #include "app/tests/FileKindFiles.h"
 #include "archives/tests/DbxFixtures.h"
+#include "archives/tests/StgSharedChains.h"
+#include "build/debugger/DebuggerModel.h"
 #include "codemodel/Classes.h"
 #include "codemodel/ObjectPool.h"
 #include "codemodel/tests/SampleModel.h"
@@ -18,11 +20,15 @@
 #include "codemodel/ui/tests/BrowserModel.h"
 #include "rcs/Project.h"
 #include "rcs/RcsClasses.h"
+#include "rcs/tests/RcsPeerSupport.h"
 #include "workspace/WorkspaceClasses.h"
 
 #include "platform/runtime/Archive.h"
 #include "platform/runtime/CommandLine.h"
+#include "platform/runtime/FileBytes.h"
+#include "platform/runtime/ModuleRegistry.h"
 #include "platform/runtime/Process.h"
+#include "platform/runtime/RuntimeClasses.h"
 #include "platform/runtime/Streams.h"
 #include "testing/Peer.h"
 #include "testing/TempDir.h"
@@ -37,6 +43,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -847,8 +856,10 @@ TEST_F(OlvaniSession, FindsTextInTheWorkspaceFolder)
     const std::vector<std::string> log = session.chunks[0].values("log");
     EXPECT_THAT(log, Contains(StartsWith("Searching for 'count' in " + top + "... (")));
     EXPECT_THAT(log, Contains(hello + "(1, 4):int count = 0;"));
+    EXPECT_THAT(log, Contains(hello + "(2, 3):/* count"));
+    EXPECT_THAT(log, Contains(hello + "(3, 7):   the count */"));
     EXPECT_THAT(log, Contains(hello + "(4, 11):int next = count + 1;"));
-    EXPECT_THAT(log, Contains("2 occurrences have been found"));
+    EXPECT_THAT(log, Contains("4 occurrences have been found"));
     EXPECT_EQ(session.chunks[1].last("selected"), "SourceFile " + hello) << session.transcript();
     EXPECT_THAT(session.chunks[1].last("view"), HasSubstr("TextFileEditor"));
 }
@@ -1872,9 +1883,9 @@ TEST_F(OlvaniSession, ShowsAFunctionAsC)
 // saved.
 TEST_F(OlvaniSession, SaveFormattedRefusesAPrintThatChangesTheProgram)
 {
-    m_data.write("src/Loop.java", "package demo;\n\nclass Loop {\n    void f(String[] names) {\n"
-                                  "        for (String s : names)\n            g(s);\n    }\n\n"
-                                  "    void g(String s) {\n    }\n}\n");
+    // A text block, which the tokenizer does not read as one string yet.
+    m_data.write("src/Loop.java", "package demo;\n\nclass Loop {\n    String f() {\n        return \"\"\"\n"
+                                  "            Hello\n            \"\"\";\n    }\n}\n");
     m_data.write("src/Same.java", "package demo;\n\npublic class Same {\n    private int n;\n\n"
                                   "    public int get() {\n        return n;\n    }\n}\n");
     const String kept = m_data.write("saved/Loop.java", "// the user's own file\n");
@@ -2042,6 +2053,413 @@ TEST_F(OlvaniSession, SavesAFormattedCppClassAsWritten)
         olv::testing::runPeerRaw({"clang++", "-fsyntax-only", "-std=c++17", "check.cpp"}, data);
     EXPECT_EQ(checked.exitCode, 0) << checked.err << text;
     EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-format-cpp-as-written.png"));
+}
+
+// A compound file gsf made, its mini stream's chain patched to run on into the chain of "Big"
+// as a common spreadsheet writer leaves it: selected in the workspace, its storage opens, the
+// log names the shared sectors, "Enable Compression" is refused with the reason in the log and
+// the file left as it was, and its structure view shows the warning row after the header.
+TEST_F(OlvaniSession, ReadsACompoundFileWhoseChainsShareSectors)
+{
+    m_data.write("in/Small", "tiny");
+    m_data.write("in/Big", std::string(5000, 'b'));
+    const String path = m_data.path("shared.stg");
+    olv::testing::runPeer({"gsf", "createole", path.str(), "Small", "Big"}, m_data.path("in").str());
+    const archives::testing::SharedChains joined = archives::testing::runMiniStreamInto(path, "Big");
+    ASSERT_FALSE(joined.shared.empty());
+    m_data.writeBytes("shared.stg", joined.bytes);
+    const std::string data = m_data.path().str();
+    const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
+    const Session session =
+        run("select $/; folder " + data + "; 1410; 2201; " + root + "; 1412; " + root +
+                " > shared.stg > Storage; " + root +
+                " > shared.stg; tab Binary; key Right; popup Enable Compression; key Down; "
+                "key Down; pause; 57665",
+            {"stg-shared.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 2u) << session.transcript();
+    EXPECT_THAT(session.chunks[0].values("selected"), Contains(HasSubstr("Storage"))) << session.transcript();
+    EXPECT_THAT(session.chunks[0].last("item"), StartsWith("Warning: sectors ")) << session.transcript();
+    EXPECT_THAT(session.chunks[0].last("item"), HasSubstr("are shared by stream Root Entry and stream Big"));
+    const std::vector<std::string> log = session.chunks[0].values("log");
+    EXPECT_THAT(log, Contains(StartsWith("shared.stg: sectors "))) << session.transcript();
+    EXPECT_THAT(log, Contains(HasSubstr("is not changed: sectors "))) << session.transcript();
+    EXPECT_TRUE(readFileBytes(path) == joined.bytes);
+    EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/stg-shared.png"));
+}
+
+// The file:line places of grep's output lines ("path:line:text").
+std::set<std::string> grepPlaces(const std::string& out)
+{
+    std::set<std::string> places;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        const auto first = line.find(':');
+        const auto second = line.find(':', first + 1);
+        if (second != std::string::npos)
+            places.insert(line.substr(0, second));
+    }
+    return places;
+}
+
+// Whether two boxes "left top width height" intersect.
+bool boxesIntersect(const std::vector<int>& a, const std::vector<int>& b)
+{
+    return a[0] < b[0] + b[2] && b[0] < a[0] + a[2] && a[1] < b[1] + b[3] && b[1] < a[1] + a[3];
+}
+
+// What a new user meets, tab by tab: a GIF's and a class file's "Binary" tab with text in their
+// rows, a ",v" file of a plain folder with its tabs and no "Revisions", a compiled resource's
+// fields under their own titles, a find in files (whole words, match case) that finds what
+// grep -rnwF finds in comments of both forms and strings, and a diagram of three classes whose
+// boxes do not meet.
+TEST_F(OlvaniSession, ShowsEveryTabsDataAsANewUserWould)
+{
+    olv::testing::runPeer({"/usr/bin/convert", "-size", "32x24", "gradient:red-blue", "a.gif"},
+                          m_data.path().str());
+    m_data.write("H.java", "public class H { int x; int f() { return x; } }\n");
+    olv::testing::runPeer({"javac", "H.java"}, m_data.path().str());
+    m_data.write("r.c", "int main(void) { return 0; }\n");
+    const olv::testing::PeerEnv env{{"LOGNAME", "alice"}, {"TZ", "UTC"}};
+    olv::testing::runPeer({"ci", "-q", "-i", "-t-", "-mfirst", "r.c"}, m_data.path().str(), env);
+    m_work.write("s.rc", std::string("LANGUAGE 9, 1\n") + kFindTextDialog);
+    olv::testing::runPeer(
+        {"x86_64-w64-mingw32-windres", "-O", "res", "-i", "s.rc", "-o", m_data.path("s.res").str()},
+        m_work.path().str());
+    m_data.write("src/a.c", "int count = 0; /* count here */\n/** count\n * of things */\n"
+                            "const char* s = \"a count\";\n// count in a line\nint counter;\n"
+                            "#define count_max 3\nchar c = 'x'; /*count*/\n");
+    m_data.write("src/B.java", "class B {\n    int count; /* the count */\n    String s = \"count\";\n"
+                               "    // count\n    int counts;\n}\n");
+    m_data.write("shapes/Shape.java",
+                 "package shapes;\npublic abstract class Shape {\n    abstract double area();\n}\n");
+    m_data.write("shapes/Square.java",
+                 "package shapes;\npublic class Square extends Shape {\n"
+                 "    private double side;\n    double area() { return side * side; }\n}\n");
+    m_data.write("shapes/Circle.java",
+                 "package shapes;\npublic class Circle extends Shape {\n"
+                 "    private double radius;\n    double area() { return radius; }\n}\n");
+    const std::string data = m_data.path().str();
+    const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
+    const Session session =
+        run("select $/; folder " + data + "; 1410; 2201; " + root + "; 1412; " + root +
+                " > a.gif; tab Binary; pause; " + root + " > H.class; tab Binary; pause; " + root +
+                " > r.c,v; pause; " + root + " > s.res > 5 - 101; pause; " + root +
+                " > src; find count; 57636; pause; " + root +
+                " > shapes; tab ClassView; tab Diagram; pause; 57665",
+            {"session-new-user-gif-binary.png", "session-new-user-class-binary.png",
+             "session-new-user-rcs-tabs.png", "session-new-user-res-fields.png", "session-new-user-find.png",
+             "session-new-user-diagram.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 7u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines) {
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+            EXPECT_THAT(line, ::testing::Not(StartsWith("olvani: unanswered")));
+        }
+
+    // Files of other kinds than a probe looks for leave nothing on the terminal.
+    EXPECT_THAT(session.errors, ::testing::Not(HasSubstr(data))) << session.errors;
+
+    // The records of the two files, each row with its text.
+    EXPECT_EQ(session.chunks[0].last("tab"), "Binary");
+    EXPECT_THAT(session.chunks[0].values("row"), Contains(StartsWith("File Header"))) << session.transcript();
+    EXPECT_THAT(session.chunks[0].values("row"), ::testing::Each(::testing::Not(StartsWith(" |"))));
+    EXPECT_THAT(session.chunks[1].values("row"), Contains(StartsWith("magic | 3405691582 | 0xcafebabe")))
+        << session.transcript();
+    // A ",v" file of a plain folder opens as text, with no "Revisions".
+    EXPECT_EQ(session.chunks[2].last("tabs"), "View");
+    // The resource's fields under their own titles, not the file table's.
+    EXPECT_THAT(session.chunks[3].values("columns"), Contains(StartsWith("m_name | m_value")))
+        << session.transcript();
+    EXPECT_THAT(session.chunks[3].values("columns"), ::testing::Not(Contains(HasSubstr("Diff"))));
+
+    // Every line grep -rnwF finds, and no other.
+    std::set<std::string> found;
+    for (const std::string& line : session.chunks[4].values("log")) {
+        const auto open = line.find('(');
+        if (open != std::string::npos && line.rfind(data + "/src/", 0) == 0)
+            found.insert(line.substr(0, open) + ":" + line.substr(open + 1, line.find(',', open) - open - 1));
+    }
+    const std::set<std::string> grep =
+        grepPlaces(olv::testing::runPeer({"grep", "-rnwF", "count", data + "/src"}).out);
+    EXPECT_EQ(grep.size(), 8u);
+    EXPECT_EQ(found, grep) << session.transcript();
+
+    // Three classes, each boxed with its caption, no box on another.
+    std::map<std::string, std::vector<int>> boxes;
+    for (const std::string& node : session.chunks[5].values("node")) {
+        std::istringstream fields(node);
+        std::string name;
+        std::vector<int> box(4);
+        fields >> name >> box[0] >> box[1] >> box[2] >> box[3];
+        boxes[name] = box;
+    }
+    ASSERT_EQ(boxes.size(), 3u) << session.transcript();
+    for (const char* name : {"Shape", "Square", "Circle"})
+        EXPECT_TRUE(boxes.count(name)) << name;
+    for (auto a = boxes.begin(); a != boxes.end(); ++a)
+        for (auto b = std::next(a); b != boxes.end(); ++b)
+            EXPECT_FALSE(boxesIntersect(a->second, b->second)) << a->first << " on " << b->first;
+}
+
+// A link of a bound work folder whose archive GNU RCS made with a branch, a label and a lock:
+// its "Revisions" tab lists what rlog lists, in rlog's order, and shows the work file's
+// differences from a revision from its popup.
+TEST_F(OlvaniSession, ShowsALinksRevisionsAsRlogListsThem)
+{
+    const std::string xdg = m_data.path("xdg").str();
+    const std::string archives = xdg + "/olvani-vantrel/archives";
+    std::filesystem::create_directories(archives + "/w/RCS");
+    const olv::testing::PeerEnv env{{"LOGNAME", "alice"}, {"TZ", "UTC"}};
+    const auto ci = [&](const std::string& text, const std::vector<std::string>& argv) {
+        m_data.write("xdg/olvani-vantrel/archives/w/a.c", text);
+        olv::testing::runPeer(argv, archives + "/w", env);
+    };
+    ci("one\n", {"ci", "-q", "-i", "-t-", "-d2001/02/03 04:05:06", "-mfirst", "a.c"});
+    olv::testing::runPeer({"co", "-q", "-l", "a.c"}, archives + "/w", env);
+    ci("one\ntwo\n", {"ci", "-q", "-nREL_1", "-msecond", "a.c"});
+    olv::testing::runPeer({"co", "-q", "-l", "a.c"}, archives + "/w", env);
+    ci("one\ntwo\nthree\n", {"ci", "-q", "-mthird", "a.c"});
+    olv::testing::runPeer({"co", "-q", "-l1.2", "a.c"}, archives + "/w", env);
+    ci("one\nbranch\n", {"ci", "-q", "-f", "-r1.2.1", "-mon a branch", "a.c"});
+    olv::testing::runPeer({"co", "-q", "-l1.3", "a.c"}, archives + "/w", env);
+    m_data.write("w/a.c", "one\ntwo\nfour\n");
+    const std::string work = m_data.path("w").str();
+    const std::string bound = m_work.path("bound.src").str();
+    writeWorkspace(bound, "local");
+
+    const Session session =
+        run("file " + bound + "; 57601; select $/; folder " + work + "; 1410; select $/ > w; 1412; " +
+                "select $/ > w > a.c; tab Revisions; pause; popup Differences from Work File; pause; 57665",
+            {"session-revisions.png", "session-revisions-differences.png"}, {"--source-control"},
+            {{"XDG_DATA_HOME", xdg}});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines)
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+    EXPECT_EQ(session.chunks[0].last("tab"), "Revisions") << session.transcript();
+
+    // "number date author state [locker]" of each row against rlog's listing.
+    const std::vector<std::string>& lines0 = session.chunks[0].lines;
+    const auto lastStep = std::find_if(lines0.rbegin(), lines0.rend(), [](const std::string& line) {
+                              return line.rfind("olvani: step ", 0) == 0;
+                          }).base();
+    std::vector<std::string> listed;
+    for (auto line = lastStep; line != lines0.end(); ++line) {
+        if (line->rfind("olvani: row ", 0) != 0)
+            continue;
+        std::vector<std::string> cells;
+        const std::string row = line->substr(12);
+        for (std::size_t at = 0;;) {
+            const std::size_t bar = row.find(" | ", at);
+            cells.push_back(row.substr(at, bar == std::string::npos ? std::string::npos : bar - at));
+            if (bar == std::string::npos)
+                break;
+            at = bar + 3;
+        }
+        ASSERT_GE(cells.size(), 5u) << row;
+        const std::string entry = cells[0] + " " + cells[1] + " " + cells[2] + " " + cells[3];
+        listed.push_back(cells[4].empty() ? entry : entry + " " + cells[4]);
+    }
+    const std::vector<std::string> rlog =
+        rcs::testing::rlogRevisions(olv::testing::runPeer({"rlog", "a.c"}, archives + "/w", env).out);
+    ASSERT_EQ(rlog.size(), 4u);
+    EXPECT_EQ(listed, rlog) << session.transcript();
+    EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-revisions-differences.png"));
+}
+
+} // namespace
+} // namespace olv::app
+
+namespace olv::app {
+namespace {
+
+// The sample workspace of C and C++ projects: its tree on the "Objects" tab, a project opened
+// to its configurations and one configuration to its setting lines.
+TEST_F(OlvaniSession, ShowsAWorkspaceOfCProjectsAsATree)
+{
+    std::filesystem::copy(OLV_BUILD_SAMPLES, m_data.path("Samples").str(),
+                          std::filesystem::copy_options::recursive);
+    const std::string data = m_data.path("Samples").str();
+    const std::string root = "select $/ > Samples";
+    const Session session = run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
+                                    " > Samples.dsw; tab Objects; key Right; key Down; key Right; key Down; "
+                                    "key Down; key Down; key Right; key Down; pause; 57665",
+                                {"session-dsw-tree.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 2u) << session.transcript();
+    const std::vector<std::string> items = session.chunks[0].values("item");
+    EXPECT_THAT(items, Contains("App")) << session.transcript();
+    EXPECT_THAT(items, Contains("Greet")) << session.transcript();
+    EXPECT_THAT(items, Contains("Greet - Win32 Debug")) << session.transcript();
+    EXPECT_EQ(session.chunks[0].last("item"), "BASE Use_MFC = 0") << session.transcript();
+    EXPECT_THAT(session.chunks[0].values("log"), Contains(StartsWith("parse Samples.dsw")))
+        << session.transcript();
+    EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-dsw-tree.png"));
+}
+
+// A configuration of the sample workspace built with the Build command (1002) and the current
+// MinGW preset, its Microsoft switches translated: its dependencies first, then the program,
+// with a summary line for each; the build's log item opened with F4.
+TEST_F(OlvaniSession, BuildsACProjectOfTheWorkspace)
+{
+    std::filesystem::copy(OLV_BUILD_SAMPLES, m_data.path("Samples").str(),
+                          std::filesystem::copy_options::recursive);
+    const std::string data = m_data.path("Samples").str();
+    const std::string root = "select $/ > Samples";
+    const Session session =
+        run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
+                " > Samples.dsw; tab Objects; key Right; key Right; key Down; key Down; "
+                "key Down; 1002; wait App.exe - 120; 58128; 58128; 58128; 58128; pause; 57665",
+            {"session-build.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 2u) << session.transcript();
+    EXPECT_EQ(session.chunks[0].last("item"), "App - Win32 Debug") << session.transcript();
+    const std::vector<std::string> logs = session.chunks[0].values("log");
+    EXPECT_THAT(logs, Contains("Greet.dll - 0 error(s), 0 warning(s)")) << session.transcript();
+    EXPECT_THAT(logs, Contains("App.exe - 0 error(s), 2 warning(s)")) << session.transcript();
+    EXPECT_TRUE(std::filesystem::exists(m_data.path("Samples/App/Debug/App.exe").str()));
+    EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-build.png"));
+}
+
+// A configuration's "Properties..." in the sample workspace's tree: the target's options sheet,
+// turned to "Customize", "Warnings as errors" ticked, and confirmed; then the toolchains' page of
+// the settings.
+TEST_F(OlvaniSession, EditsTheOptionsOfACTarget)
+{
+    std::filesystem::copy(OLV_BUILD_SAMPLES, m_data.path("Samples").str(),
+                          std::filesystem::copy_options::recursive);
+    const std::string data = m_data.path("Samples").str();
+    const std::string root = "select $/ > Samples";
+    const Session session =
+        run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
+                " > Samples.dsw; tab Objects; key Right; key Right; key Down; key Down; key Down; "
+                "form page Customize, 4=1, pause; popup Properties...; form page C/C++ Toolchains, pause; "
+                "2202; 57665",
+            {"session-target-options.png", "session-toolchain-settings.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
+    EXPECT_EQ(session.chunks[0].last("item"), "App - Win32 Debug") << session.transcript();
+    EXPECT_THAT(session.chunks[1].lines, Contains("olvani: form C++ Target Compiler Options -> ok"))
+        << session.transcript();
+    EXPECT_THAT(session.chunks[2].lines, Contains("olvani: form Settings -> ok")) << session.transcript();
+    EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-target-options.png"));
+    EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-toolchain-settings.png"));
+}
+
+// Java from the workspace: Build (1002) of a source with an error puts javac's diagnostics in
+// the log, F4 (58128) steps past the file's tokenize and parse items and the build's own to the
+// error item and opens the file at its line; Build and Run
+// (1005) of a good source put its output in the log.
+TEST_F(OlvaniSession, CompilesAndRunsJavaWithErrorsThatOpenTheirLine)
+{
+    m_data.write("Bad.java",
+                 "public class Bad {\n    int f() {\n        int y = 1;\n\n        return zz;\n    }\n}\n");
+    m_data.write("Good.java", "public class Good {\n    public static void main(String[] args) {\n"
+                              "        System.out.println(\"hello from Good\");\n    }\n}\n");
+    const std::string data = m_data.path().str();
+    const std::string top = std::filesystem::path(data).filename().string();
+    const std::string root = "select $/ > " + top;
+    const Session session = run(
+        "select $/; folder " + data + "; 1410; 2201; " + root + "; 1412; " + root + " > Bad.java; 1002; " +
+            "wait cannot find symbol; 58128; 58128; 58128; 58128; tab View; pause; " + root +
+            " > Good.java; 1002; 1005; " + "wait hello from Good; pause; 57665",
+        {"session-javac-error.png", "session-java-run.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
+    const std::string bad = data + "/Bad.java";
+    EXPECT_THAT(session.chunks[0].values("log"), Contains(StartsWith("build Bad.java (")));
+    EXPECT_THAT(session.chunks[0].values("log"),
+                Contains("Error in " + bad + " line 5 : error: cannot find symbol"));
+    EXPECT_EQ(session.chunks[0].last("selected"), "SourceFile " + bad);
+    EXPECT_THAT(session.chunks[0].last("text"), StartsWith("row 5 of ")) << session.transcript();
+    EXPECT_THAT(session.chunks[1].values("log"), Contains("hello from Good")) << session.transcript();
+    EXPECT_TRUE(std::filesystem::exists(data + "/Good.class"));
+}
+
+// Go (1050, F5) on a Java file of the workspace debugs it with jdb: the session, from jdb's
+// start to the program's end, in the log.
+TEST_F(OlvaniSession, DebugsAJavaProgramWithJdb)
+{
+    m_data.write("Hello.java",
+                 "public class Hello {\n    static int square(int x) {\n        int r = x * x;\n"
+                 "        return r;\n    }\n    public static void main(String[] args) {\n"
+                 "        int a = 7;\n        String s = \"hi\";\n        int b = square(a);\n"
+                 "        System.out.println(\"result \" + b + \" \" + s);\n    }\n}\n");
+    const std::string data = m_data.path().str();
+    const std::string top = std::filesystem::path(data).filename().string();
+    const std::string root = "select $/ > " + top;
+    const Session session = run("select $/; folder " + data + "; 1410; 2201; " + root + "; 1412; " + root +
+                                    " > Hello.java; 1002; 1050; wait The application exited; " +
+                                    // F4 steps into the session's item, which opens it.
+                                    "58128; 58128; 58128; 58128; 58128; pause; 57665",
+                                {"session-jdb-log.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 2u) << session.transcript();
+    const std::vector<std::string> log = session.chunks[0].values("log");
+    EXPECT_THAT(log, Contains(StartsWith("debug Hello.java (")));
+    EXPECT_THAT(log, Contains("init"));
+    EXPECT_THAT(log, Contains("Initializing jdb ..."));
+    EXPECT_THAT(log, Contains(HasSubstr("result 49 hi"))); // the program's own output
+    EXPECT_THAT(log, Contains("The application exited"));
+}
+
+// The debug window on a real jdb session: a breakpoint set with F9 (1052) at line 4 of Hello,
+// Go (1050) stops there with the yellow line, the stack, the locals and the watch row a
+// previous session kept ("x * 2" = 14); the caller's frame selected gets the green line; Step
+// (1053) and Go run the program to its end, and the window goes with the session.
+TEST_F(OlvaniSession, DebugsInTheDebugWindow)
+{
+    const String hello = m_data.write(
+        "Hello.java", "public class Hello {\n    static int square(int x) {\n        int r = x * x;\n"
+                      "        return r;\n    }\n    public static void main(String[] args) {\n"
+                      "        int a = 7;\n        String s = \"hi\";\n        int b = square(a);\n"
+                      "        System.out.println(\"result \" + b + \" \" + s);\n    }\n}\n");
+    {
+        // The watch row a previous session kept for the file.
+        registerRuntimeClasses();
+        build::registerDebuggerModelClasses();
+        ModuleRegistry previous;
+        previous.setSettingsFolder(m_config.path());
+        auto model = make<build::ObjectDebugger>();
+        auto watch = make<VectorString>();
+        watch->add("x * 2");
+        model->setValue(hello, watch);
+        previous.addRecord(model);
+        previous.saveRecords();
+    }
+    const std::string data = m_data.path().str();
+    const std::string top = std::filesystem::path(data).filename().string();
+    const std::string root = "select $/ > " + top;
+    const Session session =
+        run("select $/; folder " + data + "; 1410; 2201; " + root + "; 1412; " + root +
+                " > Hello.java; 1002; tab View; line 4; 1052; 1050; wait Breakpoint hit:; wait x * 2 = 14; "
+                "pause; "
+                "frame 2; wait a = 7; pause; 1053; wait Step completed:; 1050; wait The application exited; "
+                "pause; 57665",
+            {"session-debug-stopped.png", "session-debug-frame.png", "session-debug-ended.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 4u) << session.transcript();
+    const std::vector<std::string> stopped = session.chunks[0].values("log");
+    EXPECT_THAT(stopped, Contains("set breakpoint"));
+    EXPECT_THAT(stopped, Contains("Breakpoint hit:"));
+    EXPECT_THAT(stopped, Contains("r = 49")) << "the locals of the stop";
+    EXPECT_THAT(stopped, Contains(" x * 2 = 14")) << "the watch row's value";
+    EXPECT_THAT(session.chunks[0].last("text"), StartsWith("row 4 of ")) << "the stop's line is shown";
+    EXPECT_THAT(session.chunks[1].values("log"), Contains("a = 7")) << "the caller's locals";
+    EXPECT_THAT(session.chunks[1].values("log"), Contains("move stack frame")) << "jdb follows the frame";
+    EXPECT_THAT(session.chunks[2].values("log"), Contains("The application exited"));
+    ModuleRegistry next;
+    next.setSettingsFolder(m_config.path());
+    const Ref<build::ObjectDebugger> kept = next.findRecord<build::ObjectDebugger>();
+    ASSERT_TRUE(kept);
+    const auto* rows = dynamic_cast<VectorString*>(kept->getValue(hello).get());
+    ASSERT_TRUE(rows) << "the watch row comes back on the next start";
+    EXPECT_EQ(rows->get(0), "x * 2");
+    ASSERT_TRUE(kept->getFileBreakpoints(hello));
+    EXPECT_EQ(kept->getFileBreakpoints(hello)->getBreakpoints().size(), 1u);
 }
 
 } // namespace

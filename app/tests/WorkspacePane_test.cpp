@@ -1,6 +1,9 @@
 // The workspace pane in the main window on the offscreen platform: its tabs, the commands it
 // keeps, routes and answers, the settings dialog, and workspaces saved and opened again.
 #include "app/tests/WorkspacePaneSupport.h"
+#include "build/java/JavaSettings.h"
+
+#include "build/SettingsCppCompiler.h"
 
 #include "platform/ui/DialogLayout.h"
 #include "platform/ui/TabSheet.h"
@@ -105,10 +108,16 @@ TEST_F(WorkspacePane, SettingsDialogShowsTheEditorPageAndNothingWithoutPages)
     EXPECT_EQ(shown[0], "Settings");
     EXPECT_NE(std::find(shown.begin() + 1, shown.end(), "Editor"), shown.end());
 
-    // In the pane's own ObjectActions the editor's settings give no page: nothing is shown.
+    // In the pane's own ObjectActions the editor's, the toolchains' and the Java tools' settings
+    // give no page: nothing is shown.
     class NoPageUI : public ObjectUI {
     } noPage;
-    pane->getPaneActions()->registerObjectUI(&TextViewerOptions::staticClass(), &noPage);
+    const ClassHelper* settings[] = {&TextViewerOptions::staticClass(),
+                                     &build::SettingsJavaCompile::staticClass(),
+                                     &build::SettingsJavaRun::staticClass(),
+                                     &build::SettingsCppCompiler::staticClass()};
+    for (const ClassHelper* cls : settings)
+        pane->getPaneActions()->registerObjectUI(const_cast<ClassHelper*>(cls), &noPage);
     ScopedModalHooks hooks;
     int dialogs = 0;
     hooks->dialog = [&](DialogLayout&) {
@@ -116,7 +125,8 @@ TEST_F(WorkspacePane, SettingsDialogShowsTheEditorPageAndNothingWithoutPages)
     };
     send(Harbo::kSettings);
     EXPECT_EQ(dialogs, 0);
-    pane->getPaneActions()->registerObjectUI(&TextViewerOptions::staticClass(), nullptr);
+    for (const ClassHelper* cls : settings)
+        pane->getPaneActions()->registerObjectUI(const_cast<ClassHelper*>(cls), nullptr);
 }
 
 TEST_F(WorkspacePane, UnownedCommandReachesTheWindowAndTabChangesAskForARefresh)

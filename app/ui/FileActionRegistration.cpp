@@ -10,6 +10,9 @@
 #include "archives/ui/TarActions.h"
 #include "archives/ui/ZipActions.h"
 #include "binformats/BinformatsClasses.h"
+#include "build/BuildClasses.h"
+#include "build/java/JavaCompileAction.h"
+#include "build/java/ui/JavaRunAction.h"
 #include "codemodel/CodeModelClasses.h"
 #include "codemodel/Formater.h"
 #include "executables/ExecutableParseAction.h"
@@ -120,6 +123,7 @@ constexpr Step kSteps[] = {
         codemodel::registerCodeModel();
         binformats::registerParserBinaryClasses();
         registerFileActionClasses();
+        build::registerBuildClasses();
     },
     // 2. The object-file "parse".
     [](RecordingRegistry* r) { add<ObjectFileParseAction>(r); },
@@ -175,6 +179,11 @@ constexpr Step kSteps[] = {
     },
     // 18. Revision archives: "convertToStgArchive" and "convertToRcsArchive".
     [](RecordingRegistry* r) { rcs::registerArchiveConversionActions(r); },
+    // 19. Java tools: "build" on a source, "run" on a source, class or applet page.
+    [](RecordingRegistry* r) {
+        build::registerJavaBuildAction(r);
+        build::registerJavaRunDebugActions(r);
+    },
 };
 
 std::mutex s_lock;

@@ -28,6 +28,10 @@
 #include "binformats/ui/PngObjectUI.h"
 #include "binformats/ui/PsdImageViewer.h"
 #include "binformats/ui/PsdObjectUI.h"
+#include "build/BuildClasses.h"
+#include "build/ui/BuildObjectUI.h"
+#include "build/debugger/ui/DebuggerItemUIs.h"
+#include "build/java/ui/JavaItemUIs.h"
 #include "codemodel/CodeModelClasses.h"
 #include "codemodel/ui/CodeBrowserUI.h"
 #include "codemodel/ui/CodeModelUI.h"
@@ -41,6 +45,7 @@
 #include "rcs/ArchiveProtocols.h"
 #include "rcs/RcsClasses.h"
 #include "rcs/ui/ProjectObjectUI.h"
+#include "rcs/ui/RevisionViewer.h"
 #include "rcs/ui/SourceControlDialogs.h"
 #include "resources/ui/BmpObjectUI.h"
 #include "resources/ui/DialogBuilder.h"
@@ -92,6 +97,7 @@ void registerActionProviders()
     parsing::registerParsingClasses();
     codemodel::registerCodeModel();
     cparser::registerParserClasses();
+    build::registerBuildClasses();
     registerClass<HarboApp>();
 
     // The per-class handlers, with the process-wide ObjectActions.
@@ -114,6 +120,9 @@ void registerActionProviders()
     codemodel::registerCodeModelActions(actions);
     native::registerPEModelObjectUI(actions);
     registerEditorOptionsObjectUI(actions);
+    build::registerBuildItemUIs(actions);
+    build::registerJavaItemUIs(actions);
+    build::registerDebuggerItemUIs(actions);
 
     // The viewers, with the process-wide viewer registry.
     registerDocViewerRegistryClasses();
@@ -131,6 +140,7 @@ void registerActionProviders()
     workspace::registerFileSetTableViewer(nullptr);
     workspace::registerFileSetViewer(viewers);
     workspace::registerDataFileViewer(viewers);
+    rcs::registerRevisionViewer(viewers);
     ui::registerImageViewer(viewers);
     binformats::registerPngImageViewer(viewers);
     binformats::registerGifImageViewer(viewers);
@@ -149,7 +159,7 @@ void registerActionProviders()
 
 void unregisterActionProviders()
 {
-    // The build subsystem's compiler settings are released here once they exist.
+    build::releaseSettingsCppCompiler();
     unregisterFileActions(globalActionRegistry());
     archives::setArchiveLogSink(nullptr);
 }

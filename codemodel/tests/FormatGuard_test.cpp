@@ -36,6 +36,19 @@ const GuardCase kGuardCases[] = {
     {"BracesTakenFromOneStatement", kJava, "while (c) { f(); } g();", "while (c) f(); g();", 0},
     {"QualifiedStaticField", kJava, "int g() { return n; }", "int g() { return X.n; }", 0},
     {"ModifiersInOtherOrder", kJava, "final static int N = 1;", "static final int N = 1;", 0},
+    {"InstanceofWithTypeArguments", kJava, "b = o == null || o instanceof Map<K, V>;",
+     "b = (o == null) || (o instanceof Map<K, V>);", 0},
+    {"AfterACallWithoutArguments", kJava, "b = f() || c;", "b = (f()) || c;", 0},
+    {"CommaAfterTheLastValue", kJava, "int[] a = {1, 2};", "int[] a = {\n1, \n2, \n}\n;", 0},
+    {"CommaAfterTheLastValueLeftOut", kJava, "int[][] a = {{1, 2, }, };", "int[][] a = {{1, 2}};", 0},
+    {"ParenthesesLeftOut", kJava, "return ((a.b()) + (c * d));", "return a.b() + (c * d);", 0},
+    {"ParenthesesPairedOtherwise", kJava, "int r = (p <= l ? l - p : 0);",
+     "int r = ((p <= l) ? (l - p) : 0);", 0},
+    {"CastInAddedParentheses", kJava, "Object v = c ? (String) o.s() : null;",
+     "Object v = c ? ((String) o.s()) : null;", 0},
+    {"EmptyMemberLeftOut", kJava, "class A { void f() { }; int x; }", "class A { void f() { } int x; }", 0},
+    {"AnnotationAmongModifiers", kJava, "public static @Stable(x = 1) int[] a;",
+     "@Stable(x = 1) public static int[] a;", 0},
     {"DirectiveWithSpace", kCpp, "# undef A\nint x;", "#undef A\nint x;", 0},
     // What the printers got wrong on real code.
     {"InstanceofJoined", kJava, "boolean b = o instanceof String;", "boolean b = o instanceofString;", 1},
@@ -54,6 +67,16 @@ const GuardCase kGuardCases[] = {
     {"ParenthesesMakeACall", kJava, "x = f + g;", "x = f (g);", 1},
     {"BracesAroundTwoStatements", kJava, "if (c) f(); g();", "if (c) { f(); g(); }", 1},
     {"BracesTakenBeforeElse", kJava, "if (a) { if (b) f(); } else g();", "if (a) if (b) f(); else g();", 1},
+    {"ComparisonsAreNoTypeArguments", kJava, "b = a < c && d > e;", "b = (a < c && d) > e;", 1},
+    {"CommaBeforeAStatementBrace", kJava, "void f() { g(); }", "void f() { g(), }", 1},
+    {"ParenthesesLeftOutRegroup", kJava, "x = (a + b) * c;", "x = a + b * c;", 1},
+    {"NestedParenthesesRegroup", kJava, "x = ((a + b)) * c;", "x = a + b * c;", 1},
+    {"CastRegroupedUnderACall", kJava, "((T) c).m();", "(T) c.m();", 1},
+    {"NegationRegroupedUnderACall", kJava, "x = (-a).b;", "x = -a.b;", 1},
+    {"CastParenthesesLeftOut", kJava, "x = (View) c;", "x = View c;", 1},
+    {"ConditionParenthesesLeftOut", kJava, "if (a) b();", "if a b();", 1},
+    {"StatementEndLeftOut", kJava, "x = f(); y = 1;", "x = f() y = 1;", 1},
+    {"AnnotationLost", kJava, "public @Deprecated int a;", "public int a;", 1},
     {"QualifierOnAMember", kJava, "x = o.n;", "x = o.X.n;", 1},
     {"StatementLost", kJava, "class A {\nvoid f() {\ng();\n}\n}", "class A {\nvoid f() {\n}\n}", 3},
     {"StatementAdded", kJava, "class A {\n}", "class A {\nint x;\n}", 2},
@@ -103,6 +126,20 @@ TEST(GuardRange, PassesOverNeighboursOnTheFirstAndLastLine)
     const auto difference = FormatGuard::compare(*source, *other, 1, 3);
     ASSERT_TRUE(difference);
     EXPECT_EQ(difference->line, 3);
+}
+
+// Parentheses nested far beyond any source are judged in a bounded number of passes, never one
+// pass per level, and what lies past them is still compared.
+TEST(GuardDepth, DeepParenthesesCompareInBoundedTime)
+{
+    testing::registerAll();
+    constexpr int kDepth = 20000;
+    const std::string nested = std::string(kDepth, '(') + "a" + std::string(kDepth, ')');
+    const Ref<TokenizeObject> same = tokenized(("x = " + nested + " * b;").c_str(), kJava);
+    const Ref<TokenizeObject> other = tokenized(("x = " + nested + " * c;").c_str(), kJava);
+    ASSERT_TRUE(same && other);
+    EXPECT_FALSE(FormatGuard::compare(*same, *same));
+    EXPECT_TRUE(FormatGuard::compare(*same, *other));
 }
 
 } // namespace

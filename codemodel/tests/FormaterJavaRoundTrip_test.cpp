@@ -42,12 +42,12 @@ namespace fs = std::filesystem;
 constexpr const char* kParser = "ParserMainC";
 constexpr const char* kTokenizer = "LineTokenizerJava";
 constexpr const char* kDemoFolder = "/usr/share/doc/openjdk-17-jre-headless/demo/jfc";
-// The shares (percent of the files whose original compiles) the printer holds today: 34 of 138
-// demo files and 93 of 298 JDK files print to the same bytecode, 40% and 44% print again alike.
-// What keeps the rest from it is listed by the run; raise these as the printer gets there.
-constexpr double kDemoSameFloor = 24;
-constexpr double kJdkSameFloor = 30;
-constexpr double kIdempotentFloor = 39;
+// The shares (percent of the files whose original compiles) the printer holds today: all 138
+// demo files and 295 of 298 JDK files print to the same bytecode (the rest use text blocks and
+// sealed types), 137 and 295 print again alike. Raise these as the printer gets there.
+constexpr double kDemoSameFloor = 99;
+constexpr double kJdkSameFloor = 98;
+constexpr double kIdempotentFloor = 98;
 
 Ref<ObjectFileBlock> parseText(const std::string& text, const std::string& name)
 {

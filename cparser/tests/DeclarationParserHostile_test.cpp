@@ -103,7 +103,7 @@ TEST_F(DeclarationParserHostile, AHundredThousandDeclaratorsParse)
     // A long flat enum is no nesting.
     std::string values = "enum E { ";
     for (int i = 0; i < count; ++i)
-        values += "E" + std::to_string(i) + " = " + std::to_string(i) + ", ";
+        values += std::string("E").append(std::to_string(i)) + " = " + std::to_string(i) + ", ";
     EXPECT_TRUE(parseText(values + "};", Lang::Cpp));
     // Nor is a long initialiser list.
     std::string numbers = "int a[] = { ";

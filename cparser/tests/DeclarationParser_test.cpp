@@ -35,7 +35,9 @@ std::string declChildren(const ObjectBlock& block)
         const Object* child = block.getChild(i);
         if (asKindOf<ObjectComment>(child) || asKindOf<ObjectPoolC>(child))
             continue;
-        s += (s.empty() ? "" : " ") + declShape(child);
+        if (!s.empty())
+            s += ' ';
+        s += declShape(child);
     }
     return s;
 }
@@ -212,7 +214,8 @@ const DeclCase kDeclarations[] = {
     {"TypedefAnonymousStruct", Lang::C, "typedef struct { int a; } T;", "struct(T fields=a){}"},
     {"EnumLastValue", Lang::C, "enum Color { RED, GREEN };", "enum(Color)[RED,GREEN]"},
     {"EnumValues", Lang::C, "enum E { A = 1, B, C = A + 2 };", "enum(E)[A=,B,C=]"},
-    {"JavaEnum", Lang::Java, "public enum Color { RED }", "enum(Color)[RED]"},
+    // A Java enum is a class of its own, its constants first.
+    {"JavaEnum", Lang::Java, "public enum Color { RED }", "enum(Color){enum(Color)[RED]}"},
     {"ConstructorAtTop", Lang::Cpp, "Foo(int a) { }", "M(Foo(int a)){}"},
     {"ConstructorInClass", Lang::Cpp, "class Foo { Foo(int a) { } };", "class(Foo){M(Foo(int a)){}}"},
     {"MacroAtTop", Lang::Cpp, "DECLARE_X(Foo);", "<Macro DECLARE_X(Foo)>"},
@@ -252,16 +255,15 @@ const DeclCase kModernSyntax[] = {
      "enum Op { PLUS(\"+\") { int apply() { return 1; } }, MINUS(\"-\"); final String s; Op(String s) { } "
      "int "
      "apply() { return 0; } }",
-     "class(Op other=enum fields=s){enum(Op)[PLUS,MINUS] M(Op(String s)){} M(apply()) "
-     "ret=int{<ReturnStatement "
+     "enum(Op fields=s){enum(Op)[PLUS=,MINUS=] M(Op(String s)){} M(apply()) ret=int{<ReturnStatement "
      "return 0>}}"},
     {"Annotations", Lang::Java,
      "class A { @Override public String toString() { return s; } @SuppressWarnings(\"x\") int n; }",
      "class(A fields=n){M(toString()) ret=String other=@Override{<ReturnStatement return s>}}"},
     {"AnnotationType", Lang::Java, "public @interface Marker { String value() default \"\"; }",
-     "interface(Marker){M(value())/ap ret=String init=default\"\"}"},
+     "interface(Marker){M(value())/ap ret=String init=\"\"}"}, // the default value's tokens
     {"ImportStatic", Lang::Java, "import static java.util.Map.entry;",
-     "<ImportStatement import java.util.Map.entry>"},
+     "<ImportStatement import static java.util.Map.entry>"},
     {"Varargs", Lang::Java, "class A { void f(String... args) { } }",
      "class(A){M(f(String args)) ret=void{}}"},
     {"Record", Lang::Java, "record Point(int x, int y) implements Shape { int sum() { return x + y; } }",
@@ -271,12 +273,21 @@ const DeclCase kModernSyntax[] = {
      "interface(S other=sealed){} class(A +S){} class(B +S other=non){}"},
     {"GenericMethod", Lang::Java, "class A { public static <T> List<T> of(T t) { return null; } }",
      "class(A){TM(of(Object t))/s ret=List<T> tpl=T{<ReturnStatement return null>}}"},
-    // The lambda's body is a block of the method; the class and its next method stay whole.
+    // The lambda's body belongs to the lambda; the class and its next method stay whole.
     {"LambdaInBody", Lang::Java,
      "class A { void f() { Runnable r = () -> { g(); }; h(); } int n() { return 1; } }",
-     "class(A){M(f()) ret=void{<VariableInitializer Object r = ()(->)> StatementsBlock(){<CallExpression "
-     "g()>} "
-     "<CallExpression h()>} M(n()) ret=int{<ReturnStatement return 1>}}"},
+     "class(A){M(f()) ret=void{<VariableInitializer Object r = () -> {...}> <CallExpression h()>} "
+     "M(n()) ret=int{<ReturnStatement return 1>}}"},
+    // An anonymous class with type arguments in a field's value leaves no block behind.
+    {"AnonymousClassInFieldValue", Lang::Java,
+     "class A { java.util.Comparator<String> c = new java.util.Comparator<String>() { public int "
+     "compare(String a, "
+     "String b) { return 0; } }; int n; }",
+     "class(A fields=c,n){<VariableInitializer c = new java.util.Comparator<String>()>}"},
+    // A lambda in a field's value, with a block or an expression body, leaves no block behind.
+    {"LambdaInFieldValue", Lang::Java,
+     "class A { Runnable r = () -> { g(); }; java.util.function.IntUnaryOperator f = x -> x + 1; int n; }",
+     "class(A fields=r,f,n){<VariableInitializer r = () -> {...}> <VariableInitializer f = x -> x + 1>}"},
     {"EnumClass", Lang::Cpp, "enum class Color : unsigned char { Red, Green };", "enum(Color)[Red,Green]"},
     // An alias is a typedef and leaves what follows alone.
     {"UsingAlias", Lang::Cpp, "using X = std::vector<int>; int y;",
@@ -394,7 +405,7 @@ const DeclCase kRealCode[] = {
      "x);\ntemplate <class U> auto get(U u) -> decltype(u.value()) { return u.value(); }\ntemplate <class U> "
      "decltype(U::x) field(U u);\n",
      "TM(abs(T x))/p ret=std::enable_if_t<std::is_signed<T>::value&&!std::is_same<T,bool>::value,T> "
-     "tpl=typename T, typename=std::enable_if_t<std::is_integral<T>::value&&!std::is_same<T,bool>::value>> "
+     "tpl=typename T, typename=std::enable_if_t<std::is_integral<T>::value&&!std::is_same<T,bool>::value> "
      "TM(get(U u))/t ret=decltype(u.value()) tpl=class U{<ReturnStatement return u.value()>} TM(field(U "
      "u))/p ret=decltype(U::x) tpl=class U"},
     {"FunctionPointerDeclarators", Lang::C,

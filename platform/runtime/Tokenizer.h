@@ -203,6 +203,9 @@ protected:
     void setSpecialCodes(std::initializer_list<int> codes);
     // See setSpecialCodes; asked only once codes are declared.
     virtual bool isPlainPlace() const { return true; }
+    // Turns the bytes of a new input into the text to tokenize (a file kind whose files come in
+    // other encodings decodes them here); the bytes are the text as they stand by default.
+    virtual void decodeInput(std::vector<std::uint8_t>&) {}
     // Rows entered since the tokenizer was made, across inputs: state a subclass keeps for one
     // row compares it to tell whether it still stands on that row.
     std::uint64_t getRowSerial() const { return m_rowSerial; }
