@@ -262,6 +262,7 @@ void InitStructC::compact()
 void InitStructC::declareFields(ObjectFields& fields)
 {
     fields.addObject("m_values", "Object", &InitStructC::m_values);
+    fields.addBoolean("m_lastComma", &InitStructC::m_lastComma);
 }
 
 void UnresolvedObjectC::setExpressionParent(ExpressionC* exp)

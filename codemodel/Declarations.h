@@ -226,6 +226,9 @@ public:
     void addValue(ExpressionC* value);
     int getCount() const { return m_values ? m_values->size() : 0; }
     const ObjectGroup* getValues() const { return m_values.get(); }
+    // A comma written after the last value, "{1, 2, }".
+    bool hasLastComma() const { return m_lastComma; }
+    void setLastComma(bool on) { m_lastComma = on; }
     String toString() const override { return "{...}"; }
     // The elements get the list's own parent and the dictionary.
     void setParent(ObjectTokenized* parent, TokenDictionary* dictionary) override;
@@ -236,6 +239,7 @@ public:
 private:
     // Declared as "Object": the group itself is no expression.
     Ref<ObjectGroup> m_values;
+    bool m_lastComma = false;
 };
 
 // A note that an expression's target was not found when it was read. It holds none of the

@@ -584,7 +584,7 @@ void FormaterJava::formatInitStruct(InitStructC* list, bool inlineLists)
                 then([this] { m_writer.write(", "); });
             thenExpression(asKindOf<ExpressionC>(values[i].get()), false, true);
         }
-        then([this] { m_writer.append("}"); });
+        then([this, list] { m_writer.append(list->hasLastComma() ? ", }" : "}"); });
         return;
     }
     m_writer.writeLine("{");

@@ -884,14 +884,20 @@ Ref<InitStructC> ParserExpressionC::parseInitStruct()
     const Nesting nesting(*this);
     auto init = node<InitStructC>();
     const TerminatorScope scope(*this, Token());
+    bool afterComma = false;
     for (;;) {
         const Token token = next();
+        if (token.isOperator(kOpCloseBrace))
+            init->setLastComma(afterComma && init->getCount() > 0);
         if (token.isEmpty() || token.isOperator(kOpCloseBrace))
             break;
-        if (token.isOperator(kOpComma))
+        if (token.isOperator(kOpComma)) {
+            afterComma = true;
             continue;
+        }
         if (token.isOperator(kOpOpenBrace)) {
             init->addValue(parseInitStruct().get());
+            afterComma = false;
             continue;
         }
         if (isDirective(token) && isLastTokenFirstOnLine()) {
@@ -910,6 +916,7 @@ Ref<InitStructC> ParserExpressionC::parseInitStruct()
         if (!value)
             break;
         init->addValue(value.get());
+        afterComma = getLastToken().isOperator(kOpComma); // the value's end, when it took one
         resolvePendingTo(init.get());
     }
     return init;
