@@ -382,12 +382,8 @@ void FormaterCpp::formatParameter(const VariableC* parameter)
 {
     if (parameter->isConst())
         m_writer.writeSpaced(getKeywordText(kKwConst));
-    if (parameter->getType()) {
-        m_writer.ensureSpace();
-        formatTypeName(parameter->getType());
-    }
-    m_writer.append(declaratorOf(parameter), true);
-    writeArraySuffixes(parameter->getType());
+    // "char rows[4]": the length after the name, as a variable's.
+    formatDeclarator(parameter->getType(), declaratorOf(parameter));
     if (!parameter->getDefaultValue().isEmpty()) {
         m_writer.append(" = ");
         m_writer.append(writtenText(m_dictionary.get(), parameter->getDefaultValue()));

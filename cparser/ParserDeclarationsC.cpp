@@ -74,33 +74,6 @@ bool isMacroLikeWord(Token token, const TokenDictionary& d)
     return letter && text.size() > 1;
 }
 
-// The declarator of a pointer to a function or an array: "(*name)", "(CALLBACK *name)",
-// "(*name[4])", "(* const name)". The name's position in the group; 0 when it is none.
-std::size_t pointerDeclaratorName(Token parentheses, const TokenDictionary& d)
-{
-    if (groupKindOf(parentheses, d) != kGroupParentheses)
-        return 0;
-    const std::span<const Token> inside = d.getGroupTokens(parentheses);
-    std::size_t i = 0;
-    while (i < inside.size() && inside[i].isIdentifier() && i + 1 < inside.size() &&
-           !inside[i + 1].isOperator(kOpComma) && !isParenthesesToken(inside[i + 1], d))
-        ++i; // calling conventions before the "*"
-    if (i >= inside.size() ||
-        !(inside[i].isOperator(kOpMultiply) || inside[i].isOperator(kOpAnd) || inside[i].isOperator(kOpXor)))
-        return 0;
-    ++i;
-    while (i < inside.size() && (inside[i].isOperator(kOpMultiply) || inside[i].isKeyword(kKwConst) ||
-                                 inside[i].isKeyword(kKwVolatile)))
-        ++i;
-    if (i >= inside.size() || !isNameToken(inside[i], d))
-        return 0;
-    const std::size_t name = i++;
-    while (i < inside.size() && isBracketsToken(inside[i], d))
-        ++i;
-    // "(*f(int a))": a function returning the pointer, not a pointer of its own.
-    return i == inside.size() ? name : 0;
-}
-
 // "(*f(int a))" of "void (*f(int a))(void)": a function that returns a function pointer. Its
 // name and parameters; false for any other group.
 bool isFunctionReturningPointer(Token parentheses, const TokenDictionary& d, Token& name, Token& parameters)
@@ -143,6 +116,31 @@ bool isFileLike(const ObjectBlock* block)
 }
 
 } // namespace
+
+std::size_t pointerDeclaratorName(Token parentheses, const TokenDictionary& d)
+{
+    if (groupKindOf(parentheses, d) != kGroupParentheses)
+        return 0;
+    const std::span<const Token> inside = d.getGroupTokens(parentheses);
+    std::size_t i = 0;
+    while (i < inside.size() && inside[i].isIdentifier() && i + 1 < inside.size() &&
+           !inside[i + 1].isOperator(kOpComma) && !isParenthesesToken(inside[i + 1], d))
+        ++i; // calling conventions before the "*"
+    if (i >= inside.size() ||
+        !(inside[i].isOperator(kOpMultiply) || inside[i].isOperator(kOpAnd) || inside[i].isOperator(kOpXor)))
+        return 0;
+    ++i;
+    while (i < inside.size() && (inside[i].isOperator(kOpMultiply) || inside[i].isKeyword(kKwConst) ||
+                                 inside[i].isKeyword(kKwVolatile)))
+        ++i;
+    if (i >= inside.size() || !isNameToken(inside[i], d))
+        return 0;
+    const std::size_t name = i++;
+    while (i < inside.size() && isBracketsToken(inside[i], d))
+        ++i;
+    // "(*f(int a))": a function returning the pointer, not a pointer of its own.
+    return i == inside.size() ? name : 0;
+}
 
 bool isAttributeWord(Token token, const TokenDictionary& d)
 {

@@ -52,6 +52,33 @@ bool isMacroLikeWord(Token token, const TokenDictionary& d)
     return upper && text.size() > 2;
 }
 
+// The "[", its tokens and the "]" of each length from `from` on made one group each, as the
+// grouping leaves them loose inside a parameter list ("(*rows)[4]"); false when one is not closed.
+bool groupLengths(std::vector<Token>& words, std::size_t from, TokenDictionary& d)
+{
+    std::vector<Token> out(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(from));
+    for (std::size_t i = from; i < words.size(); ++i) {
+        if (!words[i].isOperator(kOpOpenBracket)) {
+            out.push_back(words[i]);
+            continue;
+        }
+        std::vector<Token> inside;
+        int depth = 1;
+        for (++i; i < words.size(); ++i) {
+            depth += words[i].isOperator(kOpOpenBracket) ? 1 : words[i].isOperator(kOpCloseBracket) ? -1 : 0;
+            if (depth == 0)
+                break;
+            inside.push_back(words[i]);
+        }
+        if (depth != 0)
+            return false;
+        out.push_back(inside.empty() ? Token(kOpBrackets, Token::kOperator)
+                                     : d.addTokenGroup(inside, kGroupBrackets));
+    }
+    words = std::move(out);
+    return true;
+}
+
 bool isDroppedCppWord(Token token, const TokenDictionary& d)
 {
     if (!token.isIdentifier())
@@ -454,8 +481,9 @@ void ParserMethodC::parseParameter(MethodC& method, const std::vector<Token>& to
         return;
     // The default argument as written: it is no statement of the body.
     if (defaultValue && !defaultValue->empty())
-        variable->setDefaultValue(defaultValue->size() == 1 ? defaultValue->front()
-                                                            : getDictionary()->addTokenGroup(*defaultValue, 0));
+        variable->setDefaultValue(defaultValue->size() == 1
+                                      ? defaultValue->front()
+                                      : getDictionary()->addTokenGroup(*defaultValue, 0));
     method.addParam(variable.get());
 }
 
@@ -516,13 +544,39 @@ Ref<VariableC> ParserMethodC::readParameter(const std::vector<Token>& tokens)
                 break;
             }
         }
+        // "int (*cmp)(const void *, const void *)", "int (&v)[3]": a declarator in parentheses
+        // names the parameter; the parameter list or lengths after it belong to the type.
+        Token declarator;
+        std::vector<Token> suffix;
+        if (isCLike() && words.size() >= 2 && groupKindOf(words.back(), d) == kGroupCompoundName) {
+            // "(*rows)[4]" is grouped as one name with its lengths.
+            const std::vector<Token> parts = groupTokensOf(words.back(), d);
+            if (parts.size() >= 2 && pointerDeclaratorName(parts.front(), d) != 0) {
+                words.pop_back();
+                words.insert(words.end(), parts.begin(), parts.end());
+            }
+        }
+        for (std::size_t k = 1; isCLike() && trailing.empty() && k + 1 < words.size() && declarator.isEmpty();
+             ++k) {
+            std::vector<Token> grouped = words;
+            if (pointerDeclaratorName(words[k], d) == 0 || !groupLengths(grouped, k + 1, d) ||
+                !std::all_of(grouped.begin() + static_cast<std::ptrdiff_t>(k) + 1, grouped.end(),
+                             [&](Token t) { return isParenthesesToken(t, d) || isBracketsToken(t, d); }))
+                continue;
+            declarator = grouped[k];
+            suffix.assign(grouped.begin() + static_cast<std::ptrdiff_t>(k) + 1, grouped.end());
+            grouped.resize(k);
+            words = std::move(grouped);
+            variable->setDeclarator(declarator);
+        }
         // A lone word in a C or C++ parameter list names a type: "f(size_t, int)"; so do a tag
         // and its name, and words that end in a primitive type: "f(enum E, unsigned int)".
-        const bool typeOnly = isCLike() && (words.size() == 1 || isPrimitiveTypeKeyword(words.back()) ||
-                                            (words.size() == 2 && (isTypeDeclarationKeyword(words.front()) ||
-                                                                   words.front().isKeyword(kKwEnum))));
-        Token name = typeOnly ? Token() : words.back();
-        if (!name.isEmpty())
+        const bool typeOnly = isCLike() && declarator.isEmpty() &&
+                              (words.size() == 1 || isPrimitiveTypeKeyword(words.back()) ||
+                               (words.size() == 2 && (isTypeDeclarationKeyword(words.front()) ||
+                                                      words.front().isKeyword(kKwEnum))));
+        Token name = !declarator.isEmpty() ? declarator : typeOnly ? Token() : words.back();
+        if (!name.isEmpty() && declarator.isEmpty())
             words.pop_back();
         if (!trailing.empty() && !name.isEmpty()) {
             trailing.push_back(name);
@@ -562,6 +616,13 @@ Ref<VariableC> ParserMethodC::readParameter(const std::vector<Token>& tokens)
                     copy.copyTypeRecord(*written);
                     variable->setType(copy.getTypeObject());
                 }
+            }
+        }
+        if (!words.empty() && !variable->getType() && !suffix.empty()) {
+            if (Ref<DataTypeC> written = reader->newDataType()) {
+                for (const Token group : suffix)
+                    written->addArray(arrayDimension(group, d));
+                variable->setType(written);
             }
         }
         if (!words.empty() && !variable->getType())
