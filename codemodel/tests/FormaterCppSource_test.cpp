@@ -106,6 +106,7 @@ const SourceCase kSourceCases[] = {
     {"CFunctionPointerParameter", "void sort(void *b, int (*cmp)(const void *, const void *));\n",
      "int (*cmp)(const void*,const void*)"},
     {"CArrayParameters", "void h(char rows[4]);\nvoid g(char (*rows)[4], int m[][2]);\n", "char (*rows)[4]"},
+    {"COctalConstant", "int mode = 0600;\n", "mode = 0600;"},
     {"TemplateHeadEndingInArguments", "template <class T, class U = A<T>> class V { };\n",
      "U=A<T>>\r\nclass V"},
 };
