@@ -16,6 +16,7 @@
 #include "platform/runtime/SourceTypes.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -113,24 +114,30 @@ const VariableC* declaredVariable(const Object* object)
     return statement->getVariable();
 }
 
+// A runtime type's name as the printer writes it ("char" of the runtime's one-byte character).
+using RuntimeNames = std::function<String(const String&)>;
+
 // The type without its declarator's stars, references and lengths: what declarators share.
-String baseTypeText(const TypeBase* type)
+String baseTypeText(const TypeBase* type, const RuntimeNames& runtimeName = {})
 {
     if (const auto* written = asKindOf<DataTypeC>(type))
         return written->getDictionary() ? written->getDictionary()->toString(written->getTypeToken()) +
                                               written->getDictionary()->toString(written->getQualifiers())
                                         : String();
     if (const auto* pointer = asKindOf<TypePointer>(type))
-        return baseTypeText(pointer->getType());
-    return type ? type->getName() : String();
+        return baseTypeText(pointer->getType(), runtimeName);
+    if (!type)
+        return String();
+    return runtimeName ? runtimeName(type->getName()) : type->getName();
 }
 
 // "int a = 1, *b;": the next variable is a further declarator of the previous one's declaration
 // and can print after it: it shares the words before the declarator.
-bool sharesDeclaration(const VariableC* previous, const VariableC* next)
+bool sharesDeclaration(const VariableC* previous, const VariableC* next, const RuntimeNames& runtimeName)
 {
     return previous && next && previous != next && next->isDeclaredWithPrevious() && previous->getType() &&
-           next->getType() && baseTypeText(previous->getType()) == baseTypeText(next->getType()) &&
+           next->getType() &&
+           baseTypeText(previous->getType(), runtimeName) == baseTypeText(next->getType(), runtimeName) &&
            previous->getModifiers() == next->getModifiers() && previous->isExtern() == next->isExtern() &&
            next->getDeclarator().isEmpty();
 }
@@ -280,7 +287,8 @@ void FormaterCpp::formatWrittenDeclaration(const VariableC* variable, Expression
         m_writer.write(" = ");
         thenExpression(value, false);
     }
-    const bool joined = sharesDeclaration(variable, declaredVariable(next));
+    const bool joined = sharesDeclaration(variable, declaredVariable(next),
+                                          [this](const String& name) { return runtimeTypeName(name); });
     then([this, joined] {
         if (joined) {
             m_writer.append(", ");
