@@ -52,6 +52,11 @@ public:
     // not kept; nested pairs stay in. They are neither filtered nor buffered.
     std::vector<Token> collectBalanced(int openOperator, int closeOperator);
 
+    // Puts a declaration's prefix back for its next declarator. In C and C++ the declarators
+    // share no stars or references: those of "char *a, b;" leave the prefix, and its words are
+    // read again one by one.
+    void pushBackSharedPrefix(Token prefix);
+
 protected:
     // What `filter` makes of a token the parser has just read.
     Token groupTokens(Token token, TokenFilter filter);

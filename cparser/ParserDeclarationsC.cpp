@@ -635,7 +635,7 @@ Ref<Object> ParserMainC::parseTypeNameAndParentheses(Token prefix, Token name, T
         ungetTokens(1);
     Ref<Object> variable = parseVariable(prefix, name, parentheses);
     if (u.isOperator(kOpComma))
-        pushBackToken(isCLike() ? sharedDeclarationPrefix(prefix, d) : prefix);
+        pushBackSharedPrefix(prefix);
     return variable;
 }
 

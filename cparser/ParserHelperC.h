@@ -349,9 +349,6 @@ bool isAnnotationGroup(Token token, const TokenDictionary& dictionary);
 // The declarator of a pointer to a function or an array: "(*name)", "(CALLBACK *name)",
 // "(*name[4])", "(* const name)", "(&name)". The name's position in the group; 0 when it is none.
 std::size_t pointerDeclaratorName(Token parentheses, const TokenDictionary& dictionary);
-// The words of a C or C++ declaration's prefix that its further declarators share: "char" of
-// "char *a, b;", whose stars and references belong to the first declarator alone.
-Token sharedDeclarationPrefix(Token prefix, TokenDictionary& dictionary);
 // The compilers' words for attributes, which stand among a declaration's prefix words.
 bool isAttributeWord(Token token, const TokenDictionary& dictionary);
 // The tokens of a group read as a declaration (a parameter, a catch or loop variable), each

@@ -22,18 +22,6 @@ std::vector<Token> wordsOf(Token prefix, const TokenDictionary& d)
 
 } // namespace
 
-Token sharedDeclarationPrefix(Token prefix, TokenDictionary& d)
-{
-    std::vector<Token> words = wordsOf(prefix, d);
-    const auto star = std::find_if(words.begin(), words.end(), [](Token t) {
-        return t.isOperator(kOpMultiply) || t.isOperator(kOpAnd) || t.isOperator(kOpLogicalAnd);
-    });
-    if (star == words.end() || star == words.begin())
-        return prefix;
-    words.erase(star, words.end());
-    return words.size() == 1 ? words.front() : d.addTokenGroup(words, 0);
-}
-
 bool ParserVariableC::applyModifier(VariableC& variable, Token token)
 {
     if (token.isKeyword(kKwStatic))
@@ -213,13 +201,13 @@ Ref<Object> ParserVariableC::parseVariable(Token prefix, Token name, Token next)
             variable->setType(object);
     }
     if (next.isOperator(kOpComma)) {
-        pushBackToken(isCLike() ? sharedDeclarationPrefix(prefix, *getDictionary()) : prefix);
+        pushBackSharedPrefix(prefix);
         m_declaratorFollows = true;
     } else if (!next.isOperator(kOpSemicolon) && !next.isEmpty()) {
         if (!parseInitializer(*variable, next)) {
             ungetTokens(1);
         } else if (m_last.isOperator(kOpComma)) {
-            pushBackToken(isCLike() ? sharedDeclarationPrefix(prefix, *getDictionary()) : prefix);
+            pushBackSharedPrefix(prefix);
             m_declaratorFollows = true;
         }
     }

@@ -107,8 +107,8 @@ const SourceCase kSourceCases[] = {
      "int (*cmp)(const void*,const void*)"},
     {"CArrayParameters", "void h(char rows[4]);\nvoid g(char (*rows)[4], int m[][2]);\n", "char (*rows)[4]"},
     {"COctalConstant", "int mode = 0600;\n", "mode = 0600;"},
-    {"CFurtherDeclaratorsAfterAStar", "char *g1, *g2;\nvoid f(void) { const char *c = 0, d; }\n",
-     "const char* c = 0, d;"},
+    {"CFurtherDeclaratorsAfterAStar", "char *g1, *g2;\nvoid f(void) { const char *c = 0, d, *e; }\n",
+     "const char* c = 0, d, *e;"},
     {"TemplateHeadEndingInArguments", "template <class T, class U = A<T>> class V { };\n",
      "U=A<T>>\r\nclass V"},
 };
