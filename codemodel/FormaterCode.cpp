@@ -110,7 +110,8 @@ void FormaterCode::writeObjectLine(const Object* object)
 void FormaterCode::writeStatementLine(const StatementC* statement)
 {
     m_writer.write(statement->toString());
-    if (!asKindOf<LabelStatementC>(statement))
+    // A label ends in its ":"; a goto, a kind of label, is a statement with its ";".
+    if (!asKindOf<LabelStatementC>(statement) || asKindOf<GotoStatementC>(statement))
         appendOperator(parsing::kOpSemicolon);
     m_writer.newLine();
 }

@@ -109,6 +109,7 @@ const SourceCase kSourceCases[] = {
     {"COctalConstant", "int mode = 0600;\n", "mode = 0600;"},
     {"CFurtherDeclaratorsAfterAStar", "char *g1, *g2;\nvoid f(void) { const char *c = 0, d, *e; }\n",
      "const char* c = 0, d, *e;"},
+    {"CGoto", "void f(int a) { if (a) goto out; goto out; out: return; }\n", "goto out;"},
     {"TemplateHeadEndingInArguments", "template <class T, class U = A<T>> class V { };\n",
      "U=A<T>>\r\nclass V"},
 };
