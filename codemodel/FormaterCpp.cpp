@@ -15,8 +15,10 @@
 #include "platform/runtime/RecordTypes.h"
 #include "platform/runtime/SourceTypes.h"
 
+#include <algorithm>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 namespace olv::codemodel {
 
@@ -252,8 +254,50 @@ void FormaterCpp::formatTypedef(const TypedefStatementC* statement)
 
 void FormaterCpp::formatCall(CallExpressionC* call)
 {
-    // The call's own text holds its object, this, super or namespace prefix.
-    m_writer.write(call->toString());
+    // Read from text, a function's or a member's call prints its object and arguments as the
+    // printer prints every expression ("f((const char *) p)" keeps its const). Any other
+    // call's own text holds its object, this, super or namespace prefix.
+    auto* onObject = asKindOf<ObjectCallC>(call);
+    const bool member = onObject && onObject->getClass() == &classOf<ObjectCallC>() &&
+                        onObject->getObject() && !onObject->getOperator().isEmpty();
+    // A type given to a macro ("va_arg(ap, const char *)") reads as an operator without its
+    // operand: such a call stays as its text.
+    const auto incomplete = [](const Ref<Object>& argument) {
+        std::vector<const ExpressionC*> open{asKindOf<ExpressionC>(argument.get())};
+        while (!open.empty()) {
+            const auto* binary = asKindOf<BinaryExpressionC>(open.back());
+            open.pop_back();
+            if (!binary)
+                continue;
+            if (!binary->getLeft() || !binary->getRight())
+                return true;
+            open.push_back(binary->getLeft());
+            open.push_back(binary->getRight());
+        }
+        return false;
+    };
+    const ObjectGroup* arguments = call->getParams();
+    if (!m_readFromText || (call->getClass() != &classOf<CallExpressionC>() && !member) ||
+        (arguments && std::any_of(arguments->items().begin(), arguments->items().end(), incomplete))) {
+        m_writer.write(call->toString());
+        return;
+    }
+    if (member) {
+        thenExpression(onObject->getObject(), true);
+        then([this, onObject] { m_writer.append(onObject->tokenToString(onObject->getOperator())); });
+    }
+    then([this, call] {
+        String name;
+        if (const MethodC* method = call->getMethod()) {
+            StringBuffer text;
+            method->appendName(text);
+            name = text.toString();
+        } else {
+            name = call->tokenToString(call->getNameToken());
+        }
+        m_writer.append(name + "(");
+    });
+    thenArguments(call->getParams());
 }
 
 std::vector<Ref<Object>> FormaterCpp::conditionalBody(ConditionalC* conditional)

@@ -323,8 +323,8 @@ TEST_F(FormaterCppCorpusPeer, LlvmAdtHeaders)
     EXPECT_EQ(tally.noModel, 0);
     EXPECT_TRUE(tally.otherProgram.empty());
     // Floors a little under what parser and printer reach now.
-    EXPECT_GE(tally.sameAsideBrackets, 33);
-    EXPECT_GE(tally.printsCompiling, 23);
+    EXPECT_GE(tally.sameAsideBrackets, 41);
+    EXPECT_GE(tally.printsCompiling, 26);
 }
 
 // The .c files of libiberty, each its own unit, with the configuration a build would give as
@@ -389,8 +389,8 @@ TEST_F(FormaterCppCorpusPeer, LibibertySources)
     EXPECT_EQ(tally.noModel, 0);
     EXPECT_TRUE(tally.otherProgram.empty());
     // Floors a little under what parser and printer reach now.
-    EXPECT_GE(tally.sameAsideBrackets, 75);
-    EXPECT_GE(tally.printsCompiling, 90);
+    EXPECT_GE(tally.sameAsideBrackets, 96);
+    EXPECT_GE(tally.printsCompiling, 103);
 }
 
 } // namespace

@@ -110,6 +110,10 @@ const SourceCase kSourceCases[] = {
     {"CFurtherDeclaratorsAfterAStar", "char *g1, *g2;\nvoid f(void) { const char *c = 0, d, *e; }\n",
      "const char* c = 0, d, *e;"},
     {"CGoto", "void f(int a) { if (a) goto out; goto out; out: return; }\n", "goto out;"},
+    {"CCastInCallArguments",
+     "int g(const char *a, ...);\nint f(const void *p) { return g((const char *) p, va_arg(ap, const char "
+     "*)); }\n",
+     "g(( const char *)p, va_arg(ap, const char *))"},
     {"TemplateHeadEndingInArguments", "template <class T, class U = A<T>> class V { };\n",
      "U=A<T>>\r\nclass V"},
 };
