@@ -287,13 +287,13 @@ void FormaterCpp::formatCall(CallExpressionC* call)
         then([this, onObject] { m_writer.append(onObject->tokenToString(onObject->getOperator())); });
     }
     then([this, call] {
-        String name;
-        if (const MethodC* method = call->getMethod()) {
+        // The name as written: the method it was bound to may be named otherwise ("bool(t)"
+        // bound to "operator bool").
+        String name = call->tokenToString(call->getNameToken());
+        if (const MethodC* method = call->getMethod(); name.isEmpty() && method) {
             StringBuffer text;
             method->appendName(text);
             name = text.toString();
-        } else {
-            name = call->tokenToString(call->getNameToken());
         }
         m_writer.append(name + "(");
     });

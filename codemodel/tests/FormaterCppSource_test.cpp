@@ -114,6 +114,9 @@ const SourceCase kSourceCases[] = {
      "int g(const char *a, ...);\nint f(const void *p) { return g((const char *) p, va_arg(ap, const char "
      "*)); }\n",
      "g(( const char *)p, va_arg(ap, const char *))"},
+    {"FunctionalCastBesideConversion",
+     "struct R { bool t; R &set(R o) { t = bool(o); return *this; } operator bool() const { return t; } };\n",
+     "t = bool(o);"},
     {"TemplateHeadEndingInArguments", "template <class T, class U = A<T>> class V { };\n",
      "U=A<T>>\r\nclass V"},
 };
