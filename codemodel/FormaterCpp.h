@@ -65,6 +65,7 @@ protected:
     void writeTypedName(const TypeBase* type, const String& name) override;
     // The declarator holds the dimensions in C and C++.
     void writeVariableTypeAndName(const VariableC* variable) override;
+    void writeFurtherDeclarator(const VariableC* variable) override;
 
 private:
     // The printers of a model read from C or C++ source (FormaterCppWritten.cpp): what the

@@ -260,26 +260,32 @@ void FormaterCpp::formatWrittenMember(Object* member, Object* next)
     thenObject(member, next);
 }
 
+void FormaterCpp::writeFurtherDeclarator(const VariableC* variable)
+{
+    if (!m_readFromText)
+        return FormaterJava::writeFurtherDeclarator(variable);
+    // Its own stars, its name and its array lengths.
+    const TypeBase* type = variable->getType();
+    if (const auto* written = asKindOf<DataTypeC>(type)) {
+        if (!written->getPointerWords().isEmpty())
+            m_writer.append(writtenText(written->getDictionary(), written->getPointerWords()));
+        else
+            m_writer.append(String(std::string(static_cast<std::size_t>(written->getPointer()), '*')));
+        m_writer.append(written->isReference() ? "&" : written->isRvalueReference() ? "&&" : "");
+    } else if (const auto* pointer = asKindOf<TypePointer>(type)) {
+        m_writer.append(String(std::string(static_cast<std::size_t>(std::max(pointer->getDepth(), 0)), '*')));
+    }
+    m_writer.append(declaratorOf(variable));
+    if (const auto* array = asKindOf<TypeArray>(type))
+        m_writer.append(array->getCount() > 0 ? "[" + String::valueOf(array->getCount()) + "]"
+                                              : String("[]"));
+    writeArraySuffixes(type);
+}
+
 void FormaterCpp::formatWrittenDeclaration(const VariableC* variable, ExpressionC* value, Object* next)
 {
     if (std::exchange(m_declarationOpen, false)) {
-        // A further declarator: its own stars, its name and its array lengths.
-        const TypeBase* type = variable->getType();
-        if (const auto* written = asKindOf<DataTypeC>(type)) {
-            if (!written->getPointerWords().isEmpty())
-                m_writer.append(writtenText(written->getDictionary(), written->getPointerWords()));
-            else
-                m_writer.append(String(std::string(static_cast<std::size_t>(written->getPointer()), '*')));
-            m_writer.append(written->isReference() ? "&" : written->isRvalueReference() ? "&&" : "");
-        } else if (const auto* pointer = asKindOf<TypePointer>(type)) {
-            m_writer.append(
-                String(std::string(static_cast<std::size_t>(std::max(pointer->getDepth(), 0)), '*')));
-        }
-        m_writer.append(declaratorOf(variable));
-        if (const auto* array = asKindOf<TypeArray>(type))
-            m_writer.append(array->getCount() > 0 ? "[" + String::valueOf(array->getCount()) + "]"
-                                                  : String("[]"));
-        writeArraySuffixes(type);
+        writeFurtherDeclarator(variable);
     } else {
         formatField(variable);
     }

@@ -1064,7 +1064,7 @@ void FormaterJava::thenLoopDeclaration(VariableStatementC* declaration, bool typ
         if (typed)
             writeDeclaration(declaration->getVariable());
         else
-            m_writer.write(nameAndDimensions(declaration->getVariable()));
+            writeFurtherDeclarator(declaration->getVariable());
     });
     if (auto* initialized = asKindOf<VariableInitializerC>(declaration);
         initialized && initialized->getExpression()) {

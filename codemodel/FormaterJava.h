@@ -146,6 +146,11 @@ protected:
     virtual void writeTypedName(const TypeBase* type, const String& name);
     // A variable's type and name, its dimensions where the source wrote them.
     virtual void writeVariableTypeAndName(const VariableC* variable);
+    // A further declarator of a declaration whose type is written: "j = 1" of "int i = 0, j = 1".
+    virtual void writeFurtherDeclarator(const VariableC* variable)
+    {
+        m_writer.write(nameAndDimensions(variable));
+    }
     void thenExpression(ExpressionC* expression, bool parenthesize, bool inlineLists = false);
     // Prints one expression now; a printer for another language overrides it for its own kinds.
     virtual void formatExpressionNow(ExpressionC* expression, bool parenthesize, bool inlineLists);

@@ -213,8 +213,8 @@ bool ParserDataTypeC::parseTypeC(bool allowArrays)
         } else if (token.isOperator(kOpMultiply)) {
             m_pointer = (m_pointer + 1) % kPointerDepths;
             m_pointerWords.push_back(token);
-        } else if (token.isOperator(kOpAnd) && m_pointer == 0 && !m_reference && !m_rvalueReference) {
-            m_reference = true;
+        } else if (token.isOperator(kOpAnd) && !m_reference && !m_rvalueReference) {
+            m_reference = true; // "char *&p": a reference to the pointer
         } else if (token.isOperator(kOpLogicalAnd) && m_pointer == 0 && !m_reference && !m_rvalueReference) {
             m_rvalueReference = true;
         } else if (isPrimitiveTypeKeyword(token)) {

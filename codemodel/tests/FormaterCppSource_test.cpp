@@ -117,6 +117,9 @@ const SourceCase kSourceCases[] = {
     {"FunctionalCastBesideConversion",
      "struct R { bool t; R &set(R o) { t = bool(o); return *this; } operator bool() const { return t; } };\n",
      "t = bool(o);"},
+    {"ReferenceToPointer", "bool adv(char *&p);\nvoid f(int **t) { int *&b = t[0]; }\n", "char * & p"},
+    {"CForInitFurtherDeclarators", "void f(int *t) { for (int *p = t, *e = t + 4; p != e; ++p) { } }\n",
+     "*e = t"},
     {"TemplateHeadEndingInArguments", "template <class T, class U = A<T>> class V { };\n",
      "U=A<T>>\r\nclass V"},
 };
