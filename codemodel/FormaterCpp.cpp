@@ -404,6 +404,12 @@ void FormaterCpp::writeDeclaration(const VariableC* variable)
 
 void FormaterCpp::formatField(const VariableC* field)
 {
+    writeStorageWords(field);
+    formatDeclarator(field->getType(), declaratorOf(field));
+}
+
+void FormaterCpp::writeStorageWords(const VariableC* field)
+{
     if (field->isExtern())
         m_writer.writeSpaced(getKeywordText(kKwExtern));
     if (field->hasStaticFlag())
@@ -412,7 +418,6 @@ void FormaterCpp::formatField(const VariableC* field)
         m_writer.writeSpaced(getKeywordText(kKwConst));
     if (field->isVolatile())
         m_writer.writeSpaced(getKeywordText(kKwVolatile));
-    formatDeclarator(field->getType(), declaratorOf(field));
 }
 
 String FormaterCpp::declaratorOf(const VariableC* variable) const

@@ -89,6 +89,8 @@ private:
     // A variable and its initial value; then "," when the object after it is a further
     // declarator of the same declaration, else ";".
     void formatWrittenDeclaration(const VariableC* variable, ExpressionC* value, Object* next);
+    // extern, static, const and volatile where the variable has them.
+    void writeStorageWords(const VariableC* variable);
     // The name, or the parenthesised declarator it was written in ("(*cb)").
     String declaratorOf(const VariableC* variable) const;
     // The name as the method's place needs it: qualified by its class or namespace unless it

@@ -155,6 +155,10 @@ void FormaterCpp::formatWrittenClass(ClassC* c)
     const bool unnamed = tagged && !typedefs && tagged->getTag().isEmpty() && !c->isDeclarationOnly() &&
                          c->getName().str().ends_with("_Struct") && declared &&
                          baseTypeText(declared->getType()) == c->getName();
+    // "struct S { ... } s;": the declarator the parser marks as written after the body.
+    const bool joined =
+        unnamed || (!typedefs && !c->isDeclarationOnly() && declared && declared->isDeclaredWithPrevious() &&
+                    baseTypeText(declared->getType()) == c->getName());
     if (!c->isDeclarationOnly())
         m_writer.newLine();
     if (const auto* templated = asKindOf<TemplateClassC>(c))
@@ -175,6 +179,8 @@ void FormaterCpp::formatWrittenClass(ClassC* c)
     }
     if (typedefs)
         m_writer.writeSpaced(getKeywordText(kKwTypedef));
+    if (joined)
+        writeStorageWords(declared); // "static struct { ... } s;"
     writeSpecifier(c->hasClassFlag(ClassC::kFriend), "friend");
     m_writer.writeSpaced(writtenText(d, other));
     m_writer.writeSpaced(classKeyword(c));
@@ -212,11 +218,11 @@ void FormaterCpp::formatWrittenClass(ClassC* c)
         Object* next = i + 1 < members.size() ? members[i + 1].get() : nullptr;
         then([this, member, next] { formatWrittenMember(member, next); });
     }
-    then([this, c, typedefs, unnamed, d] {
+    then([this, c, typedefs, joined, d] {
         m_scopes.pop_back();
         m_writer.outdent();
         m_writer.write("}");
-        if (unnamed) {
+        if (joined) {
             m_writer.append(" ");
             m_declarationOpen = true; // the declarators follow
             return;
@@ -444,10 +450,22 @@ void FormaterCpp::formatWrittenVariable(VariableStatementC* statement)
 void FormaterCpp::formatWrittenEnum(const EnumC* enumeration)
 {
     const TokenDictionary* d = enumeration->getDictionary();
+    // "enum { A, B } e;": the model names the enum after its declarator ("e_Enum") and declares
+    // e of it next; both print as the one declaration they were.
+    const VariableC* declared = declaredVariable(getNextSibling());
+    const String name = enumeration->getName();
+    const bool unnamed = !enumeration->isTypedef() && name.str().ends_with("_Enum") && declared &&
+                         baseTypeText(declared->getType()).str().ends_with(" " + name.str());
+    const bool joined =
+        unnamed || (!enumeration->isTypedef() && declared && declared->isDeclaredWithPrevious() &&
+                    baseTypeText(declared->getType()).str().ends_with(" " + name.str()));
     if (enumeration->isTypedef())
         m_writer.writeSpaced(getKeywordText(kKwTypedef));
+    if (joined)
+        writeStorageWords(declared);
     m_writer.writeSpaced(getKeywordText(kKwEnum));
-    m_writer.writeSpaced(writtenText(d, enumeration->getHead()));
+    if (!unnamed)
+        m_writer.writeSpaced(writtenText(d, enumeration->getHead()));
     m_writer.newLine();
     m_writer.writeLine("{");
     m_writer.indent();
@@ -469,9 +487,14 @@ void FormaterCpp::formatWrittenEnum(const EnumC* enumeration)
             m_writer.newLine();
         });
     }
-    then([this, enumeration, d] {
+    then([this, enumeration, d, joined] {
         m_writer.outdent();
         m_writer.write("}");
+        if (joined) {
+            m_writer.append(" ");
+            m_declarationOpen = true; // the declarators follow
+            return;
+        }
         if (enumeration->isTypedef())
             m_writer.writeSpaced(writtenText(d, enumeration->getNameToken()));
         m_writer.append(";");

@@ -902,6 +902,8 @@ void ParserMainC::readClassTail(ClassC& c, Token prefix)
     if (!c.getNameToken().isEmpty()) {
         ungetTokens(1);
         pushBackToken(c.getNameToken());
+        pushBackStorageWords(prefix);
+        m_declaratorFollows = true; // "struct S { } s;": s is declared with the struct
         return;
     }
     auto* structure = asKindOf<StructC>(&c);
@@ -934,6 +936,24 @@ void ParserMainC::readClassTail(ClassC& c, Token prefix)
     structure->setNameToken(d.getToken(named));
     ungetTokens(1);
     pushBackToken(structure->getNameToken());
+    pushBackStorageWords(prefix);
+    m_declaratorFollows = true;
+}
+
+void ParserMainC::pushBackStorageWords(Token prefix)
+{
+    const TokenDictionary& d = *getDictionary();
+    std::vector<Token> words;
+    if (prefix.isGroup() && d.getGroupType(prefix) == 0) {
+        const std::span<const Token> tokens = d.getGroupTokens(prefix);
+        words.assign(tokens.begin(), tokens.end());
+    } else if (!prefix.isEmpty()) {
+        words.push_back(prefix);
+    }
+    // Pushed last to first: each goes in before the one pushed before it.
+    for (auto word = words.rbegin(); word != words.rend(); ++word)
+        if (isStorageModifierKeyword(*word) || word->isKeyword(kKwConst) || word->isKeyword(kKwVolatile))
+            pushBackToken(*word);
 }
 
 void ParserMainC::readPointerDeclaratorsAfterBody(ClassC& c, Token prefix)
@@ -1071,6 +1091,8 @@ Ref<Object> ParserMainC::parseEnum(bool isTypedef, Token prefix)
     ungetTokens(1);
     pushBackToken(values->getNameToken());
     pushBackToken(Token(kKwEnum, Token::kKeyword));
+    pushBackStorageWords(prefix);
+    m_declaratorFollows = true;
     return values;
 }
 

@@ -139,6 +139,9 @@ private:
     void readClassTail(codemodel::ClassC& c, Token prefix);
     // "} *p, q[4];" after a class body, its "*" read: the declarators get the class's type.
     void readPointerDeclaratorsAfterBody(codemodel::ClassC& c, Token prefix);
+    // The storage words of the prefix of "static struct { } s;", put back for the declarators
+    // read after the body.
+    void pushBackStorageWords(Token prefix);
     // A Java record: its components become fields.
     Ref<Object> parseRecord(Token prefix);
     // A Java enum, "enum" read: an EnumClassC with its constants and members.

@@ -120,6 +120,9 @@ const SourceCase kSourceCases[] = {
     {"ReferenceToPointer", "bool adv(char *&p);\nvoid f(int **t) { int *&b = t[0]; }\n", "char * & p"},
     {"CForInitFurtherDeclarators", "void f(int *t) { for (int *p = t, *e = t + 4; p != e; ++p) { } }\n",
      "*e = t"},
+    {"CDeclaratorsAfterTaggedBodies",
+     "static enum { A, B } ordering;\nstatic struct T { int b; } t, *u;\nenum E { C } e1;\nstruct T w;\n",
+     "static enum\r\n{"},
     {"TemplateHeadEndingInArguments", "template <class T, class U = A<T>> class V { };\n",
      "U=A<T>>\r\nclass V"},
 };
