@@ -89,6 +89,8 @@ private:
     // A variable and its initial value; then "," when the object after it is a further
     // declarator of the same declaration, else ";".
     void formatWrittenDeclaration(const VariableC* variable, ExpressionC* value, Object* next);
+    // After a struct's or enum's "}": when declarators follow it, a blank and true.
+    bool openDeclarators(bool joined);
     // extern, static, const and volatile where the variable has them.
     void writeStorageWords(const VariableC* variable);
     // The name, or the parenthesised declarator it was written in ("(*cb)").

@@ -222,16 +222,22 @@ void FormaterCpp::formatWrittenClass(ClassC* c)
         m_scopes.pop_back();
         m_writer.outdent();
         m_writer.write("}");
-        if (joined) {
-            m_writer.append(" ");
-            m_declarationOpen = true; // the declarators follow
+        if (openDeclarators(joined))
             return;
-        }
         if (typedefs)
             m_writer.writeSpaced(writtenText(d, c->getNameToken()));
         m_writer.append(";");
         m_writer.newLine();
     });
+}
+
+bool FormaterCpp::openDeclarators(bool joined)
+{
+    if (!joined)
+        return false;
+    m_writer.append(" ");
+    m_declarationOpen = true; // the declarators follow
+    return true;
 }
 
 void FormaterCpp::formatWrittenMember(Object* member, Object* next)
@@ -490,11 +496,8 @@ void FormaterCpp::formatWrittenEnum(const EnumC* enumeration)
     then([this, enumeration, d, joined] {
         m_writer.outdent();
         m_writer.write("}");
-        if (joined) {
-            m_writer.append(" ");
-            m_declarationOpen = true; // the declarators follow
+        if (openDeclarators(joined))
             return;
-        }
         if (enumeration->isTypedef())
             m_writer.writeSpaced(writtenText(d, enumeration->getNameToken()));
         m_writer.append(";");

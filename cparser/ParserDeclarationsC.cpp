@@ -59,21 +59,6 @@ bool isCppMethodTail(Token token, const TokenDictionary& d, bool typed)
            (token.isOperator(kOpAnd) || token.isOperator(kOpLogicalAnd) || token.isOperator(kOpArrow));
 }
 
-// A word written as macros are, in capitals ("Q_OBJECT", "LLVM_NODISCARD"): no lower-case letter.
-bool isMacroLikeWord(Token token, const TokenDictionary& d)
-{
-    if (!token.isIdentifier())
-        return false;
-    const std::string_view text = d.getText(token);
-    bool letter = false;
-    for (const char c : text) {
-        if (c >= 'a' && c <= 'z')
-            return false;
-        letter = letter || (c >= 'A' && c <= 'Z');
-    }
-    return letter && text.size() > 1;
-}
-
 // "(*f(int a))" of "void (*f(int a))(void)": a function that returns a function pointer. Its
 // name and parameters; false for any other group.
 bool isFunctionReturningPointer(Token parentheses, const TokenDictionary& d, Token& name, Token& parameters)
@@ -116,6 +101,20 @@ bool isFileLike(const ObjectBlock* block)
 }
 
 } // namespace
+
+bool isMacroLikeWord(Token token, const TokenDictionary& d)
+{
+    if (!token.isIdentifier())
+        return false;
+    const std::string_view text = d.getText(token);
+    bool letter = false;
+    for (const char c : text) {
+        if (c >= 'a' && c <= 'z')
+            return false;
+        letter = letter || (c >= 'A' && c <= 'Z');
+    }
+    return letter && text.size() > 1;
+}
 
 std::size_t pointerDeclaratorName(Token parentheses, const TokenDictionary& d)
 {

@@ -39,19 +39,6 @@ std::string lastNamePart(std::string name)
     return cut == std::string::npos ? name : name.substr(cut + 1);
 }
 
-// A word written as macros are, in capitals ("ATTRIBUTE_UNUSED").
-bool isMacroLikeWord(Token token, const TokenDictionary& d)
-{
-    const std::string_view text = d.getText(token);
-    bool upper = false;
-    for (const char c : text) {
-        if (c >= 'a' && c <= 'z')
-            return false;
-        upper = upper || (c >= 'A' && c <= 'Z');
-    }
-    return upper && text.size() > 2;
-}
-
 // The "[", its tokens and the "]" of each length from `from` on made one group each, as the
 // grouping leaves them loose inside a parameter list ("(*rows)[4]"); false when one is not closed.
 bool groupLengths(std::vector<Token>& words, std::size_t from, TokenDictionary& d)
