@@ -1,7 +1,7 @@
 // C and C++ source read by the C-family parser and printed by the C++ printer, as "Save
 // Formatted..." does: each row is a construct real code showed the printer losing, and its
 // print must be the same program (the format commands' guard finds no difference) and hold
-// the text given. Rows named DISABLED_ are constructs the model does not keep yet.
+// the text given.
 #include "codemodel/FormatGuard.h"
 #include "codemodel/FormaterCpp.h"
 #include "codemodel/tests/SampleModel.h"
