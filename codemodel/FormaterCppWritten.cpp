@@ -13,6 +13,7 @@
 
 #include "parsing/CodeKeywordTables.h"
 
+#include "platform/runtime/RecordTypes.h"
 #include "platform/runtime/SourceTypes.h"
 
 #include <algorithm>
@@ -126,6 +127,8 @@ String baseTypeText(const TypeBase* type, const RuntimeNames& runtimeName = {})
                                         : String();
     if (const auto* pointer = asKindOf<TypePointer>(type))
         return baseTypeText(pointer->getType(), runtimeName);
+    if (const auto* array = asKindOf<TypeArray>(type))
+        return baseTypeText(array->getElementType(), runtimeName);
     if (!type)
         return String();
     return runtimeName ? runtimeName(type->getName()) : type->getName();

@@ -894,7 +894,11 @@ void ParserMainC::readClassTail(ClassC& c, Token prefix)
         readPointerDeclaratorsAfterBody(c, prefix);
         return;
     }
-    if (!u.isIdentifier() || !isCLike()) {
+    // "} rows[2];" reads as one name group whose first word is the declarator's name.
+    const std::span<const Token> parts =
+        u.isGroup() && isNameToken(u, d) ? d.getGroupTokens(u) : std::span<const Token>();
+    const Token word = !parts.empty() && parts.front().isIdentifier() ? parts.front() : u;
+    if (!word.isIdentifier() || !isCLike() || (word != u && prefix.isKeyword(kKwTypedef))) {
         ungetTokens(1);
         return;
     }
@@ -931,7 +935,7 @@ void ParserMainC::readClassTail(ClassC& c, Token prefix)
             ungetTokens(1);
         return;
     }
-    const std::string named = std::string(d.getText(u)) + "_Struct";
+    const std::string named = std::string(d.getText(word)) + "_Struct";
     structure->setNameToken(d.getToken(named));
     ungetTokens(1);
     pushBackToken(structure->getNameToken());

@@ -349,7 +349,7 @@ Ref<ExpressionC> ParserExpressionC::parseOperand(const Object* context)
             const TerminatorScope scope(*this, operatorToken(kOpCloseParen));
             inner = parseCommaList();
         }
-        return inner ? parsePostfix(parenthesized(inner), context) : nullptr;
+        return inner ? parsePostfix(calledThrough(inner), context) : nullptr;
     }
     if (token.isOperator(kOpDot) && isNumberToken(peekToken(), *d))
         return parsePostfix(constantOrName(readNumber(token), context), context);
@@ -372,7 +372,8 @@ Ref<ExpressionC> ParserExpressionC::parseOperand(const Object* context)
                                after.isOperator(kOpOpenParen) || castsLambda(after)))
             if (Ref<ExpressionC> cast = tryCast(token))
                 return cast;
-        return parsePostfix(parenthesized(parseGroup(token)), context);
+        Ref<ExpressionC> inner = parseGroup(token);
+        return inner ? parsePostfix(calledThrough(inner), context) : nullptr;
     }
     return parsePostfix(parsePrimary(token, context), context);
 }
@@ -623,6 +624,27 @@ Ref<ExpressionC> ParserExpressionC::parenthesized(Ref<ExpressionC> inner)
     group->setExpression(inner.get());
     resolvePendingTo(group.get());
     return group;
+}
+
+Ref<ExpressionC> ParserExpressionC::calledThrough(Ref<ExpressionC> inner)
+{
+    // C and C++ call what a parenthesised expression gives: "(*pfn) (d, n)".
+    TokenDictionary* d = getDictionary();
+    const Token arguments = peekToken();
+    if (getLanguage() == SourceLanguage::Java ||
+        !(arguments.isOperator(kOpOpenParen) || isParenthesesToken(arguments, *d)))
+        return parenthesized(inner);
+    next();
+    auto callee = node<ParenthesesExpressionC>();
+    callee->setExpression(inner.get());
+    auto call = node<IndirectCallC>();
+    call->setCallee(callee.get());
+    if (!isEmptyParentheses(arguments))
+        for (const Ref<ExpressionC>& argument : parseArguments(arguments, call.get()))
+            call->addParam(argument.get());
+    call->compact();
+    resolvePendingTo(call.get());
+    return call;
 }
 
 Ref<ExpressionC> ParserExpressionC::parseGroup(Token group)

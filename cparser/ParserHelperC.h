@@ -438,6 +438,7 @@ private:
     Ref<codemodel::ExpressionC> parseGroup(Token group);
     // The operand read between parentheses, in a node that keeps them (Java).
     Ref<codemodel::ExpressionC> parenthesized(Ref<codemodel::ExpressionC> inner);
+    Ref<codemodel::ExpressionC> calledThrough(Ref<codemodel::ExpressionC> inner);
     Ref<codemodel::ExpressionC> parseTokens(std::vector<Token> tokens);
     static std::vector<Token> flatNameTokens(const TokenDictionary& d, Token name);
     Ref<TypeBase> readType(bool allowArrays, std::vector<Token>* arraySuffix = nullptr);

@@ -123,6 +123,11 @@ const SourceCase kSourceCases[] = {
     {"CDeclaratorsAfterTaggedBodies",
      "static enum { A, B } ordering;\nstatic struct T { int b; } t, *u;\nenum E { C } e1;\nstruct T w;\n",
      "static enum\r\n{"},
+    {"CCallThroughParenthesizedPointer",
+     "int f(int (*pfn)(int, int), int d) { if (!(*pfn) (d, 1)) return 1; return (*pfn)(d, 2) + 1; }\n",
+     "if (!(*pfn)(d, 1))"},
+    {"CArrayDeclaratorAfterUnnamedBody",
+     "struct { int a; } g[2], h;\nvoid f(void) { struct { int a; } s[2]; }\n", "} s[2];"},
     {"TemplateHeadEndingInArguments", "template <class T, class U = A<T>> class V { };\n",
      "U=A<T>>\r\nclass V"},
 };
