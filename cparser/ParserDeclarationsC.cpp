@@ -761,6 +761,10 @@ Ref<Object> ParserMainC::parseNameAndToken(Token name, Token next)
         auto label = make<LabelStatementC>();
         label->setDictionary(getDictionary());
         label->setLabel(name);
+        if (peekToken().isOperator(kOpSemicolon)) {
+            nextToken();
+            label->setBeforeEmptyStatement(true);
+        }
         return label;
     }
     if (isCLike() && (next.isKeyword(kKwTypedef) || next.isKeyword(kKwNamespace) ||

@@ -128,6 +128,8 @@ const SourceCase kSourceCases[] = {
      "if (!(*pfn)(d, 1))"},
     {"CArrayDeclaratorAfterUnnamedBody",
      "struct { int a; } g[2], h;\nvoid f(void) { struct { int a; } s[2]; }\n", "} s[2];"},
+    {"CLabelOfAnEmptyStatement", "void f(int n) { if (n) goto done; n = 1; done:; }\nvoid g(int n) { x:; n++; }\n",
+     "done :;"},
     {"TemplateHeadEndingInArguments", "template <class T, class U = A<T>> class V { };\n",
      "U=A<T>>\r\nclass V"},
 };
