@@ -208,8 +208,9 @@ bool ParserDataTypeC::parseTypeC(bool allowArrays)
             m_pointerWords.push_back(token);
             m_qualifiedPointer = true;
         } else if (token.isKeyword(kKwConst)) {
+            // "char const *p" means "const char *p" and keeps its word where it was written.
             m_const = true;
-            m_leadingWords.push_back(token); // "char const *p" reads as "const char *p"
+            words.push_back(token);
         } else if (token.isOperator(kOpMultiply)) {
             m_pointer = (m_pointer + 1) % kPointerDepths;
             m_pointerWords.push_back(token);

@@ -128,8 +128,15 @@ const SourceCase kSourceCases[] = {
      "if (!(*pfn)(d, 1))"},
     {"CArrayDeclaratorAfterUnnamedBody",
      "struct { int a; } g[2], h;\nvoid f(void) { struct { int a; } s[2]; }\n", "} s[2];"},
-    {"CLabelOfAnEmptyStatement", "void f(int n) { if (n) goto done; n = 1; done:; }\nvoid g(int n) { x:; n++; }\n",
-     "done :;"},
+    {"CLabelOfAnEmptyStatement",
+     "void f(int n) { if (n) goto done; n = 1; done:; }\nvoid g(int n) { x:; n++; }\n", "done :;"},
+    {"CConstAfterType",
+     "struct P { int a; };\nstatic struct P const tab[] = {{1}};\nint f(char const *s) { char const *const q "
+     "= s; "
+     "return 0; }\n",
+     "char const *const q"},
+    {"ConstAfterTypeInMembers", "template <class T> struct O { O(O const &o); T const *get() const; };\n",
+     "T const * get() const;"},
     {"TemplateHeadEndingInArguments", "template <class T, class U = A<T>> class V { };\n",
      "U=A<T>>\r\nclass V"},
 };
