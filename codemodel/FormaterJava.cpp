@@ -602,6 +602,15 @@ void FormaterJava::formatInitStruct(InitStructC* list, bool inlineLists)
 void FormaterJava::formatNew(NewExpressionC* e, bool)
 {
     m_writer.write(getKeywordText(kKwNew));
+    // C++'s placement arguments: "new (place) T(a)". A Java creation has none.
+    const bool placed =
+        e->getParamCount() > 0 && (asKindOf<NewArrayExpressionC>(e) || asKindOf<NewClassExpressionC>(e));
+    if (placed) {
+        String list;
+        for (const Ref<Object>& argument : e->getParams()->items())
+            list = list + (list.isEmpty() ? "" : ", ") + (argument ? argument->toString() : String());
+        m_writer.append(" (" + list + ")");
+    }
     if (auto* array = asKindOf<NewArrayExpressionC>(e)) {
         // The element type, the sizes, the type's own empty dimensions, then "[]" and the
         // initialiser when there are no sizes: "new int[3][]", "new int[] {1, 2}".

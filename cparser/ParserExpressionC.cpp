@@ -632,7 +632,8 @@ Ref<ExpressionC> ParserExpressionC::calledThrough(Ref<ExpressionC> inner)
     TokenDictionary* d = getDictionary();
     const Token arguments = peekToken();
     if (getLanguage() == SourceLanguage::Java ||
-        !(arguments.isOperator(kOpOpenParen) || isParenthesesToken(arguments, *d)))
+        !(arguments.isOperator(kOpOpenParen) || isParenthesesToken(arguments, *d) ||
+          groupKindOf(arguments, *d) == kGroupParentheses))
         return parenthesized(inner);
     next();
     auto callee = node<ParenthesesExpressionC>();
@@ -950,7 +951,8 @@ Ref<ExpressionC> ParserExpressionC::parseNew(const Object* context)
     TokenDictionary* d = getDictionary();
     std::vector<Ref<ExpressionC>> placement;
     Token token = next();
-    if (token.isOperator(kOpOpenParen) || isParenthesesToken(token, *d))
+    if (token.isOperator(kOpOpenParen) || isParenthesesToken(token, *d) ||
+        groupKindOf(token, *d) == kGroupParentheses)
         placement = parseArguments(token, nullptr);
     else
         back(token);

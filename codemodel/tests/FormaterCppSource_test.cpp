@@ -137,6 +137,9 @@ const SourceCase kSourceCases[] = {
      "char const *const q"},
     {"ConstAfterTypeInMembers", "template <class T> struct O { O(O const &o); T const *get() const; };\n",
      "T const * get() const;"},
+    {"PlacementNew",
+     "struct N { N(int a); };\nN *f(void *m, int a) { new (m) int[2]; return new (m) N(a); }\n",
+     "return new (m) N(a);"},
     {"TemplateHeadEndingInArguments", "template <class T, class U = A<T>> class V { };\n",
      "U=A<T>>\r\nclass V"},
 };
