@@ -522,7 +522,9 @@ Ref<ExpressionC> ParserExpressionC::parsePostfix(Ref<ExpressionC> operand, const
             type->addIndex(node<ExpressionC>().get());
             resolvePendingTo(type.get());
             operand = type;
-        } else if (token.isOperator(kOpIncrement) || token.isOperator(kOpDecrement)) {
+        } else if (token.isOperator(kOpIncrement) || token.isOperator(kOpDecrement) ||
+                   (token.isOperator(kOpEllipsis) && isCLike())) {
+            // "f(std::forward<Ts>(vs)...)": a pack expansion reads as a postfix operator.
             Nesting::checkDepth(*this, chain);
             next();
             auto post = node<PostUnaryExpressionC>();

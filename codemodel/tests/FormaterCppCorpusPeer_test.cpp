@@ -111,13 +111,16 @@ std::set<std::string> filesWithErrors(CXTranslationUnit tu)
 
 // The tokens without the parentheses and braces the printing rules add or take away (every
 // operand of an operator in parentheses, braces around a conditional's body of one statement or
-// more); the format commands' guard tells where that would change the program.
+// more), and without the empty statement a ";" makes after a "}" ("while (c) { };"), which the
+// printer leaves out; the format commands' guard tells where that would change the program.
 Tokens asideBrackets(const Tokens& tokens)
 {
     Tokens out;
-    for (const std::string& t : tokens)
-        if (t != "(" && t != ")" && t != "{" && t != "}")
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        const std::string& t = tokens[i];
+        if (t != "(" && t != ")" && t != "{" && t != "}" && !(t == ";" && i > 0 && tokens[i - 1] == "}"))
             out.push_back(t);
+    }
     return out;
 }
 

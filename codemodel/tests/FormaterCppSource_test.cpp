@@ -140,6 +140,14 @@ const SourceCase kSourceCases[] = {
     {"PlacementNew",
      "struct N { N(int a); };\nN *f(void *m, int a) { new (m) int[2]; return new (m) N(a); }\n",
      "return new (m) N(a);"},
+    {"PackExpansionInArguments",
+     "template <class... Ts> void g(Ts... vs);\ntemplate <class... Ts> void f(Ts... vs) { g(vs...); }\n",
+     "g(vs ...);"},
+    {"TemplateCallsInExpressions",
+     "template <class T> T &&fw(T &v);\nnamespace s { template <class T> int g(T v); }\n"
+     "template <class T> int f(T v, int n) { if (n < 3 && n > 1) return s::g<T>(fw<T>(v)); "
+     "return n + static_cast<T &&>(v); }\n",
+     "s::g<T>(fw<T>(v))"},
     {"TemplateHeadEndingInArguments", "template <class T, class U = A<T>> class V { };\n",
      "U=A<T>>\r\nclass V"},
 };
