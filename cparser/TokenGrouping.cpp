@@ -423,7 +423,31 @@ bool TokenGrouping::isTemplateNameAhead() const
             return false;
         t = ahead.next();
     }
-    return t.isOperator(kOpLess);
+    if (!t.isOperator(kOpLess))
+        return false;
+    // Its arguments close and a call, a scope or a brace list follows: "a < b > c" compares.
+    int depth = 1;
+    int parentheses = 0;
+    for (t = ahead.next(); !t.isEmpty() && !endsStatement(t); t = ahead.next()) {
+        if (t.isOperator(kOpOpenParen)) {
+            ++parentheses;
+        } else if (t.isOperator(kOpCloseParen)) {
+            if (--parentheses < 0)
+                return false;
+        } else if (parentheses == 0 && t.isOperator(kOpLess)) {
+            ++depth;
+        } else if (parentheses == 0 && closedLevels(t) > 0) {
+            depth -= closedLevels(t);
+            if (depth < 0)
+                return false;
+            if (depth == 0) {
+                const Token after = ahead.next();
+                return after.isOperator(kOpOpenParen) || after.isOperator(kOpCall) ||
+                       after.isOperator(kOpScope) || after.isOperator(kOpOpenBrace);
+            }
+        }
+    }
+    return false;
 }
 
 bool TokenGrouping::isTemplateAhead(bool expressions) const
