@@ -101,6 +101,25 @@ void appendFlat(Token token, const TokenDictionary& d, std::vector<Token>& out)
     out.push_back(Token(kOpCloseParen, Token::kOperator));
 }
 
+// Whether the words end in attribute words or macro words after a primitive type:
+// "int ATTRIBUTE_PRINTF_3", "void __attribute__ ((unused))". A word after a primitive names
+// no type.
+bool macroWordsAfterType(const std::vector<Token>& words, const TokenDictionary& d)
+{
+    std::size_t rest = 0;
+    for (std::size_t i = 0; i < words.size(); ++i)
+        if (isPrimitiveTypeKeyword(words[i]) || words[i].isOperator(kOpMultiply) ||
+            words[i].isKeyword(kKwConst))
+            rest = i + 1;
+    for (std::size_t i = 1; i < words.size() && rest == 0; ++i)
+        if (isAttributeWord(words[i], d))
+            rest = i;
+    if (rest == 0 || rest >= words.size() || !words[rest].isIdentifier())
+        return false;
+    return std::all_of(words.begin() + static_cast<std::ptrdiff_t>(rest), words.end(),
+                       [&](Token t) { return t.isIdentifier() || isParenthesesToken(t, d); });
+}
+
 } // namespace
 
 Ref<DataTypeC> writtenType(const std::vector<Token>& words, TokenDictionary& d)
@@ -301,6 +320,11 @@ void ParserMethodC::setReturnTypeAndModifiers(MethodC& method, Token prefix)
         const bool argumentsOfAttribute = attribute && isParenthesesToken(word, d);
         attribute =
             word.isIdentifier() && (d.getText(word) == "__attribute__" || d.getText(word) == "__declspec");
+        // After the type it stays where it was written: "void __attribute__ ((unused)) f()".
+        if ((attribute || argumentsOfAttribute) && isCLike() && !typeWords.empty()) {
+            typeWords.push_back(word);
+            continue;
+        }
         if (attribute || argumentsOfAttribute)
             continue;
         if (isAnnotationGroup(word, d) || (isBracketsToken(word, d) && !isCSharp() && typeWords.empty()))
@@ -345,6 +369,10 @@ void ParserMethodC::setReturnTypeAndModifiers(MethodC& method, Token prefix)
             ParserDataTypeC reader(this);
             reader.setTypeName(typeWords.front());
             type = reader.newDataType();
+            break;
+        }
+        if (isCLike() && macroWordsAfterType(typeWords, d)) {
+            type = writtenType(typeWords, d); // "static int ATTRIBUTE_PRINTF_3 checkit (...)"
             break;
         }
         auto tokens = make<TokenArray>(typeWords);

@@ -148,6 +148,10 @@ const SourceCase kSourceCases[] = {
      "template <class T> int f(T v, int n) { if (n < 3 && n > 1) return s::g<T>(fw<T>(v)); "
      "return n + static_cast<T &&>(v); }\n",
      "s::g<T>(fw<T>(v))"},
+    {"CAttributesBetweenTypeAndName",
+     "static int ATTRIBUTE_PRINTF_3\ncheckit (char *s, int n);\nstatic void\n__attribute__ ((unused))\ng "
+     "(int a) { }\n",
+     "static int ATTRIBUTE_PRINTF_3 checkit("},
     {"TemplateHeadEndingInArguments", "template <class T, class U = A<T>> class V { };\n",
      "U=A<T>>\r\nclass V"},
 };

@@ -239,7 +239,7 @@ const DeclCase kDeclarations[] = {
     {"PrototypeOfTypeNames", Lang::C, "static bool_t f(caddr_t, u_int);",
      "M(f(caddr_t , u_int ))/sp ret=bool_t"},
     {"AttributeBeforeName", Lang::C, "static void\n__attribute__ ((constructor))\ninit (void)\n{\n}\n",
-     "M(init())/s ret=void{}"},
+     "M(init())/s ret=void __attribute__((constructor)){}"}, // the attribute stays where it was written
     {"FunctionPointerTypedef", Lang::C, "typedef char *(*proto_t) (char *, size_t);",
      "<TypedefStatement typedef proto_t : char* functionchar*,size_t>"},
     {"WordBeforeTypedef", Lang::C, "__BEGIN_DECLS\ntypedef void *iconv_t;",
