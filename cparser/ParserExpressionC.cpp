@@ -5,6 +5,7 @@
 #include "codemodel/Conditionals.h"
 #include "codemodel/LambdaExpressions.h"
 #include "codemodel/NewExpressions.h"
+#include "codemodel/PreprocessorStatements.h"
 #include "codemodel/SimpleStatements.h"
 #include "parsing/CodeKeywordTables.h"
 
@@ -926,9 +927,21 @@ Ref<InitStructC> ParserExpressionC::parseInitStruct()
             continue;
         }
         if (isDirective(token) && isLastTokenFirstOnLine()) {
-            // "#if X" between the values: the line goes, the values of every branch stay.
-            ParserPre line(this);
-            line.parseDirective(token);
+            // "#if X" between the values: the line goes, the values of every branch stay. Any
+            // other line ("#define" of a value's macro) joins the container ahead of the
+            // declaration, as in an enum's braces.
+            Ref<PreprocessorC> parsed;
+            const int at = getCurrentLine();
+            if (const TokenParser* reader = getTokenReader())
+                setCurrentLine(reader->getLineCount());
+            {
+                ParserPre line(this);
+                parsed = line.parseDirective(token);
+            }
+            setCurrentLine(at);
+            if (parsed && !asKindOf<ConditionalPre>(parsed.get()) && !asKindOf<EndifPre>(parsed.get()))
+                if (ObjectBlock* container = getCurrentContainer())
+                    container->addChild(parsed.get());
             continue;
         }
         if (token.isOperator(kOpSemicolon) || isPreprocessorKeyword(token)) {

@@ -326,8 +326,8 @@ TEST_F(FormaterCppCorpusPeer, LlvmAdtHeaders)
     EXPECT_EQ(tally.noModel, 0);
     EXPECT_TRUE(tally.otherProgram.empty());
     // Floors a little under what parser and printer reach now.
-    EXPECT_GE(tally.sameAsideBrackets, 41);
-    EXPECT_GE(tally.printsCompiling, 26);
+    EXPECT_GE(tally.sameAsideBrackets, 53);
+    EXPECT_GE(tally.printsCompiling, 46);
 }
 
 // The .c files of libiberty, each its own unit, with the configuration a build would give as
@@ -392,8 +392,8 @@ TEST_F(FormaterCppCorpusPeer, LibibertySources)
     EXPECT_EQ(tally.noModel, 0);
     EXPECT_TRUE(tally.otherProgram.empty());
     // Floors a little under what parser and printer reach now.
-    EXPECT_GE(tally.sameAsideBrackets, 96);
-    EXPECT_GE(tally.printsCompiling, 103);
+    EXPECT_GE(tally.sameAsideBrackets, 106);
+    EXPECT_GE(tally.printsCompiling, 110);
 }
 
 } // namespace
