@@ -54,17 +54,34 @@ void CallExpressionC::declareFields(ObjectFields& fields)
     fields.addObject("m_method", "MethodC", &CallExpressionC::m_method);
 }
 
+IndirectCallC::~IndirectCallC()
+{
+    releaseDeferred(m_callee);
+}
+
 void IndirectCallC::writeParts(TextParts& parts) const
 {
-    parts.text("(*");
-    if (const VariableC* var = getVariable())
-        parts.text(var->getName());
-    parts.text(")(").list(m_params.get()).text(")");
+    if (m_callee) {
+        parts.text(m_callee->toString());
+    } else {
+        parts.text("(*");
+        if (const VariableC* var = getVariable())
+            parts.text(var->getName());
+        parts.text(")");
+    }
+    parts.text("(").list(m_params.get()).text(")");
+}
+
+void IndirectCallC::setParent(ObjectTokenized* parent, TokenDictionary* dictionary)
+{
+    CallExpressionC::setParent(parent, dictionary);
+    passParent(m_callee.get(), nullptr, dictionary);
 }
 
 void IndirectCallC::declareFields(ObjectFields& fields)
 {
     fields.addObject("m_var", "VariableC", &IndirectCallC::m_var);
+    fields.addObject("m_callee", "ExpressionC", &IndirectCallC::m_callee);
 }
 
 void ThisCallC::writeParts(TextParts& parts) const

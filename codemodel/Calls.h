@@ -39,17 +39,23 @@ protected:
     Weak<MethodC> m_method;
 };
 
-// A call through a function pointer: "(*fp)(1)".
+// A call through a function pointer: "(*fp)(1)". Read from text, the callee is the
+// expression written before the arguments ("(*pfn)", "table[i]").
 class IndirectCallC : public Extends<IndirectCallC, CallExpressionC> {
 public:
     static constexpr const char* s_className = "IndirectCallC";
+    ~IndirectCallC() override;
     VariableC* getVariable() const { return m_var.get(); }
     void setVariable(VariableC* var) { m_var = var; }
+    ExpressionC* getCallee() const { return m_callee.get(); }
+    void setCallee(ExpressionC* callee) { m_callee = callee; }
     void writeParts(TextParts& parts) const override;
+    void setParent(ObjectTokenized* parent, TokenDictionary* dictionary) override;
     static void declareFields(ObjectFields& fields);
 
 private:
     Weak<VariableC> m_var;
+    Ref<ExpressionC> m_callee;
 };
 
 class ThisCallC : public Extends<ThisCallC, CallExpressionC> {

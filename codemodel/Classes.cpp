@@ -61,6 +61,14 @@ void appendTokenText(StringBuffer& out, const ObjectTokenized& o, Token token)
 
 void ClassC::addChild(Object* object)
 {
+    // A definition written outside the class (its parent is already the block it stands in)
+    // is no member of the body as written.
+    const auto* outside = asKindOf<MethodC>(object);
+    if (object && !(outside && outside->getParent() && outside->getParent() != this)) {
+        if (!m_members)
+            m_members = make<ObjectGroup>();
+        m_members->add(object);
+    }
     if (auto* label = asKindOf<ScopeStatementC>(object)) {
         m_accessLabel = label->getKeyword();
         return;
@@ -78,7 +86,7 @@ void ClassC::addChild(Object* object)
         return;
     }
     if (auto* initializer = asKindOf<VariableInitializerC>(object); initializer && initializer->getVariable())
-        addChild(initializer->getVariable());
+        addField(initializer->getVariable());
     NamespaceC::addChild(object);
 }
 
@@ -90,6 +98,7 @@ void ClassC::addMember(MethodC* method)
         MethodC* declaration = findMatchingMethod(method);
         if (declaration && declaration->isDeclarationOnly()) {
             declaration->takeDefinition(method);
+            declaration->setFlag(MethodC::kDefinedOutside, true);
             return;
         }
     }
@@ -115,6 +124,13 @@ void ClassC::addField(VariableC* field)
     if (!m_accessLabel.isEmpty())
         field->setScope(m_accessLabel);
     fields.addField(Ref<ClassFieldInfo>(field));
+}
+
+void ClassC::setBaseAccess(int code, bool isVirtual)
+{
+    const auto access = static_cast<std::uint8_t>((code << kBaseAccessShift) & kBaseAccessMask);
+    m_flagsExtra = static_cast<std::uint8_t>((m_flagsExtra & ~(kBaseAccessMask | kVirtualBase)) | access |
+                                             (isVirtual ? kVirtualBase : 0));
 }
 
 void ClassC::addInterface(ClassInterfaceC* entry)
@@ -204,6 +220,7 @@ void ClassC::copyFrom(const ClassC& other)
     // A group of its own: a friend added to one class later must not show in the other.
     m_friends = other.m_friends ? make<ObjectGroup>(other.m_friends->items()) : nullptr;
     m_classFlags = other.m_classFlags;
+    m_flagsExtra = other.m_flagsExtra;
     for (int i = 0; i < other.getChildCount(); ++i) {
         Object* child = other.getChild(i);
         if (auto* method = asKindOf<MethodC>(child)) {
@@ -216,6 +233,8 @@ void ClassC::copyFrom(const ClassC& other)
             addChild(child);
         }
     }
+    // What the body held as written, labels and fields among the members.
+    m_members = other.m_members ? make<ObjectGroup>(other.m_members->items()) : nullptr;
 }
 
 bool ClassC::isInterfaceCandidate(const ClassC& c)
@@ -313,6 +332,7 @@ void ClassC::serialize(Archive& ar)
     serializeGroupInPlace(ar, m_friends);
     ar.io(m_classFlags);
     ar.io(m_flagsExtra);
+    serializeGroupInPlace(ar, m_members);
 }
 
 void ClassC::declareFields(ObjectFields& fields)
@@ -326,16 +346,24 @@ void ClassC::declareFields(ObjectFields& fields)
     fields.addByte("m_flags", &ClassC::m_classFlags);
     auto bits = make<TypeFlags>();
     bits->setType("byte");
-    for (const auto& [name, width] :
-         {std::pair{"m_scope", 3}, {"m_final", 1}, {"m_abstract", 1}, {"m_static", 1}, {"m_strict", 1}})
+    for (const auto& [name, width] : {std::pair{"m_scope", 3},
+                                      {"m_final", 1},
+                                      {"m_abstract", 1},
+                                      {"m_static", 1},
+                                      {"m_strict", 1},
+                                      {"m_friend", 1}})
         bits->addBitfield(name, width);
     fields.last().setType(bits);
     fields.addByte("m_flagsExtra", &ClassC::m_flagsExtra);
     auto extra = make<TypeFlags>();
     extra->setType("byte");
-    for (const char* name : {"m_dataObject", "m_codeObject", "m_comObject", "m_objectFieldsObject"})
+    for (const char* name :
+         {"m_dataObject", "m_codeObject", "m_comObject", "m_objectFieldsObject", "m_typedef"})
         extra->addBitfield(name, 1);
+    extra->addBitfield("m_baseAccess", 2);
+    extra->addBitfield("m_virtualBase", 1);
     fields.last().setType(extra);
+    fields.addVector("m_members", "Object", &ClassC::m_members);
 }
 
 // --- InterfaceC, StructC, UnionC, TemplateClassC ----------------------------------------------

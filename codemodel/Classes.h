@@ -23,11 +23,19 @@ public:
     static constexpr std::uint8_t kAbstract = 1u << 4;
     static constexpr std::uint8_t kStatic = 1u << 5;
     static constexpr std::uint8_t kStrict = 1u << 6;
+    // C++: "friend class X;", a class declared a friend of the one it stands in.
+    static constexpr std::uint8_t kFriend = 1u << 7;
     // Bits of the extra byte: the kind of runtime object the class describes.
     static constexpr std::uint8_t kDataObject = 1u << 0;
     static constexpr std::uint8_t kCodeObject = 1u << 1;
     static constexpr std::uint8_t kComObject = 1u << 2;
     static constexpr std::uint8_t kObjectFieldsObject = 1u << 3;
+    // C and C++: "typedef struct tag { ... } name;" declared the class; then the access of the
+    // first base as a scope code (0: none written) and whether that base is virtual.
+    static constexpr std::uint8_t kTypedef = 1u << 4;
+    static constexpr int kBaseAccessShift = 5;
+    static constexpr std::uint8_t kBaseAccessMask = 3u << kBaseAccessShift;
+    static constexpr std::uint8_t kVirtualBase = 1u << 7;
 
     // Access labels, fields, friends and out-of-class definitions are taken apart here;
     // everything else becomes a child.
@@ -70,7 +78,17 @@ public:
         m_classFlags = static_cast<std::uint8_t>(on ? (m_classFlags | bit) : (m_classFlags & ~bit));
     }
     std::uint8_t getFlagsExtra() const { return m_flagsExtra; }
+    bool hasFlagExtra(std::uint8_t bit) const { return (m_flagsExtra & bit) != 0; }
     void setFlagsExtra(std::uint8_t flags) { m_flagsExtra = flags; }
+
+    // The body as it was written: access labels, fields, methods, friends and other members in
+    // the order the parser gave them; none for a class built without source. A definition
+    // written outside the class is no member here.
+    const ObjectGroup* getMembers() const { return m_members.get(); }
+    // The access code and virtual mark written before the first base.
+    int getBaseAccess() const { return (m_flagsExtra & kBaseAccessMask) >> kBaseAccessShift; }
+    void setBaseAccess(int code, bool isVirtual);
+    bool isBaseVirtual() const { return (m_flagsExtra & kVirtualBase) != 0; }
 
     // The first method child of that name, or none.
     MethodC* findMethod(Token name) const;
@@ -116,6 +134,7 @@ protected:
     std::uint8_t m_classFlags = 0; // saved as "m_flags"
     std::uint8_t m_flagsExtra = 0;
     Token m_accessLabel;
+    Ref<ObjectGroup> m_members;
 
 private:
     void addMember(MethodC* method);

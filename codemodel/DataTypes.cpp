@@ -81,7 +81,9 @@ bool DataTypeC::equals(const Object* other) const
     if (other == this)
         return true;
     const auto* t = asKindOf<DataTypeC>(other);
-    return t && t->m_d == m_d && t->m_flags == m_flags && m_type.equals(t->m_type, m_d.get());
+    return t && t->m_d == m_d && t->m_flags == m_flags && m_type.equals(t->m_type, m_d.get()) &&
+           m_pointerWords.equals(t->m_pointerWords, m_d.get()) &&
+           m_qualifiers.equals(t->m_qualifiers, m_d.get());
 }
 
 int DataTypeC::hashCode() const
@@ -128,6 +130,8 @@ void DataTypeC::declareFields(ObjectFields& fields)
 {
     addTokenField(fields, "m_type", &DataTypeC::m_type);
     addTokenField(fields, "m_arrays", &DataTypeC::m_arrays);
+    addTokenField(fields, "m_pointerWords", &DataTypeC::m_pointerWords);
+    addTokenField(fields, "m_qualifiers", &DataTypeC::m_qualifiers);
     fields.addByte("m_flags", &DataTypeC::m_flags);
     auto bits = make<TypeFlags>();
     bits->setType("byte");

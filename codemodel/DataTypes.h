@@ -36,6 +36,14 @@ public:
     bool isRvalueReference() const { return (m_flags & kRvalueReference) != 0; }
     void setRvalueReference(bool on);
 
+    // "const" written before the type where no variable holds it (a return type).
+    Token getQualifiers() const { return m_qualifiers; }
+    void setQualifiers(Token words) { m_qualifiers = words; }
+    // The pointer declarator's words when a qualifier stands among its stars
+    // ("* const", "*__restrict"), one token or a group; empty for plain stars.
+    Token getPointerWords() const { return m_pointerWords; }
+    void setPointerWords(Token words) { m_pointerWords = words; }
+
     // A keyword, or a group of keywords and operators (unsigned long); false when empty.
     bool isBuiltInType() const;
     // Exactly void: no pointer, no reference, no arrays.
@@ -62,6 +70,8 @@ private:
     Ref<TokenDictionary> m_d;
     Token m_type;
     Token m_arrays;
+    Token m_pointerWords;
+    Token m_qualifiers;
     std::uint8_t m_flags = 0;
 };
 

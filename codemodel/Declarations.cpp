@@ -94,6 +94,9 @@ void VariableC::declareFields(ObjectFields& fields)
     addTokenField(fields, "m_other", &VariableC::m_other);
     fields.addBoolean("m_declaredWithPrevious", &VariableC::m_declaredWithPrevious);
     fields.addByte("m_nameDimensions", &VariableC::m_nameDimensions);
+    fields.addBoolean("m_extern", &VariableC::m_extern);
+    addTokenField(fields, "m_declarator", &VariableC::m_declarator);
+    addTokenField(fields, "m_defaultValue", &VariableC::m_defaultValue);
     fields.addInteger("m_lineNumber", &VariableC::m_lineNumber).setTransient();
 }
 
@@ -259,6 +262,7 @@ void InitStructC::compact()
 void InitStructC::declareFields(ObjectFields& fields)
 {
     fields.addObject("m_values", "Object", &InitStructC::m_values);
+    fields.addBoolean("m_lastComma", &InitStructC::m_lastComma);
 }
 
 void UnresolvedObjectC::setExpressionParent(ExpressionC* exp)

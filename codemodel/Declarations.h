@@ -53,6 +53,16 @@ public:
     void setConst(bool on) { setModifier(kConst, on); }
     bool isFinal() const { return (m_modifiers & kFinal) != 0; }
     void setFinal(bool on) { setModifier(kFinal, on); }
+    // C and C++: declared "extern", defined elsewhere.
+    bool isExtern() const { return m_extern; }
+    void setExtern(bool on) { m_extern = on; }
+    // C and C++: a declarator written in parentheses around the name, "(*cb)" of
+    // "int (*cb)(int)" (the type holds the parameter list); empty for a plain name.
+    Token getDeclarator() const { return m_declarator; }
+    void setDeclarator(Token declarator) { m_declarator = declarator; }
+    // A parameter's default argument as its tokens were written; empty when it has none.
+    Token getDefaultValue() const { return m_defaultValue; }
+    void setDefaultValue(Token value) { m_defaultValue = value; }
     // A Java parameter that takes a variable number of arguments ("String... names").
     bool isVarargs() const { return (m_modifiers & kVarargs) != 0; }
     void setVarargs(bool on) { setModifier(kVarargs, on); }
@@ -109,6 +119,9 @@ private:
     Token m_other;
     bool m_declaredWithPrevious = false;
     std::uint8_t m_nameDimensions = 0;
+    bool m_extern = false;
+    Token m_declarator;
+    Token m_defaultValue;
     int m_lineNumber = -1;
 };
 
@@ -213,6 +226,9 @@ public:
     void addValue(ExpressionC* value);
     int getCount() const { return m_values ? m_values->size() : 0; }
     const ObjectGroup* getValues() const { return m_values.get(); }
+    // A comma written after the last value, "{1, 2, }".
+    bool hasLastComma() const { return m_lastComma; }
+    void setLastComma(bool on) { m_lastComma = on; }
     String toString() const override { return "{...}"; }
     // The elements get the list's own parent and the dictionary.
     void setParent(ObjectTokenized* parent, TokenDictionary* dictionary) override;
@@ -223,6 +239,7 @@ public:
 private:
     // Declared as "Object": the group itself is no expression.
     Ref<ObjectGroup> m_values;
+    bool m_lastComma = false;
 };
 
 // A note that an expression's target was not found when it was read. It holds none of the

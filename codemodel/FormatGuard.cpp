@@ -237,6 +237,16 @@ bool isPrimary(const std::vector<Word>& w, std::size_t from, std::size_t to, int
     return true;
 }
 
+// Whether w[from, to) is prefix operators ("*", "&", "-", "!", ...) before a primary.
+bool prefixedPrimary(const std::vector<Word>& w, std::size_t from, std::size_t to, int inner)
+{
+    static const std::unordered_set<std::string_view> prefixes = {"*", "&", "-", "+", "!", "~", "++", "--"};
+    std::size_t at = from;
+    while (at < to && w[at].op && prefixes.count(w[at].text))
+        ++at;
+    return at > from && isPrimary(w, at, to, inner);
+}
+
 bool parenthesesKeepMeaning(const std::vector<Word>& w, std::size_t open, std::size_t close)
 {
     const int inner = weakestOperator(w, open + 1, close);
@@ -251,9 +261,10 @@ bool parenthesesKeepMeaning(const std::vector<Word>& w, std::size_t open, std::s
             // The group is the right operand of a binary operator.
             if (!(inner > p || (inner == p && rightAssociative(p))))
                 return false;
-        } else if (endsOperand(left) || !primary) {
+        } else if (endsOperand(left) || (!primary && !prefixedPrimary(w, open + 1, close, inner))) {
             // After a name or a cast the group would be called or cast; after a unary operator
-            // only a primary stays its whole operand.
+            // only a primary stays its whole operand, or a primary behind prefix operators:
+            // "&(*i)" is "&*i".
             return false;
         }
     }

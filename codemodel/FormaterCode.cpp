@@ -110,7 +110,10 @@ void FormaterCode::writeObjectLine(const Object* object)
 void FormaterCode::writeStatementLine(const StatementC* statement)
 {
     m_writer.write(statement->toString());
-    if (!asKindOf<LabelStatementC>(statement))
+    // A label ends in its ":"; a goto, a kind of label, is a statement with its ";", and so is
+    // the empty statement a label marks.
+    const auto* label = asKindOf<LabelStatementC>(statement);
+    if (!label || asKindOf<GotoStatementC>(statement) || label->isBeforeEmptyStatement())
         appendOperator(parsing::kOpSemicolon);
     m_writer.newLine();
 }

@@ -4,7 +4,10 @@
 #include "codemodel/Classes.h"
 #include "codemodel/Conditionals.h"
 #include "codemodel/DataTypes.h"
+#include "codemodel/Identifiers.h"
 #include "codemodel/PreprocessorStatements.h"
+#include "codemodel/SimpleStatements.h"
+#include "codemodel/WrittenTokens.h"
 
 #include "parsing/CodeKeywordTables.h"
 
@@ -12,14 +15,20 @@
 #include "platform/runtime/RecordTypes.h"
 #include "platform/runtime/SourceTypes.h"
 
+#include <algorithm>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 namespace olv::codemodel {
 
 using namespace parsing;
 
 namespace {
+
+// The C-family parser's group of what stood between "(" and ")".
+constexpr int kParenthesesGroup = 22;
+constexpr int kBracketsGroup = 23;
 
 String basicTypeName(const char* name)
 {
@@ -52,8 +61,15 @@ String arraySuffixes(const DataTypeC* type)
         const std::span<const Token> group = dictionary->getGroupTokens(arrays);
         tokens.assign(group.begin(), group.end());
     }
-    for (const Token size : tokens)
-        text += size.isOperator(kOpBrackets) ? String("[]") : "[" + dictionary->toString(size) + "]";
+    for (const Token size : tokens) {
+        if (size.isOperator(kOpBrackets))
+            text += String("[]");
+        else if (size.isGroup() && (dictionary->getGroupType(size) == kParenthesesGroup ||
+                                    dictionary->getGroupType(size) == kBracketsGroup))
+            text += writtenText(dictionary, size); // "(int)" of a function type, "[N + 1]"
+        else
+            text += "[" + writtenText(dictionary, size) + "]";
+    }
     return text;
 }
 
@@ -102,6 +118,11 @@ int FormaterCpp::constKeyword() const
     return kKwConst;
 }
 
+String FormaterCpp::initializersText(const MethodC* method) const
+{
+    return writtenText(method->getDictionary(), method->getInitializers());
+}
+
 String FormaterCpp::qualifiedName(const NamespaceC* ns)
 {
     if (!ns)
@@ -125,12 +146,27 @@ bool FormaterCpp::format(Object* object, OutputStream* out)
     const auto* tokenized = asKindOf<ObjectTokenized>(object);
     const TokenDictionary* dictionary = tokenized ? tokenized->getDictionary() : nullptr;
     m_sourceTypeNames = dictionary && !isJavaDictionary(dictionary);
+    m_dictionary = const_cast<TokenDictionary*>(dictionary);
+    // Read from C or C++ text (its file keeps the source, or its blocks their lines): then the
+    // print keeps what the text wrote. Models built otherwise (decompiled code) print by the
+    // printer's own rules.
+    const ObjectTokenized* root = tokenized;
+    for (int steps = 0; root && root->getParent() && steps < 100000; ++steps)
+        root = root->getParent();
+    const auto* file = asKindOf<ObjectFileBlock>(root);
+    const auto* block = asKindOf<ObjectBlock>(object);
+    m_readFromText =
+        m_sourceTypeNames && ((file && file->getSource()) || (block && block->getLineFirst() >= 0));
     return FormaterJava::format(object, out);
 }
 
 String FormaterCpp::runtimeTypeName(const String& name) const
 {
-    return m_sourceTypeNames ? name : mapTypeName(name);
+    // C's char is the runtime's one-byte character type.
+    static const String asciiChar = basicTypeName("AsciiChar");
+    if (m_sourceTypeNames)
+        return m_readFromText && name == asciiChar ? getKeywordText(kKwChar) : name;
+    return mapTypeName(name);
 }
 
 void FormaterCpp::formatObject(Object* object)
@@ -139,9 +175,21 @@ void FormaterCpp::formatObject(Object* object)
         // A conditional directive and the lines it governs start in column 0; the directive is
         // a line of its own, or the first governed line would join it.
         const int level = m_writer.setIndent(0);
-        m_writer.writeLine(directive->toString());
+        const auto* branch = asKindOf<ConditionalPre>(directive);
+        if (branch && branch->getCondition() && m_readFromText)
+            formatWrittenDirective(branch->getCondition()); // "#if A && B" as its tokens read
+        else
+            m_writer.writeLine(directive->toString());
         thenObject(directive->getDefBlock());
         then([this, level] { m_writer.setIndent(level); });
+        return;
+    }
+    if (const auto* import = asKindOf<ImportStatementC>(object); import && m_readFromText) {
+        // C++'s "using namespace N;" and "using A::b;".
+        m_writer.write("using");
+        m_writer.writeSpaced(writtenText(import->getDictionary(), import->getNameToken()));
+        m_writer.append(";");
+        m_writer.newLine();
         return;
     }
     if (const auto* import = asKindOf<ImportStatementC>(object)) {
@@ -152,7 +200,39 @@ void FormaterCpp::formatObject(Object* object)
         return;
     }
     if (const auto* typedefs = asKindOf<TypedefStatementC>(object))
-        return formatTypedef(typedefs);
+        return typedefs->getLineFirst() >= 0 ? formatWrittenTypedef(typedefs) : formatTypedef(typedefs);
+    if (const auto* word = asKindOf<IdentifierExpressionC>(object); word && m_readFromText) {
+        // A name alone among declarations is a macro's word ("Q_OBJECT", "__BEGIN_DECLS",
+        // "CP_STATIC_IF_GLIBCPP_V3"): a ";" after it would be a declaration of its own.
+        const ObjectTokenized* scope = getNonPreprocessorParent(*word);
+        if (!scope || asKindOf<ObjectFileBlock>(scope) || asKindOf<NamespaceC>(scope)) {
+            m_writer.writeLine(word->toString());
+            return;
+        }
+    }
+    if (const auto* enumeration = asKindOf<EnumC>(object);
+        enumeration && m_readFromText && enumeration->getLineFirst() >= 0)
+        return formatWrittenEnum(enumeration);
+    if (const auto* define = asKindOf<DefinePre>(object); define && !define->getBody().isEmpty())
+        return formatWrittenDefine(define);
+    if (const auto* directive = asKindOf<PreprocessorC>(object);
+        directive && m_readFromText && !asKindOf<BlockPre>(directive) && !asKindOf<IncludePre>(directive))
+        return formatWrittenDirective(directive);
+    if (auto* variable = asKindOf<VariableStatementC>(object);
+        variable && m_readFromText &&
+        (variable->getClass() == &classOf<VariableStatementC>() ||
+         variable->getClass() == &classOf<VariableInitializerC>()))
+        return formatWrittenVariable(variable);
+    if (auto* linkage = asKindOf<ExternCBlockC>(object); linkage && m_readFromText) {
+        if (linkage->getState() != ObjectBlock::kStateNotClosed)
+            return formatBlock(linkage); // extern "C" { ... }
+        // "#ifdef __cplusplus / extern "C" { / #endif": the "}" stands in a later branch.
+        m_writer.writeLine(linkage->toString());
+        m_writer.writeLine("{");
+        return thenObjects(objectsOf(linkage));
+    }
+    if (asKindOf<BlockEndC>(object) && m_readFromText)
+        return m_writer.writeLine("}"); // a "}" that closes a block opened in another branch
     if (const auto* aggregate = asKindOf<ObjectAggregate>(object))
         return writeObjectLine(aggregate->getAggregate());
     FormaterJava::formatObject(object);
@@ -174,8 +254,50 @@ void FormaterCpp::formatTypedef(const TypedefStatementC* statement)
 
 void FormaterCpp::formatCall(CallExpressionC* call)
 {
-    // The call's own text holds its object, this, super or namespace prefix.
-    m_writer.write(call->toString());
+    // Read from text, a function's or a member's call prints its object and arguments as the
+    // printer prints every expression ("f((const char *) p)" keeps its const). Any other
+    // call's own text holds its object, this, super or namespace prefix.
+    auto* onObject = asKindOf<ObjectCallC>(call);
+    const bool member = onObject && onObject->getClass() == &classOf<ObjectCallC>() &&
+                        onObject->getObject() && !onObject->getOperator().isEmpty();
+    // A type given to a macro ("va_arg(ap, const char *)") reads as an operator without its
+    // operand: such a call stays as its text.
+    const auto incomplete = [](const Ref<Object>& argument) {
+        std::vector<const ExpressionC*> open{asKindOf<ExpressionC>(argument.get())};
+        while (!open.empty()) {
+            const auto* binary = asKindOf<BinaryExpressionC>(open.back());
+            open.pop_back();
+            if (!binary)
+                continue;
+            if (!binary->getLeft() || !binary->getRight())
+                return true;
+            open.push_back(binary->getLeft());
+            open.push_back(binary->getRight());
+        }
+        return false;
+    };
+    const ObjectGroup* arguments = call->getParams();
+    if (!m_readFromText || (call->getClass() != &classOf<CallExpressionC>() && !member) ||
+        (arguments && std::any_of(arguments->items().begin(), arguments->items().end(), incomplete))) {
+        m_writer.write(call->toString());
+        return;
+    }
+    if (member) {
+        thenExpression(onObject->getObject(), true);
+        then([this, onObject] { m_writer.append(onObject->tokenToString(onObject->getOperator())); });
+    }
+    then([this, call] {
+        // The name as written: the method it was bound to may be named otherwise ("bool(t)"
+        // bound to "operator bool").
+        String name = call->tokenToString(call->getNameToken());
+        if (const MethodC* method = call->getMethod(); name.isEmpty() && method) {
+            StringBuffer text;
+            method->appendName(text);
+            name = text.toString();
+        }
+        m_writer.append(name + "(");
+    });
+    thenArguments(call->getParams());
 }
 
 std::vector<Ref<Object>> FormaterCpp::conditionalBody(ConditionalC* conditional)
@@ -208,11 +330,16 @@ void FormaterCpp::formatTypeName(const TypeBase* type)
                 m_writer.write("*");
             return;
         }
+        m_writer.writeSpaced(writtenText(dictionary, written->getQualifiers()));
         m_writer.writeSpaced(text);
-        if (written->getPointer() > 0)
+        if (!written->getPointerWords().isEmpty())
+            m_writer.writeSpaced(writtenText(dictionary, written->getPointerWords()));
+        else if (written->getPointer() > 0)
             m_writer.writeSpaced(String(std::string(static_cast<std::size_t>(written->getPointer()), '*')));
         if (written->isReference())
             m_writer.writeSpaced("&");
+        else if (written->isRvalueReference())
+            m_writer.writeSpaced("&&");
     } else if (asKindOf<TypeReference>(type)) {
         const String name = runtimeTypeName(type->toString());
         m_writer.writeSpaced(name);
@@ -245,6 +372,13 @@ void FormaterCpp::formatType(const TypeBase* type)
 
 void FormaterCpp::formatDeclarator(const TypeBase* type, const String& name)
 {
+    if (const auto* array = asKindOf<TypeArray>(type); array && m_readFromText) {
+        // "char buf[64]": the element type, the name, then the length.
+        formatDeclarator(array->getElementType(), name);
+        m_writer.append(array->getCount() > 0 ? "[" + String::valueOf(array->getCount()) + "]"
+                                              : String("[]"));
+        return;
+    }
     if (type) {
         m_writer.ensureSpace();
         formatTypeName(type);
@@ -270,25 +404,39 @@ void FormaterCpp::writeDeclaration(const VariableC* variable)
 
 void FormaterCpp::formatField(const VariableC* field)
 {
+    writeStorageWords(field);
+    formatDeclarator(field->getType(), declaratorOf(field));
+}
+
+void FormaterCpp::writeStorageWords(const VariableC* field)
+{
+    if (field->isExtern())
+        m_writer.writeSpaced(getKeywordText(kKwExtern));
     if (field->hasStaticFlag())
         m_writer.writeSpaced(getKeywordText(kKwStatic));
     if (field->isConst() || field->isFinal())
         m_writer.writeSpaced(getKeywordText(kKwConst));
     if (field->isVolatile())
         m_writer.writeSpaced(getKeywordText(kKwVolatile));
-    formatDeclarator(field->getType(), field->getName());
+}
+
+String FormaterCpp::declaratorOf(const VariableC* variable) const
+{
+    if (variable->getDeclarator().isEmpty())
+        return variable->getName();
+    return writtenText(m_dictionary.get(), variable->getDeclarator());
 }
 
 void FormaterCpp::formatParameter(const VariableC* parameter)
 {
     if (parameter->isConst())
         m_writer.writeSpaced(getKeywordText(kKwConst));
-    if (parameter->getType()) {
-        m_writer.ensureSpace();
-        formatTypeName(parameter->getType());
+    // "char rows[4]": the length after the name, as a variable's.
+    formatDeclarator(parameter->getType(), declaratorOf(parameter));
+    if (!parameter->getDefaultValue().isEmpty()) {
+        m_writer.append(" = ");
+        m_writer.append(writtenText(m_dictionary.get(), parameter->getDefaultValue()));
     }
-    m_writer.append(parameter->getName(), true);
-    writeArraySuffixes(parameter->getType());
 }
 
 void FormaterCpp::formatStaticDefinition(const VariableC* variable, ExpressionC* value)
@@ -334,6 +482,8 @@ void FormaterCpp::formatMethodSignature(const MethodC* method)
 
 void FormaterCpp::formatMethodDeclaration(const MethodC* method)
 {
+    if (isWritten(method))
+        return formatWrittenMethod(const_cast<MethodC*>(method));
     if (method->hasStaticFlag())
         m_writer.write(getKeywordText(kKwStatic));
     if (method->isVirtual() || method->isAbstract())
@@ -355,6 +505,8 @@ void FormaterCpp::formatMethodDeclaration(const MethodC* method)
 
 void FormaterCpp::formatMethod(MethodC* method)
 {
+    if (isWritten(method))
+        return formatWrittenMethod(method);
     if (getOption(blankLineBeforeMethod))
         m_writer.newLine();
     if (method->getReturnType())
@@ -430,8 +582,14 @@ void FormaterCpp::formatClassHead(ClassC* c, bool javaOrigin)
     }
     // A class of C++ source names its further bases, each with its access; a class read from
     // Java lists its interfaces in the runtime's interface map instead.
+    if (!javaOrigin)
+        writeFurtherBases(c, first);
+}
+
+void FormaterCpp::writeFurtherBases(const ClassC* c, bool first)
+{
     const ObjectGroup* interfaces = c->getInterfaces();
-    if (javaOrigin || !interfaces)
+    if (!interfaces)
         return;
     for (const Ref<Object>& entry : interfaces->items()) {
         const auto* base = asKindOf<ClassInterfaceC>(entry.get());
@@ -443,7 +601,7 @@ void FormaterCpp::formatClassHead(ClassC* c, bool javaOrigin)
             m_writer.writeSpaced(getKeywordText(kKwVirtual));
         if (base->getScope() >= kScopePublic && base->getScope() <= kScopePrivate)
             m_writer.writeSpaced(scopeKeyword(base->getScope()));
-        m_writer.writeSpaced(base->getName());
+        m_writer.writeSpaced(writtenText(c->getDictionary(), base->getNameToken()));
     }
 }
 
@@ -510,6 +668,8 @@ void FormaterCpp::formatClassBody(ClassC* c, bool javaOrigin)
 
 void FormaterCpp::formatClass(ClassC* c)
 {
+    if (isWritten(c))
+        return formatWrittenClass(c);
     if (c->isDeclarationOnly()) {
         m_writer.writeSpaced(c->getKindKeyword());
         m_writer.writeSpaced(c->getName());
@@ -599,6 +759,8 @@ void FormaterCpp::formatInterfaceMap(const ClassC* c)
 
 void FormaterCpp::formatInterface(InterfaceC* interface)
 {
+    if (isWritten(interface))
+        return formatWrittenClass(interface);
     if (interface->isDeclarationOnly()) {
         m_writer.write(getKeywordText(kKwClass));
         m_writer.writeSpaced(interface->getName());

@@ -11,6 +11,7 @@
 namespace olv::codemodel {
 
 class NamespaceC;
+class PreprocessorC;
 class TypedefStatementC;
 
 class FormaterCpp : public Extends<FormaterCpp, FormaterJava> {
@@ -51,7 +52,11 @@ public:
     static String qualifiedName(const NamespaceC* ns);
 
 protected:
+    // A static member reached from within its class needs no qualification, as written.
+    void formatExpressionNow(ExpressionC* expression, bool parenthesize, bool inlineLists) override;
     int constKeyword() const override;
+    // The members' names and their argument lists in parentheses, as written.
+    String initializersText(const MethodC* method) const override;
     String staticMemberSeparator() const override { return "::"; }
     bool qualifiesStaticMembers() const override { return true; }
     String creationTypeName(const String& name) const override { return name; }
@@ -60,8 +65,40 @@ protected:
     void writeTypedName(const TypeBase* type, const String& name) override;
     // The declarator holds the dimensions in C and C++.
     void writeVariableTypeAndName(const VariableC* variable) override;
+    void writeFurtherDeclarator(const VariableC* variable) override;
 
 private:
+    // The printers of a model read from C or C++ source (FormaterCppWritten.cpp): what the
+    // source wrote, in its order, so that the print compiles to the same program. A class
+    // keeps its members, labels and in-class bodies where they stood; a method its specifiers;
+    // a directive its words and a macro its body's tokens.
+    static bool isWritten(const ObjectBlock* block);
+    void formatWrittenClass(ClassC* c);
+    void formatWrittenMember(Object* member, Object* next);
+    void formatWrittenMethod(MethodC* method);
+    void formatWrittenSignature(const MethodC* method);
+    void formatWrittenTemplateHead(const TemplateArgumentsC* arguments, const TokenDictionary* dictionary);
+    void formatWrittenDefine(const DefinePre* define);
+    void formatWrittenDirective(const PreprocessorC* directive);
+    void formatWrittenTypedef(const TypedefStatementC* statement);
+    void formatWrittenEnum(const EnumC* enumeration);
+    void writeSpecifier(bool on, const char* word);
+
+    // A variable with its storage words, declarator and initial value.
+    void formatWrittenVariable(VariableStatementC* statement);
+    // A variable and its initial value; then "," when the object after it is a further
+    // declarator of the same declaration, else ";".
+    void formatWrittenDeclaration(const VariableC* variable, ExpressionC* value, Object* next);
+    // After a struct's or enum's "}": when declarators follow it, a blank and true.
+    bool openDeclarators(bool joined);
+    // extern, static, const and volatile where the variable has them.
+    void writeStorageWords(const VariableC* variable);
+    // The name, or the parenthesised declarator it was written in ("(*cb)").
+    String declaratorOf(const VariableC* variable) const;
+    // The name as the method's place needs it: qualified by its class or namespace unless it
+    // stands inside that block.
+    String writtenMethodName(const MethodC* method) const;
+
     // mapTypeName for a model read from Java or built without source; a C or C++ source's
     // "char" and "long" keep their names.
     String runtimeTypeName(const String& name) const;
@@ -71,6 +108,10 @@ private:
     void formatTypeName(const TypeBase* type);
     void writeScopeLabel(int scope, int& running);
     void formatClassHead(ClassC* c, bool javaOrigin);
+    // ": B, virtual public C<T>": the bases after the first, each with what was written before it.
+    void writeFurtherBases(const ClassC* c, bool first);
+    // A preprocessor line at column 0, never wrapped: a line continuation would need its "\".
+    void writeDirectiveLine(const String& head, const String& rest);
     void formatClassBody(ClassC* c, bool javaOrigin);
     // The definitions of the class and of the classes nested in it, then their interface maps.
     void formatDefinitions(ClassC* c);
@@ -79,8 +120,17 @@ private:
     std::uint8_t m_writeInterfaceMacros = 0;
     // Set while printing a model whose dictionary is a C-family source's other than Java's.
     bool m_sourceTypeNames = false;
+    // Set while printing a model read from C or C++ text: it prints as the text was written.
+    bool m_readFromText = false;
+    // A declaration ended with ", " for the declarator that follows it.
+    bool m_declarationOpen = false;
+    // The dictionary of the object printed: variables keep tokens but no dictionary of their own.
+    Ref<TokenDictionary> m_dictionary;
     // Code blocks shared by conditionals, printed once: keyed and valued by the block itself.
     Ref<HashTable> m_printedBlocks;
+    // The classes and namespaces whose members the text being printed names without a
+    // qualifier: the bodies and definitions of a model read from source being printed.
+    std::vector<const NamespaceC*> m_scopes;
     // How many class bodies are open: a nested class leaves its definitions to the outermost.
     int m_classDepth = 0;
 };

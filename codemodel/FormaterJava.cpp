@@ -584,7 +584,7 @@ void FormaterJava::formatInitStruct(InitStructC* list, bool inlineLists)
                 then([this] { m_writer.write(", "); });
             thenExpression(asKindOf<ExpressionC>(values[i].get()), false, true);
         }
-        then([this] { m_writer.append("}"); });
+        then([this, list] { m_writer.append(list->hasLastComma() ? ", }" : "}"); });
         return;
     }
     m_writer.writeLine("{");
@@ -602,6 +602,15 @@ void FormaterJava::formatInitStruct(InitStructC* list, bool inlineLists)
 void FormaterJava::formatNew(NewExpressionC* e, bool)
 {
     m_writer.write(getKeywordText(kKwNew));
+    // C++'s placement arguments: "new (place) T(a)". A Java creation has none.
+    const bool placed =
+        e->getParamCount() > 0 && (asKindOf<NewArrayExpressionC>(e) || asKindOf<NewClassExpressionC>(e));
+    if (placed) {
+        String list;
+        for (const Ref<Object>& argument : e->getParams()->items())
+            list = list + (list.isEmpty() ? "" : ", ") + (argument ? argument->toString() : String());
+        m_writer.append(" (" + list + ")");
+    }
     if (auto* array = asKindOf<NewArrayExpressionC>(e)) {
         // The element type, the sizes, the type's own empty dimensions, then "[]" and the
         // initialiser when there are no sizes: "new int[3][]", "new int[] {1, 2}".
@@ -1064,7 +1073,7 @@ void FormaterJava::thenLoopDeclaration(VariableStatementC* declaration, bool typ
         if (typed)
             writeDeclaration(declaration->getVariable());
         else
-            m_writer.write(nameAndDimensions(declaration->getVariable()));
+            writeFurtherDeclarator(declaration->getVariable());
     });
     if (auto* initialized = asKindOf<VariableInitializerC>(declaration);
         initialized && initialized->getExpression()) {
@@ -1259,11 +1268,15 @@ void FormaterJava::formatInitializers(const MethodC* method)
         } else {
             m_writer.write(":", getOption(spaceAroundInitializerColon));
         }
-        m_writer.write(method->tokenToString(method->getInitializers()),
-                       getOption(spaceAroundInitializerColon));
+        m_writer.write(initializersText(method), getOption(spaceAroundInitializerColon));
         if (getOption(indentInitializers))
             m_writer.outdent();
     }
+}
+
+String FormaterJava::initializersText(const MethodC* method) const
+{
+    return method->tokenToString(method->getInitializers());
 }
 
 void FormaterJava::formatMethodBody(MethodC* method)

@@ -146,6 +146,11 @@ protected:
     virtual void writeTypedName(const TypeBase* type, const String& name);
     // A variable's type and name, its dimensions where the source wrote them.
     virtual void writeVariableTypeAndName(const VariableC* variable);
+    // A further declarator of a declaration whose type is written: "j = 1" of "int i = 0, j = 1".
+    virtual void writeFurtherDeclarator(const VariableC* variable)
+    {
+        m_writer.write(nameAndDimensions(variable));
+    }
     void thenExpression(ExpressionC* expression, bool parenthesize, bool inlineLists = false);
     // Prints one expression now; a printer for another language overrides it for its own kinds.
     virtual void formatExpressionNow(ExpressionC* expression, bool parenthesize, bool inlineLists);
@@ -170,6 +175,8 @@ protected:
     void formatBracedBody(const std::vector<Ref<Object>>& objects);
     // The constructor's initializer list; then the braces and statements of a method's body.
     void formatInitializers(const MethodC* method);
+    // The initializer list's text after the ":".
+    virtual String initializersText(const MethodC* method) const;
     void formatMethodBody(MethodC* method);
     // The initial values of the class's fields: the initializer statements among its children.
     static std::unordered_map<const VariableC*, VariableInitializerC*> fieldInitializers(const ClassC& c);

@@ -98,6 +98,13 @@ bool MethodC::isSameSignature(const MethodC* other) const
     return sameParams && m_returnType->equals(other->m_returnType.get()) && isConst() == other->isConst();
 }
 
+void MethodC::addTrailing(Token word)
+{
+    if (!m_d)
+        throw IllegalStateException("the trailing words of a method need its dictionary");
+    m_d->addToGroup(m_trailing, word);
+}
+
 void MethodC::takeDefinition(MethodC* other)
 {
     if (!other || other == this || !isDeclarationOnly() || other->isDeclarationOnly() ||
@@ -176,6 +183,7 @@ void MethodC::serialize(Archive& ar)
     m_initializers.serialize(ar);
     // Kept so that a reloaded method keeps the letter of an unlisted calling convention.
     m_other.serialize(ar);
+    m_trailing.serialize(ar);
 }
 
 void MethodC::declareFields(ObjectFields& fields)
@@ -187,17 +195,18 @@ void MethodC::declareFields(ObjectFields& fields)
     addTokenField(fields, "m_exceptions", &MethodC::m_exceptions).setType(dword);
     addTokenField(fields, "m_initializers", &MethodC::m_initializers).setType(dword);
     addTokenField(fields, "m_other", &MethodC::m_other);
+    addTokenField(fields, "m_trailing", &MethodC::m_trailing);
     fields.addDword("m_flags", &MethodC::m_flags);
     auto bits = make<TypeFlags>();
     bits->setType("dword");
     for (const auto& [name, width] :
-         {std::pair{"m_scope", 3}, {"m_static", 1},     {"m_const", 1},           {"m_inline", 1},
-          {"m_virtual", 1},        {"m_abstract", 1},   {"m_final", 1},           {"m_native", 1},
-          {"m_synchronized", 1},   {"m_strict", 1},     {"m_declarationOnly", 1}, {"m_operator", 1},
-          {"m_constructor", 1},    {"m_destructor", 1}, {"m_callType", 3},        {"m_explicit", 1},
-          {"m_constexpr", 1},      {"m_extern", 1},     {"m_noexcept", 1},        {"m_override", 1},
-          {"m_defaulted", 1},      {"m_deleted", 1},    {"m_lvalueRef", 1},       {"m_rvalueRef", 1},
-          {"m_trailingReturn", 1}})
+         {std::pair{"m_scope", 3}, {"m_static", 1},         {"m_const", 1},           {"m_inline", 1},
+          {"m_virtual", 1},        {"m_abstract", 1},       {"m_final", 1},           {"m_native", 1},
+          {"m_synchronized", 1},   {"m_strict", 1},         {"m_declarationOnly", 1}, {"m_operator", 1},
+          {"m_constructor", 1},    {"m_destructor", 1},     {"m_callType", 3},        {"m_explicit", 1},
+          {"m_constexpr", 1},      {"m_extern", 1},         {"m_noexcept", 1},        {"m_override", 1},
+          {"m_defaulted", 1},      {"m_deleted", 1},        {"m_lvalueRef", 1},       {"m_rvalueRef", 1},
+          {"m_trailingReturn", 1}, {"m_definedOutside", 1}, {"m_voidParameters", 1},  {"m_friend", 1}})
         bits->addBitfield(name, width);
     fields.last().setType(bits);
 }
@@ -281,6 +290,9 @@ void EnumC::declareFields(ObjectFields& fields)
     fields.addVector("m_enumValues", "Object", &EnumC::m_enumValues);
     fields.addInteger("m_lineFirst", &EnumC::m_lineFirst);
     fields.addInteger("m_lineLast", &EnumC::m_lineLast);
+    addTokenField(fields, "m_head", &EnumC::m_head);
+    fields.addBoolean("m_typedef", &EnumC::m_typedef);
+    fields.addBoolean("m_lastComma", &EnumC::m_lastComma);
 }
 
 } // namespace olv::codemodel

@@ -43,6 +43,9 @@ public:
         kLvalueRef = 1u << 26,      // the "&" qualifier
         kRvalueRef = 1u << 27,      // the "&&" qualifier
         kTrailingReturn = 1u << 28, // the return type was written after "->"
+        kDefinedOutside = 1u << 29, // declared in its class, its body taken from a definition outside
+        kVoidParameters = 1u << 30, // C's "(void)": no parameters, said so
+        kFriend = 1u << 31,         // declared a friend of the class it stands in
     };
     static constexpr int kCallTypeShift = 16;
     // Calling conventions as the native-code builders code them; kCallOther keeps its letter
@@ -72,6 +75,10 @@ public:
     // One more token of the declaration: the letter of an unlisted calling convention.
     Token getOther() const { return m_other; }
     void setOther(Token other) { m_other = other; }
+    // C and C++: attribute words after the parameters ("LLVM_READNONE", "__attribute__((x))"),
+    // one token or a group, as written.
+    Token getTrailing() const { return m_trailing; }
+    void addTrailing(Token word);
 
     std::uint32_t getFlags() const { return m_flags; }
     void setFlags(std::uint32_t flags) { m_flags = flags; }
@@ -136,7 +143,7 @@ public:
     void setParent(ObjectTokenized* parent, TokenDictionary* dictionary) override;
     void compact() override;
     // The block's fields, then the namespace (a link), the flags as 32 bits, the return type,
-    // the parameters, the thrown types, the initialisers and the other token.
+    // the parameters, the thrown types, the initialisers, the other token and the trailing words.
     void serialize(Archive& ar) override;
 
     static void declareFields(ObjectFields& fields);
@@ -155,6 +162,7 @@ private:
     Token m_exceptions;
     Token m_initializers;
     Token m_other;
+    Token m_trailing;
     // A new method is only declared.
     std::uint32_t m_flags = kDeclarationOnly;
 };
@@ -203,6 +211,15 @@ public:
     // The value at the index; none for a name without a value and outside the list.
     Object* getValue(int index) const;
 
+    // C and C++: the words between "enum" and "{" as written ("class E : int"), whether a
+    // typedef declared it and whether a comma follows the last name.
+    Token getHead() const { return m_head; }
+    void setHead(Token head) { m_head = head; }
+    bool isTypedef() const { return m_typedef; }
+    void setTypedef(bool on) { m_typedef = on; }
+    bool hasLastComma() const { return m_lastComma; }
+    void setLastComma(bool on) { m_lastComma = on; }
+
     // The name, else the tag, else empty.
     String getName() const override;
     String toString() const override;
@@ -221,6 +238,9 @@ private:
     int m_lineLast = -1;
     Token m_tag;
     Token m_name;
+    Token m_head;
+    bool m_typedef = false;
+    bool m_lastComma = false;
     Ref<TokenArray> m_enumNames;
     Ref<VectorObject> m_enumValues;
 };

@@ -184,7 +184,9 @@ Ref<ConstantC> ObjectPoolC::getConstant(Token token)
     if (number && isDecimalText(text.view())) {
         const auto dots = std::count(text.view().begin(), text.view().end(), '.');
         try {
-            if (dots == 0)
+            // A leading zero makes an integer octal ("0600"): its digits are no decimal value,
+            // and it is kept as written.
+            if (dots == 0 && (text.length() == 1 || text.view().front() != '0'))
                 return getConstantInteger(Integer::parseInt(text));
             if (dots == 1)
                 return getConstantDouble(text);

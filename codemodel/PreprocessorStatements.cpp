@@ -131,6 +131,7 @@ void DefinePre::declareFields(ObjectFields& fields)
 {
     addTokenField(fields, "m_name", &DefinePre::m_name);
     addTokenField(fields, "m_params", &DefinePre::m_params);
+    addTokenField(fields, "m_body", &DefinePre::m_body);
 }
 
 // --- ConditionalPre ---------------------------------------------------------------------------

@@ -125,6 +125,11 @@ public:
     // Appends a parameter name; the dictionary must be set first.
     void addParam(Token param);
 
+    // The body's tokens as written (white space between them kept, comments as a blank), one
+    // token or a group; empty for a macro without body or one built without source.
+    Token getBody() const { return m_body; }
+    void setBody(Token body) { m_body = body; }
+
     String getName() const override { return tokenToString(m_name); }
     // "#define MAX(a, b)": the name and the parameters, not the body.
     String toString() const override;
@@ -134,6 +139,7 @@ public:
 private:
     Token m_name;
     Token m_params;
+    Token m_body;
 };
 
 // A branch of a conditional group: its condition line and its body.

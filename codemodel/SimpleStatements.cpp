@@ -76,6 +76,7 @@ void ScopeStatementC::declareFields(ObjectFields& fields)
 void LabelStatementC::declareFields(ObjectFields& fields)
 {
     addTokenField(fields, "m_label", &LabelStatementC::m_label);
+    fields.addBoolean("m_beforeEmpty", &LabelStatementC::m_beforeEmpty);
 }
 
 String GotoStatementC::toString() const

@@ -98,10 +98,14 @@ public:
     Token getLabel() const { return m_label; }
     void setLabel(Token label) { m_label = label; }
     String toString() const override { return tokenToString(m_label) + " :"; }
+    // "done:;": the label marks an empty statement, as at the end of a block.
+    bool isBeforeEmptyStatement() const { return m_beforeEmpty; }
+    void setBeforeEmptyStatement(bool empty) { m_beforeEmpty = empty; }
     static void declareFields(ObjectFields& fields);
 
 protected:
     Token m_label;
+    bool m_beforeEmpty = false;
 };
 
 // A goto; its target is the inherited label.

@@ -52,6 +52,11 @@ public:
     // not kept; nested pairs stay in. They are neither filtered nor buffered.
     std::vector<Token> collectBalanced(int openOperator, int closeOperator);
 
+    // Puts a declaration's prefix back for its next declarator. In C and C++ the declarators
+    // share no stars or references: those of "char *a, b;" leave the prefix, and its words are
+    // read again one by one.
+    void pushBackSharedPrefix(Token prefix);
+
 protected:
     // What `filter` makes of a token the parser has just read.
     Token groupTokens(Token token, TokenFilter filter);
@@ -110,6 +115,9 @@ public:
     Ref<codemodel::PreprocessorC> parseDirective(Token directive);
     Ref<codemodel::DefinePre> parseDefine();
     Ref<codemodel::IncludePre> parseInclude();
+    // The rest of the line from where the reader stands, left to be read: a macro body as it was
+    // written, for printers that give it back token for token.
+    Token bodyAsWritten();
 
 private:
     // The tokens left on the line, white space left out.

@@ -161,6 +161,7 @@ Ref<ClassC> ParserClassC::parseClass(Token extra, Token prefix, Token keyword)
         if (isTypedef) {
             structure->setTag(structure->getNameToken());
             structure->setNameToken(Token());
+            structure->setFlagsExtra(structure->getFlagsExtra() | ClassC::kTypedef);
         }
         return structure;
     }
@@ -176,6 +177,7 @@ Ref<ClassC> ParserClassC::parseClass(Token extra, Token prefix, Token keyword)
             // typedef union Tag { ... } Name;: as a struct's, the names come from the tail.
             alternatives->setTag(alternatives->getNameToken());
             alternatives->setNameToken(Token());
+            alternatives->setFlagsExtra(alternatives->getFlagsExtra() | ClassC::kTypedef);
         }
         return alternatives;
     }
@@ -290,8 +292,16 @@ bool ParserClassC::parseClassHead(ClassC& c)
     token = nextHeadToken(c);
     if (token.isKeyword(kKwExtends) || token.isOperator(kOpColon)) {
         Token base = nextHeadToken(c);
-        while (isAccessKeyword(base) || base.isKeyword(kKwVirtual))
-            base = nextHeadToken(c);
+        int access = kScopeNone;
+        bool isVirtual = false;
+        for (; isAccessKeyword(base) || base.isKeyword(kKwVirtual); base = nextHeadToken(c)) {
+            if (base.isKeyword(kKwVirtual))
+                isVirtual = true;
+            else
+                access = getScopeCode(base);
+        }
+        if (isCLike())
+            c.setBaseAccess(access, isVirtual);
         if (base.isOperator(kOpOpenBrace)) {
             ungetTokens(1);
             c.setDeclarationOnly(false);
@@ -357,6 +367,8 @@ void ParserClassC::parseBaseList(ClassC& c)
             entry->setNameToken(token);
             if (!access.isEmpty())
                 entry->setScopeFlags(access, isVirtual);
+            else if (isCLike())
+                entry->setScopeFlags(Token(), isVirtual); // C++: the class's default access, unwritten
             c.addInterface(entry.get());
             access = Token();
             isVirtual = false;

@@ -62,8 +62,11 @@ int arrayLength(Token suffix, const TokenDictionary& d)
     const std::string_view text = d.getText(number);
     int value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    // A length written in another base or too long for the descriptor counts as unknown.
-    return error == std::errc() && end == text.data() + text.size() ? value : 0;
+    // A length written in another base, with a suffix or too long for the descriptor is no
+    // descriptor's: the written type keeps it as it was written.
+    if (text.size() > 1 && text.front() == '0')
+        return -1;
+    return error == std::errc() && end == text.data() + text.size() ? value : -1;
 }
 
 // Descriptors whose equality covers all they hold can be shared; the others (an object type or
@@ -88,6 +91,23 @@ Ref<TypeBase> uniqueType(Ref<TypeBase> type, ObjectPoolC* pool)
     return Ref<TypeBase>(static_cast<TypeBase*>(DataObject::getUnique(type.get()).get()));
 }
 
+// C++'s words before a variable's type that no flag of the model holds.
+bool isStorageWord(Token token, const TokenDictionary& d)
+{
+    const std::string_view text = token.isIdentifier() ? d.getText(token) : std::string_view();
+    return text == "constexpr" || text == "constinit" || text == "thread_local" || text == "__thread" ||
+           text == "_Thread_local" || text == "mutable";
+}
+
+// A word after a "*" that qualifies that pointer.
+bool isPointerQualifier(Token token, const TokenDictionary& d)
+{
+    if (token.isKeyword(kKwConst) || token.isKeyword(kKwVolatile))
+        return true;
+    const std::string_view text = token.isIdentifier() ? d.getText(token) : std::string_view();
+    return text == "__restrict" || text == "__restrict__" || text == "restrict";
+}
+
 } // namespace
 
 bool ParserDataTypeC::endsDeclarator(Token token) const
@@ -104,7 +124,7 @@ void ParserDataTypeC::setTypeName(Token token)
         return;
     const int kind = groupKindOf(token, *d);
     if ((token.isGroup() && (kind == 0 || kind == kGroupDottedName || kind == kGroupCompoundName)) ||
-        isNameToken(token, *d) || isPrimitiveTypeKeyword(token))
+        isNameToken(token, *d) || isPrimitiveTypeKeyword(token) || (token.isKeyword(kKwAuto) && isCLike()))
         m_name = token;
 }
 
@@ -142,17 +162,28 @@ bool ParserDataTypeC::parseTypeC(bool allowArrays)
         if (token.isEmpty())
             break;
         if (!typeSeen) {
-            if (isNameToken(token, *d)) {
+            if (isStorageWord(token, *d) && m_keepLeadingWords && hasMoreTokens()) {
+                m_leadingWords.push_back(token); // "static constexpr T x"
+            } else if (token.isIdentifier() && d->getText(token) == "typename" && isCLike() &&
+                       hasMoreTokens()) {
+                words.push_back(token); // "typename M::iterator i": the dependent name follows
+            } else if (isNameToken(token, *d)) {
                 words.push_back(token);
                 typeSeen = nameSeen = true;
             } else if (isPrimitiveTypeKeyword(token)) {
                 words.push_back(token);
                 typeSeen = true;
                 primitiveSeen = !token.isKeyword(kKwSigned) && !token.isKeyword(kKwUnsigned);
-            } else if (isTypeDeclarationKeyword(token)) {
-                words.push_back(token);
+            } else if (token.isKeyword(kKwRegister) || token.isKeyword(kKwInline)) {
+                m_leadingWords.push_back(token); // "register char *p", "inline int x"
+            } else if (isTypeDeclarationKeyword(token) || (token.isKeyword(kKwEnum) && isCLike())) {
+                words.push_back(token); // "struct S *p", "enum E e"
+            } else if (token.isKeyword(kKwAuto)) {
+                words.push_back(token); // C++'s deduced type, C's automatic storage before one
+                typeSeen = true;
             } else if (token.isKeyword(kKwConst)) {
                 m_const = true;
+                m_leadingWords.push_back(token);
             } else {
                 ungetTokens(1);
                 return false;
@@ -172,12 +203,19 @@ bool ParserDataTypeC::parseTypeC(bool allowArrays)
         } else if (isBracketsToken(token, *d)) {
             readArraySuffix(token, allowArrays);
             break;
+        } else if (m_pointer > 0 && isPointerQualifier(token, *d)) {
+            // "char *const p", "char *__restrict d": the pointer's own, not the pointee's.
+            m_pointerWords.push_back(token);
+            m_qualifiedPointer = true;
         } else if (token.isKeyword(kKwConst)) {
+            // "char const *p" means "const char *p" and keeps its word where it was written.
             m_const = true;
+            words.push_back(token);
         } else if (token.isOperator(kOpMultiply)) {
             m_pointer = (m_pointer + 1) % kPointerDepths;
-        } else if (token.isOperator(kOpAnd) && m_pointer == 0 && !m_reference && !m_rvalueReference) {
-            m_reference = true;
+            m_pointerWords.push_back(token);
+        } else if (token.isOperator(kOpAnd) && !m_reference && !m_rvalueReference) {
+            m_reference = true; // "char *&p": a reference to the pointer
         } else if (token.isOperator(kOpLogicalAnd) && m_pointer == 0 && !m_reference && !m_rvalueReference) {
             m_rvalueReference = true;
         } else if (isPrimitiveTypeKeyword(token)) {
@@ -322,6 +360,12 @@ Ref<DataTypeC> ParserDataTypeC::newDataType()
     type->setRvalueReference(m_rvalueReference);
     for (const Token suffix : m_arrays)
         type->addArray(arrayDimension(suffix, *d));
+    if (m_keepLeadingWords && !m_leadingWords.empty())
+        type->setQualifiers(m_leadingWords.size() == 1 ? m_leadingWords.front()
+                                                       : d->addTokenGroup(m_leadingWords, 0));
+    if (m_qualifiedPointer && !m_pointerWords.empty())
+        type->setPointerWords(m_pointerWords.size() == 1 ? m_pointerWords.front()
+                                                         : d->addTokenGroup(m_pointerWords, 0));
     return type;
 }
 
@@ -332,6 +376,8 @@ Ref<TypeBase> typeOfWords(ParserHelperC& parser, const std::vector<Token>& words
         return nullptr;
     auto tokens = make<TokenArray>(words);
     ParserDataTypeC reader(&parser, tokens.get());
+    if (parser.isCLike())
+        reader.keepLeadingWords(); // "using P = const T *;"
     if (reader.parseType(true) && !reader.hasMoreTokens())
         if (Ref<TypeBase> type = reader.getTypeObject())
             return type;
@@ -340,7 +386,8 @@ Ref<TypeBase> typeOfWords(ParserHelperC& parser, const std::vector<Token>& words
 
 Token arrayDimension(Token suffix, const TokenDictionary& d)
 {
-    if (!suffix.isGroup())
+    // A function type's parameter list keeps its parentheses: "(int)" is no size.
+    if (!suffix.isGroup() || groupKindOf(suffix, d) == kGroupParentheses)
         return suffix;
     const std::span<const Token> inside = d.getGroupTokens(suffix);
     if (inside.empty())
@@ -355,6 +402,14 @@ void ParserDataTypeC::copyTypeRecord(const DataTypeC& type)
     m_pointer = type.getPointer();
     m_reference = type.isReference();
     m_rvalueReference = type.isRvalueReference();
+    m_leadingWords.clear();
+    if (!type.getQualifiers().isEmpty())
+        m_leadingWords.push_back(type.getQualifiers());
+    m_keepLeadingWords = !m_leadingWords.empty();
+    m_pointerWords.clear();
+    m_qualifiedPointer = !type.getPointerWords().isEmpty();
+    if (m_qualifiedPointer)
+        m_pointerWords = {type.getPointerWords()};
     m_arrays.clear();
     const Token arrays = type.getArrays();
     TokenDictionary* d = getDictionary();
@@ -422,7 +477,9 @@ Ref<TypeBase> ParserDataTypeC::getTypeObject()
     if (m_name.isEmpty() || !getDictionary())
         return nullptr;
     splitArraySuffix();
-    Ref<TypeBase> type = isCLike() ? descriptorC() : descriptorJava();
+    // A qualified pointer has no descriptor: only the written type keeps its words.
+    const bool qualified = m_qualifiedPointer || (m_keepLeadingWords && !m_leadingWords.empty());
+    Ref<TypeBase> type = qualified ? nullptr : isCLike() ? descriptorC() : descriptorJava();
     if (!type)
         type = newDataType();
     ObjectPoolC* pool = getObjectPool();

@@ -32,15 +32,6 @@ bool isDirectiveBody(const ObjectBlock* block)
     return asKindOf<ObjectBlockPre>(block) != nullptr && !asKindOf<DefineBlockPre>(block);
 }
 
-// The compilers' words for attributes, which stand among a declaration's prefix words.
-bool isAttributeWord(Token token, const TokenDictionary& d)
-{
-    if (!token.isIdentifier())
-        return false;
-    const std::string_view text = d.getText(token);
-    return text == "__attribute__" || text == "__attribute" || text == "__declspec";
-}
-
 // Words that take a parenthesised argument and say something of a type or a declaration,
 // not name it: "__attribute__((packed))", "alignas(16)", "decltype(x)".
 bool isTypeOperatorWord(Token token, const TokenDictionary& d)
@@ -66,48 +57,6 @@ bool isCppMethodTail(Token token, const TokenDictionary& d, bool typed)
     }
     return typed &&
            (token.isOperator(kOpAnd) || token.isOperator(kOpLogicalAnd) || token.isOperator(kOpArrow));
-}
-
-// A word written as macros are, in capitals ("Q_OBJECT", "LLVM_NODISCARD"): no lower-case letter.
-bool isMacroLikeWord(Token token, const TokenDictionary& d)
-{
-    if (!token.isIdentifier())
-        return false;
-    const std::string_view text = d.getText(token);
-    bool letter = false;
-    for (const char c : text) {
-        if (c >= 'a' && c <= 'z')
-            return false;
-        letter = letter || (c >= 'A' && c <= 'Z');
-    }
-    return letter && text.size() > 1;
-}
-
-// The declarator of a pointer to a function or an array: "(*name)", "(CALLBACK *name)",
-// "(*name[4])", "(* const name)". The name's position in the group; 0 when it is none.
-std::size_t pointerDeclaratorName(Token parentheses, const TokenDictionary& d)
-{
-    if (groupKindOf(parentheses, d) != kGroupParentheses)
-        return 0;
-    const std::span<const Token> inside = d.getGroupTokens(parentheses);
-    std::size_t i = 0;
-    while (i < inside.size() && inside[i].isIdentifier() && i + 1 < inside.size() &&
-           !inside[i + 1].isOperator(kOpComma) && !isParenthesesToken(inside[i + 1], d))
-        ++i; // calling conventions before the "*"
-    if (i >= inside.size() ||
-        !(inside[i].isOperator(kOpMultiply) || inside[i].isOperator(kOpAnd) || inside[i].isOperator(kOpXor)))
-        return 0;
-    ++i;
-    while (i < inside.size() && (inside[i].isOperator(kOpMultiply) || inside[i].isKeyword(kKwConst) ||
-                                 inside[i].isKeyword(kKwVolatile)))
-        ++i;
-    if (i >= inside.size() || !isNameToken(inside[i], d))
-        return 0;
-    const std::size_t name = i++;
-    while (i < inside.size() && isBracketsToken(inside[i], d))
-        ++i;
-    // "(*f(int a))": a function returning the pointer, not a pointer of its own.
-    return i == inside.size() ? name : 0;
 }
 
 // "(*f(int a))" of "void (*f(int a))(void)": a function that returns a function pointer. Its
@@ -152,6 +101,53 @@ bool isFileLike(const ObjectBlock* block)
 }
 
 } // namespace
+
+bool isMacroLikeWord(Token token, const TokenDictionary& d)
+{
+    if (!token.isIdentifier())
+        return false;
+    const std::string_view text = d.getText(token);
+    bool letter = false;
+    for (const char c : text) {
+        if (c >= 'a' && c <= 'z')
+            return false;
+        letter = letter || (c >= 'A' && c <= 'Z');
+    }
+    return letter && text.size() > 1;
+}
+
+std::size_t pointerDeclaratorName(Token parentheses, const TokenDictionary& d)
+{
+    if (groupKindOf(parentheses, d) != kGroupParentheses)
+        return 0;
+    const std::span<const Token> inside = d.getGroupTokens(parentheses);
+    std::size_t i = 0;
+    while (i < inside.size() && inside[i].isIdentifier() && i + 1 < inside.size() &&
+           !inside[i + 1].isOperator(kOpComma) && !isParenthesesToken(inside[i + 1], d))
+        ++i; // calling conventions before the "*"
+    if (i >= inside.size() ||
+        !(inside[i].isOperator(kOpMultiply) || inside[i].isOperator(kOpAnd) || inside[i].isOperator(kOpXor)))
+        return 0;
+    ++i;
+    while (i < inside.size() && (inside[i].isOperator(kOpMultiply) || inside[i].isKeyword(kKwConst) ||
+                                 inside[i].isKeyword(kKwVolatile)))
+        ++i;
+    if (i >= inside.size() || !isNameToken(inside[i], d))
+        return 0;
+    const std::size_t name = i++;
+    while (i < inside.size() && isBracketsToken(inside[i], d))
+        ++i;
+    // "(*f(int a))": a function returning the pointer, not a pointer of its own.
+    return i == inside.size() ? name : 0;
+}
+
+bool isAttributeWord(Token token, const TokenDictionary& d)
+{
+    if (!token.isIdentifier())
+        return false;
+    const std::string_view text = d.getText(token);
+    return text == "__attribute__" || text == "__attribute" || text == "__declspec";
+}
 
 // --- the first tokens ---------------------------------------------------------------------------
 
@@ -638,7 +634,7 @@ Ref<Object> ParserMainC::parseTypeNameAndParentheses(Token prefix, Token name, T
         ungetTokens(1);
     Ref<Object> variable = parseVariable(prefix, name, parentheses);
     if (u.isOperator(kOpComma))
-        pushBackToken(prefix);
+        pushBackSharedPrefix(prefix);
     return variable;
 }
 
@@ -765,6 +761,10 @@ Ref<Object> ParserMainC::parseNameAndToken(Token name, Token next)
         auto label = make<LabelStatementC>();
         label->setDictionary(getDictionary());
         label->setLabel(name);
+        if (peekToken().isOperator(kOpSemicolon)) {
+            nextToken();
+            label->setBeforeEmptyStatement(true);
+        }
         return label;
     }
     if (isCLike() && (next.isKeyword(kKwTypedef) || next.isKeyword(kKwNamespace) ||
@@ -799,6 +799,8 @@ Ref<Object> ParserMainC::parseVariable(Token prefix, Token name, Token next)
         declared = statement->getVariable();
     if (declared)
         declared->setDeclaredWithPrevious(std::exchange(m_furtherDeclarator, false));
+    if (auto* statement = asKindOf<VariableStatementC>(result.get()); statement && statement->getVariable())
+        statement->getVariable()->setLineNumber(getCurrentLine());
     if (auto* variable = asKindOf<VariableC>(result.get())) {
         variable->setLineNumber(getCurrentLine());
         if (!asKindOf<ClassC>(getCurrentContainer())) {
@@ -896,13 +898,19 @@ void ParserMainC::readClassTail(ClassC& c, Token prefix)
         readPointerDeclaratorsAfterBody(c, prefix);
         return;
     }
-    if (!u.isIdentifier() || !isCLike()) {
+    // "} rows[2];" reads as one name group whose first word is the declarator's name.
+    const std::span<const Token> parts =
+        u.isGroup() && isNameToken(u, d) ? d.getGroupTokens(u) : std::span<const Token>();
+    const Token word = !parts.empty() && parts.front().isIdentifier() ? parts.front() : u;
+    if (!word.isIdentifier() || !isCLike() || (word != u && prefix.isKeyword(kKwTypedef))) {
         ungetTokens(1);
         return;
     }
     if (!c.getNameToken().isEmpty()) {
         ungetTokens(1);
         pushBackToken(c.getNameToken());
+        pushBackStorageWords(prefix);
+        m_declaratorFollows = true; // "struct S { } s;": s is declared with the struct
         return;
     }
     auto* structure = asKindOf<StructC>(&c);
@@ -931,10 +939,28 @@ void ParserMainC::readClassTail(ClassC& c, Token prefix)
             ungetTokens(1);
         return;
     }
-    const std::string named = std::string(d.getText(u)) + "_Struct";
+    const std::string named = std::string(d.getText(word)) + "_Struct";
     structure->setNameToken(d.getToken(named));
     ungetTokens(1);
     pushBackToken(structure->getNameToken());
+    pushBackStorageWords(prefix);
+    m_declaratorFollows = true;
+}
+
+void ParserMainC::pushBackStorageWords(Token prefix)
+{
+    const TokenDictionary& d = *getDictionary();
+    std::vector<Token> words;
+    if (prefix.isGroup() && d.getGroupType(prefix) == 0) {
+        const std::span<const Token> tokens = d.getGroupTokens(prefix);
+        words.assign(tokens.begin(), tokens.end());
+    } else if (!prefix.isEmpty()) {
+        words.push_back(prefix);
+    }
+    // Pushed last to first: each goes in before the one pushed before it.
+    for (auto word = words.rbegin(); word != words.rend(); ++word)
+        if (isStorageModifierKeyword(*word) || word->isKeyword(kKwConst) || word->isKeyword(kKwVolatile))
+            pushBackToken(*word);
 }
 
 void ParserMainC::readPointerDeclaratorsAfterBody(ClassC& c, Token prefix)
@@ -971,21 +997,28 @@ Ref<Object> ParserMainC::parseEnum(bool isTypedef, Token prefix)
     const int line = getCurrentLine();
     auto values = make<EnumC>();
     values->setDictionary(&d);
-    Token t = nextToken();
+    // The words from "enum" to the "{" as written ("class E : int"), for printers.
+    std::vector<Token> head;
+    const auto next = [&] {
+        const Token read = nextToken();
+        head.push_back(read);
+        return read;
+    };
+    Token t = next();
     while (isCLike() && isAttributeWord(t, d) && isParenthesesToken(peekToken(), d)) {
-        nextToken();
-        t = nextToken();
+        next();
+        t = next();
     }
     if (t.isKeyword(kKwClass) || t.isKeyword(kKwStruct))
-        t = nextToken(); // enum class
+        t = next(); // enum class
     while (isBracketsToken(t, d))
-        t = nextToken();
+        t = next();
     if (isNameToken(t, d) || groupKindOf(t, d) == kGroupDottedName) {
         if (isTypedef)
             values->setTag(t);
         else
             values->setNameToken(t);
-        t = nextToken();
+        t = next();
     }
     // The underlying type (enum E : int) or the interfaces of a Java enum.
     if (t.isOperator(kOpColon) || t.isKeyword(kKwImplements)) {
@@ -993,7 +1026,12 @@ Ref<Object> ParserMainC::parseEnum(bool isTypedef, Token prefix)
         for (int i = 0;
              i < kMaxTypeTokens && !t.isEmpty() && !t.isOperator(kOpOpenBrace) && !t.isOperator(kOpSemicolon);
              ++i)
-            t = nextToken();
+            t = next();
+    }
+    head.pop_back();
+    if (isCLike()) {
+        values->setHead(head.empty() ? Token() : head.size() == 1 ? head.front() : d.addTokenGroup(head, 0));
+        values->setTypedef(isTypedef);
     }
     values->setLines(line, line);
     if (t.isOperator(kOpSemicolon) || t.isEmpty())
@@ -1004,13 +1042,16 @@ Ref<Object> ParserMainC::parseEnum(bool isTypedef, Token prefix)
     }
     Token pending;
     bool added = true;
+    bool afterComma = false;
     for (Token token = nextToken(); !token.isEmpty(); token = nextToken()) {
         if (token.isOperator(kOpCloseBrace)) {
             if (!added)
                 values->addValue(pending, nullptr);
             added = true;
+            values->setLastComma(afterComma);
             break;
         }
+        afterComma = token.isOperator(kOpComma);
         if (isDirectiveStart(token, false)) {
             addDirectiveInside(token);
             continue;
@@ -1030,6 +1071,7 @@ Ref<Object> ParserMainC::parseEnum(bool isTypedef, Token prefix)
             if (!added)
                 values->addValue(pending, value.get());
             added = true;
+            afterComma = reader.getLastToken().isOperator(kOpComma);
         }
     }
     values->setLines(line, std::max(line, readerLine()));
@@ -1056,6 +1098,8 @@ Ref<Object> ParserMainC::parseEnum(bool isTypedef, Token prefix)
     ungetTokens(1);
     pushBackToken(values->getNameToken());
     pushBackToken(Token(kKwEnum, Token::kKeyword));
+    pushBackStorageWords(prefix);
+    m_declaratorFollows = true;
     return values;
 }
 

@@ -5,6 +5,7 @@
 #include "codemodel/Conditionals.h"
 #include "codemodel/LambdaExpressions.h"
 #include "codemodel/NewExpressions.h"
+#include "codemodel/PreprocessorStatements.h"
 #include "codemodel/SimpleStatements.h"
 #include "parsing/CodeKeywordTables.h"
 
@@ -295,6 +296,8 @@ Ref<ExpressionC> ParserExpressionC::parseInstanceof(ExpressionC* object)
 Ref<TypeBase> ParserExpressionC::readType(bool allowArrays, std::vector<Token>* arraySuffix)
 {
     ParserDataTypeC type(this);
+    if (isCLike())
+        type.keepLeadingWords();
     if (!type.parseType(allowArrays))
         return nullptr;
     if (arraySuffix) {
@@ -347,7 +350,7 @@ Ref<ExpressionC> ParserExpressionC::parseOperand(const Object* context)
             const TerminatorScope scope(*this, operatorToken(kOpCloseParen));
             inner = parseCommaList();
         }
-        return inner ? parsePostfix(parenthesized(inner), context) : nullptr;
+        return inner ? parsePostfix(calledThrough(inner), context) : nullptr;
     }
     if (token.isOperator(kOpDot) && isNumberToken(peekToken(), *d))
         return parsePostfix(constantOrName(readNumber(token), context), context);
@@ -370,7 +373,8 @@ Ref<ExpressionC> ParserExpressionC::parseOperand(const Object* context)
                                after.isOperator(kOpOpenParen) || castsLambda(after)))
             if (Ref<ExpressionC> cast = tryCast(token))
                 return cast;
-        return parsePostfix(parenthesized(parseGroup(token)), context);
+        Ref<ExpressionC> inner = parseGroup(token);
+        return inner ? parsePostfix(calledThrough(inner), context) : nullptr;
     }
     return parsePostfix(parsePrimary(token, context), context);
 }
@@ -519,7 +523,9 @@ Ref<ExpressionC> ParserExpressionC::parsePostfix(Ref<ExpressionC> operand, const
             type->addIndex(node<ExpressionC>().get());
             resolvePendingTo(type.get());
             operand = type;
-        } else if (token.isOperator(kOpIncrement) || token.isOperator(kOpDecrement)) {
+        } else if (token.isOperator(kOpIncrement) || token.isOperator(kOpDecrement) ||
+                   (token.isOperator(kOpEllipsis) && isCLike())) {
+            // "f(std::forward<Ts>(vs)...)": a pack expansion reads as a postfix operator.
             Nesting::checkDepth(*this, chain);
             next();
             auto post = node<PostUnaryExpressionC>();
@@ -623,6 +629,28 @@ Ref<ExpressionC> ParserExpressionC::parenthesized(Ref<ExpressionC> inner)
     return group;
 }
 
+Ref<ExpressionC> ParserExpressionC::calledThrough(Ref<ExpressionC> inner)
+{
+    // C and C++ call what a parenthesised expression gives: "(*pfn) (d, n)".
+    TokenDictionary* d = getDictionary();
+    const Token arguments = peekToken();
+    if (getLanguage() == SourceLanguage::Java ||
+        !(arguments.isOperator(kOpOpenParen) || isParenthesesToken(arguments, *d) ||
+          groupKindOf(arguments, *d) == kGroupParentheses))
+        return parenthesized(inner);
+    next();
+    auto callee = node<ParenthesesExpressionC>();
+    callee->setExpression(inner.get());
+    auto call = node<IndirectCallC>();
+    call->setCallee(callee.get());
+    if (!isEmptyParentheses(arguments))
+        for (const Ref<ExpressionC>& argument : parseArguments(arguments, call.get()))
+            call->addParam(argument.get());
+    call->compact();
+    resolvePendingTo(call.get());
+    return call;
+}
+
 Ref<ExpressionC> ParserExpressionC::parseGroup(Token group)
 {
     // The operand that holds the group counted its level already.
@@ -719,6 +747,8 @@ Ref<ExpressionC> ParserExpressionC::tryCast(Token parentheses)
         BufferedTokenParser* buffer = getTokenBuffer();
         const int start = buffer ? buffer->getReadPosition() : 0;
         ParserDataTypeC reader(this);
+        if (isCLike())
+            reader.keepLeadingWords(); // "(const char *) p" casts to a pointer to const
         bool cast = reader.parseType(true) && reader.nextToken().isOperator(kOpCloseParen);
         if (cast) {
             // As for a parenthesised group: "(a) / b" and "(a);" are no casts.
@@ -737,6 +767,8 @@ Ref<ExpressionC> ParserExpressionC::tryCast(Token parentheses)
     } else {
         Ref<TokenArray> tokens = tokensOf(*getDictionary(), parentheses);
         ParserDataTypeC reader(this, tokens.get());
+        if (isCLike())
+            reader.keepLeadingWords();
         if (!reader.parseType(true) || reader.hasMoreTokens() || signAfterReferenceType(reader, peekToken()))
             return nullptr;
         type = reader.getTypeObject();
@@ -878,20 +910,38 @@ Ref<InitStructC> ParserExpressionC::parseInitStruct()
     const Nesting nesting(*this);
     auto init = node<InitStructC>();
     const TerminatorScope scope(*this, Token());
+    bool afterComma = false;
     for (;;) {
         const Token token = next();
+        if (token.isOperator(kOpCloseBrace))
+            init->setLastComma(afterComma && init->getCount() > 0);
         if (token.isEmpty() || token.isOperator(kOpCloseBrace))
             break;
-        if (token.isOperator(kOpComma))
+        if (token.isOperator(kOpComma)) {
+            afterComma = true;
             continue;
+        }
         if (token.isOperator(kOpOpenBrace)) {
             init->addValue(parseInitStruct().get());
+            afterComma = false;
             continue;
         }
         if (isDirective(token) && isLastTokenFirstOnLine()) {
-            // "#if X" between the values: the line goes, the values of every branch stay.
-            ParserPre line(this);
-            line.parseDirective(token);
+            // "#if X" between the values: the line goes, the values of every branch stay. Any
+            // other line ("#define" of a value's macro) joins the container ahead of the
+            // declaration, as in an enum's braces.
+            Ref<PreprocessorC> parsed;
+            const int at = getCurrentLine();
+            if (const TokenParser* reader = getTokenReader())
+                setCurrentLine(reader->getLineCount());
+            {
+                ParserPre line(this);
+                parsed = line.parseDirective(token);
+            }
+            setCurrentLine(at);
+            if (parsed && !asKindOf<ConditionalPre>(parsed.get()) && !asKindOf<EndifPre>(parsed.get()))
+                if (ObjectBlock* container = getCurrentContainer())
+                    container->addChild(parsed.get());
             continue;
         }
         if (token.isOperator(kOpSemicolon) || isPreprocessorKeyword(token)) {
@@ -904,6 +954,7 @@ Ref<InitStructC> ParserExpressionC::parseInitStruct()
         if (!value)
             break;
         init->addValue(value.get());
+        afterComma = getLastToken().isOperator(kOpComma); // the value's end, when it took one
         resolvePendingTo(init.get());
     }
     return init;
@@ -915,7 +966,8 @@ Ref<ExpressionC> ParserExpressionC::parseNew(const Object* context)
     TokenDictionary* d = getDictionary();
     std::vector<Ref<ExpressionC>> placement;
     Token token = next();
-    if (token.isOperator(kOpOpenParen) || isParenthesesToken(token, *d))
+    if (token.isOperator(kOpOpenParen) || isParenthesesToken(token, *d) ||
+        groupKindOf(token, *d) == kGroupParentheses)
         placement = parseArguments(token, nullptr);
     else
         back(token);

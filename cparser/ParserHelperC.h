@@ -172,6 +172,10 @@ public:
 
     // Whether the type was read as constant (const, or final in Java and C#).
     bool isConst() const { return m_const; }
+    // The type keeps the words of its own that stand before the pointer as written ("const",
+    // "register": "register const char *p", "const char *f()"), where no variable's flag holds
+    // them.
+    void keepLeadingWords() { m_keepLeadingWords = true; }
     void setConst(bool isConst) { m_const = isConst; }
 
     // The record's name becomes the token when it is a name, a type group or a primitive type.
@@ -212,6 +216,11 @@ private:
     bool m_rvalueReference = false;
     std::vector<Token> m_arrays;
     bool m_const = false;
+    // The stars and what qualifies them ("* const *__restrict"), kept when any word does.
+    std::vector<Token> m_pointerWords;
+    bool m_qualifiedPointer = false;
+    bool m_keepLeadingWords = false;
+    std::vector<Token> m_leadingWords;
 };
 
 // The token a bracket suffix adds to a written type: "[]" for an empty one, the size token for a
@@ -273,8 +282,9 @@ public:
     // Operators, destructors and qualified names (A::B::f, whose owner becomes the namespace).
     void setName(codemodel::MethodC& method, Token name);
     void parseParameters(codemodel::MethodC& method, Token parameters);
-    void parseParameter(codemodel::MethodC& method, codemodel::VariableC* pending,
-                        const std::vector<Token>& tokens);
+    // One parameter of its words, with the words of its default argument when it has one.
+    void parseParameter(codemodel::MethodC& method, const std::vector<Token>& tokens,
+                        const std::vector<Token>* defaultValue);
     // One parameter from its tokens: annotations, modifiers, type and name (a lone word is a
     // type in C and C++, a name in Java, as a lambda's untyped parameter); none for "void".
     Ref<codemodel::VariableC> readParameter(const std::vector<Token>& tokens);
@@ -336,6 +346,13 @@ bool isTypeOfWord(Token token, const TokenDictionary& dictionary);
 std::vector<Token> prefixWords(Token prefix, const TokenDictionary& dictionary);
 // A Java annotation kept in a prefix: an untyped group that starts with "@" ("@Name(...)").
 bool isAnnotationGroup(Token token, const TokenDictionary& dictionary);
+// A word written as macros are, in capitals ("Q_OBJECT", "LLVM_NODISCARD"): no lower-case letter.
+bool isMacroLikeWord(Token token, const TokenDictionary& dictionary);
+// The declarator of a pointer to a function or an array: "(*name)", "(CALLBACK *name)",
+// "(*name[4])", "(* const name)", "(&name)". The name's position in the group; 0 when it is none.
+std::size_t pointerDeclaratorName(Token parentheses, const TokenDictionary& dictionary);
+// The compilers' words for attributes, which stand among a declaration's prefix words.
+bool isAttributeWord(Token token, const TokenDictionary& dictionary);
 // The tokens of a group read as a declaration (a parameter, a catch or loop variable), each
 // annotation that stands as its tokens ("@", its name, its arguments) made one group.
 std::vector<Token> withAnnotationGroups(const std::vector<Token>& tokens, TokenDictionary& dictionary);
@@ -421,6 +438,7 @@ private:
     Ref<codemodel::ExpressionC> parseGroup(Token group);
     // The operand read between parentheses, in a node that keeps them (Java).
     Ref<codemodel::ExpressionC> parenthesized(Ref<codemodel::ExpressionC> inner);
+    Ref<codemodel::ExpressionC> calledThrough(Ref<codemodel::ExpressionC> inner);
     Ref<codemodel::ExpressionC> parseTokens(std::vector<Token> tokens);
     static std::vector<Token> flatNameTokens(const TokenDictionary& d, Token name);
     Ref<TypeBase> readType(bool allowArrays, std::vector<Token>* arraySuffix = nullptr);

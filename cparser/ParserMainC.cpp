@@ -170,6 +170,8 @@ Ref<Object> ParserMainC::usingAlias(Token first)
         return nullptr;
     const Token name = nextToken();
     if (!name.isIdentifier() || !peekToken().isOperator(kOpAssign)) {
+        if (templateHead.isEmpty() && !name.isEmpty())
+            return usingDeclaration(name);
         resetToMark();
         nextToken();
         return nullptr;
@@ -181,8 +183,17 @@ Ref<Object> ParserMainC::usingAlias(Token first)
     statement->setNameToken(name);
     const int line = getCurrentLine();
     std::vector<Token> words;
-    constexpr std::size_t kMaxWords = 4096;
-    for (Token token = nextToken(); !token.isEmpty() && words.size() < kMaxWords; token = nextToken()) {
+    readWordsToSemicolon(words, 4096);
+    if (const Ref<TypeBase> type = typeOfWords(*this, words))
+        statement->setDataType(type.get());
+    statement->setTemplateHead(templateHead);
+    statement->setLines(line, std::max(line, readerLine()));
+    return statement;
+}
+
+void ParserMainC::readWordsToSemicolon(std::vector<Token>& words, std::size_t limit)
+{
+    for (Token token = nextToken(); !token.isEmpty() && words.size() < limit; token = nextToken()) {
         if (token.isOperator(kOpSemicolon))
             break;
         if (isBrace(token) || isDirectiveStart(token, false)) {
@@ -191,10 +202,17 @@ Ref<Object> ParserMainC::usingAlias(Token first)
         }
         words.push_back(token);
     }
-    if (const Ref<TypeBase> type = typeOfWords(*this, words))
-        statement->setDataType(type.get());
-    statement->setTemplateHead(templateHead);
-    statement->setLines(line, std::max(line, readerLine()));
+}
+
+Ref<Object> ParserMainC::usingDeclaration(Token first)
+{
+    // "using namespace llvm;", "using std::begin;", "using Base::Base;": the words as written.
+    TokenDictionary& d = *getDictionary();
+    std::vector<Token> words{first};
+    readWordsToSemicolon(words, 256);
+    auto statement = make<ImportStatementC>();
+    statement->setDictionary(&d);
+    statement->setNameToken(words.size() == 1 ? words.front() : d.addTokenGroup(words, 0));
     return statement;
 }
 
@@ -419,7 +437,13 @@ Ref<Object> ParserMainC::returnLike(Token keyword)
     if (peekToken().isEmpty())
         return statement;
     ParserExpressionC reader(this);
-    Ref<ExpressionC> expression = reader.parseCommaList();
+    Ref<ExpressionC> expression;
+    if (isCLike() && keyword.isKeyword(kKwReturn) && peekToken().isOperator(kOpOpenBrace)) {
+        nextToken(); // "return {a, b};": a brace initialiser list, no block
+        expression = reader.parseInitStruct();
+    } else {
+        expression = reader.parseCommaList();
+    }
     statement->setExpression(expression.get());
     reader.resolvePendingTo(statement.get());
     return statement;
@@ -525,6 +549,10 @@ Ref<Object> ParserMainC::parseSimpleStatement()
     if (token.isKeyword(kKwFriend)) {
         Ref<Object> befriended = nextObject();
         auto* expression = asKindOf<ExpressionC>(befriended.get());
+        if (auto* method = asKindOf<MethodC>(befriended.get()))
+            method->setFlag(MethodC::kFriend, true);
+        else if (auto* c = asKindOf<ClassC>(befriended.get()))
+            c->setClassFlag(ClassC::kFriend, true);
         if (!expression)
             return befriended; // a declaration the friend rules of declarations will read
         auto statement = make<FriendStatementC>();

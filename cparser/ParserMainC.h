@@ -91,6 +91,10 @@ private:
     // "using Name = type;" in C++ (after its template head, if any): a typedef; none when the
     // words say something else, the first one read again.
     Ref<Object> usingAlias(Token first);
+    // "using namespace N;" or "using A::b;" after its first word: an import of those words.
+    Ref<Object> usingDeclaration(Token first);
+    // The words up to the ";" (read) or a brace or directive (left), at most `limit` of them.
+    void readWordsToSemicolon(std::vector<Token>& words, std::size_t limit);
     Ref<Object> readTypedef();
     // The declared name of a declarator: the word inside a function pointer's parentheses.
     Token declaratorName(Token declarator) const;
@@ -135,6 +139,9 @@ private:
     void readClassTail(codemodel::ClassC& c, Token prefix);
     // "} *p, q[4];" after a class body, its "*" read: the declarators get the class's type.
     void readPointerDeclaratorsAfterBody(codemodel::ClassC& c, Token prefix);
+    // The storage words of the prefix of "static struct { } s;", put back for the declarators
+    // read after the body.
+    void pushBackStorageWords(Token prefix);
     // A Java record: its components become fields.
     Ref<Object> parseRecord(Token prefix);
     // A Java enum, "enum" read: an EnumClassC with its constants and members.

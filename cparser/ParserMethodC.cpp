@@ -39,6 +39,33 @@ std::string lastNamePart(std::string name)
     return cut == std::string::npos ? name : name.substr(cut + 1);
 }
 
+// The "[", its tokens and the "]" of each length from `from` on made one group each, as the
+// grouping leaves them loose inside a parameter list ("(*rows)[4]"); false when one is not closed.
+bool groupLengths(std::vector<Token>& words, std::size_t from, TokenDictionary& d)
+{
+    std::vector<Token> out(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(from));
+    for (std::size_t i = from; i < words.size(); ++i) {
+        if (!words[i].isOperator(kOpOpenBracket)) {
+            out.push_back(words[i]);
+            continue;
+        }
+        std::vector<Token> inside;
+        int depth = 1;
+        for (++i; i < words.size(); ++i) {
+            depth += words[i].isOperator(kOpOpenBracket) ? 1 : words[i].isOperator(kOpCloseBracket) ? -1 : 0;
+            if (depth == 0)
+                break;
+            inside.push_back(words[i]);
+        }
+        if (depth != 0)
+            return false;
+        out.push_back(inside.empty() ? Token(kOpBrackets, Token::kOperator)
+                                     : d.addTokenGroup(inside, kGroupBrackets));
+    }
+    words = std::move(out);
+    return true;
+}
+
 bool isDroppedCppWord(Token token, const TokenDictionary& d)
 {
     if (!token.isIdentifier())
@@ -72,6 +99,25 @@ void appendFlat(Token token, const TokenDictionary& d, std::vector<Token>& out)
     for (const Token inner : d.getGroupTokens(token))
         appendFlat(inner, d, out);
     out.push_back(Token(kOpCloseParen, Token::kOperator));
+}
+
+// Whether the words end in attribute words or macro words after a primitive type:
+// "int ATTRIBUTE_PRINTF_3", "void __attribute__ ((unused))". A word after a primitive names
+// no type.
+bool macroWordsAfterType(const std::vector<Token>& words, const TokenDictionary& d)
+{
+    std::size_t rest = 0;
+    for (std::size_t i = 0; i < words.size(); ++i)
+        if (isPrimitiveTypeKeyword(words[i]) || words[i].isOperator(kOpMultiply) ||
+            words[i].isKeyword(kKwConst))
+            rest = i + 1;
+    for (std::size_t i = 1; i < words.size() && rest == 0; ++i)
+        if (isAttributeWord(words[i], d))
+            rest = i;
+    if (rest == 0 || rest >= words.size() || !words[rest].isIdentifier())
+        return false;
+    return std::all_of(words.begin() + static_cast<std::ptrdiff_t>(rest), words.end(),
+                       [&](Token t) { return t.isIdentifier() || isParenthesesToken(t, d); });
 }
 
 } // namespace
@@ -253,8 +299,10 @@ bool ParserMethodC::applyModifier(MethodC& method, Token token)
              (getDictionary()->getText(token) == "constexpr" ||
               getDictionary()->getText(token) == "consteval"))
         method.setFlag(MethodC::kConstexpr, true);
+    else if (token.isKeyword(kKwFriend))
+        method.setFlag(MethodC::kFriend, true);
     else if (token.isKeyword(kKwOverride) || token.isKeyword(kKwSealed) || token.isKeyword(kKwDefault) ||
-             token.isKeyword(kKwFriend) || (isCSharp() && token.isKeyword(kKwNew)))
+             (isCSharp() && token.isKeyword(kKwNew)))
         return true; // accepted and dropped
     else
         return false;
@@ -272,6 +320,11 @@ void ParserMethodC::setReturnTypeAndModifiers(MethodC& method, Token prefix)
         const bool argumentsOfAttribute = attribute && isParenthesesToken(word, d);
         attribute =
             word.isIdentifier() && (d.getText(word) == "__attribute__" || d.getText(word) == "__declspec");
+        // After the type it stays where it was written: "void __attribute__ ((unused)) f()".
+        if ((attribute || argumentsOfAttribute) && isCLike() && !typeWords.empty()) {
+            typeWords.push_back(word);
+            continue;
+        }
         if (attribute || argumentsOfAttribute)
             continue;
         if (isAnnotationGroup(word, d) || (isBracketsToken(word, d) && !isCSharp() && typeWords.empty()))
@@ -318,8 +371,13 @@ void ParserMethodC::setReturnTypeAndModifiers(MethodC& method, Token prefix)
             type = reader.newDataType();
             break;
         }
+        if (isCLike() && macroWordsAfterType(typeWords, d)) {
+            type = writtenType(typeWords, d); // "static int ATTRIBUTE_PRINTF_3 checkit (...)"
+            break;
+        }
         auto tokens = make<TokenArray>(typeWords);
         ParserDataTypeC reader(this, tokens.get());
+        reader.keepLeadingWords();
         reader.parseType(true);
         // "LLVM_NODISCARD bool": a word the type does not take is an attribute macro before it.
         if (reader.hasMoreTokens() && isCLike() &&
@@ -404,66 +462,56 @@ void ParserMethodC::setName(MethodC& method, Token name)
 void ParserMethodC::parseParameters(MethodC& method, Token parameters)
 {
     TokenDictionary& d = *getDictionary();
+    // Each parameter's words, and after a "=" its default argument's.
     std::vector<Token> collected;
-    Ref<VariableC> pending;
+    std::vector<Token> declaration;
+    bool defaulted = false;
     for (const Token token : groupTokensOf(parameters, d)) {
         if (token.isOperator(kOpComma)) {
-            parseParameter(method, pending.get(), collected);
-            pending.reset();
+            parseParameter(method, defaulted ? declaration : collected, defaulted ? &collected : nullptr);
+            defaulted = false;
             collected.clear();
         } else if (token.isComment()) {
             continue;
-        } else if (token.isOperator(kOpAssign) && !pending) {
-            pending = make<VariableC>();
-            if (!collected.empty()) {
-                pending->setName(d.toString(collected.back()));
-                collected.pop_back();
-                if (!collected.empty()) {
-                    ParserDataTypeC type(this);
-                    if (collected.size() == 1) {
-                        type.setTypeName(collected.front());
-                    } else {
-                        auto tokens = make<TokenArray>(collected);
-                        ParserDataTypeC words(this, tokens.get());
-                        words.parseType(true);
-                        if (Ref<TypeBase> object = words.getTypeObject())
-                            pending->setType(object);
-                        collected.clear();
-                        continue;
-                    }
-                    if (Ref<TypeBase> object = type.getTypeObject())
-                        pending->setType(object);
-                }
-            }
+        } else if (token.isOperator(kOpAssign) && !defaulted) {
+            declaration = std::move(collected);
             collected.clear();
+            defaulted = true;
         } else {
             collected.push_back(token);
         }
     }
-    parseParameter(method, pending.get(), collected);
+    parseParameter(method, defaulted ? declaration : collected, defaulted ? &collected : nullptr);
 }
 
-void ParserMethodC::parseParameter(MethodC& method, VariableC* pending, const std::vector<Token>& tokens)
+void ParserMethodC::parseParameter(MethodC& method, const std::vector<Token>& tokens,
+                                   const std::vector<Token>* defaultValue)
 {
-    Ref<VariableC> variable = pending;
-    if (!tokens.empty() && pending) {
-        if (tokens.size() > 1) {
-            auto array = make<TokenArray>(tokens);
-            ParserExpressionC reader(this, array.get());
-            if (Ref<ExpressionC> value = reader.parseExpression())
-                method.addChild(value.get());
-        }
-    } else if (!tokens.empty()) {
-        variable = readParameter(tokens);
+    if (tokens.size() == 1 && tokens.front().isKeyword(kKwVoid)) {
+        method.setFlag(MethodC::kVoidParameters, true); // f(void): no parameter
+        return;
     }
-    if (variable)
-        method.addParam(variable.get());
+    Ref<VariableC> variable = readParameter(tokens);
+    if (!variable)
+        return;
+    // The default argument as written: it is no statement of the body.
+    if (defaultValue && !defaultValue->empty())
+        variable->setDefaultValue(defaultValue->size() == 1
+                                      ? defaultValue->front()
+                                      : getDictionary()->addTokenGroup(*defaultValue, 0));
+    method.addParam(variable.get());
 }
 
 Ref<VariableC> ParserMethodC::readParameter(const std::vector<Token>& tokens)
 {
     TokenDictionary& d = *getDictionary();
     Ref<VariableC> variable;
+    if (isCLike() && tokens.size() == 1 && tokens.front().isOperator(kOpEllipsis)) {
+        // "f(const char *format, ...)": the variable arguments, a parameter named by the mark.
+        variable = make<VariableC>();
+        variable->setName(d.toString(tokens.front()));
+        return variable;
+    }
     {
         // Annotations, "final" and a varargs mark are no part of the type's words. Inside the
         // parameters' parentheses an annotation stands as its tokens.
@@ -471,13 +519,17 @@ Ref<VariableC> ParserMethodC::readParameter(const std::vector<Token>& tokens)
         std::vector<Token> annotations;
         bool isConst = false;
         bool varargs = false;
+        Token pack;
         for (const Token token : withAnnotationGroups(tokens, d)) {
             if (isAnnotationGroup(token, d)) {
                 annotations.push_back(token);
                 continue;
             }
             if (token.isOperator(kOpEllipsis)) {
-                varargs = true;
+                if (isCLike())
+                    pack = token; // C++'s parameter pack: "Ts &&... args"
+                else
+                    varargs = true;
                 continue;
             }
             if (token.isKeyword(kKwFinal)) {
@@ -491,16 +543,69 @@ Ref<VariableC> ParserMethodC::readParameter(const std::vector<Token>& tokens)
         if (words.empty())
             return nullptr;
         variable = make<VariableC>();
-        // A lone word in a C or C++ parameter list names a type: "f(size_t, int)".
-        Token name = words.size() == 1 && isCLike() ? Token() : words.back();
-        if (!name.isEmpty())
+        // "void *p ATTRIBUTE_UNUSED", "int x __attribute__((unused))": attribute words after the
+        // name stay with it as written.
+        std::vector<Token> trailing; // from the last word back
+        while (isCLike() && words.size() >= 3) {
+            const Token last = words.back();
+            const Token before = words[words.size() - 2];
+            if (isParenthesesToken(last, d) && before.isIdentifier() && isAttributeWord(before, d)) {
+                trailing.insert(trailing.end(), {last, before});
+                words.resize(words.size() - 2);
+            } else if (last.isIdentifier() && before.isIdentifier() && isMacroLikeWord(last, d)) {
+                trailing.push_back(last);
+                words.pop_back();
+            } else {
+                break;
+            }
+        }
+        // "int (*cmp)(const void *, const void *)", "int (&v)[3]": a declarator in parentheses
+        // names the parameter; the parameter list or lengths after it belong to the type.
+        Token declarator;
+        std::vector<Token> suffix;
+        if (isCLike() && words.size() >= 2 && groupKindOf(words.back(), d) == kGroupCompoundName) {
+            // "(*rows)[4]" is grouped as one name with its lengths.
+            const std::vector<Token> parts = groupTokensOf(words.back(), d);
+            if (parts.size() >= 2 && pointerDeclaratorName(parts.front(), d) != 0) {
+                words.pop_back();
+                words.insert(words.end(), parts.begin(), parts.end());
+            }
+        }
+        for (std::size_t k = 1; isCLike() && trailing.empty() && k + 1 < words.size() && declarator.isEmpty();
+             ++k) {
+            std::vector<Token> grouped = words;
+            if (pointerDeclaratorName(words[k], d) == 0 || !groupLengths(grouped, k + 1, d) ||
+                !std::all_of(grouped.begin() + static_cast<std::ptrdiff_t>(k) + 1, grouped.end(),
+                             [&](Token t) { return isParenthesesToken(t, d) || isBracketsToken(t, d); }))
+                continue;
+            declarator = grouped[k];
+            suffix.assign(grouped.begin() + static_cast<std::ptrdiff_t>(k) + 1, grouped.end());
+            grouped.resize(k);
+            words = std::move(grouped);
+            variable->setDeclarator(declarator);
+        }
+        // A lone word in a C or C++ parameter list names a type: "f(size_t, int)"; so do a tag
+        // and its name, and words that end in a primitive type: "f(enum E, unsigned int)".
+        const bool typeOnly = isCLike() && declarator.isEmpty() &&
+                              (words.size() == 1 || isPrimitiveTypeKeyword(words.back()) ||
+                               (words.size() == 2 && (isTypeDeclarationKeyword(words.front()) ||
+                                                      words.front().isKeyword(kKwEnum))));
+        Token name = !declarator.isEmpty() ? declarator : typeOnly ? Token() : words.back();
+        if (!name.isEmpty() && declarator.isEmpty())
             words.pop_back();
+        if (!trailing.empty() && !name.isEmpty()) {
+            trailing.push_back(name);
+            std::reverse(trailing.begin(), trailing.end());
+            variable->setDeclarator(d.addTokenGroup(trailing, 0));
+        }
         ParserDataTypeC type(this);
         Ref<TokenArray> wordArray;
         std::unique_ptr<ParserDataTypeC> reader;
         if (words.size() > 1) {
             wordArray = make<TokenArray>(words);
             reader = std::make_unique<ParserDataTypeC>(this, wordArray.get());
+            if (isCLike())
+                reader->keepLeadingWords();
             reader->parseType(true);
         } else {
             reader = std::make_unique<ParserDataTypeC>(this);
@@ -528,14 +633,26 @@ Ref<VariableC> ParserMethodC::readParameter(const std::vector<Token>& tokens)
                 }
             }
         }
+        if (!words.empty() && !variable->getType() && !suffix.empty()) {
+            if (Ref<DataTypeC> written = reader->newDataType()) {
+                for (const Token group : suffix)
+                    written->addArray(arrayDimension(group, d));
+                variable->setType(written);
+            }
+        }
         if (!words.empty() && !variable->getType())
             variable->setType(reader->getTypeObject());
-        variable->setConst(reader->isConst() || isConst);
+        // C and C++ keep a const of the type's own words with the type, where it was written.
+        variable->setConst((reader->isConst() && !isCLike()) || isConst);
         variable->setVarargs(varargs);
         if (!annotations.empty())
             variable->setOther(groupOrToken(annotations, 0, d));
         if (!name.isEmpty())
             variable->setName(d.toString(name.isGroup() ? groupTokensOf(name, d).back() : name));
+        if (!pack.isEmpty()) {
+            const Token parts[] = {pack, name};
+            variable->setDeclarator(name.isEmpty() ? pack : d.addTokenGroup(parts, 0));
+        }
     }
     return variable;
 }
@@ -713,6 +830,14 @@ bool ParserMethodC::parseTail(MethodC& method)
             if (const auto* chain = asKindOf<BlockIfPre>(line.get());
                 chain && chain->firstBranchEndsWithoutBlockStart())
                 return true;
+        } else if (isCLike() && isAttributeWord(token, d) && isParenthesesToken(peekToken(), d)) {
+            method.addTrailing(token); // "f() __attribute__((pure));"
+            method.addTrailing(nextToken());
+        } else if (isCLike() && token.isIdentifier() && isMacroLikeWord(token, d) &&
+                   (peekToken().isOperator(kOpSemicolon) || peekToken().isOperator(kOpOpenBrace) ||
+                    peekToken().isOperator(kOpAssign) || peekToken().isKeyword(kKwConst) ||
+                    (peekToken().isIdentifier() && isMacroLikeWord(peekToken(), d)))) {
+            method.addTrailing(token); // "f() LLVM_READNONE;", "g() const LLVM_LVALUE_FUNCTION {"
         } else if (token.isIdentifier()) {
             const Token next = nextToken();
             if (next.isOperator(kOpSemicolon)) {

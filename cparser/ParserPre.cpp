@@ -167,9 +167,10 @@ Ref<PreprocessorC> ParserPre::parseDirective(Token directive)
         std::string text = "#";
         text += d->getText(word);
         if (const Token known = d->getKeywords()->findToken(text, TextIndex::hash(text), false);
-            known.isKeyword() && known.getId() <= kLastPreKeywordId)
+            known.isKeyword() && known.getId() <= kLastPreKeywordId) {
             id = known.getId();
-        else
+            directive = known; // "# undef A" is "#undef A"
+        } else
             raw->ungetTokens(raw->getReadIndex() - start);
     }
     Ref<PreprocessorC> result;
@@ -232,6 +233,7 @@ Ref<DefinePre> ParserPre::parseDefine()
     } else if (!after.isWhiteSpace() && !after.isOperator(kOpCall)) {
         raw->ungetTokens(1); // "#define X+1": the body starts right after the name
     }
+    define->setBody(bodyAsWritten());
     auto body = make<DefineBlockPre>();
     body->setDictionary(d);
     body->setLineFirst(getCurrentLine());
@@ -245,6 +247,24 @@ Ref<DefinePre> ParserPre::parseDefine()
     body->compact();
     define->setDefBlock(body.get());
     return define;
+}
+
+Token ParserPre::bodyAsWritten()
+{
+    TokenDictionary* d = getDictionary();
+    TokenParser* raw = getTokenReader();
+    const int start = raw->getReadIndex();
+    std::vector<Token> body;
+    for (Token t = raw->nextToken(); !t.isEmpty(); t = raw->nextToken())
+        body.push_back(t);
+    raw->ungetTokens(raw->getReadIndex() - start);
+    while (!body.empty() && (body.back().isWhiteSpace() || body.back().isComment()))
+        body.pop_back();
+    while (!body.empty() && (body.front().isWhiteSpace() || body.front().isComment()))
+        body.erase(body.begin());
+    if (body.empty())
+        return Token();
+    return body.size() == 1 ? body.front() : d->addTokenGroup(body, 0);
 }
 
 Ref<IncludePre> ParserPre::parseInclude()

@@ -2,6 +2,8 @@
 
 #include "parsing/CodeKeywordTables.h"
 
+#include <algorithm>
+
 namespace olv::cparser {
 
 using namespace codemodel;
@@ -34,6 +36,8 @@ bool ParserVariableC::applyModifier(VariableC& variable, Token token)
         variable.setConst(true);
     else if (token.isKeyword(kKwFinal))
         variable.setFinal(true);
+    else if (token.isKeyword(kKwExtern) && isCLike())
+        variable.setExtern(true);
     else if (isAccessKeyword(token))
         variable.setScope(token);
     else
@@ -64,12 +68,15 @@ void ParserVariableC::setTypeAndModifiers(VariableC& variable, Token prefix)
         aside = words[1];
         words = wordsOf(words[0], *d);
     }
+    // The modifiers lead; words after the first of the type's own stay with the type as written:
+    // "register const char *p", "char *const p".
     std::vector<Token> typeWords;
     std::vector<Token> annotations;
+    const bool cLike = isCLike();
     for (const Token word : words) {
         if (isAnnotationGroup(word, *d))
             annotations.push_back(word);
-        else if (!applyModifier(variable, word))
+        else if ((cLike && !typeWords.empty()) || !applyModifier(variable, word))
             typeWords.push_back(word);
     }
     if (!annotations.empty())
@@ -82,9 +89,13 @@ void ParserVariableC::setTypeAndModifiers(VariableC& variable, Token prefix)
     } else if (!typeWords.empty()) {
         auto tokens = make<TokenArray>(typeWords);
         ParserDataTypeC type(this, tokens.get());
+        if (isCLike())
+            type.keepLeadingWords();
         type.parseType(true);
         if (Ref<DataTypeC> made = type.newDataType())
             variable.setType(made);
+        if (!isCLike() && type.isConst())
+            variable.setConst(true);
     }
     if (!aside.isEmpty())
         typeOf(variable).addArray(aside);
@@ -100,6 +111,8 @@ void ParserVariableC::setName(VariableC& variable, Token name)
         return;
     }
     const std::span<const Token> tokens = d->getGroupTokens(name);
+    if (isCLike() && groupKindOf(name, *d) == kGroupParentheses)
+        variable.setDeclarator(name); // "(*cb)": the name is its last word
     std::size_t end = tokens.size();
     if (groupKindOf(name, *d) == kGroupCompoundName) {
         while (end > 1 && isBracketsToken(tokens[end - 1], *d))
@@ -188,13 +201,13 @@ Ref<Object> ParserVariableC::parseVariable(Token prefix, Token name, Token next)
             variable->setType(object);
     }
     if (next.isOperator(kOpComma)) {
-        pushBackToken(prefix);
+        pushBackSharedPrefix(prefix);
         m_declaratorFollows = true;
     } else if (!next.isOperator(kOpSemicolon) && !next.isEmpty()) {
         if (!parseInitializer(*variable, next)) {
             ungetTokens(1);
         } else if (m_last.isOperator(kOpComma)) {
-            pushBackToken(prefix);
+            pushBackSharedPrefix(prefix);
             m_declaratorFollows = true;
         }
     }

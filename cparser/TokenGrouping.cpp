@@ -119,6 +119,10 @@ Token TokenGrouping::filter(Token token, TokenFilter filter)
             return token;
         if (token.isKeyword(kKwOperator))
             return readOperatorName(token);
+        // "std::forward<T>(v)", "get<0>(t)": a template's name and its arguments are one word,
+        // not comparisons.
+        if (token.isIdentifier() && isTemplateNameAhead())
+            return readName(token);
         return token.isKeyword(kKwTemplate) ? readTemplate(token) : token;
     }
     if (token.isIdentifier()) {
@@ -281,7 +285,13 @@ bool TokenGrouping::takeTemplate(std::vector<Token>& tokens)
 {
     // A qualified name ("std::enable_if_t") before "<" names a template: its arguments may be
     // expressions with "&&", "||" and "!", which elsewhere tell a comparison apart.
-    if (!isTemplateAhead(isC() && tokens.size() > 1))
+    // So does a named cast: "static_cast<T &&>(v)".
+    const auto isCast = [this](Token name) {
+        const std::string_view text = name.isIdentifier() ? m_dictionary.getText(name) : std::string_view();
+        return text == "static_cast" || text == "const_cast" || text == "reinterpret_cast" ||
+               text == "dynamic_cast";
+    };
+    if (!isTemplateAhead(isC() && (tokens.size() > 1 || isCast(tokens.back()))))
         return false;
     const Token last = tokens.back();
     tokens.pop_back();
@@ -402,6 +412,42 @@ Token TokenGrouping::readTemplate(Token first)
             depth -= closedLevels(t);
     }
     return makeGroup(tokens, kGroupTemplate);
+}
+
+bool TokenGrouping::isTemplateNameAhead() const
+{
+    RawLookAhead ahead(m_parser.getTokenReader(), kTemplateLookAhead);
+    Token t = ahead.next();
+    for (int parts = 0; t.isOperator(kOpScope) && parts < kTemplateDepth; ++parts) {
+        if (!ahead.next().isIdentifier())
+            return false;
+        t = ahead.next();
+    }
+    if (!t.isOperator(kOpLess))
+        return false;
+    // Its arguments close and a call, a scope or a brace list follows: "a < b > c" compares.
+    int depth = 1;
+    int parentheses = 0;
+    for (t = ahead.next(); !t.isEmpty() && !endsStatement(t); t = ahead.next()) {
+        if (t.isOperator(kOpOpenParen)) {
+            ++parentheses;
+        } else if (t.isOperator(kOpCloseParen)) {
+            if (--parentheses < 0)
+                return false;
+        } else if (parentheses == 0 && t.isOperator(kOpLess)) {
+            ++depth;
+        } else if (parentheses == 0 && closedLevels(t) > 0) {
+            depth -= closedLevels(t);
+            if (depth < 0)
+                return false;
+            if (depth == 0) {
+                const Token after = ahead.next();
+                return after.isOperator(kOpOpenParen) || after.isOperator(kOpCall) ||
+                       after.isOperator(kOpScope) || after.isOperator(kOpOpenBrace);
+            }
+        }
+    }
+    return false;
 }
 
 bool TokenGrouping::isTemplateAhead(bool expressions) const

@@ -59,6 +59,8 @@ public:
     // Whether the tokens after the "<" just read look like template arguments. Reads nothing.
     // With `expressions`, C++ arguments may hold logical and equality operators.
     bool isTemplateAhead(bool expressions = false) const;
+    // After a name: "::" and names, then "<".
+    bool isTemplateNameAhead() const;
     // The tokens up to the `close` that matches an `open` just read, which is consumed and not
     // kept; nested pairs stay in as they are. A #define's parameter list is read this way.
     std::vector<Token> collectBalanced(int openOperator, int closeOperator);

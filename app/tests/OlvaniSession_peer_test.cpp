@@ -2133,6 +2133,44 @@ TEST_F(OlvaniSession, OpensAMailMessageAndAWebLogAsTrees)
 namespace olv::app {
 namespace {
 
+// A C++ class read from a header prints as it was written: "View Formatted" shows its members in
+// their order with their specifiers, in-class bodies and default arguments, no notice above, and
+// "Save Formatted..." writes that text, which compiles alone.
+TEST_F(OlvaniSession, SavesAFormattedCppClassAsWritten)
+{
+    m_data.write("src/shape.h",
+                 "#define MAXV(a, b) ((a) > (b) ? (a) : (b))\n\n"
+                 "class Shape {\npublic:\n    explicit Shape(int w) : w_(w) {}\n"
+                 "    virtual ~Shape() = default;\n"
+                 "    int width() const noexcept { return MAXV(w_, 0); }\n"
+                 "    int area(int h = 2) const { return w_ * h; }\n\nprivate:\n    int w_;\n};\n");
+    const String saved = m_data.path("shape-formatted.h");
+    const std::string data = m_data.path().str();
+    const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
+    const std::string src = root + " > src";
+    const Session session =
+        run("select $/; folder " + data + "; 1410; 2201; " + root + "; 1412; " + src + "; 1013; " + src +
+                " > shape.h > class Shape; popup View Formatted; pause; " + src +
+                " > shape.h > class Shape; file " + saved.str() + "; popup Save Formatted...; 57665",
+            {"session-format-cpp-as-written.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_GE(session.chunks.size(), 2u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines) {
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+            EXPECT_THAT(line, ::testing::Not(HasSubstr("Formatting would change")));
+        }
+    ASSERT_TRUE(std::filesystem::exists(saved.str())) << session.transcript();
+    const std::string text = m_data.read("shape-formatted.h").str();
+    for (const char* kept : {"explicit Shape(", "= default;", "noexcept", "int h = 2", "w_(w)"})
+        EXPECT_THAT(text, HasSubstr(kept)) << text;
+    m_data.write("check.cpp", String("#define MAXV(a, b) ((a) > (b) ? (a) : (b))\n" + text));
+    const auto checked =
+        olv::testing::runPeerRaw({"clang++", "-fsyntax-only", "-std=c++17", "check.cpp"}, data);
+    EXPECT_EQ(checked.exitCode, 0) << checked.err << text;
+    EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-format-cpp-as-written.png"));
+}
+
 // A compound file gsf made, its mini stream's chain patched to run on into the chain of "Big"
 // as a common spreadsheet writer leaves it: selected in the workspace, its storage opens, the
 // log names the shared sectors, "Enable Compression" is refused with the reason in the log and

@@ -337,7 +337,7 @@ TEST_F(CodeModelClasses, ClassesRegisterAndLoadBack)
         {"ClassC",
          "NamespaceC",
          {"m_qualifiers", "m_other", "m_baseClass", "m_fields", "m_interfaces", "m_friends", "m_flags",
-          "m_flagsExtra"}},
+          "m_flagsExtra", "m_members"}},
         {"InterfaceC", "ClassC", {}},
         {"AnnotationTypeC", "InterfaceC", {}},
         {"RecordC", "ClassC", {"m_components"}},

@@ -209,15 +209,15 @@ TEST_F(CodeModelMethods, FlagFieldsSitWhereTheFieldListSays)
 
     // The declared bit fields, by name, in the order of the flag word.
     const ObjectFields& fields = MethodC::staticClass().getFields();
-    const char* names[] = {"m_namespace",    "m_returnType", "m_params", "m_exceptions",
-                           "m_initializers", "m_other",      "m_flags"};
-    ASSERT_EQ(fields.getFieldCount(), 7);
-    for (int i = 0; i < 7; ++i)
+    const char* names[] = {"m_namespace",    "m_returnType", "m_params",   "m_exceptions",
+                           "m_initializers", "m_other",      "m_trailing", "m_flags"};
+    ASSERT_EQ(fields.getFieldCount(), 8);
+    for (int i = 0; i < 8; ++i)
         EXPECT_EQ(fields.getFieldName(i), names[i]);
-    const auto* bits = dynamic_cast<const TypeFlags*>(fields.getField(6)->getType());
+    const auto* bits = dynamic_cast<const TypeFlags*>(fields.getField(7)->getType());
     ASSERT_NE(bits, nullptr);
     const std::vector<TypeFlags::Bitfield>& b = bits->getBitfields();
-    ASSERT_EQ(b.size(), 25u);
+    ASSERT_EQ(b.size(), 28u);
     EXPECT_EQ(b[0].name, "m_scope");
     EXPECT_EQ(b[10].name, "m_declarationOnly");
     EXPECT_EQ(b[10].shift, 12);
@@ -231,6 +231,8 @@ TEST_F(CodeModelMethods, FlagFieldsSitWhereTheFieldListSays)
     EXPECT_EQ(b[15].shift, 19);
     EXPECT_EQ(b[24].name, "m_trailingReturn");
     EXPECT_EQ(b[24].shift, 28);
+    EXPECT_EQ(b[27].name, "m_friend");
+    EXPECT_EQ(b[27].shift, 31);
     f->setFlag(MethodC::kNoexcept, true);
     EXPECT_EQ(bits->getBits(f->getFlags(), 18), 1u);
 }

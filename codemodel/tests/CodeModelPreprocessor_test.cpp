@@ -187,7 +187,7 @@ TEST_F(CodeModelPreprocessor, ClassesRegisterAndLoadBack)
         {"IncludePre", "PreprocessorC", {"m_fileName", "m_isSystem"}},
         {"EndifPre", "PreprocessorC", {}},
         {"BlockPre", "PreprocessorC", {"m_defBlock"}},
-        {"DefinePre", "BlockPre", {"m_name", "m_params"}},
+        {"DefinePre", "BlockPre", {"m_name", "m_params", "m_body"}},
         {"ConditionalPre", "BlockPre", {"m_pre"}},
         {"IfPre", "ConditionalPre", {}},
         {"ElsePre", "ConditionalPre", {}},

@@ -50,6 +50,8 @@ const GuardCase kGuardCases[] = {
     {"AnnotationAmongModifiers", kJava, "public static @Stable(x = 1) int[] a;",
      "@Stable(x = 1) public static int[] a;", 0},
     {"DirectiveWithSpace", kCpp, "# undef A\nint x;", "#undef A\nint x;", 0},
+    {"PrefixedOperandOfAPrefixOperator", kCpp, "f(&*i, -!c, &*p + 1);", "f(&(*i), -(!c), (&(*p)) + 1);", 0},
+    {"PrefixedOperandBeforeAnIndex", kCpp, "f(&*i[0]);", "f(&(*i)[0]);", 1},
     // What the printers got wrong on real code.
     {"InstanceofJoined", kJava, "boolean b = o instanceof String;", "boolean b = o instanceofString;", 1},
     {"EnhancedForLost", kJava, "class A {\nvoid f() {\nfor (String s : names) g(s);\n}\n}",

@@ -311,8 +311,8 @@ TEST(FormaterCppRoundTrip, HeadersPrintWithTheirTokens)
     RecordProperty("kept", std::to_string(share));
     EXPECT_EQ(noModel, 0);
     // Floors a little under what parser and printer reach now.
-    EXPECT_GE(share, 78.0);
-    EXPECT_GE(accepted, 35);
+    EXPECT_GE(share, 94.0);
+    EXPECT_GE(accepted, 80);
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 // Declarations no source should hold: classes nested far past the bound, a hundred thousand
 // declarators after one prefix, unbalanced braces, token soup of declaration words in the four
 // languages, and truncations of a JDK file and of a Qt header at every few bytes. Each gives a tree or the
-// runtime's exception naming the bound; never a crash, an exhausted stack or a hang.
+// runtime's exception naming the bound; never a crash, an exhausted stack or a hang. The trees of
+// the specifier forms print as C++ too.
 #include "StatementTree.h"
 
+#include "codemodel/FormaterCpp.h"
 #include "cparser/CParserClasses.h"
 
 #include "platform/runtime/RuntimeClasses.h"
@@ -162,10 +164,22 @@ TEST_F(DeclarationParserHostile, DirectiveAndSpecifierFormsPastReasonParse)
         {"static void (*f(" + repeated("int (*)(", 200) + "))(void);", Lang::C},
         {"class A { " + repeated("Q_OBJECT\n", 20000) + "public Q_SLOTS:\n void f(); };", Lang::Cpp},
         {"int a[] = {\n" + repeated("#if X\n1,\n#else\n2,\n#endif\n", 10000) + "};", Lang::C},
+        {"char " + repeated("*const ", 50000) + "p;", Lang::C},
+        {"int f(void *p" + repeated(" ATTRIBUTE_UNUSED", 50000) + ");", Lang::C},
+        {"void f()" + repeated(" LLVM_X", 50000) + ";", Lang::Cpp},
+        {"int f(int a = " + repeated("(", 300) + ");", Lang::Cpp},
+        {"enum class E : " + repeated("A::", 50000) + "B { X, };", Lang::Cpp},
+        {"using namespace " + repeated("a::", 50000) + "b;", Lang::Cpp},
+        {"#define F(a) " + repeated("((a) + ", 20000), Lang::C},
+        {"template <typename... Ts> void f(Ts &&..." + repeated(" ...", 20000) + " vs);", Lang::Cpp},
     };
     for (const auto& [text, lang] : texts) {
         try {
-            EXPECT_TRUE(parseText(text, lang)) << text.substr(0, 30);
+            const Ref<codemodel::ObjectFileBlock> file = parseText(text, lang);
+            ASSERT_TRUE(file) << text.substr(0, 30);
+            // The C++ printer gives these trees back too, as "View Formatted" would.
+            const auto out = newByteArrayStream();
+            EXPECT_TRUE(make<codemodel::FormaterCpp>()->format(file.get(), out.get())) << text.substr(0, 30);
         } catch (const Exception& e) {
             // The nesting bound is the one clear refusal; anything else is a fault.
             EXPECT_THAT(e.getMessage().str(), HasSubstr("more than 500")) << text.substr(0, 30);
@@ -205,7 +219,10 @@ TEST_F(DeclarationParserHostile, EveryTruncationOfRealCodeFormsGivesATree)
         "  Q_OBJECT\n  Q_PROPERTY(bool a READ a)\npublic Q_SLOTS:\n  using It = const char *;\n"
         "  LLVM_NODISCARD bool empty() const & noexcept(true) override { return n == 0; }\n"
         "  auto get() && -> decltype(v) = delete;\n  bool operator()(const T &a) const;\nQ_SIGNALS:\n"
-        "  void changed();\n};\nstd::enable_if_t<A && !B, int> f(T x);\n";
+        "  void changed();\n  friend class F;\n  static constexpr int N = 1;\n  explicit Q(int a = 1, ...) "
+        "LLVM_X;\n"
+        "};\nstd::enable_if_t<A && !B, int> f(T x);\nusing namespace std;\nenum class E : int { A, };\n"
+        "extern \"C\" { int g(register const char *__restrict s); }\n";
     const std::string c =
         "static void (*sym(vfs *p, const char *z))(void){\n  if( p ){\n#if X\n    a = 1;\n  }else{\n"
         "#endif\n  }\n#if 0\n  g(a,\n#endif\n}\nstruct M { int (*xRowid)(cur*, i64*); struct { int a; } *q, "

@@ -85,6 +85,8 @@ std::string declShape(const Object* object)
             s += " init=" + text(method->getInitializers(), d);
         if (!method->getOther().isEmpty())
             s += " other=" + text(method->getOther(), d);
+        if (!method->getTrailing().isEmpty())
+            s += " after=" + text(method->getTrailing(), d);
         if (const auto* templated = asKindOf<TemplateMethodC>(object))
             s += " tpl=" + templated->getTemplateArguments()->getText(d).str();
         if (method->isDeclarationOnly())
@@ -183,7 +185,7 @@ const DeclCase kMethodsAndClasses[] = {
      "class(A : B +C/protected/virtual){}"},
     {"ExtendsImplements", Lang::Java, "class A extends B implements I, J { }", "class(A : B +I +J){}"},
     {"ExportMacro", Lang::Cpp, "class DLLEXPORT Foo { };", "class(Foo q=DLLEXPORT){}"},
-    {"OtherWord", Lang::Cpp, "void f() NOTHROW;", "M(f())/p ret=void other=NOTHROW"},
+    {"OtherWord", Lang::Cpp, "void f() NOTHROW;", "M(f())/p ret=void after=NOTHROW"},
     {"WordsBeforeBody", Lang::Cpp, "void f() A B { }", "M(f()) ret=void init=A B{}"},
     {"OutOfClassDefinition", Lang::Cpp, "class A { void f(); };\nvoid A::f() { g(); }",
      "class(A){M(f()) ret=void{<CallExpression g()>}} M(A::f()) ret=void{<CallExpression g()>}"},
@@ -237,7 +239,7 @@ const DeclCase kDeclarations[] = {
     {"PrototypeOfTypeNames", Lang::C, "static bool_t f(caddr_t, u_int);",
      "M(f(caddr_t , u_int ))/sp ret=bool_t"},
     {"AttributeBeforeName", Lang::C, "static void\n__attribute__ ((constructor))\ninit (void)\n{\n}\n",
-     "M(init())/s ret=void{}"},
+     "M(init())/s ret=void __attribute__((constructor)){}"}, // the attribute stays where it was written
     {"FunctionPointerTypedef", Lang::C, "typedef char *(*proto_t) (char *, size_t);",
      "<TypedefStatement typedef proto_t : char* functionchar*,size_t>"},
     {"WordBeforeTypedef", Lang::C, "__BEGIN_DECLS\ntypedef void *iconv_t;",
@@ -357,7 +359,7 @@ const DeclCase kRealCode[] = {
     {"MemberAliases", Lang::Cpp,
      "class QByteArrayView {\npublic:\n    using value_type = const char;\n    using iterator = const char "
      "*;\n    typedef qsizetype size_type;\n};\ntemplate <class T> using Vector = std::vector<T>;\n",
-     "class(QByteArrayView){<TypedefStatement typedef value_type : AsciiChar> <TypedefStatement typedef "
+     "class(QByteArrayView){<TypedefStatement typedef value_type : char> <TypedefStatement typedef "
      "iterator : char*> <TypedefStatement typedef size_type : qsizetype>} <TypedefStatement typedef Vector : "
      "std::vector<T>>"},
     {"MacrosInClassBody", Lang::Cpp,

@@ -112,6 +112,7 @@ const ExpressionCase kExpressions[] = {
     // Numbers written as several tokens.
     {"1.5", Lang::Java, "1.5", "ConstantDoubleC"},
     {".5", Lang::C, "0.5", "ConstantDoubleC"},
+    {"0600", Lang::C, "0600", "ConstantIdentifierC"}, // octal: no decimal 600
     {"x = 10L", Lang::Java, nullptr, nullptr},
     {"2.5F * r", Lang::Java, nullptr, "ArithmeticExpressionC"},
 };

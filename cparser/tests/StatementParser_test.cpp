@@ -129,7 +129,7 @@ const TreeCase kConditionals[] = {
     {"GotoAsBody", Lang::C, "if (a) goto out; else y();",
      "IfConditional(a){<GotoStatement goto out>} ElseConditional{<CallExpression y()>}"},
     {"DirectiveEndsAnExpression", Lang::C, "f(a)\n# endif\nb;",
-     "<Macro f(a)> <EndifPre #> <IdentifierExpression b>"},
+     "<Macro f(a)> <EndifPre #endif> <IdentifierExpression b>"},
 };
 
 INSTANTIATE_TEST_SUITE_P(ConditionalBlocks, StatementTrees, ::testing::ValuesIn(kConditionals), caseName);
@@ -159,8 +159,8 @@ const TreeCase kPreprocessorLines[] = {
      "BlockIfPre(#if){IfPre(#if A)[BlockIfPre(#if){IfPre(#if B)[<IdentifierExpression b>] <EndifPre "
      "#endif>}] <EndifPre #endif>}"},
     {"HashApart", Lang::C, "# define X 1\n#  if X\ny;\n# endif\n",
-     "DefinePre(#define X)[<ConstantInteger 1>] BlockIfPre(#if){IfPre(# X)[<IdentifierExpression y>] "
-     "<EndifPre #>}"},
+     "DefinePre(#define X)[<ConstantInteger 1>] BlockIfPre(#if){IfPre(#if X)[<IdentifierExpression y>] "
+     "<EndifPre #endif>}"},
     {"Pragma", Lang::C, "#pragma once\n#error no\n#undef X\n",
      "<UnknownPre #pragma once> <UnknownPre #error no> <UnknownPre #undef X>"},
     {"StrayEndif", Lang::C, "a;\n#endif\nb;\n#else\nc;\n",

@@ -1,0 +1,571 @@
+// The C++ printer's rules for a model read from C or C++ source. Such a model prints what the
+// source wrote, in its order: moving a member's body out of its class, adding access labels or
+// a return type, or dropping a specifier would change the program (an inline function would no
+// longer be inline, a struct's members would no longer be public, C would not compile).
+#include "codemodel/Classes.h"
+#include "codemodel/DataTypes.h"
+#include "codemodel/FormaterCpp.h"
+#include "codemodel/Identifiers.h"
+#include "codemodel/KeywordExpressionStatements.h"
+#include "codemodel/Methods.h"
+#include "codemodel/PreprocessorStatements.h"
+#include "codemodel/WrittenTokens.h"
+
+#include "parsing/CodeKeywordTables.h"
+
+#include "platform/runtime/RecordTypes.h"
+#include "platform/runtime/SourceTypes.h"
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <utility>
+
+namespace olv::codemodel {
+
+using namespace parsing;
+
+namespace {
+
+String trimmed(const String& text)
+{
+    std::string s = text.str();
+    const auto first = s.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return String();
+    return String(s.substr(first, s.find_last_not_of(' ') - first + 1));
+}
+
+// The keyword a class was written with. A class whose methods are all pure virtual is held as
+// an interface: it was a struct when its first member takes public access without a label.
+String classKeyword(const ClassC* c)
+{
+    if (!asKindOf<InterfaceC>(c))
+        return c->getKindKeyword();
+    const ObjectGroup* members = c->getMembers();
+    for (const Ref<Object>& member : members ? members->items() : std::vector<Ref<Object>>()) {
+        if (asKindOf<ScopeStatementC>(member.get()))
+            break;
+        if (const auto* method = asKindOf<MethodC>(member.get()))
+            return getKeywordText(method->getScope() == kScopePublic ? kKwStruct : kKwClass);
+    }
+    return getKeywordText(kKwClass);
+}
+
+// "template <class T>", as the C-family parser groups it (group kind 24, from the keyword).
+bool isTemplateHead(const TokenDictionary* d, Token token)
+{
+    constexpr int kTemplateGroup = 24;
+    if (!d || !token.isGroup() || d->getGroupType(token) != kTemplateGroup)
+        return false;
+    const std::span<const Token> inner = d->getGroupTokens(token);
+    return !inner.empty() && inner.front().isKeyword(kKwTemplate);
+}
+
+} // namespace
+
+bool FormaterCpp::isWritten(const ObjectBlock* block)
+{
+    return block && block->getLineFirst() >= 0 && !isJavaDictionary(block->getDictionary());
+}
+
+void FormaterCpp::writeSpecifier(bool on, const char* word)
+{
+    if (on)
+        m_writer.writeSpaced(word);
+}
+
+void FormaterCpp::formatWrittenTemplateHead(const TemplateArgumentsC* arguments,
+                                            const TokenDictionary* dictionary)
+{
+    m_writer.writeSpaced(getKeywordText(kKwTemplate));
+    m_writer.append("<");
+    int depth = 0; // "<" less ">" written so far
+    for (int i = 0; arguments && i < arguments->getCount(); ++i) {
+        const TemplateArgumentC* argument = arguments->get(i);
+        const TokenArray* tokens = argument ? argument->getTokens() : nullptr;
+        const String text = tokens ? writtenText(dictionary, tokens->tokens()) : String();
+        if (i > 0)
+            m_writer.append(",", getOption(spaceBeforeTemplateComma));
+        m_writer.append(text, i == 0 ? getOption(spaceBeforeFirstTemplateArgument)
+                                     : getOption(spaceBeforeTemplateArgument));
+        for (const char c : text.view())
+            depth += c == '<' ? 1 : c == '>' ? -1 : 0;
+    }
+    // "class T = A<B>>": a ">>" read as one token already closed the head.
+    if (depth >= 0)
+        m_writer.append(">", getOption(spaceBeforeTemplateClose));
+    if (getOption(breakAfterTemplateHeader))
+        m_writer.newLine();
+}
+
+// --- Classes ------------------------------------------------------------------------------
+
+namespace {
+
+// The variable a member or statement declares with no more than an initial value; none else.
+const VariableC* declaredVariable(const Object* object)
+{
+    if (const auto* variable = asKindOf<VariableC>(object))
+        return variable;
+    const auto* statement = asKindOf<VariableStatementC>(object);
+    if (!statement || (statement->getClass() != &classOf<VariableStatementC>() &&
+                       statement->getClass() != &classOf<VariableInitializerC>()))
+        return nullptr;
+    return statement->getVariable();
+}
+
+// A runtime type's name as the printer writes it ("char" of the runtime's one-byte character).
+using RuntimeNames = std::function<String(const String&)>;
+
+// The type without its declarator's stars, references and lengths: what declarators share.
+String baseTypeText(const TypeBase* type, const RuntimeNames& runtimeName = {})
+{
+    if (const auto* written = asKindOf<DataTypeC>(type))
+        return written->getDictionary() ? written->getDictionary()->toString(written->getTypeToken()) +
+                                              written->getDictionary()->toString(written->getQualifiers())
+                                        : String();
+    if (const auto* pointer = asKindOf<TypePointer>(type))
+        return baseTypeText(pointer->getType(), runtimeName);
+    if (const auto* array = asKindOf<TypeArray>(type))
+        return baseTypeText(array->getElementType(), runtimeName);
+    if (!type)
+        return String();
+    return runtimeName ? runtimeName(type->getName()) : type->getName();
+}
+
+// "int a = 1, *b;": the next variable is a further declarator of the previous one's declaration
+// and can print after it: it shares the words before the declarator.
+bool sharesDeclaration(const VariableC* previous, const VariableC* next, const RuntimeNames& runtimeName)
+{
+    return previous && next && previous != next && next->isDeclaredWithPrevious() && previous->getType() &&
+           next->getType() &&
+           baseTypeText(previous->getType(), runtimeName) == baseTypeText(next->getType(), runtimeName) &&
+           previous->getModifiers() == next->getModifiers() && previous->isExtern() == next->isExtern() &&
+           next->getDeclarator().isEmpty();
+}
+
+} // namespace
+
+void FormaterCpp::formatWrittenClass(ClassC* c)
+{
+    const TokenDictionary* d = c->getDictionary();
+    const auto* tagged = asKindOf<StructC>(c);
+    const bool typedefs = tagged && c->hasFlagExtra(ClassC::kTypedef);
+    // "struct { ... } u;": the model names the struct after its declarator ("u_Struct") and
+    // declares u of it next; both print as the one declaration they were.
+    const VariableC* declared = declaredVariable(getNextSibling());
+    const bool unnamed = tagged && !typedefs && tagged->getTag().isEmpty() && !c->isDeclarationOnly() &&
+                         c->getName().str().ends_with("_Struct") && declared &&
+                         baseTypeText(declared->getType()) == c->getName();
+    // "struct S { ... } s;": the declarator the parser marks as written after the body.
+    const bool joined =
+        unnamed || (!typedefs && !c->isDeclarationOnly() && declared && declared->isDeclaredWithPrevious() &&
+                    baseTypeText(declared->getType()) == c->getName());
+    if (!c->isDeclarationOnly())
+        m_writer.newLine();
+    if (const auto* templated = asKindOf<TemplateClassC>(c))
+        formatWrittenTemplateHead(templated->getTemplateArguments(), d);
+    // A struct's or union's template head is among the words before its keyword.
+    std::vector<Token> other;
+    if (c->getOther().isGroup() && d && d->getGroupType(c->getOther()) == 0) {
+        const std::span<const Token> words = d->getGroupTokens(c->getOther());
+        other.assign(words.begin(), words.end());
+    } else if (!c->getOther().isEmpty()) {
+        other.push_back(c->getOther());
+    }
+    if (!other.empty() && isTemplateHead(d, other.front())) {
+        m_writer.writeSpaced(writtenText(d, other.front()));
+        if (getOption(breakAfterTemplateHeader))
+            m_writer.newLine();
+        other.erase(other.begin());
+    }
+    if (typedefs)
+        m_writer.writeSpaced(getKeywordText(kKwTypedef));
+    if (joined)
+        writeStorageWords(declared); // "static struct { ... } s;"
+    writeSpecifier(c->hasClassFlag(ClassC::kFriend), "friend");
+    m_writer.writeSpaced(writtenText(d, other));
+    m_writer.writeSpaced(classKeyword(c));
+    // The words between the keyword and the name: "class LLVM_NODISCARD APInt".
+    m_writer.writeSpaced(writtenText(d, c->getQualifiers()));
+    if (!unnamed)
+        m_writer.writeSpaced(typedefs ? writtenText(d, tagged->getTag()) : writtenText(d, c->getNameToken()));
+    if (c->hasClassFlag(ClassC::kFinal))
+        m_writer.writeSpaced("final");
+    if (c->isDeclarationOnly()) {
+        m_writer.append(";");
+        m_writer.newLine();
+        return;
+    }
+    bool first = true;
+    if (!c->getBaseClass().isEmpty()) {
+        m_writer.append(" :");
+        first = false;
+        writeSpecifier(c->isBaseVirtual(), "virtual");
+        if (c->getBaseAccess() >= kScopePublic && c->getBaseAccess() <= kScopePrivate)
+            m_writer.writeSpaced(scopeKeyword(c->getBaseAccess()));
+        m_writer.writeSpaced(writtenText(d, c->getBaseClass()));
+    }
+    writeFurtherBases(c, first);
+    if (getOption(classBraceOnNewLine))
+        m_writer.newLine();
+    m_writer.append("{", getOption(spaceBeforeClassBrace));
+    m_writer.newLine();
+    m_writer.indent();
+    m_scopes.push_back(c);
+    const std::vector<Ref<Object>> members =
+        c->getMembers() ? c->getMembers()->items() : std::vector<Ref<Object>>();
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        Object* member = members[i].get();
+        Object* next = i + 1 < members.size() ? members[i + 1].get() : nullptr;
+        then([this, member, next] { formatWrittenMember(member, next); });
+    }
+    then([this, c, typedefs, joined, d] {
+        m_scopes.pop_back();
+        m_writer.outdent();
+        m_writer.write("}");
+        if (openDeclarators(joined))
+            return;
+        if (typedefs)
+            m_writer.writeSpaced(writtenText(d, c->getNameToken()));
+        m_writer.append(";");
+        m_writer.newLine();
+    });
+}
+
+bool FormaterCpp::openDeclarators(bool joined)
+{
+    if (!joined)
+        return false;
+    m_writer.append(" ");
+    m_declarationOpen = true; // the declarators follow
+    return true;
+}
+
+void FormaterCpp::formatWrittenMember(Object* member, Object* next)
+{
+    if (const auto* label = asKindOf<ScopeStatementC>(member)) {
+        m_writer.outdent();
+        m_writer.write(trimmed(label->toString()));
+        m_writer.append(":");
+        m_writer.newLine();
+        m_writer.indent();
+        return;
+    }
+    if (auto* method = asKindOf<MethodC>(member))
+        return formatWrittenMethod(method);
+    if (auto* befriended = asKindOf<FriendStatementC>(member)) {
+        // "friend X;": what it names, as written.
+        m_writer.write(getKeywordText(kKwFriend));
+        m_writer.ensureSpace();
+        thenExpression(befriended->getExpression(), false);
+        then([this] {
+            m_writer.append(";");
+            m_writer.newLine();
+        });
+        return;
+    }
+    if (const auto* field = asKindOf<VariableC>(member))
+        return formatWrittenDeclaration(field, nullptr, next);
+    if (auto* initializer = asKindOf<VariableInitializerC>(member);
+        initializer && initializer->getVariable() &&
+        initializer->getClass() == &classOf<VariableInitializerC>())
+        return formatWrittenDeclaration(initializer->getVariable(), initializer->getExpression(), next);
+    thenObject(member, next);
+}
+
+void FormaterCpp::writeFurtherDeclarator(const VariableC* variable)
+{
+    if (!m_readFromText)
+        return FormaterJava::writeFurtherDeclarator(variable);
+    // Its own stars, its name and its array lengths.
+    const TypeBase* type = variable->getType();
+    if (const auto* written = asKindOf<DataTypeC>(type)) {
+        if (!written->getPointerWords().isEmpty())
+            m_writer.append(writtenText(written->getDictionary(), written->getPointerWords()));
+        else
+            m_writer.append(String(std::string(static_cast<std::size_t>(written->getPointer()), '*')));
+        m_writer.append(written->isReference() ? "&" : written->isRvalueReference() ? "&&" : "");
+    } else if (const auto* pointer = asKindOf<TypePointer>(type)) {
+        m_writer.append(String(std::string(static_cast<std::size_t>(std::max(pointer->getDepth(), 0)), '*')));
+    }
+    m_writer.append(declaratorOf(variable));
+    if (const auto* array = asKindOf<TypeArray>(type))
+        m_writer.append(array->getCount() > 0 ? "[" + String::valueOf(array->getCount()) + "]"
+                                              : String("[]"));
+    writeArraySuffixes(type);
+}
+
+void FormaterCpp::formatWrittenDeclaration(const VariableC* variable, ExpressionC* value, Object* next)
+{
+    if (std::exchange(m_declarationOpen, false)) {
+        writeFurtherDeclarator(variable);
+    } else {
+        formatField(variable);
+    }
+    if (value) {
+        m_writer.write(" = ");
+        thenExpression(value, false);
+    }
+    const bool joined = sharesDeclaration(variable, declaredVariable(next),
+                                          [this](const String& name) { return runtimeTypeName(name); });
+    then([this, joined] {
+        if (joined) {
+            m_writer.append(", ");
+            m_declarationOpen = true;
+            return;
+        }
+        m_writer.append(";");
+        m_writer.newLine();
+    });
+}
+
+// --- Methods ------------------------------------------------------------------------------
+
+String FormaterCpp::writtenMethodName(const MethodC* method) const
+{
+    const NamespaceC* ns = method->getNamespace();
+    if (!ns || getNonPreprocessorParent(*method) == ns)
+        return method->getName();
+    // The enclosing blocks down from the outermost one that does not hold the method.
+    std::vector<String> names{ns->getName()};
+    for (const ObjectTokenized* up = getNonPreprocessorParent(*ns); up; up = getNonPreprocessorParent(*up)) {
+        const auto* outer = asKindOf<NamespaceC>(up);
+        if (!outer || asKindOf<ObjectFileBlock>(up))
+            break;
+        bool holds = false;
+        for (const ObjectTokenized* at = method->getParent(); at && !holds; at = at->getParent())
+            holds = at == outer;
+        if (holds)
+            break;
+        names.push_back(outer->getName());
+    }
+    String text;
+    for (auto name = names.rbegin(); name != names.rend(); ++name)
+        text += *name + getOperatorText(kOpScope);
+    return text + method->getName();
+}
+
+void FormaterCpp::formatWrittenSignature(const MethodC* method)
+{
+    const TokenDictionary* d = method->getDictionary();
+    if (const auto* templated = asKindOf<TemplateMethodC>(method))
+        formatWrittenTemplateHead(templated->getTemplateArguments(), d);
+    m_writer.writeSpaced(writtenText(d, method->getOther()));
+    writeSpecifier(method->hasFlag(MethodC::kFriend), "friend");
+    writeSpecifier(method->hasFlag(MethodC::kExtern), "extern");
+    writeSpecifier(method->hasStaticFlag(), "static");
+    writeSpecifier(method->hasFlag(MethodC::kInline), "inline");
+    writeSpecifier(method->isVirtual() || method->isAbstract(), "virtual");
+    writeSpecifier(method->hasFlag(MethodC::kExplicit), "explicit");
+    writeSpecifier(method->hasFlag(MethodC::kConstexpr), "constexpr");
+    const bool trailing = method->hasFlag(MethodC::kTrailingReturn);
+    if (trailing)
+        m_writer.writeSpaced("auto");
+    else if (method->getReturnType())
+        formatType(method->getReturnType());
+    m_writer.writeSpaced(writtenMethodName(method));
+    if (method->hasFlag(MethodC::kVoidParameters) && method->getParamCount() == 0)
+        m_writer.append("(void)", getOption(spaceBeforeParamList));
+    else
+        formatParameters(method);
+    writeSpecifier(method->isConst(), "const");
+    writeSpecifier(method->hasFlag(MethodC::kLvalueRef), "&");
+    writeSpecifier(method->hasFlag(MethodC::kRvalueRef), "&&");
+    if (method->hasFlag(MethodC::kNoexcept)) {
+        m_writer.writeSpaced("noexcept");
+        m_writer.append(writtenText(d, method->getExceptions()));
+    } else if (!method->getExceptions().isEmpty()) {
+        m_writer.writeSpaced(getKeywordText(kKwThrow));
+        m_writer.append("(");
+        m_writer.append(writtenText(d, method->getExceptions()));
+        m_writer.append(")");
+    }
+    if (trailing && method->getReturnType()) {
+        m_writer.writeSpaced("->");
+        formatType(method->getReturnType());
+    }
+    m_writer.writeSpaced(writtenText(d, method->getTrailing()));
+    writeSpecifier(method->hasFlag(MethodC::kOverride), "override");
+    writeSpecifier(method->hasFlag(MethodC::kFinal), "final");
+    if (method->isAbstract())
+        m_writer.append(" = 0");
+    else if (method->hasFlag(MethodC::kDefaulted))
+        m_writer.append(" = default");
+    else if (method->hasFlag(MethodC::kDeleted))
+        m_writer.append(" = delete");
+}
+
+void FormaterCpp::formatWrittenMethod(MethodC* method)
+{
+    // A declaration whose body was written outside its class prints here as a declaration.
+    const bool body = !method->isDeclarationOnly() && !method->hasFlag(MethodC::kDefinedOutside);
+    if (body && getOption(blankLineBeforeMethod))
+        m_writer.newLine();
+    formatWrittenSignature(method);
+    if (!body) {
+        m_writer.append(";");
+        m_writer.newLine();
+        return;
+    }
+    formatInitializers(method);
+    m_scopes.push_back(method->getNamespace());
+    formatMethodBody(method);
+    then([this] { m_scopes.pop_back(); });
+}
+
+void FormaterCpp::formatExpressionNow(ExpressionC* expression, bool parenthesize, bool inlineLists)
+{
+    const auto* field = asKindOf<FieldIdentifierC>(expression);
+    const VariableC* variable = field ? field->getVariable() : nullptr;
+    const NamespaceC* owner = variable ? variable->getNamespace() : nullptr;
+    // Within the class or one that names it as a base, the member's name alone.
+    const auto within = [owner](const NamespaceC* scope) {
+        if (scope == owner)
+            return true;
+        const auto* c = asKindOf<ClassC>(scope);
+        if (!c || !owner)
+            return false;
+        if (c->getBaseClassName() == owner->getName())
+            return true;
+        for (const Ref<Object>& entry :
+             c->getInterfaces() ? c->getInterfaces()->items() : std::vector<Ref<Object>>())
+            if (const auto* base = asKindOf<ClassInterfaceC>(entry.get());
+                base && base->getNameText(c->getDictionary()) == owner->getName())
+                return true;
+        return false;
+    };
+    if (owner && m_readFromText && std::any_of(m_scopes.begin(), m_scopes.end(), within)) {
+        m_writer.write(variable->getName());
+        return;
+    }
+    // A brace list stays within its statement, as C and C++ write it: "return {a, b};".
+    if (asKindOf<InitStructC>(expression) && m_readFromText)
+        inlineLists = true;
+    FormaterJava::formatExpressionNow(expression, parenthesize, inlineLists);
+}
+
+void FormaterCpp::formatWrittenVariable(VariableStatementC* statement)
+{
+    const VariableC* variable = statement->getVariable();
+    if (!variable)
+        return writeStatementLine(statement);
+    auto* initialized = asKindOf<VariableInitializerC>(statement);
+    formatWrittenDeclaration(variable, initialized ? initialized->getExpression() : nullptr,
+                             getNextSibling());
+}
+
+void FormaterCpp::formatWrittenEnum(const EnumC* enumeration)
+{
+    const TokenDictionary* d = enumeration->getDictionary();
+    // "enum { A, B } e;": the model names the enum after its declarator ("e_Enum") and declares
+    // e of it next; both print as the one declaration they were.
+    const VariableC* declared = declaredVariable(getNextSibling());
+    const String name = enumeration->getName();
+    const bool unnamed = !enumeration->isTypedef() && name.str().ends_with("_Enum") && declared &&
+                         baseTypeText(declared->getType()).str().ends_with(" " + name.str());
+    const bool joined =
+        unnamed || (!enumeration->isTypedef() && declared && declared->isDeclaredWithPrevious() &&
+                    baseTypeText(declared->getType()).str().ends_with(" " + name.str()));
+    if (enumeration->isTypedef())
+        m_writer.writeSpaced(getKeywordText(kKwTypedef));
+    if (joined)
+        writeStorageWords(declared);
+    m_writer.writeSpaced(getKeywordText(kKwEnum));
+    if (!unnamed)
+        m_writer.writeSpaced(writtenText(d, enumeration->getHead()));
+    m_writer.newLine();
+    m_writer.writeLine("{");
+    m_writer.indent();
+    const int count = enumeration->getValueCount();
+    for (int i = 0; i < count; ++i) {
+        const Token name = enumeration->getValueName(i);
+        auto* value = asKindOf<ExpressionC>(enumeration->getValue(i));
+        then([this, d, name, value] {
+            m_writer.write(writtenText(d, name));
+            if (value)
+                m_writer.append(" = ");
+        });
+        thenExpression(value, false);
+        // A comma after the last name only where the source wrote one.
+        const bool comma = i + 1 < count || enumeration->hasLastComma();
+        then([this, comma] {
+            if (comma)
+                m_writer.append(",");
+            m_writer.newLine();
+        });
+    }
+    then([this, enumeration, d, joined] {
+        m_writer.outdent();
+        m_writer.write("}");
+        if (openDeclarators(joined))
+            return;
+        if (enumeration->isTypedef())
+            m_writer.writeSpaced(writtenText(d, enumeration->getNameToken()));
+        m_writer.append(";");
+        m_writer.newLine();
+    });
+}
+
+// --- Preprocessor lines and typedefs --------------------------------------------------------
+
+void FormaterCpp::writeDirectiveLine(const String& head, const String& rest)
+{
+    const int level = m_writer.setIndent(0);
+    m_writer.setLineSuffix(String());
+    m_writer.append(head);
+    if (!rest.isEmpty()) {
+        m_writer.append(" ");
+        m_writer.append(rest);
+    }
+    m_writer.newLine();
+    m_writer.setIndent(level);
+}
+
+void FormaterCpp::formatWrittenDefine(const DefinePre* define)
+{
+    // A macro is one line, however long.
+    writeDirectiveLine(define->toString(), writtenText(define->getDictionary(), define->getBody()));
+}
+
+void FormaterCpp::formatWrittenDirective(const PreprocessorC* directive)
+{
+    const TokenDictionary* d = directive->getDictionary();
+    const auto* line = asKindOf<UnknownPre>(directive);
+    writeDirectiveLine(writtenText(d, directive->getPreKeyword()),
+                       line ? writtenText(d, line->getTokens()) : String());
+}
+
+void FormaterCpp::formatWrittenTypedef(const TypedefStatementC* statement)
+{
+    const TokenDictionary* d = statement->getDictionary();
+    if (!statement->getTemplateHead().isEmpty()) {
+        m_writer.writeSpaced(writtenText(d, statement->getTemplateHead()));
+        if (getOption(breakAfterTemplateHeader))
+            m_writer.newLine();
+    }
+    const String name = writtenText(d, statement->getNameToken());
+    if (statement->isAlias()) {
+        m_writer.writeSpaced("using");
+        m_writer.writeSpaced(name);
+        m_writer.append(" =");
+        formatType(statement->getDataType());
+        m_writer.append(";");
+        m_writer.newLine();
+        return;
+    }
+    m_writer.writeSpaced(getKeywordText(kKwTypedef));
+    formatType(statement->getDataType());
+    if (statement->getParamsToken().isEmpty()) {
+        m_writer.writeSpaced(name);
+    } else {
+        // A function type: "(*name)" and its parameter list.
+        m_writer.writeSpaced("(*" + name + ")");
+        m_writer.append(writtenText(d, statement->getParamsToken()));
+    }
+    m_writer.append(";");
+    m_writer.newLine();
+}
+
+} // namespace olv::codemodel

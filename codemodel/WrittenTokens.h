@@ -1,0 +1,15 @@
+// The text of tokens as C-family source writes them: what the parser grouped between brackets
+// gets its brackets back, white space between tokens reads as one blank, and a blank is put
+// wherever two neighbours would otherwise read as one token ("a" "b", "+" "+", "-" ">").
+#pragma once
+
+#include "platform/runtime/TokenDictionary.h"
+
+#include <span>
+
+namespace olv::codemodel {
+
+String writtenText(const TokenDictionary* dictionary, Token token);
+String writtenText(const TokenDictionary* dictionary, std::span<const Token> tokens);
+
+} // namespace olv::codemodel

@@ -1,0 +1,196 @@
+// C and C++ source read by the C-family parser and printed by the C++ printer, as "Save
+// Formatted..." does: each row is a construct real code showed the printer losing, and its
+// print must be the same program (the format commands' guard finds no difference) and hold
+// the text given.
+#include "codemodel/FormatGuard.h"
+#include "codemodel/FormaterCpp.h"
+#include "codemodel/tests/SampleModel.h"
+
+#include "cparser/CParserClasses.h"
+#include "parsing/ParserBases.h"
+
+#include "platform/runtime/Tokenizer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace olv::codemodel {
+namespace {
+
+struct SourceCase {
+    const char* name;
+    const char* source;  // a whole file; rows named C... are C, the others C++
+    const char* printed; // a piece of the print, blanks as the printer writes them
+};
+
+const SourceCase kSourceCases[] = {
+    {"CStaticFunction", "static int sq(int x) { return x * x; }\n", "static int sq("},
+    {"CExternVariable", "extern int total;\n", "extern int total;"},
+    {"CInlineFunction", "static inline int one(void) { return 1; }\n", "static inline int one("},
+    {"Constexpr", "constexpr int two() { return 2; }\n", "constexpr int two()"},
+    {"Explicit", "struct E { explicit E(int v); };\n", "explicit E("},
+    {"CRestrict", "void cp(char *__restrict d, const char *__restrict s);\n", "__restrict d"},
+    {"CTypedefStruct", "typedef struct node { int v; struct node *next; } node_t;\n", "} node_t;"},
+    {"CFunctionPointerTypedef", "typedef int (*callback_t)(void *, int);\n", "(*callback_t)"},
+    {"CFunctionPointerMember", "struct S { int (*cb)(int); };\n", "(*cb)"},
+    {"CUndefSpaced", "# undef A\n", "undef A"},
+    {"CLongDefineOnOneLine",
+     "#define LONG_MACRO(first, second) ((first) * 1000000 + (second) * 1000 + (first) - (second) + "
+     "(first) * (second))\n",
+     "#define LONG_MACRO(first, second) ((first) * 1000000 + (second) * 1000 + (first) - (second) + "
+     "(first) * (second))\r\n"},
+    {"CMacroBodyAsWritten", "#define MAXV(a, b) ((a) > (b) ? (a) : (b))\n",
+     "#define MAXV(a, b) ((a) > (b) ? (a) : (b))"},
+    {"TemplateFunction", "template <typename T> T id(T x) { return x; }\n", "T id("},
+    {"TemplateClass", "template <class T> struct Box { T v; };\n", "struct Box"},
+    {"ConstructorInitialisers", "struct P { int a; int b; P(int x) : a(x), b(x + 1) {} };\n", "a(x)"},
+    {"RangeFor", "int sum(int (&v)[3]) { int s = 0; for (int x : v) s += x; return s; }\n", "int x : v)\r\n"},
+    {"DefaultArgument", "int h(int a, int b = 3, const char *s = \"x\");\n", "const char * s = \"x\""},
+    {"Defaulted", "struct D { D() = default; };\n", "= default"},
+    {"Deleted", "struct N { N(const N &) = delete; };\n", "= delete"},
+    {"FunctionInItsNamespace", "namespace ns { void f() { } }\n", "void f()"},
+    {"CConstPointee", "const char *id;\n", "const char"},
+    {"CConstPointer", "char *const p = 0;\nconst char *const *q;\n", "*const p"},
+    {"CStaticGlobal", "static int counter = 1;\n", "static int counter = 1;"},
+    {"CVoidParameters", "int f(void);\n", "int f(void);"},
+    {"Noexcept", "void f() noexcept;\nvoid g() noexcept(true);\n", "noexcept"},
+    {"OverrideFinal",
+     "struct B { virtual int g() const; };\nstruct C : B { int g() const override final; };\n",
+     "override final"},
+    {"RefQualifiers", "struct R { int get() &; int take() &&; };\n", "&&"},
+    {"TrailingReturn", "auto k() -> int;\n", "-> int"},
+    {"MethodDefinedInItsClass", "struct G { int get() const { return 1; } };\n", "int get() const"},
+    {"ConstReturnType", "const char *name(int a);\n", "const char"},
+    {"RvalueReferenceParameter", "struct M { M(M &&o); };\n", "&& o"},
+    {"FriendDeclarations", "class A { friend class B; friend bool operator==(const A &x, const A &y); };\n",
+     "friend bool operator"},
+    {"ExportMacroAfterClassKeyword", "class LLVM_NODISCARD APInt { int v; };\n",
+     "class LLVM_NODISCARD APInt"},
+    {"ScopedEnumAsWritten", "enum class E : int { A, B = 2, };\n", "enum class E"},
+    {"CTypedefEnum", "typedef enum { X, Y } T;\n", "} T;"},
+    {"CRegisterAndVarargs", "int f(register const char *s, ...) { register int n = 0; return n; }\n",
+     "register const char"},
+    {"CCastToConstPointer",
+     "int g(const void *p) { const unsigned char *q = (const unsigned char *) p; return 1; }\n",
+     "const unsigned char"},
+    {"AutoLocal", "int h(int v) { auto w = v; return w; }\n", "auto w"},
+    {"UsingDeclarations", "namespace n { using std::begin; }\nusing namespace n;\n", "using std::begin;"},
+    {"ConstexprMember", "struct B { static constexpr unsigned long Align = 12; };\n",
+     "static constexpr unsigned long Align"},
+    {"StaticMemberInItsClass", "struct A { static const int W = 1; int f() { return W; } };\n", "return W;"},
+    {"TypenameLocal", "template <class M> void g(M &m) { typename M::iterator i = m.begin(); }\n",
+     "typename M::iterator i"},
+    {"AliasOfConstPointer", "using P = const int *;\n", "const int"},
+    {"BaseWithoutAccess", "struct B { }; struct C { }; struct A : B, C { };\n", "A : B, C"},
+    {"ParameterPack", "template <typename... Ts> void f(Ts &&... vs);\n", "...vs"},
+    {"ExternCBlock", "extern \"C\" { int g(void); }\n", "extern \"C\""},
+    {"ReturnBraceList", "struct P { int a; int b; };\nP make() { return {1, 2}; }\n", "return {1, 2};"},
+    {"CAttributeAfterParameterName", "int f(void *p ATTRIBUTE_UNUSED, int n __attribute__((unused)));\n",
+     "p ATTRIBUTE_UNUSED"},
+    {"CArrayLengthExpression", "void f(void) { char buffer[64 + 8]; }\n", "buffer[64+8]"},
+    {"CExternCAcrossBranches",
+     "#ifdef __cplusplus\nextern \"C\" {\n#endif\nint g(void);\n#ifdef __cplusplus\n}\n#endif\n",
+     "int g(void);"},
+    {"AttributesAfterParameters",
+     "struct F { static const F &half() LLVM_READNONE; int w() __attribute__((pure)); };\n",
+     "half() LLVM_READNONE;"},
+    {"CFurtherDeclarators", "int a = 1, b, *c;\nstruct S { unsigned long m = 2, n; };\n",
+     "int a = 1, b, *c;"},
+    {"CUnnamedStructDeclarators", "struct S { struct { int a; } u, *v; int b; };\n", "} u, *v;"},
+    {"CUnnamedTagParameters", "void put(unsigned char *, enum E, unsigned int, struct S);\n",
+     "enum E, unsigned int"},
+    {"MacroWordAlone", "class Q { Q_OBJECT\npublic:\n  int x; };\n", "Q_OBJECT\r\npublic:"},
+    {"CTrailingCommaInBraceList", "int a[] = {1, 2, };\nint m[2][2] = {{1, 2, }, {3, 4}};\n",
+     "{{1, 2, }, {3, 4}}"},
+    {"CFunctionPointerParameter", "void sort(void *b, int (*cmp)(const void *, const void *));\n",
+     "int (*cmp)(const void*,const void*)"},
+    {"CArrayParameters", "void h(char rows[4]);\nvoid g(char (*rows)[4], int m[][2]);\n", "char (*rows)[4]"},
+    {"COctalConstant", "int mode = 0600;\n", "mode = 0600;"},
+    {"CFurtherDeclaratorsAfterAStar", "char *g1, *g2;\nvoid f(void) { const char *c = 0, d, *e; }\n",
+     "const char* c = 0, d, *e;"},
+    {"CGoto", "void f(int a) { if (a) goto out; goto out; out: return; }\n", "goto out;"},
+    {"CCastInCallArguments",
+     "int g(const char *a, ...);\nint f(const void *p) { return g((const char *) p, va_arg(ap, const char "
+     "*)); }\n",
+     "g(( const char *)p, va_arg(ap, const char *))"},
+    {"FunctionalCastBesideConversion",
+     "struct R { bool t; R &set(R o) { t = bool(o); return *this; } operator bool() const { return t; } };\n",
+     "t = bool(o);"},
+    {"ReferenceToPointer", "bool adv(char *&p);\nvoid f(int **t) { int *&b = t[0]; }\n", "char * & p"},
+    {"CForInitFurtherDeclarators", "void f(int *t) { for (int *p = t, *e = t + 4; p != e; ++p) { } }\n",
+     "*e = t"},
+    {"CDeclaratorsAfterTaggedBodies",
+     "static enum { A, B } ordering;\nstatic struct T { int b; } t, *u;\nenum E { C } e1;\nstruct T w;\n",
+     "static enum\r\n{"},
+    {"CCallThroughParenthesizedPointer",
+     "int f(int (*pfn)(int, int), int d) { if (!(*pfn) (d, 1)) return 1; return (*pfn)(d, 2) + 1; }\n",
+     "if (!(*pfn)(d, 1))"},
+    {"CArrayDeclaratorAfterUnnamedBody",
+     "struct { int a; } g[2], h;\nvoid f(void) { struct { int a; } s[2]; }\n", "} s[2];"},
+    {"CLabelOfAnEmptyStatement",
+     "void f(int n) { if (n) goto done; n = 1; done:; }\nvoid g(int n) { x:; n++; }\n", "done :;"},
+    {"CConstAfterType",
+     "struct P { int a; };\nstatic struct P const tab[] = {{1}};\nint f(char const *s) { char const *const q "
+     "= s; "
+     "return 0; }\n",
+     "char const *const q"},
+    {"ConstAfterTypeInMembers", "template <class T> struct O { O(O const &o); T const *get() const; };\n",
+     "T const * get() const;"},
+    {"PlacementNew",
+     "struct N { N(int a); };\nN *f(void *m, int a) { new (m) int[2]; return new (m) N(a); }\n",
+     "return new (m) N(a);"},
+    {"PackExpansionInArguments",
+     "template <class... Ts> void g(Ts... vs);\ntemplate <class... Ts> void f(Ts... vs) { g(vs...); }\n",
+     "g(vs ...);"},
+    {"TemplateCallsInExpressions",
+     "template <class T> T &&fw(T &v);\nnamespace s { template <class T> int g(T v); }\n"
+     "template <class T> int f(T v, int n) { if (n < 3 && n > 1) return s::g<T>(fw<T>(v)); "
+     "return n + static_cast<T &&>(v); }\n",
+     "s::g<T>(fw<T>(v))"},
+    {"CAttributesBetweenTypeAndName",
+     "static int ATTRIBUTE_PRINTF_3\ncheckit (char *s, int n);\nstatic void\n__attribute__ ((unused))\ng "
+     "(int a) { }\n",
+     "static int ATTRIBUTE_PRINTF_3 checkit("},
+    {"TemplateHeadEndingInArguments", "template <class T, class U = A<T>> class V { };\n",
+     "U=A<T>>\r\nclass V"},
+};
+
+class CppSource : public ::testing::TestWithParam<SourceCase> {
+protected:
+    void SetUp() override
+    {
+        testing::registerAll();
+        cparser::registerParserClasses();
+    }
+};
+
+TEST_P(CppSource, PrintsTheSameProgram)
+{
+    const std::string name = GetParam().name;
+    const bool c = name.starts_with("C") && !name.starts_with("Const");
+    const std::string text = GetParam().source;
+    const char* tokenizer = c ? "LineTokenizerC" : "LineTokenizerCpp";
+    const auto tokens = make<TokenizeObject>();
+    const auto in = make<MemoryInputStream>(std::vector<std::uint8_t>(text.begin(), text.end()));
+    ASSERT_NE(
+        tokens->tokenizeFile(in.get(), ref_cast<Tokenizer>(globalRuntime().createObject(tokenizer)).get()),
+        -1);
+    const auto parser = ref_cast<parsing::Parser>(globalRuntime().createObject("ParserMainC"));
+    ASSERT_TRUE(parser);
+    parser->setName(c ? "t.c" : "t.cpp");
+    parser->setTokenInput(tokens.get());
+    const Ref<Object> model = parser->parse();
+    const auto out = newByteArrayStream();
+    ASSERT_TRUE(make<FormaterCpp>()->format(model.get(), out.get()));
+    const std::string printed(out->bytes().begin(), out->bytes().end());
+    EXPECT_NE(printed.find(GetParam().printed), std::string::npos) << printed;
+    const auto difference = FormatGuard::check(model.get(), out->bytes(), tokenizer);
+    EXPECT_FALSE(difference) << difference->message().str() << "\n" << printed;
+}
+
+INSTANTIATE_TEST_SUITE_P(Constructs, CppSource, ::testing::ValuesIn(kSourceCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace olv::codemodel
