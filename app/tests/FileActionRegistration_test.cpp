@@ -57,8 +57,8 @@ TEST_F(FileActionRegistration, ParseActionsInOrderOnceAndGoneAfterUnregistering)
 {
     registerFileActions(registry.get());
     EXPECT_EQ(classesNamed(*registry, "parse"),
-              (std::vector<std::string>{"ObjectFileParseAction", "ExecutableParseAction", "TextParseAction",
-                                        "BinaryParseAction"}));
+              (std::vector<std::string>{"ObjectFileParseAction", "ExecutableParseAction", "TlbParseAction",
+                                        "TextParseAction", "BinaryParseAction"}));
     for (const char* name : {"tokenize", "format", "formatJava", "notepad", "view"})
         EXPECT_EQ(classesNamed(*registry, name).size(), 1u) << name;
     const std::size_t all = registry->getAllActions().size();
