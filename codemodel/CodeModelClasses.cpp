@@ -112,6 +112,7 @@ void registerCodeModel()
     registerClass<ArithmeticExpressionC>();
     registerClass<AssignmentExpressionC>();
     registerClass<QuestionExpressionC>();
+    registerClass<LambdaExpressionC>();
     registerClass<ObjectCallC>();
     registerClass<UnknownKeywordExpressionC>();
 
@@ -131,6 +132,7 @@ void registerCodeModel()
     registerClass<ElseConditionalC>();
     registerClass<ElseIfConditionalC>();
     registerClass<ForLoopC>();
+    registerClass<ForEachLoopC>();
     registerClass<WhileLoopC>();
     registerClass<DoLoopC>();
     registerClass<SwitchC>();

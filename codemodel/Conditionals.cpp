@@ -138,6 +138,14 @@ void ForLoopC::declareFields(ObjectFields& fields)
     fields.addObject("m_endExpression", "ExpressionC", &ForLoopC::m_endExpression);
 }
 
+String ForEachLoopC::toString() const
+{
+    StringBuffer out;
+    out.append(getKeywordText(parsing::kKwFor)).append(" (").append(renderText(getInitStatement()));
+    out.append(" : ").append(renderText(m_condition.get())).append(')');
+    return out.toString();
+}
+
 String WhileLoopC::getKeyword() const
 {
     return getKeywordText(parsing::kKwWhile);
@@ -214,6 +222,7 @@ template class olv::ClassRecord<olv::codemodel::IfConditionalC>;
 template class olv::ClassRecord<olv::codemodel::ElseConditionalC>;
 template class olv::ClassRecord<olv::codemodel::ElseIfConditionalC>;
 template class olv::ClassRecord<olv::codemodel::ForLoopC>;
+template class olv::ClassRecord<olv::codemodel::ForEachLoopC>;
 template class olv::ClassRecord<olv::codemodel::WhileLoopC>;
 template class olv::ClassRecord<olv::codemodel::DoLoopC>;
 template class olv::ClassRecord<olv::codemodel::SwitchC>;

@@ -80,6 +80,14 @@ private:
     Ref<ExpressionC> m_endExpression;
 };
 
+// "for (T x : values)": the loop's variable is its initial statement (a VariableStatementC),
+// the array or Iterable its condition.
+class ForEachLoopC : public Extends<ForEachLoopC, ForLoopC> {
+public:
+    static constexpr const char* s_className = "ForEachLoopC";
+    String toString() const override;
+};
+
 class WhileLoopC : public Extends<WhileLoopC, ConditionalC> {
 public:
     static constexpr const char* s_className = "WhileLoopC";
@@ -151,6 +159,7 @@ extern template class olv::ClassRecord<olv::codemodel::IfConditionalC>;
 extern template class olv::ClassRecord<olv::codemodel::ElseConditionalC>;
 extern template class olv::ClassRecord<olv::codemodel::ElseIfConditionalC>;
 extern template class olv::ClassRecord<olv::codemodel::ForLoopC>;
+extern template class olv::ClassRecord<olv::codemodel::ForEachLoopC>;
 extern template class olv::ClassRecord<olv::codemodel::WhileLoopC>;
 extern template class olv::ClassRecord<olv::codemodel::DoLoopC>;
 extern template class olv::ClassRecord<olv::codemodel::SwitchC>;

@@ -318,6 +318,8 @@ void FormaterJava::formatExpressionNow(ExpressionC* e, bool parenthesize, bool i
         m_writer.write(e->toString());
     } else if (auto* unary = asKindOf<UnaryExpressionC>(e)) {
         thenExpression(unary->getExpression(), false);
+    } else if (auto* lambda = asKindOf<LambdaExpressionC>(e)) {
+        formatLambda(lambda);
     } else if (auto* call = asKindOf<CallExpressionC>(e)) {
         formatCall(call);
     } else if (auto* list = asKindOf<InitStructC>(e)) {
@@ -358,6 +360,33 @@ void FormaterJava::formatExpressionNow(ExpressionC* e, bool parenthesize, bool i
     }
     if (wrap)
         then([this] { m_writer.append(")"); });
+}
+
+void FormaterJava::formatLambda(LambdaExpressionC* lambda)
+{
+    m_writer.append("(");
+    if (const ObjectGroup* params = lambda->getParams())
+        for (int i = 0; i < params->size(); ++i) {
+            if (i)
+                m_writer.append(", ");
+            if (const auto* param = asKindOf<VariableC>(params->get(i)))
+                m_writer.append(param->getName());
+        }
+    m_writer.append(") -> ");
+    if (lambda->getExpression()) {
+        // Written bare: a void lambda's body must stay a statement expression.
+        thenExpression(lambda->getExpression(), false);
+        return;
+    }
+    // A block body, its statements one level deeper; the holder goes on after the brace.
+    m_writer.append("{");
+    m_writer.newLine();
+    m_writer.indent();
+    thenObjects(objectsOf(lambda->getBody()));
+    then([this] {
+        m_writer.outdent();
+        m_writer.write("}");
+    });
 }
 
 void FormaterJava::thenArguments(const ObjectGroup* arguments)
@@ -664,6 +693,14 @@ void FormaterJava::formatConditional(ConditionalC* conditional)
 
     if (const auto* label = asKindOf<SwitchCaseC>(conditional)) {
         formatCaseLabel(label);
+    } else if (auto* each = asKindOf<ForEachLoopC>(conditional)) {
+        m_writer.append("(");
+        if (const auto* declaration = asKindOf<VariableStatementC>(each->getInitStatement());
+            declaration && declaration->getVariable())
+            writeDeclaration(declaration->getVariable());
+        then([this] { m_writer.write(" : "); });
+        thenExpression(each->getCondition(), false);
+        then([this] { m_writer.append(")"); });
     } else if (auto* loop = asKindOf<ForLoopC>(conditional)) {
         m_writer.append("(");
         Object* init = loop->getInitStatement();
@@ -936,6 +973,16 @@ void FormaterJava::formatTemplateHeader(const TemplateArgumentsC* arguments,
 
 namespace {
 
+// A Java enum is a class whose EnumC child of its own name lists the constants.
+const EnumC* javaEnumConstants(const ClassC& c)
+{
+    for (int i = 0; i < c.getChildCount(); ++i)
+        if (const auto* constants = asKindOf<EnumC>(c.getChild(i));
+            constants && constants->getName() == c.getName())
+            return constants;
+    return nullptr;
+}
+
 String modifiersOf(const ClassC& c)
 {
     String text = c.getModifiersText();
@@ -961,8 +1008,42 @@ std::unordered_map<const VariableC*, VariableInitializerC*> FormaterJava::fieldI
     return values;
 }
 
+void FormaterJava::formatEnumConstants(const EnumC* constants)
+{
+    for (int i = 0; i < constants->getValueCount(); ++i) {
+        const Token name = constants->getValueName(i);
+        Object* value = constants->getValue(i);
+        const bool last = i + 1 == constants->getValueCount();
+        then([this, constants, name] { m_writer.write(constants->tokenToString(name)); });
+        auto* anonymous = asKindOf<NewClassExpressionC>(value);
+        auto* call = anonymous ? anonymous->getConstructor() : asKindOf<CallExpressionC>(value);
+        if (call && call->getParams() && call->getParams()->size() > 0) {
+            then([this] { m_writer.append("("); });
+            thenArguments(call->getParams());
+        }
+        if (anonymous) {
+            then([this, anonymous] {
+                m_writer.append(" {");
+                m_writer.newLine();
+                m_writer.indent();
+                thenObjects(objectsOf(anonymous->getBody()));
+                then([this] {
+                    m_writer.outdent();
+                    m_writer.write("}");
+                });
+            });
+        }
+        then([this, last] { m_writer.writeLine(last ? ";" : ","); });
+    }
+    if (constants->getValueCount() == 0)
+        then([this] { m_writer.writeLine(";"); });
+}
+
 void FormaterJava::formatClassMembers(ClassC* c)
 {
+    const EnumC* enumConstants = javaEnumConstants(*c);
+    if (enumConstants)
+        formatEnumConstants(enumConstants);
     const auto initializers = fieldInitializers(*c);
     if (const ObjectFields* fields = c->getFieldList())
         for (int i = 0; i < fields->getFieldCount(); ++i) {
@@ -989,6 +1070,8 @@ void FormaterJava::formatClassMembers(ClassC* c)
         auto* initializer = asKindOf<VariableInitializerC>(objects[i].get());
         if (initializer && initializers.count(initializer->getVariable()))
             continue; // printed with its field
+        if (enumConstants && objects[i].get() == enumConstants)
+            continue; // printed first
         Object* next = i + 1 < objects.size() ? objects[i + 1].get() : nullptr;
         // Every method of an interface is declared, unless it brings a body (a default or
         // static method).
@@ -1057,7 +1140,7 @@ void FormaterJava::formatClass(ClassC* c)
         formatTemplateHeader(templated->getTemplateArguments(), c->getDictionary());
     m_writer.writeSpaced(modifiersOf(*c));
     m_writer.writeSpaced(c->getQualifiersText());
-    m_writer.writeSpaced(c->getKindKeyword());
+    m_writer.writeSpaced(javaEnumConstants(*c) ? getKeywordText(kKwEnum) : c->getKindKeyword());
     m_writer.writeSpaced(c->getOtherText());
     m_writer.writeSpaced(c->getName());
     if (!c->getBaseClassName().isEmpty()) {

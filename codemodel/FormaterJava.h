@@ -25,6 +25,7 @@ class ExpressionC;
 class ImportStatementC;
 class InitStructC;
 class InterfaceC;
+class LambdaExpressionC;
 class MethodC;
 class NewExpressionC;
 class ObjectBlock;
@@ -130,6 +131,7 @@ protected:
     // The arguments separated by ", ", then the closing parenthesis.
     void thenArguments(const ObjectGroup* arguments);
     void formatNew(NewExpressionC* expression, bool inlineLists);
+    void formatLambda(LambdaExpressionC* lambda);
     void formatInitStruct(InitStructC* list, bool inlineLists);
     void formatLocalVariable(VariableStatementC* statement);
     void formatBracedBody(const std::vector<Ref<Object>>& objects);
@@ -141,6 +143,7 @@ protected:
 
 private:
     void formatClassMembers(ClassC* c);
+    void formatEnumConstants(const EnumC* constants);
     void formatExceptions(const MethodC* method);
     void formatBody(ObjectBlock* block, const String& head);
     void writeModifier(bool on, int keyword);
