@@ -1076,7 +1076,7 @@ void FormaterJava::formatClassMembers(ClassC* c)
         // Every method of an interface is declared, unless it brings a body (a default or
         // static method).
         if (auto* method = asKindOf<MethodC>(objects[i].get());
-            method && asKindOf<InterfaceC>(c) && !method->hasChildren()) {
+            method && asKindOf<InterfaceC>(c) && !method->hasChildren() && method->isDeclarationOnly()) {
             then([this, method] { formatMethodDeclaration(method); });
             continue;
         }

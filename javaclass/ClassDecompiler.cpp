@@ -365,12 +365,20 @@ void ClassDecompiler::rewriteExpr(ClassDecl& decl, MethodDecl& method, ExprP& e,
             if (ExprP made = makeLambda(decl, *e, depth))
                 e = made;
         return;
+    case ExprKind::StaticField:
+        e->member.owner = nameableOwner(e->member.owner);
+        return;
     case ExprKind::Invoke:
+        if (e->invoke == InvokeKind::Static)
+            e->member.owner = nameableOwner(e->member.owner);
         if (e->invoke == InvokeKind::Static && e->member.name.rfind("access$", 0) == 0)
             if (ExprP inlined = inlineAccessor(*e))
                 e = inlined;
+        if (e->invoke == InvokeKind::SuperConstructor || e->invoke == InvokeKind::ThisConstructor)
+            dropAccessMarker(*e);
         return;
     case ExprKind::New:
+        dropAccessMarker(*e);
         e = nestedCreation(decl, method, e, depth);
         return;
     case ExprKind::Field: {
@@ -389,6 +397,28 @@ void ClassDecompiler::rewriteExpr(ClassDecl& decl, MethodDecl& method, ExprP& e,
     default:
         return;
     }
+}
+
+// javac reaches a private constructor from a nested class through a synthetic one that takes
+// one more argument, null, of an anonymous marker class: the source calls the private one.
+void ClassDecompiler::dropAccessMarker(Expr& call)
+{
+    const MethodDescriptor type = parseMethodDescriptor(call.member.descriptor);
+    if (type.params.empty() || call.args.empty() || call.args.back()->kind != ExprKind::Null)
+        return;
+    const std::string marker = classOfType(type.params.back());
+    const ClassDecl* owner = findDecl(call.member.owner);
+    const InnerClassEntry* entry = owner ? owner->info->innerClass(marker) : nullptr;
+    if (!entry || !entry->outer.empty() || !entry->simpleName.empty())
+        return;
+    const MemberInfo* target = owner->info->findMethod("<init>", call.member.descriptor);
+    if (!target || !target->synthetic)
+        return;
+    call.args.pop_back();
+    std::string shorter = "(";
+    for (std::size_t i = 0; i + 1 < type.params.size(); ++i)
+        shorter += type.params[i];
+    call.member.descriptor = shorter + ")" + type.result;
 }
 
 ExprP ClassDecompiler::inlineAccessor(const Expr& call)
@@ -748,6 +778,20 @@ void ClassDecompiler::enumSwitches(ClassDecl& decl, Block& body)
     });
 }
 
+// javac names a static member through the class whose code uses it; an anonymous class has no
+// name and declares no static members: they are its superclass's.
+std::string ClassDecompiler::nameableOwner(const std::string& owner)
+{
+    std::string name = owner;
+    for (int steps = 0; steps < kMaxNesting; ++steps) {
+        const ClassDecl* d = findDecl(name);
+        if (!d || !d->isAnonymous)
+            return name;
+        name = d->info->superName;
+    }
+    return name;
+}
+
 // The type the source gives a value of a class it cannot name (an anonymous class): its
 // superclass, or the interface it implements.
 std::string ClassDecompiler::nameableType(const std::string& type)
@@ -815,12 +859,19 @@ void ClassDecompiler::finish(ClassDecl& decl)
     for (EnumConstant& c : decl.enumConstants)
         if (c.body)
             finish(*c.body);
-    // Anonymous classes hang from their creations: finished through the expressions.
+    // Anonymous classes hang from their creations (in bodies and fields' initial values):
+    // finished through the expressions.
+    auto finishAnonymous = [&](ExprP& e) {
+        if (e->kind == ExprKind::Anonymous && e->cls && !m_finishedClasses.count(e->cls.get())) {
+            m_finishedClasses.insert(e->cls.get());
+            finish(*e->cls);
+        }
+    };
     for (const std::shared_ptr<MethodDecl>& m : decl.methods)
-        forEachExpr(m->body, [&](ExprP& e) {
-            if (e->kind == ExprKind::Anonymous && e->cls)
-                finish(*e->cls);
-        });
+        forEachExpr(m->body, finishAnonymous);
+    for (FieldDecl& f : decl.fields)
+        if (f.init)
+            forEachExprIn(f.init, finishAnonymous);
 }
 
 void ClassDecompiler::countProblems(const ClassDecl& decl)

@@ -54,9 +54,11 @@ private:
     void rewriteExpr(jir::ClassDecl& decl, jir::MethodDecl& method, jir::ExprP& e, int depth);
     jir::ExprP makeLambda(jir::ClassDecl& decl, const jir::Expr& site, int depth);
     jir::ExprP inlineAccessor(const jir::Expr& call);
+    void dropAccessMarker(jir::Expr& call);
     jir::ExprP referenceAsLambda(const jir::Expr& site, const MethodDescriptor& erased,
                                  const MethodDescriptor& instantiated);
     std::string nameableType(const std::string& type);
+    std::string nameableOwner(const std::string& owner);
     jir::ExprP nestedCreation(jir::ClassDecl& decl, jir::MethodDecl& method, const jir::ExprP& creation,
                               int depth);
     void captureOuter(jir::ClassDecl& inner);
@@ -75,6 +77,7 @@ private:
     // Methods being inlined as lambdas, against cycles.
     std::set<const jir::MethodDecl*> m_inlining;
     std::set<const jir::MethodDecl*> m_finished;
+    std::set<const jir::ClassDecl*> m_finishedClasses;
     // Switch maps of enum switches: the map class's field to the case numbers' constant names.
     std::map<std::string, std::map<std::int64_t, std::string>> m_switchMaps;
     std::shared_ptr<jir::ClassDecl> m_decl;

@@ -376,6 +376,9 @@ void settleTypes(Block& body, const std::vector<std::unique_ptr<Variable>>& vari
                     }
                     if (x->type == "C")
                         e->args[static_cast<std::size_t>(1 - side)] = coerce(k, "C");
+                    // A boolean compared with a value the stack held as an int: read as one.
+                    if (x->type == "Z" && k->type != "Z")
+                        e->args[static_cast<std::size_t>(1 - side)] = coerce(k, "Z");
                 }
             } else if (isComparison(e->op)) {
                 for (int side = 0; side < 2; ++side)

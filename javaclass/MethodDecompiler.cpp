@@ -81,6 +81,8 @@ std::shared_ptr<MethodDecl> MethodDecompiler::decompile()
     decl->problems += simulator.problems() + structurer.unstructured();
     recoverSynchronized(decl->body);
     cleanUpBody(decl->body, type.result == "V");
+    if (m_method.name == "<init>")
+        hoistConstructorCall(decl->body);
     settleTypes(decl->body, decl->variables, BodyTypes{type.result});
     return decl;
 }
@@ -119,6 +121,25 @@ void MethodDecompiler::recoverSynchronized(Block& body)
             dropMonitorExits(body, var);
         }
     });
+}
+
+// A constructor's super(...) or this(...) comes first; a labelled block the structuring opened
+// before it (its code jumps past what follows) may not hold it.
+void hoistConstructorCall(Block& body)
+{
+    if (body.empty() || body[0]->kind != StmtKind::Block)
+        return;
+    Block* inner = &body[0]->body;
+    while (!inner->empty() && (*inner)[0]->kind == StmtKind::Block)
+        inner = &(*inner)[0]->body;
+    if (inner->empty() || (*inner)[0]->kind != StmtKind::Expression || !(*inner)[0]->expr ||
+        (*inner)[0]->expr->kind != ExprKind::Invoke ||
+        ((*inner)[0]->expr->invoke != InvokeKind::SuperConstructor &&
+         (*inner)[0]->expr->invoke != InvokeKind::ThisConstructor))
+        return;
+    StmtP call = (*inner)[0];
+    inner->erase(inner->begin());
+    body.insert(body.begin(), call);
 }
 
 void finishMethod(MethodDecl& method)

@@ -28,6 +28,9 @@ private:
     const MemberInfo& m_method;
 };
 
+// Moves a constructor's super(...) or this(...) out of labelled blocks to the body's start.
+void hoistConstructorCall(jir::Block& body);
+
 // Declares the body's locals and names them apart (the last step of a method's decompiling).
 void finishMethod(jir::MethodDecl& method);
 

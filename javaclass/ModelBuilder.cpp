@@ -196,6 +196,18 @@ Ref<BlockC> ModelBuilder::body(const Block& block)
     return b;
 }
 
+ExprP ModelBuilder::genericCast(const Variable* var, const ExprP& value)
+{
+    // javac casts to the erasure of a generic local's type; the source's local takes the
+    // generic type itself (an unchecked cast, as the code already relied on).
+    if (!var || var->signature.empty() || !value || value->kind != ExprKind::Cast || value->type != var->type)
+        return value;
+    ExprP cast = std::make_shared<Expr>(*value);
+    cast->type = "generic";
+    cast->text = m_names.signatureType(var->signature);
+    return cast;
+}
+
 Ref<BlockC> ModelBuilder::classBody(ClassC& cls)
 {
     // The members of a class body written inside an expression: its fields (those with an
@@ -297,6 +309,9 @@ Ref<ExpressionC> ModelBuilder::expr(const ExprP& p)
     case ExprKind::This:
         return text("this");
     case ExprKind::OuterThis:
+        // An anonymous class has no name to qualify `this` with: inside it, it is `this`.
+        if (m_class && m_class->info->name == e.text)
+            return text("this");
         return text(m_names.className(e.text) + ".this");
     case ExprKind::Local:
     case ExprKind::Caught: {
@@ -365,7 +380,7 @@ Ref<ExpressionC> ModelBuilder::expr(const ExprP& p)
     }
     case ExprKind::Cast: {
         auto c = made<CastExpressionC>();
-        c->setDataType(type(e.type).get());
+        c->setDataType(e.type == "generic" ? typeText(e.text).get() : type(e.type).get());
         c->setExpression(expr(e.arg(0)).get());
         return c;
     }
@@ -428,6 +443,13 @@ Ref<ExpressionC> ModelBuilder::expr(const ExprP& p)
     case ExprKind::CompoundAssign: {
         auto a = made<AssignmentExpressionC>();
         const ExprP& target = e.args[0];
+        if (e.kind == ExprKind::Assign && target && target->kind == ExprKind::Local && target->var &&
+            !target->var->signature.empty()) {
+            a->setLeft(expr(target).get());
+            a->setOperator(op(parsing::kOpAssign));
+            a->setRight(expr(genericCast(target->var, e.args[1])).get());
+            return a;
+        }
         // A static initialiser sets its class's final fields by their simple name: Java takes
         // no other form for a blank final.
         if (m_inStaticInit && target && target->kind == ExprKind::StaticField && m_class &&
@@ -519,7 +541,7 @@ void ModelBuilder::statement(const Stmt& s, std::vector<Ref<Object>>& out)
         if (s.expr) {
             auto d = made<VariableInitializerC>();
             d->setVariable(variable(s.var).get());
-            d->setExpression(expr(s.expr).get());
+            d->setExpression(expr(genericCast(s.var, s.expr)).get());
             out.push_back(d);
         } else {
             auto d = made<VariableStatementC>();

@@ -53,6 +53,7 @@ private:
     Ref<codemodel::ExpressionC> literal(const jir::Expr& e);
     Ref<codemodel::BlockC> body(const jir::Block& block);
     Ref<codemodel::BlockC> classBody(codemodel::ClassC& cls);
+    jir::ExprP genericCast(const jir::Variable* var, const jir::ExprP& value);
     Ref<codemodel::VariableC> variable(const jir::Variable* var);
 
     Ref<TypeBase> type(const std::string& descriptor);

@@ -50,7 +50,11 @@ constexpr int kMaxNesting = 64;
 
 } // namespace
 
-SourceNames::SourceNames(std::string topClass) : m_top(std::move(topClass)), m_package(packageOf(m_top)) {}
+SourceNames::SourceNames(std::string topClass) : m_top(std::move(topClass)), m_package(packageOf(m_top))
+{
+    // The class itself holds its simple name against any class it uses.
+    m_used.insert(m_top);
+}
 
 void SourceNames::addInnerClasses(const std::vector<InnerClassEntry>& entries)
 {

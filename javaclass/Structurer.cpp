@@ -222,6 +222,20 @@ void Structurer::makeTries()
                 }
         if (body.empty())
             continue;
+        // javac ends a range before the return that ends its code (try { return f(); }): the
+        // value was made inside, the return cannot throw, so it belongs to the body.
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (const int b : m_regions[0].members) {
+                if (contains(body, b) || m_nodes[static_cast<std::size_t>(b)].isTry || !onlyReturns(b))
+                    continue;
+                const auto& preds = blocks[static_cast<std::size_t>(b)].preds;
+                if (preds.size() == 1 && contains(body, topOfRoot(preds[0]))) {
+                    body.push_back(b);
+                    grew = true;
+                }
+            }
+        }
         const int entry = topOfRoot(entryBlock);
         // The root's graph with an edge from every protected node to the handlers of the groups
         // not made yet.
@@ -310,6 +324,20 @@ void Structurer::makeTries()
         if (taken.count(m_regions[0].entry))
             m_regions[0].entry = tryNode;
     }
+}
+
+bool Structurer::onlyReturns(int block) const
+{
+    const BasicBlock& b = m_graph.blocks()[static_cast<std::size_t>(block)];
+    const SimBlock& s = m_sim[static_cast<std::size_t>(block)];
+    if (s.exit != BlockExit::Return || s.stmts.size() != 1 || s.stmts[0]->kind != StmtKind::Return)
+        return false;
+    for (int i = b.first; i <= b.last; ++i) {
+        const int op = m_graph.insns()[static_cast<std::size_t>(i)].op;
+        if (!opcode::isReturn(op) && !(op >= opcode::kIload && op <= opcode::kAload) && op != opcode::kNop)
+            return false;
+    }
+    return true;
 }
 
 const Structurer::Layout& Structurer::layout(int region)

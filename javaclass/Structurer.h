@@ -68,6 +68,8 @@ private:
     int resolve(int block) const;
     void makeTries();
     int topIn(int region, int block) const;
+    // A block that only loads locals and returns: it cannot throw.
+    bool onlyReturns(int block) const;
     int topOfRoot(int block) const;
     const Layout& layout(int region);
     jir::Block emitTree(int region, int node, Context& ctx);
