@@ -316,6 +316,103 @@ void ClassDecompiler::moveStaticInitialisers(ClassDecl& decl)
     }
 }
 
+namespace {
+
+bool isConstructorCall(const StmtP& s, InvokeKind kind)
+{
+    return s && s->kind == StmtKind::Expression && s->expr && s->expr->kind == ExprKind::Invoke &&
+           s->expr->invoke == kind;
+}
+
+bool readsLocals(const ExprP& e)
+{
+    bool found = false;
+    Block holder{makeStmt(StmtKind::Expression, e)};
+    forEachExpr(holder,
+                [&](ExprP& x) { found |= x->kind == ExprKind::Local || x->kind == ExprKind::Lambda; });
+    return found;
+}
+
+} // namespace
+
+// What every constructor that calls super(...) does first, storing a value that needs none of
+// its parameters into the class's own fields in their order, is those fields' initial values:
+// javac copies them there.
+void ClassDecompiler::moveInstanceInitialisers(ClassDecl& decl)
+{
+    std::vector<MethodDecl*> ctors;
+    for (const std::shared_ptr<MethodDecl>& m : decl.methods)
+        if (m->info->name == "<init>" && m->hasBody && !m->hidden) {
+            if (m->body.empty() || !isConstructorCall(m->body[0], InvokeKind::SuperConstructor)) {
+                if (!m->body.empty() && isConstructorCall(m->body[0], InvokeKind::ThisConstructor))
+                    continue;
+                return;
+            }
+            ctors.push_back(m.get());
+        }
+    if (ctors.empty())
+        return;
+    int lastField = -1;
+    for (;;) {
+        FieldDecl* field = nullptr;
+        ExprP value;
+        int index = -1;
+        for (MethodDecl* c : ctors) {
+            const StmtP s = c->body.size() > 1 ? c->body[1] : nullptr;
+            if (!s || s->kind != StmtKind::Expression || s->expr->kind != ExprKind::Assign ||
+                s->expr->args[0]->kind != ExprKind::Field ||
+                s->expr->args[0]->args[0]->kind != ExprKind::This ||
+                s->expr->args[0]->member.owner != decl.info->name || readsLocals(s->expr->args[1]))
+                return;
+            if (!value) {
+                value = s->expr->args[1];
+                for (std::size_t f = 0; f < decl.fields.size(); ++f)
+                    if (decl.fields[f].info->name == s->expr->args[0]->member.name &&
+                        !(decl.fields[f].info->flags & kAccStatic)) {
+                        field = &decl.fields[f];
+                        index = static_cast<int>(f);
+                    }
+                if (!field || field->hidden || field->init || index <= lastField)
+                    return;
+            } else if (s->expr->args[0]->member.name != field->info->name ||
+                       !sameExpr(*s->expr->args[1], *value)) {
+                return;
+            }
+        }
+        field->init = value;
+        lastField = index;
+        for (MethodDecl* c : ctors)
+            c->body.erase(c->body.begin() + 1);
+    }
+}
+
+// The constructor javac adds to a class that declares none: no parameters, nothing but the
+// superclass's, the class's own access.
+void ClassDecompiler::hideDefaultConstructor(ClassDecl& decl)
+{
+    MethodDecl* only = nullptr;
+    for (const std::shared_ptr<MethodDecl>& m : decl.methods)
+        if (m->info->name == "<init>" && !m->hidden) {
+            if (only)
+                return;
+            only = m.get();
+        }
+    if (!only || !only->hasBody)
+        return;
+    std::size_t visible = 0;
+    for (std::size_t i = only->skipParams; i < only->params.size(); ++i)
+        visible += !(i < only->hiddenParams.size() && only->hiddenParams[i]);
+    const unsigned access = kAccPublic | kAccProtected | kAccPrivate;
+    const bool sameAccess = (decl.flags & kAccEnum) ? (only->info->flags & access) == kAccPrivate
+                                                    : (only->info->flags & access) == (decl.flags & access);
+    const Block& body = only->body;
+    const bool trivial =
+        body.empty() || (body.size() == 1 && isConstructorCall(body[0], InvokeKind::SuperConstructor) &&
+                         body[0]->expr->args.empty());
+    if (visible == 0 && sameAccess && trivial && only->info->thrown.empty())
+        only->hidden = true;
+}
+
 void ClassDecompiler::rewrite(ClassDecl& decl, int depth)
 {
     for (const std::shared_ptr<MethodDecl>& m : decl.methods)
@@ -324,6 +421,9 @@ void ClassDecompiler::rewrite(ClassDecl& decl, int depth)
     if ((decl.flags & kAccEnum) != 0 && !decl.isAnonymous)
         makeEnum(decl);
     moveStaticInitialisers(decl);
+    if (!decl.isAnonymous)
+        moveInstanceInitialisers(decl);
+    hideDefaultConstructor(decl);
     for (const std::shared_ptr<ClassDecl>& n : decl.nested)
         rewrite(*n, depth + 1);
 }

@@ -49,6 +49,8 @@ private:
     void readMembers(jir::ClassDecl& decl, int depth);
     void makeEnum(jir::ClassDecl& decl);
     void moveStaticInitialisers(jir::ClassDecl& decl);
+    void moveInstanceInitialisers(jir::ClassDecl& decl);
+    void hideDefaultConstructor(jir::ClassDecl& decl);
     void rewrite(jir::ClassDecl& decl, int depth);
     void rewriteMethod(jir::ClassDecl& decl, jir::MethodDecl& method, int depth);
     void rewriteExpr(jir::ClassDecl& decl, jir::MethodDecl& method, jir::ExprP& e, int depth);

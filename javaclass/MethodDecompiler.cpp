@@ -5,6 +5,7 @@
 #include "javaclass/JavaTypes.h"
 #include "javaclass/LocalDeclarations.h"
 #include "javaclass/LocalSlots.h"
+#include "javaclass/SourceSugar.h"
 #include "javaclass/Structurer.h"
 
 #include <algorithm>
@@ -84,6 +85,9 @@ std::shared_ptr<MethodDecl> MethodDecompiler::decompile()
     if (m_method.name == "<init>")
         hoistConstructorCall(decl->body);
     settleTypes(decl->body, decl->variables, BodyTypes{type.result});
+    recoverFinally(decl->body);
+    recoverStringSwitches(decl->body);
+    recoverEnhancedFor(decl->body);
     return decl;
 }
 

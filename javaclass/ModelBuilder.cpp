@@ -621,7 +621,18 @@ void ModelBuilder::statement(const Stmt& s, std::vector<Ref<Object>>& out)
         auto declaration = made<VariableStatementC>();
         declaration->setVariable(variable(s.var).get());
         f->setInitStatement(declaration.get());
-        f->setCondition(expr(s.expr).get());
+        // An Iterable the code holds raw gives Objects: cast to what the loop's variable is.
+        const std::string element = s.var ? localTypeText(*s.var) : std::string("Object");
+        const bool generic = s.expr->kind == ExprKind::Local && s.expr->var &&
+                             (!s.expr->var->signature.empty() || m_genericParams.count(s.expr->var));
+        if (!isReferenceType(s.expr->type) || s.expr->type[0] == '[' || element == "Object" || generic) {
+            f->setCondition(expr(s.expr).get());
+        } else {
+            auto cast = made<CastExpressionC>();
+            cast->setDataType(typeText("Iterable<" + element + ">").get());
+            cast->setExpression(expr(s.expr).get());
+            f->setCondition(cast.get());
+        }
         out.push_back(withBody(f, s.body));
         return;
     }
@@ -796,6 +807,8 @@ void ModelBuilder::fillMethod(const ClassDecl& /*owner*/, const MethodDecl& meth
         auto param = make<VariableC>();
         param->setName(String(p->name));
         param->setType(typeText(typeName).get());
+        if (typeName.find('<') != std::string::npos)
+            m_genericParams.insert(p);
         into.addParam(param.get());
         m_variables[p] = param;
     }

@@ -11,6 +11,7 @@
 #include "platform/runtime/TokenDictionary.h"
 
 #include <map>
+#include <set>
 
 namespace olv {
 class TypeBase;
@@ -72,6 +73,8 @@ private:
     // The class whose bodies are being written: `this` and its own members.
     const jir::ClassDecl* m_class = nullptr;
     bool m_inStaticInit = false;
+    // Parameters whose declared type is a parameterised one: what they hold is typed already.
+    std::set<const jir::Variable*> m_genericParams;
     // The generic return type of the method being written, when it differs from the erased one.
     std::string m_genericReturn;
 };

@@ -10,6 +10,8 @@
 #include "codemodel/Classes.h"
 #include "codemodel/ObjectPool.h"
 #include "platform/runtime/ClassHelper.h"
+#include "platform/runtime/FileBytes.h"
+#include "platform/runtime/FileSystem.h"
 #include "platform/runtime/ObjectProps.h"
 #include "platform/runtime/ObjectStringLiteral.h"
 #include "platform/runtime/Throwable.h"
@@ -27,6 +29,8 @@ using codemodel::VariableC;
 namespace {
 
 constexpr std::uint32_t kMagic = 0xCAFEBABE;
+// A nested class file larger than this is not read: class files stay far below it.
+constexpr std::size_t kMaxNestedClassBytes = 16u << 20;
 constexpr int kHeaderSize = 10;
 constexpr int kClassHeaderSize = 6;
 // Access flags, name and descriptor indexes ahead of a member's attribute count.
@@ -159,9 +163,29 @@ void ParserCLASS::readFile(const String& name)
     ClassC* cls = asKindOf<ClassC>(getConstant(m_thisClass));
     if (!cls)
         return;
-    ClassDecompiler decompiler(m_info, m_loader);
+    ClassDecompiler decompiler(m_info, m_loader                      ? m_loader
+                                       : getSourceFolder().isEmpty() ? ClassLoader()
+                                                                     : folderLoader(getSourceFolder()));
     decompiler.writeInto(*m_file, *cls, m_dictionary.get());
     m_problems = decompiler.problems();
+}
+
+ClassLoader ParserCLASS::folderLoader(const String& folder)
+{
+    return [folder](const std::string& internalName) -> std::shared_ptr<const ClassFileInfo> {
+        // The file beside: its name is the part of the class's name after the package. A name
+        // that would leave the folder is none of its classes.
+        const std::string file = internalName.substr(internalName.rfind('/') + 1);
+        if (file.empty() || file == "." || file == ".." || file.find('\\') != std::string::npos)
+            return nullptr;
+        const String path = folder + "/" + String(file) + ".class";
+        if (!globalFileSystem().exists(path))
+            return nullptr;
+        const std::vector<std::uint8_t> bytes = readFileBytes(path);
+        if (bytes.size() > kMaxNestedClassBytes)
+            return nullptr;
+        return readInfo(bytes.data(), static_cast<int>(bytes.size()));
+    };
 }
 
 std::shared_ptr<const ClassFileInfo> ParserCLASS::readInfo(const std::uint8_t* data, int size)

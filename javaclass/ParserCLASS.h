@@ -51,6 +51,9 @@ public:
     // A class file's contents for the decompiler, read without decompiling; none for data that
     // is no class file. Throws EFormat for a damaged one.
     static std::shared_ptr<const ClassFileInfo> readInfo(const std::uint8_t* data, int size);
+    // Classes nested in a class lie beside its file, "Outer$Inner.class": a loader that reads
+    // them from that folder. Without one set, parse uses it for the source's folder.
+    static ClassLoader folderLoader(const String& folder);
     // The objects of the constant-pool entries, index i at position i - 1.
     VectorObject* getConstants() const { return m_constants.get(); }
 

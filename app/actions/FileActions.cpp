@@ -167,6 +167,7 @@ Ref<Object> BinaryParseAction::readWithWorker(ActionContext& context, IByteArray
     if (!reader)
         return nullptr;
     reader->setSource(bytes);
+    reader->setSourceFolder(file->getDirectory());
     return reader->parse(file->getFileName());
 }
 
