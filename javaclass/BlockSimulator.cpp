@@ -365,7 +365,8 @@ ExprP BlockSimulator::valueOf(int node, int join, std::size_t depth, std::vector
     const ExprP fall = taken ? valueOf(b.succs[1], join, depth, region, budget - 1) : nullptr;
     if (!fall)
         return nullptr;
-    return makeExpr(ExprKind::Conditional, stackType(*taken), {s.value, taken, fall});
+    // The arm the test falls into is the source's first: javac branches past it.
+    return makeExpr(ExprKind::Conditional, stackType(*taken), {negate(s.value), fall, taken});
 }
 
 bool BlockSimulator::foldJoin(int join, std::vector<ExprP>& stack)
@@ -399,7 +400,7 @@ bool BlockSimulator::foldJoin(int join, std::vector<ExprP>& stack)
             !m_sim[static_cast<std::size_t>(p)].dead)
             return false;
     stack = base;
-    stack.push_back(makeExpr(ExprKind::Conditional, stackType(*taken), {top.value, taken, fall}));
+    stack.push_back(makeExpr(ExprKind::Conditional, stackType(*taken), {negate(top.value), fall, taken}));
     // The test now goes straight to the join, holding the value.
     for (const int n : region) {
         m_sim[static_cast<std::size_t>(n)].dead = true;
@@ -901,6 +902,14 @@ void BlockSimulator::step(int block, int i, int& skipTo)
               value, nullptr);
     } else if (op == kPop || op == kPop2) {
         ExprP v = pop();
+        // javac's null check of a value it goes on to use (a bound method reference, a
+        // qualified creation): using it checks it as well.
+        if (op == kPop && v->kind == ExprKind::Invoke && v->args.size() == 1 &&
+            onStackElsewhere(v->args[0]) &&
+            ((v->invoke == InvokeKind::Static && v->member.owner == "java/util/Objects" &&
+              v->member.name == "requireNonNull") ||
+             (v->invoke == InvokeKind::Virtual && v->member.name == "getClass")))
+            return;
         ExprP v2 = op == kPop2 && category(v) == 1 ? pop() : nullptr;
         if (v2 && hasSideEffects(*v2))
             emit(makeStmt(StmtKind::Expression, v2));
@@ -936,8 +945,12 @@ void BlockSimulator::step(int block, int i, int& skipTo)
             return e;
         };
         const bool one = by == 1 || by == -1;
-        // ++i: the next instruction loads the variable it changed.
-        if (i + 1 <= m_graph.blocks()[static_cast<std::size_t>(block)].last &&
+        // ++i: the next instruction loads the variable it changed. Not into the test that ends
+        // the block with nothing else pending: that is a loop's `i++` before its condition.
+        const BasicBlock& here = m_graph.blocks()[static_cast<std::size_t>(block)];
+        const bool intoTest =
+            m_stack.empty() && isConditionalBranch(m_graph.insns()[static_cast<std::size_t>(here.last)].op);
+        if (i + 1 <= here.last && !intoTest &&
             m_graph.insns()[static_cast<std::size_t>(i + 1)].op == kIload && m_slots.at(i + 1) == var) {
             push(step(one ? ExprKind::PreIncrement : ExprKind::CompoundAssign));
             skipTo = i + 2;

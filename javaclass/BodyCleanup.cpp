@@ -342,11 +342,31 @@ void compoundAssignments(Block& block)
         compound->op = value->op;
         e = compound;
     });
+    // x += 1 whose value is used reads as ++x.
+    forEachExpr(block, [](ExprP& e) {
+        for (ExprP& a : e->args) {
+            std::int64_t one = 0;
+            if (a && a->kind == ExprKind::CompoundAssign && (a->op == Op::Add || a->op == Op::Sub) &&
+                a->args.size() == 2 && intValue(*a->args[1], one) && one == 1 &&
+                (isIntLike(a->args[0]->type) || a->args[0]->type == "J")) {
+                ExprP pre = makeExpr(ExprKind::PreIncrement, a->type, {a->args[0]});
+                pre->op = a->op;
+                a = pre;
+            }
+        }
+    });
     forEachStmt(block, [](StmtP& s) {
+        std::int64_t one = 0;
+        if ((s->kind == StmtKind::Return || s->kind == StmtKind::Throw) && s->expr &&
+            s->expr->kind == ExprKind::CompoundAssign && (s->expr->op == Op::Add || s->expr->op == Op::Sub) &&
+            intValue(*s->expr->args[1], one) && one == 1 && isIntLike(s->expr->args[0]->type)) {
+            ExprP pre = makeExpr(ExprKind::PreIncrement, s->expr->type, {s->expr->args[0]});
+            pre->op = s->expr->op;
+            s->expr = pre;
+        }
         if (s->kind != StmtKind::Expression || !s->expr)
             return;
         Expr& e = *s->expr;
-        std::int64_t one = 0;
         if (e.kind == ExprKind::CompoundAssign && (e.op == Op::Add || e.op == Op::Sub) &&
             e.args.size() == 2 && intValue(*e.args[1], one) && one == 1 &&
             (isIntLike(e.args[0]->type) || e.args[0]->type == "J")) {

@@ -554,7 +554,8 @@ void ModelBuilder::statement(const Stmt& s, std::vector<Ref<Object>>& out)
         auto r = made<ReturnStatementC>();
         // A method whose signature returns a type variable or a parameterised type gets what
         // the erased code holds cast to it: the value came through raw types.
-        if (s.expr && !m_genericReturn.empty() && s.expr->kind != ExprKind::Null) {
+        if (s.expr && !m_genericReturn.empty() && s.expr->kind != ExprKind::Null &&
+            s.expr->kind != ExprKind::Lambda && s.expr->kind != ExprKind::MethodRef) {
             auto cast = made<CastExpressionC>();
             cast->setDataType(typeText(m_genericReturn).get());
             cast->setExpression(expr(s.expr).get());
