@@ -585,6 +585,8 @@ void ParserCLASS::readMethods(ClassC& cls)
         cls.addChild(method.get());
         method->setDeclarationOnly(false);
         applyMethodFlags(*method, flags);
+        // An interface takes every method as abstract; a default or static one is not.
+        method->setAbstract((flags & kAbstractFlag) != 0);
         MemberInfo member;
         member.flags = flags;
         member.name = name.str();

@@ -5,7 +5,7 @@
 //     Each line of the list file is a source file. Each compiles alone against the class path
 //     (and the folder it lands in, named after its line: <output folder>/<line number>); for
 //     each it prints one line, "OK", or "ERR\t<diagnostic code>\t<message>" for its first error.
-import java.io.*;
+import java.io.PrintStream;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.*;
 import java.util.*;
@@ -15,7 +15,7 @@ public class CompileEach {
     public static void main(String[] args) throws Exception {
         JavaCompiler compiler = ToolProvider.getSystemJavaCompiler();
         List<String> sources = Files.readAllLines(Path.of(args[2]), StandardCharsets.UTF_8);
-        PrintStream out = new PrintStream(new FileOutputStream(FileDescriptor.out), true, StandardCharsets.UTF_8);
+        PrintStream out = System.out;
         try (StandardJavaFileManager files = compiler.getStandardFileManager(null, null, StandardCharsets.UTF_8)) {
             for (int i = 0; i < sources.size(); ++i) {
                 if (sources.get(i).isEmpty())
