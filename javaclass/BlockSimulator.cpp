@@ -81,6 +81,18 @@ int category(const ExprP& e)
     return e && isWideType(stackType(*e)) ? 2 : 1;
 }
 
+// How deep the expression nests, counted no further than the limit.
+int depthOf(const Expr& e, int limit)
+{
+    if (limit <= 0)
+        return 1;
+    int deepest = 0;
+    for (const ExprP& a : e.args)
+        if (a)
+            deepest = std::max(deepest, depthOf(*a, limit - 1));
+    return deepest + 1;
+}
+
 bool sameStack(const std::vector<ExprP>& a, const std::vector<ExprP>& b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
@@ -168,6 +180,21 @@ ExprP BlockSimulator::pop()
     ExprP e = std::move(m_stack.back());
     m_stack.pop_back();
     return e;
+}
+
+void BlockSimulator::push(ExprP e)
+{
+    int depth = 0;
+    for (const ExprP& a : e->args)
+        if (a)
+            depth = std::max(depth, a->depth);
+    e->depth = depth + 1;
+    if (e->depth > kMaxDepth && m_out && e->kind != ExprKind::Uninitialized) {
+        Variable* tmp = newSynthetic(stackType(*e));
+        emit(makeStmt(StmtKind::Expression, makeExpr(ExprKind::Assign, tmp->type, {makeLocal(tmp), e})));
+        e = makeLocal(tmp);
+    }
+    m_stack.push_back(std::move(e));
 }
 
 ExprP BlockSimulator::peek(std::size_t fromTop) const
@@ -470,6 +497,8 @@ void BlockSimulator::mergeConditions()
                 } else {
                     continue;
                 }
+                if (depthOf(*merged, kMaxDepth + 1) > kMaxDepth)
+                    continue;
                 sx.value = merged;
                 sy.dead = true;
                 x.succs = {taken, fall};

@@ -41,6 +41,10 @@ struct MethodShape {
 
 class BlockSimulator {
 public:
+    // Expressions nest no deeper: every walk of them recurses, and code, not the decompiler,
+    // would choose the depth (a chain of thousands of additions).
+    static constexpr int kMaxDepth = 200;
+
     BlockSimulator(FlowGraph& graph, const LocalSlots& slots, const MethodShape& shape,
                    std::vector<std::unique_ptr<jir::Variable>>& variables);
 
@@ -61,7 +65,8 @@ private:
     // --- the stack ---
     jir::ExprP pop();
     jir::ExprP peek(std::size_t fromTop = 0) const;
-    void push(jir::ExprP e) { m_stack.push_back(std::move(e)); }
+    // Pushes the value; one nested deeper than kMaxDepth is kept in a variable first.
+    void push(jir::ExprP e);
     void emit(jir::StmtP s, const jir::Variable* writes = nullptr);
     void spillUnstable(const jir::Variable* writes);
     bool onStackElsewhere(const jir::ExprP& e) const;

@@ -82,16 +82,26 @@ void substitute(Block& body, const std::map<const Variable*, ExprP>& with, int d
     });
 }
 
-// Replaces reads of the class's own fields (through `this`) by what stands for them.
-void substituteFields(Block& body, const std::string& owner, const std::map<std::string, ExprP>& with)
+// Replaces reads of the class's own fields (through `this`, or Owner.this in the classes made
+// inside it) by what stands for them.
+void substituteFields(Block& body, const std::string& owner, const std::map<std::string, ExprP>& with,
+                      int depth = 0)
 {
-    if (with.empty())
+    if (with.empty() || depth > ClassDecompiler::kMaxNesting)
         return;
     forEachExpr(body, [&](ExprP& e) {
-        if (e->kind == ExprKind::Field && e->member.owner == owner && e->args[0]->kind == ExprKind::This) {
+        if (e->kind == ExprKind::Field && e->member.owner == owner &&
+            (e->args[0]->kind == ExprKind::This ||
+             (e->args[0]->kind == ExprKind::OuterThis && e->args[0]->text == owner))) {
             const auto found = with.find(e->member.name);
             if (found != with.end())
                 e = cloneExpr(found->second);
+        } else if (e->kind == ExprKind::Anonymous && e->cls) {
+            for (const std::shared_ptr<MethodDecl>& m : e->cls->methods)
+                substituteFields(m->body, owner, with, depth + 1);
+        } else if (e->kind == ExprKind::Lambda && e->lambda) {
+            substituteFields(e->lambda->source ? e->lambda->source->body : e->lambda->body, owner, with,
+                             depth + 1);
         }
     });
 }
@@ -756,10 +766,18 @@ ExprP ClassDecompiler::nestedCreation(ClassDecl& decl, MethodDecl& method, const
                     (value->kind == ExprKind::OuterThis && creation->args[i]->kind == ExprKind::This))
                     params[ctor->params[i]] = value;
     substitute(body, params);
-    for (const std::shared_ptr<MethodDecl>& m : nested->methods)
-        substituteFields(m->body, info->name, fields);
+    // The class's own code first: classes made inside it read these fields through it.
     if (made)
         rewrite(*made, depth + 1);
+    for (const std::shared_ptr<MethodDecl>& m : nested->methods)
+        substituteFields(m->body, info->name, fields);
+    // Rewriting took the fields' initial values out of the constructor: they read them too.
+    for (FieldDecl& f : nested->fields)
+        if (f.init) {
+            Block holder{makeStmt(StmtKind::Expression, f.init)};
+            substituteFields(holder, info->name, fields);
+            f.init = holder[0]->expr;
+        }
     if (nested->isLocal) {
         ctor->hiddenParams = hidden;
         if (made)

@@ -151,6 +151,8 @@ struct Expr {
     std::vector<ExprP> args;
     std::shared_ptr<LambdaExpr> lambda;
     std::shared_ptr<ClassDecl> cls;
+    // How deep the operands nest, as the operand stack built it.
+    int depth = 1;
 
     ExprP arg(std::size_t i) const { return i < args.size() ? args[i] : nullptr; }
 };

@@ -585,9 +585,9 @@ void declareLocals(Block& body, const std::vector<Variable*>& params,
         // The deepest block on every path.
         std::size_t depth = 0;
         for (;; ++depth) {
-            bool same = true;
+            bool same = list[0].path.size() > depth;
             for (const Reference& r : list)
-                same &= r.path.size() > depth && r.path[depth].first == list[0].path[depth].first;
+                same = same && r.path.size() > depth && r.path[depth].first == list[0].path[depth].first;
             if (!same)
                 break;
         }

@@ -199,11 +199,22 @@ Ref<BlockC> ModelBuilder::body(const Block& block)
 ExprP ModelBuilder::genericCast(const Variable* var, const ExprP& value)
 {
     // javac casts to the erasure of a generic local's type; the source's local takes the
-    // generic type itself (an unchecked cast, as the code already relied on).
-    if (!var || var->signature.empty() || !value || value->kind != ExprKind::Cast || value->type != var->type)
+    // generic type itself (an unchecked cast, as the code already relied on). A local of a type
+    // variable takes what the erased code holds through such a cast too.
+    if (!var || var->signature.empty() || !value)
         return value;
-    ExprP cast = std::make_shared<Expr>(*value);
-    cast->type = "generic";
+    if (value->kind == ExprKind::Cast && value->type == var->type) {
+        ExprP cast = std::make_shared<Expr>(*value);
+        cast->type = "generic";
+        cast->text = m_names.signatureType(var->signature);
+        return cast;
+    }
+    const bool typeVariable = var->signature[0] == 'T';
+    const bool sameVariable =
+        value->kind == ExprKind::Local && value->var && value->var->signature == var->signature;
+    if (!typeVariable || sameVariable || value->kind == ExprKind::Null || value->kind == ExprKind::Cast)
+        return value;
+    ExprP cast = makeExpr(ExprKind::Cast, "generic", {value});
     cast->text = m_names.signatureType(var->signature);
     return cast;
 }
@@ -258,6 +269,11 @@ Ref<ExpressionC> ModelBuilder::call(const Expr& e)
                               Token::kKeyword));
         break;
     default: {
+        if (e.arg(0) && e.arg(0)->kind == ExprKind::OuterThis && m_names.isAnonymous(e.arg(0)->text) &&
+            !(m_class && m_class->info->name == e.arg(0)->text)) {
+            c = made<CallExpressionC>(); // a method of an enclosing anonymous class: unqualified
+            break;
+        }
         auto o = made<ObjectCallC>();
         o->setObject(expr(e.arg(0)).get());
         o->setOperator(op(parsing::kOpDot));
@@ -321,6 +337,14 @@ Ref<ExpressionC> ModelBuilder::expr(const ExprP& p)
     }
     case ExprKind::Field:
     case ExprKind::StaticField: {
+        // An anonymous class's members from a class inside it: by their simple names, the
+        // anonymous class having none to qualify them with.
+        if (e.kind == ExprKind::Field && e.args[0]->kind == ExprKind::OuterThis &&
+            m_names.isAnonymous(e.args[0]->text) && !(m_class && m_class->info->name == e.args[0]->text)) {
+            auto name = made<IdentifierExpressionC>();
+            name->setNameToken(ident(e.member.name));
+            return name;
+        }
         auto f = made<ObjectIdentifierC>();
         f->setNamespace(e.kind == ExprKind::Field ? expr(e.arg(0)).get()
                                                   : text(m_names.className(e.member.owner)).get());

@@ -72,6 +72,12 @@ std::string SourceNames::simpleName(std::string_view internalName) const
     return std::string(slash == std::string_view::npos ? internalName : internalName.substr(slash + 1));
 }
 
+bool SourceNames::isAnonymous(std::string_view internalName) const
+{
+    const auto found = m_inner.find(std::string(internalName));
+    return found != m_inner.end() && found->second.simpleName.empty() && found->second.outer.empty();
+}
+
 std::string SourceNames::topLevelName(const std::string& internalName)
 {
     if (!m_decided) {

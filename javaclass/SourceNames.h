@@ -54,6 +54,8 @@ public:
     // The simple name of an internal name: the part after the last '/' and, for a nested
     // class, after its outer class.
     std::string simpleName(std::string_view internalName) const;
+    // A class InnerClasses lists without a name.
+    bool isAnonymous(std::string_view internalName) const;
 
 private:
     std::string readType(std::string_view s, std::size_t& at);

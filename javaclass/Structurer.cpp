@@ -472,14 +472,31 @@ int Structurer::switchFollow(int region, int node)
 
 Block Structurer::emitTree(int region, int node, Context& ctx)
 {
-    if (node < 0 || m_emitted[static_cast<std::size_t>(node)] || m_depth > kMaxDepth)
-        return unstructuredJump(node < 0 ? -1 : m_nodes[static_cast<std::size_t>(node)].block);
-    m_emitted[static_cast<std::size_t>(node)] = true;
+    // What follows a node (the code after its labelled blocks, its loop or its switch) is
+    // written by this loop, not one call deeper: a method of thousands of statements in a row
+    // nests no deeper than its code does.
+    Block out;
     struct Deeper {
         int& depth;
         explicit Deeper(int& d) : depth(d) { ++depth; }
         ~Deeper() { --depth; }
     } deeper(m_depth);
+    if (node < 0)
+        return unstructuredJump(-1);
+    for (int next = node; next >= 0;) {
+        if (m_emitted[static_cast<std::size_t>(next)] || m_depth > kMaxDepth) {
+            Block jump = unstructuredJump(m_nodes[static_cast<std::size_t>(next)].block);
+            out.insert(out.end(), jump.begin(), jump.end());
+            break;
+        }
+        next = emitStep(region, next, ctx, out);
+    }
+    return out;
+}
+
+int Structurer::emitStep(int region, int node, Context& ctx, Block& out)
+{
+    m_emitted[static_cast<std::size_t>(node)] = true;
     const Layout& l = layout(region);
     std::vector<int> merges;
     const bool isSwitch =
@@ -503,8 +520,12 @@ Block Structurer::emitTree(int region, int node, Context& ctx)
             if (isSwitch ? !contains(caseNodes, c) : (merge || m_nodes[static_cast<std::size_t>(node)].isTry))
                 merges.push_back(c);
         }
-    if (!l.loopBody.count(node))
-        return nodeWithin(region, node, merges, ctx);
+    int next = -1;
+    if (!l.loopBody.count(node)) {
+        Block code = nodeWithin(region, node, merges, ctx, next);
+        out.insert(out.end(), code.begin(), code.end());
+        return next;
+    }
     Label* label = newLabel();
     const int follow = loopFollow(region, node);
     ctx.push_back({Exit::LoopHead, region, node, label});
@@ -513,43 +534,48 @@ Block Structurer::emitTree(int region, int node, Context& ctx)
         m_placed[static_cast<std::size_t>(follow)] = true;
         merges.erase(std::remove(merges.begin(), merges.end(), follow), merges.end());
     }
-    Block body = nodeWithin(region, node, merges, ctx);
+    Block body = nodeWithin(region, node, merges, ctx, next);
+    if (next >= 0) {
+        // A node the loop's own code goes on to stays inside the loop.
+        Block rest = emitTree(region, next, ctx);
+        body.insert(body.end(), rest.begin(), rest.end());
+    }
     ctx.pop_back();
     if (follow >= 0)
         ctx.pop_back();
     StmtP loop = makeStmt(StmtKind::While, trueLiteral());
     loop->body = std::move(body);
     loop->label = label;
-    Block out{loop};
-    if (follow >= 0) {
-        Block after = emitTree(region, follow, ctx);
-        out.insert(out.end(), after.begin(), after.end());
-    }
-    return out;
+    out.push_back(loop);
+    return follow;
 }
 
-Block Structurer::nodeWithin(int region, int node, std::vector<int> merges, Context& ctx)
+Block Structurer::nodeWithin(int region, int node, std::vector<int> merges, Context& ctx, int& next)
 {
     if (merges.empty())
-        return nodeCode(region, node, ctx);
+        return nodeCode(region, node, ctx, next);
     const int last = merges.back();
     merges.pop_back();
     Label* label = newLabel();
     ctx.push_back({Exit::Block, region, last, label});
     m_placed[static_cast<std::size_t>(last)] = true;
-    Block inner = nodeWithin(region, node, merges, ctx);
+    int inside = -1;
+    Block inner = nodeWithin(region, node, merges, ctx, inside);
+    if (inside >= 0) {
+        Block rest = emitTree(region, inside, ctx);
+        inner.insert(inner.end(), rest.begin(), rest.end());
+    }
     ctx.pop_back();
     StmtP block = makeStmt(StmtKind::Block);
     block->body = std::move(inner);
     block->label = label;
-    Block out{block};
-    Block after = emitTree(region, last, ctx);
-    out.insert(out.end(), after.begin(), after.end());
-    return out;
+    next = last;
+    return {block};
 }
 
-Block Structurer::nodeCode(int region, int node, Context& ctx)
+Block Structurer::nodeCode(int region, int node, Context& ctx, int& next)
 {
+    next = -1;
     const Node& n = m_nodes[static_cast<std::size_t>(node)];
     if (n.isTry)
         return emitTry(region, node, ctx);
@@ -579,10 +605,7 @@ Block Structurer::nodeCode(int region, int node, Context& ctx)
             m_placed[static_cast<std::size_t>(follow)] = true;
         Block sw = emitSwitch(region, node, ctx, follow);
         out.insert(out.end(), sw.begin(), sw.end());
-        if (follow >= 0) {
-            Block after = emitTree(region, follow, ctx);
-            out.insert(out.end(), after.begin(), after.end());
-        }
+        next = follow;
         break;
     }
     default:

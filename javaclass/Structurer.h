@@ -73,8 +73,10 @@ private:
     int topOfRoot(int block) const;
     const Layout& layout(int region);
     jir::Block emitTree(int region, int node, Context& ctx);
-    jir::Block nodeWithin(int region, int node, std::vector<int> merges, Context& ctx);
-    jir::Block nodeCode(int region, int node, Context& ctx);
+    // Writes one node into `out`; answers the node that follows it at the same level (-1: none).
+    int emitStep(int region, int node, Context& ctx, jir::Block& out);
+    jir::Block nodeWithin(int region, int node, std::vector<int> merges, Context& ctx, int& next);
+    jir::Block nodeCode(int region, int node, Context& ctx, int& next);
     jir::Block emitEdge(int region, int from, int block, Context& ctx);
     jir::Block emitSwitch(int region, int node, Context& ctx, int follow);
     jir::Block emitTry(int region, int node, Context& ctx);
