@@ -222,7 +222,8 @@ CppFormatAction::CppFormatAction(IActionRegistry* registry, String cacheFolder)
 JavaFormatAction::JavaFormatAction(IActionRegistry* registry, String cacheFolder)
     : Extends(registry, "formatJava", std::move(cacheFolder), ".java")
 {
-    addTypes({{"FormaterJava", {2, 3, 5, 64}}});
+    // A class file (6) is printed from its decompiled source.
+    addTypes({{"FormaterJava", {2, 3, 5, 6, 64}}});
 }
 
 int ObjectFileParseAction::canHandle(ActionContext& context)
