@@ -65,6 +65,12 @@ bool isComparison(Op op)
     return op >= Op::Eq && op <= Op::Le;
 }
 
+bool hasReceiver(const Expr& call)
+{
+    return call.kind == ExprKind::Invoke && call.invoke != InvokeKind::Static &&
+           call.invoke != InvokeKind::ThisConstructor && call.invoke != InvokeKind::SuperConstructor;
+}
+
 Op invertComparison(Op op)
 {
     switch (op) {

@@ -305,6 +305,8 @@ bool hasSideEffects(const Expr& e);
 ExprP cloneExpr(const ExprP& e);
 // Structural equality.
 bool sameExpr(const Expr& a, const Expr& b);
+// Whether a call (or creation) takes its object as args[0], ahead of the descriptor's parameters.
+bool hasReceiver(const Expr& call);
 
 // The logical negation, pushed inward where that keeps the meaning: a comparison of ints flips,
 // one of floats or doubles is wrapped (NaN compares false both ways), && and || swap by De

@@ -126,11 +126,7 @@ void collectUses(Block& body, std::map<Variable*, Uses>& uses, const BodyTypes& 
         case ExprKind::Invoke:
         case ExprKind::New: {
             const MethodDescriptor mt = parseMethodDescriptor(e->member.descriptor);
-            const std::size_t first = e->kind == ExprKind::Invoke && e->invoke != InvokeKind::Static &&
-                                              e->invoke != InvokeKind::ThisConstructor &&
-                                              e->invoke != InvokeKind::SuperConstructor
-                                          ? 1
-                                          : 0;
+            const std::size_t first = hasReceiver(*e) ? 1 : 0;
             if (first == 1)
                 if (Variable* v = local(e->args[0]))
                     uses[v].receivers.push_back(objectType(e->member.owner));
@@ -340,11 +336,7 @@ void settleTypes(Block& body, const std::vector<std::unique_ptr<Variable>>& vari
         case ExprKind::Invoke:
         case ExprKind::New: {
             const MethodDescriptor mt = parseMethodDescriptor(e->member.descriptor);
-            const std::size_t first = e->kind == ExprKind::Invoke && e->invoke != InvokeKind::Static &&
-                                              e->invoke != InvokeKind::ThisConstructor &&
-                                              e->invoke != InvokeKind::SuperConstructor
-                                          ? 1
-                                          : 0;
+            const std::size_t first = hasReceiver(*e) ? 1 : 0;
             for (std::size_t i = first; i < e->args.size() && i - first < mt.params.size(); ++i) {
                 const std::string& p = mt.params[i - first];
                 e->args[i] = coerce(e->args[i], p);

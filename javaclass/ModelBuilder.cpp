@@ -242,8 +242,7 @@ Ref<BlockC> ModelBuilder::classBody(ClassC& cls)
 
 Ref<ExpressionC> ModelBuilder::call(const Expr& e)
 {
-    const bool hasReceiver = e.invoke != InvokeKind::Static && e.invoke != InvokeKind::ThisConstructor &&
-                             e.invoke != InvokeKind::SuperConstructor;
+    const bool receiver = hasReceiver(e);
     Ref<CallExpressionC> c;
     switch (e.invoke) {
     case InvokeKind::Static: {
@@ -283,7 +282,7 @@ Ref<ExpressionC> ModelBuilder::call(const Expr& e)
     }
     if (c->getNameToken().isEmpty())
         c->setNameToken(ident(e.member.name));
-    for (std::size_t i = hasReceiver ? 1 : 0; i < e.args.size(); ++i)
+    for (std::size_t i = receiver ? 1 : 0; i < e.args.size(); ++i)
         c->addParam(expr(e.args[i]).get());
     return c;
 }

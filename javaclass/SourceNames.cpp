@@ -1,5 +1,7 @@
 #include "javaclass/SourceNames.h"
 
+#include "javaclass/ClassFileRecords.h"
+
 #include <algorithm>
 
 namespace olv::javaclass {
@@ -19,30 +21,10 @@ std::string packageOf(std::string_view internalName)
     return slash == std::string_view::npos ? std::string() : std::string(internalName.substr(0, slash));
 }
 
-const char* primitiveName(char c)
+// The Java name of a primitive type's descriptor letter ("void" for 'V'); empty for others.
+std::string primitiveName(char c)
 {
-    switch (c) {
-    case 'B':
-        return "byte";
-    case 'C':
-        return "char";
-    case 'D':
-        return "double";
-    case 'F':
-        return "float";
-    case 'I':
-        return "int";
-    case 'J':
-        return "long";
-    case 'S':
-        return "short";
-    case 'Z':
-        return "boolean";
-    case 'V':
-        return "void";
-    default:
-        return nullptr;
-    }
+    return c >= 'A' && c <= 'Z' && c != 'L' ? descriptorTypeName(c).str() : std::string();
 }
 
 // How deep signatures may nest (type arguments in type arguments): a hostile one stops there.
@@ -141,7 +123,7 @@ std::string SourceNames::typeName(std::string_view d)
         d.remove_prefix(1);
     }
     std::string base;
-    if (d.size() == 1 && primitiveName(d[0]))
+    if (d.size() == 1 && !primitiveName(d[0]).empty())
         base = primitiveName(d[0]);
     else if (d.size() > 2 && d[0] == 'L' && d.back() == ';')
         base = className(d.substr(1, d.size() - 2));
@@ -164,9 +146,9 @@ std::string SourceNames::readType(std::string_view s, std::size_t& at)
         ~Deeper() { --nesting; }
     } deeper;
     const char c = s[at];
-    if (primitiveName(c)) {
+    if (std::string name = primitiveName(c); !name.empty()) {
         ++at;
-        return primitiveName(c);
+        return name;
     }
     if (c == '[') {
         ++at;

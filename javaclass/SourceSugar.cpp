@@ -1,5 +1,7 @@
 #include "javaclass/SourceSugar.h"
 
+#include "javaclass/BodyCleanup.h"
+
 #include <algorithm>
 #include <map>
 
@@ -335,30 +337,6 @@ void collectExits(Block& b, std::vector<Exit>& exits, int loops, int breakables,
     }
 }
 
-bool canComplete(const Block& b)
-{
-    if (b.empty())
-        return true;
-    const Stmt& last = *b.back();
-    switch (last.kind) {
-    case StmtKind::Return:
-    case StmtKind::Throw:
-    case StmtKind::Break:
-    case StmtKind::Continue:
-        return false;
-    case StmtKind::If:
-        return last.elseBody.empty() || canComplete(last.body) || canComplete(last.elseBody);
-    case StmtKind::Try: {
-        bool any = canComplete(last.body);
-        for (const CatchClause& c : last.catches)
-            any |= canComplete(c.body);
-        return any;
-    }
-    default:
-        return true;
-    }
-}
-
 bool finallyAt(Block& parent, std::size_t i)
 {
     StmtP t = parent[i];
@@ -376,10 +354,10 @@ bool finallyAt(Block& parent, std::size_t i)
     // Every way out of the try and its other clauses runs a copy first.
     std::vector<Exit> exits;
     collectExits(t->body, exits, 0, 0, {});
-    bool completes = canComplete(t->body);
+    bool completes = canCompleteNormally(t->body);
     for (std::size_t c = 0; c + 1 < t->catches.size(); ++c) {
         collectExits(t->catches[c].body, exits, 0, 0, {});
-        completes |= canComplete(t->catches[c].body);
+        completes |= canCompleteNormally(t->catches[c].body);
     }
     for (const Exit& e : exits)
         if (e.at < code.size() || !copyAt(*e.block, e.at - code.size(), code))
