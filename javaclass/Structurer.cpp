@@ -1,6 +1,7 @@
 #include "javaclass/Structurer.h"
 
 #include <algorithm>
+#include <climits>
 #include <set>
 
 namespace olv::javaclass {
@@ -658,10 +659,12 @@ Block Structurer::emitSwitch(int region, int node, Context& ctx, int follow)
     for (const auto& [key, pc] : insn.cases)
         targetFor(pc).keys.push_back(key);
     targetFor(insn.defaultTarget).isDefault = true;
-    std::stable_sort(targets.begin(), targets.end(), [&](const Target& a, const Target& c) {
-        return m_graph.blocks()[static_cast<std::size_t>(a.block)].startPc <
-               m_graph.blocks()[static_cast<std::size_t>(c.block)].startPc;
-    });
+    // A target outside the code (hostile code: no block) goes last, as a jump nothing expresses.
+    auto startOf = [&](const Target& t) {
+        return t.block >= 0 ? m_graph.blocks()[static_cast<std::size_t>(t.block)].startPc : INT_MAX;
+    };
+    std::stable_sort(targets.begin(), targets.end(),
+                     [&](const Target& a, const Target& c) { return startOf(a) < startOf(c); });
     Label* label = newLabel();
     StmtP sw = makeStmt(StmtKind::Switch, s.value);
     sw->label = label;

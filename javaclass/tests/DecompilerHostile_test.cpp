@@ -160,6 +160,33 @@ TEST_F(DecompilerHostile, FlowNoStatementExpressesIsCountedAndMarked)
     EXPECT_NE(source.find("// goto"), std::string::npos) << source;
 }
 
+// Switches whose cases lead outside the code or into the middle of an instruction.
+TEST_F(DecompilerHostile, SwitchTargetsOutsideTheCodeAreMarked)
+{
+    const Bytes table = {
+        0x1a, 0xaa, 0x00, 0x00, // 0: iload_0; 1: tableswitch, padded to 4
+        0x00, 0x00, 0x00, 0x17, // default: 24
+        0x00, 0x00, 0x00, 0x00, // low 0
+        0x00, 0x00, 0x00, 0x01, // high 1
+        0x00, 0x00, 0x03, 0xe7, // 0: 1000, past the end
+        0x00, 0x00, 0x00, 0x01, // 1: 2, inside the switch
+        0x1a, 0xac,             // 24: iload_0; ireturn
+    };
+    const Bytes lookup = {
+        0x1a, 0xab, 0x00, 0x00,                         // 0: iload_0; 1: lookupswitch, padded to 4
+        0xff, 0xff, 0xff, 0xf0,                         // default: before the code
+        0x00, 0x00, 0x00, 0x01,                         // one pair
+        0x00, 0x00, 0x00, 0x07, 0x00, 0x00, 0x00, 0x13, // 7: 20
+        0x1a, 0xac,                                     // 20: iload_0; ireturn
+    };
+    for (const Bytes* code : {&table, &lookup}) {
+        std::string source;
+        const int problems = decompile(hostileClass(*code, {}, 2), source);
+        if (!source.empty())
+            EXPECT_GT(problems, 0) << source;
+    }
+}
+
 // Code nested and chained far deeper than any compiler writes: an expression of thousands of
 // additions, thousands of ifs one inside the other and thousands in a row.
 TEST_F(DecompilerHostile, DeepCodeGivesSource)
