@@ -406,6 +406,37 @@ bool canCompleteNormally(const Block& block)
     return block.empty() || completes(*block.back());
 }
 
+void dropInitialiserReturns(Block& block)
+{
+    auto endsInReturn = [](const Block& b) {
+        return !b.empty() && b.back()->kind == StmtKind::Return && !b.back()->expr;
+    };
+    for (std::size_t i = 0; i < block.size(); ++i) {
+        Stmt& s = *block[i];
+        if (s.kind == StmtKind::Return && !s.expr) {
+            block.erase(block.begin() + static_cast<std::ptrdiff_t>(i), block.end());
+            return;
+        }
+        if (s.kind != StmtKind::If || !(endsInReturn(s.body) || endsInReturn(s.elseBody)))
+            continue;
+        // What follows runs on the branch that does not return.
+        Block rest(block.begin() + static_cast<std::ptrdiff_t>(i) + 1, block.end());
+        block.resize(i + 1);
+        const bool thenReturns = endsInReturn(s.body);
+        const bool elseReturns = endsInReturn(s.elseBody);
+        if (thenReturns)
+            s.body.pop_back();
+        if (elseReturns)
+            s.elseBody.pop_back();
+        Block& on = thenReturns ? s.elseBody : s.body;
+        if (!(thenReturns && elseReturns) && canCompleteNormally(on))
+            on.insert(on.end(), rest.begin(), rest.end());
+        dropInitialiserReturns(s.body);
+        dropInitialiserReturns(s.elseBody);
+        return;
+    }
+}
+
 void cleanUpBody(Block& body, bool isVoid)
 {
     // Each pass can open the way for another: a dropped jump empties a block, an opened block

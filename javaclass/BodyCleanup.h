@@ -13,6 +13,10 @@ namespace olv::javaclass {
 // `isVoid`: the method returns nothing, so a return at the end of its body says nothing.
 void cleanUpBody(jir::Block& body, bool isVoid);
 
+// A static initialiser's code without the returns Java does not allow there: the code after an
+// if whose branch returns moves into its other branch. Returns inside loops and tries stay.
+void dropInitialiserReturns(jir::Block& block);
+
 // Whether control can leave the statement list at its end (Java's "can complete normally",
 // without the rules on constant conditions that only matter for while (true)).
 bool canCompleteNormally(const jir::Block& block);

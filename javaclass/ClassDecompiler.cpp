@@ -1,5 +1,6 @@
 #include "javaclass/ClassDecompiler.h"
 
+#include "javaclass/BodyCleanup.h"
 #include "javaclass/ClassFileRecords.h"
 #include "javaclass/JavaTypes.h"
 #include "javaclass/MethodDecompiler.h"
@@ -967,8 +968,10 @@ void ClassDecompiler::finish(ClassDecl& decl)
         if (m_finished.count(m.get()))
             continue;
         finishMethod(*m);
-        if (m->info->name == "<clinit>")
+        if (m->info->name == "<clinit>") {
             decl.staticInit = m->body;
+            dropInitialiserReturns(decl.staticInit);
+        }
     }
     for (const std::shared_ptr<ClassDecl>& n : decl.nested)
         finish(*n);

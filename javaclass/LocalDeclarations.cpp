@@ -269,6 +269,11 @@ ExprP coerce(const ExprP& value, const std::string& type)
             return makeInt(v, "Z");
         if (value->kind == ExprKind::Conditional && isBooleanValue(*value))
             return simplifyBoolean(value->args[0], coerce(value->args[1], "Z"), coerce(value->args[2], "Z"));
+        // x > 0 & y == 0: javac computes each side as 1 or 0 and combines the ints.
+        if (value->kind == ExprKind::Binary &&
+            (value->op == Op::BitAnd || value->op == Op::BitOr || value->op == Op::BitXor) &&
+            value->type != "Z" && isBooleanValue(*value))
+            return makeBinary(value->op, coerce(value->args[0], "Z"), coerce(value->args[1], "Z"), "Z");
         return value;
     }
     if (type == "C" || type == "B" || type == "S") {

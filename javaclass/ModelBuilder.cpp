@@ -937,7 +937,8 @@ void ModelBuilder::fillClass(const ClassDecl& decl, ClassC& cls)
         entry->setNameToken(ident(interfaces[i]));
         cls.addInterface(entry.get());
     }
-    if (isEnum)
+    // An enum constant's body is an anonymous class javac marks as an enum: it has no constants.
+    if (isEnum && !decl.isAnonymous)
         addEnumConstants(decl, cls);
     for (const FieldDecl& f : decl.fields)
         if (!f.hidden)

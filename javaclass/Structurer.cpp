@@ -189,8 +189,13 @@ void Structurer::makeTries()
             total += e - s;
         return total;
     };
-    std::stable_sort(groupOrder.begin(), groupOrder.end(),
-                     [&](const auto& a, const auto& b) { return size(a) < size(b); });
+    // Inner tries before the tries around them, and a later try before an earlier one: a try
+    // that follows another's catch in the code lies in that catch, which must hold it whole.
+    std::stable_sort(groupOrder.begin(), groupOrder.end(), [&](const auto& a, const auto& b) {
+        const int startA = a.begin()->first;
+        const int startB = b.begin()->first;
+        return startA != startB ? startA > startB : size(a) < size(b);
+    });
     if (groupOrder.size() > kMaxTries) {
         m_unstructured += static_cast<int>(groupOrder.size() - kMaxTries);
         groupOrder.resize(kMaxTries);

@@ -12,10 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <set>
 #include <sstream>
 
 namespace olv::javaclass {
@@ -27,19 +30,24 @@ const char* const kJars[] = {
     "commons-lang3", "commons-io", "commons-cli",        "guava",   "guice",           "jcommander",
     "jansi",         "jsr305",     "maven-artifact-3.x", "cdi-api", "maven-model-3.x", "aopalliance"};
 
-// The jars a class may name: every jar of /usr/share/java by its unversioned name.
+// The jars a class may name: every jar of /usr/share/java once, a versioned copy ("guava-31.1-jre")
+// left out where its unversioned name ("guava") is there too.
 std::string classPath()
 {
-    std::vector<std::string> jars;
-    for (const auto& e : fs::directory_iterator("/usr/share/java")) {
-        const std::string name = e.path().filename().string();
-        if (e.path().extension() == ".jar" && name.find_first_of("0123456789") == std::string::npos)
-            jars.push_back(e.path().string());
-    }
-    std::sort(jars.begin(), jars.end());
+    std::set<std::string> stems;
+    for (const auto& e : fs::directory_iterator("/usr/share/java"))
+        if (e.path().extension() == ".jar")
+            stems.insert(e.path().stem().string());
     std::string out;
-    for (const std::string& j : jars)
-        out += (out.empty() ? "" : ":") + j;
+    for (const std::string& stem : stems) {
+        const bool versioned = std::any_of(stems.begin(), stems.end(), [&](const std::string& other) {
+            return stem.size() > other.size() + 1 && stem.compare(0, other.size(), other) == 0 &&
+                   stem[other.size()] == '-' &&
+                   std::isdigit(static_cast<unsigned char>(stem[other.size() + 1]));
+        });
+        if (!versioned)
+            out += (out.empty() ? "/usr/share/java/" : ":/usr/share/java/") + stem + ".jar";
+    }
     return out;
 }
 
