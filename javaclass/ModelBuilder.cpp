@@ -577,8 +577,13 @@ void ModelBuilder::statement(const Stmt& s, std::vector<Ref<Object>>& out)
         auto r = made<ReturnStatementC>();
         // A method whose signature returns a type variable or a parameterised type gets what
         // the erased code holds cast to it: the value came through raw types.
+        // A call that answers the erased type itself is left to javac's inference, which a
+        // cast would stop (Collections.emptyList() is no List<Locale> once cast).
+        const bool inferred = s.expr && s.expr->kind == ExprKind::Invoke &&
+                              m_genericReturn.find('<') != std::string::npos &&
+                              s.expr->type == m_erasedReturn;
         if (s.expr && !m_genericReturn.empty() && s.expr->kind != ExprKind::Null &&
-            s.expr->kind != ExprKind::Lambda && s.expr->kind != ExprKind::MethodRef) {
+            s.expr->kind != ExprKind::Lambda && s.expr->kind != ExprKind::MethodRef && !inferred) {
             auto cast = made<CastExpressionC>();
             cast->setDataType(typeText(m_genericReturn).get());
             cast->setExpression(expr(s.expr).get());
@@ -853,6 +858,7 @@ void ModelBuilder::fillMethod(const ClassDecl& /*owner*/, const MethodDecl& meth
     m_genericReturn = signature.valid && signature.result != m_names.typeName(descriptor.result)
                           ? signature.result
                           : std::string();
+    m_erasedReturn = descriptor.result;
     auto objects = make<VectorObject>();
     for (const Ref<Object>& o : statements(method.body))
         objects->add(o);

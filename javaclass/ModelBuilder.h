@@ -77,6 +77,7 @@ private:
     std::set<const jir::Variable*> m_genericParams;
     // The generic return type of the method being written, when it differs from the erased one.
     std::string m_genericReturn;
+    std::string m_erasedReturn; // the descriptor's return type while m_genericReturn is set
 };
 
 } // namespace olv::javaclass
