@@ -99,10 +99,11 @@ const Row kRows[] = {
      "out; }\n"
      "  int viaInner() { return new Inner().read(); }\n"
      "  byte[] bytes() { return new byte[4]; }\n"
+     "  List<String> none() { return java.util.Collections.emptyList(); }\n"
      "}\n",
      {"package rows.names;", "import java.util.ArrayList;", "import java.util.List;", "static int[][] grid",
       "static String[] words", "static {", "new Names.State()", "new Names.Inner()", "byte[] bytes()",
-      "Names.this.value"},
+      "Names.this.value", "return Collections.emptyList();"},
      {"/", "$", "this$0", "access$"}},
     // The decompiler: structure.
     {"Loops",
