@@ -304,8 +304,20 @@ void dropFallthrough(Block& block)
                 if (j->kind == StmtKind::Break && j->label && j->label->name == "fallthrough")
                     fall = j->label;
             });
-            if (fall)
-                dropTrailing(c.body, fall, StmtKind::Break);
+            if (!fall)
+                continue;
+            dropTrailing(c.body, fall, StmtKind::Break);
+            // Jumps left inside the case leave a block around its code and fall through.
+            bool inside = false;
+            forEachStmt(c.body, [&](StmtP& j) { inside |= j->kind == StmtKind::Break && j->label == fall; });
+            if (inside) {
+                StmtP wrap = makeStmt(StmtKind::Block);
+                wrap->body = std::move(c.body);
+                wrap->label = fall;
+                fall->name.clear();
+                fall->uses = std::max(fall->uses, 1);
+                c.body = {wrap};
+            }
         }
         // The last case's break leaves the switch anyway.
         if (!s->cases.empty()) {

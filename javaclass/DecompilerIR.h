@@ -177,6 +177,9 @@ enum class StmtKind : std::uint8_t {
     MonitorEnter, // expr: left when no synchronized block could be made of it
     MonitorExit,  // expr
     Comment,      // text
+    // text: a jump or code no statement expresses, written so that javac rejects the method
+    // rather than compile it into another program
+    Unexpressed,
 };
 
 struct SwitchCase {

@@ -523,9 +523,9 @@ void renameExpr(ExprP& e, std::vector<std::set<std::string>>& scopes)
     });
 }
 
-void renameInScopes(Block& block, std::vector<std::set<std::string>>& scopes)
+// The statements' names in the innermost scope, which the caller opens.
+void renameStatements(Block& block, std::vector<std::set<std::string>>& scopes)
 {
-    scopes.emplace_back();
     for (StmtP& s : block) {
         if (s->kind == StmtKind::Declare) {
             // A local is in scope in its own initialiser: a lambda there may not reuse its name.
@@ -536,8 +536,9 @@ void renameInScopes(Block& block, std::vector<std::set<std::string>>& scopes)
         }
         if (s->expr)
             renameExpr(s->expr, scopes);
+        // A for's own variables are in scope in its body.
         scopes.emplace_back();
-        renameInScopes(s->init, scopes);
+        renameStatements(s->init, scopes);
         if (s->kind == StmtKind::ForEach)
             declareName(s->var, scopes);
         renameInScopes(s->body, scopes);
@@ -553,6 +554,12 @@ void renameInScopes(Block& block, std::vector<std::set<std::string>>& scopes)
         }
         renameInScopes(s->finallyBody, scopes);
     }
+}
+
+void renameInScopes(Block& block, std::vector<std::set<std::string>>& scopes)
+{
+    scopes.emplace_back();
+    renameStatements(block, scopes);
     scopes.pop_back();
 }
 

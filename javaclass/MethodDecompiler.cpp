@@ -59,8 +59,8 @@ std::shared_ptr<MethodDecl> MethodDecompiler::decompile()
     decl->hasBody = true;
     FlowGraph graph(toInsns(*m_method.code->instructions), m_method.code->exceptions);
     if (!graph.valid()) {
-        StmtP note = makeStmt(StmtKind::Comment);
-        note->text = "the code branches outside itself and is not decompiled";
+        StmtP note = makeStmt(StmtKind::Unexpressed);
+        note->text = "goto /* the code branches outside itself and is not decompiled */";
         decl->body.push_back(note);
         ++decl->problems;
         LocalSlots none(graph, {}, isStatic, type.params, decl->variables);
@@ -88,6 +88,18 @@ std::shared_ptr<MethodDecl> MethodDecompiler::decompile()
     recoverFinally(decl->body);
     recoverStringSwitches(decl->body);
     recoverEnhancedFor(decl->body);
+    // Code left out or misread must not compile into another program: a method with problems
+    // says so where javac stops.
+    bool marked = false;
+    forEachBlock(decl->body, [&](Block& b) {
+        for (const StmtP& s : b)
+            marked |= s && s->kind == StmtKind::Unexpressed;
+    });
+    if (decl->problems > 0 && !marked) {
+        StmtP note = makeStmt(StmtKind::Unexpressed);
+        note->text = "goto /* " + std::to_string(decl->problems) + " places no Java statement expresses */";
+        decl->body.insert(decl->body.begin(), note);
+    }
     return decl;
 }
 

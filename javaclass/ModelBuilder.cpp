@@ -106,14 +106,16 @@ int scopeOf(unsigned flags)
     return kScopeNone;
 }
 
-std::string labelName(Label* label)
+} // namespace
+
+std::string ModelBuilder::labelName(Label* label)
 {
+    // Numbered across the class: a lambda's body, decompiled on its own, counts its labels from
+    // one too, and Java allows no label inside a statement of the same label.
     if (label->name.empty())
-        label->name = "label" + std::to_string(label->id);
+        label->name = "label" + std::to_string(++m_labels);
     return label->name;
 }
-
-} // namespace
 
 ModelBuilder::ModelBuilder(TokenDictionary* dictionary, SourceNames& names, bool reuseModels)
     : m_dictionary(dictionary), m_names(names), m_reuse(reuseModels)
@@ -748,6 +750,9 @@ void ModelBuilder::statement(const Stmt& s, std::vector<Ref<Object>>& out)
         return;
     case StmtKind::Comment:
         out.push_back(text("// " + s.text));
+        return;
+    case StmtKind::Unexpressed:
+        out.push_back(text(s.text));
         return;
     }
 }

@@ -56,6 +56,7 @@ private:
     Ref<codemodel::BlockC> classBody(codemodel::ClassC& cls);
     jir::ExprP genericCast(const jir::Variable* var, const jir::ExprP& value);
     Ref<codemodel::VariableC> variable(const jir::Variable* var);
+    std::string labelName(jir::Label* label);
 
     Ref<TypeBase> type(const std::string& descriptor);
     Ref<TypeBase> typeText(const std::string& text);
@@ -73,6 +74,7 @@ private:
     // The class whose bodies are being written: `this` and its own members.
     const jir::ClassDecl* m_class = nullptr;
     bool m_inStaticInit = false;
+    int m_labels = 0; // the labels named so far
     // Parameters whose declared type is a parameterised one: what they hold is typed already.
     std::set<const jir::Variable*> m_genericParams;
     // The generic return type of the method being written, when it differs from the erased one.

@@ -50,11 +50,11 @@ Label* Structurer::newLabel()
 Block Structurer::unstructuredJump(int block)
 {
     ++m_unstructured;
-    StmtP note = makeStmt(StmtKind::Comment);
+    StmtP note = makeStmt(StmtKind::Unexpressed);
     const int pc = block >= 0 && static_cast<std::size_t>(block) < m_graph.blocks().size()
                        ? m_graph.blocks()[static_cast<std::size_t>(block)].startPc
                        : -1;
-    note->text = "goto " + std::to_string(pc) + " (a jump no Java statement expresses)";
+    note->text = "goto " + std::to_string(pc) + " /* a jump no Java statement expresses */";
     return {note};
 }
 

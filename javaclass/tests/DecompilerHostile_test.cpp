@@ -157,7 +157,9 @@ TEST_F(DecompilerHostile, FlowNoStatementExpressesIsCountedAndMarked)
     std::string source;
     const int problems = decompile(hostileClass(code, {}, 2), source);
     EXPECT_GT(problems, 0);
-    EXPECT_NE(source.find("// goto"), std::string::npos) << source;
+    // Written as a statement javac rejects, not a comment it would compile around.
+    EXPECT_NE(source.find("goto 10 /* a jump no Java statement expresses */;"), std::string::npos) << source;
+    EXPECT_EQ(source.find("// goto"), std::string::npos) << source;
 }
 
 // Switches whose cases lead outside the code or into the middle of an instruction.
