@@ -17,6 +17,7 @@
 #include "platform/runtime/SourceTypes.h"
 #include "platform/runtime/Values.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace olv::codemodel {
@@ -1175,6 +1176,19 @@ void FormaterJava::formatClass(ClassC* c)
         m_writer.writeLine("}");
         m_writer.newLine();
     });
+}
+
+bool isJavaReservedWord(std::string_view name)
+{
+    static constexpr std::array<std::string_view, 53> kWords = {
+        "abstract", "assert",       "boolean",  "break",     "byte",   "case",      "catch",    "char",
+        "class",    "const",        "continue", "default",   "do",     "double",    "else",     "enum",
+        "extends",  "final",        "finally",  "float",     "for",    "goto",      "if",       "implements",
+        "import",   "instanceof",   "int",      "interface", "long",   "native",    "new",      "package",
+        "private",  "protected",    "public",   "return",    "short",  "static",    "strictfp", "super",
+        "switch",   "synchronized", "this",     "throw",     "throws", "transient", "try",      "void",
+        "volatile", "while",        "true",     "false",     "null"};
+    return std::find(kWords.begin(), kWords.end(), name) != kWords.end() || name == "_";
 }
 
 } // namespace olv::codemodel

@@ -151,6 +151,9 @@ private:
     std::array<std::uint8_t, kOptionCount> m_options{};
 };
 
+// Java's reserved words and literals, which name nothing ("_" too, since Java 9).
+bool isJavaReservedWord(std::string_view name);
+
 } // namespace olv::codemodel
 
 extern template class olv::ClassRecord<olv::codemodel::FormaterJava>;

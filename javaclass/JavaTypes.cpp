@@ -1,5 +1,7 @@
 #include "javaclass/JavaTypes.h"
 
+#include "codemodel/FormaterJava.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -195,15 +197,7 @@ std::string charLiteral(std::uint32_t code)
 
 bool isJavaKeyword(std::string_view name)
 {
-    static constexpr std::array<std::string_view, 53> kWords = {
-        "abstract", "assert",       "boolean",  "break",     "byte",   "case",      "catch",    "char",
-        "class",    "const",        "continue", "default",   "do",     "double",    "else",     "enum",
-        "extends",  "final",        "finally",  "float",     "for",    "goto",      "if",       "implements",
-        "import",   "instanceof",   "int",      "interface", "long",   "native",    "new",      "package",
-        "private",  "protected",    "public",   "return",    "short",  "static",    "strictfp", "super",
-        "switch",   "synchronized", "this",     "throw",     "throws", "transient", "try",      "void",
-        "volatile", "while",        "true",     "false",     "null"};
-    return std::find(kWords.begin(), kWords.end(), name) != kWords.end() || name == "_";
+    return codemodel::isJavaReservedWord(name);
 }
 
 bool isJavaIdentifier(std::string_view name)
