@@ -529,15 +529,7 @@ void ParserCLASS::readFields(ClassC& cls)
         if (ownField)
             cls.addChild(field.get());
         applyFieldFlags(*field, flags);
-        MemberInfo member;
-        member.flags = flags;
-        member.name = name.str();
-        member.descriptor = descriptor.str();
-        member.synthetic = (flags & kAccSynthetic) != 0;
-        member.model = field.get();
-        m_info->fields.push_back(std::move(member));
-        m_memberIndex = static_cast<int>(m_info->fields.size()) - 1;
-        m_memberIsMethod = false;
+        beginMember(false, flags, name, descriptor, field.get());
         // Attributes of a field hang from the class, as the tree has always shown them.
         const Ref<ObjectVector> attributes = readAttributes(static_cast<int>(m_size), false);
         m_memberIndex = -1;
@@ -587,15 +579,7 @@ void ParserCLASS::readMethods(ClassC& cls)
         applyMethodFlags(*method, flags);
         // An interface takes every method as abstract; a default or static one is not.
         method->setAbstract((flags & kAbstractFlag) != 0);
-        MemberInfo member;
-        member.flags = flags;
-        member.name = name.str();
-        member.descriptor = descriptor.str();
-        member.synthetic = (flags & kAccSynthetic) != 0;
-        member.model = method.get();
-        m_info->methods.push_back(std::move(member));
-        m_memberIndex = static_cast<int>(m_info->methods.size()) - 1;
-        m_memberIsMethod = true;
+        beginMember(true, flags, name, descriptor, method.get());
         m_currentMethod = method.get();
         const Ref<ObjectVector> attributes = readAttributes(static_cast<int>(m_size), true);
         m_currentMethod = nullptr;
@@ -603,6 +587,21 @@ void ParserCLASS::readMethods(ClassC& cls)
         if (attributes)
             method->addChild(attributes.get());
     }
+}
+
+void ParserCLASS::beginMember(bool isMethod, unsigned flags, const String& name, const String& descriptor,
+                              Object* model)
+{
+    MemberInfo member;
+    member.flags = flags;
+    member.name = name.str();
+    member.descriptor = descriptor.str();
+    member.synthetic = (flags & kAccSynthetic) != 0;
+    member.model = model;
+    auto& members = isMethod ? m_info->methods : m_info->fields;
+    members.push_back(std::move(member));
+    m_memberIndex = static_cast<int>(members.size()) - 1;
+    m_memberIsMethod = isMethod;
 }
 
 void ParserCLASS::applyFieldFlags(VariableC& field, unsigned flags) const

@@ -113,6 +113,9 @@ private:
     void require(std::int64_t at, std::int64_t size, std::int64_t end, const char* what) const;
     // The record's fields read at `at`, which must lie with the record before `end`.
     int appendFields(ObjectVector& node, int record, int at, int end) const;
+    // Records a field or method of the class and makes it the member whose attributes are read.
+    void beginMember(bool isMethod, unsigned flags, const String& name, const String& descriptor,
+                     Object* model);
     void applyFieldFlags(codemodel::VariableC& field, unsigned flags) const;
     void applyMethodFlags(codemodel::MethodC& method, unsigned flags) const;
     Token tokenOf(std::string_view text);
