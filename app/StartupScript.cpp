@@ -103,6 +103,28 @@ StartupStep formStep(int index, std::string_view step, std::string_view argument
     return out;
 }
 
+// "wait TEXT [seconds]": a last word of digits after the text is the time allowed.
+StartupStep waitStep(int index, std::string_view step, std::string_view argument)
+{
+    constexpr int kDefaultWaitSeconds = 60;
+    if (argument.empty())
+        fail(index, step, "wait needs the text of a log line");
+    StartupStep out;
+    out.kind = Kind::Wait;
+    out.command = kDefaultWaitSeconds;
+    const std::size_t space = argument.find_last_of(" \t");
+    if (space != std::string_view::npos && isDigits(argument.substr(space + 1))) {
+        const std::string_view seconds = argument.substr(space + 1);
+        const auto [end, error] =
+            std::from_chars(seconds.data(), seconds.data() + seconds.size(), out.command);
+        if (error != std::errc() || out.command == 0 || out.command > 3600)
+            fail(index, step, "wait allows 1 to 3600 seconds");
+        argument = trimmed(argument.substr(0, space));
+    }
+    out.name = String(argument);
+    return out;
+}
+
 constexpr std::array<std::pair<std::string_view, Button>, 4> kButtons{
     {{"ok", Button::Ok}, {"cancel", Button::Cancel}, {"yes", Button::Yes}, {"no", Button::No}}};
 
@@ -122,6 +144,18 @@ StartupStep parseStep(int index, std::string_view step)
         return dialogStep(index, step, argument);
     if (word == "form")
         return formStep(index, step, argument);
+    if (word == "wait")
+        return waitStep(index, step, argument);
+    if (word == "line" || word == "frame") {
+        StartupStep out;
+        out.kind = word == "line" ? Kind::Line : Kind::Frame;
+        const auto [end, error] =
+            std::from_chars(argument.data(), argument.data() + argument.size(), out.command);
+        if (!isDigits(argument) || error != std::errc() || end != argument.data() + argument.size() ||
+            out.command == 0)
+            fail(index, step, std::string(word) + " needs a number from 1");
+        return out;
+    }
     StartupStep out;
     if (word == "tab" || word == "pane" || word == "type" || word == "key") {
         if (argument.empty())
@@ -154,7 +188,7 @@ StartupStep parseStep(int index, std::string_view step)
         fail(index, step,
              "unknown step; expected a command id, select, tab, pane, popup, type, key, file, folder, find, "
              "yes, "
-             "no, ok, cancel, form, dialog or pause");
+             "no, ok, cancel, form, dialog, wait, line, frame or pause");
     if (!argument.empty())
         fail(index, step, std::string(word) + " takes nothing after it");
     return out;

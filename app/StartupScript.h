@@ -23,6 +23,10 @@
 //                        ';' or line end ends the step, so the text holds neither)
 //   key Ctrl+End         press the key, named as Qt names key sequences, in the control that
 //                        has the focus
+//   line 4               put the caret of the text view shown beside the tree at the start of
+//                        that line (from 1), with the focus in it
+//   frame 2              select that frame (from 1) of the debug window's call stack, as a
+//                        click on its row does
 //   file /tmp/w.src      the answer of the next file dialog; "file" alone cancels it
 //   folder /tmp/w        the answer of the next folder dialog; "folder" alone cancels it
 //   yes, no, ok, cancel  the answer of the next message box
@@ -37,6 +41,10 @@
 //                        Cancel; it ends with OK otherwise
 //   dialog 139           show a preview of dialog template 139 of the program's resources
 //   dialog 101 /tmp/a.res  ... or of dialog template 101 of a compiled resource file
+//   wait Breakpoint hit: 30
+//                        wait until a line of the project log contains the text (blanks
+//                        around it aside), for at most the seconds of a last word of digits
+//                        (60 without one); a wait that runs out fails the script
 //   pause                wait for a line on standard input (a screenshot is taken meanwhile)
 // Answers wait in order of their kind until a dialog asks for one. "57665" alone is the
 // script that shows the window and exits.
@@ -64,18 +72,22 @@ struct StartupStep {
         MessageAnswer,
         FormAnswer,
         Pause,
-        Dialog
+        Dialog,
+        Wait,
+        Line,
+        Frame
     };
     enum class Button { Ok, Cancel, Yes, No };
     Kind kind = Kind::Command;
     // The step as written, for the report.
     String text;
-    // Command: the id; Dialog: the template's id.
+    // Command: the id; Dialog: the template's id; Wait: the seconds; Line: the line; Frame:
+    // the frame.
     int command = 0;
     // MessageAnswer: the button pressed.
     Button button = Button::Ok;
     // FileAnswer, FolderAnswer: the name, empty for Cancel. FindAnswer: the text, empty for Cancel.
-    // Tab, Pane: the caption. Type: the text. Key: the key's name.
+    // Tab, Pane: the caption. Type, Wait: the text. Key: the key's name.
     // Dialog: the resource file, empty for the program's own resources.
     String name;
     // Select: the captions from a top item down. Popup: from the menu down to the item.

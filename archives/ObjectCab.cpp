@@ -31,7 +31,12 @@ void ParserCab::addToFileSet(RootCabFileSet* root, int index, const CabEntryInfo
         logArchiveWarning(leftOutEntryMessage(name, stored, path.reason));
         break;
     case EntryPath::Folder:
+        // A cabinet has no folder entries: such a name is another writer's slip, and what
+        // bytes it holds have no file to go to.
         root->getOrCreateFileSetByPath(path.path);
+        logArchiveWarning(name + ": entry \"" + String(stored) +
+                          "\" is listed as a folder and not extracted: its name ends in a separator" +
+                          (entry.size > 0 ? String::format(" (%u bytes)", entry.size) : String()));
         break;
     case EntryPath::File:
         if (auto* file = dynamic_cast<CabDataFile*>(root->getOrCreateDataFileByPath(path.path).get()))

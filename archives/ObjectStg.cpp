@@ -1,5 +1,6 @@
 #include "archives/ObjectStg.h"
 
+#include "archives/ArchiveLog.h"
 #include "archives/StgFileSet.h"
 #include "archives/StgLayout.h"
 #include "archives/StgRecords.h"
@@ -181,6 +182,7 @@ void ObjectStg::copyBytes(std::int64_t offset, void* out, std::int64_t n, const 
 
 std::uint8_t* ObjectStg::writableBytesAt(std::int64_t offset, std::int64_t n)
 {
+    checkChangeable();
     if (offset < 0 || n < 0)
         throw IndexOutOfBoundsException(String::format("compound file: %lld bytes at offset %lld",
                                                        static_cast<long long>(n),
@@ -207,6 +209,7 @@ void ObjectStg::growData(std::int64_t size)
 {
     if (size <= m_size)
         return;
+    checkChangeable();
     if (size > INT_MAX)
         throw IOException("compound file " + getName() + " cannot grow beyond 2 GB");
     if (!m_writer) {
@@ -699,6 +702,7 @@ void ObjectStg::open()
     if (miniShift != kMiniShift)
         throw EFormat(String::format("header: mini_sector_shift %d (mini sectors are 64 bytes)", miniShift));
     m_sectorShift = shift;
+    m_sharedUnits = String();
     const int sectorSize = getSectorSize();
     bytesAt(0, sectorSize, "header sector");
 
@@ -734,6 +738,25 @@ void ObjectStg::open()
             m_streams[static_cast<std::size_t>(entry)] = makeStream(entry, &sectors, &miniSectors);
     }
     checkTree();
+    m_sharedUnits = sectors.describeShared();
+    if (miniSectors.hasShared())
+        m_sharedUnits = m_sharedUnits.isEmpty() ? miniSectors.describeShared()
+                                                : m_sharedUnits + "; " + miniSectors.describeShared();
+}
+
+String ObjectStg::getSharedUnitsWarning() const
+{
+    if (m_sharedUnits.isEmpty())
+        return String();
+    return m_sharedUnits + "; each stream is read along its own chain, and the file is not changed";
+}
+
+void ObjectStg::checkChangeable() const
+{
+    // Writing into one chain would change another stream's bytes, and freeing a chain would
+    // hand out sectors another still reads.
+    if (!m_sharedUnits.isEmpty())
+        throw IOException("compound file " + getName() + " is not changed: " + m_sharedUnits);
 }
 
 Ref<StgStream> ObjectStg::makeStream(int entry, StgChainCheck* sectors, StgChainCheck* miniSectors)
@@ -914,6 +937,9 @@ Ref<Object> ParserStg::parse(const String& name)
     if (!stg)
         return nullptr;
     stg->open();
+    // A source without a name (a view over bytes) has the structure view to show it instead.
+    if (!stg->getSharedUnits().isEmpty() && !name.isEmpty())
+        logArchiveWarning(name + ": " + stg->getSharedUnitsWarning());
     auto root = make<RootStgFileSet>("Storage");
     stg->setRootFileSet(root);
     root->populate(stg.get());

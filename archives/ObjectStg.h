@@ -5,9 +5,10 @@
 // folders and files (child 0 of its children).
 //
 // Everything read from the file is checked when it is opened: sector numbers, counts,
-// chains (loops, sectors past the end, two chains sharing a sector) and the directory tree
+// chains (loops, sectors past the end, a chain through a FAT sector) and the directory tree
 // (links outside the directory, cycles). A damaged file raises EFormat; nothing is read
-// outside the block.
+// outside the block. Chains that run into each other are read each along its own chain, and
+// such a file is never changed.
 #pragma once
 
 #include "archives/StgDirectory.h"
@@ -102,8 +103,16 @@ public:
     // Copies bytes of the block, checked as bytesAt checks them; a file read by position is
     // read straight into `out`.
     void copyBytes(std::int64_t offset, void* out, std::int64_t n, const char* what) const;
-    // Bytes to change; IllegalStateException unless writable.
+    // Bytes to change; IllegalStateException unless writable, IOException when chains share
+    // sectors.
     std::uint8_t* writableBytesAt(std::int64_t offset, std::int64_t n);
+    // The sectors and mini sectors two chains share ("sectors 2-3 are shared by stream Root
+    // Entry and stream Big"); empty when none are. Such a file is read, never changed.
+    const String& getSharedUnits() const { return m_sharedUnits; }
+    // What the structure view and the log say of them; empty when none are shared.
+    String getSharedUnitsWarning() const;
+    // Throws IOException naming the shared sectors when there are any.
+    void checkChangeable() const;
     std::int64_t getDataSize() const { return m_size; }
     // Grows the block to `size` bytes (zero-filled); IOException beyond 2 GB.
     void growData(std::int64_t size);
@@ -173,6 +182,7 @@ private:
     Ref<StgDirectory> m_directory;
     std::vector<Ref<StgStream>> m_streams;
     Ref<RootStgFileSet> m_root;
+    String m_sharedUnits;
 };
 
 // The source's positioned reads (a file read where its sectors lie), or none when its bytes

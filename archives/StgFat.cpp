@@ -5,6 +5,7 @@
 #include "archives/StgStream.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace olv::archives {
 
@@ -33,15 +34,17 @@ StgChainCheck::StgChainCheck(std::int64_t limit, const char* unitWord, const cha
       m_owners(static_cast<std::size_t>(m_limit), -1)
 {}
 
-int StgChainCheck::addOwner(String name)
+int StgChainCheck::addOwner(String name, bool table)
 {
     m_names.push_back(std::move(name));
+    m_tables.push_back(table);
     return static_cast<int>(m_names.size()) - 1;
 }
 
 void StgChainCheck::claim(std::int32_t unit, int owner)
 {
-    const String& name = m_names[static_cast<std::size_t>(owner)];
+    const auto index = static_cast<std::size_t>(owner);
+    const String& name = m_names[index];
     if (unit < 0 || unit >= m_limit)
         throw EFormat(String::format("%s: %s %d lies past the end of the %s (%lld %ss)", name.c_str(),
                                      m_unitWord, unit, m_areaText, static_cast<long long>(m_limit),
@@ -49,10 +52,69 @@ void StgChainCheck::claim(std::int32_t unit, int owner)
     std::int32_t& slot = m_owners[static_cast<std::size_t>(unit)];
     if (slot == owner)
         throw EFormat(String::format("%s: its chain loops at %s %d", name.c_str(), m_unitWord, unit));
-    if (slot >= 0)
+    if (slot < 0) {
+        slot = owner;
+        return;
+    }
+    const auto first = static_cast<std::size_t>(slot);
+    if (m_tables[first] || m_tables[index])
         throw EFormat(String::format("%s %d is used twice: by %s and by %s", m_unitWord, unit,
-                                     m_names[static_cast<std::size_t>(slot)].c_str(), name.c_str()));
-    slot = owner;
+                                     m_names[first].c_str(), name.c_str()));
+    // Owners claim their units one after the other: a chain that reaches an earlier one's unit
+    // follows that chain's rest, which ended, so sharing cannot hide a loop. Chains that share
+    // more units than there are would make opening a hostile file as slow as the product of
+    // its streams and its sectors.
+    if (static_cast<std::int64_t>(m_shared.size()) >= m_limit)
+        throw EFormat(String::format("%s: the chains share more %ss than the %s holds", name.c_str(),
+                                     m_unitWord, m_areaText));
+    m_shared.push_back({slot, owner, unit});
+}
+
+String StgChainCheck::describeShared() const
+{
+    // A hostile file may pair thousands of chains: the first few pairs are named.
+    constexpr int kPairsNamed = 8;
+    std::vector<Shared> shared = m_shared;
+    std::sort(shared.begin(), shared.end(), [](const Shared& a, const Shared& b) {
+        return std::tie(a.first, a.second, a.unit) < std::tie(b.first, b.second, b.unit);
+    });
+    StringBuffer text;
+    int pairs = 0;
+    for (std::size_t i = 0; i < shared.size();) {
+        std::size_t next = i;
+        while (next < shared.size() && shared[next].first == shared[i].first &&
+               shared[next].second == shared[i].second)
+            ++next;
+        if (++pairs > kPairsNamed) {
+            i = next;
+            continue;
+        }
+        if (text.length() > 0)
+            text.append("; ");
+        text.append(m_unitWord).append(next - i > 1 ? "s " : " ");
+        // Runs of consecutive units as "first-last".
+        for (std::size_t k = i; k < next;) {
+            std::size_t end = k;
+            while (end + 1 < next && shared[end + 1].unit == shared[end].unit + 1)
+                ++end;
+            if (k > i)
+                text.append(end + 1 == next ? " and " : ", ");
+            text.append(String::valueOf(shared[k].unit));
+            if (end > k)
+                text.append("-").append(String::valueOf(shared[end].unit));
+            k = end + 1;
+        }
+        text.append(next - i > 1 ? " are" : " is")
+            .append(" shared by ")
+            .append(m_names[static_cast<std::size_t>(shared[i].first)])
+            .append(" and ")
+            .append(m_names[static_cast<std::size_t>(shared[i].second)]);
+        i = next;
+    }
+    if (pairs > kPairsNamed)
+        text.append(
+            String::format("; and %d more pairs of chains share %ss", pairs - kPairsNamed, m_unitWord));
+    return text.toString();
 }
 
 StgFat::StgFat(ObjectStg* owner, int sectorSize, int unitSize)
@@ -112,7 +174,7 @@ void StgFat::loadFatSectors(StgChainCheck& check)
             throw EFormat(
                 String::format("FAT sector %zu lies at sector %d, outside the %lld sectors of the file", k,
                                sector, static_cast<long long>(sectors)));
-        check.claim(sector, check.addOwner(String::format("FAT sector %zu", k)));
+        check.claim(sector, check.addOwner(String::format("FAT sector %zu", k), true));
         m_fatSectors.push_back(sector);
     };
     for (std::uint32_t k = 0; k < count && k < kHeaderFatSlots; ++k)
@@ -125,8 +187,8 @@ void StgFat::loadFatSectors(StgChainCheck& check)
             throw EFormat(String::format("FAT extension: sector %d lies outside the %lld sectors of the file "
                                          "while %zu of %u FAT sectors are found",
                                          next, static_cast<long long>(sectors), m_fatSectors.size(), count));
-        check.claim(next,
-                    check.addOwner(String::format("FAT extension sector %zu", m_extensionSectors.size())));
+        check.claim(next, check.addOwner(
+                              String::format("FAT extension sector %zu", m_extensionSectors.size()), true));
         m_extensionSectors.push_back(next);
         const std::uint8_t* p = stg.bytesAt(stg.sectorOffset(next), m_sectorSize, "FAT extension sector");
         for (int i = 0; i < m_perSector - 1 && m_fatSectors.size() < count; ++i)

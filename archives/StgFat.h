@@ -22,23 +22,38 @@ public:
 };
 
 // Which chain owns each unit of a table, filled while a file is opened: a unit reached twice
-// is a chain that loops or two chains that share a unit, and a unit past `limit` lies outside
-// the data. Never larger than the units the data can hold.
+// by one chain is a loop, and a unit past `limit` lies outside the data. Two streams, the
+// directory or the mini FAT may share units, as some writers' chains run into each other:
+// each is read along its own chain and the shared units are kept to be named. A FAT or
+// FAT-extension sector is never shared. Never larger than the units the data can hold.
 class StgChainCheck {
 public:
     StgChainCheck(std::int64_t limit, const char* unitWord, const char* areaText);
     std::int64_t getLimit() const { return m_limit; }
-    // Starts a new owner and answers its number.
-    int addOwner(String name);
-    // Throws EFormat when the unit lies past the limit or already has an owner.
+    // Starts a new owner and answers its number; a table owner's units are never shared.
+    int addOwner(String name, bool table = false);
+    // Throws EFormat when the unit lies past the limit, when this owner reached it before, when
+    // it already has an owner and either of them is a table, or when more units are shared
+    // than there are.
     void claim(std::int32_t unit, int owner);
+    bool hasShared() const { return !m_shared.empty(); }
+    // "sectors 2-3 and 7 are shared by stream Root Entry and stream Big", one clause per pair
+    // of owners, joined with "; "; empty when nothing is shared.
+    String describeShared() const;
 
 private:
+    struct Shared {
+        int first;
+        int second;
+        std::int32_t unit;
+    };
     std::int64_t m_limit;
     const char* m_unitWord;
     const char* m_areaText;
     std::vector<std::int32_t> m_owners;
     std::vector<String> m_names;
+    std::vector<bool> m_tables;
+    std::vector<Shared> m_shared;
 };
 
 class StgFat : public Extends<StgFat, StgBase> {

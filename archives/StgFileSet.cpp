@@ -136,6 +136,7 @@ ObjectStg& StgFileSetType::writable()
     ObjectStg& file = stg();
     if (!file.canWrite())
         throwReadOnly();
+    file.checkChangeable();
     file.setWritable(true);
     return file;
 }
@@ -165,7 +166,7 @@ int StgFileSetType::getSize(DataFile* file)
 bool StgFileSetType::isReadOnly(DataFile*)
 {
     ObjectStg* owner = m_stg.get();
-    return !owner || !owner->canWrite();
+    return !owner || !owner->canWrite() || !owner->getSharedUnits().isEmpty();
 }
 
 bool StgFileSetType::fileSetExists(FileSet* set)

@@ -201,6 +201,10 @@ std::optional<TarHeaderInfo> TarWalker::next()
         if (m_paxSparse && m_paxSparse->name)
             info.name = *m_paxSparse->name;
     }
+    // A folder stores no data whatever its size field says: GNU tar and tarfile read the next
+    // header right after it.
+    if (info.type == '5')
+        info.size = 0;
     if (info.type == 'S')
         readGnuSparse(header, info);
     const std::size_t room = archive.size() - info.dataOffset;

@@ -176,6 +176,8 @@ Ref<Object> ViewerStg::parse(const String& name)
         return stg;
     }
     stg->add(recordView(*stg, stgRecords().header, 0, "header"));
+    if (!stg->getSharedUnits().isEmpty())
+        stg->add(make<ObjectVector>("Warning: " + stg->getSharedUnitsWarning()));
     stg->add(make<StgPage>("FAT", stg.get(), buildFat));
     if (stg->getMiniFatOffset() >= 0)
         stg->add(make<StgPage>("Mini FAT", stg.get(), buildMiniFat));

@@ -4,7 +4,8 @@
 // Only the header is read when the view is made; every other page reads its part of the file
 // when it is first opened, so a file of hundreds of megabytes shows its first level at once. A
 // damaged file shows its header and a node naming what is wrong; a page that meets damage
-// when it is opened shows such a node in place of its children.
+// when it is opened shows such a node in place of its children. A file whose chains share
+// sectors shows a "Warning: " node naming them after its header.
 #pragma once
 
 #include "archives/ObjectStg.h"

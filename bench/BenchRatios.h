@@ -5,6 +5,8 @@
 // of that process, which the peer's run reports in the counter kChildCpuSeconds.
 #pragma once
 
+#include "bench/BenchTool.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -22,6 +24,20 @@ inline constexpr const char* kChildCpuSeconds = "child_cpu_s";
 inline benchmark::Counter childCpuCounter(double totalSeconds)
 {
     return benchmark::Counter(totalSeconds, benchmark::Counter::kAvgIterations);
+}
+
+// Runs a peer tool once an iteration: its CPU seconds are the iteration's time (for a run with
+// manual time) and the counter the ratios read. A failed run stops the benchmark with an error.
+inline void measurePeer(benchmark::State& state, const std::vector<std::string>& argv)
+{
+    for (auto _ : state) {
+        const ProcessCost cost = runToolMeasured(argv);
+        if (cost.status != 0)
+            state.SkipWithError((argv.front() + " failed").c_str());
+        state.SetIterationTime(cost.cpuSeconds);
+        state.counters[kChildCpuSeconds].value += cost.cpuSeconds;
+    }
+    state.counters[kChildCpuSeconds].flags = childCpuCounter(0).flags;
 }
 
 struct Comparison {

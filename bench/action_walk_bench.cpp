@@ -80,7 +80,7 @@ Ref<workspace::FileSet> diskTree()
         registerRuntimeClasses();
         workspace::registerWorkspaceClasses();
         for (int f = 0; f < kFolders; ++f) {
-            const auto folder = dir.path() / ("D" + std::to_string(f));
+            const auto folder = dir.path() / std::string("D").append(std::to_string(f));
             std::filesystem::create_directories(folder);
             for (int i = 0; i < kFilesPerFolder; ++i)
                 std::ofstream(folder / fileName(i).str());

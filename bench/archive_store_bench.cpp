@@ -27,7 +27,7 @@ struct Corpus {
     Corpus()
     {
         for (int f = 0; f < kFolders; ++f) {
-            const std::string folder = "p" + std::to_string(f);
+            const std::string folder = std::string("p").append(std::to_string(f));
             std::filesystem::create_directories(dir.path() / folder / "RCS");
             std::vector<std::string> ci = {"ci", "-q", "-i", "-t-bench", "-mfirst"};
             for (int i = 0; i < kArchives / kFolders; ++i) {

@@ -137,7 +137,7 @@ void GnuCi(benchmark::State& state)
         makeFolder(scratch.path() / "w");
         std::vector<std::string> argv{"ci", "-q", "-u", "-mbench check-in"};
         for (int f = 0; f < kFiles; ++f)
-            argv.push_back("f" + std::to_string(f) + ".c");
+            argv.push_back(std::string("f").append(std::to_string(f)) + ".c");
         state.ResumeTiming();
         const bench::ProcessCost cost =
             bench::runToolMeasured(argv, "/dev/null", (scratch.path() / "w").string());

@@ -4,7 +4,9 @@
 // decodes every coefficient (and writes them again). Then "Show": parsing and decoding a noisy
 // 6000 x 4000 plasma at quality 90, 4:2:0 and 4:4:4, into a MemoryImage, beside
 // `djpeg -dct int -nosmooth -ppm` and ImageMagick's `convert x.jpg rgb:/dev/null` on the same
-// files. CPU time of all. Needs ImageMagick's convert, jpegtran and djpeg (libjpeg-turbo-progs).
+// files. CPU time of all, each of ours against each peer's printed after the table (the least of
+// three repetitions). Needs ImageMagick's convert, jpegtran and djpeg (libjpeg-turbo-progs).
+#include "bench/BenchRatios.h"
 #include "bench/BenchTool.h"
 #include "binformats/BinformatsClasses.h"
 #include "binformats/JpegImage.h"
@@ -56,23 +58,19 @@ Ref<binformats::ObjectJpeg> parse(const std::vector<std::uint8_t>& bytes, const 
     return ref_cast<binformats::ObjectJpeg>(parser->parse(path));
 }
 
-// A peer tool's CPU time per run over the file of the state's argument, named between the
-// words before it and those after it.
-void measureTool(benchmark::State& state, std::vector<std::string> argv,
+// A peer tool over one of the files, named between the words before it and those after it.
+void measureTool(benchmark::State& state, int file, std::vector<std::string> argv,
                  const std::vector<std::string>& after = {})
 {
-    argv.push_back(files().path(static_cast<int>(state.range(0))));
+    argv.push_back(files().path(file));
     argv.insert(argv.end(), after.begin(), after.end());
-    for (auto _ : state) {
-        const bench::ProcessCost cost = bench::runToolMeasured(argv);
-        state.SetIterationTime(cost.cpuSeconds);
-    }
-    state.SetLabel(kNames[state.range(0)]);
+    bench::measurePeer(state, argv);
+    state.SetLabel(kNames[file]);
 }
 
-void ParseWithScanWalk(benchmark::State& state)
+void ParseWithScanWalk(benchmark::State& state, int file)
 {
-    const std::string path = files().path(static_cast<int>(state.range(0)));
+    const std::string path = files().path(file);
     const std::vector<std::uint8_t> bytes = readFileBytes(path);
     for (auto _ : state) {
         Ref<binformats::ObjectJpeg> jpeg = parse(bytes, path);
@@ -80,45 +78,61 @@ void ParseWithScanWalk(benchmark::State& state)
             state.SkipWithError("the walk failed");
         benchmark::DoNotOptimize(jpeg->getTiles().size());
     }
-    state.SetLabel(kNames[state.range(0)]);
-}
-
-void JpegtranCopyAll(benchmark::State& state)
-{
-    measureTool(state, {"jpegtran", "-copy", "all"});
+    state.SetLabel(kNames[file]);
 }
 
 // What "Show" does from the file's bytes: the parse with its scan walk, then the pixels.
-void ParseAndShow(benchmark::State& state)
+void ParseAndShow(benchmark::State& state, int file)
 {
-    const std::string path = files().path(static_cast<int>(state.range(0)));
+    const std::string path = files().path(file);
     const std::vector<std::uint8_t> bytes = readFileBytes(path);
     for (auto _ : state) {
         const Ref<ui::Image> image = binformats::decodeJpegImage(*parse(bytes, path));
         benchmark::DoNotOptimize(image->getWidth());
     }
-    state.SetLabel(kNames[state.range(0)]);
+    state.SetLabel(kNames[file]);
 }
 
-void DjpegToPpm(benchmark::State& state)
+void registerAll()
 {
-    measureTool(state, {"djpeg", "-dct", "int", "-nosmooth", "-ppm", "-outfile", "/dev/null"});
-}
-
-void ConvertToRgb(benchmark::State& state)
-{
-    measureTool(state, {"convert"}, {"rgb:/dev/null"});
+    const auto ours = [](const char* name, void (*run)(benchmark::State&, int), int file) {
+        benchmark::RegisterBenchmark(name, [run, file](benchmark::State& s) { run(s, file); })
+            ->Unit(benchmark::kMillisecond)
+            ->MeasureProcessCPUTime()
+            ->MinTime(3);
+    };
+    const auto peer = [](const char* name, int file, std::vector<std::string> argv,
+                         std::vector<std::string> after = {}) {
+        benchmark::RegisterBenchmark(name, [=](benchmark::State& s) { measureTool(s, file, argv, after); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->MinTime(3);
+    };
+    const std::vector<std::string> djpeg = {"djpeg", "-dct",     "int",      "-nosmooth",
+                                            "-ppm",  "-outfile", "/dev/null"};
+    ours("ShowNoisy420", ParseAndShow, 2);
+    peer("DjpegNoisy420", 2, djpeg);
+    peer("ConvertNoisy420", 2, {"convert"}, {"rgb:/dev/null"});
+    ours("ShowNoisy444", ParseAndShow, 3);
+    peer("DjpegNoisy444", 3, djpeg);
+    peer("ConvertNoisy444", 3, {"convert"}, {"rgb:/dev/null"});
+    ours("WalkPhoto", ParseWithScanWalk, 0);
+    peer("JpegtranPhoto", 0, {"jpegtran", "-copy", "all"});
+    ours("WalkProgressive", ParseWithScanWalk, 1);
+    peer("JpegtranProgressive", 1, {"jpegtran", "-copy", "all"});
 }
 
 } // namespace
 
-BENCHMARK(ParseAndShow)->DenseRange(2, 3)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->MinTime(3);
-BENCHMARK(DjpegToPpm)->DenseRange(2, 3)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3);
-BENCHMARK(ConvertToRgb)->DenseRange(2, 3)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3);
-BENCHMARK(ParseWithScanWalk)
-    ->DenseRange(0, 1)
-    ->Unit(benchmark::kMillisecond)
-    ->MeasureProcessCPUTime()
-    ->MinTime(3);
-BENCHMARK(JpegtranCopyAll)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3);
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    registerAll();
+    return bench::runWithRatios(argc, argv,
+                                {{"ShowNoisy420", "DjpegNoisy420"},
+                                 {"ShowNoisy420", "ConvertNoisy420"},
+                                 {"ShowNoisy444", "DjpegNoisy444"},
+                                 {"ShowNoisy444", "ConvertNoisy444"},
+                                 {"WalkPhoto", "JpegtranPhoto"},
+                                 {"WalkProgressive", "JpegtranProgressive"}},
+                                3);
+}

@@ -9,6 +9,9 @@
 // gcc-mingw-w64-i686-win32 and its libraries), beside the same two disassemblers on the same
 // files.
 //
+// Then the statistics nodes and the pages' relocations of the analysed i686 libstdc++-6.dll
+// beside i686-w64-mingw32-objdump -d -r of it.
+//
 // Last, decompile (true) of every function code discovery finds in the images of the
 // decompiler's C corpus (MinGW C and clang/lld C++ at -O0 and -O2), beside
 // i686-w64-mingw32-objdump -d of the same images.
@@ -16,6 +19,8 @@
 #include "testing/PeDiscoveryCorpus.h"
 #include "testing/PeScan.h"
 #include "testing/PeScanCorpus.h"
+
+#include "native/PEStatistics.h"
 
 #include "bench/BenchRatios.h"
 #include "bench/BenchTool.h"
@@ -257,6 +262,55 @@ void LlvmObjdumpImages(benchmark::State& state)
     disassembleImages(state, "llvm-objdump");
 }
 
+// The statistics of the analysed i686 libstdc++-6.dll of the MinGW packages: both statistics
+// nodes' lists and every page's "Relocations", beside i686-w64-mingw32-objdump -d -r of the
+// same file. The analysis runs once, before the timing.
+const std::string& libstdcxx()
+{
+    static const std::string path = [] {
+        for (const std::string& file : analysisCorpus().files)
+            if (std::filesystem::path(file).filename() == "libstdc++-6.dll" &&
+                file.find("i686") != std::string::npos)
+                return file;
+        return std::string();
+    }();
+    return path;
+}
+
+void ImageStatistics(benchmark::State& state)
+{
+    if (libstdcxx().empty()) {
+        state.SkipWithError("no i686 libstdc++-6.dll");
+        return;
+    }
+    olv::Ref<olv::native::ObjectExe> exe = olv::testing::readPeImage(libstdcxx());
+    olv::native::ObjectFilePE& image = *exe->getImage();
+    image.ensureAnalyzed();
+    std::int64_t listed = 0;
+    for (auto _ : state) {
+        listed = 0;
+        olv::native::FunctionStatisticsPE functions(&image);
+        olv::native::VariableStatisticsPE variables(&image);
+        for (olv::ObjectCollection* node : {static_cast<olv::ObjectCollection*>(&functions),
+                                            static_cast<olv::ObjectCollection*>(&variables)})
+            listed += node->getChildren()->size();
+        for (const auto& [number, page] : image.getPages())
+            if (olv::Ref<olv::ObjectVector> relocations = olv::native::makePageRelocations(*page))
+                for (const olv::Ref<olv::Object>& entry : *relocations)
+                    listed += entry->toString().length() > 0;
+        benchmark::DoNotOptimize(listed);
+    }
+    state.counters["listed"] = double(listed);
+}
+
+void MingwObjdumpRelocations(benchmark::State& state)
+{
+    double cpu = 0;
+    for (auto _ : state)
+        cpu += olv::bench::runToolMeasured({"i686-w64-mingw32-objdump", "-d", "-r", libstdcxx()}).cpuSeconds;
+    state.counters[olv::bench::kChildCpuSeconds] = olv::bench::childCpuCounter(cpu);
+}
+
 // The images of the decompiler's C corpus.
 struct CCorpus {
     olv::bench::ScratchDir dir;
@@ -332,6 +386,8 @@ BENCHMARK(LlvmObjdump)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(DecompileFunctions)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(DecompileToC)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(MingwObjdumpCCorpus)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(ImageStatistics)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(MingwObjdumpRelocations)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The program keeps the memory it frees (see ProcessMemory.h), and so does this process.
 int main(int argc, char** argv)
@@ -343,5 +399,6 @@ int main(int argc, char** argv)
                                       {"DecompileFunctions", "MingwObjdump"},
                                       {"AnalyzeImages", "MingwObjdumpImages"},
                                       {"AnalyzeImages", "LlvmObjdumpImages"},
-                                      {"DecompileToC", "MingwObjdumpCCorpus"}});
+                                      {"DecompileToC", "MingwObjdumpCCorpus"},
+                                      {"ImageStatistics", "MingwObjdumpRelocations"}});
 }

@@ -41,10 +41,10 @@ struct Workspace {
         globalModuleRegistry().setSettingsFolder(String((scratch.path() / "settings").string()));
         std::filesystem::create_directories(scratch.path() / "settings");
         for (int d = 0; d < kFolders; ++d) {
-            const auto folder = scratch.path() / ("w" + std::to_string(d));
+            const auto folder = scratch.path() / (std::string("w").append(std::to_string(d)));
             std::filesystem::create_directories(folder / "RCS");
             for (int f = 0; f < kLinksPerFolder; ++f) {
-                const std::string name = "f" + std::to_string(f) + ".c";
+                const std::string name = std::string("f").append(std::to_string(f)) + ".c";
                 std::ofstream(folder / name) << "x\n";
                 std::ofstream(folder / "RCS" / (name + ",v")) << kArchive;
             }

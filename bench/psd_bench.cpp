@@ -1,7 +1,9 @@
 // PSD reading: a 4000 x 3000 RGB file with three layers (RLE), made by ImageMagick at the start,
 // parsed here and its composite and every layer rendered into MemoryImages, beside
 // `convert x.psd rgba:/dev/null` (start, decoding of the composite and the layers, raw output)
-// on the same file in the same run. Needs ImageMagick's /usr/bin/convert (package imagemagick).
+// on the same file in the same run, in CPU time, with the ratio printed after the table.
+// Needs ImageMagick's /usr/bin/convert (package imagemagick).
+#include "bench/BenchRatios.h"
 #include "bench/BenchTool.h"
 #include "binformats/BinformatsClasses.h"
 #include "binformats/ParserPsd.h"
@@ -71,12 +73,15 @@ void ParseAndRenderEveryLayer(benchmark::State& state)
 
 void ConvertToRawRgba(benchmark::State& state)
 {
-    for (auto _ : state)
-        bench::runToolOrThrow({kConvert, file().path, "rgba:/dev/null"});
+    bench::measurePeer(state, {kConvert, file().path, "rgba:/dev/null"});
 }
 
 } // namespace
 
-BENCHMARK(ParseAndRenderEveryLayer)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(ParseAndRenderEveryLayer)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->MinTime(3);
 BENCHMARK(ConvertToRawRgba)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv)
+{
+    return bench::runWithRatios(argc, argv, {{"ParseAndRenderEveryLayer", "ConvertToRawRgba"}}, 3);
+}

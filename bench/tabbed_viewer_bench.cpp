@@ -1,8 +1,10 @@
 // The tabbed file viewer selecting large real files as the workspace does, beside the tools
 // that list the same files, in the same run: the JDK's src.zip up to its member tab painted
 // beside `unzip -Z1`, and a MinGW DLL up to its parse tab painted beside `objdump -x`. The
-// figures are CPU seconds: of this process for the selection, of the tool's process for it.
-// Each round shows the file as a new node of a new tree, so that no cached parse is reused.
+// figures are CPU seconds: of this process for the selection, of the tool's process for it;
+// each selection's ratio to its tool is printed after the table. Each round shows the file as
+// a new node of a new tree, so that no cached parse is reused.
+#include "BenchRatios.h"
 #include "BenchTool.h"
 #include "GuiBench.h"
 
@@ -93,8 +95,7 @@ void SelectSrcZipMembers(benchmark::State& state)
 
 void UnzipListSrcZip(benchmark::State& state)
 {
-    for (auto _ : state)
-        state.SetIterationTime(bench::runToolMeasured({"unzip", "-Z1", kSrcZip}).cpuSeconds);
+    bench::measurePeer(state, {"unzip", "-Z1", kSrcZip});
 }
 
 void SelectMingwDll(benchmark::State& state)
@@ -105,19 +106,29 @@ void SelectMingwDll(benchmark::State& state)
 
 void ObjdumpMingwDll(benchmark::State& state)
 {
-    for (auto _ : state)
-        state.SetIterationTime(
-            bench::runToolMeasured({"i686-w64-mingw32-objdump", "-x", kMingwDll}).cpuSeconds);
+    bench::measurePeer(state, {"i686-w64-mingw32-objdump", "-x", kMingwDll});
 }
 
 } // namespace
 
-BENCHMARK(SelectSrcZipMembers)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+// The selections' ratios read the process's CPU time, which holds the parse's worker thread.
+BENCHMARK(SelectSrcZipMembers)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->MeasureProcessCPUTime()
+    ->Iterations(5);
 BENCHMARK(UnzipListSrcZip)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK(SelectMingwDll)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(SelectMingwDll)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->MeasureProcessCPUTime()
+    ->Iterations(5);
 BENCHMARK(ObjdumpMingwDll)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 int main(int argc, char** argv)
 {
-    return bench::runGuiBenchmarks(argc, argv, [] {});
+    bench::RatioReporter ratios(
+        {{"SelectSrcZipMembers", "UnzipListSrcZip"}, {"SelectMingwDll", "ObjdumpMingwDll"}});
+    return bench::runGuiBenchmarks(
+        argc, argv, [] {}, &ratios);
 }

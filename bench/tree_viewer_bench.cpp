@@ -134,11 +134,11 @@ Ref<codemodel::ObjectFileC> codeFile(int classes, int members)
     for (int c = 0; c < classes; ++c) {
         auto cls = make<ClassC>();
         cls->setDictionary(d.get());
-        cls->setName(("C" + std::to_string(c)).c_str());
+        cls->setName((std::string("C").append(std::to_string(c))).c_str());
         for (int i = 0; i < members; ++i) {
             auto method = make<MethodC>();
             method->setDictionary(d.get());
-            method->setName(("m" + std::to_string(i)).c_str());
+            method->setName((std::string("m").append(std::to_string(i))).c_str());
             method->setScope(1 + i % 4);
             cls->addChild(method.get());
             if (i + 1 < members) {

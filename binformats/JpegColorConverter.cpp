@@ -2,6 +2,7 @@
 
 #include "platform/runtime/Throwable.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace olv::binformats {
@@ -13,12 +14,6 @@ constexpr double kFixedOne = 65536.0;
 // What one unit of Cb and Cr stands for in B - Y and R - Y (JFIF: 2 (1 - Kb), 2 (1 - Kr)).
 constexpr double kCbRange = 1.772;
 constexpr double kCrRange = 1.402;
-
-std::uint8_t clampByte(std::int32_t fixed)
-{
-    const std::int32_t v = (fixed + 0x8000) >> 16;
-    return static_cast<std::uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
-}
 
 } // namespace
 
@@ -54,6 +49,8 @@ void JpegColorConverter::initialize()
                     std::lround(inverse[k][channel] * range[channel] * value * kFixedOne));
             }
         }
+    for (std::size_t i = 0; i < m_clamp.size(); ++i)
+        m_clamp[i] = static_cast<std::uint8_t>(std::clamp<int>(static_cast<int>(i) - kClampBias, 0, 255));
     m_initialized = true;
 }
 

@@ -29,9 +29,40 @@ public:
     virtual void convert(const std::uint8_t* in, std::uint8_t* out, int pixelCount);
 
     bool isInitialized() const { return m_initialized; }
+    // This converter with its tables built, for toArgb.
+    const JpegColorConverter& prepared()
+    {
+        if (!m_initialized)
+            initialize();
+        return *this;
+    }
+    // What Cb and Cr add to Y for R, G and B, rounded: Y's entries are y * 65536 exactly, so
+    // a channel of convert() is the byte level of y plus this. The tables must be built
+    // (prepared()).
+    std::array<int, 3> offsets(std::uint8_t cb, std::uint8_t cr) const
+    {
+        const auto& tcb = m_tables[1][cb];
+        const auto& tcr = m_tables[2][cr];
+        return {(tcr[0] + tcb[0] + 0x8000) >> 16, (tcr[1] + tcb[1] + 0x8000) >> 16,
+                (tcr[2] + tcb[2] + 0x8000) >> 16};
+    }
+    // A level of Y plus an offset, clamped to a byte: levels()[v] for v from -256 to 511.
+    const std::uint8_t* levels() const { return m_clamp.data() + kClampBias; }
+    std::uint32_t level(int v) const { return levels()[v]; }
+    // One pixel as an opaque 0xAARRGGBB word, the bytes convert() gives for it.
+    std::uint32_t toArgb(std::uint8_t y, const std::array<int, 3>& offset) const
+    {
+        return 0xFF000000u | level(y + offset[0]) << 16 | level(y + offset[1]) << 8 | level(y + offset[2]);
+    }
 
 private:
     void initialize();
+    // A sum of table entries (1/65536 units) rounded to the nearest byte value.
+    static std::uint8_t clampByte(std::int32_t fixed)
+    {
+        const std::int32_t v = (fixed + 0x8000) >> 16;
+        return static_cast<std::uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+    }
 
     int m_componentCount;
     // Rows Y, B - Y, R - Y over columns R, G, B.
@@ -42,6 +73,10 @@ private:
     bool m_initialized = false;
     // Per input channel and value: the R, G and B contributions in 1/65536 units.
     std::array<std::array<std::array<std::int32_t, 3>, 256>, 3> m_tables{};
+    // Levels from kClampBias below 0 to well above 255 (a Cb or Cr contribution moves Y by
+    // less than 256 either way), each clamped to a byte.
+    static constexpr int kClampBias = 384;
+    std::array<std::uint8_t, 1024> m_clamp{};
 };
 
 } // namespace olv::binformats

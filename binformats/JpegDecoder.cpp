@@ -237,7 +237,7 @@ void JpegDecoder::prepareReconstruction()
     const std::size_t area = static_cast<std::size_t>(m_mcuWidth) * m_mcuHeight;
     m_blocksH.assign(static_cast<std::size_t>(count), 1);
     m_blocksV.assign(static_cast<std::size_t>(count), 1);
-    m_upsampleFrom.assign(static_cast<std::size_t>(count), {});
+    m_rasterFrom.assign(static_cast<std::size_t>(count), {});
     for (int i = 0; i < count; ++i) {
         const JpegFrameComponent& f =
             m_info.frame[static_cast<std::size_t>(m_frameIndex[static_cast<std::size_t>(i)])];
@@ -252,19 +252,21 @@ void JpegDecoder::prepareReconstruction()
         m_blocksH[static_cast<std::size_t>(i)] = h;
         m_blocksV[static_cast<std::size_t>(i)] = v;
         const int fh = m_unitH / h, fv = m_unitV / v;
-        if (fh == 1 && fv == 1)
-            continue;
-        // Positions lie block by block, Hmax blocks to a block row.
+        // Positions lie block by block, Hmax blocks to a block row; a subsampled component's
+        // sample covers fh x fv pixels.
         auto at = [&](int x, int y) {
             return ((y / 8) * m_unitH + x / 8) * 64 + (y % 8) * 8 + x % 8;
         };
-        std::vector<std::uint16_t>& from = m_upsampleFrom[static_cast<std::size_t>(i)];
-        from.assign(area, 0);
+        std::vector<std::uint16_t>& from = m_rasterFrom[static_cast<std::size_t>(i)];
+        from.resize(area);
         for (int y = 0; y < m_mcuHeight; ++y)
             for (int x = 0; x < m_mcuWidth; ++x)
-                from[static_cast<std::size_t>(at(x, y))] = static_cast<std::uint16_t>(at(x / fh, y / fv));
+                from[static_cast<std::size_t>(y * m_mcuWidth + x)] =
+                    static_cast<std::uint16_t>(at(x / fh, y / fv));
     }
     m_samples.assign(m_coefficients.size(), 128);
+    m_chromaOffsets.resize(area);
+    m_chromaAlike = count == 3 && m_rasterFrom[1] == m_rasterFrom[2];
     m_prepared = true;
 }
 
@@ -283,22 +285,12 @@ void JpegDecoder::decodeMcuSamples()
     }
 }
 
-void JpegDecoder::upsampleMcu()
+void JpegDecoder::putMcuPixels(int x, int y, ui::MemoryImage* image, const std::uint32_t* pixels) const
 {
-    prepareReconstruction();
-    const std::size_t area = static_cast<std::size_t>(m_mcuWidth) * m_mcuHeight;
-    for (std::size_t i = 0; i < m_upsampleFrom.size(); ++i) {
-        const std::vector<std::uint16_t>& from = m_upsampleFrom[i];
-        if (from.empty())
-            continue;
-        // A position's source never lies after it, so going backwards expands in place.
-        std::int16_t* plane = m_samples.data() + i * area;
-        for (std::size_t p = area; p-- > 0;)
-            plane[p] = plane[from[p]];
-    }
+    image->setPixels(x, y, m_mcuWidth, m_mcuHeight, nullptr, pixels, 0, m_mcuWidth);
 }
 
-void JpegDecoder::interleaveMcu(std::uint8_t* out) const
+void JpegDecoder::mcuPixels(std::uint32_t* out)
 {
     const std::size_t area = static_cast<std::size_t>(m_mcuWidth) * m_mcuHeight;
     const std::size_t count = m_info.scan.size();
@@ -307,40 +299,57 @@ void JpegDecoder::interleaveMcu(std::uint8_t* out) const
     if (m_samples.size() < area * count)
         throw NullPointerException(jpeg::kNoQuantTables);
     const std::int16_t* s = m_samples.data();
+    constexpr std::uint32_t kOpaque = 0xFF000000u;
     if (count == 1) {
-        for (std::size_t p = 0; p < area; ++p)
-            out[3 * p] = out[3 * p + 1] = out[3 * p + 2] = static_cast<std::uint8_t>(s[p]);
+        const std::uint16_t* from = m_rasterFrom[0].data();
+        for (std::size_t p = 0; p < area; ++p) {
+            const auto v = static_cast<std::uint8_t>(s[from[p]]);
+            out[p] = kOpaque | std::uint32_t{v} << 16 | std::uint32_t{v} << 8 | v;
+        }
         return;
     }
-    for (std::size_t p = 0; p < area; ++p) {
-        out[3 * p] = static_cast<std::uint8_t>(s[p]);
-        out[3 * p + 1] = static_cast<std::uint8_t>(s[area + p]);
-        out[3 * p + 2] = static_cast<std::uint8_t>(s[2 * area + p]);
+    const std::uint16_t* from0 = m_rasterFrom[0].data();
+    const std::uint16_t* from1 = m_rasterFrom[1].data();
+    const std::uint16_t* from2 = m_rasterFrom[2].data();
+    const std::int16_t* s1 = s + area;
+    const std::int16_t* s2 = s + 2 * area;
+    if (!m_ycc) {
+        for (std::size_t p = 0; p < area; ++p)
+            out[p] = kOpaque | std::uint32_t{static_cast<std::uint8_t>(s[from0[p]])} << 16 |
+                     std::uint32_t{static_cast<std::uint8_t>(s1[from1[p]])} << 8 |
+                     static_cast<std::uint8_t>(s2[from2[p]]);
+        return;
     }
-}
-
-void JpegDecoder::putMcuPixels(int x, int y, ui::MemoryImage* image, const std::uint8_t* pixels) const
-{
-    for (int i = 0; i < m_unitV; ++i)
-        for (int j = 0; j < m_unitH; ++j) {
-            const std::size_t block = static_cast<std::size_t>(i * m_unitH + j);
-            image->setPixels(x + 8 * j, y + 8 * i, 8, 8, {pixels + block * 192, 192});
+    if (!m_converter)
+        m_converter = make<JpegColorConverter>(3);
+    const JpegColorConverter& converter = m_converter->prepared();
+    // Without subsampling every pixel has a pair of its own.
+    if (!m_chromaAlike || (m_blocksH[1] == m_unitH && m_blocksV[1] == m_unitV)) {
+        for (std::size_t p = 0; p < area; ++p)
+            out[p] = converter.toArgb(static_cast<std::uint8_t>(s[from0[p]]),
+                                      converter.offsets(static_cast<std::uint8_t>(s1[from1[p]]),
+                                                        static_cast<std::uint8_t>(s2[from2[p]])));
+        return;
+    }
+    // Cb and Cr sampled alike (as they are in practice): each pair's offsets are worked out
+    // once for the pixels it covers.
+    const int blocksH = m_blocksH[1], blocksV = m_blocksV[1];
+    for (int by = 0; by < blocksV; ++by)
+        for (int bx = 0; bx < blocksH; ++bx) {
+            const std::size_t first = static_cast<std::size_t>(by * m_unitH + bx) * 64;
+            for (std::size_t q = first; q < first + 64; ++q)
+                m_chromaOffsets[q] =
+                    converter.offsets(static_cast<std::uint8_t>(s1[q]), static_cast<std::uint8_t>(s2[q]));
         }
-}
-
-void JpegDecoder::mcuPixels(std::uint8_t* out)
-{
-    upsampleMcu();
-    interleaveMcu(out);
-    const int pixelCount = m_mcuWidth * m_mcuHeight;
-    if (m_ycc && m_info.scan.size() == 3) {
-        if (!m_converter)
-            m_converter = make<JpegColorConverter>(3);
-        m_converter->convert(out, out, pixelCount);
+    // Locals, since the stores to `out` could otherwise be taken to change what they point to.
+    const std::array<int, 3>* offsets = m_chromaOffsets.data();
+    const std::uint8_t* levels = converter.levels();
+    for (std::size_t p = 0; p < area; ++p) {
+        const int y = static_cast<std::uint8_t>(s[from0[p]]);
+        const std::array<int, 3>& o = offsets[from1[p]];
+        out[p] = 0xFF000000u | std::uint32_t{levels[y + o[0]]} << 16 | std::uint32_t{levels[y + o[1]]} << 8 |
+                 levels[y + o[2]];
     }
-    // The image takes blue, green, red.
-    for (int p = 0; p < pixelCount; ++p)
-        std::swap(out[3 * p], out[3 * p + 2]);
 }
 
 Ref<ui::Image> JpegDecoder::decodeImage()
@@ -352,9 +361,8 @@ Ref<ui::Image> JpegDecoder::decodeImage()
                            m_imageWidth, m_imageHeight));
     auto image = make<ui::MemoryImage>();
     image->setDimensions(m_imageWidth, m_imageHeight);
-    image->setFormat(24, nullptr);
     m_restartCounter = 0;
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(m_mcuWidth) * m_mcuHeight * 3);
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(m_mcuWidth) * m_mcuHeight);
     for (int r = 0; r < m_mcuRows; ++r)
         for (int k = 0; k < m_mcusPerRow; ++k) {
             decodeMcuSamples();
@@ -369,8 +377,7 @@ Ref<ui::Image> JpegDecoder::getMcuImage()
 {
     prepareReconstruction();
     auto image = make<ui::MemoryImage>(m_mcuWidth, m_mcuHeight);
-    image->setFormat(24, nullptr);
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(m_mcuWidth) * m_mcuHeight * 3);
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(m_mcuWidth) * m_mcuHeight);
     mcuPixels(pixels.data());
     putMcuPixels(0, 0, image.get(), pixels.data());
     image->imageComplete(ui::ImageConsumer::STATICIMAGEDONE);

@@ -8,6 +8,7 @@
 
 #include "platform/ui/model/ImageModel.h"
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <unordered_map>
@@ -105,13 +106,9 @@ public:
     // with "Quant. tables have not been initialized" without tables or with one a component
     // needs missing, and for sampling factors that do not divide the largest ones.
     void decodeMcuSamples();
-    // Expands each subsampled component of the sample buffer over the whole MCU by replication.
-    void upsampleMcu();
-    // The MCU's pixels in buffer order as three bytes each: components 0, 1 and 2, or the one
-    // grey sample three times. Holds MCU width x MCU height x 3 bytes.
-    void interleaveMcu(std::uint8_t* out) const;
-    // Places the MCU's blocks of B, G, R pixels (buffer order) with its top left at (x, y).
-    void putMcuPixels(int x, int y, ui::MemoryImage* image, const std::uint8_t* pixels) const;
+    // Places the MCU's pixels (MCU width x MCU height words, row after row) with its top left
+    // at (x, y); what lies outside the image is dropped.
+    void putMcuPixels(int x, int y, ui::MemoryImage* image, const std::uint32_t* pixels) const;
     // The whole image of the set-up scan, every MCU decoded from the start.
     Ref<ui::Image> decodeImage();
     // The pixels of the MCU last decoded with decodeMcuSamples, upsampled and converted like
@@ -122,8 +119,10 @@ public:
 private:
     // Checks what reconstruction needs and prepares the upsampling maps, once per set-up.
     void prepareReconstruction();
-    // The MCU's samples as B, G, R pixels in `out`, in buffer order.
-    void mcuPixels(std::uint8_t* out);
+    // The MCU's samples as 0xAARRGGBB words in `out`, row after row: each subsampled
+    // component replicated over the MCU, Y, Cb and Cr converted (or R, G and B taken as
+    // stored, or the grey sample three times).
+    void mcuPixels(std::uint32_t* out);
     void chooseBlockDecoder(const JpegScanInfo& info);
     void decodeUnitBlock(int scanComponent, int frameComponent, std::int16_t* block, int bx, int by);
 
@@ -145,7 +144,8 @@ private:
     int m_mcuHeight = 8;
 
     // Reconstruction: the blocks of an MCU across and down, each scan component's factors
-    // within them, and for a subsampled component the sample each position repeats.
+    // within them, and for each component the sample buffer position of every pixel of the
+    // MCU in raster order (which, for a subsampled one, repeats its samples).
     Ref<JpegQuantTables> m_quantTables;
     Ref<JpegDequantizer> m_dequantizer;
     Ref<JpegColorConverter> m_converter;
@@ -155,7 +155,11 @@ private:
     int m_unitV = 1;
     std::vector<int> m_blocksH;
     std::vector<int> m_blocksV;
-    std::vector<std::vector<std::uint16_t>> m_upsampleFrom;
+    std::vector<std::vector<std::uint16_t>> m_rasterFrom;
+    // Per chroma sample of the MCU, what it adds to Y for R, G and B, when Cb and Cr are
+    // sampled alike.
+    std::vector<std::array<int, 3>> m_chromaOffsets;
+    bool m_chromaAlike = false;
     std::vector<std::int16_t> m_samples;
 };
 

@@ -1,6 +1,7 @@
 #include "binformats/JpegEntropyDecoder.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace olv::binformats {
 
@@ -76,15 +77,8 @@ void JpegEntropyDecoder::startUnit()
     m_unitStartedDry = m_dry && m_realBits <= 0;
 }
 
-int JpegEntropyDecoder::decodeSymbol(const JpegHuffmanTable& table)
+int JpegEntropyDecoder::decodeLongSymbol(const JpegHuffmanTable& table, int code)
 {
-    if (m_bitCount < 8)
-        fillBits();
-    int code = static_cast<int>((m_bitBuffer >> (m_bitCount - 8)) & 0xFF);
-    if (const int length = table.lookLength[code]) {
-        consume(length);
-        return table.lookSymbol[code];
-    }
     consume(8);
     for (int length = 9; length <= 16; ++length) {
         code = code * 2 + getBits(1);
@@ -117,7 +111,8 @@ void JpegEntropyDecoder::decodeBlock(std::int16_t* block, int scanComponent, int
         throw JpegException(jpeg::kTableNotFound);
     if (!block)
         throw NullPointerException(jpeg::kNoOutputBuffer);
-    std::fill(block, block + 64, std::int16_t(0));
+    // A fixed size, so that the clearing is a few vector stores.
+    std::memset(block, 0, 64 * sizeof(std::int16_t));
     block[0] = narrow(decodeDc(scanComponent, dcSelector));
     const JpegHuffmanTable& ac = table(4 + acSelector);
     for (int k = 1; k < 64;) {

@@ -37,7 +37,11 @@ public:
 // The value of `s` bits as T.81's EXTEND gives it; 0 for s = 0.
 inline int jpegExtend(int v, int s)
 {
-    return s == 0 ? 0 : (v < (1 << (s - 1)) ? v - (1 << s) + 1 : v);
+    if (s == 0)
+        return 0;
+    // A value whose top bit is clear stands for v - (2^s - 1); without a branch, as the
+    // sign of a coefficient is a coin toss.
+    return v + (((v >> (s - 1)) - 1) & (1 - (1 << s)));
 }
 
 class JpegEntropyDecoder : public Extends<JpegEntropyDecoder, Object> {
@@ -71,10 +75,22 @@ public:
         consume(n);
         return v;
     }
-    int decodeSymbol(const JpegHuffmanTable& table);
+    int decodeSymbol(const JpegHuffmanTable& table)
+    {
+        if (m_bitCount < 8)
+            fillBits();
+        const int code = static_cast<int>((m_bitBuffer >> (m_bitCount - 8)) & 0xFF);
+        if (const int length = table.lookLength[static_cast<std::size_t>(code)]) {
+            consume(length);
+            return table.lookSymbol[static_cast<std::size_t>(code)];
+        }
+        return decodeLongSymbol(table, code);
+    }
     void fillBits();
 
 protected:
+    // A symbol whose code is longer than the 8 bits `code` the lookup saw.
+    int decodeLongSymbol(const JpegHuffmanTable& table, int code);
     const JpegHuffmanTable& table(int slot) const { return *m_tables[slot]; }
     void consume(int n)
     {

@@ -4,6 +4,8 @@
 
 #include "platform/runtime/Throwable.h"
 
+#include <algorithm>
+
 namespace olv::binformats {
 
 const std::array<std::uint8_t, 64> kJpegZigzag = {
@@ -16,38 +18,43 @@ namespace {
 // Cosines scaled by 512: pi/4, pi/8 and 3pi/8, pi/16 and 7pi/16, 3pi/16 and 5pi/16.
 constexpr int kC4 = 362, kC2 = 473, kC6 = 196, kC1 = 502, kC7 = 100, kC3 = 426, kC5 = 284;
 
-// Each product is scaled back on its own, before it is added to anything.
+// Each product is scaled back on its own, before it is added to anything, to the nearest
+// integer: a plain shift floors, and the floors of two passes left chroma a level low.
 constexpr int mul(int x, int c)
 {
-    return (x * c) >> 9;
+    return (x * c + 256) >> 9;
 }
 
-// The 1-D inverse transform of eight values `step` apart, in place.
-inline void idct8(int* v, int step)
+// Eight 1-D inverse transforms side by side, in place: v[k][lane] is value k of one
+// transform. Written lane by lane so that the compiler runs the lanes in vector registers.
+inline void idct8Lanes(int (&v)[8][8])
 {
-    const int x0 = v[0], x1 = v[step], x2 = v[2 * step], x3 = v[3 * step];
-    const int x4 = v[4 * step], x5 = v[5 * step], x6 = v[6 * step], x7 = v[7 * step];
-    const int b0 = mul(x0 + x4, kC4), b1 = mul(x0 - x4, kC4);
-    const int b2 = mul(x2, kC6) - mul(x6, kC2), b3 = mul(x2, kC2) + mul(x6, kC6);
-    const int c0 = b0 + b3, c1 = b1 + b2, c2 = b1 - b2, c3 = b0 - b3;
-    const int a1 = mul(x1, kC1) + mul(x7, kC7), a7 = mul(x1, kC7) - mul(x7, kC1);
-    const int a3 = mul(x3, kC3) + mul(x5, kC5), a5 = mul(x5, kC3) - mul(x3, kC5);
-    const int d0 = a7 + a5, d1 = a7 - a5, d2 = a1 - a3, d3 = a1 + a3;
-    const int e1 = mul(d2 + d1, kC4), e2 = mul(d2 - d1, kC4);
-    v[0] = c0 + d3;
-    v[step] = c1 + e1;
-    v[2 * step] = c2 + e2;
-    v[3 * step] = c3 + d0;
-    v[4 * step] = c3 - d0;
-    v[5 * step] = c2 - e2;
-    v[6 * step] = c1 - e1;
-    v[7 * step] = c0 - d3;
+    for (int lane = 0; lane < 8; ++lane) {
+        const int x0 = v[0][lane], x1 = v[1][lane], x2 = v[2][lane], x3 = v[3][lane];
+        const int x4 = v[4][lane], x5 = v[5][lane], x6 = v[6][lane], x7 = v[7][lane];
+        const int b0 = mul(x0 + x4, kC4), b1 = mul(x0 - x4, kC4);
+        const int b2 = mul(x2, kC6) - mul(x6, kC2), b3 = mul(x2, kC2) + mul(x6, kC6);
+        const int c0 = b0 + b3, c1 = b1 + b2, c2 = b1 - b2, c3 = b0 - b3;
+        const int a1 = mul(x1, kC1) + mul(x7, kC7), a7 = mul(x1, kC7) - mul(x7, kC1);
+        const int a3 = mul(x3, kC3) + mul(x5, kC5), a5 = mul(x5, kC3) - mul(x3, kC5);
+        const int d0 = a7 + a5, d1 = a7 - a5, d2 = a1 - a3, d3 = a1 + a3;
+        const int e1 = mul(d2 + d1, kC4), e2 = mul(d2 - d1, kC4);
+        v[0][lane] = c0 + d3;
+        v[1][lane] = c1 + e1;
+        v[2][lane] = c2 + e2;
+        v[3][lane] = c3 + d0;
+        v[4][lane] = c3 - d0;
+        v[5][lane] = c2 - e2;
+        v[6][lane] = c1 - e1;
+        v[7][lane] = c0 - d3;
+    }
 }
 
-// Rounds halves away from zero, recentres and clamps to a byte.
+// Rounds halves up, as the integer transform of the reference decoder does, recentres and
+// clamps to a byte.
 inline std::int16_t sample(int v)
 {
-    const int s = 128 + (v >= 0 ? (v + 8) / 16 : (v - 8) / 16);
+    const int s = 128 + ((v + 8) >> 4);
     return static_cast<std::int16_t>(s < 0 ? 0 : (s > 255 ? 255 : s));
 }
 
@@ -105,23 +112,35 @@ void JpegDequantizer::dequantizeBlock(const std::int16_t* coefficients, std::int
     if (tableId < 0 || tableId > 3)
         throw NullPointerException(jpeg::kInvalidQuantTable);
     const std::array<int, 64>& q = m_tables->get(tableId);
-    int block[64] = {};
+    // Every position is written, zeros included: a test per coefficient would mispredict on
+    // half of them.
+    int block[8][8];
+    int acBits = 0;
     for (int n = 0; n < 64; ++n) {
-        if (coefficients[n] == 0)
-            continue;
         // The products are 16-bit values, as the stored coefficients are.
         const auto scaled =
             static_cast<std::int16_t>(4 * static_cast<std::uint16_t>(q[static_cast<std::size_t>(n)]));
-        block[kJpegZigzag[static_cast<std::size_t>(n)]] = static_cast<std::int16_t>(coefficients[n] * scaled);
+        const int at = kJpegZigzag[static_cast<std::size_t>(n)];
+        const int value = static_cast<std::int16_t>(coefficients[n] * scaled);
+        block[at >> 3][at & 7] = value;
+        acBits |= n > 0 ? value : 0;
     }
-    for (int column = 0; column < 8; ++column)
-        idct8(block + column, 8);
-    for (int row = 0; row < 8; ++row) {
-        int* r = block + 8 * row;
-        idct8(r, 1);
-        for (int c = 0; c < 8; ++c)
-            samples[8 * row + c] = sample(r[c]);
+    // A block of a DC value alone comes out as mul(mul(DC, C4), C4) everywhere, exactly as
+    // both passes give it: every other product is of zero.
+    if (acBits == 0) {
+        std::fill(samples, samples + 64, sample(mul(mul(block[0][0], kC4), kC4)));
+        return;
     }
+    // Columns, then rows: the rows transposed into lanes, and back as they become samples.
+    idct8Lanes(block);
+    int rows[8][8];
+    for (int row = 0; row < 8; ++row)
+        for (int column = 0; column < 8; ++column)
+            rows[column][row] = block[row][column];
+    idct8Lanes(rows);
+    for (int row = 0; row < 8; ++row)
+        for (int column = 0; column < 8; ++column)
+            samples[8 * row + column] = sample(rows[column][row]);
 }
 
 } // namespace olv::binformats

@@ -16,17 +16,22 @@ namespace {
 
 } // namespace
 
+bool PackBitsDecoder::refill()
+{
+    if (!m_source)
+        return false;
+    const int n = m_source->read(m_input.data(), static_cast<int>(m_input.size()));
+    if (n <= 0)
+        return false;
+    m_filled = n;
+    m_used = 0;
+    return true;
+}
+
 int PackBitsDecoder::next()
 {
-    if (m_used == m_filled) {
-        if (!m_source)
-            return -1;
-        const int n = m_source->read(m_input.data(), static_cast<int>(m_input.size()));
-        if (n <= 0)
-            return -1;
-        m_filled = n;
-        m_used = 0;
-    }
+    if (m_used == m_filled && !refill())
+        return -1;
     return m_input[static_cast<std::size_t>(m_used++)];
 }
 
@@ -58,11 +63,14 @@ int PackBitsDecoder::read(std::uint8_t* buffer, int offset, int length)
         if (m_state == State::Repeat) {
             std::memset(out, m_repeat, static_cast<std::size_t>(n));
         } else {
-            for (int i = 0; i < n; ++i) {
-                const int b = next();
-                if (b < 0)
+            // Literal bytes go over as they stand in the input, as many at a time as it holds.
+            for (int copied = 0; copied < n;) {
+                if (m_used == m_filled && !refill())
                     unexpectedEnd();
-                out[i] = static_cast<std::uint8_t>(b);
+                const int take = std::min(n - copied, m_filled - m_used);
+                std::memcpy(out + copied, m_input.data() + m_used, static_cast<std::size_t>(take));
+                m_used += take;
+                copied += take;
             }
         }
         placed += n;

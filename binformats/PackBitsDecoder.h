@@ -28,9 +28,11 @@ private:
     enum class State { Header, Repeat, Literal };
     // The next input byte, -1 at the end of the input.
     int next();
+    // Reads the next piece of input into the buffer; false at the end of the input.
+    bool refill();
 
     Ref<InputStream> m_source;
-    std::array<std::uint8_t, 512> m_input{};
+    std::array<std::uint8_t, 4096> m_input{};
     int m_filled = 0;
     int m_used = 0;
     State m_state = State::Header;

@@ -95,28 +95,31 @@ String quotedText(const TiffBytes& bytes, std::uint64_t at, std::uint64_t length
     return out.toString();
 }
 
+// Integers go through valueOf rather than a format: a tree of 10,000 pages holds hundreds of
+// thousands of them.
 String oneValue(const TiffBytes& bytes, int type, std::uint64_t at)
 {
     switch (type) {
     case kByte:
     case kUndefined:
-        return String::format("%u", bytes.byte(at));
+        return String::valueOf(unsigned{bytes.byte(at)});
     case kSByte:
-        return String::format("%d", static_cast<std::int8_t>(bytes.byte(at)));
+        return String::valueOf(int{static_cast<std::int8_t>(bytes.byte(at))});
     case kShort:
-        return String::format("%u", bytes.word(at));
+        return String::valueOf(unsigned{bytes.word(at)});
     case kSShort:
-        return String::format("%d", static_cast<std::int16_t>(bytes.word(at)));
+        return String::valueOf(int{static_cast<std::int16_t>(bytes.word(at))});
     case kLong:
     case kIfd:
-        return String::format("%u", bytes.dword(at));
+        return String::valueOf(unsigned{bytes.dword(at)});
     case kSLong:
-        return String::format("%d", static_cast<std::int32_t>(bytes.dword(at)));
+        return String::valueOf(static_cast<int>(static_cast<std::int32_t>(bytes.dword(at))));
     case kRational:
-        return String::format("%u/%u", bytes.dword(at), bytes.dword(at + 4));
+        return String::valueOf(unsigned{bytes.dword(at)}) + "/" +
+               String::valueOf(unsigned{bytes.dword(at + 4)});
     case kSRational:
-        return String::format("%d/%d", static_cast<std::int32_t>(bytes.dword(at)),
-                              static_cast<std::int32_t>(bytes.dword(at + 4)));
+        return String::valueOf(static_cast<int>(static_cast<std::int32_t>(bytes.dword(at)))) + "/" +
+               String::valueOf(static_cast<int>(static_cast<std::int32_t>(bytes.dword(at + 4))));
     case kFloat:
         return String::format("%g", double(std::bit_cast<float>(bytes.dword(at))));
     case kDouble:

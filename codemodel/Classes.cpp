@@ -84,7 +84,9 @@ void ClassC::addChild(Object* object)
 
 void ClassC::addMember(MethodC* method)
 {
-    if (method->getNamespace()) {
+    // A definition merges into its declaration; a second declaration (an overload the model
+    // cannot tell apart) stays a member of its own.
+    if (method->getNamespace() && !method->isDeclarationOnly()) {
         MethodC* declaration = findMatchingMethod(method);
         if (declaration && declaration->isDeclarationOnly()) {
             declaration->takeDefinition(method);
@@ -99,14 +101,20 @@ void ClassC::addMember(MethodC* method)
     NamespaceC::addChild(method);
 }
 
-void ClassC::addField(VariableC* field)
+ObjectFields& ClassC::fieldList()
 {
     if (!m_fields)
         m_fields = make<ObjectFields>("Fields");
+    return *m_fields;
+}
+
+void ClassC::addField(VariableC* field)
+{
+    ObjectFields& fields = fieldList();
     field->setNamespace(this);
     if (!m_accessLabel.isEmpty())
         field->setScope(m_accessLabel);
-    m_fields->addField(Ref<ClassFieldInfo>(field));
+    fields.addField(Ref<ClassFieldInfo>(field));
 }
 
 void ClassC::addInterface(ClassInterfaceC* entry)
@@ -356,6 +364,40 @@ String InterfaceC::toString() const
     return out.toString();
 }
 
+void RecordC::addComponent(VariableC* component)
+{
+    if (!m_components)
+        m_components = make<ParametersC>();
+    m_components->add(component);
+}
+
+void RecordC::serialize(Archive& ar)
+{
+    ClassC::serialize(ar);
+    ar.ioObject(m_components, "ParametersC");
+}
+
+void RecordC::declareFields(ObjectFields& fields)
+{
+    fields.addObject("m_components", "ParametersC", &RecordC::m_components);
+}
+
+int EnumClassC::getKindKeywordId() const
+{
+    return parsing::kKwEnum;
+}
+
+void EnumClassC::serialize(Archive& ar)
+{
+    ClassC::serialize(ar);
+    ar.io(m_constantsEnd);
+}
+
+void EnumClassC::declareFields(ObjectFields& fields)
+{
+    fields.addBoolean("m_constantsEnd", &EnumClassC::m_constantsEnd);
+}
+
 int StructC::getKindKeywordId() const
 {
     return parsing::kKwStruct;
@@ -502,6 +544,9 @@ void registerClassClasses()
 {
     registerClass<ClassC>();
     registerClass<InterfaceC>();
+    registerClass<AnnotationTypeC>();
+    registerClass<RecordC>();
+    registerClass<EnumClassC>();
     registerClass<StructC>();
     registerClass<UnionC>();
     registerClass<TemplateClassC>();
@@ -513,6 +558,9 @@ void registerClassClasses()
 
 template class olv::ClassRecord<olv::codemodel::ClassC>;
 template class olv::ClassRecord<olv::codemodel::InterfaceC>;
+template class olv::ClassRecord<olv::codemodel::AnnotationTypeC>;
+template class olv::ClassRecord<olv::codemodel::RecordC>;
+template class olv::ClassRecord<olv::codemodel::EnumClassC>;
 template class olv::ClassRecord<olv::codemodel::StructC>;
 template class olv::ClassRecord<olv::codemodel::UnionC>;
 template class olv::ClassRecord<olv::codemodel::TemplateClassC>;

@@ -44,6 +44,9 @@ public:
     void setBaseClass(Token baseClass) { m_baseClass = baseClass; }
     // The fields in the order they were added; none before the first.
     ObjectFields* getFieldList() const { return m_fields.get(); }
+    // The field list, made empty when there is none yet (a record's type is needed before its
+    // first field, or for a record without fields).
+    ObjectFields& fieldList();
     const ObjectGroup* getInterfaces() const { return m_interfaces.get(); }
     void addInterface(ClassInterfaceC* entry);
     const ObjectGroup* getFriends() const { return m_friends.get(); }
@@ -127,6 +130,47 @@ public:
     int getKindKeywordId() const override;
     // "interface Name : Base"; the interface list is not written.
     String toString() const override;
+};
+
+// A Java annotation type, "@interface Name { ... }": its methods are its elements, a method's
+// initializers the tokens of its default value.
+class AnnotationTypeC : public Extends<AnnotationTypeC, InterfaceC> {
+public:
+    static constexpr const char* s_className = "AnnotationTypeC";
+};
+
+// A Java record, "record Point(int x, int y) { ... }": its components are its fields too, so
+// that its body's names find them.
+class RecordC : public Extends<RecordC, ClassC> {
+public:
+    static constexpr const char* s_className = "RecordC";
+    // Never none, except in a record cleared by an archive that failed to load.
+    ParametersC* getComponents() const { return m_components.get(); }
+    void addComponent(VariableC* component);
+    // A class's stored form, then the components' list.
+    void serialize(Archive& ar) override;
+    static void declareFields(ObjectFields& fields);
+
+private:
+    Ref<ParametersC> m_components = make<ParametersC>();
+};
+
+// A Java enum: a class whose first child is the EnumC of its constants, each constant's value
+// its constructor's arguments (a call named after the constant) or, with a body of its own, the
+// creation of that body's anonymous class; its fields, methods and nested types follow.
+class EnumClassC : public Extends<EnumClassC, ClassC> {
+public:
+    static constexpr const char* s_className = "EnumClassC";
+    int getKindKeywordId() const override;
+    // A ";" ends the constants, as it must when members follow.
+    bool hasConstantsEnd() const { return m_constantsEnd; }
+    void setConstantsEnd(bool on) { m_constantsEnd = on; }
+    // A class's stored form, then the mark.
+    void serialize(Archive& ar) override;
+    static void declareFields(ObjectFields& fields);
+
+private:
+    bool m_constantsEnd = false;
 };
 
 class StructC : public Extends<StructC, ClassC> {
@@ -225,6 +269,9 @@ void registerClassClasses();
 
 extern template class olv::ClassRecord<olv::codemodel::ClassC>;
 extern template class olv::ClassRecord<olv::codemodel::InterfaceC>;
+extern template class olv::ClassRecord<olv::codemodel::AnnotationTypeC>;
+extern template class olv::ClassRecord<olv::codemodel::RecordC>;
+extern template class olv::ClassRecord<olv::codemodel::EnumClassC>;
 extern template class olv::ClassRecord<olv::codemodel::StructC>;
 extern template class olv::ClassRecord<olv::codemodel::UnionC>;
 extern template class olv::ClassRecord<olv::codemodel::TemplateClassC>;

@@ -7,6 +7,7 @@
 #include "codemodel/Expressions.h"
 #include "codemodel/Identifiers.h"
 #include "codemodel/KeywordExpressionStatements.h"
+#include "codemodel/LambdaExpressions.h"
 #include "codemodel/Methods.h"
 #include "codemodel/NewExpressions.h"
 #include "codemodel/ObjectPool.h"
@@ -106,6 +107,7 @@ void registerCodeModel()
     registerClass<InstanceofC>();
     registerClass<CastExpressionC>();
     registerClass<SizeofExpressionC>();
+    registerClass<ParenthesesExpressionC>();
     registerClass<BinaryExpressionC>();
     registerClass<ReferenceExpressionC>();
     registerClass<LogicalExpressionC>();
@@ -120,11 +122,15 @@ void registerCodeModel()
     registerClass<NewObjectExpressionC>();
     registerClass<NewClassExpressionC>();
     registerClass<NewArrayExpressionC>();
+    registerClass<LambdaBodyC>();
+    registerClass<LambdaC>();
     registerClass<KeywordExpressionStatementC>();
     registerClass<ReturnStatementC>();
     registerClass<DeleteStatementC>();
     registerClass<DeleteArrayStatementC>();
     registerClass<ThrowStatementC>();
+    registerClass<AssertStatementC>();
+    registerClass<YieldStatementC>();
     registerClass<FriendStatementC>();
 
     registerClass<ConditionalC>();
@@ -136,9 +142,11 @@ void registerCodeModel()
     registerClass<WhileLoopC>();
     registerClass<DoLoopC>();
     registerClass<SwitchC>();
+    registerClass<SwitchExpressionC>();
     registerClass<SwitchCaseC>();
     registerClass<DefaultCaseC>();
     registerClass<TryC>();
+    registerClass<TryWithResourcesC>();
     registerClass<FinallyC>();
     registerClass<CatchC>();
     registerClass<UnresolvedObjectC>();

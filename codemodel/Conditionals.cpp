@@ -29,26 +29,36 @@ String ConditionalC::getKeyword() const
     return unknown;
 }
 
-void ConditionalC::negateCondition()
+Ref<ExpressionC> negateExpression(ExpressionC* condition, TokenDictionary* dictionary)
 {
-    if (!m_condition)
-        return;
-    if (auto* comparison = asKindOf<LogicalExpressionC>(m_condition.get())) {
+    if (!condition)
+        return nullptr;
+    if (auto* comparison = asKindOf<LogicalExpressionC>(condition)) {
         const Token op = comparison->getOperator();
         const int opposite = op.isOperator() ? parsing::negateComparisonOperator(op.getId()) : 0;
         if (opposite != 0) {
             comparison->setOperator(Token(opposite, Token::kOperator));
-            return;
+            return Ref<ExpressionC>(condition);
         }
     }
     // Not a comparison: the opposite is the condition under "!".
-    const Ref<ExpressionC> condition = m_condition;
     auto negation = make<PreUnaryExpressionC>();
-    negation->setDictionary(condition->getDictionary() ? condition->getDictionary() : getDictionary());
+    negation->setDictionary(condition->getDictionary() ? condition->getDictionary() : dictionary);
     negation->setOperator(Token(parsing::kOpNot, Token::kOperator));
-    negation->setExpression(condition.get());
+    negation->setExpression(condition);
+    return negation;
+}
+
+void ConditionalC::negateCondition()
+{
+    if (!m_condition)
+        return;
+    const Ref<ExpressionC> condition = m_condition;
+    const Ref<ExpressionC> negated = negateExpression(condition.get(), getDictionary());
+    if (negated == condition)
+        return;
     condition->linkParent(nullptr);
-    setCondition(negation.get());
+    setCondition(negated.get());
 }
 
 String ConditionalC::toString() const
@@ -138,11 +148,18 @@ void ForLoopC::declareFields(ObjectFields& fields)
     fields.addObject("m_endExpression", "ExpressionC", &ForLoopC::m_endExpression);
 }
 
+VariableC* ForEachLoopC::getVariable() const
+{
+    if (auto* statement = asKindOf<VariableStatementC>(getInitStatement()))
+        return statement->getVariable();
+    return asKindOf<VariableC>(getInitStatement());
+}
+
 String ForEachLoopC::toString() const
 {
     StringBuffer out;
     out.append(getKeywordText(parsing::kKwFor)).append(" (").append(renderText(getInitStatement()));
-    out.append(" : ").append(renderText(m_condition.get())).append(')');
+    out.append(" : ").append(renderText(getValues())).append(')');
     return out.toString();
 }
 
@@ -170,7 +187,34 @@ String SwitchCaseC::getKeyword() const
 
 String SwitchCaseC::toString() const
 {
-    return getKeyword() + " " + renderText(m_condition.get()) + " :";
+    return getKeyword() + " " + renderText(m_condition.get()) + (m_form == kColon ? " :" : " ->");
+}
+
+void SwitchCaseC::declareFields(ObjectFields& fields)
+{
+    fields.addByte("m_form", &SwitchCaseC::m_form);
+}
+
+SwitchExpressionC::~SwitchExpressionC()
+{
+    releaseDeferred(m_switch);
+}
+
+String SwitchExpressionC::toString() const
+{
+    return m_switch ? m_switch->toString() + " {...}" : getKeywordText(parsing::kKwSwitch);
+}
+
+void SwitchExpressionC::setParent(ObjectTokenized* parent, TokenDictionary* dictionary)
+{
+    ExpressionC::setParent(parent, dictionary);
+    if (m_switch)
+        m_switch->setDictionary(dictionary);
+}
+
+void SwitchExpressionC::declareFields(ObjectFields& fields)
+{
+    fields.addObject("m_switch", "SwitchC", &SwitchExpressionC::m_switch);
 }
 
 String DefaultCaseC::getKeyword() const
@@ -186,6 +230,34 @@ String DefaultCaseC::toString() const
 String TryC::getKeyword() const
 {
     return getKeywordText(parsing::kKwTry);
+}
+
+TryWithResourcesC::~TryWithResourcesC()
+{
+    releaseDeferred(m_resources);
+}
+
+void TryWithResourcesC::setResources(ObjectBlock* resources)
+{
+    m_resources = resources;
+    if (resources)
+        resources->linkParent(this);
+}
+
+String TryWithResourcesC::toString() const
+{
+    return getKeyword() + " (...)";
+}
+
+void TryWithResourcesC::setParent(ObjectTokenized* parent, TokenDictionary* dictionary)
+{
+    TryC::setParent(parent, dictionary);
+    passParent(m_resources.get(), this, dictionary);
+}
+
+void TryWithResourcesC::declareFields(ObjectFields& fields)
+{
+    fields.addObject("m_resources", "ObjectBlock", &TryWithResourcesC::m_resources);
 }
 
 String FinallyC::getKeyword() const
@@ -226,8 +298,10 @@ template class olv::ClassRecord<olv::codemodel::ForEachLoopC>;
 template class olv::ClassRecord<olv::codemodel::WhileLoopC>;
 template class olv::ClassRecord<olv::codemodel::DoLoopC>;
 template class olv::ClassRecord<olv::codemodel::SwitchC>;
+template class olv::ClassRecord<olv::codemodel::SwitchExpressionC>;
 template class olv::ClassRecord<olv::codemodel::SwitchCaseC>;
 template class olv::ClassRecord<olv::codemodel::DefaultCaseC>;
 template class olv::ClassRecord<olv::codemodel::TryC>;
+template class olv::ClassRecord<olv::codemodel::TryWithResourcesC>;
 template class olv::ClassRecord<olv::codemodel::FinallyC>;
 template class olv::ClassRecord<olv::codemodel::CatchC>;

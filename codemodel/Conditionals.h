@@ -6,7 +6,14 @@
 
 #include "codemodel/Expressions.h"
 
+#include <cstdint>
+
 namespace olv::codemodel {
+
+// The opposite of a condition: a comparison with its opposite operator ("a < b" becomes
+// "a >= b", changed in place), any other condition under "!" ("!(a && b)"), the "!" taking the
+// condition's dictionary or else `dictionary`.
+Ref<ExpressionC> negateExpression(ExpressionC* condition, TokenDictionary* dictionary);
 
 class ConditionalC : public Extends<ConditionalC, ObjectBlock> {
 public:
@@ -80,11 +87,19 @@ private:
     Ref<ExpressionC> m_endExpression;
 };
 
-// "for (T x : values)": the loop's variable is its initial statement (a VariableStatementC),
-// the array or Iterable its condition.
+// The loop over the elements of an array or collection: "for (T x : values)", Java's enhanced
+// for and C++'s range for. Its init statement declares the element variable, and the values
+// stand where a for loop's condition does.
 class ForEachLoopC : public Extends<ForEachLoopC, ForLoopC> {
 public:
     static constexpr const char* s_className = "ForEachLoopC";
+
+    // The variable the init statement declares; none before it is set.
+    VariableC* getVariable() const;
+    ExpressionC* getValues() const { return getCondition(); }
+    void setValues(ExpressionC* values) { setCondition(values); }
+
+    // "for (T x : values)".
     String toString() const override;
 };
 
@@ -106,12 +121,38 @@ public:
     String getKeyword() const override;
 };
 
-// "case 1 :"; without a label "case  :".
+// Java's switch that gives a value, "int n = switch (k) { case 1 -> 2; default -> 3; };": the
+// switch block is its own, given no parent so that it stays in the scope around it.
+class SwitchExpressionC : public Extends<SwitchExpressionC, ExpressionC> {
+public:
+    static constexpr const char* s_className = "SwitchExpressionC";
+    ~SwitchExpressionC() override;
+    SwitchC* getSwitch() const { return m_switch.get(); }
+    void setSwitch(SwitchC* block) { m_switch = block; }
+    // "switch ( k ) {...}".
+    String toString() const override;
+    void setParent(ObjectTokenized* parent, TokenDictionary* dictionary) override;
+    static void declareFields(ObjectFields& fields);
+
+private:
+    Ref<SwitchC> m_switch;
+};
+
+// "case 1 :"; without a label "case  :". Java's arrow labels ("case 1, 2 -> ...") hold their
+// one statement, or the statements of the block that follows the arrow.
 class SwitchCaseC : public Extends<SwitchCaseC, ConditionalC> {
 public:
     static constexpr const char* s_className = "SwitchCaseC";
+    // How the label goes on to its statements.
+    enum Form : std::uint8_t { kColon = 0, kArrow = 1, kArrowBlock = 2 };
+    int getForm() const { return m_form; }
+    void setForm(int form) { m_form = static_cast<std::uint8_t>(form); }
     String getKeyword() const override;
     String toString() const override;
+    static void declareFields(ObjectFields& fields);
+
+private:
+    std::uint8_t m_form = kColon;
 };
 
 // "default:".
@@ -126,6 +167,26 @@ class TryC : public Extends<TryC, ConditionalC> {
 public:
     static constexpr const char* s_className = "TryC";
     String getKeyword() const override;
+};
+
+// Java's "try (T r = open(); s) {...}": the resources, declarations or expressions in a block
+// of their own, are closed when the body ends; their variables are seen in the body.
+class TryWithResourcesC : public Extends<TryWithResourcesC, TryC> {
+public:
+    static constexpr const char* s_className = "TryWithResourcesC";
+    ~TryWithResourcesC() override;
+
+    ObjectBlock* getResources() const { return m_resources.get(); }
+    // The block becomes a child of the try.
+    void setResources(ObjectBlock* resources);
+
+    // "try (...)".
+    String toString() const override;
+    void setParent(ObjectTokenized* parent, TokenDictionary* dictionary) override;
+    static void declareFields(ObjectFields& fields);
+
+private:
+    Ref<ObjectBlock> m_resources;
 };
 
 class FinallyC : public Extends<FinallyC, ConditionalC> {
@@ -163,8 +224,10 @@ extern template class olv::ClassRecord<olv::codemodel::ForEachLoopC>;
 extern template class olv::ClassRecord<olv::codemodel::WhileLoopC>;
 extern template class olv::ClassRecord<olv::codemodel::DoLoopC>;
 extern template class olv::ClassRecord<olv::codemodel::SwitchC>;
+extern template class olv::ClassRecord<olv::codemodel::SwitchExpressionC>;
 extern template class olv::ClassRecord<olv::codemodel::SwitchCaseC>;
 extern template class olv::ClassRecord<olv::codemodel::DefaultCaseC>;
 extern template class olv::ClassRecord<olv::codemodel::TryC>;
+extern template class olv::ClassRecord<olv::codemodel::TryWithResourcesC>;
 extern template class olv::ClassRecord<olv::codemodel::FinallyC>;
 extern template class olv::ClassRecord<olv::codemodel::CatchC>;

@@ -25,6 +25,11 @@ void DataTypeC::setPointer(int depth)
     m_flags = static_cast<std::uint8_t>((m_flags & ~kPointerMask) | depth);
 }
 
+void DataTypeC::setRvalueReference(bool on)
+{
+    m_flags = static_cast<std::uint8_t>(on ? (m_flags | kRvalueReference) : (m_flags & ~kRvalueReference));
+}
+
 void DataTypeC::setReference(bool on)
 {
     m_flags = static_cast<std::uint8_t>(on ? (m_flags | kReference) : (m_flags & ~kReference));
@@ -76,8 +81,7 @@ bool DataTypeC::equals(const Object* other) const
     if (other == this)
         return true;
     const auto* t = asKindOf<DataTypeC>(other);
-    return t && t->m_d == m_d && (t->m_flags & 0x7F) == (m_flags & 0x7F) &&
-           m_type.equals(t->m_type, m_d.get());
+    return t && t->m_d == m_d && t->m_flags == m_flags && m_type.equals(t->m_type, m_d.get());
 }
 
 int DataTypeC::hashCode() const
@@ -85,7 +89,7 @@ int DataTypeC::hashCode() const
     // Equal groups spell the same text, so the text keeps the hash in step with equals.
     const auto name = m_type.isGroup() && m_d ? static_cast<std::uint32_t>(m_d->toString(m_type).hashCode())
                                               : m_type.getWord();
-    return static_cast<int>(name * 31u + (m_flags & 0x7Fu));
+    return static_cast<int>(name * 31u + m_flags);
 }
 
 String DataTypeC::toString() const
@@ -101,6 +105,8 @@ String DataTypeC::toString() const
         out.append('*');
     if (isReference())
         out.append(getOperatorText(parsing::kOpAnd));
+    else if (isRvalueReference())
+        out.append(getOperatorText(parsing::kOpLogicalAnd));
     const auto appendSuffix = [&](Token t) {
         if (t.isOperator(parsing::kOpBrackets)) {
             out.append(getOperatorText(parsing::kOpBrackets));
@@ -127,6 +133,7 @@ void DataTypeC::declareFields(ObjectFields& fields)
     bits->setType("byte");
     bits->addBitfield("m_pointer", 6);
     bits->addBitfield("m_reference", 1);
+    bits->addBitfield("m_rvalueReference", 1);
     fields.last().setType(bits);
 }
 
@@ -164,6 +171,10 @@ void TypedefStatementC::declareFields(ObjectFields& fields)
     fields.addObject("m_dataType", "TypeBase", &TypedefStatementC::m_dataType);
     addTokenField(fields, "m_name", &TypedefStatementC::m_name);
     addTokenField(fields, "m_params", &TypedefStatementC::m_params);
+    fields.addBoolean("m_alias", &TypedefStatementC::m_alias);
+    addTokenField(fields, "m_template", &TypedefStatementC::m_template);
+    fields.addInteger("m_lineFirst", &TypedefStatementC::m_lineFirst);
+    fields.addInteger("m_lineLast", &TypedefStatementC::m_lineLast);
 }
 
 // --- Variable statements ------------------------------------------------------------------

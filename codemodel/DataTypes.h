@@ -32,6 +32,9 @@ public:
     void setPointer(int depth);
     bool isReference() const { return (m_flags & kReference) != 0; }
     void setReference(bool on);
+    // "T&&": a C++ rvalue reference (or forwarding reference).
+    bool isRvalueReference() const { return (m_flags & kRvalueReference) != 0; }
+    void setRvalueReference(bool on);
 
     // A keyword, or a group of keywords and operators (unsigned long); false when empty.
     bool isBuiltInType() const;
@@ -54,6 +57,7 @@ public:
 private:
     static constexpr std::uint8_t kPointerMask = 0x3F;
     static constexpr std::uint8_t kReference = 0x40;
+    static constexpr std::uint8_t kRvalueReference = 0x80;
 
     Ref<TokenDictionary> m_d;
     Token m_type;
@@ -76,12 +80,31 @@ public:
     Token getParamsToken() const { return m_params; }
     void setParamsToken(Token params) { m_params = params; }
 
+    // Written "using Name = type;" rather than with typedef.
+    bool isAlias() const { return m_alias; }
+    void setAlias(bool alias) { m_alias = alias; }
+    // An alias template's head, "template <class T>" as one group; empty for any other.
+    Token getTemplateHead() const { return m_template; }
+    void setTemplateHead(Token head) { m_template = head; }
+    // The 0-based lines of its first and last token (-1 when not read from text).
+    int getLineFirst() const { return m_lineFirst; }
+    int getLineLast() const { return m_lineLast; }
+    void setLines(int first, int last)
+    {
+        m_lineFirst = first;
+        m_lineLast = last;
+    }
+
     // "typedef DWORD : unsigned long"; " function(...)" for a function-pointer typedef.
     String toString() const override;
     void setParent(ObjectTokenized* parent, TokenDictionary* dictionary) override;
     static void declareFields(ObjectFields& fields);
 
 private:
+    bool m_alias = false;
+    Token m_template;
+    int m_lineFirst = -1;
+    int m_lineLast = -1;
     Ref<TypeBase> m_dataType;
     Token m_name;
     Token m_params;

@@ -89,7 +89,11 @@ void VariableC::declareFields(ObjectFields& fields)
     bits->addBitfield("m_volatile", 1);
     bits->addBitfield("m_const", 1);
     bits->addBitfield("m_final", 1);
+    bits->addBitfield("m_varargs", 1);
     fields.last().setType(bits);
+    addTokenField(fields, "m_other", &VariableC::m_other);
+    fields.addBoolean("m_declaredWithPrevious", &VariableC::m_declaredWithPrevious);
+    fields.addByte("m_nameDimensions", &VariableC::m_nameDimensions);
     fields.addInteger("m_lineNumber", &VariableC::m_lineNumber).setTransient();
 }
 
@@ -138,6 +142,9 @@ bool ParametersC::equals(const Object* other) const
         const TypeBase* ta = a ? a->getType() : nullptr;
         const TypeBase* tb = b ? b->getType() : nullptr;
         if (ta != tb && (!ta || !tb || !ta->equals(tb)))
+            return false;
+        // f(const T&) and f(T&) overload each other.
+        if (a && b && a->isConst() != b->isConst())
             return false;
     }
     return true;

@@ -9,6 +9,7 @@
 #include "platform/runtime/ObjectFields.h"
 #include "platform/runtime/TokenArray.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace olv::codemodel {
@@ -52,6 +53,25 @@ public:
     void setConst(bool on) { setModifier(kConst, on); }
     bool isFinal() const { return (m_modifiers & kFinal) != 0; }
     void setFinal(bool on) { setModifier(kFinal, on); }
+    // A Java parameter that takes a variable number of arguments ("String... names").
+    bool isVarargs() const { return (m_modifiers & kVarargs) != 0; }
+    void setVarargs(bool on) { setModifier(kVarargs, on); }
+    // The annotations written before the declaration ("@Deprecated"), as MethodC and ClassC
+    // keep theirs: one annotation group, or an untyped group of them; rendered through the
+    // dictionary of whatever holds the variable.
+    Token getOther() const { return m_other; }
+    void setOther(Token other) { m_other = other; }
+    // A further declarator of the declaration before it ("b" in "int a, b;"): it shares that
+    // declaration's type and modifiers.
+    bool isDeclaredWithPrevious() const { return m_declaredWithPrevious; }
+    void setDeclaredWithPrevious(bool on) { m_declaredWithPrevious = on; }
+    // Array dimensions written after the name rather than with the type ("byte b[]"), which the
+    // type holds all the same.
+    int getNameDimensions() const { return m_nameDimensions; }
+    void setNameDimensions(int count)
+    {
+        m_nameDimensions = static_cast<std::uint8_t>(std::clamp(count, 0, 255));
+    }
     // The transient modifier is the descriptor's own transient flag.
     void setTransient(bool on) { m_flags = on ? (m_flags | kFieldTransient) : (m_flags & ~kFieldTransient); }
     std::uint8_t getModifiers() const { return m_modifiers; }
@@ -77,6 +97,7 @@ private:
     static constexpr std::uint8_t kVolatile = 0x10;
     static constexpr std::uint8_t kConst = 0x20;
     static constexpr std::uint8_t kFinal = 0x40;
+    static constexpr std::uint8_t kVarargs = 0x80;
 
     void setModifier(std::uint8_t bit, bool on)
     {
@@ -85,6 +106,9 @@ private:
 
     Weak<NamespaceC> m_namespace;
     std::uint8_t m_modifiers = 0; // saved as "m_flags"
+    Token m_other;
+    bool m_declaredWithPrevious = false;
+    std::uint8_t m_nameDimensions = 0;
     int m_lineNumber = -1;
 };
 

@@ -14,6 +14,8 @@ bool needsParentheses(const Object* operand)
     if (!operand)
         return false;
     const ClassHelper* cls = operand->getClass();
+    if (cls->isKindOf(&ParenthesesExpressionC::staticClass()))
+        return false;
     if (cls->isKindOf(&BinaryExpressionC::staticClass()))
         return !cls->isKindOf(&ReferenceExpressionC::staticClass());
     return cls->isKindOf(&UnaryExpressionC::staticClass()) ||
@@ -31,6 +33,11 @@ void writeOperand(TextParts& parts, const Object* operand)
 String operatorText(Token op)
 {
     return op.isOperator() ? getOperatorText(op.getId()) : String();
+}
+
+String operatorText(const ObjectTokenized& holder, Token op)
+{
+    return op.isKeyword() ? holder.tokenToString(op) : operatorText(op);
 }
 
 // --- Values, array elements, member access, classes in place ------------------------------
@@ -171,12 +178,24 @@ void InstanceofC::writeParts(TextParts& parts) const
 {
     writeOperand(parts, m_expression.get());
     parts.text(" " + getKeywordText(parsing::kKwInstanceof) + " ").object(m_dataType.get());
+    if (!m_binding.isEmpty())
+        parts.text(" " + tokenToString(m_binding));
+}
+
+void InstanceofC::declareFields(ObjectFields& fields)
+{
+    addTokenField(fields, "m_binding", &InstanceofC::m_binding);
 }
 
 void CastExpressionC::writeParts(TextParts& parts) const
 {
     parts.text("( ").object(m_dataType.get()).text(" ) ");
     writeOperand(parts, m_expression.get());
+}
+
+void ParenthesesExpressionC::writeParts(TextParts& parts) const
+{
+    parts.text("(").object(m_expression.get()).text(")");
 }
 
 void SizeofExpressionC::writeParts(TextParts& parts) const
@@ -208,7 +227,7 @@ void BinaryExpressionC::writeParts(TextParts& parts) const
         if (blanks)
             parts.text(" ");
     }
-    parts.text(noOperator ? String(" ") : operatorText(m_operator));
+    parts.text(noOperator ? String(" ") : operatorText(*this, m_operator));
     if (m_right) {
         if (blanks)
             parts.text(" ");
@@ -395,6 +414,7 @@ template class olv::ClassRecord<olv::codemodel::PostUnaryExpressionC>;
 template class olv::ClassRecord<olv::codemodel::DataTypeExpressionC>;
 template class olv::ClassRecord<olv::codemodel::InstanceofC>;
 template class olv::ClassRecord<olv::codemodel::CastExpressionC>;
+template class olv::ClassRecord<olv::codemodel::ParenthesesExpressionC>;
 template class olv::ClassRecord<olv::codemodel::SizeofExpressionC>;
 template class olv::ClassRecord<olv::codemodel::BinaryExpressionC>;
 template class olv::ClassRecord<olv::codemodel::ReferenceExpressionC>;

@@ -18,13 +18,16 @@
 namespace olv::codemodel {
 
 // True for the operands written in parentheses: binary expressions other than member
-// references, unary expressions of every kind (casts, instanceof and sizeof too) and
-// conditional expressions.
+// references, unary expressions of every kind (casts, instanceof and sizeof too, but not the
+// parentheses the source wrote, which are their own) and conditional expressions.
 bool needsParentheses(const Object* operand);
 // The operand's text in its place, parenthesised when needsParentheses says so.
 void writeOperand(TextParts& parts, const Object* operand);
 // The text of an operator token by its id; empty for a token that is no operator.
 String operatorText(Token op);
+// The same, and a keyword that stands as an operator (Visual Basic's Xor, Like) as written,
+// through the holder's dictionary.
+String operatorText(const ObjectTokenized& holder, Token op);
 
 // A constant whose value is a runtime value object (an Integer, or one that prints itself in
 // hexadecimal).
@@ -158,17 +161,32 @@ protected:
     Ref<TypeBase> m_dataType;
 };
 
-// "x instanceof T".
+// "x instanceof T", and Java's pattern "x instanceof T t", which binds t when it holds.
 class InstanceofC : public Extends<InstanceofC, DataTypeExpressionC> {
 public:
     static constexpr const char* s_className = "InstanceofC";
+    // The pattern's variable; the empty token for a plain test.
+    Token getBinding() const { return m_binding; }
+    void setBinding(Token name) { m_binding = name; }
     void writeParts(TextParts& parts) const override;
+    static void declareFields(ObjectFields& fields);
+
+private:
+    Token m_binding;
 };
 
 // "( int ) x", "( long ) (a + b)".
 class CastExpressionC : public Extends<CastExpressionC, DataTypeExpressionC> {
 public:
     static constexpr const char* s_className = "CastExpressionC";
+    void writeParts(TextParts& parts) const override;
+};
+
+// An operand the source wrote in parentheses, "(a + b)": kept so that a print gives them where
+// they stood. It is an operand of its own, never parenthesised again.
+class ParenthesesExpressionC : public Extends<ParenthesesExpressionC, UnaryExpressionC> {
+public:
+    static constexpr const char* s_className = "ParenthesesExpressionC";
     void writeParts(TextParts& parts) const override;
 };
 
@@ -335,6 +353,7 @@ extern template class olv::ClassRecord<olv::codemodel::PostUnaryExpressionC>;
 extern template class olv::ClassRecord<olv::codemodel::DataTypeExpressionC>;
 extern template class olv::ClassRecord<olv::codemodel::InstanceofC>;
 extern template class olv::ClassRecord<olv::codemodel::CastExpressionC>;
+extern template class olv::ClassRecord<olv::codemodel::ParenthesesExpressionC>;
 extern template class olv::ClassRecord<olv::codemodel::SizeofExpressionC>;
 extern template class olv::ClassRecord<olv::codemodel::BinaryExpressionC>;
 extern template class olv::ClassRecord<olv::codemodel::ReferenceExpressionC>;

@@ -258,6 +258,11 @@ void FormaterCpp::writeTypedName(const TypeBase* type, const String& name)
     formatDeclarator(type, name);
 }
 
+void FormaterCpp::writeVariableTypeAndName(const VariableC* variable)
+{
+    writeTypedName(variable->getType(), variable->getName());
+}
+
 void FormaterCpp::writeDeclaration(const VariableC* variable)
 {
     formatDeclarator(variable->getType(), variable->getName());

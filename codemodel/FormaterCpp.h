@@ -53,10 +53,13 @@ public:
 protected:
     int constKeyword() const override;
     String staticMemberSeparator() const override { return "::"; }
+    bool qualifiesStaticMembers() const override { return true; }
     String creationTypeName(const String& name) const override { return name; }
     void writeDeclaration(const VariableC* variable) override;
     std::vector<Ref<Object>> conditionalBody(ConditionalC* conditional) override;
     void writeTypedName(const TypeBase* type, const String& name) override;
+    // The declarator holds the dimensions in C and C++.
+    void writeVariableTypeAndName(const VariableC* variable) override;
 
 private:
     // mapTypeName for a model read from Java or built without source; a C or C++ source's

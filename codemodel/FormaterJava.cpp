@@ -6,6 +6,7 @@
 #include "codemodel/Expressions.h"
 #include "codemodel/Identifiers.h"
 #include "codemodel/KeywordExpressionStatements.h"
+#include "codemodel/LambdaExpressions.h"
 #include "codemodel/NewExpressions.h"
 #include "codemodel/ObjectPool.h"
 #include "codemodel/PreprocessorStatements.h"
@@ -18,6 +19,7 @@
 #include "platform/runtime/Values.h"
 
 #include <algorithm>
+#include <cctype>
 #include <unordered_map>
 
 namespace olv::codemodel {
@@ -116,6 +118,63 @@ bool isNothingToPrint(const Object* object)
            asKindOf<ObjectPoolC>(object);
 }
 
+// A group's tokens as written: the parser keeps what stood between brackets as a group of its
+// own (group types 22 and 23), whose text alone has lost the brackets.
+String writtenTokens(const TokenDictionary* d, Token token, int depth = 0)
+{
+    if (!d || token.isEmpty())
+        return String();
+    if (!token.isGroup() || depth > 64)
+        return d->toString(token);
+    constexpr int kParentheses = 22, kBrackets = 23;
+    const int type = d->getGroupType(token);
+    std::string out;
+    for (const Token inner : d->getGroupTokens(token)) {
+        const std::string text = writtenTokens(d, inner, depth + 1).str();
+        const bool word =
+            !text.empty() && (std::isalnum(static_cast<unsigned char>(text.front())) || text.front() == '_' ||
+                              text.front() == '"' || text.front() == '\'');
+        if (!out.empty() && word &&
+            (std::isalnum(static_cast<unsigned char>(out.back())) || out.back() == '_' || out.back() == '"'))
+            out += ' ';
+        out += text;
+    }
+    if (type == kParentheses)
+        return "(" + out + ")";
+    if (type == kBrackets)
+        return "[" + out + "]";
+    return out;
+}
+
+// The dictionary the object renders its tokens with: its own, else its nearest holder's (a
+// statement in a method gets none of its own).
+const TokenDictionary* dictionaryOf(const ObjectTokenized* object)
+{
+    for (int depth = 0; object && depth < 4096; ++depth, object = object->getParent())
+        if (const TokenDictionary* dictionary = object->getDictionary())
+            return dictionary;
+    return nullptr;
+}
+
+// The annotations a declaration keeps before its modifiers ("@Override"), each as written: one
+// annotation group, or an untyped group of them.
+std::vector<String> annotationTexts(const TokenDictionary* d, Token other)
+{
+    if (!d || !other.isGroup() || d->getGroupType(other) != 0)
+        return {};
+    const std::span<const Token> tokens = d->getGroupTokens(other);
+    std::vector<Token> annotations;
+    if (!tokens.empty() && tokens.front().isGroup())
+        annotations.assign(tokens.begin(), tokens.end());
+    else
+        annotations.push_back(other);
+    std::vector<String> texts;
+    for (const Token annotation : annotations)
+        if (String text = writtenTokens(d, annotation); text.str().rfind("@", 0) == 0)
+            texts.push_back(text);
+    return texts;
+}
+
 // A one-statement body that cannot stand without braces in Java: a declaration, or a nested
 // conditional that would take the else meant for the one that holds it.
 bool needsBracesInJava(const ConditionalC* conditional, const std::vector<Ref<Object>>& body,
@@ -124,9 +183,16 @@ bool needsBracesInJava(const ConditionalC* conditional, const std::vector<Ref<Ob
     if (asKindOf<TryC>(conditional) || asKindOf<CatchC>(conditional) || asKindOf<FinallyC>(conditional) ||
         asKindOf<SwitchC>(conditional))
         return true;
+    // A case label's statements need none: braces would end the scope of a variable that the
+    // next labels' statements use.
+    if (asKindOf<SwitchCaseC>(conditional))
+        return false;
     if (body.size() != 1)
         return false;
     if (asKindOf<VariableStatementC>(body[0].get()))
+        return true;
+    // An "else" whose one statement is an "if" would read back as an "else if".
+    if (asKindOf<ElseConditionalC>(conditional) && asKindOf<IfConditionalC>(body[0].get()))
         return true;
     const bool elseFollows = asKindOf<ElseConditionalC>(next) || asKindOf<ElseIfConditionalC>(next);
     return elseFollows && asKindOf<ConditionalC>(body[0].get());
@@ -172,6 +238,14 @@ String FormaterJava::mapTypeName(const String& name)
     return found == table.end() ? name : String(found->second);
 }
 
+void FormaterJava::writeAnnotations(const TokenDictionary* dictionary, Token other)
+{
+    for (const String& annotation : annotationTexts(dictionary, other)) {
+        m_writer.writeSpaced(annotation);
+        m_writer.ensureSpace();
+    }
+}
+
 void FormaterJava::writeModifier(bool on, int keyword)
 {
     if (on)
@@ -211,6 +285,10 @@ void FormaterJava::formatObject(Object* object)
                 m_writer.ensureSpace();
                 thenExpression(expression, false);
             }
+            if (auto* check = asKindOf<AssertStatementC>(keyword); check && check->getMessage()) {
+                then([this] { m_writer.write(" : "); });
+                thenExpression(check->getMessage(), false);
+            }
             then([this] {
                 appendOperator(kOpSemicolon);
                 m_writer.newLine();
@@ -244,6 +322,10 @@ void FormaterJava::formatObject(Object* object)
         return formatBody(staticBlock, getKeywordText(kKwStatic));
     if (asKindOf<BlockC>(object) || asKindOf<AsmBlockC>(object))
         return formatBlock(static_cast<ObjectBlock*>(object));
+    // A block of statements within another keeps its braces: they end its variables' scope,
+    // and in a class body they make an instance initialiser. Printed by itself, it is a list.
+    if (auto* statements = asKindOf<StatementsBlockC>(object); statements && statements->getParent())
+        return formatBody(statements, String());
     if (auto* block = asKindOf<ObjectBlock>(object)) {
         const std::vector<Ref<Object>> children = childrenOf(block);
         if (children.empty())
@@ -282,13 +364,21 @@ void FormaterJava::formatExpressionNow(ExpressionC* e, bool parenthesize, bool i
     if (auto* reference = asKindOf<ReferenceExpressionC>(e)) {
         thenExpression(reference->getLeft(), true);
         then([this, reference] { m_writer.write(operatorText(reference->getOperator())); });
-        thenExpression(reference->getRight(), true);
+        // A member named after its object or class ("Holder.count") takes no qualifier again.
+        if (auto* member = asKindOf<FieldIdentifierC>(reference->getRight()); member && member->getVariable())
+            then([this, member] { m_writer.write(member->getVariable()->getName()); });
+        else
+            thenExpression(reference->getRight(), true);
     } else if (auto* binary = asKindOf<BinaryExpressionC>(e)) {
-        const bool operands = !asKindOf<AssignmentExpressionC>(binary);
+        // The comma binds loosest of all, and Java's for header takes only bare statement
+        // expressions on either side of it ("i++, j--").
+        const bool operands =
+            !asKindOf<AssignmentExpressionC>(binary) && !binary->getOperator().isOperator(kOpComma);
         thenExpression(binary->getLeft(), operands);
         then([this, binary] {
-            m_writer.ensureSpace();
-            m_writer.write(operatorText(binary->getOperator()));
+            if (!binary->getOperator().isOperator(kOpComma))
+                m_writer.ensureSpace();
+            m_writer.write(operatorText(*binary, binary->getOperator()));
             m_writer.ensureSpace();
         });
         thenExpression(binary->getRight(), operands);
@@ -307,7 +397,10 @@ void FormaterJava::formatExpressionNow(ExpressionC* e, bool parenthesize, bool i
         thenExpression(instance->getExpression(), true);
         then([this, instance] {
             m_writer.writeSpaced(getKeywordText(kKwInstanceof));
+            m_writer.ensureSpace();
             formatType(instance->getDataType());
+            if (!instance->getBinding().isEmpty())
+                m_writer.writeSpaced(instance->tokenToString(instance->getBinding()));
         });
     } else if (auto* post = asKindOf<PostUnaryExpressionC>(e)) {
         thenExpression(post->getExpression(), true);
@@ -315,6 +408,10 @@ void FormaterJava::formatExpressionNow(ExpressionC* e, bool parenthesize, bool i
     } else if (auto* pre = asKindOf<OperatorExpressionC>(e)) {
         m_writer.write(operatorText(pre->getOperator()));
         thenExpression(pre->getExpression(), true);
+    } else if (auto* group = asKindOf<ParenthesesExpressionC>(e)) {
+        m_writer.append("(");
+        thenExpression(group->getExpression(), false);
+        then([this] { m_writer.append(")"); });
     } else if (asKindOf<SizeofExpressionC>(e)) {
         m_writer.write(e->toString());
     } else if (auto* unary = asKindOf<UnaryExpressionC>(e)) {
@@ -327,6 +424,10 @@ void FormaterJava::formatExpressionNow(ExpressionC* e, bool parenthesize, bool i
         formatInitStruct(list, inlineLists);
     } else if (auto* creation = asKindOf<NewExpressionC>(e)) {
         formatNew(creation, inlineLists);
+    } else if (auto* lambda = asKindOf<LambdaC>(e)) {
+        formatLambda(lambda);
+    } else if (auto* choice = asKindOf<SwitchExpressionC>(e); choice && choice->getSwitch()) {
+        formatConditional(choice->getSwitch());
     } else if (auto* element = asKindOf<ArrayElementC>(e)) {
         thenExpression(element->getObject(), true);
         if (const ObjectGroup* indexes = element->getIndexes())
@@ -349,10 +450,15 @@ void FormaterJava::formatExpressionNow(ExpressionC* e, bool parenthesize, bool i
             thenExpression(word->getExpression(), false);
         }
     } else if (auto* field = asKindOf<FieldIdentifierC>(e); field && field->getVariable()) {
-        // A static member is reached through its class's name and Java's ".".
+        // A static member is reached through its class's name where the language's printer
+        // qualifies it. Java writes a member of a class being printed (this one or one around
+        // it) by its simple name, as a blank final field must be assigned; another class's
+        // (a decompiled "System.out") takes its class's name.
         const VariableC* variable = field->getVariable();
         const NamespaceC* ns = variable->getNamespace();
-        if (variable->hasStaticFlag() && ns)
+        const bool enclosing =
+            std::find(m_printedClasses.begin(), m_printedClasses.end(), ns) != m_printedClasses.end();
+        if (variable->hasStaticFlag() && ns && (qualifiesStaticMembers() || !enclosing))
             m_writer.write(ns->getName() + staticMemberSeparator() + variable->getName());
         else
             m_writer.write(variable->getName());
@@ -425,10 +531,74 @@ void FormaterJava::formatCall(CallExpressionC* call)
     }
     then([this, call] {
         const MethodC* method = call->getMethod();
-        m_writer.write(method ? method->getName() : call->tokenToString(call->getNameToken()));
+        // "this(...)" and "super(...)" call a constructor by the keyword, never by its name.
+        const Token name = call->getNameToken();
+        const bool constructorCall = name.isKeyword(kKwThis) || name.isKeyword(kKwSuper);
+        m_writer.write(method && !constructorCall ? method->getName() : call->tokenToString(name));
         m_writer.write("(");
     });
     thenArguments(call->getParams());
+}
+
+void FormaterJava::formatLambda(LambdaC* lambda)
+{
+    LambdaBodyC* body = lambda->getBody();
+    const ParametersC* params = body ? body->getParams() : nullptr;
+    const int count = params ? params->getCount() : 0;
+    const bool parentheses = lambda->isParenthesized() || count != 1;
+    if (parentheses)
+        m_writer.append("(");
+    for (int i = 0; i < count; ++i) {
+        if (i)
+            m_writer.append(", ");
+        const VariableC* parameter = params->get(i);
+        if (!parameter)
+            continue;
+        writeAnnotations(dictionaryOf(body), parameter->getOther());
+        if (parameter->getType()) {
+            formatParameter(parameter);
+        } else {
+            if (parameter->isFinal() || parameter->isConst()) {
+                writeModifier(true, kKwFinal);
+                m_writer.ensureSpace();
+            }
+            m_writer.write(parameter->getName());
+        }
+    }
+    if (parentheses)
+        m_writer.append(")");
+    m_writer.write(" " + getOperatorText(kOpArrow));
+    if (lambda->getExpression()) {
+        m_writer.ensureSpace();
+        thenExpression(lambda->getExpression(), false);
+        return;
+    }
+    // A block body's statements one level deeper; what holds the lambda goes on after the "}".
+    formatInlineBody([this, body] { thenObjects(objectsOf(body)); });
+}
+
+void FormaterJava::formatInlineBody(const Action& members)
+{
+    m_writer.append(" {");
+    m_writer.newLine();
+    m_writer.indent();
+    members();
+    then([this] {
+        m_writer.outdent();
+        m_writer.write("}");
+    });
+}
+
+void FormaterJava::formatAnonymousBody(BlockC* body)
+{
+    // An anonymous class's members as a class prints them: its fields with their modifiers,
+    // those without a value too.
+    auto* members = asKindOf<ClassC>(body);
+    if (!members)
+        return thenObjects(objectsOf(body));
+    m_printedClasses.push_back(members);
+    formatClassMembers(members);
+    then([this] { m_printedClasses.pop_back(); });
 }
 
 void FormaterJava::formatInitStruct(InitStructC* list, bool inlineLists)
@@ -478,11 +648,15 @@ void FormaterJava::formatNew(NewExpressionC* e, bool)
                 thenExpression(asKindOf<ExpressionC>(size.get()), false);
                 then([this] { m_writer.append("]"); });
             }
-        then([this, type, array] {
+        // With an initialiser the written type carries the dimensions ("new int[][] {...}"); a
+        // list after an element type alone needs one.
+        const bool typedDimensions =
+            (type && type->getArrayCount() > 0) || asKindOf<TypeArray>(array->getDataType());
+        then([this, type, array, typedDimensions] {
             if (type && type->getDictionary())
                 for (int i = 0; i < type->getArrayCount(); ++i)
                     m_writer.append("[]");
-            if (array->getInitStruct() && array->getArrayCount() == 0)
+            if (array->getInitStruct() && array->getArrayCount() == 0 && !typedDimensions)
                 m_writer.append("[]");
         });
         if (auto* init = asKindOf<ExpressionC>(array->getInitStruct())) {
@@ -499,17 +673,12 @@ void FormaterJava::formatNew(NewExpressionC* e, bool)
             formatType(anonymous->getDataType());
             m_writer.append("()");
         }
+        if (!anonymous->getBody())
+            return; // a plain creation, "new StringBuilder()"
         // The anonymous class's body, its members one level deeper; the statement that holds
         // the expression goes on after the closing brace.
         then([this, anonymous] {
-            m_writer.append(" {");
-            m_writer.newLine();
-            m_writer.indent();
-            thenObjects(objectsOf(anonymous->getBody()));
-            then([this] {
-                m_writer.outdent();
-                m_writer.write("}");
-            });
+            formatInlineBody([this, anonymous] { formatAnonymousBody(anonymous->getBody()); });
         });
         return;
     }
@@ -541,10 +710,18 @@ void FormaterJava::formatType(const TypeBase* type)
     } else if (asKindOf<TypeBinary>(type)) {
         m_writer.write(type->getName());
     } else {
-        m_writer.write(mapTypeName(type->getName()));
+        m_writer.write(mapTypeName(writtenName(type)));
     }
     for (int i = 0; i < arrays; ++i)
         m_writer.write("[]");
+}
+
+String FormaterJava::writtenName(const TypeBase* type)
+{
+    // A class the model could not resolve stands for Object but keeps its name as written.
+    if (const auto* object = asKindOf<TypeObject>(type); object && !object->getClassName().isEmpty())
+        return object->getClassName();
+    return type->getName();
 }
 
 String FormaterJava::typeText(const TypeBase* type)
@@ -562,7 +739,7 @@ String FormaterJava::typeText(const TypeBase* type)
         for (const Token size : listTokens(dictionary, written->getArrays()))
             text += size.isOperator(kOpBrackets) ? String("[]") : "[" + dictionary->toString(size) + "]";
     } else {
-        text = asKindOf<TypeBinary>(type) ? type->getName() : mapTypeName(type->getName());
+        text = asKindOf<TypeBinary>(type) ? type->getName() : mapTypeName(writtenName(type));
     }
     for (int i = 0; i < arrays; ++i)
         text += "[]";
@@ -578,11 +755,34 @@ void FormaterJava::formatField(const VariableC* field)
     writeModifier(field->isFinal() || field->isConst(), kKwFinal);
     writeModifier(field->isTransient(), kKwTransient);
     writeModifier(field->isVolatile(), kKwVolatile);
-    if (field->getType()) {
-        m_writer.ensureSpace();
-        formatType(field->getType());
+    writeVariableTypeAndName(field);
+}
+
+String FormaterJava::nameAndDimensions(const VariableC* variable)
+{
+    String name = variable->getName();
+    for (int i = 0; i < variable->getNameDimensions(); ++i)
+        name += "[]";
+    return name;
+}
+
+String FormaterJava::typeBeforeName(const VariableC* variable)
+{
+    // The type without the dimensions written after the name.
+    std::string text = typeText(variable->getType()).str();
+    for (int i = 0; i < variable->getNameDimensions() && text.ends_with("[]"); ++i)
+        text.resize(text.size() - 2);
+    return String(text);
+}
+
+void FormaterJava::writeVariableTypeAndName(const VariableC* variable)
+{
+    if (variable->getNameDimensions() > 0) {
+        m_writer.writeSpaced(typeBeforeName(variable));
+        m_writer.writeSpaced(nameAndDimensions(variable));
+        return;
     }
-    m_writer.writeSpaced(field->getName());
+    writeTypedName(variable->getType(), variable->getName());
 }
 
 void FormaterJava::formatLocalVariable(VariableStatementC* statement)
@@ -591,15 +791,29 @@ void FormaterJava::formatLocalVariable(VariableStatementC* statement)
     auto* initialized = asKindOf<VariableInitializerC>(statement);
     if (!variable || (!initialized && statement->getClass() != &classOf<VariableStatementC>()))
         return writeStatementLine(statement);
-    writeModifier(variable->isFinal() || variable->isConst(), constKeyword());
-    writeTypedName(variable->getType(), variable->getName());
+    // "int a = 1, b;": a further declarator joins the one before it.
+    const auto* following = asKindOf<VariableStatementC>(getNextSibling());
+    const bool joined = following && joinsDeclaration(variable, following->getVariable());
+    if (m_declarationOpen && variable->isDeclaredWithPrevious()) {
+        m_writer.write(nameAndDimensions(variable));
+    } else {
+        writeAnnotations(dictionaryOf(statement), variable->getOther());
+        writeModifier(variable->isFinal() || variable->isConst(), constKeyword());
+        writeVariableTypeAndName(variable);
+    }
+    m_declarationOpen = false;
     if (initialized && initialized->getExpression()) {
         m_writer.ensureSpace();
         m_writer.append("=");
         m_writer.ensureSpace();
         thenExpression(initialized->getExpression(), false);
     }
-    then([this] {
+    then([this, joined] {
+        if (joined) {
+            m_writer.append(", ");
+            m_declarationOpen = true;
+            return;
+        }
         appendOperator(kOpSemicolon);
         m_writer.newLine();
     });
@@ -642,9 +856,41 @@ void FormaterJava::formatEnum(const EnumC* enumeration)
     });
 }
 
+void FormaterJava::formatEnumConstants(EnumC* values, bool membersFollow)
+{
+    // "A, B(2), C(3) { ... }": each constant's arguments and body, one a line.
+    for (int i = 0; i < values->getValueCount(); ++i) {
+        const Token name = values->getValueName(i);
+        Object* value = values->getValue(i);
+        const bool last = i + 1 == values->getValueCount();
+        then([this, values, name] { m_writer.write(values->tokenToString(name)); });
+        auto* created = asKindOf<NewClassExpressionC>(value);
+        auto* arguments = created ? created->getConstructor() : asKindOf<CallExpressionC>(value);
+        if (arguments) {
+            then([this] { m_writer.append("("); });
+            thenArguments(arguments->getParams());
+        }
+        if (created && created->getBody()) {
+            then([this, created] {
+                formatInlineBody([this, created] { formatAnonymousBody(created->getBody()); });
+            });
+        }
+        then([this, last, membersFollow] {
+            if (!last)
+                m_writer.append(",");
+            else if (membersFollow)
+                m_writer.append(";");
+            m_writer.newLine();
+        });
+    }
+    if (values->getValueCount() == 0 && membersFollow)
+        then([this] { m_writer.writeLine(";"); });
+}
+
 void FormaterJava::formatImport(const ImportStatementC* import)
 {
     m_writer.write(getKeywordText(kKwImport));
+    writeModifier(import->isStatic(), kKwStatic);
     m_writer.ensureSpace();
     m_writer.write(import->getName());
     m_writer.writeLine(";");
@@ -692,15 +938,26 @@ void FormaterJava::formatConditional(ConditionalC* conditional)
         m_writer.write(" ");
     m_writer.alignContinuation();
 
-    if (const auto* label = asKindOf<SwitchCaseC>(conditional)) {
-        formatCaseLabel(label);
+    if (auto* label = asKindOf<SwitchCaseC>(conditional)) {
+        // The label's value as an expression of this language: an enum constant or static
+        // field stays as written ("case DOWN:"), which a case label needs.
+        const bool arrow = label->getForm() != SwitchCaseC::kColon;
+        if (!asKindOf<DefaultCaseC>(label) && label->getCondition()) {
+            thenExpression(label->getCondition(), false);
+            then([this, arrow] { m_writer.append(arrow ? " ->" : ":"); });
+        } else if (arrow) {
+            m_writer.append(" ->"); // "default ->"
+        } else {
+            formatCaseLabel(label);
+        }
     } else if (auto* each = asKindOf<ForEachLoopC>(conditional)) {
         m_writer.append("(");
-        if (const auto* declaration = asKindOf<VariableStatementC>(each->getInitStatement());
-            declaration && declaration->getVariable())
-            writeDeclaration(declaration->getVariable());
-        then([this] { m_writer.write(" : "); });
-        thenExpression(each->getCondition(), false);
+        if (const VariableC* element = each->getVariable()) {
+            writeVariableModifiers(each, element);
+            writeDeclaration(element);
+        }
+        m_writer.write(" : ");
+        thenExpression(each->getValues(), false);
         then([this] { m_writer.append(")"); });
     } else if (auto* loop = asKindOf<ForLoopC>(conditional)) {
         m_writer.append("(");
@@ -709,11 +966,15 @@ void FormaterJava::formatConditional(ConditionalC* conditional)
             thenExpression(expression, false);
         } else if (auto* declaration = asKindOf<VariableStatementC>(init);
                    declaration && declaration->getVariable()) {
-            then([this, declaration] { writeDeclaration(declaration->getVariable()); });
-            if (auto* initialized = asKindOf<VariableInitializerC>(declaration);
-                initialized && initialized->getExpression()) {
-                then([this] { m_writer.write(" = "); });
-                thenExpression(initialized->getExpression(), false);
+            thenLoopDeclaration(declaration, true);
+        } else if (auto* declarations = asKindOf<StatementsBlockC>(init)) {
+            // "int i = 0, j = n": the type once, then each further name and value.
+            const std::vector<Ref<Object>> list = objectsOf(declarations);
+            for (std::size_t i = 0; i < list.size(); ++i) {
+                if (i)
+                    then([this] { m_writer.write(", "); });
+                if (auto* next = asKindOf<VariableStatementC>(list[i].get()); next && next->getVariable())
+                    thenLoopDeclaration(next, i == 0);
             }
         } else if (init) {
             then([this, init] { m_writer.write(init->toString()); });
@@ -723,11 +984,31 @@ void FormaterJava::formatConditional(ConditionalC* conditional)
         then([this] { m_writer.append(";"); });
         thenExpression(loop->getEndExpression(), false);
         then([this] { m_writer.append(")"); });
+    } else if (auto* attempt = asKindOf<TryWithResourcesC>(conditional)) {
+        // "try (T r = open(); s)": each resource, "; " between them.
+        m_writer.append("(");
+        const std::vector<Ref<Object>> resources = objectsOf(attempt->getResources());
+        for (std::size_t i = 0; i < resources.size(); ++i) {
+            if (i)
+                then([this] { m_writer.write("; "); });
+            if (auto* declaration = asKindOf<VariableStatementC>(resources[i].get());
+                declaration && declaration->getVariable()) {
+                then(
+                    [this, declaration] { writeVariableModifiers(declaration, declaration->getVariable()); });
+                thenLoopDeclaration(declaration, true);
+            } else {
+                thenExpression(asKindOf<ExpressionC>(resources[i].get()), false);
+            }
+        }
+        then([this] { m_writer.append(")"); });
     } else if (asKindOf<DoLoopC>(conditional) || asKindOf<TryC>(conditional) ||
                asKindOf<ElseConditionalC>(conditional) || asKindOf<FinallyC>(conditional)) {
     } else if (const auto* handler = asKindOf<CatchC>(conditional)) {
         m_writer.append("(");
-        m_writer.append(handler->getVariable() ? handler->getVariable()->toString() : String());
+        if (const VariableC* caught = handler->getVariable()) {
+            writeVariableModifiers(handler, caught);
+            writeDeclaration(caught);
+        }
         m_writer.append(")");
     } else {
         m_writer.append("(");
@@ -737,11 +1018,32 @@ void FormaterJava::formatConditional(ConditionalC* conditional)
 
     then([this, conditional, next] {
         const std::vector<Ref<Object>> body = conditionalBody(conditional);
-        if (body.empty()) {
+        const auto* label = asKindOf<SwitchCaseC>(conditional);
+        const bool arrowBlock = label && label->getForm() == SwitchCaseC::kArrowBlock;
+        if (body.empty() && label && !arrowBlock) {
+            m_writer.newLine(); // a label that the next one shares its statements with
+        } else if (body.empty()) {
             m_writer.writeLine("{}");
         } else {
-            const bool braces = getOption(alwaysBraceConditional) || body.size() > 1 ||
-                                needsBracesInJava(conditional, body, next);
+            // Comments after the body's one statement (the parser takes them in while it looks
+            // for an "else") add no braces: they print after the conditional, where a reading
+            // of the print takes them in again.
+            std::size_t end = body.size();
+            while (end > 0 && asKindOf<ObjectComment>(body[end - 1].get()))
+                --end;
+            const std::vector<Ref<Object>> statements(body.begin(),
+                                                      body.begin() + static_cast<std::ptrdiff_t>(end));
+            // A case label's statements take braces only when there are several: comments before
+            // its one statement stay where they are without them.
+            const auto counted =
+                asKindOf<SwitchCaseC>(conditional)
+                    ? std::count_if(statements.begin(), statements.end(),
+                                    [](const Ref<Object>& o) { return !asKindOf<ObjectComment>(o.get()); })
+                    : static_cast<std::ptrdiff_t>(statements.size());
+            // An arrow label's block keeps its braces; its one statement takes none.
+            const bool braces = arrowBlock || (!(label && label->getForm() == SwitchCaseC::kArrow) &&
+                                               (getOption(alwaysBraceConditional) || counted != 1 ||
+                                                needsBracesInJava(conditional, statements, next)));
             if (braces) {
                 if (getOption(conditionalBraceOnNewLine))
                     m_writer.newLine();
@@ -749,12 +1051,15 @@ void FormaterJava::formatConditional(ConditionalC* conditional)
             }
             m_writer.newLine();
             m_writer.indent();
-            thenObjects(body);
+            thenObjects(braces ? body : statements);
             then([this, braces] {
                 m_writer.outdent();
                 if (braces)
                     m_writer.writeLine("}");
             });
+            if (!braces)
+                thenObjects(
+                    std::vector<Ref<Object>>(body.begin() + static_cast<std::ptrdiff_t>(end), body.end()));
         }
         if (asKindOf<DoLoopC>(conditional)) {
             then([this] {
@@ -773,6 +1078,30 @@ void FormaterJava::formatConditional(ConditionalC* conditional)
     });
 }
 
+void FormaterJava::writeVariableModifiers(const ObjectTokenized* holder, const VariableC* variable)
+{
+    writeAnnotations(dictionaryOf(holder), variable->getOther());
+    if (variable->isFinal() || variable->isConst()) {
+        writeModifier(true, constKeyword());
+        m_writer.ensureSpace();
+    }
+}
+
+void FormaterJava::thenLoopDeclaration(VariableStatementC* declaration, bool typed)
+{
+    then([this, declaration, typed] {
+        if (typed)
+            writeDeclaration(declaration->getVariable());
+        else
+            m_writer.write(nameAndDimensions(declaration->getVariable()));
+    });
+    if (auto* initialized = asKindOf<VariableInitializerC>(declaration);
+        initialized && initialized->getExpression()) {
+        then([this] { m_writer.write(" = "); });
+        thenExpression(initialized->getExpression(), false);
+    }
+}
+
 int FormaterJava::constKeyword() const
 {
     return kKwFinal;
@@ -781,8 +1110,8 @@ int FormaterJava::constKeyword() const
 void FormaterJava::writeDeclaration(const VariableC* variable)
 {
     // Written as the declaration reads, without a blank after the parenthesis.
-    m_writer.write(typeText(variable->getType()));
-    m_writer.writeSpaced(variable->getName());
+    m_writer.write(typeBeforeName(variable));
+    m_writer.writeSpaced(nameAndDimensions(variable));
 }
 
 std::vector<Ref<Object>> FormaterJava::conditionalBody(ConditionalC* conditional)
@@ -839,6 +1168,7 @@ void FormaterJava::formatMethodDeclaration(const MethodC* method)
 {
     const bool native = method->hasFlag(MethodC::kNative);
     const bool inInterface = asKindOf<InterfaceC>(method->getNamespace()) != nullptr;
+    writeAnnotations(method->getDictionary(), method->getOther());
     m_writer.write(javaScope(method->getScope()));
     writeModifier(method->hasStaticFlag(), kKwStatic);
     if (native) {
@@ -851,12 +1181,32 @@ void FormaterJava::formatMethodDeclaration(const MethodC* method)
     m_writer.ensureSpace();
     formatMethodSignature(method);
     formatExceptions(method);
+    if (asKindOf<AnnotationTypeC>(method->getNamespace()) && !method->getInitializers().isEmpty()) {
+        // An element's default value.
+        m_writer.writeSpaced(getKeywordText(kKwDefault));
+        m_writer.writeSpaced(method->tokenToString(method->getInitializers()));
+    }
     m_writer.append(";");
     m_writer.newLine();
 }
 
+void FormaterJava::writeTypeParameters(const MethodC* method)
+{
+    // A generic method's "<T extends Comparable<T>>" before its return type.
+    const auto* generic = asKindOf<TemplateMethodC>(method);
+    const TemplateArgumentsC* parameters = generic ? generic->getTemplateArguments() : nullptr;
+    if (!parameters || parameters->getCount() == 0)
+        return;
+    String text;
+    for (int i = 0; i < parameters->getCount(); ++i)
+        if (const TemplateArgumentC* parameter = parameters->get(i))
+            text += (i ? ", " : "") + parameter->getText(method->getDictionary());
+    m_writer.writeSpaced("<" + text + ">");
+}
+
 void FormaterJava::formatMethodSignature(const MethodC* method)
 {
+    writeTypeParameters(method);
     if (method->getReturnType())
         formatType(method->getReturnType());
     else if (!method->isConstructor())
@@ -875,8 +1225,10 @@ void FormaterJava::formatParameters(const MethodC* method)
     }
     m_writer.append(getOption(spaceAfterParamOpen) ? "( " : "(", getOption(spaceBeforeParamList));
     for (int i = 0; i < params->getCount(); ++i) {
-        if (const VariableC* parameter = params->get(i))
+        if (const VariableC* parameter = params->get(i)) {
+            writeAnnotations(method->getDictionary(), parameter->getOther());
             formatParameter(parameter);
+        }
         if (i + 1 < params->getCount())
             m_writer.append(getOption(spaceAfterParamComma) ? ", " : ",");
         else
@@ -890,20 +1242,28 @@ void FormaterJava::formatParameter(const VariableC* parameter)
         m_writer.writeSpaced(getKeywordText(kKwFinal));
         m_writer.ensureSpace();
     }
-    formatType(parameter->getType());
-    m_writer.append(parameter->getName(), true);
+    if (parameter->getNameDimensions() > 0) {
+        m_writer.writeSpaced(typeBeforeName(parameter));
+    } else {
+        formatType(parameter->getType());
+    }
+    if (parameter->isVarargs())
+        m_writer.append(getOperatorText(kOpEllipsis));
+    m_writer.append(nameAndDimensions(parameter), true);
 }
 
 void FormaterJava::formatMethod(MethodC* method)
 {
     if (getOption(blankLineBeforeMethod))
         m_writer.newLine();
+    writeAnnotations(method->getDictionary(), method->getOther());
     m_writer.write(javaScope(method->getScope()));
     writeModifier(method->hasStaticFlag(), kKwStatic);
     writeModifier(!method->hasStaticFlag() && asKindOf<InterfaceC>(method->getNamespace()), kKwDefault);
     writeModifier(method->hasFlag(MethodC::kFinal), kKwFinal);
     writeModifier(method->hasFlag(MethodC::kSynchronized), kKwSynchronized);
     writeModifier(method->hasFlag(MethodC::kStrict), kKwStrictfp);
+    writeTypeParameters(method);
     if (method->getReturnType()) {
         m_writer.ensureSpace();
         formatType(method->getReturnType());
@@ -974,14 +1334,19 @@ void FormaterJava::formatTemplateHeader(const TemplateArgumentsC* arguments,
 
 namespace {
 
-// A Java enum is a class whose EnumC child of its own name lists the constants.
-const EnumC* javaEnumConstants(const ClassC& c)
+// The class's annotations, which Java writes before its modifiers.
+String annotationsOf(const ClassC& c)
 {
-    for (int i = 0; i < c.getChildCount(); ++i)
-        if (const auto* constants = asKindOf<EnumC>(c.getChild(i));
-            constants && constants->getName() == c.getName())
-            return constants;
-    return nullptr;
+    String text;
+    for (const String& annotation : annotationTexts(c.getDictionary(), c.getOther()))
+        text += (text.isEmpty() ? "" : " ") + annotation;
+    return text;
+}
+
+// What else stood before the class keyword.
+String otherOf(const ClassC& c)
+{
+    return annotationsOf(c).isEmpty() ? c.getOtherText() : String();
 }
 
 String modifiersOf(const ClassC& c)
@@ -1009,79 +1374,127 @@ std::unordered_map<const VariableC*, VariableInitializerC*> FormaterJava::fieldI
     return values;
 }
 
-void FormaterJava::formatEnumConstants(const EnumC* constants)
+bool FormaterJava::joinsDeclaration(const VariableC* previous, const VariableC* next)
 {
-    for (int i = 0; i < constants->getValueCount(); ++i) {
-        const Token name = constants->getValueName(i);
-        Object* value = constants->getValue(i);
-        const bool last = i + 1 == constants->getValueCount();
-        then([this, constants, name] { m_writer.write(constants->tokenToString(name)); });
-        auto* anonymous = asKindOf<NewClassExpressionC>(value);
-        auto* call = anonymous ? anonymous->getConstructor() : asKindOf<CallExpressionC>(value);
-        if (call && call->getParams() && call->getParams()->size() > 0) {
-            then([this] { m_writer.append("("); });
-            thenArguments(call->getParams());
+    return previous && next && next->isDeclaredWithPrevious() &&
+           typeBeforeName(previous) == typeBeforeName(next);
+}
+
+void FormaterJava::thenField(const ClassC* c, const VariableC* field, VariableInitializerC* initializer,
+                             bool further, bool joined)
+{
+    then([this, c, field, further] {
+        if (further) {
+            m_writer.write(nameAndDimensions(field));
+            return;
         }
-        if (anonymous) {
-            then([this, anonymous] {
-                m_writer.append(" {");
-                m_writer.newLine();
-                m_writer.indent();
-                thenObjects(objectsOf(anonymous->getBody()));
-                then([this] {
-                    m_writer.outdent();
-                    m_writer.write("}");
-                });
-            });
-        }
-        then([this, last] { m_writer.writeLine(last ? ";" : ","); });
+        writeAnnotations(c->getDictionary(), field->getOther());
+        formatField(field);
+    });
+    if (initializer && initializer->getExpression()) {
+        then([this] {
+            m_writer.ensureSpace();
+            m_writer.append("=");
+            m_writer.ensureSpace();
+        });
+        thenExpression(initializer->getExpression(), false);
     }
-    if (constants->getValueCount() == 0)
-        then([this] { m_writer.writeLine(";"); });
+    then([this, joined] {
+        if (joined) {
+            m_writer.append(", ");
+            return;
+        }
+        m_writer.append(";");
+        m_writer.newLine();
+    });
 }
 
 void FormaterJava::formatClassMembers(ClassC* c)
 {
-    const EnumC* enumConstants = javaEnumConstants(*c);
-    if (enumConstants)
-        formatEnumConstants(enumConstants);
+    // Fields print where the source declared them among the other members: the order of
+    // static and instance initialisers is the program's. A field with a value stands where its
+    // initialiser does; one without a value goes before the first block that starts on or after
+    // its line.
     const auto initializers = fieldInitializers(*c);
-    if (const ObjectFields* fields = c->getFieldList())
-        for (int i = 0; i < fields->getFieldCount(); ++i) {
-            const auto* field = asKindOf<VariableC>(fields->getField(i));
-            if (!field)
-                continue;
-            then([this, field] { formatField(field); });
-            const auto found = initializers.find(field);
-            if (found != initializers.end() && found->second->getExpression()) {
-                then([this] {
-                    m_writer.ensureSpace();
-                    m_writer.append("=");
-                    m_writer.ensureSpace();
-                });
-                thenExpression(found->second->getExpression(), false);
+    std::vector<const VariableC*> fields;
+    std::unordered_map<const VariableC*, std::size_t> position;
+    // A record's components print in its head.
+    const ParametersC* components =
+        asKindOf<RecordC>(c) ? static_cast<RecordC*>(c)->getComponents() : nullptr;
+    const auto isComponent = [components](const VariableC* field) {
+        for (int i = 0; components && i < components->getCount(); ++i)
+            if (components->get(i) == field)
+                return true;
+        return false;
+    };
+    if (const ObjectFields* list = c->getFieldList())
+        for (int i = 0; i < list->getFieldCount(); ++i)
+            if (const auto* field = asKindOf<VariableC>(list->getField(i)); field && !isComponent(field)) {
+                position.emplace(field, fields.size());
+                fields.push_back(field);
             }
-            then([this] {
-                m_writer.append(";");
-                m_writer.newLine();
-            });
+    // What prints, in order: a field with its value, or another member.
+    struct Member {
+        const VariableC* field = nullptr;
+        VariableInitializerC* initializer = nullptr;
+        Object* object = nullptr;
+    };
+    std::vector<Member> members;
+    std::size_t next = 0;
+    const auto fieldsUpTo = [&](std::size_t end, int line) {
+        for (; next < end && next < fields.size(); ++next) {
+            if (initializers.count(fields[next]) || (line >= 0 && fields[next]->getLineNumber() > line))
+                break;
+            members.push_back({fields[next], nullptr, nullptr});
         }
+    };
     const std::vector<Ref<Object>> objects = objectsOf(c);
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-        auto* initializer = asKindOf<VariableInitializerC>(objects[i].get());
-        if (initializer && initializers.count(initializer->getVariable()))
-            continue; // printed with its field
-        if (enumConstants && objects[i].get() == enumConstants)
-            continue; // printed first
-        Object* next = i + 1 < objects.size() ? objects[i + 1].get() : nullptr;
+    for (const Ref<Object>& object : objects) {
+        if (auto* initializer = asKindOf<VariableInitializerC>(object.get());
+            initializer && initializers.count(initializer->getVariable())) {
+            const std::size_t at = position[initializer->getVariable()];
+            fieldsUpTo(at, -1);
+            members.push_back({initializer->getVariable(), initializer, nullptr});
+            next = std::max(next, at + 1);
+            continue;
+        }
+        if (const auto* block = asKindOf<ObjectBlock>(object.get()))
+            fieldsUpTo(fields.size(), block->getLineFirst());
+        members.push_back({nullptr, nullptr, object.get()});
+    }
+    // The fields after the last member; any a value of which was never met.
+    for (; next < fields.size(); ++next) {
+        const auto found = initializers.find(fields[next]);
+        members.push_back({fields[next], found == initializers.end() ? nullptr : found->second, nullptr});
+    }
+
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        const Member& m = members[i];
+        const Member* following = i + 1 < members.size() ? &members[i + 1] : nullptr;
+        if (m.field) {
+            // "int a = 1, b;": a further declarator joins the one before it.
+            const bool further = i > 0 && joinsDeclaration(members[i - 1].field, m.field);
+            const bool joined = following && joinsDeclaration(m.field, following->field);
+            thenField(c, m.field, m.initializer, further, joined);
+            continue;
+        }
+        if (auto* values = asKindOf<EnumC>(m.object); values && asKindOf<EnumClassC>(c)) {
+            // Members after the constants need the ";" that ends them.
+            const bool membersFollow =
+                std::any_of(members.begin(), members.end(), [values](const Member& other) {
+                    return other.field || (other.object != values && !asKindOf<ObjectComment>(other.object));
+                });
+            formatEnumConstants(values, membersFollow || static_cast<EnumClassC*>(c)->hasConstantsEnd());
+            continue;
+        }
         // Every method of an interface is declared, unless it brings a body (a default or
         // static method).
-        if (auto* method = asKindOf<MethodC>(objects[i].get());
-            method && asKindOf<InterfaceC>(c) && !method->hasChildren() && method->isDeclarationOnly()) {
+        if (auto* method = asKindOf<MethodC>(m.object);
+            method && asKindOf<InterfaceC>(c) && method->isDeclarationOnly()) {
             then([this, method] { formatMethodDeclaration(method); });
             continue;
         }
-        thenObject(objects[i].get(), next);
+        thenObject(m.object, following ? following->object : nullptr);
     }
 }
 
@@ -1094,10 +1507,11 @@ void FormaterJava::formatInterface(InterfaceC* interface)
         return;
     }
     m_writer.newLine();
+    m_writer.writeSpaced(annotationsOf(*interface));
     m_writer.writeSpaced(modifiersOf(*interface));
     m_writer.writeSpaced(interface->getQualifiersText());
-    m_writer.writeSpaced(getKeywordText(kKwInterface));
-    m_writer.writeSpaced(interface->getOtherText());
+    m_writer.writeSpaced((asKindOf<AnnotationTypeC>(interface) ? "@" : "") + getKeywordText(kKwInterface));
+    m_writer.writeSpaced(otherOf(*interface));
     m_writer.writeSpaced(interface->getName());
     // An interface extends its base and the interfaces it lists.
     std::vector<String> bases;
@@ -1119,8 +1533,10 @@ void FormaterJava::formatInterface(InterfaceC* interface)
     m_writer.append("{", getOption(spaceBeforeClassBrace));
     m_writer.newLine();
     m_writer.indent();
+    m_printedClasses.push_back(interface);
     formatClassMembers(interface);
     then([this] {
+        m_printedClasses.pop_back();
         m_writer.outdent();
         m_writer.writeLine("}");
         m_writer.newLine();
@@ -1139,11 +1555,25 @@ void FormaterJava::formatClass(ClassC* c)
     m_writer.newLine();
     if (const auto* templated = asKindOf<TemplateClassC>(c))
         formatTemplateHeader(templated->getTemplateArguments(), c->getDictionary());
+    m_writer.writeSpaced(annotationsOf(*c));
     m_writer.writeSpaced(modifiersOf(*c));
     m_writer.writeSpaced(c->getQualifiersText());
-    m_writer.writeSpaced(javaEnumConstants(*c) ? getKeywordText(kKwEnum) : c->getKindKeyword());
-    m_writer.writeSpaced(c->getOtherText());
+    auto* record = asKindOf<RecordC>(c);
+    m_writer.writeSpaced(record ? String("record") : c->getKindKeyword()); // a word of Java's, no keyword
+    m_writer.writeSpaced(otherOf(*c));
     m_writer.writeSpaced(c->getName());
+    if (const ParametersC* components = record ? record->getComponents() : nullptr) {
+        m_writer.append("(");
+        for (int i = 0; i < components->getCount(); ++i) {
+            if (i)
+                m_writer.append(", ");
+            if (const VariableC* component = components->get(i)) {
+                writeAnnotations(c->getDictionary(), component->getOther());
+                formatParameter(component);
+            }
+        }
+        m_writer.append(")");
+    }
     if (!c->getBaseClassName().isEmpty()) {
         m_writer.writeSpaced(getKeywordText(kKwExtends));
         m_writer.writeSpaced(c->getBaseClassName());
@@ -1170,8 +1600,10 @@ void FormaterJava::formatClass(ClassC* c)
     m_writer.newLine();
     if (getOption(classBraceOnNewLine))
         m_writer.indent();
+    m_printedClasses.push_back(c);
     formatClassMembers(c);
     then([this] {
+        m_printedClasses.pop_back();
         m_writer.outdent();
         m_writer.writeLine("}");
         m_writer.newLine();

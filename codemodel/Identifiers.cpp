@@ -22,8 +22,12 @@ void addReferenceKey(ObjectFields& fields, const char* name, const char* classNa
 
 String getMemberSeparator(const TokenDictionary* dictionary)
 {
-    const bool cLike = dictionary && dictionary->getKeywords() &&
-                       dictionary->getKeywords()->getKeyword(parsing::kKwVolatile) != nullptr;
+    // Other languages number their own words (Visual Basic's 78 is Begin): the word must be
+    // volatile itself.
+    const Keyword* volatileWord = dictionary && dictionary->getKeywords()
+                                      ? dictionary->getKeywords()->getKeyword(parsing::kKwVolatile)
+                                      : nullptr;
+    const bool cLike = volatileWord && volatileWord->getText() == "volatile";
     return getOperatorText(cLike ? parsing::kOpArrow : parsing::kOpDot);
 }
 

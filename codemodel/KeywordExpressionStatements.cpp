@@ -58,6 +58,48 @@ String ThrowStatementC::getName() const
     return getKeywordText(parsing::kKwThrow);
 }
 
+AssertStatementC::~AssertStatementC()
+{
+    releaseDeferred(m_message);
+}
+
+void AssertStatementC::setMessage(ExpressionC* message)
+{
+    m_message = message;
+    if (message)
+        message->linkParent(this);
+}
+
+String AssertStatementC::getName() const
+{
+    static const String keyword("assert");
+    return keyword;
+}
+
+void AssertStatementC::writeParts(TextParts& parts) const
+{
+    KeywordExpressionStatementC::writeParts(parts);
+    if (m_message)
+        parts.text(" : ").object(m_message.get());
+}
+
+void AssertStatementC::setParent(ObjectTokenized* parent, TokenDictionary* dictionary)
+{
+    KeywordExpressionStatementC::setParent(parent, dictionary);
+    passParent(m_message.get(), nullptr, dictionary);
+}
+
+void AssertStatementC::declareFields(ObjectFields& fields)
+{
+    fields.addObject("m_message", "ExpressionC", &AssertStatementC::m_message);
+}
+
+String YieldStatementC::getName() const
+{
+    static const String keyword("yield");
+    return keyword;
+}
+
 String FriendStatementC::getName() const
 {
     return getKeywordText(parsing::kKwFriend);
@@ -70,4 +112,6 @@ template class olv::ClassRecord<olv::codemodel::ReturnStatementC>;
 template class olv::ClassRecord<olv::codemodel::DeleteStatementC>;
 template class olv::ClassRecord<olv::codemodel::DeleteArrayStatementC>;
 template class olv::ClassRecord<olv::codemodel::ThrowStatementC>;
+template class olv::ClassRecord<olv::codemodel::AssertStatementC>;
+template class olv::ClassRecord<olv::codemodel::YieldStatementC>;
 template class olv::ClassRecord<olv::codemodel::FriendStatementC>;

@@ -1,6 +1,6 @@
 // Statements made of one keyword and one expression: return, delete, delete of an array,
-// throw and friend. The keyword comes from the class ("return a + b", "delete [] p"); a
-// statement without its expression writes the keyword alone. No terminator is written.
+// throw, assert (with its message) and friend. The keyword comes from the class ("return a + b", "delete []
+// p"); a statement without its expression writes the keyword alone. No terminator is written.
 #pragma once
 
 #include "codemodel/SimpleStatements.h"
@@ -52,6 +52,35 @@ public:
     String getName() const override;
 };
 
+// Java's "assert condition : message;": the condition is the statement's expression, the
+// message (none without one) an expression of its own.
+class AssertStatementC : public Extends<AssertStatementC, KeywordExpressionStatementC> {
+public:
+    static constexpr const char* s_className = "AssertStatementC";
+    ~AssertStatementC() override;
+
+    ExpressionC* getMessage() const { return m_message.get(); }
+    // The message becomes a child of the statement.
+    void setMessage(ExpressionC* message);
+
+    // "assert".
+    String getName() const override;
+    // The keyword, the condition, then " : " and the message when there is one.
+    void writeParts(TextParts& parts) const override;
+    void setParent(ObjectTokenized* parent, TokenDictionary* dictionary) override;
+    static void declareFields(ObjectFields& fields);
+
+private:
+    Ref<ExpressionC> m_message;
+};
+
+// Java's "yield value;", the value of a switch expression's label.
+class YieldStatementC : public Extends<YieldStatementC, KeywordExpressionStatementC> {
+public:
+    static constexpr const char* s_className = "YieldStatementC";
+    String getName() const override;
+};
+
 // A friend declaration; a class keeps its expression in its friend list, not the statement.
 class FriendStatementC : public Extends<FriendStatementC, KeywordExpressionStatementC> {
 public:
@@ -66,4 +95,6 @@ extern template class olv::ClassRecord<olv::codemodel::ReturnStatementC>;
 extern template class olv::ClassRecord<olv::codemodel::DeleteStatementC>;
 extern template class olv::ClassRecord<olv::codemodel::DeleteArrayStatementC>;
 extern template class olv::ClassRecord<olv::codemodel::ThrowStatementC>;
+extern template class olv::ClassRecord<olv::codemodel::AssertStatementC>;
+extern template class olv::ClassRecord<olv::codemodel::YieldStatementC>;
 extern template class olv::ClassRecord<olv::codemodel::FriendStatementC>;

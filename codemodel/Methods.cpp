@@ -88,7 +88,7 @@ bool MethodC::isSameSignature(const MethodC* other) const
 {
     if (!other)
         return false;
-    constexpr std::uint32_t kKind = kOperator | kDestructor;
+    constexpr std::uint32_t kKind = kOperator | kDestructor | kLvalueRef | kRvalueRef;
     if ((m_flags & kKind) != (other->m_flags & kKind))
         return false;
     const bool sameParams = (getParamCount() == 0 && other->getParamCount() == 0) ||
@@ -190,21 +190,14 @@ void MethodC::declareFields(ObjectFields& fields)
     fields.addDword("m_flags", &MethodC::m_flags);
     auto bits = make<TypeFlags>();
     bits->setType("dword");
-    for (const auto& [name, width] : {std::pair{"m_scope", 3},
-                                      {"m_static", 1},
-                                      {"m_const", 1},
-                                      {"m_inline", 1},
-                                      {"m_virtual", 1},
-                                      {"m_abstract", 1},
-                                      {"m_final", 1},
-                                      {"m_native", 1},
-                                      {"m_synchronized", 1},
-                                      {"m_strict", 1},
-                                      {"m_declarationOnly", 1},
-                                      {"m_operator", 1},
-                                      {"m_constructor", 1},
-                                      {"m_destructor", 1},
-                                      {"m_callType", 3}})
+    for (const auto& [name, width] :
+         {std::pair{"m_scope", 3}, {"m_static", 1},     {"m_const", 1},           {"m_inline", 1},
+          {"m_virtual", 1},        {"m_abstract", 1},   {"m_final", 1},           {"m_native", 1},
+          {"m_synchronized", 1},   {"m_strict", 1},     {"m_declarationOnly", 1}, {"m_operator", 1},
+          {"m_constructor", 1},    {"m_destructor", 1}, {"m_callType", 3},        {"m_explicit", 1},
+          {"m_constexpr", 1},      {"m_extern", 1},     {"m_noexcept", 1},        {"m_override", 1},
+          {"m_defaulted", 1},      {"m_deleted", 1},    {"m_lvalueRef", 1},       {"m_rvalueRef", 1},
+          {"m_trailingReturn", 1}})
         bits->addBitfield(name, width);
     fields.last().setType(bits);
 }
@@ -286,6 +279,8 @@ void EnumC::declareFields(ObjectFields& fields)
     addTokenField(fields, "m_name", &EnumC::m_name);
     fields.addObject("m_enumNames", "TokenArray", &EnumC::m_enumNames);
     fields.addVector("m_enumValues", "Object", &EnumC::m_enumValues);
+    fields.addInteger("m_lineFirst", &EnumC::m_lineFirst);
+    fields.addInteger("m_lineLast", &EnumC::m_lineLast);
 }
 
 } // namespace olv::codemodel

@@ -30,6 +30,19 @@ public:
         kOperator = 1u << 13,
         kConstructor = 1u << 14,
         kDestructor = 1u << 15,
+        // C++ words after bit 18 (the calling convention): the specifiers in front of the
+        // name, and what follows the parameters.
+        kExplicit = 1u << 19,
+        kConstexpr = 1u << 20,
+        kExtern = 1u << 21,
+        // noexcept, with its condition (when one is written) as the thrown-types token.
+        kNoexcept = 1u << 22,
+        kOverride = 1u << 23,
+        kDefaulted = 1u << 24,      // = default
+        kDeleted = 1u << 25,        // = delete
+        kLvalueRef = 1u << 26,      // the "&" qualifier
+        kRvalueRef = 1u << 27,      // the "&&" qualifier
+        kTrailingReturn = 1u << 28, // the return type was written after "->"
     };
     static constexpr int kCallTypeShift = 16;
     // Calling conventions as the native-code builders code them; kCallOther keeps its letter
@@ -103,8 +116,9 @@ public:
     // Adds parameters "param_1", "param_2", ... typed as 32-bit words until the method has
     // `count`. Throws IllegalArgumentException above kMaxEnsuredParameters.
     void ensureParameterCount(int count);
-    // Same operator and destructor marks, equal parameter types and, when this one has a return
-    // type, an equal return type and the same const mark. Names are not compared.
+    // Same operator, destructor and reference-qualifier marks, equal parameters and, when this
+    // one has a return type, an equal return type and the same const mark. Names are not
+    // compared.
     bool isSameSignature(const MethodC* other) const;
     // A declaration takes the body, parameters and initialisers of its definition found later
     // with the same signature, and is a declaration no more.
@@ -192,9 +206,19 @@ public:
     // The name, else the tag, else empty.
     String getName() const override;
     String toString() const override;
+    // The 0-based lines of its first token and its closing "}" (-1 when not read from text).
+    int getLineFirst() const { return m_lineFirst; }
+    int getLineLast() const { return m_lineLast; }
+    void setLines(int first, int last)
+    {
+        m_lineFirst = first;
+        m_lineLast = last;
+    }
     static void declareFields(ObjectFields& fields);
 
 private:
+    int m_lineFirst = -1;
+    int m_lineLast = -1;
     Token m_tag;
     Token m_name;
     Ref<TokenArray> m_enumNames;

@@ -111,6 +111,18 @@ void ObjectTokenized::passParent(Object* member, ObjectTokenized* parent, TokenD
     t_passRun = nullptr;
 }
 
+void ObjectTokenized::serializeTreeTop(Archive& ar)
+{
+    ar.ioObject(m_d, "TokenDictionary");
+    DataObject::serialize(ar);
+    if (ar.IsStoring())
+        return;
+    // Without a held dictionary the propagation cannot stop at this object, so the
+    // dictionary and the parent links reach every object of the loaded tree.
+    const Ref<TokenDictionary> dictionary = std::move(m_d);
+    setParent(nullptr, dictionary.get());
+}
+
 String ObjectTokenized::tokenToString(Token token) const
 {
     return m_d ? m_d->toString(token) : String();
@@ -261,8 +273,14 @@ void ObjectBlock::setParent(ObjectTokenized* parent, TokenDictionary* dictionary
     ObjectTokenized::setParent(parent, dictionary);
     if (!m_objects)
         return;
-    for (const Ref<Object>& child : m_objects->items())
+    for (const Ref<Object>& child : m_objects->items()) {
+        // A named list of entries among the children (a project file's "Forms") holds
+        // tokenized objects too: they take the dictionary and keep no parent.
+        if (const auto* list = asKindOf<ObjectVector>(child.get()))
+            for (const Ref<Object>& entry : list->items())
+                passParent(entry.get(), nullptr, dictionary);
         passParent(child.get(), this, dictionary);
+    }
 }
 
 void ObjectBlock::compact()
@@ -297,14 +315,7 @@ void ObjectNamedBlock::declareFields(ObjectFields& fields)
 
 void ObjectFileBlock::serialize(Archive& ar)
 {
-    ar.ioObject(m_d, "TokenDictionary");
-    DataObject::serialize(ar);
-    if (ar.IsStoring())
-        return;
-    // Without a held dictionary the propagation cannot stop at this block, so the
-    // dictionary and the parent links reach every object of the loaded tree.
-    const Ref<TokenDictionary> dictionary = std::move(m_d);
-    setParent(nullptr, dictionary.get());
+    serializeTreeTop(ar);
 }
 
 void ObjectFileBlock::declareFields(ObjectFields& fields)

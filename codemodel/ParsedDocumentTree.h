@@ -7,6 +7,7 @@
 
 #include "platform/runtime/Collections.h"
 #include "platform/runtime/TokenDictionary.h"
+#include "platform/runtime/TokenizeObject.h"
 
 #include <span>
 
@@ -61,6 +62,9 @@ public:
 protected:
     friend class ObjectBlock;
 
+    // The serialising of a tree's top object: the dictionary goes first, then the fields of the
+    // class chain; loading hands the dictionary and the parent links to every object of the tree.
+    void serializeTreeTop(Archive& ar);
     // Takes the dictionary when it differs from the held one.
     void holdDictionary(TokenDictionary* dictionary)
     {
@@ -172,11 +176,17 @@ public:
     // dictionary and the parent links to every object of the tree.
     void serialize(Archive& ar) override;
 
+    // The tokenized text the tree was parsed from, which the format commands read the printed
+    // text against; none for a tree loaded from an archive or built by other means. Not saved.
+    TokenizeObject* getSource() const { return m_source.get(); }
+    void setSource(Ref<TokenizeObject> source) { m_source = std::move(source); }
+
     static void declareFields(ObjectFields& fields);
 
 private:
     // Kept in the stored form; nothing sets or reads it.
     int m_rowCount = 0;
+    Ref<TokenizeObject> m_source;
 };
 
 // A run of tokens held as they were read: one token or a group.

@@ -57,9 +57,20 @@ void ContinueLabelStatementC::declareFields(ObjectFields& fields)
     addTokenField(fields, "m_label", &ContinueLabelStatementC::m_label);
 }
 
+String ScopeStatementC::toString() const
+{
+    if (m_macro.isEmpty())
+        return tokenToString(m_keyword) + " ";
+    if (m_macroAlone)
+        return tokenToString(m_macro) + " ";
+    return tokenToString(m_keyword) + " " + tokenToString(m_macro) + " ";
+}
+
 void ScopeStatementC::declareFields(ObjectFields& fields)
 {
     addTokenField(fields, "m_keyword", &ScopeStatementC::m_keyword);
+    addTokenField(fields, "m_macro", &ScopeStatementC::m_macro);
+    fields.addBoolean("m_macroAlone", &ScopeStatementC::m_macroAlone);
 }
 
 void LabelStatementC::declareFields(ObjectFields& fields)
@@ -84,12 +95,15 @@ void PackageStatementC::declareFields(ObjectFields& fields)
 
 String ImportStatementC::toString() const
 {
+    if (m_static)
+        return getKeywordText(parsing::kKwImport) + " " + keywordAndText(parsing::kKwStatic, *this, m_name);
     return keywordAndText(parsing::kKwImport, *this, m_name);
 }
 
 void ImportStatementC::declareFields(ObjectFields& fields)
 {
     addTokenField(fields, "m_name", &ImportStatementC::m_name);
+    fields.addBoolean("m_static", &ImportStatementC::m_static);
 }
 
 String StaticBlockC::toString() const

@@ -70,13 +70,26 @@ private:
 class ScopeStatementC : public Extends<ScopeStatementC, KeywordStatementC> {
 public:
     static constexpr const char* s_className = "ScopeStatementC";
+    // The access keyword; for a label written as a macro alone ("Q_SIGNALS:") the keyword the
+    // macro stands for.
     Token getKeyword() const { return m_keyword; }
     void setKeyword(Token keyword) { m_keyword = keyword; }
-    String toString() const override { return tokenToString(m_keyword) + " "; }
+    // The macro written with the keyword ("public Q_SLOTS:") or in its place ("Q_SIGNALS:").
+    Token getMacro() const { return m_macro; }
+    void setMacro(Token macro, bool inPlaceOfKeyword)
+    {
+        m_macro = macro;
+        m_macroAlone = inPlaceOfKeyword;
+    }
+    bool isMacroAlone() const { return m_macroAlone; }
+    // "public ", "public Q_SLOTS ", "Q_SIGNALS ".
+    String toString() const override;
     static void declareFields(ObjectFields& fields);
 
 private:
     Token m_keyword;
+    Token m_macro;
+    bool m_macroAlone = false;
 };
 
 class LabelStatementC : public Extends<LabelStatementC, StatementC> {
@@ -118,11 +131,15 @@ public:
     void setNameToken(Token name) { m_name = name; }
     // The imported name alone.
     String getName() const override { return tokenToString(m_name); }
+    // Java's "import static a.B.c;": a member of a class rather than a type.
+    bool isStatic() const { return m_static; }
+    void setStatic(bool on) { m_static = on; }
     String toString() const override;
     static void declareFields(ObjectFields& fields);
 
 private:
     Token m_name;
+    bool m_static = false;
 };
 
 class StatementsBlockC : public Extends<StatementsBlockC, UnnamedBlockC> {

@@ -6,6 +6,7 @@
 #include "codemodel/Conditionals.h"
 #include "codemodel/Expressions.h"
 #include "codemodel/KeywordExpressionStatements.h"
+#include "codemodel/LambdaExpressions.h"
 #include "codemodel/NewExpressions.h"
 
 #include "parsing/CodeKeywordTables.h"
@@ -460,10 +461,27 @@ VariableC* ParserHelperC::findField(Token name, ObjectBlock* scope) const
         if (auto* method = asKindOf<MethodC>(block); method && method->getParams())
             if (VariableC* parameter = method->getParams()->findByName(text))
                 return parameter;
-        if (auto* loop = asKindOf<ForLoopC>(block))
+        if (auto* attempt = asKindOf<TryWithResourcesC>(block); attempt && attempt->getResources()) {
+            const ObjectBlock* resources = attempt->getResources();
+            for (int i = 0; i < resources->getChildCount(); ++i)
+                if (VariableC* v = PendingIndex::declaredVariable(resources->getChild(i));
+                    v && v->getName().view() == text)
+                    return v;
+        }
+        if (auto* lambda = asKindOf<LambdaBodyC>(block); lambda && lambda->getParams())
+            if (VariableC* parameter = lambda->getParams()->findByName(text))
+                return parameter;
+        if (auto* loop = asKindOf<ForLoopC>(block)) {
             if (auto* init = asKindOf<VariableStatementC>(loop->getInitStatement()))
                 if (VariableC* v = init->getVariable(); v && v->getName().view() == text)
                     return v;
+            // "for (int i = 0, j = n; ...)": a block of the declarations.
+            if (auto* list = asKindOf<ObjectBlock>(loop->getInitStatement()))
+                for (int i = 0; i < list->getChildCount(); ++i)
+                    if (VariableC* v = PendingIndex::declaredVariable(list->getChild(i));
+                        v && v->getName().view() == text)
+                        return v;
+        }
         return nullptr;
     });
 }
@@ -653,6 +671,8 @@ const Object* ParserHelperC::replaceWithin(Object* holder, const ExpressionC* ol
                              [&](ExpressionC* r) { synchronized->setExpression(r); });
         } else if (auto* keyword = asKindOf<KeywordExpressionStatementC>(node)) {
             done = tryMember(keyword->getExpression(), [&](ExpressionC* r) { keyword->setExpression(r); });
+            if (auto* check = asKindOf<AssertStatementC>(node); !done && check)
+                done = tryMember(check->getMessage(), [&](ExpressionC* r) { check->setMessage(r); });
         } else if (auto* word = asKindOf<UnknownKeywordExpressionC>(node)) {
             done = tryMember(word->getExpression(), [&](ExpressionC* r) { word->setExpression(r); });
         } else if (auto* question = asKindOf<QuestionExpressionC>(node)) {
@@ -665,6 +685,8 @@ const Object* ParserHelperC::replaceWithin(Object* holder, const ExpressionC* ol
             if (auto* loop = asKindOf<ForLoopC>(node); !done && loop)
                 done =
                     tryMember(loop->getEndExpression(), [&](ExpressionC* r) { loop->setEndExpression(r); });
+        } else if (auto* lambda = asKindOf<LambdaC>(node)) {
+            done = tryMember(lambda->getExpression(), [&](ExpressionC* r) { lambda->setExpression(r); });
         } else if (auto* list = asKindOf<InitStructC>(node)) {
             done = replaceInGroup(list->getValues(), old, replacement);
             if (!done && list->getValues())

@@ -1,6 +1,7 @@
 #include "cparser/ParserHelperC.h"
 
 #include "codemodel/Classes.h"
+#include "codemodel/PreprocessorStatements.h"
 #include "parsing/CodeKeywordTables.h"
 
 namespace olv::cparser {
@@ -16,6 +17,96 @@ bool isWord(Token token, const TokenDictionary& d, std::string_view text)
 }
 
 } // namespace
+
+Token ParserClassC::nextHeadToken(ClassC& c)
+{
+    Token token = nextToken();
+    constexpr int kMaxChains = 64;
+    for (int chains = 0; chains < kMaxChains && isCLike() && isDirectiveWord(token, *getDictionary()) &&
+                         isLastTokenFirstOnLine();
+         ++chains) {
+        if (!readHeadConditional(c, token))
+            break;
+        token = nextToken();
+    }
+    return token;
+}
+
+bool ParserClassC::readHeadConditional(ClassC& c, Token directive)
+{
+    TokenDictionary& d = *getDictionary();
+    Ref<PreprocessorC> first;
+    {
+        ParserPre line(this);
+        first = line.parseDirective(directive);
+    }
+    auto* opening = asKindOf<IfPre>(first.get());
+    if (!opening) {
+        // Any other line (a lone "#endif", a "#define") stays with the class and the head goes on.
+        if (first)
+            c.addChild(first.get());
+        return true;
+    }
+    // "class QList\n#if X\n : public B<T>\n#endif\n{": every branch stays in the chain, as its
+    // tokens; those of the branch a compiler takes are read again as the head.
+    auto chain = make<BlockIfPre>();
+    chain->setDictionary(&d);
+    chain->setLineFirst(getCurrentLine());
+    std::vector<std::pair<Ref<ConditionalPre>, std::vector<Token>>> branches;
+    branches.push_back({opening, {}});
+    Ref<PreprocessorC> end;
+    int depth = 0;
+    constexpr std::size_t kMaxTokens = 4096;
+    std::size_t read = 0;
+    for (Token token = nextToken(); !token.isEmpty() && read < kMaxTokens; token = nextToken(), ++read) {
+        const bool directiveLine = isDirectiveWord(token, d) && isLastTokenFirstOnLine();
+        const bool opens =
+            token.isKeyword(kPreIf) || token.isKeyword(kPreIfdef) || token.isKeyword(kPreIfndef);
+        if (directiveLine && depth == 0 && !opens) {
+            Ref<PreprocessorC> line;
+            {
+                ParserPre reader(this);
+                line = reader.parseDirective(token);
+            }
+            if (auto* branch = asKindOf<ConditionalPre>(line.get())) {
+                branches.push_back({branch, {}});
+                continue;
+            }
+            if (asKindOf<EndifPre>(line.get())) {
+                end = line;
+                break;
+            }
+            continue;
+        }
+        if (directiveLine && opens)
+            ++depth;
+        else if (directiveLine && token.isKeyword(kPreEndif))
+            --depth;
+        branches.back().second.push_back(token);
+    }
+    std::size_t taken = 0;
+    while (taken + 1 < branches.size() && isIfZero(*branches[taken].first))
+        ++taken;
+    for (auto& [branch, tokens] : branches) {
+        chain->addChild(branch.get());
+        auto body = make<ObjectBlockPre>();
+        body->setDictionary(&d);
+        if (!tokens.empty()) {
+            auto run = make<ObjectTokenArray>();
+            run->setTokens(&d, tokens.size() == 1 ? tokens.front() : d.addTokenGroup(tokens, 0));
+            body->addChild(run.get());
+        }
+        branch->setDefBlock(body.get());
+    }
+    if (end)
+        chain->addChild(end.get());
+    chain->setLineLast(getCurrentLine());
+    c.addChild(chain.get());
+    const std::vector<Token>& head = branches[taken].second;
+    for (auto it = head.rbegin(); it != head.rend(); ++it)
+        pushBackToken(*it);
+    return true;
+}
 
 Ref<ClassC> ParserClassC::parseClass(Token extra, Token prefix, Token keyword)
 {
@@ -51,7 +142,7 @@ Ref<ClassC> ParserClassC::parseClass(Token extra, Token prefix, Token keyword)
         return result;
     }
     if (keyword.isKeyword(kKwInterface)) {
-        result = make<InterfaceC>();
+        result = m_annotationType ? Ref<ClassC>(make<AnnotationTypeC>()) : Ref<ClassC>(make<InterfaceC>());
         result->setDictionary(&d);
         applyModifiers(*result, prefix);
         parseClassHead(*result);
@@ -74,12 +165,19 @@ Ref<ClassC> ParserClassC::parseClass(Token extra, Token prefix, Token keyword)
         return structure;
     }
     if (keyword.isKeyword(kKwUnion)) {
-        result = make<UnionC>();
-        result->setDictionary(&d);
-        applyModifiers(*result, prefix);
-        setDefaultAccess(*result);
-        parseClassHead(*result);
-        return result;
+        auto alternatives = make<UnionC>();
+        alternatives->setDictionary(&d);
+        const bool isTypedef = prefix.isKeyword(kKwTypedef);
+        if (!isTypedef)
+            applyModifiers(*alternatives, prefix);
+        setDefaultAccess(*alternatives);
+        parseClassHead(*alternatives);
+        if (isTypedef) {
+            // typedef union Tag { ... } Name;: as a struct's, the names come from the tail.
+            alternatives->setTag(alternatives->getNameToken());
+            alternatives->setNameToken(Token());
+        }
+        return alternatives;
     }
     ungetTokens(1);
     return nullptr;
@@ -126,10 +224,10 @@ void ParserClassC::applyModifiers(ClassC& c, Token prefix)
 bool ParserClassC::parseClassHead(ClassC& c)
 {
     TokenDictionary& d = *getDictionary();
-    Token token = nextToken();
+    Token token = nextHeadToken(c);
     // Attributes before the name: struct [[nodiscard]] X.
     while (isBracketsToken(token, d))
-        token = nextToken();
+        token = nextHeadToken(c);
     if (!isNameToken(token, d) && groupKindOf(token, d) != kGroupDottedName) {
         if (token.isOperator(kOpOpenBrace)) {
             ungetTokens(1);
@@ -149,7 +247,7 @@ bool ParserClassC::parseClassHead(ClassC& c)
     } else {
         Token candidate = token;
         std::vector<Token> qualifiers;
-        for (token = nextToken(); !token.isEmpty(); token = nextToken()) {
+        for (token = nextHeadToken(c); !token.isEmpty(); token = nextHeadToken(c)) {
             if (isCLike() && isWord(token, d, "final")) {
                 c.setClassFlag(ClassC::kFinal, true); // class A final : B
                 continue;
@@ -164,7 +262,7 @@ bool ParserClassC::parseClassHead(ClassC& c)
                 continue;
             }
             if (isParenthesesToken(token, d)) {
-                const Token after = nextToken();
+                const Token after = nextHeadToken(c);
                 if (isNameToken(after, d)) {
                     qualifiers.push_back(candidate);
                     qualifiers.push_back(token);
@@ -189,11 +287,11 @@ bool ParserClassC::parseClassHead(ClassC& c)
             return false;
         ungetTokens(1);
     }
-    token = nextToken();
+    token = nextHeadToken(c);
     if (token.isKeyword(kKwExtends) || token.isOperator(kOpColon)) {
-        Token base = nextToken();
+        Token base = nextHeadToken(c);
         while (isAccessKeyword(base) || base.isKeyword(kKwVirtual))
-            base = nextToken();
+            base = nextHeadToken(c);
         if (base.isOperator(kOpOpenBrace)) {
             ungetTokens(1);
             c.setDeclarationOnly(false);
@@ -229,7 +327,7 @@ void ParserClassC::parseBaseList(ClassC& c)
     bool isVirtual = false;
     // Names after "permits" (the subclasses a sealed type allows) and C# constraints are no bases.
     bool dropNames = false;
-    for (Token token = nextToken(); !token.isEmpty(); token = nextToken()) {
+    for (Token token = nextHeadToken(c); !token.isEmpty(); token = nextHeadToken(c)) {
         if (token.isOperator(kOpComma) || token.isKeyword(kKwImplements)) {
             if (token.isKeyword(kKwImplements))
                 dropNames = false;

@@ -90,6 +90,13 @@ Ref<TypeBase> uniqueType(Ref<TypeBase> type, ObjectPoolC* pool)
 
 } // namespace
 
+bool ParserDataTypeC::endsDeclarator(Token token) const
+{
+    return token.isOperator(kOpSemicolon) || token.isOperator(kOpComma) || token.isOperator(kOpAssign) ||
+           token.isOperator(kOpColon) || token.isOperator(kOpCloseParen) ||
+           isBracketsToken(token, *getDictionary());
+}
+
 void ParserDataTypeC::setTypeName(Token token)
 {
     TokenDictionary* d = getDictionary();
@@ -169,13 +176,17 @@ bool ParserDataTypeC::parseTypeC(bool allowArrays)
             m_const = true;
         } else if (token.isOperator(kOpMultiply)) {
             m_pointer = (m_pointer + 1) % kPointerDepths;
-        } else if (token.isOperator(kOpAnd) && m_pointer == 0 && !m_reference) {
+        } else if (token.isOperator(kOpAnd) && m_pointer == 0 && !m_reference && !m_rvalueReference) {
             m_reference = true;
+        } else if (token.isOperator(kOpLogicalAnd) && m_pointer == 0 && !m_reference && !m_rvalueReference) {
+            m_rvalueReference = true;
         } else if (isPrimitiveTypeKeyword(token)) {
             words.push_back(token);
             primitiveSeen = true;
-        } else if (token.isIdentifier() && !nameSeen && !primitiveSeen && hasMoreTokens()) {
-            // The second word of a two-word type (unsigned T, struct S).
+        } else if (token.isIdentifier() && !nameSeen && !primitiveSeen && hasMoreTokens() &&
+                   !endsDeclarator(peekToken())) {
+            // The second word of a two-word type (unsigned T, struct S); in "typedef unsigned X;"
+            // the word is the declarator.
             words.push_back(token);
             nameSeen = true;
         } else {
@@ -204,13 +215,13 @@ bool ParserDataTypeC::parseTypeJava(bool allowArrays)
             ungetTokens(1);
         return false;
     }
-    std::vector<Token> words{first};
+    std::vector<Token> words{readTypeArguments(first)};
     for (Token token = nextToken(); !token.isEmpty(); token = nextToken()) {
         if (token.isOperator(kOpDot)) {
             const Token after = nextToken();
             if (after.isIdentifier()) {
                 words.push_back(token);
-                words.push_back(after);
+                words.push_back(readTypeArguments(after));
                 continue;
             }
             ungetTokens(after.isEmpty() ? 1 : 2);
@@ -223,6 +234,55 @@ bool ParserDataTypeC::parseTypeJava(bool allowArrays)
     }
     setTypeName(words.size() == 1 ? words.front() : d->addTokenGroup(words, kGroupDottedName));
     return true;
+}
+
+Token ParserDataTypeC::readTypeArguments(Token name)
+{
+    TokenDictionary* d = getDictionary();
+    if (!name.isIdentifier())
+        return name;
+    const Token after = peekToken();
+    if (groupKindOf(after, *d) == kGroupTemplate && !d->getGroupTokens(after).empty() &&
+        d->getGroupTokens(after).front().isOperator(kOpLess)) {
+        // The type filter grouped the arguments on their own ("<T>"): they join the name.
+        nextToken();
+        std::vector<Token> tokens{name};
+        const std::span<const Token> arguments = d->getGroupTokens(after);
+        tokens.insert(tokens.end(), arguments.begin(), arguments.end());
+        return d->addTokenGroup(tokens, kGroupTemplate);
+    }
+    if (!after.isOperator(kOpLess))
+        return name;
+    // "HashMap<>", "Map<K, List<V>>", "Class<? extends T[]>": what may stand between the
+    // brackets of a Java type's arguments. Anything else is no type argument ("i < n"), and
+    // every token read goes back.
+    std::vector<Token> tokens{name};
+    int depth = 0;
+    constexpr std::size_t kMaxTokens = 4096;
+    while (tokens.size() < kMaxTokens) {
+        const Token token = nextToken();
+        if (token.isEmpty())
+            break;
+        tokens.push_back(token);
+        if (const int change = angleDepthChange(token)) {
+            depth += change;
+            if (depth == 0)
+                return d->addTokenGroup(tokens, kGroupTemplate);
+            if (depth < 0)
+                break;
+            continue;
+        }
+        const bool inside =
+            token.isIdentifier() || isPrimitiveTypeKeyword(token) || token.isOperator(kOpDot) ||
+            token.isOperator(kOpComma) || token.isOperator(kOpQuestion) || token.isOperator(kOpAnd) ||
+            token.isKeyword(kKwExtends) || token.isKeyword(kKwSuper) || isBracketsToken(token, *d) ||
+            groupKindOf(token, *d) == kGroupDottedName || groupKindOf(token, *d) == kGroupTemplate ||
+            (token.isSymbol() && !token.isGroup() && d->getText(token) == "@");
+        if (!inside)
+            break;
+    }
+    ungetTokens(static_cast<int>(tokens.size()) - 1);
+    return name;
 }
 
 void ParserDataTypeC::splitArraySuffix()
@@ -259,9 +319,23 @@ Ref<DataTypeC> ParserDataTypeC::newDataType()
     type->setTypeToken(m_name);
     type->setPointer(m_pointer);
     type->setReference(m_reference);
+    type->setRvalueReference(m_rvalueReference);
     for (const Token suffix : m_arrays)
         type->addArray(arrayDimension(suffix, *d));
     return type;
+}
+
+Ref<TypeBase> typeOfWords(ParserHelperC& parser, const std::vector<Token>& words)
+{
+    TokenDictionary* d = parser.getDictionary();
+    if (words.empty() || !d)
+        return nullptr;
+    auto tokens = make<TokenArray>(words);
+    ParserDataTypeC reader(&parser, tokens.get());
+    if (reader.parseType(true) && !reader.hasMoreTokens())
+        if (Ref<TypeBase> type = reader.getTypeObject())
+            return type;
+    return writtenType(words, *d);
 }
 
 Token arrayDimension(Token suffix, const TokenDictionary& d)
@@ -280,6 +354,7 @@ void ParserDataTypeC::copyTypeRecord(const DataTypeC& type)
     setTypeName(type.getTypeToken());
     m_pointer = type.getPointer();
     m_reference = type.isReference();
+    m_rvalueReference = type.isRvalueReference();
     m_arrays.clear();
     const Token arrays = type.getArrays();
     TokenDictionary* d = getDictionary();
@@ -306,18 +381,18 @@ Ref<TypeBase> ParserDataTypeC::descriptorC()
 {
     TokenDictionary* d = getDictionary();
     const String text = d->toString(m_name);
-    if (m_arrays.empty() && m_pointer == 0 && !m_reference && !m_name.isGroup()) {
+    if (m_arrays.empty() && m_pointer == 0 && !m_reference && !m_rvalueReference && !m_name.isGroup()) {
         if (const char* basic = m_name.isKeyword() ? basicTypeOfKeyword(m_name, true) : nullptr)
             return TypeBase::getBasicType(basic);
         return make<TypeBinary>(text, 0);
     }
     // A pointer to a type the runtime knows; any other pointer stays written as it was, so that
     // "struct X *" keeps its X.
-    if (m_arrays.empty() && m_pointer == 1) {
+    if (m_arrays.empty() && m_pointer == 1 && !m_reference && !m_rvalueReference) {
         Ref<TypeBase> basic = TypeBase::getBasicType(text.view());
         return basic ? make<TypePointer>(basic, 1) : nullptr;
     }
-    if (m_pointer == 0)
+    if (m_pointer == 0 && !m_reference && !m_rvalueReference)
         return arrayOf(TypeBase::getBasicType(text.view()));
     return nullptr;
 }

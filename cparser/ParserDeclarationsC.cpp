@@ -6,9 +6,13 @@
 #include "codemodel/Conditionals.h"
 #include "codemodel/DataTypes.h"
 #include "codemodel/Methods.h"
+#include "codemodel/NewExpressions.h"
 #include "codemodel/PreprocessorStatements.h"
 #include "codemodel/SimpleStatements.h"
 #include "parsing/CodeKeywordTables.h"
+
+#include <algorithm>
+#include <utility>
 
 namespace olv::cparser {
 
@@ -20,16 +24,6 @@ namespace {
 bool isWord(Token token, const TokenDictionary& d, std::string_view text)
 {
     return token.isIdentifier() && d.getText(token) == text;
-}
-
-bool isDirectiveWord(Token token, const TokenDictionary& d)
-{
-    if (token.isPreString())
-        return true;
-    if (token.isGroup() || token.isEmpty() || token.isOperator())
-        return false;
-    const std::string_view text = d.getText(token);
-    return !text.empty() && text.front() == '#';
 }
 
 // A directive's body or an "#if" branch.
@@ -47,26 +41,115 @@ bool isAttributeWord(Token token, const TokenDictionary& d)
     return text == "__attribute__" || text == "__attribute" || text == "__declspec";
 }
 
+// Words that take a parenthesised argument and say something of a type or a declaration,
+// not name it: "__attribute__((packed))", "alignas(16)", "decltype(x)".
+bool isTypeOperatorWord(Token token, const TokenDictionary& d)
+{
+    if (isAttributeWord(token, d))
+        return true;
+    if (!token.isIdentifier())
+        return false;
+    const std::string_view text = d.getText(token);
+    return text == "alignas" || text == "_Alignas" || text == "decltype" || text == "__typeof__" ||
+           text == "__typeof" || text == "typeof" || text == "__alignas";
+}
+
+// What may follow a C++ method's parameters beyond what endsMethodHead lists: noexcept,
+// override and final; after a return type also a reference qualifier and "->".
+bool isCppMethodTail(Token token, const TokenDictionary& d, bool typed)
+{
+    if (token.isKeyword(kKwOverride))
+        return true;
+    if (token.isIdentifier()) {
+        const std::string_view text = d.getText(token);
+        return text == "noexcept" || text == "override" || text == "final";
+    }
+    return typed &&
+           (token.isOperator(kOpAnd) || token.isOperator(kOpLogicalAnd) || token.isOperator(kOpArrow));
+}
+
+// A word written as macros are, in capitals ("Q_OBJECT", "LLVM_NODISCARD"): no lower-case letter.
+bool isMacroLikeWord(Token token, const TokenDictionary& d)
+{
+    if (!token.isIdentifier())
+        return false;
+    const std::string_view text = d.getText(token);
+    bool letter = false;
+    for (const char c : text) {
+        if (c >= 'a' && c <= 'z')
+            return false;
+        letter = letter || (c >= 'A' && c <= 'Z');
+    }
+    return letter && text.size() > 1;
+}
+
+// The declarator of a pointer to a function or an array: "(*name)", "(CALLBACK *name)",
+// "(*name[4])", "(* const name)". The name's position in the group; 0 when it is none.
+std::size_t pointerDeclaratorName(Token parentheses, const TokenDictionary& d)
+{
+    if (groupKindOf(parentheses, d) != kGroupParentheses)
+        return 0;
+    const std::span<const Token> inside = d.getGroupTokens(parentheses);
+    std::size_t i = 0;
+    while (i < inside.size() && inside[i].isIdentifier() && i + 1 < inside.size() &&
+           !inside[i + 1].isOperator(kOpComma) && !isParenthesesToken(inside[i + 1], d))
+        ++i; // calling conventions before the "*"
+    if (i >= inside.size() ||
+        !(inside[i].isOperator(kOpMultiply) || inside[i].isOperator(kOpAnd) || inside[i].isOperator(kOpXor)))
+        return 0;
+    ++i;
+    while (i < inside.size() && (inside[i].isOperator(kOpMultiply) || inside[i].isKeyword(kKwConst) ||
+                                 inside[i].isKeyword(kKwVolatile)))
+        ++i;
+    if (i >= inside.size() || !isNameToken(inside[i], d))
+        return 0;
+    const std::size_t name = i++;
+    while (i < inside.size() && isBracketsToken(inside[i], d))
+        ++i;
+    // "(*f(int a))": a function returning the pointer, not a pointer of its own.
+    return i == inside.size() ? name : 0;
+}
+
+// "(*f(int a))" of "void (*f(int a))(void)": a function that returns a function pointer. Its
+// name and parameters; false for any other group.
+bool isFunctionReturningPointer(Token parentheses, const TokenDictionary& d, Token& name, Token& parameters)
+{
+    if (groupKindOf(parentheses, d) != kGroupParentheses)
+        return false;
+    const std::span<const Token> inside = d.getGroupTokens(parentheses);
+    std::size_t i = 0;
+    while (i < inside.size() && inside[i].isIdentifier())
+        ++i;
+    if (i >= inside.size() || !inside[i].isOperator(kOpMultiply))
+        return false;
+    while (i < inside.size() && (inside[i].isOperator(kOpMultiply) || inside[i].isKeyword(kKwConst)))
+        ++i;
+    if (i + 2 != inside.size() || !isNameToken(inside[i], d) || !isParenthesesToken(inside[i + 1], d))
+        return false;
+    name = inside[i];
+    parameters = inside[i + 1];
+    return true;
+}
+
+// "operator+", "A::operator=": the names the grouping gives operator methods.
+bool isOperatorName(Token name, const TokenDictionary& d)
+{
+    if (groupKindOf(name, d) != kGroupCompoundName)
+        return false;
+    const std::span<const Token> tokens = d.getGroupTokens(name);
+    if (tokens.empty())
+        return false;
+    if (tokens.front().isKeyword(kKwOperator))
+        return true;
+    return groupKindOf(tokens.back(), d) == kGroupCompoundName && !d.getGroupTokens(tokens.back()).empty() &&
+           d.getGroupTokens(tokens.back()).front().isKeyword(kKwOperator);
+}
+
 bool isFileLike(const ObjectBlock* block)
 {
     return asKindOf<ObjectFileBlock>(block) || asKindOf<NamespaceC>(block) ||
            asKindOf<ExternCBlockC>(block) || asKindOf<DefineBlockPre>(block);
 }
-
-// Keeps a container current while the scope lasts, however it ends.
-class Pushed {
-public:
-    Pushed(TextParser& parser, ObjectBlock* container) : m_parser(parser)
-    {
-        m_parser.pushContainer(container);
-    }
-    ~Pushed() { m_parser.popContainer(); }
-    Pushed(const Pushed&) = delete;
-    Pushed& operator=(const Pushed&) = delete;
-
-private:
-    TextParser& m_parser;
-};
 
 } // namespace
 
@@ -82,10 +165,12 @@ bool ParserMainC::isAnnotationStart(Token token)
            next.isKeyword(kKwInterface);
 }
 
-// "@interface": an annotation type, read as an interface.
-static bool isAnnotationTypeStart(Token at, Token next, const TokenDictionary& d)
+// "@interface": an annotation type, read as an interface. The token after the "@" is looked at
+// only after an "@": a look past a statement's end would take the comments after it.
+static bool isAnnotationTypeStart(Token at, ParserC& parser, const TokenDictionary& d)
 {
-    return at.isSymbol() && !at.isGroup() && d.getText(at) == "@" && next.isKeyword(kKwInterface);
+    return at.isSymbol() && !at.isGroup() && d.getText(at) == "@" &&
+           parser.peekToken().isKeyword(kKwInterface);
 }
 
 Token ParserMainC::readAnnotation(Token at)
@@ -118,14 +203,7 @@ Token ParserMainC::readTypeParameters(Token open)
             break;
         }
         tokens.push_back(token);
-        if (token.isOperator(kOpLess))
-            ++depth;
-        else if (token.isOperator(kOpGreater))
-            --depth;
-        else if (token.isOperator(kOpShiftRight))
-            depth -= 2;
-        else if (token.isOperator(kOpUnsignedShiftRight))
-            depth -= 3;
+        depth += angleDepthChange(token);
     }
     return getDictionary()->addTokenGroup(tokens, 0);
 }
@@ -146,8 +224,10 @@ bool ParserMainC::isRecordStart(Token word)
 Token ParserMainC::readDeclarationPrefix(Token first)
 {
     TokenDictionary& d = *getDictionary();
-    if (isAnnotationTypeStart(first, peekToken(), d))
+    if (isAnnotationTypeStart(first, *this, d)) {
+        m_annotationType = true;
         first = nextToken();
+    }
     const bool typeParameters = getLanguage() == SourceLanguage::Java && first.isOperator(kOpLess);
     if ((first.isOperator() && !typeParameters) ||
         (isTypeDeclarationKeyword(first) && !isElaboratedTypeUse()) || isRecordStart(first))
@@ -159,14 +239,20 @@ Token ParserMainC::readDeclarationPrefix(Token first)
         group.push_back(readTypeParameters(first));
     else
         group.push_back(first);
+    if (isStandaloneMacroWord(first))
+        return first;
+    if (isCLike() && isTypeOperatorWord(first, d) && isParenthesesToken(peekToken(), d))
+        group.push_back(nextToken());
     constexpr std::size_t kMaxWords = 256;
     while (group.size() < kMaxWords) {
         const Token token = nextToken();
         if (token.isEmpty())
             break;
         const bool java = getLanguage() == SourceLanguage::Java;
-        if (java && isAnnotationTypeStart(token, peekToken(), d))
+        if (java && isAnnotationTypeStart(token, *this, d)) {
+            m_annotationType = true;
             continue;
+        }
         if (isAnnotationStart(token)) {
             group.push_back(readAnnotation(token));
             continue;
@@ -197,17 +283,49 @@ Token ParserMainC::readDeclarationPrefix(Token first)
             ungetTokens(1);
             break;
         }
+        if (isCLike() && isTypeOperatorWord(token, d) && isParenthesesToken(peekToken(), d)) {
+            if (isAttributeWord(token, d) && group.size() > 1 && group.back().isIdentifier() &&
+                !isTypeDeclarationKeyword(group[group.size() - 2])) {
+                // "int v __attribute__((section("s")))": the attribute follows the declarator.
+                ungetTokens(1);
+                group.pop_back();
+                ungetTokens(1);
+                break;
+            }
+            // "__attribute__((packed))", "decltype(x)": the word and its arguments together.
+            group.push_back(token);
+            group.push_back(nextToken());
+            continue;
+        }
+        if (isCLike() && isMacroLikeWord(token, d) && isParenthesesToken(peekToken(), d)) {
+            // "Q_INVOKABLE Q_REVISION(6, 4) virtual bool f()": a macro call among the words.
+            const Token arguments = nextToken();
+            const Token after = isNextTokenOnNewLine() ? Token() : peekToken();
+            if (isPrimitiveTypeKeyword(after) || isStorageModifierKeyword(after) ||
+                isMethodModifierKeyword(after) || after.isKeyword(kKwConst) || isNameToken(after, d)) {
+                group.push_back(token);
+                group.push_back(arguments);
+                continue;
+            }
+            ungetTokens(1);
+        }
         if (isNameToken(token, d) || groupKindOf(token, d) == kGroupDottedName ||
             groupKindOf(token, d) == kGroupTemplate || isPrimitiveTypeKeyword(token) ||
             isStorageModifierKeyword(token) || isMethodModifierKeyword(token) ||
             isClassModifierKeyword(token) || isAccessKeyword(token) || token.isKeyword(kKwSynchronized) ||
             token.isOperator(kOpMultiply) || token.isOperator(kOpAnd) || token.isOperator(kOpLogicalAnd) ||
-            (java && token.isKeyword(kKwDefault)) || (isCSharp() && token.isKeyword(kKwNew))) {
+            (java && token.isKeyword(kKwDefault)) || (isCSharp() && token.isKeyword(kKwNew)) ||
+            (isCLike() && (token.isKeyword(kKwFriend) || isAttributeGroup(token)))) {
             group.push_back(token);
             continue;
         }
         if (isTypeDeclarationKeyword(token)) {
-            if (isElaboratedTypeUse()) {
+            // "template <class T> class X;" declares a class template, it uses no type.
+            const bool templateHead = isCLike() && group.size() == 1 &&
+                                      groupKindOf(group.front(), d) == kGroupTemplate &&
+                                      !d.getGroupTokens(group.front()).empty() &&
+                                      d.getGroupTokens(group.front()).front().isKeyword(kKwTemplate);
+            if (!templateHead && isElaboratedTypeUse()) {
                 group.push_back(token);
                 continue;
             }
@@ -254,7 +372,16 @@ bool ParserMainC::isElaboratedTypeUse()
     if (isNameToken(v, d)) {
         if (isWord(v, d, "permits") || isWord(v, d, "final"))
             return answer(false);
-        const Token w = next();
+        Token w = next();
+        // class LLVM_GSL_POINTER LLVM_NODISCARD ArrayRef {: macros before the name.
+        constexpr int kMaxWords = 8;
+        for (int words = 0; isCLike() && words < kMaxWords && w.isIdentifier() && !isWord(w, d, "final") &&
+                            (peekToken().isOperator(kOpOpenBrace) || peekToken().isOperator(kOpColon) ||
+                             isWord(peekToken(), d, "final") || peekToken().isIdentifier());
+             ++words)
+            w = next();
+        if (isWord(w, d, "final")) // class EXPORT Name final : Base
+            return answer(false);
         if (isParenthesesToken(w, d) || w.isOperator(kOpAssign) || w.isOperator(kOpComma))
             return answer(true);
         looked = w;
@@ -267,6 +394,34 @@ bool ParserMainC::isElaboratedTypeUse()
         looked.isEmpty())
         return answer(false);
     return answer(true);
+}
+
+ObjectBlock* ParserMainC::declarationScope() const
+{
+    // Inside a preprocessor branch the block around it counts.
+    ObjectBlock* container = getCurrentContainer();
+    if (!isDirectiveBody(container))
+        return container;
+    for (auto it = m_stack->containers.rbegin();
+         it != m_stack->containers.rend() && isDirectiveBody(container); ++it)
+        container = it->get();
+    return container;
+}
+
+bool ParserMainC::isStandaloneMacroWord(Token word)
+{
+    const TokenDictionary& d = *getDictionary();
+    if (!isCLike() || !isMacroLikeWord(word, d) || !isNextTokenOnNewLine())
+        return false;
+    const Token next = peekToken();
+    if (asKindOf<ClassC>(declarationScope()))
+        return !next.isEmpty() && !isParenthesesToken(next, d) && !next.isOperator(kOpScope) &&
+               !next.isOperator(kOpColon) && !next.isOperator(kOpSemicolon) && !next.isOperator(kOpLess) &&
+               !isAssignmentOperator(next);
+    // "QT_BEGIN_NAMESPACE\nclass QString;": elsewhere only before a declaration's keyword.
+    return isTypeDeclarationKeyword(next) || next.isKeyword(kKwTemplate) || next.isKeyword(kKwTypedef) ||
+           next.isKeyword(kKwNamespace) || next.isKeyword(kKwExtern) || next.isKeyword(kKwStatic) ||
+           next.isKeyword(kKwInline);
 }
 
 Ref<Object> ParserMainC::declarationOrExpression(Token first)
@@ -282,12 +437,17 @@ Ref<Object> ParserMainC::declarationOrExpression(Token first)
     if ((t.isGroup() && groupKindOf(t, d) == 0) || isPrimitiveTypeKeyword(t) ||
         groupKindOf(t, d) == kGroupTemplate)
         return parseDeclaration(t);
+    if (t == first && isStandaloneMacroWord(t)) {
+        // "Q_OBJECT" alone on its line in a class body: a macro's use, not a return type.
+        auto tokens = make<TokenArray>(std::vector<Token>{t});
+        return parseTokensOrEmpty(tokens.get());
+    }
     if (isNameToken(t, d) || groupKindOf(t, d) == kGroupDottedName) {
         const Token u = nextToken();
         if (isNameToken(u, d) || isPrimitiveTypeKeyword(u))
             return parseTypeAndName(t, u);
         if (u.isKeyword(kKwEnum))
-            return parseEnum(false);
+            return parseEnum(false, t);
         if (isTypeDeclarationKeyword(u))
             return parseClassDefinition(Token(), t, u);
         if (isParenthesesToken(u, d))
@@ -297,6 +457,8 @@ Ref<Object> ParserMainC::declarationOrExpression(Token first)
     if (isAccessKeyword(t) || isStorageModifierKeyword(t) || isMethodModifierKeyword(t) ||
         isClassModifierKeyword(t)) {
         const Token u = nextToken();
+        if (isRecordStart(u))
+            return parseRecord(t);
         if (isNameToken(u, d))
             return parseTypeAndName(t, u);
         if (isTypeDeclarationKeyword(u))
@@ -321,9 +483,11 @@ Ref<Object> ParserMainC::parseDeclaration(Token prefix)
     const Token u = nextToken();
     if (isRecordStart(u))
         return parseRecord(prefix);
+    if (isCSharp() && (u.isKeyword(kKwGet) || u.isKeyword(kKwSet)) && isParenthesesToken(peekToken(), d))
+        return parseTypeAndName(prefix, u); // a method named get or set, outside a property
     if (isNameToken(u, d) || u.isKeyword(kKwEnum) || groupKindOf(u, d) == kGroupDottedName) {
         if (u.isKeyword(kKwEnum))
-            return parseEnum(prefix.isKeyword(kKwTypedef));
+            return parseEnum(prefix.isKeyword(kKwTypedef), prefix);
         return parseTypeAndName(prefix, u);
     }
     if (isTypeDeclarationKeyword(u))
@@ -344,6 +508,8 @@ Ref<Object> ParserMainC::parseDeclaration(Token prefix)
         if (!isEmptyParentheses(u)) {
             const Token v = nextToken();
             if (isParenthesesToken(v, d)) {
+                if (Ref<Object> function = functionReturningPointer(prefix, u, v))
+                    return function;
                 // int (*f)(int): the type is the prefix and the parameters, the name the group.
                 const Token typeParts[] = {prefix, v};
                 const Token type = d.addTokenGroup(typeParts, 0);
@@ -357,10 +523,37 @@ Ref<Object> ParserMainC::parseDeclaration(Token prefix)
     return expressionStatement();
 }
 
+Ref<Object> ParserMainC::functionReturningPointer(Token prefix, Token declarator, Token parameters)
+{
+    TokenDictionary& d = *getDictionary();
+    Token name;
+    Token own;
+    if (!isCLike() || !isFunctionReturningPointer(declarator, d, name, own))
+        return nullptr;
+    // void (*f(int a))(void): f takes (int a) and returns "void (*)(void)", kept as written.
+    const std::vector<Token> words = prefixWords(prefix, d);
+    Ref<Object> made = parseMethod(prefix, name, own);
+    std::vector<Token> returned;
+    for (const Token word : words)
+        if (!isStorageModifierKeyword(word) && !word.isKeyword(kKwInline) && !word.isKeyword(kKwExtern))
+            returned.push_back(word);
+    returned.push_back(
+        d.addTokenGroup(std::vector<Token>{Token(kOpMultiply, Token::kOperator)}, kGroupParentheses));
+    returned.push_back(parameters);
+    if (auto* method = asKindOf<MethodC>(made.get()))
+        method->setReturnType(writtenType(returned, d).get());
+    return made;
+}
+
 Ref<Object> ParserMainC::parseTypeAndName(Token prefix, Token name)
 {
     TokenDictionary& d = *getDictionary();
-    const Token u = nextToken();
+    Token u = nextToken();
+    // int v __attribute__((section("s"))) = f;: the attribute says nothing of the variable's shape.
+    while (isCLike() && isAttributeWord(u, d) && isParenthesesToken(peekToken(), d)) {
+        nextToken();
+        u = nextToken();
+    }
     if (isParenthesesToken(u, d))
         return parseTypeNameAndParentheses(prefix, name, u);
     if (isAssignmentOperator(u) || u.isOperator(kOpSemicolon) || u.isOperator(kOpColon) ||
@@ -411,8 +604,10 @@ Ref<Object> ParserMainC::parseTypeNameAndParentheses(Token prefix, Token name, T
         if (!next.isEmpty())
             ungetTokens(1);
     }
-    ObjectBlock* container = getCurrentContainer();
-    if (asKindOf<ClassC>(container) || prefix.isKeyword(kKwVoid))
+    ObjectBlock* container = declarationScope();
+    // An operator's name and parentheses always declare a method: "T &operator>>(T &, U &);".
+    const bool operatorName = isOperatorName(name, d);
+    if (asKindOf<ClassC>(container) || prefix.isKeyword(kKwVoid) || operatorName)
         return parseMethod(prefix, name, parentheses);
     const std::vector<Token> words = prefixWords(prefix, d);
     for (const Token word : words) {
@@ -424,7 +619,7 @@ Ref<Object> ParserMainC::parseTypeNameAndParentheses(Token prefix, Token name, T
             return parseMethod(prefix, name, parentheses);
     }
     const Token u = nextToken();
-    if (endsMethodHead(u)) {
+    if (endsMethodHead(u) || (isCLike() && isCppMethodTail(u, d, true))) {
         ungetTokens(1);
         return parseMethod(prefix, name, parentheses);
     }
@@ -450,15 +645,7 @@ Ref<Object> ParserMainC::parseTypeNameAndParentheses(Token prefix, Token name, T
 Ref<Object> ParserMainC::parseNameAndParentheses(Token name, Token parentheses)
 {
     TokenDictionary& d = *getDictionary();
-    ObjectBlock* container = getCurrentContainer();
-    // Inside a preprocessor branch the block around it counts.
-    if (isDirectiveBody(container)) {
-        ObjectBlock* outer = container;
-        for (auto it = m_stack->containers.rbegin();
-             it != m_stack->containers.rend() && isDirectiveBody(outer); ++it)
-            outer = it->get();
-        container = outer;
-    }
+    ObjectBlock* container = declarationScope();
     const bool classBody = asKindOf<ClassC>(container) != nullptr;
     const bool fileLike = isFileLike(container);
     const bool endsLine = isNextTokenOnNewLine();
@@ -493,6 +680,11 @@ Ref<Object> ParserMainC::parseNameAndParentheses(Token name, Token parentheses)
                 return typedVariable(u, v);
             if (!v.isEmpty())
                 ungetTokens(1);
+        } else if (isParenthesesToken(u, d) && isCLike() && isNameToken(name, d) &&
+                   pointerDeclaratorName(parentheses, d) != 0) {
+            // A local pointer to a function: "T (*fp)(int);".
+            const Token typeParts[] = {name, u};
+            return parseVariable(d.addTokenGroup(typeParts, 0), parentheses, nextToken());
         } else if (u.isOperator()) {
             resetToMark();
             return expressionStatement();
@@ -504,16 +696,36 @@ Ref<Object> ParserMainC::parseNameAndParentheses(Token name, Token parentheses)
                 ungetTokens(1);
                 return parseMethod(Token(), name, parentheses);
             }
-        } else if (endsMethodHead(u)) {
+        } else if (endsMethodHead(u) || (isCLike() && isCppMethodTail(u, d, false))) {
             ungetTokens(1);
             return parseMethod(Token(), name, parentheses);
+        } else if (isParenthesesToken(u, d)) {
+            // T (*xRowid)(cursor*, T*): a pointer to a function whose return type is a name.
+            if (isCLike() && pointerDeclaratorName(parentheses, d) != 0) {
+                const Token typeParts[] = {name, u};
+                return parseVariable(d.addTokenGroup(typeParts, 0), parentheses, nextToken());
+            }
+            if (Ref<Object> function = functionReturningPointer(name, parentheses, u))
+                return function;
+            // operator ()(int x): the name and its own parentheses, then the parameters.
+            if (!isParameterList(parentheses)) {
+                const Token v = nextToken();
+                if (v.isOperator(kOpSemicolon) || v.isOperator(kOpOpenBrace)) {
+                    ungetTokens(1);
+                    const Token parts[] = {name, parentheses};
+                    return parseMethod(Token(), d.addTokenGroup(parts, kGroupCompoundName), u);
+                }
+                if (!v.isEmpty())
+                    ungetTokens(1);
+            }
         } else if (isNameToken(u, d)) {
             const Token v = nextToken();
             if (u.isIdentifier() && (v.isOperator(kOpSemicolon) || isAssignmentOperator(v)))
                 return typedVariable(u, v);
-            // "__attribute__ ((constructor))" on a line of its own before the function's name.
-            if ((!endsLine || isAttributeWord(name, d)) && isParenthesesToken(v, d) &&
-                (isEmptyParentheses(v) || isParameterList(v))) {
+            // "__attribute__ ((constructor))" on a line of its own before the function's name;
+            // "XMLPARSEAPI(XML_Parser)" on its own before a prototype at file level.
+            if ((!endsLine || isAttributeWord(name, d) || (fileLike && !classBody && isParameterList(v))) &&
+                isParenthesesToken(v, d) && (isEmptyParentheses(v) || isParameterList(v))) {
                 const Token parts[] = {name, parentheses};
                 return parseMethod(d.addTokenGroup(parts, 0), u, v);
             }
@@ -524,15 +736,6 @@ Ref<Object> ParserMainC::parseNameAndParentheses(Token name, Token parentheses)
                 ungetTokens(1);
                 return parseMethod(Token(), name, parentheses);
             }
-        } else if (isParenthesesToken(u, d) && !isParameterList(parentheses)) {
-            const Token v = nextToken();
-            if (v.isOperator(kOpSemicolon) || v.isOperator(kOpOpenBrace)) {
-                ungetTokens(1);
-                const Token parts[] = {name, parentheses};
-                return parseMethod(Token(), d.addTokenGroup(parts, kGroupCompoundName), u);
-            }
-            if (!v.isEmpty())
-                ungetTokens(1);
         }
     }
     ungetTokens(1);
@@ -548,6 +751,15 @@ Ref<Object> ParserMainC::parseNameAndToken(Token name, Token next)
     if (next.isOperator(kOpOpenBrace)) {
         ungetTokens(1);
         return newNamedBlock(name);
+    }
+    if (next.isOperator(kOpColon) && isCLike() && asKindOf<ClassC>(getCurrentContainer()) &&
+        (isWord(name, *getDictionary(), "Q_SIGNALS") || isWord(name, *getDictionary(), "signals"))) {
+        // Qt's signal section: the macro stands for "public".
+        auto scope = make<ScopeStatementC>();
+        scope->setDictionary(getDictionary());
+        scope->setKeyword(Token(kKwPublic, Token::kKeyword));
+        scope->setMacro(name, true);
+        return scope;
     }
     if (next.isOperator(kOpColon) && name.isIdentifier()) {
         auto label = make<LabelStatementC>();
@@ -581,6 +793,12 @@ Ref<Object> ParserMainC::parseVariable(Token prefix, Token name, Token next)
 {
     ParserVariableC reader(this);
     Ref<Object> result = reader.parseVariable(prefix, name, next);
+    m_declaratorFollows = reader.isDeclaratorFollowing();
+    VariableC* declared = asKindOf<VariableC>(result.get());
+    if (auto* statement = asKindOf<VariableStatementC>(result.get()))
+        declared = statement->getVariable();
+    if (declared)
+        declared->setDeclaredWithPrevious(std::exchange(m_furtherDeclarator, false));
     if (auto* variable = asKindOf<VariableC>(result.get())) {
         variable->setLineNumber(getCurrentLine());
         if (!asKindOf<ClassC>(getCurrentContainer())) {
@@ -603,7 +821,8 @@ Ref<Object> ParserMainC::parseMethod(Token prefix, Token name, Token parameters)
             setPendingObject(reader.getPendingObject());
     }
     method->setLineFirst(line);
-    method->setLineLast(getCurrentLine());
+    // A prototype ends at its ";", lines after a template head or a long parameter list.
+    method->setLineLast(std::max(getCurrentLine(), readerLine()));
     if (!method->isDeclarationOnly()) {
         ObjectBlock* container = getCurrentContainer();
         method->linkParent(container);
@@ -618,11 +837,12 @@ Ref<Object> ParserMainC::parseMethod(Token prefix, Token name, Token parameters)
 Ref<Object> ParserMainC::parseClassDefinition(Token extra, Token prefix, Token keyword)
 {
     if (keyword.isKeyword(kKwEnum))
-        return parseEnum(prefix.isKeyword(kKwTypedef));
+        return parseEnum(prefix.isKeyword(kKwTypedef), prefix);
     const int line = getCurrentLine();
     Ref<ClassC> c;
     {
         ParserClassC reader(this);
+        reader.setAnnotationType(std::exchange(m_annotationType, false) && keyword.isKeyword(kKwInterface));
         c = reader.parseClass(extra, prefix, keyword);
     }
     if (!c) {
@@ -660,9 +880,22 @@ void ParserMainC::readClassTail(ClassC& c, Token prefix)
     TokenDictionary& d = *getDictionary();
     c.linkParent(getCurrentContainer());
     parseBlockBody(&c);
-    const Token u = nextToken();
+    // No declarator follows a Java or C# class's body; reading on would take the comments
+    // after it into the container ahead of the class.
+    if (!isCLike())
+        return;
+    Token u = nextToken();
+    // "} __attribute__((packed)) Name;": the attribute is the type's, the names follow.
+    while (isAttributeWord(u, d) && isParenthesesToken(peekToken(), d)) {
+        nextToken();
+        u = nextToken();
+    }
     if (u.isEmpty() || u.isOperator(kOpSemicolon))
         return;
+    if (isCLike() && (u.isOperator(kOpMultiply) || u.isOperator(kOpAnd))) {
+        readPointerDeclaratorsAfterBody(c, prefix);
+        return;
+    }
     if (!u.isIdentifier() || !isCLike()) {
         ungetTokens(1);
         return;
@@ -704,13 +937,45 @@ void ParserMainC::readClassTail(ClassC& c, Token prefix)
     pushBackToken(structure->getNameToken());
 }
 
-Ref<Object> ParserMainC::parseEnum(bool isTypedef)
+void ParserMainC::readPointerDeclaratorsAfterBody(ClassC& c, Token prefix)
 {
+    TokenDictionary& d = *getDictionary();
+    // "} *p, q[4];": the name after the stars names an anonymous type, as a plain declarator does.
+    int read = 1;
+    Token declared;
+    for (Token token = nextToken(); !token.isEmpty(); token = nextToken()) {
+        ++read;
+        if (token.isOperator(kOpMultiply) || token.isOperator(kOpAnd) || token.isKeyword(kKwConst))
+            continue;
+        if (isNameToken(token, d))
+            declared = token;
+        break;
+    }
+    ungetTokens(read);
+    const std::span<const Token> parts = d.getGroupTokens(declared);
+    const Token word = declared.isGroup() && !parts.empty() ? parts.front() : declared;
+    if (!word.isIdentifier())
+        return;
+    if (c.getNameToken().isEmpty())
+        c.setNameToken(d.getToken(std::string(d.getText(word)) + "_Struct"));
+    pushBackToken(c.getNameToken());
+    if (prefix.isKeyword(kKwTypedef))
+        pushBackToken(Token(kKwTypedef, Token::kKeyword)); // typedef struct { } *PX;
+}
+
+Ref<Object> ParserMainC::parseEnum(bool isTypedef, Token prefix)
+{
+    if (getLanguage() == SourceLanguage::Java)
+        return parseJavaEnum(prefix);
     TokenDictionary& d = *getDictionary();
     const int line = getCurrentLine();
     auto values = make<EnumC>();
     values->setDictionary(&d);
     Token t = nextToken();
+    while (isCLike() && isAttributeWord(t, d) && isParenthesesToken(peekToken(), d)) {
+        nextToken();
+        t = nextToken();
+    }
     if (t.isKeyword(kKwClass) || t.isKeyword(kKwStruct))
         t = nextToken(); // enum class
     while (isBracketsToken(t, d))
@@ -730,13 +995,13 @@ Ref<Object> ParserMainC::parseEnum(bool isTypedef)
              ++i)
             t = nextToken();
     }
+    values->setLines(line, line);
     if (t.isOperator(kOpSemicolon) || t.isEmpty())
         return values;
     if (!t.isOperator(kOpOpenBrace)) {
         ungetTokens(1);
         return values;
     }
-    const bool java = getLanguage() == SourceLanguage::Java;
     Token pending;
     bool added = true;
     for (Token token = nextToken(); !token.isEmpty(); token = nextToken()) {
@@ -745,10 +1010,6 @@ Ref<Object> ParserMainC::parseEnum(bool isTypedef)
                 values->addValue(pending, nullptr);
             added = true;
             break;
-        }
-        if (isAnnotationStart(token)) {
-            readAnnotation(token);
-            continue;
         }
         if (isDirectiveStart(token, false)) {
             addDirectiveInside(token);
@@ -769,26 +1030,14 @@ Ref<Object> ParserMainC::parseEnum(bool isTypedef)
             if (!added)
                 values->addValue(pending, value.get());
             added = true;
-        } else if (java && isParenthesesToken(token, d)) {
-            continue; // a constant's arguments
-        } else if (java && token.isOperator(kOpOpenBrace)) {
-            // A constant's own body, an anonymous class: passed over.
-            for (int depth = 1; depth > 0;) {
-                const Token inner = nextToken();
-                if (inner.isEmpty())
-                    break;
-                if (inner.isOperator(kOpOpenBrace))
-                    ++depth;
-                else if (inner.isOperator(kOpCloseBrace))
-                    --depth;
-            }
-        } else if (java && token.isOperator(kOpSemicolon)) {
-            if (!added)
-                values->addValue(pending, nullptr);
-            return javaEnumMembers(*values, line);
         }
     }
-    const Token u = nextToken();
+    values->setLines(line, std::max(line, readerLine()));
+    Token u = nextToken();
+    while (isCLike() && isAttributeWord(u, d) && isParenthesesToken(peekToken(), d)) {
+        nextToken();
+        u = nextToken();
+    }
     if (u.isEmpty() || u.isOperator(kOpSemicolon))
         return values;
     if (!isNameToken(u, d) || !isCLike()) {
@@ -810,29 +1059,106 @@ Ref<Object> ParserMainC::parseEnum(bool isTypedef)
     return values;
 }
 
-Ref<Object> ParserMainC::javaEnumMembers(EnumC& values, int line)
+Ref<Object> ParserMainC::parseJavaEnum(Token prefix)
 {
-    // The members stand in a class of the enum's name, the constants first.
-    auto owner = make<ClassC>();
-    owner->setDictionary(getDictionary());
-    owner->setNameToken(values.getNameToken());
-    owner->setOther(Token(kKwEnum, Token::kKeyword));
+    TokenDictionary& d = *getDictionary();
+    const int line = getCurrentLine();
+    // The enum is a class of its own: its modifiers, annotations, name and interfaces as a
+    // class has them; its constants first among its children.
+    auto owner = make<EnumClassC>();
+    owner->setDictionary(&d);
     owner->setLineFirst(line);
-    owner->setDeclarationOnly(false);
-    owner->addChild(&values);
-    if (ObjectPoolC* pool = getObjectPool(); pool && !values.getNameToken().isEmpty())
-        pool->getNamespace(values.getNameToken());
+    {
+        ParserClassC reader(this);
+        if (!prefix.isEmpty())
+            reader.applyModifiers(*owner, prefix);
+        reader.parseClassHead(*owner);
+    }
+    auto values = make<EnumC>();
+    values->setDictionary(&d);
+    values->setNameToken(owner->getNameToken());
+    if (ObjectPoolC* pool = getObjectPool(); pool && !owner->getNameToken().isEmpty())
+        pool->getNamespace(owner->getNameToken());
     owner->linkParent(getCurrentContainer());
+    owner->addChild(values.get());
+    if (owner->isDeclarationOnly() || !nextToken().isOperator(kOpOpenBrace)) {
+        owner->compact();
+        return owner;
+    }
+    // The constants: a name, its constructor's arguments, a body of its own; up to the ";"
+    // that the members follow, or the "}" that ends the enum.
+    if (readEnumConstants(*owner, *values)) {
+        owner->setLineLast(getCurrentLine());
+        owner->compact();
+        return owner;
+    }
+    owner->setConstantsEnd(true);
     parseBlock(owner.get());
     owner->compact();
     return owner;
+}
+
+bool ParserMainC::readEnumConstants(EnumClassC& owner, EnumC& values)
+{
+    TokenDictionary& d = *getDictionary();
+    const PushedContainer pushed(*this, &owner);
+    for (Token token = nextToken(); !token.isEmpty(); token = nextToken()) {
+        if (token.isOperator(kOpCloseBrace))
+            return true;
+        if (token.isOperator(kOpSemicolon))
+            return false;
+        if (isAnnotationStart(token)) {
+            readAnnotation(token);
+            continue;
+        }
+        if (!token.isIdentifier())
+            continue;
+        const Token arguments = isParenthesesToken(peekToken(), d) ? nextToken() : Token();
+        const bool body = peekToken().isOperator(kOpOpenBrace);
+        if (arguments.isEmpty() && !body) {
+            values.addValue(token, nullptr);
+            continue;
+        }
+        Ref<CallExpressionC> constructor;
+        if (!arguments.isEmpty()) {
+            constructor = make<CallExpressionC>();
+            constructor->setDictionary(&d);
+            constructor->setNameToken(token);
+            if (!isEmptyParentheses(arguments)) {
+                ParserExpressionC reader(this);
+                for (const Ref<ExpressionC>& argument : reader.parseArguments(arguments, constructor.get()))
+                    constructor->addParam(argument.get());
+            }
+        }
+        if (!body) {
+            values.addValue(token, constructor.get());
+            continue;
+        }
+        nextToken();
+        auto created = make<NewClassExpressionC>();
+        created->setDictionary(&d);
+        created->setConstructor(constructor.get());
+        auto anonymous = make<ClassC>();
+        anonymous->setDictionary(&d);
+        anonymous->setNameToken(d.getIdentifierToken(d.toString(token).str() + "_Impl"));
+        anonymous->setBaseClass(owner.getNameToken());
+        anonymous->setDeclarationOnly(false);
+        anonymous->setParent(&owner, &d);
+        {
+            ParserMainC bodyParser(this);
+            bodyParser.parseBody(anonymous.get());
+        }
+        created->setBody(anonymous.get());
+        values.addValue(token, created.get());
+    }
+    return true;
 }
 
 Ref<Object> ParserMainC::parseRecord(Token prefix)
 {
     TokenDictionary& d = *getDictionary();
     const int line = getCurrentLine();
-    auto record = make<ClassC>();
+    auto record = make<RecordC>();
     record->setDictionary(&d);
     {
         ParserClassC reader(this);
@@ -843,25 +1169,22 @@ Ref<Object> ParserMainC::parseRecord(Token prefix)
     record->setNameToken(name);
     const Token components = nextToken();
     if (!isEmptyParentheses(components)) {
-        // Each component is a field: split at the top-level commas.
+        // Each component is a parameter of the record's head and a field of its body: split at
+        // the top-level commas.
         std::vector<Token> part;
         const std::span<const Token> tokens = d.getGroupTokens(components);
         const auto field = [&] {
-            std::vector<Token> words;
-            for (const Token token : part)
-                if (!isAnnotationGroup(token, d) && !token.isOperator(kOpEllipsis) && !token.isSymbol())
-                    words.push_back(token);
-            part.clear();
-            if (words.size() < 2)
+            if (part.size() < 2) {
+                part.clear();
                 return;
-            const Token declared = words.back();
-            words.pop_back();
-            const Token type = words.size() == 1 ? words.front() : d.addTokenGroup(words, 0);
-            ParserVariableC reader(this);
-            Ref<Object> made = reader.parseVariable(type, declared, Token());
-            if (auto* variable = asKindOf<VariableC>(made.get())) {
+            }
+            ParserMethodC reader(this);
+            Ref<VariableC> variable = reader.readParameter(part);
+            part.clear();
+            if (variable) {
                 variable->setLineNumber(line);
-                record->addChild(variable);
+                record->addComponent(variable.get());
+                record->addChild(variable.get());
             }
         };
         for (const Token token : tokens) {

@@ -2,6 +2,8 @@
 #include "cparser/ParserMainC.h"
 
 #include "codemodel/Classes.h"
+#include "codemodel/Conditionals.h"
+#include "codemodel/LambdaExpressions.h"
 #include "codemodel/NewExpressions.h"
 #include "codemodel/SimpleStatements.h"
 #include "parsing/CodeKeywordTables.h"
@@ -284,6 +286,9 @@ Ref<ExpressionC> ParserExpressionC::parseInstanceof(ExpressionC* object)
     test->setExpression(object);
     resolvePendingTo(test.get());
     test->setDataType(readType(true).get());
+    // "o instanceof T t": a pattern's variable after the type.
+    if (getLanguage() == SourceLanguage::Java && peekToken().isIdentifier())
+        test->setBinding(next());
     return test;
 }
 
@@ -331,6 +336,9 @@ Ref<ExpressionC> ParserExpressionC::parseOperand(const Object* context)
         return nullptr;
     }
     TokenDictionary* d = getDictionary();
+    if (getLanguage() == SourceLanguage::Java)
+        if (Ref<ExpressionC> lambda = tryLambda(token))
+            return lambda;
     if (token.isOperator(kOpOpenParen)) {
         if (Ref<ExpressionC> cast = tryCast(token))
             return cast;
@@ -339,7 +347,7 @@ Ref<ExpressionC> ParserExpressionC::parseOperand(const Object* context)
             const TerminatorScope scope(*this, operatorToken(kOpCloseParen));
             inner = parseCommaList();
         }
-        return inner ? parsePostfix(inner, context) : nullptr;
+        return inner ? parsePostfix(parenthesized(inner), context) : nullptr;
     }
     if (token.isOperator(kOpDot) && isNumberToken(peekToken(), *d))
         return parsePostfix(constantOrName(readNumber(token), context), context);
@@ -358,11 +366,11 @@ Ref<ExpressionC> ParserExpressionC::parseOperand(const Object* context)
     if (groupKindOf(token, *d) == kGroupParentheses) {
         // A type in parentheses casts what follows when that can start an operand.
         const Token after = peekToken();
-        if (!isStop(after) &&
-            (!after.isOperator() || isUnaryOperator(after) || after.isOperator(kOpOpenParen)))
+        if (!isStop(after) && (!after.isOperator() || isUnaryOperator(after) ||
+                               after.isOperator(kOpOpenParen) || castsLambda(after)))
             if (Ref<ExpressionC> cast = tryCast(token))
                 return cast;
-        return parsePostfix(parseGroup(token), context);
+        return parsePostfix(parenthesized(parseGroup(token)), context);
     }
     return parsePostfix(parsePrimary(token, context), context);
 }
@@ -397,12 +405,16 @@ Ref<ExpressionC> ParserExpressionC::parsePrimary(Token token, const Object* cont
     TokenDictionary* d = getDictionary();
     if (token.isKeyword(kKwNew))
         return parseNew(context);
+    if (token.isKeyword(kKwSwitch) && getLanguage() == SourceLanguage::Java)
+        return parseSwitchExpression();
     if (token.isKeyword(kKwSizeof))
         return parseSizeof(context);
     if (isNumberToken(token, *d))
         return constantOrName(readNumber(token), context);
     const int kind = groupKindOf(token, *d);
-    if (kind == kGroupBrackets || kind == kGroupParentheses)
+    if (kind == kGroupParentheses)
+        return parenthesized(parseGroup(token));
+    if (kind == kGroupBrackets)
         return parseGroup(token);
     const Token after = peekToken();
     if (!isStop(after) && (after.isOperator(kOpOpenParen) || isParenthesesToken(after, *d))) {
@@ -441,6 +453,20 @@ Ref<ExpressionC> ParserExpressionC::nameOperand(Token name, const Object* contex
         return constantOrName(name, context);
     // a.b.c and p->next->value: member references nested to the left, as C groups them.
     const std::span<const Token> tokens = d->getGroupTokens(name);
+    if (tokens.size() > 1 && isMemberAccessOperator(tokens.back()) && getLanguage() == SourceLanguage::Java) {
+        // "Collections.<T>f()": the grouping stopped at the type arguments after the ".".
+        const std::vector<Token> rest(tokens.begin(), tokens.end() - 1);
+        auto reference = node<ReferenceExpressionC>();
+        Ref<ExpressionC> object =
+            nameOperand(rest.size() == 1 ? rest.front() : d->addTokenGroup(rest, kind), context);
+        reference->setLeft(object.get());
+        reference->setOperator(tokens.back());
+        resolvePendingTo(reference.get());
+        Ref<ExpressionC> member = parseMember(reference.get());
+        reference->setRight(member.get());
+        resolvePendingTo(reference.get());
+        return reference;
+    }
     bool alternates = tokens.size() % 2 == 1;
     for (std::size_t i = 1; alternates && i < tokens.size(); i += 2)
         alternates = isMemberAccessOperator(tokens[i]) && !tokens[i + 1].isOperator();
@@ -484,6 +510,15 @@ Ref<ExpressionC> ParserExpressionC::parsePostfix(Ref<ExpressionC> operand, const
             Nesting::checkDepth(*this, chain);
             next();
             operand = parseArrayElement(operand.get(), token);
+        } else if (token.isOperator(kOpBrackets) && getLanguage() == SourceLanguage::Java) {
+            // "long[].class", "String[]::new": an array type, an element without an index.
+            Nesting::checkDepth(*this, chain);
+            next();
+            auto type = node<ArrayElementC>();
+            type->setObject(operand.get());
+            type->addIndex(node<ExpressionC>().get());
+            resolvePendingTo(type.get());
+            operand = type;
         } else if (token.isOperator(kOpIncrement) || token.isOperator(kOpDecrement)) {
             Nesting::checkDepth(*this, chain);
             next();
@@ -501,11 +536,18 @@ Ref<ExpressionC> ParserExpressionC::parsePostfix(Ref<ExpressionC> operand, const
 
 Ref<ExpressionC> ParserExpressionC::parseMember(ReferenceExpressionC* reference)
 {
+    if (getLanguage() == SourceLanguage::Java && peekToken().isOperator(kOpLess))
+        if (Ref<ExpressionC> call = parseGenericCall(reference))
+            return call;
     const Token member = next();
     if (isStop(member) || member.isOperator() || isPreprocessorKeyword(member)) {
         back(member);
         return nullptr;
     }
+    // "ArrayList::new" names a constructor; it creates nothing where it stands.
+    if (member.isKeyword(kKwNew) && reference->getOperator().isOperator(kOpScope) &&
+        getLanguage() == SourceLanguage::Java)
+        return constantOrName(member, reference);
     if (member.isKeyword(kKwNew))
         return parseNew(reference);
     const Token after = peekToken();
@@ -514,6 +556,33 @@ Ref<ExpressionC> ParserExpressionC::parseMember(ReferenceExpressionC* reference)
         return parseCall(member, after, reference);
     }
     return constantOrName(member, reference);
+}
+
+Ref<ExpressionC> ParserExpressionC::parseGenericCall(ReferenceExpressionC* reference)
+{
+    // "Collections.<String>emptyList()": the type arguments join the method's name; anything
+    // else puts every token back.
+    TokenDictionary* d = getDictionary();
+    std::vector<Token> name;
+    int depth = 0;
+    for (Token token = next(); !token.isEmpty() && name.size() < 4096; token = next()) {
+        name.push_back(token);
+        depth += angleDepthChange(token);
+        if (token.isOperator(kOpSemicolon) || isBrace(token) || token.isOperator(kOpOpenParen) ||
+            token.isOperator(kOpCall))
+            break;
+        if (depth <= 0)
+            break;
+    }
+    const Token method = depth == 0 ? next() : Token();
+    const Token arguments = method.isIdentifier() ? peekToken() : Token();
+    if (!(arguments.isOperator(kOpOpenParen) || isParenthesesToken(arguments, *d))) {
+        ungetTokens(static_cast<int>(name.size()) + (method.isEmpty() ? 0 : 1));
+        return nullptr;
+    }
+    next();
+    name.push_back(method);
+    return parseCall(d->addTokenGroup(name, 0), arguments, reference);
 }
 
 // The tokens of a name group with the names nested in it spread out; brackets stay groups.
@@ -541,6 +610,17 @@ Ref<ExpressionC> ParserExpressionC::parseTokens(std::vector<Token> tokens)
     Ref<ExpressionC> result = inner.parseCommaList();
     setPendingHolder(inner.getPendingHolder());
     return result;
+}
+
+Ref<ExpressionC> ParserExpressionC::parenthesized(Ref<ExpressionC> inner)
+{
+    // Java keeps the parentheses it reads, so that a print gives them where they stood.
+    if (!inner || getLanguage() != SourceLanguage::Java)
+        return inner;
+    auto group = node<ParenthesesExpressionC>();
+    group->setExpression(inner.get());
+    resolvePendingTo(group.get());
+    return group;
 }
 
 Ref<ExpressionC> ParserExpressionC::parseGroup(Token group)
@@ -579,7 +659,9 @@ Token ParserExpressionC::readNumber(Token first)
     bool dotSeen = expectNumber;
     for (;;) {
         const Token token = next();
-        if (expectNumber) {
+        // "0.f" and "1.e5": after a number's "." a suffix or an exponent may come at once.
+        const bool afterPoint = expectNumber && parts.size() > 1 && parts.back().isOperator(kOpDot);
+        if (expectNumber && (token.isNumber() || !afterPoint)) {
             if (token.isNumber()) {
                 parts.push_back(token);
                 expectNumber = false;
@@ -642,7 +724,9 @@ Ref<ExpressionC> ParserExpressionC::tryCast(Token parentheses)
             // As for a parenthesised group: "(a) / b" and "(a);" are no casts.
             const Token after = peekToken();
             cast = !isStop(after) &&
-                   (!after.isOperator() || isUnaryOperator(after) || after.isOperator(kOpOpenParen));
+                   (!after.isOperator() || isUnaryOperator(after) || after.isOperator(kOpOpenParen) ||
+                    castsLambda(after)) &&
+                   !signAfterReferenceType(reader, after);
         }
         if (!cast) {
             if (buffer)
@@ -653,7 +737,7 @@ Ref<ExpressionC> ParserExpressionC::tryCast(Token parentheses)
     } else {
         Ref<TokenArray> tokens = tokensOf(*getDictionary(), parentheses);
         ParserDataTypeC reader(this, tokens.get());
-        if (!reader.parseType(true) || reader.hasMoreTokens())
+        if (!reader.parseType(true) || reader.hasMoreTokens() || signAfterReferenceType(reader, peekToken()))
             return nullptr;
         type = reader.getTypeObject();
     }
@@ -804,6 +888,12 @@ Ref<InitStructC> ParserExpressionC::parseInitStruct()
             init->addValue(parseInitStruct().get());
             continue;
         }
+        if (isDirective(token) && isLastTokenFirstOnLine()) {
+            // "#if X" between the values: the line goes, the values of every branch stay.
+            ParserPre line(this);
+            line.parseDirective(token);
+            continue;
+        }
         if (token.isOperator(kOpSemicolon) || isPreprocessorKeyword(token)) {
             // The list was never closed: the statement ends here.
             back(token);
@@ -906,6 +996,166 @@ Ref<ExpressionC> ParserExpressionC::parseNew(const Object* context)
     bodyParser.parseBody(body.get());
     created->setBody(body.get());
     return created;
+}
+
+// --- switch expressions ---------------------------------------------------------------------
+
+Ref<ExpressionC> ParserExpressionC::parseSwitchExpression()
+{
+    // The switch's head and block as a statement reads them, the block in the scope around.
+    back(Token(kKwSwitch, Token::kKeyword));
+    Ref<ConditionalC> head;
+    {
+        ParserConditionalC heads(this);
+        head = heads.parseHead();
+    }
+    auto* block = asKindOf<SwitchC>(head.get());
+    if (!block)
+        return nullptr;
+    TokenDictionary* d = getDictionary();
+    block->setParent(getCurrentContainer(), d);
+    if (next().isOperator(kOpOpenBrace)) {
+        ParserMainC bodyParser(this);
+        bodyParser.parseBody(block);
+    } else {
+        back(m_last);
+    }
+    block->compact();
+    auto value = node<SwitchExpressionC>();
+    value->setSwitch(block);
+    return value;
+}
+
+// --- lambdas ---------------------------------------------------------------------------------
+
+namespace {
+
+// What may stand between the parentheses of a lambda's parameters: names, types, modifiers,
+// annotations. Anything else ("a + b", a call) makes the parentheses an expression's.
+bool isLambdaParameterToken(Token token, const TokenDictionary& d)
+{
+    if (token.isIdentifier() || isPrimitiveTypeKeyword(token) || token.isKeyword(kKwFinal) ||
+        token.isKeyword(kKwExtends) || token.isKeyword(kKwSuper))
+        return true;
+    if (token.isOperator())
+        return token.isOperator(kOpComma) || token.isOperator(kOpDot) || token.isOperator(kOpLess) ||
+               token.isOperator(kOpGreater) || token.isOperator(kOpShiftRight) ||
+               token.isOperator(kOpUnsignedShiftRight) || token.isOperator(kOpQuestion) ||
+               token.isOperator(kOpBrackets) || token.isOperator(kOpEllipsis) || token.isOperator(kOpAnd);
+    const int kind = groupKindOf(token, d);
+    return kind == kGroupDottedName || kind == kGroupTemplate || kind == kGroupBrackets ||
+           (token.isSymbol() && !token.isGroup() && d.getText(token) == "@");
+}
+
+} // namespace
+
+bool ParserExpressionC::signAfterReferenceType(ParserDataTypeC& type, Token after)
+{
+    // Java casts only to a primitive type what begins with a sign or "++"/"--": "(a) - b"
+    // subtracts, "(int) -b" casts.
+    if (getLanguage() != SourceLanguage::Java)
+        return false;
+    if (!(after.isOperator(kOpPlus) || after.isOperator(kOpMinus) || after.isOperator(kOpIncrement) ||
+          after.isOperator(kOpDecrement)))
+        return false;
+    return !isPrimitiveTypeKeyword(type.getTypeName()) || !type.getArraySuffix().empty();
+}
+
+bool ParserExpressionC::castsLambda(Token after)
+{
+    // "(Runnable) () -> run()": a cast of a lambda without parameters.
+    return getLanguage() == SourceLanguage::Java && after.isOperator(kOpCall);
+}
+
+Ref<ExpressionC> ParserExpressionC::tryLambda(Token first)
+{
+    TokenDictionary& d = *getDictionary();
+    std::vector<Token> parameters;
+    if (first.isIdentifier() || first.isOperator(kOpCall) || groupKindOf(first, d) == kGroupParentheses) {
+        if (!peekToken().isOperator(kOpArrow))
+            return nullptr;
+        if (groupKindOf(first, d) == kGroupParentheses) {
+            const std::span<const Token> inside = d.getGroupTokens(first);
+            parameters.assign(inside.begin(), inside.end());
+        } else if (first.isIdentifier()) {
+            parameters.push_back(first);
+        }
+        next();
+        return parseLambda(parameters, !first.isIdentifier());
+    }
+    if (!first.isOperator(kOpOpenParen))
+        return nullptr;
+    // "(a, b) ->": the tokens up to the ")" are parameters when only parameters' tokens stand
+    // there and "->" follows; otherwise every token read goes back.
+    int read = 0;
+    bool lambda = false;
+    for (Token token = next();; token = next()) {
+        if (token.isEmpty())
+            break;
+        ++read;
+        if (token.isOperator(kOpCloseParen)) {
+            lambda = peekToken().isOperator(kOpArrow);
+            break;
+        }
+        if (!isLambdaParameterToken(token, d) || read > 4096)
+            break;
+        parameters.push_back(token);
+    }
+    if (!lambda) {
+        ungetTokens(read);
+        return nullptr;
+    }
+    next();
+    return parseLambda(parameters, true);
+}
+
+Ref<ExpressionC> ParserExpressionC::parseLambda(const std::vector<Token>& parameters, bool parenthesized)
+{
+    TokenDictionary* d = getDictionary();
+    auto lambda = node<LambdaC>();
+    lambda->setParenthesized(parenthesized);
+    auto body = make<LambdaBodyC>();
+    body->setDictionary(d);
+    body->setParent(getCurrentContainer(), d);
+    body->setLineFirst(getCurrentLine());
+    // The parameters, split at the commas outside their types' arguments.
+    std::vector<Token> part;
+    int angles = 0;
+    const auto parameter = [&] {
+        if (!part.empty()) {
+            ParserMethodC reader(this);
+            if (Ref<VariableC> declared = reader.readParameter(part))
+                body->addParam(declared.get());
+        }
+        part.clear();
+    };
+    for (const Token token : parameters) {
+        angles += angleDepthChange(token);
+        if (token.isOperator(kOpComma) && angles <= 0) {
+            parameter();
+            continue;
+        }
+        part.push_back(token);
+    }
+    parameter();
+    lambda->setBody(body.get());
+    if (peekToken().isOperator(kOpOpenBrace)) {
+        next();
+        ParserMainC bodyParser(this);
+        bodyParser.parseBody(body.get());
+        body->compact();
+        return lambda;
+    }
+    // An expression body reaches as far as an assignment's right side would, in the scope of
+    // the parameters.
+    Ref<ExpressionC> expression;
+    {
+        const PushedContainer scope(*this, body.get());
+        expression = parseLevel(nullptr, kAssignmentLevel);
+    }
+    lambda->setExpression(expression.get());
+    resolvePendingTo(lambda.get());
+    return lambda;
 }
 
 // --- macros ----------------------------------------------------------------------------------

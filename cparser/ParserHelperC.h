@@ -28,7 +28,11 @@
 namespace olv::codemodel {
 class CatchC;
 class ClassC;
+class ConditionalPre;
 class ConditionalC;
+class ForEachLoopC;
+class SwitchCaseC;
+class TryWithResourcesC;
 class ForLoopC;
 class MethodC;
 } // namespace olv::codemodel
@@ -145,8 +149,14 @@ public:
     void parseCondition(codemodel::ConditionalC& block);
     // Initial statement, condition and step; comma chains join as "," binary expressions.
     void parseForHeader(codemodel::ForLoopC& loop);
+    // "T x : values": the element variable and the values of a for-each loop's header.
+    void parseForEachHeader(codemodel::ForEachLoopC& loop, std::span<const Token> header);
     // The variable of "catch (Type name)"; "catch (...)" gives a variable named "...".
     void parseCatchVariable(codemodel::CatchC& block);
+    // A Java case label's values and whether an arrow or a ":" follows them.
+    void parseJavaCaseLabel(codemodel::SwitchCaseC& label);
+    // The resources of Java's "try (...)", each a declaration or an expression.
+    void parseResources(codemodel::TryWithResourcesC& block);
 };
 
 // A data type: its tokens are grouped as names are, except that a plain identifier stays alone.
@@ -176,13 +186,19 @@ public:
     Token getTypeName() const { return m_name; }
     int getPointerDepth() const { return m_pointer; }
     bool isReference() const { return m_reference; }
+    bool isRvalueReference() const { return m_rvalueReference; }
     // The array suffix, split off the name first.
     const std::vector<Token>& getArraySuffix();
     void clearArraySuffix() { m_arrays.clear(); }
 
 private:
+    // What may follow a declarator's name: ";", ",", "=", ":", ")" or an array suffix.
+    bool endsDeclarator(Token token) const;
     bool parseTypeC(bool allowArrays);
     bool parseTypeJava(bool allowArrays);
+    // The name with the type arguments that follow it ("List<String>"), one template group;
+    // the name alone when no balanced argument list follows.
+    Token readTypeArguments(Token name);
     // The bracket tokens that follow the one just read, put into the suffix.
     void readArraySuffix(Token first, bool allowArrays);
     void splitArraySuffix();
@@ -193,6 +209,7 @@ private:
     Token m_name;
     int m_pointer = 0;
     bool m_reference = false;
+    bool m_rvalueReference = false;
     std::vector<Token> m_arrays;
     bool m_const = false;
 };
@@ -212,6 +229,9 @@ public:
     codemodel::UnresolvedObjectC* getPendingHolder() const { return m_pendingHolder.get(); }
     void setPendingHolder(codemodel::UnresolvedObjectC* entry) override { m_pendingHolder = entry; }
 
+    // Whether the declaration went on after a ",": the prefix was put back for the next
+    // declarator.
+    bool isDeclaratorFollowing() const { return m_declaratorFollows; }
     Object* getConstructorArguments() const { return m_constructorArguments.get(); }
     void setConstructorArguments(Object* arguments) { m_constructorArguments = arguments; }
     Object* getInitializer() const { return m_initializer.get(); }
@@ -233,6 +253,7 @@ private:
     // The token read last, by this parser or the expression parser it used.
     Token m_last;
 
+    bool m_declaratorFollows = false;
     Ref<Object> m_constructorArguments;
     Ref<Object> m_initializer;
     Ref<Object> m_bitfieldWidth;
@@ -254,11 +275,17 @@ public:
     void parseParameters(codemodel::MethodC& method, Token parameters);
     void parseParameter(codemodel::MethodC& method, codemodel::VariableC* pending,
                         const std::vector<Token>& tokens);
+    // One parameter from its tokens: annotations, modifiers, type and name (a lone word is a
+    // type in C and C++, a name in Java, as a lambda's untyped parameter); none for "void".
+    Ref<codemodel::VariableC> readParameter(const std::vector<Token>& tokens);
     // What follows the parameters up to the body or the ";": false when a "," follows, so that
     // the next declarator is read with the same prefix.
     bool parseTail(codemodel::MethodC& method);
 
 private:
+    // A C++ word of the tail (noexcept, override, final, a reference qualifier, "->" and the
+    // trailing return type), read into the method's flags; false for any other token.
+    bool readCppSpecifier(codemodel::MethodC& method, Token token);
     // Tokens of the initializer list (or of unknown trailing words) up to ";", "{" or a directive.
     // In a member list (after ":") a "{" after a member's name is its brace initialiser.
     void collectInitializers(codemodel::MethodC& method, bool memberList);
@@ -273,6 +300,8 @@ public:
 
     // None for a keyword that begins no class (one token is put back).
     Ref<codemodel::ClassC> parseClass(Token extra, Token prefix, Token keyword);
+    // The interface keyword read next began "@interface": an annotation type.
+    void setAnnotationType(bool on) { m_annotationType = on; }
     bool applyModifier(codemodel::ClassC& c, Token token);
     void applyModifiers(codemodel::ClassC& c, Token prefix);
     // Members before the first access label: private in a C++ class, public in a struct or union.
@@ -282,15 +311,34 @@ public:
 
 private:
     void parseBaseList(codemodel::ClassC& c);
+    // The next token of the head; an "#if" chain met there (C and C++) goes into the class and
+    // the tokens of its taken branch are read instead.
+    Token nextHeadToken(codemodel::ClassC& c);
+    bool readHeadConditional(codemodel::ClassC& c, Token directive);
+
+    bool m_annotationType = false;
 };
 
 // The arguments of a template group, split at its commas: each becomes one argument.
 void splitTemplateArguments(Token group, codemodel::TemplateArgumentsC& arguments,
                             const TokenDictionary& dictionary);
+// The type the words spell, read by the type rules; where those leave words over (a function
+// type, "decltype(x)"), the words as written.
+Ref<TypeBase> typeOfWords(ParserHelperC& parser, const std::vector<Token>& words);
+// Whether the branch is "#if 0", which compilers never read.
+bool isIfZero(const codemodel::ConditionalPre& branch);
+// A type kept as the words it was written with, parentheses groups spelt out:
+// "void (*)(int)", "decltype(a + b)". None for no words.
+Ref<codemodel::DataTypeC> writtenType(const std::vector<Token>& words, TokenDictionary& dictionary);
+// "decltype" and the compilers' "typeof" spellings.
+bool isTypeOfWord(Token token, const TokenDictionary& dictionary);
 // The words of a declaration prefix: the tokens of an untyped group, or the one token.
 std::vector<Token> prefixWords(Token prefix, const TokenDictionary& dictionary);
 // A Java annotation kept in a prefix: an untyped group that starts with "@" ("@Name(...)").
 bool isAnnotationGroup(Token token, const TokenDictionary& dictionary);
+// The tokens of a group read as a declaration (a parameter, a catch or loop variable), each
+// annotation that stands as its tokens ("@", its name, its arguments) made one group.
+std::vector<Token> withAnnotationGroups(const std::vector<Token>& tokens, TokenDictionary& dictionary);
 
 // Expressions: in C and C++ only operator and template names are grouped, everything else is
 // read token by token. An expression ends at its terminator (consumed), at ";" or ",", before
@@ -321,6 +369,18 @@ public:
     Ref<codemodel::ExpressionC> parseOperand(const Object* context);
     Ref<codemodel::ExpressionC> parseCommaList();
     Ref<codemodel::ExpressionC> parseNew(const Object* context);
+    // Java's "switch (k) { ... }" where a value stands, "switch" read.
+    Ref<codemodel::ExpressionC> parseSwitchExpression();
+    // A Java lambda when the token read last begins one ("x ->", "() ->", "(int a, b) ->");
+    // none, with every token read put back, otherwise.
+    Ref<codemodel::ExpressionC> tryLambda(Token first);
+    // Whether the token after a parenthesised type makes it a cast of a lambda.
+    bool castsLambda(Token after);
+    // Whether a sign or "++"/"--" follows a parenthesised Java reference type, which then is
+    // an operand rather than a cast.
+    bool signAfterReferenceType(ParserDataTypeC& type, Token after);
+    // The lambda after its "->": the parameters' tokens, then the body.
+    Ref<codemodel::ExpressionC> parseLambda(const std::vector<Token>& parameters, bool parenthesized);
     Ref<codemodel::ExpressionC> parseCall(Token name, Token arguments, const Object* context);
     // The argument expressions of a call or of constructor arguments, each pending entry held
     // by `holder`; an argument left out is an empty expression.
@@ -351,11 +411,16 @@ private:
     Ref<codemodel::ExpressionC> parsePostfix(Ref<codemodel::ExpressionC> operand, const Object* context);
     Ref<codemodel::ExpressionC> parsePrimary(Token token, const Object* context);
     Ref<codemodel::ExpressionC> parseMember(codemodel::ReferenceExpressionC* reference);
+    // Java's call with explicit type arguments after the ".", "<T>name(...)"; none, with every
+    // token put back, when that is not what follows.
+    Ref<codemodel::ExpressionC> parseGenericCall(codemodel::ReferenceExpressionC* reference);
     Ref<codemodel::ExpressionC> parseQuestion(codemodel::ExpressionC* condition);
     Ref<codemodel::ExpressionC> parseInstanceof(codemodel::ExpressionC* object);
     Ref<codemodel::ExpressionC> parseSizeof(const Object* context);
     Ref<codemodel::ExpressionC> nameOperand(Token name, const Object* context);
     Ref<codemodel::ExpressionC> parseGroup(Token group);
+    // The operand read between parentheses, in a node that keeps them (Java).
+    Ref<codemodel::ExpressionC> parenthesized(Ref<codemodel::ExpressionC> inner);
     Ref<codemodel::ExpressionC> parseTokens(std::vector<Token> tokens);
     static std::vector<Token> flatNameTokens(const TokenDictionary& d, Token name);
     Ref<TypeBase> readType(bool allowArrays, std::vector<Token>* arraySuffix = nullptr);

@@ -5,6 +5,7 @@
 #include "codemodel/Classes.h"
 #include "codemodel/DataTypes.h"
 #include "codemodel/KeywordExpressionStatements.h"
+#include "codemodel/Methods.h"
 #include "codemodel/SimpleStatements.h"
 #include "parsing/CodeKeywordTables.h"
 
@@ -33,21 +34,6 @@ bool isBranchBody(const ObjectBlock* block)
 {
     return isDirectiveBody(block) && !asKindOf<DefineBlockPre>(block) && !asKindOf<BlockIfPre>(block);
 }
-
-// Keeps a container current while the scope lasts, however it ends.
-class PushedContainer {
-public:
-    PushedContainer(TextParser& parser, ObjectBlock* container) : m_parser(parser)
-    {
-        m_parser.pushContainer(container);
-    }
-    ~PushedContainer() { m_parser.popContainer(); }
-    PushedContainer(const PushedContainer&) = delete;
-    PushedContainer& operator=(const PushedContainer&) = delete;
-
-private:
-    TextParser& m_parser;
-};
 
 } // namespace
 
@@ -111,6 +97,7 @@ Ref<Object> ParserMainC::nextObject()
 {
     startObject();
     const bool inputStart = std::exchange(m_atInputStart, false);
+    m_furtherDeclarator = std::exchange(m_declaratorFollows, false);
     const Token token = nextToken();
     if (token.isEmpty())
         return nullptr;
@@ -148,7 +135,67 @@ Ref<Object> ParserMainC::nextObject()
         if (handled)
             return statement;
     }
+    if (Ref<Object> alias = usingAlias(token))
+        return alias;
+    // Java reserves "assert", which its dictionary reads as a name; "yield" gives a switch
+    // expression's value where a statement begins with it and no assignment or access follows.
+    if (getLanguage() == SourceLanguage::Java && token.isIdentifier() && d.getText(token) == "assert")
+        return assertStatement();
+    if (getLanguage() == SourceLanguage::Java && token.isIdentifier() && d.getText(token) == "yield") {
+        const Token next = peekToken();
+        if (!next.isEmpty() && !next.isOperator(kOpSemicolon) && !isAssignmentOperator(next) &&
+            !isMemberAccessOperator(next) && !next.isOperator(kOpIncrement) &&
+            !next.isOperator(kOpDecrement) && !next.isOperator(kOpOpenBracket) && !isBracketsToken(next, d))
+            return yieldStatement();
+    }
     return declarationOrExpression(token);
+}
+
+Ref<Object> ParserMainC::usingAlias(Token first)
+{
+    TokenDictionary& d = *getDictionary();
+    if (!isCLike() || isPlainC(&d))
+        return nullptr;
+    // template <class T> using V = std::vector<T>;: the template head is no part of the type.
+    Token word = first;
+    Token templateHead;
+    if (groupKindOf(first, d) == kGroupTemplate && !d.getGroupTokens(first).empty() &&
+        d.getGroupTokens(first).front().isKeyword(kKwTemplate)) {
+        templateHead = first;
+        word = peekToken();
+        if (word.isIdentifier() && d.getText(word) == "using")
+            nextToken();
+    }
+    if (!word.isIdentifier() || d.getText(word) != "using")
+        return nullptr;
+    const Token name = nextToken();
+    if (!name.isIdentifier() || !peekToken().isOperator(kOpAssign)) {
+        resetToMark();
+        nextToken();
+        return nullptr;
+    }
+    nextToken();
+    auto statement = make<TypedefStatementC>();
+    statement->setDictionary(&d);
+    statement->setAlias(true);
+    statement->setNameToken(name);
+    const int line = getCurrentLine();
+    std::vector<Token> words;
+    constexpr std::size_t kMaxWords = 4096;
+    for (Token token = nextToken(); !token.isEmpty() && words.size() < kMaxWords; token = nextToken()) {
+        if (token.isOperator(kOpSemicolon))
+            break;
+        if (isBrace(token) || isDirectiveStart(token, false)) {
+            ungetTokens(1);
+            break;
+        }
+        words.push_back(token);
+    }
+    if (const Ref<TypeBase> type = typeOfWords(*this, words))
+        statement->setDataType(type.get());
+    statement->setTemplateHead(templateHead);
+    statement->setLines(line, std::max(line, readerLine()));
+    return statement;
 }
 
 Ref<Object> ParserMainC::expressionStatement()
@@ -200,6 +247,16 @@ Ref<Object> ParserMainC::keywordStatement(Token keyword, bool& handled)
         if (next.isOperator(kOpColon)) {
             resetToMark();
             return parseSimpleStatement();
+        }
+        if (isCLike() && next.isIdentifier() && peekToken().isOperator(kOpColon) &&
+            asKindOf<ClassC>(getCurrentContainer())) {
+            // "public Q_SLOTS:": a macro after the keyword; the label keeps both.
+            nextToken();
+            auto scope = make<ScopeStatementC>();
+            scope->setDictionary(&d);
+            scope->setKeyword(keyword);
+            scope->setMacro(next, false);
+            return scope;
         }
         ungetTokens(1);
     } else if (keyword.isKeyword(kKwSynchronized)) {
@@ -368,6 +425,33 @@ Ref<Object> ParserMainC::returnLike(Token keyword)
     return statement;
 }
 
+Ref<Object> ParserMainC::yieldStatement()
+{
+    auto statement = make<YieldStatementC>();
+    statement->setDictionary(getDictionary());
+    ParserExpressionC reader(this);
+    Ref<ExpressionC> value = reader.parseCommaList();
+    statement->setExpression(value.get());
+    reader.resolvePendingTo(statement.get());
+    return statement;
+}
+
+Ref<Object> ParserMainC::assertStatement()
+{
+    auto statement = make<AssertStatementC>();
+    statement->setDictionary(getDictionary());
+    ParserExpressionC reader(this);
+    Ref<ExpressionC> condition = reader.parseUntil(Token(kOpColon, Token::kOperator));
+    statement->setExpression(condition.get());
+    reader.resolvePendingTo(statement.get());
+    if (reader.getLastToken().isOperator(kOpColon)) {
+        Ref<ExpressionC> message = reader.parseCommaList();
+        statement->setMessage(message.get());
+        reader.resolvePendingTo(statement.get());
+    }
+    return statement;
+}
+
 Ref<Object> ParserMainC::jumpStatement(Token keyword)
 {
     const bool isBreak = keyword.isKeyword(kKwBreak);
@@ -424,8 +508,10 @@ Ref<Object> ParserMainC::parseSimpleStatement()
         auto import = make<ImportStatementC>();
         import->setDictionary(d);
         Token name = nextToken();
-        if (name.isKeyword(kKwStatic)) // import static a.B.c;
+        if (name.isKeyword(kKwStatic)) { // import static a.B.c;
+            import->setStatic(true);
             name = nextToken();
+        }
         import->setNameToken(name);
         return import;
     }
@@ -497,6 +583,8 @@ Ref<Object> ParserMainC::readTypedef()
     const int start = getTokenBuffer()->getReadPosition() - 1;
     auto statement = make<TypedefStatementC>();
     statement->setDictionary(getDictionary());
+    const int line = getCurrentLine();
+    statement->setLines(line, line);
     // "typedef typename A::type T;": the word only tells the compiler a type follows.
     if (const Token first = nextToken();
         !(first.isIdentifier() && getDictionary()->getText(first) == "typename"))
@@ -507,10 +595,17 @@ Ref<Object> ParserMainC::readTypedef()
     statement->setDataType(types.getTypeObject().get());
     statement->setNameToken(declaratorName(nextToken()));
     Token next = nextToken();
+    const TokenDictionary& d = *getDictionary();
+    while (isCLike() && next.isIdentifier() && isParenthesesToken(peekToken(), d) &&
+           (d.getText(next) == "__attribute__" || d.getText(next) == "__attribute")) {
+        nextToken(); // typedef int T __attribute__((aligned(8)));
+        next = nextToken();
+    }
     if (isParenthesesToken(next, *getDictionary())) {
         statement->setParamsToken(next);
         next = nextToken();
     }
+    statement->setLines(line, std::max(line, readerLine()));
     if (next.isOperator(kOpComma)) {
         // typedef int A, *B; the next object reads "typedef int" again, then "*B".
         removeTokensBefore(2);
@@ -575,6 +670,17 @@ bool ParserMainC::isInsideBlock() const
     return false;
 }
 
+int ParserMainC::closableDepth() const
+{
+    const auto closable = [](const ObjectBlock* block) {
+        return block && !asKindOf<ObjectFileBlock>(block) && !isDirectiveBody(block);
+    };
+    int depth = closable(getCurrentContainer()) ? 1 : 0;
+    for (const Ref<ObjectBlock>& block : m_stack->containers)
+        depth += closable(block.get()) ? 1 : 0;
+    return depth;
+}
+
 bool ParserMainC::isInsideBranch() const
 {
     if (isBranchBody(getCurrentContainer()))
@@ -609,6 +715,10 @@ Ref<Object> ParserMainC::parseConditionalBody(ConditionalC* conditional)
         return nullptr;
     }
     if (body.get() == sharedBlockStart()) {
+        // "case 1 -> { ... }": the block's statements are the label's.
+        if (auto* label = asKindOf<SwitchCaseC>(conditional);
+            label && label->getForm() == SwitchCaseC::kArrow)
+            label->setForm(SwitchCaseC::kArrowBlock);
         parseBlock(conditional);
         return nullptr;
     }
@@ -621,17 +731,15 @@ Ref<Object> ParserMainC::parseConditionalBody(ConditionalC* conditional)
     if (asKindOf<SwitchCaseC>(body.get()))
         return body;
     // An "else" after a nested single-statement "if" (or "else if") belongs to the nested one;
-    // after a loop or an "else" it goes up to the "if" that waits for it.
-    // A do loop's closing "while (...)" stays with it in the same body.
+    // after a loop or an "else" it goes up to the "if" that waits for it. (A do loop takes its
+    // closing "while (...)" itself.)
     for (Ref<Object> handled = body;;) {
         handleObject(handled.get());
         if (getPendingObject())
             break;
         const bool opensElse =
             asKindOf<IfConditionalC>(handled.get()) || asKindOf<ElseIfConditionalC>(handled.get());
-        const Token next = peekToken();
-        if (!(opensElse && next.isKeyword(kKwElse)) &&
-            !(asKindOf<DoLoopC>(handled.get()) && next.isKeyword(kKwWhile)))
+        if (!(opensElse && peekToken().isKeyword(kKwElse)))
             break;
         handled = nextObject();
         if (!handled)
@@ -656,6 +764,14 @@ void ParserMainC::handleConditional(ConditionalC* conditional)
             if (!label && body.getPendingObject())
                 setPendingObject(body.getPendingObject());
         }
+        if (auto* loop = asKindOf<DoLoopC>(current.get());
+            loop && !label && peekToken().isKeyword(kKwWhile)) {
+            // "do ... while (c);": the condition closes the loop.
+            nextToken();
+            ParserConditionalC head(this);
+            head.parseCondition(*loop);
+            takeOperator(*this, kOpSemicolon);
+        }
         current->compact();
         current.reset();
         if (auto* next = asKindOf<ConditionalC>(label.get())) {
@@ -664,6 +780,29 @@ void ParserMainC::handleConditional(ConditionalC* conditional)
             current = next;
         }
     }
+}
+
+void ParserMainC::applyClassAccess(Object* object)
+{
+    // An "#if" branch in a class body: its labels and members are the class's, as they would be
+    // with the branch taken.
+    auto* owner = asKindOf<ClassC>(declarationScope());
+    if (!owner)
+        return;
+    if (const auto* label = asKindOf<ScopeStatementC>(object)) {
+        owner->setAccessLabel(label->getKeyword());
+        return;
+    }
+    const Token access = owner->getAccessLabel();
+    if (access.isEmpty())
+        return;
+    if (auto* method = asKindOf<MethodC>(object); method && method->getScope() == kScopeNone)
+        method->setScope(access);
+    else if (auto* field = asKindOf<VariableC>(object); field && field->getScope() == kScopeNone)
+        field->setScope(access);
+    else if (auto* statement = asKindOf<VariableStatementC>(object);
+             statement && statement->getVariable() && statement->getVariable()->getScope() == kScopeNone)
+        statement->getVariable()->setScope(access);
 }
 
 bool ParserMainC::handleObject(Object* object)
@@ -691,6 +830,8 @@ bool ParserMainC::handleObject(Object* object)
     }
     if (asKindOf<EmptyStatementC>(object))
         return false;
+    if (isBranchBody(container))
+        applyClassAccess(object);
     container->addChild(object);
     noteDeclaration(object);
     auto* block = asKindOf<ObjectBlock>(object);
@@ -765,6 +906,12 @@ bool ParserMainC::handleConditionalDirective(ObjectBlock* container, Preprocesso
         branch->setDictionary(getDictionary());
         branch->setLineFirst(getCurrentLine());
         branch->linkParent(conditional);
+        if (readExcludedBranch(*conditional, *branch)) {
+            branch->compact();
+            conditional->setDefBlock(branch.get());
+            current = asKindOf<PreprocessorC>(getPendingObject());
+            continue;
+        }
         for (;;) {
             parseBlock(branch.get());
             if (getPendingObject() || branch->getState() == ObjectBlock::kStateNotClosed)
@@ -785,6 +932,99 @@ bool ParserMainC::handleConditionalDirective(ObjectBlock* container, Preprocesso
     return false;
 }
 
+bool isIfZero(const ConditionalPre& branch)
+{
+    const UnknownPre* condition = branch.getCondition();
+    if (!asKindOf<IfPre>(&branch) || !condition)
+        return false;
+    std::string text = condition->toString().str();
+    // "#if 0 /* not yet */": the comment says nothing to the compiler.
+    text = text.substr(0, std::min(text.find("/*"), text.find("//")));
+    std::erase_if(text, [](char c) { return c == ' ' || c == '\t'; });
+    return text == "#if0" || text == "0";
+}
+
+// The branch a compiler is taken to read: the first one, unless it is "#if 0", which keeps
+// text out of the build.
+const ObjectBlockPre* ParserMainC::takenBranch(const BlockIfPre& chain) const
+{
+    for (int i = 0; i < chain.getChildCount(); ++i) {
+        const auto* branch = asKindOf<ConditionalPre>(chain.getChild(i));
+        if (!branch)
+            continue;
+        if (!isIfZero(*branch))
+            return branch->getDefBlock();
+    }
+    return nullptr;
+}
+
+int ParserMainC::braceBalance(const ObjectBlock* branch)
+{
+    if (!branch)
+        return 0;
+    int closes = 0;
+    for (int i = 0; i < branch->getChildCount(); ++i)
+        closes += branch->getChild(i) == sharedBlockEnd() ? 1 : 0;
+    // The blocks left open at the branch's end: its last child, that one's last child, ...
+    int opens = 0;
+    for (const ObjectBlock* block = branch; block && block->getChildCount() > 0;) {
+        const auto* last = asKindOf<ObjectBlock>(block->getChild(block->getChildCount() - 1));
+        if (!last || last->getState() != ObjectBlock::kStateNotClosed)
+            break;
+        ++opens;
+        block = last;
+    }
+    return opens - closes;
+}
+
+bool ParserMainC::readExcludedBranch(const ConditionalPre& conditional, ObjectBlockPre& branch)
+{
+    // "#if 0" keeps text out of the build, and it need not be code: a call cut off before the
+    // "#endif" would swallow what follows. Its tokens stay in the branch as they are.
+    if (!isCLike() || !isIfZero(conditional) || !isReaderAtBuffer())
+        return false;
+    const TokenDictionary& d = *getDictionary();
+    const PushedContainer pushed(*this, &branch);
+    std::vector<Token> tokens;
+    int depth = 0;
+    for (Token token = readUnfiltered(); !token.isEmpty(); token = readUnfiltered()) {
+        const std::uint8_t gap = getSkippingReader()->getGapFlags();
+        const bool firstOnLine = (gap & SkipWhiteSpaceTokenParser::kGapNewline) &&
+                                 !(gap & SkipWhiteSpaceTokenParser::kGapContinuation);
+        const std::string_view word = token.isGroup() ? std::string_view() : d.getText(token);
+        if (!firstOnLine || word.empty() || word.front() != '#') {
+            tokens.push_back(token);
+            continue;
+        }
+        // Directive lines stay directives (a "#define" kept out of the build is still one).
+        if (!tokens.empty())
+            branch.addChild(tokenRun(tokens).get());
+        tokens.clear();
+        setCurrentLine(readerLine());
+        const bool ends = depth == 0 && (token.isKeyword(kPreEndif) || token.isKeyword(kPreElse) ||
+                                         token.isKeyword(kPreElif));
+        if (token.isKeyword(kPreIf) || token.isKeyword(kPreIfdef) || token.isKeyword(kPreIfndef))
+            ++depth;
+        else if (token.isKeyword(kPreEndif) && depth > 0)
+            --depth;
+        Ref<PreprocessorC> line;
+        {
+            ParserPre reader(this);
+            line = reader.parseDirective(token);
+        }
+        if (ends) {
+            setPendingObject(line.get());
+            return true;
+        }
+        if (line)
+            branch.addChild(line.get());
+    }
+    if (!tokens.empty())
+        branch.addChild(tokenRun(tokens).get());
+    branch.setState(ObjectBlock::kStateNotClosed);
+    return true;
+}
+
 Ref<Object> ParserMainC::readIfChain(IfPre* directive)
 {
     auto chain = make<BlockIfPre>();
@@ -793,21 +1033,30 @@ Ref<Object> ParserMainC::readIfChain(IfPre* directive)
     chain->linkParent(getCurrentContainer());
     handleConditionalDirective(chain.get(), directive);
     chain->setLineLast(getCurrentLine());
-    const ObjectBlockPre* branch = directive->getDefBlock();
-    const int count = branch ? branch->getChildCount() : 0;
-    Object* last = count > 0 ? branch->getChild(count - 1) : nullptr;
-    if (const auto* open = asKindOf<ObjectBlock>(last);
-        open && open->getState() == ObjectBlock::kStateNotClosed && branch->getChild(0) != sharedBlockEnd() &&
-        !getPendingObject()) {
-        // Branches that open one block with different heads: the common rest of the block
-        // lands after the chain.
-        parseBlock(chain.get());
+    if (getPendingObject())
+        return chain;
+    // Every branch was read from the same place; the braces count as a compiler sees them with
+    // one branch taken, so the chain as a whole opens or closes what that branch does.
+    const int balance = braceBalance(takenBranch(*chain));
+    if (balance > 0) {
+        // Branches that open blocks with different heads: the common rest of those blocks
+        // lands in the chain, up to the "}" that closes the last of them.
+        for (int open = balance; open > 0; --open) {
+            parseBlock(chain.get());
+            if (chain->getState() == ObjectBlock::kStateNotClosed || getPendingObject())
+                break;
+            if (open > 1)
+                chain->addChild(sharedBlockEnd());
+        }
         return chain;
     }
-    if (last == sharedBlockEnd() && isInsideBlock() && !getPendingObject()) {
-        // The branch closed the enclosing block, which ends here.
+    if (balance < 0 && isInsideBlock()) {
+        // The branch closed enclosing blocks: the chain stays, and they end here.
         if (ObjectBlock* container = getCurrentContainer())
             container->addChild(chain.get());
+        // Never more than the blocks open around it: a branch of a thousand "}" closes what is.
+        for (int more = std::min(-balance, closableDepth()) - 1; more > 0; --more)
+            pushBackToken(Token(kOpCloseBrace, Token::kOperator));
         return sharedBlockEnd();
     }
     return chain;

@@ -5,7 +5,9 @@
 // nextObject reads one statement, block head or preprocessor line; handleObject places it and
 // reads the body of a block head. Control-flow heads come from ParserConditionalC, directive
 // lines from ParserPre, assembly blocks from ParserAsmC. Each branch of an "#if" chain is
-// parsed into a block of its own under a BlockIfPre. Declarations (ParserDeclarationsC.cpp)
+// parsed into a block of its own under a BlockIfPre, every branch from the same place; the
+// chain then opens or closes the blocks its taken branch does (the first, unless it is
+// "#if 0", whose text is kept as tokens and never parsed). Declarations (ParserDeclarationsC.cpp)
 // are told from expressions by a few tokens: their prefix of type and modifier words, then
 // what follows the name; methods and class heads come from ParserMethodC and ParserClassC.
 //
@@ -26,6 +28,7 @@ class NamespaceC;
 class BlockC;
 class ClassC;
 class EnumC;
+class EnumClassC;
 } // namespace olv::codemodel
 
 namespace olv::cparser {
@@ -85,6 +88,9 @@ private:
     // Step 7 of the object rules: what a keyword begins; none to go on as a declaration.
     Ref<Object> keywordStatement(Token keyword, bool& handled);
     Ref<Object> typedefStatement();
+    // "using Name = type;" in C++ (after its template head, if any): a typedef; none when the
+    // words say something else, the first one read again.
+    Ref<Object> usingAlias(Token first);
     Ref<Object> readTypedef();
     // The declared name of a declarator: the word inside a function pointer's parentheses.
     Token declaratorName(Token declarator) const;
@@ -92,6 +98,10 @@ private:
     Ref<Object> expressionStatement();
     Ref<Object> returnLike(Token keyword);
     Ref<Object> jumpStatement(Token keyword);
+    // Java's "assert c : m;", "assert" read.
+    Ref<Object> assertStatement();
+    // Java's "yield v;", "yield" read.
+    Ref<Object> yieldStatement();
     // The assembly block after "asm {", "__asm {" or "_asm {"; none when no "{" follows.
     Ref<Object> assemblyBlock();
     bool isAssemblyWord(Token token) const;
@@ -114,16 +124,24 @@ private:
     Ref<Object> parseNameAndToken(Token name, Token next);
     Ref<Object> parseTypeNameAndParentheses(Token prefix, Token name, Token parentheses);
     Ref<Object> parseVariable(Token prefix, Token name, Token next);
+    // "void (*f(int a))(void)" read as its prefix, declarator group and last parameters: the
+    // function f; none when the declarator is no such function.
+    Ref<Object> functionReturningPointer(Token prefix, Token declarator, Token parameters);
     Ref<Object> parseMethod(Token prefix, Token name, Token parameters);
     Ref<Object> parseClassDefinition(Token extra, Token prefix, Token keyword);
-    Ref<Object> parseEnum(bool isTypedef);
+    Ref<Object> parseEnum(bool isTypedef, Token prefix = Token());
     Ref<Object> macroCall(Token name, Token arguments);
     // The declarators after a class body: "} a, b;" and the names of anonymous structs.
     void readClassTail(codemodel::ClassC& c, Token prefix);
+    // "} *p, q[4];" after a class body, its "*" read: the declarators get the class's type.
+    void readPointerDeclaratorsAfterBody(codemodel::ClassC& c, Token prefix);
     // A Java record: its components become fields.
     Ref<Object> parseRecord(Token prefix);
-    // The members after the constants of a Java enum, in a class of the enum's name.
-    Ref<Object> javaEnumMembers(codemodel::EnumC& values, int line);
+    // A Java enum, "enum" read: an EnumClassC with its constants and members.
+    Ref<Object> parseJavaEnum(Token prefix);
+    // The constants of a Java enum, its "{" read; true when its "}" ended them, false at the
+    // ";" that its members follow.
+    bool readEnumConstants(codemodel::EnumClassC& owner, codemodel::EnumC& values);
     bool isParameterList(Token parentheses) const;
     bool startsStatement(Token token, Token before) const;
     // "record Name(" in Java, the word read last.
@@ -134,17 +152,33 @@ private:
     Token readAnnotation(Token at);
     bool isAnnotationStart(Token token);
     bool isAnnotationOrTypeParameters(Token token);
+    // In a C or C++ class body, a word in capitals alone on its line ("Q_OBJECT"): a macro's
+    // use, read as a statement of its own.
+    bool isStandaloneMacroWord(Token word);
+    // In an "#if" branch of a class body: a label sets the class's access, a member takes it.
+    void applyClassAccess(Object* object);
+    // The container a declaration is placed in, "#if" branches passed through.
+    codemodel::ObjectBlock* declarationScope() const;
     // "[[nodiscard]]" in C and C++.
     bool isAttributeGroup(Token token) const;
     // A directive token ("#include", or a "#" standing apart) first on its line, in C or C++.
     bool isDirectiveStart(Token token, bool firstOfInput) const;
     // Whether an enclosing block (not the file, nor a directive's body) is open to be closed.
     bool isInsideBlock() const;
+    // How many enclosing blocks a "}" could close (directive bodies and the file aside).
+    int closableDepth() const;
     // Whether an "#if" branch is being read, so that an "#else" or "#endif" ends it.
     bool isInsideBranch() const;
     void handleConditional(codemodel::ConditionalC* conditional);
-    // The if-block rule: the whole chain, or none when a branch closed the enclosing block.
+    // The if-block rule: the whole chain, or the shared "}" when the taken branch closed the
+    // enclosing block.
     Ref<Object> readIfChain(codemodel::IfPre* directive);
+    const codemodel::ObjectBlockPre* takenBranch(const codemodel::BlockIfPre& chain) const;
+    // An "#if 0" branch read as its tokens, up to the directive that ends it (the pending
+    // object); false for any other branch, which is parsed.
+    bool readExcludedBranch(const codemodel::ConditionalPre& conditional, codemodel::ObjectBlockPre& branch);
+    // The blocks a branch leaves open less those of the enclosing code it closes.
+    static int braceBalance(const codemodel::ObjectBlock* branch);
     // The line the token reader stands on: that of the comment being read.
     int readerLine() const;
     void finishComment();
@@ -154,6 +188,12 @@ private:
     int m_commentLine = -1;
     // No statement of the input has been read yet.
     bool m_atInputStart = false;
+    // The declaration read last put its prefix back for a further declarator, and the one
+    // being read is that declarator.
+    bool m_declaratorFollows = false;
+    bool m_furtherDeclarator = false;
+    // The declaration's prefix began "@interface".
+    bool m_annotationType = false;
     std::vector<Token> m_run; // kept for its storage
 };
 

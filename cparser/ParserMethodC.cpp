@@ -6,6 +6,8 @@
 #include "codemodel/PreprocessorStatements.h"
 #include "parsing/CodeKeywordTables.h"
 
+#include <algorithm>
+
 namespace olv::cparser {
 
 using namespace codemodel;
@@ -60,7 +62,40 @@ bool isBranchDirective(Token token)
     return token.isKeyword(kPreElif) || token.isKeyword(kPreElse) || token.isKeyword(kPreEndif);
 }
 
+void appendFlat(Token token, const TokenDictionary& d, std::vector<Token>& out)
+{
+    if (groupKindOf(token, d) != kGroupParentheses) {
+        out.push_back(token);
+        return;
+    }
+    out.push_back(Token(kOpOpenParen, Token::kOperator));
+    for (const Token inner : d.getGroupTokens(token))
+        appendFlat(inner, d, out);
+    out.push_back(Token(kOpCloseParen, Token::kOperator));
+}
+
 } // namespace
+
+Ref<DataTypeC> writtenType(const std::vector<Token>& words, TokenDictionary& d)
+{
+    std::vector<Token> flat;
+    for (const Token word : words)
+        appendFlat(word, d, flat);
+    if (flat.empty())
+        return nullptr;
+    auto type = make<DataTypeC>();
+    type->setDictionary(&d);
+    type->setTypeToken(flat.size() == 1 ? flat.front() : d.addTokenGroup(flat, 0));
+    return type;
+}
+
+bool isTypeOfWord(Token token, const TokenDictionary& d)
+{
+    if (!token.isIdentifier())
+        return false;
+    const std::string_view text = d.getText(token);
+    return text == "decltype" || text == "__typeof__" || text == "__typeof" || text == "typeof";
+}
 
 std::vector<Token> prefixWords(Token prefix, const TokenDictionary& d)
 {
@@ -79,6 +114,23 @@ bool isAnnotationGroup(Token token, const TokenDictionary& d)
     return !tokens.empty() && !tokens.front().isGroup() && d.getText(tokens.front()) == "@";
 }
 
+std::vector<Token> withAnnotationGroups(const std::vector<Token>& tokens, TokenDictionary& d)
+{
+    std::vector<Token> out;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        const Token token = tokens[i];
+        if (token.isSymbol() && !token.isGroup() && d.getText(token) == "@" && i + 1 < tokens.size()) {
+            std::vector<Token> annotation{token, tokens[++i]};
+            if (i + 1 < tokens.size() && isParenthesesToken(tokens[i + 1], d))
+                annotation.push_back(tokens[++i]);
+            out.push_back(d.addTokenGroup(annotation, 0));
+            continue;
+        }
+        out.push_back(token);
+    }
+    return out;
+}
+
 void splitTemplateArguments(Token group, TemplateArgumentsC& arguments, const TokenDictionary& d)
 {
     const std::vector<Token> tokens = groupTokensOf(group, d);
@@ -95,11 +147,18 @@ void splitTemplateArguments(Token group, TemplateArgumentsC& arguments, const To
         ++start;
     for (std::size_t i = start + 1; i < tokens.size(); ++i) {
         const Token token = tokens[i];
+        // ">>" and ">>>" close two and three levels: those past the argument's own end the list.
+        const int closes = std::max(0, -angleDepthChange(token));
         if (token.isOperator(kOpLess)) {
             ++depth;
-        } else if (token.isOperator(kOpGreater) && depth > 0) {
-            --depth;
-        } else if (depth == 0 && (token.isOperator(kOpComma) || token.isOperator(kOpGreater))) {
+        } else if (closes > 0 && depth >= closes) {
+            depth -= closes;
+        } else if (closes > 0 && depth > 0) {
+            for (; depth > 0; --depth)
+                part.push_back(Token(kOpGreater, Token::kOperator));
+            flush();
+            break;
+        } else if (depth == 0 && (token.isOperator(kOpComma) || closes > 0)) {
             flush();
             continue;
         }
@@ -112,7 +171,17 @@ Ref<MethodC> ParserMethodC::parseMethodHead(Token prefix, Token name, Token para
 {
     TokenDictionary& d = *getDictionary();
     Token templateGroup;
-    if (groupKindOf(prefix, d) == kGroupTemplate) {
+    // A template head: "template <...>", or Java's "<T>"; "basic_streambuf<C, T>*" is a type.
+    const auto isHead = [&](Token group) {
+        const std::span<const Token> inner = d.getGroupTokens(group);
+        return !inner.empty() && (inner.front().isKeyword(kKwTemplate) || inner.front().isOperator(kOpLess));
+    };
+    // A Java return type "List<T>" is a template group too, which begins with its name.
+    const auto startsWithLess = [&](Token group) {
+        const std::span<const Token> inner = d.getGroupTokens(group);
+        return !inner.empty() && inner.front().isOperator(kOpLess);
+    };
+    if (groupKindOf(prefix, d) == kGroupTemplate && (isCLike() ? isHead(prefix) : startsWithLess(prefix))) {
         templateGroup = prefix;
         prefix = Token();
     } else if (prefix.isGroup() && groupKindOf(prefix, d) == 0) {
@@ -122,7 +191,8 @@ Ref<MethodC> ParserMethodC::parseMethodHead(Token prefix, Token name, Token para
             if (groupKindOf(words[i], d) != kGroupTemplate)
                 continue;
             const std::span<const Token> inner = d.getGroupTokens(words[i]);
-            if (i == 0 || (!inner.empty() && inner.front().isOperator(kOpLess))) {
+            if ((i == 0 && (isHead(words[i]) || !isCLike())) ||
+                (!inner.empty() && inner.front().isOperator(kOpLess))) {
                 templateGroup = words[i];
                 words.erase(words.begin() + static_cast<std::ptrdiff_t>(i));
                 prefix = groupOrToken(words, 0, d);
@@ -175,9 +245,16 @@ bool ParserMethodC::applyModifier(MethodC& method, Token token)
         method.setFlag(MethodC::kSynchronized, true);
     else if (token.isKeyword(kKwStrictfp))
         method.setFlag(MethodC::kStrict, true);
-    else if (token.isKeyword(kKwExtern) || token.isKeyword(kKwOverride) || token.isKeyword(kKwSealed) ||
-             token.isKeyword(kKwDefault) || token.isKeyword(kKwFriend) ||
-             (isCSharp() && token.isKeyword(kKwNew)))
+    else if (token.isKeyword(kKwExtern))
+        method.setFlag(MethodC::kExtern, true);
+    else if (isCLike() && token.isIdentifier() && getDictionary()->getText(token) == "explicit")
+        method.setFlag(MethodC::kExplicit, true);
+    else if (isCLike() && token.isIdentifier() &&
+             (getDictionary()->getText(token) == "constexpr" ||
+              getDictionary()->getText(token) == "consteval"))
+        method.setFlag(MethodC::kConstexpr, true);
+    else if (token.isKeyword(kKwOverride) || token.isKeyword(kKwSealed) || token.isKeyword(kKwDefault) ||
+             token.isKeyword(kKwFriend) || (isCSharp() && token.isKeyword(kKwNew)))
         return true; // accepted and dropped
     else
         return false;
@@ -204,21 +281,58 @@ void ParserMethodC::setReturnTypeAndModifiers(MethodC& method, Token prefix)
         else if (!applyModifier(method, word) && !isDroppedCppWord(word, d))
             typeWords.push_back(word);
     }
-    if (!annotations.empty())
-        method.setOther(groupOrToken(annotations, 0, d));
-    if (typeWords.empty())
+    if (typeWords.empty()) {
+        if (!annotations.empty())
+            method.setOther(groupOrToken(annotations, 0, d));
         return;
+    }
     Ref<DataTypeC> type;
-    if (typeWords.size() == 1) {
-        ParserDataTypeC reader(this);
-        reader.setTypeName(typeWords.front());
-        type = reader.newDataType();
-    } else {
+    for (;;) {
+        if (typeWords.size() > 1 && isTypeOfWord(typeWords.front(), d) &&
+            isParenthesesToken(typeWords[1], d)) {
+            type = writtenType(typeWords, d); // decltype(x)
+            break;
+        }
+        if (typeWords.size() == 2 && typeWords[0].isIdentifier() && isParenthesesToken(typeWords[1], d) &&
+            !isEmptyParentheses(typeWords[1]) && isCLike()) {
+            // "XMLPARSEAPI(XML_Parser) f(...)": the macro's argument is the type it returns.
+            annotations.push_back(typeWords.front());
+            const std::span<const Token> inside = d.getGroupTokens(typeWords[1]);
+            typeWords.assign(inside.begin(), inside.end());
+            continue;
+        }
+        std::size_t primitive = 1;
+        while (primitive < typeWords.size() &&
+               (typeWords[primitive].isKeyword(kKwConst) || typeWords[primitive].isKeyword(kKwVolatile)))
+            ++primitive;
+        if (primitive < typeWords.size() && typeWords[0].isIdentifier() &&
+            isPrimitiveTypeKeyword(typeWords[primitive]) && isCLike()) {
+            // "SQLITE_PRIVATE void": no type has a name before a primitive word.
+            annotations.push_back(typeWords.front());
+            typeWords.erase(typeWords.begin());
+            continue;
+        }
+        if (typeWords.size() == 1) {
+            ParserDataTypeC reader(this);
+            reader.setTypeName(typeWords.front());
+            type = reader.newDataType();
+            break;
+        }
         auto tokens = make<TokenArray>(typeWords);
         ParserDataTypeC reader(this, tokens.get());
         reader.parseType(true);
+        // "LLVM_NODISCARD bool": a word the type does not take is an attribute macro before it.
+        if (reader.hasMoreTokens() && isCLike() &&
+            (typeWords.front().isIdentifier() || isParenthesesToken(typeWords.front(), d))) {
+            annotations.push_back(typeWords.front());
+            typeWords.erase(typeWords.begin());
+            continue;
+        }
         type = reader.newDataType();
+        break;
     }
+    if (!annotations.empty())
+        method.setOther(groupOrToken(annotations, 0, d));
     if (type)
         method.setReturnType(type.get());
 }
@@ -230,6 +344,10 @@ void ParserMethodC::setName(MethodC& method, Token name)
         std::vector<Token> tokens = groupTokensOf(name, d);
         if (!tokens.empty() && tokens.front().isKeyword(kKwOperator)) {
             tokens.erase(tokens.begin());
+            // The call operator is "(" and ")" apart: the model reads a name "()" alone as a
+            // conversion operator, named after its return type.
+            if (tokens.size() == 1 && tokens.front().isOperator(kOpCall))
+                tokens = {Token(kOpOpenParen, Token::kOperator), Token(kOpCloseParen, Token::kOperator)};
             method.setNameToken(groupOrToken(tokens, kGroupDottedName, d));
             method.setOperator(true);
         } else if (!tokens.empty() && tokens.front().isOperator(kOpComplement)) {
@@ -327,7 +445,6 @@ void ParserMethodC::parseParameters(MethodC& method, Token parameters)
 
 void ParserMethodC::parseParameter(MethodC& method, VariableC* pending, const std::vector<Token>& tokens)
 {
-    TokenDictionary& d = *getDictionary();
     Ref<VariableC> variable = pending;
     if (!tokens.empty() && pending) {
         if (tokens.size() > 1) {
@@ -337,13 +454,32 @@ void ParserMethodC::parseParameter(MethodC& method, VariableC* pending, const st
                 method.addChild(value.get());
         }
     } else if (!tokens.empty()) {
-        // Annotations, "final" and a varargs mark are no part of the type's words.
+        variable = readParameter(tokens);
+    }
+    if (variable)
+        method.addParam(variable.get());
+}
+
+Ref<VariableC> ParserMethodC::readParameter(const std::vector<Token>& tokens)
+{
+    TokenDictionary& d = *getDictionary();
+    Ref<VariableC> variable;
+    {
+        // Annotations, "final" and a varargs mark are no part of the type's words. Inside the
+        // parameters' parentheses an annotation stands as its tokens.
         std::vector<Token> words;
+        std::vector<Token> annotations;
         bool isConst = false;
-        for (std::size_t i = 0; i < tokens.size(); ++i) {
-            const Token token = tokens[i];
-            if (isAnnotationGroup(token, d) || token.isOperator(kOpEllipsis))
+        bool varargs = false;
+        for (const Token token : withAnnotationGroups(tokens, d)) {
+            if (isAnnotationGroup(token, d)) {
+                annotations.push_back(token);
                 continue;
+            }
+            if (token.isOperator(kOpEllipsis)) {
+                varargs = true;
+                continue;
+            }
             if (token.isKeyword(kKwFinal)) {
                 isConst = true;
                 continue;
@@ -351,9 +487,9 @@ void ParserMethodC::parseParameter(MethodC& method, VariableC* pending, const st
             words.push_back(token);
         }
         if (words.size() == 1 && words.front().isKeyword(kKwVoid))
-            return; // f(void): no parameter
+            return nullptr; // f(void): no parameter
         if (words.empty())
-            return;
+            return nullptr;
         variable = make<VariableC>();
         // A lone word in a C or C++ parameter list names a type: "f(size_t, int)".
         Token name = words.size() == 1 && isCLike() ? Token() : words.back();
@@ -384,6 +520,7 @@ void ParserMethodC::parseParameter(MethodC& method, VariableC* pending, const st
                     for (std::size_t i = end; i < parts.size(); ++i)
                         written->addArray(arrayDimension(parts[i], d));
                 name = groupOrToken(kept, kGroupCompoundName, d);
+                variable->setNameDimensions(static_cast<int>(parts.size() - end));
                 if (written) {
                     ParserDataTypeC copy(this);
                     copy.copyTypeRecord(*written);
@@ -394,11 +531,13 @@ void ParserMethodC::parseParameter(MethodC& method, VariableC* pending, const st
         if (!words.empty() && !variable->getType())
             variable->setType(reader->getTypeObject());
         variable->setConst(reader->isConst() || isConst);
+        variable->setVarargs(varargs);
+        if (!annotations.empty())
+            variable->setOther(groupOrToken(annotations, 0, d));
         if (!name.isEmpty())
             variable->setName(d.toString(name.isGroup() ? groupTokensOf(name, d).back() : name));
     }
-    if (variable)
-        method.addParam(variable.get());
+    return variable;
 }
 
 void ParserMethodC::collectInitializers(MethodC& method, bool memberList)
@@ -436,6 +575,53 @@ void ParserMethodC::collectInitializers(MethodC& method, bool memberList)
     }
 }
 
+bool ParserMethodC::readCppSpecifier(MethodC& method, Token token)
+{
+    TokenDictionary& d = *getDictionary();
+    const std::string_view word = token.isIdentifier() ? d.getText(token) : std::string_view();
+    if (word == "noexcept") {
+        method.setFlag(MethodC::kNoexcept, true);
+        // noexcept(expr): the condition stands where a dynamic exception list would.
+        const Token condition = nextToken();
+        if (isParenthesesToken(condition, d) && !isEmptyParentheses(condition))
+            method.setExceptions(condition);
+        else if (!condition.isEmpty())
+            ungetTokens(1);
+        return true;
+    }
+    if (word == "override" || token.isKeyword(kKwOverride)) {
+        method.setFlag(MethodC::kOverride, true);
+        return true;
+    }
+    if (word == "final" || token.isKeyword(kKwFinal)) {
+        method.setFlag(MethodC::kFinal, true);
+        return true;
+    }
+    if (token.isOperator(kOpAnd) || token.isOperator(kOpLogicalAnd)) {
+        method.setFlag(token.isOperator(kOpAnd) ? MethodC::kLvalueRef : MethodC::kRvalueRef, true);
+        return true;
+    }
+    if (token.isOperator(kOpArrow)) {
+        // The trailing return type: its words up to the body, the ";", "=" or a specifier.
+        std::vector<Token> words;
+        for (Token next = nextToken(); !next.isEmpty(); next = nextToken()) {
+            const std::string_view text = next.isIdentifier() ? d.getText(next) : std::string_view();
+            if (next.isOperator(kOpOpenBrace) || next.isOperator(kOpSemicolon) ||
+                next.isOperator(kOpAssign) || next.isKeyword(kKwOverride) || text == "override" ||
+                text == "final" || isDirectiveToken(next, d)) {
+                ungetTokens(1);
+                break;
+            }
+            words.push_back(next);
+        }
+        if (const Ref<TypeBase> type = typeOfWords(*this, words))
+            method.setReturnType(type.get());
+        method.setFlag(MethodC::kTrailingReturn, true);
+        return true;
+    }
+    return false;
+}
+
 bool ParserMethodC::parseTail(MethodC& method)
 {
     TokenDictionary& d = *getDictionary();
@@ -449,11 +635,31 @@ bool ParserMethodC::parseTail(MethodC& method)
         }
         if (token.isKeyword(kKwConst)) {
             method.setConst(true);
+        } else if (isCLike() && readCppSpecifier(method, token)) {
+            continue;
+        } else if (token.isKeyword(kKwDefault) && !isCLike()) {
+            // An annotation element's default value, up to its ";", kept as written.
+            for (int depth = 0;;) {
+                const Token value = nextToken();
+                if (value.isEmpty() || (depth == 0 && value.isOperator(kOpSemicolon)))
+                    return true;
+                if (value.isOperator(kOpOpenBrace))
+                    ++depth;
+                else if (value.isOperator(kOpCloseBrace) && --depth < 0) {
+                    ungetTokens(1);
+                    return true;
+                }
+                method.addInitializer(value);
+            }
         } else if (token.isOperator(kOpAssign)) {
             const Token value = nextToken();
             if (value.isEmpty())
                 return true;
-            if (d.getText(value) == "0")
+            if (value.isKeyword(kKwDefault))
+                method.setFlag(MethodC::kDefaulted, true);
+            else if (value.isKeyword(kKwDelete))
+                method.setFlag(MethodC::kDeleted, true);
+            else if (d.getText(value) == "0")
                 method.setAbstract(true);
         } else if (token.isOperator(kOpColon)) {
             collectInitializers(method, true);

@@ -163,7 +163,9 @@ Ref<PreprocessorC> ParserPre::parseDirective(Token directive)
         TokenParser* raw = getTokenReader();
         const int start = raw->getReadIndex();
         const Token word = nextRawWord();
-        const std::string text = "#" + std::string(d->getText(word));
+        // Appended: GCC 12 at -O3 misreads "#" + std::string(...) as an overlapping copy.
+        std::string text = "#";
+        text += d->getText(word);
         if (const Token known = d->getKeywords()->findToken(text, TextIndex::hash(text), false);
             known.isKeyword() && known.getId() <= kLastPreKeywordId)
             id = known.getId();

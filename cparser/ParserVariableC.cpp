@@ -26,6 +26,8 @@ bool ParserVariableC::applyModifier(VariableC& variable, Token token)
         variable.setStatic(true);
     else if (token.isKeyword(kKwVolatile))
         variable.setVolatile(true);
+    else if (!isCLike() && token.isIdentifier() && getDictionary()->getText(token) == "volatile")
+        variable.setVolatile(true); // a word, not a keyword, of the Java dictionary
     else if (token.isKeyword(kKwTransient))
         variable.setTransient(true);
     else if (token.isKeyword(kKwConst))
@@ -63,9 +65,15 @@ void ParserVariableC::setTypeAndModifiers(VariableC& variable, Token prefix)
         words = wordsOf(words[0], *d);
     }
     std::vector<Token> typeWords;
-    for (const Token word : words)
-        if (!applyModifier(variable, word))
+    std::vector<Token> annotations;
+    for (const Token word : words) {
+        if (isAnnotationGroup(word, *d))
+            annotations.push_back(word);
+        else if (!applyModifier(variable, word))
             typeWords.push_back(word);
+    }
+    if (!annotations.empty())
+        variable.setOther(annotations.size() == 1 ? annotations.front() : d->addTokenGroup(annotations, 0));
     if (typeWords.size() == 1) {
         ParserDataTypeC type(this);
         type.setTypeName(typeWords.front());
@@ -99,6 +107,7 @@ void ParserVariableC::setName(VariableC& variable, Token name)
         // m[2][3]: the dimensions in the order written.
         for (std::size_t i = end; i < tokens.size(); ++i)
             typeOf(variable).addArray(arrayDimension(tokens[i], *d));
+        variable.setNameDimensions(static_cast<int>(tokens.size() - end));
     }
     if (end == 0)
         return;
@@ -168,6 +177,7 @@ Ref<Object> ParserVariableC::parseVariable(Token prefix, Token name, Token next)
     m_bitfieldWidth.reset();
     m_pendingHolder.reset();
     m_last = Token();
+    m_declaratorFollows = false;
     auto variable = make<VariableC>();
     setTypeAndModifiers(*variable, prefix);
     setName(*variable, name);
@@ -179,11 +189,14 @@ Ref<Object> ParserVariableC::parseVariable(Token prefix, Token name, Token next)
     }
     if (next.isOperator(kOpComma)) {
         pushBackToken(prefix);
+        m_declaratorFollows = true;
     } else if (!next.isOperator(kOpSemicolon) && !next.isEmpty()) {
-        if (!parseInitializer(*variable, next))
+        if (!parseInitializer(*variable, next)) {
             ungetTokens(1);
-        else if (m_last.isOperator(kOpComma))
+        } else if (m_last.isOperator(kOpComma)) {
             pushBackToken(prefix);
+            m_declaratorFollows = true;
+        }
     }
     const auto hold = [&](StatementC* statement) {
         if (m_pendingHolder)

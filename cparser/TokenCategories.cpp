@@ -135,9 +135,37 @@ bool isMemberAccessOperator(Token token)
     return operatorHas(token, kOperatorMemberAccess);
 }
 
+int angleDepthChange(Token token)
+{
+    if (!token.isOperator())
+        return 0;
+    switch (token.getId()) {
+    case kOpLess:
+        return 1;
+    case kOpGreater:
+        return -1;
+    case kOpShiftRight:
+        return -2;
+    case kOpUnsignedShiftRight:
+        return -3;
+    default:
+        return 0;
+    }
+}
+
 bool isUnaryOperator(Token token)
 {
     return operatorHas(token, kOperatorUnary);
+}
+
+bool isDirectiveWord(Token token, const TokenDictionary& dictionary)
+{
+    if (token.isPreString())
+        return true;
+    if (token.isGroup() || token.isEmpty() || token.isOperator())
+        return false;
+    const std::string_view text = dictionary.getText(token);
+    return !text.empty() && text.front() == '#';
 }
 
 bool endsMethodHead(Token token)

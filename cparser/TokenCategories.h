@@ -49,6 +49,8 @@ bool isParenthesesToken(Token token, const TokenDictionary& dictionary); // "()"
 bool isBracketsToken(Token token, const TokenDictionary& dictionary);    // "[]", kind 23
 bool isNumberToken(Token token, const TokenDictionary& dictionary);      // a number, kind 29
 bool isEmptyParentheses(Token token);
+// A preprocessor word ("#if", a "#" standing apart); whether it begins a line is the caller's.
+bool isDirectiveWord(Token token, const TokenDictionary& dictionary);
 
 // Operator categories.
 bool isBinaryOperatorToken(Token token);
@@ -56,6 +58,9 @@ bool isAssignmentOperator(Token token);
 bool isComparisonOperator(Token token);
 bool isMemberAccessOperator(Token token);
 bool isUnaryOperator(Token token);
+// How a token moves the depth of type arguments: "<" opens one, ">", ">>" and ">>>" close one,
+// two and three; 0 for any other token.
+int angleDepthChange(Token token);
 // What ends the head of a method: "{", "=", ":", const, throws, throw.
 bool endsMethodHead(Token token);
 

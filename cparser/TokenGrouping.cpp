@@ -121,8 +121,14 @@ Token TokenGrouping::filter(Token token, TokenFilter filter)
             return readOperatorName(token);
         return token.isKeyword(kKwTemplate) ? readTemplate(token) : token;
     }
-    if (token.isIdentifier())
-        return filter == TokenFilter::Type ? token : readName(token);
+    if (token.isIdentifier()) {
+        if (filter != TokenFilter::Type)
+            return readName(token);
+        // A template name with its arguments is one word of a type ("typename A<T>::type"); a
+        // plain identifier stays alone.
+        const Token after = isC() ? RawLookAhead(m_parser.getTokenReader(), 64).next() : Token();
+        return after.isOperator(kOpLess) ? readName(token) : token;
+    }
     if (isSelfKeyword(token) || isPrimitiveTypeKeyword(token) || token.isOperator(kOpScope) ||
         groupKindOf(token, m_dictionary) == kGroupPasted)
         return readName(token);
@@ -235,7 +241,9 @@ Token TokenGrouping::readJavaName(Token first)
     bool expectName = false;
     for (Token u = next(); !u.isEmpty(); u = next()) {
         if (!expectName) {
-            if (u.isOperator(kOpDot)) {
+            if (u.isOperator(kOpDot) ||
+                (u.isOperator(kOpScope) && m_language == SourceLanguage::CSharp && tokens.size() == 1)) {
+                // C#'s "global::System.IntPtr" qualifies as a dot does.
                 tokens.push_back(u);
                 dotted = true;
                 expectName = true;
@@ -271,7 +279,9 @@ Token TokenGrouping::readJavaName(Token first)
 
 bool TokenGrouping::takeTemplate(std::vector<Token>& tokens)
 {
-    if (!isTemplateAhead())
+    // A qualified name ("std::enable_if_t") before "<" names a template: its arguments may be
+    // expressions with "&&", "||" and "!", which elsewhere tell a comparison apart.
+    if (!isTemplateAhead(isC() && tokens.size() > 1))
         return false;
     const Token last = tokens.back();
     tokens.pop_back();
@@ -394,7 +404,7 @@ Token TokenGrouping::readTemplate(Token first)
     return makeGroup(tokens, kGroupTemplate);
 }
 
-bool TokenGrouping::isTemplateAhead() const
+bool TokenGrouping::isTemplateAhead(bool expressions) const
 {
     RawLookAhead ahead(m_parser.getTokenReader(), kTemplateLookAhead);
     int depth = 1;
@@ -408,7 +418,7 @@ bool TokenGrouping::isTemplateAhead() const
                 return false;
             continue;
         }
-        if (t.isKeyword()) {
+        if (t.isKeyword() && parentheses == 0) {
             if (isPrimitiveTypeKeyword(t) || isStorageModifierKeyword(t) || isTypeDeclarationKeyword(t) ||
                 t.isKeyword(kKwTrue) || t.isKeyword(kKwFalse) || t.isKeyword(kKwNull))
                 continue;
@@ -451,6 +461,19 @@ bool TokenGrouping::isTemplateAhead() const
             continue;
         case kOpAnd:
             if (isC() || seenExtends)
+                continue;
+            return false;
+        case kOpLogicalAnd:
+        case kOpLogicalOr:
+        case kOpNot:
+        case kOpEqual:
+        case kOpNotEqual:
+        case kOpMinus:
+        case kOpPlus:
+        case kOpOr:
+        case kOpComplement:
+            // Also inside nested arguments: "S<T, enable_if<!A && B>>" is no comparison.
+            if (isC() && (expressions || depth > 1))
                 continue;
             return false;
         case kOpScope:

@@ -57,7 +57,8 @@ public:
     // From a name (or the keyword template, or nothing for a bare list) and the "<" after it.
     Token readTemplate(Token first);
     // Whether the tokens after the "<" just read look like template arguments. Reads nothing.
-    bool isTemplateAhead() const;
+    // With `expressions`, C++ arguments may hold logical and equality operators.
+    bool isTemplateAhead(bool expressions = false) const;
     // The tokens up to the `close` that matches an `open` just read, which is consumed and not
     // kept; nested pairs stay in as they are. A #define's parameter list is read this way.
     std::vector<Token> collectBalanced(int openOperator, int closeOperator);

@@ -27,7 +27,8 @@ Ref<Object> parseResource(int kind, const String& name, IByteArray* bytes)
 }
 
 // The readers of a file of no known kind, in the order they are tried. An error of one does
-// not keep the next from trying; when none gives a tree, the first error is the answer.
+// not keep the next from trying; when none gives a tree, the first error is the answer. The
+// bytes are a file's, so an image is read by its file offsets, as by its own kind.
 Ref<Object> parseUnknown(const String& name, IByteArray* bytes)
 {
     std::exception_ptr firstError;
@@ -40,13 +41,13 @@ Ref<Object> parseUnknown(const String& name, IByteArray* bytes)
             return nullptr;
         }
     };
-    if (auto tree = attempt([&] { return Ref<Object>(ParserPE(bytes, true).parseImage(name)); }))
+    if (auto tree = attempt([&] { return Ref<Object>(ParserPE(bytes, false).parseImage(name)); }))
         return tree;
-    if (auto tree = attempt([&] { return Ref<Object>(ParserPE(bytes, true).parseObjectFile(name)); }))
+    if (auto tree = attempt([&] { return Ref<Object>(ParserPE(bytes, false).parseObjectFile(name)); }))
         return tree;
     if (auto tree = attempt([&] { return parseResource(37, name, bytes); }))
         return tree;
-    if (auto tree = attempt([&] { return Ref<Object>(ParserPE(bytes, true).parseLibrary(name)); }))
+    if (auto tree = attempt([&] { return Ref<Object>(ParserPE(bytes, false).parseLibrary(name)); }))
         return tree;
     if (firstError)
         std::rethrow_exception(firstError);

@@ -389,14 +389,17 @@ void Declarations::declareTables()
     import.addDword("Name", 12).addDword("FirstThunk", 16);
     end(R::ImportDescriptor);
 
-    ObjectFields& config = begin(R::LoadConfigDirectory, "PE", 64);
-    config.addDword("Characteristics", 0).addDword("TimeDateStamp", 4).addWord("MajorVersion", 8);
+    // Offset 0 holds the structure's own size, which later versions grow; the fields up to the
+    // safe-exception-handler table are those every 32-bit image of this form carries.
+    ObjectFields& config = begin(R::LoadConfigDirectory, "PE", kLoadConfigSize);
+    config.addDword("Size", 0).addDword("TimeDateStamp", 4).addWord("MajorVersion", 8);
     config.addWord("MinorVersion", 10).addDword("GlobalFlagsClear", 12).addDword("GlobalFlagsSet", 16);
     config.addDword("CriticalSectionDefaultTimeout", 20).addDword("DeCommitFreeBlockThreshold", 24);
     config.addDword("DeCommitTotalFreeThreshold", 28).addDword("LockPrefixTable", 32);
     config.addDword("MaximumAllocationSize", 36).addDword("VirtualMemoryThreshold", 40);
     config.addDword("ProcessHeapFlags", 44).addDword("ProcessAffinityMask", 48).addWord("CSDVersion", 52);
-    config.addWord("Reserved1", 54).addDword("EditList", 56);
+    config.addWord("Reserved1", 54).addDword("EditList", 56).addDword("SecurityCookie", 60);
+    config.addDword("SEHandlerTable", 64).addDword("SEHandlerCount", 68);
     end(R::LoadConfigDirectory);
 
     ObjectFields& delay = begin(R::DelayImport, "PE", 32);

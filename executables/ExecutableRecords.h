@@ -60,6 +60,9 @@ enum class ExeRecord {
 };
 inline constexpr int kExeRecordCount = static_cast<int>(ExeRecord::CVProcSymbol32) + 1;
 
+// The bytes of the load-configuration fields declared, up to SEHandlerCount.
+inline constexpr int kLoadConfigSize = 72;
+
 // Declares every record once per process; later calls change nothing. Safe from several
 // threads.
 void registerExecutableRecordTypes();

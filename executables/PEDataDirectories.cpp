@@ -167,7 +167,7 @@ void ParserPE::readDataDirectory(ObjectVector* parent, int index, const std::uin
         addRvaView(parent, ExeRecord::TLSDirectory32, address, name);
         break;
     case kLoadConfig:
-        addRvaView(parent, ExeRecord::LoadConfigDirectory, address, name);
+        readLoadConfig(parent, address, name);
         break;
     case kBoundImport:
         addRvaView(parent, ExeRecord::BoundImportDescriptor, address, name);
@@ -190,6 +190,36 @@ void ParserPE::readDataDirectory(ObjectVector* parent, int index, const std::uin
     }
     }
     setPosition(position);
+}
+
+// The structure's first dword is its own size, which the directory entry's size need not be:
+// the view shows the declared fields that size covers, so an older, shorter structure does not
+// show the bytes after it as its fields.
+void ParserPE::readLoadConfig(ObjectVector* parent, std::uint32_t address, const String& name)
+{
+    const auto bytes = rvaBytes(address);
+    if (bytes.size() < 4) {
+        addError(parent, String::format("%s: 4 bytes at 0x%x are not all held by the image (%zu there)",
+                                        name.c_str(), address, bytes.size()));
+        return;
+    }
+    const std::size_t size = std::min<std::size_t>(loadLE32(bytes.data()), kLoadConfigSize);
+    if (size >= std::size_t(kLoadConfigSize)) {
+        addRvaView(parent, ExeRecord::LoadConfigDirectory, address, name);
+        return;
+    }
+    // The fields the shorter structure holds, read now: a view would refuse it whole.
+    const auto offset = static_cast<std::uint64_t>(bytes.data() - m_data);
+    const std::size_t held = std::max<std::size_t>(std::min(size, bytes.size()), 4);
+    auto node = make<ObjectVectorPE>(name);
+    parent->add(node);
+    RecordData data(bytes.first(held), false, offset, Ref<Interface>(m_source.get()));
+    data.setPartial(true);
+    try {
+        ObjectProperties::appendObjectFields(node.get(), exeRecord(ExeRecord::LoadConfigDirectory), data);
+    } catch (const EFormat&) {
+        // The fields past the structure's size are not the image's.
+    }
 }
 
 void ParserPE::readExports(ObjectVector* node, const std::uint8_t* entry)

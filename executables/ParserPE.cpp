@@ -103,6 +103,7 @@ ParserPE::ParserPE(const std::uint8_t* data, int size) : ParserPE()
 ParserPE::~ParserPE()
 {
     m_symbolIndex.clear();
+    m_functionSymbols.clear();
     m_symbols = nullptr;
     m_sections = nullptr;
     m_image = nullptr;
@@ -173,6 +174,7 @@ Ref<ObjectExe> ParserPE::parseImage(const String& name)
             readOptionalHeader(exe.get());
         readSections(exe.get(),
                      static_cast<std::int16_t>(getWordAt(static_cast<int>(m_coffHeaderPosition + 2))));
+        nameFunctionsBySymbols();
         exe->setResources(m_resources);
         exe->setImage(m_image);
     } else if ((signature & 0xFFFF) == kNeSignature) {
@@ -350,6 +352,8 @@ void ParserPE::classifySection(std::uint32_t header)
         m_image->setDataSection(range);
     else if (name == ".reloc")
         m_image->setRelocSection(range);
+    else if (sectionName(header) == ".eh_frame") // a long name: "/4" and the string table
+        m_image->setUnwindSection(range);
     else if (getDwordAt(static_cast<int>(header + 36)) & 0x20)
         m_image->addCodeSection(range);
     else
@@ -455,8 +459,17 @@ std::uint32_t ParserPE::readCoffHeader(ObjectVector* parent)
             String::format("COFF header at 0x%x is cut by the end of the data (%u bytes)", header, m_size));
     addView(parent, ExeRecord::COFFHeader, true);
     const auto symbolCount = static_cast<std::int32_t>(getDwordAt(static_cast<int>(header + 12)));
-    if (symbolCount <= 0)
+    if (symbolCount <= 0) {
+        // A stripped image keeps its string table for the long section names ("/4").
+        const std::uint32_t table = getDwordAt(static_cast<int>(header + 8));
+        if (symbolCount == 0 && table != 0 && fits(table, 4)) {
+            m_stringTablePosition = table;
+            m_stringTableEnd = std::min<std::uint64_t>(
+                std::uint64_t(table) + std::max<std::uint32_t>(getDwordAt(static_cast<int>(table)), 4),
+                m_size);
+        }
         return header;
+    }
     const int position = getPosition();
     const std::uint32_t table = getDwordAt(static_cast<int>(header + 8));
     m_stringTablePosition = std::uint64_t(table) + std::uint64_t(symbolCount) * kSymbolSize;
@@ -523,6 +536,7 @@ void ParserPE::readSymbols(ObjectVector* node, std::uint32_t position, std::uint
 {
     m_symbols = dynamic_cast<ObjectVectorPE*>(node);
     m_symbolIndex.clear();
+    m_functionSymbols.clear();
     m_symbolIndex.reserve(count);
     std::uint64_t p = position;
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -547,6 +561,50 @@ void ParserPE::readSymbols(ObjectVector* node, std::uint32_t position, std::uint
         }
         m_symbolIndex.push_back(symbol.get());
         node->add(symbol);
+        // A function's type has the derived type "function" (2) in bits 4 and 5.
+        const int section = static_cast<std::int16_t>(word(record, 12));
+        if (section > 0 && (word(record, 14) & 0x30) == 0x20 && (record[16] == 2 || record[16] == 3))
+            m_functionSymbols.push_back({section, dword(record, 8), name});
+    }
+}
+
+namespace {
+
+// The name a C programmer wrote: without the underscore 32-bit C names carry, and without the
+// "@" and argument bytes of a stdcall or fastcall name. Others stay as stored.
+String sourceName(const String& stored)
+{
+    std::string_view name = stored.view();
+    const bool fastcall = name.starts_with('@');
+    if (!name.starts_with('_') && !fastcall)
+        return stored;
+    name.remove_prefix(1);
+    const auto at = name.rfind('@');
+    if (at != std::string_view::npos && at > 0 && at + 1 < name.size() &&
+        name.find_first_not_of("0123456789", at + 1) == std::string_view::npos)
+        name = name.substr(0, at);
+    else if (fastcall)
+        return stored;
+    return name.empty() ? stored : String(name);
+}
+
+} // namespace
+
+void ParserPE::nameFunctionsBySymbols()
+{
+    if (!m_image)
+        return;
+    const std::int64_t table = m_sectionTablePosition;
+    const int sections = getWordAt(static_cast<int>(m_coffHeaderPosition + 2));
+    for (const FunctionSymbol& symbol : m_functionSymbols) {
+        if (symbol.section > sections)
+            continue;
+        const std::int64_t header = table + std::int64_t(symbol.section - 1) * kSectionHeaderSize;
+        if (header < 0 || !fits(static_cast<std::uint64_t>(header), kSectionHeaderSize))
+            continue;
+        const std::uint32_t address = getDwordAt(static_cast<int>(header + 12)) + symbol.value;
+        if (m_image->isCodeAddress(address))
+            m_image->setSymbolName(address, sourceName(symbol.name));
     }
 }
 

@@ -82,11 +82,14 @@ private:
     String rvaText(std::uint32_t address) const;
     // A view of the record at the address named `name`; an "Error" item when it is not held.
     bool addRvaView(ObjectVector* parent, ExeRecord record, std::uint32_t address, const String& name);
+    void readLoadConfig(ObjectVector* parent, std::uint32_t address, const String& name);
     Ref<native::ImportTable> newImportTable(const String& module, std::uint32_t iatAddress);
 
     void readStringTable(ObjectVector* node, std::uint32_t position);
     void readSymbols(ObjectVector* node, std::uint32_t position, std::uint32_t count);
     void readAuxiliary(ObjectVector* symbol, int storageClass, std::uint32_t position, std::uint32_t count);
+    // Gives the image model the names its symbol table gives functions in code.
+    void nameFunctionsBySymbols();
     // The string at `offset` of the string table, or a text saying it lies outside.
     String stringTableText(std::uint64_t offset) const;
     // A section's name: the 8 name bytes, or the long name that "/n" points to.
@@ -129,6 +132,13 @@ private:
     std::uint64_t m_stringTableEnd = 0;
     // The symbol nodes in ascending index order, for findSymbol.
     std::vector<SymbolVectorPE*> m_symbolIndex;
+    // The function symbols of the table: section number (from 1), value and name.
+    struct FunctionSymbol {
+        int section;
+        std::uint32_t value;
+        String name;
+    };
+    std::vector<FunctionSymbol> m_functionSymbols;
     // The long-names member of a library, once read.
     std::span<const std::uint8_t> m_longNames;
     // Every section of an image with the bytes it holds, for reading at relative addresses.

@@ -7,6 +7,7 @@
 #include "codemodel/Conditionals.h"
 #include "codemodel/Expressions.h"
 #include "codemodel/KeywordExpressionStatements.h"
+#include "codemodel/LambdaExpressions.h"
 #include "codemodel/NewExpressions.h"
 #include "codemodel/SimpleStatements.h"
 #include "parsing/CodeKeywordTables.h"
@@ -297,11 +298,19 @@ Ref<ExpressionC> ModelBuilder::lambda(const Expr& e)
         std::string value;
         ~Restore() { slot = value; }
     } restore{m_genericReturn, savedReturn};
-    auto l = made<LambdaExpressionC>();
+    auto l = made<LambdaC>();
+    auto scope = made<LambdaBodyC>();
+    l->setBody(scope.get());
     if (!e.lambda)
         return l;
-    for (const Variable* p : e.lambda->params)
-        l->addParam(variable(p).get());
+    // The parameters by name alone: their types are left to javac to infer, as the erased
+    // types of the lambda's method would not fit a generic functional interface.
+    // The lambda holds its parameters: the body's references to them are weak.
+    for (const Variable* p : e.lambda->params) {
+        const Ref<VariableC> parameter = variable(p);
+        parameter->setType(Ref<TypeBase>());
+        scope->addParam(parameter.get());
+    }
     // The source method's body: declaring its locals wrote into that list.
     const Block& b = e.lambda->source ? e.lambda->source->body : e.lambda->body;
     if (b.size() == 1 && b[0]->kind == StmtKind::Return && b[0]->expr)
@@ -309,7 +318,8 @@ Ref<ExpressionC> ModelBuilder::lambda(const Expr& e)
     else if (b.size() == 1 && b[0]->kind == StmtKind::Expression && b[0]->expr)
         l->setExpression(expr(b[0]->expr).get());
     else
-        l->setBody(body(b).get());
+        for (const Ref<Object>& s : statements(b))
+            scope->addChild(s.get());
     return l;
 }
 
@@ -448,8 +458,8 @@ Ref<ExpressionC> ModelBuilder::expr(const ExprP& p)
         auto t = make<DataTypeC>();
         t->setType(m_dictionary);
         t->setTypeToken(ident(m_names.typeName(element)));
-        // The dimensions no size is given for; an initialiser's own "[]" the printer adds.
-        const int empty = dims - sized - (e.kind == ExprKind::ArrayInit ? 1 : 0);
+        // The dimensions no size is given for, an initialiser's all: "new int[][] {...}".
+        const int empty = dims - sized;
         if (empty > 0)
             t->addArrayDimensions(empty);
         n->setDataType(t.get());
@@ -900,6 +910,9 @@ void ModelBuilder::addEnumConstants(const ClassDecl& decl, ClassC& cls)
         constants->addValue(ident(c.name), value.get());
     }
     cls.insertChild(0, constants.get());
+    // The constants end with a ";", members following them or not.
+    if (auto* owner = asKindOf<EnumClassC>(&cls))
+        owner->setConstantsEnd(true);
 }
 
 void ModelBuilder::fillClass(const ClassDecl& decl, ClassC& cls)
@@ -1006,6 +1019,8 @@ Ref<ClassC> ModelBuilder::makeClass(const ClassDecl& decl)
     Ref<ClassC> cls;
     if (decl.flags & kAccInterface)
         cls = made<InterfaceC>();
+    else if (decl.flags & kAccEnum)
+        cls = made<EnumClassC>();
     else
         cls = made<ClassC>();
     cls->setDeclarationOnly(false);

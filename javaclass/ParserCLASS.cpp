@@ -357,7 +357,12 @@ Ref<Object> ParserCLASS::resolveClass(int entry)
     std::string_view name = text.view();
     const bool ownInterface = m_thisClass > 0 && m_thisClass <= m_constants->size() &&
                               entry == entryOffset(m_thisClass) && (m_thisFlags & kAccInterface);
-    Ref<ClassC> cls = ownInterface ? Ref<ClassC>(make<codemodel::InterfaceC>()) : make<ClassC>();
+    // The class the file defines is an interface or enum as its flags say.
+    const bool ownEnum = m_thisClass > 0 && m_thisClass <= m_constants->size() &&
+                         entry == entryOffset(m_thisClass) && (m_thisFlags & kAccEnum);
+    Ref<ClassC> cls = ownInterface ? Ref<ClassC>(make<codemodel::InterfaceC>())
+                      : ownEnum    ? Ref<ClassC>(make<codemodel::EnumClassC>())
+                                   : make<ClassC>();
     cls->setDictionary(m_dictionary.get());
     cls->setDeclarationOnly(false);
     codemodel::ObjectPoolC* pool = m_file->getObjectPool();

@@ -169,6 +169,7 @@ void CodeDiscovery::scanCode()
     m_codeStart = code->address;
     m_codeEnd = static_cast<std::uint32_t>(
         std::min<std::uint64_t>(std::uint64_t(code->address) + code->size, UINT32_MAX));
+    addUnwindStarts();
     std::uint32_t address = m_codeStart;
     while (address < m_codeEnd) {
         Cursor next = nextObject(address);
@@ -213,6 +214,26 @@ void CodeDiscovery::scanCode()
         closePadding(m_codeEnd);
 }
 
+void CodeDiscovery::addUnwindStarts()
+{
+    for (const UnwindRange& range : m_file->getUnwindRanges()) {
+        if (range.start < m_codeStart || range.start >= m_codeEnd ||
+            !objectsAt(m_file->getPage(range.start, false), range.start).empty())
+            continue;
+        const Ref<MethodPE> method = m_file->newMethod(String(), range.start);
+        m_file->addMethod(method.get());
+    }
+}
+
+void CodeDiscovery::extendToUnwindRange(MethodPE* method)
+{
+    const std::uint32_t start = method->getOffset();
+    const UnwindRange* range = m_file->findUnwindRange(start);
+    if (!range || method->getSize() == 0 || range->size <= method->getSize())
+        return;
+    method->setSize(std::min(range->size, nextObjectAfter(start) - start));
+}
+
 void CodeDiscovery::closePadding(std::uint32_t end)
 {
     m_paddingOpen = false;
@@ -237,6 +258,7 @@ std::uint32_t CodeDiscovery::visitObjectsAt(std::uint32_t address)
             method->setSize(nextObjectAfter(address) - address);
             MethodScan scan(method);
             scan.run(true);
+            extendToUnwindRange(method);
             if (method->getSize() != 0) {
                 method->setDeclarationOnly(false);
                 if (const IntegerSet* labels = scan.getLabels())
@@ -320,6 +342,7 @@ std::uint32_t CodeDiscovery::sweepCandidate(std::uint32_t address, std::uint32_t
     method->setSize(next - address);
     MethodScan scan(method.get());
     scan.run(false);
+    extendToUnwindRange(method.get());
     if (method->getSize() == 0) {
         // Its number goes back unless a function made during the scan took a later one.
         if (m_file->getFunctionCount() == number)
@@ -574,7 +597,9 @@ void CodeDiscovery::renameBlocks()
             const ObjectGroup* jumps = method->getJumps();
             if ((callers && !callers->isEmpty()) || !jumps || jumps->isEmpty())
                 continue;
-            if (method->getCallType() == MethodPE::kCallHandler)
+            // A function the image's symbols name is one, though only jumps reach it (a tail call).
+            if (method->getCallType() == MethodPE::kCallHandler ||
+                m_file->findSymbolName(method->getOffset()))
                 continue;
             method->setCallType(MethodPE::kCallIrregular);
             method->setName(("block_" + method->getName()).view());

@@ -75,6 +75,11 @@ private:
     std::uint32_t visitGap(std::uint32_t address, std::uint32_t next, std::uint8_t (&bytes)[16], int length);
     std::uint32_t sweepCandidate(std::uint32_t address, std::uint32_t next, std::uint32_t end);
     void addAliases(MethodPE* method);
+    // Every start the unwind section names becomes a function, scanned as the sweep meets it.
+    void addUnwindStarts();
+    // A function the unwind section describes reaches the end of its range (landing pads after
+    // its RET), as far as the next object lets it.
+    void extendToUnwindRange(MethodPE* method);
     Ref<StaticObjectPE> classifiedObject(std::uint32_t address, std::uint32_t size);
     void closePadding(std::uint32_t end);
     // Pointers to each entry's function up to the last non-zero dword: none when any is not.

@@ -10,12 +10,14 @@
 #include "codemodel/Declarations.h"
 #include "codemodel/FormaterCpp.h"
 #include "codemodel/Identifiers.h"
+#include "codemodel/KeywordExpressionStatements.h"
 #include "codemodel/ObjectPool.h"
 #include "codemodel/SimpleStatements.h"
 #include "codemodel/Statements.h"
 
 #include "parsing/CodeKeywordTables.h"
 
+#include "platform/runtime/RecordTypes.h"
 #include "platform/runtime/SourceTypes.h"
 #include "platform/runtime/Streams.h"
 
@@ -24,6 +26,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -104,6 +107,8 @@ public:
 
     void formatObject(Object* object) override;
     void formatCall(CallExpressionC* call) override;
+    // The runtime's 8-byte "long" is C's "long long": C's own long may be 4 bytes.
+    void formatType(const TypeBase* type) override;
 
 protected:
     void formatExpressionNow(ExpressionC* e, bool parenthesize, bool inlineLists) override;
@@ -117,6 +122,8 @@ private:
     void writeDeclarations();
     void noteVariable(VariableC* variable);
     void noteDword(const String& name);
+    // A function whose address the C takes: declared without a prototype.
+    void noteFunction(const String& name);
     // "*(dword*)((char*)base + displacement)" with the base printed by `base`.
     void formatMemory(const std::function<void()>& base, long displacement, bool parenthesize);
     // "*(dword*)((char*)" for the memory, "(dword)((char*)" for its address when asked for.
@@ -136,8 +143,14 @@ private:
     std::vector<Ref<VariableC>> m_variables;
     std::unordered_set<const VariableC*> m_noted;
     std::vector<String> m_dwords;
+    std::vector<String> m_functions;
     // The image's variables indexed as tables.
     std::unordered_set<const VariableC*> m_arrays;
+    std::unordered_set<std::string> m_printedLabels;
+    bool m_usesThis = false;
+    // How many conditions hold each body, and the labels of the shared bodies printed so far.
+    std::unordered_map<const Object*, int> m_codeUses;
+    std::unordered_map<const Object*, String> m_sharedLabels;
     // The next machine memory printed is wanted as its address.
     bool m_takeAddress = false;
     // The bodies being printed, each until its end marker comes.
@@ -156,6 +169,13 @@ public:
 private:
     const Object* m_body;
 };
+
+// Whether control never goes on after the statement: a return, a goto, a jump out.
+bool endsPath(const Object* statement)
+{
+    return asKindOf<ReturnStatementC>(statement) || asKindOf<GotoStatementC>(statement) ||
+           asKindOf<GotoMethodPE>(statement);
+}
 
 // A line of comment the writer adds itself.
 class CommentLine : public Extends<CommentLine, Object> {
@@ -219,6 +239,8 @@ void CFunctionFormater::collectLabels()
     while (!pending.empty()) {
         ObjectBlock* block = pending.back();
         pending.pop_back();
+        if (auto* conditional = asKindOf<ConditionalC>(block); conditional && conditional->getCode())
+            ++m_codeUses[conditional->getCode()];
         if (!block || !seen.insert(block).second)
             continue;
         if (auto* conditional = asKindOf<ConditionalC>(block))
@@ -249,9 +271,11 @@ void CFunctionFormater::writeHead()
     m_writer.writeSpaced(DecompiledCWriter::cName(m_method.getName()));
     const ParametersC* params = m_method.getParams();
     if (!params || params->getCount() == 0) {
-        m_writer.append("(void)");
+        m_writer.append(m_usesThis ? "(" + kDword + " this)" : String("(void)"));
     } else {
         m_writer.append("(");
+        if (m_usesThis)
+            m_writer.append(kDword + " this, ");
         for (int i = 0; i < params->getCount(); ++i) {
             if (i)
                 m_writer.append(", ");
@@ -273,12 +297,19 @@ void CFunctionFormater::writeDeclarations()
     for (const Ref<VariableC>& variable : m_variables) {
         if (asKindOf<VariablePE>(variable.get()))
             m_writer.write("extern");
-        if (variable->getType())
-            formatType(variable->getType());
+        // An array's bounds follow its name: "AsciiChar string_4[]".
+        const TypeBase* type = variable->getType();
+        const auto* array = asKindOf<TypeArray>(type);
+        if (array)
+            type = array->getElementType();
+        if (type)
+            formatType(type);
         else
             m_writer.writeSpaced(kDword);
         m_writer.writeSpaced(variable->getName());
-        if (m_arrays.count(variable.get()))
+        if (array && array->getCount() > 0)
+            m_writer.append("[" + String::valueOf(array->getCount()) + "]");
+        else if (array || m_arrays.count(variable.get()))
             m_writer.append("[]");
         m_writer.append(";");
         m_writer.newLine();
@@ -289,6 +320,11 @@ void CFunctionFormater::writeDeclarations()
         m_writer.append(";");
         m_writer.newLine();
     }
+    for (const String& name : m_functions) {
+        m_writer.write(kDword);
+        m_writer.writeSpaced(name + "();");
+        m_writer.newLine();
+    }
 }
 
 void CFunctionFormater::noteVariable(VariableC* variable)
@@ -297,6 +333,12 @@ void CFunctionFormater::noteVariable(VariableC* variable)
         return;
     if (m_declared.insert(variable->getName().str()).second)
         m_variables.push_back(Ref<VariableC>(variable));
+}
+
+void CFunctionFormater::noteFunction(const String& name)
+{
+    if (name != DecompiledCWriter::cName(m_method.getName()) && m_declared.insert(name.str()).second)
+        m_functions.push_back(name);
 }
 
 void CFunctionFormater::noteDword(const String& name)
@@ -337,8 +379,11 @@ void CFunctionFormater::formatObject(Object* object)
         return;
     }
     if (const auto* label = asKindOf<LabelStatementC>(object)) {
-        // The empty statement keeps the label legal before a closing brace.
-        m_writer.writeLine(DecompiledCWriter::labelName(label->tokenToString(label->getLabel())) + ": ;");
+        // The empty statement keeps the label legal before a closing brace. A body printed
+        // twice keeps its labels in the first copy, where the gotos go.
+        const String name = DecompiledCWriter::labelName(label->tokenToString(label->getLabel()));
+        if (m_printedLabels.insert(name.str()).second)
+            m_writer.writeLine(name + ": ;");
         return;
     }
     if (auto* branch = asKindOf<IntelIfConditionalC>(object); branch && !branch->getCondition())
@@ -354,6 +399,21 @@ void CFunctionFormater::formatObject(Object* object)
             if (line.starts_with("//"))
                 line.erase(0, 2);
             m_writer.writeLine(commentText(String(line)));
+        }
+        return;
+    }
+    // An assignment without an operator exchanges its two registers (FXCH).
+    if (const auto* exchange = asKindOf<AssignmentExpressionC>(object);
+        exchange && operatorText(exchange->getOperator()).isEmpty()) {
+        const auto* left = asKindOf<RegisterIdentifierC>(exchange->getLeft());
+        const auto* right = asKindOf<RegisterIdentifierC>(exchange->getRight());
+        if (left && right) {
+            noteDword(left->getName());
+            noteDword(right->getName());
+            m_writer.writeLine("{ " + kDword + " swap = " + left->getName() + "; " + left->getName() + " = " +
+                               right->getName() + "; " + right->getName() + " = swap; }");
+        } else {
+            m_writer.writeLine(commentText(object->toString()));
         }
         return;
     }
@@ -376,6 +436,21 @@ std::vector<Ref<Object>> CFunctionFormater::conditionalBody(ConditionalC* condit
         m_open.erase(body);
         return objects;
     }
+    // A body that several conditions share and that ends its path is printed once, under a
+    // label of its own, and reached by a goto from the others: printed again under each
+    // condition, bodies shared in turn would grow the text exponentially.
+    if (const auto uses = m_codeUses.find(body);
+        uses != m_codeUses.end() && uses->second > 1 && endsPath(objects.back().get())) {
+        auto [label, first] =
+            m_sharedLabels.emplace(body, "S_" + String::valueOf(int(m_sharedLabels.size()) + 1));
+        if (!first) {
+            m_open.erase(body);
+            m_made.push_back(make<CommentLine>("goto " + label->second + ";"));
+            return {m_made.back()};
+        }
+        m_made.push_back(make<CommentLine>(label->second + ": ;"));
+        objects.insert(objects.begin(), m_made.back());
+    }
     m_made.push_back(make<BodyEnd>(body));
     objects.push_back(m_made.back());
     return objects;
@@ -394,11 +469,61 @@ void CFunctionFormater::formatBareBranch(IntelIfConditionalC* branch)
     });
 }
 
+void CFunctionFormater::formatType(const TypeBase* type)
+{
+    // The image's kinds of data (a function pointer, a switch table) are machine dwords; the
+    // 16-bit character is a word; the runtime's 8-byte "long" is C's "long long", C's own long
+    // may be 4 bytes.
+    const char* machine = nullptr;
+    if (asKindOf<TypeBinary>(type))
+        machine = "dword";
+    else if (type && type->getName() == "jchar")
+        machine = "word";
+    else if (type && type->getBasicKind() == BasicType::Long && type->getName() == "long")
+        machine = "long long";
+    if (machine) {
+        m_writer.ensureSpace();
+        m_writer.write(machine);
+        return;
+    }
+    FormaterCpp::formatType(type);
+}
+
 void CFunctionFormater::formatCall(CallExpressionC* call)
 {
     const MethodC* method = call->getMethod();
+    if (auto* through = asKindOf<RegisterCallC>(call); through && through->getAddress() && !method) {
+        // A register holds the address called: C calls it as a function pointer.
+        const String name = through->getAddress()->getName();
+        noteDword(name);
+        m_writer.write("((" + kDword + " (*)())" + name + ")(");
+        thenArguments(call->getParams());
+        return;
+    }
+    if (auto* through = asKindOf<AddressCallC>(call); through && through->getAddress() && !method) {
+        const IndirectIdentifierC& address = *through->getAddress();
+        const String base = getRegisterName(address.getRegisterId());
+        noteDword(base);
+        m_writer.write("((" + kDword + " (*)())*(" + kDword + "*)((char*)" + base +
+                       (address.getIndex()
+                            ? (address.getIndex() < 0 ? " - " : " + ") +
+                                  String::valueOf(static_cast<long long>(std::labs(address.getIndex())))
+                            : String()) +
+                       "))(");
+        if (ExpressionC* object = through->getObject()) {
+            thenExpression(object, false);
+            if (call->getParams() && call->getParams()->size() > 0)
+                then([this] { m_writer.write(", "); });
+        }
+        thenArguments(call->getParams());
+        return;
+    }
     const String name =
         DecompiledCWriter::cName(method ? method->getName() : call->tokenToString(call->getNameToken()));
+    // An import is declared without a prototype: what the image passes it is what C passes,
+    // whatever the library's own header says.
+    if (asKindOf<MethodPEImport>(method))
+        noteFunction(name);
     // A call on an object passes the object first, as the machine does.
     auto* onObject = asKindOf<ObjectCallC>(call);
     ExpressionC* object = onObject ? onObject->getObject() : nullptr;
@@ -413,10 +538,16 @@ void CFunctionFormater::formatCall(CallExpressionC* call)
 
 bool CFunctionFormater::isPointerValue(const ExpressionC* e)
 {
+    // The address of a variable is a pointer in C.
+    if (const auto* address = asKindOf<PreUnaryExpressionC>(e);
+        address && address->getOperator().isOperator(parsing::kOpAnd) &&
+        !isMachineMemory(address->getExpression()))
+        return true;
     const auto* field = asKindOf<FieldIdentifierC>(e);
     const TypeBase* type = field && field->getVariable() ? field->getVariable()->getType() : nullptr;
     const auto* written = asKindOf<DataTypeC>(type);
-    return (written && written->getPointer() > 0) || asKindOf<TypePointer>(type);
+    // An array of the image stands for its address.
+    return (written && written->getPointer() > 0) || asKindOf<TypePointer>(type) || asKindOf<TypeArray>(type);
 }
 
 void CFunctionFormater::formatDwordOperands(BinaryExpressionC* binary, bool parenthesize)
@@ -512,6 +643,10 @@ void CFunctionFormater::formatExpressionNow(ExpressionC* e, bool parenthesize, b
     }
     if (auto* address = asKindOf<PreUnaryExpressionC>(e);
         address && address->getOperator().isOperator(parsing::kOpAnd) &&
+        asKindOf<MethodIdentifierC>(address->getExpression()))
+        return formatExpressionNow(address->getExpression(), parenthesize, inlineLists);
+    if (auto* address = asKindOf<PreUnaryExpressionC>(e);
+        address && address->getOperator().isOperator(parsing::kOpAnd) &&
         isMachineMemory(address->getExpression())) {
         m_takeAddress = true;
         return formatExpressionNow(address->getExpression(), parenthesize, inlineLists);
@@ -556,12 +691,30 @@ void CFunctionFormater::formatExpressionNow(ExpressionC* e, bool parenthesize, b
         return formatDwordOperands(binary, parenthesize);
     if (auto* field = asKindOf<FieldIdentifierC>(e))
         noteVariable(field->getVariable());
+    if (const auto* function = asKindOf<MethodIdentifierC>(e); function && function->getMethod()) {
+        // A function or import used as a value is its address, a dword; C needs it declared.
+        const String name = DecompiledCWriter::cName(function->getMethod()->getName());
+        noteFunction(name);
+        m_writer.write("(" + kDword + ")&" + name);
+        return;
+    }
     if (const auto* constant = asKindOf<ConstantExpressionC>(e)) {
         // The decompiler's dword constants print themselves in bare hex.
         if (const auto* hex = asKindOf<IntegerHex>(constant->getConstant())) {
             m_writer.write("0x" + hex->toString());
             return;
         }
+    }
+    // The object a member function is called on comes first among its parameters, as the
+    // caller passes it.
+    if (e->toString() == "this" && !asKindOf<FieldIdentifierC>(e) && !asKindOf<RegisterIdentifierC>(e))
+        m_usesThis = true;
+    // The stack pointer's value at the entry, where the machine computes with it as a number:
+    // a dword of its own.
+    if (e->toString() == decompilerVocabulary().stack && !asKindOf<FieldIdentifierC>(e)) {
+        noteDword(decompilerVocabulary().stack);
+        m_writer.write(decompilerVocabulary().stack);
+        return;
     }
     if (asKindOf<UnknownExpressionC>(e) && e->toString() == decompilerVocabulary().uninitialized) {
         m_writer.write("0 " + commentText(e->toString()));
@@ -606,6 +759,21 @@ String DecompiledCWriter::write(const MethodC& method, ObjectBlock& block)
 {
     const Ref<CFunctionFormater> formatter = make<CFunctionFormater>(method, block);
     return formatter->text();
+}
+
+String DecompiledCWriter::functionText(Object* object)
+{
+    if (auto* block = asKindOf<BlockC>(object); block && block->getName() == "C++")
+        if (const auto* function = asKindOf<MethodPE>(block->getParent()))
+            return write(*function, *block);
+    auto* function = asKindOf<MethodPE>(object);
+    if (!function)
+        return String();
+    const Ref<VectorObject> children = function->getChildren();
+    for (int i = 0; children && i < children->size(); ++i)
+        if (auto* block = asKindOf<BlockC>(children->get(i)); block && block->getName() == "C++")
+            return write(*function, *block);
+    return String();
 }
 
 } // namespace olv::native

@@ -15,6 +15,9 @@ class DecompiledCWriter {
 public:
     // The C text of the function whose converted statements `block` holds, lines ended by LF.
     static String write(const codemodel::MethodC& method, codemodel::ObjectBlock& block);
+    // The C text of a decompiled function's node (decompiled now) or of its "C++" block; empty
+    // for any other object and for a function that has no C.
+    static String functionText(Object* object);
 
     // The name as a C name: every character that cannot stand in one becomes "_", and a name
     // that starts with a digit or is empty gets a leading "_".

@@ -1,5 +1,6 @@
 #include "native/ImageFormatStep.h"
 
+#include "native/DecompiledCWriter.h"
 #include "native/ObjectFilePE.h"
 
 #include "codemodel/CodeWriter.h"
@@ -10,6 +11,11 @@ bool ImageFormatStep::step(codemodel::Formater* formatter, Object* object, Outpu
 {
     if (!formatter)
         return false;
+    if (const String c = DecompiledCWriter::functionText(object); !c.isEmpty()) {
+        if (out)
+            out->write(c.view().data(), static_cast<int>(c.length()));
+        return true;
+    }
     const auto* data = asKindOf<StaticObjectPE>(object);
     auto* variable = data ? asKindOf<VariablePE>(data->getVariable()) : nullptr;
     if (!variable || data->getValueText().isEmpty())

@@ -1,5 +1,6 @@
 // The format step of the executable views: a static data object of the image that has a value
-// prints as a declaration of its variable with the value as a quoted string.
+// prints as a declaration of its variable with the value as a quoted string; a decompiled
+// function and its "C++" block print as the function's C, as the block's own view shows it.
 #pragma once
 
 #include "codemodel/DataTypes.h"

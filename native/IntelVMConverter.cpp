@@ -39,6 +39,35 @@ bool isGeneral32(int regId)
 
 // Whether the text of a register's value reads the variable of the register written; a value
 // that is its own register's name reads nothing but itself.
+// The nodes of an expression as its text writes it (a part shared twice counts twice), counted
+// up to `limit`.
+int countNodes(const ExpressionC* e, int limit)
+{
+    if (!e || limit <= 0)
+        return 0;
+    int n = 1;
+    const auto add = [&](const Object* part) {
+        if (n < limit)
+            n += countNodes(asKindOf<ExpressionC>(part), limit - n);
+    };
+    if (const auto* binary = asKindOf<codemodel::BinaryExpressionC>(e)) {
+        add(binary->getLeft());
+        add(binary->getRight());
+    } else if (const auto* unary = asKindOf<codemodel::UnaryExpressionC>(e)) {
+        add(unary->getExpression());
+    } else if (const auto* element = asKindOf<codemodel::ArrayElementC>(e)) {
+        add(element->getObject());
+        if (const ObjectGroup* indexes = element->getIndexes())
+            for (int i = 0; i < indexes->size() && n < limit; ++i)
+                add(indexes->get(i));
+    } else if (const auto* call = asKindOf<CallExpressionC>(e)) {
+        if (call->getParams())
+            for (const Ref<Object>& argument : call->getParams()->items())
+                add(argument.get());
+    }
+    return n;
+}
+
 bool readsVariableOf(const String& valueText, int written, int holder)
 {
     return valueText != getRegisterName(holder) && valueText.indexOf(getRegisterName(written)) >= 0;
@@ -341,12 +370,16 @@ Ref<Object> IntelVMConverter::convertAssignment(AssignmentExpressionC& a)
         if (auto* call = asKindOf<CallExpressionC>(right))
             return nameResult(convertCall(*call), operatorId);
     Ref<ExpressionC> value = resolveOrSelf(right);
+    if (auto* field = asKindOf<codemodel::FieldIdentifierC>(left);
+        field && field->getVariable() && operatorId == parsing::kOpAssign)
+        m_storedSinceCall.insert(field->getVariable());
     const int g = getRegisterId(left);
     if (g == reg::kESP || g == reg::kEBP)
         return assignToFrameRegister(g, operatorId, value.get());
     if (isGeneral32(g)) {
         if (operatorId == parsing::kOpAssign) {
             setRegisterValue(g, value.get());
+            keepValueSmall(g);
             return nullptr;
         }
         if (const int b = binaryOperatorOf(operatorId)) {
@@ -355,6 +388,7 @@ Ref<Object> IntelVMConverter::convertAssignment(AssignmentExpressionC& a)
             folded->setOperator(op(b));
             folded->setRight(value.get());
             setRegisterValue(g, folded.get());
+            keepValueSmall(g);
             return nullptr;
         }
         // An operation that does not fold works on the register's variable.
@@ -420,6 +454,9 @@ Ref<Object> IntelVMConverter::assignToFrameRegister(int regId, int operatorId, E
             for (; d > 0 && !m_stack->isEmpty(); --d)
                 m_stack->pop();
         counter += operatorId == parsing::kOpMinusAssign ? d : -d;
+        // What was pushed before the frame was set aside is no call's argument.
+        if (regId == reg::kESP)
+            m_stackAtAdjust = m_stack->size();
         return nullptr;
     }
     if (operatorId == parsing::kOpAssign && setRegisterValue(regId, value))
@@ -474,14 +511,24 @@ Ref<Object> IntelVMConverter::convertGroup(AsmCodeVector& group)
 Ref<CallExpressionC> IntelVMConverter::convertCall(CallExpressionC& c)
 {
     if (auto* viaRegister = asKindOf<RegisterCallC>(&c)) {
-        ExpressionC* value =
-            viaRegister->getAddress() ? getRegisterValueOf(viaRegister->getAddress()) : nullptr;
-        if (!value || value == m_state->m_uninitialized.get())
-            return Ref<CallExpressionC>(&c);
-        auto call = made<CallExpressionC>();
-        if (m_state->m_dictionary)
-            call->setNameToken(m_state->m_dictionary->getToken(value->toString().view()));
-        return call;
+        // The address called goes into the register's variable, through which C calls it.
+        const int g = viaRegister->getAddress() ? viaRegister->getAddress()->getRegisterId() : -1;
+        if (isGeneral32(g) && m_target)
+            materialize({g}, *m_target);
+        m_espLost = true;
+        return Ref<CallExpressionC>(&c);
+    }
+    if (auto* viaMemory = asKindOf<AddressCallC>(&c); viaMemory && !c.getMethod()) {
+        // The address called lies in memory at a register: C reads it from there, and passes
+        // the object in ECX first.
+        const int base = viaMemory->getAddress() ? viaMemory->getAddress()->getRegisterId() : -1;
+        std::vector<int> registers{reg::kECX};
+        if (isGeneral32(base) && base != reg::kECX)
+            registers.push_back(base);
+        if (m_target)
+            materialize(registers, *m_target);
+        m_espLost = true;
+        return Ref<CallExpressionC>(&c);
     }
     auto* callee = asKindOf<MethodPE>(c.getMethod());
     Ref<CallExpressionC> call;
@@ -528,6 +575,8 @@ Ref<CallExpressionC> IntelVMConverter::convertCall(CallExpressionC& c)
 
 void IntelVMConverter::bindConvertedArguments(CallExpressionC& call)
 {
+    std::unordered_set<const codemodel::VariableC*> stored;
+    stored.swap(m_storedSinceCall);
     auto* m = asKindOf<MethodPE>(call.getMethod());
     if (!m) {
         m_espLost = true;
@@ -536,7 +585,9 @@ void IntelVMConverter::bindConvertedArguments(CallExpressionC& call)
     if (m->getParams()) {
         const int a = m->getParamCount();
         const int n = m_stack->size();
-        const int k = std::min(n, a);
+        // Registers saved before the frame was set aside are no arguments: those stored with
+        // MOV into the frame's outgoing slots follow the pushed ones.
+        const int k = std::max(0, std::min({n, a, pushedSinceAdjust()}));
         const bool callerCleans = m->getCallType() == 1;
         for (int i = 0; i < k; ++i) {
             Ref<Object> entry = callerCleans ? Ref<Object>(m_stack->get(n - 1 - i)) : m_stack->pop();
@@ -547,9 +598,20 @@ void IntelVMConverter::bindConvertedArguments(CallExpressionC& call)
                 getRegisterId(expression) >= 0 ? resolveOrSelf(expression) : resolveExpression(expression);
             call.addParam(resolved ? resolved.get() : expression);
         }
+        m_stackAtAdjust = std::min<std::int64_t>(m_stackAtAdjust, m_stack->size());
         for (int i = k; i < a; ++i)
             call.addParam(outgoingArgument(i - k, 4 * i).get());
     } else if (asKindOf<MethodPEImport>(m)) {
+        // An import's parameters are not known: the dwords stored into the outgoing slots
+        // since the last call, one after another from [ESP], are its arguments. How much of
+        // the stack it frees is not known either.
+        if (pushedSinceAdjust() == 0 && !m_espLost)
+            for (int i = 0; i < kMaxImportArguments; ++i) {
+                auto* slot = dynamic_cast<codemodel::VariableC*>(frameVariable(reg::kESP, 4 * i));
+                if (!slot || !stored.count(slot))
+                    break;
+                call.addParam(outgoingArgument(i, 4 * i).get());
+            }
         m_espLost = true;
     }
 }
@@ -696,10 +758,12 @@ Ref<ExpressionC> IntelVMConverter::resolveExpression(ExpressionC* e)
                 }
             return x;
         }
+        // The register holds no frame address here (EBP used as any register): the operand is
+        // memory at its value, as through any other register.
         auto reference = made<codemodel::ReferenceExpressionC>();
         reference->setLeft(resolveOrSelf(makeRegisterExpression(slot->getRegisterId()).get()).get());
-        reference->setOperator(op(parsing::kOpDot));
-        reference->setRight(x.get());
+        reference->setOperator(op(parsing::kOpArrow));
+        reference->setRight(getMember(base, slot->getRegisterId(), slot->getIndex()).get());
         return reference;
     }
     if (auto* indirect = asKindOf<IndirectIdentifierC>(e)) {
@@ -1110,6 +1174,14 @@ void IntelVMConverter::materialize(const std::vector<int>& regIds, ObjectBlock& 
         else
             target.insertChild(insertAt++, statement.get());
     }
+}
+
+void IntelVMConverter::keepValueSmall(int g)
+{
+    // A value grows with every instruction folded into it, and each reader copies it: past a
+    // few nodes it goes into the register's variable, so the C grows as the code does.
+    if (m_target && countNodes(getRegisterValue(g), kMaxFoldedNodes + 1) > kMaxFoldedNodes)
+        materialize({g}, *m_target);
 }
 
 void IntelVMConverter::materializeLive(ObjectBlock& target, unsigned mask)

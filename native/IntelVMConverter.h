@@ -100,6 +100,9 @@ private:
                      int alsoWritten = -1, unsigned live = RegisterLiveness::kAll);
     // Those of the registers in the mask (bit 0 EAX to bit 7 EDI) that hold a value.
     void materializeLive(codemodel::ObjectBlock& target, unsigned mask);
+    // Writes the register's value into its variable when the value has grown large.
+    void keepValueSmall(int g);
+    static constexpr int kMaxFoldedNodes = 64;
     // The registers read after the label (its token), or none for a label outside the method.
     unsigned liveAtLabel(const codemodel::LabelStatementC& label);
     // Before the store to `written`: every register whose value reads it and that the code
@@ -138,6 +141,10 @@ private:
     std::unordered_map<const Object*, FlagSnapshot> m_flagSnapshots;
     Ref<codemodel::BlockC> m_declarationBlock;
     std::unordered_set<const Object*> m_declared;
+    // The frame's variables stored since the last call: the arguments of a call to an import
+    // whose parameters are not known.
+    std::unordered_set<const codemodel::VariableC*> m_storedSinceCall;
+    static constexpr int kMaxImportArguments = 16;
     codemodel::ObjectBlock* m_target = nullptr;
     int m_depth = 0;
 };

@@ -62,9 +62,10 @@ void IntelVMMachine::resetMachine()
         s.m_thisOnStack = true;
 
     m_espAdjust = m_ebpBase = m_stackAtAdjust = 0;
-    m_espLost = callType == MethodPE::kCallHandler || callType == MethodPE::kCallIrregular ||
-                (method && (!method->getCallers() || method->getCallers()->isEmpty()) &&
-                 !method->isKindOf(&MethodPEExport::staticClass()));
+    // A function entered by a call has its return address at ESP, whether or not discovery saw
+    // the call (a callback, a function reached through a table); only handlers and blocks that
+    // jumps reach start elsewhere.
+    m_espLost = callType == MethodPE::kCallHandler || callType == MethodPE::kCallIrregular;
     m_ebpLost = true;
     m_registers[reg::kESP - reg::kGeneral32] = s.m_stackConstant;
 }

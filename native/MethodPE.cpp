@@ -185,6 +185,14 @@ void MethodPE::decompile(bool withC)
     ObjectFilePE* owner = getOwner();
     if (m_size == 0 || !owner || !owner->isCodeAddress(m_offset))
         return;
+    // Blocks made while the pages stood as they stand now are kept: a function opened again is
+    // not decompiled again.
+    const std::uint64_t generation = owner->getPageGeneration();
+    if (m_parsedBlock && m_decompiledGeneration == generation && m_decompiledSize == m_size &&
+        (!withC || m_cBlock || getCallType() > 4))
+        return;
+    m_decompiledGeneration = generation;
+    m_decompiledSize = m_size;
     Parser_IntelVM parser(this);
     parser.beginBody();
     m_asmBlock = parser.getAsmBlock();
@@ -208,11 +216,9 @@ Ref<VectorObject> MethodPE::getChildren()
 {
     decompile(true);
     Ref<VectorObject> children = MethodC::getChildren();
-    for (Ref<codemodel::ObjectBlock>* block : {&m_asmBlock, &m_parsedBlock, &m_cBlock}) {
+    for (const Ref<codemodel::ObjectBlock>* block : {&m_asmBlock, &m_parsedBlock, &m_cBlock})
         if (*block)
             children->add(*block);
-        *block = nullptr;
-    }
     return children;
 }
 

@@ -186,6 +186,12 @@ void MethodScan::copyFrom(const MethodScan& source)
     m_count = source.m_count;
     m_maxCount = source.m_maxCount;
     m_probe = source.m_probe;
+    m_mayReturn = source.m_mayReturn;
+    m_noReturnEnds = source.m_noReturnEnds;
+    m_compared = source.m_compared;
+    m_comparedAt = source.m_comparedAt;
+    m_caseCount = source.m_caseCount;
+    m_caseCountAt = source.m_caseCountAt;
     m_score = source.m_score;
     m_callCount = source.m_callCount;
     m_nextReloc = source.m_nextReloc;
@@ -222,6 +228,8 @@ void MethodScan::mergeFrom(const MethodScan& copy)
     m_bound = copy.m_bound;
     m_readsThis = copy.m_readsThis;
     m_probe = copy.m_probe;
+    m_mayReturn = m_mayReturn || copy.m_mayReturn;
+    m_noReturnEnds = std::max(m_noReturnEnds, copy.m_noReturnEnds);
     for (int target : copy.m_targets.values())
         m_targets.addSorted(target);
     m_limit = copy.m_limit == 0 ? 0 : std::min(m_limit, methodSize());
@@ -270,6 +278,10 @@ void MethodScan::run(bool tolerant)
     const std::uint32_t size = methodSize();
     if (!m_ended)
         addTarget(begin + size);
+    if (m_ended != kEndedByFlow || !m_targets.values().empty())
+        m_mayReturn = true;
+    if (!m_mayReturn && m_noReturnEnds > 0 && !isProbe())
+        m_method->setFlagsPE(m_method->getFlagsPE() | MethodPE::kNoReturn);
     // Labels the function no longer reaches are branches out of it.
     if (getLabels()) {
         auto beyond = std::lower_bound(m_labels->begin(), m_labels->end(), size);
@@ -423,6 +435,13 @@ bool MethodScan::step()
     case Kind::Compare:
         readOperand(d, 1);
         readOperand(d, 2);
+        m_compared = -1;
+        if (isOneByte(d, 0x83) || isOneByte(d, 0x81) || isOneByte(d, 0x3D)) {
+            if (d.getOperandCount() >= 2 && d.isImmediateOperand(2)) {
+                m_compared = static_cast<std::uint32_t>(d.getImmediate(2));
+                m_comparedAt = m_count;
+            }
+        }
         break;
     case Kind::MulDiv: {
         writeOperand(d, 1);
@@ -457,6 +476,8 @@ bool MethodScan::step()
         return onReturn(d);
     case Kind::String:
     case Kind::Other:
+        if (d.m_descriptor->m_map == map::kTwoByte && d.m_opcode == 0x0B) // UD2
+            return endWithoutReturn();
         if (isOneByte(d, 0xC9)) { // LEAVE
             m_stack = m_frame;
             m_stackUnknown = m_frameUnknown;
@@ -797,7 +818,7 @@ bool MethodScan::onCall(const X86Decoder& d, std::uint32_t at)
         recordCallSite(callee);
         if (callee && callee->getSize() != 0)
             ++m_callCount;
-        return true;
+        return neverReturns(callee) ? endWithoutReturn() : true;
     }
     if (d.m_descriptor->m_facts.farPointer && !d.hasModRM()) {
         if (!m_tolerant) {
@@ -819,7 +840,7 @@ bool MethodScan::onCall(const X86Decoder& d, std::uint32_t at)
         recordCallSite(callee);
         if (callee)
             ++m_callCount;
-        return true;
+        return neverReturns(callee) ? endWithoutReturn() : true;
     }
     if (d.hasMemoryOperand())
         readMemory(d, 1);
@@ -931,6 +952,14 @@ int MethodScan::getParameterSlots(const MethodPE* method)
 
 bool MethodScan::onIf(const X86Decoder& d)
 {
+    // JA or JAE right after a CMP with a constant: a switch's range check.
+    const bool above = isOneByte(d, 0x77) || (d.m_descriptor->m_map == map::kTwoByte && d.m_opcode == 0x87);
+    const bool aboveOrEqual =
+        isOneByte(d, 0x73) || (d.m_descriptor->m_map == map::kTwoByte && d.m_opcode == 0x83);
+    if ((above || aboveOrEqual) && m_compared >= 0 && m_comparedAt == m_count - 1) {
+        m_caseCount = m_compared + (above ? 1 : 0);
+        m_caseCountAt = m_count;
+    }
     const std::int64_t displacement = d.getImmediate(1);
     if (displacement == 0)
         return anomaly();
@@ -1010,6 +1039,8 @@ bool MethodScan::onJump(const X86Decoder& d, std::uint32_t at)
 {
     const bool direct = isOneByte(d, 0xE9) || isOneByte(d, 0xEB);
     if (!direct) {
+        // A switch's cases or a jump elsewhere: where the paths end is not followed here.
+        m_mayReturn = true;
         if (d.m_descriptor->m_facts.farPointer && !d.hasModRM()) {
             if (!m_tolerant) {
                 reject();
@@ -1055,6 +1086,7 @@ bool MethodScan::onJump(const X86Decoder& d, std::uint32_t at)
             m_file->isCodeAddress(static_cast<std::uint32_t>(target))) {
             addTarget(static_cast<std::uint32_t>(target));
             m_ended = kEndedByFlow;
+            m_mayReturn = true;
             return false;
         }
         if (anomaly())
@@ -1127,6 +1159,12 @@ bool MethodScan::onSwitchTableAt(std::uint32_t absoluteTable)
     }
     int first = 0, end = 0;
     measureTable(start() + m_offset, table, first, end);
+    // The range check before the jump counts the cases from index 0: a table just before or
+    // after this one (another switch's) is not this one's.
+    if (m_caseCount > 0 && m_count - m_caseCountAt <= kCaseCountReach && first < m_caseCount && end > 0) {
+        first = std::max(first, 0);
+        end = static_cast<int>(std::min<std::int64_t>(end, m_caseCount));
+    }
     m_ended = 1;
     if (first >= end)
         return false;
@@ -1296,7 +1334,53 @@ bool MethodScan::onReturn(const X86Decoder& d)
     }
     finish();
     m_ended = kEndedByFlow;
+    m_mayReturn = true;
     return false;
+}
+
+bool MethodScan::endWithoutReturn()
+{
+    ++m_noReturnEnds;
+    m_ended = kEndedByFlow;
+    return false;
+}
+
+bool MethodScan::neverReturns(const MethodPE* callee)
+{
+    if (!callee)
+        return false;
+    if (callee->getFlagsPE() & MethodPE::kNoReturn)
+        return true;
+    if (!asKindOf<MethodPEImport>(callee))
+        return false;
+    // The C runtime's and the system's exits, aborts and throws.
+    static const std::unordered_set<std::string_view> kNames = {
+        "exit",
+        "_exit",
+        "_Exit",
+        "abort",
+        "_assert",
+        "_wassert",
+        "__assert_func",
+        "ExitProcess",
+        "ExitThread",
+        "FreeLibraryAndExitThread",
+        "longjmp",
+        "_longjmp",
+        "__cxa_throw",
+        "__cxa_rethrow",
+        "_CxxThrowException",
+        "_endthread",
+        "_endthreadex",
+        "__stack_chk_fail",
+        "_invalid_parameter_noinfo_noreturn",
+        "__report_gsfailure",
+    };
+    const String text = callee->getName();
+    const std::string_view name = text.view();
+    // An import of a C++ runtime's throw helpers ("std::__throw_...") never comes back either.
+    return kNames.count(name) > 0 ||
+           (name.starts_with("_ZSt") && name.find("__throw_") != std::string_view::npos);
 }
 
 void MethodScan::finish()

@@ -74,6 +74,9 @@ public:
     void recordCallSite(MethodPE* callee);
     // Settles the calling convention at a RET.
     void finish();
+    // Whether a call to the function ends the caller's path: an import that ends the process
+    // or throws, or a function whose scan found no way back.
+    static bool neverReturns(const MethodPE* callee);
     // Whether a far branch target of a function without evidence looks like code.
     bool probeJump(std::uint32_t address);
     bool deduceFromCallSites();
@@ -143,6 +146,8 @@ private:
     std::uint32_t findRegisterTable(std::uint32_t at) const;
     static constexpr std::uint32_t kRegisterTableReach = 12;
     bool onReturn(const X86Decoder& d);
+    // Ends the path at a call that never returns or at UD2, as a RET would.
+    bool endWithoutReturn();
     void onConvert(const X86Decoder& d);
     void addTarget(std::uint32_t address) { m_targets.addSorted(static_cast<int>(address)); }
     // `inside`: the label is certainly the function's own, so the scan goes on to it.
@@ -173,6 +178,18 @@ private:
     // Non-zero when the scan stopped; kEndedByFlow at a RET or a direct JMP.
     static constexpr std::uint8_t kEndedByFlow = 2;
     std::uint8_t m_ended = 0;
+    // Some path returns or leaves the function (RET, a jump out), or some path's end is not
+    // known; and how many paths ended in calls that never return.
+    bool m_mayReturn = false;
+    int m_noReturnEnds = 0;
+    // The last CMP of a register with a constant (its value, -1 for none) and, when a JA or
+    // JAE right after it leaves the range, the number of cases below it: the length of the
+    // switch table the next few instructions jump through. Both with the instruction count.
+    std::int64_t m_compared = -1;
+    int m_comparedAt = 0;
+    std::int64_t m_caseCount = -1;
+    int m_caseCountAt = 0;
+    static constexpr int kCaseCountReach = 6;
     std::uint32_t m_offset = 0;
     std::uint32_t m_limit = 0;
     int m_count = 0;

@@ -74,6 +74,28 @@ void ObjectFilePE::setRelocSection(const SectionRange& section)
     addRangeOf(m_sectionRanges, section.address, section.size);
 }
 
+void ObjectFilePE::setUnwindSection(const SectionRange& section)
+{
+    m_unwind = section;
+    m_unwindRanges.reset();
+    addSectionRange(section);
+}
+
+const std::vector<UnwindRange>& ObjectFilePE::getUnwindRanges()
+{
+    if (!m_unwindRanges)
+        m_unwindRanges = readUnwindRanges(m_unwind.bytes, m_unwind.address, getImageBase32());
+    return *m_unwindRanges;
+}
+
+const UnwindRange* ObjectFilePE::findUnwindRange(std::uint32_t start)
+{
+    const std::vector<UnwindRange>& ranges = getUnwindRanges();
+    const auto found = std::lower_bound(ranges.begin(), ranges.end(), start,
+                                        [](const UnwindRange& r, std::uint32_t a) { return r.start < a; });
+    return found != ranges.end() && found->start == start ? &*found : nullptr;
+}
+
 void ObjectFilePE::addCodeSection(const SectionRange& section)
 {
     addRangeOf(m_sectionRanges, section.address, section.size);

@@ -11,6 +11,7 @@
 
 #include "native/PEModelObjects.h"
 #include "native/PagePE.h"
+#include "native/UnwindFrames.h"
 
 #include "codemodel/ObjectPool.h"
 
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <unordered_map>
 #include <vector>
@@ -89,6 +91,12 @@ public:
     void setRDataSection(const SectionRange& section);
     void setDataSection(const SectionRange& section);
     void setRelocSection(const SectionRange& section);
+    // The ".eh_frame" section, whose function ranges discovery follows; also a section range.
+    void setUnwindSection(const SectionRange& section);
+    // The ranges the unwind section gives, read on first use, sorted by start.
+    const std::vector<UnwindRange>& getUnwindRanges();
+    // The range starting at the address, or none.
+    const UnwindRange* findUnwindRange(std::uint32_t start);
     void addCodeSection(const SectionRange& section);
     void addSectionRange(const SectionRange& section);
     // The entries of one base-relocation block for the page at pageAddress; a type-0 entry at
@@ -150,8 +158,13 @@ public:
     Object* getPendingJumps(std::uint32_t address) const;
 
     // Creation.
-    // A new function of the image named `name` or "fn_" N; not yet on a page.
+    // A new function of the image named `name`, else by the image's own symbol for the address,
+    // else "fn_" N; not yet on a page.
     Ref<MethodPE> newMethod(const String& name, std::uint32_t address);
+    // The name the image's symbol table gives the function at the address; the first one given
+    // stays. Discovery names the functions it finds there by it.
+    void setSymbolName(std::uint32_t address, const String& name);
+    const String* findSymbolName(std::uint32_t address) const;
     // Puts the function on the page of its start; false unless that is a code page.
     bool addMethod(MethodPE* method);
     void addStaticObject(const String& label, std::uint32_t address, std::uint32_t size);
@@ -204,6 +217,8 @@ public:
 
     // Code discovery's access to what it links and names.
     ObjectVector* getJumpTables() const { return m_jumpTables.get(); }
+    // The address ranges of the switch tables found, none before the first.
+    const IntegerSet* getSwitchTableSet() const { return m_switchTables.get(); }
     bool isInSwitchTable(std::uint32_t address) const
     {
         return m_switchTables && m_switchTables->contains(address);
@@ -258,6 +273,9 @@ private:
     Ref<codemodel::NamespaceC> m_globalNamespace;
     IntArray m_pendingTargets;
     std::unordered_map<std::uint32_t, Ref<Object>> m_pendingJumps;
+    std::unordered_map<std::uint32_t, String> m_symbolNames;
+    SectionRange m_unwind;
+    std::optional<std::vector<UnwindRange>> m_unwindRanges;
     std::unique_ptr<IntegerSet> m_switchTables, m_flaggedTables;
     IntArray m_tableTargets;
     int m_autoClassCount = 0;

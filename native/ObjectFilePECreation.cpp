@@ -6,6 +6,7 @@
 #include "native/NativeClasses.h"
 #include "native/ObjectExe.h"
 #include "native/ObjectFilePE.h"
+#include "native/PEStatistics.h"
 
 #include "codemodel/CodeModelClasses.h"
 #include "parsing/ParsingClasses.h"
@@ -80,9 +81,28 @@ Ref<MethodPE> ObjectFilePE::newMethod(const String& name, std::uint32_t address)
 {
     auto method = make<MethodPE>();
     method->setOwner(this);
-    method->setName(name.isEmpty() ? ("fn_" + String::valueOf(nextFunctionNumber())).view() : name.view());
+    if (!name.isEmpty()) {
+        method->setName(name.view());
+    } else {
+        // The number is taken either way, so that a function given back returns its own.
+        const String numbered = "fn_" + String::valueOf(nextFunctionNumber());
+        const String* symbol = findSymbolName(address);
+        method->setName(symbol ? symbol->view() : numbered.view());
+    }
     method->setOffset(address);
     return method;
+}
+
+void ObjectFilePE::setSymbolName(std::uint32_t address, const String& name)
+{
+    if (!name.isEmpty())
+        m_symbolNames.emplace(address, name);
+}
+
+const String* ObjectFilePE::findSymbolName(std::uint32_t address) const
+{
+    const auto found = m_symbolNames.find(address);
+    return found == m_symbolNames.end() ? nullptr : &found->second;
 }
 
 bool ObjectFilePE::addMethod(MethodPE* method)
@@ -391,6 +411,7 @@ void registerPEModelClasses()
         registerClass<ObjectExe>();
         registerClass<MethodCallData>();
         registerDecompilerNodeClasses();
+        registerPEStatisticsClasses();
     });
 }
 

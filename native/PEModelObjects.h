@@ -42,6 +42,8 @@ public:
     static constexpr std::uint32_t kParametersFinal = 0x200;
     static constexpr std::uint32_t kReturnTypeFinal = 0x400;
     static constexpr std::uint32_t kExportFlags = 0x800;
+    // The function never returns: each path of its scan ends in a call that never returns or UD2.
+    static constexpr std::uint32_t kNoReturn = 0x1000;
 
     MethodPE();
 
@@ -85,10 +87,14 @@ public:
     void resolveCalls();
 
     // Builds the decompiled blocks: the instruction listing and the decoded statements
-    // ("Parsed Asm"), and with withC for a call type up to 4 the block of C ("C++").
+    // ("Parsed Asm"), and with withC for a call type up to 4 the block of C ("C++"). Blocks
+    // already built while the image's pages stood as they stand now are reused.
     void decompile(bool withC);
+    codemodel::ObjectBlock* getAsmBlock() const { return m_asmBlock.get(); }
+    codemodel::ObjectBlock* getParsedBlock() const { return m_parsedBlock.get(); }
+    codemodel::ObjectBlock* getCBlock() const { return m_cBlock.get(); }
     bool hasChildren() override { return true; }
-    // The method's children, then the decompiled blocks, which are released afterwards.
+    // The method's children, then the decompiled blocks.
     Ref<VectorObject> getChildren() override;
 
     // "0x401000 - 0x2a Global::fn_1()".
@@ -117,6 +123,8 @@ private:
     Ref<codemodel::ObjectBlock> m_asmBlock;
     Ref<codemodel::ObjectBlock> m_parsedBlock;
     Ref<codemodel::ObjectBlock> m_cBlock;
+    std::uint64_t m_decompiledGeneration = 0;
+    std::uint32_t m_decompiledSize = 0;
     Ref<ObjectGroup> m_externals;
     Ref<ObjectGroup> m_calls;
     Ref<ObjectGroup> m_references;

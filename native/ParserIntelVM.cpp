@@ -40,6 +40,7 @@ struct Mnemonics {
     int shr = integerMnemonicIndex("SHR");
     int sar = integerMnemonicIndex("SAR");
     int imul = integerMnemonicIndex("IMUL");
+    int mul = integerMnemonicIndex("MUL");
     int cmov = integerMnemonicIndex("CMOV");
     int rol = integerMnemonicIndex("ROL");
     int ror = integerMnemonicIndex("ROR");
@@ -102,6 +103,7 @@ Parser_IntelVM::Parser_IntelVM(Parser_IntelVM& parent) : IntelVMMachine(nullptr)
     m_saveEsp = parent.m_saveEsp;
     m_restoreEsp = parent.m_restoreEsp;
     m_lastFlagSetter = parent.m_lastFlagSetter;
+    m_flagOperands = parent.m_flagOperands;
     m_labelIndex = parent.m_labelIndex;
     m_codeData = parent.m_codeData;
     m_start = parent.m_start;
@@ -255,6 +257,8 @@ Ref<Object> Parser_IntelVM::translate(x86::Instruction& instruction, const X86De
         return makeConditionalMove(instruction, decoder);
     if (index >= 0 && index == m.imul && decoder.getOperandCount() == 3)
         return makeProduct(decoder);
+    if (index >= 0 && (index == m.imul || index == m.mul) && decoder.getOperandKindCode(1) == kind::kAcc)
+        return makeWideProduct(instruction, decoder, index == m.imul);
     if (asKindOf<x86::Arithmetic>(&instruction) || asKindOf<x86::Logical>(&instruction) ||
         asKindOf<x86::Shift>(&instruction))
         return makeAssignment(decoder, descriptor->getOperatorId());
@@ -620,12 +624,41 @@ Ref<Object> Parser_IntelVM::makeProduct(const X86Decoder& decoder)
     return a;
 }
 
+Ref<Object> Parser_IntelVM::makeWideProduct(x86::Instruction& instruction, const X86Decoder& decoder,
+                                            bool isSigned)
+{
+    // Bytes and words put the product into AX or DX:AX: those stay instructions.
+    if (decoder.isByteForm() || decoder.isOperandSize16() || !m_output)
+        return Ref<Object>(&instruction);
+    // Each factor is widened at its signedness, a constant too: (int)0x92492493 is negative.
+    const auto widened = [this, isSigned](Ref<ExpressionC> factor) {
+        auto half = made<codemodel::CastExpressionC>();
+        half->setDataType(TypeBase::getBasicType(isSigned ? "int" : "dword").get());
+        half->setExpression(factor.get());
+        auto wide = made<codemodel::CastExpressionC>();
+        wide->setDataType(TypeBase::getBasicType("long").get());
+        wide->setExpression(half.get());
+        return Ref<ExpressionC>(wide);
+    };
+    Ref<ExpressionC> eax = makeRegisterExpression(reg::kEAX);
+    Ref<ExpressionC> source = makeOperand(decoder, 2);
+    Ref<ExpressionC> product = binary(widened(eax), parsing::kOpMultiply, widened(source));
+    // EDX first: it reads EAX before EAX takes the low dword.
+    auto high = assign(makeRegisterExpression(reg::kEDX), parsing::kOpAssign,
+                       cast(binary(product, parsing::kOpShiftRight, constantInteger(32)), "dword"));
+    recordAssignment(*high);
+    m_output->add(high);
+    auto low = assign(eax, parsing::kOpMultiplyAssign, source);
+    recordAssignment(*low);
+    return low;
+}
+
 Ref<Object> Parser_IntelVM::makeConditionalMove(x86::Instruction& instruction, const X86Decoder& decoder)
 {
     // Several moves may follow one comparison: the first takes it out, the others find it kept.
     const int b = findLastFlagSetter();
     if (b >= 0)
-        m_lastFlagSetter = m_output->get(b);
+        noteFlagSetter(b);
     Object* setter = m_lastFlagSetter.get();
     const int code = decoder.getConditionCode();
     const int fallThrough = fallThroughOperator(code);
@@ -633,8 +666,11 @@ Ref<Object> Parser_IntelVM::makeConditionalMove(x86::Instruction& instruction, c
     if (operatorId == 0 ||
         !(asKindOf<codemodel::BinaryExpressionC>(setter) || asKindOf<codemodel::UnaryExpressionC>(setter)))
         return Ref<Object>(&instruction);
+    Ref<codemodel::LogicalExpressionC> condition =
+        b >= 0 ? makeCondition(setter, operatorId, code) : conditionOnEarlierSetter(operatorId, code);
+    if (!condition)
+        return Ref<Object>(&instruction);
     auto conditional = made<IntelIfConditionalC>();
-    Ref<codemodel::LogicalExpressionC> condition = makeCondition(setter, operatorId, code);
     conditional->setCondition(condition.get());
     consumeFlagSetter(b, *condition);
     auto a = assign(makeOperand(decoder, 1), parsing::kOpAssign, makeOperand(decoder, 2));

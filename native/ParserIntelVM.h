@@ -68,6 +68,8 @@ public:
     // from the operands' type.
     Ref<Object> makeSignedOperation(const X86Decoder& decoder, bool isSigned);
     Ref<Object> makeProduct(const X86Decoder& decoder);
+    // MUL and one-operand IMUL of a dword: EDX takes the high dword of the 64-bit product.
+    Ref<Object> makeWideProduct(x86::Instruction& instruction, const X86Decoder& decoder, bool isSigned);
     // ROL and ROR of a dword as two shifts.
     Ref<Object> makeRotation(const X86Decoder& decoder, bool left);
     // CMOVcc: the move under the condition of the last comparison.
@@ -98,6 +100,13 @@ public:
     // unless a statement after it changes a register it reads: then it stays for the
     // condition to be read where it stands.
     void consumeFlagSetter(int index, codemodel::LogicalExpressionC& condition);
+    // Makes the statement at `index` the last flag setter and keeps the values of the registers
+    // it reads, as far as no statement after it changed them.
+    void noteFlagSetter(int index);
+    // The condition on the last flag setter when it was taken up before (index -1): registers
+    // it reads that statements since changed stand for the values they had then. None when
+    // such a register's old value is not known.
+    Ref<codemodel::LogicalExpressionC> conditionOnEarlierSetter(int operatorId, int conditionCode);
     void buildConditional(Ref<IntelIfConditionalC> conditional, int stop);
     void decodeBranch(VectorObject& out, int stop);
     void addGotoTo(codemodel::ConditionalC& block, std::int64_t offset);
@@ -162,6 +171,9 @@ private:
     Ref<AsmCodeVector> m_saveEsp;
     Ref<AsmCodeVector> m_restoreEsp;
     Ref<Object> m_lastFlagSetter;
+    // The values the registers the last flag setter reads held when it set the flags, for a
+    // condition read after moves changed them (a CMOV past a label the comparison jumps to).
+    std::vector<std::pair<int, Ref<codemodel::ExpressionC>>> m_flagOperands;
     // Set for a statement decoded ahead by an idiom, which is appended as it is.
     bool m_appendAsIs = false;
 };

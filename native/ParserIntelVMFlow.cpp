@@ -3,6 +3,7 @@
 // when the body ends in a forward goto, gotos and labels, switches over jump tables, SETcc and
 // exception-handler code decoded inline where the function jumps into it.
 #include "native/ParserIntelVM.h"
+#include "native/X86Registers.h"
 
 #include "native/MethodScan.h"
 #include "native/ObjectFilePE.h"
@@ -177,6 +178,58 @@ void Parser_IntelVM::consumeFlagSetter(int index, codemodel::LogicalExpressionC&
         m_output->remove(index);
 }
 
+void Parser_IntelVM::noteFlagSetter(int index)
+{
+    m_lastFlagSetter = m_output->get(index);
+    m_flagOperands.clear();
+    unsigned written = 0;
+    for (int i = index + 1; i < m_output->size(); ++i)
+        written |= writtenRegisters(m_output->get(i));
+    const unsigned reads = RegisterLiveness::readsOf(m_lastFlagSetter.get()) & ~written;
+    for (int bit = 0; bit < IntelVMMachine::kGeneralCount; ++bit) {
+        ExpressionC* value = (reads >> bit) & 1 ? getRegisterValue(reg::kGeneral32 + bit) : nullptr;
+        if (value && value != m_state->m_uninitialized.get())
+            m_flagOperands.emplace_back(reg::kGeneral32 + bit, Ref<ExpressionC>(value));
+    }
+}
+
+Ref<codemodel::LogicalExpressionC> Parser_IntelVM::conditionOnEarlierSetter(int operatorId, int conditionCode)
+{
+    Object* setter = m_lastFlagSetter.get();
+    Ref<codemodel::LogicalExpressionC> condition = makeCondition(setter, operatorId, conditionCode);
+    // The statements since the conditional that took the setter up, or since this branch began.
+    int from = m_output ? m_output->size() : 0;
+    while (from > 0 && !asKindOf<codemodel::ConditionalC>(m_output->get(from - 1)))
+        --from;
+    unsigned written = 0;
+    for (int i = from; m_output && i < m_output->size(); ++i)
+        written |= writtenRegisters(m_output->get(i));
+    if ((written & RegisterLiveness::readsOf(setter)) == 0)
+        return condition;
+    const auto earlier = [&](ExpressionC* side) -> Ref<ExpressionC> {
+        const unsigned changed = written & RegisterLiveness::readsOf(side);
+        if (changed == 0)
+            return Ref<ExpressionC>(side);
+        const int id = getRegisterId(side);
+        if (id < reg::kGeneral32 || RegisterLiveness::readsOf(side) != changed)
+            return nullptr;
+        for (const auto& [regId, value] : m_flagOperands)
+            if (regId == id)
+                return value;
+        return nullptr;
+    };
+    Ref<ExpressionC> left = earlier(condition->getLeft());
+    Ref<ExpressionC> right = earlier(condition->getRight());
+    if (!left || !right)
+        return nullptr;
+    condition->setLeft(left.get());
+    condition->setRight(right.get());
+    // The setter's own registers no longer hold what it compared.
+    if (auto* flags = asKindOf<FlagConditionC>(condition.get()))
+        flags->setSetter(nullptr);
+    return condition;
+}
+
 void Parser_IntelVM::setCondition(IntelIfConditionalC& conditional)
 {
     x86::If* branch = conditional.getBranch();
@@ -186,15 +239,17 @@ void Parser_IntelVM::setCondition(IntelIfConditionalC& conditional)
         return;
     const int b = findLastFlagSetter();
     if (b >= 0)
-        m_lastFlagSetter = m_output->get(b);
+        noteFlagSetter(b);
     Object* setter = m_lastFlagSetter.get();
-    if (asKindOf<codemodel::BinaryExpressionC>(setter)) {
-        Ref<codemodel::LogicalExpressionC> condition = makeCondition(setter, operatorId, code);
-        conditional.setCondition(condition.get());
+    if (!asKindOf<codemodel::BinaryExpressionC>(setter) && !asKindOf<codemodel::UnaryExpressionC>(setter))
+        return;
+    Ref<codemodel::LogicalExpressionC> condition =
+        b >= 0 ? makeCondition(setter, operatorId, code) : conditionOnEarlierSetter(operatorId, code);
+    if (!condition)
+        return;
+    conditional.setCondition(condition.get());
+    if (asKindOf<codemodel::BinaryExpressionC>(setter))
         consumeFlagSetter(b, *condition);
-    } else if (asKindOf<codemodel::UnaryExpressionC>(setter)) {
-        conditional.setCondition(makeCondition(setter, operatorId, code).get());
-    }
 }
 
 // --- Conditional blocks -------------------------------------------------------------------------

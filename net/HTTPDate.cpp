@@ -84,22 +84,6 @@ int monthOf(const String& token)
     throw Throwable("not a month name");
 }
 
-bool isLeap(std::int64_t y)
-{
-    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-}
-
-// Days from 1970-01-01 to the date in the proleptic Gregorian calendar (month 1..12).
-std::int64_t daysFromCivil(std::int64_t y, int m, int d)
-{
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const std::int64_t yoe = y - era * 400;
-    const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
 // Years as written: four digits as they are; two digits in the window of RFC 6265 (70 to 99
 // are 19xx, 0 to 69 are 20xx); three digits count from 1900.
 std::int64_t fullYear(int year)
@@ -196,7 +180,7 @@ Ref<Date> parseHTTPDate(const String& text)
 
     const std::int64_t y = fullYear(year);
     static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const int monthDays = kDays[month] + (month == 1 && isLeap(y));
+    const int monthDays = kDays[month] + (month == 1 && Date::isLeapYear(y));
     if (year < 0 || day < 1 || day > monthDays || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
         second < 0 || second > 60)
         throw Throwable("Cannot convert to time");
@@ -206,7 +190,7 @@ Ref<Date> parseHTTPDate(const String& text)
         east = zoneOffset(tokens.next(kDelims, "zone"));
 
     const std::int64_t seconds =
-        daysFromCivil(y, month + 1, day) * 86400 + hour * 3600 + minute * 60 + second - east;
+        Date::daysFromCivil(y, month + 1, day) * 86400 + hour * 3600 + minute * 60 + second - east;
     return make<Date>(seconds * 1000);
 }
 

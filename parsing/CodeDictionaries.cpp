@@ -1,6 +1,7 @@
 #include "parsing/CodeDictionaries.h"
 
 #include "parsing/CodeKeywordTables.h"
+#include "parsing/TextKindTokenizers.h"
 
 #include <initializer_list>
 #include <span>
@@ -46,15 +47,10 @@ struct Language {
 };
 
 // One keyword and one operator dictionary per language, for the whole process.
-struct SharedTables {
-    Ref<KeywordDictionary> keywords;
-    Ref<OperatorDictionary> operators;
-};
-
-SharedTables buildTables(const Language& language)
+SharedDictionaries buildTables(const Language& language)
 {
     initCodeKeywordTables();
-    SharedTables t{make<KeywordDictionary>(128), make<OperatorDictionary>(64)};
+    SharedDictionaries t{make<KeywordDictionary>(128), make<OperatorDictionary>(64)};
     t.keywords->setIdRange(0, language.lastKeywordId);
     for (const Group& group : language.groups)
         for (const int id : group)
@@ -71,37 +67,37 @@ SharedTables buildTables(const Language& language)
     return t;
 }
 
-const SharedTables& cTables()
+const SharedDictionaries& cTables()
 {
-    static const SharedTables tables =
+    static const SharedDictionaries tables =
         buildTables({kKwWhile, {kControlFlow, kPrimitiveTypes, kPreprocessor, kCWords}, false});
     return tables;
 }
 
-const SharedTables& cppTables()
+const SharedDictionaries& cppTables()
 {
-    static const SharedTables tables = buildTables(
+    static const SharedDictionaries tables = buildTables(
         {kKwWhile, {kControlFlow, kPrimitiveTypes, kCppWords, kPreprocessor, kCWords, kObjectWords}, true});
     return tables;
 }
 
-const SharedTables& javaTables()
+const SharedDictionaries& javaTables()
 {
-    static const SharedTables tables =
+    static const SharedDictionaries tables =
         buildTables({kKwWhile, {kControlFlow, kPrimitiveTypes, kObjectWords, kJavaWords}, false});
     return tables;
 }
 
-const SharedTables& cSharpTables()
+const SharedDictionaries& cSharpTables()
 {
-    static const SharedTables tables =
+    static const SharedDictionaries tables =
         buildTables({kKwString, {kControlFlow, kPrimitiveTypes, kObjectWords, kCSharpWords}, false});
     return tables;
 }
 
-const SharedTables& olvaniTables()
+const SharedDictionaries& olvaniTables()
 {
-    static const SharedTables tables = buildTables({kKwPadding, {kOlvaniWords}, false});
+    static const SharedDictionaries tables = buildTables({kKwPadding, {kOlvaniWords}, false});
     return tables;
 }
 

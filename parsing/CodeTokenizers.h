@@ -35,6 +35,7 @@ protected:
 
 private:
     void setCodeSettings();
+    Token numberToken();
     // The row (by its serial) of the last "//"; a new row ends the line comment.
     std::uint64_t m_lineCommentRow = UINT64_MAX;
 };

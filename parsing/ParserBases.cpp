@@ -116,6 +116,7 @@ Ref<Object> TextParser::parse()
         m_result = file;
         file->setDictionary(m_dictionary.get());
         file->setName(m_name.view());
+        file->setSource(m_input);
         parseContainer(file.get());
         file->setLineCount(fileLineCount());
         return file;

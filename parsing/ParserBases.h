@@ -140,6 +140,21 @@ private:
     int lastInputLine() const;
 };
 
+// Keeps a container current while the scope lasts, however it ends.
+class PushedContainer {
+public:
+    PushedContainer(TextParser& parser, codemodel::ObjectBlock* container) : m_parser(parser)
+    {
+        m_parser.pushContainer(container);
+    }
+    ~PushedContainer() { m_parser.popContainer(); }
+    PushedContainer(const PushedContainer&) = delete;
+    PushedContainer& operator=(const PushedContainer&) = delete;
+
+private:
+    TextParser& m_parser;
+};
+
 class BufferedTextParser : public Extends<BufferedTextParser, TextParser> {
 public:
     static constexpr const char* s_className = "BufferedTextParser";

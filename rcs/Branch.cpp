@@ -329,6 +329,51 @@ std::vector<Delta*> deltaTextOrder(const MainBranch* trunk)
     return order;
 }
 
+std::vector<Delta*> logOrder(const MainBranch* trunk)
+{
+    std::vector<Delta*> order;
+    if (!trunk)
+        return order;
+    for (int i = 0; i < trunk->getDeltaCount(); ++i)
+        order.push_back(trunk->getDelta(i));
+    // What rlog does by recursion, on a stack of its own (a hostile archive nests deeply):
+    // a branch's listing, the walk of a branch's deltas, and the walk of a delta's branches.
+    struct Step {
+        enum Kind { List, Walk, Sprouts } kind;
+        const Branch* branch;
+        const Delta* delta;
+    };
+    std::vector<Step> steps{{Step::Walk, trunk, nullptr}};
+    while (!steps.empty()) {
+        const Step step = steps.back();
+        steps.pop_back();
+        switch (step.kind) {
+        case Step::List:
+            for (int i = 0; i < step.branch->getDeltaCount(); ++i)
+                order.push_back(step.branch->getDelta(i));
+            break;
+        case Step::Walk: {
+            // The trunk's deltas from its oldest, a side branch's from its tip; pushed in
+            // reverse, as every step here, so that they come off the stack in that order.
+            const int n = step.branch->getDeltaCount();
+            for (int k = 0; k < n; ++k) {
+                const int i = step.branch == trunk ? k : n - 1 - k;
+                steps.push_back({Step::Sprouts, nullptr, step.branch->getDelta(i)});
+            }
+            break;
+        }
+        case Step::Sprouts:
+            // The last branch first: its listing, then the walk of its deltas.
+            for (int b = 0; b < step.delta->getBranchCount(); ++b) {
+                steps.push_back({Step::Walk, step.delta->getBranch(b), nullptr});
+                steps.push_back({Step::List, step.delta->getBranch(b), nullptr});
+            }
+            break;
+        }
+    }
+    return order;
+}
+
 void MainBranch::declareFields(ObjectFields& fields)
 {
     fields.addObject("m_obParent", "Object", &MainBranch::m_obParent).setParent();

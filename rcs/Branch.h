@@ -108,6 +108,11 @@ std::vector<Delta*> collectDeltas(const Branch* root);
 // no other): each delta in the order its text is applied, followed by the texts of its side
 // branches, the newest branch first.
 std::vector<Delta*> deltaTextOrder(const MainBranch* trunk);
+// Every delta of the tree in the order GNU rlog lists them: the trunk from its head down; then,
+// from the trunk's oldest delta up, the side branches of each, the newest branch first, each
+// listed from its tip down and followed the same way by the branches that sprout from its
+// deltas, its tip's first.
+std::vector<Delta*> logOrder(const MainBranch* trunk);
 
 } // namespace olv::rcs
 

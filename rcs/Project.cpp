@@ -2,6 +2,7 @@
 
 #include "rcs/ArchiveCredentials.h"
 #include "rcs/ArchiveServers.h"
+#include "rcs/RcsExpand.h"
 
 #include "platform/os/Environment.h"
 #include "platform/runtime/Archive.h"
@@ -257,7 +258,8 @@ void SourceFile::refreshStatus()
     NamedDataFile::refreshStatus();
 }
 
-Ref<InputStream> SourceFile::openRevision(const String& revision)
+template <class Read>
+Ref<InputStream> SourceFile::readArchived(Read&& read)
 {
     FileArchive* archive = m_pArchive.get();
     if (!archive)
@@ -269,11 +271,35 @@ Ref<InputStream> SourceFile::openRevision(const String& revision)
     if (!store)
         return nullptr;
     try {
-        return store->getRevision(archive, revision, workFile.get());
+        return read(*store, archive, workFile.get());
     } catch (const ERcs& e) {
         reportArchiveError(e);
         return nullptr;
     }
+}
+
+Ref<InputStream> SourceFile::openRevision(const String& revision)
+{
+    return readArchived(
+        [&](IArchiveStore& store, FileArchive* archive, InputStream* work) -> Ref<InputStream> {
+            if (!revision.isEmpty())
+                return store.getRevision(archive, revision, work);
+            // What the file view draws over the work text: the script that turns it into the tip
+            // of the default branch as a check-out writes it, in lines of the work file.
+            const String tip = store.openArchive(archive)->tipRev();
+            if (tip.isEmpty())
+                throw ERcsArchive(ArchiveError::RevisionNotFound, tip);
+            const Ref<InputStream> text = store.getRevision(archive, tip, nullptr);
+            Ref<InputStream> script = RcsExpand::diffCheckedOut(getFileName(), text.get(), work, true);
+            return script && script->available() > 0 ? script : nullptr;
+        });
+}
+
+Ref<InputStream> SourceFile::openDiff()
+{
+    return readArchived([](IArchiveStore& store, FileArchive* archive, InputStream* work) {
+        return store.getRevision(archive, String(), work);
+    });
 }
 
 void SourceFile::reportArchiveError(const ERcs& e)

@@ -38,9 +38,13 @@ public:
     // Unbound, the archive is looked for (none: status 7); then the work file decides, and a
     // bound archive changed on disk since it was read is read again on its next use.
     void refreshStatus() override;
-    // A revision's text; with an empty revision the edit script from the archive's tip to the
-    // work file. None without an archive or work file, or when the archive fails.
+    // A revision's text; with an empty revision the script that turns the work text into the
+    // archive's tip, in lines of the work file (the file view's comparison), none when they are
+    // the same. None without an archive or work file, or when the archive fails.
     Ref<InputStream> openRevision(const String& revision) override;
+    // The script from the archive's tip to the work file, as rcsdiff -n shows it; none when
+    // they are the same, without an archive or work file, or when the archive fails.
+    Ref<InputStream> openDiff();
 
     FileArchive* getArchive() const { return m_pArchive.get(); }
     const String& getArchiveName() const { return m_archiveName; }
@@ -69,6 +73,10 @@ public:
 
 private:
     RootProject* getRootProject() const;
+    // What `read` (store, archive, work file) gives; none without an archive, a store or a
+    // work file, and none, reported, when the archive fails.
+    template <class Read>
+    Ref<InputStream> readArchived(Read&& read);
 
     Weak<FileArchive> m_pArchive;
     String m_archiveName;

@@ -172,7 +172,8 @@ Ref<InputStream> RcsExpand::getDiff(RevisionText* rt, const String& name, Delta*
     return diffWork(folder, name, workText.get(), r1, swap);
 }
 
-Ref<InputStream> RcsExpand::diffCheckedOut(const String& name, InputStream* checkedOut, InputStream* work)
+Ref<InputStream> RcsExpand::diffCheckedOut(const String& name, InputStream* checkedOut, InputStream* work,
+                                           bool toRevision)
 {
     const std::vector<std::uint8_t> revision = readAll(*checkedOut);
     const Ref<MemoryInputStream> workText = workBytes(work);
@@ -182,7 +183,7 @@ Ref<InputStream> RcsExpand::diffCheckedOut(const String& name, InputStream* chec
     const PrivateFolder folder("olv-diff-");
     const String r1 = folder.path(scratchName(name) + "_r1");
     writeFile(r1, make<MemoryInputStream>(revision).get());
-    return diffWork(folder, name, workText.get(), r1, false);
+    return diffWork(folder, name, workText.get(), r1, toRevision);
 }
 
 Ref<InputStream> RcsExpand::getDiffInBuffer(RevisionText* rt, const String& name, Delta* delta,

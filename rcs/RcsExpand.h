@@ -59,9 +59,11 @@ public:
     Ref<InputStream> getDiff(RevisionText* rt, const String& name, Delta* delta, LinkedListObject* chain,
                              InputStream* work, bool swap);
     // The script (diff -a -n) that turns a revision's checked-out text, keywords expanded as a
-    // check-out writes them, into the work text, as rcsdiff -n shows it; none when the two are
-    // the same bytes. The work stream is put back where it was when it can go back.
-    static Ref<InputStream> diffCheckedOut(const String& name, InputStream* checkedOut, InputStream* work);
+    // check-out writes them, into the work text, as rcsdiff -n shows it; with toRevision the
+    // one that turns the work text into the revision's, in lines of the work file. None when
+    // the two are the same bytes. The work stream is put back where it was when it can go back.
+    static Ref<InputStream> diffCheckedOut(const String& name, InputStream* checkedOut, InputStream* work,
+                                           bool toRevision = false);
     // getDiff, with an empty stream for equal texts.
     Ref<InputStream> getDiffInBuffer(RevisionText* rt, const String& name, Delta* delta,
                                      LinkedListObject* chain, InputStream* work, bool swap);

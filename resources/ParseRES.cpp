@@ -10,6 +10,8 @@
 #include "platform/runtime/ClassHelper.h"
 #include "platform/runtime/Throwable.h"
 
+#include <algorithm>
+
 namespace olv::resources {
 
 namespace {
@@ -29,6 +31,14 @@ std::uint32_t dwordAt(std::span<const std::uint8_t> b, std::size_t at)
 void addError(ObjectVector* node, const String& reason)
 {
     node->add(make<ObjectPropString>("Error", reason));
+}
+
+// Icons of 256 pixels are stored as PNG files rather than bitmaps.
+bool isPng(std::span<const std::uint8_t> data)
+{
+    static constexpr std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    return data.size() >= sizeof kSignature &&
+           std::equal(std::begin(kSignature), std::end(kSignature), data.begin());
 }
 
 Ref<ObjectVector> recordNode(ResRecord record, std::span<const std::uint8_t> bytes)
@@ -348,9 +358,11 @@ void ParseRES::createResource(ObjectVector* parent, int type, std::uint16_t lang
     case 2:
         addObject(parent, make<BitmapResource>(), data, language);
         break;
-    case 3: // RT_ICON: the raw bytes and the image over them
-        addObject(parent, make<ResourceObject>(), data, language);
-        addObject(parent, make<BitmapResource>(), data, language);
+    case 3: // RT_ICON: one object, the image, unless it is a PNG, which a bitmap cannot show
+        if (isPng(data))
+            addObject(parent, make<ResourceObject>(), data, language);
+        else
+            addObject(parent, make<BitmapResource>(), data, language);
         break;
     case 4:
         addMenu(parent, data, language);

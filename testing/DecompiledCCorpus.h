@@ -13,6 +13,7 @@ namespace olv::testing {
 inline constexpr const char* kDecompiledCCorpus = R"(#ifndef API
 #define API __declspec(dllexport)
 #endif
+#define LOCAL
 API int add2(int a, int b) { return a + b; }
 API int sub2(int a, int b) { return a - b; }
 API int mul2(int a, int b) { return a * b; }
@@ -113,6 +114,13 @@ API int first_neg(const int* a, int n) { while (n-- > 0) { if (*a < 0) return *a
 API int histogram(const unsigned char* s, int n, int* h) { int i; for (i = 0; i < n; ++i) h[s[i] & 7]++; return n; }
 API int prefix_sum(int* a, int n) { int i; for (i = 1; i < n; ++i) a[i] += a[i - 1]; return a[n - 1]; }
 API int compare_mem(const char* a, const char* b, int n) { int i; for (i = 0; i < n; ++i) if (a[i] != b[i]) return a[i] - b[i]; return 0; }
+API int weigh(int a, int b, int c) { return a * 100 + b * 10 + c; }
+API int argorder(int a, int b) { return weigh(b, a, 5) + weigh(a, 7, b); }
+LOCAL int callback(int a, int b) { return weigh(b, a, 5) + 1; }
+int (*callbacks[2])(int, int) = { callback, 0 };
+API int mod3(int i) { return i % 3; }
+API int umod3(unsigned i) { return (int)(i % 3); }
+API int pickz(int x, int a, int b) { if (x > 0) return 5; return x ? a : b; }
 API int use_all(int* buf, const char* s, int k)
 {
     int r = 0;
@@ -216,6 +224,11 @@ API int use_all(int* buf, const char* s, int k)
     r += histogram((const unsigned char*)s, 4, buf + 8);
     r += prefix_sum(buf, 4);
     r += compare_mem(s, s, 4);
+    r += argorder(k + 0, k + 1);
+    r += callbacks[0](k + 0, k + 1);
+    r += mod3(k + 0);
+    r += umod3((unsigned)k);
+    r += pickz(k + 0, k + 1, k + 2);
     return r;
 }
 )";
@@ -224,45 +237,123 @@ struct CorpusFunction {
     const char* name;
     int arity; // of a pure function
     bool pure;
+    // Not exported: found by the name the image's symbol table gives it.
+    bool local = false;
 };
 
 inline const std::vector<CorpusFunction>& decompiledCCorpusFunctions()
 {
     static const std::vector<CorpusFunction> functions = {
-        {"add2", 2, true},         {"sub2", 2, true},          {"mul2", 2, true},
-        {"neg1", 1, true},         {"inc1", 1, true},          {"dec1", 1, true},
-        {"twice", 1, true},        {"thrice", 1, true},        {"andmask", 2, true},
-        {"ormask", 2, true},       {"xormask", 2, true},       {"notbits", 1, true},
-        {"shl", 2, true},          {"sar", 2, true},           {"shr", 2, true},
-        {"max2", 2, true},         {"min2", 2, true},          {"umax2", 2, true},
-        {"umin2", 2, true},        {"abs1", 1, true},          {"sign1", 1, true},
-        {"iszero", 1, true},       {"isneg", 1, true},         {"iseq", 2, true},
-        {"isne", 2, true},         {"isle", 2, true},          {"isge", 2, true},
-        {"isbelow", 2, true},      {"isabove", 2, true},       {"isbe", 2, true},
-        {"isae", 2, true},         {"clamp3", 3, true},        {"max3", 3, true},
-        {"min3", 3, true},         {"sum3", 3, true},          {"poly", 1, true},
-        {"mix", 2, true},          {"quot", 2, true},          {"rem", 2, true},
-        {"uquot", 2, true},        {"urem", 2, true},          {"div8", 1, true},
-        {"mod16", 1, true},        {"bitcount", 1, true},      {"sumto", 1, true},
-        {"fact", 1, true},         {"gcd", 2, true},           {"fib", 1, true},
-        {"ipow", 2, true},         {"collatz", 1, true},       {"classify", 1, true},
-        {"grade", 1, true},        {"between", 3, true},       {"either", 2, true},
-        {"select", 3, true},       {"addcall", 2, true},       {"nested", 3, true},
-        {"chain", 1, true},        {"hash", 1, true},          {"rotl", 2, true},
-        {"avg2", 2, true},         {"lowbyte", 1, true},       {"sext8", 1, true},
-        {"zext16", 1, true},       {"parity", 1, true},        {"sum_array", 0, false},
-        {"max_array", 0, false},   {"count_zero", 0, false},   {"find_index", 0, false},
-        {"fill", 0, false},        {"reverse", 0, false},      {"swap", 0, false},
-        {"deref", 0, false},       {"store", 0, false},        {"second", 0, false},
-        {"pick", 0, false},        {"addto", 0, false},        {"strlen_", 0, false},
-        {"strsum", 0, false},      {"count_char", 0, false},   {"upper_count", 0, false},
-        {"copy_ints", 0, false},   {"dot", 0, false},          {"is_sorted", 0, false},
-        {"local_array", 0, false}, {"local_sum", 0, false},    {"via_ptr", 0, false},
-        {"minmax", 0, false},      {"ucount_above", 0, false}, {"bytes_sum", 0, false},
-        {"shorts_sum", 0, false},  {"set_byte", 0, false},     {"matrix_at", 0, false},
-        {"trace3", 0, false},      {"ptr_diff", 0, false},     {"advance", 0, false},
-        {"first_neg", 0, false},   {"histogram", 0, false},    {"prefix_sum", 0, false},
+        {"add2", 2, true},
+        {"sub2", 2, true},
+        {"mul2", 2, true},
+        {"neg1", 1, true},
+        {"inc1", 1, true},
+        {"dec1", 1, true},
+        {"twice", 1, true},
+        {"thrice", 1, true},
+        {"andmask", 2, true},
+        {"ormask", 2, true},
+        {"xormask", 2, true},
+        {"notbits", 1, true},
+        {"shl", 2, true},
+        {"sar", 2, true},
+        {"shr", 2, true},
+        {"max2", 2, true},
+        {"min2", 2, true},
+        {"umax2", 2, true},
+        {"umin2", 2, true},
+        {"abs1", 1, true},
+        {"sign1", 1, true},
+        {"iszero", 1, true},
+        {"isneg", 1, true},
+        {"iseq", 2, true},
+        {"isne", 2, true},
+        {"isle", 2, true},
+        {"isge", 2, true},
+        {"isbelow", 2, true},
+        {"isabove", 2, true},
+        {"isbe", 2, true},
+        {"isae", 2, true},
+        {"clamp3", 3, true},
+        {"max3", 3, true},
+        {"min3", 3, true},
+        {"sum3", 3, true},
+        {"poly", 1, true},
+        {"mix", 2, true},
+        {"quot", 2, true},
+        {"rem", 2, true},
+        {"uquot", 2, true},
+        {"urem", 2, true},
+        {"div8", 1, true},
+        {"mod16", 1, true},
+        {"bitcount", 1, true},
+        {"sumto", 1, true},
+        {"fact", 1, true},
+        {"gcd", 2, true},
+        {"fib", 1, true},
+        {"ipow", 2, true},
+        {"collatz", 1, true},
+        {"classify", 1, true},
+        {"grade", 1, true},
+        {"between", 3, true},
+        {"either", 2, true},
+        {"select", 3, true},
+        {"addcall", 2, true},
+        {"nested", 3, true},
+        {"chain", 1, true},
+        {"hash", 1, true},
+        {"rotl", 2, true},
+        {"avg2", 2, true},
+        {"lowbyte", 1, true},
+        {"sext8", 1, true},
+        {"zext16", 1, true},
+        {"parity", 1, true},
+        {"sum_array", 0, false},
+        {"max_array", 0, false},
+        {"count_zero", 0, false},
+        {"find_index", 0, false},
+        {"fill", 0, false},
+        {"reverse", 0, false},
+        {"swap", 0, false},
+        {"deref", 0, false},
+        {"store", 0, false},
+        {"second", 0, false},
+        {"pick", 0, false},
+        {"addto", 0, false},
+        {"strlen_", 0, false},
+        {"strsum", 0, false},
+        {"count_char", 0, false},
+        {"upper_count", 0, false},
+        {"copy_ints", 0, false},
+        {"dot", 0, false},
+        {"is_sorted", 0, false},
+        {"local_array", 0, false},
+        {"local_sum", 0, false},
+        {"via_ptr", 0, false},
+        {"minmax", 0, false},
+        {"ucount_above", 0, false},
+        {"bytes_sum", 0, false},
+        {"shorts_sum", 0, false},
+        {"set_byte", 0, false},
+        {"matrix_at", 0, false},
+        {"trace3", 0, false},
+        {"ptr_diff", 0, false},
+        {"advance", 0, false},
+        {"first_neg", 0, false},
+        {"histogram", 0, false},
+        {"prefix_sum", 0, false},
         {"compare_mem", 0, false},
+        // Arguments stored with MOV into the outgoing slots, in another order than the caller's.
+        {"weigh", 3, true},
+        {"argorder", 2, true},
+        // Reached only through a table: the frame is known at its entry all the same.
+        {"callback", 2, true, true},
+        // One-operand IMUL and MUL: the high dword of the product in EDX.
+        {"mod3", 1, true},
+        {"umod3", 1, true},
+        // A conditional move after a jump, on the flags of a test of the register it moves into.
+        {"pickz", 3, true},
     };
     return functions;
 }
@@ -272,30 +363,36 @@ inline std::string decompiledCCorpusPrototypes()
 {
     std::string out;
     const std::string text = kDecompiledCCorpus;
-    for (std::size_t at = text.find("\nAPI "); at != std::string::npos; at = text.find("\nAPI ", at + 1)) {
-        const std::size_t end = text.find(')', at);
-        out += text.substr(at + 5, end + 1 - (at + 5)) + ";\n";
-    }
+    for (const std::string mark : {"\nAPI ", "\nLOCAL "})
+        for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + 1)) {
+            const std::size_t end = text.find(')', at);
+            out += text.substr(at + mark.size(), end + 1 - (at + mark.size())) + ";\n";
+        }
     return out;
 }
 
 // The four images of the corpus: as C through MinGW and as C++ through clang and lld-link,
-// each at -O0 and -O2. The commands run in a folder that holds the text as "corpus.c" and
-// "corpus.cpp"; each build makes `dll` there.
+// each at -O0 and -O2 (MinGW's -O2 for its own default processor, with conditional moves).
+// The commands run in a folder that holds the text as "corpus.c" and "corpus.cpp"; each build
+// makes `dll` there.
 struct CorpusBuild {
     std::string name;
     std::vector<std::vector<std::string>> commands;
     std::string dll;
+    // The image keeps a symbol table, which names the functions it does not export.
+    bool symbols = false;
 };
 
 inline std::vector<CorpusBuild> decompiledCCorpusBuilds()
 {
     std::vector<CorpusBuild> builds;
     for (const std::string level : {"-O0", "-O2"}) {
-        builds.push_back({"C " + level,
-                          {{"i686-w64-mingw32-gcc", "-march=i386", level, "-shared", "-o",
-                            "c" + level + ".dll", "corpus.c"}},
-                          "c" + level + ".dll"});
+        const std::string processor = level == "-O0" ? "-march=i386" : "-march=pentiumpro";
+        builds.push_back(
+            {"C " + level,
+             {{"i686-w64-mingw32-gcc", processor, level, "-shared", "-o", "c" + level + ".dll", "corpus.c"}},
+             "c" + level + ".dll",
+             true});
         builds.push_back({"C++ " + level,
                           {{"clang", "--target=i686-pc-windows-msvc", level, "-c", "-o",
                             "cpp" + level + ".obj", "corpus.cpp"},

@@ -1,5 +1,6 @@
-// Programs for code discovery's peer test and benchmark: switches, a table of function
-// pointers, a table of strings and classes with virtual functions, in C and in C++.
+// Programs for code discovery's peer test and benchmark: switches (two in one function), a
+// table of function pointers, a table of strings, a helper that never returns, classes with
+// virtual functions and a try/catch, in C and in C++.
 #pragma once
 
 namespace olv::testing {
@@ -27,8 +28,19 @@ const char* word(int x) {
 int apply(int k, int a, int b) { return ops[k & 3](a, b); }
 const char* name(int i) { return names[i % 5]; }
 int total(const char* s) { int t = 0; while (*s) t += *s++; return t; }
+void die(const char* why) { fprintf(stderr, "%s\n", why); exit(3); }
+int check(int x) { if (x < 0) die("negative"); return x * 2; }
+int after(int x) { return x + 7; }
+int two_switches(int a, int b) {
+    int r = 0;
+    switch (a) { case 0: r = 11; break; case 1: r = 22; break; case 2: r = 33; break;
+    case 3: r = 44; break; case 4: r = 55; break; default: r = -1; }
+    switch (b) { case 10: r += 1; break; case 11: r += 2; break; case 12: r += 3; break;
+    case 13: r += 4; break; case 14: r += 5; break; case 15: r += 6; break; default: r -= 1; }
+    return r;
+}
 int main(int argc, char** argv) {
-    int sum = 0;
+    int sum = check(argc) + after(argc) + two_switches(argc, argc + 9);
     for (int i = 0; i < argc + 8; ++i) {
         sum += classify(i) + apply(i, sum, argc) + total(name(i)) + counter + small;
         printf("%s %s\n", word(i + 9), name(i));
@@ -41,6 +53,7 @@ int main(int argc, char** argv) {
 
 inline constexpr const char* kDiscoveryCorpusCpp = R"(#include <cstdio>
 #include <cstring>
+#include <stdexcept>
 struct Shape {
     virtual ~Shape() {}
     virtual int area() const = 0;
@@ -63,6 +76,13 @@ struct Tri : Shape {
     int area() const override { return b * h / 2; }
     const char* label() const override { return "triangle"; }
 };
+static int risky(int x) { if (x > 3) throw std::runtime_error("big"); return x * 2; }
+int guarded(int x) {
+    int r = 0;
+    try { r = risky(x); std::printf("ok %d\n", r); }
+    catch (const std::exception& e) { std::printf("caught %s\n", e.what()); r = -1; }
+    return r + 1;
+}
 static Shape* make(int kind, int n) {
     switch (kind % 6) {
     case 0: return new Square(n);
@@ -74,7 +94,7 @@ static Shape* make(int kind, int n) {
     }
 }
 int main(int argc, char** argv) {
-    int sum = 0;
+    int sum = guarded(argc);
     for (int i = 0; i < argc + 6; ++i) {
         Shape* s = make(i, argc);
         std::printf("%s %d\n", s->label(), s->area());

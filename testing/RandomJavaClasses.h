@@ -32,7 +32,7 @@ public:
     Ref<codemodel::ObjectFileC> file(int index, int size = 1)
     {
         using namespace codemodel;
-        m_className = "G" + std::to_string(index);
+        m_className = std::string("G").append(std::to_string(index));
         m_serial = 0;
         m_staticFields.clear();
         m_instanceFields.clear();
@@ -55,7 +55,7 @@ public:
         for (int i = 0; i < methods; ++i) {
             const bool isStatic = pick(2);
             (isStatic ? m_staticMethods : m_instanceMethods)
-                .push_back({"m" + std::to_string(i), 1 + pick(3)});
+                .push_back({std::string("m").append(std::to_string(i)), 1 + pick(3)});
         }
         const int fields = 2 + pick(3 + size);
         for (int i = 0; i < fields; ++i)
@@ -426,7 +426,7 @@ private:
     void addField(codemodel::ClassC& c, bool isStatic, int index)
     {
         using namespace codemodel;
-        const std::string fieldName = (isStatic ? "s" : "f") + std::to_string(index);
+        const std::string fieldName = std::string(isStatic ? "s" : "f").append(std::to_string(index));
         const bool isFinal = pick(4) == 0;
         auto field = variable(fieldName, type("int"), 1 + pick(3));
         field->setStatic(isStatic);
@@ -545,7 +545,7 @@ private:
             scope.writable.insert(scope.writable.end(), m_instanceWritable.begin(), m_instanceWritable.end());
         }
         for (int i = 0; i < signature.params; ++i) {
-            const std::string param = "p" + std::to_string(i);
+            const std::string param = std::string("p").append(std::to_string(i));
             auto v = variable(param, type("int"), kScopeParameter);
             v->setFinal(pick(4) == 0);
             method->addParam(v.get());

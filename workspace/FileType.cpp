@@ -22,9 +22,10 @@ struct Row {
 constexpr bool T = true;
 constexpr bool B = false;
 
-// The extension table: row number, extension, file-kind id, text or binary, family.
+// The extension table: row number, extension, file-kind id, text or binary, family. ".c" files
+// take the C kind (2), so that they are tokenized and parsed as C, not C++.
 constexpr Row kRows[] = {
-    {"olv", 1, T, 1, false},   {"c", 3, T, 1, false},     {"cpp", 3, T, 1, false},
+    {"olv", 1, T, 1, false},   {"c", 2, T, 1, false},     {"cpp", 3, T, 1, false},
     {"h", 3, T, 1, false},     {"inl", 3, T, 1, false},   {"hpp", 3, T, 1, false},
     {"java", 5, T, 1, false},  {"cs", 8, T, 1, false},    {"csharp", 8, T, 1, false},
     {"idl", 15, T, 1, false},  {"odl", 15, T, 1, false},  {"cbl", 10, T, 1, false},
@@ -171,6 +172,7 @@ int FileType::getIconIndex(const FileType* type)
         return 96;
     case 9:
         return 80;
+    case 2:
     case 3:
         return 93;
     case 20:

@@ -3,6 +3,7 @@
 #include "binformats/ParserByteArray.h"
 #include "codemodel/Formater.h"
 #include "parsing/ParserBases.h"
+#include "parsing/TextKindTokenizers.h"
 #include "workspace/DataFile.h"
 #include "workspace/FileType.h"
 
@@ -86,6 +87,9 @@ Ref<Object> TokenizeAction::performOnStream(ActionContext& context, InputStream*
     const Ref<Tokenizer> tokenizer = ref_cast<Tokenizer>(createForKind(file->getTypeCode()));
     if (!tokenizer)
         return nullptr;
+    // One tokenizer class may read several kinds by slightly different rules.
+    if (auto* kinds = dynamic_cast<parsing::FileKindTokenizer*>(tokenizer.get()))
+        kinds->setFileKind(file->getTypeCode());
     auto tokens = make<TokenizeObject>();
     try {
         if (tokens->tokenizeFile(stream, tokenizer.get()) == -1)
@@ -109,6 +113,7 @@ TextParseAction::TextParseAction(IActionRegistry* registry) : Extends(registry, 
         {"ParserVB", {9}},
         {"ParserVbp", {14}},
         {"ParserIni", {16}},
+        {"ParserText", {15}},
         {"ParserEmail", {25}},
         {"ParserLog", {17}},
     });

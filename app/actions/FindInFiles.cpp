@@ -5,6 +5,8 @@
 #include "workspace/FileSetType.h"
 #include "workspace/FileType.h"
 
+#include "parsing/TextKindTokenizers.h"
+
 #include "platform/runtime/ClassHelper.h"
 #include "platform/runtime/FileBytes.h"
 #include "platform/runtime/Path.h"
@@ -66,13 +68,40 @@ bool stopSet(const std::atomic<bool>* stop)
     return stop && stop->load(std::memory_order_relaxed);
 }
 
+// What grep -w takes for a character of a word (in the C locale).
+bool isWordByte(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// Tokens that hold words of their own: comments (both forms' rows), strings, preprocessor
+// words and any name or number with a character that is no word's ("#define", "a$b").
+bool holdsWords(const RowTokenizer::RowToken& token, std::string_view row)
+{
+    switch (token.token.getType()) {
+    case Token::kOperator:
+    case Token::kWhiteSpace:
+    case Token::kNewline:
+    case Token::kLineContinuation:
+        return false;
+    default:
+        break;
+    }
+    const std::string_view text =
+        row.substr(static_cast<std::size_t>(token.column), static_cast<std::size_t>(token.length));
+    return std::any_of(text.begin(), text.end(), [](char c) { return !isWordByte(c); });
+}
+
 } // namespace
 
 TokenizerFactory tokenizersOf(Ref<FileActionImpl> tokenize)
 {
     return [tokenize = std::move(tokenize)](int kind) -> Ref<Tokenizer> {
         const ClassHelper* cls = tokenize ? tokenize->getWorkerClass(kind) : nullptr;
-        return cls ? ref_cast<Tokenizer>(cls->createObject()) : nullptr;
+        Ref<Tokenizer> tokenizer = cls ? ref_cast<Tokenizer>(cls->createObject()) : nullptr;
+        if (auto* kinds = dynamic_cast<parsing::FileKindTokenizer*>(tokenizer.get()))
+            kinds->setFileKind(kind);
+        return tokenizer;
     };
 }
 
@@ -120,8 +149,8 @@ Ref<Tokenizer> FileFinder::tokenizerFor(int kind) const
             return tokenizer;
     if (Ref<Tokenizer> text = ref_cast<Tokenizer>(globalRuntime().createObject("TokenizerText")))
         return text;
-    // Until the text tokenizer is there, the runtime's own scanner reads words, numbers and
-    // operators the same way.
+    // Without the plain-text tokenizer registered, the runtime's own scanner reads words and
+    // numbers the same way.
     return make<Tokenizer>();
 }
 
@@ -243,12 +272,51 @@ void FileFinder::scanTokens(std::string_view bytes, int kind, const String& key,
     out.tokenized = true;
     const Ref<TokenDictionary> dictionary(tokenizer->getDictionary());
     const Ref<TokenArray> group = dictionary->findTokens(key, !m_matchCase, true);
-    if (!group || group->isEmpty())
-        return;
     auto rows = make<RowTokenizer>();
     rows->setTokens(dictionary, tokens);
-    for (RowPosition at{0, -1}; rows->findNext(*group, at);)
+    std::vector<RowPosition> places;
+    if (group && !group->isEmpty())
+        for (RowPosition at{0, -1}; rows->findNext(*group, at);)
+            places.push_back(at);
+    wordsInText(*rows, key, places);
+    std::sort(places.begin(), places.end(), [](const RowPosition& a, const RowPosition& b) {
+        return a.row != b.row ? a.row < b.row : a.column < b.column;
+    });
+    places.erase(std::unique(places.begin(), places.end(),
+                             [](const RowPosition& a, const RowPosition& b) {
+                                 return a.row == b.row && a.column == b.column;
+                             }),
+                 places.end());
+    for (const RowPosition& at : places)
         out.hits.push_back({at.row + 1, at.column, shownText(rows->getRowString(at.row).view())});
+}
+
+// The key where it stands as a word (no word character right before or after it, as grep -w
+// has it) inside the tokens that hold words of their own, row by row.
+void FileFinder::wordsInText(const RowTokenizer& rows, const String& key,
+                             std::vector<RowPosition>& places) const
+{
+    const std::string foldedKey = m_matchCase ? std::string(key.view()) : foldedCopy(key.view());
+    for (int row = 0; row < rows.getRowCount(); ++row) {
+        const String text = rows.getRowString(row);
+        const std::string folded = m_matchCase ? std::string() : foldedCopy(text.view());
+        const std::string_view line = m_matchCase ? text.view() : std::string_view(folded);
+        if (line.find(foldedKey) == std::string_view::npos)
+            continue;
+        for (const RowTokenizer::RowToken& token : rows.getRowTokens(row)) {
+            if (!holdsWords(token, line))
+                continue;
+            const std::size_t end = static_cast<std::size_t>(token.column + token.length);
+            for (std::size_t at = line.find(foldedKey, static_cast<std::size_t>(token.column));
+                 at != std::string_view::npos && at + foldedKey.size() <= end;
+                 at = line.find(foldedKey, at + 1)) {
+                const std::size_t after = at + foldedKey.size();
+                if ((at == 0 || !isWordByte(line[at - 1])) &&
+                    (after >= line.size() || !isWordByte(line[after])))
+                    places.push_back({row, static_cast<int>(at)});
+            }
+        }
+    }
 }
 
 void walkFindFolder(const String& folder, bool recursive, const FolderWalk& walk)

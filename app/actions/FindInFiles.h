@@ -4,11 +4,14 @@
 // The key is the first token of the search text as the file's own tokenizer reads it. A file
 // is searched as grep -I would: a NUL in its first 32 KiB, or a binary kind of the extension
 // table, skips it; bytes are compared as they are, ASCII case folded on request; lines end at
-// "\n". With whole words on, a hit is a token of the file equal to the key, found by
-// tokenizing the file; otherwise every place the key's bytes stand, inside any token
-// (identifiers, comments, strings). A file whose bytes do not hold the key is never tokenized.
+// "\n". With whole words on, a hit is a token of the file equal to the key (a name, number or
+// operator), found by tokenizing the file, or the key standing as a word (no letter, digit or
+// underscore beside it) inside a comment of either form, a string or a preprocessor word;
+// otherwise every place the key's bytes stand, inside any token. A file whose bytes do not
+// hold the key is never tokenized.
 #pragma once
 
+#include "platform/runtime/RowTokenizer.h"
 #include "platform/runtime/String.h"
 #include "platform/runtime/Tokenizer.h"
 
@@ -54,7 +57,7 @@ public:
     static constexpr std::size_t kBinaryProbe = 32 * 1024;
 
     // Kinds the factory gives nothing for are read with "TokenizerText" (the runtime's plain
-    // scanner while that class is not registered).
+    // scanner when that class is not registered).
     FileFinder(String text, bool matchCase, bool wholeWord, TokenizerFactory tokenizers);
 
     // Reads and searches the file; `stop` is looked at while a big file is scanned.
@@ -75,6 +78,7 @@ private:
     void scanBytes(std::string_view bytes, const String& key, FileFindResult& out,
                    const std::atomic<bool>* stop) const;
     void scanTokens(std::string_view bytes, int kind, const String& key, FileFindResult& out) const;
+    void wordsInText(const RowTokenizer& rows, const String& key, std::vector<RowPosition>& places) const;
 
     String m_text;
     bool m_matchCase;

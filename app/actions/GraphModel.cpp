@@ -225,6 +225,16 @@ void GraphModel::pushByGrid()
     }
 }
 
+// Into [20, W - 20] x [10, H], or further in for a box that would not fit there whole.
+void GraphModel::clampNode(GraphNode& n, double width, double height)
+{
+    const double sideX = std::max(20.0, n.width / 2 + 1);
+    const double top = std::max(10.0, n.height / 2 + 1);
+    const double bottom = n.height > 0 ? n.height / 2 + 1 : 0;
+    n.x = clampInto(n.x, sideX, width - sideX);
+    n.y = clampInto(n.y, top, height - bottom);
+}
+
 void GraphModel::move(double width, double height)
 {
     for (GraphNode& n : m_nodes) {
@@ -232,11 +242,181 @@ void GraphModel::move(double width, double height)
             n.x += stepOf(n.dx);
             n.y += stepOf(n.dy);
         }
-        n.x = clampInto(n.x, 20, width - 20);
-        n.y = clampInto(n.y, 10, height);
+        clampNode(n, width, height);
         n.dx /= 2;
         n.dy /= 2;
     }
+}
+
+namespace {
+
+bool hasBox(const GraphNode& n)
+{
+    return n.width > 0 && n.height > 0;
+}
+
+// The boxed nodes by the left edge of their boxes, for a sweep over the pairs that can meet.
+std::vector<int> byLeftEdge(const std::deque<GraphNode>& nodes)
+{
+    std::vector<int> order;
+    for (int i = 0; i < static_cast<int>(nodes.size()); ++i)
+        if (hasBox(nodes[static_cast<std::size_t>(i)]))
+            order.push_back(i);
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        const GraphNode& na = nodes[static_cast<std::size_t>(a)];
+        const GraphNode& nb = nodes[static_cast<std::size_t>(b)];
+        const double la = na.x - na.width / 2, lb = nb.x - nb.width / 2;
+        return la != lb ? la < lb : a < b;
+    });
+    return order;
+}
+
+// Less than this counts as no overlap: a separation's sums may fall a rounding short.
+constexpr double kOverlapSlack = 0.01;
+
+// How far two boxes must move apart along each axis to keep the gap; both positive when they
+// overlap.
+std::pair<double, double> overlapOf(const GraphNode& a, const GraphNode& b)
+{
+    return {(a.width + b.width) / 2 + GraphModel::kBoxGap - std::fabs(b.x - a.x) - kOverlapSlack,
+            (a.height + b.height) / 2 + GraphModel::kBoxGap - std::fabs(b.y - a.y) - kOverlapSlack};
+}
+
+} // namespace
+
+bool GraphModel::separationRound(double width, double height)
+{
+    const std::vector<int> order = byLeftEdge(m_nodes);
+    bool moved = false;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        for (std::size_t j = i + 1; j < order.size(); ++j) {
+            GraphNode& a = node(order[i]);
+            GraphNode& b = node(order[j]);
+            if (b.x - b.width / 2 >= a.x + a.width / 2 + kBoxGap)
+                break; // every later box starts further right
+            const auto [ox, oy] = overlapOf(a, b);
+            if (ox <= 0 || oy <= 0 || (a.fixed && b.fixed))
+                continue;
+            // A pinned node stays; two free ones share the move.
+            const double shareA = a.fixed ? 0 : b.fixed ? 1 : 0.5;
+            const double shareB = 1 - shareA;
+            // Along the axis that needs the shorter move; boxes on one spot part up and down,
+            // the lower index first.
+            const bool alongX = ox < oy;
+            double GraphNode::*at = alongX ? &GraphNode::x : &GraphNode::y;
+            const double sign = b.*at > a.*at ? 1 : b.*at < a.*at ? -1 : (order[i] < order[j] ? 1 : -1);
+            // A little over the overlap, so that the sums land clear of the slack.
+            const double by = (alongX ? ox : oy) + 3 * kOverlapSlack;
+            a.*at -= sign * by * shareA;
+            b.*at += sign * by * shareB;
+            clampNode(a, width, height);
+            clampNode(b, width, height);
+            // What the edge of the area kept one from moving, the other moves when it may.
+            const auto left = [&] {
+                return (alongX ? overlapOf(a, b).first : overlapOf(a, b).second) + 3 * kOverlapSlack;
+            };
+            if (const double rest = left(); rest > 0 && !b.fixed) {
+                b.*at += sign * rest;
+                clampNode(b, width, height);
+            }
+            if (const double rest = left(); rest > 0 && !a.fixed) {
+                a.*at -= sign * rest;
+                clampNode(a, width, height);
+            }
+            moved = true;
+        }
+    }
+    return moved;
+}
+
+bool GraphModel::separate(double width, double height, int rounds)
+{
+    for (int round = 0; round < rounds; ++round)
+        if (!separationRound(width, height))
+            return true;
+    return !hasOverlaps();
+}
+
+bool GraphModel::hasOverlaps() const
+{
+    const std::vector<int> order = byLeftEdge(m_nodes);
+    for (std::size_t i = 0; i < order.size(); ++i)
+        for (std::size_t j = i + 1; j < order.size(); ++j) {
+            const GraphNode& a = node(order[i]);
+            const GraphNode& b = node(order[j]);
+            if (b.x - b.width / 2 >= a.x + a.width / 2 + kBoxGap)
+                break;
+            const auto [ox, oy] = overlapOf(a, b);
+            if (ox > 0 && oy > 0)
+                return true;
+        }
+    return false;
+}
+
+namespace {
+
+// The cell of the start grid: the largest box and room for an edge around it.
+struct GridCell {
+    double width = 0, height = 0;
+};
+
+GridCell startCell(const std::deque<GraphNode>& nodes)
+{
+    GridCell cell;
+    for (const GraphNode& n : nodes)
+        if (!n.fixed) {
+            cell.width = std::max(cell.width, n.width);
+            cell.height = std::max(cell.height, n.height);
+        }
+    cell.width += 2 * GraphModel::kBoxGap + 20;
+    cell.height += 2 * GraphModel::kBoxGap + 20;
+    return cell;
+}
+
+int freeCount(const std::deque<GraphNode>& nodes)
+{
+    return static_cast<int>(
+        std::count_if(nodes.begin(), nodes.end(), [](const GraphNode& n) { return !n.fixed; }));
+}
+
+} // namespace
+
+double GraphModel::startSide() const
+{
+    const GridCell cell = startCell(m_nodes);
+    const int columns = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(freeCount(m_nodes)))));
+    return columns * std::max(cell.width, cell.height) + 40;
+}
+
+void GraphModel::spreadInto(double width, double height)
+{
+    // The free nodes in the order of their start positions, rows from the top: the start
+    // positions put the classes nothing derives from at the bottom, and a derived class on the
+    // spot of its base, so each lands in its base's row.
+    std::vector<int> order;
+    for (int i = 0; i < nnodes(); ++i)
+        if (!node(i).fixed)
+            order.push_back(i);
+    if (order.empty())
+        return;
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        const GraphNode& na = node(a);
+        const GraphNode& nb = node(b);
+        return na.y != nb.y ? na.y < nb.y : na.x < nb.x;
+    });
+    const GridCell cell = startCell(m_nodes);
+    const int count = static_cast<int>(order.size());
+    const int fit = std::max(1, static_cast<int>((width - 40) / cell.width));
+    const int columns = std::min(fit, static_cast<int>(std::ceil(std::sqrt(static_cast<double>(count)))));
+    for (int k = 0; k < count; ++k) {
+        GraphNode& n = node(order[static_cast<std::size_t>(k)]);
+        n.x = 20 + cell.width * (k % columns + 0.5);
+        n.y = 10 + cell.height * (k / columns + 0.5);
+        n.dx = n.dy = 0;
+        clampNode(n, width, height);
+    }
+    // Only an area too small for the grid leaves anything to part.
+    separate(width, height, 50 + count);
 }
 
 void GraphModel::relax(double width, double height)
@@ -244,6 +424,7 @@ void GraphModel::relax(double width, double height)
     springs();
     pushByGrid();
     move(width, height);
+    separate(width, height, kSeparationRoundsPerStep);
 }
 
 void GraphModel::relaxAllPairs(double width, double height)
@@ -251,6 +432,7 @@ void GraphModel::relaxAllPairs(double width, double height)
     springs();
     pushAllPairs();
     move(width, height);
+    separate(width, height, kSeparationRoundsPerStep);
 }
 
 Ref<GraphModel> GraphModel::copyForLayout() const
@@ -269,6 +451,7 @@ void GraphModel::readPositions(const GraphModel& from)
         const GraphNode& f = from.m_nodes[i];
         GraphNode& t = m_nodes[i];
         t.x = f.x, t.y = f.y, t.dx = f.dx, t.dy = f.dy, t.fixed = f.fixed;
+        t.width = f.width, t.height = f.height;
     }
 }
 
@@ -285,11 +468,13 @@ void GraphModel::takePositions(const GraphModel& from, const GraphModel& before)
     }
 }
 
-int GraphModel::nearestNode(double x, double y) const
+int GraphModel::nearestNode(double x, double y, int skip) const
 {
     int best = -1;
     double bestD2 = 0;
     for (int i = 0; i < nnodes(); ++i) {
+        if (i == skip)
+            continue;
         const double vx = node(i).x - x, vy = node(i).y - y;
         const double d2 = vx * vx + vy * vy;
         if (best < 0 || d2 < bestD2) {

@@ -22,6 +22,9 @@ struct GraphNode {
     std::uint16_t outCount = 0;
     std::uint16_t inCount = 0;
     String name;
+    // The box the viewer draws around the position; 0 by 0 for a node drawn as a point (or
+    // not at all), which keeps no other node away.
+    double width = 0, height = 0;
 };
 
 struct GraphEdge {
@@ -38,6 +41,9 @@ public:
     // Nodes push each other only when closer than this; it is also the side of a cell of the
     // grid the push pass looks up neighbours in.
     static constexpr double kPushRange = 100;
+    // The least space between two boxes, and the rounds of separation a step may take.
+    static constexpr double kBoxGap = 6;
+    static constexpr int kSeparationRoundsPerStep = 4;
 
     GraphModel();
 
@@ -62,13 +68,26 @@ public:
     // Links isolated nodes to a fixed hub, scatters the free nodes over a square of side
     // nnodes x 10 and sets every edge's rest length from the degrees of its ends.
     void prepareLayout();
-    // One step of the layout inside an area of width by height.
+    // Places the free nodes on a grid of cells of their largest box, in the order of their
+    // start positions (scattered over a square of a few pixels a node), from the top-left of
+    // the area: the first picture has no box on another.
+    void spreadInto(double width, double height);
+    // The side of the square that grid needs.
+    double startSide() const;
+    // Moves the free nodes apart, in at most `rounds` passes, until no two boxes come closer
+    // than kBoxGap, staying in the area as far as it allows; answers whether none does.
+    bool separate(double width, double height, int rounds);
+    // Whether two boxes overlap (closer than kBoxGap counts as overlapping too).
+    bool hasOverlaps() const;
+    // One step of the layout inside an area of width by height: springs, pushes, moves, and a
+    // few rounds of separating boxes.
     void relax(double width, double height);
     // The same step with the push pass comparing every pair: the reference the grid pass
     // must equal, kept for tests and benchmarks.
     void relaxAllPairs(double width, double height);
-    // The node nearest to the point (the lower index on a tie), or -1 without nodes.
-    int nearestNode(double x, double y) const;
+    // The node nearest to the point (the lower index on a tie), or -1 without nodes; the node
+    // `skip` is never taken.
+    int nearestNode(double x, double y, int skip = -1) const;
 
     // A model with the same nodes and edges, for a layout step run apart from this one.
     Ref<GraphModel> copyForLayout() const;
@@ -96,6 +115,9 @@ private:
     void pushByGrid();
     void applyPush(GraphNode& node, double sx, double sy);
     void move(double width, double height);
+    void clampNode(GraphNode& node, double width, double height);
+    // One pass over the pairs of overlapping boxes; answers whether it moved a node.
+    bool separationRound(double width, double height);
 
     std::deque<GraphNode> m_nodes; // a deque keeps handed-out records in place as it grows
     std::deque<GraphEdge> m_edges;

@@ -34,9 +34,10 @@ private:
 
 } // namespace
 
-LogItem::LogItem() : m_objects(make<ObjectGroup>()) {}
+// The child list is made with the first child: most items (a build's lines) never get one.
+LogItem::LogItem() = default;
 
-LogItem::LogItem(String text) : m_text(std::move(text)), m_objects(make<ObjectGroup>()) {}
+LogItem::LogItem(String text) : m_text(std::move(text)) {}
 
 std::vector<Ref<LogItem>> LogItem::getChildren() const
 {

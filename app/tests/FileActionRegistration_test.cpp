@@ -83,7 +83,9 @@ TEST_F(FileActionRegistration, TablesHoldTheClassesOfEarlierSteps)
         {"BinaryParseAction", 54, "ParserStg"},    {"BinaryParseAction", 59, "ParserGzip"},
         {"BinaryParseAction", 60, "ParserTar"},    {"BinaryViewAction", 6, "ViewerCLASS"},
         {"BinaryViewAction", 43, "ViewerPng"},     {"BinaryViewAction", 59, "ViewerGzip"},
-        {"BinaryViewAction", 60, "ViewerTar"},
+        {"BinaryViewAction", 60, "ViewerTar"},     {"TokenizeAction", 12, "TokenizeDspDsw"},
+        {"TokenizeAction", 13, "TokenizeDspDsw"},  {"TextParseAction", 12, "ParserDsw"},
+        {"TextParseAction", 13, "ParserDsp"},
     };
     for (const auto& [action, kind, worker] : rows)
         EXPECT_EQ(workerOf(findFileAction(*registry, action), kind), worker) << action << " " << kind;

@@ -232,11 +232,12 @@ TEST_F(FileSetBrowsing, PopupsOfEmptySpaceOfAFolderAndOfAnObjectWithoutMenu)
     select(actions->getRecentFiles());
     browser->treePopupRequest();
 
-    // The recent files have no menu of their own: the generic object items of any data object,
-    // without the browser's "Recursive".
+    // The recent files have no menu of their own: the generic object items of any data object
+    // (with the database's "Convert To Table"), without the browser's "Recursive".
     ASSERT_EQ(popups.size(), 3u);
     EXPECT_EQ(popups[2], (std::vector<std::string>{"57634 Copy\t(Ctrl+C)", "1101 View As Text",
-                                                   "1102 View Detached", "1100 Properties..."}));
+                                                   "1102 View Detached", "1100 Properties...",
+                                                   "1114 Convert To Table"}));
     EXPECT_EQ(popups[0],
               (std::vector<std::string>{"2200 View Log", "2201 Recursive", "-", "2202 Settings..."}));
     const std::vector<std::string>& folder = popups[1];
@@ -521,7 +522,8 @@ TEST_F(FileSetBrowsing, OwnCommandStatesAndUnownedCommands)
     EXPECT_EQ(browser->getActionState("57613"), ui::STATE_DISABLED);
     actions->getModifiedFiles()->add(Ref<Object>(file("a.txt")), make<ui::TextFileEditor>());
     EXPECT_EQ(browser->getActionState("57613"), ui::STATE_ENABLED);
-    EXPECT_EQ(browser->getActionState("1050"), ui::STATE_NONE);
+    // "debug", as any file action, can be run on a folder: file by file.
+    EXPECT_EQ(browser->getActionState("1050"), ui::STATE_ENABLED);
 
     // With the tree focused a command goes to the selected object's handlers: "Delete" asks.
     select(file("sub/b.txt"));

@@ -11,6 +11,8 @@
 // ImageMagick's import saves the screen.
 #include "app/tests/FileKindFiles.h"
 #include "archives/tests/DbxFixtures.h"
+#include "archives/tests/StgSharedChains.h"
+#include "build/debugger/DebuggerModel.h"
 #include "codemodel/Classes.h"
 #include "codemodel/ObjectPool.h"
 #include "codemodel/tests/SampleModel.h"
@@ -18,11 +20,15 @@
 #include "codemodel/ui/tests/BrowserModel.h"
 #include "rcs/Project.h"
 #include "rcs/RcsClasses.h"
+#include "rcs/tests/RcsPeerSupport.h"
 #include "workspace/WorkspaceClasses.h"
 
 #include "platform/runtime/Archive.h"
 #include "platform/runtime/CommandLine.h"
+#include "platform/runtime/FileBytes.h"
+#include "platform/runtime/ModuleRegistry.h"
 #include "platform/runtime/Process.h"
+#include "platform/runtime/RuntimeClasses.h"
 #include "platform/runtime/Streams.h"
 #include "testing/Peer.h"
 #include "testing/TempDir.h"
@@ -35,7 +41,11 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -846,8 +856,10 @@ TEST_F(OlvaniSession, FindsTextInTheWorkspaceFolder)
     const std::vector<std::string> log = session.chunks[0].values("log");
     EXPECT_THAT(log, Contains(StartsWith("Searching for 'count' in " + top + "... (")));
     EXPECT_THAT(log, Contains(hello + "(1, 4):int count = 0;"));
+    EXPECT_THAT(log, Contains(hello + "(2, 3):/* count"));
+    EXPECT_THAT(log, Contains(hello + "(3, 7):   the count */"));
     EXPECT_THAT(log, Contains(hello + "(4, 11):int next = count + 1;"));
-    EXPECT_THAT(log, Contains("2 occurrences have been found"));
+    EXPECT_THAT(log, Contains("4 occurrences have been found"));
     EXPECT_EQ(session.chunks[1].last("selected"), "SourceFile " + hello) << session.transcript();
     EXPECT_THAT(session.chunks[1].last("view"), HasSubstr("TextFileEditor"));
 }
@@ -1930,6 +1942,1032 @@ TEST_F(OlvaniSession, DecompilesAClassFileIntoJavaThatRunsAlike)
         m_work.path().str());
     EXPECT_EQ(olv::testing::runPeer({"java", "-cp", m_work.path("recompiled").str(), "Tally"}).out, expected);
     for (const char* screen : {"session-decompiled-file.png", "session-decompiled-class.png"})
+        EXPECT_TRUE(std::filesystem::exists(std::string(OLV_SCREENS_DIR "/") + screen)) << screen;
+}
+
+// "View Formatted" on a parsed Java class whose print would not be the same program shows the
+// text under the notice that says where; "Save Formatted..." of it writes nothing, leaving the
+// chosen file as it was, and says so in the log. A class whose print is the same program is
+// saved.
+TEST_F(OlvaniSession, SaveFormattedRefusesAPrintThatChangesTheProgram)
+{
+    // A text block, which the tokenizer does not read as one string yet.
+    m_data.write("src/Loop.java", "package demo;\n\nclass Loop {\n    String f() {\n        return \"\"\"\n"
+                                  "            Hello\n            \"\"\";\n    }\n}\n");
+    m_data.write("src/Same.java", "package demo;\n\npublic class Same {\n    private int n;\n\n"
+                                  "    public int get() {\n        return n;\n    }\n}\n");
+    const String kept = m_data.write("saved/Loop.java", "// the user's own file\n");
+    const String written = m_data.path("saved/Same.java");
+    const std::string data = m_data.path().str();
+    const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
+    const std::string src = root + " > src";
+    const Session session = run(
+        "select $/; folder " + data + "; 1410; 2201; " + root + "; 1412; " + src + "; 1013; " + src +
+            " > Loop.java > class Loop; popup View Formatted; pause; " + src +
+            " > Loop.java > class Loop; file " + kept.str() + "; ok; popup Save Formatted...; " + src +
+            " > Same.java > class Same; file " + written.str() + "; popup Save Formatted...; pause; 57665",
+        {"session-format-refused.png", "session-format-saved.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines)
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+    EXPECT_THAT(session.chunks[0].values("log"),
+                Contains(StartsWith("Formatting would change the code at line 5: ")))
+        << session.transcript();
+    EXPECT_THAT(session.chunks[1].values("log"),
+                Contains(StartsWith("Formatting would change the code at line 5: ")))
+        << session.transcript();
+    EXPECT_EQ(m_data.read("saved/Loop.java"), "// the user's own file\n");
+    EXPECT_TRUE(std::filesystem::exists(written.str())) << session.transcript();
+    if (std::filesystem::exists(written.str()))
+        EXPECT_THAT(m_data.read("saved/Same.java").str(), HasSubstr("public class Same"));
+    EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-format-refused.png"));
+}
+
+} // namespace
+} // namespace olv::app
+
+namespace olv::app {
+namespace {
+
+// QtCore's qtimer.h parsed: Q_OBJECT and the Q_PROPERTY lines stand alone in the class body, so
+// the constructor after "public:" and the slots after "public Q_SLOTS:" are public members of
+// class QTimer (the tree's access overlay shows on the screenshots).
+TEST_F(OlvaniSession, ShowsQtimersConstructorAndSlotsAsPublicMembers)
+{
+    m_data.write("src/qtimer.h",
+                 olv::testing::runPeer({"cat", "/usr/include/x86_64-linux-gnu/qt6/QtCore/qtimer.h"}).out);
+    const std::string data = m_data.path().str();
+    const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
+    const std::string src = root + " > src";
+    const std::string timer =
+        src + " > qtimer.h > #if > #ifndef QTIMER_H > #if > #ifndef QT_NO_QOBJECT > class QTimer : QObject";
+    const Session session =
+        run("select $/; folder " + data + "; 1410; 2201; " + root + "; 1412; " + src + "; 1013; " + timer +
+                " > QTimer(QObject* parent); pause; " + timer + " > start(int msec); pause; 57665",
+            {"cparser-qtimer-constructor.png", "cparser-qtimer-slot.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines)
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+    EXPECT_EQ(session.chunks[0].last("selected"), "MethodC QTimer(QObject* parent)") << session.transcript();
+    EXPECT_EQ(session.chunks[1].last("selected"), "MethodC start(int msec)") << session.transcript();
+    for (const char* screen : {"cparser-qtimer-constructor.png", "cparser-qtimer-slot.png"})
+        EXPECT_TRUE(std::filesystem::exists(std::string(OLV_SCREENS_DIR "/") + screen)) << screen;
+}
+
+} // namespace
+} // namespace olv::app
+
+namespace olv::app {
+namespace {
+
+// A MinGW executable built with its symbol table: its function is named as nm names it, not
+// "fn_" N; its "C++" block's "Save Formatted..." writes the C that the block's own view shows,
+// and gcc accepts it beside the runtime's type names.
+TEST_F(OlvaniSession, NamesAMinGWFunctionAndSavesItsFormattedC)
+{
+    m_data.write("n.c", "int larger(int a, int b) { if (a > b) return a; return b; }\n"
+                        "int main(int argc, char** argv) { return larger(argc, 2); }\n");
+    const std::string data = m_data.path().str();
+    olv::testing::runPeer({"i686-w64-mingw32-gcc", "-O1", "-o", "n.exe", "n.c"}, data);
+    const std::string symbols =
+        olv::testing::runPeer({"i686-w64-mingw32-nm", m_data.path("n.exe").str()}).out;
+    auto address = [&](const std::string& name) {
+        const auto at = symbols.find(" " + name + "\n");
+        EXPECT_NE(at, std::string::npos) << name;
+        return at == std::string::npos ? 0u
+                                       : static_cast<unsigned>(std::stoul(
+                                             symbols.substr(symbols.rfind('\n', at) + 1), nullptr, 16));
+    };
+    const unsigned larger = address("_larger") - address("___ImageBase");
+    char page[32], start[32];
+    std::snprintf(page, sizeof page, "%x000", larger >> 12);
+    std::snprintf(start, sizeof start, "0x%x", larger);
+    const std::string saved = m_data.path("larger.c").str();
+
+    const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
+    const Session session =
+        run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
+                " > n.exe; tab Objects; key End; key Right; type " + page + "; key Right; type " + start +
+                "; pause; key Right; key Down; key Down; key Down; file " + saved +
+                "; popup Save Formatted...; popup View Formatted; pause; 57665",
+            {"session-named-function.png", "session-function-formatted-c.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines)
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+    EXPECT_THAT(session.chunks[0].last("item"),
+                ::testing::AllOf(StartsWith(std::string(start) + " "), HasSubstr("larger(")))
+        << session.transcript();
+    EXPECT_EQ(session.chunks[1].last("item"), "C++") << session.transcript();
+
+    std::ifstream in(saved);
+    const std::string c{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_THAT(c, HasSubstr(" larger(")) << c;
+    EXPECT_THAT(c, ::testing::Not(HasSubstr("C++"))) << c;
+    // The runtime's type names the C uses, as exact-width C types.
+    m_data.write("check.c", String("#include <stdint.h>\ntypedef uint32_t dword;\ntypedef uint16_t word;\n"
+                                   "typedef uint8_t byte;\ntypedef char AsciiChar;\n" +
+                                   c));
+    const auto checked = olv::testing::runPeerRaw({"gcc", "-fsyntax-only", "check.c"}, data);
+    EXPECT_EQ(checked.exitCode, 0) << checked.err << c;
+    EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-named-function.png"));
+    EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-function-formatted-c.png"));
+}
+
+// An HTML page and an XML file open as their document trees on the "Objects" tab; after the
+// folder's "Parse" the elements are under the file's node of the workspace tree as well.
+TEST_F(OlvaniSession, OpensHtmlAndXmlFilesAsDocumentTrees)
+{
+    m_data.write("page.html", "<!DOCTYPE html>\n<html><head><title>Olvani</title></head>\n<body>\n"
+                              "<p>One<p>Two<br>three\n<ul><li>a<li>b</ul>\n</body></html>\n");
+    m_data.write("data.xml", "<?xml version=\"1.0\"?>\n<catalog xmlns:x=\"urn:x\">\n"
+                             "  <x:book id=\"b1\"><title>Tokens &amp; trees</title></x:book>\n"
+                             "  <!-- end -->\n</catalog>\n");
+    const std::string data = m_data.path().str();
+    const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
+    const Session session =
+        run("select $/; folder " + data + "; 1410; " + root + "; 1412; 1013; " + root +
+                " > page.html; tab Objects; pause; " + root + " > data.xml; tab Objects; pause; " + root +
+                " > data.xml > catalog; pause; 57665",
+            {"session-html-objects.png", "session-xml-objects.png", "session-xml-element.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 4u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines) {
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+            EXPECT_THAT(line, ::testing::Not(HasSubstr("Error : Action")));
+        }
+    EXPECT_EQ(session.chunks[0].last("selected"), "SourceFile " + data + "/page.html")
+        << session.transcript();
+    EXPECT_THAT(session.chunks[0].last("view"), StartsWith("TabDataFileViewer"));
+    EXPECT_EQ(session.chunks[0].last("tab"), "Objects");
+    EXPECT_EQ(session.chunks[1].last("selected"), "SourceFile " + data + "/data.xml");
+    EXPECT_EQ(session.chunks[1].last("tab"), "Objects");
+    EXPECT_EQ(session.chunks[2].last("selected"), "XmlElement catalog") << session.transcript();
+    for (const char* screen :
+         {"session-html-objects.png", "session-xml-objects.png", "session-xml-element.png"})
+        EXPECT_TRUE(std::filesystem::exists(std::string(OLV_SCREENS_DIR "/") + screen)) << screen;
+}
+
+// A DTD opens as its declarations; an element's popup prints it formatted and shows its
+// declarations as records ("View As Class").
+TEST_F(OlvaniSession, ShowsADtdFormattedAndAsClasses)
+{
+    m_data.write("note.dtd", "<!ENTITY % attrs \"id ID #IMPLIED lang NMTOKEN #IMPLIED\">\n"
+                             "<!ELEMENT note (to, from, body)>\n"
+                             "<!ATTLIST note %attrs; priority (low|high) \"low\">\n"
+                             "<!ELEMENT to (#PCDATA)>\n<!ELEMENT from (#PCDATA)>\n<!ELEMENT body (#PCDATA)>\n"
+                             "<!ATTLIST body %attrs;>\n");
+    const std::string data = m_data.path().str();
+    const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
+    const Session session = run(
+        "select $/; folder " + data + "; 1410; " + root + "; 1412; 1013; " + root +
+            " > note.dtd; tab Objects; pause; " + root +
+            " > note.dtd > note; popup View Formatted; pause; 2206; popup View As Class; pause; 2206; 57665",
+        {"session-dtd-objects.png", "session-dtd-formatted.png", "session-dtd-as-class.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 4u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines) {
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+            EXPECT_THAT(line, ::testing::Not(StartsWith("olvani: unanswered")));
+            EXPECT_THAT(line, ::testing::Not(HasSubstr("Error : Action")));
+        }
+    EXPECT_EQ(session.chunks[0].last("selected"), "SourceFile " + data + "/note.dtd") << session.transcript();
+    EXPECT_EQ(session.chunks[0].last("tab"), "Objects");
+    EXPECT_EQ(session.chunks[1].last("selected"), "ElementDef note") << session.transcript();
+    EXPECT_THAT(session.transcript(), HasSubstr("View Formatted"));
+    EXPECT_THAT(session.transcript(), HasSubstr("View As Class"));
+    for (const char* screen :
+         {"session-dtd-objects.png", "session-dtd-formatted.png", "session-dtd-as-class.png"})
+        EXPECT_TRUE(std::filesystem::exists(std::string(OLV_SCREENS_DIR "/") + screen)) << screen;
+}
+
+// A mail message opens as its headers; a web-server log as its statistics, its visits by
+// client address.
+TEST_F(OlvaniSession, OpensAMailMessageAndAWebLogAsTrees)
+{
+    m_data.write("note.mail",
+                 "From someone@example.org Mon Jan  1 00:00:00 2024\n"
+                 "Received: from mail.example.org\n\tby mx.example.net; Mon, 1 Jan 2024\n"
+                 "From: Someone <someone@example.org>\nSubject: Tokens\nX-Spam-Score: 0\n\nBody\n");
+    m_data.write("access.log",
+                 "#Software: Microsoft Internet Information Services 10.0\n"
+                 "#Fields: date time c-ip cs-method cs-uri-stem cs-uri-query sc-status sc-bytes "
+                 "cs(Referer)\n"
+                 "2024-01-01 10:00:00 10.0.0.1 GET /index.htm - 200 5120 -\n"
+                 "2024-01-01 10:00:01 10.0.0.1 GET /logo.gif - 200 900 http://example.org/\n"
+                 "2024-01-01 10:00:02 10.0.0.2 HEAD /index.htm - 304 0 -\n");
+    // A mailbox's messages are mail files too, which cannot be saved back.
+    m_data.writeBytes("mail.dbx", archives::testing::writeDbxFixture(archives::testing::dbxSampleSpec(1)).bytes);
+    const std::string data = m_data.path().str();
+    const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
+    const Session session =
+        run("select $/; folder " + data + "; 1410; 2201; " + root + "; 1412; 1013; " + root +
+                " > note.mail; tab Objects; pause; " + root + " > access.log; tab Objects; pause; " + root +
+                " > access.log > Visits > 10.0.0.1; pause; " + root +
+                " > mail.dbx > Outlook Express (1) > e-mail0.mail; tab Objects; tab View; type x; ok; 57856; "
+                "pause; no; 57665",
+            {"session-mail-objects.png", "session-log-objects.png", "session-log-visits.png",
+             "session-dbx-message.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 5u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines) {
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+            EXPECT_THAT(line, ::testing::Not(HasSubstr("Error : Action")));
+        }
+    EXPECT_EQ(session.chunks[0].last("selected"), "SourceFile " + data + "/note.mail")
+        << session.transcript();
+    EXPECT_EQ(session.chunks[0].last("tab"), "Objects");
+    EXPECT_EQ(session.chunks[1].last("selected"), "SourceFile " + data + "/access.log");
+    EXPECT_EQ(session.chunks[2].last("selected"), "ObjectVector 10.0.0.1") << session.transcript();
+    EXPECT_EQ(session.chunks[3].last("selected"), "DbxDataFile Outlook Express/e-mail0.mail")
+        << session.transcript();
+    EXPECT_THAT(session.chunks[3].values("message"), Contains(HasSubstr(": Read Only -> ok")));
+    for (const char* screen : {"session-mail-objects.png", "session-log-objects.png", "session-log-visits.png",
+                               "session-dbx-message.png"})
+        EXPECT_TRUE(std::filesystem::exists(std::string(OLV_SCREENS_DIR "/") + screen)) << screen;
+}
+
+} // namespace
+} // namespace olv::app
+
+namespace olv::app {
+namespace {
+
+// A compound file gsf made, its mini stream's chain patched to run on into the chain of "Big"
+// as a common spreadsheet writer leaves it: selected in the workspace, its storage opens, the
+// log names the shared sectors, "Enable Compression" is refused with the reason in the log and
+// the file left as it was, and its structure view shows the warning row after the header.
+TEST_F(OlvaniSession, ReadsACompoundFileWhoseChainsShareSectors)
+{
+    m_data.write("in/Small", "tiny");
+    m_data.write("in/Big", std::string(5000, 'b'));
+    const String path = m_data.path("shared.stg");
+    olv::testing::runPeer({"gsf", "createole", path.str(), "Small", "Big"}, m_data.path("in").str());
+    const archives::testing::SharedChains joined = archives::testing::runMiniStreamInto(path, "Big");
+    ASSERT_FALSE(joined.shared.empty());
+    m_data.writeBytes("shared.stg", joined.bytes);
+    const std::string data = m_data.path().str();
+    const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
+    const Session session =
+        run("select $/; folder " + data + "; 1410; 2201; " + root + "; 1412; " + root +
+                " > shared.stg > Storage; " + root +
+                " > shared.stg; tab Binary; key Right; popup Enable Compression; key Down; "
+                "key Down; pause; 57665",
+            {"stg-shared.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 2u) << session.transcript();
+    EXPECT_THAT(session.chunks[0].values("selected"), Contains(HasSubstr("Storage"))) << session.transcript();
+    EXPECT_THAT(session.chunks[0].last("item"), StartsWith("Warning: sectors ")) << session.transcript();
+    EXPECT_THAT(session.chunks[0].last("item"), HasSubstr("are shared by stream Root Entry and stream Big"));
+    const std::vector<std::string> log = session.chunks[0].values("log");
+    EXPECT_THAT(log, Contains(StartsWith("shared.stg: sectors "))) << session.transcript();
+    EXPECT_THAT(log, Contains(HasSubstr("is not changed: sectors "))) << session.transcript();
+    EXPECT_TRUE(readFileBytes(path) == joined.bytes);
+    EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/stg-shared.png"));
+}
+
+// The file:line places of grep's output lines ("path:line:text").
+std::set<std::string> grepPlaces(const std::string& out)
+{
+    std::set<std::string> places;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        const auto first = line.find(':');
+        const auto second = line.find(':', first + 1);
+        if (second != std::string::npos)
+            places.insert(line.substr(0, second));
+    }
+    return places;
+}
+
+// Whether two boxes "left top width height" intersect.
+bool boxesIntersect(const std::vector<int>& a, const std::vector<int>& b)
+{
+    return a[0] < b[0] + b[2] && b[0] < a[0] + a[2] && a[1] < b[1] + b[3] && b[1] < a[1] + a[3];
+}
+
+// What a new user meets, tab by tab: a GIF's and a class file's "Binary" tab with text in their
+// rows, a ",v" file of a plain folder with its tabs and no "Revisions", a compiled resource's
+// fields under their own titles, a find in files (whole words, match case) that finds what
+// grep -rnwF finds in comments of both forms and strings, and a diagram of three classes whose
+// boxes do not meet.
+TEST_F(OlvaniSession, ShowsEveryTabsDataAsANewUserWould)
+{
+    olv::testing::runPeer({"/usr/bin/convert", "-size", "32x24", "gradient:red-blue", "a.gif"},
+                          m_data.path().str());
+    m_data.write("H.java", "public class H { int x; int f() { return x; } }\n");
+    olv::testing::runPeer({"javac", "H.java"}, m_data.path().str());
+    m_data.write("r.c", "int main(void) { return 0; }\n");
+    const olv::testing::PeerEnv env{{"LOGNAME", "alice"}, {"TZ", "UTC"}};
+    olv::testing::runPeer({"ci", "-q", "-i", "-t-", "-mfirst", "r.c"}, m_data.path().str(), env);
+    m_work.write("s.rc", std::string("LANGUAGE 9, 1\n") + kFindTextDialog);
+    olv::testing::runPeer(
+        {"x86_64-w64-mingw32-windres", "-O", "res", "-i", "s.rc", "-o", m_data.path("s.res").str()},
+        m_work.path().str());
+    m_data.write("src/a.c", "int count = 0; /* count here */\n/** count\n * of things */\n"
+                            "const char* s = \"a count\";\n// count in a line\nint counter;\n"
+                            "#define count_max 3\nchar c = 'x'; /*count*/\n");
+    m_data.write("src/B.java", "class B {\n    int count; /* the count */\n    String s = \"count\";\n"
+                               "    // count\n    int counts;\n}\n");
+    m_data.write("shapes/Shape.java",
+                 "package shapes;\npublic abstract class Shape {\n    abstract double area();\n}\n");
+    m_data.write("shapes/Square.java",
+                 "package shapes;\npublic class Square extends Shape {\n"
+                 "    private double side;\n    double area() { return side * side; }\n}\n");
+    m_data.write("shapes/Circle.java",
+                 "package shapes;\npublic class Circle extends Shape {\n"
+                 "    private double radius;\n    double area() { return radius; }\n}\n");
+    const std::string data = m_data.path().str();
+    const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
+    const Session session =
+        run("select $/; folder " + data + "; 1410; 2201; " + root + "; 1412; " + root +
+                " > a.gif; tab Binary; pause; " + root + " > H.class; tab Binary; pause; " + root +
+                " > r.c,v; pause; " + root + " > s.res > 5 - 101; pause; " + root +
+                " > src; find count; 57636; pause; " + root +
+                " > shapes; tab ClassView; tab Diagram; pause; 57665",
+            {"session-new-user-gif-binary.png", "session-new-user-class-binary.png",
+             "session-new-user-rcs-tabs.png", "session-new-user-res-fields.png", "session-new-user-find.png",
+             "session-new-user-diagram.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 7u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines) {
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+            EXPECT_THAT(line, ::testing::Not(StartsWith("olvani: unanswered")));
+        }
+
+    // Files of other kinds than a probe looks for leave nothing on the terminal.
+    EXPECT_THAT(session.errors, ::testing::Not(HasSubstr(data))) << session.errors;
+
+    // The records of the two files, each row with its text.
+    EXPECT_EQ(session.chunks[0].last("tab"), "Binary");
+    EXPECT_THAT(session.chunks[0].values("row"), Contains(StartsWith("File Header"))) << session.transcript();
+    EXPECT_THAT(session.chunks[0].values("row"), ::testing::Each(::testing::Not(StartsWith(" |"))));
+    EXPECT_THAT(session.chunks[1].values("row"), Contains(StartsWith("magic | 3405691582 | 0xcafebabe")))
+        << session.transcript();
+    // A ",v" file of a plain folder opens as text, with no "Revisions".
+    EXPECT_EQ(session.chunks[2].last("tabs"), "View");
+    // The resource's fields under their own titles, not the file table's.
+    EXPECT_THAT(session.chunks[3].values("columns"), Contains(StartsWith("m_name | m_value")))
+        << session.transcript();
+    EXPECT_THAT(session.chunks[3].values("columns"), ::testing::Not(Contains(HasSubstr("Diff"))));
+
+    // Every line grep -rnwF finds, and no other.
+    std::set<std::string> found;
+    for (const std::string& line : session.chunks[4].values("log")) {
+        const auto open = line.find('(');
+        if (open != std::string::npos && line.rfind(data + "/src/", 0) == 0)
+            found.insert(line.substr(0, open) + ":" + line.substr(open + 1, line.find(',', open) - open - 1));
+    }
+    const std::set<std::string> grep =
+        grepPlaces(olv::testing::runPeer({"grep", "-rnwF", "count", data + "/src"}).out);
+    EXPECT_EQ(grep.size(), 8u);
+    EXPECT_EQ(found, grep) << session.transcript();
+
+    // Three classes, each boxed with its caption, no box on another.
+    std::map<std::string, std::vector<int>> boxes;
+    for (const std::string& node : session.chunks[5].values("node")) {
+        std::istringstream fields(node);
+        std::string name;
+        std::vector<int> box(4);
+        fields >> name >> box[0] >> box[1] >> box[2] >> box[3];
+        boxes[name] = box;
+    }
+    ASSERT_EQ(boxes.size(), 3u) << session.transcript();
+    for (const char* name : {"Shape", "Square", "Circle"})
+        EXPECT_TRUE(boxes.count(name)) << name;
+    for (auto a = boxes.begin(); a != boxes.end(); ++a)
+        for (auto b = std::next(a); b != boxes.end(); ++b)
+            EXPECT_FALSE(boxesIntersect(a->second, b->second)) << a->first << " on " << b->first;
+}
+
+// A link of a bound work folder whose archive GNU RCS made with a branch, a label and a lock:
+// its "Revisions" tab lists what rlog lists, in rlog's order, and shows the work file's
+// differences from a revision from its popup.
+TEST_F(OlvaniSession, ShowsALinksRevisionsAsRlogListsThem)
+{
+    const std::string xdg = m_data.path("xdg").str();
+    const std::string archives = xdg + "/olvani-vantrel/archives";
+    std::filesystem::create_directories(archives + "/w/RCS");
+    const olv::testing::PeerEnv env{{"LOGNAME", "alice"}, {"TZ", "UTC"}};
+    const auto ci = [&](const std::string& text, const std::vector<std::string>& argv) {
+        m_data.write("xdg/olvani-vantrel/archives/w/a.c", text);
+        olv::testing::runPeer(argv, archives + "/w", env);
+    };
+    ci("one\n", {"ci", "-q", "-i", "-t-", "-d2001/02/03 04:05:06", "-mfirst", "a.c"});
+    olv::testing::runPeer({"co", "-q", "-l", "a.c"}, archives + "/w", env);
+    ci("one\ntwo\n", {"ci", "-q", "-nREL_1", "-msecond", "a.c"});
+    olv::testing::runPeer({"co", "-q", "-l", "a.c"}, archives + "/w", env);
+    ci("one\ntwo\nthree\n", {"ci", "-q", "-mthird", "a.c"});
+    olv::testing::runPeer({"co", "-q", "-l1.2", "a.c"}, archives + "/w", env);
+    ci("one\nbranch\n", {"ci", "-q", "-f", "-r1.2.1", "-mon a branch", "a.c"});
+    olv::testing::runPeer({"co", "-q", "-l1.3", "a.c"}, archives + "/w", env);
+    m_data.write("w/a.c", "one\ntwo\nfour\n");
+    const std::string work = m_data.path("w").str();
+    const std::string bound = m_work.path("bound.src").str();
+    writeWorkspace(bound, "local");
+
+    const Session session =
+        run("file " + bound + "; 57601; select $/; folder " + work + "; 1410; select $/ > w; 1412; " +
+                "select $/ > w > a.c; tab Revisions; pause; popup Differences from Work File; pause; 57665",
+            {"session-revisions.png", "session-revisions-differences.png"}, {"--source-control"},
+            {{"XDG_DATA_HOME", xdg}});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines)
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+    EXPECT_EQ(session.chunks[0].last("tab"), "Revisions") << session.transcript();
+
+    // "number date author state [locker]" of each row against rlog's listing.
+    const std::vector<std::string>& lines0 = session.chunks[0].lines;
+    const auto lastStep = std::find_if(lines0.rbegin(), lines0.rend(), [](const std::string& line) {
+                              return line.rfind("olvani: step ", 0) == 0;
+                          }).base();
+    std::vector<std::string> listed;
+    for (auto line = lastStep; line != lines0.end(); ++line) {
+        if (line->rfind("olvani: row ", 0) != 0)
+            continue;
+        std::vector<std::string> cells;
+        const std::string row = line->substr(12);
+        for (std::size_t at = 0;;) {
+            const std::size_t bar = row.find(" | ", at);
+            cells.push_back(row.substr(at, bar == std::string::npos ? std::string::npos : bar - at));
+            if (bar == std::string::npos)
+                break;
+            at = bar + 3;
+        }
+        ASSERT_GE(cells.size(), 5u) << row;
+        const std::string entry = cells[0] + " " + cells[1] + " " + cells[2] + " " + cells[3];
+        listed.push_back(cells[4].empty() ? entry : entry + " " + cells[4]);
+    }
+    const std::vector<std::string> rlog =
+        rcs::testing::rlogRevisions(olv::testing::runPeer({"rlog", "a.c"}, archives + "/w", env).out);
+    ASSERT_EQ(rlog.size(), 4u);
+    EXPECT_EQ(listed, rlog) << session.transcript();
+    EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-revisions-differences.png"));
+}
+
+} // namespace
+} // namespace olv::app
+
+namespace olv::app {
+namespace {
+
+// The sample workspace of C and C++ projects: its tree on the "Objects" tab, a project opened
+// to its configurations and one configuration to its setting lines.
+TEST_F(OlvaniSession, ShowsAWorkspaceOfCProjectsAsATree)
+{
+    std::filesystem::copy(OLV_BUILD_SAMPLES, m_data.path("Samples").str(),
+                          std::filesystem::copy_options::recursive);
+    const std::string data = m_data.path("Samples").str();
+    const std::string root = "select $/ > Samples";
+    const Session session = run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
+                                    " > Samples.dsw; tab Objects; key Right; key Down; key Right; key Down; "
+                                    "key Down; key Down; key Right; key Down; pause; 57665",
+                                {"session-dsw-tree.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 2u) << session.transcript();
+    const std::vector<std::string> items = session.chunks[0].values("item");
+    EXPECT_THAT(items, Contains("App")) << session.transcript();
+    EXPECT_THAT(items, Contains("Greet")) << session.transcript();
+    EXPECT_THAT(items, Contains("Greet - Win32 Debug")) << session.transcript();
+    EXPECT_EQ(session.chunks[0].last("item"), "BASE Use_MFC = 0") << session.transcript();
+    EXPECT_THAT(session.chunks[0].values("log"), Contains(StartsWith("parse Samples.dsw")))
+        << session.transcript();
+    EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-dsw-tree.png"));
+}
+
+// A configuration of the sample workspace built with the Build command (1002) and the current
+// MinGW preset, its Microsoft switches translated: its dependencies first, then the program,
+// with a summary line for each; the build's log item opened with F4.
+TEST_F(OlvaniSession, BuildsACProjectOfTheWorkspace)
+{
+    std::filesystem::copy(OLV_BUILD_SAMPLES, m_data.path("Samples").str(),
+                          std::filesystem::copy_options::recursive);
+    const std::string data = m_data.path("Samples").str();
+    const std::string root = "select $/ > Samples";
+    const Session session =
+        run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
+                " > Samples.dsw; tab Objects; key Right; key Right; key Down; key Down; "
+                "key Down; 1002; wait App.exe - 120; 58128; 58128; 58128; 58128; pause; 57665",
+            {"session-build.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 2u) << session.transcript();
+    EXPECT_EQ(session.chunks[0].last("item"), "App - Win32 Debug") << session.transcript();
+    const std::vector<std::string> logs = session.chunks[0].values("log");
+    EXPECT_THAT(logs, Contains("Greet.dll - 0 error(s), 0 warning(s)")) << session.transcript();
+    EXPECT_THAT(logs, Contains("App.exe - 0 error(s), 2 warning(s)")) << session.transcript();
+    EXPECT_TRUE(std::filesystem::exists(m_data.path("Samples/App/Debug/App.exe").str()));
+    EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-build.png"));
+}
+
+// A configuration's "Properties..." in the sample workspace's tree: the target's options sheet,
+// turned to "Customize", "Warnings as errors" ticked, and confirmed; then the toolchains' page of
+// the settings.
+TEST_F(OlvaniSession, EditsTheOptionsOfACTarget)
+{
+    std::filesystem::copy(OLV_BUILD_SAMPLES, m_data.path("Samples").str(),
+                          std::filesystem::copy_options::recursive);
+    const std::string data = m_data.path("Samples").str();
+    const std::string root = "select $/ > Samples";
+    const Session session =
+        run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
+                " > Samples.dsw; tab Objects; key Right; key Right; key Down; key Down; key Down; "
+                "form page Customize, 4=1, pause; popup Properties...; form page C/C++ Toolchains, pause; "
+                "2202; 57665",
+            {"session-target-options.png", "session-toolchain-settings.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
+    EXPECT_EQ(session.chunks[0].last("item"), "App - Win32 Debug") << session.transcript();
+    EXPECT_THAT(session.chunks[1].lines, Contains("olvani: form C++ Target Compiler Options -> ok"))
+        << session.transcript();
+    EXPECT_THAT(session.chunks[2].lines, Contains("olvani: form Settings -> ok")) << session.transcript();
+    EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-target-options.png"));
+    EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-toolchain-settings.png"));
+}
+
+// Java from the workspace: Build (1002) of a source with an error puts javac's diagnostics in
+// the log, F4 (58128) steps past the file's tokenize and parse items and the build's own to the
+// error item and opens the file at its line; Build and Run
+// (1005) of a good source put its output in the log.
+TEST_F(OlvaniSession, CompilesAndRunsJavaWithErrorsThatOpenTheirLine)
+{
+    m_data.write("Bad.java",
+                 "public class Bad {\n    int f() {\n        int y = 1;\n\n        return zz;\n    }\n}\n");
+    m_data.write("Good.java", "public class Good {\n    public static void main(String[] args) {\n"
+                              "        System.out.println(\"hello from Good\");\n    }\n}\n");
+    const std::string data = m_data.path().str();
+    const std::string top = std::filesystem::path(data).filename().string();
+    const std::string root = "select $/ > " + top;
+    const Session session = run(
+        "select $/; folder " + data + "; 1410; 2201; " + root + "; 1412; " + root + " > Bad.java; 1002; " +
+            "wait cannot find symbol; 58128; 58128; 58128; 58128; tab View; pause; " + root +
+            " > Good.java; 1002; 1005; " + "wait hello from Good; pause; 57665",
+        {"session-javac-error.png", "session-java-run.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
+    const std::string bad = data + "/Bad.java";
+    EXPECT_THAT(session.chunks[0].values("log"), Contains(StartsWith("build Bad.java (")));
+    EXPECT_THAT(session.chunks[0].values("log"),
+                Contains("Error in " + bad + " line 5 : error: cannot find symbol"));
+    EXPECT_EQ(session.chunks[0].last("selected"), "SourceFile " + bad);
+    EXPECT_THAT(session.chunks[0].last("text"), StartsWith("row 5 of ")) << session.transcript();
+    EXPECT_THAT(session.chunks[1].values("log"), Contains("hello from Good")) << session.transcript();
+    EXPECT_TRUE(std::filesystem::exists(data + "/Good.class"));
+}
+
+// Go (1050, F5) on a Java file of the workspace debugs it with jdb: the session, from jdb's
+// start to the program's end, in the log.
+TEST_F(OlvaniSession, DebugsAJavaProgramWithJdb)
+{
+    m_data.write("Hello.java",
+                 "public class Hello {\n    static int square(int x) {\n        int r = x * x;\n"
+                 "        return r;\n    }\n    public static void main(String[] args) {\n"
+                 "        int a = 7;\n        String s = \"hi\";\n        int b = square(a);\n"
+                 "        System.out.println(\"result \" + b + \" \" + s);\n    }\n}\n");
+    const std::string data = m_data.path().str();
+    const std::string top = std::filesystem::path(data).filename().string();
+    const std::string root = "select $/ > " + top;
+    const Session session = run("select $/; folder " + data + "; 1410; 2201; " + root + "; 1412; " + root +
+                                    " > Hello.java; 1002; 1050; wait The application exited; " +
+                                    // F4 steps into the session's item, which opens it.
+                                    "58128; 58128; 58128; 58128; 58128; pause; 57665",
+                                {"session-jdb-log.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 2u) << session.transcript();
+    const std::vector<std::string> log = session.chunks[0].values("log");
+    EXPECT_THAT(log, Contains(StartsWith("debug Hello.java (")));
+    EXPECT_THAT(log, Contains("init"));
+    EXPECT_THAT(log, Contains("Initializing jdb ..."));
+    EXPECT_THAT(log, Contains(HasSubstr("result 49 hi"))); // the program's own output
+    EXPECT_THAT(log, Contains("The application exited"));
+}
+
+// The debug window on a real jdb session: a breakpoint set with F9 (1052) at line 4 of Hello,
+// Go (1050) stops there with the yellow line, the stack, the locals and the watch row a
+// previous session kept ("x * 2" = 14); the caller's frame selected gets the green line; Step
+// (1053) and Go run the program to its end, and the window goes with the session.
+TEST_F(OlvaniSession, DebugsInTheDebugWindow)
+{
+    const String hello = m_data.write(
+        "Hello.java", "public class Hello {\n    static int square(int x) {\n        int r = x * x;\n"
+                      "        return r;\n    }\n    public static void main(String[] args) {\n"
+                      "        int a = 7;\n        String s = \"hi\";\n        int b = square(a);\n"
+                      "        System.out.println(\"result \" + b + \" \" + s);\n    }\n}\n");
+    {
+        // The watch row a previous session kept for the file.
+        registerRuntimeClasses();
+        build::registerDebuggerModelClasses();
+        ModuleRegistry previous;
+        previous.setSettingsFolder(m_config.path());
+        auto model = make<build::ObjectDebugger>();
+        auto watch = make<VectorString>();
+        watch->add("x * 2");
+        model->setValue(hello, watch);
+        previous.addRecord(model);
+        previous.saveRecords();
+    }
+    const std::string data = m_data.path().str();
+    const std::string top = std::filesystem::path(data).filename().string();
+    const std::string root = "select $/ > " + top;
+    const Session session =
+        run("select $/; folder " + data + "; 1410; 2201; " + root + "; 1412; " + root +
+                " > Hello.java; 1002; tab View; line 4; 1052; 1050; wait Breakpoint hit:; wait x * 2 = 14; "
+                "pause; "
+                "frame 2; wait a = 7; pause; 1053; wait Step completed:; 1050; wait The application exited; "
+                "pause; 57665",
+            {"session-debug-stopped.png", "session-debug-frame.png", "session-debug-ended.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 4u) << session.transcript();
+    const std::vector<std::string> stopped = session.chunks[0].values("log");
+    EXPECT_THAT(stopped, Contains("set breakpoint"));
+    EXPECT_THAT(stopped, Contains("Breakpoint hit:"));
+    EXPECT_THAT(stopped, Contains("r = 49")) << "the locals of the stop";
+    EXPECT_THAT(stopped, Contains(" x * 2 = 14")) << "the watch row's value";
+    EXPECT_THAT(session.chunks[0].last("text"), StartsWith("row 4 of ")) << "the stop's line is shown";
+    EXPECT_THAT(session.chunks[1].values("log"), Contains("a = 7")) << "the caller's locals";
+    EXPECT_THAT(session.chunks[1].values("log"), Contains("move stack frame")) << "jdb follows the frame";
+    EXPECT_THAT(session.chunks[2].values("log"), Contains("The application exited"));
+    ModuleRegistry next;
+    next.setSettingsFolder(m_config.path());
+    const Ref<build::ObjectDebugger> kept = next.findRecord<build::ObjectDebugger>();
+    ASSERT_TRUE(kept);
+    const auto* rows = dynamic_cast<VectorString*>(kept->getValue(hello).get());
+    ASSERT_TRUE(rows) << "the watch row comes back on the next start";
+    EXPECT_EQ(rows->get(0), "x * 2");
+    ASSERT_TRUE(kept->getFileBreakpoints(hello));
+    EXPECT_EQ(kept->getFileBreakpoints(hello)->getBreakpoints().size(), 1u);
+}
+
+// A resource script, an INI file and a VB project open as their trees on "Objects"; the
+// script also opens coloured in the editor on "View".
+TEST_F(OlvaniSession, OpensResourceScriptsIniAndProjectFilesAsTrees)
+{
+    m_data.write("app.rc",
+                 "#include \"resource.h\"\n// The about box\n100 DIALOGEX 0, 0, 200, 60\n"
+                 "STYLE DS_MODALFRAME | WS_POPUP | WS_CAPTION\nCAPTION \"About\"\nFONT 8, \"MS Sans Serif\"\n"
+                 "BEGIN\n    LTEXT \"Olvani\", -1, 10, 10, 100, 8 // the name\n"
+                 "    DEFPUSHBUTTON \"OK\", 1, 140, 40, 50, 14\nEND\n\n200 MENU\nBEGIN\n"
+                 "    POPUP \"&File\"\n    BEGIN\n        MENUITEM \"E&xit\", 57665\n    END\nEND\n\n"
+                 "STRINGTABLE\nBEGIN\n    1 \"One\"\nEND\n");
+    m_data.write("settings.ini", "; settings\n[window]\nwidth = 640\nheight = 480\n[server]\n"
+                                 "url = http://localhost:8080/path // kept\n");
+    m_data.write("project.vbp",
+                 "Type=Exe\nReference=*\\G{00020430-0000-0000-C000-000000000046}#2.0#0#stdole2.tlb#OLE "
+                 "Automation\nForm=frmMain.frm\nModule=Module1; Module1.bas\nClass=CItem; CItem.cls\n"
+                 "Name=\"Project1\"\n");
+    const std::string data = m_data.path().str();
+    const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
+    const Session session =
+        run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
+                " > app.rc; tab Objects; pause; " + root + " > settings.ini; tab Objects; pause; " + root +
+                " > project.vbp; tab Objects; pause; " + root + " > app.rc; tab View; pause; 57665",
+            {"session-rc-objects.png", "session-ini-objects.png", "session-vbp-objects.png",
+             "session-rc-view.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 5u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines) {
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+            EXPECT_THAT(line, ::testing::Not(StartsWith("olvani: unanswered")));
+            EXPECT_THAT(line, ::testing::Not(HasSubstr("Error : Action")));
+        }
+    const char* files[] = {"app.rc", "settings.ini", "project.vbp"};
+    for (std::size_t i = 0; i < std::size(files); ++i) {
+        SCOPED_TRACE(files[i]);
+        EXPECT_EQ(session.chunks[i].last("selected"), "SourceFile " + data + "/" + files[i])
+            << session.transcript();
+        EXPECT_THAT(session.chunks[i].last("view"), StartsWith("TabDataFileViewer"));
+        EXPECT_EQ(session.chunks[i].last("tab"), "Objects");
+    }
+    EXPECT_EQ(session.chunks[3].last("tab"), "View");
+    for (const char* screen : {"session-rc-objects.png", "session-ini-objects.png", "session-vbp-objects.png",
+                               "session-rc-view.png"})
+        EXPECT_TRUE(std::filesystem::exists(std::string(OLV_SCREENS_DIR "/") + screen)) << screen;
+}
+
+} // namespace
+} // namespace olv::app
+
+namespace olv::app {
+namespace {
+
+// A Visual Basic module, class module and form in the workspace: each opens in the tabbed file
+// viewer with its code tree on "Objects", and the folder's parse lists their statements under
+// their nodes.
+TEST_F(OlvaniSession, OpensVisualBasicFilesAsCodeTrees)
+{
+    m_data.write("Module1.bas",
+                 "Attribute VB_Name = \"Module1\"\nOption Explicit\n\n' Adds two numbers.\n"
+                 "Public Function Add(ByVal a As Long, ByVal b As Long) As Long\n"
+                 "    If a > 0 Then\n        Add = a + b\n    Else\n        Add = b\n    End If\n"
+                 "End Function\n");
+    m_data.write("Counter.cls", "VERSION 1.0 CLASS\nBEGIN\n  MultiUse = -1  'True\nEND\n"
+                                "Attribute VB_Name = \"Counter\"\nOption Explicit\nPrivate mCount As Long\n\n"
+                                "Public Sub Increment()\n    mCount = mCount + 1\nEnd Sub\n");
+    m_data.write("Form1.frm",
+                 "VERSION 5.00\r\nBegin VB.Form Form1 \r\n   Caption         =   \"Hello\"\r\n"
+                 "   ClientHeight    =   3000\r\n   ClientWidth     =   4000\r\n"
+                 "   Begin VB.CommandButton cmdOK \r\n      Caption         =   \"OK\"\r\n"
+                 "      Height          =   375\r\n      Left            =   120\r\n   End\r\nEnd\r\n"
+                 "Attribute VB_Name = \"Form1\"\r\nPrivate Sub cmdOK_Click()\r\n    Unload Me\r\n"
+                 "End Sub\r\n");
+    const std::string data = m_data.path().str();
+    const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
+    const Session session = run(
+        "select $/; folder " + data + "; 1410; 2201; " + root + "; 1412; 1013; " + root +
+            " > Module1.bas; tab Objects; pause; " + root + " > Counter.cls; tab Objects; pause; " + root +
+            " > Form1.frm; tab Objects; pause; " + root + " > Form1.frm; tab View; pause; 57665",
+        {"session-vb-module.png", "session-vb-class.png", "session-vb-form.png", "session-vb-form-text.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 5u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines) {
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+            EXPECT_THAT(line, ::testing::Not(HasSubstr("Error : Action")));
+        }
+    const char* const files[] = {"Module1.bas", "Counter.cls", "Form1.frm"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(files[i]);
+        const Chunk& chunk = session.chunks[i];
+        EXPECT_THAT(chunk.values("selected"), Contains("SourceFile " + data + "/" + files[i]));
+        EXPECT_THAT(chunk.last("view"), StartsWith("TabDataFileViewer"));
+        EXPECT_EQ(chunk.last("tab"), "Objects") << session.transcript();
+        EXPECT_FALSE(chunk.last("item").empty()) << session.transcript();
+    }
+    // The folder's parse read each file with the VB parser: a timed line for each.
+    for (const char* file : files)
+        EXPECT_THAT(session.chunks[0].values("log"),
+                    Contains(StartsWith(std::string("parse ") + file + " (")))
+            << session.transcript();
+    EXPECT_EQ(session.chunks[3].last("tab"), "View");
+    EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-vb-form.png"));
+}
+
+// A VB form opened from the workspace: its class node in the Objects tab, and "Preview Form"
+// from that node's popup shows the form as a live window beside the program.
+TEST_F(OlvaniSession, PreviewsAVisualBasicFormFromItsPopup)
+{
+    m_data.write(
+        "Order.frm",
+        "VERSION 5.00\r\nBegin VB.Form frmOrder \r\n   Caption         =   \"Order\"\r\n"
+        "   ClientHeight    =   2400\r\n   ClientWidth     =   4800\r\n"
+        "   Begin VB.Frame fraSize \r\n      Caption         =   \"Size\"\r\n      Height          =   "
+        "1335\r\n"
+        "      Left            =   120\r\n      Top             =   120\r\n      Width           =   2175\r\n"
+        "      Begin VB.OptionButton optSize \r\n         Caption         =   \"Small\"\r\n"
+        "         Height          =   255\r\n         Index           =   0\r\n"
+        "         Left            =   120\r\n         Top             =   360\r\n"
+        "         Width           =   1815\r\n      End\r\n"
+        "      Begin VB.OptionButton optSize \r\n         Caption         =   \"Large\"\r\n"
+        "         Height          =   255\r\n         Index           =   1\r\n"
+        "         Left            =   120\r\n         Top             =   720\r\n"
+        "         Width           =   1815\r\n      End\r\n   End\r\n"
+        "   Begin VB.TextBox txtNote \r\n      Height          =   285\r\n      Left            =   2520\r\n"
+        "      Top             =   240\r\n      Width           =   2055\r\n   End\r\n"
+        "   Begin VB.CommandButton cmdOK \r\n      Caption         =   \"OK\"\r\n"
+        "      Height          =   375\r\n      Left            =   2520\r\n      Top             =   "
+        "1800\r\n"
+        "      Width           =   1000\r\n   End\r\n"
+        "   Begin VB.CommandButton cmdCancel \r\n      Caption         =   \"Cancel\"\r\n"
+        "      Enabled         =   0   'False\r\n      Height          =   375\r\n"
+        "      Left            =   3600\r\n      Top             =   1800\r\n      Width           =   "
+        "1000\r\n"
+        "   End\r\nEnd\r\nAttribute VB_Name = \"frmOrder\"\r\nPrivate Sub cmdOK_Click()\r\n"
+        "    Unload Me\r\nEnd Sub\r\n");
+    const std::string data = m_data.path().str();
+    const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
+    // The Objects tab opens at the file; its third node below is the form's class.
+    const Session session =
+        run("select $/; folder " + data + "; 1410; 2201; " + root + "; 1412; 1013; " + root +
+                " > Order.frm; tab Objects; key Down; key Down; key Down; pause; "
+                "popup Preview Form; pause; 57665",
+            {"session-vb-form-node.png", "session-vb-form-preview.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines) {
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+            EXPECT_THAT(line, ::testing::Not(HasSubstr("Error : Action")));
+        }
+    EXPECT_EQ(session.chunks[0].last("tab"), "Objects") << session.transcript();
+    EXPECT_EQ(session.chunks[0].last("item"), "class frmOrder : VB.Form") << session.transcript();
+    EXPECT_THAT(session.transcript(), HasSubstr("popup Preview Form"));
+    EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-vb-form-preview.png"));
+}
+
+} // namespace
+} // namespace olv::app
+
+namespace olv::app {
+namespace {
+
+// A record-definition file opens as its class schemas on the "Objects" tab, and "Parse" on its
+// folder lists its records under the file's node, each record showing its fields.
+TEST_F(OlvaniSession, ShowsRecordDefinitionsAsClassSchemas)
+{
+    m_data.write("defs/records.olv", "// The header of a sample file format.\n"
+                                     "namespace Sample {\n"
+                                     "    enum Kind { NONE = 0; TEXT = 1; DATA = 1 + 1; }\n"
+                                     "    struct Header {\n"
+                                     "        dword magic [ primary notNull unique ];\n"
+                                     "        word count [ enum Kind ];\n"
+                                     "        byte[count] items;\n"
+                                     "        char[zero] name;\n"
+                                     "        padding[4] pad;\n"
+                                     "        bitfield dword flags { [3] level; [1] hidden; }\n"
+                                     "    }\n"
+                                     "}\n"
+                                     "struct Entry {\n"
+                                     "    word id;\n"
+                                     "    word[8] slots;\n"
+                                     "    long stamp;\n"
+                                     "}\n");
+    const std::string data = m_data.path().str();
+    const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
+    const std::string defs = root + " > defs";
+    const Session session = run(
+        "select $/; folder " + data + "; 1410; 2201; " + root + "; 1412; " + defs +
+            " > records.olv; tab Objects; "
+            "key End; key Up; key Right; key Down; key Down; key Right; key Down; key Right; pause; " +
+            defs + "; 1013; " + defs + " > records.olv > Entry; key Right; key Down; key Right; pause; 57665",
+        {"olv-objects-tab.png", "olv-record-fields.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines) {
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+            EXPECT_THAT(line, ::testing::Not(HasSubstr("Error : Action")));
+        }
+    EXPECT_EQ(session.chunks[0].last("tab"), "Objects") << session.transcript();
+    EXPECT_THAT(session.chunks[1].values("selected"), Contains("StructC Entry")) << session.transcript();
+    EXPECT_EQ(session.chunks[1].last("selected"), "ObjectFields Fields") << session.transcript();
+    for (const char* screen : {"olv-objects-tab.png", "olv-record-fields.png"})
+        EXPECT_TRUE(std::filesystem::exists(std::string(OLV_SCREENS_DIR "/") + screen)) << screen;
+}
+
+// The ODBC configuration of a session: the SQLite driver and "TestDatabase" on a file of the
+// work folder (the file `database`); answers the environment that points the program at it.
+std::vector<std::pair<std::string, std::string>> odbcConfig(TempDir& work, std::string* database = nullptr)
+{
+    const std::string driver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
+    const std::string file = work.path("odbc/TestDatabase.sqlite").str();
+    work.write("odbc/odbcinst.ini", "[SQLite3]\nDescription=SQLite3 ODBC Driver\nDriver=" + driver + "\n");
+    work.write("odbc/odbc.ini", "[TestDatabase]\nDescription=Olvani Vantrel test database\nDriver=" + driver +
+                                    "\nDatabase=" + file + "\n");
+    if (database)
+        *database = file;
+    return {{"ODBCSYSINI", work.path("odbc").str()}, {"ODBCINI", work.path("odbc/odbc.ini").str()}};
+}
+
+// The "ODBC" tab lists the user's data sources, among them "TestDatabase" as scripts/setup adds
+// it (a SQLite file), which opens to what its driver reports.
+TEST_F(OlvaniSession, ListsAndOpensTheTestDatabaseOnTheOdbcTab)
+{
+    const auto env = odbcConfig(m_work);
+    const Session session = run("pane ODBC; select Data Sources > TestDatabase; pause; "
+                                "select Data Sources > TestDatabase > DBMS = SQLite; pause; 57665",
+                                {"odbc-session-1-sources.png", "odbc-session-2-opened.png"}, {}, env);
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
+    EXPECT_EQ(session.chunks[0].last("selected"), "OdbcDataSource TestDatabase") << session.transcript();
+    EXPECT_EQ(session.chunks[1].last("selected"), "ObjectPropString DBMS = SQLite") << session.transcript();
+    EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/odbc-session-1-sources.png"));
+}
+
+// A connected data source's "Query..." runs the statement typed into its dialog and shows the
+// rows in a grid, one column per result column.
+TEST_F(OlvaniSession, RunsAQueryOnTheTestDatabase)
+{
+    std::string database;
+    const auto env = odbcConfig(m_work, &database);
+    olv::testing::runPeer({"sqlite3", database,
+                           "CREATE TABLE t (id integer, name varchar(20), price numeric(8,2));"
+                           "INSERT INTO t VALUES (1, 'bolt', 0.25), (2, 'nut \"M8\"', 1.5);"});
+    const Session session = run("pane ODBC; select Data Sources > TestDatabase > DBMS = SQLite; "
+                                "select Data Sources > TestDatabase; form 3=SELECT * FROM t; popup Query...; "
+                                "pause; 57665",
+                                {"odbc-query.png"}, {}, env);
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 2u) << session.transcript();
+    EXPECT_EQ(session.chunks[0].last("selected"), "OdbcDataSource TestDatabase") << session.transcript();
+    EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/odbc-query.png"));
+}
+
+// A connected data source lists its tables; a table expands into its columns with their keys
+// and references, and its "Open" shows its rows.
+TEST_F(OlvaniSession, BrowsesTheTablesOfTheTestDatabase)
+{
+    std::string database;
+    const auto env = odbcConfig(m_work, &database);
+    olv::testing::runPeer({"sqlite3", database,
+                           "CREATE TABLE part (id integer PRIMARY KEY, name varchar(20) NOT NULL UNIQUE);"
+                           "CREATE TABLE stock (bin integer NOT NULL, part integer REFERENCES part(id));"
+                           "INSERT INTO part VALUES (1, 'bolt'), (2, 'nut');"
+                           "INSERT INTO stock VALUES (10, 1), (11, 2);"});
+    const Session session =
+        run("pane ODBC; select Data Sources > TestDatabase > stock > part INTEGER REFERENCES part(id); "
+            "pause; select Data Sources > TestDatabase > part; popup Open; pause; 57665",
+            {"odbc-table-columns.png", "odbc-table-rows.png"}, {}, env);
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
+    EXPECT_EQ(session.chunks[0].last("selected"), "ObjectString part INTEGER REFERENCES part(id)")
+        << session.transcript();
+    EXPECT_EQ(session.chunks[1].last("selected"), "OdbcTable part") << session.transcript();
+    EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/odbc-table-rows.png"));
+}
+
+// "Convert To Table" on a parsed class creates its table on TestDatabase from the field
+// declarations of its declaration method; the "ODBC" tab then shows the table's columns.
+TEST_F(OlvaniSession, ConvertsAParsedClassToATable)
+{
+    std::string database;
+    const auto env = odbcConfig(m_work, &database);
+    m_data.write("src/customer.cpp", "class Customer {\npublic:\n"
+                                     "    void Declare_Data_Object(ObjectFields* f)\n    {\n"
+                                     "        Integer_Field(f, m_id);\n        PRIMARY_KEY;\n"
+                                     "        String_Field(f, m_strName, 64);\n        NOT_NULL;\n"
+                                     "        Double_Field(f, m_balance);\n"
+                                     "        Timestamp_Field(f, m_created);\n"
+                                     "        VECTOR_FIELD(f, m_orders, Order);\n        UNIQUE(m_created);\n"
+                                     "    }\n};\n");
+    const std::string data = m_data.path().str();
+    const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
+    const std::string src = root + " > src";
+    const Session session = run(
+        "select $/; folder " + data + "; 1410; 2201; " + root + "; 1412; " + src + "; 1013; " + src +
+            " > customer.cpp > class Customer; popup Convert To Table; pane ODBC; "
+            "select Data Sources > TestDatabase > Customer > m_strName VARCHAR(64) NOT NULL; pause; 57665",
+        {"odbc-convert-to-table.png"}, {}, env);
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 2u) << session.transcript();
+    EXPECT_EQ(session.chunks[0].last("selected"), "ObjectString m_strName VARCHAR(64) NOT NULL")
+        << session.transcript();
+    EXPECT_EQ(
+        olv::testing::runPeer({"sqlite3", database, ".schema"}).out,
+        "CREATE TABLE IF NOT EXISTS \"Customer\" (\n\"m_id\" integer PRIMARY KEY,\n"
+        "\"m_strName\" varchar(64) NOT NULL,\n\"m_balance\" numeric,\n\"m_created\" timestamp UNIQUE\n);\n");
+    EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/odbc-convert-to-table.png"));
+}
+
+} // namespace
+} // namespace olv::app
+
+namespace olv::app {
+namespace {
+
+// A DLL's analysed image: "Function Statistics" > "One Caller" lists the one function called
+// once, the page of a table of function pointers lists its base relocations, each with the
+// function it points at, and "Variable Statistics" > "Strings" prints its literal with "View
+// Formatted".
+TEST_F(OlvaniSession, BrowsesAnImagesStatisticsAndPageRelocations)
+{
+    m_data.write("s.c", "__attribute__((used)) static int lonely(int a) { return a * 3; }\n"
+                        "static int once(int a) { return a + 1; }\n"
+                        "static int twice(int a) { return a - 1; }\n"
+                        "int (*table[])(int) = {twice, lonely};\n"
+                        "__declspec(dllexport) int run(int a) { return once(a) + twice(a) + twice(a + 1); }\n"
+                        "__declspec(dllexport) const char* greet(void) { return \"hello statistics\"; }\n");
+    const std::string data = m_data.path().str();
+    const auto offset = buildDll("s", {"-O0", "-fno-inline"});
+    char page[32];
+    std::snprintf(page, sizeof page, "%x000", offset("_table") >> 12);
+
+    const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
+    const Session session = run(
+        "select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
+            " > s.dll; tab Objects; key End; key Right; type Function Statistics; "
+            "key Right; type One Caller; key Right; key Down; pause; type " +
+            page +
+            "; key Right; type Relocations; key Right; key Down; key Down; pause; "
+            "type Variable Statistics; key Right; type Strings; popup View Formatted; pause; 57665",
+        {"session-image-statistics.png", "session-page-relocations.png", "session-strings-formatted.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 4u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines)
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+    const std::vector<std::string> items = session.chunks[0].values("item");
+    EXPECT_THAT(items, Contains("Function Statistics")) << session.transcript();
+    EXPECT_THAT(items, Contains(StartsWith("One Caller ("))) << session.transcript();
+    EXPECT_THAT(session.chunks[0].last("item"), HasSubstr("once")) << session.transcript();
+    const std::vector<std::string> relocations = session.chunks[1].values("item");
+    EXPECT_THAT(relocations, Contains("Relocations")) << session.transcript();
+    EXPECT_THAT(session.chunks[1].last("item"),
+                ::testing::AllOf(StartsWith("0x"), HasSubstr(" = "), HasSubstr("lonely")))
+        << session.transcript();
+    EXPECT_THAT(session.chunks[2].values("item"), Contains("Strings (1)")) << session.transcript();
+    for (const char* screen :
+         {"session-image-statistics.png", "session-page-relocations.png", "session-strings-formatted.png"})
         EXPECT_TRUE(std::filesystem::exists(std::string(OLV_SCREENS_DIR "/") + screen)) << screen;
 }
 

@@ -97,6 +97,29 @@ TEST(StartupScript, AFormAnswerKeepsItsItemsInOrder)
     EXPECT_TRUE(steps[1].path.empty()) << "OK and nothing filled";
 }
 
+TEST(StartupScript, AWaitStepHasItsTextAndItsSeconds)
+{
+    const auto steps = parseStartupScript("wait Breakpoint hit: ; wait The application exited  90;wait 42");
+    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_EQ(steps[0].kind, Kind::Wait);
+    EXPECT_EQ(steps[0].name, "Breakpoint hit:");
+    EXPECT_EQ(steps[0].command, 60) << "the default time";
+    EXPECT_EQ(steps[1].name, "The application exited");
+    EXPECT_EQ(steps[1].command, 90);
+    EXPECT_EQ(steps[2].name, "42") << "a number alone is the text";
+}
+
+TEST(StartupScript, LineAndFrameStepsNameANumberFromOne)
+{
+    const auto steps = parseStartupScript("line 4; line  120 ;frame 2");
+    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_EQ(steps[0].kind, Kind::Line);
+    EXPECT_EQ(steps[0].command, 4);
+    EXPECT_EQ(steps[1].command, 120);
+    EXPECT_EQ(steps[2].kind, Kind::Frame);
+    EXPECT_EQ(steps[2].command, 2);
+}
+
 struct BadScript {
     const char* name;
     const char* script;
@@ -131,6 +154,13 @@ const BadScript kBadScripts[] = {
     {"FormPageWithoutCaption", "form page ", "form needs items"},
     {"FormUnknownItem", "form ok", "form needs items"},
     {"FormPressWithoutNumber", "form press x", "form needs items"},
+    {"WaitWithoutText", "wait", "wait needs the text of a log line"},
+    {"WaitTooLong", "wait exited 3601", "wait allows 1 to 3600 seconds"},
+    {"WaitNoTime", "wait exited 0", "wait allows 1 to 3600 seconds"},
+    {"LineWithoutNumber", "line", "line needs a number"},
+    {"LineZero", "line 0", "line needs a number"},
+    {"LineNotANumber", "line x4", "line needs a number"},
+    {"FrameWithoutNumber", "frame", "frame needs a number"},
 };
 
 class StartupScriptErrors : public ::testing::TestWithParam<BadScript> {};

@@ -1,6 +1,9 @@
 // The workspace pane in the main window on the offscreen platform: its tabs, the commands it
 // keeps, routes and answers, the settings dialog, and workspaces saved and opened again.
 #include "app/tests/WorkspacePaneSupport.h"
+#include "build/java/JavaSettings.h"
+
+#include "build/SettingsCppCompiler.h"
 
 #include "platform/ui/DialogLayout.h"
 #include "platform/ui/TabSheet.h"
@@ -21,7 +24,7 @@ struct TabRow {
 const TabRow kTabs[] = {
     {"Workspace", 17, nullptr},
     {"Files", 15, nullptr},
-    {"ODBC", 61, "ODBC data-source browser"},
+    {"ODBC", 61, nullptr},
     {"Registry", 70, "no Windows registry"},
     {"Win32", 18, "no Win32 window list"},
     {"Settings", 118, nullptr},
@@ -52,9 +55,10 @@ TEST_F(WorkspacePane, TabsStandInOrderWithImagesAndLabelledPlaceholders)
     EXPECT_TRUE(pane->getWorkspaceBrowser()->isKindOf("FileSetBrowser"));
     EXPECT_TRUE(holderOf(sheet->getTabComponent(1))->isKindOf("FileSetBrowser"));
     EXPECT_TRUE(findInterface<IObjectViewer>(holderOf(sheet->getTabComponent(1)).get())->getObject());
+    EXPECT_TRUE(holderOf(sheet->getTabComponent(2))->isKindOf("OdbcDataSourceBrowser"));
     EXPECT_TRUE(holderOf(sheet->getTabComponent(5))->isKindOf("SettingsViewer"));
     // The tabs Linux cannot fill have no class to make them by.
-    for (const char* name : {"OdbcDataSourceBrowser", "RegistryViewer", "WindowsViewer", "ProcessViewer"})
+    for (const char* name : {"RegistryViewer", "WindowsViewer", "ProcessViewer"})
         EXPECT_FALSE(globalRuntime().findClass(name)) << name;
 
     // The pane answers for the tab sheet, and keeps an ObjectActions of its own.
@@ -105,10 +109,16 @@ TEST_F(WorkspacePane, SettingsDialogShowsTheEditorPageAndNothingWithoutPages)
     EXPECT_EQ(shown[0], "Settings");
     EXPECT_NE(std::find(shown.begin() + 1, shown.end(), "Editor"), shown.end());
 
-    // In the pane's own ObjectActions the editor's settings give no page: nothing is shown.
+    // In the pane's own ObjectActions the editor's, the toolchains' and the Java tools' settings
+    // give no page: nothing is shown.
     class NoPageUI : public ObjectUI {
     } noPage;
-    pane->getPaneActions()->registerObjectUI(&TextViewerOptions::staticClass(), &noPage);
+    const ClassHelper* settings[] = {&TextViewerOptions::staticClass(),
+                                     &build::SettingsJavaCompile::staticClass(),
+                                     &build::SettingsJavaRun::staticClass(),
+                                     &build::SettingsCppCompiler::staticClass()};
+    for (const ClassHelper* cls : settings)
+        pane->getPaneActions()->registerObjectUI(const_cast<ClassHelper*>(cls), &noPage);
     ScopedModalHooks hooks;
     int dialogs = 0;
     hooks->dialog = [&](DialogLayout&) {
@@ -116,7 +126,8 @@ TEST_F(WorkspacePane, SettingsDialogShowsTheEditorPageAndNothingWithoutPages)
     };
     send(Harbo::kSettings);
     EXPECT_EQ(dialogs, 0);
-    pane->getPaneActions()->registerObjectUI(&TextViewerOptions::staticClass(), nullptr);
+    for (const ClassHelper* cls : settings)
+        pane->getPaneActions()->registerObjectUI(const_cast<ClassHelper*>(cls), nullptr);
 }
 
 TEST_F(WorkspacePane, UnownedCommandReachesTheWindowAndTabChangesAskForARefresh)

@@ -10,10 +10,17 @@
 #include "archives/ui/TarActions.h"
 #include "archives/ui/ZipActions.h"
 #include "binformats/BinformatsClasses.h"
+#include "build/BuildClasses.h"
+#include "build/java/JavaCompileAction.h"
+#include "build/java/ui/JavaRunAction.h"
 #include "codemodel/CodeModelClasses.h"
 #include "codemodel/Formater.h"
 #include "executables/ExecutableParseAction.h"
 #include "javaclass/JavaClassClasses.h"
+#include "languages/vb/VBClasses.h"
+#include "parsing/HtmlTokenizer.h"
+#include "parsing/MailLogTokenizers.h"
+#include "languages/TextLanguageClasses.h"
 #include "parsing/ParsingClasses.h"
 #include "rcs/ui/ArchiveConversionActions.h"
 #include "resources/ParserBmp.h"
@@ -117,9 +124,16 @@ constexpr Step kSteps[] = {
     //    the byte-format reader bases.
     [](RecordingRegistry*) {
         parsing::registerParsingClasses();
+        parsing::registerTokenizeHTML();
+        parsing::registerTokenizerEmail();
+        parsing::registerTokenizerLog();
         codemodel::registerCodeModel();
         binformats::registerParserBinaryClasses();
         registerFileActionClasses();
+        build::registerBuildClasses();
+        languages::registerVBClasses();
+        languages::registerResourceScriptClasses();
+        languages::registerLineParserClasses();
     },
     // 2. The object-file "parse".
     [](RecordingRegistry* r) { add<ObjectFileParseAction>(r); },
@@ -175,6 +189,11 @@ constexpr Step kSteps[] = {
     },
     // 18. Revision archives: "convertToStgArchive" and "convertToRcsArchive".
     [](RecordingRegistry* r) { rcs::registerArchiveConversionActions(r); },
+    // 19. Java tools: "build" on a source, "run" on a source, class or applet page.
+    [](RecordingRegistry* r) {
+        build::registerJavaBuildAction(r);
+        build::registerJavaRunDebugActions(r);
+    },
 };
 
 std::mutex s_lock;

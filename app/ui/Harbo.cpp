@@ -33,7 +33,6 @@ struct MissingTab {
 const MissingTab kMissingTabs[] = {
     {"RegistryViewer", "Linux has no Windows registry: there is nothing to show here."},
     {"WindowsViewer", "Linux has no Win32 window list: there is nothing to show here."},
-    {"OdbcDataSourceBrowser", "The ODBC data-source browser is not part of this program yet."},
     {"ProcessViewer", "The process viewer is not part of this program yet."},
 };
 

@@ -1,5 +1,7 @@
 #include "app/ui/HarboApp.h"
 
+#include "build/debugger/ui/DebugState.h"
+
 #include "app/AppClasses.h"
 #include "app/CommandIds.h"
 #include "app/ProgramVersion.h"
@@ -251,6 +253,8 @@ void HarboApp::closeMainWindow()
     FindAction::getGlobal()->requestStop();
     if (const Ref<ActionThread> find = FindAction::getGlobal()->getThread())
         find->join();
+    // A debugging session ends with the window: its watch rows are kept and jdb leaves.
+    build::endDebugSession();
     if (m_toolBar)
         ObjectActions::getGlobal()->removeToolBar(m_toolBar.get());
     // Viewers still open in frames of their own (a shown image) go first, while the

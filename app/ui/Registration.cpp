@@ -28,12 +28,26 @@
 #include "binformats/ui/PngObjectUI.h"
 #include "binformats/ui/PsdImageViewer.h"
 #include "binformats/ui/PsdObjectUI.h"
+#include "build/BuildClasses.h"
+#include "build/ui/BuildObjectUI.h"
+#include "build/debugger/ui/DebuggerItemUIs.h"
+#include "build/java/ui/JavaItemUIs.h"
 #include "codemodel/CodeModelClasses.h"
 #include "codemodel/ui/CodeBrowserUI.h"
 #include "codemodel/ui/CodeModelUI.h"
 #include "cparser/CParserClasses.h"
+#include "database/DatabaseClasses.h"
+#include "database/ui/OdbcDataSourceBrowser.h"
+#include "database/ui/OdbcObjectUI.h"
 #include "javaclass/JavaClassClasses.h"
 #include "javaclass/ui/JavaInstructionObjectUI.h"
+#include "languages/vb/VBClasses.h"
+#include "languages/StructureLanguageClasses.h"
+#include "languages/ParserEmail.h"
+#include "languages/WebLog.h"
+#include "languages/XmlClasses.h"
+#include "languages/ui/WebLogObjectUI.h"
+#include "languages/ui/XmlObjectUI.h"
 #include "native/NativeClasses.h"
 #include "native/ui/PEModelObjectUI.h"
 #include "net/NetClasses.h"
@@ -41,10 +55,12 @@
 #include "rcs/ArchiveProtocols.h"
 #include "rcs/RcsClasses.h"
 #include "rcs/ui/ProjectObjectUI.h"
+#include "rcs/ui/RevisionViewer.h"
 #include "rcs/ui/SourceControlDialogs.h"
 #include "resources/ui/BmpObjectUI.h"
 #include "resources/ui/DialogBuilder.h"
 #include "resources/ui/ResourceObjectUI.h"
+#include "resources/ui/VbFormObjectUI.h"
 #include "workspace/WorkspaceClasses.h"
 #include "workspace/ui/CppJavaTreeViewer.h"
 #include "workspace/ui/FileSetBrowser.h"
@@ -92,6 +108,13 @@ void registerActionProviders()
     parsing::registerParsingClasses();
     codemodel::registerCodeModel();
     cparser::registerParserClasses();
+    build::registerBuildClasses();
+    languages::registerVBClasses();
+    languages::registerStructureLanguageClasses();
+    database::registerDatabaseClasses();
+    languages::registerXmlClasses();
+    languages::registerEmailClasses();
+    languages::registerWebLogClasses();
     registerClass<HarboApp>();
 
     // The per-class handlers, with the process-wide ObjectActions.
@@ -113,7 +136,14 @@ void registerActionProviders()
     codemodel::registerTokenObjectActions(actions);
     codemodel::registerCodeModelActions(actions);
     native::registerPEModelObjectUI(actions);
+    resources::registerVbFormObjectUI(actions);
+    languages::registerXmlObjectUI(actions);
+    languages::registerWebLogObjectUI(actions);
     registerEditorOptionsObjectUI(actions);
+    build::registerBuildItemUIs(actions);
+    build::registerJavaItemUIs(actions);
+    build::registerDebuggerItemUIs(actions);
+    database::registerOdbcObjectUI(actions);
 
     // The viewers, with the process-wide viewer registry.
     registerDocViewerRegistryClasses();
@@ -128,9 +158,11 @@ void registerActionProviders()
     workspace::FileSetTreeViewer::registerClass();
     workspace::CppJavaTreeViewer::registerClass();
     workspace::FileSetBrowser::registerClass();
+    database::OdbcDataSourceBrowser::registerClass();
     workspace::registerFileSetTableViewer(nullptr);
     workspace::registerFileSetViewer(viewers);
     workspace::registerDataFileViewer(viewers);
+    rcs::registerRevisionViewer(viewers);
     ui::registerImageViewer(viewers);
     binformats::registerPngImageViewer(viewers);
     binformats::registerGifImageViewer(viewers);
@@ -149,7 +181,7 @@ void registerActionProviders()
 
 void unregisterActionProviders()
 {
-    // The build subsystem's compiler settings are released here once they exist.
+    build::releaseSettingsCppCompiler();
     unregisterFileActions(globalActionRegistry());
     archives::setArchiveLogSink(nullptr);
 }

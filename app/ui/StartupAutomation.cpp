@@ -1,6 +1,7 @@
 #include "app/ui/StartupAutomation.h"
 
 #include "app/actions/ProjectLog.h"
+#include "app/actions/ui/GraphViewer.h"
 #include "app/ui/HarboApp.h"
 
 #include "platform/os/ResourceFile.h"
@@ -37,6 +38,9 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSocketNotifier>
+#include <QTableView>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTimer>
 #include <QWindow>
 
@@ -72,16 +76,23 @@ std::string classNameOf(Object* object)
     return object->getClass()->getClassName().str();
 }
 
-// The tree of the workspace browser: the visible tree control of a file-set tree viewer.
-ui::JTreeControl* workspaceTree(QWidget* window)
+// The tree the select steps walk: the visible tree control of a file-set tree viewer (the
+// workspace browser's), else, while the workspace pane shows a tab whose page is another tree
+// viewer (the "ODBC" tab), that tab's tree.
+ui::JTreeControl* workspaceTree(QWidget* window, QWidget* pane)
 {
+    ui::JTreeControl* paneTree = nullptr;
     for (QTreeView* view : window->findChildren<QTreeView*>()) {
         auto* control = dynamic_cast<ui::JTreeControl*>(ui::JComponent::fromWidget(view));
         Object* owner = control ? control->getControllingObject() : nullptr;
-        if (view->isVisible() && owner && owner->isKindOf("FileSetTreeViewer"))
+        if (!view->isVisible() || !owner)
+            continue;
+        if (owner->isKindOf("FileSetTreeViewer"))
             return control;
+        if (!paneTree && pane && pane->isAncestorOf(view) && owner->isKindOf("ObjectTreeViewer"))
+            paneTree = control;
     }
-    return nullptr;
+    return paneTree;
 }
 
 // The component beside the tree: pane (0, 1) of the splitter whose first pane holds it.
@@ -164,6 +175,72 @@ std::string describeTabs(ui::JTabSheet& sheet)
 }
 
 // The classes of the view and of the components inside it, each once, outermost first.
+// "<name> <left> <top> <width> <height>" of each node box of the class diagrams on screen,
+// as the layout has them at this moment.
+std::vector<std::string> shownDiagramNodes(QWidget* window)
+{
+    std::vector<std::string> out;
+    if (!window)
+        return out;
+    for (QWidget* child : window->findChildren<QWidget*>()) {
+        auto* viewer = dynamic_cast<GraphViewer*>(ui::JComponent::fromWidget(child));
+        if (!viewer || viewer->getWidget() != child || !child->isVisible())
+            continue;
+        GraphModel* model = viewer->getModel();
+        SyncLock lock(model->sync());
+        for (int i = 0; i < model->nnodes(); ++i) {
+            const GraphNode& n = model->node(i);
+            if (n.width <= 0 || n.height <= 0)
+                continue; // not drawn
+            out.push_back(n.name.str() + " " + std::to_string(static_cast<int>(n.x - n.width / 2)) + " " +
+                          std::to_string(static_cast<int>(n.y - n.height / 2)) + " " +
+                          std::to_string(static_cast<int>(n.width)) + " " +
+                          std::to_string(static_cast<int>(n.height)));
+        }
+    }
+    return out;
+}
+
+// The cells of a table row, or its titles for row -1, after the row header, " | " between.
+std::string tableLine(const QAbstractItemModel& model, int row)
+{
+    std::string cells;
+    for (int column = 1; column < model.columnCount(); ++column) {
+        const QVariant text =
+            row < 0 ? model.headerData(column, Qt::Horizontal) : model.index(row, column).data();
+        cells += (column > 1 ? " | " : "") + text.toString().toStdString();
+    }
+    return cells;
+}
+
+// The rows of the table that has the focus, the first hundred at most.
+std::vector<std::string> focusedTableRows(QWidget* window)
+{
+    std::vector<std::string> out;
+    auto* table = qobject_cast<QTableView*>(window ? window->focusWidget() : nullptr);
+    QAbstractItemModel* model = table ? table->model() : nullptr;
+    constexpr int kShownRows = 100;
+    for (int row = 0; model && row < std::min(model->rowCount(), kShownRows); ++row)
+        out.push_back(tableLine(*model, row));
+    return out;
+}
+
+// The titles of each table shown in the view.
+std::vector<std::string> shownTableTitles(ui::Component* view)
+{
+    std::vector<std::string> out;
+    QWidget* widget = view ? view->getWidget() : nullptr;
+    if (!widget)
+        return out;
+    QList<QTableView*> tables = widget->findChildren<QTableView*>();
+    if (auto* self = qobject_cast<QTableView*>(widget))
+        tables.prepend(self);
+    for (QTableView* table : tables)
+        if (table->isVisible() && table->model())
+            out.push_back(tableLine(*table->model(), -1));
+    return out;
+}
+
 std::string describeView(ui::Component* view)
 {
     if (!view || !view->getWidget())
@@ -486,6 +563,13 @@ private:
             m_formAnswers.push_back(step.path);
             return false;
         case Kind::Pause:
+        case Kind::Wait:
+            return true;
+        case Kind::Line:
+            placeCaret(step.command);
+            return true;
+        case Kind::Frame:
+            selectFrame(step.command);
             return true;
         case Kind::Dialog:
             showDialogPreview(step);
@@ -527,6 +611,13 @@ private:
         m_previews.push_back(std::move(preview));
     }
 
+    // The workspace pane's widget, or none.
+    QWidget* paneWidget() const
+    {
+        const Ref<ui::Component> pane = ui::componentOf(m_application.getWorkspacePane());
+        return pane ? pane->getWidget() : nullptr;
+    }
+
     // Shows the workspace pane's tab of that caption, as a click on it does; the select steps
     // after it work in that tab's tree.
     void showPane(const String& caption)
@@ -551,7 +642,7 @@ private:
     void select(const std::vector<String>& path)
     {
         QWidget* window = mainWindow();
-        ui::JTreeControl* tree = window ? workspaceTree(window) : nullptr;
+        ui::JTreeControl* tree = window ? workspaceTree(window, paneWidget()) : nullptr;
         if (!tree)
             throw IllegalStateException("no workspace tree is shown");
         QAbstractItemModel* model = tree->model();
@@ -586,7 +677,7 @@ private:
     ui::JTabSheet* tabSheet() const
     {
         QWidget* window = mainWindow();
-        ui::JTreeControl* tree = window ? workspaceTree(window) : nullptr;
+        ui::JTreeControl* tree = window ? workspaceTree(window, paneWidget()) : nullptr;
         return tree ? tabSheetOf(viewBeside(*tree)) : nullptr;
     }
 
@@ -697,6 +788,51 @@ private:
         }
     }
 
+    // Puts the caret of the text view beside the tree at the start of the line, with the focus.
+    void placeCaret(int line)
+    {
+        QWidget* window = mainWindow();
+        ui::JTreeControl* tree = window ? workspaceTree(window, paneWidget()) : nullptr;
+        ui::Component* view = tree ? viewBeside(*tree) : nullptr;
+        QPlainTextEdit* text = nullptr;
+        if (view && view->getWidget())
+            for (auto* edit : view->getWidget()->findChildren<QPlainTextEdit*>())
+                if (edit->isVisible()) {
+                    text = edit;
+                    break;
+                }
+        if (!text)
+            throw IllegalStateException("no text view is shown beside the workspace tree");
+        if (line > text->document()->blockCount())
+            throw IllegalArgumentException("no line " + std::to_string(line) + "; the text has " +
+                                           std::to_string(text->document()->blockCount()));
+        QTextCursor cursor(text->document()->findBlockByNumber(line - 1));
+        text->setTextCursor(cursor);
+        text->centerCursor();
+        window->activateWindow();
+        text->setFocus(Qt::MouseFocusReason);
+    }
+
+    // Selects the frame's row in the debug window's call stack, with the focus there.
+    void selectFrame(int frame)
+    {
+        QWidget* window = mainWindow();
+        for (QTreeView* view : window ? window->findChildren<QTreeView*>() : QList<QTreeView*>()) {
+            auto* control = dynamic_cast<ui::JTreeControl*>(ui::JComponent::fromWidget(view));
+            Object* owner = control ? control->getControllingObject() : nullptr;
+            if (!view->isVisible() || !owner || !owner->isKindOf("CallStackViewer"))
+                continue;
+            if (frame > view->model()->rowCount())
+                throw IllegalArgumentException("no frame " + std::to_string(frame) + "; the stack has " +
+                                               std::to_string(view->model()->rowCount()));
+            control->requestFocus();
+            control->selectItem(
+                static_cast<ui::TreeItem>(view->model()->index(frame - 1, 0).internalPointer()));
+            return;
+        }
+        throw IllegalStateException("no call stack is shown");
+    }
+
     // Presses the key in the control that has the focus.
     void pressKey(const String& name)
     {
@@ -731,7 +867,7 @@ private:
     {
         Observed out;
         QWidget* window = mainWindow();
-        if (ui::JTreeControl* tree = window ? workspaceTree(window) : nullptr) {
+        if (ui::JTreeControl* tree = window ? workspaceTree(window, paneWidget()) : nullptr) {
             out.selected = describeSelection(tree->getSelectedObject());
             out.view = describeView(viewBeside(*tree));
             if (ui::JTabSheet* sheet = tabSheetOf(viewBeside(*tree))) {
@@ -757,9 +893,30 @@ private:
         return out;
     }
 
+    // A wait step that has not seen its text keeps the script where it is, and fails it once its
+    // time is out; true while it waits.
+    bool waitingForLogText(const Observed& now)
+    {
+        const StartupStep& step = m_steps[m_next - 1];
+        if (step.kind != Kind::Wait)
+            return false;
+        for (const std::string& line : now.log)
+            if (line.find(step.name.str()) != std::string::npos)
+                return false;
+        if (m_settleStarted.elapsed() < qint64(step.command) * 1000)
+            return true;
+        m_timer.stop();
+        m_lastState = now;
+        report();
+        fail("no log line holds \"" + step.name.str() + "\" after " + std::to_string(step.command) + " s");
+        return true;
+    }
+
     void settle()
     {
         Observed now = observe();
+        if (waitingForLogText(now))
+            return;
         if (!(now == m_lastState)) {
             m_lastState = std::move(now);
             m_quietSince.restart();
@@ -795,6 +952,14 @@ private:
         for (std::size_t i = m_logReported; i < m_lastState.log.size(); ++i)
             say("log " + m_lastState.log[i]);
         m_logReported = std::max(m_logReported, m_lastState.log.size());
+        // Read at the report, not watched while settling: the layout never stops moving them.
+        for (const std::string& node : shownDiagramNodes(mainWindow()))
+            say("node " + node);
+        for (const std::string& row : focusedTableRows(mainWindow()))
+            say("row " + row);
+        if (ui::JTreeControl* tree = mainWindow() ? workspaceTree(mainWindow(), paneWidget()) : nullptr)
+            for (const std::string& titles : shownTableTitles(viewBeside(*tree)))
+                say("columns " + titles);
     }
 
     void pause()
@@ -827,6 +992,7 @@ private:
     QElapsedTimer m_settleStarted;
     Observed m_lastState;
     std::size_t m_logReported = 0;
+    // The text a wait step waits for has been seen.
     std::deque<String> m_fileAnswers;
     std::deque<String> m_folderAnswers;
     std::deque<String> m_findAnswers;

@@ -1,11 +1,14 @@
 // Writes the fuzzer's starting files into a folder (made when missing): an empty compound file, one with
-// streams in both tables, storages and two directory sectors, and a compressed one.
+// streams in both tables, storages and two directory sectors, a compressed one, and one whose
+// mini stream's chain runs on into another stream's.
 #include "archives/ObjectStg.h"
 #include "archives/StgFileSet.h"
+#include "archives/tests/StgSharedChains.h"
 #include "testing/FuzzSeeds.h"
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 using namespace olv;
@@ -42,6 +45,20 @@ bool fill(const String& path, bool compressed)
     return true;
 }
 
+// The tree with the root entry's chain run on into the chain of "Big", as some writers' files are.
+bool shareChains(const String& path)
+{
+    if (!fill(path, false))
+        return false;
+    const archives::testing::SharedChains joined = archives::testing::runMiniStreamInto(path, "Big");
+    if (joined.shared.empty())
+        return false;
+    std::ofstream file(path.c_str(), std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(joined.bytes.data()),
+               static_cast<std::streamsize>(joined.bytes.size()));
+    return static_cast<bool>(file);
+}
+
 } // namespace
 
 int olv::fuzzseeds::writeStgSeeds(int argc, char** argv)
@@ -54,6 +71,6 @@ int olv::fuzzseeds::writeStgSeeds(int argc, char** argv)
     std::error_code ec;
     std::filesystem::create_directories(argv[1], ec);
     const bool ok = createStgFile(dir + "/empty.stg") && fill(dir + "/tree.stg", false) &&
-                    fill(dir + "/compressed.stg", true);
+                    fill(dir + "/compressed.stg", true) && shareChains(dir + "/shared.stg");
     return ok ? 0 : 1;
 }

@@ -233,8 +233,10 @@ TEST_F(CabHostile, CountsOffsetsAndSizesThatLie)
 TEST_F(CabHostile, MszipBlockThatOverrunsTheWindow)
 {
     constexpr std::size_t kStored = 40000;
-    Bytes block = {'C', 'K', 1, kStored & 0xFF, kStored >> 8, ~kStored & 0xFF, (~kStored >> 8) & 0xFF};
-    block.resize(block.size() + kStored, 'x');
+    const std::uint8_t head[] = {
+        'C', 'K', 1, kStored & 0xFF, kStored >> 8, ~kStored & 0xFF, (~kStored >> 8) & 0xFF};
+    Bytes block(sizeof head + kStored, 'x');
+    std::copy(std::begin(head), std::end(head), block.begin());
     CabSpec spec;
     spec.folders[0].type = 0; // the block goes in as given, then the folder is marked MSZIP
     spec.files = {CabFileSpec("a.txt", block)};

@@ -15,6 +15,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <sstream>
 
@@ -229,6 +230,43 @@ TEST_F(CabPeer, ReadsSeveralFoldersAndCabinetSetsAsCabextractDoes)
             EXPECT_EQ(theirBytes(path, entry).size(), big.size()) << "cabextract reads it across the set";
         }
     }
+}
+
+// Entries whose names end in a separator: cabextract lists them with their sizes and cannot
+// extract them ("Is a directory"); we list them too, as folders, and log why they give no
+// file. The files both extract are the same.
+TEST_F(CabPeer, EntriesNamedLikeFoldersAreListedAndLogged)
+{
+    TempDir dir;
+    CabSpec spec;
+    spec.files = {CabFileSpec("dir\\", bytesOf("bytes")), CabFileSpec("dir\\inner.txt", bytesOf("inner")),
+                  CabFileSpec("empty\\", {}), CabFileSpec("top.txt", bytesOf("top"))};
+    const String path = dir.writeBytes("folders.cab", makeCabinet(spec));
+    Ref<ObjectCab> cab = parseFile(path, "folders.cab");
+    ASSERT_TRUE(cab);
+    EXPECT_EQ(ourList(*cab), cabextractList(path));
+    EXPECT_TRUE(cab->getRootFileSet()->findFileSetByPath("/dir"));
+    EXPECT_TRUE(cab->getRootFileSet()->findFileSetByPath("/empty"));
+    EXPECT_THAT(log.lines,
+                ::testing::ElementsAre("folders.cab: entry \"dir\\\" is listed as a folder and not "
+                                       "extracted: its name ends in a separator (5 bytes)",
+                                       "folders.cab: entry \"empty\\\" is listed as a folder and not "
+                                       "extracted: its name ends in a separator"));
+
+    const String out = dir.mkdir("out");
+    const auto run = olv::testing::runPeerRaw({"cabextract", "-q", "-d", out.str(), path.str()}, {}, kUtf8);
+    EXPECT_THAT(run.err, HasSubstr("dir/: Is a directory"));
+    std::map<std::string, std::string> theirs;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(out.str()))
+        if (entry.is_regular_file()) {
+            const Bytes bytes = readFileBytes(entry.path().string());
+            theirs[std::filesystem::relative(entry.path(), out.str()).string()] =
+                std::string(bytes.begin(), bytes.end());
+        }
+    std::map<std::string, std::string> ours;
+    for (const char* file : {"dir/inner.txt", "top.txt"})
+        ours[file] = ourBytes(*cab, file);
+    EXPECT_EQ(ours, theirs);
 }
 
 } // namespace

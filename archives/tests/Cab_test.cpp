@@ -350,7 +350,7 @@ TEST_F(CabParser, ReadingAFolderInOrderDecodesEachBlockOnce)
     std::vector<Bytes> parts;
     for (unsigned i = 0; i < 8; ++i) {
         parts.push_back(cabContent(15000 + i * 1000, i));
-        spec.files.emplace_back("f" + std::to_string(i), parts.back());
+        spec.files.emplace_back(std::string("f").append(std::to_string(i)), parts.back());
     }
     Ref<ObjectCab> cab = parseCab(makeCabinet(spec));
     const std::uint16_t blocks = cab->getLayout().folders[0].blockCount;

@@ -88,10 +88,10 @@ inline std::uint32_t writeInfo(DbxFileBytes& b, std::uint32_t number, std::uint3
     direct(0x01, 0x81);
     indirect(0x02, &time, 8);
     indirect(0x04, &message, 4);
-    text(0x07, "<" + std::to_string(number) + "@fixture.example>");
+    text(0x07, std::string("<").append(std::to_string(number)) + "@fixture.example>");
     text(0x08, subject);
-    text(0x0D, "Sender " + std::to_string(number));
-    text(0x0E, "sender" + std::to_string(number) + "@example.org");
+    text(0x0D, std::string("Sender ").append(std::to_string(number)));
+    text(0x0E, std::string("sender").append(std::to_string(number)) + "@example.org");
     indirect(0x12, &time, 8);
     text(0x13, "Receiver");
     text(0x14, "receiver@example.org");

@@ -4,6 +4,7 @@
 #include "archives/GzipWriter.h"
 #include "archives/ObjectGzip.h"
 #include "archives/ObjectTar.h"
+#include "archives/TarWalker.h"
 #include "archives/TarWriter.h"
 #include "archives/tests/GzipTarFixtures.h"
 
@@ -17,6 +18,7 @@
 #include <gmock/gmock.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -308,6 +310,84 @@ TEST_F(TarPeer, SpecialMembersAsTarExtractsThem)
         EXPECT_TRUE(ours.count("back\\slash"));
         EXPECT_TRUE(log.lines.empty()) << log.lines.front();
     }
+}
+
+// Python's own test archive, or where the installed Python lacks it one GNU tar writes with
+// its hard links (named with and without "./") after a folder whose size field is not 0.
+String pythonTestArchive(const TempDir& dir)
+{
+    const std::string found = runPeer({kPython, "-c", R"(
+import os, test
+d = os.path.dirname(test.__file__)
+for p in (os.path.join(d, 'testtar.tar'), os.path.join(d, 'archivetestdata', 'testtar.tar')):
+    if os.path.exists(p):
+        print(p, end='')
+        break
+)"})
+                                  .out;
+    if (!found.empty())
+        return String(found);
+    dir.writeBytes("t/ustar/regtype", pattern(7011, 1));
+    dir.writeBytes("t/ustar/linktest1/regtype", pattern(7011, 2));
+    dir.mkdir("t/ustar/dirtype-with-size");
+    dir.mkdir("t/ustar/linktest2");
+    fs::create_hard_link(dir.path("t/ustar/regtype").str(), dir.path("t/ustar/lnktype").str());
+    fs::create_hard_link(dir.path("t/ustar/linktest1/regtype").str(),
+                         dir.path("t/ustar/linktest2/lnktype").str());
+    runPeer({"tar", "--format=ustar", "--no-recursion", "-cf", "../testtar.tar", "ustar/regtype",
+             "ustar/dirtype-with-size", "ustar/lnktype", "./ustar/linktest1/regtype",
+             "./ustar/linktest2/lnktype"},
+            dir.path("t").str());
+    Bytes archive = readFileBytes(dir.path("testtar.tar"));
+    for (std::size_t at = 0; at + kTarBlock <= archive.size(); at += kTarBlock)
+        if (std::string(reinterpret_cast<const char*>(&archive[at])) == "ustar/dirtype-with-size/") {
+            std::memcpy(&archive[at + 124], "00000000377", 11);
+            setChecksum(&archive[at]);
+        }
+    return dir.writeBytes("testtar-gnu.tar", archive);
+}
+
+// A name as Python prints os.fsencode(name).hex(): names may hold bytes of no encoding.
+std::string hexOf(const std::string& name)
+{
+    std::string hex;
+    for (const unsigned char c : name)
+        hex += String::format("%02x", c).str();
+    return hex;
+}
+
+// Every member tarfile reads as a file or a hard link is a file of ours with the same bytes,
+// and nothing else is.
+TEST_F(TarPeer, PythonsTestArchiveAsTarfileReadsIt)
+{
+    TempDir dir;
+    const String archive = pythonTestArchive(dir);
+    const std::string listed = runPeer({kPython, "-c", R"(
+import os, sys, tarfile, zlib
+with tarfile.open(sys.argv[1]) as t:
+    for m in t.getmembers():
+        if m.isreg() or m.islnk():
+            data = t.extractfile(m).read()
+            name = '/'.join(p for p in m.name.split('/') if p not in ('', '.'))
+            print(os.fsencode(name).hex(), len(data), zlib.crc32(data))
+)",
+                                        archive.str()})
+                                   .out;
+    const auto tar = ref_cast<ObjectTar>(parseBytes<ParserTar>(readFileBytes(archive), "testtar.tar"));
+    ASSERT_TRUE(tar);
+    std::map<std::string, std::string> files;
+    filesOf(tar->getRootFileSet(), "", files);
+    std::map<std::string, std::string> ours;
+    for (const auto& [name, bytes] : files)
+        ours[hexOf(name)] = std::to_string(bytes.size()) + " " +
+                            std::to_string(binformats::updateCrc32(
+                                0, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}));
+    std::map<std::string, std::string> theirs;
+    for (const std::string& line : lines(listed))
+        theirs[line.substr(0, line.find(' '))] = line.substr(line.find(' ') + 1);
+    EXPECT_EQ(ours, theirs);
+    EXPECT_EQ(ours[hexOf("ustar/lnktype")], ours[hexOf("ustar/regtype")]);
+    EXPECT_EQ(ours[hexOf("ustar/linktest2/lnktype")], ours[hexOf("ustar/linktest1/regtype")]);
 }
 
 // What we write from such a folder, tar extracts to the same files: every name as the folder

@@ -1,6 +1,8 @@
 // Damaged and hostile compound files: every number read from the file is checked, and a bad
 // one gives EFormat naming what was wrong, never a read outside the file or a hang.
+#include "archives/ArchiveLog.h"
 #include "archives/StgLayout.h"
+#include "archives/ViewerStg.h"
 #include "archives/tests/StgTestFiles.h"
 
 #include "testing/TempDir.h"
@@ -76,9 +78,10 @@ Ref<ObjectStg> parseBytes(const Bytes& bytes)
     return openStgByteArray(nullptr, static_cast<IByteArray*>(source.get()));
 }
 
-// Opens the bytes and reads every stream the file set shows.
+// Opens the bytes and reads every stream the file set shows; what it logs is dropped.
 void walk(const Bytes& bytes)
 {
+    ArchiveLogScope quiet([](const String&) {});
     Ref<ObjectStg> stg = parseBytes(bytes);
     if (!stg)
         return;
@@ -104,9 +107,15 @@ const DamageCase kDamage[] = {
      "stream Big: its chain loops at sector"},
     {"ChainIntoTheFat", [](Bytes& b, const GoodFile& g) { put32(b, fatEntry(g.bigUnits.back()), 0); },
      "sector 0 is used twice: by FAT sector 0 and by stream Big"},
-    {"TwoStreamsShareASector",
-     [](Bytes& b, const GoodFile& g) { put32(b, g.entries[1] + kSectorStart, g.miniStreamSector); },
-     "is used twice: by stream Root Entry and by stream Big"},
+    {"MoreSharedThanTheFileHolds",
+     [](Bytes& b, const GoodFile& g) {
+         // Small and Inner made as large as Big and started on its chain: 20 sectors shared of 15.
+         for (const std::size_t entry : {std::size_t{2}, std::size_t{4}}) {
+             put32(b, g.entries[entry] + kSectorStart, g.bigUnits[0]);
+             put32(b, g.entries[entry] + kStreamSize, 5000);
+         }
+     },
+     "stream Inner: the chains share more sectors than the file holds"},
     {"ChainEndsInAFreeEntry",
      [](Bytes& b, const GoodFile& g) { put32(b, fatEntry(g.bigUnits.back()), kFree); },
      "stream Big: chain ends in a free entry"},
@@ -204,6 +213,84 @@ TEST_P(StgDamage, OpeningRaisesEFormat)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, StgDamage, ::testing::ValuesIn(kDamage),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// Chains that run into each other, as some writers' do: each stream reads along its own chain,
+// the shared sectors are named, and nothing is written into the file.
+struct SharedCase {
+    const char* label;
+    std::function<void(Bytes&, const GoodFile&)> damage;
+    const char* shared;
+    std::vector<std::string> tree; // each stream's name and the size it reads as, or "!" and why not
+};
+
+const SharedCase kShared[] = {
+    {"MiniStreamRunsIntoBig",
+     [](Bytes& b, const GoodFile& g) { put32(b, fatEntry(g.miniStreamSector), g.bigUnits[0]); },
+     "sectors 3-12 are shared by stream Root Entry and stream Big",
+     {"Folder/Inner 300", "Big 5000", "Small 100"}},
+    {"BigStartsInTheMiniStream",
+     [](Bytes& b, const GoodFile& g) { put32(b, g.entries[1] + kSectorStart, g.miniStreamSector); },
+     "sector 14 is shared by stream Root Entry and stream Big",
+     {"Folder/Inner 300", "Big !its size is 5000 bytes, but its chain holds only 512", "Small 100"}},
+    {"SmallStartsInInner",
+     [](Bytes& b, const GoodFile& g) {
+         Ref<ObjectStg> stg = parseBytes(b);
+         put32(b, g.entries[2] + kSectorStart, stg->getStream(4)->getUnits()[0]);
+     },
+     "mini sectors 2-6 are shared by stream Small and stream Inner",
+     {"Folder/Inner 300", "Big 5000", "Small 100"}},
+};
+
+class StgShared : public ::testing::TestWithParam<SharedCase> {};
+
+TEST_P(StgShared, StreamsReadAlongTheirOwnChainsAndNothingIsWritten)
+{
+    Bytes bytes = goodFile().bytes;
+    GetParam().damage(bytes, goodFile());
+    olv::testing::TempDir dir;
+    const String path = dir.writeBytes("shared.stg", bytes);
+    std::vector<String> logged;
+    ArchiveLogScope log([&](const String& line) { logged.push_back(line); });
+    Ref<ObjectStg> stg = testing::openStg(path, true);
+    ASSERT_TRUE(stg);
+    EXPECT_NE(stg->getSharedUnits().indexOf(GetParam().shared), -1) << stg->getSharedUnits().str();
+    // Opening a named file logs them; the structure view names them after the header.
+    auto source = make<ByteArrayStream>(bytes);
+    ParserStg parser;
+    parser.setSource(static_cast<IByteArray*>(source.get()));
+    ASSERT_TRUE(parser.parse("shared.stg"));
+    EXPECT_EQ(logged, std::vector<String>{"shared.stg: " + stg->getSharedUnitsWarning()});
+    ViewerStg viewer;
+    viewer.setSource(static_cast<IByteArray*>(source.get()));
+    Ref<ObjectStg> view = ref_cast<ObjectStg>(viewer.parse("shared.stg"));
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->get(1)->toString(), "Warning: " + stg->getSharedUnitsWarning());
+    RootStgFileSet* root = testing::rootOf(stg);
+    std::vector<std::string> read;
+    for (const std::string& path : {"Folder/Inner", "Big", "Small"}) {
+        workspace::DataFile* file = root->findDataFileByPath(String("/" + path));
+        ASSERT_TRUE(file) << path;
+        try {
+            read.push_back(path + " " + std::to_string(testing::readStream(file).size()));
+        } catch (const IOException& e) {
+            const std::string why = e.getMessage().str();
+            read.push_back(path + " !" + why.substr(why.find("its size")));
+        }
+    }
+    EXPECT_EQ(read, GetParam().tree);
+    EXPECT_TRUE(root->findDataFile("Big")->isReadOnly());
+    try {
+        testing::writeStream(root, "Added", testing::pattern(10));
+        FAIL() << "written";
+    } catch (const Exception& e) {
+        EXPECT_NE(e.getMessage().indexOf("is not changed: "), -1) << e.getMessage().str();
+    }
+    stg = nullptr;
+    EXPECT_TRUE(readFileBytes(path) == bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, StgShared, ::testing::ValuesIn(kShared),
                          [](const auto& info) { return std::string(info.param.label); });
 
 TEST(StgDamaged, GoodFileWalks)

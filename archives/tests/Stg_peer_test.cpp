@@ -3,6 +3,7 @@
 // same tree and bytes, and files gsf writes read back here.
 #include "archives/StgLayout.h"
 #include "archives/tests/StgPeerReaders.h"
+#include "archives/tests/StgSharedChains.h"
 #include "archives/tests/StgTestFiles.h"
 
 #include "testing/Peer.h"
@@ -181,6 +182,33 @@ TEST(StgPeer, FilesGsfWroteStayReadableAfterWeChangeThem)
     expectSameTree(readWithUs(path), expected);
     expectSameTree(readWithOlefile(dir, path), expected);
     expectSameTree(readWithGsf(path), expected);
+}
+
+// Some writers' chains run into each other: here the mini stream's chain goes on into the
+// chain of "Huge", as in files a common spreadsheet writer makes. olefile and gsf read every
+// stream; so do we, each along its own chain, and we name the shared sectors and refuse to
+// write.
+TEST(StgPeer, ChainsThatRunIntoEachOtherReadAsOlefileAndGsfReadThem)
+{
+    TempDir dir;
+    const String path = dir.path("gsf.ole");
+    const Tree expected = writeWithGsf(dir, path, 20000);
+    const testing::SharedChains joined = testing::runMiniStreamInto(path, "Huge");
+    ASSERT_FALSE(joined.shared.empty());
+    const std::vector<std::int32_t>& huge = joined.shared;
+    const String shared = dir.writeBytes("shared.ole", joined.bytes);
+    expectSameTree(readWithOlefile(dir, shared), expected);
+    expectSameTree(readWithGsf(shared), expected);
+    expectSameTree(readWithUs(shared), expected);
+
+    Ref<ObjectStg> stg = testing::openStg(shared, true);
+    ASSERT_TRUE(stg);
+    EXPECT_EQ(stg->getSharedUnits(),
+              String::format("sectors %d-%d are shared by stream Root Entry and stream Huge", huge.front(),
+                             huge.back()));
+    EXPECT_THROW(testing::writeStream(testing::rootOf(stg), "Added", testing::pattern(10)), Exception);
+    stg = nullptr;
+    EXPECT_TRUE(readFileBytes(shared) == joined.bytes);
 }
 
 } // namespace

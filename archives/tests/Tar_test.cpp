@@ -190,13 +190,18 @@ TEST_F(TarTest, LongNamesComeFromPrefixLongNameOrPax)
     EXPECT_EQ(fileText(*tar, "v7.txt"), "v7") << "only a POSIX header has a prefix";
 }
 
-// A hard link is a file with the bytes of the earlier member it names; symbolic links,
-// devices and FIFOs make no file.
+// A hard link is a file with the bytes of the earlier member it names, with or without "./"
+// on either name; symbolic links, devices and FIFOs make no file. A folder's size field
+// stores no data, so the header after it is read.
 TEST_F(TarTest, HardLinksAreFilesLinksDevicesAndFifosMakeNone)
 {
     LogCapture log;
+    TarSpec sized("dirtype-with-size/", {}, '5');
+    sized.size = "377";
     TarSpec hard("hard", {}, '1');
     hard.linkname = "./dir/a.txt";
+    TarSpec bare("bare", {}, '1');
+    bare.linkname = "dir/b.txt";
     TarSpec hardToHard("again", {}, '1');
     hardToHard.linkname = "hard";
     TarSpec early("early", {}, '1');
@@ -205,16 +210,17 @@ TEST_F(TarTest, HardLinksAreFilesLinksDevicesAndFifosMakeNone)
     missing.linkname = "nowhere";
     TarSpec soft("soft", {}, '2');
     soft.linkname = "/";
-    const Bytes archive =
-        tarArchive({TarSpec("dir/a.txt", bytesOf("a")), hard, hardToHard, early, missing, soft,
-                    TarSpec("chr", {}, '3'), TarSpec("blk", {}, '4'), TarSpec("fifo", {}, '6'),
-                    TarSpec("soft/x", bytesOf("x")), TarSpec("later.txt", bytesOf("later"))});
+    const Bytes archive = tarArchive(
+        {TarSpec("dir/a.txt", bytesOf("a")), TarSpec("./dir/b.txt", bytesOf("b")), sized, hard, bare,
+         hardToHard, early, missing, soft, TarSpec("chr", {}, '3'), TarSpec("blk", {}, '4'),
+         TarSpec("fifo", {}, '6'), TarSpec("soft/x", bytesOf("x")), TarSpec("later.txt", bytesOf("later"))});
     auto tar = parseTar(archive, "links.tar");
     ASSERT_TRUE(tar);
-    EXPECT_EQ(tar->getEntries()->size(), 11);
+    EXPECT_EQ(tar->getEntries()->size(), 14);
     RootMemFileSet* root = tar->getRootFileSet();
-    EXPECT_EQ(root->getFileCount(), 3) << "hard, again and later.txt";
+    EXPECT_EQ(root->getFileCount(), 4) << "hard, bare, again and later.txt";
     EXPECT_EQ(fileText(*tar, "hard"), "a");
+    EXPECT_EQ(fileText(*tar, "bare"), "b");
     EXPECT_EQ(fileText(*tar, "again"), "a") << "a link to a link";
     EXPECT_EQ(fileText(*tar, "soft/x"), "x") << "a plain folder in memory, never a link";
     EXPECT_THAT(log.lines,

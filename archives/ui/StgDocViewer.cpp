@@ -212,13 +212,16 @@ bool StgDocViewer::loadDocument(const String& path)
         m_control->setTree(nullptr);
     if (m_tree)
         m_tree->close();
+    m_tree = nullptr;
+    // Most files asked about are of another kind: that is an answer, not a failure to report.
+    if (!startsAsCompoundFile(path))
+        return false;
     m_tree = make<StgDocTree>();
     LastError error;
     if (!m_tree->openFile(path, &error)) {
         m_tree->close();
         m_tree = nullptr;
-        if (startsAsCompoundFile(path))
-            logArchiveWarning("Error : " + error.getText());
+        logArchiveWarning("Error : " + error.getText());
         return false;
     }
     if (m_control)

@@ -9,6 +9,8 @@
 
 #include "platform/runtime/Streams.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -178,8 +180,16 @@ public:
     Bytes unfinished() const { return out; }
 
 private:
-    void add(const std::string& s) { out.insert(out.end(), s.begin(), s.end()); }
-    void append(const Bytes& b) { out.insert(out.end(), b.begin(), b.end()); }
+    // Grown by reserve and copy: GCC 12 at -O3 misreads vector::insert at the end of a small
+    // vector as a write out of bounds (-Wstringop-overflow).
+    void add(const void* data, std::size_t size)
+    {
+        const auto* bytes = static_cast<const std::uint8_t*>(data);
+        out.reserve(out.size() + size);
+        std::copy(bytes, bytes + size, std::back_inserter(out));
+    }
+    void add(const std::string& s) { add(s.data(), s.size()); }
+    void append(const Bytes& b) { add(b.data(), b.size()); }
     void word(int v)
     {
         out.push_back(static_cast<std::uint8_t>(v));

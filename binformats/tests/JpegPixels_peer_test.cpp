@@ -61,6 +61,9 @@ std::vector<PixelRecipe> pixelRecipes()
         {"optimized.jpg", Kind::Colour, cjpeg("optimized.jpg", {"-quality", "60", "-optimize"})},
         {"odd-17x9.jpg", Kind::Colour,
          cjpeg("odd-17x9.jpg", {"-quality", "90", "-sample", "2x2"}, "odd.ppm")},
+        // Rounding that floored left its blue a level low on average.
+        {"odd-411-17x9.jpg", Kind::Colour,
+         cjpeg("odd-411-17x9.jpg", {"-quality", "75", "-sample", "4x1"}, "odd2.ppm")},
         {"odd-1x1.jpg", Kind::Flat, cjpeg("odd-1x1.jpg", {"-quality", "75"}, "dot.ppm")},
         {"grey.jpg", Kind::Grey, cjpeg("grey.jpg", {"-quality", "75", "-grayscale"})},
         {"grey-q100.jpg", Kind::Grey,
@@ -109,6 +112,7 @@ protected:
         runPeer({"convert", "-size", "101x67", "-seed", "11", "plasma:fractal", "-blur", "0x1", "src.ppm"},
                 at);
         runPeer({"convert", "-size", "17x9", "-seed", "3", "plasma:fractal", "odd.ppm"}, at);
+        runPeer({"convert", "-size", "17x9", "-seed", "2", "plasma:fractal", "odd2.ppm"}, at);
         runPeer({"convert", "-size", "1x1", "xc:#c04020", "dot.ppm"}, at);
         runPeer({"convert", "-size", "40x24", "xc:#3080c0", "flat.ppm"}, at);
         s_dir->write("scans.txt", "0;\n1;\n2;\n");

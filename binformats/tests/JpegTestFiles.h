@@ -10,9 +10,11 @@
 #include "platform/runtime/Streams.h"
 #include "platform/ui/model/ImageModel.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -27,9 +29,18 @@ inline void registerAll()
     registerJpegClasses();
 }
 
+// Grown by reserve and copy: GCC 12 at -O3 misreads vector::insert and resize at the end of
+// a small vector as writes out of bounds (-Wstringop-overflow, -Warray-bounds).
+inline void append(Bytes& out, const void* data, std::size_t size)
+{
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    out.reserve(out.size() + size);
+    std::copy(bytes, bytes + size, std::back_inserter(out));
+}
+
 inline void append(Bytes& out, const Bytes& more)
 {
-    out.insert(out.end(), more.begin(), more.end());
+    append(out, more.data(), more.size());
 }
 
 // A marker segment: 0xFF, the marker, the big-endian length (which counts itself), the payload.

@@ -11,8 +11,10 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,9 +22,18 @@ namespace olv::binformats::pngtest {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// Grown by reserve and copy: GCC 12 at -O3 misreads vector::insert and resize at the end of
+// a small vector as writes out of bounds (-Wstringop-overflow, -Warray-bounds).
+inline void append(Bytes& out, const void* data, std::size_t size)
+{
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    out.reserve(out.size() + size);
+    std::copy(bytes, bytes + size, std::back_inserter(out));
+}
+
 inline void append(Bytes& out, const Bytes& more)
 {
-    out.insert(out.end(), more.begin(), more.end());
+    append(out, more.data(), more.size());
 }
 
 inline Bytes be32(std::uint32_t v)
@@ -36,7 +47,7 @@ inline Bytes be32(std::uint32_t v)
 inline Bytes chunk(const char* type, const Bytes& data, std::uint32_t crcDelta = 0)
 {
     Bytes out = be32(static_cast<std::uint32_t>(data.size()));
-    out.insert(out.end(), type, type + 4);
+    append(out, type, 4);
     append(out, data);
     const auto crc = static_cast<std::uint32_t>(crc32_z(0, out.data() + 4, data.size() + 4));
     append(out, be32(crc + crcDelta));

@@ -5,16 +5,26 @@
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
+#include <iterator>
 #include <vector>
 
 namespace olv::binformats::psdtest {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// Grown by reserve and copy: GCC 12 at -O3 misreads vector::insert and resize at the end of
+// a small vector as writes out of bounds (-Wstringop-overflow, -Warray-bounds).
+inline void append(Bytes& out, const void* data, std::size_t size)
+{
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    out.reserve(out.size() + size);
+    std::copy(bytes, bytes + size, std::back_inserter(out));
+}
+
 inline void be16(Bytes& out, std::uint32_t v)
 {
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-    out.push_back(static_cast<std::uint8_t>(v));
+    const std::uint8_t bytes[] = {static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
+    append(out, bytes, sizeof bytes);
 }
 
 inline void be32(Bytes& out, std::uint32_t v)
@@ -25,7 +35,7 @@ inline void be32(Bytes& out, std::uint32_t v)
 
 inline void append(Bytes& out, const Bytes& more)
 {
-    out.insert(out.end(), more.begin(), more.end());
+    append(out, more.data(), more.size());
 }
 
 inline Bytes header(int channels, std::uint32_t rows, std::uint32_t columns, int depth = 8, int mode = 3)

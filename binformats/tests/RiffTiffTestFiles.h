@@ -11,8 +11,10 @@
 #include "platform/runtime/ObjectProps.h"
 #include "platform/runtime/Streams.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -26,14 +28,23 @@ inline void put32le(Bytes& b, std::uint32_t v)
         b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 
+// Grown by reserve and copy: GCC 12 at -O3 misreads vector::insert and resize at the end of
+// a small vector as writes out of bounds (-Wstringop-overflow, -Warray-bounds).
+inline void append(Bytes& out, const void* data, std::size_t size)
+{
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    out.reserve(out.size() + size);
+    std::copy(bytes, bytes + size, std::back_inserter(out));
+}
+
 inline void putId(Bytes& b, const char* id)
 {
-    b.insert(b.end(), id, id + 4);
+    append(b, id, 4);
 }
 
 inline Bytes operator+(Bytes a, const Bytes& b)
 {
-    a.insert(a.end(), b.begin(), b.end());
+    append(a, b.data(), b.size());
     return a;
 }
 
@@ -43,7 +54,7 @@ inline Bytes chunk(const char* id, const Bytes& data, bool pad = true)
     Bytes b;
     putId(b, id);
     put32le(b, static_cast<std::uint32_t>(data.size()));
-    b.insert(b.end(), data.begin(), data.end());
+    append(b, data.data(), data.size());
     if (pad && data.size() % 2)
         b.push_back(0);
     return b;

@@ -32,7 +32,7 @@ protected:
             method->setNameToken(m.word(name));
         int i = 0;
         for (const char* type : paramTypes)
-            method->addParam(m.variable(("p" + std::to_string(i++)), m.type(type)).get());
+            method->addParam(m.variable(std::string("p").append(std::to_string(i++)), m.type(type)).get());
         return method;
     }
     Ref<ClassInterfaceC> entry(const char* name) const
@@ -339,6 +339,9 @@ TEST_F(CodeModelClasses, ClassesRegisterAndLoadBack)
          {"m_qualifiers", "m_other", "m_baseClass", "m_fields", "m_interfaces", "m_friends", "m_flags",
           "m_flagsExtra"}},
         {"InterfaceC", "ClassC", {}},
+        {"AnnotationTypeC", "InterfaceC", {}},
+        {"RecordC", "ClassC", {"m_components"}},
+        {"EnumClassC", "ClassC", {"m_constantsEnd"}},
         {"StructC", "ClassC", {"m_tag"}},
         {"UnionC", "StructC", {}},
         {"TemplateClassC", "ClassC", {"m_templateArguments"}},

@@ -92,6 +92,16 @@ TEST_F(CodeModelConditionals, HeadLines)
                             nullptr);
          },
          "for (i = 0;;)"},
+        {"ForEach",
+         [&] {
+             auto loop = m.made<ForEachLoopC>();
+             auto element = m.made<VariableStatementC>();
+             element->setVariable(m.variable("s", m.type("String")).get());
+             loop->setInitStatement(element.get());
+             loop->setValues(m.name("names").get());
+             return loop;
+         },
+         "for (String s : names)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -217,7 +217,7 @@ TEST_F(CodeModelMethods, FlagFieldsSitWhereTheFieldListSays)
     const auto* bits = dynamic_cast<const TypeFlags*>(fields.getField(6)->getType());
     ASSERT_NE(bits, nullptr);
     const std::vector<TypeFlags::Bitfield>& b = bits->getBitfields();
-    ASSERT_EQ(b.size(), 15u);
+    ASSERT_EQ(b.size(), 25u);
     EXPECT_EQ(b[0].name, "m_scope");
     EXPECT_EQ(b[10].name, "m_declarationOnly");
     EXPECT_EQ(b[10].shift, 12);
@@ -226,6 +226,13 @@ TEST_F(CodeModelMethods, FlagFieldsSitWhereTheFieldListSays)
     EXPECT_EQ(b[14].shift, 16);
     EXPECT_EQ(b[14].width, 3);
     EXPECT_EQ(bits->getBits(f->getFlags(), 14), 4u);
+    // The C++ words after the calling convention.
+    EXPECT_EQ(b[15].name, "m_explicit");
+    EXPECT_EQ(b[15].shift, 19);
+    EXPECT_EQ(b[24].name, "m_trailingReturn");
+    EXPECT_EQ(b[24].shift, 28);
+    f->setFlag(MethodC::kNoexcept, true);
+    EXPECT_EQ(bits->getBits(f->getFlags(), 18), 1u);
 }
 
 TEST_F(CodeModelMethods, AddedParameterTakesTheParameterScope)

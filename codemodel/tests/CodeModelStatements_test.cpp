@@ -188,6 +188,7 @@ TEST_F(CodeModelStatements, LoadBackFromAnArchive)
     scope->setKeyword(word("private"));
     auto import = made<ImportStatementC>();
     import->setNameToken(word("java.io.File"));
+    import->setStatic(true);
     auto unknown = make<UnknownExpressionC>();
     TokenArray tokens({word("a"), word("<<"), word("2")});
     unknown->setTokens(d.get(), &tokens);
@@ -203,7 +204,7 @@ TEST_F(CodeModelStatements, LoadBackFromAnArchive)
     ASSERT_NE(loadedNs, nullptr);
     EXPECT_FALSE(loadedNs->isDeclarationOnly());
     EXPECT_EQ(loadedNs->toString(), "namespace util");
-    const char* const texts[] = {"continue outer", "private ", "import java.io.File", "a<<2", "asm"};
+    const char* const texts[] = {"continue outer", "private ", "import static java.io.File", "a<<2", "asm"};
     const char* const classes[] = {"ContinueLabelStatementC", "ScopeStatementC", "ImportStatementC",
                                    "UnknownExpressionC", "AsmBlockC"};
     ASSERT_EQ(loadedNs->getChildCount(), 5);

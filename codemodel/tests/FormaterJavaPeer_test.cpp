@@ -352,7 +352,7 @@ TEST(FormaterJavaPeer, GeneratedClassesCompileToTheReferenceBytecode)
     std::vector<std::string> sources;
     for (int i = 0; i < kClasses; ++i) {
         const Ref<ObjectFileC> file = random.file(i, i % 3);
-        const std::string name = "G" + std::to_string(i) + ".java";
+        const std::string name = std::string("G").append(std::to_string(i)) + ".java";
         printed.write(String(name), String(printedByFormater(*file)));
         reference.write(String(name), String(ReferencePrinter().print(*file)));
         sources.push_back(name);

@@ -1,6 +1,7 @@
 #include "codemodel/ui/CodeBrowserUI.h"
 
 #include "codemodel/Calls.h"
+#include "codemodel/Classes.h"
 #include "codemodel/Conditionals.h"
 #include "codemodel/Methods.h"
 #include "codemodel/ParsedDocumentTree.h"
@@ -8,6 +9,7 @@
 #include "codemodel/SimpleStatements.h"
 #include "codemodel/ui/CodeModelUI.h"
 
+#include "app/actions/ui/DataObjectUI.h"
 #include "app/actions/ui/DocViewerRegistry.h"
 #include "app/actions/ui/FormatCommands.h"
 #include "app/actions/ui/ObjectActions.h"
@@ -132,6 +134,8 @@ Ref<ui::Menu> CodeBrowserUI::getPopupMenu(app::ActionContext& context)
     app::addFormatMenuItems(menu.get());
     ui::MenuHelper::addSeparator(menu.get());
     app::addObjectMenuItems(menu.get(), 0);
+    if (asKindOf<ClassC>(context.object))
+        app::addCreateTablesItem(menu.get());
     app::updateMenuState(menu.get(), context);
     context.setHandled();
     return menu;
@@ -148,11 +152,13 @@ int CodeBrowserUI::getIconIndex(app::ActionContext& context, int flags)
     return iconOf(context.object, flags);
 }
 
-int CodeBrowserUI::getCommandState(app::ActionContext&, const String& command)
+int CodeBrowserUI::getCommandState(app::ActionContext& context, const String& command)
 {
     const auto is = [&command](int id) {
         return command == String::valueOf(id);
     };
+    if (is(app::kCmdCreateTables))
+        return asKindOf<ClassC>(context.object) ? app::createTablesState() : 0;
     if (is(app::kCmdViewFormatted) || is(app::kCmdSaveFormatted))
         return 1;
     if (is(app::kCmdViewFormattedJava) || is(app::kCmdViewFormattedCpp))
@@ -180,6 +186,10 @@ void CodeBrowserUI::doCommand(app::ActionContext& context, int command)
     case app::kCmdSaveFormatted:
         app::saveFormattedChosen(plain, context);
         break;
+    case app::kCmdCreateTables:
+        if (asKindOf<ClassC>(context.object))
+            app::runCreateTables(context);
+        return;
     default:
         return;
     }

@@ -339,8 +339,9 @@ const FileCase kFileCases[] = {
      "<VariableStatementC std::map<K,std::vector<V>> m>"},
     {"JavaGenerics", Lang::Java, "List<String> names; public <T> T f() {}",
      "<VariableStatementC List<String> names> <TemplateMethodC f T ()> {}"},
-    // The Java rules read a C++ source handed over with the Java dictionary.
-    {"JavaRulesOnCpp", Lang::Java, "a->b = c::d;", "<AssignmentExpressionC a->b = c::d>"},
+    // The Java rules read a C++ source handed over with the Java dictionary: "a->" begins a
+    // lambda there.
+    {"JavaRulesOnCpp", Lang::Java, "a->b = c::d;", "<LambdaC a -> b = c::d>"},
     {"CppRulesOnCpp", Lang::Cpp, "a->b = c::d;", "<AssignmentExpressionC a->b = c::d>"},
     {"OneCommentLine", Lang::Cpp, "/* a */ /* b */\nx;", "#2 <IdentifierExpressionC x>"},
     {"TwoCommentLines", Lang::Cpp, "/* a */\n/* b */\nx;", "#1 #1 <IdentifierExpressionC x>"},

@@ -244,10 +244,10 @@ TEST_F(NameResolutionHostile, ManyWaitingNamesAcrossManyClasses)
     const int names = 6000;
     const int classes = 1000;
     for (int i = 0; i < names; ++i) {
-        const Ref<ExpressionC> name =
-            parser->resolveName(d->getIdentifierToken("n" + std::to_string(i % (2 * classes)) + "_" +
-                                                      std::to_string(i / (2 * classes))),
-                                nullptr);
+        const Ref<ExpressionC> name = parser->resolveName(
+            d->getIdentifierToken(std::string("n").append(std::to_string(i % (2 * classes))) + "_" +
+                                  std::to_string(i / (2 * classes))),
+            nullptr);
         function->addChild(name.get());
     }
     parser->popContainer();
@@ -255,11 +255,11 @@ TEST_F(NameResolutionHostile, ManyWaitingNamesAcrossManyClasses)
     for (int c = 0; c < classes; ++c) {
         auto cls = make<ClassC>();
         cls->setDictionary(d);
-        cls->setNameToken(d->getIdentifierToken("C" + std::to_string(c)));
+        cls->setNameToken(d->getIdentifierToken(std::string("C").append(std::to_string(c))));
         file->addChild(cls.get());
         auto global = make<VariableStatementC>();
         auto variable = make<VariableC>();
-        variable->setName(String("n" + std::to_string(c) + "_0"));
+        variable->setName(String(std::string("n").append(std::to_string(c)) + "_0"));
         global->setVariable(variable.get());
         file->addChild(global.get());
         parser->noteDeclaration(global.get());

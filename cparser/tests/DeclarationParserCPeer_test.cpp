@@ -1,34 +1,28 @@
 // Whole C and C++ files through the main parser beside universal-ctags and clang: the C
 // library's .c sources and the headers under /usr/include (the C library's, libstdc++'s and Qt
-// 6's). Each peer's functions, prototypes, structs, unions, enums, classes, namespaces and
-// typedefs are looked up among ours by name and line: a tag is found when we declare the name
-// on a span of lines that holds its line (enums and typedefs keep no line: by name). Tags of
+// 6's), binutils' C, LLVM's ADT headers and QtCore's headers. Each peer's functions, prototypes,
+// structs, unions, enums, classes, namespaces and typedefs are looked up among ours by name and
+// line: a tag is found when we declare the name on a span of lines that holds its line. Tags of
 // constructs ctags reads otherwise (macro calls, names inside calls, a string continued with a
 // backslash, which our line tokenizer ends at its row) are counted apart. Every .c file of the
-// C library takes about 20 s.
+// C library takes about 10 s, binutils' about 12 s; clang parses each header corpus once in this
+// process.
 #include "DeclarationTags.h"
 #include "GlibcSources.h"
 
 #include "cparser/CParserClasses.h"
 
 #include "platform/runtime/RuntimeClasses.h"
-#include "testing/ClangFiles.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <charconv>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <filesystem>
-#include <functional>
-#include <map>
-#include <optional>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <clang-c/Index.h>
 
-extern char** environ;
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <map>
 
 namespace olv::cparser {
 namespace {
@@ -43,6 +37,8 @@ struct Tally {
     std::vector<std::string> missed;
     // Tags of constructs the peer reads otherwise, left out of the share.
     std::map<std::string, int> explained;
+    // Our declarations of a compared kind whose name the peer gives no tag of the file.
+    std::map<std::string, int> extra;
     int files = 0;
     int failed = 0;
 
@@ -83,6 +79,8 @@ struct Tally {
             std::printf("  %-10s %d of %d\n", kind.c_str(), counts.first, counts.second);
         for (const auto& [construct, count] : explained)
             std::printf("  left out, %s: %d\n", construct.c_str(), count);
+        for (const auto& [kind, count] : extra)
+            std::printf("  extra %-10s %d\n", kind.c_str(), count);
         for (const std::string& miss : missed)
             std::printf("  missed %s\n", miss.c_str());
     }
@@ -150,6 +148,8 @@ std::string ctagsMisreading(const CtagsTag& tag, const std::string& name,
     const std::vector<std::string>& lines = known->second;
     if (tag.line < 1 || tag.line > static_cast<int>(lines.size()))
         return {};
+    if (name == "__typeof" || name == "__typeof__" || name == "typeof" || name == "decltype")
+        return "the word of a typeof that gives a declaration its type";
     const std::string& line = lines[static_cast<std::size_t>(tag.line - 1)];
     const auto start = line.find_first_not_of(" \t");
     const auto end = line.find_last_not_of(" \t");
@@ -177,7 +177,9 @@ Tally compareWithCtags(const std::vector<std::string>& paths, Lang lang)
                                               "--kinds-C=+p", "--kinds-C++=+p"};
     std::map<std::string, int> continuedStrings;
     std::map<std::string, std::vector<std::string>> sources;
+    std::map<std::string, std::set<std::string>> tagged; // every tag's name, by file
     for (const CtagsTag& tag : ctagsTags(options, paths)) {
+        tagged[tag.path].insert(simpleDeclName(tag.name));
         if (!kComparedKinds.contains(tag.kind))
             continue;
         const auto file = ours.find(tag.path);
@@ -189,6 +191,8 @@ Tally compareWithCtags(const std::vector<std::string>& paths, Lang lang)
             tally.count(tag.kind, true, where);
         else if (declaresAs(file->second, "macro call", name))
             tally.explain("a macro call where declarations stand", where);
+        else if (tag.kind == "enum" && declaresAs(file->second, "variable", name))
+            tally.explain("a variable of an enum type, tagged as an enum", where);
         else if (const std::string why = ctagsMisreading(tag, name, sources); !why.empty())
             tally.explain(why, where);
         else if (const int from = continuedStringLine(tag.path, continuedStrings);
@@ -196,6 +200,12 @@ Tally compareWithCtags(const std::vector<std::string>& paths, Lang lang)
             tally.explain("after a string continued with a backslash", where);
         else
             tally.count(tag.kind, false, where);
+    }
+    for (const auto& [path, declared] : ours) {
+        const std::set<std::string>& names = tagged[path];
+        for (const DeclaredName& d : declared)
+            if (kComparedKinds.contains(d.kind) && !names.contains(d.name))
+                ++tally.extra[d.kind];
     }
     return tally;
 }
@@ -257,7 +267,7 @@ TEST_F(CParserCPeer, CLibraryHeadersDeclareWhatCtagsTags)
     const Tally tally = compareWithCtags(paths, Lang::C);
     tally.print("C headers beside ctags");
     RecordProperty("share", std::to_string(tally.share()));
-    EXPECT_GE(tally.share(), 98.0);
+    EXPECT_GE(tally.share(), 99.0);
 }
 
 TEST_F(CParserCPeer, CppHeadersDeclareWhatCtagsTags)
@@ -277,252 +287,273 @@ TEST_F(CParserCPeer, CppHeadersDeclareWhatCtagsTags)
     const Tally tally = compareWithCtags(paths, Lang::Cpp);
     tally.print("C++ headers beside ctags");
     RecordProperty("share", std::to_string(tally.share()));
-    EXPECT_GE(tally.share(), 85.0);
+    EXPECT_GE(tally.share(), 98.5);
 }
 
-// Runs the tool with its output read as it comes, in pieces of whole lines, each line ending in
-// '\n' (clang's JSON dump of one header runs to hundreds of megabytes); its error output is
-// dropped. The exit status.
-int runStreamed(const std::vector<std::string>& argv, const std::function<void(std::string_view)>& onLines)
+// The files of an installed package under a folder of its (the folder's own files, not those of
+// folders below), with the extension, sorted.
+std::vector<std::string> packageFiles(const char* package, const std::string& folder, const char* extension)
 {
-    int fd[2];
-    if (::pipe2(fd, O_CLOEXEC) != 0)
-        return -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fd[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> copy = argv;
-    std::vector<char*> args;
-    for (std::string& a : copy)
-        args.push_back(a.data());
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    const int started = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fd[1]);
-    if (started != 0) {
-        ::close(fd[0]);
-        return -1;
-    }
-    std::string pending;
-    char buffer[1 << 16];
-    for (ssize_t n; (n = ::read(fd[0], buffer, sizeof buffer)) != 0;) {
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            break;
-        }
-        pending.append(buffer, static_cast<std::size_t>(n));
-        const std::size_t end = pending.rfind('\n');
-        if (end == std::string::npos)
-            continue;
-        onLines(std::string_view(pending.data(), end + 1));
-        pending.erase(0, end + 1);
-    }
-    ::close(fd[0]);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    std::vector<std::string> paths;
+    for (const std::string& path :
+         olv::testing::textLines(olv::testing::runPeer({"dpkg", "-L", package}).out))
+        if (path.starts_with(folder) && path.find('/', folder.size()) == std::string::npos &&
+            fs::path(path).extension() == extension && fs::is_regular_file(path))
+            paths.push_back(path);
+    std::sort(paths.begin(), paths.end());
+    return paths;
 }
 
-// One declaration of clang's AST dump.
+const std::string kLlvmAdt = "/usr/include/llvm-14/llvm/ADT/";
+const std::string kQtCore = "/usr/include/x86_64-linux-gnu/qt6/QtCore/";
+
+// C++ of two code bases the project uses nowhere else, as whole files: LLVM's ADT headers (attribute
+// macros, noexcept, enable_if in template arguments, overloads by reference qualifier) and
+// QtCore's headers (export macros, Q_OBJECT and its kin in class bodies, "#if" in class heads).
+TEST_F(CParserCPeer, LlvmAndQtCoreHeadersDeclareWhatCtagsTags)
+{
+    const std::vector<std::string> adt = packageFiles("llvm-14-dev", kLlvmAdt, ".h");
+    ASSERT_GE(adt.size(), 80u) << "LLVM's development package is missing (scripts/setup)";
+    const Tally llvm = compareWithCtags(adt, Lang::Cpp);
+    llvm.print("LLVM ADT headers beside ctags");
+    EXPECT_GE(llvm.share(), 99.0);
+
+    const std::vector<std::string> core = packageFiles("qt6-base-dev", kQtCore, ".h");
+    ASSERT_GE(core.size(), 200u);
+    const Tally qt = compareWithCtags(core, Lang::Cpp);
+    qt.print("QtCore headers beside ctags");
+    EXPECT_GE(qt.share(), 99.0);
+}
+
+// The C of the binutils sources (its Debian source package's tarball): the BFD library, the
+// assembler's many targets, the linker and the disassemblers, macro-heavy C beside the C library's.
+std::vector<std::string> binutilsSources()
+{
+    static const olv::testing::TempDir dir;
+    static const std::vector<std::string> paths = [] {
+        std::vector<std::string> out;
+        std::error_code error;
+        std::string tarball;
+        for (const auto& entry : fs::directory_iterator("/usr/src/binutils", error))
+            if (entry.path().filename().string().starts_with("binutils-") &&
+                entry.path().filename().string().find(".tar.") != std::string::npos)
+                tarball = entry.path().string();
+        if (tarball.empty())
+            return out;
+        const olv::testing::PeerResult unpacked = olv::testing::runPeer(
+            {"tar", "-xvf", tarball, "-C", dir.path().str(), "--wildcards", "*/bfd/*.c", "*/binutils/*.c",
+             "*/gas/*.c", "*/ld/*.c", "*/opcodes/*.c", "*/libiberty/*.c"});
+        for (const std::string& line : olv::testing::textLines(unpacked.out))
+            if (line.ends_with(".c"))
+                out.push_back(dir.path().str() + "/" + line);
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+        return out;
+    }();
+    return paths;
+}
+
+TEST_F(CParserCPeer, BinutilsSourcesDeclareWhatCtagsTags)
+{
+    const std::vector<std::string> paths = binutilsSources();
+    ASSERT_GE(paths.size(), 1000u) << "the binutils source package is missing (scripts/setup)";
+    const Tally tally = compareWithCtags(paths, Lang::C);
+    tally.print("binutils .c files beside ctags");
+    RecordProperty("share", std::to_string(tally.share()));
+    EXPECT_GE(tally.share(), 99.0);
+}
+
+// One declaration of clang's.
 struct ClangDecl {
     std::string kind;
     std::string name;
     int line = 0;
 };
 
-// The function, method, record and enum declarations clang's JSON dump of one translation unit
-// places in the header itself, leaving out implicit ones and those a macro expands to, read line
-// by line. The dump writes a location's file and line only when they differ from the location
-// written before it.
-class DeclarationDump {
+// The declarations clang makes of every header of a corpus, by header, from one parse of a
+// translation unit that includes them all (through libclang, in this process): each header's
+// functions, methods, records, enums and typedefs at their spelling line, leaving out those a
+// macro expands to. A header in which clang reports an error is left out; one that stops the
+// parse (a missing include) is taken out and the rest parsed again.
+class CorpusDeclarations {
 public:
-    explicit DeclarationDump(std::string header) : m_header(std::move(header)) {}
-
-    // One line of the dump, without its line end. The test's own code is built without
-    // optimisation and reads tens of millions of lines: the line's first word picks the few
-    // comparisons it needs.
-    void read(const char* text, std::size_t size)
+    CorpusDeclarations(std::vector<std::string> headers, const std::vector<std::string>& options)
     {
-        static const std::set<std::string, std::less<>> kinds = {"FunctionDecl", "CXXMethodDecl",
-                                                                 "CXXRecordDecl", "RecordDecl", "EnumDecl"};
-        std::size_t indent = 0;
-        while (indent < size && text[indent] == ' ')
-            ++indent;
-        if (indent == size)
-            return;
-        if (m_includedFromDepth >= 0) {
-            if (indent <= static_cast<std::size_t>(m_includedFromDepth))
-                m_includedFromDepth = -1;
-            return;
-        }
-        const std::string_view rest(text + indent, size - indent);
-        const char first = size - indent > 1 && rest[0] == '"' ? rest[1] : '\0';
-        if (first == 'i' && startsWith(rest, "\"includedFrom\"")) {
-            m_includedFromDepth = static_cast<int>(indent);
-            return;
-        }
-        if (first == 'f' && startsWith(rest, "\"file\": ")) {
-            m_file = value(rest);
-            return;
-        }
-        if (first == 'l' && startsWith(rest, "\"line\": ")) {
-            m_line = 0;
-            std::from_chars(rest.data() + 8, rest.data() + rest.size(), m_line);
-            return;
-        }
-        if (m_node && indent < m_node->indent)
-            finishNode();
-        if (first == 'k' && startsWith(rest, "\"kind\": ")) {
-            finishNode();
-            const std::string_view kind = value(rest);
-            if (kinds.contains(kind)) {
-                m_node = Node{};
-                m_node->decl.kind = kind;
-                m_node->indent = indent;
+        std::vector<std::string> args = options;
+        args.insert(args.end(), {"-w", "-ferror-limit=0"});
+        std::vector<const char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(a.c_str());
+        const olv::testing::TempDir dir;
+        const std::string unit = dir.path().str() + "/corpus.cpp";
+        CXIndex index = clang_createIndex(0, 0);
+        constexpr int kMaxTries = 8;
+        for (int tries = 0; tries < kMaxTries && !headers.empty(); ++tries) {
+            std::string text;
+            for (const std::string& header : headers)
+                text += "#include \"" + header + "\"\n";
+            writeText(unit, text);
+            CXTranslationUnit tu = nullptr;
+            if (clang_parseTranslationUnit2(
+                    index, unit.c_str(), argv.data(), static_cast<int>(argv.size()), nullptr, 0,
+                    CXTranslationUnit_SkipFunctionBodies | CXTranslationUnit_Incomplete |
+                        CXTranslationUnit_DetailedPreprocessingRecord,
+                    &tu) != CXError_Success)
+                break;
+            std::set<std::string> failed;
+            std::string fatal;
+            for (unsigned i = 0; i < clang_getNumDiagnostics(tu); ++i) {
+                CXDiagnostic diagnostic = clang_getDiagnostic(tu, i);
+                const CXDiagnosticSeverity severity = clang_getDiagnosticSeverity(diagnostic);
+                if (severity >= CXDiagnostic_Error) {
+                    const std::string file = fileOf(clang_getDiagnosticLocation(diagnostic));
+                    failed.insert(file);
+                    if (severity == CXDiagnostic_Fatal)
+                        fatal = file;
+                }
+                clang_disposeDiagnostic(diagnostic);
             }
-            return;
-        }
-        if (!m_node)
-            return;
-        if (m_node->state == 1) {
-            if (first == 's' && startsWith(rest, "\"spellingLoc\""))
-                m_node->macro = true;
-            if (indent == m_node->indent && rest[0] == '}') {
-                m_node->state = 2;
-                m_node->decl.line = m_file == m_header ? m_line : -1;
-                m_node->macro = m_node->macro || m_file != m_header;
+            if (!fatal.empty() && std::erase(headers, fatal) > 0) {
+                clang_disposeTranslationUnit(tu);
+                continue;
             }
-            return;
+            m_headers = std::set<std::string>(headers.begin(), headers.end());
+            for (const std::string& file : failed)
+                m_headers.erase(file);
+            // The macros' uses first: they stand among the unit's own children.
+            clang_visitChildren(clang_getTranslationUnitCursor(tu), visitExpansion, this);
+            clang_visitChildren(clang_getTranslationUnitCursor(tu), visit, this);
+            clang_disposeTranslationUnit(tu);
+            break;
         }
-        if (indent != m_node->indent)
-            return;
-        if (first == 'l' && startsWith(rest, "\"loc\": {")) {
-            m_node->state = rest.ends_with("{}") || rest.ends_with("{},") ? 3 : 1;
-        } else if (first == 'i' && startsWith(rest, "\"isImplicit\": true")) {
-            m_node->implicit = true;
-        } else if (first == 'n' && startsWith(rest, "\"name\": ")) {
-            m_node->decl.name = value(rest);
-        } else if (first == 'i' && startsWith(rest, "\"inner\"")) {
-            finishNode();
-        }
+        clang_disposeIndex(index);
     }
 
-    std::vector<ClangDecl> finish()
+    const std::set<std::string>& headers() const { return m_headers; }
+    const std::vector<ClangDecl>& of(const std::string& header) const
     {
-        finishNode();
-        return std::move(m_out);
+        static const std::vector<ClangDecl> none;
+        const auto it = m_decls.find(header);
+        return it == m_decls.end() ? none : it->second;
     }
 
 private:
-    struct Node {
-        ClangDecl decl;
-        std::size_t indent = 0;
-        int state = 0; // 0: before "loc", 1: inside it, 2: after it
-        bool macro = false;
-        bool implicit = false;
-    };
-
-    template <std::size_t N>
-    static bool startsWith(std::string_view text, const char (&key)[N])
+    static std::string fileOf(CXSourceLocation location)
     {
-        return text.size() >= N - 1 && std::memcmp(text.data(), key, N - 1) == 0;
+        CXFile file = nullptr;
+        clang_getSpellingLocation(location, &file, nullptr, nullptr, nullptr);
+        CXString name = clang_getFileName(file);
+        std::string out = clang_getCString(name) ? clang_getCString(name) : "";
+        clang_disposeString(name);
+        return out;
     }
 
-    // The quoted text after a field's name ("kind": "EnumDecl").
-    static std::string_view value(std::string_view field)
+    static CXChildVisitResult visitExpansion(CXCursor cursor, CXCursor, CXClientData data)
     {
-        const std::size_t open = field.find('"', field.find(':'));
-        if (open == std::string_view::npos)
-            return {};
-        const std::size_t close = field.find('"', open + 1);
-        return field.substr(open + 1, close == std::string_view::npos ? close : close - open - 1);
+        auto& self = *static_cast<CorpusDeclarations*>(data);
+        if (clang_getCursorKind(cursor) != CXCursor_MacroExpansion)
+            return CXChildVisit_Continue;
+        const CXSourceRange extent = clang_getCursorExtent(cursor);
+        unsigned start = 0;
+        unsigned end = 0;
+        clang_getSpellingLocation(clang_getRangeStart(extent), nullptr, nullptr, nullptr, &start);
+        clang_getSpellingLocation(clang_getRangeEnd(extent), nullptr, nullptr, nullptr, &end);
+        const std::string file = fileOf(clang_getRangeStart(extent));
+        if (self.m_headers.contains(file))
+            self.m_expansions[file].emplace_back(start, end);
+        return CXChildVisit_Continue;
     }
 
-    void finishNode()
+    // Whether the place lies inside a macro's use (its name or its arguments).
+    bool insideExpansion(const std::string& file, unsigned offset) const
     {
-        if (m_node && m_node->state == 2 && !m_node->macro && !m_node->implicit && !m_node->decl.name.empty())
-            m_out.push_back(m_node->decl);
-        m_node.reset();
+        const auto it = m_expansions.find(file);
+        if (it == m_expansions.end())
+            return false;
+        for (const auto& [start, end] : it->second)
+            if (start <= offset && offset <= end)
+                return true;
+        return false;
     }
 
-    std::string m_header;
-    std::vector<ClangDecl> m_out;
-    std::string m_file;
-    int m_line = 0;
-    int m_includedFromDepth = -1; // inside "includedFrom": its "file" is not the location's
-    std::optional<Node> m_node;
+    static CXChildVisitResult visit(CXCursor cursor, CXCursor, CXClientData data)
+    {
+        auto& self = *static_cast<CorpusDeclarations*>(data);
+        const CXSourceLocation location = clang_getCursorLocation(cursor);
+        unsigned line = 0;
+        unsigned offset = 0;
+        clang_getSpellingLocation(location, nullptr, &line, nullptr, &offset);
+        const std::string file = fileOf(location);
+        if (!self.m_headers.contains(file))
+            return CXChildVisit_Continue;
+        const char* kind = kindName(clang_getCursorKind(cursor));
+        CXString name = clang_getCursorSpelling(cursor);
+        const std::string spelling = clang_getCString(name) ? clang_getCString(name) : "";
+        clang_disposeString(name);
+        // Deduction guides and conversion operators: clang spells them by what it resolved.
+        const bool spelt =
+            !spelling.empty() && spelling.front() != '<' &&
+            !(spelling.starts_with("operator ") && std::isalpha(static_cast<unsigned char>(spelling[9])));
+        if (kind && spelt && !self.insideExpansion(file, offset))
+            self.m_decls[file].push_back({kind, spelling, static_cast<int>(line)});
+        return CXChildVisit_Recurse;
+    }
+
+    static const char* kindName(CXCursorKind kind)
+    {
+        switch (kind) {
+        case CXCursor_FunctionDecl:
+        case CXCursor_FunctionTemplate:
+            return "function";
+        case CXCursor_CXXMethod:
+        case CXCursor_Constructor:
+        case CXCursor_Destructor:
+            return "method"; // conversion operators: clang names their types as it resolves them
+        case CXCursor_ClassDecl:
+        case CXCursor_StructDecl:
+        case CXCursor_UnionDecl:
+        case CXCursor_ClassTemplate:
+        case CXCursor_ClassTemplatePartialSpecialization:
+            return "record";
+        case CXCursor_EnumDecl:
+            return "enum";
+        case CXCursor_TypedefDecl:
+        case CXCursor_TypeAliasDecl:
+            return "typedef";
+        default:
+            return nullptr;
+        }
+    }
+
+    static void writeText(const std::string& path, const std::string& text)
+    {
+        if (std::FILE* out = std::fopen(path.c_str(), "w")) {
+            std::fwrite(text.data(), 1, text.size(), out);
+            std::fclose(out);
+        }
+    }
+
+    std::set<std::string> m_headers;
+    std::map<std::string, std::vector<ClangDecl>> m_decls;
+    std::map<std::string, std::vector<std::pair<unsigned, unsigned>>> m_expansions;
 };
 
-// clang's declarations of each header that compiles alone, by index in `headers`: one front end
-// reads them all (a start of clang costs more than most headers), each a translation unit of its
-// own whose dump begins with a "{" at the line's start (after the "}" that ends the one before).
-std::map<std::size_t, std::vector<ClangDecl>> clangDeclarations(const std::vector<std::string>& headers,
-                                                                const std::vector<std::string>& options)
-{
-    std::vector<std::size_t> alone;
-    const std::vector<bool> accepted = olv::testing::clangAcceptsEach(headers, options);
-    for (std::size_t i = 0; i < headers.size(); ++i)
-        if (accepted[i])
-            alone.push_back(i);
-    std::map<std::size_t, std::vector<ClangDecl>> out;
-    if (alone.empty())
-        return out;
-    std::vector<std::string> driverArgs = {"-fsyntax-only", "-w", "-Xclang", "-ast-dump=json"};
-    driverArgs.insert(driverArgs.end(), options.begin(), options.end());
-    std::vector<std::string> argv = olv::testing::clangFrontEndCommand(driverArgs, headers[alone.front()]);
-    for (const std::size_t i : alone)
-        argv.push_back(headers[i]);
-    std::size_t dumped = 0;
-    std::optional<DeclarationDump> dump;
-    const int status = runStreamed(argv, [&](std::string_view lines) {
-        for (const char *line = lines.data(), *end = line + lines.size(); line < end;) {
-            const char* lineEnd = static_cast<const char*>(std::memchr(line, '\n', end - line));
-            const std::size_t size = lineEnd - line;
-            if (line[0] != ' ' &&
-                (std::string_view(line, size) == "{" || std::string_view(line, size) == "}{")) {
-                if (dump)
-                    out[alone[dumped - 1]] = dump->finish();
-                dump.reset();
-                if (dumped < alone.size())
-                    dump.emplace(headers[alone[dumped++]]);
-            }
-            if (dump)
-                dump->read(line, size);
-            line = lineEnd + 1;
-        }
-    });
-    if (dump)
-        out[alone[dumped - 1]] = dump->finish();
-    EXPECT_EQ(status, 0) << "clang's front end failed on headers that compile alone";
-    EXPECT_EQ(dumped, alone.size()) << "clang's front end dumped only some of the headers";
-    return out;
-}
-
-// clang's declarations of each header it compiles alone, looked up among ours.
-Tally compareWithClang(const std::vector<std::string>& headers, Lang lang,
-                       const std::vector<std::string>& options, int& compiled)
+// clang's declarations of a corpus, looked up among ours header by header.
+Tally compareWithClangCorpus(const std::vector<std::string>& headers, Lang lang,
+                             const std::vector<std::string>& options, int& compared)
 {
     Tally tally;
-    compiled = 0;
-    const std::map<std::size_t, std::vector<ClangDecl>> dumps = clangDeclarations(headers, options);
-    for (const auto& [index, declarations] : dumps) {
-        const std::string& header = headers[index];
-        ++compiled;
-        const auto ours = parseAll({header}, lang, tally);
-        const auto file = ours.find(header);
-        if (file == ours.end())
-            continue;
+    const CorpusDeclarations clang(headers, options);
+    compared = static_cast<int>(clang.headers().size());
+    std::vector<std::string> kept(clang.headers().begin(), clang.headers().end());
+    const auto ours = parseAll(kept, lang, tally);
+    for (const auto& [header, declared] : ours) {
         std::set<std::string> seen;
-        for (const ClangDecl& decl : declarations) {
+        for (const ClangDecl& decl : clang.of(header)) {
             const std::string key = decl.kind + " " + decl.name + " " + std::to_string(decl.line);
-            if (!seen.insert(key).second)
-                continue;
-            tally.count(decl.kind, declaresAt(file->second, simpleDeclName(decl.name), decl.line),
-                        header + ":" + key);
+            if (seen.insert(key).second)
+                tally.count(decl.kind, declaresAt(declared, simpleDeclName(decl.name), decl.line),
+                            header + ":" + key);
         }
     }
     return tally;
@@ -539,11 +570,11 @@ TEST_F(CParserCPeer, HeadersDeclareWhatClangDeclares)
             index++ % 4 == 0)
             cHeaders.push_back(path);
     int compiled = 0;
-    const Tally c = compareWithClang(cHeaders, Lang::C, {"-x", "c"}, compiled);
+    const Tally c = compareWithClangCorpus(cHeaders, Lang::C, {"-x", "c"}, compiled);
     c.print("C library headers beside clang");
-    std::printf("  %d of %zu headers compile alone\n", compiled, cHeaders.size());
+    std::printf("  %d of %zu headers without errors\n", compiled, cHeaders.size());
     EXPECT_GE(compiled, 40);
-    EXPECT_GE(c.share(), 95.0);
+    EXPECT_GE(c.share(), 99.0);
 
     const std::string qt = "/usr/include/x86_64-linux-gnu/qt6";
     const std::vector<std::string> cppOptions = {"-x",
@@ -560,11 +591,34 @@ TEST_F(CParserCPeer, HeadersDeclareWhatClangDeclares)
         cppHeaders.push_back(std::string("/usr/include/c++/12/") + name);
     for (const char* name : {"QtCore/qpoint.h", "QtCore/qrect.h", "QtCore/qobject.h", "QtGui/qcolor.h"})
         cppHeaders.push_back(qt + "/" + name);
-    const Tally cpp = compareWithClang(cppHeaders, Lang::Cpp, cppOptions, compiled);
+    const Tally cpp = compareWithClangCorpus(cppHeaders, Lang::Cpp, cppOptions, compiled);
     cpp.print("C++ headers beside clang");
-    std::printf("  %d of %zu headers compile alone\n", compiled, cppHeaders.size());
+    std::printf("  %d of %zu headers without errors\n", compiled, cppHeaders.size());
     EXPECT_GE(compiled, 6);
-    EXPECT_GE(cpp.share(), 80.0);
+    EXPECT_GE(cpp.share(), 99.0);
+}
+
+// Every LLVM ADT header and every QtCore header beside clang, each corpus one parse.
+TEST_F(CParserCPeer, LlvmAndQtCoreHeadersDeclareWhatClangDeclares)
+{
+    int compared = 0;
+    const std::vector<std::string> adt = packageFiles("llvm-14-dev", kLlvmAdt, ".h");
+    const Tally llvm = compareWithClangCorpus(
+        adt, Lang::Cpp, {"-x", "c++", "-std=c++17", "-I/usr/include/llvm-14", "-I/usr/include/llvm-c-14"},
+        compared);
+    llvm.print("LLVM ADT headers beside clang");
+    std::printf("  %d of %zu headers without errors\n", compared, adt.size());
+    EXPECT_GE(compared, 80);
+    EXPECT_GE(llvm.share(), 99.0);
+
+    const std::string qt = "/usr/include/x86_64-linux-gnu/qt6";
+    const std::vector<std::string> core = packageFiles("qt6-base-dev", kQtCore, ".h");
+    const Tally qtCore = compareWithClangCorpus(
+        core, Lang::Cpp, {"-x", "c++", "-std=c++17", "-fPIC", "-I" + qt, "-I" + qt + "/QtCore"}, compared);
+    qtCore.print("QtCore headers beside clang");
+    std::printf("  %d of %zu headers without errors\n", compared, core.size());
+    EXPECT_GE(compared, 150);
+    EXPECT_GE(qtCore.share(), 99.0);
 }
 
 } // namespace

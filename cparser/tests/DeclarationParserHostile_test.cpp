@@ -101,7 +101,7 @@ TEST_F(DeclarationParserHostile, AHundredThousandDeclaratorsParse)
     // A long flat enum is no nesting.
     std::string values = "enum E { ";
     for (int i = 0; i < count; ++i)
-        values += "E" + std::to_string(i) + " = " + std::to_string(i) + ", ";
+        values += std::string("E").append(std::to_string(i)) + " = " + std::to_string(i) + ", ";
     EXPECT_TRUE(parseText(values + "};", Lang::Cpp));
     // Nor is a long initialiser list.
     std::string numbers = "int a[] = { ";
@@ -145,6 +145,34 @@ TEST_F(DeclarationParserHostile, TokenSoupOfDeclarationsInFourLanguages)
         }
 }
 
+// The directive forms of real headers pushed past reason: an "#if 0" never closed, a branch of
+// thousands of "}", a class head of nested chains, a using-alias of endless words, specifiers
+// and declarators without an end. Each gives a tree in time.
+TEST_F(DeclarationParserHostile, DirectiveAndSpecifierFormsPastReasonParse)
+{
+    const std::pair<std::string, Lang> texts[] = {
+        {"int f(void) {\n#if 0\n" + repeated("g(a,\n", 50000), Lang::C},
+        {"void f() { if (a) {\n#if X\n" + repeated("}\n", 50000) + "#endif\n", Lang::C},
+        {"void f() {\n#if X\n" + repeated("if (a) {\n", 400) + "#endif\n}", Lang::C},
+        {"class A\n" + repeated("#if X\n: public B\n", 3000) + "{ int x; };", Lang::Cpp},
+        {"class A\n#if X\n" + repeated(", public B", 20000) + "\n#endif\n{ };", Lang::Cpp},
+        {"using X = " + repeated("A<", 2000) + "int;", Lang::Cpp},
+        {"class A { void f() noexcept(" + repeated("(", 300), Lang::Cpp},
+        {"struct S { struct { int a; } " + repeated("* ", 50000) + "p; };", Lang::C},
+        {"static void (*f(" + repeated("int (*)(", 200) + "))(void);", Lang::C},
+        {"class A { " + repeated("Q_OBJECT\n", 20000) + "public Q_SLOTS:\n void f(); };", Lang::Cpp},
+        {"int a[] = {\n" + repeated("#if X\n1,\n#else\n2,\n#endif\n", 10000) + "};", Lang::C},
+    };
+    for (const auto& [text, lang] : texts) {
+        try {
+            EXPECT_TRUE(parseText(text, lang)) << text.substr(0, 30);
+        } catch (const Exception& e) {
+            // The nesting bound is the one clear refusal; anything else is a fault.
+            EXPECT_THAT(e.getMessage().str(), HasSubstr("more than 500")) << text.substr(0, 30);
+        }
+    }
+}
+
 // Cuts in the middle of a comment are left out (884 of the JDK file's 1,356, 147 of the Qt
 // header's 1,756): each of them gave the tree of the comment's fourth cut, comments aside
 // (fileShape).
@@ -167,6 +195,26 @@ TEST_F(DeclarationParserHostile, EveryTruncationOfAJdkFileGivesATree)
     const std::string text = readFile(dir.path("src/" + name).str());
     ASSERT_GT(text.size(), 10000u) << "the JDK's sources are missing (scripts/setup)";
     everyTruncationGivesATree(text, Lang::Java, 23);
+}
+
+// The constructs of real headers and sources, cut at every byte.
+TEST_F(DeclarationParserHostile, EveryTruncationOfRealCodeFormsGivesATree)
+{
+    const std::string cpp =
+        "template <typename T>\nclass Q_CORE_EXPORT QList\n#ifndef Q_QDOC\n : public B<T>\n#endif\n{\n"
+        "  Q_OBJECT\n  Q_PROPERTY(bool a READ a)\npublic Q_SLOTS:\n  using It = const char *;\n"
+        "  LLVM_NODISCARD bool empty() const & noexcept(true) override { return n == 0; }\n"
+        "  auto get() && -> decltype(v) = delete;\n  bool operator()(const T &a) const;\nQ_SIGNALS:\n"
+        "  void changed();\n};\nstd::enable_if_t<A && !B, int> f(T x);\n";
+    const std::string c =
+        "static void (*sym(vfs *p, const char *z))(void){\n  if( p ){\n#if X\n    a = 1;\n  }else{\n"
+        "#endif\n  }\n#if 0\n  g(a,\n#endif\n}\nstruct M { int (*xRowid)(cur*, i64*); struct { int a; } *q, "
+        "r[2]; };\ntypedef union { int i; } __attribute__((packed)) Mem;\nXMLPARSEAPI(XML_Parser)\n"
+        "XML_ParserCreate(const char *e);\nstatic const int m[] = {\n#if Y\n 1,\n#endif\n 2 };\n";
+    for (std::size_t n = 0; n <= cpp.size(); ++n)
+        ASSERT_TRUE(parseText(cpp.substr(0, n), Lang::Cpp)) << n;
+    for (std::size_t n = 0; n <= c.size(); ++n)
+        ASSERT_TRUE(parseText(c.substr(0, n), Lang::C)) << n;
 }
 
 TEST_F(DeclarationParserHostile, EveryTruncationOfAQtHeaderGivesATree)

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace olv::cparser {
 namespace {
 
@@ -33,13 +35,18 @@ std::string declChildren(const ObjectBlock& block)
         const Object* child = block.getChild(i);
         if (asKindOf<ObjectComment>(child) || asKindOf<ObjectPoolC>(child))
             continue;
-        s += (s.empty() ? "" : " ") + declShape(child);
+        if (!s.empty())
+            s += ' ';
+        s += declShape(child);
     }
     return s;
 }
 
 // A method: "M(owner::name params)" with its marks (v virtual, s static, c const, a abstract,
-// o operator, d destructor, p prototype) and the parts of its tail; a class: its kind, name,
+// o operator, d destructor, p prototype; the C++ words: n noexcept, O override, f final,
+// D "= default", X "= delete", l "&", r "&&", t trailing return type, e explicit, x constexpr,
+// E extern, i inline) and the parts of its
+// tail; a class: its kind, name,
 // base, interfaces, qualifiers, other words and fields, then its members.
 std::string declShape(const Object* object)
 {
@@ -60,6 +67,14 @@ std::string declShape(const Object* object)
         marks += method->isOperator() ? "o" : "";
         marks += method->isDestructor() ? "d" : "";
         marks += method->isDeclarationOnly() ? "p" : "";
+        const std::pair<std::uint32_t, char> cppMarks[] = {
+            {MethodC::kNoexcept, 'n'},  {MethodC::kOverride, 'O'},       {MethodC::kFinal, 'f'},
+            {MethodC::kDefaulted, 'D'}, {MethodC::kDeleted, 'X'},        {MethodC::kLvalueRef, 'l'},
+            {MethodC::kRvalueRef, 'r'}, {MethodC::kTrailingReturn, 't'}, {MethodC::kExplicit, 'e'},
+            {MethodC::kConstexpr, 'x'}, {MethodC::kExtern, 'E'},         {MethodC::kInline, 'i'}};
+        for (const auto& [flag, mark] : cppMarks)
+            if (method->hasFlag(flag))
+                marks += mark;
         if (!marks.empty())
             s += "/" + marks;
         if (method->getReturnType())
@@ -197,7 +212,8 @@ const DeclCase kDeclarations[] = {
     {"TypedefAnonymousStruct", Lang::C, "typedef struct { int a; } T;", "struct(T fields=a){}"},
     {"EnumLastValue", Lang::C, "enum Color { RED, GREEN };", "enum(Color)[RED,GREEN]"},
     {"EnumValues", Lang::C, "enum E { A = 1, B, C = A + 2 };", "enum(E)[A=,B,C=]"},
-    {"JavaEnum", Lang::Java, "public enum Color { RED }", "enum(Color)[RED]"},
+    // A Java enum is a class of its own, its constants first.
+    {"JavaEnum", Lang::Java, "public enum Color { RED }", "enum(Color){enum(Color)[RED]}"},
     {"ConstructorAtTop", Lang::Cpp, "Foo(int a) { }", "M(Foo(int a)){}"},
     {"ConstructorInClass", Lang::Cpp, "class Foo { Foo(int a) { } };", "class(Foo){M(Foo(int a)){}}"},
     {"MacroAtTop", Lang::Cpp, "DECLARE_X(Foo);", "<Macro DECLARE_X(Foo)>"},
@@ -237,16 +253,15 @@ const DeclCase kModernSyntax[] = {
      "enum Op { PLUS(\"+\") { int apply() { return 1; } }, MINUS(\"-\"); final String s; Op(String s) { } "
      "int "
      "apply() { return 0; } }",
-     "class(Op other=enum fields=s){enum(Op)[PLUS,MINUS] M(Op(String s)){} M(apply()) "
-     "ret=int{<ReturnStatement "
+     "enum(Op fields=s){enum(Op)[PLUS=,MINUS=] M(Op(String s)){} M(apply()) ret=int{<ReturnStatement "
      "return 0>}}"},
     {"Annotations", Lang::Java,
      "class A { @Override public String toString() { return s; } @SuppressWarnings(\"x\") int n; }",
      "class(A fields=n){M(toString()) ret=String other=@Override{<ReturnStatement return s>}}"},
     {"AnnotationType", Lang::Java, "public @interface Marker { String value() default \"\"; }",
-     "interface(Marker){M(value())/ap ret=String init=default\"\"}"},
+     "interface(Marker){M(value())/ap ret=String init=\"\"}"}, // the default value's tokens
     {"ImportStatic", Lang::Java, "import static java.util.Map.entry;",
-     "<ImportStatement import java.util.Map.entry>"},
+     "<ImportStatement import static java.util.Map.entry>"},
     {"Varargs", Lang::Java, "class A { void f(String... args) { } }",
      "class(A){M(f(String args)) ret=void{}}"},
     {"Record", Lang::Java, "record Point(int x, int y) implements Shape { int sum() { return x + y; } }",
@@ -256,25 +271,34 @@ const DeclCase kModernSyntax[] = {
      "interface(S other=sealed){} class(A +S){} class(B +S other=non){}"},
     {"GenericMethod", Lang::Java, "class A { public static <T> List<T> of(T t) { return null; } }",
      "class(A){TM(of(Object t))/s ret=List<T> tpl=T{<ReturnStatement return null>}}"},
-    // The lambda's body is a block of the method; the class and its next method stay whole.
+    // The lambda's body belongs to the lambda; the class and its next method stay whole.
     {"LambdaInBody", Lang::Java,
      "class A { void f() { Runnable r = () -> { g(); }; h(); } int n() { return 1; } }",
-     "class(A){M(f()) ret=void{<VariableInitializer Object r = ()(->)> StatementsBlock(){<CallExpression "
-     "g()>} "
-     "<CallExpression h()>} M(n()) ret=int{<ReturnStatement return 1>}}"},
+     "class(A){M(f()) ret=void{<VariableInitializer Object r = () -> {...}> <CallExpression h()>} "
+     "M(n()) ret=int{<ReturnStatement return 1>}}"},
+    // An anonymous class with type arguments in a field's value leaves no block behind.
+    {"AnonymousClassInFieldValue", Lang::Java,
+     "class A { java.util.Comparator<String> c = new java.util.Comparator<String>() { public int "
+     "compare(String a, "
+     "String b) { return 0; } }; int n; }",
+     "class(A fields=c,n){<VariableInitializer c = new java.util.Comparator<String>()>}"},
+    // A lambda in a field's value, with a block or an expression body, leaves no block behind.
+    {"LambdaInFieldValue", Lang::Java,
+     "class A { Runnable r = () -> { g(); }; java.util.function.IntUnaryOperator f = x -> x + 1; int n; }",
+     "class(A fields=r,f,n){<VariableInitializer r = () -> {...}> <VariableInitializer f = x -> x + 1>}"},
     {"EnumClass", Lang::Cpp, "enum class Color : unsigned char { Red, Green };", "enum(Color)[Red,Green]"},
-    // An alias reads as an initialised variable and leaves what follows alone.
-    {"UsingAlias", Lang::Cpp, "using X = std::vector<int>;",
-     "<VariableInitializer using X = std::vector<int>>"},
+    // An alias is a typedef and leaves what follows alone.
+    {"UsingAlias", Lang::Cpp, "using X = std::vector<int>; int y;",
+     "<TypedefStatement typedef X : std::vector<int>> <VariableStatement int y>"},
     {"Attribute", Lang::Cpp, "[[nodiscard]] int f();", "[23[23[nodiscard]]] M(f())/p ret=int"},
     {"DefaultedAndDeleted", Lang::Cpp, "class A { A() = default; A(const A&) = delete; };",
-     "class(A){M(A())/p M(A(A &))/p}"},
+     "class(A){M(A())/pD M(A(A &))/pX}"},
     {"NoexceptOverrideFinal", Lang::Cpp, "class A : B { void f() noexcept(true) override final { } };",
-     "class(A : B){M(f()) ret=void init=noexcept true override final{}}"},
+     "class(A : B){M(f())/nOf ret=void throws=true{}}"},
     {"Constexpr", Lang::Cpp, "constexpr int twice(int x) { return 2 * x; }",
-     "M(twice(int x)) ret=int{<ReturnStatement return 2 * x>}"},
+     "M(twice(int x))/x ret=int{<ReturnStatement return 2 * x>}"},
     {"TrailingReturn", Lang::Cpp, "auto f() -> int { return 1; }",
-     "M(f()) init=->int{<ReturnStatement return 1>}"},
+     "M(f())/t ret=int{<ReturnStatement return 1>}"},
     {"NestedNamespace", Lang::Cpp, "namespace a::b { void f(); }",
      "Namespace(namespace a::b){M(f())/p ret=void}"},
     {"InlineNamespace", Lang::Cpp, "inline namespace v1 { int x; }",
@@ -299,6 +323,175 @@ const DeclCase kModernSyntax[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(ModernSyntax, DeclarationTrees, ::testing::ValuesIn(kModernSyntax), caseName);
+
+// Constructs of real C and C++ headers and sources (SQLite, LLVM's ADT, QtCore, expat) that each
+// derailed what followed them: a misread brace or macro turned the rest of the file into the
+// children of one declaration.
+const DeclCase kRealCode[] = {
+    {"IfBranchClosesBlockBeforeIt", Lang::C,
+     "SQLITE_PRIVATE void attach(Expr *pRoot, Expr *pRight){\n  if( pRight ){\n    pRoot->pRight = "
+     "pRight;\n#if SQLITE_MAX_EXPR_DEPTH>0\n    pRoot->nHeight = pRight->nHeight+1;\n  }else{\n    "
+     "pRoot->nHeight = 1;\n#endif\n  }\n}\nSQLITE_PRIVATE Expr *next(Parse *p){ return 0; }\n",
+     "M(attach(Expr* pRoot, Expr* pRight)) ret=void "
+     "other=SQLITE_PRIVATE{IfConditional(pRight){<AssignmentExpression pRoot->pRight = pRight> "
+     "BlockIfPre(#if){IfPre(#if SQLITE_MAX_EXPR_DEPTH>0)[<AssignmentExpression pRoot->nHeight = "
+     "pRight->nHeight + 1> <BlockEnd }> ElseConditional{<AssignmentExpression pRoot->nHeight = 1>...] "
+     "<EndifPre #endif>}}} M(next(Parse* p)) ret=Expr* other=SQLITE_PRIVATE{<ReturnStatement return 0>}"},
+    {"EveryBranchClosesTheBlock", Lang::C,
+     "static int close(int fd){\n  if( fd<0 ){\n#if OS_WIN\n    return win(fd);\n  }\n#else\n    return "
+     "unix(fd);\n  }\n#endif\n  return 0;\n}\nstatic int after(void){ return 1; }\n",
+     "M(close(int fd))/s ret=int{IfConditional(fd < 0){BlockIfPre(#if){IfPre(#if OS_WIN)[<ReturnStatement "
+     "return win(fd)> <BlockEnd }>] ElsePre(#else )[<ReturnStatement return unix(fd)> <BlockEnd }>] "
+     "<EndifPre #endif>}} <ReturnStatement return 0>} M(after())/s ret=int{<ReturnStatement return 1>}"},
+    {"IfZeroBranchIsNoCode", Lang::C,
+     "int f(void){\n#if 0 /* not yet */\n  g(a,\n#endif\n  h(b);\n  return 0;\n}\nint k(void){ return 1; }\n",
+     "M(f()) ret=int{BlockIfPre(#if){IfPre(#if 0/* not yet */)[[0[g ( a ,]]] <EndifPre #endif>} "
+     "<CallExpression h(b)> <ReturnStatement return 0>} M(k()) ret=int{<ReturnStatement return 1>}"},
+    {"IfInClassHead", Lang::Cpp,
+     "template <typename T>\nclass QList\n#ifndef Q_QDOC\n    : public "
+     "QListSpecialMethods<T>\n#endif\n{\npublic:\n    qsizetype size() const noexcept { return d.size; "
+     "}\n};\n",
+     "class(QList : QListSpecialMethods<T>){BlockIfPre(#if){IfPre(#ifndef Q_QDOC)[[0[: public "
+     "24[QListSpecialMethods < T >]]]] <EndifPre #endif>} M(size())/cn ret=qsizetype{<ReturnStatement return "
+     "d.size>}}"},
+    {"MemberAliases", Lang::Cpp,
+     "class QByteArrayView {\npublic:\n    using value_type = const char;\n    using iterator = const char "
+     "*;\n    typedef qsizetype size_type;\n};\ntemplate <class T> using Vector = std::vector<T>;\n",
+     "class(QByteArrayView){<TypedefStatement typedef value_type : AsciiChar> <TypedefStatement typedef "
+     "iterator : char*> <TypedefStatement typedef size_type : qsizetype>} <TypedefStatement typedef Vector : "
+     "std::vector<T>>"},
+    {"MacrosInClassBody", Lang::Cpp,
+     "class Q_CORE_EXPORT QTimer : public QObject\n{\n    Q_OBJECT\n    Q_PROPERTY(bool singleShot READ "
+     "isSingleShot WRITE setSingleShot)\npublic:\n    explicit QTimer(QObject *parent = nullptr);\n    "
+     "~QTimer();\npublic Q_SLOTS:\n    void start(int msec);\n    void stop();\nQ_SIGNALS:\n    void "
+     "timeout(QPrivateSignal);\nprivate:\n    Q_DISABLE_COPY(QTimer)\n    int id;\n};\n",
+     "class(QTimer : QObject q=Q_CORE_EXPORT fields=id){<IdentifierExpression Q_OBJECT> <Macro "
+     "Q_PROPERTY(bool singleShot READ isSingleShot WRITE setSingleShot)> M(QTimer(QObject* parent))/pe "
+     "M(~QTimer())/dp M(start(int msec))/p ret=void M(stop())/p ret=void M(timeout(QPrivateSignal ))/p "
+     "ret=void <Macro Q_DISABLE_COPY(QTimer)>}"},
+    {"CallOperator", Lang::Cpp,
+     "struct ECValueLess {\n  bool operator()(const ECValue &LHS, const ECValue &RHS) const;\n  int "
+     "operator()() const;\n};\n",
+     "struct(ECValueLess){M(operator ()(ECValue& LHS, ECValue& RHS))/cop ret=bool M(operator ()())/cop "
+     "ret=int}"},
+    {"SpecifiersAfterParameters", Lang::Cpp,
+     "class StringRef {\npublic:\n  StringRef() noexcept = default;\n  StringRef(StringRef &&) "
+     "noexcept(true) = default;\n  StringRef(const StringRef &) = delete;\n  ~StringRef() override = "
+     "default;\n  size_t size() const noexcept { return Length; }\n  virtual void f() final;\n  auto begin() "
+     "const -> const char * { return Data; }\n};\n",
+     "class(StringRef){M(StringRef())/pnD M(StringRef(StringRef &&))/pnD throws=true M(StringRef(StringRef "
+     "&))/pX M(~StringRef())/dpOD M(size())/cn ret=size_t{<ReturnStatement return Length>} M(f())/vpf "
+     "ret=void M(begin())/ct ret=char*{<ReturnStatement return Data>}}"},
+    {"OverloadsByReference", Lang::Cpp,
+     "template <typename T> class Optional {\npublic:\n  T &getValue() & noexcept;\n  const T &getValue() "
+     "const & noexcept;\n  T &&getValue() && noexcept;\n  void push_back(const T &Elt);\n  void push_back(T "
+     "&&Elt);\n};\n",
+     "class(Optional){M(getValue())/pnl ret=T& M(getValue())/cpnl ret=T& M(getValue())/pnr ret=T&& "
+     "M(push_back(T& Elt))/p ret=void M(push_back(T&& Elt))/p ret=void}"},
+    {"AttributeMacros", Lang::Cpp,
+     "template <typename T> class LLVM_GSL_POINTER LLVM_NODISCARD ArrayRef {\npublic:\n  LLVM_NODISCARD bool "
+     "empty() const { return Length == 0; }\n  __attribute__((always_inline)) const T *data() const { return "
+     "Data; }\n  Q_INVOKABLE Q_REVISION(6, 4) virtual bool insertRows(int row);\n};\nstruct alignas(16) "
+     "Aligned { int a; };\n",
+     "class(ArrayRef q=LLVM_GSL_POINTER LLVM_NODISCARD){M(empty())/c ret=bool "
+     "other=LLVM_NODISCARD{<ReturnStatement return Length == 0>} M(data())/c ret=T*{<ReturnStatement return "
+     "Data>} M(insertRows(int row))/vp ret=bool other=Q_INVOKABLE Q_REVISION 6,4} struct(Aligned q=alignas "
+     "16 fields=a){}"},
+    {"ExpressionsInTemplateArguments", Lang::Cpp,
+     "template <typename T, typename = std::enable_if_t<std::is_integral<T>::value && !std::is_same<T, "
+     "bool>::value>>\nstd::enable_if_t<std::is_signed<T>::value && !std::is_same<T, bool>::value, T> abs(T "
+     "x);\ntemplate <class U> auto get(U u) -> decltype(u.value()) { return u.value(); }\ntemplate <class U> "
+     "decltype(U::x) field(U u);\n",
+     "TM(abs(T x))/p ret=std::enable_if_t<std::is_signed<T>::value&&!std::is_same<T,bool>::value,T> "
+     "tpl=typename T, typename=std::enable_if_t<std::is_integral<T>::value&&!std::is_same<T,bool>::value> "
+     "TM(get(U u))/t ret=decltype(u.value()) tpl=class U{<ReturnStatement return u.value()>} TM(field(U "
+     "u))/p ret=decltype(U::x) tpl=class U"},
+    {"FunctionPointerDeclarators", Lang::C,
+     "static void (*unixDlSym(sqlite3_vfs *NotUsed, void *p, const char *zSym))(void){\n  return "
+     "0;\n}\nstruct sqlite3_module {\n  int iVersion;\n  sqlite3_int64 (*xLast)(sqlite3_vtab_cursor*, "
+     "sqlite3_int64*);\n};\n",
+     "M(unixDlSym(sqlite3_vfs* NotUsed, void* p, char* zSym))/s ret=void(*)(void){<ReturnStatement return "
+     "0>} struct(sqlite3_module fields=iVersion,xLast){}"},
+    {"ReturnTypeAsMacroCall", Lang::C,
+     "XMLPARSEAPI(XML_Parser)\nXML_ParserCreate(const XML_Char "
+     "*encoding);\n\nXMLPARSEAPI(void)\nXML_SetUserData(XML_Parser parser, void *userData);\n",
+     "M(XML_ParserCreate(XML_Char* encoding))/p ret=XML_Parser other=XMLPARSEAPI "
+     "M(XML_SetUserData(XML_Parser parser, void* userData))/p ret=void other=XMLPARSEAPI"},
+    {"TypedefAndAttributeForms", Lang::C,
+     "typedef unsigned Pgno;\ntypedef union {\n  int i;\n  double r;\n} __attribute__((packed)) Mem;\nint v "
+     "__attribute__((section(\"s\"))) = 1;\n",
+     "<TypedefStatement typedef Pgno : unsigned> union(Mem fields=i,r){} <VariableInitializer int v = 1>"},
+    {"IfInInitializerAndNestedDeclarators", Lang::C,
+     "static const sqlite3_io_methods posixIoMethods = {\n  3,\n#if SQLITE_MAX_MMAP_SIZE>0\n  "
+     "unixFetch,\n#else\n  0,\n#endif\n  unixUnfetch\n};\nstatic int unixFetch(void){ return 0; }\nstruct "
+     "WhereLoop {\n  struct {\n    int nIn;\n  } *pBtree, aBtree[4];\n  int nOut;\n};\n",
+     "<VariableInitializer sqlite3_io_methods posixIoMethods = {...}> M(unixFetch())/s "
+     "ret=int{<ReturnStatement return 0>} struct(WhereLoop fields=pBtree,aBtree,nOut){struct(pBtree_Struct "
+     "fields=nIn){}}"},
+    {"CSpellings", Lang::C,
+     "Bitmask sqlite3WhereGetMask(WhereMaskSet*, int);\nstatic int new = 1;\nint class(int this) { return "
+     "this; }\n",
+     "M(sqlite3WhereGetMask(WhereMaskSet *, int ))/p ret=Bitmask <VariableInitializer int new = 1> "
+     "M(class(int this)) ret=int{<ReturnStatement return this>}"},
+    {"GetSetMethodsAndGlobalAlias", Lang::CSharp,
+     "class Native {\n  public int get(int i) { return i; }\n  public void set(int v) { }\n  public static "
+     "global::System.IntPtr Handle(int h) { return h; }\n}\n",
+     "class(Native){M(get(int i)) ret=int{<ReturnStatement return i>} M(set(int v)) ret=void{} M(Handle(int "
+     "h))/s ret=Object{<ReturnStatement return h>}}"},
+};
+
+INSTANTIATE_TEST_SUITE_P(RealCode, DeclarationTrees, ::testing::ValuesIn(kRealCode), caseName);
+
+// Qt's class body: the macros stand alone, "public Q_SLOTS:" and "Q_SIGNALS:" keep their access.
+TEST(DeclarationAccess, QtMacrosKeepTheLabelsAccess)
+{
+    registerRuntimeClasses();
+    registerParserClasses();
+    const char* source =
+        "class Q_CORE_EXPORT QTimer : public QObject\n{\n    Q_OBJECT\n"
+        "    Q_PROPERTY(bool active READ isActive)\npublic:\n"
+        "    explicit QTimer(QObject *parent = nullptr);\npublic Q_SLOTS:\n    void start(int msec);\n"
+        "Q_SIGNALS:\n    void timeout(QPrivateSignal);\nprotected:\n    void timerEvent(QTimerEvent *);\n"
+        "private:\n    Q_DISABLE_COPY(QTimer)\n    int id;\n};\n";
+    const Ref<ObjectFileBlock> file = parseFile(tokenize(source, Lang::Cpp).get());
+    ASSERT_TRUE(file);
+    const ClassC* timer = nullptr;
+    for (int i = 0; i < file->getChildCount() && !timer; ++i)
+        timer = asKindOf<ClassC>(file->getChild(i));
+    ASSERT_TRUE(timer);
+    std::map<std::string, int> scopes;
+    for (int i = 0; i < timer->getChildCount(); ++i)
+        if (const auto* method = asKindOf<MethodC>(timer->getChild(i)))
+            scopes[method->getName().str()] = method->getScope();
+    EXPECT_EQ(scopes, (std::map<std::string, int>{{"QTimer", kScopePublic},
+                                                  {"start", kScopePublic},
+                                                  {"timeout", kScopePublic},
+                                                  {"timerEvent", kScopeProtected}}));
+    ASSERT_TRUE(timer->getFieldList());
+    EXPECT_EQ(asKindOf<VariableC>(timer->getFieldList()->getField(0))->getScope(), kScopePrivate);
+    EXPECT_TRUE(asKindOf<MethodC>(timer->getChild(2)) &&
+                asKindOf<MethodC>(timer->getChild(2))->isConstructor());
+}
+
+// Enums and typedefs keep their first and last line, as classes and methods do.
+TEST(DeclarationLines, EnumsAndTypedefsSpanTheirText)
+{
+    registerRuntimeClasses();
+    registerParserClasses();
+    const Ref<ObjectFileBlock> file = parseFile(tokenize("enum Color {\n  Red,\n  Green\n};\ntypedef int\n  "
+                                                         "(*Handler)(int);\nusing Size =\n  unsigned long;\n",
+                                                         Lang::Cpp)
+                                                    .get());
+    ASSERT_TRUE(file);
+    std::vector<std::pair<int, int>> lines;
+    for (int i = 0; i < file->getChildCount(); ++i) {
+        if (const auto* values = asKindOf<EnumC>(file->getChild(i)))
+            lines.emplace_back(values->getLineFirst(), values->getLineLast());
+        else if (const auto* alias = asKindOf<TypedefStatementC>(file->getChild(i)))
+            lines.emplace_back(alias->getLineFirst(), alias->getLineLast());
+    }
+    EXPECT_EQ(lines, (std::vector<std::pair<int, int>>{{0, 3}, {4, 5}, {6, 7}}));
+}
 
 // Classes and methods begin on the line of their first token and end on that of their "}".
 TEST(DeclarationLines, ClassesAndMethodsSpanHeadToBrace)

@@ -16,6 +16,7 @@
 #include "testing/Peer.h"
 #include "testing/TextLines.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -25,7 +26,7 @@
 namespace olv::cparser::testing {
 
 // One declaration we found: its simple name and, when the model keeps them, its 1-based first
-// and last lines (enums and typedefs keep none: `first` is 0).
+// and last lines (`first` is 0 when it keeps none).
 struct DeclaredName {
     std::string kind;
     std::string name;
@@ -33,20 +34,46 @@ struct DeclaredName {
     int last = 0;
 };
 
-// A name without its template arguments and its owners: "A::B<T>" gives "B".
+// A name without its template arguments and its owners: "A::B<T>" gives "B", "S<std::x<T>>"
+// gives "S" (only "::" outside the arguments separates owners).
 inline std::string simpleDeclName(std::string name)
 {
-    if (const auto colons = name.rfind("::"); colons != std::string::npos && name.find("operator") > colons)
-        name = name.substr(colons + 2);
-    if (name.starts_with("operator")) {
+    std::size_t lastScope = std::string::npos;
+    std::size_t firstAngle = std::string::npos;
+    int depth = 0;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        const auto wordChar = [](char ch) {
+            return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_';
+        };
+        if (depth == 0 && name.compare(i, 8, "operator") == 0 && (i == 0 || !wordChar(name[i - 1])) &&
+            (i + 8 == name.size() || !wordChar(name[i + 8])))
+            break; // "A::operator<<": no template arguments follow
+        if (c == '<' || c == '(') {
+            if (c == '<' && depth == 0 && firstAngle == std::string::npos)
+                firstAngle = i;
+            ++depth;
+        } else if ((c == '>' || c == ')') && depth > 0) {
+            --depth;
+        } else if (depth == 0 && c == ':' && i + 1 < name.size() && name[i + 1] == ':') {
+            lastScope = i;
+            firstAngle = std::string::npos;
+            ++i;
+        }
+    }
+    if (lastScope != std::string::npos) {
+        name = name.substr(lastScope + 2);
+        if (firstAngle != std::string::npos)
+            firstAngle -= lastScope + 2;
+    }
+    if (name.starts_with("operator") &&
+        (name.size() == 8 || !std::isalnum(static_cast<unsigned char>(name[8])) || name[8] == ' ')) {
         // "operator ==", "operator==": one spelling.
         std::erase(name, ' ');
         return name;
     }
-    if (const auto angle = name.find('<'); angle != std::string::npos)
-        name.resize(angle);
-    if (const auto colons = name.rfind("::"); colons != std::string::npos)
-        name = name.substr(colons + 2);
+    if (firstAngle != std::string::npos)
+        name.resize(firstAngle);
     if (const auto dot = name.rfind('.'); dot != std::string::npos)
         name = name.substr(dot + 1);
     while (!name.empty() && name.back() == ' ')
@@ -75,13 +102,22 @@ inline void collectDeclaredNames(const Object* object, std::vector<DeclaredName>
         std::string name = method->getName().str();
         if (method->isDestructor() && !name.starts_with("~"))
             name = "~" + name;
-        out.push_back({method->isDeclarationOnly() ? "prototype" : "function", simpleDeclName(name),
-                       method->getLineFirst() + 1, method->getLineLast() + 1});
+        // A function defined inside another one's body is a misread brace, not a declaration
+        // found (C and C++ have none; a local class's methods stand in their class).
+        const ObjectTokenized* outer = method->getParent();
+        while (outer && !asKindOf<MethodC>(outer) && !asKindOf<ClassC>(outer) && !asKindOf<NamespaceC>(outer))
+            outer = outer->getParent();
+        const bool nested = asKindOf<MethodC>(outer) && !method->isDeclarationOnly();
+        out.push_back({nested                        ? "nested function"
+                       : method->isDeclarationOnly() ? "prototype"
+                                                     : "function",
+                       simpleDeclName(name), method->getLineFirst() + 1, method->getLineLast() + 1});
         collectDeclaredChildren(method, out, seen); // local types
         return;
     }
     if (const auto* c = asKindOf<ClassC>(object)) {
-        const std::string kind = c->getKindKeyword().str();
+        // A forward declaration ("class QString;") is no tag of ctags's: kept under a kind of its own.
+        const std::string kind = c->getKindKeyword().str() + (c->isDeclarationOnly() ? " declaration" : "");
         // The names of "typedef struct { … }\nName;" may stand on the line after the "}".
         out.push_back(
             {kind, simpleDeclName(c->getName().str()), c->getLineFirst() + 1, c->getLineLast() + 2});
@@ -95,21 +131,28 @@ inline void collectDeclaredNames(const Object* object, std::vector<DeclaredName>
         return;
     }
     if (const auto* values = asKindOf<EnumC>(object)) {
-        out.push_back({"enum", simpleDeclName(values->getName().str()), 0, 0});
+        // As a struct's, the names of "typedef enum { … }\nName;" may follow the "}".
+        const int first = values->getLineFirst() + 1;
+        const int last = first > 0 ? values->getLineLast() + 2 : 0;
+        out.push_back({"enum", simpleDeclName(values->getName().str()), first, last});
         if (!values->getTag().isEmpty())
-            out.push_back({"enum", values->getDictionary()->toString(values->getTag()).str(), 0, 0});
+            out.push_back({"enum", values->getDictionary()->toString(values->getTag()).str(), first, last});
         return;
     }
     if (const auto* alias = asKindOf<TypedefStatementC>(object)) {
         if (alias->getDictionary() && !alias->getNameToken().isEmpty())
-            out.push_back({"typedef", alias->getDictionary()->toString(alias->getNameToken()).str(), 0, 0});
+            out.push_back({"typedef", alias->getDictionary()->toString(alias->getNameToken()).str(),
+                           alias->getLineFirst() + 1,
+                           alias->getLineFirst() >= 0 ? alias->getLineLast() + 1 : 0});
         return;
     }
     if (const auto* variable = asKindOf<VariableStatementC>(object)) {
-        // An alias, "using X = …;", reads as an initialised variable.
+        // "using std::x;" reads as a variable of type "using".
         const std::string text = variable->toString().str();
         if (text.starts_with("using "))
             out.push_back({"typedef", text.substr(6, text.find_first_of(" =", 6) - 6), 0, 0});
+        else if (const VariableC* declared = variable->getVariable())
+            out.push_back({"variable", declared->getName().str(), 0, 0});
         return;
     }
     if (const auto* space = asKindOf<NamespaceC>(object); !space && asKindOf<BlockC>(object)) {
@@ -162,7 +205,8 @@ inline std::vector<DeclaredName> declaredNames(const codemodel::ObjectFileBlock&
 inline bool declaresAt(const std::vector<DeclaredName>& ours, const std::string& name, int line)
 {
     for (const DeclaredName& d : ours)
-        if (d.kind != "macro call" && d.name == name && (d.first == 0 || (d.first <= line && line <= d.last)))
+        if (d.kind != "macro call" && d.kind != "nested function" && d.kind != "variable" && d.name == name &&
+            (d.first == 0 || (d.first <= line && line <= d.last)))
             return true;
     return false;
 }

@@ -1,5 +1,6 @@
 // Expressions no source should hold: nesting far past the bound by parentheses, prefix
-// operators, assignment and "?:" chains and initializer braces; numbers of thousands of digits;
+// operators, assignment and "?:" chains, initializer braces and Java's lambdas and type
+// arguments; numbers of thousands of digits;
 // every truncation of a long expression; random operator soup. Each gives a tree or the
 // runtime's exception naming the bound, never a crash, an exhausted stack or a hang.
 #include "ExpressionTree.h"
@@ -78,6 +79,30 @@ TEST_F(ExpressionParserHostile, NestingPastTheBoundStopsWithAClearError)
         readsOrStopsAtTheBound(repeated("sizeof ", 100000) + "x", lang);
 }
 
+// Java's lambdas, type arguments and generic calls nested or left open far past the bound:
+// each reads or stops at the bound, and an unclosed list is given up in bounded time.
+TEST_F(ExpressionParserHostile, JavaConstructsPastTheBoundReadOrStop)
+{
+    const std::string texts[] = {
+        repeated("x -> ", 100000) + "x",
+        repeated("(a, b) -> ", 100000) + "a",
+        repeated("() -> { return ", 50000) + "1",
+        repeated("(String s) -> ", 100000) + "s",
+        "(" + repeated("a, ", 100000) + "b",
+        "new A" + repeated("<B", 100000),
+        "x = (" + repeated("List<", 100000) + "T) y",
+        "a." + repeated("<", 100000) + "T",
+        "f(" + repeated("a.<T>f(", 100000),
+        repeated("o instanceof T t && ", 100000) + "t",
+        repeated("long[]", 100000) + ".class",
+        repeated("switch (k) { case 1, 2 -> ", 50000) + "1",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.substr(0, 16));
+        readsOrStopsAtTheBound(text, Lang::Java);
+    }
+}
+
 TEST_F(ExpressionParserHostile, InitializerBracesPastTheBoundStopWithAClearError)
 {
     for (const Lang lang : kLanguages) {
@@ -96,7 +121,10 @@ TEST_F(ExpressionParserHostile, NestingUnderTheBoundReads)
     for (const Lang lang : kLanguages) {
         SCOPED_TRACE(langName(lang));
         ExpressionReader parentheses(repeated("(", 400) + "a + b" + repeated(")", 400) + " * c", lang);
-        EXPECT_EQ(tree(parentheses.read().get()), "((a + b) * c)");
+        // Java keeps the parentheses it reads.
+        EXPECT_EQ(tree(parentheses.read().get()),
+                  lang == Lang::Java ? "(" + repeated("(", 400) + "a + b" + repeated(")", 400) + " * c)"
+                                     : std::string("((a + b) * c)"));
         ExpressionReader prefixes(repeated("- ", 400) + "x", lang);
         EXPECT_TRUE(prefixes.read());
         ExpressionReader assignments(repeated("a = ", 400) + "b", lang);

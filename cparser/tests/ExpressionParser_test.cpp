@@ -84,11 +84,12 @@ const ExpressionCase kExpressions[] = {
     {"(int) x + 1", Lang::Cpp, "(((int) x) + 1)", "ArithmeticExpressionC"},
     {"(char*) p", Lang::C, "((char*) p)", "CastExpressionC"},
     {"(a) - b", Lang::Cpp, "((a) (- b))", "CastExpressionC"},
-    {"(a) - b", Lang::Java, "((a) (- b))", "CastExpressionC"},
+    {"(a) - b", Lang::Java, "((a) - b)", "ArithmeticExpressionC"}, // Java casts no sign to a class
+    {"(int) - b", Lang::Java, "((int) (- b))", "CastExpressionC"},
     {"(a) - b", Lang::CSharp, "((a) (- b))", "CastExpressionC"},
     {"(a) * b", Lang::C, "((a) (* b))", "CastExpressionC"},
     {"(a) / b", Lang::Cpp, "(a / b)", "ArithmeticExpressionC"},
-    {"(a) / b", Lang::Java, "(a / b)", "ArithmeticExpressionC"},
+    {"(a) / b", Lang::Java, "((a) / b)", "ArithmeticExpressionC"}, // Java keeps the parentheses written
     {"(a);", Lang::C, "a", nullptr},
     {"(String) o", Lang::Java, "((String) o)", "CastExpressionC"},
     // Member access, indexes, calls.

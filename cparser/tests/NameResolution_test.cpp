@@ -601,24 +601,24 @@ std::string buildAndBind(Lang lang, bool incremental)
     for (int c = 0; c < classes; ++c) {
         auto cls = make<ClassC>();
         cls->setDictionary(d);
-        cls->setNameToken(id("C" + std::to_string(c)));
+        cls->setNameToken(id(std::string("C").append(std::to_string(c))));
         cls->setDeclarationOnly(false);
         if (c % 3 == 1)
-            cls->setBaseClass(id("C" + std::to_string(c - 1)));
+            cls->setBaseClass(id(std::string("C").append(std::to_string(c - 1))));
         file->addChild(cls.get());
         parser->noteDeclaration(cls.get());
         auto method = make<MethodC>();
         method->setDictionary(d);
-        method->setNameToken(id("m" + std::to_string(c)));
+        method->setNameToken(id(std::string("m").append(std::to_string(c))));
         cls->addChild(method.get());
         parser->pushContainer(method.get());
         for (int u = 0; u < 6; ++u) {
             // Names of this class's later field, of other classes' fields, of classes, of globals
             // declared later and of nothing.
-            const std::string text = u % 3 == 0 ? "f" + std::to_string(c)
-                                     : u == 1   ? "f" + std::to_string((c + u) % classes)
-                                     : u == 2   ? "C" + std::to_string((c + 5) % classes)
-                                     : u == 4   ? "g" + std::to_string((c + 2) % classes)
+            const std::string text = u % 3 == 0 ? std::string("f").append(std::to_string(c))
+                                     : u == 1   ? std::string("f").append(std::to_string((c + u) % classes))
+                                     : u == 2   ? std::string("C").append(std::to_string((c + 5) % classes))
+                                     : u == 4   ? std::string("g").append(std::to_string((c + 2) % classes))
                                                 : "zz";
             auto statement = make<ReturnStatementC>();
             const Ref<ExpressionC> e = parser->resolveName(id(text), nullptr);
@@ -632,19 +632,19 @@ std::string buildAndBind(Lang lang, bool incremental)
             uses.push_back(statement);
             auto g = make<CallExpressionC>();
             g->setDictionary(d);
-            g->setNameToken(id("m" + std::to_string((c + u) % classes)));
+            g->setNameToken(id(std::string("m").append(std::to_string((c + u) % classes))));
             method->addChild(g.get());
             pool->addUnresolved(g.get(), method.get());
             calls.push_back(g);
         }
         parser->popContainer();
         auto field = make<VariableC>();
-        field->setName(String("f" + std::to_string(c)));
+        field->setName(String(std::string("f").append(std::to_string(c))));
         cls->addChild(field.get());
         parser->noteDeclaration(field.get());
         auto global = make<VariableStatementC>();
         auto globalVariable = make<VariableC>();
-        globalVariable->setName(String("g" + std::to_string(c)));
+        globalVariable->setName(String(std::string("g").append(std::to_string(c))));
         global->setVariable(globalVariable.get());
         file->addChild(global.get());
         parser->noteDeclaration(global.get());

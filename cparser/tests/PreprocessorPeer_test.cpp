@@ -96,6 +96,7 @@ const std::pair<const char*, const char*> kKnownDifferences[] = {
     {"/openssl/err.h", "ctags skips the #else branch after an incomplete statement"},
     {"/usr/include/x86_64-linux-gnu/sys/ioctl.h", "ctags skips the #else branch of a nested chain"},
     {"/usr/include/x86_64-linux-gnu/sys/statfs.h", "ctags skips the #else branch of a nested chain"},
+    {"/QtUiTools/qtuitoolsglobal.h", "ctags skips the #else branch of a nested chain"},
     // An enum of more than 500 members reads as one comma expression until declarations have
     // rules of their own, and the expression's nesting bound stops it.
     {"/usr/include/capstone/mips.h", "an enum of over 500 members"},

@@ -226,11 +226,9 @@ private:
             return "default(" + caseBody(items, i) + ")";
         if (asKindOf<SwitchCaseC>(o))
             return "case(" + caseBody(items, i) + ")";
-        if (asKindOf<DoLoopC>(o)) {
-            if (next([](const Object* n) { return asKindOf<WhileLoopC>(n) != nullptr; }))
-                ++i;
+        // A do loop holds its closing while's condition.
+        if (asKindOf<DoLoopC>(o))
             return "do(" + bodyOf(o) + ")";
-        }
         if (asKindOf<ForLoopC>(o))
             return "for(" + bodyOf(o) + ")";
         if (asKindOf<WhileLoopC>(o))

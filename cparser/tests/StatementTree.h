@@ -31,7 +31,9 @@ inline std::string childShapes(const codemodel::ObjectBlock& block)
         const Object* child = block.getChild(i);
         if (asKindOf<codemodel::ObjectComment>(child) || asKindOf<codemodel::ObjectPoolC>(child))
             continue;
-        s += (s.empty() ? "" : " ") + shape(child);
+        if (!s.empty())
+            s += ' ';
+        s += shape(child);
     }
     return s;
 }
@@ -61,9 +63,19 @@ inline std::string shape(const Object* object)
         if (conditional->getCondition())
             s += "(" + conditional->getCondition()->toString().str() + ")";
         if (const auto* loop = asKindOf<ForLoopC>(object)) {
-            s = "For(" + (loop->getInitStatement() ? loop->getInitStatement()->toString().str() : "") + ";" +
-                (loop->getCondition() ? loop->getCondition()->toString().str() : "") + ";" +
-                (loop->getEndExpression() ? loop->getEndExpression()->toString().str() : "") + ")";
+            // Several declarations stand in a block of their own: "int i = 0, int j = 1".
+            std::string init;
+            if (const auto* list = asKindOf<ObjectBlock>(loop->getInitStatement()))
+                for (int i = 0; i < list->getChildCount(); ++i)
+                    init += (i ? ", " : "") + list->getChild(i)->toString().str();
+            else if (loop->getInitStatement())
+                init = loop->getInitStatement()->toString().str();
+            if (const auto* each = asKindOf<ForEachLoopC>(object))
+                return "ForEach(" + init + " : " +
+                       (each->getValues() ? each->getValues()->toString().str() : "") + "){" +
+                       childShapes(*each) + "}";
+            s = "For(" + init + ";" + (loop->getCondition() ? loop->getCondition()->toString().str() : "") +
+                ";" + (loop->getEndExpression() ? loop->getEndExpression()->toString().str() : "") + ")";
         }
         if (const auto* handler = asKindOf<CatchC>(object); handler && handler->getVariable())
             s += "(" + handler->getVariable()->toString().str() + ")";

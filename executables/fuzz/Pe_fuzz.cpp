@@ -1,10 +1,12 @@
 // libFuzzer entry: the input as an image, an object file, a library, a debug file and a file
 // of no known kind, each tree asked for every label, property and child, and every object on its image
-// model's pages, after code discovery, with the look-ups at it. A read outside the input,
+// model's pages, after code discovery, with the look-ups at it, its pages' relocations and the
+// lists of both statistics nodes. A read outside the input,
 // undefined behaviour, a hang or runaway memory stops the fuzzer.
 #include "executables/ExecutableDispatch.h"
 #include "executables/ParserPE.h"
 #include "native/ObjectExe.h"
+#include "native/PEStatistics.h"
 #include "resources/ParseRES.h"
 #include "resources/tests/ResourceTree.h"
 
@@ -43,6 +45,22 @@ void walkImage(olv::native::ObjectFilePE& image)
         }
     }
     image.getChildren();
+    for (const auto& [number, page] : image.getPages())
+        if (Ref<ObjectVector> relocations = native::makePageRelocations(*page))
+            for (const Ref<Object>& entry : *relocations)
+                entry->toString();
+    // The filters' lists are walked as their nodes open them, without the decompiling.
+    std::vector<Ref<native::FilterVectorPE>> filters = native::makeRelocationFilters(&image);
+    for (auto& group : {native::makeStaticObjectFilters(&image), native::makeMethodFilters(&image)})
+        filters.insert(filters.end(), group.begin(), group.end());
+    for (const Ref<native::FilterVectorPE>& filter : filters) {
+        auto listed = make<VectorObject>();
+        filter->walk(listed.get());
+        for (const Ref<Object>& object : *listed)
+            object->toString();
+    }
+    native::FunctionStatisticsPE(&image).getChildren();
+    native::VariableStatisticsPE(&image).getChildren();
 }
 
 } // namespace

@@ -44,16 +44,21 @@ typedef int32_t boolean;
 struct Outcome {
     int tried = 0;
     int passed = 0;
-    std::map<std::string, int> causes;
+    // The functions that failed, by cause.
+    std::map<std::string, std::vector<std::string>> causes;
 
-    void fail(const std::string& cause) { ++causes[cause]; }
+    void fail(const std::string& cause, const std::string& function) { causes[cause].push_back(function); }
     double share() const { return tried ? double(passed) / tried : 0; }
     std::string summary() const
     {
         std::ostringstream out;
         out << passed << "/" << tried;
-        for (const auto& [cause, count] : causes)
-            out << "; " << cause << ": " << count;
+        for (const auto& [cause, functions] : causes) {
+            out << "; " << cause << ": " << functions.size() << " (";
+            for (std::size_t i = 0; i < functions.size(); ++i)
+                out << (i ? " " : "") << functions[i];
+            out << ")";
+        }
         return out.str();
     }
 };
@@ -218,7 +223,8 @@ protected:
             const std::string tag = build.dll.substr(0, build.dll.size() - 4);
             std::vector<PendingRun> pending;
             for (const CorpusFunction& function : olv::testing::decompiledCCorpusFunctions())
-                check(function, texts, prototypes, tag, figures, pending);
+                if (!function.local || build.symbols)
+                    check(function, texts, prototypes, tag, figures, pending);
             linkAndRun(pending, tag, figures);
             std::printf("%s: compiles %s\n%s: runs %s\n", build.name.c_str(),
                         figures.compiled.summary().c_str(), build.name.c_str(),
@@ -248,9 +254,9 @@ protected:
         const auto text = texts.find(name);
         if (text == texts.end() || text->second.empty()) {
             const std::string cause = text == texts.end() ? "not found" : "no C block";
-            figures.compiled.fail(cause);
+            figures.compiled.fail(cause, name);
             if (function.pure)
-                figures.ran.fail(cause);
+                figures.ran.fail(cause, name);
             return;
         }
         const std::string source = kPrelude + prototypes + renamed(text->second, name);
@@ -269,39 +275,41 @@ protected:
                 return;
             }
         }
-        if (!compiles(file, function.pure, figures))
+        if (!compiles(file, name, function.pure, figures))
             return;
         if (!function.pure)
             return;
         if (!runs) {
-            figures.ran.fail("no return type");
+            figures.ran.fail("no return type", name);
             return;
         }
-        failToBuild(built, figures);
+        failToBuild(built, name, figures);
     }
 
     // The check of a function's syntax alone, counted.
-    static bool compiles(const std::string& file, bool pure, BuildFigures& figures)
+    static bool compiles(const std::string& file, const std::string& name, bool pure, BuildFigures& figures)
     {
         const auto syntax = runPeerRaw({"gcc", "-fsyntax-only", "-w", file}, s_dir->path().str());
         if (syntax.exitCode != 0) {
-            figures.compiled.fail(errorCause(syntax.err));
+            figures.compiled.fail(errorCause(syntax.err), name);
             if (pure)
-                figures.ran.fail("does not compile");
+                figures.ran.fail("does not compile", name);
             return false;
         }
         ++figures.compiled.passed;
         return true;
     }
 
-    static void failToBuild(const olv::testing::PeerResult& built, BuildFigures& figures)
+    static void failToBuild(const olv::testing::PeerResult& built, const std::string& name,
+                            BuildFigures& figures)
     {
         const bool count = built.err.find("too many arguments") != std::string::npos ||
                            built.err.find("too few arguments") != std::string::npos;
         figures.ran.fail(count ? "parameter count differs"
                          : built.err.find("undefined reference") != std::string::npos
                              ? "uses the image's data"
-                             : "does not build");
+                             : "does not build",
+                         name);
     }
 
     // Links the compiled run checks of a build into one program, a link costing more than a
@@ -348,8 +356,8 @@ protected:
         }
         for (const PendingRun& run : pending) {
             if (const auto failed = unlinked.find(run.name); failed != unlinked.end()) {
-                if (compiles(run.file, true, figures))
-                    failToBuild(failed->second, figures);
+                if (compiles(run.file, run.name, true, figures))
+                    failToBuild(failed->second, run.name, figures);
                 continue;
             }
             ++figures.compiled.passed;
@@ -357,9 +365,9 @@ protected:
             if (result.exitCode == 0)
                 ++figures.ran.passed;
             else if (result.exitCode == 1)
-                figures.ran.fail("different result");
+                figures.ran.fail("different result", run.name);
             else
-                figures.ran.fail("crashed or hung");
+                figures.ran.fail("crashed or hung", run.name);
         }
     }
 
@@ -379,7 +387,7 @@ olv::testing::TempDir* DecompiledCPeer::s_dir = nullptr;
 std::vector<BuildFigures>* DecompiledCPeer::s_figures = nullptr;
 
 // Floors a little below what the decompiler reaches now (compiling 0.99, 0.99, 0.99 and 1.00;
-// running 0.94, 0.97, 0.95 and 0.92 in the order below), against the aims of 0.95 at -O0 and
+// running 0.97, 0.97, 0.96 and 0.91 in the order below), against the aims of 0.95 at -O0 and
 // 0.85 at -O2 for compiling and 0.85 and 0.70 for running.
 struct Floor {
     const char* build;
@@ -387,10 +395,10 @@ struct Floor {
     double runs;
 };
 constexpr Floor kFloors[] = {
-    {"C -O0", 0.95, 0.89},
-    {"C++ -O0", 0.95, 0.91},
-    {"C -O2", 0.95, 0.89},
-    {"C++ -O2", 0.95, 0.86},
+    {"C -O0", 0.95, 0.93},
+    {"C++ -O0", 0.95, 0.93},
+    {"C -O2", 0.95, 0.92},
+    {"C++ -O2", 0.95, 0.87},
 };
 
 // One test for both shares: building and running the corpus is most of the time, and a test of

@@ -130,9 +130,7 @@ Facts readobjDirectoryFacts(const std::string& readobj, const std::string& objdu
             else if (key == "Address" && type != "ABSOLUTE") // padding, which the tree leaves out
                 facts.push_back("reloc " + type + " " + hex(number(value)));
         } else if (block == "TLSDirectory" || block == "LoadConfig") {
-            const bool beyondOurRecord =
-                key == "SecurityCookie" || key == "SEHandlerTable" || key == "SEHandlerCount";
-            if (key != "Characteristics" && !beyondOurRecord)
+            if (key != "Characteristics")
                 facts.push_back(block + " " + key + " " + hex(number(value)));
         } else if (block == "DebugEntry") {
             if (key == "Type")
@@ -301,13 +299,13 @@ Facts treeDirectoryFacts(native::ObjectExe& exe)
                                       "AddressOfCallBacks", "SizeOfZeroFill"})
                     facts.push_back(std::string("TLSDirectory ") + f + " " + hex(fieldNumber(item.get(), f)));
             } else if (text == "Load Config") {
-                for (const char* f : {"TimeDateStamp", "MajorVersion", "MinorVersion", "GlobalFlagsClear",
-                                      "GlobalFlagsSet", "CriticalSectionDefaultTimeout",
-                                      "DeCommitFreeBlockThreshold", "DeCommitTotalFreeThreshold",
-                                      "LockPrefixTable", "MaximumAllocationSize", "VirtualMemoryThreshold",
-                                      "ProcessHeapFlags", "ProcessAffinityMask", "CSDVersion", "EditList"})
+                for (const char* f :
+                     {"TimeDateStamp", "MajorVersion", "MinorVersion", "GlobalFlagsClear", "GlobalFlagsSet",
+                      "CriticalSectionDefaultTimeout", "DeCommitFreeBlockThreshold",
+                      "DeCommitTotalFreeThreshold", "LockPrefixTable", "MaximumAllocationSize",
+                      "VirtualMemoryThreshold", "ProcessHeapFlags", "ProcessAffinityMask", "CSDVersion",
+                      "EditList", "Size", "SecurityCookie", "SEHandlerTable", "SEHandlerCount"})
                     facts.push_back(std::string("LoadConfig ") + f + " " + hex(fieldNumber(item.get(), f)));
-                facts.push_back("LoadConfig Size " + hex(fieldNumber(item.get(), "Characteristics")));
                 facts.push_back("LoadConfig DependentLoadFlags " + hex(fieldNumber(item.get(), "Reserved1")));
             } else if (text == "Debug") {
                 for (const auto& entry : *dynamic_cast<VectorObject*>(item.get())) {

@@ -2,6 +2,7 @@
 // names shared through the ordinal table, imports by ordinal and by name (with and without a
 // lookup table), delay imports with virtual addresses, relocation blocks and their entries'
 // texts, the debug directory, the entries shown as they stand and entry 15.
+#include "executables/ExecutableDispatch.h"
 #include "executables/ParserPE.h"
 #include "executables/tests/DirectoryFixtures.h"
 #include "executables/tests/PeFixtures.h"
@@ -196,10 +197,51 @@ TEST_F(PeDirectories, RecordDirectoriesShowTheirRecordsAndEntryFifteenIsNeverRea
     const std::vector<std::string> texts = childTexts(rdata);
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "Reserved"), 0);
     EXPECT_EQ(field(child(rdata, "TLS"), "AddressOfIndex"), "0x00402818 (4204568)");
-    EXPECT_EQ(field(child(rdata, "Load Config"), "Characteristics"), "0x00000040 (64)");
+    // A structure of 64 bytes by its own size shows the fields it holds and none beyond them.
+    EXPECT_EQ(field(child(rdata, "Load Config"), "Size"), "0x00000040 (64)");
+    EXPECT_EQ(field(child(rdata, "Load Config"), "EditList"), "0x00000000 (0)");
+    const std::vector<std::string> config =
+        childTexts(*dynamic_cast<VectorObject*>(child(rdata, "Load Config")));
+    EXPECT_EQ(config.size(), 18u);
+    EXPECT_EQ(config.back(), "SecurityCookie = 0x00000000 (0)");
     // The Security entry's address is a file offset: the entry itself is shown.
     EXPECT_EQ(field(child(rdata, "Security"), "VirtualAddress"), "0x00002900 (10496)");
     EXPECT_EQ(field(child(rdata, "Security"), "Size"), "0x00000030 (48)");
+}
+
+// The directory entry's size is not the structure's: the fields follow the structure's own.
+TEST_F(PeDirectories, LoadConfigShowsTheSafeExceptionHandlerFields)
+{
+    DirectoryImage d;
+    std::vector<std::uint32_t> config(18, 0);
+    config[0] = 72;
+    config[15] = 0x402900; // SecurityCookie
+    config[16] = 0x402910; // SEHandlerTable
+    config[17] = 2;        // SEHandlerCount
+    d.at(0x2840, config);
+    d.directory(10, 0x2840, 64);
+    auto exe = parse(d.build());
+    ASSERT_TRUE(exe);
+    Object* view = child(vectorChild(vectorChild(*exe, "Sections"), "2 = .rdata"), "Load Config");
+    EXPECT_EQ(field(view, "Size"), "0x00000048 (72)");
+    EXPECT_EQ(field(view, "SecurityCookie"), "0x00402900 (4204800)");
+    EXPECT_EQ(field(view, "SEHandlerTable"), "0x00402910 (4204816)");
+    EXPECT_EQ(field(view, "SEHandlerCount"), "0x00000002 (2)");
+}
+
+// A file of no known kind (a driver's .sys, an .efi) lies on disk as any image does: its
+// directories are read at their file offsets, as those of an .exe are.
+TEST_F(PeDirectories, AFileOfNoKnownKindIsReadByItsFileOffsets)
+{
+    DirectoryImage d;
+    d.at(0x2800, {0x402810, 0x402814, 0x402818, 0x40281C, 0, 0});
+    d.directory(9, 0x2800, 24);
+    m_bytes = d.build().array();
+    Ref<Object> tree = parseExecutableBytes(kDefaultFileKind, "driver.sys", m_bytes.get());
+    auto* exe = dynamic_cast<native::ObjectExe*>(tree.get());
+    ASSERT_TRUE(exe);
+    EXPECT_EQ(field(child(vectorChild(vectorChild(*exe, "Sections"), "2 = .rdata"), "TLS"), "AddressOfIndex"),
+              "0x00402818 (4204568)");
 }
 
 TEST_F(PeDirectories, DebugEntriesShowTheirDataAtTheirFilePointers)

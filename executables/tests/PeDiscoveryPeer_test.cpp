@@ -3,8 +3,9 @@
 // a linker map, analysed stripped: the function starts found against the text symbols nm lists
 // for the unstripped image (recall and precision, with the misses by kind), thunks against the
 // import slots nm names, the corpus's switches, the data symbols relocations point at and the
-// corpus's strings. A clang/lld DLL (packages clang, lld) beside its linker map. Then damaged
-// copies of those images: analysis ends on every one.
+// corpus's strings, and the unwind section's function ranges beside objdump's. A clang/lld DLL
+// (packages clang, lld) beside its linker map. Then damaged copies of those images: analysis
+// ends on every one.
 #include "testing/PeDiscoveryCorpus.h"
 #include "testing/PeScan.h"
 
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -91,8 +93,10 @@ std::string kindAt(const ObjectFilePE& image, std::uint32_t address)
     return "padding";
 }
 
-StaticObjectPE* switchTableOf(const ObjectFilePE& image, std::uint32_t from, std::uint32_t to)
+// The entry counts of the switch tables whose cases lie in [from, to), in address order.
+std::vector<std::uint32_t> switchTablesOf(const ObjectFilePE& image, std::uint32_t from, std::uint32_t to)
 {
+    std::vector<std::uint32_t> entries;
     const Ref<TypeBase> type = ObjectFilePE::getSwitchTableType();
     for (const auto& [number, page] : image.getPages())
         for (const Ref<Object>& object : page->getObjects()) {
@@ -102,10 +106,12 @@ StaticObjectPE* switchTableOf(const ObjectFilePE& image, std::uint32_t from, std
                 continue;
             for (int i = 0; data->getReference(i); ++i)
                 if (auto* method = asKindOf<MethodPE>(data->getReference(i));
-                    method && method->getOffset() >= from && method->getOffset() < to)
-                    return data;
+                    method && method->getOffset() >= from && method->getOffset() < to) {
+                    entries.push_back(data->getSize() / 4);
+                    break;
+                }
         }
-    return nullptr;
+    return entries;
 }
 
 struct Case {
@@ -216,17 +222,57 @@ TEST_P(PeDiscoveryPeer, FindsTheFunctionsAndDataOfAStrippedMinGWImage)
         ADD_FAILURE() << name;
         return std::pair<std::uint32_t, std::uint32_t>(0, 0);
     };
-    std::vector<std::pair<std::string, std::uint32_t>> switches;
-    // At -O2 the C switches become lookup tables and make() is inlined into main.
+    std::vector<std::pair<std::string, std::vector<std::uint32_t>>> switches;
+    // At -O2 the C switches become lookup tables but for the second one of two_switches, and
+    // make() is inlined into main. The tables of two_switches lie next to each other.
     if (std::string(c.level) == "-O0")
-        switches = c.cpp ? decltype(switches){{"__ZL4makeii", 5}}
-                         : decltype(switches){{"_classify", 7}, {"_word", 5}};
+        switches = c.cpp ? decltype(switches){{"__ZL4makeii", {5}}}
+                         : decltype(switches){{"_classify", {7}}, {"_word", {5}}, {"_two_switches", {5, 6}}};
+    else if (!c.cpp)
+        switches = {{"_two_switches", {6}}};
     for (const auto& [function, entries] : switches) {
         const auto [from, to] = functionRange(function);
-        const StaticObjectPE* table = switchTableOf(image, from, to);
-        ASSERT_TRUE(table) << function;
-        EXPECT_EQ(table->getSize() / 4, entries) << function;
+        EXPECT_EQ(switchTablesOf(image, from, to), entries) << function;
     }
+
+    // A call to a function that never returns ends its caller's code: die() does not run on
+    // into check(), whose start is found.
+    if (!c.cpp) {
+        const auto [from, to] = functionRange("_die");
+        const auto found = all.find(base + from);
+        ASSERT_NE(found, all.end());
+        ASSERT_TRUE(found->second);
+        EXPECT_LE(found->second->getSize(), to - from);
+        EXPECT_TRUE(all.count(base + functionRange("_check").first));
+    }
+    // No function starts inside another, as code only the exception tables reach (a landing
+    // pad after a RET) would.
+    EXPECT_TRUE(extras.empty()) << report.str();
+
+    // The unwind section's function ranges, as objdump lists its frame description entries
+    // ("... FDE cie=00000000 pc=00401010..00401114").
+    std::set<std::pair<std::uint32_t, std::uint32_t>> peerRanges, ourRanges;
+    std::istringstream frames(runPeer({"i686-w64-mingw32-objdump", "--dwarf=frames", built.stripped}).out);
+    for (std::string line; std::getline(frames, line);) {
+        const auto pc = line.find(" pc=");
+        if (line.find(" FDE ") == std::string::npos || pc == std::string::npos)
+            continue;
+        const auto from = static_cast<std::uint32_t>(std::stoul(line.substr(pc + 4), nullptr, 16));
+        const auto to =
+            static_cast<std::uint32_t>(std::stoul(line.substr(line.find("..", pc) + 2), nullptr, 16));
+        peerRanges.emplace(from, to);
+    }
+    for (const UnwindRange& range : image.getUnwindRanges())
+        ourRanges.emplace(base + range.start, base + range.start + range.size);
+    EXPECT_GT(peerRanges.size(), 20u);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> onlyOurs, onlyPeer;
+    std::set_difference(ourRanges.begin(), ourRanges.end(), peerRanges.begin(), peerRanges.end(),
+                        std::back_inserter(onlyOurs));
+    std::set_difference(peerRanges.begin(), peerRanges.end(), ourRanges.begin(), ourRanges.end(),
+                        std::back_inserter(onlyPeer));
+    EXPECT_TRUE(onlyOurs.empty() && onlyPeer.empty())
+        << "ours only " << ::testing::PrintToString(onlyOurs) << ", objdump only "
+        << ::testing::PrintToString(onlyPeer);
 
     // Data symbols that relocations point at start static objects.
     int pointed = 0, started = 0;

@@ -219,7 +219,7 @@ inline void addMember(Bytes& archive, const std::string& name, const std::string
 {
     std::string header(60, ' ');
     header.replace(0, name.size(), name);
-    header.replace(16, 1, "0");
+    header[16] = '0';
     header.replace(40, 3, "644");
     const std::string size = sizeText.empty() ? std::to_string(data.size()) : sizeText;
     header.replace(48, size.size(), size);

@@ -65,8 +65,8 @@ inline std::string renderStatement(Object* statement)
     return statement->toString().str();
 }
 
-// A fragment decoded as function "f" of an image. The function has a caller, so that the
-// machine knows ESP at its entry, unless `lostStack` is set; `setup` adjusts it before decoding.
+// A fragment decoded as function "f" of an image. The function has a caller unless `lostStack`
+// is set; `setup` adjusts it before decoding.
 struct DecodedFragment {
     ScanImage image;
     Ref<MethodPE> method;

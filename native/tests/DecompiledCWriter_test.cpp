@@ -8,6 +8,8 @@
 #include "codemodel/Calls.h"
 #include "codemodel/Identifiers.h"
 
+#include "platform/runtime/RecordTypes.h"
+
 #include <functional>
 
 namespace olv::native {
@@ -235,6 +237,68 @@ TEST_F(DecompiledCWriterTest, EmptyBodyKeepsTheNextStatementOutOfTheCondition)
     block->addChild(c.get());
     block->addChild(label("e").get());
     EXPECT_EQ(text().substr(text().find('{')), "{\n\tif (c){}\n\tL_e: ;\n}\n");
+}
+
+// Forms gcc refused: an array declared with its bounds after the name, an image's kind of
+// data as a dword, the address of a variable in arithmetic, a function used as a value, an
+// address called through a register, an import whose header says otherwise, an exchange of
+// two registers, a body's label printed twice.
+TEST_F(DecompiledCWriterTest, WhatGccRefusedCompiles)
+{
+    const std::string type = ObjectFilePE::getDwordType()->getName().str();
+    auto text = make<VariablePE>();
+    text->setName("string_4");
+    text->setType(ObjectFilePE::getCharArrayType(true));
+    auto table = make<VariablePE>();
+    table->setName("ptr_fn_3");
+    table->setType(make<TypeArray>(ObjectFilePE::getFunctionPointerType(), 7));
+    auto local = m.variable("var_2", ObjectFilePE::getDwordType());
+    block->addChild(local.get());
+    auto address = m.made<PreUnaryExpressionC>();
+    address->setOperator(Token(kOpAnd, Token::kOperator));
+    address->setExpression(field(local.get()).get());
+    block->addChild(m.binary<AssignmentExpressionC>(reg(reg::kEAX), kOpAssign,
+                                                    m.binary(field(text.get()), kOpPlus, field(table.get())))
+                        .get());
+    block->addChild(
+        m.binary<AssignmentExpressionC>(reg(reg::kECX), kOpAssign, m.binary(address, kOpAnd, number(-16)))
+            .get());
+    auto callee = m.made<MethodC>();
+    callee->setName("fn_26");
+    auto function = m.made<MethodIdentifierC>();
+    function->setMethod(callee.get());
+    block->addChild(m.binary<AssignmentExpressionC>(reg(reg::kEDX), kOpAssign, function).get());
+    auto through = m.made<RegisterCallC>();
+    through->setAddress(reg(reg::kEAX));
+    block->addChild(through.get());
+    auto exitImport = make<MethodPEImport>();
+    exitImport->setDictionary(m.d.get());
+    exitImport->setName("exit");
+    auto exitCall = m.made<GlobalCallC>();
+    exitCall->setMethod(exitImport.get());
+    exitCall->addParam(number(3).get());
+    block->addChild(m.binary<AssignmentExpressionC>(reg(reg::kEAX), kOpAssign, exitCall).get());
+    auto exchange = m.made<AssignmentExpressionC>();
+    exchange->setLeft(reg(reg::kST0).get());
+    exchange->setRight(reg(reg::kST0 + 2).get());
+    block->addChild(exchange.get());
+    block->addChild(label("12").get());
+    block->addChild(label("12").get());
+    block->addChild(ret(reg(reg::kEAX)).get());
+    const std::string c = DecompiledCWriterTest::text();
+    const std::vector<std::string> parts = {"extern AsciiChar string_4[];",
+                                            "extern " + type + " ptr_fn_3[7];",
+                                            "EAX = (" + type + ")string_4 + (" + type + ")ptr_fn_3;",
+                                            "ECX = (" + type + ")&var_2 & ",
+                                            "EDX = (" + type + ")&fn_26;",
+                                            "\t" + type + " fn_26();",
+                                            "((" + type + " (*)())EAX)();",
+                                            "\t" + type + " exit();",
+                                            "EAX = exit(3);",
+                                            "{ " + type + " swap = ST0; ST0 = ST2; ST2 = swap; }"};
+    for (const std::string& part : parts)
+        EXPECT_NE(c.find(part), std::string::npos) << part << "\n" << c;
+    EXPECT_EQ(c.find("L_12: ;"), c.rfind("L_12: ;")) << c;
 }
 
 TEST(DecompiledCWriterNames, NamesAndLabels)

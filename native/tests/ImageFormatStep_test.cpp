@@ -1,7 +1,10 @@
 // The executable views' format step: a static string of the image prints as a declaration of
-// its variable with the quoted value; anything else prints as itself.
+// its variable with the quoted value; a decompiled function as its C; anything else prints as
+// itself.
+#include "native/DecompiledCWriter.h"
 #include "native/ImageFormatStep.h"
 #include "native/ObjectFilePE.h"
+#include "native/PEStatistics.h"
 #include "native/tests/PeModelFixture.h"
 
 #include "codemodel/CodeModelClasses.h"
@@ -58,6 +61,53 @@ TEST(FormatCommands, ImageStepQuotesAStaticString)
         selection->add(o);
     const std::string all = printed(step, selection.get());
     EXPECT_EQ(all, printed(step, text.get()) + printed(step, empty.get()) + printed(step, text.get()));
+}
+
+// A decompiled function and its "C++" block print as the C the block's own view shows, not as
+// the code model's C++ printer writes the converted statements.
+// A statistics list hands its objects over as such a vector: "Strings" prints its declarations.
+TEST(FormatCommands, ImageStepPrintsAStringsList)
+{
+    testing::registerModel();
+    testing::ImageBuilder b = testing::ImageBuilder::standard();
+    b.putText(0x3000, std::string_view("hi\0", 3));
+    b.putText(0x3010, std::string_view("yo\0", 3));
+    for (std::uint32_t at : {0x3000u, 0x3010u}) {
+        Token name;
+        b.file->createStaticObject(at, 3)->setDescriptor(b.file->createStringVariable(name, true));
+    }
+    for (const Ref<FilterVectorPE>& filter : makeStaticObjectFilters(b.file.get()))
+        if (filter->getCaption() == "Strings") {
+            ImageFormatStep step;
+            const std::string text = printed(step, filter->getChildren().get());
+            EXPECT_NE(text.find("= \"hi\";"), std::string::npos) << text;
+            EXPECT_NE(text.find("= \"yo\";"), std::string::npos) << text;
+        }
+}
+
+TEST(FormatCommands, ImageStepPrintsAFunctionAsItsC)
+{
+    testing::registerModel();
+    testing::ImageBuilder b = testing::ImageBuilder::standard();
+    // mov eax, [esp+4]; add eax, eax; ret
+    b.put(0x1000, {0x8B, 0x44, 0x24, 0x04, 0x01, 0xC0, 0xC3});
+    Ref<MethodPE> function = b.file->newMethod("twice", 0x1000);
+    function->setSize(7);
+    ASSERT_TRUE(b.file->addMethod(function.get()));
+    const String c = DecompiledCWriter::functionText(function.get());
+    ASSERT_FALSE(c.isEmpty());
+    EXPECT_NE(c.str().find("twice("), std::string::npos) << c.str();
+
+    ImageFormatStep step;
+    EXPECT_EQ(printed(step, function.get()), c.str());
+    const Ref<VectorObject> children = function->getChildren();
+    Ref<codemodel::BlockC> block;
+    for (int i = 0; i < children->size(); ++i)
+        if (auto* found = asKindOf<codemodel::BlockC>(children->get(i)); found && found->getName() == "C++")
+            block = Ref<codemodel::BlockC>(found);
+    ASSERT_TRUE(block);
+    block->setParent(function.get(), function->getDictionary());
+    EXPECT_EQ(printed(step, block.get()), c.str());
 }
 
 } // namespace

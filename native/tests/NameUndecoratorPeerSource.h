@@ -1,7 +1,10 @@
 // The C++ source whose decorated names the undecorator is compared and timed on: every
 // fundamental type, const and volatile, pointers and references, the four calling conventions,
-// every overloadable operator, class templates, nested and anonymous namespaces, a polymorphic
-// class, a string literal and a name long enough to be hashed.
+// every overloadable operator, class and function templates with their special members,
+// unions, nested and anonymous namespaces with names repeated by back-reference, function,
+// member-function and data-member pointers, restrict and unaligned pointers, methods
+// qualified by & and &&, multiple inheritance with its adjusting thunks, RTTI records made by
+// typeid, a string literal and a name long enough to be hashed.
 #pragma once
 
 #include <regex>
@@ -153,9 +156,54 @@ const int constGlobal = 1;
 namespace outer { namespace inner { void nested(int) {} } int data; }
 namespace { void anonymous(int) {} }
 const char* literal() { return "hello"; }
+union Uni { int i; float f; };
+Uni uniData;
+void unions(Uni, Uni*, const Uni&) {}
+namespace outer { namespace inner { struct Deep { static void sfun(Deep*); void member(const Deep&, Deep*) const; }; } }
+void outer::inner::Deep::sfun(Deep*) {}
+void outer::inner::Deep::member(const Deep&, Deep*) const {}
+void deepPointers(outer::inner::Deep**, outer::inner::Deep* const*) {}
+void memberPointers(int Point::*, const int Point::*, void (Point::*)(), int (Baz::*)(int) const) {}
+void restrictUnaligned(int* __restrict, __unaligned int*, char* __restrict*) {}
+struct Qualified { void lvalue() &; void rvalue() &&; void constLvalue() const&; };
+void Qualified::lvalue() & {}
+void Qualified::rvalue() && {}
+void Qualified::constLvalue() const& {}
+void arrays(int (&)[3], const char (*)[8], int (*)[2][5]) {}
+void functionReturns(int (*(*)(char))(double), void (*)(void (*)(int, ...))) {}
+struct Left { virtual ~Left(); virtual void left(); int l; };
+struct Right { virtual ~Right(); virtual void right(); int r; };
+struct Both : Left, Right { ~Both() override; void right() override; void left() override; };
+Left::~Left() {}
+void Left::left() {}
+Right::~Right() {}
+void Right::right() {}
+Both::~Both() {}
+void Both::right() {}
+void Both::left() {}
+template <class T> T twice(T t) { return t + t; }
+template <class T, class U> struct Pair { T t; U u; Pair(); ~Pair(); bool operator==(const Pair&) const; operator bool() const; static Pair make(T, U); };
+template <class T, class U> Pair<T, U>::Pair() {}
+template <class T, class U> Pair<T, U>::~Pair() {}
+template <class T, class U> bool Pair<T, U>::operator==(const Pair&) const { return false; }
+template <class T, class U> Pair<T, U>::operator bool() const { return true; }
+template <class T, class U> Pair<T, U> Pair<T, U>::make(T, U) { return Pair(); }
+template struct Pair<int, Point>;
+template struct Pair<Box<char>, const char*>;
+int address;
+template <int* P> struct AddressOf { void put() {} };
+void addresses(AddressOf<&address>) {}
+enum class Scoped : short { A };
+void scoped(Scoped, Color, outer::inner::Deep) {}
+struct Polymorphic { virtual ~Polymorphic(); };
+Polymorphic::~Polymorphic() {}
+namespace std { class type_info; }
+const std::type_info& info(Polymorphic* p) { return typeid(*p); }
+const std::type_info& infoOf() { return typeid(Both); }
 int use() {
     Box<int> b; b.put(1); Fixed<3> f; f.put(1); Pack<int, char, double> p; p.put(1);
-    Baz z; anonymous(1); return z.bar(1) + global;
+    Baz z; anonymous(1); AddressOf<&address> a; a.put();
+    return z.bar(1) + global + twice(2) + (int)twice(2.0) + (int)twice<char>(1);
 }
 )";
 

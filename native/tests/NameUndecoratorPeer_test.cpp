@@ -1,6 +1,8 @@
 // Undecorates every decorated name clang gives a test source for 32-bit and 64-bit Windows
-// and compares with llvm-undname: where both read a name, the fields agree; where they do
-// not, a listed difference explains it.
+// and compares each text with llvm-undname's: a name is read to the same meaning (the
+// qualified name, the parameter types and the method's own qualifiers; the runtime's spelling
+// of basic types and the parameters' names allowed), or left as stored. A third kind, a text
+// that says something else, must not occur.
 #include "native/NameUndecorator.h"
 #include "native/tests/NameUndecoratorPeerSource.h"
 
@@ -11,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <map>
 #include <regex>
 #include <set>
@@ -21,252 +22,109 @@
 namespace olv::native {
 namespace {
 
-using codemodel::MethodC;
-
-// The fields both sides are compared by, in llvm-undname's spellings.
-struct Fields {
-    std::string access; // "public", "protected", "private" or empty
-    bool isStatic = false;
-    bool isVirtual = false;
-    bool isConst = false;
-    bool isData = false;
-    std::string callType; // "__cdecl", ... or empty for data
-    std::string name;     // qualified
-    std::string returnType;
-    std::vector<std::string> params;
-};
-
-std::string trim(std::string s)
+std::string withoutBlanks(std::string s)
 {
-    const auto b = s.find_first_not_of(' ');
-    const auto e = s.find_last_not_of(' ');
-    return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+    std::erase(s, ' ');
+    return s;
 }
 
-// llvm-undname's spelling of a type as ours writes it: no class keywords, no const or
-// volatile, no blanks, basic names as the runtime spells them.
-std::string normalType(std::string t)
+// llvm-undname's spelling of types as the runtime's ("unsigned int" is "dword"), without the
+// class keys and the 64-bit pointer mark, which the readable text does not write.
+std::string runtimeSpelling(std::string t)
 {
     static const std::pair<std::regex, const char*> rules[] = {
         {std::regex(R"(\b(class|struct|union) )"), ""},
-        {std::regex(R"(\b(const|volatile|__ptr64)\b)"), ""},
-        {std::regex(R"(\b(unsigned )?__int64\b)"), "INT64"},
+        {std::regex(R"( ?\b__ptr64\b)"), ""},
+        {std::regex(R"(\bunsigned __int64\b)"), "INT64"},
+        {std::regex(R"(\b__int64\b)"), "INT64"},
         {std::regex(R"(\bunsigned char\b)"), "byte"},
         {std::regex(R"(\bunsigned short\b)"), "word"},
         {std::regex(R"(\bunsigned (int|long)\b)"), "dword"},
+        {std::regex(R"(\bsigned char\b)"), "SCHAR"},
+        {std::regex(R"(\blong double\b)"), "LDOUBLE"},
         {std::regex(R"(\blong\b)"), "int"},
-        {std::regex(R"(\bINT64\b)"), "long"},
         {std::regex(R"(\bchar\b)"), "AsciiChar"},
-        {std::regex(" "), ""},
+        {std::regex(R"(\bINT64\b)"), "long"},
+        {std::regex(R"(\bSCHAR\b)"), "signed char"},
+        {std::regex(R"(\bLDOUBLE\b)"), "long double"},
+        {std::regex(R"(\(void\))"), "()"},
+        // A template's address argument is printed with the type of what it points to.
+        {std::regex(R"(([<,] ?&)[^,<>]* ([\w:`']+)([,>]))"), "$1$2$3"},
     };
     for (const auto& [pattern, replacement] : rules)
         t = std::regex_replace(t, pattern, replacement);
     return t;
 }
 
-// Splits at commas outside brackets.
-std::vector<std::string> splitTop(const std::string& s)
+// What a text of ours says: its parameters' names left out.
+std::string ourMeaning(const std::string& text)
 {
-    std::vector<std::string> out;
+    static const std::regex names(R"(\bparam_\d+\b)");
+    return withoutBlanks(std::regex_replace(text, names, ""));
+}
+
+// What llvm-undname's text says of what ours writes: from a function the qualified name, the
+// parameters and the qualifiers after them (the part after the calling convention); from
+// data the whole text, whose end ours must be.
+struct PeerMeaning {
+    std::string text;
+    bool isFunction = false;
+};
+
+PeerMeaning peerMeaning(const std::string& peer)
+{
+    static const std::regex conventions(
+        R"(\b__(cdecl|stdcall|fastcall|thiscall|vectorcall|pascal|clrcall)\b)");
+    std::string text = peer;
+    if (text.starts_with("[thunk]:"))
+        text = text.substr(8);
+    // The calling convention outside any bracket precedes the function's name.
     int depth = 0;
-    std::string cur;
-    for (char c : s) {
+    std::size_t after = std::string::npos;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         if (c == '(' || c == '<' || c == '[')
             ++depth;
-        if (c == ')' || c == '>' || c == ']')
+        else if (c == ')' || c == '>' || c == ']')
             --depth;
-        if (c == ',' && depth == 0) {
-            out.push_back(trim(cur));
-            cur.clear();
-        } else {
-            cur += c;
+        else if (depth == 0 && c == '_') {
+            std::smatch m;
+            const std::string rest = text.substr(i);
+            if (std::regex_search(rest, m, conventions) && m.position(0) == 0 &&
+                (i == 0 || text[i - 1] == ' '))
+                after = i + static_cast<std::size_t>(m.length(0));
         }
     }
-    if (!trim(cur).empty())
-        out.push_back(trim(cur));
-    return out;
+    if (after == std::string::npos)
+        return {runtimeSpelling(text), false};
+    return {withoutBlanks(runtimeSpelling(text.substr(after))), true};
 }
 
-// llvm-undname's text read into fields; false when it has a form these fields do not hold.
-bool readPeerText(std::string text, Fields& f)
+enum class Reading { Same, Stored, Wrong };
+
+Reading compare(const std::string& name, const std::string& ours, const std::string* peer)
 {
-    for (const char* access : {"public", "protected", "private"})
-        if (text.rfind(std::string(access) + ": ", 0) == 0) {
-            f.access = access;
-            text = text.substr(f.access.size() + 2);
-        }
-    if (text.rfind("static ", 0) == 0) {
-        f.isStatic = true;
-        text = text.substr(7);
-    }
-    if (text.rfind("virtual ", 0) == 0) {
-        f.isVirtual = true;
-        text = text.substr(8);
-    }
-    static const std::regex function(
-        R"(^(.*?) ?(__cdecl|__stdcall|__fastcall|__thiscall) (.+?)\((.*)\)( const)?$)");
-    std::smatch m;
-    if (std::regex_match(text, m, function)) {
-        f.returnType = m[1];
-        f.callType = m[2];
-        f.name = m[3];
-        const std::string params = m[4];
-        if (params != "void")
-            f.params = splitTop(params);
-        f.isConst = m[5].matched;
-        return true;
-    }
-    // Data: a type and a name.
-    const auto blank = text.rfind(' ');
-    if (blank == std::string::npos)
-        return false;
-    f.isData = true;
-    f.returnType = text.substr(0, blank);
-    f.name = text.substr(blank + 1);
-    return true;
-}
-
-// Our method read into the same fields.
-Fields ourFields(const native::NameUndecorator& state, const MethodC& m)
-{
-    Fields f;
-    static const char* const kAccess[] = {"", "public", "protected", "private"};
-    f.access = m.getScope() < 4 ? kAccess[m.getScope()] : "?";
-    f.isStatic = m.hasStaticFlag();
-    f.isVirtual = m.isVirtual();
-    f.isConst = m.isConst();
-    static const char* const kCalls[] = {"__stdcall", "__cdecl", "__fastcall", "__thiscall", "other", "data"};
-    f.isData = m.getCallType() == native::NameUndecorator::kCallData;
-    f.callType = f.isData ? "" : kCalls[m.getCallType()];
-    const std::string qualifiers = state.getQualifierText().str();
-    f.name = (qualifiers.empty() ? "" : qualifiers + "::") + m.getName().str();
-    f.returnType = m.getReturnType() ? m.getReturnType()->toString().str() : "";
-    for (int i = 0; i < m.getParamCount(); ++i)
-        f.params.push_back(m.getParams()->get(i)->getType()->toString().str());
-    return f;
-}
-
-// A difference between the two readers, and why it is so.
-struct Difference {
-    const char* kind;
-    const char* why;
-    std::function<bool(const std::string& name, const std::string& peer)> applies;
-};
-
-// The first name of a difference met in this run, and how many there were.
-struct Found {
-    std::string example;
+    if (ours == name)
+        return Reading::Stored;
+    if (!peer)
+        return Reading::Wrong;
+    const PeerMeaning meaning = peerMeaning(*peer);
+    const std::string mine = ourMeaning(ours);
+    if (meaning.isFunction)
+        return mine == meaning.text ? Reading::Same : Reading::Wrong;
+    // Data: the peer's text ends with ours (blanks aside), after its type and qualifiers.
     std::string peerText;
-    std::string ours;
-    std::string mismatch;
-    int count = 0;
-};
-
-bool contains(const std::string& s, const char* part)
-{
-    return s.find(part) != std::string::npos;
-}
-
-std::vector<Difference> differences()
-{
-    using S = const std::string&;
-    return {
-        {"string literal", "??_C names are string literals",
-         [](S n, S) {
-             return n.rfind("??_C", 0) == 0;
-         }},
-        {"hashed name", "names beyond the length limit are hashed (??@)",
-         [](S n, S) {
-             return n.rfind("??@", 0) == 0;
-         }},
-        {"nested name", "a special, template or local-scope name in the qualifiers refuses the name",
-         [](S n, S) {
-             return std::regex_search(n, std::regex(R"(^\?[^?@]+@\?)"));
-         }},
-        {"template name", "a template as the name or a type argument outside the grammar",
-         [](S n, S) {
-             return contains(n, "?$");
-         }},
-        {"anonymous namespace", "?A0x names are anonymous namespaces",
-         [](S n, S) {
-             return contains(n, "?A0x");
-         }},
-        {"RTTI and special data",
-         "the RTTI and other ??_ names outside the operator table read as operators _R, _G",
-         [](S n, S) {
-             return n.rfind("??_R", 0) == 0 || n.rfind("??_G", 0) == 0 || n.rfind("??_E", 0) == 0;
-         }},
-        {"extended type",
-         "bool, char16_t, char32_t, wchar_t, long double, signed char and && are no basic codes",
-         [](S, S p) {
-             return contains(p, "bool") || contains(p, "wchar_t") || contains(p, "char16_t") ||
-                    contains(p, "char32_t") || contains(p, "long double") || contains(p, "signed char") ||
-                    contains(p, "&&");
-         }},
-        {"array type", "Y (an array dimension) is no type code",
-         [](S, S p) {
-             return contains(p, ")[");
-         }},
-        {"vftable", "the table is an operator named vftable",
-         [](S n, S) {
-             return n.rfind("??_7", 0) == 0;
-         }},
-        {"conversion and call operators", "both print as a conversion to the return type",
-         [](S n, S) {
-             return n.rfind("??B", 0) == 0 || n.rfind("??R", 0) == 0;
-         }},
-        {"qualified class type", "a class type has one name component",
-         [](S, S p) {
-             return std::regex_search(p, std::regex(R"(\b(class|struct|union|enum) \w+::)"));
-         }},
-        {"function pointer", "a function-pointer type has no name of its own",
-         [](S, S p) {
-             return contains(p, "(__");
-         }},
-        {"const pointer", "Q (a const pointer) is an array suffix, which a single type token drops",
-         [](S, S p) {
-             return contains(p, "* const");
-         }},
-        {"const return of a free function", "a free function is marked const when its return type is",
-         [](S, S p) {
-             return p.rfind("public", 0) != 0 && p.rfind("protected", 0) != 0 && p.rfind("private", 0) != 0 &&
-                    std::regex_search(p, std::regex(R"(const.* __(cdecl|stdcall|fastcall|thiscall) )"));
-         }},
-    };
-}
-
-std::string noBlanks(std::string s)
-{
-    std::erase(s, ' ');
-    return s;
-}
-
-// Compares the fields; an empty answer means they agree.
-std::string compare(const Fields& ours, const Fields& peer)
-{
-    auto show = [](const char* field, const std::string& a, const std::string& b) {
-        return std::string(field) + ": ours '" + a + "', peer '" + b + "'";
-    };
-    if (ours.isData != peer.isData)
-        return "data";
-    if (!peer.isData && ours.access != peer.access)
-        return show("access", ours.access, peer.access);
-    if (ours.isStatic != peer.isStatic || ours.isVirtual != peer.isVirtual)
-        return "static or virtual";
-    if (!peer.isData && ours.isConst != peer.isConst)
-        return "const";
-    if (ours.callType != peer.callType)
-        return show("call type", ours.callType, peer.callType);
-    if (noBlanks(ours.name) != noBlanks(peer.name))
-        return show("name", ours.name, peer.name);
-    if (noBlanks(ours.returnType) != normalType(peer.returnType))
-        return show("return type", noBlanks(ours.returnType), normalType(peer.returnType));
-    if (ours.params.size() != peer.params.size())
-        return "parameter count";
-    for (std::size_t i = 0; i < ours.params.size(); ++i)
-        if (noBlanks(ours.params[i]) != normalType(peer.params[i]))
-            return show("parameter", noBlanks(ours.params[i]), normalType(peer.params[i]));
-    return {};
+    std::vector<std::size_t> at; // where each character of peerText stands in the peer's text
+    for (std::size_t i = 0; i < meaning.text.size(); ++i)
+        if (meaning.text[i] != ' ') {
+            peerText += meaning.text[i];
+            at.push_back(i);
+        }
+    if (mine.empty() || !peerText.ends_with(mine))
+        return Reading::Wrong;
+    const std::size_t start = at[peerText.size() - mine.size()];
+    const char c = start == 0 ? ' ' : meaning.text[start - 1];
+    return c == ' ' || c == '*' || c == '&' ? Reading::Same : Reading::Wrong;
 }
 
 class NameUndecoratorPeer : public ::testing::Test {
@@ -274,7 +132,7 @@ protected:
     static void SetUpTestSuite() { codemodel::testing::registerAll(); }
 };
 
-TEST_F(NameUndecoratorPeer, AgreesWithLlvmUndnameOnClangNames)
+TEST_F(NameUndecoratorPeer, ReadsClangsNamesAsLlvmUndnameDoesOrLeavesThemAsStored)
 {
     olv::testing::TempDir dir;
     const String source = dir.write("names.cpp", String(testing::peerSource()));
@@ -283,10 +141,9 @@ TEST_F(NameUndecoratorPeer, AgreesWithLlvmUndnameOnClangNames)
         const String out = dir.path(String(target) + ".s");
         olv::testing::runPeer(
             {"clang", "--target=" + std::string(target), "-S", "-o", out.str(), source.str()});
-        const std::string assembly = dir.read(String(target) + ".s").str();
-        testing::addAssemblyNames(assembly, names);
+        testing::addAssemblyNames(dir.read(String(target) + ".s").str(), names);
     }
-    ASSERT_GT(names.size(), 100u);
+    ASSERT_GT(names.size(), 200u);
 
     std::string input;
     for (const std::string& n : names)
@@ -295,60 +152,32 @@ TEST_F(NameUndecoratorPeer, AgreesWithLlvmUndnameOnClangNames)
     // Each name is echoed, then its text unless it failed, then a blank line.
     std::map<std::string, std::string> peerTexts;
     const auto lines = olv::testing::textLines(peer.out);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (!names.count(lines[i]))
-            continue;
-        if (i + 1 < lines.size() && !lines[i + 1].empty())
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (names.count(lines[i]) && i + 1 < lines.size() && !lines[i + 1].empty() &&
+            !lines[i + 1].starts_with("error:"))
             peerTexts[lines[i]] = lines[i + 1];
-    }
 
-    const auto table = differences();
-    std::vector<Found> found(table.size());
-    int agreed = 0;
-    std::vector<std::string> unexplained;
+    std::map<Reading, int> counts;
+    std::vector<std::string> stored;
     for (const std::string& name : names) {
-        const auto peerIt = peerTexts.find(name);
-        const std::string peerText = peerIt == peerTexts.end() ? "(refused)" : peerIt->second;
-        auto dictionary = make<parsing::TokenDictionaryCpp>();
-        native::NameUndecorator state;
-        const Ref<MethodC> method = state.parseFunction(String(name), dictionary.get());
-        native::NameUndecorator texts;
-        const std::string ours = texts.undecorateText(String(name), dictionary.get()).str();
-        std::string mismatch;
-        if (!method) {
-            // A refused name comes back unchanged.
-            EXPECT_EQ(ours, name);
-            mismatch = "refused";
-        } else if (peerIt == peerTexts.end()) {
-            mismatch = "peer refused";
-        } else {
-            Fields peerFields;
-            mismatch = readPeerText(peerText, peerFields) ? compare(ourFields(state, *method), peerFields)
-                                                          : "peer form";
-        }
-        if (mismatch.empty()) {
-            ++agreed;
-            continue;
-        }
-        bool explained = false;
-        for (std::size_t i = 0; i < table.size() && !explained; ++i)
-            if (table[i].applies(name, peerText)) {
-                if (found[i].count++ == 0)
-                    found[i] = {name, peerText, ours, mismatch, 1};
-                explained = true;
-            }
-        if (!explained)
-            unexplained.push_back(name + " -> " + peerText + " | ours " + ours + " | " + mismatch);
+        const std::string ours = NameUndecorator::undecorate(String(name)).str();
+        const auto found = peerTexts.find(name);
+        const Reading reading = compare(name, ours, found == peerTexts.end() ? nullptr : &found->second);
+        ++counts[reading];
+        if (reading == Reading::Wrong)
+            ADD_FAILURE() << name << "\n  ours: " << ours
+                          << "\n  peer: " << (found == peerTexts.end() ? "(refused)" : found->second);
+        else if (reading == Reading::Stored && found != peerTexts.end())
+            stored.push_back(name + " -> " + found->second);
     }
-    for (std::size_t i = 0; i < table.size(); ++i)
-        if (found[i].count)
-            std::printf("%s (%d): %s\n  peer: %s\n  ours: %s (%s)\n  why: %s\n", table[i].kind,
-                        found[i].count, found[i].example.c_str(), found[i].peerText.c_str(),
-                        found[i].ours.c_str(), found[i].mismatch.c_str(), table[i].why);
-    std::printf("%d of %zu names agree field by field\n", agreed, names.size());
-    for (const std::string& u : unexplained)
-        ADD_FAILURE() << "unexplained difference: " << u;
-    EXPECT_GT(agreed, 40);
+    std::printf("%zu names: %d read as llvm-undname reads them, %d left as stored, %d wrong\n", names.size(),
+                counts[Reading::Same], counts[Reading::Stored], counts[Reading::Wrong]);
+    for (const std::string& s : stored)
+        std::printf("  left as stored: %s\n", s.c_str());
+    EXPECT_EQ(counts[Reading::Wrong], 0);
+    // Only what the reader does not know stays as stored: string literals, hashed names and
+    // local scopes.
+    EXPECT_GT(counts[Reading::Same], int(names.size()) * 9 / 10);
 }
 
 } // namespace

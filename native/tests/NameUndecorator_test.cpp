@@ -58,16 +58,16 @@ TEST_F(NameUndecorator, ReadsTheCommonForms)
         {"??0Baz@@QAE@XZ", "Baz::Baz()", 1, MethodC::kCallThiscall, MethodC::kConstructor, "(none)", 0},
         {"??1Baz@@UAE@XZ", "Baz::~Baz()", 1, MethodC::kCallThiscall, MethodC::kDestructor | MethodC::kVirtual,
          "(none)", 0},
-        {"??HBaz@@QAE?AV0@ABV0@@Z", "Baz::operator +(Baz& param_1)", 1, MethodC::kCallThiscall,
+        {"??HBaz@@QAE?AV0@ABV0@@Z", "Baz::operator+(Baz const& param_1)", 1, MethodC::kCallThiscall,
          MethodC::kOperator, "Baz", 1},
-        {"?x@@3HA", "x()", 0, native::NameUndecorator::kCallData, 0, "int", 0},
-        {"??_7Baz@@6B@", "Baz::operator vftable()", 0, native::NameUndecorator::kCallData,
+        {"?x@@3HA", "x", 0, native::NameUndecorator::kCallData, 0, "int", 0},
+        {"??_7Baz@@6B@", "Baz::`vftable'", 0, native::NameUndecorator::kCallData,
          MethodC::kOperator | MethodC::kConst, "(none)", 0},
         {"?foo@@YGXPAD@Z", "foo(AsciiChar* param_1)", 0, MethodC::kCallStdcall, 0, "void", 1},
         {"?s@C@@SIHXZ", "C::s()", 1, MethodC::kCallFastcall, MethodC::kStatic, "int", 0},
         {"?p@C@@IAEXXZ", "C::p()", 2, MethodC::kCallThiscall, 0, "void", 0},
         {"?q@C@@AAEXXZ", "C::q()", 3, MethodC::kCallThiscall, 0, "void", 0},
-        {"?v@@YAXHZZ", "v(int param_1, ... param_2)", 0, MethodC::kCallCdecl, 0, "void", 2},
+        {"?v@@YAXHZZ", "v(int param_1, ...)", 0, MethodC::kCallCdecl, 0, "void", 2},
         {"?w@@YAX_J_KMN@Z", "w(long param_1, long param_2, float param_3, double param_4)", 0,
          MethodC::kCallCdecl, 0, "void", 4},
         {"?e@@YAXW4Color@@@Z", "e(enum Color param_1)", 0, MethodC::kCallCdecl, 0, "void", 1},
@@ -92,16 +92,18 @@ TEST_F(NameUndecorator, ReadsTheCommonForms)
 
 TEST_F(NameUndecorator, RefusesWhatTheGrammarDoesNotAccept)
 {
+    // Hashed names, string literals and local scopes are not read; nor is anything cut short
+    // or naming a back-reference that was not made.
     for (const char* name :
-         {"foo", "", "?", "?foo@@", "?foo@@OAEXXZ", "?f@?$T@H@@QAEXXZ", "?f@@YAX0@Z", "?f@@YAXV1@@Z",
-          "?f@@YAXVBaz@@V2@@Z", "?f@@$AXXZ", "?f@@[AXXZ", "?bar@Baz@@QFAAHH@Z", "?f@@YAXPFAH@Z",
-          "?f@@YAXPIAH@Z", "?c@?1???_UBaz@@SAPAXI@Z@4DA"}) {
+         {"foo", "", "?", "?foo@@", "?foo@@OAEXXZ", "?f@@YAX0@Z", "?f@@YAXV1@@Z", "?f@@YAXVBaz@@V2@@Z",
+          "?f@@$AXXZ", "?f@@[AXXZ", "?c@?1???_UBaz@@SAPAXI@Z@4DA", "??@c4011ba7eb6e8d91ec99755fe33c336d@",
+          "??_C@_05CJBACGMB@hello?$AA@", "?f@@YAXXZextra", "??_R0?AVBaz@@@8x", "?f@@YAXP6AXH@@Z"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(native::NameUndecorator::undecorate(name), name);
         const auto p = parse(name);
         EXPECT_FALSE(p->method);
     }
-    EXPECT_TRUE(parse("?f@?$T@H@@QAEXXZ")->state.isNestedName());
+    EXPECT_TRUE(parse("?c@?1???_UBaz@@SAPAXI@Z@4DA")->state.isNestedName());
 }
 
 TEST_F(NameUndecorator, ReadsEveryOperatorCode)
@@ -122,15 +124,17 @@ TEST_F(NameUndecorator, ReadsEveryOperatorCode)
         const auto p = parse(name.c_str());
         ASSERT_TRUE(p->method);
         EXPECT_TRUE(p->method->isOperator());
-        EXPECT_EQ(p->text, String("Baz::operator ") + c.text + "(int param_1)");
+        const bool word = std::string(c.text) == "new" || std::string(c.text) == "delete";
+        EXPECT_EQ(p->text, String("Baz::operator") + (word ? " " : "") + c.text + "(int param_1)");
     }
-    // Both call codes name "()", which the code model writes as a conversion to the return type.
-    for (const char* name : {"??BBaz@@QAEHXZ", "??RBaz@@QAEHXZ"}) {
-        const auto p = parse(name);
-        ASSERT_TRUE(p->method);
-        EXPECT_TRUE(p->method->getNameToken().isOperator(kOpCall));
-        EXPECT_EQ(p->text, "Baz::operator int()");
-    }
+    // B is the conversion to the return type, R the call operator.
+    const auto conversion = parse("??BBaz@@QAEHXZ");
+    ASSERT_TRUE(conversion->method);
+    EXPECT_TRUE(conversion->method->getNameToken().isOperator(kOpCall));
+    EXPECT_EQ(conversion->text, "Baz::operator int()");
+    const auto call = parse("??RBaz@@QAEHH@Z");
+    ASSERT_TRUE(call->method);
+    EXPECT_EQ(call->text, "Baz::operator()(int param_1)");
     const struct {
         const char* name;
         const char* text;
@@ -142,7 +146,56 @@ TEST_F(NameUndecorator, ReadsEveryOperatorCode)
         SCOPED_TRACE(c.name);
         const auto p = parse(c.name);
         ASSERT_TRUE(p->method);
-        EXPECT_EQ(p->text, String("Baz::operator ") + c.text + "(int param_1)");
+        const bool word = c.text[0] == 'n' || c.text[0] == 'd';
+        EXPECT_EQ(p->text, String("Baz::operator") + (word ? " " : "") + c.text + "(int param_1)");
+    }
+}
+
+// Each row a form that was printed as something it does not say, or refused: the text now
+// says what llvm-undname says, in the runtime's spelling of basic types.
+TEST_F(NameUndecorator, ReadsWhatTheNameSays)
+{
+    const struct {
+        const char* name;
+        const char* text;
+    } cases[] = {
+        // Template names as a special function's class and in the qualifiers.
+        {"??0?$T@H@@QAE@XZ", "T<int>::T<int>()"},
+        {"??1?$Pair@HUPoint@@@@QAE@XZ", "Pair<int, Point>::~Pair<int, Point>()"},
+        {"?f@?$T@H@@QAEXXZ", "T<int>::f()"},
+        {"??$twice@H@@YAHH@Z", "twice<int>(int param_1)"},
+        // Name back-references inside a parameter's qualified class.
+        {"?sfun@Deep@inner@outer@@SAXPAU123@@Z", "outer::inner::Deep::sfun(outer::inner::Deep* param_1)"},
+        // Const pointers, function and member pointers, qualified classes.
+        {"?f@@YAXQAH@Z", "f(int* const param_1)"},
+        {"?f@@YAXPBQAH@Z", "f(int* const* param_1)"},
+        {"?f@@YAXP6AXH@Z@Z", "f(void (__cdecl* param_1)(int))"},
+        {"?f@@YAXP8Baz@@BEHH@Z@Z", "f(int (__thiscall Baz::* param_1)(int) const)"},
+        {"?f@@YAXPQPoint@@H@Z", "f(int Point::* param_1)"},
+        {"?f@@YAXPAY03H@Z", "f(int (* param_1)[4])"},
+        {"?f@@YAXVDeep@inner@outer@@@Z", "f(outer::inner::Deep param_1)"},
+        // Run-time type information and virtual tables are no operators.
+        {"??_R0?AVBaz@@@8", "Baz `RTTI Type Descriptor'"},
+        {"??_R4Baz@@6B@", "Baz::`RTTI Complete Object Locator'"},
+        {"??_7D@@6BB@@@", "D::`vftable'{for `B'}"},
+        // Methods qualified by & and &&, and by __restrict.
+        {"?lvalue@Q@@QGAEXXZ", "Q::lvalue() &"},
+        {"?rvalue@Q@@QHAEXXZ", "Q::rvalue() &&"},
+        {"?bar@Baz@@QIBEHH@Z", "Baz::bar(int param_1) const __restrict"},
+        // Unions, restrict and unaligned pointers, rvalue references, adjusting thunks.
+        {"?data622@@3TUni@@A", "data622"},
+        {"?f@@YAXTUni@@@Z", "f(Uni param_1)"},
+        {"?f@@YAXPIAHPFAH@Z", "f(int* __restrict param_1, int __unaligned* param_2)"},
+        {"?f@@YAX$$QAH@Z", "f(int&& param_1)"},
+        {"?left@Both@@W7AEXXZ", "Both::left`adjustor{8}'()"},
+        {"?f@@YAXV?$T@$1?x@N@@3HA@@@Z", "f(T<&N::x> param_1)"},
+        {"?f@@YAX_N_W_S@Z", "f(bool param_1, wchar_t param_2, char16_t param_3)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto p = parse(c.name);
+        ASSERT_TRUE(p->method);
+        EXPECT_EQ(p->text, c.text);
     }
 }
 
@@ -161,7 +214,7 @@ TEST_F(NameUndecorator, ReadsTypes)
         {"?f@@YAXPAD0@Z", "AsciiChar*|AsciiChar*"},
         {"?f@@YAXPADHPAH01@Z", "AsciiChar*|int|int*|AsciiChar*|int*"},
         {"?f@@YAXPAPAD@Z", "AsciiChar**"},
-        {"?f@@YAXEFGIKL@Z", "byte|short|word|dword|dword|unknown"},
+        {"?f@@YAXEFGIK@Z", "byte|short|word|dword|dword"},
         {"?f@@YAXV?$Box@H@@@Z", "Box<int>"},
         {"?f@@YAXV?$Map@HN@@@Z", "Map<int, double>"},
         {"?f@@YAXV?$Box@PAH@@@Z", "Box<int*>"},
@@ -189,7 +242,7 @@ TEST_F(NameUndecorator, ReadsSixtyFourBitForms)
     const auto constMember = parse("?get@Baz@@QEBAPEBDXZ");
     ASSERT_TRUE(constMember->method);
     EXPECT_TRUE(constMember->method->isConst());
-    EXPECT_EQ(typeText(constMember->method->getReturnType()), "AsciiChar*");
+    EXPECT_EQ(typeText(constMember->method->getReturnType()), "AsciiChar const*");
 
     const auto pointers = parse("?f@@YAXPEAXAEAH@Z");
     ASSERT_TRUE(pointers->method);
@@ -312,7 +365,7 @@ TEST_F(NameUndecorator, ParsesFunctionPointersAndAddressArguments)
     // An address argument's qualifiers are its own.
     const auto a = parse("?f@@YAXV?$T@$1?x@N@@3HA@@@Z");
     ASSERT_TRUE(a->method);
-    EXPECT_EQ(a->text, "f(T<x> param_1)");
+    EXPECT_EQ(a->text, "f(T<&N::x> param_1)");
 }
 
 } // namespace

@@ -423,7 +423,7 @@ TEST_F(PeDecompileFlow, SwitchOverAJumpTable)
     std::string cases;
     for (int i = 0; i < 5; ++i)
         cases += std::string(i ? "; " : "") + "case " + std::to_string(i) + " : {goto " +
-                 hex(("c" + std::to_string(i)).c_str()) + "}";
+                 hex((std::string("c").append(std::to_string(i))).c_str()) + "}";
     ASSERT_FALSE(f.lines.empty());
     EXPECT_EQ(f.lines[0], "if ( EAX <= 4 ) {switch ( EAX ) {" + cases + "}; " + hex("c0") + " :; ECX = 0; " +
                               hex("c1") + " :; ECX = 1; " + hex("c2") + " :; ECX = 2; " + hex("c3") +

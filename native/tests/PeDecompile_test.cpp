@@ -84,7 +84,13 @@ TEST_F(PeDecompile, FragmentsBecomeTheirStatements)
          {saveEsp, "ESP -= 8", "decl var_1_3", "AL = var_1_3", "decl var_1_2", "var_1_2 = AL", "decl var_1",
           "EAX = var_1"}},
         {"a byte offset outside the frame", frame + "mov eax, [ebp-2]", {saveEsp, "EAX = EBP[-2]"}},
-        {"lost stack pointer", "mov eax, [esp+4]", {"EAX = ESP[4]"}, nullptr, true},
+        // A function no call of the image reaches (a callback) still has its frame at entry.
+        {"no caller", "mov eax, [esp+4]", {"EAX = param_1"}, nullptr, true},
+        {"lost stack pointer",
+         "mov eax, [esp+4]",
+         {"EAX = ESP[4]"},
+         [](DecodedFragment& f) { f.method->setCallType(MethodPE::kCallIrregular); },
+         true},
         {"a hidden return slot",
          "mov eax, [esp+4]\nmov ecx, [esp+8]",
          {"EAX = stackReturn_1", "ECX = param_1"},
@@ -133,6 +139,12 @@ TEST_F(PeDecompile, FragmentsBecomeTheirStatements)
         {"jumps and a call to no function",
          "jz f_end\ncall f_end\njmp [eax]",
          {"branch JZ rel 0x7 {goto 1009}", "asm CALL rel 0x00000002", "asm JMP DS:[EAX]"}},
+        // EDX takes the high dword of the product, read from EAX before EAX takes the low one.
+        {"one-operand multiplications",
+         "imul ecx\nmul dword [ebx]",
+         {"EDX = ( dword ) (((( long ) (( int ) EAX)) * (( long ) (( int ) ECX))) >> 32)", "EAX *= ECX",
+          "EDX = ( dword ) (((( long ) (( dword ) EAX)) * (( long ) (( dword ) EBX[0]))) >> 32)",
+          "EAX *= EBX[0]"}},
         {"x87",
          "fld st1\nfadd st0, st1\nfchs\nfsin",
          {"ST0 = ST1", "ST0 += ST1", "ST0 = -ST0", "ST0 = sin(ST0)"}},
@@ -714,6 +726,15 @@ TEST_F(PeDecompile, ConversionOfControlFlow)
          {"decl EAX", "decl EDX", "EAX = param_1",
           "if ( (( int ) param_1) < (( int ) param_2) ) {EAX = param_2}", "EDX = param_1",
           "if ( (( dword ) param_1) < (( dword ) param_2) ) {EDX = param_2}", "return EAX + EDX"}},
+        // The test before the jump set the flags the move reads, on the register a move
+        // replaced since: the condition reads the value the test saw.
+        {"a conditional move after a branch, on the register compared",
+         "mov eax, [esp+4]\ntest eax, eax\njg five\nmov eax, [esp+12]\ncmovne eax, [esp+8]\nret\n"
+         "five: mov eax, 5\nret",
+         {"five"},
+         {"decl EAX",
+          "if ( (( int ) param_1) <= 0 ) {EAX = param_3; if ( param_1 != 0 ) {EAX = param_2}; return EAX}",
+          "12 :", "return 5"}},
         {"setl after cmp",
          args + "xor eax, eax\ncmp edx, ecx\nsetl al\nret",
          {},
@@ -849,6 +870,21 @@ TEST_F(PeDecompile, SharedBodyIsConvertedOnce)
     ASSERT_TRUE(first && second);
     EXPECT_EQ(first->getCode(), second->getCode());
     EXPECT_NE(first->getCode(), shared.get());
+}
+
+// A value that reads the register twice doubles with each step: it goes into the register's
+// variable before it grows large, so the C grows with the code, not exponentially.
+TEST_F(PeDecompile, RegisterValuesStaySmall)
+{
+    std::string fragment = "mov eax, [esp+4]\n";
+    for (int i = 0; i < 40; ++i)
+        fragment += "mov ecx, eax\nshl ecx, 3\nxor eax, ecx\n";
+    testing::ConvertedFragment f(fragment + "ret");
+    std::size_t text = 0;
+    for (const std::string& line : f.lines)
+        text += line.size();
+    EXPECT_LT(text, 40 * 120u) << ::testing::PrintToString(f.lines);
+    EXPECT_GT(f.lines.size(), 4u);
 }
 
 // A loop in a handler's block, decoded inline where the function jumps into it, keeps its

@@ -1,5 +1,8 @@
 #include "native/ui/DecompiledCodeUI.h"
 
+#include "app/actions/ui/FormatCommands.h"
+#include "app/actions/ui/ObjectMenus.h"
+
 #include "native/DecompiledCWriter.h"
 #include "native/PEModelObjects.h"
 
@@ -11,20 +14,6 @@
 #include "platform/ui/TextFileViewer.h"
 
 namespace olv::native {
-
-namespace {
-
-const String kCBlockName{"C++"};
-
-} // namespace
-
-MethodPE* DecompiledCodeUI::functionOf(const codemodel::ObjectBlock* block)
-{
-    const auto* named = asKindOf<codemodel::BlockC>(block);
-    if (!named || named->getName() != kCBlockName)
-        return nullptr;
-    return asKindOf<MethodPE>(named->getParent());
-}
 
 Ref<Object> DecompiledCodeUI::createCodeView(const String& text)
 {
@@ -46,13 +35,49 @@ Ref<Object> DecompiledCodeUI::createCodeView(const String& text)
     return view;
 }
 
+namespace {
+
+bool isDecompiledFunction(const Object* object)
+{
+    if (const auto* block = asKindOf<codemodel::BlockC>(object))
+        return block->getName() == "C++" && asKindOf<MethodPE>(block->getParent());
+    const auto* function = asKindOf<MethodPE>(object);
+    return function && !asKindOf<MethodPEImport>(function);
+}
+
+} // namespace
+
+int DecompiledCodeUI::formatCommandState(const Object* object, const String& command)
+{
+    for (int id : {app::kCmdViewFormatted, app::kCmdSaveFormatted, app::kCmdViewFormattedJava,
+                   app::kCmdViewFormattedCpp})
+        if (command == String::valueOf(id))
+            return isDecompiledFunction(object) ? 1 : 0;
+    return 0;
+}
+
+void DecompiledCodeUI::doFormatCommand(app::ActionContext& context, int id)
+{
+    if (isDecompiledFunction(context.object))
+        app::doFormatCommand(context, id);
+}
+
+int DecompiledCodeUI::getCommandState(app::ActionContext& context, const String& command)
+{
+    return formatCommandState(context.object, command);
+}
+
+void DecompiledCodeUI::doCommand(app::ActionContext& context, int id)
+{
+    doFormatCommand(context, id);
+}
+
 Ref<Object> DecompiledCodeUI::createViewer(app::ActionContext& context)
 {
-    auto* block = asKindOf<codemodel::ObjectBlock>(context.object);
-    const MethodPE* function = functionOf(block);
-    if (!function)
+    if (!asKindOf<codemodel::BlockC>(context.object))
         return nullptr;
-    return createCodeView(DecompiledCWriter::write(*function, *block));
+    const String text = DecompiledCWriter::functionText(context.object);
+    return text.isEmpty() ? nullptr : createCodeView(text);
 }
 
 } // namespace olv::native

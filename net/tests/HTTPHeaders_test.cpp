@@ -109,11 +109,11 @@ TEST(HttpHeaders, BoundsTheNumberOfLines)
 {
     std::string many;
     for (int i = 0; i <= kMaxHeaderLines; ++i)
-        many += "H" + std::to_string(i) + ": v\r\n";
+        many += std::string("H").append(std::to_string(i)) + ": v\r\n";
     EXPECT_THROW(readBlock(many + "\r\n"), Throwable);
     std::string enough;
     for (int i = 0; i < kMaxHeaderLines; ++i)
-        enough += "H" + std::to_string(i) + ": v\r\n";
+        enough += std::string("H").append(std::to_string(i)) + ": v\r\n";
     EXPECT_EQ(readBlock(enough + "\r\n")->getCount(), kMaxHeaderLines);
 }
 

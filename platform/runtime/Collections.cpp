@@ -218,8 +218,18 @@ void Vector::serialize(Archive& ar)
         ar.io(v);
 }
 
+String FilterVector::toString() const
+{
+    String text = m_caption;
+    text += " (";
+    text += String::valueOf(static_cast<long long>(m_count));
+    text += ")";
+    return text;
+}
+
 void registerCollectionClasses()
 {
+    registerClass<FilterVector>();
     registerClass<ObjectCollection>();
     registerClass<VectorObject>();
     registerClass<ObjectGroup>();
@@ -237,6 +247,7 @@ template class olv::ClassRecord<olv::ObjectCollection>;
 template class olv::ClassRecord<olv::VectorObject>;
 template class olv::ClassRecord<olv::ObjectGroup>;
 template class olv::ClassRecord<olv::ObjectVector>;
+template class olv::ClassRecord<olv::FilterVector>;
 template class olv::ClassRecord<olv::LinkedListObject>;
 template class olv::ClassRecord<olv::OrderedVector>;
 template class olv::ClassRecord<olv::VectorString>;

@@ -112,6 +112,28 @@ private:
     String m_name;
 };
 
+// A named list whose children are the objects a walk lets through: subclasses say what they
+// walk and which objects pass; the count is that of the last walk.
+class FilterVector : public Extends<FilterVector, ObjectCollection> {
+public:
+    static constexpr const char* s_className = "FilterVector";
+    FilterVector() = default;
+    explicit FilterVector(String caption) : m_caption(std::move(caption)) {}
+
+    const String& getCaption() const { return m_caption; }
+    void setCaption(String caption) { m_caption = std::move(caption); }
+    std::int64_t getCount() const { return m_count; }
+    // Any object passes by default; an empty slot does not.
+    virtual bool includeObject(const Object* object) const { return object != nullptr; }
+    bool hasChildren() override { return true; }
+    // The caption and the count in brackets.
+    String toString() const override;
+
+protected:
+    String m_caption;
+    std::int64_t m_count = 0;
+};
+
 // A list of held objects in the order they were put in.
 class LinkedListObject : public Extends<LinkedListObject, VectorObject> {
 public:
@@ -192,6 +214,7 @@ extern template class olv::ClassRecord<olv::ObjectCollection>;
 extern template class olv::ClassRecord<olv::VectorObject>;
 extern template class olv::ClassRecord<olv::ObjectGroup>;
 extern template class olv::ClassRecord<olv::ObjectVector>;
+extern template class olv::ClassRecord<olv::FilterVector>;
 extern template class olv::ClassRecord<olv::LinkedListObject>;
 extern template class olv::ClassRecord<olv::OrderedVector>;
 extern template class olv::ClassRecord<olv::VectorString>;

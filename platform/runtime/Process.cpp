@@ -243,13 +243,13 @@ Runtime& Runtime::getRuntime()
 }
 
 Ref<Process> Runtime::exec(const String& commandLine, const String& directory, bool detached,
-                           const EnvironmentBlock* environment)
+                           const EnvironmentBlock* environment, bool mergeErrorStream)
 {
-    return exec(splitCommandLine(commandLine), directory, detached, environment);
+    return exec(splitCommandLine(commandLine), directory, detached, environment, mergeErrorStream);
 }
 
 Ref<Process> Runtime::exec(const std::vector<String>& argv, const String& directory, bool detached,
-                           const EnvironmentBlock* environment)
+                           const EnvironmentBlock* environment, bool mergeErrorStream)
 {
     if (argv.empty() || argv[0].isEmpty())
         throw IllegalArgumentException("no program to run");
@@ -289,7 +289,7 @@ Ref<Process> Runtime::exec(const std::vector<String>& argv, const String& direct
         }
         posix_spawn_file_actions_adddup2(&actions, inRead.fd, 0);
         posix_spawn_file_actions_adddup2(&actions, outWrite.fd, 1);
-        posix_spawn_file_actions_adddup2(&actions, errWrite.fd, 2);
+        posix_spawn_file_actions_adddup2(&actions, mergeErrorStream ? outWrite.fd : errWrite.fd, 2);
     }
     if (!directory.isEmpty())
         posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
@@ -353,6 +353,13 @@ Ref<Process> Runtime::exec(const std::vector<String>& argv, const String& direct
         throw EProcessStart(String("cannot watch a child process: ") + e.what(), e.code().value());
     }
     return process;
+}
+
+String Runtime::findProgram(const String& program, const EnvironmentBlock* environment)
+{
+    if (program.isEmpty())
+        throw IllegalArgumentException("no program to find");
+    return resolveProgram(program, String(), environment);
 }
 
 void registerProcessClasses()

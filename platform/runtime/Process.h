@@ -86,14 +86,23 @@ public:
     // streams. `environment` (none: this process's) is the child's whole environment, and
     // its PATH is where a program name without "/" is looked for.
     //
+    // With `mergeErrorStream` the child's standard error goes into the pipe of its standard
+    // output, so that what it writes to both is read in the order it wrote it; the error
+    // stream is then empty.
+    //
     // Throws EProgramNotFound when there is no such program, EProcessStart when it cannot
     // be started, IllegalArgumentException for an empty command line. A child that starts
     // and fails shows it in its exit value.
     Ref<Process> exec(const String& commandLine, const String& directory = String(), bool detached = false,
-                      const EnvironmentBlock* environment = nullptr);
+                      const EnvironmentBlock* environment = nullptr, bool mergeErrorStream = false);
     // The same with the arguments already apart; argv[0] names the program.
     Ref<Process> exec(const std::vector<String>& argv, const String& directory = String(),
-                      bool detached = false, const EnvironmentBlock* environment = nullptr);
+                      bool detached = false, const EnvironmentBlock* environment = nullptr,
+                      bool mergeErrorStream = false);
+
+    // The file exec would run for a program name, looked for as execvp looks in the PATH of
+    // `environment` (none: this process's). Throws as exec does when there is none.
+    static String findProgram(const String& program, const EnvironmentBlock* environment = nullptr);
 };
 
 void registerProcessClasses();

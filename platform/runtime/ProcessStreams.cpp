@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <poll.h>
@@ -12,7 +13,7 @@ namespace olv::detail {
 
 namespace {
 
-class ProcessInputStream : public Extends<ProcessInputStream, InputStreamBase> {
+class ProcessInputStream : public Extends<ProcessInputStream, InputStreamBase, IWaitableInput> {
 public:
     static constexpr const char* s_className = "ProcessInputStream";
     explicit ProcessInputStream(std::shared_ptr<PipeBuffer> pipe) : m_pipe(std::move(pipe)) {}
@@ -25,6 +26,14 @@ public:
         if (ready > 0)
             return static_cast<int>(std::min<std::size_t>(ready, INT32_MAX));
         return m_pipe->ended ? -1 : 0;
+    }
+
+    bool waitForInput(int timeoutMs) override
+    {
+        std::unique_lock lock(m_pipe->mutex);
+        return m_pipe->changed.wait_for(lock, std::chrono::milliseconds(std::max(0, timeoutMs)), [this] {
+            return m_pipe->head < m_pipe->data.size() || m_pipe->ended || m_pipe->abandoned;
+        });
     }
 
     void close() override

@@ -325,6 +325,12 @@ std::uint64_t RecordReader::readValue(const TypeBase& type, const RecordData& da
     return readBasic(type, data, p, name, enumeration, out);
 }
 
+bool RecordReader::holdsCount(const TypeBase& type)
+{
+    const bool number = type.getRecordForm() == TypeBase::RecordForm::Flags || isIntegerKind(type.getBasicKind());
+    return number && type.getSize() > 0 && type.getSize() <= 8;
+}
+
 std::uint64_t RecordReader::fieldValue(const RecordData& data, const RecordFrame& frame, int fieldIndex)
 {
     if (fieldIndex < 0 || static_cast<std::size_t>(fieldIndex) >= frame.fieldStarts.size())
@@ -332,9 +338,7 @@ std::uint64_t RecordReader::fieldValue(const RecordData& data, const RecordFrame
                                                    frame.type.getName().c_str()));
     const ClassFieldInfo& field = *frame.type.getField(fieldIndex);
     const TypeBase* type = field.getType();
-    const bool readable =
-        type && (type->getRecordForm() == TypeBase::RecordForm::Flags || isIntegerKind(type->getBasicKind()));
-    if (!readable || type->getSize() <= 0 || type->getSize() > 8)
+    if (!type || !holdsCount(*type))
         throw IllegalStateException("field " + field.getName() + " of " + frame.type.getName() +
                                     " does not hold a number");
     return data.readUnsigned(frame.fieldStarts[static_cast<std::size_t>(fieldIndex)], type->getSize(),

@@ -129,6 +129,9 @@ public:
     static std::uint64_t readValue(const TypeBase& type, const RecordData& data, const RecordFrame& frame,
                                    const std::uint8_t* p, const String& name, Enum* enumeration,
                                    ObjectVector* out);
+    // Whether a field of this type can give a counted array its count: a number or a flag word
+    // of 1 to 8 bytes.
+    static bool holdsCount(const TypeBase& type);
     // The value of an earlier field of the frame's record, read as unsigned.
     static std::uint64_t fieldValue(const RecordData& data, const RecordFrame& frame, int fieldIndex);
     // The enumeration a field shows its value through, or none.
@@ -154,6 +157,9 @@ public:
     explicit TypeRecord(ObjectFields* definition) : TypeRecord() { setDefinition(definition); }
     void setDefinition(ObjectFields* definition);
     ObjectFields* getDefinition() const { return m_definition.get(); }
+    // The name the type shows, where the definition's own name is not the record's (the field
+    // list of a parsed class).
+    void setName(String name) { m_name = std::move(name); }
     int getSize() const override;
     std::uint64_t readValue(const RecordData& data, const RecordFrame& frame, const std::uint8_t* p,
                             const String& name, Enum* enumeration, ObjectVector* out) const override;
@@ -203,6 +209,7 @@ public:
     // first `unusedSlots` slots are counted but not stored, and an element whose first byte
     // is one of `twoSlotTags` fills two slots. Elements are named by their slot number.
     void setSlots(int unusedSlots, std::vector<std::uint8_t> twoSlotTags);
+    bool countsSlots() const { return m_slots; }
     std::uint64_t readValue(const RecordData& data, const RecordFrame& frame, const std::uint8_t* p,
                             const String& name, Enum* enumeration, ObjectVector* out) const override;
 

@@ -13,9 +13,10 @@ bool sameType(const TypeBase* a, const TypeBase* b)
     return a == b || (a && b && a->equals(b));
 }
 
-int typeHash(const TypeBase* type)
+// Hashes mix in unsigned arithmetic: a type's hash times 31 overflows an int.
+std::uint32_t typeHash(const TypeBase* type)
 {
-    return type ? type->hashCode() : 0;
+    return type ? static_cast<std::uint32_t>(type->hashCode()) : 0u;
 }
 
 } // namespace
@@ -49,7 +50,7 @@ bool TypePointer::equals(const Object* other) const
 
 int TypePointer::hashCode() const
 {
-    return typeHash(m_type.get()) * 31 + m_depth;
+    return static_cast<int>(typeHash(m_type.get()) * 31u + static_cast<std::uint32_t>(m_depth));
 }
 
 void TypePointer::declareFields(ObjectFields& fields)
@@ -71,7 +72,7 @@ bool TypeCppReference::equals(const Object* other) const
 
 int TypeCppReference::hashCode() const
 {
-    return typeHash(m_type.get()) * 31 + 1;
+    return static_cast<int>(typeHash(m_type.get()) * 31u + 1u);
 }
 
 void TypeCppReference::declareFields(ObjectFields& fields)

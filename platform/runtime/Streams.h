@@ -71,6 +71,16 @@ public:
     virtual void readAt(std::int64_t offset, void* buffer, std::size_t n) = 0;
 };
 
+// A reading stream whose bytes arrive over time (a child's pipe): a reader that must not block in
+// read() can wait for them here instead of polling available().
+class IWaitableInput : public Interface {
+public:
+    static constexpr Guid IID = Guid::parse("0a1e0001-5f3c-4b6e-9d41-7a2c00000006");
+    static constexpr const char* s_interfaceName = "IWaitableInput";
+    // Waits at most `timeoutMs` for bytes or the stream's end; answers whether either is there.
+    virtual bool waitForInput(int timeoutMs) = 0;
+};
+
 // A byte array whose length can change.
 class IGrowableByteArray : public IByteArray {
 public:

@@ -36,19 +36,21 @@ String LineNumberReader::readLine()
     std::string line;
     if (peekByte() < 0)
         return String();
-    for (;;) {
-        const int c = peekByte();
-        if (c < 0)
-            break;
+    // The bytes up to the line's end are taken a buffer's worth at a time.
+    while (peekByte() >= 0) {
+        const std::uint8_t* start = m_buf.data() + m_pos;
+        const std::uint8_t* end = m_buf.data() + m_count;
+        const std::uint8_t* p = start;
+        while (p < end && *p != '\n' && *p != '\r')
+            ++p;
+        line.append(reinterpret_cast<const char*>(start), static_cast<std::size_t>(p - start));
+        m_pos += static_cast<std::size_t>(p - start);
+        if (p == end)
+            continue;
         ++m_pos;
-        if (c == '\n')
-            break;
-        if (c == '\r') {
-            if (peekByte() == '\n')
-                ++m_pos;
-            break;
-        }
-        line += static_cast<char>(c);
+        if (*p == '\r' && peekByte() == '\n')
+            ++m_pos;
+        break;
     }
     ++m_lineNumber;
     return String(std::move(line));

@@ -227,7 +227,12 @@ void Tokenizer::keepSpareInput()
 void Tokenizer::endInput()
 {
     m_size = m_input.size();
-    m_input.insert(m_input.end(), kInputEnd.begin(), kInputEnd.end());
+    // An empty input takes the end by assignment: inserting into a vector without storage
+    // makes GCC 12 at -O3 see a move of its bytes into nowhere (-Wstringop-overflow).
+    if (m_input.empty())
+        m_input.assign(kInputEnd.begin(), kInputEnd.end());
+    else
+        m_input.insert(m_input.end(), kInputEnd.begin(), kInputEnd.end());
 }
 
 // The settings are read again with every input: the dictionary's operators may have changed.
@@ -237,6 +242,7 @@ void Tokenizer::setInput(std::string_view text)
     m_input.reserve(text.size() + kInputEnd.size());
     m_input.assign(reinterpret_cast<const std::uint8_t*>(text.data()),
                    reinterpret_cast<const std::uint8_t*>(text.data()) + text.size());
+    decodeInput(m_input);
     endInput();
     prepare();
     restart();
@@ -247,6 +253,7 @@ void Tokenizer::setInput(std::vector<std::uint8_t>&& bytes)
     keepSpareInput();
     m_input = std::move(bytes);
     bytes.clear();
+    decodeInput(m_input);
     endInput();
     prepare();
     restart();
@@ -261,6 +268,7 @@ void Tokenizer::setInput(InputStream& in)
         clearInput();
         throw IllegalArgumentException("a text of more than 2 GiB cannot be tokenized");
     }
+    decodeInput(m_input);
     endInput();
     prepare();
     restart();
@@ -451,7 +459,7 @@ bool Tokenizer::isCommentEnd(int, int)
     return false;
 }
 
-void Tokenizer::setSpecialCodes(std::initializer_list<int> codes)
+void Tokenizer::setSpecialCodes(std::span<const int> codes)
 {
     m_specialDeclared = true;
     m_special.clear();

@@ -29,6 +29,7 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -200,9 +201,16 @@ protected:
     // tokens in a loop of its own, row after row, up to the next listed code. A subclass that
     // overrides a hook again declares its own list; without a declaration every hook is asked
     // for every token.
-    void setSpecialCodes(std::initializer_list<int> codes);
+    void setSpecialCodes(std::span<const int> codes);
+    void setSpecialCodes(std::initializer_list<int> codes)
+    {
+        setSpecialCodes(std::span<const int>(codes.begin(), codes.size()));
+    }
     // See setSpecialCodes; asked only once codes are declared.
     virtual bool isPlainPlace() const { return true; }
+    // Turns the bytes of a new input into the text to tokenize (a file kind whose files come in
+    // other encodings decodes them here); the bytes are the text as they stand by default.
+    virtual void decodeInput(std::vector<std::uint8_t>&) {}
     // Rows entered since the tokenizer was made, across inputs: state a subclass keeps for one
     // row compares it to tell whether it still stands on that row.
     std::uint64_t getRowSerial() const { return m_rowSerial; }

@@ -106,7 +106,27 @@ void JAppContext::addFrame(Object* frame)
 
 void JAppContext::removeFrame(Object* frame)
 {
-    std::erase_if(m_frames, [&](const Ref<Object>& f) { return f.get() == frame; });
+    // The frame's reference goes once the list is whole again: releasing it may end the frame,
+    // whose destructor asks for its removal once more.
+    std::vector<Ref<Object>> gone;
+    for (auto it = m_frames.begin(); it != m_frames.end();) {
+        if (it->get() == frame) {
+            gone.push_back(std::move(*it));
+            it = m_frames.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+JAppContext::~JAppContext()
+{
+    // Frames still open at exit end here; each one's destructor takes itself off the list,
+    // which by then is empty instead of half destroyed.
+    std::vector<Ref<Object>> frames;
+    frames.swap(m_frames);
+    while (!frames.empty())
+        frames.pop_back();
 }
 
 namespace {

@@ -51,6 +51,7 @@ private:
 class JAppContext {
 public:
     static JAppContext& get();
+    ~JAppContext();
 
     // Ends the message loop (from the message-loop thread, or through invokeLater).
     void quit(int exitCode = 0);

@@ -6,6 +6,7 @@
 #include "platform/ui/model/WindowStyles.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -858,6 +859,15 @@ void DialogLayout::doBrowse()
     m_dialog->setModal(false);
     m_dialog->adjustSize();
     applyOffset();
+    m_browsing = this;
+    if (!m_browseConnected) {
+        m_browseConnected = true;
+        // Let go once the window has closed, outside the dialog's own event handling, since
+        // letting go may delete the dialog.
+        QObject::connect(m_dialog, &QDialog::finished, m_dialog, [this] {
+            QTimer::singleShot(0, qApp, [keep = std::exchange(m_browsing, nullptr)] {});
+        });
+    }
     m_dialog->show();
 }
 

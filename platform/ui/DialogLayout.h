@@ -202,7 +202,7 @@ public:
     // Shows the dialog and waits: 1 for OK, 2 for Cancel. A test answers through
     // modalHooks().dialog.
     virtual int doModal();
-    // Shows the dialog without waiting.
+    // Shows the dialog without waiting; it lives while it is shown, whoever else holds it.
     void doBrowse();
     // Ends a running dialog with a result.
     void endDialog(int result);
@@ -262,6 +262,9 @@ private:
     QPointer<QDialog> m_dialog;
     bool m_okCancelHidden = false;
     std::exception_ptr m_hookError;
+    // Held while a dialog shown by doBrowse is open.
+    Ref<Object> m_browsing;
+    bool m_browseConnected = false;
 };
 
 // Forms as tabs of one dialog.

@@ -17,7 +17,11 @@ DlgFind::DlgFind(int mode) : m_mode(mode)
     form->addCheckbox("Match &case");
     form->addCheckbox("Match &whole word only");
     form->addCheckbox("&Recursive");
-    form->setItemVisible(ITEM_RECURSIVE, mode == 1);
+    // A search over files matches whole words by the files' own tokens: the dialog says so.
+    form->addLabel("Whole words: names, numbers and operators,");
+    form->addLabel("and the words of comments and strings.");
+    for (int item : {ITEM_RECURSIVE, ITEM_WORD_RULE, ITEM_WORD_RULE + 1})
+        form->setItemVisible(item, mode == 1);
     form->setFocusItem(ITEM_TEXT);
 }
 
@@ -30,6 +34,10 @@ void DlgFind::layout()
     form->setItemBounds(ITEM_CASE, {7, 26, 120, 10});
     form->alignBelow(ITEM_WORD, ITEM_CASE, 3);
     form->alignBelow(ITEM_RECURSIVE, ITEM_WORD, 3);
+    form->setItemBounds(ITEM_WORD_RULE, {7, 0, 172, 9});
+    form->alignBelow(ITEM_WORD_RULE, ITEM_RECURSIVE, 6);
+    form->setItemBounds(ITEM_WORD_RULE + 1, {7, 0, 172, 9});
+    form->alignBelow(ITEM_WORD_RULE + 1, ITEM_WORD_RULE, 0);
     form->setItemBounds(0, {-7, 7, 50, 14});
     form->alignBelow(1, 0, 4);
 }

@@ -12,8 +12,9 @@ class DlgFind : public Extends<DlgFind, DialogLayout> {
 public:
     static constexpr const char* s_className = "DlgFind";
     // Items: 0 OK ("Find"), 1 Cancel, 2 label, 3 the text, 4 match case, 5 whole words,
-    // 6 recursive (shown only for mode 1, a search over files).
-    static constexpr int ITEM_TEXT = 3, ITEM_CASE = 4, ITEM_WORD = 5, ITEM_RECURSIVE = 6;
+    // 6 recursive, 7 and 8 what a whole word is (6 to 8 shown only for mode 1, a search over
+    // files).
+    static constexpr int ITEM_TEXT = 3, ITEM_CASE = 4, ITEM_WORD = 5, ITEM_RECURSIVE = 6, ITEM_WORD_RULE = 7;
     DlgFind() : DlgFind(0) {}
     explicit DlgFind(int mode);
 

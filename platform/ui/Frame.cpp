@@ -116,6 +116,12 @@ String JDockingLayout::getConstraint(Component* component)
     return frame ? frame->getConstraint(component) : String();
 }
 
+bool JDockingLayout::isOccupied(const String& constraint)
+{
+    JFrame* frame = m_frame.get();
+    return frame && frame->hasComponentAt(constraint);
+}
+
 void JDockingLayout::relayout()
 {
     if (JFrame* frame = m_frame.get())
@@ -322,6 +328,14 @@ String JFrame::getConstraint(Component* component) const
         return c.constraint;
     }
     return {};
+}
+
+bool JFrame::hasComponentAt(const String& constraint) const
+{
+    for (const Child& c : m_children)
+        if (c.component && c.component->isVisible() && getConstraint(c.component.get()) == constraint)
+            return true;
+    return false;
 }
 
 void JFrame::setMenuBar(MenuBar* menuBar)

@@ -46,6 +46,8 @@ public:
     bool isDocked(Component* component);
     // The place a component is shown at, empty when it is not in the frame.
     String getConstraint(Component* component);
+    // Whether some component is shown at that place ("North", "East", ...).
+    bool isOccupied(const String& constraint);
     void relayout();
 
 private:
@@ -113,6 +115,8 @@ public:
     bool dispatchCommand(const String& command);
 
     String getConstraint(Component* component) const;
+    // Whether a visible component stands at the place.
+    bool hasComponentAt(const String& constraint) const;
     bool isOpen() const { return m_open; }
     // Asked whenever the window is about to close; false keeps it open (a user who still has
     // unsaved work chose Cancel). None lets every close through.

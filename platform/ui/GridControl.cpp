@@ -1,10 +1,12 @@
 #include "platform/ui/GridControl.h"
 
 #include "platform/runtime/Throwable.h"
+#include "platform/ui/Font.h"
 
 #include <QAbstractTableModel>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QMetaObject>
 
 namespace olv::ui {
 
@@ -38,7 +40,7 @@ public:
         if (!index.isValid() || !m_grid.m_rows)
             return {};
         try {
-            if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+            if (role == Qt::DisplayRole || role == Qt::ToolTipRole || role == Qt::EditRole) {
                 IBrowseRecord* record = m_grid.m_rows->getRecord(index.row());
                 return record ? toQString(record->getFieldText(index.column())) : QString();
             }
@@ -78,6 +80,34 @@ public:
             return role == Qt::DisplayRole ? toQString(t.getMessage()) : QVariant();
         }
         return {};
+    }
+
+    // With OPTION_EDITABLE on, a cell the table lets edit takes typed text through IEditTable.
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        Qt::ItemFlags f = QAbstractTableModel::flags(index);
+        if (index.isValid() && m_grid.getViewOption(JGridControl::OPTION_EDITABLE))
+            if (auto* edit = findInterface<IEditTable>(m_grid.m_rows.get());
+                edit && edit->canEdit(index.row(), index.column()))
+                f |= Qt::ItemIsEditable;
+        return f;
+    }
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override
+    {
+        auto* edit = findInterface<IEditTable>(m_grid.m_rows.get());
+        if (role != Qt::EditRole || !index.isValid() || !edit || !edit->canEdit(index.row(), index.column()))
+            return false;
+        try {
+            edit->setText(index.row(), index.column(), fromQString(value.toString()));
+        } catch (const Throwable& t) {
+            t.showErrorMessage();
+            return false;
+        }
+        // The table may have grown a row or changed another cell: read again once the editor
+        // that called here has finished.
+        QMetaObject::invokeMethod(
+            this, [this] { reload(); }, Qt::QueuedConnection);
+        return true;
     }
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
@@ -237,10 +267,18 @@ void JGridControl::repaintCell(int row, int column)
 
 bool JGridControl::onKeyPressed(KeyEvent& event)
 {
+    const Ref<Object> keep = keepAlive(this);
+    // Delete in an editable grid takes the current row out, when the table lets it go.
+    if (event.getKeyCode() == KeyEvent::VK_DELETE && getViewOption(OPTION_EDITABLE))
+        if (auto* edit = findInterface<IEditTable>(m_rows.get())) {
+            if (const QModelIndex current = m_view->currentIndex();
+                current.isValid() && edit->removeRow(current.row()))
+                refresh();
+            return true;
+        }
     IListListener* l = m_listListener.get();
     if (!l)
         return false;
-    const Ref<Object> keep = keepAlive(this);
     if (event.getKeyCode() == KeyEvent::VK_ENTER) {
         l->enterPressed(eventSource());
         return true;

@@ -173,6 +173,22 @@ public:
         m_data->colourRows(first, 3 * screen);
     }
 
+    // Tab stops every `columns` characters of the editor's font, followed through font and
+    // document changes (the stops are an option of the document shown).
+    void setTabColumns(int columns)
+    {
+        m_tabColumns = columns;
+        updateTabStops();
+    }
+    void updateTabStops()
+    {
+        // The exact advance: a rounded one puts the stops off the character grid, and a tab
+        // that starts a hair before its stop then gets no width at all.
+        const qreal advance = QFontMetricsF(font()).horizontalAdvance(QLatin1Char(' '));
+        if (advance > 0)
+            setTabStopDistance(advance * m_tabColumns);
+    }
+
     void setShowLineNumbers(bool on)
     {
         m_lineNumbers = on;
@@ -224,7 +240,9 @@ public:
 
     void decorationChanged()
     {
-        m_lastBackgrounds.clear();
+        // Nothing the view can hold: the backgrounds are set again, to none when no marker is
+        // left (an empty list would read as "unchanged" and keep the old ones).
+        m_lastBackgrounds = {{-1, 0}};
         updateRowBackgrounds();
         m_margin->update();
         viewport()->update();
@@ -311,6 +329,13 @@ protected:
         QPlainTextEdit::paintEvent(event);
     }
 
+    void changeEvent(QEvent* event) override
+    {
+        QPlainTextEdit::changeEvent(event);
+        if (event->type() == QEvent::FontChange)
+            updateTabStops();
+    }
+
     void resizeEvent(QResizeEvent* event) override
     {
         QPlainTextEdit::resizeEvent(event);
@@ -362,6 +387,7 @@ private:
     int m_appliedMargin = -1;
     bool m_scrollBarHeld = false;
     bool m_lineNumbers = false;
+    int m_tabColumns = 4;
     int m_leftMargin = 4;
     std::vector<std::pair<int, QRgb>> m_lastBackgrounds;
 };
@@ -399,6 +425,7 @@ void TextData::attachView(EditorWidget* view)
     view->setDocument(m_document);
     view->setReadOnly(readOnly);
     view->setTextData(this);
+    view->updateTabStops();
     std::erase_if(m_views, [](const QPointer<EditorWidget>& v) { return v.isNull(); });
     m_views.emplace_back(view);
     view->colourShownRows();
@@ -413,6 +440,7 @@ void TextData::detachView(EditorWidget* view)
         view->setTextData(nullptr);
         view->setDocument(nullptr); // back to a document of its own
         view->setReadOnly(readOnly);
+        view->updateTabStops();
     }
     // The document's layout answers to one view: hand it to a pane that stays.
     if (!m_views.empty()) {
@@ -794,8 +822,7 @@ void TextFileViewer::applyOptions()
 {
     const TextViewerOptions* o = getGlobalOptions();
     m_editor->setFont(Font("Courier New", Font::PLAIN, 10).toQFont());
-    m_editor->setTabStopDistance(m_editor->fontMetrics().horizontalAdvance(QLatin1Char(' ')) *
-                                 std::clamp(o->m_nTabSize, 1, 16));
+    m_editor->setTabColumns(std::clamp(o->m_nTabSize, 1, 16));
     m_editor->setShowLineNumbers(o->m_bLineNumbers);
     m_editor->setLeftMargin(o->m_nLeftMargin);
 }

@@ -367,13 +367,15 @@ void JTreeControl::dropChildren(TreeItem item)
 
 void JTreeControl::ensureVisible(TreeItem item)
 {
-    m_view->scrollTo(m_model->indexOf(item));
+    // A scroll posted for later may come after the window that held the view has gone.
+    if (m_view)
+        m_view->scrollTo(m_model->indexOf(item));
 }
 
 bool JTreeControl::isItemVisible(TreeItem item)
 {
     const QModelIndex index = m_model->indexOf(item);
-    if (!index.isValid())
+    if (!index.isValid() || !m_view)
         return false;
     const QRect row = m_view->visualRect(index);
     return row.isValid() && m_view->viewport()->rect().intersects(row);

@@ -212,7 +212,8 @@ TEST(RcsCheckInPeer, RandomEditsComeBackExact)
             next = text();
         } while (next == stored.back());
         engine.checkOut("alice", "");
-        ASSERT_EQ(engine.checkIn("alice", "", next, "r" + std::to_string(n)), "1." + std::to_string(n));
+        ASSERT_EQ(engine.checkIn("alice", "", next, std::string("r").append(std::to_string(n))),
+                  std::string("1.").append(std::to_string(n)));
         stored.push_back(next);
     }
     // Every revision through the engine; through GNU co a fixed sample, since each co run is a

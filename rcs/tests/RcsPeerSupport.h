@@ -5,6 +5,7 @@
 #include "testing/Peer.h"
 #include "testing/TempDir.h"
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,37 @@ namespace olv::rcs::testing {
 
 inline const olv::testing::PeerEnv kAlice{{"LOGNAME", "alice"}, {"USER", "alice"}, {"TZ", "UTC"}};
 inline const olv::testing::PeerEnv kBob{{"LOGNAME", "bob"}, {"USER", "bob"}, {"TZ", "UTC"}};
+
+// The revisions of rlog's listing, in its order: "number date author state [locker]" each.
+inline std::vector<std::string> rlogRevisions(const std::string& log)
+{
+    std::vector<std::string> out;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("revision ", 0) != 0)
+            continue;
+        std::string entry = line.substr(9);
+        std::string locker;
+        if (const auto tab = entry.find("\tlocked by: "); tab != std::string::npos) {
+            locker = entry.substr(tab + 12, entry.find(';', tab) - tab - 12);
+            entry.resize(tab);
+        }
+        std::string details;
+        std::getline(lines, details); // date: D T;  author: A;  state: S;  [lines: ...]
+        const auto field = [&](const std::string& name) {
+            const auto at = details.find(name + ": ");
+            return at == std::string::npos
+                       ? std::string()
+                       : details.substr(at + name.size() + 2, details.find(';', at) - at - name.size() - 2);
+        };
+        for (const char* name : {"date", "author", "state"}) {
+            entry += ' ';
+            entry += field(name);
+        }
+        out.push_back(locker.empty() ? entry : entry + " " + locker);
+    }
+    return out;
+}
 
 inline std::string fileText(const String& path)
 {
@@ -96,10 +128,11 @@ inline std::string makeLongArchive(RcsWork& w, const std::string& name, std::siz
     w.run({"rcs", "-q", "-U", name});
     std::vector<std::string> ci{"ci", "-q", "-f", "-mnext"};
     for (int r = 2; r <= revisions; ++r) {
-        lines[static_cast<std::size_t>(r * 7) % lines.size()] = "changed in " + std::to_string(r) + "\n";
+        lines[static_cast<std::size_t>(r * 7) % lines.size()] =
+            std::string("changed in ").append(std::to_string(r)) + "\n";
         if (r % 7 == 0)
             lines.insert(lines.begin() + r % 5, "added in " + std::to_string(r) + "\n");
-        const std::string work = "r" + std::to_string(r) + "/" + name;
+        const std::string work = std::string("r").append(std::to_string(r)) + "/" + name;
         w.write(work, text());
         ci.insert(ci.end(), {work, "RCS/" + name + ",v"});
     }

@@ -18,6 +18,7 @@
 
 #include <map>
 #include <random>
+#include <sstream>
 
 namespace olv::rcs {
 namespace {
@@ -91,6 +92,27 @@ TEST(RcsRevisionPeer, BranchesSymbolsAndLocks)
     RcsWork w;
     testing::makeBranchyArchive(w);
     expectSameAsCo(w, "f.c", true);
+}
+
+// The revisions in the order rlog lists them, with what it says of each.
+TEST(RcsRevisionPeer, LogOrderIsRlogs)
+{
+    RcsWork w;
+    testing::makeBranchyArchive(w);
+    // A second branch from the trunk's oldest delta, so that two trunk deltas sprout.
+    w.write("f.c", "old branch\n");
+    w.run({"ci", "-q", "-f", "-r1.1.1", "-mfrom the first", "f.c"});
+    Opened o = openArchive(w, "f.c", kReadArchive);
+    o.archive->updateLockedBy();
+    std::vector<std::string> ours;
+    for (const Delta* delta : logOrder(o.archive->getTree())) {
+        std::string entry = delta->toString().str() + " " + delta->getDateString().str() + " " +
+                            delta->getAuthor().str() + " " + delta->getState().str();
+        ours.push_back(delta->isLocked() ? entry + " " + delta->getLockedBy().str() : entry);
+    }
+    const std::vector<std::string> theirs = testing::rlogRevisions(w.run({"rlog", "RCS/f.c,v"}));
+    ASSERT_GE(theirs.size(), 8u);
+    EXPECT_EQ(ours, theirs);
 }
 
 TEST(RcsRevisionPeer, CrLfNulAtSignsAndNoFinalLineEnd)

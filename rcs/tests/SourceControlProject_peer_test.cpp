@@ -124,10 +124,13 @@ TEST_F(SourceControlProjectPeer, RevisionsAndDifferencesAreGnus)
         EXPECT_EQ(text(link->openRevision(rev)), gnu({"co", "-q", "-p", std::string("-r") + rev, "a.c"}))
             << rev;
 
-    // Unchanged, there is no difference; changed, the edit script is rcsdiff's.
+    // Unchanged, there is no difference; changed, the edit script is rcsdiff's, and the file
+    // view's comparison the one that turns the work file into the tip, as diff -n gives it.
     EXPECT_EQ(link->openRevision(""), nullptr);
+    EXPECT_EQ(link->openDiff(), nullptr);
+    const std::string tip = gnu({"co", "-q", "-p", "a.c"});
     // The work file as GNU left it, keywords expanded, then edited.
-    std::string changed = gnu({"co", "-q", "-p", "a.c"});
+    std::string changed = tip;
     changed.replace(changed.find("line of revision 2"), 18, "a changed line");
     changed += "and one more\n";
     ::chmod(archives().path("w/a.c").c_str(), 0644);
@@ -135,7 +138,12 @@ TEST_F(SourceControlProjectPeer, RevisionsAndDifferencesAreGnus)
     const olv::testing::PeerResult diff =
         olv::testing::runPeerRaw({"rcsdiff", "-q", "-n", "a.c"}, w(), m_env);
     EXPECT_EQ(diff.exitCode, 1) << diff.err;
-    EXPECT_EQ(text(link->openRevision("")), diff.out);
+    EXPECT_EQ(text(link->openDiff()), diff.out);
+    write("tip.txt", tip);
+    const olv::testing::PeerResult back =
+        olv::testing::runPeerRaw({"diff", "-a", "-n", "a.c", "tip.txt"}, w(), m_env);
+    EXPECT_EQ(back.exitCode, 1) << back.err;
+    EXPECT_EQ(text(link->openRevision("")), back.out);
     // A revision the archive lacks fails quietly: no text, and the state is unknown.
     EXPECT_EQ(link->openRevision("9.9"), nullptr);
     EXPECT_EQ(link->getStatus(), SourceFile::kUnknown);

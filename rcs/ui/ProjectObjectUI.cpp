@@ -371,7 +371,7 @@ void SourceFileObjectUI::viewDiff(ActionContext& context)
     SourceFile* file = sourceFileOf(context);
     if (!file)
         return;
-    const Ref<InputStream> difference = file->openRevision(String());
+    const Ref<InputStream> difference = file->openDiff();
     if (!difference) {
         globalCodeModule().messageBox("File has not changed");
         return;

@@ -207,8 +207,9 @@ TEST_F(BmpGifPeer, HeaderTreesHoldWhatIdentifyReports)
         for (const std::string& line : lines)
             if (line.rfind("  biWidth=", 0) == 0 || line.rfind("  biHeight=", 0) == 0) {
                 const std::size_t open = line.find('('), close = line.find(')');
-                fields += (fields.empty() ? "" : " ") + line.substr(2, line.find('=') - 1) +
-                          line.substr(open + 1, close - open - 1);
+                if (!fields.empty())
+                    fields += ' ';
+                fields += line.substr(2, line.find('=') - 1) + line.substr(open + 1, close - open - 1);
             }
         EXPECT_EQ(fields, reported);
         const Bytes file = readFileBytes(bmp);

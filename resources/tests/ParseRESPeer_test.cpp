@@ -205,7 +205,8 @@ TEST_F(ParseRESPeer, DialogControlsShowWhatWindresPrints)
             if (args[0].starts_with("\""))
                 EXPECT_EQ(item->getText(), rcUnquote(args[0]));
             else
-                EXPECT_EQ(item->getText(), "#" + std::to_string(rcNumber(args[0]))); // an icon by number
+                EXPECT_EQ(item->getText(),
+                          std::string("#").append(std::to_string(rcNumber(args[0])))); // an icon by number
             EXPECT_EQ(children->get(i)->toString(), std::to_string(rcNumber(args[1])));
             EXPECT_EQ(item->getRect().x, rcNumber(args[2]));
             EXPECT_EQ(item->getRect().y, rcNumber(args[3]));
@@ -456,6 +457,42 @@ TEST_F(ParseRESPeer, LinkedProgramSectionGivesTheSameTree)
     EXPECT_EQ(fromSection, fromFile);
 }
 
+// Each resource of the linked program shows as one object per type (icons once, not as their
+// bytes and again as their image), as many as llvm-readobj lists; a cursor's hot-spot record
+// is shown beside its image as a part of it.
+TEST_F(ParseRESPeer, EachResourceShowsOnceAsLlvmReadobjListsIt)
+{
+    const ImageSection section = resourceSection(*m_peer);
+    ParseRES parser;
+    parser.setData(section.image.data(), static_cast<int>(section.image.size()));
+    auto root = make<ObjectVector>("Resources");
+    parser.parseResourceSection(root.get(), static_cast<int>(section.address));
+    std::map<std::string, int> ours;
+    std::function<void(VectorObject&, const std::string&)> count = [&](VectorObject& node,
+                                                                       const std::string& type) {
+        for (int i = 0; i < node.size(); ++i) {
+            Object* c = node.get(i);
+            if (auto* t = dynamic_cast<ResourceTypeEntry*>(c))
+                count(*t, t->getTypeValue() < 0 ? t->toString().str() : std::to_string(t->getTypeValue()));
+            else if (auto* n = dynamic_cast<ResourceNameEntry*>(c))
+                count(*n, type);
+            else if (auto* ex = dynamic_cast<ResourceObjectEx*>(c);
+                     ex && ex->getRecord() && ex->getRecord()->getName() == "HotSpot")
+                continue;
+            else if (dynamic_cast<ResourceObject*>(c))
+                ++ours[type];
+        }
+    };
+    count(*root, "");
+    std::map<std::string, int> theirs;
+    for (const std::string& entry : readobjEntries(
+             olv::testing::runPeer({"llvm-readobj", "--coff-resources", m_peer->exe}, m_peer->folder).out))
+        ++theirs[entry.substr(0, entry.find('|'))];
+    EXPECT_EQ(ours, theirs);
+    EXPECT_EQ(theirs["3"], 5) << "two images of the first group, three of the second";
+    EXPECT_EQ(theirs["14"], 2);
+}
+
 TEST_F(ParseRESPeer, TheProgramsOwnResourcesParse)
 {
     const auto bytes = os::programResourceBytes();
@@ -463,8 +500,9 @@ TEST_F(ParseRESPeer, TheProgramsOwnResourcesParse)
     ASSERT_TRUE(root);
     // The empty first entry, then one node per resource.
     EXPECT_EQ(root->size(), static_cast<int>(os::programResources().entries().size()) + 1);
+    // A reader's error is a node named "Error"; the program's own strings may say "Error" too.
     for (const std::string& line : treeLines(*root))
-        EXPECT_EQ(line.find("Error"), std::string::npos) << line;
+        EXPECT_NE(line.find_first_not_of(' '), line.find("Error")) << line;
 }
 
 } // namespace

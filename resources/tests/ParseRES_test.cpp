@@ -123,8 +123,9 @@ TEST(ParseRES, FactoryByType)
     cursor[0] = 7;  // hot spot x
     cursor[4] = 40; // the bitmap header's size
     ResFileBytes file;
+    const std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13};
     file.add(1, 1, 0, cursor).add(3, 2, 0, std::vector<std::uint8_t>(40, 0)).add(376, 1, 0, {1});
-    file.add(42640, 1, 0, {1}).add(16, 1, 0, {}).add(9, 1, 0, {1, 2});
+    file.add(42640, 1, 0, {1}).add(16, 1, 0, {}).add(9, 1, 0, {1, 2}).add(3, 3, 0, png);
     auto root = parseRes(file.get());
     ASSERT_TRUE(root);
     auto* cursorNode = root->getAs<ObjectVector>(1);
@@ -134,11 +135,22 @@ TEST(ParseRES, FactoryByType)
     auto* bitmap = childOf<BitmapResource>(*cursorNode);
     EXPECT_EQ(bitmap->getSize(), 304);
     EXPECT_EQ(bitmap->getData(), hotSpot->getData() + 4);
-    auto* icon = root->getAs<ObjectVector>(2);
-    auto* plain = childOf<ResourceObject>(*icon);
-    auto* image = childOf<BitmapResource>(*icon);
-    EXPECT_NE(static_cast<ResourceObject*>(image), plain);
-    EXPECT_EQ(plain->getData(), image->getData());
+    // An icon is one object: its image, or for a PNG icon its bytes.
+    const auto objectsOf = [](const ObjectVector& node) {
+        std::vector<ResourceObject*> objects;
+        for (const auto& c : node)
+            if (auto* r = dynamic_cast<ResourceObject*>(c.get()))
+                objects.push_back(r);
+        return objects;
+    };
+    const auto icon = objectsOf(*root->getAs<ObjectVector>(2));
+    ASSERT_EQ(icon.size(), 1u);
+    EXPECT_TRUE(dynamic_cast<BitmapResource*>(icon[0]));
+    EXPECT_EQ(icon[0]->getSize(), 40);
+    const auto pngIcon = objectsOf(*root->getAs<ObjectVector>(7));
+    ASSERT_EQ(pngIcon.size(), 1u);
+    EXPECT_FALSE(dynamic_cast<BitmapResource*>(pngIcon[0]));
+    EXPECT_EQ(pngIcon[0]->getSize(), static_cast<int>(png.size()));
     EXPECT_EQ(childOf<ResourceObject>(*root->getAs<ObjectVector>(3))->getDisplayKind(), 32);
     EXPECT_EQ(childOf<ResourceObject>(*root->getAs<ObjectVector>(4))->getDisplayKind(), 32);
     EXPECT_EQ(childOf<ResourceObjectEx>(*root->getAs<ObjectVector>(5))->getRecord()->getName(), "Version");

@@ -157,8 +157,10 @@ std::string trim(std::string_view s)
 }
 
 // What the parser's tests add to the records' script: an extended menu, accelerators, string
-// tables in two languages, raw data and a named type.
+// tables in two languages, raw data, a named type and a second icon group of three images.
 constexpr const char* kParserScript = R"(
+7 ICON "icons3.ico"
+
 400 MENUEX
 BEGIN
   POPUP "&Edit", 200, MFT_STRING, MFS_ENABLED
@@ -222,6 +224,9 @@ std::unique_ptr<PeerResources> compile(const std::string& script, bool link)
     runPeer({olv::testing::kPython, "-c", kMakeCursor}, folder);
     runPeer({olv::testing::kPython, "-c", kMakeMessages}, folder);
     runPeer({"/usr/bin/convert", "-size", "8x6", "xc:blue", "BMP3:bitmap.bmp"}, folder);
+    runPeer({"/usr/bin/convert", "-size", "16x16", "xc:navy", "-size", "24x24", "xc:gold", "-size", "48x48",
+             "xc:teal", "icons3.ico"},
+            folder);
     dir->write("peer.rc", script);
     runPeer({"i686-w64-mingw32-windres", "-O", "res", "-o", "peer.res", "peer.rc"}, folder);
     auto peer = std::make_unique<PeerResources>();

@@ -137,8 +137,8 @@ void expectDialog(std::span<const std::uint8_t> bytes, const RcBlock& printed)
     const bool extended = printed.type == "DIALOGEX";
     EXPECT_EQ(hasField(dlg, "signature"), extended);
     // "200 DIALOGEX MOVEABLE PURE DISCARDABLE 5, 6, 300, 200"
-    const std::vector<std::string> place =
-        rcArguments("x" + printed.header.substr(printed.header.rfind(' ', printed.header.find(','))));
+    const std::vector<std::string> place = rcArguments(
+        std::string("x").append(printed.header.substr(printed.header.rfind(' ', printed.header.find(',')))));
     ASSERT_EQ(place.size(), 4u);
     EXPECT_EQ(numberAt(dlg, "pos/x"), rcNumber(place[0]));
     EXPECT_EQ(numberAt(dlg, "pos/y"), rcNumber(place[1]));

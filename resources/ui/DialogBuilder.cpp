@@ -64,7 +64,11 @@ Ref<ui::JFormContainer> buildFormFromResource(ResourceObject* dialog)
 
 Ref<ui::Dialog> createDialogPreview(ResourceObject* dialog)
 {
-    const Ref<ui::JFormContainer> form = buildFormFromResource(dialog);
+    return createFormPreview(buildFormFromResource(dialog).get());
+}
+
+Ref<ui::Dialog> createFormPreview(ui::JFormContainer* form)
+{
     if (!form)
         return nullptr;
     const Ref<Object> object = globalRuntime().createObject(ui::JDialog::s_className);
@@ -74,7 +78,7 @@ Ref<ui::Dialog> createDialogPreview(ResourceObject* dialog)
         return nullptr;
     window->setModal(false);
     window->setLayout(make<ui::JBorderLayout>(0, 0).get());
-    window->add(form.get(), ui::JBorderLayout::CENTER);
+    window->add(form, ui::JBorderLayout::CENTER);
     window->setTitle(form->getTitle());
     window->addNotify();
     const ui::Insets insets = window->getInsets();

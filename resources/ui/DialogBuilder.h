@@ -23,6 +23,8 @@ Ref<ui::JFormContainer> buildFormFromResource(ResourceObject* dialog);
 // A hidden "JDialog" window showing the form, titled with the template's title and sized to
 // the form plus the window's insets; the caller shows it. None when no form was built.
 Ref<ui::Dialog> createDialogPreview(ResourceObject* dialog);
+// The same for any form: titled with the form's title. None without a form.
+Ref<ui::Dialog> createFormPreview(ui::JFormContainer* form);
 
 // The menu's entries as a popup: sub-menus for its pop-ups, separators, and items with their
 // command ids and texts ('&' marks and the key after a tab as the menu shows them).

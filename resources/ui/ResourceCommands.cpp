@@ -78,9 +78,16 @@ void saveIconAsGif(app::ActionContext& context, const String& path)
 void showDialog(ResourceObject* dialog)
 {
     const Ref<ui::Dialog> preview = createDialogPreview(dialog);
+    if (!queryInterface<ui::Component>(preview))
+        throw EFormat("cannot show " + (dialog ? dialog->toString() : String()) + ": no dialog template");
+    showPreview(preview);
+}
+
+void showPreview(const Ref<ui::Dialog>& preview)
+{
     const Ref<ui::Component> window = queryInterface<ui::Component>(preview);
     if (!window)
-        throw EFormat("cannot show " + (dialog ? dialog->toString() : String()) + ": no dialog template");
+        return;
     auto& previews = shownPreviews();
     std::erase_if(previews, [](const Ref<ui::Dialog>& p) {
         const Ref<ui::Component> shown = queryInterface<ui::Component>(p);

@@ -8,6 +8,7 @@
 #include "app/actions/ActionContext.h"
 
 #include "platform/runtime/Object.h"
+#include "platform/ui/Dialog.h"
 
 namespace olv::resources {
 
@@ -32,6 +33,8 @@ Ref<Object> showBitmap(app::ActionContext& context);
 void saveIconAsGif(app::ActionContext& context, const String& path);
 // The dialog built from the template, shown beside the program and kept until closed.
 void showDialog(ResourceObject* dialog);
+// A preview window shown beside the program and kept until closed.
+void showPreview(const Ref<ui::Dialog>& preview);
 // The menu as a popup over the context's component, where the pointer is.
 void showMenu(app::ActionContext& context);
 // The resource's object viewer titled with its text (string and message tables).

@@ -628,14 +628,9 @@ void FileSetBrowser::actionPerformed(ui::ActionEvent& event)
     }
     bool own = true;
     switch (id) {
-    case kCmdDebug: {
-        Object* selected = m_treeViewer->getSelectedObject();
-        if (m_objectActions && (dynamic_cast<DataFile*>(selected) || dynamic_cast<FileSet*>(selected))) {
-            const WaitCursor wait;
-            m_objectActions->performAction("debug", selected, false);
-        }
+    case kCmdDebug:
+        startDebugging();
         break;
-    }
     case kCmdViewLog:
         layoutPanes(true);
         break;
@@ -674,11 +669,20 @@ void FileSetBrowser::actionPerformed(ui::ActionEvent& event)
         return;
     QWidget* focus = focusWidget();
     ui::ActionListener* listener = nullptr;
-    if (isInside(focus, widgetOf(m_currentView.get())))
-        listener = findInterface<ui::ActionListenerEx>(m_currentView.get());
-    if (!listener)
-        if (ui::JComponent* owner = ui::JComponent::fromWidget(focus))
-            listener = findInterface<ui::ActionListener>(owner->eventSource());
+    ui::JComponent* owner = ui::JComponent::fromWidget(focus);
+    if (isInside(focus, widgetOf(m_currentView.get()))) {
+        auto* view = findInterface<ui::ActionListenerEx>(m_currentView.get());
+        // The command goes where getFocusCommandState found its state: a node selected in a
+        // tree of the view answers for itself when the view does not.
+        auto* focused = owner ? findInterface<ui::ActionListenerEx>(owner->eventSource()) : nullptr;
+        if (view && view->getActionState(command) == ui::STATE_NONE && focused && focused != view &&
+            focused->getActionState(command) != ui::STATE_NONE)
+            listener = focused;
+        else
+            listener = view;
+    }
+    if (!listener && owner)
+        listener = findInterface<ui::ActionListener>(owner->eventSource());
     if (listener) {
         const Ref<Object> hold = keepAlive(listener);
         listener->actionPerformed(event);
@@ -728,6 +732,35 @@ int FileSetBrowser::getActionState(const String& command)
         return context.getCommandState(command);
     }
     return m_currentView ? getFocusCommandState(command) : ui::STATE_NONE;
+}
+
+void FileSetBrowser::startDebugging()
+{
+    const Ref<Object> selected(m_treeViewer->getSelectedObject());
+    if (!m_objectActions ||
+        (!dynamic_cast<DataFile*>(selected.get()) && !dynamic_cast<FileSet*>(selected.get())))
+        return;
+    const WaitCursor wait;
+    m_objectActions->performAction("debug", selected.get(), false);
+    if (m_debugState)
+        return;
+    const Ref<Object> session = globalRuntime().createObject("DebugState");
+    if (auto* debugSession = findInterface<IDebugSession>(session.get()))
+        debugSession->begin(*this, selected.get());
+}
+
+Ref<ui::ISplitter> FileSetBrowser::getInnerSplitter() const
+{
+    return m_logSplitter ? splitterOf(m_logSplitter.get()) : nullptr;
+}
+
+void FileSetBrowser::dockLogViewer()
+{
+    const Ref<ui::ISplitter> log = getInnerSplitter();
+    if (!log)
+        return;
+    m_logDock->setComponent(ui::componentOf(m_logViewer.get()).get());
+    log->setPane(1, 0, m_logDock.get());
 }
 
 int FileSetBrowser::getFocusCommandState(const String& command)

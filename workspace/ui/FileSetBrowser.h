@@ -21,6 +21,17 @@
 
 namespace olv::workspace {
 
+class FileSetBrowser;
+
+// The window of a debugging session inside a browser, made by class name ("DebugState") once
+// the "debug" action has run: begin lays it out and answers false, changing nothing, when no
+// debugger is running.
+struct IDebugSession : Interface {
+    static constexpr Guid IID = Guid::parse("6d2b0b61-41c9-4e2a-8f3d-1b2e0c7a1201");
+    static constexpr const char* s_interfaceName = "IDebugSession";
+    virtual bool begin(FileSetBrowser& browser, Object* target) = 0;
+};
+
 class FileSetBrowser
     : public Extends<FileSetBrowser, CodeObject, app::IObjectViewer, ui::ActionListenerEx, IDirectoryCtrl> {
 public:
@@ -70,6 +81,14 @@ public:
     void applyActionResult(int flags, Object* target);
     // The debugger's session takes over the commands it answers while it is set.
     void setDebugState(ui::ActionListenerEx* state) { m_debugState = state; }
+    ui::ActionListenerEx* getDebugState() const { return m_debugState.get(); }
+    // Command 1050 without a session: "debug" on the selected file or folder, then the
+    // session's window when a debugger runs.
+    void startDebugging();
+    // The splitter whose lower pane holds the docked log (none while the log is hidden).
+    Ref<ui::ISplitter> getInnerSplitter() const;
+    // Puts the project log back in the inner splitter's lower pane.
+    void dockLogViewer();
 
     // The tree control's and the log's notifications.
     void treeKeyEvent(ui::KeyEvent& event);

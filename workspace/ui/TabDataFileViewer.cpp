@@ -5,23 +5,28 @@
 #include "workspace/FileType.h"
 #include "workspace/NamedNodes.h"
 #include "workspace/ui/EditedText.h"
+#include "workspace/ui/RevisionDifferences.h"
 
 #include "app/actions/ActionContext.h"
 #include "app/actions/ProjectLog.h"
 #include "app/actions/ui/DocViewerHelper.h"
 #include "app/actions/ui/ObjectActions.h"
+#include "build/debugger/DebuggerModel.h"
+#include "build/debugger/IDebugger.h"
+#include "build/java/JavaLaunchers.h"
+#include "codemodel/ParsedDocumentTree.h"
 #include "parsing/TokenDictionaryVector.h"
 
 #include "platform/runtime/CodeModule.h"
 #include "platform/runtime/Collections.h"
 #include "platform/runtime/FileBytes.h"
 #include "platform/runtime/RowTokenizer.h"
-#include "platform/runtime/TextReaders.h"
 #include "platform/runtime/Throwable.h"
 #include "platform/runtime/TokenizeObject.h"
 #include "platform/runtime/Values.h"
 #include "platform/ui/Component.h"
 #include "platform/ui/FileDialog.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/Splitter.h"
 #include "platform/ui/TabSheet.h"
 #include "platform/ui/TreeControl.h"
@@ -29,7 +34,6 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <charconv>
 #include <string_view>
 
 namespace olv::workspace {
@@ -37,16 +41,6 @@ namespace olv::workspace {
 namespace {
 
 constexpr int kTreeColumnWidth = 200;
-
-// The decimal number of a whole text, or -1 when it is not one (or does not fit an int).
-int decimalOrMinus(std::string_view text)
-{
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 0)
-        return -1;
-    return value;
-}
 
 // Marks the tabs as being rebuilt for a scope, however it is left.
 class BuildingScope {
@@ -242,6 +236,7 @@ bool TabDataFileViewer::setFile(DataFile* file)
             showTokenTab(file);
             showViewActionTabs(file);
             showRevisionTab(file);
+            showBreakpoints(file);
         } catch (const Throwable& t) {
             // The tabs built so far stay; the viewer holds no file, as for one it cannot show.
             t.showErrorMessage();
@@ -485,6 +480,12 @@ bool TabDataFileViewer::doCommand(int id)
     case kCmdRevisionDiff:
         toggleRevisionDiff();
         return true;
+    case kCmdToggleBreakpoint:
+        toggleBreakpoint();
+        return true;
+    case kCmdRunToCursor:
+        runToCursor();
+        return true;
     default:
         return focusedPane()->doCommand(id);
     }
@@ -507,6 +508,15 @@ int TabDataFileViewer::getActionState(const String& command)
         return ui::STATE_ENABLED;
     case kCmdRevisionDiff:
         return m_editor->hasInsertedRows() ? ui::STATE_ENABLED : ui::STATE_DISABLED;
+    case kCmdRunToCursor:
+        if (const Ref<build::IDebugger> debugger = build::ObjectDebugger::getGlobal()->getDebugger();
+            !debugger || debugger->isFinished())
+            return ui::STATE_DISABLED;
+        [[fallthrough]];
+    case kCmdToggleBreakpoint:
+        // The source-code family of the file types.
+        return m_file && FileType::forObject(*m_file)->getFamily() == 1 ? ui::STATE_ENABLED
+                                                                        : ui::STATE_DISABLED;
     default:
         return focusedPane()->getCommandState(id);
     }
@@ -540,6 +550,12 @@ void TabDataFileViewer::saveFile()
         globalCodeModule().messageBox("Work file not modified.");
         return;
     }
+    // A file of a tree that cannot change (a mailbox's message) keeps its edits unsaved.
+    const Ref<IFileSetActions> actions = m_file->getFileSetActions();
+    if (actions && m_file->getParent() && actions->isReadOnlySet(m_file->getParent())) {
+        globalCodeModule().messageBox("Cannot save " + m_file->getPath() + ": Read Only");
+        return;
+    }
     // The editor writes beside the file and renames over it only once all is written, so a
     // failed save leaves the file, the modified text, its list entry and the caches as they were.
     if (!m_editor->Write(m_file->getPath())) {
@@ -568,8 +584,9 @@ void TabDataFileViewer::saveFileAs()
     const String chosen = dialog->getFile();
     if (chosen.isEmpty())
         return;
-    if (!m_textInEditor) {
-        // A viewer of the file's kind shows it, not the editor: the file's bytes are copied.
+    if (!m_textInEditor || !m_editor->isModified()) {
+        // A viewer of the file's kind shows it, or the editor holds it unchanged: the file's
+        // bytes are copied, line ends and all.
         try {
             const Ref<InputStream> in = m_file->openInputStream();
             if (!in)
@@ -591,8 +608,83 @@ void TabDataFileViewer::saveFileAs()
 
 ui::RowMarker* TabDataFileViewer::diffMarker()
 {
-    static const Ref<ui::RowMarker> marker = make<ui::RowMarker>(ui::RowMarker::STYLE_BAR, 0x8000);
+    return revisionDiffMarker();
+}
+
+ui::RowMarker* TabDataFileViewer::breakpointMarker()
+{
+    static const Ref<ui::RowMarker> marker = make<ui::RowMarker>(ui::RowMarker::STYLE_DOT, 0x80);
     return marker.get();
+}
+
+void TabDataFileViewer::showBreakpoints(DataFile* file)
+{
+    if (!m_textInEditor || !file)
+        return;
+    if (const Ref<build::FileBreakpoints> breakpoints =
+            build::ObjectDebugger::getGlobal()->getFileBreakpoints(file->getPath()))
+        for (const Ref<build::Breakpoint>& breakpoint : breakpoints->getBreakpoints())
+            m_editor->addRowMarker(breakpoint->m_line - 1, breakpointMarker());
+}
+
+String TabDataFileViewer::getBreakpointObject(int line)
+{
+    if (!m_file)
+        return {};
+    constexpr int kJavaSource = 5;
+    if (FileType::forObject(*m_file)->getKind() != kJavaSource)
+        return m_file->getPath();
+    const Ref<Object> parsed = performAction("parse", m_file.get());
+    auto* file = dynamic_cast<codemodel::ObjectBlock*>(parsed.get());
+    auto* type = dynamic_cast<codemodel::ObjectNamedBlock*>(file ? file->getChildAtLine(line - 1) : nullptr);
+    if (!type || type->getName().isEmpty())
+        return {};
+    const String package = build::readJavaPackage(m_file->getPath());
+    return package.isEmpty() ? type->getName() : package + "." + type->getName();
+}
+
+bool TabDataFileViewer::caretBreakpoint(int& line, String& object)
+{
+    line = m_editor->getCaretPos().y + 1;
+    object = getBreakpointObject(line);
+    if (object.isEmpty()) {
+        ui::beep();
+        return false;
+    }
+    return true;
+}
+
+void TabDataFileViewer::toggleBreakpoint()
+{
+    int line = 0;
+    String object;
+    if (!m_file || !m_textInEditor || !caretBreakpoint(line, object))
+        return;
+    build::ObjectDebugger* model = build::ObjectDebugger::getGlobal();
+    Ref<build::IDebugger> debugger = model->getDebugger();
+    if (debugger && debugger->isFinished())
+        debugger = nullptr;
+    if (model->toggleBreakpoint(m_file->getPath(), object, line)) {
+        m_editor->addRowMarker(line - 1, breakpointMarker());
+        if (debugger)
+            debugger->setBreakpoint(object, line);
+    } else {
+        m_editor->removeRowMarker(line - 1, breakpointMarker());
+        if (debugger)
+            debugger->clearBreakpoint(object, line);
+    }
+    m_editor->repaintMarkers();
+}
+
+void TabDataFileViewer::runToCursor()
+{
+    int line = 0;
+    String object;
+    if (!m_file || !m_textInEditor || !caretBreakpoint(line, object))
+        return;
+    const Ref<build::IDebugger> debugger = build::ObjectDebugger::getGlobal()->getDebugger();
+    if (debugger && !debugger->isFinished())
+        debugger->runToCursor(object + ":" + String::valueOf(line));
 }
 
 void TabDataFileViewer::toggleRevisionDiff()
@@ -600,10 +692,7 @@ void TabDataFileViewer::toggleRevisionDiff()
     if (!m_file)
         return;
     if (m_editor->hasInsertedRows()) {
-        // Only what the comparison added goes: other markers (breakpoints) stay.
-        m_editor->deleteInsertedRows();
-        m_editor->removeMarker(diffMarker());
-        m_editor->repaintMarkers();
+        hideRevisionDifferences(*m_editor);
         return;
     }
     auto* named = dynamic_cast<NamedDataFile*>(m_file.get());
@@ -612,53 +701,7 @@ void TabDataFileViewer::toggleRevisionDiff()
         globalCodeModule().messageBox("File has not changed");
         return;
     }
-    LineNumberReader reader(script);
-    int shift = 0;
-    while (!reader.isEndOfFile()) {
-        const String line = reader.readLine();
-        if (line.isEmpty())
-            continue;
-        const std::string_view text(line.data(), line.size());
-        const auto corrupt = [&] {
-            globalCodeModule().messageBox("Corrupt diff command: " + line);
-        };
-        if (text.size() < 4) {
-            corrupt();
-            break;
-        }
-        const std::size_t blank = text.find(' ');
-        if (blank == std::string_view::npos || blank < 2)
-            break;
-        const char letter = text[0];
-        if (letter != 'a' && letter != 'd')
-            break;
-        const int first = decimalOrMinus(text.substr(1, blank - 1));
-        const int count = decimalOrMinus(text.substr(blank + 1));
-        const int rows = m_editor->getRowCount();
-        if (letter == 'd') {
-            // Work-file lines n to n + c - 1, as rows after the lines inserted so far.
-            const long long from = static_cast<long long>(first) - 1 + shift;
-            if (first < 1 || count < 0 || from + count > rows) {
-                corrupt();
-                break;
-            }
-            for (int i = 0; i < count; ++i)
-                m_editor->addRowMarker(static_cast<int>(from) + i, diffMarker());
-            continue;
-        }
-        const long long at = static_cast<long long>(first) + shift;
-        if (first < 0 || count < 0 || at > rows) {
-            corrupt();
-            break;
-        }
-        int inserted = 0;
-        for (; inserted < count && !reader.isEndOfFile(); ++inserted)
-            m_editor->insertReadOnlyRow(static_cast<int>(at) + inserted, reader.readLine());
-        shift += inserted;
-        if (inserted < count)
-            break;
-    }
-    m_editor->repaintMarkers();
+    showRevisionDifferences(*m_editor, script);
 }
 
 ui::TextFileViewer* TabDataFileViewer::firstTabText() const

@@ -33,7 +33,8 @@ public:
     static constexpr int kViewImage = 3, kParseImage = 24, kTokenImage = 86, kBinaryImage = 19,
                          kCustomImage = 3, kRevisionsImage = 3;
     // Commands the viewer answers itself; every other one is the editor's.
-    static constexpr int kCmdSave = 57856, kCmdSaveAs = 57857, kCmdFindNext = 57860, kCmdRevisionDiff = 57861;
+    static constexpr int kCmdSave = 57856, kCmdSaveAs = 57857, kCmdFindNext = 57860, kCmdRevisionDiff = 57861,
+                         kCmdToggleBreakpoint = 1052, kCmdRunToCursor = 1056;
     // The file-kind ids whose parse shows as "ClassView" (C, C++ and Java sources).
     static bool isClassViewKind(int kind) { return kind == 2 || kind == 3 || kind == 5; }
 
@@ -76,6 +77,17 @@ public:
     void toggleRevisionDiff();
     // The marker of work-file rows the compared revision lacks.
     static ui::RowMarker* diffMarker();
+    // The marker of rows with a breakpoint.
+    static ui::RowMarker* breakpointMarker();
+
+    // A breakpoint at the caret's line, or none any more: in the debugger's model, on the row,
+    // and in a debugger that runs. A line that no breakpoint object names beeps.
+    void toggleBreakpoint();
+    // Runs a debugger that runs to the caret's line.
+    void runToCursor();
+    // What a breakpoint at the line (from 1) names: for a Java source the top-level class that
+    // holds it, qualified with the file's package (empty between classes); else the file's path.
+    String getBreakpointObject(int line);
 
     ui::ITabSheet* getTabSheet() const;
     ui::TextFileEditor* getEditor() const { return m_editor.get(); }
@@ -104,6 +116,10 @@ private:
     void showTokenTab(DataFile* file);
     void showViewActionTabs(DataFile* file);
     void showRevisionTab(DataFile* file);
+    // Marks the rows of the file's breakpoints.
+    void showBreakpoints(DataFile* file);
+    // The caret's line (from 1) and its breakpoint object; false, after a beep, without one.
+    bool caretBreakpoint(int& line, String& object);
     void addTab(Object* view, const char* caption, int image);
     Ref<Object> performAction(const char* name, DataFile* file);
     // The text of the tabs that has the focus in its window, or none.

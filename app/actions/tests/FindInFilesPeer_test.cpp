@@ -7,6 +7,7 @@
 #include "app/actions/FindInFiles.h"
 
 #include "parsing/ParsingClasses.h"
+#include "parsing/TextTokenizers.h"
 #include "workspace/WorkspaceClasses.h"
 
 #include "platform/runtime/RuntimeClasses.h"
@@ -113,6 +114,8 @@ protected:
         registerRuntimeClasses();
         workspace::registerWorkspaceClasses();
         parsing::registerParsingClasses();
+        // Files of kinds without a tokenizer of their own are read with the plain-text one.
+        parsing::registerTextTokenizers();
         s_jdk = new TempDir;
         // The sample of src.zip, and the files of other encodings beside it.
         std::vector<std::string> names;
@@ -151,13 +154,14 @@ TEST_F(FindInFilesPeer, HitsAreTheLinesGrepAndRipgrepPrint)
         const char* text; // what is typed
         const char* key;  // what the tools search: the text's first token
         bool counted;     // the key cannot overlap itself, so grep -o counts every hit
+        bool word;        // a word: whole words find what grep -w finds
     };
     const Key keys[] = {
-        {"size_t", "size_t", true},
-        {"reentrant", "reentrant", true}, // mostly in comments
-        {"+", "+", true},                 // a regex character, searched as text
-        {"size_t+1", "size_t", true},     // several tokens: the first
-        {"zqxjvwqk", "zqxjvwqk", true},   // nowhere
+        {"size_t", "size_t", true, true},
+        {"reentrant", "reentrant", true, true}, // mostly in comments
+        {"+", "+", true, false},                // a regex character, searched as text
+        {"size_t+1", "size_t", true, false},    // several tokens: the first
+        {"zqxjvwqk", "zqxjvwqk", true, false},  // nowhere
     };
     const TokenizerFactory tokenizers = tokenizersOf(make<TokenizeAction>(nullptr));
     const std::vector<std::pair<std::string, std::string>> env = {{"LC_ALL", "C"}};
@@ -186,6 +190,11 @@ TEST_F(FindInFilesPeer, HitsAreTheLinesGrepAndRipgrepPrint)
             const Places grepI = toolPlaces(tool({"grep", "-rnIiF", "--null", "--", k.key, root.str()}));
             EXPECT_EQ(folded.places, grepI) << difference(folded.places, grepI);
 
+            if (k.word) {
+                const OurRun words = ours(files, FileFinder(k.text, true, true, tokenizers));
+                const Places grepW = toolPlaces(tool({"grep", "-rnwIF", "--null", "--", k.key, root.str()}));
+                EXPECT_EQ(words.places, grepW) << difference(words.places, grepW);
+            }
             if (k.counted) {
                 const std::string& only = tool({"grep", "-rnoIF", "--", k.key, root.str()});
                 EXPECT_EQ(exact.hits, static_cast<long long>(std::count(only.begin(), only.end(), '\n')));

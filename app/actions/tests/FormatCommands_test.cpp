@@ -5,6 +5,7 @@
 #include "app/actions/ui/ObjectActions.h"
 #include "app/actions/ui/ObjectMenus.h"
 
+#include "codemodel/FormatGuard.h"
 #include "codemodel/ParsedDocumentTree.h"
 #include "parsing/CodeDictionaries.h"
 #include "parsing/ParsingClasses.h"
@@ -194,6 +195,47 @@ TEST_F(FormatCommands, ExecutableViewsHandleTheirFourCommands)
     FormaterCpp::answer = false;
     doFormatCommand(context, kCmdViewFormattedCpp);
     EXPECT_TRUE(context.isHandled());
+}
+
+// A parsed document whose print is not its source's program: "Save Formatted..." writes
+// nothing and says where, in a message box and the log; "View Formatted" shows the text under
+// the same notice. A print that is the same program is saved.
+TEST_F(FormatCommands, SaveFormattedRefusesAPrintThatChangesTheProgram)
+{
+    auto file = make<codemodel::ObjectFileBlock>();
+    file->setDictionary(make<parsing::TokenDictionaryCpp>().get());
+    file->setName("A");
+    const auto source = [&](const std::string& text) {
+        file->setSource(codemodel::FormatGuard::tokenize(
+            {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, nullptr, "LineTokenizerCpp"));
+    };
+    source("// the one line\nFormaterCpp: B\n");
+    const String target = dir.write("A.cpp", "old text\n");
+    ui::ScopedModalHooks hooks;
+    hooks->fileDialog = [&](ui::FileDialog&) {
+        return target;
+    };
+    std::vector<std::string> boxes;
+    hooks->messageBox = [&](const String& text, const String&, int) {
+        boxes.push_back(text.str());
+        return ui::IDOK;
+    };
+    ActionContext context = actions->makeContext(file.get());
+    auto formatter = make<FormaterCpp>();
+    EXPECT_FALSE(saveFormatted(context, formatter.get()));
+    EXPECT_EQ(dir.read("A.cpp"), "old text\n");
+    EXPECT_FALSE(fs::exists((target + ".part").str()));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "Formatting would change the code at line 2: \"FormaterCpp : B\" would be printed as "
+                        "\"FormaterCpp : A\"");
+    const std::string viewed = viewerText(viewFormatted(context, formatter.get()));
+    EXPECT_EQ(viewed.rfind(boxes[0] + "\n\nFormaterCpp: A", 0), 0u) << viewed;
+
+    source("FormaterCpp :\n    A /* the same program */\n");
+    EXPECT_TRUE(saveFormatted(context, formatter.get()));
+    EXPECT_EQ(dir.read("A.cpp"), "FormaterCpp: A\n");
+    EXPECT_EQ(viewerText(viewFormatted(context, formatter.get())), "FormaterCpp: A\n");
+    EXPECT_EQ(boxes.size(), 1u);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -19,7 +20,7 @@ Ref<GraphModel> placed(std::initializer_list<std::pair<double, double>> points)
     auto model = make<GraphModel>();
     int i = 0;
     for (const auto& [x, y] : points) {
-        GraphNode& n = model->getNode("n" + std::to_string(i++));
+        GraphNode& n = model->getNode(std::string("n").append(std::to_string(i++)));
         n.x = x;
         n.y = y;
     }
@@ -144,9 +145,10 @@ Ref<GraphModel> randomGraph(int nodes, std::uint64_t seed)
     std::mt19937_64 random(seed);
     std::uniform_int_distribution<int> pick(0, nodes - 1);
     for (int i = 0; i < nodes; ++i)
-        model->addNode("n" + std::to_string(i));
+        model->addNode(std::string("n").append(std::to_string(i)));
     for (int i = 0; i < nodes; ++i)
-        model->addDefaultEdge("n" + std::to_string(pick(random)), "n" + std::to_string(pick(random)));
+        model->addDefaultEdge(std::string("n").append(std::to_string(pick(random))),
+                              std::string("n").append(std::to_string(pick(random))));
     model->prepareLayout();
     std::uniform_real_distribution<double> coordinate(-300, nodes * 12.0);
     for (int i = 0; i < model->nnodes(); i += 7) {
@@ -182,6 +184,74 @@ TEST(GraphModel, TheGridPassEqualsTheAllPairsPassToTheLastBit)
             EXPECT_EQ(grid->random(), pairs->random());
         }
     }
+}
+
+// Whether the boxes of two nodes, as the viewer draws them, intersect.
+bool boxesMeet(const GraphNode& a, const GraphNode& b)
+{
+    return std::fabs(a.x - b.x) < (a.width + b.width) / 2 && std::fabs(a.y - b.y) < (a.height + b.height) / 2;
+}
+
+std::string firstMeeting(const GraphModel& model)
+{
+    for (int i = 0; i < model.nnodes(); ++i)
+        for (int j = i + 1; j < model.nnodes(); ++j)
+            if (model.node(i).width > 0 && model.node(j).width > 0 && boxesMeet(model.node(i), model.node(j)))
+                return model.node(i).name.str() + " on " + model.node(j).name.str();
+    return {};
+}
+
+// A class diagram as a folder's classes make it: a base with derived classes (which the start
+// positions put on the base's spot), a class of its own and the hub. Its first picture has no
+// box on another, every box whole inside the view, and relaxing keeps it so.
+TEST(GraphModel, ADiagramStartsWithoutOverlapsAndStaysSo)
+{
+    for (const std::uint64_t seed : {1u, 2u, 3u, 4u, 5u}) {
+        for (const int derived : {2, 12}) {
+            SCOPED_TRACE(std::to_string(seed) + " " + std::to_string(derived));
+            auto model = make<GraphModel>();
+            model->setSeed(seed);
+            for (int i = 0; i < derived; ++i)
+                model->addEdge("Derived" + std::to_string(i), "Shape", 100);
+            model->addNode("Point");
+            model->prepareLayout();
+            for (int i = 0; i < model->nnodes(); ++i) {
+                GraphNode& n = model->node(i);
+                n.width = n.name == GraphModel::kHubName ? 0 : 8.0 * n.name.length() + 10;
+                n.height = 20;
+            }
+            model->spreadInto(500, 370);
+            EXPECT_EQ(firstMeeting(*model), "");
+            EXPECT_FALSE(model->hasOverlaps());
+            for (int i = 0; i < model->nnodes(); ++i) {
+                const GraphNode& n = model->node(i);
+                EXPECT_GE(n.x - n.width / 2, 0) << n.name.str();
+                EXPECT_LE(n.x + n.width / 2, 500) << n.name.str();
+                EXPECT_GE(n.y - n.height / 2, 0) << n.name.str();
+                EXPECT_LE(n.y + n.height / 2, 370) << n.name.str();
+            }
+            for (int step = 0; step < 60; ++step) // six seconds of the viewer's thread
+                model->relax(500, 370);
+            EXPECT_EQ(firstMeeting(*model), "");
+        }
+    }
+}
+
+TEST(GraphModel, SeparatingMovesFreeBoxesAndLeavesPinnedOnes)
+{
+    auto model = placed({{100, 100}, {100, 100}, {110, 104}});
+    for (int i = 0; i < 3; ++i)
+        model->node(i).width = 60, model->node(i).height = 20;
+    model->node(0).fixed = true;
+    EXPECT_TRUE(model->hasOverlaps());
+    EXPECT_TRUE(model->separate(400, 300, 20));
+    EXPECT_FALSE(model->hasOverlaps());
+    EXPECT_EQ(model->node(0).x, 100);
+    EXPECT_EQ(model->node(0).y, 100);
+    // Nodes without a box are points, which keep nothing away.
+    auto points = placed({{100, 100}, {100, 100}});
+    EXPECT_FALSE(points->hasOverlaps());
+    EXPECT_TRUE(points->separate(400, 300, 1));
 }
 
 TEST(GraphModel, AStepOnACopyKeepsWhatTheUserMovedMeanwhile)

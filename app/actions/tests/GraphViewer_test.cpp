@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace olv::app {
 namespace {
 
@@ -108,7 +110,8 @@ TEST_F(GraphView, TheLayoutRunsWhileShownAndEachModelGetsItsOwnThread)
     EXPECT_TRUE(viewer->isLayoutRunning());
     Ref<GraphModel> first = make<GraphModel>();
     for (int i = 0; i < 200; ++i)
-        first->addDefaultEdge("n" + std::to_string(i), "n" + std::to_string((i * 7) % 200));
+        first->addDefaultEdge(std::string("n").append(std::to_string(i)),
+                              std::string("n").append(std::to_string((i * 7) % 200)));
     viewer->setObject(first.get());
     // Drag nodes about while the thread relaxes the same model.
     for (int step = 0; step < 20; ++step) {
@@ -150,6 +153,43 @@ TEST_F(GraphView, ADiagramOfSomeClassesOnScreen)
     ui::testing::processEvents();
     const QString path = ui::testing::screenshot(widget(), "graph-viewer");
     EXPECT_FALSE(path.isEmpty());
+}
+
+// The first picture of a folder's class diagram: every class boxed with its caption's size,
+// no box on another, and the hub of the isolated class not drawn.
+TEST_F(GraphView, TheFirstPictureHasNoBoxOnAnother)
+{
+    auto model = make<GraphModel>();
+    model->addEdge("Square", "Shape", 100);
+    model->addEdge("Circle", "Shape", 100);
+    model->addNode("Point");
+    viewer->setObject(model.get());
+    widget()->resize(500, 370);
+    widget()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(widget()));
+    viewer->stopLayout();
+    SyncLock lock(model->sync());
+    const int hub = model->findNode(GraphModel::kHubName);
+    ASSERT_GE(hub, 0);
+    EXPECT_EQ(model->node(hub).width, 0);
+    const QFontMetrics metrics(widget()->font());
+    for (int i = 0; i < model->nnodes(); ++i) {
+        if (i == hub)
+            continue;
+        const GraphNode& a = model->node(i);
+        EXPECT_EQ(a.width, metrics.horizontalAdvance(QString::fromStdString(a.name.str())) + 10)
+            << a.name.str();
+        for (int j = i + 1; j < model->nnodes(); ++j) {
+            const GraphNode& b = model->node(j);
+            if (j == hub)
+                continue;
+            EXPECT_FALSE(std::fabs(a.x - b.x) < (a.width + b.width) / 2 &&
+                         std::fabs(a.y - b.y) < (a.height + b.height) / 2)
+                << a.name.str() << " on " << b.name.str();
+        }
+    }
+    // A click on the hub's place picks a class, never the hub.
+    EXPECT_NE(model->nearestNode(200, 200, hub), hub);
 }
 
 TEST(GraphViewColours, NodesAndEdgesByTheirState)

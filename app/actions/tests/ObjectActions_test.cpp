@@ -1,6 +1,7 @@
 // ObjectActions over a three-level class chain: which handler answers each question, how
 // commands, named actions and listeners take their turns, where failures end up, and the
 // coalesced refresh of command states.
+#include "app/actions/ui/DocViewerRegistry.h"
 #include "app/actions/ui/KeptActionContext.h"
 #include "app/actions/ui/ObjectActions.h"
 
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <optional>
@@ -595,7 +597,12 @@ TEST_F(ObjectActionsTest, PrivateCopiesStartFromTheGlobalRegistrations)
     EXPECT_EQ(actions->getCaption(context), "from global");
     EXPECT_EQ(actions->findNamedAction("2300"), action);
     EXPECT_EQ(actions->getCommandState("2301"), 1);
-    ASSERT_EQ(actions->getGlobalOptions()->size(), 1);
+    // The global keeps what other tests (or an earlier run of this one) gave it: the copy has
+    // the same settings, these among them.
+    const Ref<VectorObject> copied = actions->getGlobalOptions();
+    EXPECT_EQ(copied->size(), global->getGlobalOptions()->size());
+    EXPECT_TRUE(
+        std::any_of(copied->begin(), copied->end(), [&](const Ref<Object>& o) { return o == settings; }));
     // One log: runs without a writer of their own (the registry's) land where copies log.
     EXPECT_EQ(global->getLog(), ActionRegistryImpl::getGlobal()->getLog());
     EXPECT_EQ(actions->getLog(), global->getLog());
@@ -637,11 +644,14 @@ public:
 
 TEST_F(ObjectActionsTest, ViewersAndSettingsGoThroughTheViewerRegistry)
 {
+    // Without a registry given, the actions make their own of the registry class, whichever
+    // tests ran before; one given is used as it is.
+    registerDocViewerRegistryClasses();
+    actions->setDocViewerRegistry(nullptr);
+    EXPECT_TRUE(dynamic_cast<IDocViewerRegistryConfig*>(actions->getViewerRegistry().get()));
     auto registry = make<FrameMaker>();
     actions->setDocViewerRegistry(registry.get());
     EXPECT_EQ(registry->told, actions.get());
-    EXPECT_EQ(actions->getViewerRegistry(), registry);
-    actions->setDocViewerRegistry(nullptr); // no registry class in this program: it stays
     EXPECT_EQ(actions->getViewerRegistry(), registry);
 
     struct Fonted : ObjectUI {

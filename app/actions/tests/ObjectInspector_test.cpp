@@ -282,6 +282,25 @@ TEST_F(ObjectInspector, ColumnsMenuAndCommandStates)
     EXPECT_EQ(actions->getObjectCommandState(ctx, "1103"), 3);
 }
 
+// A layer above that sets a handler for "Convert To Table" gets the item on the popup and the
+// command on the selected object.
+TEST_F(ObjectInspector, ConvertToTableIsOfferedWithAHandler)
+{
+    auto sample = make<Sample>("s", "first", 3);
+    ActionContext ctx = context(sample.get());
+    Object* converted = nullptr;
+    setCreateTablesHandler([&](Object* object) { converted = object; });
+    const Ref<ui::Menu> menu = actions->getPopupMenu(ctx);
+    ASSERT_TRUE(menu);
+    const int last = ui::MenuHelper::getItemCount(menu.get()) - 1;
+    EXPECT_EQ(ui::MenuHelper::getItem(menu.get(), last)->getLabel(), "Convert To Table");
+    EXPECT_EQ(actions->getObjectCommandState(ctx, "1114"), 1);
+    actions->doCommand(ctx, kCmdCreateTables);
+    EXPECT_EQ(converted, sample.get());
+    setCreateTablesHandler(nullptr);
+    EXPECT_EQ(actions->getObjectCommandState(ctx, "1114"), 0);
+}
+
 TEST_F(ObjectInspector, DeleteKeyAsksTheParent)
 {
     auto sample = make<Sample>("s", "n", 1);

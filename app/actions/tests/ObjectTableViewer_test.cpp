@@ -93,7 +93,11 @@ TEST_F(ObjectTableView, RowsHaveTheHandlersValuesAndTheIconInColumnOne)
         ordered->addSorted(make<Row>(n));
     viewer->setObject(ordered.get());
     ASSERT_EQ(model()->rowCount(), 3);
-    EXPECT_EQ(model()->columnCount(), 1) << "without titles one column";
+    // Without titles the values still show, under empty titles.
+    ASSERT_EQ(model()->columnCount(), 4);
+    EXPECT_EQ(model()->headerData(1, Qt::Horizontal).toString(), "");
+    EXPECT_EQ(cell(0, 1), "row 1");
+    EXPECT_EQ(cell(2, 2), "3,000");
     viewer->setColumnsForClass(Row::staticClass());
     viewer->reloadObject();
     ASSERT_EQ(model()->columnCount(), 4);
@@ -104,6 +108,26 @@ TEST_F(ObjectTableView, RowsHaveTheHandlersValuesAndTheIconInColumnOne)
     viewer->getGrid()->setImageList(iconList().get());
     EXPECT_FALSE(model()->index(0, 1).data(Qt::DecorationRole).isNull()) << "the row's icon";
     EXPECT_TRUE(model()->index(0, 2).data(Qt::DecorationRole).isNull()) << "only in column 1";
+}
+
+// Records of a file's structure whose handlers give no values (none at all, or an empty list
+// for an object without fields): each row shows its text.
+TEST_F(ObjectTableView, RowsWithoutValuesShowTheirText)
+{
+    struct NoValues : ObjectUI {
+        Ref<VectorObject> getColumnValues(ActionContext&) override { return make<VectorObject>(); }
+    } noValues;
+    actions->registerObjectUI(&ObjectVector::staticClass(), &noValues);
+    auto records = make<VectorObject>();
+    records->add(make<ObjectPropInt>("Width", 64));
+    records->add(make<ObjectVector>("File Header"));
+    viewer->setObject(records.get());
+    ASSERT_EQ(model()->rowCount(), 2);
+    ASSERT_EQ(model()->columnCount(), 3);
+    EXPECT_EQ(cell(0, 1), "Width = 64");
+    EXPECT_EQ(cell(1, 1), "File Header");
+    viewer->setObject(nullptr);
+    actions->registerObjectUI(&ObjectVector::staticClass(), nullptr);
 }
 
 TEST_F(ObjectTableView, AnEmptyVectorShowsTheHeaderAlone)

@@ -147,6 +147,41 @@ const String& objectFileFilter()
 
 // ---- DataObjectUI ----
 
+namespace {
+
+CreateTablesHandler& createTablesHandler()
+{
+    static CreateTablesHandler handler;
+    return handler;
+}
+
+} // namespace
+
+void setCreateTablesHandler(CreateTablesHandler handler)
+{
+    createTablesHandler() = std::move(handler);
+}
+
+void addCreateTablesItem(ui::Menu* menu)
+{
+    if (createTablesHandler())
+        ui::MenuHelper::addItem(menu, kCmdCreateTables, "Convert To Table");
+}
+
+int createTablesState()
+{
+    return createTablesHandler() ? 1 : 0;
+}
+
+bool runCreateTables(ActionContext& context)
+{
+    if (!createTablesHandler() || !context.object)
+        return false;
+    createTablesHandler()(context.object);
+    context.setHandled();
+    return true;
+}
+
 Ref<VectorString> DataObjectUI::getColumnNames(ActionContext& context)
 {
     if (!context.object)
@@ -172,6 +207,7 @@ Ref<ui::Menu> DataObjectUI::getPopupMenu(ActionContext& context)
     Ref<ui::Menu> menu = ui::MenuHelper::newPopup();
     // "Properties..." is how a user reaches the fields of a node that no other menu offers.
     addObjectMenuItems(menu.get(), kMenuWithProperties);
+    addCreateTablesItem(menu.get());
     updateMenuState(menu.get(), context);
     context.setHandled();
     return menu;
@@ -195,8 +231,9 @@ int DataObjectUI::getCommandState(ActionContext& context, const String& command)
     case kCmdDelete:
     case kCmdParentCommand:
         return parentState(context, id);
+    case kCmdCreateTables:
+        return createTablesState();
     default:
-        // Creating database tables (1114) is never offered from here.
         return 0;
     }
 }
@@ -232,6 +269,9 @@ void DataObjectUI::doCommand(ActionContext& context, int id)
     case kCmdCopy:
         copyCaption(context);
         break;
+    case kCmdCreateTables:
+        runCreateTables(context);
+        return;
     default:
         return;
     }

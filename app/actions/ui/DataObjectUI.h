@@ -8,6 +8,8 @@
 
 #include "platform/runtime/ObjectFields.h"
 
+#include <functional>
+
 namespace olv::app {
 
 class ObjectActions;
@@ -16,6 +18,18 @@ class ObjectActions;
 inline constexpr int kCmdParentCommand = 1117;
 inline constexpr int kCmdSaveObjectFile = 1107;
 inline constexpr int kCmdCreateTables = 1114;
+
+// "Convert To Table" (kCmdCreateTables) on the popups of objects and parsed classes: a layer
+// above sets what it does (the database layer creates the tables); without one it is not
+// offered.
+using CreateTablesHandler = std::function<void(Object*)>;
+void setCreateTablesHandler(CreateTablesHandler handler);
+// Appends the item when a handler is set.
+void addCreateTablesItem(ui::Menu* menu);
+// 1 with a handler, else 0.
+int createTablesState();
+// Runs the handler on the context's object and marks the context handled; false without one.
+bool runCreateTables(ActionContext& context);
 
 class DataObjectUI : public ObjectUI {
 public:

@@ -1,7 +1,9 @@
 #include "app/actions/ui/FormatCommands.h"
 
+#include "app/actions/ui/ObjectActions.h"
 #include "app/actions/ui/ObjectMenus.h"
 
+#include "codemodel/FormatGuard.h"
 #include "codemodel/ParsedDocumentTree.h"
 #include "native/ImageFormatStep.h"
 #include "parsing/CodeKeywordTables.h"
@@ -9,6 +11,7 @@
 #include "platform/runtime/FileSystem.h"
 #include "platform/runtime/Throwable.h"
 #include "platform/ui/FileDialog.h"
+#include "platform/ui/MessageBox.h"
 
 namespace olv::app {
 
@@ -27,15 +30,35 @@ void deleteQuietly(const String& path)
     }
 }
 
-// Writes the formatted object to the temporary file and answers whether the formatter succeeded.
-bool writeFormatted(const String& path, Object* object, codemodel::Formater& formatter,
-                    codemodel::FormatStep& step)
+// The tokenizer that reads the printed text when the source's own is not known.
+const char* tokenizerFor(const codemodel::Formater& formatter)
+{
+    return formatter.getClass()->isKindOf("FormaterJava") ? "LineTokenizerJava" : "LineTokenizerCpp";
+}
+
+// The printed text against the source the object was parsed from.
+std::optional<codemodel::FormatDifference>
+checkPrinted(const ActionContext& context, const codemodel::Formater& formatter, const ByteArrayStream& text)
+{
+    return codemodel::FormatGuard::check(context.object, text.bytes(), tokenizerFor(formatter));
+}
+
+void logLine(const ActionContext& context, const String& line)
+{
+    if (context.logWriter)
+        context.logWriter->addText(line);
+    else if (context.objectActions && context.objectActions->getLog())
+        context.objectActions->getLog()->addText(line);
+}
+
+// Writes the text to the temporary file.
+void writeText(const String& path, const ByteArrayStream& text)
 {
     Ref<OutputStream> out = globalFileSystem().openOutputStream(path);
     try {
-        const bool written = codemodel::formatObjects(step, &formatter, object, out.get());
+        if (!text.bytes().empty())
+            out->write(text.bytes().data(), static_cast<int>(text.bytes().size()));
         out->close();
-        return written;
     } catch (...) {
         out->close();
         throw;
@@ -62,6 +85,16 @@ Ref<Object> viewFormatted(ActionContext& context, codemodel::Formater* formatter
     const Ref<ByteArrayStream> text = newByteArrayStream();
     if (!codemodel::formatObjects(step ? *step : plain, formatter, context.object, text.get()))
         return nullptr;
+    // A print that is not the same program is still shown, under the notice that says where.
+    if (const auto difference = checkPrinted(context, *formatter, *text)) {
+        const Ref<ByteArrayStream> noticed = newByteArrayStream();
+        const String notice = difference->message() + "\r\n\r\n";
+        noticed->write(notice.data(), static_cast<int>(notice.length()));
+        noticed->write(text->bytes().data(), static_cast<int>(text->bytes().size()));
+        logLine(context, difference->message());
+        const Ref<InputStream> in = noticed->getInputStream();
+        return context.openViewer(in.get(), true);
+    }
     const Ref<InputStream> in = text->getInputStream();
     return context.openViewer(in.get(), true);
 }
@@ -91,20 +124,25 @@ bool saveFormatted(ActionContext& context, codemodel::Formater* formatter, codem
     const String path = dialog->getFile();
     if (path.isEmpty())
         return false;
+    codemodel::FormatStep plain;
+    const Ref<ByteArrayStream> text = newByteArrayStream();
+    if (!codemodel::formatObjects(step ? *step : plain, formatter, context.object, text.get()))
+        return false;
+    // Nothing is written unless the print is the program it was printed from.
+    if (const auto difference = checkPrinted(context, *formatter, *text)) {
+        logLine(context, difference->message());
+        ui::messageBox(difference->message(), "Save Formatted", ui::MB_OK | ui::MB_ICONWARNING);
+        return false;
+    }
     const String temporary = path + ".part";
-    bool written = false;
     try {
-        codemodel::FormatStep plain;
-        written = writeFormatted(temporary, context.object, *formatter, step ? *step : plain);
-        if (written)
-            globalFileSystem().renameReplacing(temporary, path);
+        writeText(temporary, *text);
+        globalFileSystem().renameReplacing(temporary, path);
     } catch (...) {
         deleteQuietly(temporary);
         throw;
     }
-    if (!written)
-        deleteQuietly(temporary);
-    return written;
+    return true;
 }
 
 bool isFormattedAsJava(const Object* object)

@@ -19,6 +19,8 @@ inline constexpr int kCmdViewFormattedCpp = 1112;
 void viewFormattedCpp(ActionContext& context, codemodel::FormatStep* step = nullptr);
 void viewFormattedJava(ActionContext& context, codemodel::FormatStep* step = nullptr);
 // Formats into memory and, when that succeeds, opens the text in a viewer; answers the frame.
+// A print that would not be its source's program is shown under the notice that says where
+// (FormatGuard), which also goes to the log.
 Ref<Object> viewFormatted(ActionContext& context, codemodel::Formater* formatter,
                           codemodel::FormatStep* step = nullptr);
 
@@ -26,7 +28,8 @@ void saveFormattedCpp(ActionContext& context, codemodel::FormatStep* step = null
 void saveFormattedJava(ActionContext& context, codemodel::FormatStep* step = nullptr);
 // Asks for a file and writes the formatted text to it: through a temporary file beside it that
 // replaces it only when formatting succeeded, so a failure leaves an existing file as it was.
-// Answers whether the file was written.
+// A print that would not be its source's program is not written: the log and a message box
+// say where it differs. Answers whether the file was written.
 bool saveFormatted(ActionContext& context, codemodel::Formater* formatter,
                    codemodel::FormatStep* step = nullptr);
 

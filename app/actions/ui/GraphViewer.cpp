@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -189,7 +190,9 @@ void GraphViewer::setObject(Object* object)
     {
         SyncLock lock(m_model->sync());
         m_model->prepareLayout();
+        measureNodes();
     }
+    m_spread = false;
     dropLayoutSize();
     if (wasRunning || (area() && area()->isVisible()))
         startLayout();
@@ -200,10 +203,38 @@ void GraphViewer::startLayout()
 {
     if (m_layout)
         return;
-    m_layout = make<LayoutThread>(m_model);
     const auto [width, height] = layoutArea();
+    spreadOnce(width, height);
+    m_layout = make<LayoutThread>(m_model);
     m_layout->setArea(width, height);
     m_layout->start();
+}
+
+void GraphViewer::measureNodes()
+{
+    const QFontMetrics metrics(area() ? area()->font() : QFont());
+    const int hub = m_model->findNode(GraphModel::kHubName);
+    for (int i = 0; i < m_model->nnodes(); ++i) {
+        GraphNode& n = m_model->node(i);
+        const QSize box = i == hub ? QSize(0, 0) : boxSize(metrics, n.name);
+        n.width = box.width();
+        n.height = box.height();
+    }
+}
+
+QSize GraphViewer::boxSize(const QFontMetrics& metrics, const String& name)
+{
+    const QString text = QString::fromUtf8(name.str().data(), static_cast<qsizetype>(name.str().size()));
+    return {metrics.horizontalAdvance(text) + 10, metrics.height() + 4};
+}
+
+void GraphViewer::spreadOnce(double width, double height)
+{
+    if (m_spread || width <= 0 || height <= 0)
+        return;
+    m_spread = true;
+    SyncLock lock(m_model->sync());
+    m_model->spreadInto(width, height);
 }
 
 void GraphViewer::stopLayout()
@@ -221,8 +252,10 @@ void GraphViewer::dropLayoutSize()
 {
     m_haveLayoutSize = false;
     const auto [width, height] = layoutArea();
-    if (m_layout)
+    if (m_layout) {
+        spreadOnce(width, height);
         m_layout->setArea(width, height);
+    }
 }
 
 std::pair<double, double> GraphViewer::layoutArea()
@@ -234,12 +267,12 @@ std::pair<double, double> GraphViewer::layoutArea()
     const QSize view = area()->viewport()->size();
     if (view.width() < 1 || view.height() < 1)
         return {0, 0};
-    int count = 0;
+    double side = 0;
     {
         SyncLock lock(m_model->sync());
-        count = m_model->nnodes();
+        // Room for the start grid of the nodes' boxes too.
+        side = std::max(m_model->nnodes() * 10.0, m_model->startSide());
     }
-    const double side = count * 10.0;
     m_layoutWidth = std::max(side, static_cast<double>(view.width()));
     m_layoutHeight = std::max(side, static_cast<double>(view.height()));
     m_haveLayoutSize = true;
@@ -277,8 +310,12 @@ void GraphViewer::paint(QPainter& painter, int scrollX, int scrollY, QSize viewS
     const QFontMetrics metrics(area()->font());
     const QRect visible(scrollX, scrollY, viewSize.width(), viewSize.height());
     SyncLock lock(m_model->sync());
+    // The hub only holds isolated nodes together: neither it nor its edges are drawn.
+    const int hub = m_model->findNode(GraphModel::kHubName);
     for (int i = 0; i < m_model->nedges(); ++i) {
         const GraphEdge& e = m_model->edge(i);
+        if (e.from == hub || e.to == hub)
+            continue;
         const GraphNode& a = m_model->node(e.from);
         const GraphNode& b = m_model->node(e.to);
         const int x1 = static_cast<int>(a.x), y1 = static_cast<int>(a.y);
@@ -288,11 +325,14 @@ void GraphViewer::paint(QPainter& painter, int scrollX, int scrollY, QSize viewS
         painter.drawLine(x1, y1, x2, y2);
     }
     for (int i = 0; i < m_model->nnodes(); ++i) {
+        if (i == hub)
+            continue;
         const GraphNode& n = m_model->node(i);
         const QString name =
             QString::fromUtf8(n.name.str().data(), static_cast<qsizetype>(n.name.str().size()));
         const int textWidth = metrics.horizontalAdvance(name);
-        const int w = textWidth + 10, h = metrics.height() + 4;
+        const QSize size = boxSize(metrics, n.name);
+        const int w = size.width(), h = size.height();
         const int x = static_cast<int>(n.x), y = static_cast<int>(n.y);
         const QRect box(x - w / 2, y - h / 2, w, h);
         if (!box.intersects(visible))
@@ -321,7 +361,7 @@ void GraphViewer::pressed(int x, int y, int clickCount)
 {
     {
         SyncLock lock(m_model->sync());
-        const int nearest = m_model->nearestNode(x, y);
+        const int nearest = m_model->nearestNode(x, y, m_model->findNode(GraphModel::kHubName));
         if (clickCount == 1) {
             m_picked = nearest;
             if (nearest >= 0) {

@@ -1,7 +1,8 @@
 // "GraphViewer": a scrolling view of a GraphModel that keeps relaxing the layout on a thread
-// of its own ten times a second while it is shown. A node can be dragged (it keeps its pinned
-// state when dropped); a double click pins or unpins the nearest node. The layout thread and
-// the message loop share the model under its lock, so neither sees a half-moved node.
+// of its own ten times a second while it is shown. A new model is spread over the view with
+// no box on another before it is first shown; the hub that holds isolated nodes is not drawn. A node can be
+// dragged (it keeps its pinned state when dropped); a double click pins or unpins the nearest node. The
+// layout thread and the message loop share the model under its lock, so neither sees a half-moved node.
 #pragma once
 
 #include "app/actions/GraphModel.h"
@@ -10,6 +11,7 @@
 #include "platform/ui/Component.h"
 
 #include <QAbstractScrollArea>
+#include <QFontMetrics>
 #include <QPointer>
 
 namespace olv::app {
@@ -57,6 +59,11 @@ private:
 
     void paint(QPainter& painter, int scrollX, int scrollY, QSize viewSize);
     void dropLayoutSize();
+    // The boxes of the nodes as painted, into the model (the caller holds its lock).
+    void measureNodes();
+    static QSize boxSize(const QFontMetrics& metrics, const String& name);
+    // Spreads a new model over the area the first time the area is known.
+    void spreadOnce(double width, double height);
     void moveNode(int index, int x, int y);
     void refresh();
 
@@ -64,6 +71,7 @@ private:
     Ref<LayoutThread> m_layout;
     ObjectActions* m_objectActions = nullptr; // not held: it outlives its viewers
     bool m_haveLayoutSize = false;
+    bool m_spread = false;
     double m_layoutWidth = 0, m_layoutHeight = 0;
     int m_picked = -1;
     bool m_pickedWasFixed = false;

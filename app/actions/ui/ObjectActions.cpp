@@ -341,6 +341,13 @@ Ref<VectorObject> ObjectActions::getColumnValues(ActionContext& context)
     return values;
 }
 
+Ref<VectorString> ObjectActions::getColumnNames(ActionContext& context)
+{
+    Ref<VectorString> names;
+    walk(context.object, [&](ObjectUI& h) { return bool(names = h.getColumnNames(context)); });
+    return names;
+}
+
 bool ObjectActions::hasChildren(ActionContext& context)
 {
     bool answer = false;

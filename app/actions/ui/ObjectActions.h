@@ -87,6 +87,8 @@ public:
     bool hasProperties(ActionContext& context);
     Ref<VectorObject> getProperties(ActionContext& context);
     Ref<VectorObject> getColumnValues(ActionContext& context);
+    // The titles of those values: the first handler along the chain that gives any.
+    Ref<VectorString> getColumnNames(ActionContext& context);
     bool hasChildren(ActionContext& context);
     Ref<VectorObject> getChildren(ActionContext& context);
     Ref<ui::Menu> getPopupMenu(ActionContext& context);

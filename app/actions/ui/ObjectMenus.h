@@ -18,6 +18,7 @@ inline constexpr int kCmdViewAsText = 1101;
 inline constexpr int kCmdViewDetached = 1102;
 inline constexpr int kCmdDelete = 1103;
 inline constexpr int kCmdViewFormatted = 1110;
+inline constexpr int kCmdViewAsClass = 1113;
 inline constexpr int kCmdSaveFormatted = 1115;
 
 // Bits of the flags of addObjectMenuItems.

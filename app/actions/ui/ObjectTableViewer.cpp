@@ -3,6 +3,8 @@
 #include "app/actions/ui/ObjectActions.h"
 #include "app/actions/ui/ObjectTables.h"
 
+#include <algorithm>
+
 namespace olv::app {
 
 class ObjectTableViewer::CellProvider : public Extends<CellProvider, CodeObject, ui::IGridCellProvider> {
@@ -74,6 +76,16 @@ void ObjectTableViewer::setColumnsForClass(const ClassHelper& cls)
     setColumnTitles(std::move(titles));
 }
 
+void ObjectTableViewer::setColumnsForRow(Object* row)
+{
+    Ref<VectorString> titles;
+    if (ObjectActions* actions = getObjectActions(); actions && row) {
+        ActionContext context = actions->makeContext(row);
+        titles = actions->getColumnNames(context);
+    }
+    setColumnTitles(titles && !titles->isEmpty() ? titles : nullptr);
+}
+
 void ObjectTableViewer::setColumnWidth(int column, double width)
 {
     if (m_grid)
@@ -100,6 +112,16 @@ void ObjectTableViewer::showObject()
     } else {
         m_table->setObjectActions(getObjectActions());
         m_table->setColumnTitles(nullptr);
+        // Rows without titles still show their values, under empty titles, as wide as the
+        // widest of the first rows (further rows are not computed before they are shown).
+        int widest = 0;
+        for (int row = 0; row < std::min(m_table->getRowCount(), kUntitledSampleRows); ++row)
+            if (ui::IBrowseRecord* record = m_table->getRecord(row))
+                widest = std::max(widest, record->getFieldCount());
+        columns = widest + 2;
+        // The first value is most often a name; the others numbers or short texts.
+        for (int column = 1; column <= widest; ++column)
+            setColumnWidth(column, column == 1 ? -kUntitledNameWidth : -kUntitledValueWidth);
     }
     if (m_grid)
         m_grid->setSize(m_table->getRowCount() + 1, columns);

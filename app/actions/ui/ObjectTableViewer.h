@@ -1,5 +1,6 @@
 // "ObjectTableViewer": a vector, list or collection as a grid, one row per element and one
-// column per value its per-class handler gives for a table row, with the element's icon in
+// column per value its per-class handler gives for a table row (the element's text where no
+// handler gives values; empty titles where none gives titles), with the element's icon in
 // the first value column. Subclasses fix their columns in configureColumns and choose the
 // object whose rows are shown in getTableObject.
 #pragma once
@@ -14,6 +15,10 @@ namespace olv::app {
 class ObjectTableViewer : public Extends<ObjectTableViewer, ComponentEx> {
 public:
     static constexpr const char* s_className = "ObjectTableViewer";
+    // Rows looked at for the number of columns when the table has no titles.
+    static constexpr int kUntitledSampleRows = 64;
+    // Their widths in average characters: the first value column, and the others.
+    static constexpr double kUntitledNameWidth = 24, kUntitledValueWidth = 16;
     ObjectTableViewer();
     ~ObjectTableViewer() override;
 
@@ -34,6 +39,9 @@ public:
     void setColumnTitles(Ref<VectorString> titles);
     // The titles the nearest handler along the class's chain gives, asked without an object.
     void setColumnsForClass(const ClassHelper& cls);
+    // The titles the handlers give for a row of that object, asked with the object; none
+    // when they give none.
+    void setColumnsForRow(Object* row);
     void setColumnWidth(int column, double width);
     // The width, and the column's cell format.
     void setColumn(int column, double width, int style);

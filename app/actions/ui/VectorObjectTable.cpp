@@ -80,7 +80,9 @@ Ref<VectorObject> VectorObjectTable::getRowValues(Object* object)
         ActionContext context = m_objectActions->makeContext(object);
         values = m_objectActions->getColumnValues(context);
     }
-    if (!values) {
+    // A handler with no values to give (an object that declares no fields) leaves the row
+    // its object's text, as no handler does.
+    if (!values || values->isEmpty()) {
         values = make<VectorObject>();
         values->add(Ref<Object>(object));
     }

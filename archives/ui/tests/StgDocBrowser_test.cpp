@@ -9,6 +9,7 @@
 
 #include "testing/TempDir.h"
 
+#include "platform/runtime/CodeModule.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/tests/UiTestSupport.h"
 
@@ -173,9 +174,15 @@ TEST_F(StgDocBrowser, AFileLockedForWritingOrOfAnotherKindDoesNotLoad)
     ::close(fd);
     EXPECT_TRUE(locked->loadDocument(path));
 
+    // A file of another kind, or none, is an expected miss of the probe: nothing is traced.
+    std::vector<std::string> traced;
+    const CodeModule::TraceHook oldTrace =
+        CodeModule::setTraceHook([&](const String& text) { traced.push_back(text.str()); });
     dir.write("plain.txt", "not a compound file");
     EXPECT_FALSE(locked->loadDocument(dir.path("plain.txt")));
     EXPECT_FALSE(locked->loadDocument(dir.path("missing.doc")));
+    CodeModule::setTraceHook(oldTrace);
+    EXPECT_THAT(traced, ::testing::IsEmpty());
 
     // Through the generic file viewers: a compound file opens in the browser, others go on.
     app::registerDocViewerRegistryClasses();

@@ -19,9 +19,12 @@
 
 #include "app/actions/ui/ObjectActions.h"
 
+#include "platform/runtime/ObjectProps.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -41,6 +44,7 @@ struct MemberTag {
     std::string access;
     std::string signature;
     std::string scope;
+    std::string typeref; // a method's return type as ctags reads it ("typename:bool")
     int line = 0;
 };
 
@@ -51,7 +55,7 @@ std::vector<MemberTag> ctagsMembers(const std::vector<std::string>& paths)
     for (std::size_t start = 0; start < paths.size(); start += kPerCall) {
         std::vector<std::string> argv = {"ctags",
                                          "--output-format=json",
-                                         "--fields=+aKSZn",
+                                         "--fields=+aKSZnt",
                                          "--kinds-C++=+p",
                                          "--language-force=C++",
                                          "-f",
@@ -62,7 +66,7 @@ std::vector<MemberTag> ctagsMembers(const std::vector<std::string>& paths)
             MemberTag tag{ctagsJsonString(line, "path"),      ctagsJsonString(line, "name"),
                           ctagsJsonString(line, "kind"),      ctagsJsonString(line, "access"),
                           ctagsJsonString(line, "signature"), ctagsJsonString(line, "scope"),
-                          ctagsJsonNumber(line, "line")};
+                          ctagsJsonString(line, "typeref"),   ctagsJsonNumber(line, "line")};
             const std::string scopeKind = ctagsJsonString(line, "scopeKind");
             if (tag.access.empty() || tag.scope.find("__anon") != std::string::npos ||
                 (scopeKind != "class" && scopeKind != "struct" && scopeKind != "union"))
@@ -146,6 +150,11 @@ std::string signatureConstruct(const std::string& signature)
 struct Row : testing::TreeRow {
     std::string name() const
     {
+        // "operator ()(int)": the call operator's name holds parentheses of its own.
+        std::string compact = caption;
+        std::erase(compact, ' ');
+        if (compact.starts_with("operator()("))
+            return "operator()";
         std::string out = caption.substr(0, caption.find('('));
         if (out.starts_with("operator"))
             std::erase(out, ' ');
@@ -315,6 +324,39 @@ void CodeBrowserHeadersPeer::compare(const MemberTag& tag, const std::vector<Cla
     tally.count("signature", row->parameters() == parameters, construct,
                 where + " " + tag.signature + " vs " + row->caption);
     tally.count("line", onLine(*row), tag.kind, where);
+    // The "Return Type" row beside ctags's typeref, blanks aside; the model keeps no "const" of
+    // a written type, so neither side's counts.
+    if (!tag.typeref.starts_with("typename:"))
+        return;
+    std::string returned;
+    for (const testing::TreeRow& child : testing::shownRows(*actions, row->object.get(), scope))
+        if (const auto* property = asKindOf<ObjectPropString>(child.object.get());
+            property && property->getName() == "Return Type")
+            returned = property->getValue().str();
+    const auto normal = [&](std::string text) {
+        text = withoutConst(text);
+        std::erase(text, ' ');
+        return text;
+    };
+    // ctags keeps the macros before a type as its words ("_GLIBCXX14_CONSTEXPR void").
+    std::string typeref = tag.typeref.substr(9);
+    for (std::size_t blank;
+         (blank = typeref.find(' ')) != std::string::npos &&
+         std::all_of(typeref.begin(), typeref.begin() + static_cast<std::ptrdiff_t>(blank), [](char c) {
+             return std::isupper(static_cast<unsigned char>(c)) ||
+                    std::isdigit(static_cast<unsigned char>(c)) || c == '_';
+         });)
+        typeref.erase(0, blank + 1);
+    const std::string expected = normal(typeref);
+    const std::string shown = normal(returned);
+    tally.count("return", shown == expected,
+                returned.empty()                            ? "no Return Type row"
+                : expected.find('<') != std::string::npos   ? "template arguments in the type"
+                : expected.find("::") != std::string::npos  ? "qualified type name"
+                : shown.find(expected) != std::string::npos ? "more words than the type"
+                : expected.find(shown) != std::string::npos ? "fewer words than the type"
+                                                            : "other",
+                where + " " + tag.typeref + " vs " + returned);
 }
 
 TEST_F(CodeBrowserHeadersPeer, ClassMembersShowWhatCtagsTags)
@@ -362,9 +404,12 @@ TEST_F(CodeBrowserHeadersPeer, ClassMembersShowWhatCtagsTags)
         RecordProperty("share of " + check, std::to_string(tally.share(check)));
     EXPECT_GT(tally.checks["name"].second, 5000);
     EXPECT_EQ(failed, 0);
-    // Floors a little under what the parser reaches now; the differences are listed above.
-    const std::pair<const char*, double> floors[] = {{"scope", 98.0},  {"name", 78.0}, {"kind", 99.5},
-                                                     {"access", 90.0}, {"line", 97.0}, {"signature", 70.0}};
+    // Floors a little under what the parser reaches now; the differences are listed above. The
+    // signatures compared include the call operators and the members of once misread classes,
+    // most of which differ only by a parameter's "const", which the model does not keep.
+    const std::pair<const char*, double> floors[] = {{"scope", 99.0},  {"name", 83.0}, {"kind", 99.5},
+                                                     {"access", 99.5}, {"line", 99.5}, {"signature", 67.0},
+                                                     {"return", 95.0}};
     for (const auto& [check, floor] : floors)
         EXPECT_GE(tally.share(check), floor) << check;
 }

@@ -119,8 +119,9 @@ TEST_F(CodeBrowser, SaveFormattedWritesTheDocumentsLanguage)
     };
     app::ActionContext context(file.get(), actions.get());
     EXPECT_TRUE(actions->doCommand(context, 1115) & app::ActionContext::HANDLED);
-    // A Java document prints as Java: its empty statements, one a line, the inner block's too.
-    EXPECT_EQ(dir.read("A.java"), ";\r\n;\r\n;\r\n;\r\n");
+    // A Java document prints as Java: its empty statements, one a line, the inner block's in the
+    // block's braces.
+    EXPECT_EQ(dir.read("A.java"), ";\r\n;\r\n;\r\n\r\n{\r\n\t;\r\n}\r\n");
     // A cancelled dialog leaves nothing.
     hooks->fileDialog = [](ui::FileDialog&) {
         return String();

@@ -90,7 +90,11 @@ TEST(KeywordDictionary, FirstSpellingMetStaysFirstAsTheTableGrows)
     for (std::size_t i = 0; i < spellings.size(); ++i) {
         k.addNext(spellings[i], Keyword::kKeywordKind);
         for (int j = 0; j < 300; ++j) {
-            const std::string name = "n" + std::to_string(i) + "_" + std::to_string(j);
+            // Appended, not "n" + ...: GCC 12 at -O3 misreads an insert in front as overlapping.
+            std::string name = "n";
+            name += std::to_string(i);
+            name += '_';
+            name += std::to_string(j);
             k.addNextUnknown(name, TextIndex::hash(name), Keyword::kKeywordKind);
         }
     }

@@ -73,6 +73,31 @@ TEST(RuntimeExec, ArgumentsReachTheChildUnchanged)
     }
 }
 
+// Both streams in one pipe keep the order in which the child wrote them.
+TEST(RuntimeExec, MergedErrorStreamKeepsTheChildsOrder)
+{
+    Ref<Process> p = runtime().exec({"/bin/sh", "-c", "echo 1; echo 2 >&2; echo 3; echo 4 >&2"}, String(),
+                                    false, nullptr, true);
+    EXPECT_EQ(readText(*p->getInputStream()), "1\n2\n3\n4\n");
+    EXPECT_EQ(readText(*p->getErrorStream()), "");
+    EXPECT_EQ(p->waitFor(), 0);
+}
+
+// A reader that must not block waits for a child's output and learns of its end.
+TEST(RuntimeExec, AWaitForOutputReturnsWhenBytesOrTheEndCome)
+{
+    Ref<Process> p = runtime().exec({"/bin/sh", "-c", "read line; echo \"$line\""});
+    auto* out = findInterface<IWaitableInput>(p->getInputStream().get());
+    ASSERT_TRUE(out);
+    EXPECT_FALSE(out->waitForInput(0)) << "nothing written yet";
+    p->getOutputStream()->write("go\n", 3);
+    p->getOutputStream()->flush();
+    EXPECT_TRUE(out->waitForInput(60000));
+    EXPECT_EQ(readText(*p->getInputStream()), "go\n");
+    EXPECT_TRUE(out->waitForInput(0)) << "an ended stream has nothing to wait for";
+    EXPECT_EQ(p->waitFor(), 0);
+}
+
 TEST(RuntimeExec, ArgumentBoundariesSurvive)
 {
     const Result r = run(R"x(printf "[%s]\n" a "b  c" "" d\"e "f;g" \\server\share "h\\")x");

@@ -69,6 +69,20 @@ TEST_F(SourceTypes, EqualByWhatTheyDescribe)
     EXPECT_EQ(DataObject::getUnique(make<TypePointer>(basic("word")).get()), pointer);
 }
 
+// Equal descriptors hash alike; a pointee whose hash is large (the basic types hash by address)
+// must not overflow the signed arithmetic (UBSan reports it in the sanitizer build).
+TEST_F(SourceTypes, EqualDescriptorsHashAlike)
+{
+    for (const char* name : {"double", "float", "short", "int", "char"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(make<TypePointer>(basic(name))->hashCode(), make<TypePointer>(basic(name))->hashCode());
+        EXPECT_EQ(make<TypePointer>(make<TypePointer>(basic(name)), 2)->hashCode(),
+                  make<TypePointer>(make<TypePointer>(basic(name)), 2)->hashCode());
+        EXPECT_EQ(make<TypeCppReference>(basic(name))->hashCode(),
+                  make<TypeCppReference>(basic(name))->hashCode());
+    }
+}
+
 TEST_F(SourceTypes, LoadBackTheSame)
 {
     auto list = make<VectorObject>();

@@ -43,4 +43,10 @@ inline Dimension dialogUnitsToPixels(DialogBaseUnits base, int x, int y)
     return {mulDivRound(x, base.x, 4), mulDivRound(y, base.y, 8)};
 }
 
+// The inverse: pixels to the dialog units nearest them.
+inline Dimension pixelsToDialogUnits(DialogBaseUnits base, int x, int y)
+{
+    return {mulDivRound(x, 4, base.x), mulDivRound(y, 8, base.y)};
+}
+
 } // namespace olv::ui

@@ -194,6 +194,12 @@ TEST(Dialog, FindAndEditorOptionDialogsExchangeTheirValues)
     ScopedModalHooks hooks;
     hooks->dialog = [](DialogLayout& d) {
         EXPECT_TRUE(d.getContainer()->isItemVisible(DlgFind::ITEM_RECURSIVE));
+        // A search over files says what a whole word is.
+        if (dynamic_cast<DlgFind*>(&d)) {
+            EXPECT_TRUE(d.getContainer()->isItemVisible(DlgFind::ITEM_WORD_RULE));
+            EXPECT_EQ(d.getText(DlgFind::ITEM_WORD_RULE) + " " + d.getText(DlgFind::ITEM_WORD_RULE + 1),
+                      "Whole words: names, numbers and operators, and the words of comments and strings.");
+        }
         d.setBoolean(DlgFind::ITEM_CASE, true);
         d.setText(DlgEditorTabs::ITEM_TAB_SIZE, "8"); // on the find dialog: the text item
         d.pressButton(DialogLayout::IDOK_ITEM);

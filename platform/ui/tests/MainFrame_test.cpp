@@ -302,5 +302,22 @@ TEST_F(MainFrame, ClosingAnAutoClosingFrameLeavesTheOpenFrames)
     EXPECT_FALSE(weak);
 }
 
+// A frame the open-frame list alone holds (one still open when the program ends) is let go
+// once: its end takes it off the list while the list lets go of it.
+TEST_F(MainFrame, AFrameTheListAloneHoldsEndsOnce)
+{
+    const int before = JAppContext::get().getFrameCount();
+    Ref<Object> other = createComponent("JFrameAutoClose");
+    auto* open = dynamic_cast<JFrame*>(other.get());
+    ASSERT_TRUE(open);
+    open->show();
+    Weak<JFrame> weak(open);
+    other = nullptr;
+    ASSERT_TRUE(weak);
+    JAppContext::get().removeFrame(open);
+    EXPECT_FALSE(weak);
+    EXPECT_EQ(JAppContext::get().getFrameCount(), before);
+}
+
 } // namespace
 } // namespace olv::ui

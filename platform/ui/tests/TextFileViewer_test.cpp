@@ -200,8 +200,12 @@ TEST_F(TextView, ARowMarkerStaysWithItsRow)
     EXPECT_TRUE(editor->getTextData()->getMarkedRows().empty());
     editor->addRowMarker(0, breakpoint.get());
     editor->addRowMarker(4, breakpoint.get());
+    editor->repaintMarkers();
+    EXPECT_EQ(editor->editor()->extraSelections().size(), 2) << "marked rows are tinted";
     editor->removeMarker(breakpoint.get());
     EXPECT_TRUE(editor->getTextData()->getMarkedRows().empty());
+    editor->repaintMarkers();
+    EXPECT_TRUE(editor->editor()->extraSelections().isEmpty()) << "and lose the tint with the marker";
     editor->addRowMarker(99, breakpoint.get()); // no such row: nothing
     EXPECT_TRUE(editor->getTextData()->getMarkedRows().empty());
 }
@@ -288,6 +292,27 @@ TEST_F(TextView, PanesOnOneTextDataShowOneDocument)
     second->editor()->insertPlainText("more");
     EXPECT_EQ(editor->getText(), "shared\nmore");
     EXPECT_TRUE(editor->isModified());
+}
+
+// A tab advances to the next tab stop, one that starts on a stop included: "head\t1.2;" puts
+// the "1" where the ninth character of a row stands, in every font and size the view is given.
+TEST_F(TextView, ATabAdvancesToTheNextTabStop)
+{
+    const auto xOf = [&](int row, int column) {
+        QTextCursor at(editor->getTextData()->document()->findBlockByNumber(row));
+        at.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, column);
+        return editor->editor()->cursorRect(at).left();
+    };
+    editor->setText("head\t1.2;\n12345678x\n\tx\nabcd\tef\tg\n1234567812345678x\n");
+    for (const char* family : {"Courier New", "Monospace", "DejaVu Sans Mono"})
+        for (int size = 7; size <= 14; ++size) {
+            SCOPED_TRACE(std::string(family) + " " + std::to_string(size));
+            editor->editor()->setFont(Font(family, Font::PLAIN, size).toQFont());
+            testing::processEvents();
+            EXPECT_EQ(xOf(0, 5), xOf(1, 8));
+            EXPECT_EQ(xOf(2, 1), xOf(1, 4));
+            EXPECT_EQ(xOf(3, 8), xOf(4, 12));
+        }
 }
 
 } // namespace

@@ -46,7 +46,7 @@ TEST_F(CheckInCommandsPeer, EveryStepReadsBackInGnuRcs)
     write("a.c", "one\n2\ntwo\n");
     EXPECT_EQ(WorkFileCommands().synchronize(a), SourceFile::kDiffLocked);
     // View Diff shows what rcsdiff -n shows.
-    const Ref<InputStream> diff = a->openRevision(String());
+    const Ref<InputStream> diff = a->openDiff();
     ASSERT_TRUE(diff);
     const std::vector<std::uint8_t> script = readAll(*diff);
     const auto rcsdiff = olv::testing::runPeerRaw({"rcsdiff", "-q", "-n", "a.c"}, w(), m_env);

@@ -6,6 +6,9 @@
 #include "workspace/ui/FileSetTableViewer.h"
 #include "workspace/ui/tests/ViewerTestSupport.h"
 
+#include "app/actions/ui/DataObjectUI.h"
+#include "app/actions/ui/RuntimeTypeUI.h"
+
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +73,32 @@ TEST_F(FileTableView, FoldersRecentFilesAndOtherObjects)
         EXPECT_EQ(column(1), c.names) << c.what;
         EXPECT_EQ(model()->columnCount(), 8) << c.what;
     }
+}
+
+// The fields of a compiled resource, listed under its node, are records, not files: they show
+// under the titles their handlers give, and a folder shown after them has the file titles again.
+TEST_F(FileTableView, RecordsShowUnderTheirOwnTitles)
+{
+    app::registerRuntimeTypeUI(actions.get());
+    app::registerDataObjectUI(actions.get());
+    auto resource = make<ObjectVector>("5 - 101");
+    resource->addDwordProp("DataSize", 192);
+    resource->addDwordProp("HeaderSize", 32);
+    viewer->setObject(resource.get());
+    const auto titles = [&] {
+        std::vector<std::string> out;
+        for (int c = 1; c + 1 < model()->columnCount(); ++c)
+            out.push_back(model()->headerData(c, Qt::Horizontal).toString().toStdString());
+        return out;
+    };
+    EXPECT_EQ(titles(), (std::vector<std::string>{"m_name", "m_value"}));
+    EXPECT_EQ(column(1), (std::vector<std::string>{"DataSize", "HeaderSize"}));
+    EXPECT_EQ(column(2), (std::vector<std::string>{"192", "32"}));
+
+    dir.write("a.txt", "a");
+    viewer->setObject(folder(dir.path()).get());
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Name", "Diff", "Size", "Type", "Modified", "Created"}));
+    EXPECT_EQ(column(1), std::vector<std::string>{"a.txt"});
 }
 
 TEST_F(FileTableView, AHundredThousandFilesAskOnlyForRowsOnScreen)

@@ -1,0 +1,163 @@
+// The C and C++ build engine: turns a target of the build model, or a folder of C files, into
+// runs of the current preset's tools (resource compiler, compiler, linker or librarian), reads
+// their output into the project log and counts errors and warnings.
+//
+// A build writes "--------------------Configuration: name - config--------------------", the
+// tools' items, "Linking..." or "Creating library...", and a summary "name.exe - 1 error(s),
+// 2 warning(s)" ("Build Stopped" when stopped). Every step compiles again: nothing is compared
+// by date. The per-file compiles of a target run side by side, as many as the machine has
+// processors; each file's items stay together, in file order. A step fails when its tool
+// counts an error, exits with a status other than 0, or cannot start; the later steps are
+// skipped. Stop Build ends the running tools.
+//
+// Switches the engine writes itself (object file, output, import library ...) are named for the
+// preset that runs; with a GNU preset the project's switches go through GnuSwitchTranslator.
+// Paths of the project read "\" as "/", and a file that is not there by its name is looked for
+// in its folder without regard to case. Folders are made only inside the project's (or its
+// workspace's) folder or the settings' own folders, and Clean deletes only inside the project's
+// (or its workspace's) folder: anything else is named in the log and left alone.
+#pragma once
+
+#include "build/BuildModel.h"
+#include "build/GnuSwitchTranslator.h"
+#include "build/SettingsCppCompiler.h"
+
+#include "app/actions/ProjectLog.h"
+
+#include <atomic>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace olv::workspace {
+class FileSet;
+class DataFile;
+} // namespace olv::workspace
+
+namespace olv::build {
+
+// Whether a build runs, and whether the user asked it to stop; shared by the build commands
+// and the engine of the worker.
+std::atomic<bool>& buildRunning();
+std::atomic<bool>& buildStopRequested();
+
+// Kinds of output, as the file kinds of the workspace number them.
+inline constexpr int kOutputExe = 26, kOutputDll = 27, kOutputLib = 30, kOutputNone = 64;
+
+class CppBuilder {
+public:
+    // With the settings' current preset (a copy: the settings may change while it builds).
+    CppBuilder();
+    explicit CppBuilder(Ref<CppCompilerObject> preset);
+    ~CppBuilder();
+    CppBuilder(const CppBuilder&) = delete;
+    CppBuilder& operator=(const CppBuilder&) = delete;
+
+    void setContext(BuildProject* project, const app::LogWriter* log);
+    void setBuildDependencies(bool on) { m_buildDependencies = on; }
+    // How many per-file compiles may run at once (at least 1).
+    void setParallelJobs(int jobs) { m_jobs = jobs < 1 ? 1 : jobs; }
+
+    // Builds the target, or the folder's C files with the target's switches. False when there
+    // was nothing to build (no target, no folder) or a step failed.
+    bool build(BuildTarget* target, workspace::FileSet* folder);
+    // Builds every project of the workspace once, dependencies first, each in the current
+    // configuration. False when a project failed.
+    bool buildWorkspace(BuildWorkspace* workspace);
+    void clean(BuildTarget* target);
+    // The file the target (or the folder build) makes; empty when there is nothing to build.
+    String getOutputFile(BuildTarget* target, workspace::FileSet* folder);
+    String getTargetOutputFile(BuildTarget* target);
+    // What Run starts for a file, a target or a project.
+    String getRunFile(Object* object, Object* parent);
+    String getDebuggerClassName() const;
+
+    int getErrors() const { return m_errors; }
+    int getWarnings() const { return m_warnings; }
+    int getOutputKind() const { return m_outputKind; }
+    const String& getOutputName() const { return m_outputName; }
+    const String& getProjectDir() const { return m_projectDir; }
+    String getIntermediateFolder();
+
+private:
+    struct Shared;
+    struct ToolRun;
+    struct CompileJob;
+
+    bool prepare(BuildTarget* target, workspace::FileSet* folder);
+    void setSwitchNames(int kind);
+    bool buildTarget();
+    bool buildFolder(workspace::FileSet* folder);
+    bool buildDependencies();
+    void writeHeader();
+    void writeSummary();
+    void findSpecialFiles(const BuildC* node);
+
+    // Paths.
+    String resolve(const String& path) const;
+    String resolveExisting(const String& path) const;
+    String folderOf(const char* setting, const String CppTarget::*fallback);
+    String outputFolder();
+    String libraryFolder();
+    String defaultOutputFile();
+    String outputExtension() const;
+    bool makeFolder(const String& folder);
+    bool mayTouch(const String& path) const;
+    void deleteInside(const String& path);
+
+    // Switch lists.
+    const BuildC* configurationChild(const BuildC* file) const;
+    const BuildProperty* fileSetting(const BuildC* file, const char* name) const;
+    bool isBuildable(const BuildC* file) const;
+    bool createsPrecompiledHeader(const BuildC* file) const;
+    String objectFile(const BuildC* file);
+    Ref<BuildParams> targetSwitches(const char* tool) const;
+    Ref<BuildParams> fileSwitches(const BuildParams& base, const BuildC* file) const;
+
+    // Steps.
+    bool compileResources();
+    bool compileAll();
+    bool compileGroup(const BuildGroup* group, std::vector<const BuildSourceFile*>& files);
+    std::unique_ptr<CompileJob> prepareCompile(const BuildParams& base, const BuildSourceFile* file);
+    bool runCompileJobs(std::vector<std::unique_ptr<CompileJob>>& jobs);
+    bool linkTarget();
+    bool linkFolder(const std::vector<String>& objects);
+    std::vector<String> dependencyOutputs();
+    String dependencyLibrary(const BuildProject& dependency, const String& configName) const;
+
+    // Running a tool: its items through `log`, its counts added; false when the step failed.
+    bool runTool(std::vector<String> argv, const String& folder, bool compile, const app::LogWriter& log,
+                 int& errors, int& warnings);
+    bool runAndCount(const std::vector<String>& argv, const String& folder, bool compile);
+    void addError(const app::LogWriter& log, const String& text, int& errors);
+    void addWarnings(const std::vector<String>& warnings);
+    std::vector<String> toolWords(const String& tool) const;
+    bool isGnu() const { return m_compiler && m_compiler->m_nCompilerType == kToolchainGnu; }
+    void log(const String& text);
+
+    Ref<CppCompilerObject> m_compiler;
+    std::unique_ptr<GnuSwitchTranslator> m_translator;
+    String m_objectSwitch, m_pchFileSwitch, m_pdbFileSwitch, m_createPchSwitch, m_objectExt;
+    char m_compileSeparator = 0;
+    char m_linkSeparator = ':';
+    String m_outSwitch, m_defSwitch, m_implibSwitch, m_libpathSwitch;
+    Ref<BuildProject> m_project;
+    Ref<BuildTarget> m_target;
+    // The kind the project's switches are written for (its configuration's).
+    int m_projectKind = kToolchainMicrosoft;
+    Ref<CppTarget> m_configuration;
+    const app::LogWriter* m_log = nullptr;
+    String m_outputName;
+    String m_projectDir;
+    int m_outputKind = kOutputNone;
+    const BuildSourceFile* m_pchSourceFile = nullptr;
+    String m_rcFile;
+    String m_defFile;
+    bool m_buildDependencies = false;
+    int m_errors = 0;
+    int m_warnings = 0;
+    int m_jobs = 1;
+    std::shared_ptr<Shared> m_shared;
+};
+
+} // namespace olv::build

@@ -1,0 +1,2 @@
+// Creates the precompiled header of the application.
+#include "StdAfx.h"

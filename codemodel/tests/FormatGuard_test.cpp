@@ -1,0 +1,146 @@
+// The guard of the format commands: a printed text that is the source's program again passes,
+// whatever its layout, comments, added parentheses, braces or qualifiers; any other change is
+// found at its line, including the printers' old faults on real code.
+#include "codemodel/FormatGuard.h"
+#include "codemodel/tests/SampleModel.h"
+
+#include "platform/runtime/Streams.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace olv::codemodel {
+namespace {
+
+struct GuardCase {
+    const char* name;
+    const char* tokenizer;
+    const char* source;
+    const char* printed;
+    int line; // 0: the same program
+};
+
+constexpr const char* kJava = "LineTokenizerJava";
+constexpr const char* kCpp = "LineTokenizerCpp";
+
+const GuardCase kGuardCases[] = {
+    // Layout, comments and what the printers add without changing the program.
+    {"LayoutAndComments", kJava, "class A { int f() { return 1; } } // end",
+     "class A\n{\n\tint f()\n\t{\n\t\treturn 1;\n\t}\n}\n", 0},
+    {"LeftNestedSum", kJava, "int x = a + b + c;", "int x = (a + b) + c;", 0},
+    {"ProductInSum", kJava, "x = a + b * c;", "x = a + (b * c);", 0},
+    {"ConditionInParentheses", kJava, "x = a < b ? a : b;", "x = (a < b) ? a : b;", 0},
+    {"NotOfInstanceof", kJava, "if (!(o instanceof A)) f();", "if (!(o instanceof A)) f();", 0},
+    {"BracesAroundOneStatement", kJava, "if (c) f(); g();", "if (c) { f(); } g();", 0},
+    {"BracesTakenFromOneStatement", kJava, "while (c) { f(); } g();", "while (c) f(); g();", 0},
+    {"QualifiedStaticField", kJava, "int g() { return n; }", "int g() { return X.n; }", 0},
+    {"ModifiersInOtherOrder", kJava, "final static int N = 1;", "static final int N = 1;", 0},
+    {"InstanceofWithTypeArguments", kJava, "b = o == null || o instanceof Map<K, V>;",
+     "b = (o == null) || (o instanceof Map<K, V>);", 0},
+    {"AfterACallWithoutArguments", kJava, "b = f() || c;", "b = (f()) || c;", 0},
+    {"CommaAfterTheLastValue", kJava, "int[] a = {1, 2};", "int[] a = {\n1, \n2, \n}\n;", 0},
+    {"CommaAfterTheLastValueLeftOut", kJava, "int[][] a = {{1, 2, }, };", "int[][] a = {{1, 2}};", 0},
+    {"ParenthesesLeftOut", kJava, "return ((a.b()) + (c * d));", "return a.b() + (c * d);", 0},
+    {"ParenthesesPairedOtherwise", kJava, "int r = (p <= l ? l - p : 0);",
+     "int r = ((p <= l) ? (l - p) : 0);", 0},
+    {"CastInAddedParentheses", kJava, "Object v = c ? (String) o.s() : null;",
+     "Object v = c ? ((String) o.s()) : null;", 0},
+    {"EmptyMemberLeftOut", kJava, "class A { void f() { }; int x; }", "class A { void f() { } int x; }", 0},
+    {"AnnotationAmongModifiers", kJava, "public static @Stable(x = 1) int[] a;",
+     "@Stable(x = 1) public static int[] a;", 0},
+    {"DirectiveWithSpace", kCpp, "# undef A\nint x;", "#undef A\nint x;", 0},
+    // What the printers got wrong on real code.
+    {"InstanceofJoined", kJava, "boolean b = o instanceof String;", "boolean b = o instanceofString;", 1},
+    {"EnhancedForLost", kJava, "class A {\nvoid f() {\nfor (String s : names) g(s);\n}\n}",
+     "class A {\nvoid f() {\nfor (String s;;) g(s);\n}\n}", 3},
+    {"ExponentSplit", kJava, "double d = 1e-3;", "double d = 1e - 3;", 1},
+    {"AnonymousSubclass", kJava, "Object o = new StringBuilder();", "Object o = new StringBuilder() { };", 1},
+    {"ExternLost", kCpp, "extern int total;", "total;", 1},
+    {"MacroParenthesesLost", kCpp, "#define MAXV(a, b) ((a) > (b) ? (a) : (b))\n",
+     "#define MAXV(a, b) (a > b ? a : b)\n", 1},
+    {"DirectiveJoined", kCpp, "#define N 1\nint x;\n", "#define N 1 int x;\n", 1},
+    {"UndefLostItsName", kCpp, "# undef A\n", "# A\n", 1},
+    // Additions that would change the program are not let through.
+    {"ParenthesesRegroupSum", kJava, "x = a - b + c;", "x = a - (b + c);", 1},
+    {"ParenthesesUnderUnaryMinus", kJava, "x = -a + b;", "x = -(a + b);", 1},
+    {"ParenthesesMakeACall", kJava, "x = f + g;", "x = f (g);", 1},
+    {"BracesAroundTwoStatements", kJava, "if (c) f(); g();", "if (c) { f(); g(); }", 1},
+    {"BracesTakenBeforeElse", kJava, "if (a) { if (b) f(); } else g();", "if (a) if (b) f(); else g();", 1},
+    {"ComparisonsAreNoTypeArguments", kJava, "b = a < c && d > e;", "b = (a < c && d) > e;", 1},
+    {"CommaBeforeAStatementBrace", kJava, "void f() { g(); }", "void f() { g(), }", 1},
+    {"ParenthesesLeftOutRegroup", kJava, "x = (a + b) * c;", "x = a + b * c;", 1},
+    {"NestedParenthesesRegroup", kJava, "x = ((a + b)) * c;", "x = a + b * c;", 1},
+    {"CastRegroupedUnderACall", kJava, "((T) c).m();", "(T) c.m();", 1},
+    {"NegationRegroupedUnderACall", kJava, "x = (-a).b;", "x = -a.b;", 1},
+    {"CastParenthesesLeftOut", kJava, "x = (View) c;", "x = View c;", 1},
+    {"ConditionParenthesesLeftOut", kJava, "if (a) b();", "if a b();", 1},
+    {"StatementEndLeftOut", kJava, "x = f(); y = 1;", "x = f() y = 1;", 1},
+    {"AnnotationLost", kJava, "public @Deprecated int a;", "public int a;", 1},
+    {"QualifierOnAMember", kJava, "x = o.n;", "x = o.X.n;", 1},
+    {"StatementLost", kJava, "class A {\nvoid f() {\ng();\n}\n}", "class A {\nvoid f() {\n}\n}", 3},
+    {"StatementAdded", kJava, "class A {\n}", "class A {\nint x;\n}", 2},
+    {"ModifierLost", kCpp, "static inline int f();", "inline int f();", 1},
+    {"TypeAfterModifiers", kJava, "public abstract class T {\n protected abstract Terminals get();\n}",
+     "public abstract class T {\n protected abstract Object get();\n}", 2},
+};
+
+class Guard : public ::testing::TestWithParam<GuardCase> {
+protected:
+    void SetUp() override { testing::registerAll(); }
+};
+
+Ref<TokenizeObject> tokenized(const char* text, const char* tokenizer)
+{
+    const std::string s(text);
+    return FormatGuard::tokenize({reinterpret_cast<const std::uint8_t*>(s.data()), s.size()}, nullptr,
+                                 tokenizer);
+}
+
+TEST_P(Guard, FindsTheFirstChangeOfTheProgram)
+{
+    const GuardCase& c = GetParam();
+    const Ref<TokenizeObject> source = tokenized(c.source, c.tokenizer);
+    const Ref<TokenizeObject> printed = tokenized(c.printed, c.tokenizer);
+    ASSERT_TRUE(source && printed);
+    const auto difference = FormatGuard::compare(*source, *printed);
+    if (c.line == 0) {
+        EXPECT_FALSE(difference) << difference->message().str();
+    } else {
+        ASSERT_TRUE(difference);
+        EXPECT_EQ(difference->line, c.line) << difference->message().str();
+        EXPECT_EQ(difference->message().str().rfind("Formatting would change the code at line ", 0), 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, Guard, ::testing::ValuesIn(kGuardCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(GuardRange, PassesOverNeighboursOnTheFirstAndLastLine)
+{
+    testing::registerAll();
+    const Ref<TokenizeObject> source = tokenized("class A {\nint x; void f() {\ng();\n} int y;\n}", kJava);
+    const Ref<TokenizeObject> method = tokenized("void f()\n{\n\tg();\n}\n", kJava);
+    const Ref<TokenizeObject> other = tokenized("void f()\n{\n\th();\n}\n", kJava);
+    EXPECT_FALSE(FormatGuard::compare(*source, *method, 1, 3));
+    const auto difference = FormatGuard::compare(*source, *other, 1, 3);
+    ASSERT_TRUE(difference);
+    EXPECT_EQ(difference->line, 3);
+}
+
+// Parentheses nested far beyond any source are judged in a bounded number of passes, never one
+// pass per level, and what lies past them is still compared.
+TEST(GuardDepth, DeepParenthesesCompareInBoundedTime)
+{
+    testing::registerAll();
+    constexpr int kDepth = 20000;
+    const std::string nested = std::string(kDepth, '(') + "a" + std::string(kDepth, ')');
+    const Ref<TokenizeObject> same = tokenized(("x = " + nested + " * b;").c_str(), kJava);
+    const Ref<TokenizeObject> other = tokenized(("x = " + nested + " * c;").c_str(), kJava);
+    ASSERT_TRUE(same && other);
+    EXPECT_FALSE(FormatGuard::compare(*same, *same));
+    EXPECT_TRUE(FormatGuard::compare(*same, *other));
+}
+
+} // namespace
+} // namespace olv::codemodel

@@ -1,0 +1,3 @@
+#include "database/OdbcBase.h"
+
+template class olv::ClassRecord<olv::database::OdbcBase>;

@@ -1,0 +1,86 @@
+// The token reader of the XML, HTML and DTD parsers: the document's raw tokens (white space and
+// line ends included) read through a TokenParser, significant tokens on top of them, and the
+// groups these languages build from several tokens (quoted strings, comments, parenthesised
+// lists, compound names, unquoted values). A copy reads on from the same place: the DTD parser
+// takes one from the XML parser. Nothing here throws on bad input; the end of the input is the
+// empty token, and every group ends there at the latest.
+#pragma once
+
+#include "parsing/TokenReaders.h"
+
+#include "platform/runtime/TokenDictionary.h"
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace olv::languages {
+
+// The groups a document's names and entity references made, by their tokens and type.
+struct XmlGroupIndex {
+    std::unordered_map<std::string, Token> byKey;
+    // The tokens of the quoted string or comment being read, kept for their storage.
+    std::vector<Token> run;
+};
+
+class XmlTokenReader {
+public:
+    XmlTokenReader() = default;
+    XmlTokenReader(Ref<parsing::TokenParser> raw, TokenDictionary* dictionary)
+        : m_raw(std::move(raw)), m_dictionary(dictionary)
+    {}
+
+    TokenDictionary* getDictionary() const { return m_dictionary; }
+    parsing::TokenParser* getRaw() const { return m_raw.get(); }
+    // Line ends passed so far.
+    int getLineCount() const { return m_raw ? m_raw->getLineCount() : 0; }
+    // Where the raw reader stands, and going back there.
+    int getPosition() const { return m_raw ? m_raw->getReadIndex() : 0; }
+    void moveTo(int position);
+
+    // The next significant token without grouping; the empty token at the end.
+    Token nextPlain();
+    // The next significant token without taking it.
+    Token peekPlain() const;
+    bool hasMoreTokens() const { return !peekPlain().isEmpty(); }
+    // Whether white space or a line end comes before the next token.
+    bool isSpaceNext() const;
+
+    // The next significant token, grouped: a quote starts a quoted string (type 28), "<!--" a
+    // comment (type 30), "(" a parenthesised list (type 22) whose items are read the same way;
+    // every other token comes back as it is.
+    Token nextToken();
+    // Empty at the end, else the next token extended by qualifyName.
+    Token nextName();
+    // Extends a name while "." "-" or ":" follows without white space and is itself followed,
+    // without white space, by a word: several tokens become a group of type 25. Repeated names
+    // come back as the same group.
+    Token qualifyName(Token first);
+    // The value from `first` on while no white space comes between its tokens, up to the
+    // terminator (put back); several tokens become a group of type 26.
+    Token readUnquoted(Token first, int terminator);
+
+    // The raw tokens from the current place up to and including the first that equals the
+    // opening quote `quote` (already read), as a group of type 28 starting with `quote`.
+    Token readQuoted(Token quote);
+    // After "<!--": the raw tokens through "--" (an optional "-") and ">", type 30.
+    Token readComment(Token opener);
+
+    // A group of these tokens and type, the same group for the same tokens and type.
+    Token internGroup(std::span<const Token> tokens, int type);
+
+    // Identifiers and dictionary words.
+    static bool isWord(Token t) { return t.isIdentifier() || t.isKeyword(); }
+    // White space, line ends and line continuations.
+    static bool isBlank(Token t) { return t.isWhiteSpace() || t.isNewline() || t.isLineContinuation(); }
+
+private:
+    Token readList(Token open, int depth);
+
+    Ref<parsing::TokenParser> m_raw;
+    TokenDictionary* m_dictionary = nullptr;
+    std::shared_ptr<XmlGroupIndex> m_groups = std::make_shared<XmlGroupIndex>();
+};
+
+} // namespace olv::languages

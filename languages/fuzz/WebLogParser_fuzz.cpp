@@ -1,0 +1,26 @@
+// libFuzzer entry: tokenizes the input as a web-server log, parses it, renders every record and
+// builds the log's statistics. Never a crash, a hang or a read outside the input.
+#include "languages/WebLogStatistics.h"
+#include "languages/tests/MailLogDocuments.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    using namespace olv;
+    using namespace olv::languages;
+    static const bool registered = [] {
+        testing::registerMailLogTestClasses();
+        return true;
+    }();
+    (void)registered;
+    const Ref<ObjectLog> log = testing::parseLog(std::string_view(reinterpret_cast<const char*>(data), size));
+    for (const Ref<Object>& hit : log->getHits().items()) {
+        (void)hit->toString();
+        (void)webLogRecordIcon(*asKindOf<LogObject>(hit.get()));
+    }
+    (void)buildWebLogStatistics(*log);
+    return 0;
+}

@@ -1,0 +1,12 @@
+// The C twin of unknown.olv: each record as the runtime lays it out, packed, fields in order, bit fields
+// from bit 0 of their word, padding as an empty member aligned to its boundary; a
+// struct stops at its first field of no fixed size.
+#include <stdint.h>
+
+struct __attribute__((packed)) Kept {
+    uint16_t value;
+};
+
+struct __attribute__((packed)) AfterTheStrayBrace {
+    uint8_t last;
+};
