@@ -1,8 +1,10 @@
-// The bytecode decompiler on every class of commons-lang3.jar: each class read into the code
-// model with every method's body decompiled, then written out as Java by the Java formatter,
-// in a process of its own; beside it, in the same run, the procyon decompiler on the same jar
-// and `javap -c -p` on the same classes, each one whole process. CPU time is compared; the
-// aim is to be ahead of procyon by ten times or more, and ahead of javap's disassembly.
+// The bytecode decompiler on every class of commons-lang3.jar: each top-level class read into
+// the code model with its nested classes (read from beside it) and every method's body
+// decompiled, then written out as Java by the Java formatter, in a process of its own; beside
+// it, in the same run, the procyon decompiler on the same jar and `javap -c -p` on the same
+// classes, each one whole process. CPU time is compared and each reports the class files it
+// went through per second; the aim is to be ahead of procyon by ten times or more, and ahead
+// of javap's disassembly.
 //
 // Needs javap and jar on PATH (openjdk-17-jdk-headless), the jar (libcommons-lang3-java) and
 // procyon (procyon-decompiler).
@@ -27,8 +29,9 @@ const char* const kJar = "/usr/share/java/commons-lang3.jar";
 
 struct Corpus {
     bench::ScratchDir dir;
-    std::vector<std::string> paths; // relative to the folder
-    std::vector<std::vector<std::uint8_t>> files;
+    std::vector<std::string> paths;               // relative to the folder, every class file
+    std::vector<std::vector<std::uint8_t>> files; // the top-level classes'
+    std::vector<std::string> folders;             // where each of those lies
 
     Corpus()
     {
@@ -37,8 +40,13 @@ struct Corpus {
             if (e.is_regular_file() && e.path().extension() == ".class")
                 paths.push_back(std::filesystem::relative(e.path(), dir.path()).string());
         std::sort(paths.begin(), paths.end());
-        for (const std::string& p : paths)
-            files.push_back(readFileBytes(String((dir.path() / p).string())));
+        for (const std::string& p : paths) {
+            const std::filesystem::path file = dir.path() / p;
+            if (file.filename().string().find('$') != std::string::npos)
+                continue; // read with the class that holds it
+            files.push_back(readFileBytes(String(file.string())));
+            folders.push_back(file.parent_path().string());
+        }
     }
 };
 
@@ -50,7 +58,9 @@ Corpus& corpus()
 
 void counters(benchmark::State& state, double cpu)
 {
-    state.counters["classes"] = static_cast<double>(corpus().files.size());
+    const auto classes = static_cast<double>(corpus().paths.size());
+    state.counters["classes"] = classes;
+    state.counters["classes/s"] = cpu > 0 ? classes * static_cast<double>(state.iterations()) / cpu : 0;
     state.counters[bench::kChildCpuSeconds] = bench::childCpuCounter(cpu);
 }
 
@@ -61,9 +71,11 @@ void DecompileCommonsLang(benchmark::State& state)
     double cpu = 0;
     for (auto _ : state) {
         const bench::ProcessCost cost = bench::runInChildMeasured([&c] {
-            for (const auto& bytes : c.files) {
+            for (std::size_t i = 0; i < c.files.size(); ++i) {
+                const auto& bytes = c.files[i];
                 auto reader = make<javaclass::ParserCLASS>();
                 reader->setData(bytes.data(), static_cast<int>(bytes.size()));
+                reader->setSourceFolder(String(c.folders[i]));
                 const Ref<Object> file = reader->parse("bench.class");
                 const auto out = newByteArrayStream();
                 make<codemodel::FormaterJava>()->format(file.get(), out.get());

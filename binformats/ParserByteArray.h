@@ -43,6 +43,10 @@ public:
 
     const String& getName() const { return m_name; }
     void setName(String name) { m_name = std::move(name); }
+    // The folder the parsed file lies in, when it lies in one: a format whose files name
+    // sibling files (a class file its nested classes) reads them from there.
+    const String& getSourceFolder() const { return m_sourceFolder; }
+    void setSourceFolder(String folder) { m_sourceFolder = std::move(folder); }
     IByteArray* getSource() const { return m_source.get(); }
     const std::uint8_t* getData() const { return m_data; }
     int getSize() const { return static_cast<int>(m_size); }
@@ -150,6 +154,7 @@ protected:
     void advance(std::uint64_t n);
 
     String m_name;
+    String m_sourceFolder;
     Ref<IByteArray> m_source;
     int m_position = 0;
     const std::uint8_t* m_data = nullptr;

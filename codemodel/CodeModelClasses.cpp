@@ -114,6 +114,7 @@ void registerCodeModel()
     registerClass<ArithmeticExpressionC>();
     registerClass<AssignmentExpressionC>();
     registerClass<QuestionExpressionC>();
+    registerClass<LambdaExpressionC>();
     registerClass<ObjectCallC>();
     registerClass<UnknownKeywordExpressionC>();
 

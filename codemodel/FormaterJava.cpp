@@ -416,6 +416,8 @@ void FormaterJava::formatExpressionNow(ExpressionC* e, bool parenthesize, bool i
         m_writer.write(e->toString());
     } else if (auto* unary = asKindOf<UnaryExpressionC>(e)) {
         thenExpression(unary->getExpression(), false);
+    } else if (auto* lambda = asKindOf<LambdaExpressionC>(e)) {
+        formatLambda(lambda);
     } else if (auto* call = asKindOf<CallExpressionC>(e)) {
         formatCall(call);
     } else if (auto* list = asKindOf<InitStructC>(e)) {
@@ -465,6 +467,33 @@ void FormaterJava::formatExpressionNow(ExpressionC* e, bool parenthesize, bool i
     }
     if (wrap)
         then([this] { m_writer.append(")"); });
+}
+
+void FormaterJava::formatLambda(LambdaExpressionC* lambda)
+{
+    m_writer.append("(");
+    if (const ObjectGroup* params = lambda->getParams())
+        for (int i = 0; i < params->size(); ++i) {
+            if (i)
+                m_writer.append(", ");
+            if (const auto* param = asKindOf<VariableC>(params->get(i)))
+                m_writer.append(param->getName());
+        }
+    m_writer.append(") -> ");
+    if (lambda->getExpression()) {
+        // Written bare: a void lambda's body must stay a statement expression.
+        thenExpression(lambda->getExpression(), false);
+        return;
+    }
+    // A block body, its statements one level deeper; the holder goes on after the brace.
+    m_writer.append("{");
+    m_writer.newLine();
+    m_writer.indent();
+    thenObjects(objectsOf(lambda->getBody()));
+    then([this] {
+        m_writer.outdent();
+        m_writer.write("}");
+    });
 }
 
 void FormaterJava::thenArguments(const ObjectGroup* arguments)
@@ -1592,6 +1621,19 @@ void FormaterJava::formatClass(ClassC* c)
         m_writer.writeLine("}");
         m_writer.newLine();
     });
+}
+
+bool isJavaReservedWord(std::string_view name)
+{
+    static constexpr std::array<std::string_view, 53> kWords = {
+        "abstract", "assert",       "boolean",  "break",     "byte",   "case",      "catch",    "char",
+        "class",    "const",        "continue", "default",   "do",     "double",    "else",     "enum",
+        "extends",  "final",        "finally",  "float",     "for",    "goto",      "if",       "implements",
+        "import",   "instanceof",   "int",      "interface", "long",   "native",    "new",      "package",
+        "private",  "protected",    "public",   "return",    "short",  "static",    "strictfp", "super",
+        "switch",   "synchronized", "this",     "throw",     "throws", "transient", "try",      "void",
+        "volatile", "while",        "true",     "false",     "null"};
+    return std::find(kWords.begin(), kWords.end(), name) != kWords.end() || name == "_";
 }
 
 } // namespace olv::codemodel

@@ -28,6 +28,7 @@ class ImportStatementC;
 class InitStructC;
 class InterfaceC;
 class LambdaC;
+class LambdaExpressionC;
 class MethodC;
 class NewExpressionC;
 class ObjectBlock;
@@ -157,6 +158,8 @@ protected:
     // The arguments separated by ", ", then the closing parenthesis.
     void thenArguments(const ObjectGroup* arguments);
     void formatNew(NewExpressionC* expression, bool inlineLists);
+    // A decompiled lambda: "(a, b) -> body", the parameters' types left to inference.
+    void formatLambda(LambdaExpressionC* lambda);
     // "(T a, b) -> body": an expression body on the line, a block body's statements indented.
     void formatLambda(LambdaC* lambda);
     // The members of an anonymous class's body.
@@ -200,6 +203,9 @@ private:
     // The classes whose bodies are being printed, the innermost last.
     std::vector<const NamespaceC*> m_printedClasses;
 };
+
+// Java's reserved words and literals, which name nothing ("_" too, since Java 9).
+bool isJavaReservedWord(std::string_view name);
 
 } // namespace olv::codemodel
 

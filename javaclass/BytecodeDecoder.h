@@ -4,9 +4,9 @@
 #pragma once
 
 #include "javaclass/Instructions.h"
-#include "platform/runtime/IntArray.h"
 #include "platform/runtime/ByteCursor.h"
 #include "platform/runtime/Collections.h"
+#include "platform/runtime/IntArray.h"
 
 #include <cstdint>
 #include <span>

@@ -5,17 +5,19 @@
 #include "javaclass/ClassFileRecords.h"
 #include "javaclass/InstructionTypes.h"
 #include "javaclass/JavaModelClasses.h"
-#include "javaclass/MethodDecompiler.h"
 #include "javaclass/ObjectPropIndex.h"
 
 #include "codemodel/Classes.h"
 #include "codemodel/ObjectPool.h"
 #include "platform/runtime/ClassHelper.h"
+#include "platform/runtime/FileBytes.h"
+#include "platform/runtime/FileSystem.h"
 #include "platform/runtime/ObjectProps.h"
 #include "platform/runtime/ObjectStringLiteral.h"
 #include "platform/runtime/Throwable.h"
 #include "platform/runtime/Values.h"
 
+#include <algorithm>
 #include <bit>
 
 namespace olv::javaclass {
@@ -27,6 +29,8 @@ using codemodel::VariableC;
 namespace {
 
 constexpr std::uint32_t kMagic = 0xCAFEBABE;
+// A nested class file larger than this is not read: class files stay far below it.
+constexpr std::size_t kMaxNestedClassBytes = 16u << 20;
 constexpr int kHeaderSize = 10;
 constexpr int kClassHeaderSize = 6;
 // Access flags, name and descriptor indexes ahead of a member's attribute count.
@@ -137,6 +141,10 @@ void ParserCLASS::readFile(const String& name)
     m_constants = make<VectorObject>();
     m_imports->clear();
     m_currentMethod = nullptr;
+    m_info = std::make_shared<ClassFileInfo>();
+    m_memberIndex = -1;
+    m_ownReferences.clear();
+    m_problems = 0;
     m_file = make<codemodel::ObjectFileC>();
     m_file->setDictionary(m_dictionary.get());
     m_file->setName(name.view());
@@ -145,9 +153,49 @@ void ParserCLASS::readFile(const String& name)
     appendFields(*header, static_cast<int>(ClassFileRecord::FileHeader), 0, static_cast<int>(m_size));
     m_file->addChild(header.get());
     m_position = kHeaderSize;
+    m_info->major = getWordAt(6);
     const int count = getWordAt(8);
     readConstantPool(count > 0 ? count - 1 : 0);
     readClass();
+    m_ownReferences.clear();
+    if (!m_decompiling)
+        return;
+    ClassC* cls = asKindOf<ClassC>(getConstant(m_thisClass));
+    if (!cls)
+        return;
+    ClassDecompiler decompiler(m_info, m_loader                      ? m_loader
+                                       : getSourceFolder().isEmpty() ? ClassLoader()
+                                                                     : folderLoader(getSourceFolder()));
+    decompiler.writeInto(*m_file, *cls, m_dictionary.get());
+    m_problems = decompiler.problems();
+}
+
+ClassLoader ParserCLASS::folderLoader(const String& folder)
+{
+    return [folder](const std::string& internalName) -> std::shared_ptr<const ClassFileInfo> {
+        // The file beside: its name is the part of the class's name after the package. A name
+        // that would leave the folder is none of its classes.
+        const std::string file = internalName.substr(internalName.rfind('/') + 1);
+        if (file.empty() || file == "." || file == ".." || file.find('\\') != std::string::npos)
+            return nullptr;
+        const String path = folder + "/" + String(file) + ".class";
+        if (!globalFileSystem().exists(path))
+            return nullptr;
+        const std::vector<std::uint8_t> bytes = readFileBytes(path);
+        if (bytes.size() > kMaxNestedClassBytes)
+            return nullptr;
+        return readInfo(bytes.data(), static_cast<int>(bytes.size()));
+    };
+}
+
+std::shared_ptr<const ClassFileInfo> ParserCLASS::readInfo(const std::uint8_t* data, int size)
+{
+    auto reader = make<ParserCLASS>();
+    reader->setData(data, size);
+    reader->setDecompiling(false);
+    if (!reader->parse("info.class"))
+        return nullptr;
+    return reader->m_info;
 }
 
 // --- the constant pool -------------------------------------------------------------------
@@ -166,10 +214,16 @@ void ParserCLASS::readConstantPool(int count)
     m_resolved.assign(static_cast<std::size_t>(count), false);
     m_constants = make<VectorObject>(std::vector<Ref<Object>>(static_cast<std::size_t>(count)));
     m_poolStart = m_position;
+    m_info->pool.assign(static_cast<std::size_t>(count) + 1, PoolEntry{});
     for (int i = 0; i < count;) {
         m_entryOffsets[static_cast<std::size_t>(i)] = m_position - m_poolStart;
         i += 1 + readConstantEntry(i + 1);
     }
+    // The class's own entry and flags first: pool references through the class's own name are
+    // kept apart, and an interface is made as one.
+    require(m_position, kClassHeaderSize, m_size, "class header");
+    m_thisFlags = getWordAt(m_position);
+    m_thisClass = getWordAt(m_position + 2);
     groupConstants();
 }
 
@@ -183,16 +237,29 @@ int ParserCLASS::readConstantEntry(int index)
             String::format("constant pool: unknown tag %u at offset 0x%x (entry %d)", tag, at, index));
     require(at, size, m_size, "constant-pool entry");
     const auto slot = static_cast<std::size_t>(index - 1);
+    PoolEntry& entry = m_info->pool[static_cast<std::size_t>(index)];
+    entry.tag = tag;
+    if (tag == CONSTANT_MethodHandle) {
+        entry.kind = getByteAt(at + 1);
+        entry.a = getWordAt(at + 2);
+    } else if (tag != CONSTANT_Utf8 && size >= 3) {
+        entry.a = getWordAt(at + 1);
+        if (size >= 5)
+            entry.b = getWordAt(at + 3);
+    }
     Ref<Object> object;
     switch (tag) {
     case CONSTANT_Utf8:
         object = make<ObjectString>(decodeUtf8(size - 3, m_data + at + 3));
+        entry.text = static_cast<ObjectString&>(*object).getString().str();
         break;
     case CONSTANT_Integer:
         object = make<Integer>(static_cast<std::int32_t>(getDwordAt(at + 1)));
+        entry.integer = static_cast<std::int32_t>(getDwordAt(at + 1));
         break;
     case CONSTANT_Float:
         object = make<Float>(std::bit_cast<float>(getDwordAt(at + 1)));
+        entry.real = std::bit_cast<float>(getDwordAt(at + 1));
         break;
     case CONSTANT_Long:
     case CONSTANT_Double: {
@@ -201,6 +268,8 @@ int ParserCLASS::readConstantEntry(int index)
             object = make<Long>(static_cast<std::int64_t>(bits));
         else
             object = make<Double>(std::bit_cast<double>(bits));
+        entry.integer = static_cast<std::int64_t>(bits);
+        entry.real = std::bit_cast<double>(bits);
         break;
     }
     case CONSTANT_Class:
@@ -286,7 +355,14 @@ Ref<Object> ParserCLASS::resolveClass(int entry)
     const int nameIndex = getWordAt(entry + 1);
     const String text = entryTag(nameIndex) == CONSTANT_Utf8 ? constantText(nameIndex) : String();
     std::string_view name = text.view();
-    auto cls = make<ClassC>();
+    const bool ownInterface = m_thisClass > 0 && m_thisClass <= m_constants->size() &&
+                              entry == entryOffset(m_thisClass) && (m_thisFlags & kAccInterface);
+    // The class the file defines is an interface or enum as its flags say.
+    const bool ownEnum = m_thisClass > 0 && m_thisClass <= m_constants->size() &&
+                         entry == entryOffset(m_thisClass) && (m_thisFlags & kAccEnum);
+    Ref<ClassC> cls = ownInterface ? Ref<ClassC>(make<codemodel::InterfaceC>())
+                      : ownEnum    ? Ref<ClassC>(make<codemodel::EnumClassC>())
+                                   : make<ClassC>();
     cls->setDictionary(m_dictionary.get());
     cls->setDeclarationOnly(false);
     codemodel::ObjectPoolC* pool = m_file->getObjectPool();
@@ -320,8 +396,16 @@ Ref<Object> ParserCLASS::resolveReference(int entry)
         copy = makeMethod(name.view(), descriptor.view());
     else
         copy = newVariable(name, makeFieldType(descriptor.view()));
-    if (cls)
+    if (cls && classIndex == m_thisClass) {
+        // Only the class's own fields and methods become its members (readFields, readMethods).
+        m_ownReferences.push_back(copy);
+        if (auto* method = asKindOf<MethodC>(copy.get()))
+            method->setNamespace(cls);
+        else if (auto* field = asKindOf<VariableC>(copy.get()))
+            field->setNamespace(cls);
+    } else if (cls) {
         cls->addChild(copy.get());
+    }
     return copy;
 }
 
@@ -357,6 +441,14 @@ String ParserCLASS::constantText(int index) const
     return String::valueOf(index);
 }
 
+std::string ParserCLASS::internalName(int index) const
+{
+    if (entryTag(index) != CONSTANT_Class)
+        return {};
+    const int name = getWordAt(entryOffset(index) + 1);
+    return entryTag(name) == CONSTANT_Utf8 ? constantText(name).str() : std::string();
+}
+
 String ParserCLASS::classNameText(int index) const
 {
     if (entryTag(index) == CONSTANT_Class)
@@ -380,6 +472,10 @@ void ParserCLASS::readClass()
     if (entryTag(superClass) == CONSTANT_Class)
         if (const auto* base = asKindOf<ClassC>(getConstant(superClass)))
             cls->setBaseClass(base->getNameToken());
+    m_info->flags = getWordAt(at);
+    m_info->name = internalName(thisClass);
+    if (entryTag(superClass) == CONSTANT_Class)
+        m_info->superName = internalName(superClass);
     m_position = at + kClassHeaderSize;
     readInterfaces(*cls);
     readFields(*cls);
@@ -400,6 +496,8 @@ void ParserCLASS::readInterfaces(ClassC& cls)
         auto entry = make<codemodel::ClassInterfaceC>();
         entry->setDictionary(m_dictionary.get());
         if (entryTag(index) == CONSTANT_Class)
+            m_info->interfaces.push_back(internalName(index));
+        if (entryTag(index) == CONSTANT_Class)
             if (const auto* named = asKindOf<ClassC>(getConstant(index)))
                 entry->setNameToken(named->getNameToken());
         cls.addInterface(entry.get());
@@ -419,15 +517,36 @@ void ParserCLASS::readFields(ClassC& cls)
         const String name = constantText(getWordAt(at + 2));
         const String descriptor = constantText(getWordAt(at + 4));
         m_position = at + kMemberHeadSize;
-        Ref<VariableC> field(cls.getField(tokenOf(name.view())));
-        if (!field) {
+        Ref<VariableC> field;
+        // The pool's reference to the field through the class's own name is the field.
+        for (auto it = m_ownReferences.begin(); it != m_ownReferences.end(); ++it)
+            if (auto* known = asKindOf<VariableC>(it->get()); known && known->getName() == name) {
+                field = known;
+                m_ownReferences.erase(it);
+                break;
+            }
+        if (!field)
             field = newVariable(name, makeFieldType(descriptor.view()));
+        // Synthetic fields and enum constants are no fields the source declares: the first are
+        // kept aside for the tree, the second are the enum's constants.
+        const bool ownField = (!(flags & kAccSynthetic) || name == "$assertionsDisabled") &&
+                              !((m_thisFlags & kAccEnum) && (flags & kAccEnum));
+        if (ownField)
             cls.addChild(field.get());
-        }
         applyFieldFlags(*field, flags);
+        beginMember(false, flags, name, descriptor, field.get());
         // Attributes of a field hang from the class, as the tree has always shown them.
-        if (const Ref<ObjectVector> attributes = readAttributes(static_cast<int>(m_size), false))
+        const Ref<ObjectVector> attributes = readAttributes(static_cast<int>(m_size), false);
+        m_memberIndex = -1;
+        if (!ownField) {
+            auto aside = make<ObjectVector>(names::kSynthetic);
+            aside->add(field);
+            if (attributes)
+                aside->add(attributes);
+            cls.addChild(aside.get());
+        } else if (attributes) {
             cls.addChild(attributes.get());
+        }
     }
 }
 
@@ -447,21 +566,47 @@ void ParserCLASS::readMethods(ClassC& cls)
         if (method->isConstructor())
             method->setNameToken(cls.getNameToken());
         // The member a pool reference made for this method is the method: calls refer to it.
-        if (MethodC* referenced = cls.findMatchingMethod(method.get())) {
-            method = referenced;
-            cls.removeChild(referenced);
-        }
+        for (auto it = m_ownReferences.begin(); it != m_ownReferences.end(); ++it)
+            if (auto* known = asKindOf<MethodC>(it->get());
+                known && known->isConstructor() == method->isConstructor() &&
+                (method->isConstructor() || known->getName() == name) &&
+                known->isSameSignature(method.get())) {
+                method = known;
+                if (method->isConstructor())
+                    method->setNameToken(cls.getNameToken());
+                m_ownReferences.erase(it);
+                break;
+            }
         // Without a namespace the class takes it as a new member rather than a definition.
         method->setNamespace(nullptr);
         cls.addChild(method.get());
         method->setDeclarationOnly(false);
         applyMethodFlags(*method, flags);
+        // An interface takes every method as abstract; a default or static one is not.
+        method->setAbstract((flags & kAbstractFlag) != 0);
+        beginMember(true, flags, name, descriptor, method.get());
         m_currentMethod = method.get();
         const Ref<ObjectVector> attributes = readAttributes(static_cast<int>(m_size), true);
         m_currentMethod = nullptr;
+        m_memberIndex = -1;
         if (attributes)
             method->addChild(attributes.get());
     }
+}
+
+void ParserCLASS::beginMember(bool isMethod, unsigned flags, const String& name, const String& descriptor,
+                              Object* model)
+{
+    MemberInfo member;
+    member.flags = flags;
+    member.name = name.str();
+    member.descriptor = descriptor.str();
+    member.synthetic = (flags & kAccSynthetic) != 0;
+    member.model = model;
+    auto& members = isMethod ? m_info->methods : m_info->fields;
+    members.push_back(std::move(member));
+    m_memberIndex = static_cast<int>(members.size()) - 1;
+    m_memberIsMethod = isMethod;
 }
 
 void ParserCLASS::applyFieldFlags(VariableC& field, unsigned flags) const
@@ -525,6 +670,7 @@ void ParserCLASS::readAttribute(ObjectVector& attributes, Span span, bool ofMeth
 {
     const String name = constantText(getWordAt(span.start));
     const std::string_view n = name.view();
+    readInfoAttribute(n, span, ofMethod);
     if (n == names::kConstantValue) {
         readConstantValue(attributes, span);
     } else if (n == names::kCode) {
@@ -547,6 +693,98 @@ void ParserCLASS::readAttribute(ObjectVector& attributes, Span span, bool ofMeth
         auto other = make<ObjectVector>(name);
         appendFields(*other, static_cast<int>(ClassFileRecord::AttributeInfo), span.start, span.end);
         attributes.add(other);
+    }
+}
+
+MemberInfo* ParserCLASS::currentMember()
+{
+    if (!m_info || m_memberIndex < 0)
+        return nullptr;
+    auto& list = m_memberIsMethod ? m_info->methods : m_info->fields;
+    return static_cast<std::size_t>(m_memberIndex) < list.size()
+               ? &list[static_cast<std::size_t>(m_memberIndex)]
+               : nullptr;
+}
+
+// What the decompiler takes of an attribute, bounds checked; the tree shows the attribute as
+// readAttribute makes it.
+void ParserCLASS::readInfoAttribute(std::string_view n, Span span, bool ofMethod)
+{
+    const int info = span.start + kAttributeHeadSize;
+    MemberInfo* member = currentMember();
+    auto u2 = [&](int at, const char* what) {
+        require(at, 2, span.end, what);
+        return static_cast<int>(getWordAt(at));
+    };
+    if (n == "Signature") {
+        const std::string text = constantText(u2(info, "Signature attribute")).str();
+        if (member)
+            member->signature = text;
+        else if (!ofMethod)
+            m_info->signature = text;
+    } else if (n == names::kSynthetic && member) {
+        member->synthetic = true;
+    } else if (n == names::kConstantValue && member && !m_memberIsMethod) {
+        member->constantValue = u2(info, "ConstantValue attribute");
+    } else if (n == names::kExceptions && member && m_memberIsMethod) {
+        const int count = u2(info, "Exceptions attribute");
+        require(info + 2, std::int64_t(count) * 2, span.end, "Exceptions table");
+        for (int k = 0; k < count; ++k)
+            member->thrown.push_back(internalName(getWordAt(info + 2 + 2 * k)));
+    } else if ((n == names::kLocalVariableTable || n == "LocalVariableTypeTable") && member && member->code) {
+        const int count = u2(info, "local variable table");
+        require(info + 2, std::int64_t(count) * kLocalVariableSize, span.end, "local variable table");
+        for (int k = 0; k < count; ++k) {
+            const int entry = info + 2 + kLocalVariableSize * k;
+            LocalVariableEntry e;
+            e.start = getWordAt(entry);
+            e.length = getWordAt(entry + 2);
+            e.slot = getWordAt(entry + 8);
+            const std::string text = constantText(getWordAt(entry + 6)).str();
+            if (n == names::kLocalVariableTable) {
+                e.name = constantText(getWordAt(entry + 4)).str();
+                e.descriptor = text;
+                member->code->locals.push_back(std::move(e));
+                continue;
+            }
+            for (LocalVariableEntry& known : member->code->locals)
+                if (known.start == e.start && known.length == e.length && known.slot == e.slot)
+                    known.signature = text;
+        }
+    } else if (n == "InnerClasses" && !member) {
+        const int count = u2(info, "InnerClasses attribute");
+        require(info + 2, std::int64_t(count) * 8, span.end, "InnerClasses table");
+        for (int k = 0; k < count; ++k) {
+            const int entry = info + 2 + 8 * k;
+            InnerClassEntry e;
+            e.inner = internalName(getWordAt(entry));
+            if (getWordAt(entry + 2))
+                e.outer = internalName(getWordAt(entry + 2));
+            if (getWordAt(entry + 4))
+                e.simpleName = constantText(getWordAt(entry + 4)).str();
+            e.flags = getWordAt(entry + 6);
+            m_info->innerClasses.push_back(std::move(e));
+        }
+    } else if (n == "BootstrapMethods" && !member) {
+        const int count = u2(info, "BootstrapMethods attribute");
+        int at = info + 2;
+        for (int k = 0; k < count; ++k) {
+            BootstrapMethod b;
+            b.handle = u2(at, "bootstrap method");
+            const int arguments = u2(at + 2, "bootstrap method");
+            require(at + 4, std::int64_t(arguments) * 2, span.end, "bootstrap arguments");
+            for (int a = 0; a < arguments; ++a)
+                b.arguments.push_back(getWordAt(at + 4 + 2 * a));
+            at += 4 + 2 * arguments;
+            m_info->bootstrapMethods.push_back(std::move(b));
+        }
+    } else if (n == "EnclosingMethod" && !member) {
+        m_info->enclosingClass = internalName(u2(info, "EnclosingMethod attribute"));
+        const int method = u2(info + 2, "EnclosingMethod attribute");
+        if (entryTag(method) == CONSTANT_NameAndType) {
+            m_info->enclosingMethodName = constantText(getWordAt(entryOffset(method) + 1)).str();
+            m_info->enclosingMethodDescriptor = constantText(getWordAt(entryOffset(method) + 3)).str();
+        }
     }
 }
 
@@ -626,18 +864,39 @@ void ParserCLASS::readCode(ObjectVector& attributes, Span span, bool ofMethod)
     block->setDictionary(m_dictionary.get());
     block->initObjects(*instructions);
     attributes.add(block);
-    // Only a method's own code becomes its body; a code attribute elsewhere is shown alone.
-    if (ofMethod && m_currentMethod) {
-        const IntArray& targets = decoder.getJumpTargets();
-        const Ref<VectorObject> statements =
-            MethodDecompiler(m_dictionary.get(), m_file.get(), instructions.get(),
-                             targets.isEmpty() ? nullptr : &targets, m_currentMethod)
-                .decompile();
-        m_currentMethod->initObjects(*statements);
+    // Only a method's own code is decompiled, once the whole class is read; a code attribute
+    // elsewhere is shown alone.
+    MemberInfo* member = ofMethod ? currentMember() : nullptr;
+    if (member && !member->code) {
+        member->code.emplace();
+        member->code->maxLocals = getWordAt(span.start + 8);
+        member->code->instructions = instructions;
+    } else {
+        member = nullptr;
     }
     readExceptionTable(*code, span.end);
-    if (const Ref<ObjectVector> inner = readAttributes(span.end, false))
+    if (member) {
+        const int table = bytes + static_cast<int>(length);
+        const int count = getWordAt(table);
+        for (int k = 0; k < count; ++k) {
+            const int entry = table + 2 + kExceptionEntrySize * k;
+            ExceptionEntry e;
+            e.start = getWordAt(entry);
+            e.end = getWordAt(entry + 2);
+            e.handler = getWordAt(entry + 4);
+            const int catchType = getWordAt(entry + 6);
+            if (catchType)
+                e.catchType = internalName(catchType);
+            member->code->exceptions.push_back(std::move(e));
+        }
+    }
+    // The code's own attributes (its local variable tables) belong to the method too.
+    const int saved = m_memberIndex;
+    if (!member)
+        m_memberIndex = -1;
+    if (const Ref<ObjectVector> inner = readAttributes(span.end, member != nullptr))
         code->add(inner);
+    m_memberIndex = saved;
 }
 
 void ParserCLASS::readExceptionTable(ObjectVector& code, int end)

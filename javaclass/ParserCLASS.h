@@ -9,6 +9,8 @@
 #pragma once
 
 #include "binformats/ParserByteArray.h"
+#include "javaclass/ClassDecompiler.h"
+#include "javaclass/ClassFileInfo.h"
 #include "platform/runtime/HashTable.h"
 #include "platform/runtime/TokenDictionary.h"
 
@@ -36,6 +38,22 @@ public:
     Ref<Object> parse(const String& name) override;
 
     TokenDictionary* getDictionary() const { return m_dictionary.get(); }
+    // What the last parse read, as the decompiler takes it; none before a parse.
+    std::shared_ptr<const ClassFileInfo> getInfo() const { return m_info; }
+    // Whether parse decompiles the class into source (on by default). Off, methods keep their
+    // decoded instructions and no bodies: how nested classes are read for their outer class.
+    void setDecompiling(bool on) { m_decompiling = on; }
+    // Where the classes nested in this one come from; without a loader they are left out.
+    void setClassLoader(ClassLoader loader) { m_loader = std::move(loader); }
+    // Parts of the last parse's methods the decompiler could not turn into Java.
+    int getDecompileProblems() const { return m_problems; }
+
+    // A class file's contents for the decompiler, read without decompiling; none for data that
+    // is no class file. Throws EFormat for a damaged one.
+    static std::shared_ptr<const ClassFileInfo> readInfo(const std::uint8_t* data, int size);
+    // Classes nested in a class lie beside its file, "Outer$Inner.class": a loader that reads
+    // them from that folder. Without one set, parse uses it for the source's folder.
+    static ClassLoader folderLoader(const String& folder);
     // The objects of the constant-pool entries, index i at position i - 1.
     VectorObject* getConstants() const { return m_constants.get(); }
 
@@ -76,6 +94,9 @@ private:
     void readMethods(codemodel::ClassC& cls);
     Ref<ObjectVector> readAttributes(int end, bool ofMethod);
     void readAttribute(ObjectVector& attributes, Span span, bool ofMethod);
+    void readInfoAttribute(std::string_view name, Span span, bool ofMethod);
+    // The member whose attributes are being read: a field, a method, or none for the class.
+    MemberInfo* currentMember();
     void readConstantValue(ObjectVector& attributes, Span span);
     void readExceptions(ObjectVector& attributes, Span span);
     void readLineNumbers(ObjectVector& attributes, Span span);
@@ -83,6 +104,8 @@ private:
     void readCode(ObjectVector& attributes, Span span, bool ofMethod);
     void readExceptionTable(ObjectVector& code, int end);
 
+    // The internal name of a Class entry; empty for any other entry or a name that is no text.
+    std::string internalName(int index) const;
     // The entry's offset in the data, checked to hold `size` bytes.
     int entryOffset(int index) const;
     std::uint8_t entryTag(int index) const;
@@ -90,6 +113,9 @@ private:
     void require(std::int64_t at, std::int64_t size, std::int64_t end, const char* what) const;
     // The record's fields read at `at`, which must lie with the record before `end`.
     int appendFields(ObjectVector& node, int record, int at, int end) const;
+    // Records a field or method of the class and makes it the member whose attributes are read.
+    void beginMember(bool isMethod, unsigned flags, const String& name, const String& descriptor,
+                     Object* model);
     void applyFieldFlags(codemodel::VariableC& field, unsigned flags) const;
     void applyMethodFlags(codemodel::MethodC& method, unsigned flags) const;
     Token tokenOf(std::string_view text);
@@ -110,6 +136,19 @@ private:
     Ref<HashTableString> m_imports;
     Ref<codemodel::ObjectFileC> m_file;
     Ref<ObjectVector> m_groups[6];
+
+    std::shared_ptr<ClassFileInfo> m_info;
+    // The member whose attributes are read: index into the fields or methods of m_info.
+    int m_memberIndex = -1;
+    bool m_memberIsMethod = false;
+    int m_thisClass = 0;
+    unsigned m_thisFlags = 0;
+    // Pool references through the class's own name, until its fields and methods say which are
+    // its own (members it only inherits are not).
+    std::vector<Ref<Object>> m_ownReferences;
+    bool m_decompiling = true;
+    ClassLoader m_loader;
+    int m_problems = 0;
 };
 
 } // namespace olv::javaclass

@@ -172,6 +172,7 @@ Ref<Object> BinaryParseAction::readWithWorker(ActionContext& context, IByteArray
     if (!reader)
         return nullptr;
     reader->setSource(bytes);
+    reader->setSourceFolder(file->getDirectory());
     return reader->parse(file->getFileName());
 }
 
@@ -226,7 +227,8 @@ CppFormatAction::CppFormatAction(IActionRegistry* registry, String cacheFolder)
 JavaFormatAction::JavaFormatAction(IActionRegistry* registry, String cacheFolder)
     : Extends(registry, "formatJava", std::move(cacheFolder), ".java")
 {
-    addTypes({{"FormaterJava", {2, 3, 5, 64}}});
+    // A class file (6) is printed from its decompiled source.
+    addTypes({{"FormaterJava", {2, 3, 5, 6, 64}}});
 }
 
 int ObjectFileParseAction::canHandle(ActionContext& context)

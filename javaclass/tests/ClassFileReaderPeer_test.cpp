@@ -230,7 +230,8 @@ private:
     void fields()
     {
         for (const JavapMember& m : m_javap.members) {
-            if (isMethod(m))
+            // Synthetic fields and an enum's constants are no fields the source declares.
+            if (isMethod(m) || (m.flags & 0x1000) || ((m_javap.flags & 0x4000) && (m.flags & 0x4000)))
                 continue;
             const String name(m.name);
             VariableC* field = m_class.getField(m_reader.getDictionary()->getIdentifierToken(name.view()));
@@ -360,6 +361,9 @@ protected:
             const fs::path& file = files[compared++];
             const std::vector<std::uint8_t> bytes = readFileBytes(String(file.string()));
             testing::ReaderRun run(bytes);
+            // The reader's own model, as it reads the file; decompiling it into source is the
+            // decompiler's test.
+            run.reader().setDecompiling(false);
             try {
                 Ref<codemodel::ObjectFileC> model = run.parse(file.filename().c_str());
                 if (!model) {

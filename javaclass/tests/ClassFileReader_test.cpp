@@ -74,12 +74,15 @@ TEST_F(ClassFileReader, FileHoldsHeaderGroupsImportsAndClassInOrder)
             names.push_back(v->getName().str());
         else if (dynamic_cast<codemodel::ImportStatementC*>(child))
             names.push_back("import");
+        else if (dynamic_cast<codemodel::PackageStatementC*>(child))
+            names.push_back("package");
         else if (dynamic_cast<ClassC*>(child))
             names.push_back("class");
     }
+    // The source's package line; Runnable, of java.lang, needs no import.
     EXPECT_THAT(names, ElementsAre("FileHeader", "ConstantPool", "Uft8", "Constants", "Methods", "Fields",
-                                   "Classes", "import", "class"));
-    EXPECT_THAT(testing::importsOf(*file), ElementsAre("java/lang/Runnable"));
+                                   "Classes", "package", "class"));
+    EXPECT_THAT(testing::importsOf(*file), ::testing::IsEmpty());
     EXPECT_EQ(testing::valueOf(group(*file, "FileHeader"), "major_version"), 52);
     ClassC* cls = testing::classOf(*file);
     ASSERT_NE(cls, nullptr);
@@ -432,8 +435,8 @@ TEST_F(ClassFileDescriptors, ImportsOncePerClassNamed)
     }));
     Ref<ObjectFileC> file = fresh.parse();
     ASSERT_NE(file, nullptr);
-    EXPECT_THAT(testing::importsOf(*file),
-                ElementsAre("java/lang/String", "java/util/Map", "java/util/List", "java/io/File"));
+    // A parse's imports are the decompiled source's: what its declarations and code use.
+    EXPECT_THAT(testing::importsOf(*file), ::testing::IsEmpty());
     // The same type is one shared object.
     EXPECT_EQ(reader.makeFieldType("Ljava/lang/String;"), reader.makeFieldType("Ljava/lang/String;"));
     EXPECT_EQ(reader.makeFieldType("I"), TypeBase::getBasicType("int"));

@@ -1,20 +1,12 @@
-// The decompiled bodies against javac and java. A corpus of small programs kept under
-// testing/java/programs is compiled by javac; each method's body, decompiled and written by the
-// Java formatter, goes back into its class's source (every other body "throw null;") and is
-// compiled again by the JDK's compiler in one process (testing/java/BodyCheck.java). Programs
-// whose methods are all of the structured kind (no loops, switches, handlers, subroutines or
-// monitors, which come out as gotos) are compiled from their decompiled bodies alone and run:
-// the same output and exit status as the original.
-#include "javaclass/Instructions.h"
-#include "javaclass/JavaModelClasses.h"
-#include "javaclass/tests/ClassFileReader.h"
-#include "javaclass/tests/JdkHome.h"
+// The decompiler against javac and java. The programs of testing/java/programs (each a main that
+// prints what it computes) are compiled by javac with -g, with -g:none and for Java 8; every
+// class file is decompiled into the source "View Formatted" shows, compiled again by javac and
+// run beside the original: each program must print the same and end with the same status.
+// Beside them, a table of small classes, one construct each: its decompiled source must write
+// the construct as Java does and compile. All compiles and runs share one virtual machine.
+#include "javaclass/tests/DecompiledSource.h"
 
-#include "codemodel/FormaterJava.h"
-#include "platform/runtime/FileBytes.h"
-#include "platform/runtime/Streams.h"
 #include "testing/JdkToolRuns.h"
-#include "testing/Peer.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -24,332 +16,402 @@
 #include <iostream>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 
 namespace olv::javaclass {
 namespace {
 
 namespace fs = std::filesystem;
-using codemodel::ClassC;
-using codemodel::MethodC;
 
-const std::string kJavaDir = OLV_JAVA_TESTING_DIR;
+const std::string kPrograms = std::string(OLV_JAVA_TESTING_DIR) + "/programs";
 
-struct DecompiledMethod {
-    std::string cls;    // the simple name, as the source declares it
-    std::string method; // "<init>" for a constructor
-    int params = 0;
-    std::string outside; // why the method is not of the structured kind; empty when it is
-    std::string body;    // "{ ... }"
+struct Variant {
+    const char* name;
+    std::vector<std::string> flags;
 };
 
-// Why the code is outside the structured kind, from its instructions and its handlers.
-std::string outsideReason(const VectorObject& attributes)
+const Variant kVariants[] = {{"Debug", {"-g"}}, {"NoDebug", {"-g:none"}}, {"Java8", {"--release", "8"}}};
+
+// One construct: a class named after the row, javac's flags for it, what its decompiled source
+// must hold and must not hold (compared with all white space taken out).
+struct Row {
+    const char* name;
+    const char* flags;
+    const char* source;
+    std::vector<const char*> present;
+    std::vector<const char*> absent;
+};
+
+void PrintTo(const Row& r, std::ostream* out)
 {
-    for (const Ref<Object>& attribute : attributes) {
-        if (const auto* code = asKindOf<ObjectVector>(attribute.get()); code && code->getName() == "Code")
-            for (const Ref<Object>& part : *code)
-                if (const auto* table = asKindOf<ObjectVector>(part.get());
-                    table && table->getName() == "Exceptions")
-                    return "exception handler";
-        const auto* block = asKindOf<JavaAsmBlockC>(attribute.get());
-        if (!block)
-            continue;
-        for (int i = 0; i < block->getChildCount(); ++i) {
-            const auto* instruction = asKindOf<Instruction>(block->getChild(i));
-            const int opcode =
-                instruction && instruction->getType() ? instruction->getType()->getOpcode() : 0;
-            if (asKindOf<LookupSwitch>(instruction) || asKindOf<TableSwitch>(instruction))
-                return "switch";
-            if (opcode == 168 || opcode == 169 || opcode == 201)
-                return "jsr/ret";
-            if (opcode == 194 || opcode == 195)
-                return "monitor";
-            if (const auto* branch = asKindOf<Branch>(instruction); branch && branch->getOffset() < 0)
-                return "backward branch";
-        }
-    }
-    return {};
+    *out << r.name;
 }
 
-// The method's body as the Java formatter writes it, labels nobody can jump to left out (a
-// structured body has no goto that names them, and Java has no numeric labels).
-std::string formattedBody(MethodC& method)
+std::string squeezed(const std::string& text)
 {
-    const auto out = newByteArrayStream();
-    make<codemodel::FormaterJava>()->format(&method, out.get());
-    const std::string text(out->bytes().begin(), out->bytes().end());
-    const auto open = text.find('{');
-    const auto close = text.rfind('}');
-    if (open == std::string::npos || close == std::string::npos || close < open)
-        return "{}";
-    static const std::regex label(R"([ \t]*-?[0-9]+ :[ \t\r]*)");
-    std::istringstream lines(text.substr(open, close - open + 1));
-    std::string body;
-    for (std::string line; std::getline(lines, line);)
-        if (!std::regex_match(line, label))
-            body += line + "\n";
-    return body.substr(0, body.size() - 1);
-}
-
-std::vector<DecompiledMethod> decompileClassFile(const fs::path& path)
-{
-    const std::vector<std::uint8_t> bytes = readFileBytes(String(path.string()));
-    testing::ReaderRun run(testing::Bytes(bytes.begin(), bytes.end()));
-    const Ref<codemodel::ObjectFileC> file = run.parse(path.filename().string().c_str());
-    std::vector<DecompiledMethod> out;
-    for (int i = 0; file && i < file->getChildCount(); ++i) {
-        auto* cls = asKindOf<ClassC>(file->getChild(i));
-        if (!cls)
-            continue;
-        std::string name = cls->getName().str();
-        name = name.substr(name.find_last_of('$') + 1);
-        for (int j = 0; j < cls->getChildCount(); ++j) {
-            auto* method = asKindOf<MethodC>(cls->getChild(j));
-            if (!method || method->getName() == "<clinit>")
-                continue;
-            const VectorObject* attributes = nullptr;
-            for (int k = 0; k < method->getChildCount(); ++k)
-                if (const auto* vector = asKindOf<ObjectVector>(method->getChild(k));
-                    vector && vector->getName() == "Attributes")
-                    attributes = vector;
-            if (!attributes)
-                continue; // abstract or native: nothing to decompile
-            DecompiledMethod m;
-            m.cls = name;
-            m.method = method->isConstructor() ? "<init>" : method->getName().str();
-            m.params = method->getParamCount();
-            m.outside = outsideReason(*attributes);
-            m.body = formattedBody(*method);
-            out.push_back(std::move(m));
-        }
-    }
+    std::string out;
+    for (const char c : text)
+        if (!std::isspace(static_cast<unsigned char>(c)))
+            out += c;
     return out;
 }
 
-// The harness and the corpus's classes, compiled once for every test of the process (each
-// start of javac costs seconds) into a folder the tests only read.
-struct CompiledCorpus {
+const Row kRows[] = {
+    // The reader: kinds and modifiers of classes and inner classes, bodiless abstract and native
+    // methods, no synthetic members, the class's members only, Java's names.
+    {"Kinds",
+     "-g:none",
+     "public class Kinds {\n"
+     "  interface Shape { double area(); default String label() { return \"shape\"; } }\n"
+     "  static abstract class Base implements Shape { abstract int sides(); public native int id(); }\n"
+     "  static final class Square extends Base { public double area() { return 4; } int sides() { return 4; "
+     "} }\n"
+     "  enum Color { RED, GREEN }\n"
+     "  private static class Hidden {}\n"
+     "  protected interface Marker {}\n"
+     "}\n",
+     {"interface Shape", "default String label()", "static abstract class Base", "abstract int sides();",
+      "public native int id();", "static final class Square extends Kinds.Base", "enum Color { RED, GREEN;",
+      "private static class Hidden", "protected interface Marker"},
+     {"values()", "valueOf(", "$VALUES", "abstract int sides() {"}},
+    {"Inherited",
+     "-g:none",
+     "public class Inherited {\n"
+     "  static class Base { int in = 1; int get() { return in; } }\n"
+     "  static class Sub extends Base { int twice() { return in * 2 + get(); } }\n"
+     "}\n",
+     {"static class Sub extends Inherited.Base { int twice()", "int in = 1;"},
+     {"Sub extends Inherited.Base { int in"}},
+    {"Names",
+     "-g:none",
+     "package rows.names;\n"
+     "import java.util.ArrayList;\n"
+     "import java.util.List;\n"
+     "public class Names {\n"
+     "  static class State { int n; }\n"
+     "  static int[][] grid = new int[2][3];\n"
+     "  static String[] words;\n"
+     "  static { words = new String[3]; for (int i = 0; i < 3; i++) words[i] = \"w\" + i; }\n"
+     "  private int value;\n"
+     "  class Inner { int read() { return value; } }\n"
+     "  List<String> names() { List<String> out = new ArrayList<>(); out.add(\"x\" + new State().n); return "
+     "out; }\n"
+     "  int viaInner() { return new Inner().read(); }\n"
+     "  byte[] bytes() { return new byte[4]; }\n"
+     "  List<String> none() { return java.util.Collections.emptyList(); }\n"
+     "}\n",
+     {"package rows.names;", "import java.util.ArrayList;", "import java.util.List;", "static int[][] grid",
+      "static String[] words", "static {", "new Names.State()", "new Names.Inner()", "byte[] bytes()",
+      "Names.this.value", "return Collections.emptyList();"},
+     {"/", "$", "this$0", "access$"}},
+    // The decompiler: structure.
+    {"Loops",
+     "-g",
+     "import java.util.List;\n"
+     "public class Loops {\n"
+     "  static int run(int[] a, List<String> names) {\n"
+     "    int s = 0;\n"
+     "    int i = 0;\n"
+     "    while (i < 3) { s += i; i++; }\n"
+     "    do { s -= 2; } while (s > 100);\n"
+     "    for (int k = 0; k < a.length; k++) s += a[k];\n"
+     "    for (int v : a) s += v;\n"
+     "    for (String n : names) s += n.length();\n"
+     "    outer:\n"
+     "    for (int x = 0; x < 3; x++)\n"
+     "      for (int y = 0; y < 3; y++) { if (y == x) continue outer; if (x + y > 3) break outer; s++; }\n"
+     "    return s;\n"
+     "  }\n"
+     "}\n",
+     {"do", "while (s > 100);", "for (int k = 0;k < a.length;k++)", "for (int v : a)",
+      "for (String n : names)", "break label"},
+     {"goto", "while (true)", "(s -= 2) > 100"}},
+    {"Switches",
+     "-g:none",
+     "public class Switches {\n"
+     "  enum Color { RED, GREEN }\n"
+     "  static int ints(int n) { switch (n) { case 1: return 10; case 2: case 3: return 20; default: return "
+     "0; } }\n"
+     "  static int strings(String s) { switch (s) { case \"red\": return 1; case \"green\": return 2; "
+     "default: return 0; } }\n"
+     "  static int enums(Color c) { switch (c) { case RED: return 1; case GREEN: return 2; } return 0; }\n"
+     "}\n",
+     {"case 1: return 10;", "case \"red\": return 1;", "case \"green\":", "case RED: return 1;",
+      "switch (param_1)"},
+     {"hashCode", "$SwitchMap", "ordinal()", "goto"}},
+    {"Handlers",
+     "-g",
+     "public class Handlers {\n"
+     "  static int parse(String s) {\n"
+     "    try { return Integer.parseInt(s); }\n"
+     "    catch (NumberFormatException e) { return -1; }\n"
+     "    finally { System.out.println(\"done\"); }\n"
+     "  }\n"
+     "  static void sync(Object lock) { synchronized (lock) { System.out.println(\"in\"); } }\n"
+     "}\n",
+     {"try {", "catch (NumberFormatException e)", "finally { System.out.println(\"done\"); }",
+      "synchronized(lock) { System.out.println(\"in\"); }"},
+     {"monitor", "Throwable"}},
+    {"Conditions",
+     "-g",
+     "public class Conditions {\n"
+     "  static boolean both(int a, int b) { return a > 0 && b > 0; }\n"
+     "  static boolean either(int a, int b) { return a > 0 || b > 0; }\n"
+     "  static int pick(boolean c, int a, int b) { return c ? a : b; }\n"
+     "  static String chain(int x) {\n"
+     "    String r;\n"
+     "    if (x > 10) r = \"big\"; else if (x > 5) r = \"medium\"; else if (x > 0) r = \"small\"; else r = "
+     "\"none\";\n"
+     "    return r;\n"
+     "  }\n"
+     "}\n",
+     {"return (a > 0) && (b > 0);", "return (a > 0) || (b > 0);", "return c ? a : b;",
+      "if (x > 10) r = \"big\"; else if (x > 5) r = \"medium\"; else if (x > 0) r = \"small\"; else r = "
+      "\"none\";"},
+     {"? 1 : 0", "goto"}},
+    // Values the stack duplicates are one value.
+    {"Duplicates",
+     "-g",
+     "public class Duplicates {\n"
+     "  static int counter;\n"
+     "  int s;\n"
+     "  int id;\n"
+     "  static boolean flags() { boolean a, b; a = b = false; return a | b; }\n"
+     "  static int bump(int x) { return x = x + 1; }\n"
+     "  static void add(int[] a, int i) { a[i] += 5; }\n"
+     "  int next() { return ++s; }\n"
+     "  void assign() { id = ++counter; }\n"
+     "}\n",
+     {"a = b = false;", "return ++x;", "a[i] += 5;", "return ++this.s;", "this.id = ++Duplicates.counter;"},
+     {"s + 1; return"}},
+    {"SuperCalls",
+     "-g:none",
+     "public class SuperCalls {\n"
+     "  static class A { String describe() { return \"A\"; } }\n"
+     "  static class B extends A { String describe() { return \"B\" + super.describe(); } }\n"
+     "}\n",
+     {"super.describe()"},
+     {"this.describe()"}},
+    // Types of locals without a local variable table.
+    {"LocalTypes",
+     "-g:none",
+     "public class LocalTypes {\n"
+     "  static String chars(String s) {\n"
+     "    char c = s.charAt(0);\n"
+     "    char d = 'x';\n"
+     "    String first = s.split(\",\")[0];\n"
+     "    boolean flag = first.isEmpty();\n"
+     "    return \"\" + c + d + first + flag;\n"
+     "  }\n"
+     "}\n",
+     {"char var_1 = param_1.charAt(0);", "char var_2 = 'x';", "String var_3 =", "boolean var_4 ="},
+     {"int var_2 = 120"}},
+    {"Literals",
+     "-g",
+     "import java.util.function.Function;\n"
+     "import java.util.function.Supplier;\n"
+     "public class Literals {\n"
+     "  static int len() { return \"abc\".length(); }\n"
+     "  static int[] init() { int[] a = {10, 20, 30}; return a; }\n"
+     "  static String concat(int n, String s) { return \"n=\" + n + \" s=\" + s; }\n"
+     "  static Function<Integer, Integer> lambda(int k) { return x -> x + k; }\n"
+     "  static Runnable printer() { return System.out::println; }\n"
+     "  static Supplier<Object> maker() { return Object::new; }\n"
+     "}\n",
+     {"return \"abc\".length();", "new int[] {10, 20, 30}", "\"n=\" + n", " + \" s=\"", "(x) ->",
+      "System.out::println", "Object::new"},
+     {"makeConcatWithConstants", "lambda$"}},
+    {"Constructors",
+     "-g",
+     "public class Constructors {\n"
+     "  private final String name;\n"
+     "  private int size = 4;\n"
+     "  Constructors(String name) { this(name, 2); }\n"
+     "  Constructors(String name, int extra) { super(); this.name = name; this.size += extra; }\n"
+     "}\n",
+     {"private int size = 4;", "Constructors(String name) { this(name, 2); }",
+      "Constructors(String name, int extra) { super(); this.name = name;"},
+     {}},
+};
+
+// Compiled, decompiled, compiled again and run once for every test of the process.
+struct Corpus {
     olv::testing::TempDir dir;
     std::vector<std::string> programs;
-    bool compiled = false;
+    // Per variant: the programs whose decompiled source did not compile, and the runs' results.
+    std::map<std::string, std::set<std::string>> uncompiled;
+    std::map<std::string,
+             std::map<std::string, std::pair<olv::testing::PeerResult, olv::testing::PeerResult>>>
+        runs;
+    std::map<std::string, javaclass::testing::Decompiled> rows;
+    std::set<std::string> rowsUncompiled;
+    std::string setupError;
 };
 
-class DecompilerPeerBase : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { testing::registerReaderClasses(); }
-
-    void SetUp() override
-    {
-        static CompiledCorpus corpus;
-        m_corpus = &corpus;
-        if (corpus.compiled)
-            return;
-        corpus.compiled = true;
-        std::vector<std::string> harness = olv::testing::quickJdkTool("javac");
-        harness.insert(harness.end(),
-                       {"-nowarn", "-d", corpus.dir.path("harness").str(), kJavaDir + "/BodyCheck.java"});
-        olv::testing::runPeer(harness);
-        for (const auto& entry : fs::directory_iterator(kJavaDir + "/programs"))
-            if (entry.path().extension() == ".java")
-                corpus.programs.push_back(entry.path().stem().string());
-        std::sort(corpus.programs.begin(), corpus.programs.end());
-        std::vector<std::string> javac = olv::testing::quickJdkTool("javac");
-        javac.insert(javac.end(), {"--release", "8", "-nowarn", "-d", corpus.dir.path("classes").str()});
-        for (const std::string& program : corpus.programs)
-            javac.push_back(kJavaDir + "/programs/" + program + ".java");
-        olv::testing::runPeer(javac);
-    }
-
-    const std::vector<std::string>& programs() const { return m_corpus->programs; }
-    std::string harnessDir() const { return m_corpus->dir.path("harness").str(); }
-    std::string classesDir() const { return m_corpus->dir.path("classes").str(); }
-
-    // BodyCheck run by java with `arguments` (the harness on the class path).
-    static olv::testing::PeerResult bodyCheck(const std::vector<std::string>& options,
-                                              const std::string& harness,
-                                              const std::vector<std::string>& arguments)
-    {
-        std::vector<std::string> argv = olv::testing::quickJava();
-        argv.insert(argv.end(), options.begin(), options.end());
-        argv.insert(argv.end(), {"-cp", harness, "BodyCheck"});
-        argv.insert(argv.end(), arguments.begin(), arguments.end());
-        return olv::testing::runPeer(argv);
-    }
-
-    // The methods of the program's class files, the classes in name order.
-    std::vector<DecompiledMethod> methodsOf(const std::string& program) const
-    {
-        std::vector<fs::path> files;
-        for (const auto& entry : fs::directory_iterator(classesDir()))
-            if (entry.path().filename().string().starts_with(program + ".") ||
-                entry.path().filename().string().starts_with(program + "$"))
-                files.push_back(entry.path());
-        std::sort(files.begin(), files.end());
-        std::vector<DecompiledMethod> out;
-        for (const fs::path& file : files)
-            for (DecompiledMethod& m : decompileClassFile(file))
-                out.push_back(std::move(m));
-        return out;
-    }
-
-    // Writes one task line per method and its body file; answers the task file.
-    std::string writeTasks(const std::string& name,
-                           const std::vector<std::pair<std::string, DecompiledMethod>>& tasks)
-    {
-        std::string lines;
-        for (std::size_t i = 0; i < tasks.size(); ++i) {
-            const auto& [source, m] = tasks[i];
-            const String body =
-                m_work.write(String(name + "-bodies/" + std::to_string(i) + ".txt"), String(m.body));
-            lines += source + "\t" + m.cls + "\t" + m.method + "\t" + std::to_string(m.params) + "\t" +
-                     body.str() + "\n";
-        }
-        return m_work.write(String(name + ".tasks"), String(lines)).str();
-    }
-
-    std::string sourceOf(const std::string& program) const
-    {
-        return kJavaDir + "/programs/" + program + ".java";
-    }
-
-    olv::testing::TempDir m_work;
-    CompiledCorpus* m_corpus = nullptr;
-};
-
-// Tallies the harness's answers, one line per task, and prints the shares and the most
-// frequent errors; answers the share of the structured methods that compile.
-double tally(const std::string& source, const std::vector<std::pair<std::string, DecompiledMethod>>& tasks,
-             const std::string& answers)
+// The files javac's output blames, by their names.
+std::set<std::string> blamed(const std::string& output)
 {
-    std::istringstream lines(answers);
-    int all = 0, allOk = 0, subset = 0, subsetOk = 0, missing = 0;
-    std::map<std::string, int> errors;
-    std::string failures;
-    for (const auto& [file, m] : tasks) {
-        std::string line;
-        std::getline(lines, line);
-        // A constructor javac added, or a bridge beside its method, has no source of its own.
-        if (line == "MISSING") {
-            ++missing;
-            continue;
-        }
-        const bool ok = line == "OK";
-        ++all;
-        allOk += ok;
-        if (!ok)
-            ++errors[line.substr(4, line.find('\t', 4) - 4)];
-        if (m.outside.empty()) {
-            ++subset;
-            subsetOk += ok;
-            if (!ok)
-                failures += m.cls + "." + m.method + ": " + line + "\n" + m.body + "\n";
-        }
-    }
-    std::cout << source << ": " << subsetOk << " of " << subset << " structured methods and " << allOk
-              << " of " << all << " methods compile again (" << missing << " without source)\n";
-    std::vector<std::pair<int, std::string>> ranked;
-    for (const auto& [code, count] : errors)
-        ranked.emplace_back(-count, code);
-    std::sort(ranked.begin(), ranked.end());
-    for (std::size_t i = 0; i < ranked.size() && i < 10; ++i)
-        std::cout << "  " << -ranked[i].first << " " << ranked[i].second << "\n";
-    std::cout << failures;
-    return subset ? static_cast<double>(subsetOk) / subset : 0;
+    std::set<std::string> out;
+    static const std::regex error(R"(([A-Za-z0-9_]+)\.java:\d+: error)");
+    for (std::sregex_iterator it(output.begin(), output.end(), error), end; it != end; ++it)
+        out.insert((*it)[1].str());
+    return out;
 }
 
-class DecompilerRecompilePeer : public DecompilerPeerBase {};
-
-TEST_F(DecompilerRecompilePeer, MethodsOfTheCorpusCompileAgain)
+// javac over the sources; those it rejects are left out and the rest compiled again.
+std::set<std::string> compileKeeping(const std::vector<std::string>& flags, const std::string& out,
+                                     std::vector<std::string> sources)
 {
-    std::vector<std::pair<std::string, DecompiledMethod>> tasks;
-    for (const std::string& program : programs())
-        for (DecompiledMethod& m : methodsOf(program))
-            tasks.emplace_back(sourceOf(program), std::move(m));
-    ASSERT_FALSE(tasks.empty());
-    const std::string list = writeTasks("each", tasks);
-    const auto result = bodyCheck({}, harnessDir(), {"each", list, classesDir()});
-    EXPECT_GE(tally("corpus", tasks, result.out), 0.9);
+    std::set<std::string> failed;
+    for (int round = 0; round < 3 && !sources.empty(); ++round) {
+        std::vector<std::string> argv = {"javac", "-nowarn", "-encoding", "UTF-8", "-d", out};
+        argv.insert(argv.end(), flags.begin(), flags.end());
+        argv.insert(argv.end(), sources.begin(), sources.end());
+        const olv::testing::PeerResult r = olv::testing::runJdkTools({argv})[0];
+        if (r.exitCode == 0)
+            break;
+        const std::set<std::string> bad = blamed(r.out + r.err);
+        if (bad.empty()) {
+            for (const std::string& s : sources)
+                failed.insert(fs::path(s).stem().string());
+            break;
+        }
+        failed.insert(bad.begin(), bad.end());
+        std::erase_if(sources,
+                      [&](const std::string& s) { return bad.count(fs::path(s).stem().string()) > 0; });
+    }
+    return failed;
 }
 
-// A fixed sample of java.base, its sources from the JDK's src.zip: each class compiled as a
-// patch of the module, one method's decompiled body at a time (at most 10 per class: each
-// compile of a patch takes the better part of a second).
-TEST_F(DecompilerRecompilePeer, JavaBaseMethodsCompileAgain)
+void writeText(const std::string& path, const std::string& text)
 {
-    const std::vector<std::string> sample = {"java/lang/Boolean", "java/lang/Short", "java/util/Objects"};
-    const fs::path jdk = testing::jdkHome();
-    const std::string src = m_work.mkdir("src").str();
-    const std::string classes = m_work.mkdir("base").str();
-    std::vector<std::string> unzip = {"unzip", "-q", (jdk / "lib" / "src.zip").string()};
-    for (const std::string& name : sample)
-        unzip.push_back("java.base/" + name + ".java");
-    olv::testing::runPeer(unzip, src);
-    std::vector<std::string> jimage = olv::testing::quickJdkTool("jimage");
-    jimage.insert(jimage.end(), {"extract", "--dir", classes, "--include",
-                                 "regex:/java.base/java/(lang/Boolean|lang/Short|util/Objects)\\.class",
-                                 (jdk / "lib" / "modules").string()});
-    olv::testing::runPeer(jimage);
-    std::vector<std::pair<std::string, DecompiledMethod>> tasks;
-    for (const std::string& name : sample) {
-        std::vector<DecompiledMethod> methods =
-            decompileClassFile(fs::path(classes) / "java.base" / (name + ".class"));
-        if (methods.size() > 10)
-            methods.resize(10);
-        for (DecompiledMethod& m : methods)
-            tasks.emplace_back(src + "/java.base/" + name + ".java", std::move(m));
-    }
-    ASSERT_GT(tasks.size(), 20u);
-    const auto result = bodyCheck({"-Dmodule=java.base", "-Droot=" + src + "/java.base"}, harnessDir(),
-                                  {"each", writeTasks("base", tasks), "."});
-    const double share = tally("java.base sample", tasks, result.out);
-    EXPECT_GT(share, 0.0);
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
 }
 
-class DecompilerRunPeer : public DecompilerPeerBase {};
-
-TEST_F(DecompilerRunPeer, StructuredProgramsRunAlike)
+Corpus& corpus()
 {
-    // The structured programs' sources all take their decompiled bodies and are compiled
-    // together, in one process; then each runs.
-    std::vector<std::pair<std::string, DecompiledMethod>> tasks;
-    std::vector<std::string> structured;
-    std::string others;
-    for (const std::string& program : programs()) {
-        std::vector<std::pair<std::string, DecompiledMethod>> own;
-        std::string outside;
-        for (DecompiledMethod& m : methodsOf(program)) {
-            if (!m.outside.empty() && outside.empty())
-                outside = m.cls + "." + m.method + ": " + m.outside;
-            own.emplace_back(sourceOf(program), std::move(m));
-        }
-        if (!outside.empty()) {
-            others += program + " (" + outside + ")\n";
-            continue;
-        }
-        structured.push_back(program);
-        tasks.insert(tasks.end(), own.begin(), own.end());
+    static Corpus c;
+    static bool ready = false;
+    if (ready)
+        return c;
+    ready = true;
+    javaclass::testing::registerReaderClasses();
+    for (const auto& e : fs::directory_iterator(kPrograms))
+        if (e.path().extension() == ".java")
+            c.programs.push_back(e.path().stem().string());
+    std::sort(c.programs.begin(), c.programs.end());
+    const std::string root = c.dir.path().str();
+    // The originals, the table's classes.
+    std::vector<std::vector<std::string>> compiles;
+    for (const Variant& v : kVariants) {
+        std::vector<std::string> argv = {"javac", "-nowarn", "-d", root + "/" + v.name + "/orig"};
+        argv.insert(argv.end(), v.flags.begin(), v.flags.end());
+        for (const std::string& p : c.programs)
+            argv.push_back(kPrograms + "/" + p + ".java");
+        compiles.push_back(argv);
     }
-    ASSERT_FALSE(structured.empty());
-    const std::string out = m_work.mkdir("run").str();
-    const auto compiled = bodyCheck({}, harnessDir(), {"all", writeTasks("all", tasks), classesDir(), out});
-    ASSERT_EQ(compiled.out, "OK\n");
-    // All programs in one virtual machine, each in a class loader of its own.
+    for (const char* flag : {"-g", "-g:none"}) {
+        std::vector<std::string> argv = {"javac", "-nowarn", flag, "-d", root + "/rows" + flag + "/orig"};
+        for (const Row& r : kRows)
+            if (std::string(r.flags) == flag) {
+                writeText(root + "/rows" + flag + "/src/" + r.name + ".java", r.source);
+                argv.push_back(root + "/rows" + flag + "/src/" + r.name + ".java");
+            }
+        compiles.push_back(argv);
+    }
+    for (const olv::testing::PeerResult& r : olv::testing::runJdkTools(compiles))
+        if (r.exitCode != 0)
+            c.setupError += r.out + r.err;
+    if (!c.setupError.empty())
+        return c;
+    // Decompiled and compiled again.
     std::vector<std::vector<std::string>> runs;
-    for (const std::string& program : structured)
-        runs.push_back({"java", "-cp", out, program});
-    const std::vector<olv::testing::PeerResult> ran = olv::testing::runJdkTools(runs);
-    for (std::size_t i = 0; i < structured.size(); ++i) {
-        const std::string& program = structured[i];
-        const olv::testing::PeerResult& run = ran[i];
-        std::ifstream file(kJavaDir + "/programs/" + program + ".out");
-        const std::string expected((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        EXPECT_EQ("exit " + std::to_string(run.exitCode) + "\n" + run.out, expected) << program;
+    for (const Variant& v : kVariants) {
+        const std::string base = root + "/" + v.name;
+        std::vector<std::string> sources;
+        for (const std::string& p : c.programs) {
+            const javaclass::testing::Decompiled d =
+                javaclass::testing::decompileFile(base + "/orig/" + p + ".class");
+            writeText(base + "/src/" + p + ".java", d.source);
+            sources.push_back(base + "/src/" + p + ".java");
+        }
+        c.uncompiled[v.name] = compileKeeping({"-g:none"}, base + "/re", sources);
+        for (const std::string& p : c.programs) {
+            runs.push_back({"java", "-cp", base + "/orig", p});
+            runs.push_back({"java", "-cp", base + "/re", p});
+        }
     }
-    std::cout << structured.size()
-              << " programs ran from their decompiled bodies; not of the structured kind:\n"
-              << others;
+    std::vector<std::string> rowSources;
+    for (const Row& r : kRows) {
+        const std::string folder = root + "/rows" + r.flags;
+        const std::string path = std::string(r.name) == "Names" ? folder + "/orig/rows/names/Names.class"
+                                                                : folder + "/orig/" + r.name + ".class";
+        c.rows[r.name] = javaclass::testing::decompileFile(path);
+        writeText(root + "/rowsDecompiled/" + r.name + ".java", c.rows[r.name].source);
+        rowSources.push_back(root + "/rowsDecompiled/" + r.name + ".java");
+    }
+    c.rowsUncompiled = compileKeeping({}, root + "/rowsRecompiled", rowSources);
+    const std::vector<olv::testing::PeerResult> ran = olv::testing::runJdkTools(runs);
+    std::size_t at = 0;
+    for (const Variant& v : kVariants)
+        for (const std::string& p : c.programs) {
+            c.runs[v.name][p] = {ran[at], ran[at + 1]};
+            at += 2;
+        }
+    return c;
 }
+
+class DecompilerPrograms : public ::testing::TestWithParam<Variant> {};
+
+TEST_P(DecompilerPrograms, RunAlikeFromTheirDecompiledSource)
+{
+    Corpus& c = corpus();
+    ASSERT_EQ(c.setupError, "");
+    ASSERT_GE(c.programs.size(), 80u);
+    const Variant& v = GetParam();
+    int alike = 0;
+    for (const std::string& p : c.programs) {
+        if (c.uncompiled[v.name].count(p)) {
+            ADD_FAILURE() << p << ": the decompiled source does not compile";
+            continue;
+        }
+        const auto& [original, decompiled] = c.runs[v.name][p];
+        const bool same = original.exitCode == decompiled.exitCode && original.out == decompiled.out;
+        alike += same;
+        EXPECT_TRUE(same) << p << ": prints\n"
+                          << decompiled.out << "exit " << decompiled.exitCode << "\nnot\n"
+                          << original.out << "exit " << original.exitCode;
+    }
+    std::cout << v.name << ": " << alike << " of " << c.programs.size() << " programs run alike\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Javac, DecompilerPrograms, ::testing::ValuesIn(kVariants),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class DecompilerTable : public ::testing::TestWithParam<Row> {};
+
+TEST_P(DecompilerTable, WritesTheConstructAsJava)
+{
+    Corpus& c = corpus();
+    ASSERT_EQ(c.setupError, "");
+    const Row& r = GetParam();
+    const javaclass::testing::Decompiled& d = c.rows[r.name];
+    ASSERT_EQ(d.error, "");
+    const std::string text = squeezed(d.source);
+    for (const char* want : r.present)
+        EXPECT_NE(text.find(squeezed(want)), std::string::npos) << "missing \"" << want << "\" in\n"
+                                                                << d.source;
+    for (const char* unwanted : r.absent)
+        EXPECT_EQ(text.find(squeezed(unwanted)), std::string::npos) << "\"" << unwanted << "\" in\n"
+                                                                    << d.source;
+    EXPECT_EQ(d.problems, 0);
+    EXPECT_FALSE(c.rowsUncompiled.count(r.name)) << "does not compile:\n" << d.source;
+}
+
+INSTANTIATE_TEST_SUITE_P(Constructs, DecompilerTable, ::testing::ValuesIn(kRows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace olv::javaclass

@@ -1,5 +1,6 @@
 #include "resources/ui/JavaSourceFiles.h"
 
+#include "codemodel/FormaterJava.h"
 #include "platform/runtime/FileBytes.h"
 #include "platform/runtime/Path.h"
 #include "platform/runtime/Throwable.h"
@@ -17,16 +18,6 @@ extern const std::size_t kFixedDialogLayoutJavaSize;
 } // namespace detail
 
 namespace {
-
-// The reserved words and literals that cannot name a class or a field.
-constexpr std::array<std::string_view, 53> kJavaReserved = {
-    "abstract", "assert",       "boolean",  "break",     "byte",   "case",      "catch",    "char",
-    "class",    "const",        "continue", "default",   "do",     "double",    "else",     "enum",
-    "extends",  "final",        "finally",  "float",     "for",    "goto",      "if",       "implements",
-    "import",   "instanceof",   "int",      "interface", "long",   "native",    "new",      "package",
-    "private",  "protected",    "public",   "return",    "short",  "static",    "strictfp", "super",
-    "switch",   "synchronized", "this",     "throw",     "throws", "transient", "try",      "void",
-    "volatile", "while",        "true",     "false",     "null"};
 
 bool isIdentifierChar(char c)
 {
@@ -47,7 +38,7 @@ String javaIdentifier(const String& text)
     if (name.empty() || (name[0] >= '0' && name[0] <= '9'))
         name.insert(name.begin(), '_');
     // "_" alone is reserved since Java 9.
-    if (name == "_" || std::find(kJavaReserved.begin(), kJavaReserved.end(), name) != kJavaReserved.end())
+    if (codemodel::isJavaReservedWord(name))
         name += '_';
     return String(name);
 }

@@ -146,8 +146,11 @@ TEST_F(FileActions, KindTablesCoverEveryRow)
     for (auto* table : {&readers, &viewers})
         std::erase_if(*table, [](const auto& row) { return !globalRuntime().findClass(row.second); });
     const std::map<int, std::string> formatCpp = {{2, "FormaterCpp"}, {3, "FormaterCpp"}, {5, "FormaterCpp"}};
-    const std::map<int, std::string> formatJava = {
-        {2, "FormaterJava"}, {3, "FormaterJava"}, {5, "FormaterJava"}, {64, "FormaterJava"}};
+    const std::map<int, std::string> formatJava = {{2, "FormaterJava"},
+                                                   {3, "FormaterJava"},
+                                                   {5, "FormaterJava"},
+                                                   {6, "FormaterJava"},
+                                                   {64, "FormaterJava"}};
 
     auto tokenize = make<TokenizeAction>(registry.get());
     auto text = make<TextParseAction>(registry.get());
