@@ -258,11 +258,11 @@ TEST(BuildModel, ProjectRoutesItsChildren)
     project->setPropertyValue("CFG", "Release");
     EXPECT_EQ(project->getActiveConfig(), "Release");
 
-    project->addDependency("", "/work/Lib/Greet.dsp");
+    project->addDependency("", "/proj/Lib/Greet.dsp");
     const auto* added = dynamic_cast<const BuildDependency*>(project->getDependencies()->get(1));
     ASSERT_NE(added, nullptr);
     EXPECT_EQ(added->getProject(), "Greet");
-    EXPECT_EQ(added->getFileName(), "/work/Lib/Greet.dsp");
+    EXPECT_EQ(added->getFileName(), "/proj/Lib/Greet.dsp");
     EXPECT_TRUE(project->removeTarget(debug.get()));
     EXPECT_EQ(project->getTargetCount(), 1);
 }

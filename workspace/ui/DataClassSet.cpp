@@ -164,11 +164,24 @@ void DataClassSet::collectDefinition(Object* child, Object* block, ObjectVector*
         globals->add(Ref<Object>(child));
 }
 
+namespace {
+
+// A generic class's node is its bare name ("AbstractList<E>" is "AbstractList"), as its
+// subclasses and implementers name it with their own type arguments.
+String withoutTypeArguments(const String& name)
+{
+    const std::string& text = name.str();
+    const std::size_t open = text.find('<');
+    return open == std::string::npos || open == 0 ? name : String(text.substr(0, open));
+}
+
+} // namespace
+
 void DataClassSet::collectClass(ClassC& cls, ObjectDepIndex& index)
 {
     (dynamic_cast<InterfaceC*>(&cls) ? interfaces : classes)->add(Ref<Object>(&cls));
-    const String className = cls.getName();
-    const String baseName = firstTokenText(cls, cls.getBaseClass());
+    const String className = withoutTypeArguments(cls.getName());
+    const String baseName = withoutTypeArguments(firstTokenText(cls, cls.getBaseClass()));
     graph->getNode(className);
     const Ref<ObjectVector> node = index.getNode(className, &cls);
     index.addToNamedParent(node.get(), baseName);
@@ -177,7 +190,7 @@ void DataClassSet::collectClass(ClassC& cls, ObjectDepIndex& index)
     if (showInterfaces && cls.getInterfaces()) {
         for (const Ref<Object>& entry : *cls.getInterfaces())
             if (auto* named = dynamic_cast<ClassInterfaceC*>(entry.get()))
-                index.addToNamedParent(node.get(), named->getName());
+                index.addToNamedParent(node.get(), withoutTypeArguments(named->getName()));
     }
     collectVariableTypes(node.get(), className, index);
     countClassMembers(node.get());

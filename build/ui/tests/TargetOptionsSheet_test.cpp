@@ -136,10 +136,10 @@ TEST_F(TargetOptionsSheet, FolderButtonsOfTheGeneralPage)
         ui::ModalHooks& hooks = ui::modalHooks();
         hooks.dirDialog = [&](const String& start) {
             starts.push_back(start);
-            return String("/work/include");
+            return String("/proj/include");
         };
         general->pressButton(13);
-        EXPECT_EQ(general->getText(Dlg_DevGeneral::ITEM_INCLUDE_PATH), "/work/include");
+        EXPECT_EQ(general->getText(Dlg_DevGeneral::ITEM_INCLUDE_PATH), "/proj/include");
         hooks.dirDialog = [&](const String& start) {
             starts.push_back(start);
             return String();
@@ -149,7 +149,7 @@ TEST_F(TargetOptionsSheet, FolderButtonsOfTheGeneralPage)
         return true;
     });
     EXPECT_THAT(starts, ElementsAre("inc", "Debug"));
-    EXPECT_EQ(target->getPropertyValue("Include_Path", false), "/work/include");
+    EXPECT_EQ(target->getPropertyValue("Include_Path", false), "/proj/include");
     EXPECT_EQ(target->getPropertyValue("Output_Dir", false), "Debug");
 }
 

@@ -124,7 +124,8 @@ protected:
             // Enums are their own kind to ctags; they are left out of the comparison.
             for (int i = static_cast<int>(before); i < set->classes->size(); ++i)
                 if (auto* c = dynamic_cast<codemodel::ClassC*>(set->classes->get(i));
-                    c && c->getBaseClassName() == "Enum")
+                    c &&
+                    (c->getBaseClassName() == "Enum" || c->getBaseClassName().str().rfind("Enum<", 0) == 0))
                     enums.insert(c->getName().str());
         }
         set->resolve(index);
@@ -156,7 +157,8 @@ TEST_F(ClassSetPeer, JavaUtilClassesAndWhatTheyInheritEqualCtags)
         for (const Ref<Object>& c : *list)
             if (auto* cls = dynamic_cast<codemodel::ClassC*>(c.get());
                 cls && !enums.count(cls->getName().str()))
-                classes.insert(cls->getName().str());
+                // A class file's generic class carries its type parameters; ctags names it bare.
+                classes.insert(cls->getName().str().substr(0, cls->getName().str().find('<')));
     std::set<std::string> tagged;
     for (const auto& [name, inherits] : expected)
         tagged.insert(name);
