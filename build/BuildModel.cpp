@@ -197,10 +197,7 @@ void BuildProject::addChild(Object* object)
         return;
     }
     if (auto* target = asKindOf<BuildTarget>(object)) {
-        if (!m_targets)
-            m_targets = make<ObjectGroup>();
-        m_targets->add(Ref<Object>(target));
-        target->setParent(this, getDictionary() ? getDictionary() : target->getDictionary());
+        addTarget(target);
         return;
     }
     if (auto* dependency = asKindOf<BuildDependency>(object)) {
@@ -210,6 +207,14 @@ void BuildProject::addChild(Object* object)
         return;
     }
     BuildC::addChild(object);
+}
+
+void BuildProject::addTarget(BuildTarget* target)
+{
+    if (!m_targets)
+        m_targets = make<ObjectGroup>();
+    m_targets->add(Ref<Object>(target));
+    target->setParent(this, getDictionary() ? getDictionary() : target->getDictionary());
 }
 
 void BuildProject::setParent(ObjectTokenized* parent, TokenDictionary* dictionary)

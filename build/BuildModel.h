@@ -142,6 +142,8 @@ public:
     // Groups, targets (which get the project as their parent) and dependencies go to their
     // lists, anything else among the project's children.
     void addChild(Object* object) override;
+    // A target, as addChild files one.
+    void addTarget(BuildTarget* target);
     void setParent(codemodel::ObjectTokenized* parent, TokenDictionary* dictionary) override;
 
     const String& getFileName() const { return m_fileName; }

@@ -358,7 +358,7 @@ void SettingsCppCompiler::createDefaults()
         auto project = make<BuildProject>();
         project->setName(name);
         for (const int config : {0, 1, 2, 3})
-            project->addChild(templateTarget(kind, kConfigurations[config]).get());
+            project->addTarget(templateTarget(kind, kConfigurations[config]).get());
         m_projectTemplates->add(project);
     }
     m_nCurrentProject = 0;
