@@ -1,6 +1,8 @@
 #include "executables/ParserTlb.h"
 
+#include "executables/TlbCodeModelBuilder.h"
 #include "executables/TlbRecords.h"
+#include "executables/TlbTypes.h"
 
 #include "platform/runtime/Throwable.h"
 #include "workspace/DataFile.h"
@@ -149,6 +151,13 @@ void ParserTlb::addTypeInfoRecords(ObjectVector* node, os::TypeInfo* info)
 Ref<ObjectVector> ParserTlb::parseLibrary(const Ref<os::TypeLib>& lib)
 {
     auto root = make<ObjectVector>(m_path);
+    try {
+        TlbCodeModelBuilder builder;
+        if (auto model = builder.build(*lib))
+            root->add(model);
+    } catch (const Throwable& e) {
+        root->add(errorNode(e));
+    }
     m_nestedFillsLeft =
         256 + kNestedFillsPerType * static_cast<int>(std::min(lib->getTypeInfoCount(), 1u << 20));
     orError(root.get(), [&] { addDocumentation(root.get(), lib->getDocumentation(-1)); });
@@ -219,6 +228,7 @@ void registerTypeLibraryParser(app::IActionRegistry* registry)
     std::call_once(once, [] {
         registerClass<ParserTlb>();
         registerTlbRecordTypes();
+        registerTlbTypeClasses();
     });
     registry->registerAction(make<TlbParseAction>(registry).get());
 }
