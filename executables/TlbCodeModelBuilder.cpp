@@ -310,7 +310,11 @@ Ref<TypeBase> TlbCodeModelBuilder::convertType(const os::TypeDesc& desc, os::Typ
     switch (vt) {
     case os::VT_PTR: {
         Ref<TypeBase> element = desc.lptdesc ? convertType(*desc.lptdesc, owner) : nullptr;
-        return shared(make<TypePointer>(element).get());
+        // Element types are shared, so a pointer is found by its element before one is made.
+        Ref<TypeBase>& pointer = m_pointers[element.get()];
+        if (!pointer)
+            pointer = shared(make<TypePointer>(element).get());
+        return pointer;
     }
     case os::VT_CARRAY: {
         if (!desc.lpadesc)

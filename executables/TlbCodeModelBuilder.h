@@ -77,6 +77,8 @@ private:
     std::unordered_set<std::string> m_onPath;
     static constexpr std::size_t kMaxNesting = 64;
     Ref<TypeBase> m_vtTypes[os::VT_CLSID + 1];
+    // Pointer types by the element they point at (held by the pointer).
+    std::unordered_map<const TypeBase*, Ref<TypeBase>> m_pointers;
 };
 
 } // namespace olv::executables
