@@ -2164,8 +2164,7 @@ TEST_F(OlvaniSession, OpensAMailMessageAndAWebLogAsTrees)
                  "2024-01-01 10:00:01 10.0.0.1 GET /logo.gif - 200 900 http://example.org/\n"
                  "2024-01-01 10:00:02 10.0.0.2 HEAD /index.htm - 304 0 -\n");
     // A mailbox's messages are mail files too, which cannot be saved back.
-    m_data.writeBytes("mail.dbx",
-                      archives::testing::writeDbxFixture(archives::testing::dbxSampleSpec(1)).bytes);
+    m_data.writeBytes("mail.dbx", archives::testing::writeDbxFixture(archives::testing::dbxSampleSpec(1)).bytes);
     const std::string data = m_data.path().str();
     const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
     const Session session =
@@ -2191,8 +2190,8 @@ TEST_F(OlvaniSession, OpensAMailMessageAndAWebLogAsTrees)
     EXPECT_EQ(session.chunks[3].last("selected"), "DbxDataFile Outlook Express/e-mail0.mail")
         << session.transcript();
     EXPECT_THAT(session.chunks[3].values("message"), Contains(HasSubstr(": Read Only -> ok")));
-    for (const char* screen : {"session-mail-objects.png", "session-log-objects.png",
-                               "session-log-visits.png", "session-dbx-message.png"})
+    for (const char* screen : {"session-mail-objects.png", "session-log-objects.png", "session-log-visits.png",
+                               "session-dbx-message.png"})
         EXPECT_TRUE(std::filesystem::exists(std::string(OLV_SCREENS_DIR "/") + screen)) << screen;
 }
 
@@ -3021,12 +3020,11 @@ TEST_F(OlvaniSession, OpensAnImagesCallGraphAndCallTree)
     buildDll("g", {"-O0", "-fno-inline"});
 
     const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
-    const Session session =
-        run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
-                " > g.dll; tab Objects; key End; key Up; popup Call Graph; pause; tab Objects; "
-                "key End; key Up; popup Call Tree; pause; tab Objects; key End; key Up; popup "
-                "Caller Tree; pause; 57665",
-            {"call-graph.png", "call-tree.png", "caller-tree.png"});
+    const Session session = run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
+                                    " > g.dll; tab Objects; key End; key Up; popup Call Graph; pause; tab Objects; "
+                                    "key End; key Up; popup Call Tree; pause; tab Objects; key End; key Up; popup "
+                                    "Caller Tree; pause; 57665",
+                                {"call-graph.png", "call-tree.png", "caller-tree.png"});
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
     ASSERT_EQ(session.chunks.size(), 4u) << session.transcript();
     for (const Chunk& chunk : session.chunks)
@@ -3096,6 +3094,7 @@ TEST_F(OlvaniSession, ShowsACobolProgramAsItsTree)
         EXPECT_TRUE(std::filesystem::exists(std::string(OLV_SCREENS_DIR "/") + screen)) << screen;
 }
 
+
 // A clang/lld DLL's module node, last under its tree on the "Objects" tab: opening it reads the
 // image's exports and its program database: the source file with its lines, then the functions.
 TEST_F(OlvaniSession, BrowsesTheSymbolsOfADllsModule)
@@ -3132,6 +3131,7 @@ TEST_F(OlvaniSession, BrowsesTheSymbolsOfADllsModule)
     EXPECT_EQ(session.chunks[0].last("item"), "twice") << session.transcript();
     EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-module-symbols.png"));
 }
+
 
 // A type library that widl makes opens on the "Objects" tab as its record tree; its last type
 // info, an interface, expands to its functions. The tree's first node is the library's code
