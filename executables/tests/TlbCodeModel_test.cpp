@@ -241,7 +241,8 @@ TEST_F(TlbCodeModel, TypesOfEveryVarType)
     bounds->tdescElem.vt = os::VT_I2;
     bounds->rgbounds = {{2, 0}, {3, 0}};
     array.lpadesc = bounds;
-    auto* made = asKindOf<TypeArray>(builder.convertType(array, *owner).get());
+    const Ref<TypeBase> arrayType = builder.convertType(array, *owner);
+    auto* made = asKindOf<TypeArray>(arrayType.get());
     ASSERT_TRUE(made);
     EXPECT_EQ(made->getCount(), 2);
     EXPECT_EQ(typeText(made->getElementType()), "short");
