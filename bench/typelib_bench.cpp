@@ -1,11 +1,14 @@
 // The type-library reader on a library widl writes from a generated IDL of 450 interfaces of
-// 30 methods and 50 enums of 10 constants: loaded, and every type attribute, function, variable and name
-// asked for, beside genidl writing the IDL of the same library from a DLL that wraps it, in
-// the same run. CPU time is compared (genidl's as a process). Needs mingw-w64-tools and the
-// i686 MinGW compiler and windres.
+// 30 methods and 50 enums of 10 constants: loaded, and every type attribute, function, variable
+// and name asked for; and the "parse" of the same file, its record tree and its code model;
+// beside genidl writing the IDL of the same library from a DLL that wraps it, in the same run.
+// CPU time is compared (genidl's as a process). Needs mingw-w64-tools and the i686 MinGW
+// compiler and windres.
 #include "bench/BenchRatios.h"
 #include "bench/BenchTool.h"
+#include "executables/ParserTlb.h"
 #include "platform/os/TypeLib.h"
+#include "platform/runtime/RuntimeClasses.h"
 
 #include <benchmark/benchmark.h>
 
@@ -86,6 +89,22 @@ void LoadAndWalk(benchmark::State& state)
     state.counters["names"] = static_cast<double>(l.names);
 }
 
+// The record tree and the code model, as the workspace's "parse" gives them.
+void FullParse(benchmark::State& state)
+{
+    Library& l = library();
+    registerRuntimeClasses();
+    int nodes = 0;
+    for (auto _ : state) {
+        auto parser = make<executables::ParserTlb>();
+        parser->setPath(String(l.tlb.string()));
+        auto root = parser->parse();
+        nodes = root->size();
+        benchmark::DoNotOptimize(root);
+    }
+    state.counters["top nodes"] = nodes;
+}
+
 void Genidl(benchmark::State& state)
 {
     Library& l = library();
@@ -96,9 +115,10 @@ void Genidl(benchmark::State& state)
 } // namespace
 
 BENCHMARK(LoadAndWalk)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(FullParse)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(Genidl)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
 int main(int argc, char** argv)
 {
-    return bench::runWithRatios(argc, argv, {{"LoadAndWalk", "Genidl"}});
+    return bench::runWithRatios(argc, argv, {{"LoadAndWalk", "Genidl"}, {"FullParse", "Genidl"}});
 }

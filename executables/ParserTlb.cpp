@@ -1,7 +1,12 @@
 #include "executables/ParserTlb.h"
 
+#include "executables/TlbCodeModelBuilder.h"
 #include "executables/TlbRecords.h"
+#include "executables/TlbTypes.h"
 
+#include "platform/runtime/ObjectProperties.h"
+#include "platform/runtime/RecordTypes.h"
+#include "platform/runtime/Streams.h"
 #include "platform/runtime/Throwable.h"
 #include "workspace/DataFile.h"
 
@@ -57,6 +62,23 @@ Ref<ObjectVector> errorNode(const Throwable& e)
     return node;
 }
 
+// Appends the record's fields read from bytes that go with the views: a GUID shows as a block
+// over the bytes it was read from, which must outlive the tree.
+void appendRecord(ObjectVector* node, const char* record, std::vector<std::uint8_t> bytes)
+{
+    auto held = make<MemoryInputStream>(std::move(bytes));
+    ObjectProperties::appendObjectFields(
+        node, tlbRecord(record),
+        RecordData(held->bytes(), false, 0, Ref<Interface>(static_cast<Object*>(held.get()))));
+}
+
+Ref<ObjectVector> recordVector(const char* record, std::vector<std::uint8_t> bytes)
+{
+    auto node = make<ObjectVector>(record);
+    appendRecord(node.get(), record, std::move(bytes));
+    return node;
+}
+
 template <class F>
 void orError(ObjectVector* node, F&& f)
 {
@@ -78,11 +100,11 @@ void addMembers(ObjectVector* node, const char* name, unsigned count, const char
     auto members = make<ObjectVector>(name);
     for (unsigned i = 0; i < count; ++i)
         orError(members.get(), [&] {
-            const auto [memid, bytes] = describe(i);
+            auto [memid, bytes] = describe(i);
             auto v = ParserTlb::getNamesVector(info, memid);
             if (!v)
                 return;
-            binformats::appendRecordFields(v.get(), tlbRecord(record), bytes, false);
+            appendRecord(v.get(), record, std::move(bytes));
             members->add(v);
         });
     node->add(members);
@@ -102,7 +124,7 @@ void ParserTlb::addTypeInfoRecords(ObjectVector* node, os::TypeInfo* info)
         return; // already being filled higher up this path
     addDocumentation(node, doc);
     const os::TypeAttr attr = info->getTypeAttr();
-    node->add(binformats::createRecordVector(tlbRecord("TypeAttr"), attr.toRecord32(), false));
+    node->add(recordVector("TypeAttr", attr.toRecord32()));
     for (const auto& [name, memid] :
          {std::pair{"Constructor", attr.memidConstructor}, std::pair{"Destructor", attr.memidDestructor}})
         if (memid != os::MEMBERID_NIL)
@@ -149,13 +171,17 @@ void ParserTlb::addTypeInfoRecords(ObjectVector* node, os::TypeInfo* info)
 Ref<ObjectVector> ParserTlb::parseLibrary(const Ref<os::TypeLib>& lib)
 {
     auto root = make<ObjectVector>(m_path);
+    try {
+        TlbCodeModelBuilder builder;
+        if (auto model = builder.build(*lib))
+            root->add(model);
+    } catch (const Throwable& e) {
+        root->add(errorNode(e));
+    }
     m_nestedFillsLeft =
         256 + kNestedFillsPerType * static_cast<int>(std::min(lib->getTypeInfoCount(), 1u << 20));
     orError(root.get(), [&] { addDocumentation(root.get(), lib->getDocumentation(-1)); });
-    orError(root.get(), [&] {
-        root->add(
-            binformats::createRecordVector(tlbRecord("TlibAttr"), lib->getLibAttr().toRecord32(), false));
-    });
+    orError(root.get(), [&] { root->add(recordVector("TlibAttr", lib->getLibAttr().toRecord32())); });
     for (unsigned i = 0; i < lib->getTypeInfoCount(); ++i) {
         std::uint32_t kind = os::TKIND_MAX;
         try {
@@ -219,6 +245,7 @@ void registerTypeLibraryParser(app::IActionRegistry* registry)
     std::call_once(once, [] {
         registerClass<ParserTlb>();
         registerTlbRecordTypes();
+        registerTlbTypeClasses();
     });
     registry->registerAction(make<TlbParseAction>(registry).get());
 }

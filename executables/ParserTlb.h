@@ -1,5 +1,6 @@
-// A type library (.tlb) as a tree of typed records: the library's documentation and
-// attributes, then one node per type info named by its kind, with its attributes, functions,
+// A type library (.tlb) as a tree of typed records: the library's code model (an ObjectFileC of
+// its interfaces, classes, enumerations and aliases), its documentation and attributes, then
+// one node per type info named by its kind, with its attributes, functions,
 // variables and implemented interfaces. A library that does not load gives an "Error" node
 // with the reader's message; a type info that does not gives its error under its kind node.
 #pragma once

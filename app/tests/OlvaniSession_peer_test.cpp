@@ -3134,7 +3134,8 @@ TEST_F(OlvaniSession, BrowsesTheSymbolsOfADllsModule)
 
 
 // A type library that widl makes opens on the "Objects" tab as its record tree; its last type
-// info, an interface, expands to its functions.
+// info, an interface, expands to its functions. The tree's first node is the library's code
+// model, whose interface expands through the code tree to its method and the method's return type.
 TEST_F(OlvaniSession, OpensATypeLibraryAsItsRecordTree)
 {
     m_data.write("lib.idl", "typedef long HRESULT;\n"
@@ -3149,19 +3150,26 @@ TEST_F(OlvaniSession, OpensATypeLibraryAsItsRecordTree)
     const std::string data = m_data.path().str();
     olv::testing::runPeer({"i686-w64-mingw32-widl", "-t", "-o", "lib.tlb", "lib.idl"}, data);
     const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
-    const Session session = run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
-                                    " > lib.tlb; tab Objects; key End; key Right; key End; key Right; "
-                                    "key Down; pause; 57665",
-                                {"tlb-objects-functions.png"});
+    const Session session = run(
+        "select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
+            " > lib.tlb; tab Objects; key End; key Right; key End; key Right; key Down; pause; "
+            "key Home; key Right; key Down; key Down; key Right; key Down; key Right; key Down; pause; 57665",
+        {"tlb-objects-functions.png", "tlb-model-interface.png"});
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
-    ASSERT_EQ(session.chunks.size(), 2u) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
     for (const Chunk& chunk : session.chunks)
         for (const std::string& line : chunk.lines)
             EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
     EXPECT_EQ(session.chunks[0].last("tab"), "Objects") << session.transcript();
     EXPECT_THAT(session.chunks[0].values("item"), Contains("Functions")) << session.transcript();
     EXPECT_EQ(session.chunks[0].last("item"), "QueryInterface") << session.transcript();
+    const std::vector<std::string> model = session.chunks[1].values("item");
+    EXPECT_THAT(model, Contains("Shown")) << session.transcript();
+    EXPECT_THAT(model, Contains("interface IShown : IUnknown")) << session.transcript();
+    EXPECT_THAT(model, Contains("Run(int count)")) << session.transcript();
+    EXPECT_EQ(session.chunks[1].last("item"), "Return Type = HRESULT") << session.transcript();
     EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/tlb-objects-functions.png"));
+    EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/tlb-model-interface.png"));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // libFuzzer entry for type libraries: the input loaded by the reader with every type info
-// walked, then opened as the record tree of "parse". A read outside the input, undefined
-// behaviour, a hang or runaway memory stops the fuzzer.
+// walked, then opened by "parse" as its record tree and code model. A read outside the input,
+// undefined behaviour, a hang or runaway memory stops the fuzzer.
 #include "executables/ParserTlb.h"
 #include "platform/os/tests/TypeLibWalk.h"
 

@@ -604,6 +604,11 @@ const TypeInfo::Members& TypeInfo::members() const
 
 Documentation TypeInfo::getDocumentation(std::int32_t memid) const
 {
+    if (isExternal() && memid == MEMBERID_NIL) {
+        Documentation d;
+        d.name = m_externalName;
+        return d;
+    }
     checkLocal("getDocumentation");
     const TypeLibData& lib = *m_lib;
     Documentation d;

@@ -201,7 +201,7 @@ public:
     // A type of another library: only its name is known.
     TypeInfo(std::shared_ptr<const TypeLibData> lib, String externalName);
 
-    // memid -1 documents the type itself.
+    // memid -1 documents the type itself (a type of another library by its name alone).
     Documentation getDocumentation(std::int32_t memid) const;
     TypeAttr getTypeAttr() const;
     FuncDesc getFuncDesc(unsigned index) const;

@@ -3,11 +3,9 @@
 // GUID also appears in the IDL that genidl writes back from the same library wrapped in a DLL.
 // Every truncation and 2,000 random byte changes of the same file load to an error at worst.
 #include "platform/os/TypeLib.h"
+#include "platform/os/tests/TypeLibCorpus.h"
 #include "platform/os/tests/TypeLibWalk.h"
-#include "platform/runtime/FileBytes.h"
 #include "platform/runtime/Throwable.h"
-#include "testing/Peer.h"
-#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -17,62 +15,7 @@
 namespace olv::os {
 namespace {
 
-// No system IDL files: the corpus declares the base types and interfaces it uses.
-const char* const kCorpus = R"(
-typedef long HRESULT;
-typedef unsigned short *BSTR;
-typedef struct tagVARIANT { int x; } VARIANT;
-[uuid(00000000-0000-0000-C000-000000000046), object]
-interface IUnknown { HRESULT QueryInterface([in] long riid, [out] long *ppv); unsigned long AddRef(); unsigned long Release(); }
-[uuid(00020400-0000-0000-C000-000000000046), object]
-interface IDispatch : IUnknown { HRESULT GetTypeInfoCount([out] unsigned int *n); }
-[uuid(aaaaaaaa-2222-3333-4444-555555555555), version(2.5), helpstring("Corpus"), helpfile("corpus.hlp"), helpcontext(7)]
-library Corpus {
-  typedef [uuid(abababab-2222-3333-4444-555555555555)] enum Colors { Zero = 0, Minus = -1, Most = 0x7FFFFFFF, Big = 0x4000000 } Colors;
-  typedef [uuid(bbbbbbbb-2222-3333-4444-555555555555)] struct Pt { long x; long y; short grid[2][3]; } Pt;
-  typedef [uuid(bcbcbcbc-2222-3333-4444-555555555555)] union Un { long l; double d; } Un;
-  typedef [public] long Handle;
-  [uuid(cdcdcdcd-2222-3333-4444-555555555555), object]
-  interface IBase : IUnknown {
-    HRESULT Types([in] char a, [in] unsigned char b, [in] short c, [in] unsigned short d, [in] long e,
-                  [in] unsigned long f, [in] int g, [in] unsigned int h, [in] hyper i, [in] float j,
-                  [in] double k, [in] BSTR l, [in] VARIANT m, [in] IUnknown *n, [in] IDispatch *o);
-    HRESULT Ptrs([in] long **pp, [in] SAFEARRAY(long) sa, [in] Pt *pt, [in] Handle h);
-  }
-  [uuid(cccccccc-2222-3333-4444-555555555555), dual, oleautomation, object, helpstring("dual one"), helpcontext(12)]
-  interface IDual : IDispatch {
-    [propget, id(1), helpstring("the value")] HRESULT Value([out, retval] long *v);
-    [propput, id(1)] HRESULT Value([in] long v);
-    HRESULT Opt([in, optional] VARIANT *a, [in, defaultvalue(42)] long b, [in, defaultvalue(-3)] long c,
-                [in, defaultvalue(100000000)] long d, [in, defaultvalue("hi")] BSTR s);
-  }
-  [uuid(dddddddd-2222-3333-4444-555555555555)]
-  dispinterface DEvents { properties: [id(5)] long Count; methods: [id(6)] void Fired([in] long n); }
-  [uuid(eeeeeeee-2222-3333-4444-555555555555), version(3.1)]
-  coclass Thing { [default] interface IDual; [default, source] dispinterface DEvents; interface IBase; }
-  [dllname("thing.dll")] module Funcs { long __stdcall DoIt([in] long a); };
-}
-)";
-
-struct Built {
-    testing::TempDir dir;
-    String tlb;
-    std::vector<std::uint8_t> bytes;
-};
-
-// The corpus compiled once per test program.
-const Built& corpus()
-{
-    static Built* built = [] {
-        auto* b = new Built;
-        const String idl = b->dir.write("corpus.idl", kCorpus);
-        b->tlb = b->dir.path("corpus.tlb");
-        testing::runPeer({"i686-w64-mingw32-widl", "-t", "-o", b->tlb.str(), idl.str()});
-        b->bytes = readFileBytes(b->tlb);
-        return b;
-    }();
-    return *built;
-}
+using namespace olv::os::tlbtest;
 
 struct TypeFacts {
     std::uint32_t kind;
@@ -253,25 +196,6 @@ TEST(TypeLibPeer, DualDispatchCoclassAndDefaults)
     EXPECT_EQ(get.toRecord32().size(), 52u);
     EXPECT_EQ(get.toRecord32()[16], 2);
     EXPECT_EQ(events->getVarDesc(0).toRecord32()[32], VAR_DISPATCH);
-}
-
-// genidl reads type libraries only from a DLL's resources.
-std::string genidl(const Built& b)
-{
-    b.dir.write("tlb.rc", "1 TYPELIB \"corpus.tlb\"\n");
-    b.dir.write("e.c", "void f(void) {}\n");
-    const std::string cwd = b.dir.path().str();
-    testing::runPeer({"i686-w64-mingw32-windres", "tlb.rc", "-O", "coff", "-o", "tlb.res"}, cwd);
-    testing::runPeer({"i686-w64-mingw32-gcc", "-shared", "e.c", "tlb.res", "-o", "lib.dll"}, cwd);
-    testing::runPeerRaw({"genidl", "lib.dll"}, cwd);
-    return b.dir.read("lib.idl").str();
-}
-
-std::string lower(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
 }
 
 TEST(TypeLibPeer, EveryTypeMemberAndGuidIsInGenidlsIdl)
