@@ -198,7 +198,7 @@ void readobjLine(ReadobjState& s, const std::string& raw)
         return;
     }
     // An empty value leaves the line without the blank after its colon.
-    const auto colon = line.back() == ':' ? line.size() - 1 : line.find(": ");
+    const auto colon = !line.empty() && line.back() == ':' ? line.size() - 1 : line.find(": ");
     if (colon == std::string::npos)
         return;
     const std::string key = line.substr(0, colon);
