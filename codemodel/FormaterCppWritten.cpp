@@ -92,9 +92,11 @@ void FormaterCpp::formatWrittenTemplateHead(const TemplateArgumentsC* arguments,
         for (const char c : text.view())
             depth += c == '<' ? 1 : c == '>' ? -1 : 0;
     }
-    // "class T = A<B>>": a ">>" read as one token already closed the head.
+    // "class T = A<B>>": a ">>" read as one token already closed the head. Else an argument
+    // ending in its own ">" was written "A<B> >": joined, the two would read as one ">>".
+    const bool closes = m_writer.getLine().ends_with('>');
     if (depth >= 0)
-        m_writer.append(">", getOption(spaceBeforeTemplateClose));
+        m_writer.append(">", closes || getOption(spaceBeforeTemplateClose));
     if (getOption(breakAfterTemplateHeader))
         m_writer.newLine();
 }

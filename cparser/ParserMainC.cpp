@@ -758,6 +758,14 @@ Ref<Object> ParserMainC::parseConditionalBody(ConditionalC* conditional)
     }
     if (asKindOf<SwitchCaseC>(body.get()))
         return body;
+    if (body.get() == sharedEmptyStatement() && isCLike()) {
+        // "for (...);": the loop's statement is the empty one, which prints as its ";" (a "{}"
+        // would be another token).
+        auto empty = make<EmptyStatementC>();
+        empty->setDictionary(getDictionary());
+        conditional->addChild(empty.get());
+        return nullptr;
+    }
     // An "else" after a nested single-statement "if" (or "else if") belongs to the nested one;
     // after a loop or an "else" it goes up to the "if" that waits for it. (A do loop takes its
     // closing "while (...)" itself.)

@@ -200,6 +200,12 @@ void splitTemplateArguments(Token group, TemplateArgumentsC& arguments, const To
         } else if (closes > 0 && depth >= closes) {
             depth -= closes;
         } else if (closes > 0 && depth > 0) {
+            if (closes == depth + 1 && isCLike(&d)) {
+                // C++'s "A<T>>" keeps its ">>": written "A<T> >", the argument would end in ">".
+                part.push_back(token);
+                flush();
+                break;
+            }
             for (; depth > 0; --depth)
                 part.push_back(Token(kOpGreater, Token::kOperator));
             flush();
@@ -309,13 +315,41 @@ bool ParserMethodC::applyModifier(MethodC& method, Token token)
     return true;
 }
 
+bool ParserMethodC::isWrittenBeforeItsPlace(const std::vector<Token>& words, std::size_t at) const
+{
+    // The printer writes friend, extern, static, inline, virtual, explicit, constexpr in this
+    // order; "constexpr" and "explicit", which say nothing to the model, stay as written words
+    // when one that prints before them follows.
+    const TokenDictionary& d = *getDictionary();
+    if (!isCLike() || !words[at].isIdentifier())
+        return false;
+    const std::string_view text = d.getText(words[at]);
+    const bool constexprWord = text == "constexpr" || text == "consteval";
+    if (!constexprWord && text != "explicit")
+        return false;
+    for (std::size_t i = at + 1; i < words.size(); ++i) {
+        const Token later = words[i];
+        if (later.isKeyword(kKwFriend) || later.isKeyword(kKwExtern) || later.isKeyword(kKwStatic) ||
+            later.isKeyword(kKwInline) || later.isKeyword(kKwVirtual) ||
+            (constexprWord && later.isIdentifier() && d.getText(later) == "explicit"))
+            return true;
+    }
+    return false;
+}
+
 void ParserMethodC::setReturnTypeAndModifiers(MethodC& method, Token prefix)
 {
     TokenDictionary& d = *getDictionary();
     std::vector<Token> typeWords;
     std::vector<Token> annotations;
     bool attribute = false;
-    for (const Token word : prefixWords(prefix, d)) {
+    const std::vector<Token> words = prefixWords(prefix, d);
+    for (std::size_t at = 0; at < words.size(); ++at) {
+        const Token word = words[at];
+        if (isWrittenBeforeItsPlace(words, at)) {
+            annotations.push_back(word); // "constexpr inline": kept where it was written
+            continue;
+        }
         // __attribute__ ((constructor)) and its arguments say nothing of the type.
         const bool argumentsOfAttribute = attribute && isParenthesesToken(word, d);
         attribute =

@@ -180,8 +180,21 @@ Source formatted(const std::string& path, Lang lang)
     s.refused =
         FormatGuard::check(model.get(), bytes, lang == Lang::C ? "LineTokenizerC" : "LineTokenizerCpp")
             .has_value();
+    // OLV_PEER_PRINTS=folder keeps each print there under its file's name, to read beside the original.
+    if (const char* folder = std::getenv("OLV_PEER_PRINTS"))
+        if (FILE* f = std::fopen((std::string(folder) + "/" + fs::path(path).filename().string()).c_str(), "wb")) {
+            std::fwrite(s.printed.data(), 1, s.printed.size(), f);
+            std::fclose(f);
+        }
     const Ref<Object> again = parseText(s.printed, lang, path);
     s.idempotent = again && printedText(again.get()) == s.printed;
+    if (const char* folder = std::getenv("OLV_PEER_PRINTS"); folder && again && !s.idempotent)
+        if (FILE* f = std::fopen((std::string(folder) + "/" + fs::path(path).filename().string() + ".again").c_str(),
+                                 "wb")) {
+            const std::string text = printedText(again.get());
+            std::fwrite(text.data(), 1, text.size(), f);
+            std::fclose(f);
+        }
     return s;
 }
 
@@ -201,6 +214,8 @@ struct Tally {
             return;
         }
         idempotent += s.idempotent ? 1 : 0;
+        if (!s.idempotent && std::getenv("OLV_PEER_VERBOSE"))
+            std::printf("  %s: printing the print gives another text\n", s.path.c_str());
         refused += s.refused ? 1 : 0;
         const bool same = original == printed;
         const bool aside = asideBrackets(original) == asideBrackets(printed);

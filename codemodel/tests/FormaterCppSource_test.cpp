@@ -154,6 +154,20 @@ const SourceCase kSourceCases[] = {
      "static int ATTRIBUTE_PRINTF_3 checkit("},
     {"TemplateHeadEndingInArguments", "template <class T, class U = A<T>> class V { };\n",
      "U=A<T>>\r\nclass V"},
+    {"CEmptyStatementBodies",
+     "int f(char **v) { int n; for (n = 0; v[n]; n++);\nwhile (n > 3) ; if (n) ; else n = 1;\nfor (; n; n--) /* nothing */ ; return n; }\n",
+     "for (n = 0;v[n];n ++)\r\n\t\t;"},
+    {"TemplateFriendClass",
+     "template <class T> class L { template <class U> friend class It; template <typename> friend struct S; };\n",
+     "friend class It;"},
+    {"TemplateHeadSpacedClosers",
+     "template <typename T, typename S = V<T>, class C = L<typename S::value_type> > class Q { };\n"
+     "template <class K, class W = V<P<K, K>> > class M { };\n",
+     "value_type> >"},
+    {"ConstexprBeforeOtherSpecifiers",
+     "template <class T, int N> constexpr inline int len(T (&a)[N]) { return N; }\n"
+     "struct O { constexpr explicit O(int v) : v(v) {} static constexpr int f() { return 1; } int v; };\n",
+     "constexpr inline int len("},
 };
 
 class CppSource : public ::testing::TestWithParam<SourceCase> {
@@ -165,28 +179,46 @@ protected:
     }
 };
 
+// The model of the text and its print.
+struct Printed {
+    Ref<Object> model;
+    std::vector<std::uint8_t> bytes;
+};
+
+Printed parseAndPrint(const std::string& text, bool c)
+{
+    const char* tokenizer = c ? "LineTokenizerC" : "LineTokenizerCpp";
+    const auto tokens = make<TokenizeObject>();
+    const auto in = make<MemoryInputStream>(std::vector<std::uint8_t>(text.begin(), text.end()));
+    if (tokens->tokenizeFile(in.get(), ref_cast<Tokenizer>(globalRuntime().createObject(tokenizer)).get()) == -1)
+        return {};
+    const auto parser = ref_cast<parsing::Parser>(globalRuntime().createObject("ParserMainC"));
+    if (!parser)
+        return {};
+    parser->setName(c ? "t.c" : "t.cpp");
+    parser->setTokenInput(tokens.get());
+    Printed result{parser->parse(), {}};
+    const auto out = newByteArrayStream();
+    if (!make<FormaterCpp>()->format(result.model.get(), out.get()))
+        return {};
+    result.bytes = out->bytes();
+    return result;
+}
+
 TEST_P(CppSource, PrintsTheSameProgram)
 {
     const std::string name = GetParam().name;
     const bool c = name.starts_with("C") && !name.starts_with("Const");
-    const std::string text = GetParam().source;
-    const char* tokenizer = c ? "LineTokenizerC" : "LineTokenizerCpp";
-    const auto tokens = make<TokenizeObject>();
-    const auto in = make<MemoryInputStream>(std::vector<std::uint8_t>(text.begin(), text.end()));
-    ASSERT_NE(
-        tokens->tokenizeFile(in.get(), ref_cast<Tokenizer>(globalRuntime().createObject(tokenizer)).get()),
-        -1);
-    const auto parser = ref_cast<parsing::Parser>(globalRuntime().createObject("ParserMainC"));
-    ASSERT_TRUE(parser);
-    parser->setName(c ? "t.c" : "t.cpp");
-    parser->setTokenInput(tokens.get());
-    const Ref<Object> model = parser->parse();
-    const auto out = newByteArrayStream();
-    ASSERT_TRUE(make<FormaterCpp>()->format(model.get(), out.get()));
-    const std::string printed(out->bytes().begin(), out->bytes().end());
+    const Printed first = parseAndPrint(GetParam().source, c);
+    ASSERT_TRUE(first.model && !first.bytes.empty());
+    const std::string printed(first.bytes.begin(), first.bytes.end());
     EXPECT_NE(printed.find(GetParam().printed), std::string::npos) << printed;
-    const auto difference = FormatGuard::check(model.get(), out->bytes(), tokenizer);
+    const auto difference =
+        FormatGuard::check(first.model.get(), first.bytes, c ? "LineTokenizerC" : "LineTokenizerCpp");
     EXPECT_FALSE(difference) << difference->message().str() << "\n" << printed;
+    // Printing the print gives the same text.
+    const Printed again = parseAndPrint(printed, c);
+    EXPECT_EQ(std::string(again.bytes.begin(), again.bytes.end()), printed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Constructs, CppSource, ::testing::ValuesIn(kSourceCases),
