@@ -247,6 +247,13 @@ void InitStructC::addValue(ExpressionC* value)
     m_values->add(Ref<Object>(value));
 }
 
+void InitStructC::addLine(StatementC* line)
+{
+    if (!m_values)
+        m_values = make<ObjectGroup>();
+    m_values->add(Ref<Object>(line));
+}
+
 void InitStructC::setParent(ObjectTokenized* parent, TokenDictionary* dictionary)
 {
     ExpressionC::setParent(parent, dictionary);

@@ -224,6 +224,9 @@ public:
     static constexpr const char* s_className = "InitStructC";
 
     void addValue(ExpressionC* value);
+    // C and C++: a conditional line written between the values ("#if X", "#endif"), kept in
+    // its place among them.
+    void addLine(StatementC* line);
     int getCount() const { return m_values ? m_values->size() : 0; }
     const ObjectGroup* getValues() const { return m_values.get(); }
     // A comma written after the last value, "{1, 2, }".

@@ -82,6 +82,9 @@ private:
     void formatWrittenDirective(const PreprocessorC* directive);
     void formatWrittenTypedef(const TypedefStatementC* statement);
     void formatWrittenEnum(const EnumC* enumeration);
+    // A brace list with conditional lines among its values: each line on its own, a comma
+    // after every value but the last (and after the last where the source wrote one).
+    void formatWrittenListWithLines(InitStructC* list);
     void writeSpecifier(bool on, const char* word);
 
     // A variable with its storage words, declarator and initial value.

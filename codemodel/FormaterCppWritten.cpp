@@ -4,6 +4,7 @@
 // longer be inline, a struct's members would no longer be public, C would not compile).
 #include "codemodel/Classes.h"
 #include "codemodel/DataTypes.h"
+#include "codemodel/Declarations.h"
 #include "codemodel/FormaterCpp.h"
 #include "codemodel/Identifiers.h"
 #include "codemodel/KeywordExpressionStatements.h"
@@ -443,9 +444,41 @@ void FormaterCpp::formatExpressionNow(ExpressionC* expression, bool parenthesize
         return;
     }
     // A brace list stays within its statement, as C and C++ write it: "return {a, b};".
-    if (asKindOf<InitStructC>(expression) && m_readFromText)
+    if (auto* list = asKindOf<InitStructC>(expression); list && m_readFromText) {
+        const std::vector<Ref<Object>> items = list->getValues() ? list->getValues()->items() : std::vector<Ref<Object>>();
+        if (std::any_of(items.begin(), items.end(),
+                        [](const Ref<Object>& item) { return asKindOf<PreprocessorC>(item.get()) != nullptr; }))
+            return formatWrittenListWithLines(list);
         inlineLists = true;
+    }
     FormaterJava::formatExpressionNow(expression, parenthesize, inlineLists);
+}
+
+void FormaterCpp::formatWrittenListWithLines(InitStructC* list)
+{
+    const std::vector<Ref<Object>> items = list->getValues()->items();
+    std::size_t last = items.size();
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (asKindOf<ExpressionC>(items[i].get()))
+            last = i;
+    m_writer.append("{");
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (auto* line = asKindOf<PreprocessorC>(items[i].get())) {
+            then([this] {
+                if (!m_writer.getLine().empty())
+                    m_writer.newLine();
+            });
+            thenObject(line);
+            continue;
+        }
+        thenExpression(asKindOf<ExpressionC>(items[i].get()), false, true);
+        const bool comma = i != last || list->hasLastComma();
+        then([this, comma] {
+            if (comma)
+                m_writer.append(", ");
+        });
+    }
+    then([this] { m_writer.append("}"); });
 }
 
 void FormaterCpp::formatWrittenVariable(VariableStatementC* statement)

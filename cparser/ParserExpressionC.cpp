@@ -927,9 +927,9 @@ Ref<InitStructC> ParserExpressionC::parseInitStruct()
             continue;
         }
         if (isDirective(token) && isLastTokenFirstOnLine()) {
-            // "#if X" between the values: the line goes, the values of every branch stay. Any
-            // other line ("#define" of a value's macro) joins the container ahead of the
-            // declaration, as in an enum's braces.
+            // "#if X" between the values: the line stays in its place and the values of every
+            // branch stay. Any other line ("#define" of a value's macro) joins the container
+            // ahead of the declaration, as in an enum's braces.
             Ref<PreprocessorC> parsed;
             const int at = getCurrentLine();
             if (const TokenParser* reader = getTokenReader())
@@ -939,9 +939,10 @@ Ref<InitStructC> ParserExpressionC::parseInitStruct()
                 parsed = line.parseDirective(token);
             }
             setCurrentLine(at);
-            if (parsed && !asKindOf<ConditionalPre>(parsed.get()) && !asKindOf<EndifPre>(parsed.get()))
-                if (ObjectBlock* container = getCurrentContainer())
-                    container->addChild(parsed.get());
+            if (parsed && (asKindOf<ConditionalPre>(parsed.get()) || asKindOf<EndifPre>(parsed.get())))
+                init->addLine(parsed.get());
+            else if (ObjectBlock* container = parsed ? getCurrentContainer() : nullptr)
+                container->addChild(parsed.get());
             continue;
         }
         if (token.isOperator(kOpSemicolon) || isPreprocessorKeyword(token)) {

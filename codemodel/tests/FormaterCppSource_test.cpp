@@ -168,6 +168,10 @@ const SourceCase kSourceCases[] = {
      "template <class T, int N> constexpr inline int len(T (&a)[N]) { return N; }\n"
      "struct O { constexpr explicit O(int v) : v(v) {} static constexpr int f() { return 1; } int v; };\n",
      "constexpr inline int len("},
+    {"CConditionalLinesInBraceList",
+     "struct E { int n; const char *s; };\nstatic const struct E t[] = {\n#if defined (EPERM)\n  {1, \"EPERM\"},\n#endif\n"
+     "#ifdef X\n  {2, \"X\"},\n#else\n  {3, \"Y\"},\n#endif\n  {0, 0}\n};\n",
+     "#if defined(EPERM)\r\n{1, \"EPERM\"}, \r\n#endif"},
 };
 
 class CppSource : public ::testing::TestWithParam<SourceCase> {
