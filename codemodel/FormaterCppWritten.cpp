@@ -8,6 +8,7 @@
 #include "codemodel/FormaterCpp.h"
 #include "codemodel/Identifiers.h"
 #include "codemodel/KeywordExpressionStatements.h"
+#include "codemodel/LambdaExpressions.h"
 #include "codemodel/Methods.h"
 #include "codemodel/PreprocessorStatements.h"
 #include "codemodel/WrittenTokens.h"
@@ -442,6 +443,15 @@ void FormaterCpp::formatExpressionNow(ExpressionC* expression, bool parenthesize
     if (owner && m_readFromText && std::any_of(m_scopes.begin(), m_scopes.end(), within)) {
         m_writer.write(variable->getName());
         return;
+    }
+    if (auto* lambda = asKindOf<LambdaC>(expression); lambda && !lambda->getHead().isEmpty()) {
+        // "[&](int x) -> bool {", the body's statements, "}".
+        m_writer.write(writtenText(m_dictionary.get(), lambda->getHead()));
+        LambdaBodyC* body = lambda->getBody();
+        return formatInlineBody([this, body] {
+            if (body && body->getObjects())
+                thenObjects(body->getObjects()->items());
+        });
     }
     // A brace list stays within its statement, as C and C++ write it: "return {a, b};".
     if (auto* list = asKindOf<InitStructC>(expression); list && m_readFromText) {

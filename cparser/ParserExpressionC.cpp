@@ -342,6 +342,9 @@ Ref<ExpressionC> ParserExpressionC::parseOperand(const Object* context)
     if (getLanguage() == SourceLanguage::Java)
         if (Ref<ExpressionC> lambda = tryLambda(token))
             return lambda;
+    if (isCLike() && !isPlainC(d))
+        if (Ref<ExpressionC> lambda = tryCppLambda(token))
+            return lambda;
     if (token.isOperator(kOpOpenParen)) {
         if (Ref<ExpressionC> cast = tryCast(token))
             return cast;
@@ -1162,23 +1165,16 @@ Ref<ExpressionC> ParserExpressionC::tryLambda(Token first)
     return parseLambda(parameters, true);
 }
 
-Ref<ExpressionC> ParserExpressionC::parseLambda(const std::vector<Token>& parameters, bool parenthesized)
+void ParserExpressionC::addLambdaParameters(LambdaBodyC& body, const std::vector<Token>& parameters)
 {
-    TokenDictionary* d = getDictionary();
-    auto lambda = node<LambdaC>();
-    lambda->setParenthesized(parenthesized);
-    auto body = make<LambdaBodyC>();
-    body->setDictionary(d);
-    body->setParent(getCurrentContainer(), d);
-    body->setLineFirst(getCurrentLine());
-    // The parameters, split at the commas outside their types' arguments.
+    // Split at the commas outside their types' arguments.
     std::vector<Token> part;
     int angles = 0;
     const auto parameter = [&] {
         if (!part.empty()) {
             ParserMethodC reader(this);
             if (Ref<VariableC> declared = reader.readParameter(part))
-                body->addParam(declared.get());
+                body.addParam(declared.get());
         }
         part.clear();
     };
@@ -1191,6 +1187,96 @@ Ref<ExpressionC> ParserExpressionC::parseLambda(const std::vector<Token>& parame
         part.push_back(token);
     }
     parameter();
+}
+
+Ref<ExpressionC> ParserExpressionC::tryCppLambda(Token first)
+{
+    TokenDictionary& d = *getDictionary();
+    int read = 0;
+    // Read ungrouped, "[" and ")" close what they open: the tokens between become a group.
+    const auto readGroup = [&](int close, int kind) {
+        std::vector<Token> inside;
+        int depth = 0;
+        for (Token token = next(); !token.isEmpty() && read < 4096; token = next()) {
+            ++read;
+            if (token.isOperator(close) && depth == 0)
+                return d.addTokenGroup(inside, kind);
+            depth += token.isOperator(kOpOpenBracket) || token.isOperator(kOpOpenParen) ? 1
+                     : token.isOperator(kOpCloseBracket) || token.isOperator(kOpCloseParen) ? -1
+                                                                                             : 0;
+            inside.push_back(token);
+        }
+        return Token();
+    };
+    if (first.isOperator(kOpOpenBracket)) {
+        first = readGroup(kOpCloseBracket, kGroupBrackets);
+        if (first.isEmpty() || !(peekToken().isOperator(kOpOpenParen) || peekToken().isOperator(kOpOpenBrace) ||
+                                 peekToken().isOperator(kOpCall) || isParenthesesToken(peekToken(), d))) {
+            ungetTokens(read);
+            return nullptr;
+        }
+    }
+    if (groupKindOf(first, d) != kGroupBrackets && !first.isOperator(kOpBrackets))
+        return nullptr;
+    // "[&](const T &x) mutable -> bool {": the words a lambda's head may hold up to its "{".
+    std::vector<Token> head{first};
+    std::vector<Token> parameters;
+    bool lambda = false;
+    for (int words = 0; words < 256; ++words) {
+        if (peekToken().isOperator(kOpOpenBrace)) {
+            next();
+            lambda = true;
+            break;
+        }
+        Token token = next();
+        if (token.isEmpty())
+            break;
+        ++read;
+        if (token.isOperator(kOpOpenParen))
+            token = readGroup(kOpCloseParen, kGroupParentheses);
+        const bool isWord = token.isIdentifier() || token.isKeyword() || token.isOperator(kOpArrow) ||
+                           token.isOperator(kOpScope) || token.isOperator(kOpMultiply) ||
+                           token.isOperator(kOpAnd) || token.isOperator(kOpLogicalAnd) ||
+                           groupKindOf(token, d) == kGroupTemplate || groupKindOf(token, d) == kGroupCompoundName ||
+                           groupKindOf(token, d) == kGroupDottedName;
+        if (words == 0 && (isParenthesesToken(token, d) || token.isOperator(kOpCall))) {
+            if (isParenthesesToken(token, d)) {
+                const std::span<const Token> inside = d.getGroupTokens(token);
+                parameters.assign(inside.begin(), inside.end());
+            }
+        } else if (words == 0 || !(isWord || isParenthesesToken(token, d) || token.isOperator(kOpCall))) {
+            break; // no parameters, or a word no head holds: "a[i] (x)" indexes
+        }
+        head.push_back(token);
+    }
+    if (!lambda) {
+        ungetTokens(read);
+        return nullptr;
+    }
+    auto expression = node<LambdaC>();
+    expression->setHead(head.size() == 1 ? head.front() : d.addTokenGroup(head, 0));
+    auto body = make<LambdaBodyC>();
+    body->setDictionary(&d);
+    body->setParent(getCurrentContainer(), &d);
+    body->setLineFirst(getCurrentLine());
+    addLambdaParameters(*body, parameters);
+    expression->setBody(body.get());
+    ParserMainC bodyParser(this);
+    bodyParser.parseBody(body.get());
+    body->compact();
+    return expression;
+}
+
+Ref<ExpressionC> ParserExpressionC::parseLambda(const std::vector<Token>& parameters, bool parenthesized)
+{
+    TokenDictionary* d = getDictionary();
+    auto lambda = node<LambdaC>();
+    lambda->setParenthesized(parenthesized);
+    auto body = make<LambdaBodyC>();
+    body->setDictionary(d);
+    body->setParent(getCurrentContainer(), d);
+    body->setLineFirst(getCurrentLine());
+    addLambdaParameters(*body, parameters);
     lambda->setBody(body.get());
     if (peekToken().isOperator(kOpOpenBrace)) {
         next();

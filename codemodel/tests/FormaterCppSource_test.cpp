@@ -172,6 +172,11 @@ const SourceCase kSourceCases[] = {
      "struct E { int n; const char *s; };\nstatic const struct E t[] = {\n#if defined (EPERM)\n  {1, \"EPERM\"},\n#endif\n"
      "#ifdef X\n  {2, \"X\"},\n#else\n  {3, \"Y\"},\n#endif\n  {0, 0}\n};\n",
      "#if defined(EPERM)\r\n{1, \"EPERM\"}, \r\n#endif"},
+    {"Lambdas",
+     "template <class R, class F> bool any(R &r, F f);\nstruct S { int n; bool has(int v) const { int k = 2;\n"
+     "  auto p = [](int x) { return x > 0; };\n"
+     "  return any(n, [&](const int &e) -> bool { return e == v + k; }) || any(n, [this, k] { return n; }); } };\n",
+     "[&](const int&e)->bool {"},
 };
 
 class CppSource : public ::testing::TestWithParam<SourceCase> {

@@ -93,7 +93,7 @@ const TreeCase kConditionals[] = {
     {"DoWhile", Lang::C, "do { x(); } while (y);", "DoLoop(y){<CallExpression x()>}"},
     {"ForCommaLists", Lang::Cpp, "for (int i = 0, j = 1; i < j; i++, j--) x();",
      "For(int i = 0, int j = 1;i < j;(i ++) , (j --)){<CallExpression x()>}"},
-    {"ForExpressions", Lang::C, "for (i = 0, j = 1; i < j; i++) ;", "For((i = 0) , (j = 1);i < j;i ++){}"},
+    {"ForExpressions", Lang::C, "for (i = 0, j = 1; i < j; i++) ;", "For((i = 0) , (j = 1);i < j;i ++){<EmptyStatement>}"},
     {"ForEmpty", Lang::C, "for (;;) {}", "For(;;){}"},
     {"ForEach", Lang::Java, "for (final String s : map.keySet()) x(s);",
      "ForEach(String s : map.keySet()){<CallExpression x(s)>}"},
