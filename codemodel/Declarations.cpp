@@ -270,6 +270,7 @@ void InitStructC::declareFields(ObjectFields& fields)
 {
     fields.addObject("m_values", "Object", &InitStructC::m_values);
     fields.addBoolean("m_lastComma", &InitStructC::m_lastComma);
+    fields.addBoolean("m_direct", &InitStructC::m_direct);
 }
 
 void UnresolvedObjectC::setExpressionParent(ExpressionC* exp)

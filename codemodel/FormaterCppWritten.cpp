@@ -309,7 +309,8 @@ void FormaterCpp::formatWrittenDeclaration(const VariableC* variable, Expression
         formatField(variable);
     }
     if (value) {
-        m_writer.write(" = ");
+        const auto* list = asKindOf<InitStructC>(value);
+        m_writer.write(list && list->isDirect() ? " " : " = ");
         thenExpression(value, false);
     }
     const bool joined = sharesDeclaration(variable, declaredVariable(next),

@@ -566,8 +566,8 @@ Ref<Object> ParserMainC::parseTypeAndName(Token prefix, Token name)
             return property;
         }
         if (isCLike()) {
-            // int x{1}: a brace initialiser.
-            return parseVariable(prefix, name, Token(kOpAssign, Token::kOperator));
+            // int x{1}: a brace initialiser, the "{" read again.
+            return parseVariable(prefix, name, u);
         }
         return parseVariable(prefix, name, Token());
     }

@@ -334,11 +334,15 @@ Ref<ExpressionC> ParserExpressionC::parseOperand(const Object* context)
 {
     const Nesting nesting(*this);
     const Token token = next();
+    TokenDictionary* d = getDictionary();
+    // C++'s brace list as an argument: "insert({k, v})".
+    if (token.isOperator(kOpOpenBrace) && isCLike() && !isPlainC(d) &&
+        (m_terminator.isOperator(kOpComma) || m_terminator.isOperator(kOpCloseParen)))
+        return parseInitStruct();
     if (isStop(token) || isDirective(token)) {
         back(token);
         return nullptr;
     }
-    TokenDictionary* d = getDictionary();
     if (getLanguage() == SourceLanguage::Java)
         if (Ref<ExpressionC> lambda = tryLambda(token))
             return lambda;
@@ -427,6 +431,20 @@ Ref<ExpressionC> ParserExpressionC::parsePrimary(Token token, const Object* cont
     if (!isStop(after) && (after.isOperator(kOpOpenParen) || isParenthesesToken(after, *d))) {
         next();
         return parseCall(token, after, context);
+    }
+    if (after.isOperator(kOpOpenBrace) && isCLike() && !isPlainC(d) &&
+        (token.isIdentifier() || kind == kGroupTemplate || kind == kGroupCompoundName)) {
+        // C++'s "T{a, b}": the type's word before its brace list on its line (a "{" that
+        // starts a line opens a block after a macro's word).
+        next();
+        if (isLastTokenFirstOnLine()) {
+            back(after);
+            return nameOperand(token, context);
+        }
+        auto word = node<UnknownKeywordExpressionC>();
+        word->setKeyword(token);
+        word->setExpression(parseInitStruct().get());
+        return word;
     }
     if (token.isIdentifier() && !isStop(after) && !after.isOperator() &&
         groupKindOf(after, *d) != kGroupBrackets && !after.isKeyword(kKwInstanceof) &&

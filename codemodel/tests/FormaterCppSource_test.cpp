@@ -177,6 +177,10 @@ const SourceCase kSourceCases[] = {
      "  auto p = [](int x) { return x > 0; };\n"
      "  return any(n, [&](const int &e) -> bool { return e == v + k; }) || any(n, [this, k] { return n; }); } };\n",
      "[&](const int&e)->bool {"},
+    {"BraceListsInExpressions",
+     "struct P { int a; int b; };\nint g(P p);\nstruct Q { int n{0}; int m = {1}; };\n"
+     "int f(int x) { return g({x, 2}) + g(P{x, 3}); }\n",
+     "g({x, 2})"},
 };
 
 class CppSource : public ::testing::TestWithParam<SourceCase> {
