@@ -1107,8 +1107,11 @@ void FormaterJava::writeVariableModifiers(const ObjectTokenized* holder, const V
 void FormaterJava::thenLoopDeclaration(VariableStatementC* declaration, bool typed)
 {
     then([this, declaration, typed] {
-        if (typed)
+        if (typed) {
+            // "for (const char *p = s; ...)": the variable's own const or final stays.
+            writeVariableModifiers(declaration, declaration->getVariable());
             writeDeclaration(declaration->getVariable());
+        }
         else
             writeFurtherDeclarator(declaration->getVariable());
     });

@@ -618,6 +618,8 @@ Ref<Object> ParserMainC::readTypedef()
         !(first.isIdentifier() && getDictionary()->getText(first) == "typename"))
         ungetTokens(1);
     ParserDataTypeC types(this);
+    if (isCLike())
+        types.keepLeadingWords(); // "typedef const T *P;" keeps its const
     if (!types.parseType(true))
         return statement;
     statement->setDataType(types.getTypeObject().get());

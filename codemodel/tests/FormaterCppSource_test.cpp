@@ -181,6 +181,10 @@ const SourceCase kSourceCases[] = {
      "struct P { int a; int b; };\nint g(P p);\nstruct Q { int n{0}; int m = {1}; };\n"
      "int f(int x) { return g({x, 2}) + g(P{x, 3}); }\n",
      "g({x, 2})"},
+    {"ConstForInit", "void f(void **a) { for (const void **p = (const void **) a; *p; ++p) { } }\n", "const void ** p ="},
+    {"ConstInTypedefs",
+     "template <class T> struct N { typedef const T *cp; typedef const T &cr; };\nvoid f(void) { typedef const char *const *cc; }\n",
+     "typedef const T"},
 };
 
 class CppSource : public ::testing::TestWithParam<SourceCase> {
