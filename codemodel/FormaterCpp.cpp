@@ -277,7 +277,8 @@ void FormaterCpp::formatCall(CallExpressionC* call)
         return false;
     };
     const ObjectGroup* arguments = call->getParams();
-    if (!m_readFromText || (call->getClass() != &classOf<CallExpressionC>() && !member) ||
+    const bool plain = call->getClass() == &classOf<CallExpressionC>() || call->getClass() == &classOf<MacroC>();
+    if (!m_readFromText || (!plain && !member) ||
         (arguments && std::any_of(arguments->items().begin(), arguments->items().end(), incomplete))) {
         m_writer.write(call->toString());
         return;

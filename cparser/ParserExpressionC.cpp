@@ -566,7 +566,12 @@ Ref<ExpressionC> ParserExpressionC::parseMember(ReferenceExpressionC* reference)
     if (getLanguage() == SourceLanguage::Java && peekToken().isOperator(kOpLess))
         if (Ref<ExpressionC> call = parseGenericCall(reference))
             return call;
-    const Token member = next();
+    Token member = next();
+    if (member.isOperator(kOpComplement) && isCLike() && peekToken().isIdentifier()) {
+        // "p->~X()": the destructor's name.
+        const Token parts[] = {member, next()};
+        member = getDictionary()->addTokenGroup(parts, kGroupCompoundName);
+    }
     if (isStop(member) || member.isOperator() || isPreprocessorKeyword(member)) {
         back(member);
         return nullptr;
@@ -816,7 +821,9 @@ Ref<ExpressionC> ParserExpressionC::parseCall(Token name, Token arguments, const
             global = true;
             name = tokens[1];
         } else if (tokens.size() == 2 && tokens[0].isOperator(kOpComplement)) {
-            return operandFromToken(name, context);
+            // "p->~X()" calls the destructor; "~X()" alone is no call of a name.
+            if (!asKindOf<ReferenceExpressionC>(context))
+                return operandFromToken(name, context);
         } else if (tokens.size() > 2 && isMemberAccessOperator(tokens[tokens.size() - 2])) {
             // obj.run(a): a reference whose member is the call.
             const std::vector<Token> rest(tokens.begin(), tokens.end() - 2);

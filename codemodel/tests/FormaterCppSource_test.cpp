@@ -185,6 +185,16 @@ const SourceCase kSourceCases[] = {
     {"ConstInTypedefs",
      "template <class T> struct N { typedef const T *cp; typedef const T &cr; };\nvoid f(void) { typedef const char *const *cc; }\n",
      "typedef const T"},
+    {"ExpressionsInParameterTemplateArguments",
+     "template <class T, bool R> struct I { I(const I<T, !R> &O) : p(O.p) {} int p; };\n"
+     "typedef unsigned long W;\nW f(unsigned i) { W m = ~W(0) << (i % 8); return m | (~W(0) << i); }\n",
+     "const I<T,!R> & O"},
+    {"DestructorCalls", "struct X { ~X(); void f() { this->~X(); } };\nvoid g(X *p, X &r) { p->~X(); r.~X(); }\n",
+     "p->~X();"},
+    {"StaticMemberInStaticAssert",
+     "template <class T, unsigned B> struct P { static constexpr unsigned W = sizeof(T) * 8;\n"
+     "  static_assert(W >= B, \"fits\"); static constexpr unsigned M = W - B; };\n",
+     "static_assert(W >= B, \"fits\");"},
 };
 
 class CppSource : public ::testing::TestWithParam<SourceCase> {
