@@ -571,8 +571,21 @@ void FormaterCpp::writeDirectiveLine(const String& head, const String& rest)
 
 void FormaterCpp::formatWrittenDefine(const DefinePre* define)
 {
-    // A macro is one line, however long.
-    writeDirectiveLine(define->toString(), writtenText(define->getDictionary(), define->getBody()));
+    // A macro is one line, however long. A block comment opened on its line keeps its opening
+    // row there: the rows after it print as they were, and need their "/*".
+    const TokenDictionary* d = define->getDictionary();
+    String rest = writtenText(d, define->getBody());
+    std::vector<Token> open{define->getBody()};
+    while (!open.empty() && d) {
+        const Token token = open.back();
+        open.pop_back();
+        if (token.isGroup())
+            for (const Token inner : d->getGroupTokens(token))
+                open.push_back(inner);
+        else if (token.getType() == Token::kCommentFirst)
+            rest += " " + d->toString(token);
+    }
+    writeDirectiveLine(define->toString(), rest);
 }
 
 void FormaterCpp::formatWrittenDirective(const PreprocessorC* directive)

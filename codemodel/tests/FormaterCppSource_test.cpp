@@ -195,6 +195,9 @@ const SourceCase kSourceCases[] = {
      "template <class T, unsigned B> struct P { static constexpr unsigned W = sizeof(T) * 8;\n"
      "  static_assert(W >= B, \"fits\"); static constexpr unsigned M = W - B; };\n",
      "static_assert(W >= B, \"fits\");"},
+    {"CDoubleAsWritten", "double f(double m) { return m * 4294967296.0 + 0.5; }\n", "m * 4294967296.0"},
+    {"CDefineWithCommentOverLines", "#define SHF_EXCLUDE 0x80000000 /* exclude this\n    section from the\n    link. */\nint x;\n",
+     "#define SHF_EXCLUDE 0x80000000 /* exclude this"},
 };
 
 class CppSource : public ::testing::TestWithParam<SourceCase> {
