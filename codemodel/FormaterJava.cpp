@@ -1119,6 +1119,10 @@ void FormaterJava::thenLoopDeclaration(VariableStatementC* declaration, bool typ
         initialized && initialized->getExpression()) {
         then([this] { m_writer.write(" = "); });
         thenExpression(initialized->getExpression(), false);
+    } else if (auto* constructed = asKindOf<VariableConstructorC>(declaration)) {
+        // C++'s "for (It i(a, b); ...)".
+        then([this] { m_writer.append("("); });
+        thenArguments(constructed->getParams());
     }
 }
 

@@ -580,7 +580,13 @@ Ref<VariableC> ParserMethodC::readParameter(const std::vector<Token>& tokens)
         // "void *p ATTRIBUTE_UNUSED", "int x __attribute__((unused))": attribute words after the
         // name stay with it as written.
         std::vector<Token> trailing; // from the last word back
-        while (isCLike() && words.size() >= 3) {
+        // A type and a name must stay before the words taken: "const F RHS" has no attribute.
+        const auto typeAndName = [&words] {
+            return std::count_if(words.begin(), words.end() - 1, [](Token t) {
+                       return !t.isKeyword(kKwConst) && !t.isKeyword(kKwVolatile);
+                   }) >= 2;
+        };
+        while (isCLike() && words.size() >= 3 && typeAndName()) {
             const Token last = words.back();
             const Token before = words[words.size() - 2];
             if (isParenthesesToken(last, d) && before.isIdentifier() && isAttributeWord(before, d)) {

@@ -198,6 +198,10 @@ const SourceCase kSourceCases[] = {
     {"CDoubleAsWritten", "double f(double m) { return m * 4294967296.0 + 0.5; }\n", "m * 4294967296.0"},
     {"CDefineWithCommentOverLines", "#define SHF_EXCLUDE 0x80000000 /* exclude this\n    section from the\n    link. */\nint x;\n",
      "#define SHF_EXCLUDE 0x80000000 /* exclude this"},
+    {"ConstructedForInit", "struct It { It(int a, int b); bool valid() const; };\nvoid f(int n) { for (It i(n, 2); i.valid();) { } }\n",
+     "It i(n, 2);i.valid();"},
+    {"ConstParameterNamedInCapitals", "struct F { bool eq(const F RHS) const; };\nint g(const int N, void *p ATTRIBUTE_UNUSED);\n",
+     "eq( const F RHS)"},
 };
 
 class CppSource : public ::testing::TestWithParam<SourceCase> {
