@@ -378,6 +378,9 @@ void FormaterCpp::formatWrittenSignature(const MethodC* method)
     writeSpecifier(method->isConst(), "const");
     writeSpecifier(method->hasFlag(MethodC::kLvalueRef), "&");
     writeSpecifier(method->hasFlag(MethodC::kRvalueRef), "&&");
+    // Attribute words stand before noexcept and a trailing return type, where macros such as
+    // "LLVM_LVALUE_FUNCTION" are written.
+    m_writer.writeSpaced(writtenText(d, method->getTrailing()));
     if (method->hasFlag(MethodC::kNoexcept)) {
         m_writer.writeSpaced("noexcept");
         m_writer.append(writtenText(d, method->getExceptions()));
@@ -391,7 +394,6 @@ void FormaterCpp::formatWrittenSignature(const MethodC* method)
         m_writer.writeSpaced("->");
         formatType(method->getReturnType());
     }
-    m_writer.writeSpaced(writtenText(d, method->getTrailing()));
     writeSpecifier(method->hasFlag(MethodC::kOverride), "override");
     writeSpecifier(method->hasFlag(MethodC::kFinal), "final");
     if (method->isAbstract())

@@ -790,6 +790,19 @@ bool ParserMethodC::parseTail(MethodC& method)
             method.setDeclarationOnly(false);
             return true;
         }
+        if (isCLike() && groupKindOf(token, d) == kGroupObjectName) {
+            // "LLVM_LVALUE_FUNCTION -> T" read as one member access: the macro's word, then the
+            // trailing return type.
+            const std::span<const Token> parts = d.getGroupTokens(token);
+            if (parts.size() >= 3 && parts[0].isIdentifier() && isMacroLikeWord(parts[0], d) &&
+                parts[1].isOperator(kOpArrow)) {
+                method.addTrailing(parts[0]);
+                const std::vector<Token> rest(parts.begin() + 2, parts.end());
+                pushBackToken(rest.size() == 1 ? rest.front() : d.addTokenGroup(rest, kGroupCompoundName));
+                pushBackToken(parts[1]);
+                continue;
+            }
+        }
         if (token.isKeyword(kKwConst)) {
             method.setConst(true);
         } else if (isCLike() && readCppSpecifier(method, token)) {
@@ -876,6 +889,8 @@ bool ParserMethodC::parseTail(MethodC& method)
         } else if (isCLike() && token.isIdentifier() && isMacroLikeWord(token, d) &&
                    (peekToken().isOperator(kOpSemicolon) || peekToken().isOperator(kOpOpenBrace) ||
                     peekToken().isOperator(kOpAssign) || peekToken().isKeyword(kKwConst) ||
+                    peekToken().isOperator(kOpArrow) ||
+                    (peekToken().isIdentifier() && d.getText(peekToken()) == "noexcept") ||
                     (peekToken().isIdentifier() && isMacroLikeWord(peekToken(), d)))) {
             method.addTrailing(token); // "f() LLVM_READNONE;", "g() const LLVM_LVALUE_FUNCTION {"
         } else if (token.isIdentifier()) {

@@ -202,6 +202,11 @@ const SourceCase kSourceCases[] = {
      "It i(n, 2);i.valid();"},
     {"ConstParameterNamedInCapitals", "struct F { bool eq(const F RHS) const; };\nint g(const int N, void *p ATTRIBUTE_UNUSED);\n",
      "eq( const F RHS)"},
+    {"MacroBeforeNoexcept",
+     "template <class T> struct O { T v; T &get() LLVM_LVALUE_FUNCTION noexcept { return v; }\n"
+     "  T const &get() const LLVM_LVALUE_FUNCTION noexcept { return v; }\n"
+     "  template <class F> auto map(const F &f) const LLVM_LVALUE_FUNCTION -> O<T> { return *this; } };\n",
+     "get() LLVM_LVALUE_FUNCTION noexcept"},
 };
 
 class CppSource : public ::testing::TestWithParam<SourceCase> {
