@@ -416,10 +416,10 @@ bool ParserMainC::isStandaloneMacroWord(Token word)
         return !next.isEmpty() && !isParenthesesToken(next, d) && !next.isOperator(kOpScope) &&
                !next.isOperator(kOpColon) && !next.isOperator(kOpSemicolon) && !next.isOperator(kOpLess) &&
                !isAssignmentOperator(next);
-    // "QT_BEGIN_NAMESPACE\nclass QString;": elsewhere only before a declaration's keyword.
+    // "QT_BEGIN_NAMESPACE\nclass QString;": elsewhere only before a declaration's keyword. Before
+    // "inline" it is an attribute of the function that follows ("LLVM_READONLY\ninline T f()").
     return isTypeDeclarationKeyword(next) || next.isKeyword(kKwTemplate) || next.isKeyword(kKwTypedef) ||
-           next.isKeyword(kKwNamespace) || next.isKeyword(kKwExtern) || next.isKeyword(kKwStatic) ||
-           next.isKeyword(kKwInline);
+           next.isKeyword(kKwNamespace) || next.isKeyword(kKwExtern) || next.isKeyword(kKwStatic);
 }
 
 Ref<Object> ParserMainC::declarationOrExpression(Token first)

@@ -207,6 +207,10 @@ const SourceCase kSourceCases[] = {
      "  T const &get() const LLVM_LVALUE_FUNCTION noexcept { return v; }\n"
      "  template <class F> auto map(const F &f) const LLVM_LVALUE_FUNCTION -> O<T> { return *this; } };\n",
      "get() LLVM_LVALUE_FUNCTION noexcept"},
+    {"MacroBeforeInlineFunction",
+     "namespace n { struct A { int v; };\nLLVM_READONLY\ninline A mn(const A &a, const A &b) { return a; }\n"
+     "LLVM_READONLY\ninline A mx(const A &a, const A &b) { return b; } }\n",
+     "LLVM_READONLY inline A mx("},
 };
 
 class CppSource : public ::testing::TestWithParam<SourceCase> {
