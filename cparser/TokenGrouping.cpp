@@ -537,6 +537,10 @@ bool TokenGrouping::isTemplateAhead(bool expressions) const
                 continue;
             if (isC() && t.isOperator(kOpNot) && (previous.isOperator(kOpComma) || previous.isOperator(kOpLess)))
                 continue;
+            // "A<T &&>": a reference type's "&&" ends its argument; a logical and never does.
+            if (isC() && t.isOperator(kOpLogicalAnd) &&
+                (closedLevels(ahead.peek()) > 0 || ahead.peek().isOperator(kOpComma)))
+                continue;
             return false;
         case kOpScope:
         case kOpEllipsis:

@@ -211,6 +211,11 @@ const SourceCase kSourceCases[] = {
      "namespace n { struct A { int v; };\nLLVM_READONLY\ninline A mn(const A &a, const A &b) { return a; }\n"
      "LLVM_READONLY\ninline A mx(const A &a, const A &b) { return b; } }\n",
      "LLVM_READONLY inline A mx("},
+    {"PartialSpecialization",
+     "template <class T, class E = void> struct S { static const bool v = false; };\n"
+     "template <class T> struct S<T, typename T::type> { static const bool v = true; };\n"
+     "template <class T> struct A { using type = T; };\ntemplate <class T> struct A<T &&> { using type = T &; };\n",
+     "struct A<T&& >"},
 };
 
 class CppSource : public ::testing::TestWithParam<SourceCase> {
