@@ -531,7 +531,12 @@ bool TokenGrouping::isTemplateAhead(bool expressions) const
         case kOpPlus:
         case kOpOr:
         case kOpComplement:
-            // Also inside nested arguments: "S<T, enable_if<!A && B>>" is no comparison; nor
+        case kOpLessEqual:
+        case kOpGreaterEqual:
+        case kOpDivide:
+        case kOpModulo:
+            // Also inside nested arguments: "S<T, enable_if<!A && B>>" and "enable_if_t<sizeof(T) <=
+            // 8>" are no comparisons; nor
             // is a "!" that starts an argument ("I<T, !R> &o"), as no comparison's operand does.
             if (isC() && (expressions || depth > 1))
                 continue;

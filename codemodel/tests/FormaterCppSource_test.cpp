@@ -216,6 +216,11 @@ const SourceCase kSourceCases[] = {
      "template <class T> struct S<T, typename T::type> { static const bool v = true; };\n"
      "template <class T> struct A { using type = T; };\ntemplate <class T> struct A<T &&> { using type = T &; };\n",
      "struct A<T&& >"},
+    {"ComparisonsInNestedTemplateArguments",
+     "template <bool B, class T> struct en { };\ntemplate <class T, class E> struct L { };\n"
+     "template <class T> struct L<T, en<sizeof(T) <= 2 * sizeof(void *)>> { };\n"
+     "template <class T> struct L<T *, en<sizeof(T) >= 4>> { };\n",
+     "en<sizeof(T)<=2*sizeof(void*)>>"},
 };
 
 class CppSource : public ::testing::TestWithParam<SourceCase> {
