@@ -546,6 +546,21 @@ Ref<Object> ParserMainC::parseSimpleStatement()
         takeOperator(*this, kOpColon);
         return scope;
     }
+    if (token.isKeyword(kKwFriend) && isCLike() && peekToken().isIdentifier() &&
+        d->getText(peekToken()) == "typename") {
+        // "friend typename T::base;": the dependent type as written.
+        auto named = make<UnknownKeywordExpressionC>();
+        named->setDictionary(d);
+        named->setKeyword(nextToken());
+        auto type = make<UnknownExpressionC>();
+        type->setToken(d, nextToken());
+        named->setExpression(type.get());
+        takeOperator(*this, kOpSemicolon);
+        auto statement = make<FriendStatementC>();
+        statement->setDictionary(d);
+        statement->setExpression(named.get());
+        return statement;
+    }
     if (token.isKeyword(kKwFriend)) {
         Ref<Object> befriended = nextObject();
         auto* expression = asKindOf<ExpressionC>(befriended.get());

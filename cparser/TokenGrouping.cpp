@@ -542,6 +542,10 @@ bool TokenGrouping::isTemplateAhead(bool expressions) const
                 continue;
             if (isC() && t.isOperator(kOpNot) && (previous.isOperator(kOpComma) || previous.isOperator(kOpLess)))
                 continue;
+            // "H<N, (N & (N - 1)) == 0>": a parenthesised operand compared, which a type never is.
+            if (isC() && (t.isOperator(kOpEqual) || t.isOperator(kOpNotEqual)) &&
+                previous.isOperator(kOpCloseParen))
+                continue;
             // "A<T &&>": a reference type's "&&" ends its argument; a logical and never does.
             if (isC() && t.isOperator(kOpLogicalAnd) &&
                 (closedLevels(ahead.peek()) > 0 || ahead.peek().isOperator(kOpComma)))

@@ -221,6 +221,12 @@ const SourceCase kSourceCases[] = {
      "template <class T> struct L<T, en<sizeof(T) <= 2 * sizeof(void *)>> { };\n"
      "template <class T> struct L<T *, en<sizeof(T) >= 4>> { };\n",
      "en<sizeof(T)<=2*sizeof(void*)>>"},
+    {"ComparedOperandInTemplateArguments",
+     "template <unsigned N, bool B> struct H { enum { Val = N }; };\n"
+     "template <unsigned N> struct R { enum { Val = H<N, (N & (N - 1)) == 0>::Val }; };\n",
+     "Val = H<N,(N&(N-1))==0>::Val"},
+    {"FriendDependentType", "template <class O> class N : O::base { friend typename O::list; int v; };\n",
+     "friend typename O::list;"},
 };
 
 class CppSource : public ::testing::TestWithParam<SourceCase> {
