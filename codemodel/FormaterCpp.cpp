@@ -423,6 +423,8 @@ void FormaterCpp::writeStorageWords(const VariableC* field)
 
 String FormaterCpp::declaratorOf(const VariableC* variable) const
 {
+    if (variable->getDeclarator().isEmpty() && m_qualifyDeclarator && variable->getNamespace())
+        return variable->getNamespace()->getName() + getOperatorText(kOpScope) + variable->getName();
     if (variable->getDeclarator().isEmpty())
         return variable->getName();
     return writtenText(m_dictionary.get(), variable->getDeclarator());

@@ -127,6 +127,8 @@ private:
     bool m_readFromText = false;
     // A declaration ended with ", " for the declarator that follows it.
     bool m_declarationOpen = false;
+    // Set while printing a member's definition outside its class: its name takes the class's.
+    bool m_qualifyDeclarator = false;
     // The dictionary of the object printed: variables keep tokens but no dictionary of their own.
     Ref<TokenDictionary> m_dictionary;
     // Code blocks shared by conditionals, printed once: keyed and valued by the block itself.

@@ -500,8 +500,13 @@ void FormaterCpp::formatWrittenVariable(VariableStatementC* statement)
     if (!variable)
         return writeStatementLine(statement);
     auto* initialized = asKindOf<VariableInitializerC>(statement);
+    // "int A::n = 2;": a member defined outside its class keeps the class's name before its own.
+    const NamespaceC* owner = variable->getNamespace();
+    m_qualifyDeclarator = owner && getNonPreprocessorParent(*statement) != owner &&
+                          !asKindOf<ClassC>(getNonPreprocessorParent(*statement));
     formatWrittenDeclaration(variable, initialized ? initialized->getExpression() : nullptr,
                              getNextSibling());
+    m_qualifyDeclarator = false;
 }
 
 void FormaterCpp::formatWrittenEnum(const EnumC* enumeration)

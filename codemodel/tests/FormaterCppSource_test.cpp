@@ -227,6 +227,10 @@ const SourceCase kSourceCases[] = {
      "Val = H<N,(N&(N-1))==0>::Val"},
     {"FriendDependentType", "template <class O> class N : O::base { friend typename O::list; int v; };\n",
      "friend typename O::list;"},
+    {"StaticMemberDefinedOutside",
+     "struct A { template <class T> struct Id { static const char c; }; static int n; };\n"
+     "template <class T> const char A::Id<T>::c = 0;\nint A::n = 2;\n",
+     "const char A::Id<T>::c = 0;"},
 };
 
 class CppSource : public ::testing::TestWithParam<SourceCase> {
