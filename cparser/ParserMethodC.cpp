@@ -611,14 +611,27 @@ Ref<VariableC> ParserMethodC::readParameter(const std::vector<Token>& tokens)
                 words.insert(words.end(), parts.begin(), parts.end());
             }
         }
+        // "T (&)[N]": a declarator without a name.
+        const auto unnamed = [&d](Token group) {
+            if (groupKindOf(group, d) != kGroupParentheses)
+                return false;
+            const std::span<const Token> inside = d.getGroupTokens(group);
+            return !inside.empty() && std::all_of(inside.begin(), inside.end(), [](Token t) {
+                return t.isOperator(kOpMultiply) || t.isOperator(kOpAnd) || t.isOperator(kOpLogicalAnd) ||
+                       t.isKeyword(kKwConst) || t.isKeyword(kKwVolatile);
+            });
+        };
+        bool nameless = false;
         for (std::size_t k = 1; isCLike() && trailing.empty() && k + 1 < words.size() && declarator.isEmpty();
              ++k) {
             std::vector<Token> grouped = words;
-            if (pointerDeclaratorName(words[k], d) == 0 || !groupLengths(grouped, k + 1, d) ||
+            if ((pointerDeclaratorName(words[k], d) == 0 && !unnamed(words[k])) ||
+                !groupLengths(grouped, k + 1, d) ||
                 !std::all_of(grouped.begin() + static_cast<std::ptrdiff_t>(k) + 1, grouped.end(),
                              [&](Token t) { return isParenthesesToken(t, d) || isBracketsToken(t, d); }))
                 continue;
             declarator = grouped[k];
+            nameless = unnamed(declarator);
             suffix.assign(grouped.begin() + static_cast<std::ptrdiff_t>(k) + 1, grouped.end());
             grouped.resize(k);
             words = std::move(grouped);
@@ -687,7 +700,7 @@ Ref<VariableC> ParserMethodC::readParameter(const std::vector<Token>& tokens)
         variable->setVarargs(varargs);
         if (!annotations.empty())
             variable->setOther(groupOrToken(annotations, 0, d));
-        if (!name.isEmpty())
+        if (!name.isEmpty() && !nameless)
             variable->setName(d.toString(name.isGroup() ? groupTokensOf(name, d).back() : name));
         if (!pack.isEmpty()) {
             const Token parts[] = {pack, name};

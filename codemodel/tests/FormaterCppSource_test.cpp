@@ -231,6 +231,8 @@ const SourceCase kSourceCases[] = {
      "struct A { template <class T> struct Id { static const char c; }; static int n; };\n"
      "template <class T> const char A::Id<T>::c = 0;\nint A::n = 2;\n",
      "const char A::Id<T>::c = 0;"},
+    {"UnnamedArrayReferenceParameter", "template <class T, int N> constexpr int len(T (&)[N]) { return N; }\n",
+     "len( T (&)[N])"},
 };
 
 class CppSource : public ::testing::TestWithParam<SourceCase> {
