@@ -233,6 +233,8 @@ const SourceCase kSourceCases[] = {
      "const char A::Id<T>::c = 0;"},
     {"UnnamedArrayReferenceParameter", "template <class T, int N> constexpr int len(T (&)[N]) { return N; }\n",
      "len( T (&)[N])"},
+    {"AlignasMembers", "template <class T, int N> struct S { alignas(T) char e[sizeof(T)]; alignas(8) char b[N * 2]; };\n",
+     "alignas(T) char e["},
 };
 
 class CppSource : public ::testing::TestWithParam<SourceCase> {
