@@ -277,7 +277,8 @@ void FormaterCpp::formatCall(CallExpressionC* call)
         return false;
     };
     const ObjectGroup* arguments = call->getParams();
-    const bool plain = call->getClass() == &classOf<CallExpressionC>() || call->getClass() == &classOf<MacroC>();
+    const bool plain =
+        call->getClass() == &classOf<CallExpressionC>() || call->getClass() == &classOf<MacroC>();
     if (!m_readFromText || (!plain && !member) ||
         (arguments && std::any_of(arguments->items().begin(), arguments->items().end(), incomplete))) {
         m_writer.write(call->toString());

@@ -458,9 +458,11 @@ void FormaterCpp::formatExpressionNow(ExpressionC* expression, bool parenthesize
     }
     // A brace list stays within its statement, as C and C++ write it: "return {a, b};".
     if (auto* list = asKindOf<InitStructC>(expression); list && m_readFromText) {
-        const std::vector<Ref<Object>> items = list->getValues() ? list->getValues()->items() : std::vector<Ref<Object>>();
-        if (std::any_of(items.begin(), items.end(),
-                        [](const Ref<Object>& item) { return asKindOf<PreprocessorC>(item.get()) != nullptr; }))
+        const std::vector<Ref<Object>> items =
+            list->getValues() ? list->getValues()->items() : std::vector<Ref<Object>>();
+        if (std::any_of(items.begin(), items.end(), [](const Ref<Object>& item) {
+                return asKindOf<PreprocessorC>(item.get()) != nullptr;
+            }))
             return formatWrittenListWithLines(list);
         inlineLists = true;
     }

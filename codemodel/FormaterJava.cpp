@@ -1111,8 +1111,7 @@ void FormaterJava::thenLoopDeclaration(VariableStatementC* declaration, bool typ
             // "for (const char *p = s; ...)": the variable's own const or final stays.
             writeVariableModifiers(declaration, declaration->getVariable());
             writeDeclaration(declaration->getVariable());
-        }
-        else
+        } else
             writeFurtherDeclarator(declaration->getVariable());
     });
     if (auto* initialized = asKindOf<VariableInitializerC>(declaration);

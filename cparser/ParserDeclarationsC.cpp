@@ -318,11 +318,10 @@ Token ParserMainC::readDeclarationPrefix(Token first)
         if (isTypeDeclarationKeyword(token)) {
             // "template <class T> class X;" declares a class template, it uses no type; so does
             // "template <class T> friend class X;" befriend one.
-            const bool templateHead = isCLike() &&
-                                      (group.size() == 1 || (group.size() == 2 && group[1].isKeyword(kKwFriend))) &&
-                                      groupKindOf(group.front(), d) == kGroupTemplate &&
-                                      !d.getGroupTokens(group.front()).empty() &&
-                                      d.getGroupTokens(group.front()).front().isKeyword(kKwTemplate);
+            const bool templateHead =
+                isCLike() && (group.size() == 1 || (group.size() == 2 && group[1].isKeyword(kKwFriend))) &&
+                groupKindOf(group.front(), d) == kGroupTemplate && !d.getGroupTokens(group.front()).empty() &&
+                d.getGroupTokens(group.front()).front().isKeyword(kKwTemplate);
             if (!templateHead && isElaboratedTypeUse()) {
                 group.push_back(token);
                 continue;

@@ -1226,17 +1226,18 @@ Ref<ExpressionC> ParserExpressionC::tryCppLambda(Token first)
             ++read;
             if (token.isOperator(close) && depth == 0)
                 return d.addTokenGroup(inside, kind);
-            depth += token.isOperator(kOpOpenBracket) || token.isOperator(kOpOpenParen) ? 1
+            depth += token.isOperator(kOpOpenBracket) || token.isOperator(kOpOpenParen)     ? 1
                      : token.isOperator(kOpCloseBracket) || token.isOperator(kOpCloseParen) ? -1
-                                                                                             : 0;
+                                                                                            : 0;
             inside.push_back(token);
         }
         return Token();
     };
     if (first.isOperator(kOpOpenBracket)) {
         first = readGroup(kOpCloseBracket, kGroupBrackets);
-        if (first.isEmpty() || !(peekToken().isOperator(kOpOpenParen) || peekToken().isOperator(kOpOpenBrace) ||
-                                 peekToken().isOperator(kOpCall) || isParenthesesToken(peekToken(), d))) {
+        if (first.isEmpty() ||
+            !(peekToken().isOperator(kOpOpenParen) || peekToken().isOperator(kOpOpenBrace) ||
+              peekToken().isOperator(kOpCall) || isParenthesesToken(peekToken(), d))) {
             ungetTokens(read);
             return nullptr;
         }
@@ -1259,11 +1260,11 @@ Ref<ExpressionC> ParserExpressionC::tryCppLambda(Token first)
         ++read;
         if (token.isOperator(kOpOpenParen))
             token = readGroup(kOpCloseParen, kGroupParentheses);
-        const bool isWord = token.isIdentifier() || token.isKeyword() || token.isOperator(kOpArrow) ||
-                           token.isOperator(kOpScope) || token.isOperator(kOpMultiply) ||
-                           token.isOperator(kOpAnd) || token.isOperator(kOpLogicalAnd) ||
-                           groupKindOf(token, d) == kGroupTemplate || groupKindOf(token, d) == kGroupCompoundName ||
-                           groupKindOf(token, d) == kGroupDottedName;
+        const bool isWord =
+            token.isIdentifier() || token.isKeyword() || token.isOperator(kOpArrow) ||
+            token.isOperator(kOpScope) || token.isOperator(kOpMultiply) || token.isOperator(kOpAnd) ||
+            token.isOperator(kOpLogicalAnd) || groupKindOf(token, d) == kGroupTemplate ||
+            groupKindOf(token, d) == kGroupCompoundName || groupKindOf(token, d) == kGroupDottedName;
         if (words == 0 && (isParenthesesToken(token, d) || token.isOperator(kOpCall))) {
             if (isParenthesesToken(token, d)) {
                 const std::span<const Token> inside = d.getGroupTokens(token);

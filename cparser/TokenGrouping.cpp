@@ -540,7 +540,8 @@ bool TokenGrouping::isTemplateAhead(bool expressions) const
             // is a "!" that starts an argument ("I<T, !R> &o"), as no comparison's operand does.
             if (isC() && (expressions || depth > 1))
                 continue;
-            if (isC() && t.isOperator(kOpNot) && (previous.isOperator(kOpComma) || previous.isOperator(kOpLess)))
+            if (isC() && t.isOperator(kOpNot) &&
+                (previous.isOperator(kOpComma) || previous.isOperator(kOpLess)))
                 continue;
             // "H<N, (N & (N - 1)) == 0>": a parenthesised operand compared, which a type never is.
             if (isC() && (t.isOperator(kOpEqual) || t.isOperator(kOpNotEqual)) &&

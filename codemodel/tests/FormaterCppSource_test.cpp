@@ -155,10 +155,12 @@ const SourceCase kSourceCases[] = {
     {"TemplateHeadEndingInArguments", "template <class T, class U = A<T>> class V { };\n",
      "U=A<T>>\r\nclass V"},
     {"CEmptyStatementBodies",
-     "int f(char **v) { int n; for (n = 0; v[n]; n++);\nwhile (n > 3) ; if (n) ; else n = 1;\nfor (; n; n--) /* nothing */ ; return n; }\n",
+     "int f(char **v) { int n; for (n = 0; v[n]; n++);\nwhile (n > 3) ; if (n) ; else n = 1;\nfor (; n; n--) "
+     "/* nothing */ ; return n; }\n",
      "for (n = 0;v[n];n ++)\r\n\t\t;"},
     {"TemplateFriendClass",
-     "template <class T> class L { template <class U> friend class It; template <typename> friend struct S; };\n",
+     "template <class T> class L { template <class U> friend class It; template <typename> friend struct S; "
+     "};\n",
      "friend class It;"},
     {"TemplateHeadSpacedClosers",
      "template <typename T, typename S = V<T>, class C = L<typename S::value_type> > class Q { };\n"
@@ -169,38 +171,47 @@ const SourceCase kSourceCases[] = {
      "struct O { constexpr explicit O(int v) : v(v) {} static constexpr int f() { return 1; } int v; };\n",
      "constexpr inline int len("},
     {"CConditionalLinesInBraceList",
-     "struct E { int n; const char *s; };\nstatic const struct E t[] = {\n#if defined (EPERM)\n  {1, \"EPERM\"},\n#endif\n"
+     "struct E { int n; const char *s; };\nstatic const struct E t[] = {\n#if defined (EPERM)\n  {1, "
+     "\"EPERM\"},\n#endif\n"
      "#ifdef X\n  {2, \"X\"},\n#else\n  {3, \"Y\"},\n#endif\n  {0, 0}\n};\n",
      "#if defined(EPERM)\r\n{1, \"EPERM\"}, \r\n#endif"},
     {"Lambdas",
-     "template <class R, class F> bool any(R &r, F f);\nstruct S { int n; bool has(int v) const { int k = 2;\n"
+     "template <class R, class F> bool any(R &r, F f);\nstruct S { int n; bool has(int v) const { int k = "
+     "2;\n"
      "  auto p = [](int x) { return x > 0; };\n"
-     "  return any(n, [&](const int &e) -> bool { return e == v + k; }) || any(n, [this, k] { return n; }); } };\n",
+     "  return any(n, [&](const int &e) -> bool { return e == v + k; }) || any(n, [this, k] { return n; }); "
+     "} };\n",
      "[&](const int&e)->bool {"},
     {"BraceListsInExpressions",
      "struct P { int a; int b; };\nint g(P p);\nstruct Q { int n{0}; int m = {1}; };\n"
      "int f(int x) { return g({x, 2}) + g(P{x, 3}); }\n",
      "g({x, 2})"},
-    {"ConstForInit", "void f(void **a) { for (const void **p = (const void **) a; *p; ++p) { } }\n", "const void ** p ="},
+    {"ConstForInit", "void f(void **a) { for (const void **p = (const void **) a; *p; ++p) { } }\n",
+     "const void ** p ="},
     {"ConstInTypedefs",
-     "template <class T> struct N { typedef const T *cp; typedef const T &cr; };\nvoid f(void) { typedef const char *const *cc; }\n",
+     "template <class T> struct N { typedef const T *cp; typedef const T &cr; };\nvoid f(void) { typedef "
+     "const char *const *cc; }\n",
      "typedef const T"},
     {"ExpressionsInParameterTemplateArguments",
      "template <class T, bool R> struct I { I(const I<T, !R> &O) : p(O.p) {} int p; };\n"
      "typedef unsigned long W;\nW f(unsigned i) { W m = ~W(0) << (i % 8); return m | (~W(0) << i); }\n",
      "const I<T,!R> & O"},
-    {"DestructorCalls", "struct X { ~X(); void f() { this->~X(); } };\nvoid g(X *p, X &r) { p->~X(); r.~X(); }\n",
-     "p->~X();"},
+    {"DestructorCalls",
+     "struct X { ~X(); void f() { this->~X(); } };\nvoid g(X *p, X &r) { p->~X(); r.~X(); }\n", "p->~X();"},
     {"StaticMemberInStaticAssert",
      "template <class T, unsigned B> struct P { static constexpr unsigned W = sizeof(T) * 8;\n"
      "  static_assert(W >= B, \"fits\"); static constexpr unsigned M = W - B; };\n",
      "static_assert(W >= B, \"fits\");"},
     {"CDoubleAsWritten", "double f(double m) { return m * 4294967296.0 + 0.5; }\n", "m * 4294967296.0"},
-    {"CDefineWithCommentOverLines", "#define SHF_EXCLUDE 0x80000000 /* exclude this\n    section from the\n    link. */\nint x;\n",
+    {"CDefineWithCommentOverLines",
+     "#define SHF_EXCLUDE 0x80000000 /* exclude this\n    section from the\n    link. */\nint x;\n",
      "#define SHF_EXCLUDE 0x80000000 /* exclude this"},
-    {"ConstructedForInit", "struct It { It(int a, int b); bool valid() const; };\nvoid f(int n) { for (It i(n, 2); i.valid();) { } }\n",
+    {"ConstructedForInit",
+     "struct It { It(int a, int b); bool valid() const; };\nvoid f(int n) { for (It i(n, 2); i.valid();) { } "
+     "}\n",
      "It i(n, 2);i.valid();"},
-    {"ConstParameterNamedInCapitals", "struct F { bool eq(const F RHS) const; };\nint g(const int N, void *p ATTRIBUTE_UNUSED);\n",
+    {"ConstParameterNamedInCapitals",
+     "struct F { bool eq(const F RHS) const; };\nint g(const int N, void *p ATTRIBUTE_UNUSED);\n",
      "eq( const F RHS)"},
     {"MacroBeforeNoexcept",
      "template <class T> struct O { T v; T &get() LLVM_LVALUE_FUNCTION noexcept { return v; }\n"
@@ -214,7 +225,8 @@ const SourceCase kSourceCases[] = {
     {"PartialSpecialization",
      "template <class T, class E = void> struct S { static const bool v = false; };\n"
      "template <class T> struct S<T, typename T::type> { static const bool v = true; };\n"
-     "template <class T> struct A { using type = T; };\ntemplate <class T> struct A<T &&> { using type = T &; };\n",
+     "template <class T> struct A { using type = T; };\ntemplate <class T> struct A<T &&> { using type = T "
+     "&; };\n",
      "struct A<T&& >"},
     {"ComparisonsInNestedTemplateArguments",
      "template <bool B, class T> struct en { };\ntemplate <class T, class E> struct L { };\n"
@@ -231,9 +243,10 @@ const SourceCase kSourceCases[] = {
      "struct A { template <class T> struct Id { static const char c; }; static int n; };\n"
      "template <class T> const char A::Id<T>::c = 0;\nint A::n = 2;\n",
      "const char A::Id<T>::c = 0;"},
-    {"UnnamedArrayReferenceParameter", "template <class T, int N> constexpr int len(T (&)[N]) { return N; }\n",
-     "len( T (&)[N])"},
-    {"AlignasMembers", "template <class T, int N> struct S { alignas(T) char e[sizeof(T)]; alignas(8) char b[N * 2]; };\n",
+    {"UnnamedArrayReferenceParameter",
+     "template <class T, int N> constexpr int len(T (&)[N]) { return N; }\n", "len( T (&)[N])"},
+    {"AlignasMembers",
+     "template <class T, int N> struct S { alignas(T) char e[sizeof(T)]; alignas(8) char b[N * 2]; };\n",
      "alignas(T) char e["},
 };
 
@@ -257,7 +270,8 @@ Printed parseAndPrint(const std::string& text, bool c)
     const char* tokenizer = c ? "LineTokenizerC" : "LineTokenizerCpp";
     const auto tokens = make<TokenizeObject>();
     const auto in = make<MemoryInputStream>(std::vector<std::uint8_t>(text.begin(), text.end()));
-    if (tokens->tokenizeFile(in.get(), ref_cast<Tokenizer>(globalRuntime().createObject(tokenizer)).get()) == -1)
+    if (tokens->tokenizeFile(in.get(), ref_cast<Tokenizer>(globalRuntime().createObject(tokenizer)).get()) ==
+        -1)
         return {};
     const auto parser = ref_cast<parsing::Parser>(globalRuntime().createObject("ParserMainC"));
     if (!parser)
