@@ -197,7 +197,7 @@ const SourceCase kSourceCases[] = {
      "typedef unsigned long W;\nW f(unsigned i) { W m = ~W(0) << (i % 8); return m | (~W(0) << i); }\n",
      "const I<T,!R> & O"},
     {"DestructorCalls",
-     "struct X { ~X(); void f() { this->~X(); } };\nvoid g(X *p, X &r) { p->~X(); r.~X(); }\n", "p->~X();"},
+     "struct X { ~X(); void f() { this->~X(); } };\nvoid g(X *p, X &r) { p->~X(); r.~X(); }\nvoid h(X *p) { return p->~X(); }\n", "p->~X();"},
     {"StaticMemberInStaticAssert",
      "template <class T, unsigned B> struct P { static constexpr unsigned W = sizeof(T) * 8;\n"
      "  static_assert(W >= B, \"fits\"); static constexpr unsigned M = W - B; };\n",
