@@ -154,6 +154,8 @@ public:
     static constexpr const char* s_className = "VariableConstructorC";
     void addParam(ExpressionC* param);
     int getParamCount() const { return m_params ? m_params->size() : 0; }
+    // The constructor's arguments; none when there are none.
+    const ObjectGroup* getParams() const { return m_params.get(); }
     String toString() const override;
     void setParent(ObjectTokenized* parent, TokenDictionary* dictionary) override;
     static void declareFields(ObjectFields& fields);

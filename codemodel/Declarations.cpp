@@ -247,6 +247,13 @@ void InitStructC::addValue(ExpressionC* value)
     m_values->add(Ref<Object>(value));
 }
 
+void InitStructC::addLine(StatementC* line)
+{
+    if (!m_values)
+        m_values = make<ObjectGroup>();
+    m_values->add(Ref<Object>(line));
+}
+
 void InitStructC::setParent(ObjectTokenized* parent, TokenDictionary* dictionary)
 {
     ExpressionC::setParent(parent, dictionary);
@@ -263,6 +270,7 @@ void InitStructC::declareFields(ObjectFields& fields)
 {
     fields.addObject("m_values", "Object", &InitStructC::m_values);
     fields.addBoolean("m_lastComma", &InitStructC::m_lastComma);
+    fields.addBoolean("m_direct", &InitStructC::m_direct);
 }
 
 void UnresolvedObjectC::setExpressionParent(ExpressionC* exp)

@@ -224,11 +224,17 @@ public:
     static constexpr const char* s_className = "InitStructC";
 
     void addValue(ExpressionC* value);
+    // C and C++: a conditional line written between the values ("#if X", "#endif"), kept in
+    // its place among them.
+    void addLine(StatementC* line);
     int getCount() const { return m_values ? m_values->size() : 0; }
     const ObjectGroup* getValues() const { return m_values.get(); }
     // A comma written after the last value, "{1, 2, }".
     bool hasLastComma() const { return m_lastComma; }
     void setLastComma(bool on) { m_lastComma = on; }
+    // C++: a variable's list written right after its name, without "=" ("int n{0};").
+    bool isDirect() const { return m_direct; }
+    void setDirect(bool on) { m_direct = on; }
     String toString() const override { return "{...}"; }
     // The elements get the list's own parent and the dictionary.
     void setParent(ObjectTokenized* parent, TokenDictionary* dictionary) override;
@@ -240,6 +246,7 @@ private:
     // Declared as "Object": the group itself is no expression.
     Ref<ObjectGroup> m_values;
     bool m_lastComma = false;
+    bool m_direct = false;
 };
 
 // A note that an expression's target was not found when it was read. It holds none of the

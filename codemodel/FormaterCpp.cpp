@@ -277,7 +277,9 @@ void FormaterCpp::formatCall(CallExpressionC* call)
         return false;
     };
     const ObjectGroup* arguments = call->getParams();
-    if (!m_readFromText || (call->getClass() != &classOf<CallExpressionC>() && !member) ||
+    const bool plain =
+        call->getClass() == &classOf<CallExpressionC>() || call->getClass() == &classOf<MacroC>();
+    if (!m_readFromText || (!plain && !member) ||
         (arguments && std::any_of(arguments->items().begin(), arguments->items().end(), incomplete))) {
         m_writer.write(call->toString());
         return;
@@ -422,6 +424,8 @@ void FormaterCpp::writeStorageWords(const VariableC* field)
 
 String FormaterCpp::declaratorOf(const VariableC* variable) const
 {
+    if (variable->getDeclarator().isEmpty() && m_qualifyDeclarator && variable->getNamespace())
+        return variable->getNamespace()->getName() + getOperatorText(kOpScope) + variable->getName();
     if (variable->getDeclarator().isEmpty())
         return variable->getName();
     return writtenText(m_dictionary.get(), variable->getDeclarator());

@@ -82,6 +82,9 @@ private:
     void formatWrittenDirective(const PreprocessorC* directive);
     void formatWrittenTypedef(const TypedefStatementC* statement);
     void formatWrittenEnum(const EnumC* enumeration);
+    // A brace list with conditional lines among its values: each line on its own, a comma
+    // after every value but the last (and after the last where the source wrote one).
+    void formatWrittenListWithLines(InitStructC* list);
     void writeSpecifier(bool on, const char* word);
 
     // A variable with its storage words, declarator and initial value.
@@ -124,6 +127,8 @@ private:
     bool m_readFromText = false;
     // A declaration ended with ", " for the declarator that follows it.
     bool m_declarationOpen = false;
+    // Set while printing a member's definition outside its class: its name takes the class's.
+    bool m_qualifyDeclarator = false;
     // The dictionary of the object printed: variables keep tokens but no dictionary of their own.
     Ref<TokenDictionary> m_dictionary;
     // Code blocks shared by conditionals, printed once: keyed and valued by the block itself.

@@ -4,9 +4,11 @@
 // longer be inline, a struct's members would no longer be public, C would not compile).
 #include "codemodel/Classes.h"
 #include "codemodel/DataTypes.h"
+#include "codemodel/Declarations.h"
 #include "codemodel/FormaterCpp.h"
 #include "codemodel/Identifiers.h"
 #include "codemodel/KeywordExpressionStatements.h"
+#include "codemodel/LambdaExpressions.h"
 #include "codemodel/Methods.h"
 #include "codemodel/PreprocessorStatements.h"
 #include "codemodel/WrittenTokens.h"
@@ -92,9 +94,11 @@ void FormaterCpp::formatWrittenTemplateHead(const TemplateArgumentsC* arguments,
         for (const char c : text.view())
             depth += c == '<' ? 1 : c == '>' ? -1 : 0;
     }
-    // "class T = A<B>>": a ">>" read as one token already closed the head.
+    // "class T = A<B>>": a ">>" read as one token already closed the head. Else an argument
+    // ending in its own ">" was written "A<B> >": joined, the two would read as one ">>".
+    const bool closes = m_writer.getLine().ends_with('>');
     if (depth >= 0)
-        m_writer.append(">", getOption(spaceBeforeTemplateClose));
+        m_writer.append(">", closes || getOption(spaceBeforeTemplateClose));
     if (getOption(breakAfterTemplateHeader))
         m_writer.newLine();
 }
@@ -305,7 +309,8 @@ void FormaterCpp::formatWrittenDeclaration(const VariableC* variable, Expression
         formatField(variable);
     }
     if (value) {
-        m_writer.write(" = ");
+        const auto* list = asKindOf<InitStructC>(value);
+        m_writer.write(list && list->isDirect() ? " " : " = ");
         thenExpression(value, false);
     }
     const bool joined = sharesDeclaration(variable, declaredVariable(next),
@@ -373,6 +378,9 @@ void FormaterCpp::formatWrittenSignature(const MethodC* method)
     writeSpecifier(method->isConst(), "const");
     writeSpecifier(method->hasFlag(MethodC::kLvalueRef), "&");
     writeSpecifier(method->hasFlag(MethodC::kRvalueRef), "&&");
+    // Attribute words stand before noexcept and a trailing return type, where macros such as
+    // "LLVM_LVALUE_FUNCTION" are written.
+    m_writer.writeSpaced(writtenText(d, method->getTrailing()));
     if (method->hasFlag(MethodC::kNoexcept)) {
         m_writer.writeSpaced("noexcept");
         m_writer.append(writtenText(d, method->getExceptions()));
@@ -386,7 +394,6 @@ void FormaterCpp::formatWrittenSignature(const MethodC* method)
         m_writer.writeSpaced("->");
         formatType(method->getReturnType());
     }
-    m_writer.writeSpaced(writtenText(d, method->getTrailing()));
     writeSpecifier(method->hasFlag(MethodC::kOverride), "override");
     writeSpecifier(method->hasFlag(MethodC::kFinal), "final");
     if (method->isAbstract())
@@ -440,10 +447,53 @@ void FormaterCpp::formatExpressionNow(ExpressionC* expression, bool parenthesize
         m_writer.write(variable->getName());
         return;
     }
+    if (auto* lambda = asKindOf<LambdaC>(expression); lambda && !lambda->getHead().isEmpty()) {
+        // "[&](int x) -> bool {", the body's statements, "}".
+        m_writer.write(writtenText(m_dictionary.get(), lambda->getHead()));
+        LambdaBodyC* body = lambda->getBody();
+        return formatInlineBody([this, body] {
+            if (body && body->getObjects())
+                thenObjects(body->getObjects()->items());
+        });
+    }
     // A brace list stays within its statement, as C and C++ write it: "return {a, b};".
-    if (asKindOf<InitStructC>(expression) && m_readFromText)
+    if (auto* list = asKindOf<InitStructC>(expression); list && m_readFromText) {
+        const std::vector<Ref<Object>> items =
+            list->getValues() ? list->getValues()->items() : std::vector<Ref<Object>>();
+        if (std::any_of(items.begin(), items.end(), [](const Ref<Object>& item) {
+                return asKindOf<PreprocessorC>(item.get()) != nullptr;
+            }))
+            return formatWrittenListWithLines(list);
         inlineLists = true;
+    }
     FormaterJava::formatExpressionNow(expression, parenthesize, inlineLists);
+}
+
+void FormaterCpp::formatWrittenListWithLines(InitStructC* list)
+{
+    const std::vector<Ref<Object>> items = list->getValues()->items();
+    std::size_t last = items.size();
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (asKindOf<ExpressionC>(items[i].get()))
+            last = i;
+    m_writer.append("{");
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (auto* line = asKindOf<PreprocessorC>(items[i].get())) {
+            then([this] {
+                if (!m_writer.getLine().empty())
+                    m_writer.newLine();
+            });
+            thenObject(line);
+            continue;
+        }
+        thenExpression(asKindOf<ExpressionC>(items[i].get()), false, true);
+        const bool comma = i != last || list->hasLastComma();
+        then([this, comma] {
+            if (comma)
+                m_writer.append(", ");
+        });
+    }
+    then([this] { m_writer.append("}"); });
 }
 
 void FormaterCpp::formatWrittenVariable(VariableStatementC* statement)
@@ -452,8 +502,13 @@ void FormaterCpp::formatWrittenVariable(VariableStatementC* statement)
     if (!variable)
         return writeStatementLine(statement);
     auto* initialized = asKindOf<VariableInitializerC>(statement);
+    // "int A::n = 2;": a member defined outside its class keeps the class's name before its own.
+    const NamespaceC* owner = variable->getNamespace();
+    m_qualifyDeclarator = owner && getNonPreprocessorParent(*statement) != owner &&
+                          !asKindOf<ClassC>(getNonPreprocessorParent(*statement));
     formatWrittenDeclaration(variable, initialized ? initialized->getExpression() : nullptr,
                              getNextSibling());
+    m_qualifyDeclarator = false;
 }
 
 void FormaterCpp::formatWrittenEnum(const EnumC* enumeration)
@@ -525,8 +580,21 @@ void FormaterCpp::writeDirectiveLine(const String& head, const String& rest)
 
 void FormaterCpp::formatWrittenDefine(const DefinePre* define)
 {
-    // A macro is one line, however long.
-    writeDirectiveLine(define->toString(), writtenText(define->getDictionary(), define->getBody()));
+    // A macro is one line, however long. A block comment opened on its line keeps its opening
+    // row there: the rows after it print as they were, and need their "/*".
+    const TokenDictionary* d = define->getDictionary();
+    String rest = writtenText(d, define->getBody());
+    std::vector<Token> open{define->getBody()};
+    while (!open.empty() && d) {
+        const Token token = open.back();
+        open.pop_back();
+        if (token.isGroup())
+            for (const Token inner : d->getGroupTokens(token))
+                open.push_back(inner);
+        else if (token.getType() == Token::kCommentFirst)
+            rest += " " + d->toString(token);
+    }
+    writeDirectiveLine(define->toString(), rest);
 }
 
 void FormaterCpp::formatWrittenDirective(const PreprocessorC* directive)

@@ -10,6 +10,7 @@
 #include "codemodel/NewExpressions.h"
 #include "codemodel/ObjectPool.h"
 #include "codemodel/PreprocessorStatements.h"
+#include "codemodel/SimpleStatements.h"
 
 #include "parsing/CodeKeywordTables.h"
 
@@ -1044,8 +1045,15 @@ void FormaterJava::formatConditional(ConditionalC* conditional)
                                                       body.begin() + static_cast<std::ptrdiff_t>(end));
             // A case label's statements take braces only when there are several: comments before
             // its one statement stay where they are without them.
+            // "for (...) /* nothing */ ;": the empty statement after its comments takes none either,
+            // as braces would hold a ";" that a block drops when read again.
+            const bool emptyStatement =
+                !statements.empty() && asKindOf<EmptyStatementC>(statements.back().get()) &&
+                std::all_of(statements.begin(), statements.end() - 1,
+                            [](const Ref<Object>& o) { return asKindOf<ObjectComment>(o.get()) != nullptr; });
             const auto counted =
-                asKindOf<SwitchCaseC>(conditional)
+                emptyStatement ? 1
+                : asKindOf<SwitchCaseC>(conditional)
                     ? std::count_if(statements.begin(), statements.end(),
                                     [](const Ref<Object>& o) { return !asKindOf<ObjectComment>(o.get()); })
                     : static_cast<std::ptrdiff_t>(statements.size());
@@ -1099,15 +1107,21 @@ void FormaterJava::writeVariableModifiers(const ObjectTokenized* holder, const V
 void FormaterJava::thenLoopDeclaration(VariableStatementC* declaration, bool typed)
 {
     then([this, declaration, typed] {
-        if (typed)
+        if (typed) {
+            // "for (const char *p = s; ...)": the variable's own const or final stays.
+            writeVariableModifiers(declaration, declaration->getVariable());
             writeDeclaration(declaration->getVariable());
-        else
+        } else
             writeFurtherDeclarator(declaration->getVariable());
     });
     if (auto* initialized = asKindOf<VariableInitializerC>(declaration);
         initialized && initialized->getExpression()) {
         then([this] { m_writer.write(" = "); });
         thenExpression(initialized->getExpression(), false);
+    } else if (auto* constructed = asKindOf<VariableConstructorC>(declaration)) {
+        // C++'s "for (It i(a, b); ...)".
+        then([this] { m_writer.append("("); });
+        thenArguments(constructed->getParams());
     }
 }
 

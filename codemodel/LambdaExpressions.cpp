@@ -5,6 +5,7 @@
 #include "parsing/CodeKeywordTables.h"
 
 #include "platform/runtime/DeferredRelease.h"
+#include "platform/runtime/TokenArray.h"
 
 namespace olv::codemodel {
 
@@ -71,6 +72,7 @@ void LambdaC::declareFields(ObjectFields& fields)
     fields.addObject("m_body", "LambdaBodyC", &LambdaC::m_body);
     fields.addObject("m_expression", "ExpressionC", &LambdaC::m_expression);
     fields.addBoolean("m_parenthesized", &LambdaC::m_parenthesized);
+    addTokenField(fields, "m_head", &LambdaC::m_head);
 }
 
 } // namespace olv::codemodel

@@ -1,4 +1,5 @@
-// Java's lambda expressions: "(String a, b) -> a + b", "x -> { return x; }". The parameters
+// Java's lambda expressions: "(String a, b) -> a + b", "x -> { return x; }", and C++'s
+// ("[&](int x) { return x; }"). The parameters
 // stand in the body block, which is the scope the body's names are looked up in: a parameter
 // hides a field of its name there. An expression body is held by the lambda; a block body's
 // statements are the body's children.
@@ -40,6 +41,10 @@ public:
     // "(x) ->" rather than "x ->": the parameters were written in parentheses.
     bool isParenthesized() const { return m_parenthesized; }
     void setParenthesized(bool on) { m_parenthesized = on; }
+    // C++: what stands before the body as written, the captures, the parameters and the words
+    // after them ("[&](int x) mutable -> bool"), one token or a group; empty for Java.
+    Token getHead() const { return m_head; }
+    void setHead(Token head) { m_head = head; }
 
     // "(String a, b) -> a + b"; a block body writes "{...}".
     String toString() const override { return renderText(this); }
@@ -52,6 +57,7 @@ private:
     Ref<LambdaBodyC> m_body;
     Ref<ExpressionC> m_expression;
     bool m_parenthesized = true;
+    Token m_head;
 };
 
 } // namespace olv::codemodel

@@ -164,6 +164,11 @@ bool ParserDataTypeC::parseTypeC(bool allowArrays)
         if (!typeSeen) {
             if (isStorageWord(token, *d) && m_keepLeadingWords && hasMoreTokens()) {
                 m_leadingWords.push_back(token); // "static constexpr T x"
+            } else if (token.isIdentifier() &&
+                       (d->getText(token) == "alignas" || d->getText(token) == "_Alignas") &&
+                       m_keepLeadingWords && isParenthesesToken(peekToken(), *d)) {
+                m_leadingWords.push_back(token); // "alignas(T) char buffer[n]"
+                m_leadingWords.push_back(nextToken());
             } else if (token.isIdentifier() && d->getText(token) == "typename" && isCLike() &&
                        hasMoreTokens()) {
                 words.push_back(token); // "typename M::iterator i": the dependent name follows

@@ -316,11 +316,12 @@ Token ParserMainC::readDeclarationPrefix(Token first)
             continue;
         }
         if (isTypeDeclarationKeyword(token)) {
-            // "template <class T> class X;" declares a class template, it uses no type.
-            const bool templateHead = isCLike() && group.size() == 1 &&
-                                      groupKindOf(group.front(), d) == kGroupTemplate &&
-                                      !d.getGroupTokens(group.front()).empty() &&
-                                      d.getGroupTokens(group.front()).front().isKeyword(kKwTemplate);
+            // "template <class T> class X;" declares a class template, it uses no type; so does
+            // "template <class T> friend class X;" befriend one.
+            const bool templateHead =
+                isCLike() && (group.size() == 1 || (group.size() == 2 && group[1].isKeyword(kKwFriend))) &&
+                groupKindOf(group.front(), d) == kGroupTemplate && !d.getGroupTokens(group.front()).empty() &&
+                d.getGroupTokens(group.front()).front().isKeyword(kKwTemplate);
             if (!templateHead && isElaboratedTypeUse()) {
                 group.push_back(token);
                 continue;
@@ -414,10 +415,10 @@ bool ParserMainC::isStandaloneMacroWord(Token word)
         return !next.isEmpty() && !isParenthesesToken(next, d) && !next.isOperator(kOpScope) &&
                !next.isOperator(kOpColon) && !next.isOperator(kOpSemicolon) && !next.isOperator(kOpLess) &&
                !isAssignmentOperator(next);
-    // "QT_BEGIN_NAMESPACE\nclass QString;": elsewhere only before a declaration's keyword.
+    // "QT_BEGIN_NAMESPACE\nclass QString;": elsewhere only before a declaration's keyword. Before
+    // "inline" it is an attribute of the function that follows ("LLVM_READONLY\ninline T f()").
     return isTypeDeclarationKeyword(next) || next.isKeyword(kKwTemplate) || next.isKeyword(kKwTypedef) ||
-           next.isKeyword(kKwNamespace) || next.isKeyword(kKwExtern) || next.isKeyword(kKwStatic) ||
-           next.isKeyword(kKwInline);
+           next.isKeyword(kKwNamespace) || next.isKeyword(kKwExtern) || next.isKeyword(kKwStatic);
 }
 
 Ref<Object> ParserMainC::declarationOrExpression(Token first)
@@ -564,8 +565,8 @@ Ref<Object> ParserMainC::parseTypeAndName(Token prefix, Token name)
             return property;
         }
         if (isCLike()) {
-            // int x{1}: a brace initialiser.
-            return parseVariable(prefix, name, Token(kOpAssign, Token::kOperator));
+            // int x{1}: a brace initialiser, the "{" read again.
+            return parseVariable(prefix, name, u);
         }
         return parseVariable(prefix, name, Token());
     }

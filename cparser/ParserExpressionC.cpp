@@ -334,13 +334,20 @@ Ref<ExpressionC> ParserExpressionC::parseOperand(const Object* context)
 {
     const Nesting nesting(*this);
     const Token token = next();
+    TokenDictionary* d = getDictionary();
+    // C++'s brace list as an argument: "insert({k, v})".
+    if (token.isOperator(kOpOpenBrace) && isCLike() && !isPlainC(d) &&
+        (m_terminator.isOperator(kOpComma) || m_terminator.isOperator(kOpCloseParen)))
+        return parseInitStruct();
     if (isStop(token) || isDirective(token)) {
         back(token);
         return nullptr;
     }
-    TokenDictionary* d = getDictionary();
     if (getLanguage() == SourceLanguage::Java)
         if (Ref<ExpressionC> lambda = tryLambda(token))
+            return lambda;
+    if (isCLike() && !isPlainC(d))
+        if (Ref<ExpressionC> lambda = tryCppLambda(token))
             return lambda;
     if (token.isOperator(kOpOpenParen)) {
         if (Ref<ExpressionC> cast = tryCast(token))
@@ -424,6 +431,20 @@ Ref<ExpressionC> ParserExpressionC::parsePrimary(Token token, const Object* cont
     if (!isStop(after) && (after.isOperator(kOpOpenParen) || isParenthesesToken(after, *d))) {
         next();
         return parseCall(token, after, context);
+    }
+    if (after.isOperator(kOpOpenBrace) && isCLike() && !isPlainC(d) &&
+        (token.isIdentifier() || kind == kGroupTemplate || kind == kGroupCompoundName)) {
+        // C++'s "T{a, b}": the type's word before its brace list on its line (a "{" that
+        // starts a line opens a block after a macro's word).
+        next();
+        if (isLastTokenFirstOnLine()) {
+            back(after);
+            return nameOperand(token, context);
+        }
+        auto word = node<UnknownKeywordExpressionC>();
+        word->setKeyword(token);
+        word->setExpression(parseInitStruct().get());
+        return word;
     }
     if (token.isIdentifier() && !isStop(after) && !after.isOperator() &&
         groupKindOf(after, *d) != kGroupBrackets && !after.isKeyword(kKwInstanceof) &&
@@ -545,7 +566,12 @@ Ref<ExpressionC> ParserExpressionC::parseMember(ReferenceExpressionC* reference)
     if (getLanguage() == SourceLanguage::Java && peekToken().isOperator(kOpLess))
         if (Ref<ExpressionC> call = parseGenericCall(reference))
             return call;
-    const Token member = next();
+    Token member = next();
+    if (member.isOperator(kOpComplement) && isCLike() && peekToken().isIdentifier()) {
+        // "p->~X()": the destructor's name.
+        const Token parts[] = {member, next()};
+        member = getDictionary()->addTokenGroup(parts, kGroupCompoundName);
+    }
     if (isStop(member) || member.isOperator() || isPreprocessorKeyword(member)) {
         back(member);
         return nullptr;
@@ -795,7 +821,9 @@ Ref<ExpressionC> ParserExpressionC::parseCall(Token name, Token arguments, const
             global = true;
             name = tokens[1];
         } else if (tokens.size() == 2 && tokens[0].isOperator(kOpComplement)) {
-            return operandFromToken(name, context);
+            // "p->~X()" calls the destructor; "~X()" alone is no call of a name.
+            if (!asKindOf<ReferenceExpressionC>(context))
+                return operandFromToken(name, context);
         } else if (tokens.size() > 2 && isMemberAccessOperator(tokens[tokens.size() - 2])) {
             // obj.run(a): a reference whose member is the call.
             const std::vector<Token> rest(tokens.begin(), tokens.end() - 2);
@@ -927,9 +955,9 @@ Ref<InitStructC> ParserExpressionC::parseInitStruct()
             continue;
         }
         if (isDirective(token) && isLastTokenFirstOnLine()) {
-            // "#if X" between the values: the line goes, the values of every branch stay. Any
-            // other line ("#define" of a value's macro) joins the container ahead of the
-            // declaration, as in an enum's braces.
+            // "#if X" between the values: the line stays in its place and the values of every
+            // branch stay. Any other line ("#define" of a value's macro) joins the container
+            // ahead of the declaration, as in an enum's braces.
             Ref<PreprocessorC> parsed;
             const int at = getCurrentLine();
             if (const TokenParser* reader = getTokenReader())
@@ -939,9 +967,10 @@ Ref<InitStructC> ParserExpressionC::parseInitStruct()
                 parsed = line.parseDirective(token);
             }
             setCurrentLine(at);
-            if (parsed && !asKindOf<ConditionalPre>(parsed.get()) && !asKindOf<EndifPre>(parsed.get()))
-                if (ObjectBlock* container = getCurrentContainer())
-                    container->addChild(parsed.get());
+            if (parsed && (asKindOf<ConditionalPre>(parsed.get()) || asKindOf<EndifPre>(parsed.get())))
+                init->addLine(parsed.get());
+            else if (ObjectBlock* container = parsed ? getCurrentContainer() : nullptr)
+                container->addChild(parsed.get());
             continue;
         }
         if (token.isOperator(kOpSemicolon) || isPreprocessorKeyword(token)) {
@@ -1161,23 +1190,16 @@ Ref<ExpressionC> ParserExpressionC::tryLambda(Token first)
     return parseLambda(parameters, true);
 }
 
-Ref<ExpressionC> ParserExpressionC::parseLambda(const std::vector<Token>& parameters, bool parenthesized)
+void ParserExpressionC::addLambdaParameters(LambdaBodyC& body, const std::vector<Token>& parameters)
 {
-    TokenDictionary* d = getDictionary();
-    auto lambda = node<LambdaC>();
-    lambda->setParenthesized(parenthesized);
-    auto body = make<LambdaBodyC>();
-    body->setDictionary(d);
-    body->setParent(getCurrentContainer(), d);
-    body->setLineFirst(getCurrentLine());
-    // The parameters, split at the commas outside their types' arguments.
+    // Split at the commas outside their types' arguments.
     std::vector<Token> part;
     int angles = 0;
     const auto parameter = [&] {
         if (!part.empty()) {
             ParserMethodC reader(this);
             if (Ref<VariableC> declared = reader.readParameter(part))
-                body->addParam(declared.get());
+                body.addParam(declared.get());
         }
         part.clear();
     };
@@ -1190,6 +1212,97 @@ Ref<ExpressionC> ParserExpressionC::parseLambda(const std::vector<Token>& parame
         part.push_back(token);
     }
     parameter();
+}
+
+Ref<ExpressionC> ParserExpressionC::tryCppLambda(Token first)
+{
+    TokenDictionary& d = *getDictionary();
+    int read = 0;
+    // Read ungrouped, "[" and ")" close what they open: the tokens between become a group.
+    const auto readGroup = [&](int close, int kind) {
+        std::vector<Token> inside;
+        int depth = 0;
+        for (Token token = next(); !token.isEmpty() && read < 4096; token = next()) {
+            ++read;
+            if (token.isOperator(close) && depth == 0)
+                return d.addTokenGroup(inside, kind);
+            depth += token.isOperator(kOpOpenBracket) || token.isOperator(kOpOpenParen)     ? 1
+                     : token.isOperator(kOpCloseBracket) || token.isOperator(kOpCloseParen) ? -1
+                                                                                            : 0;
+            inside.push_back(token);
+        }
+        return Token();
+    };
+    if (first.isOperator(kOpOpenBracket)) {
+        first = readGroup(kOpCloseBracket, kGroupBrackets);
+        if (first.isEmpty() ||
+            !(peekToken().isOperator(kOpOpenParen) || peekToken().isOperator(kOpOpenBrace) ||
+              peekToken().isOperator(kOpCall) || isParenthesesToken(peekToken(), d))) {
+            ungetTokens(read);
+            return nullptr;
+        }
+    }
+    if (groupKindOf(first, d) != kGroupBrackets && !first.isOperator(kOpBrackets))
+        return nullptr;
+    // "[&](const T &x) mutable -> bool {": the words a lambda's head may hold up to its "{".
+    std::vector<Token> head{first};
+    std::vector<Token> parameters;
+    bool lambda = false;
+    for (int words = 0; words < 256; ++words) {
+        if (peekToken().isOperator(kOpOpenBrace)) {
+            next();
+            lambda = true;
+            break;
+        }
+        Token token = next();
+        if (token.isEmpty())
+            break;
+        ++read;
+        if (token.isOperator(kOpOpenParen))
+            token = readGroup(kOpCloseParen, kGroupParentheses);
+        const bool isWord =
+            token.isIdentifier() || token.isKeyword() || token.isOperator(kOpArrow) ||
+            token.isOperator(kOpScope) || token.isOperator(kOpMultiply) || token.isOperator(kOpAnd) ||
+            token.isOperator(kOpLogicalAnd) || groupKindOf(token, d) == kGroupTemplate ||
+            groupKindOf(token, d) == kGroupCompoundName || groupKindOf(token, d) == kGroupDottedName;
+        if (words == 0 && (isParenthesesToken(token, d) || token.isOperator(kOpCall))) {
+            if (isParenthesesToken(token, d)) {
+                const std::span<const Token> inside = d.getGroupTokens(token);
+                parameters.assign(inside.begin(), inside.end());
+            }
+        } else if (words == 0 || !(isWord || isParenthesesToken(token, d) || token.isOperator(kOpCall))) {
+            break; // no parameters, or a word no head holds: "a[i] (x)" indexes
+        }
+        head.push_back(token);
+    }
+    if (!lambda) {
+        ungetTokens(read);
+        return nullptr;
+    }
+    auto expression = node<LambdaC>();
+    expression->setHead(head.size() == 1 ? head.front() : d.addTokenGroup(head, 0));
+    auto body = make<LambdaBodyC>();
+    body->setDictionary(&d);
+    body->setParent(getCurrentContainer(), &d);
+    body->setLineFirst(getCurrentLine());
+    addLambdaParameters(*body, parameters);
+    expression->setBody(body.get());
+    ParserMainC bodyParser(this);
+    bodyParser.parseBody(body.get());
+    body->compact();
+    return expression;
+}
+
+Ref<ExpressionC> ParserExpressionC::parseLambda(const std::vector<Token>& parameters, bool parenthesized)
+{
+    TokenDictionary* d = getDictionary();
+    auto lambda = node<LambdaC>();
+    lambda->setParenthesized(parenthesized);
+    auto body = make<LambdaBodyC>();
+    body->setDictionary(d);
+    body->setParent(getCurrentContainer(), d);
+    body->setLineFirst(getCurrentLine());
+    addLambdaParameters(*body, parameters);
     lambda->setBody(body.get());
     if (peekToken().isOperator(kOpOpenBrace)) {
         next();

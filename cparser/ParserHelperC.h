@@ -33,6 +33,7 @@ class ConditionalC;
 class ForEachLoopC;
 class SwitchCaseC;
 class TryWithResourcesC;
+class LambdaBodyC;
 class ForLoopC;
 class MethodC;
 } // namespace olv::codemodel
@@ -279,6 +280,8 @@ public:
     Ref<codemodel::MethodC> parseMethodHead(Token prefix, Token name, Token parameters);
     bool applyModifier(codemodel::MethodC& method, Token token);
     void setReturnTypeAndModifiers(codemodel::MethodC& method, Token prefix);
+    // Whether the specifier word at `at` was written before one the printer puts ahead of it.
+    bool isWrittenBeforeItsPlace(const std::vector<Token>& words, std::size_t at) const;
     // Operators, destructors and qualified names (A::B::f, whose owner becomes the namespace).
     void setName(codemodel::MethodC& method, Token name);
     void parseParameters(codemodel::MethodC& method, Token parameters);
@@ -391,6 +394,9 @@ public:
     // A Java lambda when the token read last begins one ("x ->", "() ->", "(int a, b) ->");
     // none, with every token read put back, otherwise.
     Ref<codemodel::ExpressionC> tryLambda(Token first);
+    // A C++ lambda when the token read last is its captures ("[&]", "[]") and its parameters,
+    // words and "{" follow; none, with every token read put back, otherwise.
+    Ref<codemodel::ExpressionC> tryCppLambda(Token first);
     // Whether the token after a parenthesised type makes it a cast of a lambda.
     bool castsLambda(Token after);
     // Whether a sign or "++"/"--" follows a parenthesised Java reference type, which then is
@@ -398,6 +404,8 @@ public:
     bool signAfterReferenceType(ParserDataTypeC& type, Token after);
     // The lambda after its "->": the parameters' tokens, then the body.
     Ref<codemodel::ExpressionC> parseLambda(const std::vector<Token>& parameters, bool parenthesized);
+    // The parameters' tokens split at their commas, each a parameter of the body.
+    void addLambdaParameters(codemodel::LambdaBodyC& body, const std::vector<Token>& parameters);
     Ref<codemodel::ExpressionC> parseCall(Token name, Token arguments, const Object* context);
     // The argument expressions of a call or of constructor arguments, each pending entry held
     // by `holder`; an argument left out is an empty expression.

@@ -546,6 +546,21 @@ Ref<Object> ParserMainC::parseSimpleStatement()
         takeOperator(*this, kOpColon);
         return scope;
     }
+    if (token.isKeyword(kKwFriend) && isCLike() && peekToken().isIdentifier() &&
+        d->getText(peekToken()) == "typename") {
+        // "friend typename T::base;": the dependent type as written.
+        auto named = make<UnknownKeywordExpressionC>();
+        named->setDictionary(d);
+        named->setKeyword(nextToken());
+        auto type = make<UnknownExpressionC>();
+        type->setToken(d, nextToken());
+        named->setExpression(type.get());
+        takeOperator(*this, kOpSemicolon);
+        auto statement = make<FriendStatementC>();
+        statement->setDictionary(d);
+        statement->setExpression(named.get());
+        return statement;
+    }
     if (token.isKeyword(kKwFriend)) {
         Ref<Object> befriended = nextObject();
         auto* expression = asKindOf<ExpressionC>(befriended.get());
@@ -618,6 +633,8 @@ Ref<Object> ParserMainC::readTypedef()
         !(first.isIdentifier() && getDictionary()->getText(first) == "typename"))
         ungetTokens(1);
     ParserDataTypeC types(this);
+    if (isCLike())
+        types.keepLeadingWords(); // "typedef const T *P;" keeps its const
     if (!types.parseType(true))
         return statement;
     statement->setDataType(types.getTypeObject().get());
@@ -758,6 +775,14 @@ Ref<Object> ParserMainC::parseConditionalBody(ConditionalC* conditional)
     }
     if (asKindOf<SwitchCaseC>(body.get()))
         return body;
+    if (body.get() == sharedEmptyStatement() && isCLike()) {
+        // "for (...);": the loop's statement is the empty one, which prints as its ";" (a "{}"
+        // would be another token).
+        auto empty = make<EmptyStatementC>();
+        empty->setDictionary(getDictionary());
+        conditional->addChild(empty.get());
+        return nullptr;
+    }
     // An "else" after a nested single-statement "if" (or "else if") belongs to the nested one;
     // after a loop or an "else" it goes up to the "if" that waits for it. (A do loop takes its
     // closing "while (...)" itself.)

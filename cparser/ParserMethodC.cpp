@@ -200,6 +200,12 @@ void splitTemplateArguments(Token group, TemplateArgumentsC& arguments, const To
         } else if (closes > 0 && depth >= closes) {
             depth -= closes;
         } else if (closes > 0 && depth > 0) {
+            if (closes == depth + 1 && isCLike(&d)) {
+                // C++'s "A<T>>" keeps its ">>": written "A<T> >", the argument would end in ">".
+                part.push_back(token);
+                flush();
+                break;
+            }
             for (; depth > 0; --depth)
                 part.push_back(Token(kOpGreater, Token::kOperator));
             flush();
@@ -309,13 +315,41 @@ bool ParserMethodC::applyModifier(MethodC& method, Token token)
     return true;
 }
 
+bool ParserMethodC::isWrittenBeforeItsPlace(const std::vector<Token>& words, std::size_t at) const
+{
+    // The printer writes friend, extern, static, inline, virtual, explicit, constexpr in this
+    // order; "constexpr" and "explicit", which say nothing to the model, stay as written words
+    // when one that prints before them follows.
+    const TokenDictionary& d = *getDictionary();
+    if (!isCLike() || !words[at].isIdentifier())
+        return false;
+    const std::string_view text = d.getText(words[at]);
+    const bool constexprWord = text == "constexpr" || text == "consteval";
+    if (!constexprWord && text != "explicit")
+        return false;
+    for (std::size_t i = at + 1; i < words.size(); ++i) {
+        const Token later = words[i];
+        if (later.isKeyword(kKwFriend) || later.isKeyword(kKwExtern) || later.isKeyword(kKwStatic) ||
+            later.isKeyword(kKwInline) || later.isKeyword(kKwVirtual) ||
+            (constexprWord && later.isIdentifier() && d.getText(later) == "explicit"))
+            return true;
+    }
+    return false;
+}
+
 void ParserMethodC::setReturnTypeAndModifiers(MethodC& method, Token prefix)
 {
     TokenDictionary& d = *getDictionary();
     std::vector<Token> typeWords;
     std::vector<Token> annotations;
     bool attribute = false;
-    for (const Token word : prefixWords(prefix, d)) {
+    const std::vector<Token> words = prefixWords(prefix, d);
+    for (std::size_t at = 0; at < words.size(); ++at) {
+        const Token word = words[at];
+        if (isWrittenBeforeItsPlace(words, at)) {
+            annotations.push_back(word); // "constexpr inline": kept where it was written
+            continue;
+        }
         // __attribute__ ((constructor)) and its arguments say nothing of the type.
         const bool argumentsOfAttribute = attribute && isParenthesesToken(word, d);
         attribute =
@@ -546,7 +580,13 @@ Ref<VariableC> ParserMethodC::readParameter(const std::vector<Token>& tokens)
         // "void *p ATTRIBUTE_UNUSED", "int x __attribute__((unused))": attribute words after the
         // name stay with it as written.
         std::vector<Token> trailing; // from the last word back
-        while (isCLike() && words.size() >= 3) {
+        // A type and a name must stay before the words taken: "const F RHS" has no attribute.
+        const auto typeAndName = [&words] {
+            return std::count_if(words.begin(), words.end() - 1, [](Token t) {
+                       return !t.isKeyword(kKwConst) && !t.isKeyword(kKwVolatile);
+                   }) >= 2;
+        };
+        while (isCLike() && words.size() >= 3 && typeAndName()) {
             const Token last = words.back();
             const Token before = words[words.size() - 2];
             if (isParenthesesToken(last, d) && before.isIdentifier() && isAttributeWord(before, d)) {
@@ -571,14 +611,27 @@ Ref<VariableC> ParserMethodC::readParameter(const std::vector<Token>& tokens)
                 words.insert(words.end(), parts.begin(), parts.end());
             }
         }
+        // "T (&)[N]": a declarator without a name.
+        const auto unnamed = [&d](Token group) {
+            if (groupKindOf(group, d) != kGroupParentheses)
+                return false;
+            const std::span<const Token> inside = d.getGroupTokens(group);
+            return !inside.empty() && std::all_of(inside.begin(), inside.end(), [](Token t) {
+                return t.isOperator(kOpMultiply) || t.isOperator(kOpAnd) || t.isOperator(kOpLogicalAnd) ||
+                       t.isKeyword(kKwConst) || t.isKeyword(kKwVolatile);
+            });
+        };
+        bool nameless = false;
         for (std::size_t k = 1; isCLike() && trailing.empty() && k + 1 < words.size() && declarator.isEmpty();
              ++k) {
             std::vector<Token> grouped = words;
-            if (pointerDeclaratorName(words[k], d) == 0 || !groupLengths(grouped, k + 1, d) ||
+            if ((pointerDeclaratorName(words[k], d) == 0 && !unnamed(words[k])) ||
+                !groupLengths(grouped, k + 1, d) ||
                 !std::all_of(grouped.begin() + static_cast<std::ptrdiff_t>(k) + 1, grouped.end(),
                              [&](Token t) { return isParenthesesToken(t, d) || isBracketsToken(t, d); }))
                 continue;
             declarator = grouped[k];
+            nameless = unnamed(declarator);
             suffix.assign(grouped.begin() + static_cast<std::ptrdiff_t>(k) + 1, grouped.end());
             grouped.resize(k);
             words = std::move(grouped);
@@ -647,7 +700,7 @@ Ref<VariableC> ParserMethodC::readParameter(const std::vector<Token>& tokens)
         variable->setVarargs(varargs);
         if (!annotations.empty())
             variable->setOther(groupOrToken(annotations, 0, d));
-        if (!name.isEmpty())
+        if (!name.isEmpty() && !nameless)
             variable->setName(d.toString(name.isGroup() ? groupTokensOf(name, d).back() : name));
         if (!pack.isEmpty()) {
             const Token parts[] = {pack, name};
@@ -750,6 +803,19 @@ bool ParserMethodC::parseTail(MethodC& method)
             method.setDeclarationOnly(false);
             return true;
         }
+        if (isCLike() && groupKindOf(token, d) == kGroupObjectName) {
+            // "LLVM_LVALUE_FUNCTION -> T" read as one member access: the macro's word, then the
+            // trailing return type.
+            const std::span<const Token> parts = d.getGroupTokens(token);
+            if (parts.size() >= 3 && parts[0].isIdentifier() && isMacroLikeWord(parts[0], d) &&
+                parts[1].isOperator(kOpArrow)) {
+                method.addTrailing(parts[0]);
+                const std::vector<Token> rest(parts.begin() + 2, parts.end());
+                pushBackToken(rest.size() == 1 ? rest.front() : d.addTokenGroup(rest, kGroupCompoundName));
+                pushBackToken(parts[1]);
+                continue;
+            }
+        }
         if (token.isKeyword(kKwConst)) {
             method.setConst(true);
         } else if (isCLike() && readCppSpecifier(method, token)) {
@@ -836,6 +902,8 @@ bool ParserMethodC::parseTail(MethodC& method)
         } else if (isCLike() && token.isIdentifier() && isMacroLikeWord(token, d) &&
                    (peekToken().isOperator(kOpSemicolon) || peekToken().isOperator(kOpOpenBrace) ||
                     peekToken().isOperator(kOpAssign) || peekToken().isKeyword(kKwConst) ||
+                    peekToken().isOperator(kOpArrow) ||
+                    (peekToken().isIdentifier() && d.getText(peekToken()) == "noexcept") ||
                     (peekToken().isIdentifier() && isMacroLikeWord(peekToken(), d)))) {
             method.addTrailing(token); // "f() LLVM_READNONE;", "g() const LLVM_LVALUE_FUNCTION {"
         } else if (token.isIdentifier()) {

@@ -258,12 +258,20 @@ Token ParserPre::bodyAsWritten()
     for (Token t = raw->nextToken(); !t.isEmpty(); t = raw->nextToken())
         body.push_back(t);
     raw->ungetTokens(raw->getReadIndex() - start);
-    while (!body.empty() && (body.back().isWhiteSpace() || body.back().isComment()))
+    // A block comment that opens on the line and goes on below stays as the body's last token:
+    // the rows after the line belong to it.
+    Token opened;
+    while (!body.empty() && (body.back().isWhiteSpace() || body.back().isComment())) {
+        if (body.back().getType() == Token::kCommentFirst)
+            opened = body.back();
         body.pop_back();
+    }
     while (!body.empty() && (body.front().isWhiteSpace() || body.front().isComment()))
         body.erase(body.begin());
     if (body.empty())
         return Token();
+    if (!opened.isEmpty())
+        body.push_back(opened);
     return body.size() == 1 ? body.front() : d->addTokenGroup(body, 0);
 }
 

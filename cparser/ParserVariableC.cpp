@@ -155,6 +155,19 @@ bool ParserVariableC::parseInitializer(VariableC& variable, Token token)
             ungetTokens(1);
         return true;
     }
+    if (token.isOperator(kOpOpenBrace) && isCLike()) {
+        // "int x{1}": the list follows the name without a "=".
+        nextToken();
+        ParserExpressionC reader(this);
+        Ref<InitStructC> list = reader.parseInitStruct();
+        list->setDirect(true);
+        m_initializer = list;
+        m_last = nextToken();
+        if (!m_last.isOperator(kOpSemicolon) && !m_last.isOperator(kOpComma) && !m_last.isEmpty())
+            ungetTokens(1);
+        setPendingHolder(reader.getPendingHolder());
+        return true;
+    }
     if (isAssignmentOperator(token)) {
         const Token first = nextToken();
         if (first.isEmpty())

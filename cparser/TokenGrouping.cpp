@@ -144,7 +144,7 @@ Token TokenGrouping::filter(Token token, TokenFilter filter)
         return readParentheses();
     if (token.isOperator(kOpOpenBracket))
         return readBrackets();
-    if (token.isOperator(kOpComplement) && isC())
+    if (token.isOperator(kOpComplement) && isC() && !followsOperand())
         return readDestructorName(token);
     // A Java or C# type-parameter list on its own, as before a generic method's return type.
     if (token.isOperator(kOpLess) && !isC() && isTemplateAhead()) {
@@ -322,6 +322,19 @@ Token TokenGrouping::readOperatorName(Token operatorKeyword)
         tokens.push_back(t);
     }
     return makeGroup(tokens, kGroupCompoundName);
+}
+
+bool TokenGrouping::followsOperand() const
+{
+    // After an operator or "return" a "~" complements what follows ("m = ~W(0) << n"); at a
+    // declaration's start it names a destructor ("~A();").
+    const BufferedTokenParser* buffer = m_parser.getTokenBuffer();
+    const Token previous = buffer ? buffer->previousToken() : Token();
+    if (previous.isOperator())
+        return !(previous.isOperator(kOpSemicolon) || previous.isOperator(kOpOpenBrace) ||
+                 previous.isOperator(kOpCloseBrace) || previous.isOperator(kOpColon) ||
+                 previous.isOperator(kOpScope));
+    return previous.isKeyword(kKwReturn) || previous.isKeyword(kKwThrow) || previous.isKeyword(kKwCase);
 }
 
 Token TokenGrouping::readDestructorName(Token tilde)
@@ -518,8 +531,25 @@ bool TokenGrouping::isTemplateAhead(bool expressions) const
         case kOpPlus:
         case kOpOr:
         case kOpComplement:
-            // Also inside nested arguments: "S<T, enable_if<!A && B>>" is no comparison.
+        case kOpLessEqual:
+        case kOpGreaterEqual:
+        case kOpDivide:
+        case kOpModulo:
+            // Also inside nested arguments: "S<T, enable_if<!A && B>>" and "enable_if_t<sizeof(T) <=
+            // 8>" are no comparisons; nor
+            // is a "!" that starts an argument ("I<T, !R> &o"), as no comparison's operand does.
             if (isC() && (expressions || depth > 1))
+                continue;
+            if (isC() && t.isOperator(kOpNot) &&
+                (previous.isOperator(kOpComma) || previous.isOperator(kOpLess)))
+                continue;
+            // "H<N, (N & (N - 1)) == 0>": a parenthesised operand compared, which a type never is.
+            if (isC() && (t.isOperator(kOpEqual) || t.isOperator(kOpNotEqual)) &&
+                previous.isOperator(kOpCloseParen))
+                continue;
+            // "A<T &&>": a reference type's "&&" ends its argument; a logical and never does.
+            if (isC() && t.isOperator(kOpLogicalAnd) &&
+                (closedLevels(ahead.peek()) > 0 || ahead.peek().isOperator(kOpComma)))
                 continue;
             return false;
         case kOpScope:

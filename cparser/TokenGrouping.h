@@ -69,6 +69,8 @@ private:
     class Level;
 
     bool isC() const { return m_language == SourceLanguage::C; }
+    // Whether the token read before the one being filtered leaves an operand to follow.
+    bool followsOperand() const;
     Token next() { return m_parser.readUnfiltered(); }
     void putBack() { m_parser.unreadUnfiltered(); }
     Token makeGroup(const std::vector<Token>& tokens, int kind);

@@ -467,7 +467,7 @@ TEST_F(CodeModelExpressions, ClassesAreMadeByNameOnTheirBaseWithTheirOwnFields)
         {"NewClassExpressionC", "NewExpressionC", {"m_constructor", "m_body"}},
         {"NewArrayExpressionC", "NewExpressionC", {"m_arrays", "m_initStruct"}},
         {"LambdaBodyC", "UnnamedBlockC", {"m_params"}},
-        {"LambdaC", "ExpressionC", {"m_body", "m_expression", "m_parenthesized"}},
+        {"LambdaC", "ExpressionC", {"m_body", "m_expression", "m_parenthesized", "m_head"}},
         {"KeywordExpressionStatementC", "KeywordStatementC", {"m_expression"}},
         {"ReturnStatementC", "KeywordExpressionStatementC", {}},
         {"DeleteStatementC", "KeywordExpressionStatementC", {}},

@@ -180,8 +180,22 @@ Source formatted(const std::string& path, Lang lang)
     s.refused =
         FormatGuard::check(model.get(), bytes, lang == Lang::C ? "LineTokenizerC" : "LineTokenizerCpp")
             .has_value();
+    // OLV_PEER_PRINTS=folder keeps each print there under its file's name, to read beside the original.
+    if (const char* folder = std::getenv("OLV_PEER_PRINTS"))
+        if (FILE* f =
+                std::fopen((std::string(folder) + "/" + fs::path(path).filename().string()).c_str(), "wb")) {
+            std::fwrite(s.printed.data(), 1, s.printed.size(), f);
+            std::fclose(f);
+        }
     const Ref<Object> again = parseText(s.printed, lang, path);
     s.idempotent = again && printedText(again.get()) == s.printed;
+    if (const char* folder = std::getenv("OLV_PEER_PRINTS"); folder && again && !s.idempotent)
+        if (FILE* f = std::fopen(
+                (std::string(folder) + "/" + fs::path(path).filename().string() + ".again").c_str(), "wb")) {
+            const std::string text = printedText(again.get());
+            std::fwrite(text.data(), 1, text.size(), f);
+            std::fclose(f);
+        }
     return s;
 }
 
@@ -201,6 +215,8 @@ struct Tally {
             return;
         }
         idempotent += s.idempotent ? 1 : 0;
+        if (!s.idempotent && std::getenv("OLV_PEER_VERBOSE"))
+            std::printf("  %s: printing the print gives another text\n", s.path.c_str());
         refused += s.refused ? 1 : 0;
         const bool same = original == printed;
         const bool aside = asideBrackets(original) == asideBrackets(printed);
@@ -326,8 +342,8 @@ TEST_F(FormaterCppCorpusPeer, LlvmAdtHeaders)
     EXPECT_EQ(tally.noModel, 0);
     EXPECT_TRUE(tally.otherProgram.empty());
     // Floors a little under what parser and printer reach now.
-    EXPECT_GE(tally.sameAsideBrackets, 53);
-    EXPECT_GE(tally.printsCompiling, 46);
+    EXPECT_GE(tally.sameAsideBrackets, 78);
+    EXPECT_GE(tally.printsCompiling, 65);
 }
 
 // The .c files of libiberty, each its own unit, with the configuration a build would give as
@@ -392,8 +408,8 @@ TEST_F(FormaterCppCorpusPeer, LibibertySources)
     EXPECT_EQ(tally.noModel, 0);
     EXPECT_TRUE(tally.otherProgram.empty());
     // Floors a little under what parser and printer reach now.
-    EXPECT_GE(tally.sameAsideBrackets, 106);
-    EXPECT_GE(tally.printsCompiling, 110);
+    EXPECT_GE(tally.sameAsideBrackets, 111);
+    EXPECT_GE(tally.printsCompiling, 111);
 }
 
 } // namespace

@@ -154,6 +154,100 @@ const SourceCase kSourceCases[] = {
      "static int ATTRIBUTE_PRINTF_3 checkit("},
     {"TemplateHeadEndingInArguments", "template <class T, class U = A<T>> class V { };\n",
      "U=A<T>>\r\nclass V"},
+    {"CEmptyStatementBodies",
+     "int f(char **v) { int n; for (n = 0; v[n]; n++);\nwhile (n > 3) ; if (n) ; else n = 1;\nfor (; n; n--) "
+     "/* nothing */ ; return n; }\n",
+     "for (n = 0;v[n];n ++)\r\n\t\t;"},
+    {"TemplateFriendClass",
+     "template <class T> class L { template <class U> friend class It; template <typename> friend struct S; "
+     "};\n",
+     "friend class It;"},
+    {"TemplateHeadSpacedClosers",
+     "template <typename T, typename S = V<T>, class C = L<typename S::value_type> > class Q { };\n"
+     "template <class K, class W = V<P<K, K>> > class M { };\n",
+     "value_type> >"},
+    {"ConstexprBeforeOtherSpecifiers",
+     "template <class T, int N> constexpr inline int len(T (&a)[N]) { return N; }\n"
+     "struct O { constexpr explicit O(int v) : v(v) {} static constexpr int f() { return 1; } int v; };\n",
+     "constexpr inline int len("},
+    {"CConditionalLinesInBraceList",
+     "struct E { int n; const char *s; };\nstatic const struct E t[] = {\n#if defined (EPERM)\n  {1, "
+     "\"EPERM\"},\n#endif\n"
+     "#ifdef X\n  {2, \"X\"},\n#else\n  {3, \"Y\"},\n#endif\n  {0, 0}\n};\n",
+     "#if defined(EPERM)\r\n{1, \"EPERM\"}, \r\n#endif"},
+    {"Lambdas",
+     "template <class R, class F> bool any(R &r, F f);\nstruct S { int n; bool has(int v) const { int k = "
+     "2;\n"
+     "  auto p = [](int x) { return x > 0; };\n"
+     "  return any(n, [&](const int &e) -> bool { return e == v + k; }) || any(n, [this, k] { return n; }); "
+     "} };\n",
+     "[&](const int&e)->bool {"},
+    {"BraceListsInExpressions",
+     "struct P { int a; int b; };\nint g(P p);\nstruct Q { int n{0}; int m = {1}; };\n"
+     "int f(int x) { return g({x, 2}) + g(P{x, 3}); }\n",
+     "g({x, 2})"},
+    {"ConstForInit", "void f(void **a) { for (const void **p = (const void **) a; *p; ++p) { } }\n",
+     "const void ** p ="},
+    {"ConstInTypedefs",
+     "template <class T> struct N { typedef const T *cp; typedef const T &cr; };\nvoid f(void) { typedef "
+     "const char *const *cc; }\n",
+     "typedef const T"},
+    {"ExpressionsInParameterTemplateArguments",
+     "template <class T, bool R> struct I { I(const I<T, !R> &O) : p(O.p) {} int p; };\n"
+     "typedef unsigned long W;\nW f(unsigned i) { W m = ~W(0) << (i % 8); return m | (~W(0) << i); }\n",
+     "const I<T,!R> & O"},
+    {"DestructorCalls",
+     "struct X { ~X(); void f() { this->~X(); } };\nvoid g(X *p, X &r) { p->~X(); r.~X(); }\nvoid h(X *p) { return p->~X(); }\n", "p->~X();"},
+    {"StaticMemberInStaticAssert",
+     "template <class T, unsigned B> struct P { static constexpr unsigned W = sizeof(T) * 8;\n"
+     "  static_assert(W >= B, \"fits\"); static constexpr unsigned M = W - B; };\n",
+     "static_assert(W >= B, \"fits\");"},
+    {"CDoubleAsWritten", "double f(double m) { return m * 4294967296.0 + 0.5; }\n", "m * 4294967296.0"},
+    {"CDefineWithCommentOverLines",
+     "#define SHF_EXCLUDE 0x80000000 /* exclude this\n    section from the\n    link. */\nint x;\n",
+     "#define SHF_EXCLUDE 0x80000000 /* exclude this"},
+    {"ConstructedForInit",
+     "struct It { It(int a, int b); bool valid() const; };\nvoid f(int n) { for (It i(n, 2); i.valid();) { } "
+     "}\n",
+     "It i(n, 2);i.valid();"},
+    {"ConstParameterNamedInCapitals",
+     "struct F { bool eq(const F RHS) const; };\nint g(const int N, void *p ATTRIBUTE_UNUSED);\n",
+     "eq( const F RHS)"},
+    {"MacroBeforeNoexcept",
+     "template <class T> struct O { T v; T &get() LLVM_LVALUE_FUNCTION noexcept { return v; }\n"
+     "  T const &get() const LLVM_LVALUE_FUNCTION noexcept { return v; }\n"
+     "  template <class F> auto map(const F &f) const LLVM_LVALUE_FUNCTION -> O<T> { return *this; } };\n",
+     "get() LLVM_LVALUE_FUNCTION noexcept"},
+    {"MacroBeforeInlineFunction",
+     "namespace n { struct A { int v; };\nLLVM_READONLY\ninline A mn(const A &a, const A &b) { return a; }\n"
+     "LLVM_READONLY\ninline A mx(const A &a, const A &b) { return b; } }\n",
+     "LLVM_READONLY inline A mx("},
+    {"PartialSpecialization",
+     "template <class T, class E = void> struct S { static const bool v = false; };\n"
+     "template <class T> struct S<T, typename T::type> { static const bool v = true; };\n"
+     "template <class T> struct A { using type = T; };\ntemplate <class T> struct A<T &&> { using type = T "
+     "&; };\n",
+     "struct A<T&& >"},
+    {"ComparisonsInNestedTemplateArguments",
+     "template <bool B, class T> struct en { };\ntemplate <class T, class E> struct L { };\n"
+     "template <class T> struct L<T, en<sizeof(T) <= 2 * sizeof(void *)>> { };\n"
+     "template <class T> struct L<T *, en<sizeof(T) >= 4>> { };\n",
+     "en<sizeof(T)<=2*sizeof(void*)>>"},
+    {"ComparedOperandInTemplateArguments",
+     "template <unsigned N, bool B> struct H { enum { Val = N }; };\n"
+     "template <unsigned N> struct R { enum { Val = H<N, (N & (N - 1)) == 0>::Val }; };\n",
+     "Val = H<N,(N&(N-1))==0>::Val"},
+    {"FriendDependentType", "template <class O> class N : O::base { friend typename O::list; int v; };\n",
+     "friend typename O::list;"},
+    {"StaticMemberDefinedOutside",
+     "struct A { template <class T> struct Id { static const char c; }; static int n; };\n"
+     "template <class T> const char A::Id<T>::c = 0;\nint A::n = 2;\n",
+     "const char A::Id<T>::c = 0;"},
+    {"UnnamedArrayReferenceParameter",
+     "template <class T, int N> constexpr int len(T (&)[N]) { return N; }\n", "len( T (&)[N])"},
+    {"AlignasMembers",
+     "template <class T, int N> struct S { alignas(T) char e[sizeof(T)]; alignas(8) char b[N * 2]; };\n",
+     "alignas(T) char e["},
 };
 
 class CppSource : public ::testing::TestWithParam<SourceCase> {
@@ -165,28 +259,47 @@ protected:
     }
 };
 
+// The model of the text and its print.
+struct Printed {
+    Ref<Object> model;
+    std::vector<std::uint8_t> bytes;
+};
+
+Printed parseAndPrint(const std::string& text, bool c)
+{
+    const char* tokenizer = c ? "LineTokenizerC" : "LineTokenizerCpp";
+    const auto tokens = make<TokenizeObject>();
+    const auto in = make<MemoryInputStream>(std::vector<std::uint8_t>(text.begin(), text.end()));
+    if (tokens->tokenizeFile(in.get(), ref_cast<Tokenizer>(globalRuntime().createObject(tokenizer)).get()) ==
+        -1)
+        return {};
+    const auto parser = ref_cast<parsing::Parser>(globalRuntime().createObject("ParserMainC"));
+    if (!parser)
+        return {};
+    parser->setName(c ? "t.c" : "t.cpp");
+    parser->setTokenInput(tokens.get());
+    Printed result{parser->parse(), {}};
+    const auto out = newByteArrayStream();
+    if (!make<FormaterCpp>()->format(result.model.get(), out.get()))
+        return {};
+    result.bytes = out->bytes();
+    return result;
+}
+
 TEST_P(CppSource, PrintsTheSameProgram)
 {
     const std::string name = GetParam().name;
     const bool c = name.starts_with("C") && !name.starts_with("Const");
-    const std::string text = GetParam().source;
-    const char* tokenizer = c ? "LineTokenizerC" : "LineTokenizerCpp";
-    const auto tokens = make<TokenizeObject>();
-    const auto in = make<MemoryInputStream>(std::vector<std::uint8_t>(text.begin(), text.end()));
-    ASSERT_NE(
-        tokens->tokenizeFile(in.get(), ref_cast<Tokenizer>(globalRuntime().createObject(tokenizer)).get()),
-        -1);
-    const auto parser = ref_cast<parsing::Parser>(globalRuntime().createObject("ParserMainC"));
-    ASSERT_TRUE(parser);
-    parser->setName(c ? "t.c" : "t.cpp");
-    parser->setTokenInput(tokens.get());
-    const Ref<Object> model = parser->parse();
-    const auto out = newByteArrayStream();
-    ASSERT_TRUE(make<FormaterCpp>()->format(model.get(), out.get()));
-    const std::string printed(out->bytes().begin(), out->bytes().end());
+    const Printed first = parseAndPrint(GetParam().source, c);
+    ASSERT_TRUE(first.model && !first.bytes.empty());
+    const std::string printed(first.bytes.begin(), first.bytes.end());
     EXPECT_NE(printed.find(GetParam().printed), std::string::npos) << printed;
-    const auto difference = FormatGuard::check(model.get(), out->bytes(), tokenizer);
+    const auto difference =
+        FormatGuard::check(first.model.get(), first.bytes, c ? "LineTokenizerC" : "LineTokenizerCpp");
     EXPECT_FALSE(difference) << difference->message().str() << "\n" << printed;
+    // Printing the print gives the same text.
+    const Printed again = parseAndPrint(printed, c);
+    EXPECT_EQ(std::string(again.bytes.begin(), again.bytes.end()), printed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Constructs, CppSource, ::testing::ValuesIn(kSourceCases),

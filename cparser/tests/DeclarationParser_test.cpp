@@ -405,7 +405,7 @@ const DeclCase kRealCode[] = {
      "x);\ntemplate <class U> auto get(U u) -> decltype(u.value()) { return u.value(); }\ntemplate <class U> "
      "decltype(U::x) field(U u);\n",
      "TM(abs(T x))/p ret=std::enable_if_t<std::is_signed<T>::value&&!std::is_same<T,bool>::value,T> "
-     "tpl=typename T, typename=std::enable_if_t<std::is_integral<T>::value&&!std::is_same<T,bool>::value> "
+     "tpl=typename T, typename=std::enable_if_t<std::is_integral<T>::value&&!std::is_same<T,bool>::value>> "
      "TM(get(U u))/t ret=decltype(u.value()) tpl=class U{<ReturnStatement return u.value()>} TM(field(U "
      "u))/p ret=decltype(U::x) tpl=class U"},
     {"FunctionPointerDeclarators", Lang::C,

@@ -111,7 +111,10 @@ const ExpressionCase kExpressions[] = {
     {"MACRO x", Lang::Cpp, "(MACRO x)", "UnknownKeywordExpressionC"},
     // Numbers written as several tokens.
     {"1.5", Lang::Java, "1.5", "ConstantDoubleC"},
-    {".5", Lang::C, "0.5", "ConstantDoubleC"},
+    {".5", Lang::Java, "0.5", "ConstantDoubleC"},
+    {".5", Lang::C, ".5", "ConstantIdentifierC"}, // C keeps what its value would print otherwise
+    {"4294967296.0", Lang::C, "4294967296.0", "ConstantIdentifierC"},
+    {"0.25", Lang::C, "0.25", "ConstantDoubleC"},
     {"0600", Lang::C, "0600", "ConstantIdentifierC"}, // octal: no decimal 600
     {"x = 10L", Lang::Java, nullptr, nullptr},
     {"2.5F * r", Lang::Java, nullptr, "ArithmeticExpressionC"},
@@ -142,7 +145,7 @@ TEST_F(ExpressionParser, NegatedConstantsArePooled)
     const auto* assignment = asKindOf<AssignmentExpressionC>(e.get());
     ASSERT_TRUE(assignment);
     EXPECT_EQ(assignment->getRight(), reader.file->getObjectPool()->getConstantInteger(-5).get());
-    ExpressionReader twice("-.5 + .5", Lang::C);
+    ExpressionReader twice("-0.5 + 0.5", Lang::C);
     const Ref<ExpressionC> held1 = twice.read();
     const auto* sum = asKindOf<ArithmeticExpressionC>(held1.get());
     ASSERT_TRUE(sum);
