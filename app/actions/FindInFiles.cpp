@@ -156,21 +156,29 @@ Ref<Tokenizer> FileFinder::tokenizerFor(int kind) const
 
 String FileFinder::keyFor(int kind) const
 {
+    return kindKey(kind).key;
+}
+
+const FileFinder::KindKey& FileFinder::kindKey(int kind) const
+{
     {
         const std::lock_guard lock(m_keysLock);
         if (auto found = m_keys.find(kind); found != m_keys.end())
             return found->second;
     }
-    String key = m_text;
+    KindKey entry{m_text};
     if (const Ref<Tokenizer> tokenizer = tokenizerFor(kind); tokenizer && !m_text.isEmpty()) {
         tokenizer->setNextRowString(m_text.view());
         tokenizer->parseToken();
         const int length = tokenizer->getTokenLength();
         if (length > 0 && length < m_text.length())
-            key = m_text.substring(0, length);
+            entry.key = m_text.substring(0, length);
+        const std::string_view key = entry.key.view();
+        entry.wordsFromBytes =
+            std::all_of(key.begin(), key.end(), isWordByte) && tokenizer->keepsWordsWhole();
     }
     const std::lock_guard lock(m_keysLock);
-    return m_keys.emplace(kind, key).first->second;
+    return m_keys.emplace(kind, std::move(entry)).first->second;
 }
 
 FileFindResult FileFinder::searchFile(const String& path, const std::atomic<bool>* stop,
@@ -204,6 +212,10 @@ FileFindResult FileFinder::searchBytes(std::string_view bytes, int kind, const s
     if (key.isEmpty())
         return out;
     if (m_wholeWord) {
+        if (kindKey(kind).wordsFromBytes && !m_alwaysTokenize && scanWords(bytes, key, out, stop, keep)) {
+            out.stopped = stopSet(stop);
+            return out;
+        }
         // Only a file whose bytes hold the key can hold a token equal to it.
         const bool present = m_matchCase
                                  ? bytes.find(key.view()) != std::string_view::npos
@@ -263,6 +275,82 @@ void FileFinder::scanBytes(std::string_view bytes, const String& key, FileFindRe
         // Every place the key stands, overlapping ones too.
         at = pos + 1;
     }
+}
+
+// Whole words where the tokenizer keeps them whole and the key is a word: a place is a hit
+// when no word byte stands right before or after it, as grep -w has it, which is the token
+// equal to the key or the key as a word inside a token of words. Rows end where the tokenizer
+// ends them, at "\n", "\r\n" or a lone "\r". False, `out` untouched, when some row is the
+// key and nothing else: inside a block comment it is no hit, and only the tokens tell that.
+bool FileFinder::scanWords(std::string_view bytes, const String& key, FileFindResult& out,
+                           const std::atomic<bool>* stop, std::size_t keep) const
+{
+    std::string folded;
+    std::string foldedKey;
+    std::string_view hay = bytes;
+    std::string_view needle = key.view();
+    if (!m_matchCase) {
+        folded = foldedCopy(bytes);
+        foldedKey = foldedCopy(needle);
+        hay = folded;
+        needle = foldedKey;
+    }
+    const auto rowEnd = [](char c) {
+        return c == '\n' || c == '\r';
+    };
+    const bool lineFeedsOnly = std::memchr(bytes.data(), '\r', bytes.size()) == nullptr;
+    FileFindResult found;
+    std::size_t row = 1;
+    std::size_t rowStart = 0;
+    std::size_t counted = 0; // the row count is right up to here
+    std::size_t nextStopCheck = kStopCheckBytes;
+    for (std::size_t at = 0;;) {
+        const void* place = ::memmem(hay.data() + at, hay.size() - at, needle.data(), needle.size());
+        if (!place)
+            break;
+        const std::size_t pos = static_cast<std::size_t>(static_cast<const char*>(place) - hay.data());
+        const std::size_t after = pos + needle.size();
+        at = pos + 1;
+        if (pos >= nextStopCheck) {
+            if (stopSet(stop))
+                break;
+            nextStopCheck = pos + kStopCheckBytes;
+        }
+        const bool rowBefore = pos == 0 || rowEnd(bytes[pos - 1]);
+        const bool rowAfter = after == bytes.size() || rowEnd(bytes[after]);
+        if (rowBefore && rowAfter)
+            return false;
+        if ((pos > 0 && isWordByte(bytes[pos - 1])) || (after < bytes.size() && isWordByte(bytes[after])))
+            continue;
+        if (found.hits.size() >= keep) {
+            ++found.more;
+            continue;
+        }
+        if (lineFeedsOnly) {
+            for (const void* end; (end = std::memchr(bytes.data() + counted, '\n', pos - counted));) {
+                ++row;
+                counted = static_cast<std::size_t>(static_cast<const char*>(end) - bytes.data()) + 1;
+                rowStart = counted;
+            }
+        } else {
+            for (; counted < pos; ++counted)
+                // "\r\n" ends one row, at its "\n".
+                if (bytes[counted] == '\n' ||
+                    (bytes[counted] == '\r' && (counted + 1 == bytes.size() || bytes[counted + 1] != '\n'))) {
+                    ++row;
+                    rowStart = counted + 1;
+                }
+        }
+        counted = pos;
+        std::size_t end = lineFeedsOnly ? std::min(bytes.find('\n', pos), bytes.size()) : pos;
+        while (end < bytes.size() && !rowEnd(bytes[end]))
+            ++end;
+        found.hits.push_back({static_cast<int>(row), static_cast<int>(pos - rowStart),
+                              shownText(bytes.substr(rowStart, end - rowStart))});
+    }
+    out.hits = std::move(found.hits);
+    out.more = found.more;
+    return true;
 }
 
 void FileFinder::scanTokens(std::string_view bytes, int kind, const String& key, FileFindResult& out,

@@ -8,7 +8,9 @@
 // operator), found by tokenizing the file, or the key standing as a word (no letter, digit or
 // underscore beside it) inside a comment of either form, a string or a preprocessor word;
 // otherwise every place the key's bytes stand, inside any token. A file whose bytes do not
-// hold the key is never tokenized.
+// hold the key is never tokenized, nor is one whose tokenizer keeps words whole
+// (Tokenizer::keepsWordsWhole) when the key is a word: there the bytes beside each place give
+// the same hits.
 #pragma once
 
 #include "platform/runtime/RowTokenizer.h"
@@ -74,6 +76,9 @@ public:
 
     // The key for files of this kind: the text up to the end of its first token.
     String keyFor(int kind) const;
+    // Whole words by the tokens even where the bytes beside each place tell them (to check
+    // one reading against the other).
+    void setAlwaysTokenize(bool always) { m_alwaysTokenize = always; }
     // The file kind of a name, by its lower-cased extension.
     static int kindOf(const String& path);
     // Whether the extension table calls the name's kind binary (names it does not know are not).
@@ -81,8 +86,16 @@ public:
     static bool hasNulInProbe(std::string_view bytes);
 
 private:
+    struct KindKey {
+        String key;
+        // The key is a word and the kind's tokenizer keeps words whole.
+        bool wordsFromBytes = false;
+    };
+    const KindKey& kindKey(int kind) const;
     Ref<Tokenizer> tokenizerFor(int kind) const;
     void scanBytes(std::string_view bytes, const String& key, FileFindResult& out,
+                   const std::atomic<bool>* stop, std::size_t keep) const;
+    bool scanWords(std::string_view bytes, const String& key, FileFindResult& out,
                    const std::atomic<bool>* stop, std::size_t keep) const;
     void scanTokens(std::string_view bytes, int kind, const String& key, FileFindResult& out,
                     std::size_t keep) const;
@@ -92,9 +105,11 @@ private:
     String m_text;
     bool m_matchCase;
     bool m_wholeWord;
+    bool m_alwaysTokenize = false;
     TokenizerFactory m_tokenizers;
     mutable std::mutex m_keysLock;
-    mutable std::unordered_map<int, String> m_keys;
+    // Entries are never removed, so a reference to one stays good.
+    mutable std::unordered_map<int, KindKey> m_keys;
 };
 
 // Visits the files of a folder tree in the tree's order: a folder's files, then its

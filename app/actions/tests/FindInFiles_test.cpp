@@ -128,13 +128,18 @@ TEST_F(FindInFilesEngine, FindsWhatEachCaseAsks)
 
 TEST_F(FindInFilesEngine, TokenizesOnlyFilesThatHoldTheKey)
 {
-    const FileFinder whole = finder("count", true, true);
+    const FileFinder whole = finder("->", true, true);
     const int c = FileFinder::kindOf("a.c");
     EXPECT_FALSE(whole.searchBytes("int other;\n", c).tokenized);
-    EXPECT_TRUE(whole.searchBytes("int count;\n", c).tokenized);
-    EXPECT_FALSE(finder("count", true, false).searchBytes("int count;\n", c).tokenized);
+    EXPECT_TRUE(whole.searchBytes("p->count;\n", c).tokenized);
+    EXPECT_FALSE(finder("->", true, false).searchBytes("p->count;\n", c).tokenized);
+    // A word is told by the bytes beside it, unless a row is the word alone (a block comment's
+    // row is no token of its own).
+    const FileFinder word = finder("count", true, true);
+    EXPECT_FALSE(word.searchBytes("int count;\n", c).tokenized);
+    EXPECT_TRUE(word.searchBytes("/*\ncount\n*/ int count;\n", c).tokenized);
     // The key is the first token as the file's own tokenizer reads the text.
-    EXPECT_EQ(whole.keyFor(c), "count");
+    EXPECT_EQ(word.keyFor(c), "count");
     EXPECT_EQ(finder("a+b", true, false).keyFor(c), "a");
     EXPECT_EQ(finder("size_t", true, false).keyFor(c), "size_t");
 }
@@ -237,6 +242,44 @@ TEST_F(FindInFilesEngine, CountLinesReadAsTheyShould)
     EXPECT_EQ(findCountLine(0), "0 occurrences have been found");
     EXPECT_EQ(findCountLine(1), "1 occurrence has been found");
     EXPECT_EQ(findCountLine(2), "2 occurrences have been found");
+}
+
+// Whole words told by the bytes beside each place give what the tokens give: the same
+// places, rows and counts, on pieces that sit next to words in every way the tokenizers know.
+TEST_F(FindInFilesEngine, WholeWordsFromTheBytesAreTheTokensHits)
+{
+    const std::vector<std::string> pieces = {
+        "int", "Int", "i",  "nt", "1",  "0x", "e-", ".",    "_",        "$",    "#",  "\"", "'", "/*",
+        "*/",  "//",  "\\", " ",  "\t", "\n", "\r", "\r\n", "\xc3\xa9", "\xe9", "->", "::", "L", "a"};
+    const int kinds[] = {FileFinder::kindOf("a.c"), FileFinder::kindOf("a.h"), FileFinder::kindOf("A.java"),
+                         FileFinder::kindOf("a.cs"), FileFinder::kindOf("notes")};
+    const auto shown = [](const FileFindResult& r) {
+        std::string out;
+        for (const FindHit& hit : r.hits)
+            out += std::to_string(hit.line) + ":" + std::to_string(hit.column) + " " + hit.text.str() + "\n";
+        return out + "+" + std::to_string(r.more);
+    };
+    std::mt19937 random(105);
+    int fromBytes = 0;
+    for (int round = 0; round < 300; ++round) {
+        std::string bytes;
+        for (int i = 0, n = 1 + static_cast<int>(random() % 40); i < n; ++i)
+            bytes += pieces[random() % pieces.size()];
+        for (const char* key : {"int", "i", "1", "_"})
+            for (const int kind : kinds) {
+                const bool matchCase = round % 3 != 0;
+                const std::size_t keep = round % 4 == 0 ? 2 : FileFinder::kKeepAll;
+                FileFinder tokens = finder(key, matchCase, true);
+                tokens.setAlwaysTokenize(true);
+                SCOPED_TRACE(::testing::Message() << key << " kind " << kind << " in \"" << bytes << "\"");
+                const FileFindResult quick =
+                    finder(key, matchCase, true).searchBytes(bytes, kind, nullptr, keep);
+                fromBytes += quick.tokenized ? 0 : 1;
+                EXPECT_EQ(shown(quick), shown(tokens.searchBytes(bytes, kind, nullptr, keep)));
+            }
+    }
+    // Most pieces are read from the bytes; the rest (a row that is the key alone) by the tokens.
+    EXPECT_GT(fromBytes, 300 * 4 * 5 / 2);
 }
 
 // Random and cut-short bytes of every kind: an answer, never a crash or a hang.
