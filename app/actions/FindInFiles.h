@@ -17,10 +17,12 @@
 #include "platform/runtime/String.h"
 #include "platform/runtime/Tokenizer.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -60,6 +62,8 @@ class FileFinder {
 public:
     // Bytes looked at for a NUL, as grep looks at its first buffer.
     static constexpr std::size_t kBinaryProbe = 32 * 1024;
+    // Read memory a thread keeps for its next file; a bigger file's is let go.
+    static constexpr std::size_t kKeptReadBuffer = 8 << 20;
 
     // Kinds the factory gives nothing for are read with "TokenizerText" (the runtime's plain
     // scanner when that class is not registered).
@@ -95,8 +99,24 @@ private:
     Ref<Tokenizer> tokenizerFor(int kind) const;
     void scanBytes(std::string_view bytes, const String& key, FileFindResult& out,
                    const std::atomic<bool>* stop, std::size_t keep) const;
-    bool scanWords(std::string_view bytes, const String& key, FileFindResult& out,
+    // A whole-word scan of the bytes: where the key stands, and the bytes it is searched in
+    // (folded when case does not count).
+    struct WordScan {
+        std::string_view bytes;
+        std::string_view hay;
+        std::string_view needle;
+
+        static bool isRowEnd(char c) { return c == '\n' || c == '\r'; }
+        bool endsRow(std::size_t at) const;
+        // The place is a row of its own.
+        bool isBareRow(std::size_t pos) const;
+        // False at the first bare row when `inComments` (the bare rows that are no hits) is none.
+        bool run(FileFindResult& out, const std::atomic<bool>* stop, std::size_t keep,
+                 const std::vector<std::size_t>* inComments) const;
+    };
+    bool scanWords(std::string_view bytes, int kind, const String& key, FileFindResult& out,
                    const std::atomic<bool>* stop, std::size_t keep) const;
+    std::optional<std::vector<std::size_t>> bareRowsInComments(const WordScan& scan, int kind) const;
     void scanTokens(std::string_view bytes, int kind, const String& key, FileFindResult& out,
                     std::size_t keep) const;
     void wordsInText(const RowTokenizer& rows, const std::vector<std::string>& texts, const String& key,
@@ -110,6 +130,8 @@ private:
     mutable std::mutex m_keysLock;
     // Entries are never removed, so a reference to one stays good.
     mutable std::unordered_map<int, KindKey> m_keys;
+    // The entries of the usual kinds again, read without the lock: every file asks its kind's.
+    mutable std::array<std::atomic<const KindKey*>, 128> m_keySlots{};
 };
 
 // Visits the files of a folder tree in the tree's order: a folder's files, then its

@@ -144,6 +144,26 @@ TEST_F(FindInFilesEngine, TokenizesOnlyFilesThatHoldTheKey)
     EXPECT_EQ(finder("size_t", true, false).keyFor(c), "size_t");
 }
 
+// Every place of the key, overlapping ones too, wherever it stands against the sixteen-byte
+// steps of the search and the end of the bytes.
+TEST_F(FindInFilesEngine, FindsEveryPlaceInLongRows)
+{
+    std::mt19937 random(16);
+    for (int round = 0; round < 400; ++round) {
+        std::string bytes;
+        for (int i = 0, n = static_cast<int>(random() % 70); i < n; ++i)
+            bytes += "ab"[random() % 2];
+        for (const char* key : {"a", "ab", "aba", "abba", "aaaaaaaaaaaaaaaaab"}) {
+            std::vector<std::string> expected;
+            for (std::size_t at = bytes.find(key); at != std::string::npos; at = bytes.find(key, at + 1))
+                expected.push_back("1:" + std::to_string(at));
+            SCOPED_TRACE(bytes + " " + key);
+            EXPECT_EQ(places(finder(key, true, false).searchBytes(bytes, FileFinder::kindOf("notes"))),
+                      expected);
+        }
+    }
+}
+
 TEST_F(FindInFilesEngine, RowsShowInvalidUtf8AsReplacementCharacters)
 {
     // "caf\xe9" is Latin-1; the bytes match as they are and the row reads with U+FFFD.
