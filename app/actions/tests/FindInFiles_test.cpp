@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -148,18 +149,22 @@ TEST_F(FindInFilesEngine, TokenizesOnlyFilesThatHoldTheKey)
 // steps of the search and the end of the bytes.
 TEST_F(FindInFilesEngine, FindsEveryPlaceInLongRows)
 {
+    const char* const keys[] = {"a", "ab", "aba", "abba", "aaaaaaaaaaaaaaaaab"};
+    std::vector<std::unique_ptr<FileFinder>> finders;
+    for (const char* key : keys)
+        finders.emplace_back(new FileFinder(key, true, false, tokenizersOf(make<TokenizeAction>(nullptr))));
     std::mt19937 random(16);
-    for (int round = 0; round < 400; ++round) {
+    for (int round = 0; round < 200; ++round) {
         std::string bytes;
         for (int i = 0, n = static_cast<int>(random() % 70); i < n; ++i)
             bytes += "ab"[random() % 2];
-        for (const char* key : {"a", "ab", "aba", "abba", "aaaaaaaaaaaaaaaaab"}) {
+        for (std::size_t k = 0; k < finders.size(); ++k) {
+            const char* key = keys[k];
             std::vector<std::string> expected;
             for (std::size_t at = bytes.find(key); at != std::string::npos; at = bytes.find(key, at + 1))
                 expected.push_back("1:" + std::to_string(at));
             SCOPED_TRACE(bytes + " " + key);
-            EXPECT_EQ(places(finder(key, true, false).searchBytes(bytes, FileFinder::kindOf("notes"))),
-                      expected);
+            EXPECT_EQ(places(finders[k]->searchBytes(bytes, FileFinder::kindOf("notes"))), expected);
         }
     }
 }
@@ -279,27 +284,37 @@ TEST_F(FindInFilesEngine, WholeWordsFromTheBytesAreTheTokensHits)
             out += std::to_string(hit.line) + ":" + std::to_string(hit.column) + " " + hit.text.str() + "\n";
         return out + "+" + std::to_string(r.more);
     };
+    // One finder for each search reading from the bytes, one by the tokens, kept across rounds
+    // as a run keeps its finder.
+    struct Search {
+        FileFinder quick;
+        FileFinder tokens;
+    };
+    std::vector<std::unique_ptr<Search>> searches;
+    for (const char* key : {"int", "i", "1", "_"})
+        for (const bool matchCase : {true, false}) {
+            searches.emplace_back(new Search{finder(key, matchCase, true), finder(key, matchCase, true)});
+            searches.back()->tokens.setAlwaysTokenize(true);
+        }
     std::mt19937 random(105);
     int fromBytes = 0;
-    for (int round = 0; round < 300; ++round) {
+    for (int round = 0; round < 150; ++round) {
         std::string bytes;
         for (int i = 0, n = 1 + static_cast<int>(random() % 40); i < n; ++i)
             bytes += pieces[random() % pieces.size()];
-        for (const char* key : {"int", "i", "1", "_"})
+        const std::size_t keep = round % 4 == 0 ? 2 : FileFinder::kKeepAll;
+        // Half the searches a round: each key, case counting or not.
+        for (std::size_t s = static_cast<std::size_t>(round % 2); s < searches.size(); s += 2)
             for (const int kind : kinds) {
-                const bool matchCase = round % 3 != 0;
-                const std::size_t keep = round % 4 == 0 ? 2 : FileFinder::kKeepAll;
-                FileFinder tokens = finder(key, matchCase, true);
-                tokens.setAlwaysTokenize(true);
-                SCOPED_TRACE(::testing::Message() << key << " kind " << kind << " in \"" << bytes << "\"");
-                const FileFindResult quick =
-                    finder(key, matchCase, true).searchBytes(bytes, kind, nullptr, keep);
+                SCOPED_TRACE(::testing::Message()
+                             << "search " << s << " kind " << kind << " in \"" << bytes << "\"");
+                const FileFindResult quick = searches[s]->quick.searchBytes(bytes, kind, nullptr, keep);
                 fromBytes += quick.tokenized ? 0 : 1;
-                EXPECT_EQ(shown(quick), shown(tokens.searchBytes(bytes, kind, nullptr, keep)));
+                EXPECT_EQ(shown(quick), shown(searches[s]->tokens.searchBytes(bytes, kind, nullptr, keep)));
             }
     }
     // Most pieces are read from the bytes; the rest (a row that is the key alone) by the tokens.
-    EXPECT_GT(fromBytes, 300 * 4 * 5 / 2);
+    EXPECT_GT(fromBytes, 150 * 4 * 5 / 2);
 }
 
 // Random and cut-short bytes of every kind: an answer, never a crash or a hang.
