@@ -1,11 +1,11 @@
 // Find in files on a real tree (/usr/include, or the folder given as the first argument)
-// beside `grep -rnIF` and `rg -nF -uu` (packages grep, ripgrep), for a rare and a common key,
-// with the page cache warm and cold (the tree's pages dropped with posix_fadvise before each
-// cold run). Ours runs in a forked copy of this process, as the program runs it: the find
-// dialog answered by a hook, timed from its answer to the count line (the program's start-up
-// left out), with one worker and with the pool. Reports wall and CPU seconds, peak memory
-// (of the whole process), every ratio to grep, and the files a whole-word run tokenized. Run by hand:
-// out/release/bench/find_in_files_bench [folder [warm]] ("warm" leaves the cold runs out).
+// beside `grep -rnIF` (and `grep -rnwIF` for whole words) and `rg -nF -uu` (packages grep, ripgrep), for a
+// rare and a common key, with the page cache warm and cold (the tree's pages dropped with posix_fadvise
+// before each cold run). Ours runs in a forked copy of this process, as the program runs it: the find dialog
+// answered by a hook, timed from its answer to the count line (the program's start-up left out), with one
+// worker and with the pool. Reports wall and CPU seconds, peak memory (of the whole process), every ratio to
+// grep, and the files a whole-word run tokenized. Run by hand: out/release/bench/find_in_files_bench [folder
+// [warm]] ("warm" leaves the cold runs out). The whole-word run is also set beside grep -rnwIF.
 #include "app/actions/FileActions.h"
 #include "app/actions/ui/ActionThread.h"
 #include "app/actions/ui/FindAction.h"
@@ -116,6 +116,15 @@ Outcome ourRun(const std::string& root, const std::string& key, bool wholeWord, 
     return out;
 }
 
+// "<peer> wall 1.20x cpu 1.40x": our cost against another peer's.
+std::string ratio(const char* peer, const bench::ProcessCost& ours, const bench::ProcessCost& theirs)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "%s wall %.2fx cpu %.2fx", peer, ours.seconds / theirs.seconds,
+                  ours.cpuSeconds / theirs.cpuSeconds);
+    return text;
+}
+
 void row(const char* who, const char* cache, const std::string& key, const bench::ProcessCost& cost,
          const bench::ProcessCost& grep, const std::string& extra = {})
 {
@@ -147,6 +156,9 @@ int main(int argc, char** argv)
             const bench::ProcessCost grep =
                 bench::runToolMeasured({"env", "LC_ALL=C", "grep", "-rnIF", "--", key, root});
             prepare();
+            const bench::ProcessCost grepWords =
+                bench::runToolMeasured({"env", "LC_ALL=C", "grep", "-rnwIF", "--", key, root});
+            prepare();
             const bench::ProcessCost rg = bench::runToolMeasured({"rg", "-nF", "-uu", "--", key, root});
             prepare();
             const Outcome one = ourRun(root, key, false, 1);
@@ -158,9 +170,10 @@ int main(int argc, char** argv)
             row("rg -nF -uu", cache, key, rg, grep);
             row("ours, 1 worker", cache, key, one.cost, grep, "  hits " + std::to_string(one.hits));
             row("ours, pool", cache, key, pool.cost, grep, "  hits " + std::to_string(pool.hits));
+            row("grep -rnwIF", cache, key, grepWords, grep);
             row("ours, pool, whole word", cache, key, whole.cost, grep,
                 "  hits " + std::to_string(whole.hits) + ", files tokenized " +
-                    std::to_string(whole.tokenized));
+                    std::to_string(whole.tokenized) + "; " + ratio("grep -w", whole.cost, grepWords));
         }
     return 0;
 }

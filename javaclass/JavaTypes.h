@@ -23,7 +23,13 @@ std::string elementType(std::string_view arrayType);
 std::string classOfType(std::string_view type);
 inline std::string objectType(std::string_view internalName)
 {
-    return "L" + std::string(internalName) + ";";
+    // Appended in place: GCC's -O3 overlap check mistakes "L" + string for a copy onto itself.
+    std::string type;
+    type.reserve(internalName.size() + 2);
+    type += 'L';
+    type += internalName;
+    type += ';';
+    return type;
 }
 // The slots a value of the type takes on the stack and in locals.
 int slotSize(std::string_view type);

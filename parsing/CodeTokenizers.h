@@ -29,6 +29,10 @@ public:
     Token makeToken(int code) override;
 
 protected:
+    // Strings and character literals keep their quotes and end on their row, "#" words their "#", a block
+    // comment its "/*" and "*/" (a row between them may be a bare word); numbers run over every letter, digit
+    // and "_", as names do.
+    bool keepsWordsWholeByRule() const override { return true; }
     // Whether a "//" came before the current place on this row: a "/*" after it is part of
     // the line comment, not the start of a block comment.
     bool isInLineComment() const { return m_lineCommentRow == getRowSerial(); }

@@ -65,6 +65,10 @@ class TokenizerText : public TextKindTokenizer<TokenizerText, EnglishTokenDictio
 public:
     static constexpr const char* s_className = "TokenizerText";
     TokenizerText() = default;
+
+protected:
+    // Nothing but the scanner's own tokens.
+    bool keepsWordsWholeByRule() const override { return true; }
 };
 
 class VbpTokenDictionary : public TextKindDictionary<VbpTokenDictionary> {

@@ -17,10 +17,16 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -58,6 +64,41 @@ String shownText(std::string_view line)
     if (std::none_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
         return String(std::string(line));
     return UnicodeString::fromUtf8(String(std::string(line))).toUtf8();
+}
+
+// The first place of `needle` in `hay` at or after `from`, or npos. Sixteen places are tried at
+// a time by the needle's first and last bytes, and only places where both stand are compared:
+// a short key such as "int" lets the C library's search skip two bytes at most.
+std::size_t findBytes(std::string_view hay, std::string_view needle, std::size_t from)
+{
+    const std::size_t n = needle.size();
+    if (n == 0 || hay.size() < n || from > hay.size() - n)
+        return std::string_view::npos;
+    const char* h = hay.data();
+    const std::size_t lastStart = hay.size() - n;
+    std::size_t i = from;
+#if defined(__SSE2__)
+    if (n > 1) {
+        const __m128i first = _mm_set1_epi8(needle.front());
+        const __m128i last = _mm_set1_epi8(needle.back());
+        // Both loads end inside the hay: the last one at lastStart + n - 1.
+        for (; i + 15 <= lastStart; i += 16) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i + n - 1));
+            auto both = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+            for (; both != 0; both &= both - 1) {
+                const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(both));
+                if (std::memcmp(h + at + 1, needle.data() + 1, n - 2) == 0)
+                    return at;
+            }
+        }
+    }
+#endif
+    if (i > lastStart)
+        return std::string_view::npos;
+    const void* found = ::memmem(h + i, hay.size() - i, needle.data(), n);
+    return found ? static_cast<std::size_t>(static_cast<const char*>(found) - h) : std::string_view::npos;
 }
 
 // Big files are scanned in steps, so that a stop is seen soon.
@@ -156,40 +197,65 @@ Ref<Tokenizer> FileFinder::tokenizerFor(int kind) const
 
 String FileFinder::keyFor(int kind) const
 {
+    return kindKey(kind).key;
+}
+
+const FileFinder::KindKey& FileFinder::kindKey(int kind) const
+{
+    const bool slotted = kind >= 0 && static_cast<std::size_t>(kind) < m_keySlots.size();
+    if (slotted)
+        if (const KindKey* key = m_keySlots[static_cast<std::size_t>(kind)].load(std::memory_order_acquire))
+            return *key;
     {
         const std::lock_guard lock(m_keysLock);
         if (auto found = m_keys.find(kind); found != m_keys.end())
             return found->second;
     }
-    String key = m_text;
+    KindKey entry{m_text};
     if (const Ref<Tokenizer> tokenizer = tokenizerFor(kind); tokenizer && !m_text.isEmpty()) {
         tokenizer->setNextRowString(m_text.view());
         tokenizer->parseToken();
         const int length = tokenizer->getTokenLength();
         if (length > 0 && length < m_text.length())
-            key = m_text.substring(0, length);
+            entry.key = m_text.substring(0, length);
+        const std::string_view key = entry.key.view();
+        entry.wordsFromBytes =
+            std::all_of(key.begin(), key.end(), isWordByte) && tokenizer->keepsWordsWhole();
     }
     const std::lock_guard lock(m_keysLock);
-    return m_keys.emplace(kind, key).first->second;
+    const KindKey& key = m_keys.emplace(kind, std::move(entry)).first->second;
+    if (slotted)
+        m_keySlots[static_cast<std::size_t>(kind)].store(&key, std::memory_order_release);
+    return key;
 }
 
 FileFindResult FileFinder::searchFile(const String& path, const std::atomic<bool>* stop,
                                       std::size_t keep) const
 {
     FileFindResult out;
-    if (isBinaryKind(path)) {
+    const String extension = Path::getExtension(Path::getFileName(path)).toLowerCase();
+    const workspace::FileType* type = extension.isEmpty() ? workspace::FileType::getDefault()
+                                                          : workspace::FileType::forExtension(extension);
+    // The default record stands for every name the table does not know: those are looked at.
+    if (type != workspace::FileType::getDefault() && type->isBinary()) {
         out.binary = true;
         return out;
     }
-    std::vector<std::uint8_t> bytes;
+    // A worker reads file after file into the same memory; a big file's is let go after it.
+    thread_local std::vector<std::uint8_t> bytes;
+    std::size_t length = 0;
     try {
-        bytes = readFileBytes(path);
+        length = readFileBytes(path, bytes);
     } catch (const Throwable& t) {
         out.error = t.getMessage();
         return out;
     }
-    const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    return searchBytes(view, kindOf(path), stop, keep);
+    const std::string_view view(reinterpret_cast<const char*>(bytes.data()), length);
+    out = searchBytes(view, extension.isEmpty() ? workspace::FileType::kDefaultKind : type->getKind(), stop,
+                      keep);
+    if (bytes.size() > kKeptReadBuffer)
+        std::vector<std::uint8_t>().swap(bytes);
+    return out;
 }
 
 FileFindResult FileFinder::searchBytes(std::string_view bytes, int kind, const std::atomic<bool>* stop,
@@ -204,10 +270,15 @@ FileFindResult FileFinder::searchBytes(std::string_view bytes, int kind, const s
     if (key.isEmpty())
         return out;
     if (m_wholeWord) {
+        if (kindKey(kind).wordsFromBytes && !m_alwaysTokenize &&
+            scanWords(bytes, kind, key, out, stop, keep)) {
+            out.stopped = stopSet(stop);
+            return out;
+        }
         // Only a file whose bytes hold the key can hold a token equal to it.
-        const bool present = m_matchCase
-                                 ? bytes.find(key.view()) != std::string_view::npos
-                                 : foldedCopy(bytes).find(foldedCopy(key.view())) != std::string::npos;
+        const bool present =
+            m_matchCase ? findBytes(bytes, key.view(), 0) != std::string_view::npos
+                        : findBytes(foldedCopy(bytes), foldedCopy(key.view()), 0) != std::string_view::npos;
         if (present && !stopSet(stop))
             scanTokens(bytes, kind, key, out, keep);
     } else {
@@ -235,11 +306,9 @@ void FileFinder::scanBytes(std::string_view bytes, const String& key, FileFindRe
     std::size_t counted = 0; // the line count is right up to here
     std::size_t nextStopCheck = kStopCheckBytes;
     for (std::size_t at = 0;;) {
-        // The C library's search beats a Horspool table on the short keys people look for.
-        const void* found = ::memmem(hay.data() + at, hay.size() - at, needle.data(), needle.size());
-        if (!found)
+        const std::size_t pos = findBytes(hay, needle, at);
+        if (pos == std::string_view::npos)
             return;
-        const std::size_t pos = static_cast<std::size_t>(static_cast<const char*>(found) - hay.data());
         if (pos >= nextStopCheck) {
             if (stopSet(stop))
                 return;
@@ -263,6 +332,152 @@ void FileFinder::scanBytes(std::string_view bytes, const String& key, FileFindRe
         // Every place the key stands, overlapping ones too.
         at = pos + 1;
     }
+}
+
+// Whole words where the tokenizer keeps them whole and the key is a word: a place is a hit
+// when no word byte stands right before or after it, as grep -w has it, which is the token
+// equal to the key or the key as a word inside a token of words. Rows end where the tokenizer
+// ends them, at "\n", "\r\n" or a lone "\r". A row that is the key and nothing else is no hit
+// inside a comment across rows (it is no token of its own there): the tokens up to the last
+// such row tell which; false when they cannot be read.
+bool FileFinder::scanWords(std::string_view bytes, int kind, const String& key, FileFindResult& out,
+                           const std::atomic<bool>* stop, std::size_t keep) const
+{
+    std::string folded;
+    std::string foldedKey;
+    std::string_view hay = bytes;
+    std::string_view needle = key.view();
+    if (!m_matchCase) {
+        folded = foldedCopy(bytes);
+        foldedKey = foldedCopy(needle);
+        hay = folded;
+        needle = foldedKey;
+    }
+    WordScan scan{bytes, hay, needle};
+    if (scan.run(out, stop, keep, nullptr))
+        return true;
+    const std::optional<std::vector<std::size_t>> inComments = bareRowsInComments(scan, kind);
+    if (!inComments)
+        return false;
+    out = FileFindResult();
+    out.tokenized = true;
+    scan.run(out, stop, keep, &*inComments);
+    return true;
+}
+
+bool FileFinder::WordScan::isBareRow(std::size_t pos) const
+{
+    const std::size_t after = pos + needle.size();
+    return (pos == 0 || isRowEnd(bytes[pos - 1])) && (after == bytes.size() || isRowEnd(bytes[after]));
+}
+
+bool FileFinder::WordScan::run(FileFindResult& out, const std::atomic<bool>* stop, std::size_t keep,
+                               const std::vector<std::size_t>* inComments) const
+{
+    const bool lineFeedsOnly = std::memchr(bytes.data(), '\r', bytes.size()) == nullptr;
+    std::size_t row = 1;
+    std::size_t rowStart = 0;
+    std::size_t counted = 0; // the row count is right up to here
+    std::size_t nextStopCheck = kStopCheckBytes;
+    for (std::size_t at = 0;;) {
+        const std::size_t pos = findBytes(hay, needle, at);
+        if (pos == std::string_view::npos)
+            return true;
+        const std::size_t after = pos + needle.size();
+        at = pos + 1;
+        if (pos >= nextStopCheck) {
+            if (stopSet(stop))
+                return true;
+            nextStopCheck = pos + kStopCheckBytes;
+        }
+        if ((pos > 0 && isWordByte(bytes[pos - 1])) || (after < bytes.size() && isWordByte(bytes[after])))
+            continue;
+        if (isBareRow(pos)) {
+            if (!inComments)
+                return false;
+            if (std::binary_search(inComments->begin(), inComments->end(), pos))
+                continue;
+        }
+        if (out.hits.size() >= keep) {
+            ++out.more;
+            continue;
+        }
+        if (lineFeedsOnly) {
+            for (const void* end; (end = std::memchr(bytes.data() + counted, '\n', pos - counted));) {
+                ++row;
+                counted = static_cast<std::size_t>(static_cast<const char*>(end) - bytes.data()) + 1;
+                rowStart = counted;
+            }
+        } else {
+            for (; counted < pos; ++counted)
+                if (endsRow(counted)) {
+                    ++row;
+                    rowStart = counted + 1;
+                }
+        }
+        counted = pos;
+        std::size_t end = lineFeedsOnly ? std::min(bytes.find('\n', pos), bytes.size()) : pos;
+        while (end < bytes.size() && !isRowEnd(bytes[end]))
+            ++end;
+        out.hits.push_back({static_cast<int>(row), static_cast<int>(pos - rowStart),
+                            shownText(bytes.substr(rowStart, end - rowStart))});
+    }
+}
+
+// Whether a row ends at `at`: a "\n", or a "\r" with no "\n" after it ("\r\n" ends at its "\n").
+bool FileFinder::WordScan::endsRow(std::size_t at) const
+{
+    return bytes[at] == '\n' || (bytes[at] == '\r' && (at + 1 == bytes.size() || bytes[at + 1] != '\n'));
+}
+
+// The rows that are the key alone and lie inside a comment, by where they start, in order. Only
+// comments run across rows, so the tokens up to the last such row, and the line ends inside
+// each comment, tell them; none when the tokenizer fails.
+std::optional<std::vector<std::size_t>> FileFinder::bareRowsInComments(const WordScan& scan, int kind) const
+{
+    std::vector<std::size_t> bare; // where each starts, and its row from 0
+    std::vector<int> bareRows;
+    std::size_t counted = 0;
+    int row = 0;
+    for (std::size_t at = 0; (at = findBytes(scan.hay, scan.needle, at)) != std::string_view::npos; ++at)
+        if (scan.isBareRow(at)) {
+            for (; counted < at; ++counted)
+                row += scan.endsRow(counted) ? 1 : 0;
+            bare.push_back(at);
+            bareRows.push_back(row);
+        }
+    std::vector<std::size_t> inComments;
+    if (bare.empty())
+        return inComments;
+    const Ref<Tokenizer> tokenizer = tokenizerFor(kind);
+    auto tokens = make<TokenArray>();
+    try {
+        tokenizer->setInput(scan.bytes.substr(0, bare.back() + scan.needle.size()));
+        tokenizer->tokenize(*tokens);
+    } catch (const Exception&) {
+        return std::nullopt;
+    }
+    const TokenDictionary& dictionary = *tokenizer->getDictionary();
+    std::size_t next = 0; // the first bare row not yet passed
+    row = 0;
+    for (const Token token : tokens->tokens()) {
+        if (token.isNewline()) {
+            ++row;
+            continue;
+        }
+        if (!Token::isCommentType(token.getType()))
+            continue;
+        const std::string_view text = dictionary.getText(token);
+        int last = row;
+        for (std::size_t i = 0; i < text.size(); ++i)
+            if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')))
+                ++last;
+        for (; next < bare.size() && bareRows[next] <= last; ++next)
+            if (bareRows[next] >= row)
+                inComments.push_back(bare[next]);
+        row = last;
+    }
+    return inComments;
 }
 
 void FileFinder::scanTokens(std::string_view bytes, int kind, const String& key, FileFindResult& out,

@@ -8,17 +8,21 @@
 // operator), found by tokenizing the file, or the key standing as a word (no letter, digit or
 // underscore beside it) inside a comment of either form, a string or a preprocessor word;
 // otherwise every place the key's bytes stand, inside any token. A file whose bytes do not
-// hold the key is never tokenized.
+// hold the key is never tokenized, nor is one whose tokenizer keeps words whole
+// (Tokenizer::keepsWordsWhole) when the key is a word: there the bytes beside each place give
+// the same hits.
 #pragma once
 
 #include "platform/runtime/RowTokenizer.h"
 #include "platform/runtime/String.h"
 #include "platform/runtime/Tokenizer.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -58,6 +62,8 @@ class FileFinder {
 public:
     // Bytes looked at for a NUL, as grep looks at its first buffer.
     static constexpr std::size_t kBinaryProbe = 32 * 1024;
+    // Read memory a thread keeps for its next file; a bigger file's is let go.
+    static constexpr std::size_t kKeptReadBuffer = 8 << 20;
 
     // Kinds the factory gives nothing for are read with "TokenizerText" (the runtime's plain
     // scanner when that class is not registered).
@@ -74,6 +80,9 @@ public:
 
     // The key for files of this kind: the text up to the end of its first token.
     String keyFor(int kind) const;
+    // Whole words by the tokens even where the bytes beside each place tell them (to check
+    // one reading against the other).
+    void setAlwaysTokenize(bool always) { m_alwaysTokenize = always; }
     // The file kind of a name, by its lower-cased extension.
     static int kindOf(const String& path);
     // Whether the extension table calls the name's kind binary (names it does not know are not).
@@ -81,9 +90,33 @@ public:
     static bool hasNulInProbe(std::string_view bytes);
 
 private:
+    struct KindKey {
+        String key;
+        // The key is a word and the kind's tokenizer keeps words whole.
+        bool wordsFromBytes = false;
+    };
+    const KindKey& kindKey(int kind) const;
     Ref<Tokenizer> tokenizerFor(int kind) const;
     void scanBytes(std::string_view bytes, const String& key, FileFindResult& out,
                    const std::atomic<bool>* stop, std::size_t keep) const;
+    // A whole-word scan of the bytes: where the key stands, and the bytes it is searched in
+    // (folded when case does not count).
+    struct WordScan {
+        std::string_view bytes;
+        std::string_view hay;
+        std::string_view needle;
+
+        static bool isRowEnd(char c) { return c == '\n' || c == '\r'; }
+        bool endsRow(std::size_t at) const;
+        // The place is a row of its own.
+        bool isBareRow(std::size_t pos) const;
+        // False at the first bare row when `inComments` (the bare rows that are no hits) is none.
+        bool run(FileFindResult& out, const std::atomic<bool>* stop, std::size_t keep,
+                 const std::vector<std::size_t>* inComments) const;
+    };
+    bool scanWords(std::string_view bytes, int kind, const String& key, FileFindResult& out,
+                   const std::atomic<bool>* stop, std::size_t keep) const;
+    std::optional<std::vector<std::size_t>> bareRowsInComments(const WordScan& scan, int kind) const;
     void scanTokens(std::string_view bytes, int kind, const String& key, FileFindResult& out,
                     std::size_t keep) const;
     void wordsInText(const RowTokenizer& rows, const std::vector<std::string>& texts, const String& key,
@@ -92,9 +125,13 @@ private:
     String m_text;
     bool m_matchCase;
     bool m_wholeWord;
+    bool m_alwaysTokenize = false;
     TokenizerFactory m_tokenizers;
     mutable std::mutex m_keysLock;
-    mutable std::unordered_map<int, String> m_keys;
+    // Entries are never removed, so a reference to one stays good.
+    mutable std::unordered_map<int, KindKey> m_keys;
+    // The entries of the usual kinds again, read without the lock: every file asks its kind's.
+    mutable std::array<std::atomic<const KindKey*>, 128> m_keySlots{};
 };
 
 // Visits the files of a folder tree in the tree's order: a folder's files, then its

@@ -59,6 +59,37 @@ std::vector<std::uint8_t> readFileBytes(const String& path)
     return bytes;
 }
 
+std::size_t readFileBytes(const String& path, std::vector<std::uint8_t>& buffer)
+{
+    Fd f{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (f.fd < 0)
+        ioError("cannot open", path);
+    struct stat st {};
+    if (::fstat(f.fd, &st) != 0)
+        ioError("cannot read", path);
+    if (S_ISDIR(st.st_mode))
+        throw IOException("cannot read " + path + ": it is a directory");
+    // One byte more than the size, so that the read that finds the end needs no growth.
+    const std::size_t expected = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 4096;
+    if (buffer.size() < expected)
+        buffer.resize(expected);
+    std::size_t length = 0;
+    for (;;) {
+        if (length == buffer.size())
+            buffer.resize(buffer.size() * 2);
+        const ssize_t n = ::read(f.fd, buffer.data() + length, buffer.size() - length);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ioError("cannot read", path);
+        }
+        if (n == 0)
+            break;
+        length += static_cast<std::size_t>(n);
+    }
+    return length;
+}
+
 namespace {
 
 void writeAll(int fd, std::span<const std::uint8_t> bytes, const String& path)

@@ -9,8 +9,11 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
+#include <mutex>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace olv {
@@ -116,6 +119,55 @@ std::int64_t FileInputStream::skip(std::int64_t n)
     return step;
 }
 
+namespace {
+
+// What tells one state of a regular file from another: a write changes the change time.
+struct FileState {
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    std::int64_t modified;
+    std::int64_t changed;
+    auto operator<=>(const FileState&) const = default;
+};
+
+FileState stateOf(const struct stat& st)
+{
+    const auto ns = [](const timespec& t) {
+        return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+    };
+    return {st.st_dev, st.st_ino, st.st_size, ns(st.st_mtim), ns(st.st_ctim)};
+}
+
+// The whole bytes of files some stream holds, by the state they were read in.
+class LoadedFiles {
+public:
+    std::shared_ptr<const LargeBytes> find(const FileState& state)
+    {
+        const std::lock_guard lock(m_lock);
+        const auto found = m_loaded.find(state);
+        return found == m_loaded.end() ? nullptr : found->second.lock();
+    }
+    void add(const FileState& state, const std::shared_ptr<const LargeBytes>& bytes)
+    {
+        const std::lock_guard lock(m_lock);
+        std::erase_if(m_loaded, [](const auto& entry) { return entry.second.expired(); });
+        m_loaded[state] = bytes;
+    }
+
+private:
+    std::mutex m_lock;
+    std::map<FileState, std::weak_ptr<const LargeBytes>> m_loaded;
+};
+
+LoadedFiles& loadedFiles()
+{
+    static LoadedFiles* const files = new LoadedFiles; // used by streams released at exit
+    return *files;
+}
+
+} // namespace
+
 void FileInputStream::loadWhole()
 {
     if (m_loaded)
@@ -123,11 +175,18 @@ void FileInputStream::loadWhole()
     if (m_fd < 0)
         throw IOException("read of a closed stream: " + m_path);
     constexpr std::size_t kStep = 65536;
+    struct stat st {};
+    const bool known = m_regular && ::fstat(m_fd, &st) == 0;
+    if (known)
+        if (std::shared_ptr<const LargeBytes> shared = loadedFiles().find(stateOf(st))) {
+            m_whole = std::move(shared);
+            m_loaded = true;
+            return;
+        }
     LargeBytes bytes;
     // Sized once from the file, read straight into place; a file that grows meanwhile still
     // comes whole.
-    struct stat st {};
-    if (m_regular && ::fstat(m_fd, &st) == 0 && st.st_size > 0)
+    if (known && st.st_size > 0)
         bytes.reserve(std::min<std::size_t>(static_cast<std::size_t>(st.st_size), INT_MAX) + 1);
     off_t at = 0;
     for (;;) {
@@ -148,20 +207,30 @@ void FileInputStream::loadWhole()
         bytes.setFilledSize(bytes.size() + static_cast<std::size_t>(n));
         at += n;
     }
-    m_whole = std::move(bytes);
+    auto whole = std::make_shared<const LargeBytes>(std::move(bytes));
+    // Shared only when the file still is as it was before the read, and was last changed well
+    // before it: change times move in clock ticks, so a write just after one within the same
+    // tick would not show.
+    struct stat after {};
+    timespec now{};
+    if (known && ::fstat(m_fd, &after) == 0 && stateOf(after) == stateOf(st) &&
+        static_cast<off_t>(whole->size()) == st.st_size && ::clock_gettime(CLOCK_REALTIME, &now) == 0 &&
+        now.tv_sec > st.st_ctim.tv_sec + 1)
+        loadedFiles().add(stateOf(st), whole);
+    m_whole = std::move(whole);
     m_loaded = true;
 }
 
 const std::uint8_t* FileInputStream::getData()
 {
     loadWhole();
-    return m_whole.data();
+    return m_whole->data();
 }
 
 int FileInputStream::getSize()
 {
     loadWhole();
-    return static_cast<int>(m_whole.size());
+    return static_cast<int>(m_whole->size());
 }
 
 std::int64_t FileInputStream::getLength()

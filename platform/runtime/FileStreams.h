@@ -2,9 +2,12 @@
 //
 // FileInputStream reads a file through its descriptor and also answers IByteArray: asked
 // for its bytes, it reads the whole file into memory once (whatever has been read through
-// the stream). For a regular file it answers IPositionedRead too, reading parts on demand. The file system's
-// reading streams are BufferedInputStreams over it, which add mark/reset and pass other interfaces
-// (IByteArray) on to the file stream. FileOutputStream writes through a buffer of its own.
+// the stream). Streams over the same unchanged file (the same file, size and change times,
+// the last change some seconds old) share those bytes while one of them holds them: the tabs
+// of one file each open their own. For a regular
+// file it answers IPositionedRead too, reading parts on demand. The file system's reading streams are
+// BufferedInputStreams over it, which add mark/reset and pass other interfaces (IByteArray) on to the file
+// stream. FileOutputStream writes through a buffer of its own.
 #pragma once
 
 #include "BufferedStreams.h"
@@ -12,6 +15,7 @@
 #include "Streams.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace olv {
@@ -43,7 +47,7 @@ private:
     int m_fd = -1;
     bool m_regular = false;
     bool m_loaded = false;
-    LargeBytes m_whole;
+    std::shared_ptr<const LargeBytes> m_whole;
 };
 
 // Writes a file through a buffer. Created with mode 3 it creates or replaces the file; with

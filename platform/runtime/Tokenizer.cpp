@@ -387,6 +387,38 @@ int Tokenizer::matchContinuation(int pos) const
     return end;
 }
 
+bool Tokenizer::keepsWordsWhole()
+{
+    if (!keepsWordsWholeByRule())
+        return false;
+    prepareIfChanged();
+    const auto isWordByte = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    };
+    const auto holdsWordByte = [&](std::string_view text) {
+        return std::any_of(text.begin(), text.end(), isWordByte);
+    };
+    // Letters and digits always run on in names and numbers; "_" only as a name character.
+    if (!(m_classes[static_cast<unsigned char>('_')] & RowStringTokenizer::kNamePart))
+        return false;
+    if (isWordByte(m_continuation) || holdsWordByte(m_continuationText.view()))
+        return false;
+    // An operator is tried only where no blank, number or name starts ("0x" never is).
+    constexpr std::uint8_t kNotTried =
+        RowStringTokenizer::kBlank | RowStringTokenizer::kDigit | RowStringTokenizer::kNameStart;
+    if (m_operators)
+        for (const Ref<Keyword>& op : m_operators->getEntries()) {
+            const std::string_view text = op->getText().view();
+            if (!text.empty() && !(m_classes[static_cast<unsigned char>(text[0])] & kNotTried) &&
+                holdsWordByte(text))
+                return false;
+        }
+    // Keywords matched ignoring case read back as the table spells them, not as the text does.
+    const KeywordDictionary* keywords = m_dictionary->getKeywords();
+    return !(m_dictionary->getMatchOptions() & TokenDictionary::kMatchIgnoreCase) || !keywords ||
+           keywords->getEntries().empty();
+}
+
 int Tokenizer::parseToken()
 {
     prepareIfChanged();

@@ -31,6 +31,7 @@
 #include <initializer_list>
 #include <span>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 namespace olv {
@@ -178,6 +179,15 @@ public:
     // place moves past it.
     String parseMultiLineText(std::string_view endText);
 
+    // Whether the bytes beside a word tell the tokens there: no token ends between two of the
+    // bytes a word is made of (ASCII letters, digits, "_", as grep -w reads words), and a
+    // token holding such bytes is either one word spelled as it stands (a name, keyword or
+    // number) or holds a byte of another kind (a string, a preprocessor word, a comment). Only
+    // comments run across rows, and only a row inside one may be a bare word. The class vouches
+    // for its own tokens (keepsWordsWholeByRule); this checks what its settings and dictionary
+    // add.
+    bool keepsWordsWhole();
+
     RowStringTokenizer& getRowReader() { return m_row; }
     // The row cursor: the current row (from 0) and the place in it.
     int getRow() const { return m_rowIndex; }
@@ -206,6 +216,9 @@ protected:
     {
         setSpecialCodes(std::span<const int>(codes.begin(), codes.size()));
     }
+    // The class's part of keepsWordsWhole: whether its own tokens (makeToken, comments) keep
+    // to it. The scanner's do; a subclass says so for what it adds, none does by default.
+    virtual bool keepsWordsWholeByRule() const { return typeid(*this) == typeid(Tokenizer); }
     // See setSpecialCodes; asked only once codes are declared.
     virtual bool isPlainPlace() const { return true; }
     // Turns the bytes of a new input into the text to tokenize (a file kind whose files come in

@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -128,15 +129,44 @@ TEST_F(FindInFilesEngine, FindsWhatEachCaseAsks)
 
 TEST_F(FindInFilesEngine, TokenizesOnlyFilesThatHoldTheKey)
 {
-    const FileFinder whole = finder("count", true, true);
+    const FileFinder whole = finder("->", true, true);
     const int c = FileFinder::kindOf("a.c");
     EXPECT_FALSE(whole.searchBytes("int other;\n", c).tokenized);
-    EXPECT_TRUE(whole.searchBytes("int count;\n", c).tokenized);
-    EXPECT_FALSE(finder("count", true, false).searchBytes("int count;\n", c).tokenized);
+    EXPECT_TRUE(whole.searchBytes("p->count;\n", c).tokenized);
+    EXPECT_FALSE(finder("->", true, false).searchBytes("p->count;\n", c).tokenized);
+    // A word is told by the bytes beside it, unless a row is the word alone (a block comment's
+    // row is no token of its own).
+    const FileFinder word = finder("count", true, true);
+    EXPECT_FALSE(word.searchBytes("int count;\n", c).tokenized);
+    EXPECT_TRUE(word.searchBytes("/*\ncount\n*/ int count;\n", c).tokenized);
     // The key is the first token as the file's own tokenizer reads the text.
-    EXPECT_EQ(whole.keyFor(c), "count");
+    EXPECT_EQ(word.keyFor(c), "count");
     EXPECT_EQ(finder("a+b", true, false).keyFor(c), "a");
     EXPECT_EQ(finder("size_t", true, false).keyFor(c), "size_t");
+}
+
+// Every place of the key, overlapping ones too, wherever it stands against the sixteen-byte
+// steps of the search and the end of the bytes.
+TEST_F(FindInFilesEngine, FindsEveryPlaceInLongRows)
+{
+    const char* const keys[] = {"a", "ab", "aba", "abba", "aaaaaaaaaaaaaaaaab"};
+    std::vector<std::unique_ptr<FileFinder>> finders;
+    for (const char* key : keys)
+        finders.emplace_back(new FileFinder(key, true, false, tokenizersOf(make<TokenizeAction>(nullptr))));
+    std::mt19937 random(16);
+    for (int round = 0; round < 200; ++round) {
+        std::string bytes;
+        for (int i = 0, n = static_cast<int>(random() % 70); i < n; ++i)
+            bytes += "ab"[random() % 2];
+        for (std::size_t k = 0; k < finders.size(); ++k) {
+            const char* key = keys[k];
+            std::vector<std::string> expected;
+            for (std::size_t at = bytes.find(key); at != std::string::npos; at = bytes.find(key, at + 1))
+                expected.push_back("1:" + std::to_string(at));
+            SCOPED_TRACE(bytes + " " + key);
+            EXPECT_EQ(places(finders[k]->searchBytes(bytes, FileFinder::kindOf("notes"))), expected);
+        }
+    }
 }
 
 TEST_F(FindInFilesEngine, RowsShowInvalidUtf8AsReplacementCharacters)
@@ -237,6 +267,54 @@ TEST_F(FindInFilesEngine, CountLinesReadAsTheyShould)
     EXPECT_EQ(findCountLine(0), "0 occurrences have been found");
     EXPECT_EQ(findCountLine(1), "1 occurrence has been found");
     EXPECT_EQ(findCountLine(2), "2 occurrences have been found");
+}
+
+// Whole words told by the bytes beside each place give what the tokens give: the same
+// places, rows and counts, on pieces that sit next to words in every way the tokenizers know.
+TEST_F(FindInFilesEngine, WholeWordsFromTheBytesAreTheTokensHits)
+{
+    const std::vector<std::string> pieces = {
+        "int", "Int", "i",  "nt", "1",  "0x", "e-", ".",    "_",        "$",    "#",  "\"", "'", "/*",
+        "*/",  "//",  "\\", " ",  "\t", "\n", "\r", "\r\n", "\xc3\xa9", "\xe9", "->", "::", "L", "a"};
+    const int kinds[] = {FileFinder::kindOf("a.c"), FileFinder::kindOf("a.h"), FileFinder::kindOf("A.java"),
+                         FileFinder::kindOf("a.cs"), FileFinder::kindOf("notes")};
+    const auto shown = [](const FileFindResult& r) {
+        std::string out;
+        for (const FindHit& hit : r.hits)
+            out += std::to_string(hit.line) + ":" + std::to_string(hit.column) + " " + hit.text.str() + "\n";
+        return out + "+" + std::to_string(r.more);
+    };
+    // One finder for each search reading from the bytes, one by the tokens, kept across rounds
+    // as a run keeps its finder.
+    struct Search {
+        FileFinder quick;
+        FileFinder tokens;
+    };
+    std::vector<std::unique_ptr<Search>> searches;
+    for (const char* key : {"int", "i", "1", "_"})
+        for (const bool matchCase : {true, false}) {
+            searches.emplace_back(new Search{finder(key, matchCase, true), finder(key, matchCase, true)});
+            searches.back()->tokens.setAlwaysTokenize(true);
+        }
+    std::mt19937 random(105);
+    int fromBytes = 0;
+    for (int round = 0; round < 150; ++round) {
+        std::string bytes;
+        for (int i = 0, n = 1 + static_cast<int>(random() % 40); i < n; ++i)
+            bytes += pieces[random() % pieces.size()];
+        const std::size_t keep = round % 4 == 0 ? 2 : FileFinder::kKeepAll;
+        // Half the searches a round: each key, case counting or not.
+        for (std::size_t s = static_cast<std::size_t>(round % 2); s < searches.size(); s += 2)
+            for (const int kind : kinds) {
+                SCOPED_TRACE(::testing::Message()
+                             << "search " << s << " kind " << kind << " in \"" << bytes << "\"");
+                const FileFindResult quick = searches[s]->quick.searchBytes(bytes, kind, nullptr, keep);
+                fromBytes += quick.tokenized ? 0 : 1;
+                EXPECT_EQ(shown(quick), shown(searches[s]->tokens.searchBytes(bytes, kind, nullptr, keep)));
+            }
+    }
+    // Most pieces are read from the bytes; the rest (a row that is the key alone) by the tokens.
+    EXPECT_GT(fromBytes, 150 * 4 * 5 / 2);
 }
 
 // Random and cut-short bytes of every kind: an answer, never a crash or a hang.

@@ -17,9 +17,10 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
-#include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <utility>
 
 namespace olv::app {
 
@@ -45,7 +46,9 @@ bool isFolderOnDisk(const String& path)
 
 // Files searched by workers while the walk goes on; results are taken in the walk's order.
 // At most a window of files past the oldest one not yet taken is in flight, so memory stays
-// at the size of those files' results.
+// at the size of those files' results. A wake-up costs more than searching a small file, so
+// nobody is woken who is not asleep: a worker only when it waits for files, the taker only
+// for the oldest result, and a full window is drained to half before the walk goes on.
 class FindPool {
 public:
     // `keep` answers how many hits of a file about to be searched may still be listed.
@@ -70,11 +73,15 @@ public:
 
     void add(const String& path)
     {
+        bool idle = false;
         {
             const std::lock_guard lock(m_lock);
             m_queue.push_back({m_found++, path});
+            m_results.emplace_back();
+            idle = m_idle > 0;
         }
-        m_wake.notify_one();
+        if (idle)
+            m_wake.notify_one();
     }
     // No file comes after the ones added.
     void close()
@@ -105,25 +112,50 @@ public:
         const std::lock_guard lock(m_lock);
         return m_done;
     }
-    // The next result in the walk's order, waiting for it up to `wait`.
-    bool take(String& path, FileFindResult& result, std::chrono::milliseconds wait)
+    // The results ready in the walk's order, each given to `use` outside the lock. With a
+    // `wait`, first waits up to that long (unless the run stops) for every result up to the
+    // index `through` (or the last added), woken only when the oldest one missing comes.
+    template <class Use>
+    void takeReady(std::size_t through, std::chrono::milliseconds wait, Use&& use)
     {
-        std::unique_lock lock(m_lock);
-        m_ready.wait_for(lock, wait, [&] { return m_results.count(m_taken) || m_stop.load(); });
-        auto found = m_results.find(m_taken);
-        if (found == m_results.end())
-            return false;
-        path = std::move(found->second.first);
-        result = std::move(found->second.second);
-        m_results.erase(found);
-        ++m_taken;
-        return true;
+        std::vector<Result> ready;
+        {
+            std::unique_lock lock(m_lock);
+            const auto deadline = std::chrono::steady_clock::now() + wait;
+            for (;;) {
+                while (!m_results.empty() && m_results.front().has_value()) {
+                    ready.push_back(std::move(*m_results.front()));
+                    m_results.pop_front();
+                    ++m_taken;
+                }
+                if (wait.count() <= 0 || m_taken > through || m_taken == m_found || m_stop.load())
+                    break;
+                m_awaited = m_taken;
+                const bool late = m_ready.wait_until(lock, deadline) == std::cv_status::timeout;
+                m_awaited = kNobody;
+                if (late)
+                    wait = std::chrono::milliseconds(0);
+            }
+        }
+        for (Result& r : ready)
+            use(r.path, r.result);
     }
+    // Files in flight: added and not yet taken.
+    std::size_t inFlight() const
+    {
+        const std::lock_guard lock(m_lock);
+        return m_found - m_taken;
+    }
+    std::size_t window() const { return m_window; }
 
 private:
     struct Job {
         std::size_t index;
         String path;
+    };
+    struct Result {
+        String path;
+        FileFindResult result;
     };
 
     void work()
@@ -132,7 +164,12 @@ private:
             Job job;
             {
                 std::unique_lock lock(m_lock);
-                m_wake.wait(lock, [&] { return m_quit || !m_queue.empty() || m_closed || m_stop.load(); });
+                if (m_queue.empty() && !m_quit && !m_closed && !m_stop.load()) {
+                    ++m_idle;
+                    m_wake.wait(lock,
+                                [&] { return m_quit || !m_queue.empty() || m_closed || m_stop.load(); });
+                    --m_idle;
+                }
                 if (m_quit || m_stop.load() || m_queue.empty())
                     return;
                 job = std::move(m_queue.front());
@@ -142,14 +179,12 @@ private:
             bool awaited = false;
             {
                 const std::lock_guard lock(m_lock);
-                // The taker waits for the oldest result only: waking it for any other costs a
-                // context switch a file for nothing.
-                awaited = job.index == m_taken;
-                m_results.emplace(job.index, std::make_pair(std::move(job.path), std::move(result)));
+                m_results[job.index - m_taken] = Result{std::move(job.path), std::move(result)};
                 ++m_done;
+                awaited = job.index == m_awaited;
             }
             if (awaited)
-                m_ready.notify_all();
+                m_ready.notify_one();
         }
     }
 
@@ -161,10 +196,15 @@ private:
     std::condition_variable m_wake;
     std::condition_variable m_ready;
     std::deque<Job> m_queue;
-    std::map<std::size_t, std::pair<String, FileFindResult>> m_results;
+    // From the oldest file not yet taken on, in the walk's order; empty until searched.
+    std::deque<std::optional<Result>> m_results;
     std::size_t m_found = 0;
     std::size_t m_done = 0;
     std::size_t m_taken = 0;
+    unsigned m_idle = 0;
+    // The result the taker waits for.
+    static constexpr std::size_t kNobody = static_cast<std::size_t>(-1);
+    std::size_t m_awaited = kNobody;
     bool m_closed = false;
     bool m_quit = false;
     std::vector<std::thread> m_workers;
@@ -175,7 +215,9 @@ private:
 class ProgressTeller {
 public:
     explicit ProgressTeller(String folder) : m_folder(std::move(folder)) {}
-    void tell(std::size_t done, std::size_t found)
+    // `counts` gives (done, found), asked only when a line is due.
+    template <class Counts>
+    void tell(Counts&& counts)
     {
         const auto now = Clock::now();
         if (now - m_start < std::chrono::milliseconds(FindAction::kProgressDelayMs) ||
@@ -183,6 +225,7 @@ public:
             return;
         m_told = true;
         m_last = now;
+        const auto [done, found] = counts();
         tellProgress("Searching " + m_folder + ": " + String::valueOf(static_cast<long long>(done)) + " of " +
                      String::valueOf(static_cast<long long>(found)));
     }
@@ -350,21 +393,24 @@ void FindAction::searchOnPool(const String& folder, const String& shownName, Act
     const unsigned workers = m_workers ? m_workers : std::max(1u, std::thread::hardware_concurrency());
     FindPool pool(finder, stop, workers, [this] { return hitsToKeep(); });
     ProgressTeller progress(shownName);
-    const auto takeReady = [&](bool waitForOne) {
-        String path;
-        FileFindResult result;
-        while (!stop.load() && pool.take(path, result, std::chrono::milliseconds(waitForOne ? 50 : 0))) {
-            logResult(path, result, context);
-            waitForOne = false;
-        }
-        progress.tell(pool.done(), pool.found());
+    const auto log = [&](const String& path, const FileFindResult& result) {
+        logResult(path, result, context);
+    };
+    // Takes what is ready; with `through`, waits a while for every result up to it first.
+    const auto takeReady = [&](std::optional<std::size_t> through) {
+        if (!stop.load())
+            pool.takeReady(through.value_or(0), std::chrono::milliseconds(through ? 50 : 0), log);
+        progress.tell([&] { return std::pair(pool.done(), pool.found()); });
     };
     FolderWalk walk;
     walk.visit = [&](const String& path) {
         pool.add(path);
-        takeReady(false);
-        while (pool.isFull() && !stop.load())
-            takeReady(true);
+        takeReady(std::nullopt);
+        // A full window is drained to half: the walk and the workers then go on for a while
+        // without waking each other.
+        if (pool.isFull())
+            while (pool.inFlight() > pool.window() / 2 && !stop.load())
+                takeReady(pool.found() - pool.window() / 2 - 1);
         return !stop.load();
     };
     walk.failed = [&](const String& path, const String& reason) {
@@ -377,7 +423,7 @@ void FindAction::searchOnPool(const String& folder, const String& shownName, Act
     walkFindFolder(folder, (flags & RECURSIVE) != 0, walk);
     pool.close();
     while (!stop.load() && !pool.allTaken())
-        takeReady(true);
+        takeReady(pool.found() - 1);
     if (stop.load())
         context.flags |= ActionContext::HANDLED | ActionContext::STOP;
 }

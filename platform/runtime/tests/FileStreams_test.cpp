@@ -151,6 +151,26 @@ TEST(FileInputStream, ReadsAFileAndAnswersItsWholeBytes)
     EXPECT_EQ(queryInterface<IByteArray>(buffered)->getSize(), 10000);
 }
 
+// Two streams over one file unchanged for a while share its bytes; a file just written is read
+// afresh each time, as a second write within the same clock tick would not change its times.
+TEST(FileInputStream, StreamsOfAnUnchangedFileShareItsBytes)
+{
+    const String old = "/usr/include/stdio.h";
+    auto one = make<FileInputStream>(old);
+    auto two = make<FileInputStream>(old);
+    EXPECT_EQ(one->getData(), two->getData());
+    EXPECT_EQ(one->getSize(), two->getSize());
+
+    TempDir dir;
+    const String fresh = dir.write("fresh.bin", "first");
+    auto three = make<FileInputStream>(fresh);
+    auto four = make<FileInputStream>(fresh);
+    EXPECT_NE(three->getData(), four->getData());
+    dir.write("fresh.bin", "again");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(make<FileInputStream>(fresh)->getData()), 5),
+              "again");
+}
+
 // Positioned reads leave the stream where it was and never read the whole file.
 TEST(FileInputStream, ReadsPartsWhereTheyLie)
 {
