@@ -9,9 +9,9 @@
 namespace olv {
 
 ClassHelper::ClassHelper(const char* name, ClassHelper* base, Factory factory, std::size_t size,
-                         FieldDeclarer declarer, bool persistable)
+                         FieldDeclarer declarer, bool persistable, InterfaceMapGetter interfaceMap)
     : m_name(name), m_base(base), m_factory(factory), m_size(size), m_declarer(declarer),
-      m_persistable(persistable)
+      m_persistable(persistable), m_interfaceMap(interfaceMap)
 {
     if (m_base)
         m_chain = m_base->m_chain;
@@ -141,6 +141,15 @@ std::size_t ObjectRuntime::getClassCount() const
 {
     std::shared_lock lock(m_mutex);
     return m_order.size();
+}
+
+std::vector<const InterfaceMap*> ObjectRuntime::getCodeObjects() const
+{
+    std::vector<const InterfaceMap*> maps;
+    for (const ClassHelper* cls : getClasses())
+        if (const InterfaceMap* map = cls->getInterfaceMap())
+            maps.push_back(map);
+    return maps;
 }
 
 void ObjectRuntime::registerInterface(std::string_view name, const Guid& iid)

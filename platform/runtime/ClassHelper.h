@@ -20,14 +20,18 @@ namespace olv {
 class Object;
 class ObjectFields;
 class ClassFieldInfo;
+class InterfaceMap;
 
 class ClassHelper {
 public:
     using Factory = Object* (*)();
     using FieldDeclarer = void (*)(ObjectFields&);
+    using InterfaceMapGetter = const InterfaceMap* (*)();
+    // The schema of a class whose objects are never saved.
+    static constexpr int kNoSchema = 0xFFFF;
 
     ClassHelper(const char* name, ClassHelper* base, Factory factory, std::size_t size,
-                FieldDeclarer declarer, bool persistable);
+                FieldDeclarer declarer, bool persistable, InterfaceMapGetter interfaceMap = nullptr);
     ~ClassHelper();
     ClassHelper(const ClassHelper&) = delete;
     ClassHelper& operator=(const ClassHelper&) = delete;
@@ -50,6 +54,11 @@ public:
     // Only persistable classes may be created by an archive that is being read.
     bool isPersistable() const { return m_persistable; }
     bool isRegistered() const { return m_registered.load(); }
+    // The archive schema of the class's records: 1 (the archive format's), or kNoSchema.
+    int getSchema() const { return m_persistable ? 1 : kNoSchema; }
+    // The interface map the class lists itself (with its bases' entries behind it), or none
+    // when it lists no interface of its own.
+    const InterfaceMap* getInterfaceMap() const { return m_interfaceMap ? m_interfaceMap() : nullptr; }
 
     // A new object with no reference held yet, or none for a class that cannot be created.
     Object* allocObject() const;
@@ -83,6 +92,7 @@ private:
     std::size_t m_size;
     FieldDeclarer m_declarer;
     bool m_persistable;
+    InterfaceMapGetter m_interfaceMap;
     std::atomic<bool> m_registered{false};
     mutable std::once_flag m_fieldsOnce;
     mutable Ref<ObjectFields> m_fields;
@@ -104,8 +114,12 @@ public:
     ClassHelper* findClass(std::string_view name) const;
     // A new object of the named class, or none when the class is unknown or cannot be created.
     Ref<Object> createObject(std::string_view className) const;
+    // In the order they were registered.
     std::vector<ClassHelper*> getClasses() const;
     std::size_t getClassCount() const;
+    // The code objects: the interface maps of the registered classes that list interfaces of
+    // their own, in the order the classes were registered.
+    std::vector<const InterfaceMap*> getCodeObjects() const;
 
     void registerInterface(std::string_view name, const Guid& iid);
     // The registered name of an interface identifier, or its GUID text when unknown.

@@ -111,6 +111,8 @@ public:
     long Release() override;
     virtual ClassHelper* getClass() const;
     virtual const InterfaceMap* getInterfaceMap() const;
+    static const InterfaceMap* staticInterfaceMap();
+    static const InterfaceMap* ownInterfaceMap() { return nullptr; }
     virtual int hashCode() const;
     virtual bool equals(const Object* other) const;
     virtual String toString() const;
@@ -298,7 +300,8 @@ template <class T>
 ClassHelper& ClassRecord<T>::helper()
 {
     static ClassHelper helper(T::s_className, &classOf<typename T::DirectBase>(), detail::factoryOf<T>(),
-                              sizeof(T), detail::ownFieldDeclarer<T>(), detail::persistableOf<T>());
+                              sizeof(T), detail::ownFieldDeclarer<T>(), detail::persistableOf<T>(),
+                              &T::ownInterfaceMap);
     return helper;
 }
 
@@ -319,12 +322,22 @@ public:
     ClassHelper* getClass() const override { return &ClassRecord<Self>::helper(); }
     static ClassHelper& staticClass() { return ClassRecord<Self>::helper(); }
 
-    const InterfaceMap* getInterfaceMap() const override
+    const InterfaceMap* getInterfaceMap() const override { return staticInterfaceMap(); }
+    // The map objects of the class answer, reached without an object.
+    static const InterfaceMap* staticInterfaceMap()
     {
-        if constexpr (sizeof...(Ifaces) == 0 && !detail::Aggregating<Self>)
-            return Base::getInterfaceMap();
+        if constexpr (!listsInterfaces())
+            return Base::staticInterfaceMap();
         else
-            return ClassRecord<Self>::interfaceMap(Base::getInterfaceMap());
+            return ClassRecord<Self>::interfaceMap(Base::staticInterfaceMap());
+    }
+    // The map of the interfaces the class lists itself, none when it lists none.
+    static const InterfaceMap* ownInterfaceMap()
+    {
+        if constexpr (!listsInterfaces())
+            return nullptr;
+        else
+            return staticInterfaceMap();
     }
 
     // One definition resolves the shared three operations of Base and every interface.
@@ -334,6 +347,7 @@ public:
 
 private:
     friend class ClassRecord<Self>;
+    static constexpr bool listsInterfaces() { return sizeof...(Ifaces) > 0 || detail::Aggregating<Self>; }
     static InterfaceMap makeInterfaceMap(const InterfaceMap* base)
     {
         return InterfaceMap(Self::s_className, base, detail::entriesOf<Self, Ifaces...>(), aggregateOf());
