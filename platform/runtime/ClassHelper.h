@@ -21,17 +21,23 @@ class Object;
 class ObjectFields;
 class ClassFieldInfo;
 class InterfaceMap;
+class FixedMemory;
+
+// Where a class's objects are allocated: the shared object size classes, or a pool of the
+// class's own (tracked: recording the file and line of each allocation).
+enum class ClassAllocator { Shared, Own, OwnTracked };
 
 class ClassHelper {
 public:
     using Factory = Object* (*)();
     using FieldDeclarer = void (*)(ObjectFields&);
     using InterfaceMapGetter = const InterfaceMap* (*)();
-    // The schema of a class whose objects are never saved.
-    static constexpr int kNoSchema = 0xFFFF;
+    // The schema of a class that declares none.
+    static constexpr int kNoSchema = 65535;
 
     ClassHelper(const char* name, ClassHelper* base, Factory factory, std::size_t size,
-                FieldDeclarer declarer, bool persistable, InterfaceMapGetter interfaceMap = nullptr);
+                FieldDeclarer declarer, bool persistable, ClassAllocator allocator = ClassAllocator::Shared,
+                int schema = kNoSchema, bool isObject = true, InterfaceMapGetter interfaceMap = nullptr);
     ~ClassHelper();
     ClassHelper(const ClassHelper&) = delete;
     ClassHelper& operator=(const ClassHelper&) = delete;
@@ -54,8 +60,6 @@ public:
     // Only persistable classes may be created by an archive that is being read.
     bool isPersistable() const { return m_persistable; }
     bool isRegistered() const { return m_registered.load(); }
-    // The archive schema of the class's records: 1 (the archive format's), or kNoSchema.
-    int getSchema() const { return m_persistable ? 1 : kNoSchema; }
     // The interface map the class lists itself (with its bases' entries behind it), or none
     // when it lists no interface of its own.
     const InterfaceMap* getInterfaceMap() const { return m_interfaceMap ? m_interfaceMap() : nullptr; }
@@ -74,9 +78,24 @@ public:
     // The declared field of that name along the class chain, or none.
     ClassFieldInfo* findField(std::string_view name) const;
 
+    // Objects of this class made on the heap (by make, new or by name) and deleted.
     long getAllocCount() const { return m_allocCount.load(); }
     long getFreeCount() const { return m_freeCount.load(); }
     long getObjectCount() const { return getAllocCount() - getFreeCount(); }
+
+    // False for a record that describes other memory than objects (string buffers).
+    bool isObject() const { return m_isObject; }
+    // The class's schema number (kNoSchema when none).
+    int getSchema() const { return m_schema; }
+    // The class's own pool, or none when its objects come from the shared size classes.
+    FixedMemory* getAllocator() const { return m_allocator; }
+
+    // The memory of a new object of `size` bytes, counted for this class; the class's own
+    // pool serves it when the size is its objects' size. Called by the classes' operator new.
+    void* allocInstance(std::size_t size);
+    void freeInstance(void* p, std::size_t size);
+    // The source place recorded by the next allocInstance of this thread (tracked pools).
+    static void setNextAllocSite(const char* file, int line);
 
     // Adds this class to the process-wide registry (a second call changes nothing).
     void registerClass();
@@ -103,6 +122,9 @@ private:
     mutable std::vector<ClassFieldInfo*> m_allFields;
     mutable std::atomic<long> m_allocCount{0};
     mutable std::atomic<long> m_freeCount{0};
+    int m_schema;
+    bool m_isObject;
+    FixedMemory* m_allocator = nullptr;
 };
 
 // The process-wide class and interface registry.
