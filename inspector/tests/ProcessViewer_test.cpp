@@ -133,6 +133,26 @@ TEST_F(ProcessViewerTest, TheDetailPaneFollowsTheSelection)
     EXPECT_FALSE(viewer->getDetail());
 }
 
+// Closing a collection in the control drops what it read, so that opening it reads anew; a
+// group keeps its items.
+TEST_F(ProcessViewerTest, ClosingACollectionDropsItsChildren)
+{
+    ui::ITreeControl* control = tree->getTreeControl();
+    ui::ITree* model = tree->getTree();
+    const ui::TreeItem allocated = root("Allocated Objects");
+    const ui::TreeItem modules = root("Code Modules");
+    for (ui::TreeItem item : {allocated, modules})
+        control->expandItem(item);
+    EXPECT_TRUE(model->areChildrenLoaded(allocated));
+    const int count = model->getChildCount(modules);
+    for (ui::TreeItem item : {allocated, modules})
+        control->collapseItem(item);
+    EXPECT_FALSE(model->areChildrenLoaded(allocated));
+    EXPECT_EQ(model->getChildCount(modules), count);
+    control->expandItem(allocated);
+    EXPECT_TRUE(model->areChildrenLoaded(allocated));
+}
+
 // A code module's detail is the first 64 KiB of its image, in a memory file named by its
 // address: the program's ELF header.
 TEST_F(ProcessViewerTest, ACodeModuleOpensItsImage)
