@@ -1,6 +1,7 @@
 // The process viewer on the offscreen platform over the process's own runtime: what the detail
 // pane shows for each kind of node, the class table and its filter, a code module's bytes, and
 // a class saved as a table archive that loads back.
+#include "inspector/MemoryRange.h"
 #include "inspector/ProcessObjects.h"
 #include "inspector/ui/ClassTableViewer.h"
 #include "inspector/ui/DlgClassFilter.h"
@@ -24,6 +25,8 @@
 
 #include <cstring>
 #include <set>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace olv::inspector {
 namespace {
@@ -179,6 +182,24 @@ TEST_F(ProcessViewerTest, ACodeModuleOpensItsImage)
     // The same start again is the same file.
     EXPECT_EQ(viewer->openMemoryRange(program).get(), file.get());
     EXPECT_FALSE(viewer->openMemoryRange(make<ObjectString>("Root").get()));
+}
+
+// Live memory is copied up to the first page that cannot be read, never read in place.
+TEST(LiveMemory, ACopyStopsAtTheFirstUnreadablePage)
+{
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    void* map = mmap(nullptr, 3 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(map, MAP_FAILED);
+    auto* bytes = static_cast<std::uint8_t*>(map);
+    std::memset(bytes, 0x5a, 3 * page);
+    ASSERT_EQ(mprotect(bytes + page, page, PROT_NONE), 0);
+    const auto start = reinterpret_cast<std::uintptr_t>(bytes);
+    EXPECT_EQ(readOwnMemory({start + 16, 3 * page - 16}), std::vector<std::uint8_t>(page - 16, 0x5a));
+    EXPECT_TRUE(readOwnMemory({start + page, page}).empty());
+    ASSERT_EQ(munmap(bytes + 2 * page, page), 0);
+    EXPECT_TRUE(readOwnMemory({start + 2 * page, 10}).empty());
+    EXPECT_TRUE(readOwnMemory({0, 16}).empty());
+    munmap(bytes, 2 * page);
 }
 
 TEST_F(ProcessViewerTest, TheFilterKeepsTheClassesDerivedFromOne)
