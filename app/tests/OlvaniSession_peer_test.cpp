@@ -3183,7 +3183,8 @@ TEST_F(OlvaniSession, ShowsTheClassesOfTheProcessTab)
                                 {"process-classes.png", "process-inheritance.png"}, {}, env);
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
     ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
-    EXPECT_THAT(session.chunks[0].last("selected"), StartsWith("ObjectClasses Classes(")) << session.transcript();
+    EXPECT_THAT(session.chunks[0].last("selected"), StartsWith("ObjectClasses Classes("))
+        << session.transcript();
     EXPECT_THAT(session.chunks[0].last("view"), HasSubstr("ClassTableViewer")) << session.transcript();
     EXPECT_EQ(session.chunks[1].last("selected"), "ObjectClass2 ObjectString") << session.transcript();
     EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/process-classes.png"));
