@@ -91,6 +91,8 @@ bool ProcessTree::addMemoryChildItems(ui::TreeItem, Object*)
 
 void ProcessTree::addAllocatedClasses(ui::TreeItem) {}
 
+void ProcessTree::addClassBlocks(ClassHelper&, ui::TreeItem) {}
+
 void ProcessTree::refreshClasses()
 {
     ui::ITree* tree = getTree();
@@ -198,6 +200,8 @@ void ProcessTree::addClassDetails(ObjectClass* node, ui::TreeItem item)
     tree->addItem(item, make<ObjectPropInt>("Object Count", clampToInt(cls->getObjectCount())).get());
     tree->addItem(item, make<ObjectPropInt>("Allocation Count", clampToInt(cls->getAllocCount())).get());
     tree->addItem(item, make<ObjectPropInt>("Free Count", clampToInt(cls->getFreeCount())).get());
+    if (cls->getAllocator())
+        addClassBlocks(*cls, item);
 }
 
 int ProcessTree::getItemIconIndex(Object* object, int flags)
