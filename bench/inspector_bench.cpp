@@ -1,11 +1,16 @@
 // "View As Text" of the inspector on a parsed tree's node with 100,000 children, offscreen:
-// the listing of every child's caption written and shown in the text viewer (wall time).
+// the listing of every child's caption written and shown in the text viewer (wall time). And
+// the "Process" tab's tree over the running program's classes: its roots with the class list,
+// the inheritance forest and the interfaces (processor time; no outside tool reads this
+// runtime, so the aim is absolute: under 50 ms).
 #include "app/actions/ui/DataObjectUI.h"
 #include "app/actions/ui/DocViewerRegistry.h"
 #include "app/actions/ui/ObjectActions.h"
 #include "app/actions/ui/ObjectMenus.h"
 #include "app/actions/ui/RuntimeTypeUI.h"
+#include "app/ui/Registration.h"
 #include "bench/GuiBench.h"
+#include "inspector/ui/ProcessTree.h"
 
 #include "platform/runtime/Collections.h"
 #include "platform/runtime/ObjectProps.h"
@@ -63,9 +68,29 @@ void ViewAsTextOfALargeTree(benchmark::State& state)
     state.counters["nodes"] = kNodes;
 }
 
+void ProcessTreeOfTheProgramsClasses(benchmark::State& state)
+{
+    registerActionProviders();
+    auto actions = make<ObjectActions>();
+    actions->copyFromGlobal();
+    int classes = 0;
+    for (auto _ : state) {
+        auto tree = make<inspector::ProcessTree>();
+        tree->setObjectActions(actions.get());
+        tree->setObject(make<ObjectString>("Root").get());
+        classes = tree->getClassList()->size();
+        benchmark::DoNotOptimize(tree->getTree()->getChildCount(tree->getInheritanceItem()));
+    }
+    state.counters["classes"] = classes;
+}
+
 } // namespace
 
 BENCHMARK(ViewAsTextOfALargeTree)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(ProcessTreeOfTheProgramsClasses)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->Iterations(20);
 
 int main(int argc, char** argv)
 {

@@ -20,6 +20,7 @@ namespace olv {
 class Object;
 class ObjectFields;
 class ClassFieldInfo;
+class InterfaceMap;
 class FixedMemory;
 
 // Where a class's objects are allocated: the shared object size classes, or a pool of the
@@ -30,13 +31,13 @@ class ClassHelper {
 public:
     using Factory = Object* (*)();
     using FieldDeclarer = void (*)(ObjectFields&);
-
+    using InterfaceMapGetter = const InterfaceMap* (*)();
     // The schema of a class that declares none.
     static constexpr int kNoSchema = 65535;
 
     ClassHelper(const char* name, ClassHelper* base, Factory factory, std::size_t size,
                 FieldDeclarer declarer, bool persistable, ClassAllocator allocator = ClassAllocator::Shared,
-                int schema = kNoSchema, bool isObject = true);
+                int schema = kNoSchema, bool isObject = true, InterfaceMapGetter interfaceMap = nullptr);
     ~ClassHelper();
     ClassHelper(const ClassHelper&) = delete;
     ClassHelper& operator=(const ClassHelper&) = delete;
@@ -59,6 +60,9 @@ public:
     // Only persistable classes may be created by an archive that is being read.
     bool isPersistable() const { return m_persistable; }
     bool isRegistered() const { return m_registered.load(); }
+    // The interface map the class lists itself (with its bases' entries behind it), or none
+    // when it lists no interface of its own.
+    const InterfaceMap* getInterfaceMap() const { return m_interfaceMap ? m_interfaceMap() : nullptr; }
 
     // A new object with no reference held yet, or none for a class that cannot be created.
     Object* allocObject() const;
@@ -107,6 +111,7 @@ private:
     std::size_t m_size;
     FieldDeclarer m_declarer;
     bool m_persistable;
+    InterfaceMapGetter m_interfaceMap;
     std::atomic<bool> m_registered{false};
     mutable std::once_flag m_fieldsOnce;
     mutable Ref<ObjectFields> m_fields;
@@ -131,8 +136,12 @@ public:
     ClassHelper* findClass(std::string_view name) const;
     // A new object of the named class, or none when the class is unknown or cannot be created.
     Ref<Object> createObject(std::string_view className) const;
+    // In the order they were registered.
     std::vector<ClassHelper*> getClasses() const;
     std::size_t getClassCount() const;
+    // The code objects: the interface maps of the registered classes that list interfaces of
+    // their own, in the order the classes were registered.
+    std::vector<const InterfaceMap*> getCodeObjects() const;
 
     void registerInterface(std::string_view name, const Guid& iid);
     // The registered name of an interface identifier, or its GUID text when unknown.
