@@ -1,0 +1,65 @@
+#include "inspector/ui/FixedMemoryTableViewer.h"
+
+#include "inspector/MemoryMapNodes.h"
+
+#include "platform/runtime/ObjectProps.h"
+#include "platform/runtime/Values.h"
+
+namespace olv::inspector {
+
+namespace {
+
+constexpr int kNumberFormat = 5;
+
+// A pool's row: its nine properties' values, numbers as numbers.
+class FixedMemoryTable : public Extends<FixedMemoryTable, app::VectorObjectTable> {
+public:
+    static constexpr const char* s_className = "FixedMemoryTable";
+    Ref<VectorObject> getRowValues(Object* object) override
+    {
+        auto* pool = dynamic_cast<ObjectFixedMemory*>(object);
+        if (!pool)
+            return VectorObjectTable::getRowValues(object);
+        auto values = make<VectorObject>();
+        for (const Ref<Object>& property : *pool->getProperties()) {
+            if (auto* number = dynamic_cast<ObjectPropInt*>(property.get()))
+                values->add(make<Integer>(number->getValue()));
+            else if (auto* text = dynamic_cast<ObjectPropString*>(property.get()))
+                values->add(make<ObjectString>(text->getValue()));
+        }
+        return values;
+    }
+};
+
+} // namespace
+
+FixedMemoryTableViewer::FixedMemoryTableViewer()
+{
+    setTable(make<FixedMemoryTable>());
+}
+
+const Ref<VectorString>& FixedMemoryTableViewer::columnTitles()
+{
+    static const Ref<VectorString> titles = [] {
+        auto list = make<VectorString>();
+        for (const char* title : {"Name", "Element Size", "Object Count", "Alloc Calls", "Free Calls", "Block Count",
+                                  "Block Size", "Free Count", "Tracking"})
+            list->add(title);
+        return list;
+    }();
+    return titles;
+}
+
+void FixedMemoryTableViewer::showObject()
+{
+    setColumnTitles(columnTitles());
+    setColumn(1, -20, 0);
+    for (int column = 2; column <= 8; ++column)
+        setColumn(column, -8, kNumberFormat);
+    setColumn(9, -6, kNumberFormat);
+    ObjectTableViewer::showObject();
+}
+
+} // namespace olv::inspector
+
+template class olv::ClassRecord<olv::inspector::FixedMemoryTableViewer>;
