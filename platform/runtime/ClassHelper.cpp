@@ -1,22 +1,67 @@
 #include "ClassHelper.h"
 
+#include "FixedMemory.h"
+#include "GlobalMemory.h"
+
 #include "Object.h"
 #include "ObjectFields.h"
 #include "Throwable.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace olv {
 
+namespace {
+
+// The source place that the next allocation of this thread records in a tracked class pool.
+struct AllocSite {
+    const char* file = nullptr;
+    int line = 0;
+};
+thread_local AllocSite t_nextSite;
+
+} // namespace
+
 ClassHelper::ClassHelper(const char* name, ClassHelper* base, Factory factory, std::size_t size,
-                         FieldDeclarer declarer, bool persistable)
+                         FieldDeclarer declarer, bool persistable, ClassAllocator allocator, int schema,
+                         bool isObject)
     : m_name(name), m_base(base), m_factory(factory), m_size(size), m_declarer(declarer),
-      m_persistable(persistable)
+      m_persistable(persistable), m_schema(schema), m_isObject(isObject)
 {
     if (m_base)
         m_chain = m_base->m_chain;
     m_depth = m_chain.size();
     m_chain.push_back(this);
+    // The pool outlives the record: objects of the class may still be released at exit.
+    if (allocator != ClassAllocator::Shared)
+        m_allocator = new FixedMemory(m_name.c_str(), size, 0, allocator == ClassAllocator::OwnTracked);
+}
+
+void ClassHelper::setNextAllocSite(const char* file, int line)
+{
+    t_nextSite = {file, line};
+}
+
+void* ClassHelper::allocInstance(std::size_t size)
+{
+    const AllocSite site = std::exchange(t_nextSite, AllocSite());
+    void* p = m_allocator && size == std::size_t(m_allocator->getElementDataSize())
+                  ? m_allocator->alloc(site.file, site.line)
+                  : globalAllocObject(size);
+    m_allocCount.fetch_add(1, std::memory_order_relaxed);
+    return p;
+}
+
+void ClassHelper::freeInstance(void* p, std::size_t size)
+{
+    if (!p)
+        return;
+    m_freeCount.fetch_add(1, std::memory_order_relaxed);
+    if (m_allocator && size == std::size_t(m_allocator->getElementDataSize()))
+        m_allocator->free(p);
+    else
+        globalFreeObject(p, size);
 }
 
 ClassHelper::~ClassHelper() = default;
@@ -36,18 +81,12 @@ bool ClassHelper::isKindOf(std::string_view className) const
 
 Object* ClassHelper::allocObject() const
 {
-    if (!m_factory)
-        return nullptr;
-    Object* object = m_factory();
-    m_allocCount.fetch_add(1, std::memory_order_relaxed);
-    return object;
+    // Counted by the class's operator new.
+    return m_factory ? m_factory() : nullptr;
 }
 
 void ClassHelper::freeObject(Object* object) const
 {
-    if (!object)
-        return;
-    m_freeCount.fetch_add(1, std::memory_order_relaxed);
     delete object;
 }
 

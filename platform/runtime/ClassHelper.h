@@ -20,14 +20,23 @@ namespace olv {
 class Object;
 class ObjectFields;
 class ClassFieldInfo;
+class FixedMemory;
+
+// Where a class's objects are allocated: the shared object size classes, or a pool of the
+// class's own (tracked: recording the file and line of each allocation).
+enum class ClassAllocator { Shared, Own, OwnTracked };
 
 class ClassHelper {
 public:
     using Factory = Object* (*)();
     using FieldDeclarer = void (*)(ObjectFields&);
 
+    // The schema of a class that declares none.
+    static constexpr int kNoSchema = 65535;
+
     ClassHelper(const char* name, ClassHelper* base, Factory factory, std::size_t size,
-                FieldDeclarer declarer, bool persistable);
+                FieldDeclarer declarer, bool persistable, ClassAllocator allocator = ClassAllocator::Shared,
+                int schema = kNoSchema, bool isObject = true);
     ~ClassHelper();
     ClassHelper(const ClassHelper&) = delete;
     ClassHelper& operator=(const ClassHelper&) = delete;
@@ -65,9 +74,24 @@ public:
     // The declared field of that name along the class chain, or none.
     ClassFieldInfo* findField(std::string_view name) const;
 
+    // Objects of this class made on the heap (by make, new or by name) and deleted.
     long getAllocCount() const { return m_allocCount.load(); }
     long getFreeCount() const { return m_freeCount.load(); }
     long getObjectCount() const { return getAllocCount() - getFreeCount(); }
+
+    // False for a record that describes other memory than objects (string buffers).
+    bool isObject() const { return m_isObject; }
+    // The class's schema number (kNoSchema when none).
+    int getSchema() const { return m_schema; }
+    // The class's own pool, or none when its objects come from the shared size classes.
+    FixedMemory* getAllocator() const { return m_allocator; }
+
+    // The memory of a new object of `size` bytes, counted for this class; the class's own
+    // pool serves it when the size is its objects' size. Called by the classes' operator new.
+    void* allocInstance(std::size_t size);
+    void freeInstance(void* p, std::size_t size);
+    // The source place recorded by the next allocInstance of this thread (tracked pools).
+    static void setNextAllocSite(const char* file, int line);
 
     // Adds this class to the process-wide registry (a second call changes nothing).
     void registerClass();
@@ -93,6 +117,9 @@ private:
     mutable std::vector<ClassFieldInfo*> m_allFields;
     mutable std::atomic<long> m_allocCount{0};
     mutable std::atomic<long> m_freeCount{0};
+    int m_schema;
+    bool m_isObject;
+    FixedMemory* m_allocator = nullptr;
 };
 
 // The process-wide class and interface registry.

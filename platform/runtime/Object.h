@@ -32,6 +32,13 @@
 //   an object outside counting.
 // Debug builds check the rule: an object destroyed while Refs hold it, and a Release without a
 // reference, stop the program (see OLV_ASSERT).
+//
+// Memory. Every object made on the heap goes through its class: operator new and delete of
+// Object and of each Extends layer ask the class record (ClassHelper::allocInstance), which
+// counts it and takes it from the class's own pool or the global object size classes. A class
+// asks for a pool of its own with `static constexpr ClassAllocator s_allocator =
+// ClassAllocator::Own` (or OwnTracked, whose elements record where OLV_MAKE_TRACKED made them),
+// and states a schema number with `static constexpr int s_schema`.
 #pragma once
 
 #include "ClassHelper.h"
@@ -41,8 +48,36 @@
 
 #include <atomic>
 #include <concepts>
+#include <cstddef>
+#include <new>
 #include <type_traits>
 #include <vector>
+
+// The allocation functions of a runtime class, routed through its class record. Placement and
+// over-aligned forms stay the language's.
+#define OLV_CLASS_ALLOCATION(helper)                                                                         \
+    static void* operator new(std::size_t size)                                                              \
+    {                                                                                                        \
+        return (helper).allocInstance(size);                                                                 \
+    }                                                                                                        \
+    static void operator delete(void* p, std::size_t size) noexcept                                          \
+    {                                                                                                        \
+        (helper).freeInstance(p, size);                                                                      \
+    }                                                                                                        \
+    static void* operator new(std::size_t, void* place) noexcept                                             \
+    {                                                                                                        \
+        return place;                                                                                        \
+    }                                                                                                        \
+    static void operator delete(void*, void*) noexcept {}                                                    \
+    static void* operator new(std::size_t size, std::align_val_t align)                                      \
+    {                                                                                                        \
+        return ::operator new(size, align);                                                                  \
+    }                                                                                                        \
+    static void operator delete(void* p, std::size_t size, std::align_val_t align) noexcept                  \
+    {                                                                                                        \
+        (void)size;                                                                                          \
+        ::operator delete(p, align);                                                                         \
+    }
 
 namespace olv {
 
@@ -105,6 +140,8 @@ public:
     Object(const Object&) : Interface() {}
     Object& operator=(const Object&) { return *this; }
     virtual ~Object();
+
+    OLV_CLASS_ALLOCATION(staticClass())
 
     Interface* QueryInterface(const Guid& iid) override;
     long AddRef() override;
@@ -230,6 +267,30 @@ ClassHelper::FieldDeclarer ownFieldDeclarer()
 }
 
 template <class T>
+constexpr ClassAllocator allocatorOf()
+{
+    if constexpr (requires { T::s_allocator; })
+        return T::s_allocator;
+    else
+        return ClassAllocator::Shared;
+}
+
+// A schema stated by the class itself, not inherited from its base.
+template <class T>
+constexpr int schemaOf()
+{
+    if constexpr (requires { T::s_schema; }) {
+        using B = typename T::DirectBase;
+        if constexpr (!std::is_void_v<B> && requires { B::s_schema; }) {
+            if (&T::s_schema == &B::s_schema)
+                return ClassHelper::kNoSchema;
+        }
+        return T::s_schema;
+    } else
+        return ClassHelper::kNoSchema;
+}
+
+template <class T>
 ClassHelper::Factory factoryOf()
 {
     if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>)
@@ -298,7 +359,8 @@ template <class T>
 ClassHelper& ClassRecord<T>::helper()
 {
     static ClassHelper helper(T::s_className, &classOf<typename T::DirectBase>(), detail::factoryOf<T>(),
-                              sizeof(T), detail::ownFieldDeclarer<T>(), detail::persistableOf<T>());
+                              sizeof(T), detail::ownFieldDeclarer<T>(), detail::persistableOf<T>(),
+                              detail::allocatorOf<T>(), detail::schemaOf<T>());
     return helper;
 }
 
@@ -318,6 +380,7 @@ public:
 
     ClassHelper* getClass() const override { return &ClassRecord<Self>::helper(); }
     static ClassHelper& staticClass() { return ClassRecord<Self>::helper(); }
+    OLV_CLASS_ALLOCATION(ClassRecord<Self>::helper())
 
     const InterfaceMap* getInterfaceMap() const override
     {
@@ -348,6 +411,14 @@ private:
             return nullptr;
     }
 };
+
+// make<T> that records the source place in a tracked class pool (see OLV_MAKE_TRACKED).
+template <class T, class... Args>
+Ref<T> makeTracked(const char* file, int line, Args&&... args)
+{
+    ClassHelper::setNextAllocSite(file, line);
+    return make<T>(std::forward<Args>(args)...);
+}
 
 // Adds the class to the process-wide registry, so that it can be found and created by name.
 template <class T>
@@ -422,3 +493,6 @@ const T* asKindOf(const Object* object)
 }
 
 } // namespace olv
+
+// Makes an object of class T, recording this file and line when T's pool is tracked.
+#define OLV_MAKE_TRACKED(T, ...) ::olv::makeTracked<T>(__FILE__, __LINE__ __VA_OPT__(, ) __VA_ARGS__)
