@@ -154,31 +154,27 @@ MemoryPool::Section* MemoryPool::takeFit(std::size_t size, std::size_t align, in
     return nullptr;
 }
 
-// Adds at least `size` bytes of free space at the top, committing more of the reserve.
+// Adds free space of at least `size` bytes at the top, up to the next step of commitment.
 MemoryPool::Section* MemoryPool::grow(std::size_t size)
 {
     size = roundUp(std::max(size, kMinSection), kSectionAlign);
-    if (!m_base || m_top + size > m_reserveSize || size > 0xFFFFFFF0u)
+    if (!m_base || size > 0xFFFFFFFFu - kCommitStep || m_top + size > m_reserveSize)
         return nullptr;
+    const std::size_t top = std::min(roundUp(m_top + size, kCommitStep), m_reserveSize);
     const std::size_t commit = m_commitSize.load(std::memory_order_relaxed);
-    if (m_top + size > commit) {
-        const std::size_t want = std::min(roundUp(m_top + size, kCommitStep), m_reserveSize);
-        if (::mprotect(m_base + commit, want - commit, PROT_READ | PROT_WRITE) != 0)
+    if (top > commit) {
+        if (::mprotect(m_base + commit, top - commit, PROT_READ | PROT_WRITE) != 0)
             return nullptr;
-        m_commitSize.store(want, std::memory_order_release);
+        m_commitSize.store(top, std::memory_order_release);
     }
-    Section* last = nullptr;
-    if (m_top) {
-        // The last section is the one whose end is the top: walk back from a known start.
-        last = sectionAt(m_lastOffset);
-    }
+    Section* last = m_top ? sectionAt(m_lastOffset) : nullptr;
     Section* s = sectionAt(m_top);
-    s->size = static_cast<std::uint32_t>(size);
+    s->size = static_cast<std::uint32_t>(top - m_top);
     s->prevSize = last ? last->size : 0;
     s->id = 0;
     m_lastOffset = m_top;
-    m_top += size;
-    if (last && last->magic == kSectionFree && std::size_t(last->size) + size <= 0xFFFFFFF0u) {
+    m_top = top;
+    if (last && last->magic == kSectionFree && std::size_t(last->size) + s->size <= 0xFFFFFFF0u) {
         unlink(last);
         last->size += s->size;
         m_lastOffset = reinterpret_cast<std::byte*>(last) - m_base;
@@ -243,12 +239,14 @@ void MemoryPool::freeSection(void* data)
         return;
     }
     s->id = 0;
-    if (Section* next = nextOf(s); next && next->magic == kSectionFree) {
+    // Sizes are 32-bit: neighbours that would pass that stay apart.
+    auto fits = [](const Section* a, const Section* b) { return std::size_t(a->size) + b->size <= 0xFFFFFFF0u; };
+    if (Section* next = nextOf(s); next && next->magic == kSectionFree && fits(s, next)) {
         unlink(next);
         s->size += next->size;
         m_mergeCount.fetch_add(1, std::memory_order_relaxed);
     }
-    if (Section* prev = prevOf(s); prev && prev->magic == kSectionFree) {
+    if (Section* prev = prevOf(s); prev && prev->magic == kSectionFree && fits(prev, s)) {
         unlink(prev);
         prev->size += s->size;
         m_mergeCount.fetch_add(1, std::memory_order_relaxed);
