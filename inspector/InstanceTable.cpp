@@ -1,6 +1,6 @@
 #include "inspector/InstanceTable.h"
 
-#include "inspector/LiveMemory.h"
+#include "inspector/MemoryRange.h"
 #include "inspector/MemoryMapNodes.h"
 
 #include "platform/runtime/ObjectProps.h"
@@ -8,6 +8,7 @@
 #include "platform/runtime/Throwable.h"
 #include "platform/runtime/Values.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -15,17 +16,10 @@ namespace olv::inspector {
 
 namespace {
 
-// The bytes of an element, copied with a checked read; empty when they cannot be read.
+// The bytes of an element, copied with a checked read: as far as they can be read.
 std::vector<std::uint8_t> elementBytes(std::uintptr_t address, std::size_t size)
 {
-    if (!address || size == 0)
-        return {};
-    try {
-        const Ref<ByteArrayStream> copy = copyLiveMemory(address, size);
-        return std::vector<std::uint8_t>(copy->getData(), copy->getData() + copy->getSize());
-    } catch (const IOException&) {
-        return {};
-    }
+    return readOwnMemory({address, size});
 }
 
 bool isSigned(BasicType kind)
@@ -47,13 +41,15 @@ Ref<Object> numberCell(const ClassFieldInfo& field, std::int64_t value)
     return make<ObjectString>(String::valueOf(static_cast<long long>(value)));
 }
 
-// A field placed at an offset, read from the element's bytes when it lies inside them.
-Ref<Object> placedCell(const ClassFieldInfo& field, const std::vector<std::uint8_t>& bytes)
+// A field placed at an offset, read from the element's bytes when it lies inside them and
+// inside the class's objects.
+Ref<Object> placedCell(const ClassFieldInfo& field, const std::vector<std::uint8_t>& bytes, std::size_t objectSize)
 {
     const TypeBase* type = field.getType();
     const int offset = field.getOffset();
     const int size = type ? type->getSize() : -1;
-    if (!type || offset < 0 || size <= 0 || static_cast<std::size_t>(offset) + size > bytes.size())
+    const std::size_t limit = std::min(bytes.size(), objectSize);
+    if (!type || offset < 0 || size <= 0 || static_cast<std::size_t>(offset) + size > limit)
         return make<ObjectString>(kUnreadableCell);
     const BasicType kind = type->getBasicKind();
     const std::uint8_t* p = bytes.data() + offset;
@@ -99,12 +95,13 @@ Ref<Object> memberCell(const ClassFieldInfo& field, Object* object)
     return make<ObjectString>(text);
 }
 
-String instanceText(const ClassHelper& cls, Object* object, std::uintptr_t address)
+String instanceText(const ClassHelper& cls, Object* object, std::uintptr_t address,
+                    const std::vector<std::uint8_t>& bytes)
 {
     if (object)
         return object->toString();
     if (&cls == &string8Class())
-        return string8Text(reinterpret_cast<const void*>(address));
+        return string8Text(bytes.data(), bytes.size());
     return ObjectReference(address).toString();
 }
 
@@ -141,7 +138,7 @@ Ref<VectorString> instanceTitles(const ClassHelper& cls, const MemorySource& mem
     return titles;
 }
 
-Ref<VectorObject> instanceRow(const ClassHelper* cls, Object* element, const MemorySource& memory)
+Ref<VectorObject> instanceRow(const ClassHelper* cls, Object* element, const MemorySource& memory, PoolHandle pool)
 {
     auto cells = make<VectorObject>();
     if (!element)
@@ -157,23 +154,28 @@ Ref<VectorObject> instanceRow(const ClassHelper* cls, Object* element, const Mem
     }
     if (object && !object->isKindOf(cls))
         object = nullptr;
-    cells->add(make<ObjectString>(instanceText(*cls, object, address)));
-
+    if (!pool)
+        pool = memory.classPool(*cls);
+    // A raw element is read as far as its pool's elements reach (string buffers are longer
+    // than their record), never past them.
     std::vector<std::uint8_t> bytes;
-    bool copied = false;
+    if (!object) {
+        std::size_t size = cls->getObjectSize();
+        if (pool)
+            size = static_cast<std::size_t>(std::max(0, memory.poolCounters(pool).elementDataSize));
+        bytes = elementBytes(address, size);
+    }
+    cells->add(make<ObjectString>(instanceText(*cls, object, address, bytes)));
+
     for (const ClassFieldInfo* field : instanceFields(*cls)) {
-        if (object && field->getAccess()) {
+        if (object && field->getAccess())
             cells->add(memberCell(*field, object));
-            continue;
-        }
-        if (!copied) {
-            bytes = elementBytes(address, cls->getObjectSize());
-            copied = true;
-        }
-        cells->add(placedCell(*field, bytes));
+        else if (object)
+            cells->add(make<ObjectString>(kUnreadableCell));
+        else
+            cells->add(placedCell(*field, bytes, cls->getObjectSize()));
     }
 
-    PoolHandle pool = memory.classPool(*cls);
     String file;
     int line = 0;
     if (pool && memory.trackData(pool, nullptr, nullptr, nullptr) &&

@@ -22,8 +22,10 @@ Ref<VectorString> instanceTitles(const ClassHelper& cls, const MemorySource& mem
 // The cells of one element (a live object, or an ObjectReference to the element's address):
 // the class's text of the instance, one cell per field ("?" for a field that cannot be read),
 // and for a recorded element its file name, line and address. Without a class, the element's
-// own class.
-Ref<VectorObject> instanceRow(const ClassHelper* cls, Object* element, const MemorySource& memory = runtimeMemory());
+// own class. A raw element is read as far as the elements of `pool` (the class's own pool when
+// none is given) reach.
+Ref<VectorObject> instanceRow(const ClassHelper* cls, Object* element, const MemorySource& memory = runtimeMemory(),
+                              PoolHandle pool = nullptr);
 // The text a cell of a field shows when it cannot be read.
 inline constexpr const char* kUnreadableCell = "?";
 

@@ -109,7 +109,7 @@ Ref<VectorObject> ObjectFixedMemoryPool::getChildren()
     for (int i = 0; i < kSizeClasses; ++i) {
         PoolHandle pool = m_table == Table::Strings ? m_memory->stringSizeClass(i) : m_memory->objectSizeClass(i);
         if (pool && m_memory->poolCounters(pool).allocCalls > 0)
-            children->add(make<ObjectFixedMemory>(m_owner, pool, *m_memory));
+            children->add(make<ObjectFixedMemory>(m_ownerClass, pool, *m_memory));
     }
     return children;
 }
@@ -155,7 +155,7 @@ Ref<VectorObject> ObjectFixedMemory::getChildren()
     const String name = m_memory->poolCounters(m_pool).name;
     int index = 0;
     for (BlockHandle block = m_memory->firstBlock(m_pool); block; block = m_memory->nextBlock(m_pool, block))
-        children->add(make<ObjectMemoryBlock>(m_owner, m_pool, block, name, ++index, *m_memory));
+        children->add(make<ObjectMemoryBlock>(m_ownerClass, m_pool, block, name, ++index, *m_memory));
     return children;
 }
 
@@ -169,7 +169,7 @@ ObjectMemoryBlock::ObjectMemoryBlock(const ClassHelper& owner, BlockHandle block
 
 ObjectMemoryBlock::ObjectMemoryBlock(const ClassHelper* owner, PoolHandle pool, BlockHandle block, String name,
                                      int index, const MemorySource& memory)
-    : m_owner(owner), m_pool(pool), m_block(block), m_name(std::move(name)), m_index(index), m_memory(&memory)
+    : m_ownerClass(owner), m_pool(pool), m_block(block), m_name(std::move(name)), m_index(index), m_memory(&memory)
 {
 }
 
@@ -210,7 +210,7 @@ Ref<VectorObject> ObjectMemoryBlock::getElements() const
 {
     auto elements = make<VectorObject>();
     if (m_memory)
-        collectBlockElements(m_owner, m_pool, m_block, *elements, *m_memory);
+        collectBlockElements(m_ownerClass, m_pool, m_block, *elements, *m_memory);
     return elements;
 }
 
@@ -258,8 +258,11 @@ void collectBlockElements(const ClassHelper* cls, PoolHandle pool, BlockHandle b
     const bool objects = cls && cls->isObject();
     for (int i = memory.firstUsedIndex(pool, block); i >= 0; i = memory.nextUsedIndex(pool, block, i)) {
         void* element = memory.elementAt(pool, block, i);
-        if (objects && element != &out)
-            out.add(Ref<Object>(static_cast<Object*>(element)));
+        // An object nobody holds yet (being made, or kept by a plain pointer) would be deleted
+        // when the list let go of it: it is listed by its address.
+        auto* object = objects && element != &out ? static_cast<Object*>(element) : nullptr;
+        if (object && object->getRefCount() > 0)
+            out.add(Ref<Object>(object));
         else
             out.add(make<ObjectReference>(element));
     }
@@ -302,6 +305,38 @@ Ref<VectorObject> dynamicBlocks(const VectorObject& classes, const MemorySource&
     for (auto& block : blocks)
         children->add(std::move(block));
     return children;
+}
+
+const ClassHelper* classOfNode(Object* node)
+{
+    if (auto* cls = dynamic_cast<ObjectClass*>(node))
+        return cls->getClassHelper();
+    return nullptr;
+}
+
+ClassHelper& string8Class()
+{
+    static ClassHelper* cls = [] {
+        auto* helper = new ClassHelper("String8", nullptr, nullptr, 4, nullptr, false, ClassAllocator::Shared,
+                                       ClassHelper::kNoSchema, false);
+        auto record = make<ObjectFields>("ClassString");
+        record->setNamespace("Runtime");
+        record->setSize(4);
+        for (int i = 0; i < 3; ++i)
+            record->addField("char[" + String::valueOf(i) + "]", TypeBase::getBasicType("AsciiChar"), i);
+        record->registerTypeRecord();
+        helper->setFields(record);
+        return helper;
+    }();
+    return *cls;
+}
+
+String string8Text(const std::uint8_t* bytes, std::size_t size)
+{
+    std::size_t n = 0;
+    while (n < size && bytes[n] != 0)
+        ++n;
+    return String(reinterpret_cast<const char*>(bytes), n);
 }
 
 } // namespace olv::inspector

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "inspector/MemorySource.h"
-#include "inspector/ProcessNodes.h"
+#include "inspector/ProcessObjects.h"
 
 #include "platform/runtime/ClassHelper.h"
 
@@ -59,14 +59,14 @@ public:
     enum class Table { Strings, Objects };
     ObjectFixedMemoryPool() : ObjectFixedMemoryPool(Table::Objects, nullptr) {}
     ObjectFixedMemoryPool(Table table, const ClassHelper* owner, const MemorySource& memory = runtimeMemory())
-        : m_table(table), m_owner(owner), m_memory(&memory)
+        : m_table(table), m_ownerClass(owner), m_memory(&memory)
     {}
     bool hasChildren() override { return true; }
     Ref<VectorObject> getChildren() override;
 
 private:
     Table m_table;
-    const ClassHelper* m_owner;
+    const ClassHelper* m_ownerClass;
     const MemorySource* m_memory;
 };
 
@@ -90,7 +90,7 @@ public:
     static constexpr const char* s_className = "ObjectFixedMemory";
     ObjectFixedMemory() = default;
     ObjectFixedMemory(const ClassHelper* owner, PoolHandle pool, const MemorySource& memory = runtimeMemory())
-        : m_owner(owner), m_pool(pool), m_memory(&memory)
+        : m_ownerClass(owner), m_pool(pool), m_memory(&memory)
     {}
     String toString() const override;
     bool hasChildren() override { return true; }
@@ -102,7 +102,7 @@ public:
     PoolHandle getPool() const { return m_pool; }
 
 private:
-    const ClassHelper* m_owner = nullptr;
+    const ClassHelper* m_ownerClass = nullptr;
     PoolHandle m_pool = nullptr;
     const MemorySource* m_memory = nullptr;
 };
@@ -129,14 +129,14 @@ public:
     // Orders blocks by address (compared as unsigned addresses, whatever their distance).
     static int compareAddress(const ObjectMemoryBlock& a, const ObjectMemoryBlock& b);
 
-    const ClassHelper* getOwner() const { return m_owner; }
+    const ClassHelper* getOwner() const { return m_ownerClass; }
     PoolHandle getPool() const { return m_pool; }
     BlockHandle getBlock() const { return m_block; }
     const String& getName() const { return m_name; }
     int getIndex() const { return m_index; }
 
 private:
-    const ClassHelper* m_owner = nullptr;
+    const ClassHelper* m_ownerClass = nullptr;
     PoolHandle m_pool = nullptr;
     BlockHandle m_block = nullptr;
     String m_name;
@@ -163,7 +163,7 @@ public:
     String toString() const override { return "Allocated Objects"; }
     bool hasChildren() override { return true; }
     Ref<VectorObject> getChildren() override;
-    void setClasses(Ref<VectorObject> classes) { m_classes = std::move(classes); }
+    VectorObject* getClassList() const { return m_classes.get(); }
 
 private:
     Ref<VectorObject> m_classes;
@@ -183,9 +183,10 @@ Ref<VectorObject> dynamicBlocks(const VectorObject& classes, const MemorySource&
 // The class record a node of a class list stands for, or none.
 const ClassHelper* classOfNode(Object* node);
 
-// The class record of the string pools' blocks ("String8", fields "ClassString").
+// The class record of the string pools' elements, "String8": character buffers without a
+// header, described by the record "ClassString" (their first three characters).
 ClassHelper& string8Class();
-// The text of a string pool element.
-String string8Text(const void* element);
+// The text of a string element: its characters up to the first zero byte.
+String string8Text(const std::uint8_t* bytes, std::size_t size);
 
 } // namespace olv::inspector

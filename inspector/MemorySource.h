@@ -114,6 +114,10 @@ public:
     virtual bool trackData(PoolHandle pool, const void* element, String* file, int* line) const = 0;
 
     // ---- the section heap ----
+    // Called around a walk over the sections and free lists: a source whose sections change
+    // under other threads takes its copy of them here.
+    virtual void beginHeapWalk() const {}
+    virtual void endHeapWalk() const {}
     virtual SectionHandle firstSection() const = 0;
     virtual SectionHandle nextSection(SectionHandle section) const = 0;
     virtual SectionInfo sectionInfo(SectionHandle section) const = 0;

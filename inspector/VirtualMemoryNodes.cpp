@@ -93,8 +93,19 @@ bool ObjectHeapSection::getMemoryRange(std::uint64_t& start, std::uint64_t& leng
     return start != 0;
 }
 
+namespace {
+
+struct HeapWalk {
+    explicit HeapWalk(const MemorySource& memory) : m_memory(memory) { m_memory.beginHeapWalk(); }
+    ~HeapWalk() { m_memory.endHeapWalk(); }
+    const MemorySource& m_memory;
+};
+
+} // namespace
+
 Ref<VectorObject> ObjectHeapMemory::getChildren()
 {
+    const HeapWalk walk(*m_memory);
     auto children = make<VectorObject>();
     std::vector<Ref<ObjectString>> lines;
     for (int i = 0; i < 4; ++i) {
@@ -141,6 +152,7 @@ Ref<VectorObject> ObjectHeapMemory::getChildren()
 
 bool ObjectHeapMemory::getMemoryRange(std::uint64_t& start, std::uint64_t& length) const
 {
+    const HeapWalk walk(*m_memory);
     start = reinterpret_cast<std::uintptr_t>(m_memory->firstSection());
     length = m_memory->heapStatistics().commitSize;
     return start != 0 && length != 0;

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "inspector/MemorySource.h"
-#include "inspector/ProcessNodes.h"
+#include "inspector/ProcessObjects.h"
 
 namespace olv::inspector {
 

@@ -28,7 +28,7 @@ const TabRow kTabs[] = {
     {"Registry", 70, "no Windows registry"},
     {"Win32", 18, "no Win32 window list"},
     {"Settings", 118, nullptr},
-    {"Process", -1, "process viewer"},
+    {"Process", -1, nullptr},
 };
 
 using WorkspacePane = WorkspacePaneTest;
@@ -57,8 +57,11 @@ TEST_F(WorkspacePane, TabsStandInOrderWithImagesAndLabelledPlaceholders)
     EXPECT_TRUE(findInterface<IObjectViewer>(holderOf(sheet->getTabComponent(1)).get())->getObject());
     EXPECT_TRUE(holderOf(sheet->getTabComponent(2))->isKindOf("OdbcDataSourceBrowser"));
     EXPECT_TRUE(holderOf(sheet->getTabComponent(5))->isKindOf("SettingsViewer"));
+    // The "Process" tab shows the process viewer's splitter.
+    EXPECT_TRUE(globalRuntime().findClass("ProcessViewer"));
+    EXPECT_TRUE(objectOf(sheet->getTabComponent(6))->isKindOf("JSplitter"));
     // The tabs Linux cannot fill have no class to make them by.
-    for (const char* name : {"RegistryViewer", "WindowsViewer", "ProcessViewer"})
+    for (const char* name : {"RegistryViewer", "WindowsViewer"})
         EXPECT_FALSE(globalRuntime().findClass(name)) << name;
 
     // The pane answers for the tab sheet, and keeps an ObjectActions of its own.

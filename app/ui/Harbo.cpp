@@ -33,7 +33,6 @@ struct MissingTab {
 const MissingTab kMissingTabs[] = {
     {"RegistryViewer", "Linux has no Windows registry: there is nothing to show here."},
     {"WindowsViewer", "Linux has no Win32 window list: there is nothing to show here."},
-    {"ProcessViewer", "The process viewer is not part of this program yet."},
 };
 
 String missingTabText(std::string_view className)

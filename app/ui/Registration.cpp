@@ -40,6 +40,7 @@
 #include "database/ui/OdbcDataSourceBrowser.h"
 #include "database/ui/OdbcObjectUI.h"
 #include "executables/ui/SymbolObjectUI.h"
+#include "inspector/ui/ProcessViewer.h"
 #include "javaclass/JavaClassClasses.h"
 #include "javaclass/ui/JavaInstructionObjectUI.h"
 #include "languages/vb/VBClasses.h"
@@ -163,6 +164,7 @@ void registerActionProviders()
     workspace::CppJavaTreeViewer::registerClass();
     workspace::FileSetBrowser::registerClass();
     database::OdbcDataSourceBrowser::registerClass();
+    inspector::registerInspectorViews();
     workspace::registerFileSetTableViewer(nullptr);
     workspace::registerFileSetViewer(viewers);
     workspace::registerDataFileViewer(viewers);

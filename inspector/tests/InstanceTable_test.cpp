@@ -43,7 +43,9 @@ struct Shape {
 
 class InstanceTable : public ::testing::Test {
 protected:
-    InstanceTable() : m_class("Shape", nullptr, nullptr, sizeof(Shape), nullptr, false)
+    InstanceTable()
+        : m_class("Shape", nullptr, nullptr, sizeof(Shape), nullptr, false, ClassAllocator::Shared,
+                  ClassHelper::kNoSchema, false)
     {
         m_kinds = make<Enum>("Kind");
         m_kinds->addValue("Circle", 1);

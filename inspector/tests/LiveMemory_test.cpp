@@ -1,6 +1,7 @@
 // Opening a memory range of this process: pages unmapped since the map was listed, pages that
-// cannot be read and ranges that run into them give an error naming the address, never a crash.
-#include "inspector/LiveMemory.h"
+// cannot be read and ranges that run into them are copied only as far as they can be read,
+// never read in place; the region walk offers no range for pages that cannot be read.
+#include "inspector/MemoryRange.h"
 #include "inspector/VirtualMemoryNodes.h"
 
 #include "platform/runtime/ObjectProps.h"
@@ -20,31 +21,18 @@ using ::testing::HasSubstr;
 
 constexpr std::size_t kPage = 4096;
 
-std::string failure(std::uint64_t address, std::uint64_t length)
+std::size_t readable(std::uintptr_t address, std::size_t length)
 {
-    try {
-        copyLiveMemory(address, length);
-    } catch (const IOException& e) {
-        return e.getMessage().str();
-    }
-    return "no error";
+    return readOwnMemory({address, length}).size();
 }
 
-std::string hex(const void* p)
-{
-    return ObjectReference(p).toString().str();
-}
-
-TEST(LiveMemory, CopiesReadableBytes)
+TEST(LiveMemory, CopiesOnlyWhatCanBeRead)
 {
     const char text[] = "bytes of this process";
-    const Ref<ByteArrayStream> copy = copyLiveMemory(reinterpret_cast<std::uintptr_t>(text), sizeof text);
-    ASSERT_EQ(copy->getSize(), static_cast<int>(sizeof text));
-    EXPECT_EQ(std::memcmp(copy->getData(), text, sizeof text), 0);
-}
+    const std::vector<std::uint8_t> copy = readOwnMemory({reinterpret_cast<std::uintptr_t>(text), sizeof text});
+    ASSERT_EQ(copy.size(), sizeof text);
+    EXPECT_EQ(std::memcmp(copy.data(), text, sizeof text), 0);
 
-TEST(LiveMemory, UnreadableRangesFailWithTheirAddress)
-{
     auto* pages = static_cast<std::uint8_t*>(
         mmap(nullptr, 3 * kPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
     ASSERT_NE(pages, MAP_FAILED);
@@ -54,13 +42,20 @@ TEST(LiveMemory, UnreadableRangesFailWithTheirAddress)
     ASSERT_EQ(munmap(pages + 2 * kPage, kPage), 0);
     const auto base = reinterpret_cast<std::uintptr_t>(pages);
 
-    EXPECT_EQ(copyLiveMemory(base, kPage)->getSize(), static_cast<int>(kPage));
-    EXPECT_THAT(failure(base + kPage, kPage), HasSubstr("is not readable")) << "guard page";
-    EXPECT_THAT(failure(base + 2 * kPage, 16), HasSubstr(hex(pages + 2 * kPage))) << "unmapped page";
-    // A range that runs from a readable page into the guard page names the first bad byte.
-    EXPECT_THAT(failure(base + 100, kPage), HasSubstr(hex(pages + kPage)));
-    EXPECT_THAT(failure(0, 16), HasSubstr("Cannot read 16 bytes at 0x0"));
-    EXPECT_THAT(failure(~std::uint64_t(0) - 8, 64), HasSubstr("is not readable"));
+    struct Case {
+        const char* what;
+        std::uintptr_t address;
+        std::size_t length, copied;
+    } cases[] = {
+        {"readable page", base, kPage, kPage},
+        {"guard page", base + kPage, kPage, 0},
+        {"unmapped page", base + 2 * kPage, 16, 0},
+        {"into the guard page", base + 100, kPage, kPage - 100},
+        {"null", 0, 16, 0},
+        {"past the top", ~std::uintptr_t(0) - 8, 8, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(readable(c.address, c.length), c.copied) << c.what;
     munmap(pages, kPage);
     munmap(pages + kPage, kPage);
 }

@@ -31,13 +31,14 @@ std::vector<std::string> texts(const VectorObject& list)
     return out;
 }
 
-// A class record of the test's own, not registered.
+// A class record of the test's own for memory that holds no objects, not registered.
 ClassHelper& plainClass(const char* name)
 {
     static std::map<std::string, std::unique_ptr<ClassHelper>> classes;
     auto& cls = classes[name];
     if (!cls)
-        cls = std::make_unique<ClassHelper>(name, nullptr, nullptr, 32, nullptr, false);
+        cls = std::make_unique<ClassHelper>(name, nullptr, nullptr, 32, nullptr, false, ClassAllocator::Shared,
+                                            ClassHelper::kNoSchema, false);
     return *cls;
 }
 
@@ -170,9 +171,8 @@ TEST(MemoryMap, BlocksListEveryClassTogetherByUnsignedAddress)
     b.counters.elementCount = 2;
     auto classes = make<VectorObject>();
     classes->add(make<ObjectString>("not a class"));
-    // The list holds class nodes; a class record stands for itself in this test.
-    classes->add(make<ObjectClassNode>(plainClass("ClassA")));
-    classes->add(make<ObjectClassNode>(plainClass("ClassB")));
+    classes->add(make<ObjectClass>(&plainClass("ClassA")));
+    classes->add(make<ObjectClass>(&plainClass("ClassB")));
     const Ref<VectorObject> children = dynamicBlocks(*classes, memory);
     ASSERT_EQ(children->size(), 5);
     EXPECT_EQ(children->get(0)->toString(), "DYNAMIC Object count = 7, Alloc 144, Free 112");

@@ -56,7 +56,7 @@ bool isPlainValue(Object* value)
 
 Ref<VectorObject> DataObjectTable::getRowValues(Object* element)
 {
-    return instanceRow(m_class, element, *m_memory);
+    return instanceRow(m_class, element, *m_memory, m_pool);
 }
 
 String DataObjectTable::getCellText(Object* value)
@@ -74,11 +74,14 @@ void DataObjectTableViewer::showObject()
 {
     Object* shown = getObject();
     const ClassHelper* cls = shown ? classOfNode(shown) : nullptr;
-    if (auto* block = dynamic_cast<ObjectMemoryBlock*>(shown))
+    PoolHandle pool = nullptr;
+    if (auto* block = dynamic_cast<ObjectMemoryBlock*>(shown)) {
         cls = block->getOwner();
-    if (!cls && shown)
+        pool = block->getPool();
+    } else if (!cls && shown) {
         cls = shown->getClass();
-    m_table->setClass(cls, *m_memory);
+    }
+    m_table->setClass(cls, pool, *m_memory);
     m_rows = nullptr;
     if (!cls) {
         ObjectTableViewer::showObject();

@@ -13,9 +13,11 @@ namespace olv::inspector {
 class DataObjectTable : public Extends<DataObjectTable, app::VectorObjectTable> {
 public:
     static constexpr const char* s_className = "DataObjectTable";
-    void setClass(const ClassHelper* cls, const MemorySource& memory)
+    // The class of the rows and the pool their elements come from (none: the class's own).
+    void setClass(const ClassHelper* cls, PoolHandle pool, const MemorySource& memory)
     {
         m_class = cls;
+        m_pool = pool;
         m_memory = &memory;
     }
     const ClassHelper* getShownClass() const { return m_class; }
@@ -25,6 +27,7 @@ public:
 
 private:
     const ClassHelper* m_class = nullptr;
+    PoolHandle m_pool = nullptr;
     const MemorySource* m_memory = &runtimeMemory();
 };
 

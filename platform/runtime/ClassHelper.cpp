@@ -25,9 +25,9 @@ thread_local AllocSite t_nextSite;
 
 ClassHelper::ClassHelper(const char* name, ClassHelper* base, Factory factory, std::size_t size,
                          FieldDeclarer declarer, bool persistable, ClassAllocator allocator, int schema,
-                         bool isObject)
+                         bool isObject, InterfaceMapGetter interfaceMap)
     : m_name(name), m_base(base), m_factory(factory), m_size(size), m_declarer(declarer),
-      m_persistable(persistable), m_schema(schema), m_isObject(isObject)
+      m_persistable(persistable), m_interfaceMap(interfaceMap), m_schema(schema), m_isObject(isObject)
 {
     if (m_base)
         m_chain = m_base->m_chain;
@@ -180,6 +180,15 @@ std::size_t ObjectRuntime::getClassCount() const
 {
     std::shared_lock lock(m_mutex);
     return m_order.size();
+}
+
+std::vector<const InterfaceMap*> ObjectRuntime::getCodeObjects() const
+{
+    std::vector<const InterfaceMap*> maps;
+    for (const ClassHelper* cls : getClasses())
+        if (const InterfaceMap* map = cls->getInterfaceMap())
+            maps.push_back(map);
+    return maps;
 }
 
 void ObjectRuntime::registerInterface(std::string_view name, const Guid& iid)

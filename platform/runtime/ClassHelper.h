@@ -21,6 +21,7 @@ class Object;
 class ObjectFields;
 class ClassFieldInfo;
 class FixedMemory;
+class InterfaceMap;
 
 // Where a class's objects are allocated: the shared object size classes, or a pool of the
 // class's own (tracked: recording the file and line of each allocation).
@@ -30,13 +31,13 @@ class ClassHelper {
 public:
     using Factory = Object* (*)();
     using FieldDeclarer = void (*)(ObjectFields&);
-
-    // The schema of a class that declares none.
+    using InterfaceMapGetter = const InterfaceMap* (*)();
+    // The schema of a class that declares none and whose objects are never saved.
     static constexpr int kNoSchema = 65535;
 
     ClassHelper(const char* name, ClassHelper* base, Factory factory, std::size_t size,
                 FieldDeclarer declarer, bool persistable, ClassAllocator allocator = ClassAllocator::Shared,
-                int schema = kNoSchema, bool isObject = true);
+                int schema = kNoSchema, bool isObject = true, InterfaceMapGetter interfaceMap = nullptr);
     ~ClassHelper();
     ClassHelper(const ClassHelper&) = delete;
     ClassHelper& operator=(const ClassHelper&) = delete;
@@ -59,6 +60,9 @@ public:
     // Only persistable classes may be created by an archive that is being read.
     bool isPersistable() const { return m_persistable; }
     bool isRegistered() const { return m_registered.load(); }
+    // The interface map the class lists itself (with its bases' entries behind it), or none
+    // when it lists no interface of its own.
+    const InterfaceMap* getInterfaceMap() const { return m_interfaceMap ? m_interfaceMap() : nullptr; }
 
     // A new object with no reference held yet, or none for a class that cannot be created.
     Object* allocObject() const;
@@ -81,8 +85,9 @@ public:
 
     // False for a record that describes other memory than objects (string buffers).
     bool isObject() const { return m_isObject; }
-    // The class's schema number (kNoSchema when none).
-    int getSchema() const { return m_schema; }
+    // The class's own schema number; else 1 (the archive format's) for a class whose objects
+    // are saved, kNoSchema for the others.
+    int getSchema() const { return m_schema != kNoSchema ? m_schema : m_persistable ? 1 : kNoSchema; }
     // The class's own pool, or none when its objects come from the shared size classes.
     FixedMemory* getAllocator() const { return m_allocator; }
 
@@ -107,6 +112,7 @@ private:
     std::size_t m_size;
     FieldDeclarer m_declarer;
     bool m_persistable;
+    InterfaceMapGetter m_interfaceMap;
     std::atomic<bool> m_registered{false};
     mutable std::once_flag m_fieldsOnce;
     mutable Ref<ObjectFields> m_fields;
@@ -131,8 +137,12 @@ public:
     ClassHelper* findClass(std::string_view name) const;
     // A new object of the named class, or none when the class is unknown or cannot be created.
     Ref<Object> createObject(std::string_view className) const;
+    // In the order they were registered.
     std::vector<ClassHelper*> getClasses() const;
     std::size_t getClassCount() const;
+    // The code objects: the interface maps of the registered classes that list interfaces of
+    // their own, in the order the classes were registered.
+    std::vector<const InterfaceMap*> getCodeObjects() const;
 
     void registerInterface(std::string_view name, const Guid& iid);
     // The registered name of an interface identifier, or its GUID text when unknown.

@@ -62,9 +62,12 @@ String stringTableEntry(const std::vector<std::uint8_t>& block, int index)
 
 CodeModule::CodeModule(String name) : m_name(std::move(name)) {}
 
-void CodeModule::init(std::intptr_t handle)
+// Not inlined: its return address must lie in the caller's module.
+[[gnu::noinline]] void CodeModule::init(std::intptr_t handle)
 {
     static std::atomic<std::intptr_t> next{1};
+    if (handle == 0)
+        handle = moduleLoadAddress(__builtin_extract_return_addr(__builtin_return_address(0)));
     m_id = handle != 0 ? handle : next.fetch_add(1);
 }
 

@@ -42,7 +42,8 @@ public:
     CodeModule& operator=(const CodeModule&) = delete;
 
     // Ties the module to the running executable. `handle` names the module among others of
-    // the process (0: the next free number).
+    // the process; 0 takes the load address of the program or shared object whose code calls
+    // init (see moduleLoadAddress).
     void init(std::intptr_t handle = 0);
     // Leaves the module registry; when the last module leaves, the registry runs its at-exit
     // handlers and saves its settings records.
@@ -53,6 +54,7 @@ public:
     String getFilename() const;
     // The folder that holds the executable.
     String getFullPath() const;
+    // The load address of the module's code, as init set it.
     std::intptr_t getId() const { return m_id; }
 
     void setResourceProvider(ResourceProvider provider);

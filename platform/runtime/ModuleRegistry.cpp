@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -233,6 +234,14 @@ ModuleRegistry& globalModuleRegistry()
 {
     static ModuleRegistry registry;
     return registry;
+}
+
+std::intptr_t moduleLoadAddress(const void* code)
+{
+    Dl_info info{};
+    if (!code || dladdr(code, &info) == 0)
+        return 0;
+    return reinterpret_cast<std::intptr_t>(info.dli_fbase);
 }
 
 } // namespace olv

@@ -69,4 +69,8 @@ private:
 
 ModuleRegistry& globalModuleRegistry();
 
+// The address at which the program or shared object that holds `code` is loaded (the start of
+// its first mapping), or 0 when no loaded object holds it.
+std::intptr_t moduleLoadAddress(const void* code);
+
 } // namespace olv

@@ -89,6 +89,11 @@ ClassHelper* Object::getClass() const
 
 const InterfaceMap* Object::getInterfaceMap() const
 {
+    return staticInterfaceMap();
+}
+
+const InterfaceMap* Object::staticInterfaceMap()
+{
     static const InterfaceMap map("Object", nullptr, {});
     return &map;
 }

@@ -148,6 +148,8 @@ public:
     long Release() override;
     virtual ClassHelper* getClass() const;
     virtual const InterfaceMap* getInterfaceMap() const;
+    static const InterfaceMap* staticInterfaceMap();
+    static const InterfaceMap* ownInterfaceMap() { return nullptr; }
     virtual int hashCode() const;
     virtual bool equals(const Object* other) const;
     virtual String toString() const;
@@ -360,7 +362,7 @@ ClassHelper& ClassRecord<T>::helper()
 {
     static ClassHelper helper(T::s_className, &classOf<typename T::DirectBase>(), detail::factoryOf<T>(),
                               sizeof(T), detail::ownFieldDeclarer<T>(), detail::persistableOf<T>(),
-                              detail::allocatorOf<T>(), detail::schemaOf<T>());
+                              detail::allocatorOf<T>(), detail::schemaOf<T>(), true, &T::ownInterfaceMap);
     return helper;
 }
 
@@ -382,12 +384,22 @@ public:
     static ClassHelper& staticClass() { return ClassRecord<Self>::helper(); }
     OLV_CLASS_ALLOCATION(ClassRecord<Self>::helper())
 
-    const InterfaceMap* getInterfaceMap() const override
+    const InterfaceMap* getInterfaceMap() const override { return staticInterfaceMap(); }
+    // The map objects of the class answer, reached without an object.
+    static const InterfaceMap* staticInterfaceMap()
     {
-        if constexpr (sizeof...(Ifaces) == 0 && !detail::Aggregating<Self>)
-            return Base::getInterfaceMap();
+        if constexpr (!listsInterfaces())
+            return Base::staticInterfaceMap();
         else
-            return ClassRecord<Self>::interfaceMap(Base::getInterfaceMap());
+            return ClassRecord<Self>::interfaceMap(Base::staticInterfaceMap());
+    }
+    // The map of the interfaces the class lists itself, none when it lists none.
+    static const InterfaceMap* ownInterfaceMap()
+    {
+        if constexpr (!listsInterfaces())
+            return nullptr;
+        else
+            return staticInterfaceMap();
     }
 
     // One definition resolves the shared three operations of Base and every interface.
@@ -397,6 +409,7 @@ public:
 
 private:
     friend class ClassRecord<Self>;
+    static constexpr bool listsInterfaces() { return sizeof...(Ifaces) > 0 || detail::Aggregating<Self>; }
     static InterfaceMap makeInterfaceMap(const InterfaceMap* base)
     {
         return InterfaceMap(Self::s_className, base, detail::entriesOf<Self, Ifaces...>(), aggregateOf());

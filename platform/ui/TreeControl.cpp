@@ -264,6 +264,11 @@ JTreeControl::JTreeControl() : m_view(new QTreeView), m_model(std::make_unique<T
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     QObject::connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged,
                      [this] { onSelectionChanged(); });
+    QObject::connect(m_view, &QTreeView::collapsed, [this](const QModelIndex& index) {
+        const TreeItem item = m_model->itemOf(index);
+        if (auto* callbacks = m_callbacks.get(); callbacks && item)
+            callbacks->itemCollapsed(item);
+    });
     QObject::connect(m_view, &QTreeView::doubleClicked, [this](const QModelIndex&) {
         if (IListListener* l = listListener())
             l->enterPressed(eventSource());

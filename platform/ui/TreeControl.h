@@ -29,6 +29,8 @@ struct ITreeNodeCallbacks : Interface {
     // Adds the item's children to the tree; answers whether it has any.
     virtual bool addChildItems(TreeItem item) = 0;
     virtual bool canExpand(TreeItem item) = 0;
+    // Told after an item was closed; its children stay unless this drops them.
+    virtual void itemCollapsed(TreeItem) {}
 };
 
 struct ITreeControl : Interface {

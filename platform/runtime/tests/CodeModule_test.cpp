@@ -1,5 +1,6 @@
 #include "platform/runtime/CodeModule.h"
 #include "platform/runtime/FileSystem.h"
+#include "platform/runtime/ModuleRegistry.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -33,10 +34,14 @@ TEST(CodeModule, TheProgramModuleKnowsItsNameAndExecutable)
     EXPECT_EQ(globalFileSystem().getAttributes(module.getFullPath()) & kAttrDirectory, kAttrDirectory);
     EXPECT_TRUE(globalFileSystem().exists(module.getFullPath() + "/" + module.getFilename()));
 
+    // A module is named by where the object that holds its code is loaded: both here, in
+    // the test program.
     CodeModule a("a"), b("b");
     a.init();
     b.init();
-    EXPECT_NE(a.getId(), b.getId());
+    EXPECT_EQ(a.getId(), b.getId());
+    EXPECT_EQ(a.getId(), moduleLoadAddress(reinterpret_cast<const void*>(&moduleLoadAddress)));
+    EXPECT_NE(a.getId(), 0);
     b.init(0x10000);
     EXPECT_EQ(b.getId(), 0x10000);
 }

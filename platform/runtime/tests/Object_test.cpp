@@ -217,6 +217,24 @@ TEST_F(ObjectModel, InterfaceMapListsNamesAlongTheChain)
               "{00000000-0000-0000-0000-000000000001}");
 }
 
+// The class records reach the maps without an object: the classes that list interfaces (or
+// aggregate) are the runtime's code objects, in registration order; the others have no map.
+TEST_F(ObjectModel, ClassRecordsKnowTheirOwnInterfaceMaps)
+{
+    EXPECT_EQ(Dog::staticClass().getInterfaceMap(), make<Dog>()->getInterfaceMap());
+    EXPECT_EQ(Frame::staticClass().getInterfaceMap(), make<Frame>()->getInterfaceMap());
+    EXPECT_EQ(Mammal::staticClass().getInterfaceMap(), nullptr);
+    EXPECT_EQ(Object::staticClass().getInterfaceMap(), nullptr);
+    std::vector<std::string> names;
+    for (const InterfaceMap* map : globalRuntime().getCodeObjects())
+        for (const char* name : {"TestDog", "TestSquare", "TestFrame", "TestMammal"})
+            if (std::string_view(map->getName()) == name)
+                names.push_back(name);
+    EXPECT_THAT(names, ::testing::ElementsAre("TestDog", "TestSquare", "TestFrame"));
+    EXPECT_EQ(Dog::staticClass().getSchema(), 1);
+    EXPECT_EQ(Abstract::staticClass().getSchema(), ClassHelper::kNoSchema);
+}
+
 TEST_F(ObjectModel, ThrowablesCarryClassAndMessage)
 {
     try {
