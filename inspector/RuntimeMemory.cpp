@@ -36,7 +36,8 @@ bool readVsyscall(MappedRegion& region)
 {
     std::ifstream maps("/proc/self/maps");
     for (std::string line; std::getline(maps, line);) {
-        if (line.size() < 11 || line.compare(line.size() - 11, 11, "[vsyscall]") != 0)
+        static const std::string name = "[vsyscall]";
+        if (!line.ends_with(name))
             continue;
         std::istringstream fields(line);
         std::string range;

@@ -64,7 +64,9 @@ std::map<std::uint64_t, Region> readRegions(const VectorObject& all)
             r.protect = text.substr(protect + 11, allocation == std::string::npos ? std::string::npos
                                                                                  : allocation - protect - 11);
         }
-        regions[std::stoull(text.substr(0, text.find(',')), nullptr, 16)] = r;
+        // The runtime's pointer text of address 0 is "null".
+        const std::string base = text.substr(0, text.find(','));
+        regions[base == "null" ? 0 : std::stoull(base, nullptr, 16)] = r;
     }
     return regions;
 }
@@ -115,7 +117,7 @@ TEST(VirtualMemoryPeer, AllRegionsAgreeWithTheKernelsMapAndPmap)
     int checked = 0;
     for (const Mapping& m : stable) {
         const auto at = regions.find(m.start);
-        ASSERT_NE(at, regions.end()) << m.path << " at " << std::hex << m.start;
+        ASSERT_TRUE(at != regions.end()) << m.path << " at " << std::hex << m.start;
         const Region& r = at->second;
         EXPECT_EQ(r.pages, (m.end - m.start) / 4096) << m.path;
         const bool reserved = m.perms.substr(0, 3) == "---" || isKernelPage(m);
@@ -135,7 +137,7 @@ TEST(VirtualMemoryPeer, AllRegionsAgreeWithTheKernelsMapAndPmap)
             std::find(stable.begin(), stable.end(), b) == stable.end() || isKernelPage(b))
             continue;
         const auto gap = regions.find(a.end);
-        ASSERT_NE(gap, regions.end()) << std::hex << a.end;
+        ASSERT_TRUE(gap != regions.end()) << std::hex << a.end;
         EXPECT_EQ(gap->second.state, "Free");
         EXPECT_EQ(gap->second.pages, (b.start - a.end) / 4096);
         EXPECT_EQ(gap->second.protect, "");
@@ -155,7 +157,7 @@ TEST(VirtualMemoryPeer, AllRegionsAgreeWithTheKernelsMapAndPmap)
         if (stableAt == stable.end())
             continue;
         const auto at = regions.find(base);
-        ASSERT_NE(at, regions.end()) << line;
+        ASSERT_TRUE(at != regions.end()) << line;
         EXPECT_EQ(at->second.pages * 4, std::stoull(kbytes)) << line;
         EXPECT_EQ(mode.substr(0, 3), stableAt->perms.substr(0, 3)) << line;
         ++matched;

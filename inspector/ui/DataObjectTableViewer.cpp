@@ -45,11 +45,17 @@ std::pair<int, bool> fieldColumn(const ClassFieldInfo& field)
     }
 }
 
-// Texts and numbers are cell values; anything else in a cell is an object of its own.
-bool isPlainValue(Object* value)
+bool holdsObject(const ClassFieldInfo& field)
 {
-    return !value || dynamic_cast<ObjectString*>(value) || dynamic_cast<Integer*>(value) ||
-           dynamic_cast<ObjectReference*>(value);
+    switch (field.getType() ? field.getType()->getBasicKind() : BasicType::Other) {
+    case BasicType::Object:
+    case BasicType::Interface:
+    case BasicType::List:
+    case BasicType::Vector:
+        return field.getAccess() != nullptr;
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -128,13 +134,13 @@ Object* DataObjectTableViewer::getSelectedObject()
     Object* element = m_table->getRowObject(row - 1);
     if (!element || column < 2 || !m_table->getShownClass())
         return element;
-    const Ref<VectorObject> cells = m_table->getRowValues(element);
-    if (column - 1 < cells->size() && column - 2 < static_cast<int>(instanceFields(*m_table->getShownClass()).size())) {
-        Object* value = cells->get(column - 1);
-        if (!isPlainValue(value))
-            return value;
-    }
-    return element;
+    // A field that holds an object (not a number, a text or an address) selects that object.
+    const std::vector<ClassFieldInfo*> fields = instanceFields(*m_table->getShownClass());
+    if (column - 2 >= static_cast<int>(fields.size()) || !holdsObject(*fields[column - 2]))
+        return element;
+    m_selectedCells = m_table->getRowValues(element);
+    Object* value = column - 1 < m_selectedCells->size() ? m_selectedCells->get(column - 1) : nullptr;
+    return value && !dynamic_cast<ObjectReference*>(value) ? value : element;
 }
 
 bool DataObjectTableViewer::doOwnCommand(int command)

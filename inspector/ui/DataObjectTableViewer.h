@@ -51,6 +51,8 @@ private:
     Ref<DataObjectTable> m_table;
     const MemorySource* m_memory;
     Ref<VectorObject> m_rows;
+    // The cells of the selected row, which hold the object a field cell selects.
+    Ref<VectorObject> m_selectedCells;
 };
 
 // Registers the inspector's table viewers and their models with the runtime.

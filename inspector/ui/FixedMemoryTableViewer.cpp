@@ -21,7 +21,8 @@ public:
         if (!pool)
             return VectorObjectTable::getRowValues(object);
         auto values = make<VectorObject>();
-        for (const Ref<Object>& property : *pool->getProperties()) {
+        const Ref<VectorObject> properties = pool->getProperties();
+        for (const Ref<Object>& property : *properties) {
             if (auto* number = dynamic_cast<ObjectPropInt*>(property.get()))
                 values->add(make<Integer>(number->getValue()));
             else if (auto* text = dynamic_cast<ObjectPropString*>(property.get()))

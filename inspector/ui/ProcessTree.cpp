@@ -97,13 +97,15 @@ bool ProcessTree::addMemoryChildItems(ui::TreeItem item, Object* object)
 
 void ProcessTree::addDynamicBlocks(ui::TreeItem item)
 {
-    for (const Ref<Object>& child : *dynamicBlocks(*m_classes))
+    const Ref<VectorObject> children = dynamicBlocks(*m_classes);
+    for (const Ref<Object>& child : *children)
         getTree()->addItem(item, child.get());
 }
 
 void ProcessTree::addGlobalSizeCounts(ui::TreeItem item)
 {
-    for (const Ref<Object>& child : *make<ObjectShowGlobalMemory>()->getChildren())
+    const Ref<VectorObject> children = make<ObjectShowGlobalMemory>()->getChildren();
+    for (const Ref<Object>& child : *children)
         getTree()->addItem(item, child.get());
 }
 
