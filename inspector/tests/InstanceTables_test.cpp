@@ -199,6 +199,31 @@ TEST_F(InstanceTables, AFieldCellSelectsTheObjectItHolds)
     EXPECT_EQ(table->getSelectedObject(), shape.get());
 }
 
+// The inspector's own columns of any object add where a tracked object was made.
+TEST_F(InstanceTables, TheObjectColumnsOfATrackedObjectNameItsAllocation)
+{
+    const int line = __LINE__ + 1;
+    auto shape = OLV_MAKE_TRACKED(TrackedShape);
+    shape->m_id = 7;
+    app::DataObjectUI handler;
+    app::ActionContext context(shape.get(), app::ObjectActions::getGlobal());
+    const Ref<VectorString> names = handler.getColumnNames(context);
+    const Ref<VectorObject> values = app::fieldValuesOf(shape.get());
+    ASSERT_EQ(names->size(), values->size());
+    ASSERT_GE(names->size(), 3);
+    const int n = names->size();
+    EXPECT_EQ(names->get(n - 3), "File Name");
+    EXPECT_EQ(names->get(n - 1), "Pointer");
+    EXPECT_EQ(values->get(n - 3)->toString(), "InstanceTables_test.cpp");
+    EXPECT_EQ(values->get(n - 2)->toString(), String::valueOf(line));
+    EXPECT_EQ(values->get(n - 1)->toString(), ObjectReference(shape.get()).toString());
+    // A class whose pool records nothing has no such columns.
+    auto plain = make<ObjectPropInt>("n", 1);
+    app::ActionContext plainContext(plain.get(), app::ObjectActions::getGlobal());
+    EXPECT_EQ(handler.getColumnNames(plainContext)->size(), app::fieldValuesOf(plain.get())->size());
+    EXPECT_EQ(handler.getColumnNames(plainContext)->indexOf("File Name"), -1);
+}
+
 // The tree: "Memory Map" opens into its lines and nodes, "Allocated Objects" into the classes
 // with a pool of their own, "Virtual Memory" > "All" into the regions.
 TEST_F(InstanceTables, TheMemoryRootsOpenInTheTree)
