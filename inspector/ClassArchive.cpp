@@ -2,6 +2,7 @@
 
 #include "platform/runtime/Archive.h"
 #include "platform/runtime/FileBytes.h"
+#include "platform/runtime/FixedMemory.h"
 #include "platform/runtime/ObjectFields.h"
 #include "platform/runtime/ObjectProps.h"
 
@@ -37,9 +38,19 @@ void saveClassArchive(const ClassHelper& cls, const std::vector<Object*>& instan
     writeFileAtomically(path, bytes);
 }
 
-std::vector<Object*> liveInstances(const ClassHelper&)
+std::vector<Object*> liveInstances(const ClassHelper& cls)
 {
-    return {};
+    std::vector<Object*> instances;
+    FixedMemory* pool = cls.getAllocator();
+    if (!pool || !cls.isObject())
+        return instances;
+    const auto lock = pool->lock();
+    for (FixedMemory::MemoryBlock* block = pool->getFirstBlock(); block; block = block->getNext())
+        for (int i = block->getFirstUsedIndex(); i >= 0; i = block->getNextUsedIndex(i))
+            // The pool serves the objects of exactly this class, and an object starts with its
+            // Object part.
+            instances.push_back(static_cast<Object*>(block->getElement(i)));
+    return instances;
 }
 
 } // namespace olv::inspector

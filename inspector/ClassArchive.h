@@ -14,7 +14,8 @@ Ref<database::ArchivedTable> archiveClass(const ClassHelper& cls, const std::vec
 // a failed write leaves any earlier file whole. Throws IOException.
 void saveClassArchive(const ClassHelper& cls, const std::vector<Object*>& instances, const String& path);
 
-// The live instances of the class that the runtime can enumerate.
+// The live instances of a class with a pool of its own, oldest block last; none for a class
+// whose objects share the global size classes, which do not tell one class from another.
 std::vector<Object*> liveInstances(const ClassHelper& cls);
 
 } // namespace olv::inspector

@@ -20,8 +20,8 @@ namespace olv {
 class Object;
 class ObjectFields;
 class ClassFieldInfo;
-class FixedMemory;
 class InterfaceMap;
+class FixedMemory;
 
 // Where a class's objects are allocated: the shared object size classes, or a pool of the
 // class's own (tracked: recording the file and line of each allocation).
@@ -32,7 +32,7 @@ public:
     using Factory = Object* (*)();
     using FieldDeclarer = void (*)(ObjectFields&);
     using InterfaceMapGetter = const InterfaceMap* (*)();
-    // The schema of a class that declares none and whose objects are never saved.
+    // The schema of a class that declares none.
     static constexpr int kNoSchema = 65535;
 
     ClassHelper(const char* name, ClassHelper* base, Factory factory, std::size_t size,
@@ -85,9 +85,8 @@ public:
 
     // False for a record that describes other memory than objects (string buffers).
     bool isObject() const { return m_isObject; }
-    // The class's own schema number; else 1 (the archive format's) for a class whose objects
-    // are saved, kNoSchema for the others.
-    int getSchema() const { return m_schema != kNoSchema ? m_schema : m_persistable ? 1 : kNoSchema; }
+    // The class's schema number (kNoSchema when none).
+    int getSchema() const { return m_schema; }
     // The class's own pool, or none when its objects come from the shared size classes.
     FixedMemory* getAllocator() const { return m_allocator; }
 

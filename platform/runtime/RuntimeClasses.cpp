@@ -18,6 +18,8 @@ namespace olv {
 
 void registerRuntimeClasses()
 {
+    // The root class too, so that a search for the classes derived from "Object" finds it.
+    Object::staticClass().registerClass();
     registerClass<ObjectRefCount>();
     registerClass<CodeObject>();
     registerClass<DataObject>();

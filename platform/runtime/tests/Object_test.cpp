@@ -231,8 +231,6 @@ TEST_F(ObjectModel, ClassRecordsKnowTheirOwnInterfaceMaps)
             if (std::string_view(map->getName()) == name)
                 names.push_back(name);
     EXPECT_THAT(names, ::testing::ElementsAre("TestDog", "TestSquare", "TestFrame"));
-    EXPECT_EQ(Dog::staticClass().getSchema(), 1);
-    EXPECT_EQ(Abstract::staticClass().getSchema(), ClassHelper::kNoSchema);
 }
 
 TEST_F(ObjectModel, ThrowablesCarryClassAndMessage)
