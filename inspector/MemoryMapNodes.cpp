@@ -109,7 +109,7 @@ Ref<VectorObject> ObjectFixedMemoryPool::getChildren()
     for (int i = 0; i < kSizeClasses; ++i) {
         PoolHandle pool = m_table == Table::Strings ? m_memory->stringSizeClass(i) : m_memory->objectSizeClass(i);
         if (pool && m_memory->poolCounters(pool).allocCalls > 0)
-            children->add(make<ObjectFixedMemory>(m_ownerClass, pool, *m_memory));
+            children->add(OLV_MAKE_TRACKED(ObjectFixedMemory, m_ownerClass, pool, *m_memory));
     }
     return children;
 }
@@ -155,7 +155,7 @@ Ref<VectorObject> ObjectFixedMemory::getChildren()
     const String name = m_memory->poolCounters(m_pool).name;
     int index = 0;
     for (BlockHandle block = m_memory->firstBlock(m_pool); block; block = m_memory->nextBlock(m_pool, block))
-        children->add(make<ObjectMemoryBlock>(m_ownerClass, m_pool, block, name, ++index, *m_memory));
+        children->add(OLV_MAKE_TRACKED(ObjectMemoryBlock, m_ownerClass, m_pool, block, name, ++index, *m_memory));
     return children;
 }
 
@@ -243,7 +243,7 @@ void collectFixedPools(VectorObject& out, const MemorySource& memory)
     std::vector<Ref<Object>> pools;
     pools.reserve(256);
     forEachElement(memory, memory.poolOfPools(),
-                   [&](void* element) { pools.push_back(make<ObjectFixedMemory>(nullptr, element, memory)); });
+                   [&](void* element) { pools.push_back(OLV_MAKE_TRACKED(ObjectFixedMemory, nullptr, element, memory)); });
     for (auto& pool : pools)
         out.add(std::move(pool));
 }
@@ -290,7 +290,7 @@ Ref<VectorObject> dynamicBlocks(const VectorObject& classes, const MemorySource&
             continue;
         int index = 0;
         for (BlockHandle block = memory.firstBlock(pool); block; block = memory.nextBlock(pool, block))
-            blocks.push_back(make<ObjectMemoryBlock>(cls, pool, block, cls->getClassName(), ++index, memory));
+            blocks.push_back(OLV_MAKE_TRACKED(ObjectMemoryBlock, cls, pool, block, cls->getClassName(), ++index, memory));
         const PoolCounters c = memory.poolCounters(pool);
         objects += c.elementCount;
         allocated += static_cast<long long>(c.elementSize) * c.elementCount;

@@ -84,10 +84,13 @@ public:
     String toString() const override { return "Objects"; }
 };
 
-// One fixed pool: "name[data size] = count", its nine numbers, and its blocks.
+// One fixed pool: "name[data size] = count", its nine numbers, and its blocks. The pool nodes
+// and block nodes come from pools of their own that record where each was made, so that the
+// inspector shows its own allocations under "Allocated Objects".
 class ObjectFixedMemory : public Extends<ObjectFixedMemory, ProcessObjectCollection> {
 public:
     static constexpr const char* s_className = "ObjectFixedMemory";
+    static constexpr ClassAllocator s_allocator = ClassAllocator::OwnTracked;
     ObjectFixedMemory() = default;
     ObjectFixedMemory(const ClassHelper* owner, PoolHandle pool, const MemorySource& memory = runtimeMemory())
         : m_ownerClass(owner), m_pool(pool), m_memory(&memory)
@@ -111,6 +114,7 @@ private:
 class ObjectMemoryBlock : public Extends<ObjectMemoryBlock, ProcessObjectCollection> {
 public:
     static constexpr const char* s_className = "ObjectMemoryBlock";
+    static constexpr ClassAllocator s_allocator = ClassAllocator::OwnTracked;
     ObjectMemoryBlock() = default;
     // A block of the owner class's own pool.
     ObjectMemoryBlock(const ClassHelper& owner, BlockHandle block, String name, int index,

@@ -101,9 +101,10 @@ void DataObjectTableViewer::showObject()
         setColumn(column++, -width, number ? kNumberFormat : 0);
     }
     if (recordsSites(*cls, *m_memory)) {
-        setColumn(column++, -12, 0);
+        // Wide enough for a source file's name and a whole 64-bit address.
+        setColumn(column++, -20, 0);
         setColumn(column++, -6, 0);
-        setColumn(column++, -8, 0);
+        setColumn(column++, -16, 0);
     }
     ObjectTableViewer::showObject();
 }

@@ -5,6 +5,8 @@
 #include "platform/runtime/ObjectProps.h"
 #include "platform/runtime/Values.h"
 
+#include <algorithm>
+
 namespace olv::inspector {
 
 namespace {
@@ -55,9 +57,10 @@ void FixedMemoryTableViewer::showObject()
 {
     setColumnTitles(columnTitles());
     setColumn(1, -20, 0);
-    for (int column = 2; column <= 8; ++column)
-        setColumn(column, -8, kNumberFormat);
-    setColumn(9, -6, kNumberFormat);
+    // Number columns as wide as their titles at least, so that no title is cut.
+    for (int column = 2; column <= 9; ++column)
+        setColumn(column, -std::max(column == 9 ? 6 : 8, columnTitles()->get(column - 1).length() + 1),
+                  kNumberFormat);
     ObjectTableViewer::showObject();
 }
 
