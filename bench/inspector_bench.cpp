@@ -123,8 +123,8 @@ void PmapOf5000Mappings(benchmark::State& state)
 void MemoryTestPhases(benchmark::State& state)
 {
     for (auto _ : state) {
-        const Ref<VectorObject> lines = inspector::runMemoryTest(inspector::runtimeMemory(),
-                                                                 inspector::ObjectMemoryTest::kPasses);
+        const Ref<VectorObject> lines =
+            inspector::runMemoryTest(inspector::runtimeMemory(), inspector::ObjectMemoryTest::kPasses);
         for (const Ref<Object>& line : *lines) {
             const std::string text = line->toString().str();
             const auto equals = text.find(" = ");

@@ -1,7 +1,7 @@
 #include "inspector/InstanceTable.h"
 
-#include "inspector/MemoryRange.h"
 #include "inspector/MemoryMapNodes.h"
+#include "inspector/MemoryRange.h"
 
 #include "platform/runtime/ObjectProps.h"
 #include "platform/runtime/Path.h"
@@ -43,7 +43,8 @@ Ref<Object> numberCell(const ClassFieldInfo& field, std::int64_t value)
 
 // A field placed at an offset, read from the element's bytes when it lies inside them and
 // inside the class's objects.
-Ref<Object> placedCell(const ClassFieldInfo& field, const std::vector<std::uint8_t>& bytes, std::size_t objectSize)
+Ref<Object> placedCell(const ClassFieldInfo& field, const std::vector<std::uint8_t>& bytes,
+                       std::size_t objectSize)
 {
     const TypeBase* type = field.getType();
     const int offset = field.getOffset();
@@ -138,7 +139,8 @@ Ref<VectorString> instanceTitles(const ClassHelper& cls, const MemorySource& mem
     return titles;
 }
 
-Ref<VectorObject> instanceRow(const ClassHelper* cls, Object* element, const MemorySource& memory, PoolHandle pool)
+Ref<VectorObject> instanceRow(const ClassHelper* cls, Object* element, const MemorySource& memory,
+                              PoolHandle pool)
 {
     auto cells = make<VectorObject>();
     if (!element)

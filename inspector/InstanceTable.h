@@ -24,8 +24,8 @@ Ref<VectorString> instanceTitles(const ClassHelper& cls, const MemorySource& mem
 // and for a recorded element its file name, line and address. Without a class, the element's
 // own class. A raw element is read as far as the elements of `pool` (the class's own pool when
 // none is given) reach.
-Ref<VectorObject> instanceRow(const ClassHelper* cls, Object* element, const MemorySource& memory = runtimeMemory(),
-                              PoolHandle pool = nullptr);
+Ref<VectorObject> instanceRow(const ClassHelper* cls, Object* element,
+                              const MemorySource& memory = runtimeMemory(), PoolHandle pool = nullptr);
 // The text a cell of a field shows when it cannot be read.
 inline constexpr const char* kUnreadableCell = "?";
 

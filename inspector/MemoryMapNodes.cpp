@@ -46,13 +46,15 @@ Ref<VectorObject> ObjectMemoryMap::getChildren()
     auto children = make<VectorObject>();
     const FamilyCounters global = m_memory->counters(AllocFamily::Global);
     const FamilyCounters block = m_memory->counters(AllocFamily::Block);
-    children->add(make<ObjectString>("Total Allocated = " +
-                                     decimal(static_cast<long long>(block.bytes) + global.bytes) +
-                                     ", Peak = " + decimal(m_memory->peakBytes())));
+    children->add(make<ObjectString>(
+        "Total Allocated = " + decimal(static_cast<long long>(block.bytes) + global.bytes) +
+        ", Peak = " + decimal(m_memory->peakBytes())));
     children->add(make<ObjectString>(familyLine("Global alloc calls : ", global)));
     children->add(make<ObjectString>(familyLine("Block alloc calls : ", block)));
-    children->add(make<ObjectString>(familyLine("String alloc calls : ", m_memory->counters(AllocFamily::String))));
-    children->add(make<ObjectString>(familyLine("Object alloc calls : ", m_memory->counters(AllocFamily::Object))));
+    children->add(
+        make<ObjectString>(familyLine("String alloc calls : ", m_memory->counters(AllocFamily::String))));
+    children->add(
+        make<ObjectString>(familyLine("Object alloc calls : ", m_memory->counters(AllocFamily::Object))));
     children->add(make<ObjectShowFixedMemory>(*m_memory));
     children->add(make<ObjectShowGlobalMemory>(*m_memory));
     children->add(make<ObjectMemStrings>(*m_memory));
@@ -76,7 +78,9 @@ Ref<VectorObject> ObjectShowFixedMemory::getChildren()
         allocated += static_cast<long long>(c.elementDataSize) * c.elementCount;
     });
     auto children = make<VectorObject>();
-    const auto clamp = [](long long v) { return static_cast<int>(std::clamp<long long>(v, INT32_MIN, INT32_MAX)); };
+    const auto clamp = [](long long v) {
+        return static_cast<int>(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
+    };
     children->add(make<ObjectPropInt>("Fixed Memory Count", pools));
     children->add(make<ObjectPropInt>("Total Memory", clamp(total)));
     children->add(make<ObjectPropInt>("Allocated Memory", clamp(allocated)));
@@ -107,21 +111,21 @@ Ref<VectorObject> ObjectFixedMemoryPool::getChildren()
 {
     auto children = make<VectorObject>();
     for (int i = 0; i < kSizeClasses; ++i) {
-        PoolHandle pool = m_table == Table::Strings ? m_memory->stringSizeClass(i) : m_memory->objectSizeClass(i);
+        PoolHandle pool =
+            m_table == Table::Strings ? m_memory->stringSizeClass(i) : m_memory->objectSizeClass(i);
         if (pool && m_memory->poolCounters(pool).allocCalls > 0)
             children->add(OLV_MAKE_TRACKED(ObjectFixedMemory, m_ownerClass, pool, *m_memory));
     }
     return children;
 }
 
-ObjectMemStrings::ObjectMemStrings(const MemorySource& memory) : Extends(Table::Strings, &string8Class(), memory)
-{
-}
+ObjectMemStrings::ObjectMemStrings(const MemorySource& memory)
+    : Extends(Table::Strings, &string8Class(), memory)
+{}
 
 ObjectMemObjects::ObjectMemObjects(const MemorySource& memory)
     : Extends(Table::Objects, &ObjectRefCount::staticClass(), memory)
-{
-}
+{}
 
 // ---- one pool ----
 
@@ -155,7 +159,8 @@ Ref<VectorObject> ObjectFixedMemory::getChildren()
     const String name = m_memory->poolCounters(m_pool).name;
     int index = 0;
     for (BlockHandle block = m_memory->firstBlock(m_pool); block; block = m_memory->nextBlock(m_pool, block))
-        children->add(OLV_MAKE_TRACKED(ObjectMemoryBlock, m_ownerClass, m_pool, block, name, ++index, *m_memory));
+        children->add(
+            OLV_MAKE_TRACKED(ObjectMemoryBlock, m_ownerClass, m_pool, block, name, ++index, *m_memory));
     return children;
 }
 
@@ -164,14 +169,13 @@ Ref<VectorObject> ObjectFixedMemory::getChildren()
 ObjectMemoryBlock::ObjectMemoryBlock(const ClassHelper& owner, BlockHandle block, String name, int index,
                                      const MemorySource& memory)
     : ObjectMemoryBlock(&owner, memory.classPool(owner), block, std::move(name), index, memory)
-{
-}
+{}
 
-ObjectMemoryBlock::ObjectMemoryBlock(const ClassHelper* owner, PoolHandle pool, BlockHandle block, String name,
-                                     int index, const MemorySource& memory)
-    : m_ownerClass(owner), m_pool(pool), m_block(block), m_name(std::move(name)), m_index(index), m_memory(&memory)
-{
-}
+ObjectMemoryBlock::ObjectMemoryBlock(const ClassHelper* owner, PoolHandle pool, BlockHandle block,
+                                     String name, int index, const MemorySource& memory)
+    : m_ownerClass(owner), m_pool(pool), m_block(block), m_name(std::move(name)), m_index(index),
+      m_memory(&memory)
+{}
 
 std::uint64_t ObjectMemoryBlock::getByteSize() const
 {
@@ -184,8 +188,8 @@ String ObjectMemoryBlock::toString() const
     String text = pointerText(start);
     const std::uint64_t size = getByteSize();
     if (size != 0)
-        text = text + " - " + pointerText(start + size) + ", Size = " +
-               String::valueOf(static_cast<unsigned long long>(size)) + " bytes";
+        text = text + " - " + pointerText(start + size) +
+               ", Size = " + String::valueOf(static_cast<unsigned long long>(size)) + " bytes";
     return text;
 }
 
@@ -242,8 +246,9 @@ void collectFixedPools(VectorObject& out, const MemorySource& memory)
 {
     std::vector<Ref<Object>> pools;
     pools.reserve(256);
-    forEachElement(memory, memory.poolOfPools(),
-                   [&](void* element) { pools.push_back(OLV_MAKE_TRACKED(ObjectFixedMemory, nullptr, element, memory)); });
+    forEachElement(memory, memory.poolOfPools(), [&](void* element) {
+        pools.push_back(OLV_MAKE_TRACKED(ObjectFixedMemory, nullptr, element, memory));
+    });
     for (auto& pool : pools)
         out.add(std::move(pool));
 }
@@ -290,7 +295,8 @@ Ref<VectorObject> dynamicBlocks(const VectorObject& classes, const MemorySource&
             continue;
         int index = 0;
         for (BlockHandle block = memory.firstBlock(pool); block; block = memory.nextBlock(pool, block))
-            blocks.push_back(OLV_MAKE_TRACKED(ObjectMemoryBlock, cls, pool, block, cls->getClassName(), ++index, memory));
+            blocks.push_back(
+                OLV_MAKE_TRACKED(ObjectMemoryBlock, cls, pool, block, cls->getClassName(), ++index, memory));
         const PoolCounters c = memory.poolCounters(pool);
         objects += c.elementCount;
         allocated += static_cast<long long>(c.elementSize) * c.elementCount;
@@ -300,8 +306,8 @@ Ref<VectorObject> dynamicBlocks(const VectorObject& classes, const MemorySource&
         return ObjectMemoryBlock::compareAddress(*a, *b) < 0;
     });
     auto children = make<VectorObject>();
-    children->add(make<ObjectString>("DYNAMIC Object count = " + decimal(objects) + ", Alloc " + decimal(allocated) +
-                                     ", Free " + decimal(free)));
+    children->add(make<ObjectString>("DYNAMIC Object count = " + decimal(objects) + ", Alloc " +
+                                     decimal(allocated) + ", Free " + decimal(free)));
     for (auto& block : blocks)
         children->add(std::move(block));
     return children;

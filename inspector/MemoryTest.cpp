@@ -44,12 +44,14 @@ Ref<VectorObject> runMemoryTest(MemorySource& memory, int passes)
         body();
         lines->add(make<ObjectString>(timedLine(label, start)));
     };
-    phase("Object Random 64 = ", [&] { objectPasses(memory, passes, [](int) { return std::rand() % 64 + 1; }); });
+    phase("Object Random 64 = ",
+          [&] { objectPasses(memory, passes, [](int) { return std::rand() % 64 + 1; }); });
     phase("Object Random 128 = ",
           [&] { objectPasses(memory, passes, [](int) { return std::rand() % 128 + 1; }); });
     phase("Object Random 256 = ",
           [&] { objectPasses(memory, passes, [](int) { return std::rand() % 256 + 1; }); });
-    phase("Object Sequential 512 = ", [&] { objectPasses(memory, passes, [](int i) { return i % 512 + 1; }); });
+    phase("Object Sequential 512 = ",
+          [&] { objectPasses(memory, passes, [](int i) { return i % 512 + 1; }); });
     phase("Global = ", [&] {
         std::array<void*, kBlocks> blocks;
         for (int pass = 0; pass < passes; ++pass) {

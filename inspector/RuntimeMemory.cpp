@@ -58,7 +58,8 @@ public:
     int peakBytes() const override { return clampInt(globalMemory().getPeak()); }
     FamilyCounters counters(AllocFamily family) const override
     {
-        const GlobalMemory::FamilyCounts c = globalMemory().getCounts(static_cast<GlobalMemory::Family>(family));
+        const GlobalMemory::FamilyCounts c =
+            globalMemory().getCounts(static_cast<GlobalMemory::Family>(family));
         return {clampInt(c.allocCalls), clampInt(c.freeCalls), clampInt(c.bytesInUse)};
     }
     PoolHandle poolOfPools() const override { return &globalMemory().getPoolOfPools(); }
@@ -92,9 +93,15 @@ public:
     // walk from the first block sees a chain that does not change under it.
     BlockHandle firstBlock(PoolHandle pool) const override { return poolOf(pool).getFirstBlock(); }
     BlockHandle nextBlock(PoolHandle, BlockHandle block) const override { return blockOf(block).getNext(); }
-    std::uint64_t blockByteSize(PoolHandle, BlockHandle block) const override { return blockOf(block).getByteSize(); }
+    std::uint64_t blockByteSize(PoolHandle, BlockHandle block) const override
+    {
+        return blockOf(block).getByteSize();
+    }
     int blockUsedCount(PoolHandle, BlockHandle block) const override { return blockOf(block).getUsedCount(); }
-    int firstUsedIndex(PoolHandle, BlockHandle block) const override { return blockOf(block).getFirstUsedIndex(); }
+    int firstUsedIndex(PoolHandle, BlockHandle block) const override
+    {
+        return blockOf(block).getFirstUsedIndex();
+    }
     int nextUsedIndex(PoolHandle, BlockHandle block, int index) const override
     {
         return blockOf(block).getNextUsedIndex(index);
@@ -130,11 +137,13 @@ public:
         {
             auto guard = heap.lock();
             for (auto* s = heap.getFirstSection(); s; s = heap.getNextSection(s))
-                m_sections.push_back({s, {MemoryPool::getSectionSize(s), static_cast<int>(MemoryPool::getSectionId(s)),
-                                          MemoryPool::isFree(s), MemoryPool::getDataSize(s)}});
+                m_sections.push_back(
+                    {s,
+                     {MemoryPool::getSectionSize(s), static_cast<int>(MemoryPool::getSectionId(s)),
+                      MemoryPool::isFree(s), MemoryPool::getDataSize(s)}});
             for (int list = 0; list < kFreeLists; ++list)
-                for (auto* s = heap.getFirstFreeSection(list); s && m_freeLists[list].size() < m_sections.size();
-                     s = MemoryPool::getNextFreeSection(s))
+                for (auto* s = heap.getFirstFreeSection(list);
+                     s && m_freeLists[list].size() < m_sections.size(); s = MemoryPool::getNextFreeSection(s))
                     m_freeLists[list].push_back(s);
         }
         for (std::size_t i = 0; i < m_sections.size(); ++i)
@@ -151,7 +160,10 @@ public:
         m_stats.merges = heap.getMergeCount();
     }
     void endHeapWalk() const override {}
-    SectionHandle firstSection() const override { return m_sections.empty() ? nullptr : m_sections.front().first; }
+    SectionHandle firstSection() const override
+    {
+        return m_sections.empty() ? nullptr : m_sections.front().first;
+    }
     SectionHandle nextSection(SectionHandle section) const override
     {
         const auto at = m_index.find(section);
@@ -165,7 +177,8 @@ public:
     }
     SectionHandle firstFreeSection(int list) const override
     {
-        return list >= 0 && list < kFreeLists && !m_freeLists[list].empty() ? m_freeLists[list].front() : nullptr;
+        return list >= 0 && list < kFreeLists && !m_freeLists[list].empty() ? m_freeLists[list].front()
+                                                                            : nullptr;
     }
     std::uintptr_t nextFreeLink(SectionHandle section) const override
     {
@@ -203,8 +216,9 @@ public:
         } else if (!queryMemoryRegion(m_maps, m_images, address, mbi)) {
             return false;
         }
-        info = {mbi.baseAddress, mbi.allocationBase, mbi.allocationProtect, mbi.regionSize,
-                mbi.state,       mbi.protect,        mbi.type};
+        info = {mbi.baseAddress, mbi.allocationBase, mbi.allocationProtect,
+                mbi.regionSize,  mbi.state,          mbi.protect,
+                mbi.type};
         return true;
     }
 

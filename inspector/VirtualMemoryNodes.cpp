@@ -13,9 +13,9 @@ namespace {
 constexpr std::uint64_t kVsyscallPage = 0xffffffffff600000ull;
 constexpr std::uint64_t kPageSize = 4096;
 
-const char* const kProtectionNames[] = {"NOACCESS", "READONLY",          "READWRITE",         "WRITECOPY",
-                                        "EXECUTE",  "EXECUTE_READ",      "EXECUTE_READWRITE", "EXECUTE_WRITECOPY",
-                                        "GUARD",    "NOCACHE",           "WRITECOMBINE"};
+const char* const kProtectionNames[] = {"NOACCESS", "READONLY",     "READWRITE",         "WRITECOPY",
+                                        "EXECUTE",  "EXECUTE_READ", "EXECUTE_READWRITE", "EXECUTE_WRITECOPY",
+                                        "GUARD",    "NOCACHE",      "WRITECOMBINE"};
 
 String pointerText(std::uint64_t address)
 {
@@ -79,8 +79,8 @@ String ObjectHeapSection::toString() const
         while (text.length() < 7)
             text = text + " ";
     }
-    text = text + pointerText(reinterpret_cast<std::uintptr_t>(m_section)) + "  Size = " +
-           String::valueOf(static_cast<unsigned long long>(m_size));
+    text = text + pointerText(reinterpret_cast<std::uintptr_t>(m_section)) +
+           "  Size = " + String::valueOf(static_cast<unsigned long long>(m_size));
     if (!m_free)
         text = text + ",  Extra = " + String::valueOf(static_cast<int>(m_extra));
     return text;
@@ -138,7 +138,9 @@ Ref<VectorObject> ObjectHeapMemory::getChildren()
         children->add(node);
     }
     const HeapStatistics stats = m_memory->heapStatistics();
-    const auto decimal = [](std::uint64_t v) { return String::valueOf(static_cast<unsigned long long>(v)); };
+    const auto decimal = [](std::uint64_t v) {
+        return String::valueOf(static_cast<unsigned long long>(v));
+    };
     lines[0]->setString("Commited = 0x" + hex(stats.commitSize) + " = " + decimal(stats.commitSize) +
                         ", Allocated = 0x" + hex(allocated) + " = " + decimal(allocated));
     lines[1]->setString("Sections = " + String::valueOf(sections) +
@@ -171,9 +173,9 @@ String protectionNames(std::uint32_t protect)
 
 String regionText(const RegionInfo& region)
 {
-    String text = pointerText(region.base) + ", Size = " +
-                  String::valueOf(static_cast<unsigned long long>(region.size / kPageSize)) + " pages" +
-                  ", State = " + stateText(region.state);
+    String text = pointerText(region.base) +
+                  ", Size = " + String::valueOf(static_cast<unsigned long long>(region.size / kPageSize)) +
+                  " pages" + ", State = " + stateText(region.state);
     if (region.state != kMemFree) {
         text = text + ", Type = " + typeText(region.type) + ", Protect =" + protectionNames(region.protect);
         if (region.allocationProtect != region.protect)
@@ -184,8 +186,8 @@ String regionText(const RegionInfo& region)
 
 bool isReadableRegion(const RegionInfo& region)
 {
-    return region.state == kMemCommit && region.size != 0 && !(region.protect & (kPageNoAccess | kPageGuard)) &&
-           region.protect != 0;
+    return region.state == kMemCommit && region.size != 0 &&
+           !(region.protect & (kPageNoAccess | kPageGuard)) && region.protect != 0;
 }
 
 bool ObjectVirtualMemoryBlock::getMemoryRange(std::uint64_t& start, std::uint64_t& length) const

@@ -50,8 +50,8 @@ public:
         block.byteSize = byteSize;
         block.slots.assign(static_cast<std::size_t>(pool.counters.blockSize), nullptr);
         for (int i = 0; i < used && i < pool.counters.blockSize; ++i)
-            block.slots[i] = reinterpret_cast<void*>(address + 16 + static_cast<std::uintptr_t>(i) *
-                                                                        pool.counters.elementSize);
+            block.slots[i] = reinterpret_cast<void*>(
+                address + 16 + static_cast<std::uintptr_t>(i) * pool.counters.elementSize);
         pool.blocks.push_back(address);
         pool.counters.blockCount = static_cast<int>(pool.blocks.size());
         pool.counters.elementCount += used;
@@ -98,7 +98,10 @@ public:
 
     // ---- MemorySource ----
     int peakBytes() const override { return m_peak; }
-    FamilyCounters counters(AllocFamily family) const override { return m_families[static_cast<int>(family)]; }
+    FamilyCounters counters(AllocFamily family) const override
+    {
+        return m_families[static_cast<int>(family)];
+    }
     PoolHandle poolOfPools() const override { return &m_poolOfPools; }
     PoolHandle stringSizeClass(int index) const override { return m_stringClasses[index]; }
     PoolHandle objectSizeClass(int index) const override { return m_objectClasses[index]; }
@@ -122,7 +125,10 @@ public:
                 return reinterpret_cast<BlockHandle>(p.blocks[i + 1]);
         return nullptr;
     }
-    std::uint64_t blockByteSize(PoolHandle, BlockHandle block) const override { return blockOf(block).byteSize; }
+    std::uint64_t blockByteSize(PoolHandle, BlockHandle block) const override
+    {
+        return blockOf(block).byteSize;
+    }
     int blockUsedCount(PoolHandle, BlockHandle block) const override
     {
         int used = 0;
@@ -245,7 +251,10 @@ public:
 private:
     static constexpr std::uintptr_t kPoolBlock = 0x1000;
     const Pool& poolOf(PoolHandle pool) const { return *static_cast<const Pool*>(pool); }
-    const Block& blockOf(BlockHandle block) const { return m_blocks.at(reinterpret_cast<std::uintptr_t>(block)); }
+    const Block& blockOf(BlockHandle block) const
+    {
+        return m_blocks.at(reinterpret_cast<std::uintptr_t>(block));
+    }
 
     std::vector<std::unique_ptr<Pool>> m_pools;
     Pool m_poolOfPools;

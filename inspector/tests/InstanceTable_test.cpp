@@ -14,8 +14,8 @@
 namespace olv::inspector {
 namespace {
 
-using testing::FakeMemory;
 using ::testing::ElementsAre;
+using testing::FakeMemory;
 
 std::vector<std::string> texts(const VectorObject& list)
 {
@@ -77,11 +77,14 @@ protected:
 
 TEST_F(InstanceTable, ReadsFieldsInsideTheElementAndNamesEnumerationValues)
 {
-    EXPECT_THAT(texts(*instanceTitles(m_class, m_memory)), ElementsAre("Object", "kind", "size", "flag", "beyond"));
+    EXPECT_THAT(texts(*instanceTitles(m_class, m_memory)),
+                ElementsAre("Object", "kind", "size", "flag", "beyond"));
     std::vector<std::vector<std::string>> rows;
     for (Shape& shape : m_shapes)
         rows.push_back(texts(*instanceRow(&m_class, make<ObjectReference>(&shape).get(), m_memory)));
-    const auto at = [](Shape& s) { return ObjectReference(&s).toString().str(); };
+    const auto at = [](Shape& s) {
+        return ObjectReference(&s).toString().str();
+    };
     // A value the enumeration names shows the name; one it does not, or names with an empty
     // name, the number. "beyond" would read two bytes past the element.
     EXPECT_THAT(rows, ElementsAre(ElementsAre(at(m_shapes[0]), "Square", "-5", "7", "?"),
@@ -107,7 +110,8 @@ TEST_F(InstanceTable, ARecordingPoolAddsTheAllocationSite)
 
 TEST_F(InstanceTable, AnUnreadableElementShowsQuestionMarks)
 {
-    const Ref<VectorObject> row = instanceRow(&m_class, make<ObjectReference>(std::uintptr_t(16)).get(), m_memory);
+    const Ref<VectorObject> row =
+        instanceRow(&m_class, make<ObjectReference>(std::uintptr_t(16)).get(), m_memory);
     EXPECT_THAT(texts(*row), ElementsAre("0x10", "?", "?", "?", "?"));
 }
 

@@ -137,8 +137,9 @@ TEST_F(InstanceTables, AThousandTrackedObjectsAgreeEverywhere)
     collectFixedPools(*pools);
     auto poolTable = ref_cast<FixedMemoryTableViewer>(globalRuntime().createObject("FixedMemoryTableViewer"));
     poolTable->setObject(pools.get());
-    EXPECT_THAT(titles(*poolTable), ElementsAre("Name", "Element Size", "Object Count", "Alloc Calls", "Free Calls",
-                                                "Block Count", "Block Size", "Free Count", "Tracking"));
+    EXPECT_THAT(titles(*poolTable),
+                ElementsAre("Name", "Element Size", "Object Count", "Alloc Calls", "Free Calls",
+                            "Block Count", "Block Size", "Free Count", "Tracking"));
     int poolRow = -1;
     for (int i = 0; i < poolTable->getTable()->getRowCount(); ++i)
         if (auto* node = dynamic_cast<ObjectFixedMemory*>(poolTable->getTable()->getRowObject(i)))
@@ -154,8 +155,8 @@ TEST_F(InstanceTables, AThousandTrackedObjectsAgreeEverywhere)
     // The instance table: one row per object, its fields as written and where it was made.
     const auto node = make<ObjectClass>(&cls);
     const Ref<DataObjectTableViewer> table = instanceTable(node.get());
-    EXPECT_THAT(titles(*table), ElementsAre("Object", "m_id", "m_kind", "m_name", "m_label", "File Name", "Line",
-                                            "Pointer"));
+    EXPECT_THAT(titles(*table),
+                ElementsAre("Object", "m_id", "m_kind", "m_name", "m_label", "File Name", "Line", "Pointer"));
     ASSERT_EQ(table->getTable()->getRowCount(), 1000);
     std::set<int> ids;
     for (int i = 0; i < 1000; ++i) {

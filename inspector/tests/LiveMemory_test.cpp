@@ -29,7 +29,8 @@ std::size_t readable(std::uintptr_t address, std::size_t length)
 TEST(LiveMemory, CopiesOnlyWhatCanBeRead)
 {
     const char text[] = "bytes of this process";
-    const std::vector<std::uint8_t> copy = readOwnMemory({reinterpret_cast<std::uintptr_t>(text), sizeof text});
+    const std::vector<std::uint8_t> copy =
+        readOwnMemory({reinterpret_cast<std::uintptr_t>(text), sizeof text});
     ASSERT_EQ(copy.size(), sizeof text);
     EXPECT_EQ(std::memcmp(copy.data(), text, sizeof text), 0);
 

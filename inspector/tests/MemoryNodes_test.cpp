@@ -17,9 +17,9 @@
 namespace olv::inspector {
 namespace {
 
-using testing::FakeMemory;
 using ::testing::ElementsAre;
 using ::testing::EndsWith;
+using testing::FakeMemory;
 using ::testing::MatchesRegex;
 using ::testing::StartsWith;
 
@@ -37,8 +37,8 @@ ClassHelper& plainClass(const char* name)
     static std::map<std::string, std::unique_ptr<ClassHelper>> classes;
     auto& cls = classes[name];
     if (!cls)
-        cls = std::make_unique<ClassHelper>(name, nullptr, nullptr, 32, nullptr, false, ClassAllocator::Shared,
-                                            ClassHelper::kNoSchema, false);
+        cls = std::make_unique<ClassHelper>(name, nullptr, nullptr, 32, nullptr, false,
+                                            ClassAllocator::Shared, ClassHelper::kNoSchema, false);
     return *cls;
 }
 
@@ -52,11 +52,12 @@ TEST(MemoryMap, ShowsTheTotalsAndOneLinePerFamilyBeforeItsNodes)
     memory.setCounters(AllocFamily::Object, {7, 9, 64});
     const Ref<VectorObject> children = make<ObjectMemoryMap>(memory)->getChildren();
     EXPECT_THAT(texts(*children),
-                ElementsAre("Total Allocated = 4696, Peak = 9000", "Global alloc calls : 10 - 4 = 6, Size = 600 bytes",
+                ElementsAre("Total Allocated = 4696, Peak = 9000",
+                            "Global alloc calls : 10 - 4 = 6, Size = 600 bytes",
                             "Block alloc calls : 3 - 1 = 2, Size = 4096 bytes",
                             "String alloc calls : 0 - 0 = 0, Size = 0 bytes",
-                            "Object alloc calls : 7 - 9 = -2, Size = 64 bytes", "Fixed Memory", "Global Memory",
-                            "Strings", "Objects", "Blocks", "Heap Memory", "Memory Test"));
+                            "Object alloc calls : 7 - 9 = -2, Size = 64 bytes", "Fixed Memory",
+                            "Global Memory", "Strings", "Objects", "Blocks", "Heap Memory", "Memory Test"));
 }
 
 TEST(MemoryMap, FixedMemoryCountsOnlyPoolsWithBlocks)
@@ -118,16 +119,16 @@ TEST(MemoryMap, APoolShowsItsNineNumbersAndFreeSlotsNotBytes)
     const auto node = make<ObjectFixedMemory>(nullptr, &pool, memory);
     EXPECT_EQ(node->toString(), "Pool[24] = 20");
     EXPECT_THAT(texts(*node->getProperties()),
-                ElementsAre("Name = Pool", "Element Data Size = 24", "Element Count = 20", "Allocated Count = 31",
-                            "Free Count = 11", "Block Count = 2", "Block Size = 16", "Total Free Size = 12",
-                            "Is Tracking = 1"));
+                ElementsAre("Name = Pool", "Element Data Size = 24", "Element Count = 20",
+                            "Allocated Count = 31", "Free Count = 11", "Block Count = 2", "Block Size = 16",
+                            "Total Free Size = 12", "Is Tracking = 1"));
     // The blocks in chain order, numbered from 1.
     const Ref<VectorObject> blocks = node->getChildren();
     ASSERT_EQ(blocks->size(), 2);
     EXPECT_EQ(blocks->getAs<ObjectMemoryBlock>(0)->toString(), "0x40000 - 0x40180, Size = 384 bytes");
     EXPECT_THAT(texts(*blocks->getAs<ObjectMemoryBlock>(1)->getProperties()),
-                ElementsAre("type = Pool", "index = 2", "0x30000", "0x30180", "element size = 24", "size = 16",
-                            "element count = 4", "alloc size = 384"));
+                ElementsAre("type = Pool", "index = 2", "0x30000", "0x30180", "element size = 24",
+                            "size = 16", "element count = 4", "alloc size = 384"));
 }
 
 TEST(MemoryMap, ABlockOfNoBytesShowsOnlyItsAddress)
@@ -200,10 +201,13 @@ TEST(HeapMemory, ShowsStatisticsFreeListsAndEverySection)
     memory.setHeapStatistics({0x20000, 1.5, 9, 2, 4, 3});
     const Ref<VectorObject> children = make<ObjectHeapMemory>(memory)->getChildren();
     EXPECT_THAT(texts(*children),
-                ElementsAre("Commited = 0x20000 = 131072, Allocated = 0x140 = 320", "Sections = 4, Free Sections = 2",
-                            "Search Count Ave/Max/Last = 1.5 / 9 / 2", "Split/Merge Count = 4 / 3", "Free3", "Free7",
+                ElementsAre("Commited = 0x20000 = 131072, Allocated = 0x140 = 320",
+                            "Sections = 4, Free Sections = 2", "Search Count Ave/Max/Last = 1.5 / 9 / 2",
+                            "Split/Merge Count = 4 / 3", "Free3", "Free7",
                             "12     0x10000  Size = 256,  Extra = 16", "Free   0x10100  Size = 512",
-                            "1234567" "0x10300  Size = 64,  Extra = 44", "Free   0x10340  Size = 128"));
+                            "1234567"
+                            "0x10300  Size = 64,  Extra = 44",
+                            "Free   0x10340  Size = 128"));
     EXPECT_THAT(texts(*children->getAs<VectorObject>(4)), ElementsAre("Free   0x10340  Size = 128"));
     EXPECT_THAT(texts(*children->getAs<VectorObject>(5)), ElementsAre("Free   0x10100  Size = 512"));
 }
@@ -233,8 +237,9 @@ TEST(VirtualMemory, RegionTexts)
         {{0x500000, 0, 0, 0x100000, kMemFree, 0x01, 0}, "0x500000, Size = 256 pages, State = Free"},
         {{0x600000, 0x600000, 0, 0x1000, kMemReserve, 0, kMemMapped},
          "0x600000, Size = 1 pages, State = Reserve, Type = Mapped, Protect ="},
-        {{0x700000, 0x700000, 0x02, 0x1000, 0x4000, 0x02, 0x77}, "0x700000, Size = 1 pages, State = 4000, "
-                                                                 "Type = 77, Protect = READONLY"},
+        {{0x700000, 0x700000, 0x02, 0x1000, 0x4000, 0x02, 0x77},
+         "0x700000, Size = 1 pages, State = 4000, "
+         "Type = 77, Protect = READONLY"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(regionText(c.region), c.text);
@@ -300,7 +305,8 @@ TEST(VirtualMemory, AHundredThousandRegions)
 {
     FakeMemory memory;
     for (std::uint64_t i = 0; i < 100000; ++i)
-        memory.addRegion({i * 0x2000, i * 0x2000, 0x04, 0x2000, i % 2 ? kMemCommit : kMemFree, 0x04, kMemPrivate});
+        memory.addRegion(
+            {i * 0x2000, i * 0x2000, 0x04, 0x2000, i % 2 ? kMemCommit : kMemFree, 0x04, kMemPrivate});
     const Ref<VectorObject> children = make<ObjectVirtualMemory>(memory)->getChildren();
     EXPECT_EQ(children->get(4)->toString(), "100000 virtual memory blocks");
     EXPECT_EQ(children->getAs<VectorObject>(0)->size(), 50000);

@@ -61,8 +61,9 @@ std::map<std::uint64_t, Region> readRegions(const VectorObject& all)
         const auto protect = text.find(", Protect =");
         if (protect != std::string::npos) {
             const auto allocation = text.find(", AllocationProtect =");
-            r.protect = text.substr(protect + 11, allocation == std::string::npos ? std::string::npos
-                                                                                 : allocation - protect - 11);
+            r.protect =
+                text.substr(protect + 11,
+                            allocation == std::string::npos ? std::string::npos : allocation - protect - 11);
         }
         // The runtime's pointer text of address 0 is "null".
         const std::string base = text.substr(0, text.find(','));
@@ -153,7 +154,8 @@ TEST(VirtualMemoryPeer, AllRegionsAgreeWithTheKernelsMapAndPmap)
             address.find_first_not_of("0123456789abcdef") != std::string::npos)
             continue;
         const std::uint64_t base = std::stoull(address, nullptr, 16);
-        const auto stableAt = std::find_if(stable.begin(), stable.end(), [&](const Mapping& m) { return m.start == base; });
+        const auto stableAt =
+            std::find_if(stable.begin(), stable.end(), [&](const Mapping& m) { return m.start == base; });
         if (stableAt == stable.end())
             continue;
         const auto at = regions.find(base);

@@ -45,8 +45,8 @@ const Ref<VectorString>& FixedMemoryTableViewer::columnTitles()
 {
     static const Ref<VectorString> titles = [] {
         auto list = make<VectorString>();
-        for (const char* title : {"Name", "Element Size", "Object Count", "Alloc Calls", "Free Calls", "Block Count",
-                                  "Block Size", "Free Count", "Tracking"})
+        for (const char* title : {"Name", "Element Size", "Object Count", "Alloc Calls", "Free Calls",
+                                  "Block Count", "Block Size", "Free Count", "Tracking"})
             list->add(title);
         return list;
     }();

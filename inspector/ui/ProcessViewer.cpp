@@ -115,9 +115,9 @@ void ProcessViewer::showSelection(Object* node)
         return;
     }
     auto message = make<VectorObject>();
-    message->add(make<ObjectString>("Cannot read " + String::valueOf(static_cast<unsigned long long>(range.length)) +
-                                    " bytes at " + pointerText(reinterpret_cast<const void*>(range.start)) +
-                                    ": the memory is not readable"));
+    message->add(make<ObjectString>(
+        "Cannot read " + String::valueOf(static_cast<unsigned long long>(range.length)) + " bytes at " +
+        pointerText(reinterpret_cast<const void*>(range.start)) + ": the memory is not readable"));
     setDetailPane(createTableViewer(app::ObjectTableViewer::s_className, message.get()).get());
 }
 
