@@ -4,6 +4,7 @@
 // enumeration field by name, and a field cell that selects the object it holds.
 #include "inspector/MemoryMapNodes.h"
 #include "inspector/ProcessObjects.h"
+#include "inspector/VirtualMemoryNodes.h"
 #include "inspector/ui/DataObjectTableViewer.h"
 #include "inspector/ui/FixedMemoryTableViewer.h"
 #include "inspector/ui/ProcessTree.h"
@@ -12,6 +13,7 @@
 #include "app/actions/ui/DataObjectUI.h"
 #include "app/actions/ui/ObjectActions.h"
 #include "app/actions/ui/RuntimeTypeUI.h"
+#include "workspace/MemFileSet.h"
 
 #include "platform/runtime/FixedMemory.h"
 #include "platform/runtime/ObjectFields.h"
@@ -21,6 +23,8 @@
 #include <gmock/gmock.h>
 
 #include <set>
+
+#include <sys/mman.h>
 
 namespace olv::inspector {
 namespace {
@@ -223,6 +227,30 @@ TEST_F(InstanceTables, TheObjectColumnsOfATrackedObjectNameItsAllocation)
     app::ActionContext plainContext(plain.get(), app::ObjectActions::getGlobal());
     EXPECT_EQ(handler.getColumnNames(plainContext)->size(), app::fieldValuesOf(plain.get())->size());
     EXPECT_EQ(handler.getColumnNames(plainContext)->indexOf("File Name"), -1);
+}
+
+// A region unmapped after it was listed, and a guard page's region, show why they cannot be
+// shown; a readable region opens as bytes.
+TEST_F(InstanceTables, AGoneRegionSaysSoInTheDetailPane)
+{
+    auto* pages = static_cast<std::uint8_t*>(
+        mmap(nullptr, 2 * 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(pages, MAP_FAILED);
+    auto viewer = make<ProcessViewer>();
+    const auto readable = make<ObjectVirtualMemoryBlock>("readable", reinterpret_cast<std::uintptr_t>(pages), 4096);
+    const Ref<workspace::DataFile> file = viewer->openMemoryRange(readable.get());
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->getPath(), "Memory/" + ObjectReference(pages).toString());
+
+    const auto gone = make<ObjectVirtualMemoryBlock>("gone", reinterpret_cast<std::uintptr_t>(pages + 4096), 4096);
+    ASSERT_EQ(munmap(pages + 4096, 4096), 0);
+    viewer->showSelection(gone.get());
+    auto* message = dynamic_cast<app::ObjectTableViewer*>(viewer->getDetail());
+    ASSERT_TRUE(message);
+    ASSERT_EQ(message->getTable()->getRowCount(), 1);
+    EXPECT_THAT(message->getTable()->getRowObject(0)->toString().str(),
+                StartsWith("Cannot read 4096 bytes at " + ObjectReference(pages + 4096).toString().str()));
+    munmap(pages, 4096);
 }
 
 // The tree: "Memory Map" opens into its lines and nodes, "Allocated Objects" into the classes
