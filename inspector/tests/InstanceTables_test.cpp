@@ -286,6 +286,14 @@ TEST_F(InstanceTables, TheMemoryRootsOpenInTheTree)
     ASSERT_TRUE(global);
     EXPECT_TRUE(child(global, "Total count = "));
     EXPECT_TRUE(child(map, "Memory Test"));
+    // The runtime's own section heap, read from a copy taken under its lock.
+    const ui::TreeItem heap = child(map, "Heap Memory");
+    ASSERT_TRUE(heap);
+    EXPECT_TRUE(child(heap, "Commited = 0x"));
+    EXPECT_TRUE(child(heap, "Sections = "));
+    const ui::TreeItem fixed = child(map, "Fixed Memory");
+    ASSERT_TRUE(fixed);
+    EXPECT_TRUE(child(fixed, "Fixed Memory Count = "));
     EXPECT_TRUE(child(child(nullptr, "Allocated Objects"), "TestTrackedShape"));
     const ui::TreeItem all = child(child(nullptr, "Virtual Memory"), "All");
     ASSERT_TRUE(all);
