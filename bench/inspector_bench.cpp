@@ -1,16 +1,21 @@
 // "View As Text" of the inspector on a parsed tree's node with 100,000 children, offscreen:
-// the listing of every child's caption written and shown in the text viewer (wall time).
-// Expanding "Virtual Memory" of this process with 5,000 mappings of its own beside `pmap -x`
-// of the same process (CPU time), and the five phases of "Memory Test".
+// the listing of every child's caption written and shown in the text viewer (wall time). And
+// the "Process" tab's tree over the running program's classes: its roots with the class list,
+// the inheritance forest and the interfaces (processor time; no outside tool reads this
+// runtime, so the aim is absolute: under 50 ms). Expanding "Virtual Memory" of this process with
+// 5,000 mappings of its own beside `pmap -x` of the same process (CPU time), and the five
+// phases of "Memory Test".
 #include "app/actions/ui/DataObjectUI.h"
 #include "app/actions/ui/DocViewerRegistry.h"
 #include "app/actions/ui/ObjectActions.h"
 #include "app/actions/ui/ObjectMenus.h"
 #include "app/actions/ui/RuntimeTypeUI.h"
+#include "app/ui/Registration.h"
 #include "bench/BenchRatios.h"
 #include "bench/GuiBench.h"
 #include "inspector/MemoryTest.h"
 #include "inspector/VirtualMemoryNodes.h"
+#include "inspector/ui/ProcessTree.h"
 
 #include "platform/runtime/Collections.h"
 #include "platform/runtime/ObjectProps.h"
@@ -70,6 +75,22 @@ void ViewAsTextOfALargeTree(benchmark::State& state)
         closeWindows();
     }
     state.counters["nodes"] = kNodes;
+}
+
+void ProcessTreeOfTheProgramsClasses(benchmark::State& state)
+{
+    registerActionProviders();
+    auto actions = make<ObjectActions>();
+    actions->copyFromGlobal();
+    int classes = 0;
+    for (auto _ : state) {
+        auto tree = make<inspector::ProcessTree>();
+        tree->setObjectActions(actions.get());
+        tree->setObject(make<ObjectString>("Root").get());
+        classes = tree->getClassList()->size();
+        benchmark::DoNotOptimize(tree->getTree()->getChildCount(tree->getInheritanceItem()));
+    }
+    state.counters["classes"] = classes;
 }
 
 // 5,000 one-page mappings of this process: every other page of a reservation is made
@@ -139,10 +160,15 @@ BENCHMARK(ViewAsTextOfALargeTree)->Unit(benchmark::kMillisecond)->UseManualTime(
 BENCHMARK(ExpandVirtualMemoryOf5000Mappings)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(PmapOf5000Mappings)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(MemoryTestPhases)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(ProcessTreeOfTheProgramsClasses)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->Iterations(20);
 
 int main(int argc, char** argv)
 {
-    olv::bench::RatioReporter reporter({{"ExpandVirtualMemoryOf5000Mappings", "PmapOf5000Mappings"}});
+    olv::bench::RatioReporter reporter({{"ExpandVirtualMemoryOf5000Mappings", "PmapOf5000Mappings"},
+                                        {"ProcessTreeOfTheProgramsClasses", "", 0.050}});
     return olv::bench::runGuiBenchmarks(
         argc, argv, [] { olv::app::registerDocViewerRegistryClasses(); }, &reporter);
 }

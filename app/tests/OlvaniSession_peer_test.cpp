@@ -3201,3 +3201,25 @@ TEST_F(OlvaniSession, ShowsTheMemoryOfTheProcessTab)
 
 } // namespace
 } // namespace olv::app
+
+namespace olv::app {
+namespace {
+
+// The "Process" tab: "Classes" shows the class table beside the tree, and a class of the
+// inheritance forest is found under its bases.
+TEST_F(OlvaniSession, ShowsTheClassesOfTheProcessTab)
+{
+    const Session session = run("pane Process; select Classes; pause; "
+                                "select Inheritance > Object > DataObject > ObjectString; pause; 57665",
+                                {"process-classes.png", "process-inheritance.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
+    EXPECT_THAT(session.chunks[0].last("selected"), StartsWith("ObjectClasses Classes(")) << session.transcript();
+    EXPECT_THAT(session.chunks[0].last("view"), HasSubstr("ClassTableViewer")) << session.transcript();
+    EXPECT_EQ(session.chunks[1].last("selected"), "ObjectClass2 ObjectString") << session.transcript();
+    EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/process-classes.png"));
+    EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/process-inheritance.png"));
+}
+
+} // namespace
+} // namespace olv::app

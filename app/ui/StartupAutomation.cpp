@@ -657,7 +657,9 @@ private:
                 const std::string caption = model->data(index).toString().toStdString();
                 Object* object =
                     tree->getTree()->getItemObject(static_cast<ui::TreeItem>(index.internalPointer()));
-                if (caption == path[i].str() || (object && object->toString() == path[i]))
+                const auto* group = dynamic_cast<ObjectVector*>(object);
+                if (caption == path[i].str() || (object && object->toString() == path[i]) ||
+                    (group && group->getName() == path[i]))
                     found = index;
                 there += (there.empty() ? "" : ", ") + caption;
             }

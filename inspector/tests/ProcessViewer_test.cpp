@@ -1,6 +1,7 @@
 // The process viewer on the offscreen platform over the process's own runtime: what the detail
 // pane shows for each kind of node, the class table and its filter, a code module's bytes, and
 // a class saved as a table archive that loads back.
+#include "inspector/MemoryRange.h"
 #include "inspector/ProcessObjects.h"
 #include "inspector/ui/ClassTableViewer.h"
 #include "inspector/ui/DlgClassFilter.h"
@@ -24,6 +25,8 @@
 
 #include <cstring>
 #include <set>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace olv::inspector {
 namespace {
@@ -133,6 +136,26 @@ TEST_F(ProcessViewerTest, TheDetailPaneFollowsTheSelection)
     EXPECT_FALSE(viewer->getDetail());
 }
 
+// Closing a collection in the control drops what it read, so that opening it reads anew; a
+// group keeps its items.
+TEST_F(ProcessViewerTest, ClosingACollectionDropsItsChildren)
+{
+    ui::ITreeControl* control = tree->getTreeControl();
+    ui::ITree* model = tree->getTree();
+    const ui::TreeItem allocated = root("Allocated Objects");
+    const ui::TreeItem modules = root("Code Modules");
+    for (ui::TreeItem item : {allocated, modules})
+        control->expandItem(item);
+    EXPECT_TRUE(model->areChildrenLoaded(allocated));
+    const int count = model->getChildCount(modules);
+    for (ui::TreeItem item : {allocated, modules})
+        control->collapseItem(item);
+    EXPECT_FALSE(model->areChildrenLoaded(allocated));
+    EXPECT_EQ(model->getChildCount(modules), count);
+    control->expandItem(allocated);
+    EXPECT_TRUE(model->areChildrenLoaded(allocated));
+}
+
 // A code module's detail is the first 64 KiB of its image, in a memory file named by its
 // address: the program's ELF header.
 TEST_F(ProcessViewerTest, ACodeModuleOpensItsImage)
@@ -159,6 +182,24 @@ TEST_F(ProcessViewerTest, ACodeModuleOpensItsImage)
     // The same start again is the same file.
     EXPECT_EQ(viewer->openMemoryRange(program).get(), file.get());
     EXPECT_FALSE(viewer->openMemoryRange(make<ObjectString>("Root").get()));
+}
+
+// Live memory is copied up to the first page that cannot be read, never read in place.
+TEST(LiveMemory, ACopyStopsAtTheFirstUnreadablePage)
+{
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    void* map = mmap(nullptr, 3 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(map, MAP_FAILED);
+    auto* bytes = static_cast<std::uint8_t*>(map);
+    std::memset(bytes, 0x5a, 3 * page);
+    ASSERT_EQ(mprotect(bytes + page, page, PROT_NONE), 0);
+    const auto start = reinterpret_cast<std::uintptr_t>(bytes);
+    EXPECT_EQ(readOwnMemory({start + 16, 3 * page - 16}), std::vector<std::uint8_t>(page - 16, 0x5a));
+    EXPECT_TRUE(readOwnMemory({start + page, page}).empty());
+    ASSERT_EQ(munmap(bytes + 2 * page, page), 0);
+    EXPECT_TRUE(readOwnMemory({start + 2 * page, 10}).empty());
+    EXPECT_TRUE(readOwnMemory({0, 16}).empty());
+    munmap(bytes, 2 * page);
 }
 
 TEST_F(ProcessViewerTest, TheFilterKeepsTheClassesDerivedFromOne)

@@ -56,7 +56,7 @@ void ClassTableViewer::configureColumns()
         setColumn(column, -kNumberWidth, kNumberFormat);
     setColumn(6, -kNameWidth, 0);
     setColumn(7, -kNumberWidth, kNumberFormat);
-    setColumn(8, -kNumberWidth, kNumberFormat);
+    setColumn(8, -kPointerWidth, kNumberFormat);
     setColumn(9, -kFillerWidth, 0);
 }
 

@@ -10,8 +10,9 @@ class ClassTableViewer : public Extends<ClassTableViewer, app::ObjectTableViewer
 public:
     static constexpr const char* s_className = "ClassTableViewer";
     static constexpr int kFilterCommand = 1206;
-    // Widths in average characters; the last column fills the rest.
-    static constexpr double kNameWidth = 20, kNumberWidth = 6, kFillerWidth = 1000;
+    // Widths in average characters; the last column fills the rest. Pointers are 64-bit: the
+    // column shows them whole.
+    static constexpr double kNameWidth = 20, kNumberWidth = 6, kPointerWidth = 15, kFillerWidth = 1000;
     // The grid's cell format of numbers and pointers.
     static constexpr int kNumberFormat = 5;
 
