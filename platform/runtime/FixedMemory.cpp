@@ -1,5 +1,6 @@
 #include "FixedMemory.h"
 
+#include "AddressSanitizer.h"
 #include "Assert.h"
 #include "GlobalMemory.h"
 
@@ -7,23 +8,6 @@
 #include <bit>
 #include <cstdio>
 #include <new>
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define OLV_POOL_POISON 1
-#endif
-#endif
-#if !defined(OLV_POOL_POISON) && defined(__SANITIZE_ADDRESS__)
-#define OLV_POOL_POISON 1
-#endif
-#ifdef OLV_POOL_POISON
-#include <sanitizer/asan_interface.h>
-#define OLV_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
-#define OLV_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
-#else
-#define OLV_POISON(p, n) ((void)(p), (void)(n))
-#define OLV_UNPOISON(p, n) ((void)(p), (void)(n))
-#endif
 
 namespace olv {
 
@@ -121,8 +105,10 @@ FixedMemory::FixedMemory(const char* name, std::size_t dataSize, int elementsPer
             int(std::max<std::size_t>(1, (kDefaultBlockBytes - kHeaderBytes - 16) / perElement));
     }
     m_elementsPerBlock = static_cast<std::uint32_t>(elementsPerBlock);
-    m_blockAlign = std::bit_ceil(MemoryBlock::getByteSize(elementsPerBlock, int(m_elementSize), tracking) +
-                                 MemoryPool::kSectionHeaderSize);
+    const std::size_t bytes = MemoryBlock::getByteSize(elementsPerBlock, int(m_elementSize), tracking);
+    m_blockAlign = std::bit_ceil(bytes + MemoryPool::kSectionHeaderSize);
+    m_elementsOffset = bytes - std::size_t(m_elementsPerBlock) * m_elementSize;
+    m_reciprocal = ((std::uint64_t(1) << 32) + m_elementSize - 1) / m_elementSize;
 }
 
 FixedMemory::~FixedMemory()
@@ -131,7 +117,7 @@ FixedMemory::~FixedMemory()
     while (b) {
         MemoryBlock* next = b->m_next;
         const std::size_t bytes = b->getByteSize();
-        OLV_UNPOISON(b, bytes);
+        unpoisonMemory(b, bytes);
         b->m_magic = 0;
         m_heap->freeSection(b);
         if (m_heap->isGlobal())
@@ -163,13 +149,13 @@ void FixedMemory::addBlock()
     b->m_pool = this;
     b->m_count = m_elementsPerBlock;
     b->m_elementSize = m_elementSize;
-    b->m_reciprocal = ((std::uint64_t(1) << 32) + m_elementSize - 1) / m_elementSize;
-    b->m_elements = static_cast<std::byte*>(data) + bytes - std::size_t(m_elementsPerBlock) * m_elementSize;
+    b->m_reciprocal = m_reciprocal;
+    b->m_elements = static_cast<std::byte*>(data) + m_elementsOffset;
     for (std::uint32_t i = 0; i < m_elementsPerBlock; ++i)
         b->usedMap()[i].store(0, std::memory_order_relaxed);
     if (m_tracking)
         std::fill_n(b->trackRecords(), m_elementsPerBlock, MemoryBlock::Track{nullptr, 0});
-    OLV_POISON(b->m_elements, std::size_t(m_elementsPerBlock) * m_elementSize);
+    poisonMemory(b->m_elements, std::size_t(m_elementsPerBlock) * m_elementSize);
     // Handed out lowest address first.
     for (std::uint32_t i = m_elementsPerBlock; i-- > 0;)
         m_free.push_back(b->m_elements + std::size_t(i) * m_elementSize);
@@ -225,16 +211,20 @@ void FixedMemory::fault(const char* what, const void* p) const
 
 bool FixedMemory::markUsed(void* p, const char* file, int line)
 {
-    MemoryBlock* b = findBlock(p);
-    const int index = b ? b->indexOf(p) : -1;
-    if (index < 0 || b->usedMap()[index].load(std::memory_order_relaxed)) {
+    // Only the pool's own free elements come here: block and index follow from the address.
+    const auto at = reinterpret_cast<std::uintptr_t>(p);
+    auto* b = reinterpret_cast<MemoryBlock*>(at & ~(std::uintptr_t(m_blockAlign) - 1));
+    const auto offset = std::uint64_t(at - reinterpret_cast<std::uintptr_t>(b) - m_elementsOffset);
+    const auto index = static_cast<std::uint32_t>((offset * m_reciprocal) >> 32);
+    std::atomic<std::uint8_t>& used = b->usedMap()[index];
+    if (index >= m_elementsPerBlock || used.load(std::memory_order_relaxed)) {
         fault("allocation of an element not free", p);
         return false;
     }
-    OLV_UNPOISON(p, m_dataSize);
+    unpoisonMemory(p, m_dataSize);
     if (m_tracking)
         b->trackRecords()[index] = MemoryBlock::Track{file, line};
-    b->usedMap()[index].store(1, std::memory_order_relaxed);
+    used.store(1, std::memory_order_relaxed);
     return true;
 }
 
@@ -255,7 +245,7 @@ bool FixedMemory::markFree(void* p)
     b->usedMap()[index].store(0, std::memory_order_relaxed);
     if (m_tracking)
         b->trackRecords()[index] = MemoryBlock::Track{nullptr, 0};
-    OLV_POISON(p, m_elementSize);
+    poisonMemory(p, m_elementSize);
     return true;
 }
 

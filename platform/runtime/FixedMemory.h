@@ -124,6 +124,10 @@ private:
     std::uint32_t m_elementSize;
     std::uint32_t m_elementsPerBlock;
     std::size_t m_blockAlign;
+    // Where a block's elements start, and ceil(2^32 / element size): an element's block and index
+    // follow from its address without reading the block's header.
+    std::size_t m_elementsOffset;
+    std::uint64_t m_reciprocal;
     bool m_tracking;
     MemoryPool* m_heap;
     int m_cacheSlot = -1;

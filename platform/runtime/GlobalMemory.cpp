@@ -37,12 +37,28 @@ struct GlobalMemory::ThreadCache {
     struct Slot {
         void* items[kCacheCapacity];
         int count = 0;
+        // Elements kept at most: fewer of large ones, so that a thread holds little memory.
+        int capacity = kCacheCapacity;
         std::atomic<long> allocs{0};
         std::atomic<long> frees{0};
     };
-    Slot slots[kSizeClassCount];
-    std::atomic<long> allocBytes{0};
-    std::atomic<long> freeBytes{0};
+    Slot slots[kSlotCount];
+    // The object and general families' counts of this thread.
+    Counts objects;
+    Counts general;
+    // General allocations and frees per size in 4-byte units, made on first use.
+    std::atomic<std::atomic<std::uint32_t>*> sizes{nullptr};
+
+    ~ThreadCache() { delete[] sizes.load(); }
+    std::atomic<std::uint32_t>* sizeCounts()
+    {
+        std::atomic<std::uint32_t>* s = sizes.load(std::memory_order_relaxed);
+        if (!s) {
+            s = new std::atomic<std::uint32_t>[2 * kCountedSizes]();
+            sizes.store(s, std::memory_order_release);
+        }
+        return s;
+    }
 };
 
 // Gives a thread's cache back when the thread ends; later allocations of that thread take the
@@ -69,18 +85,36 @@ GlobalMemory::GlobalMemory()
         m_objectPools[i]->setCacheSlot(i);
         m_stringPools[i] =
             ::new (m_poolOfPools.alloc()) FixedMemory(m_poolNames[kSizeClassCount + i], size, 0, false, this);
+        const std::size_t general = std::size_t(i + 1) * kGeneralClassStep;
+        char* name = m_poolNames[2 * kSizeClassCount + i];
+        std::snprintf(name, sizeof m_poolNames[i], "Global%zu", general);
+        // Blocks of about 64 KiB.
+        const int perBlock = int(std::max<std::size_t>(4, 65000 / general));
+        m_generalPools[i] = ::new (m_poolOfPools.alloc()) FixedMemory(name, general, perBlock, false, this);
+        m_generalPools[i]->setCacheSlot(kSizeClassCount + i);
     }
 }
 
-GlobalMemory& globalMemory()
+namespace detail {
+
+std::atomic<GlobalMemory*> g_globalMemory{nullptr};
+
+GlobalMemory& makeGlobalMemory()
 {
-    static GlobalMemory* memory = new GlobalMemory;
+    static GlobalMemory* memory = [] {
+        auto* m = new GlobalMemory;
+        g_globalMemory.store(m, std::memory_order_release);
+        return m;
+    }();
     return *memory;
 }
 
+} // namespace detail
+
 GlobalMemory::ThreadCache*& GlobalMemory::threadCache()
 {
-    static thread_local ThreadCache* cache = nullptr;
+    // The runtime is linked into the program: the fastest thread-local access serves.
+    static thread_local ThreadCache* cache __attribute__((tls_model("initial-exec"))) = nullptr;
     return cache;
 }
 
@@ -88,6 +122,9 @@ GlobalMemory::ThreadCache* GlobalMemory::makeCache()
 {
     static thread_local CacheHolder holder;
     auto* cache = new ThreadCache;
+    for (int i = 0; i < kSizeClassCount; ++i)
+        cache->slots[kSizeClassCount + i].capacity =
+            int(std::clamp<std::size_t>(32768 / ((i + 1) * kGeneralClassStep), 4, kCacheCapacity));
     {
         std::lock_guard guard(m_cachesMutex);
         m_caches.push_back(cache);
@@ -99,18 +136,31 @@ GlobalMemory::ThreadCache* GlobalMemory::makeCache()
 
 void GlobalMemory::retire(ThreadCache* cache)
 {
+    auto add = [](Counts& to, const Counts& from) {
+        to.allocCalls.fetch_add(from.allocCalls.load(std::memory_order_relaxed));
+        to.freeCalls.fetch_add(from.freeCalls.load(std::memory_order_relaxed));
+        to.allocBytes.fetch_add(from.allocBytes.load(std::memory_order_relaxed));
+        to.freeBytes.fetch_add(from.freeBytes.load(std::memory_order_relaxed));
+    };
     {
         std::lock_guard guard(m_cachesMutex);
-        for (int i = 0; i < kSizeClassCount; ++i) {
+        for (int i = 0; i < kSlotCount; ++i) {
             ThreadCache::Slot& slot = cache->slots[i];
             if (slot.count)
-                m_objectPools[i]->putFree(slot.items, slot.count);
+                (i < kSizeClassCount ? m_objectPools[i] : m_generalPools[i - kSizeClassCount])
+                    ->putFree(slot.items, slot.count);
             slot.count = 0;
             m_retiredAllocs[i].fetch_add(slot.allocs.load(std::memory_order_relaxed));
             m_retiredFrees[i].fetch_add(slot.frees.load(std::memory_order_relaxed));
         }
-        m_retiredObjectBytes[0].fetch_add(cache->allocBytes.load(std::memory_order_relaxed));
-        m_retiredObjectBytes[1].fetch_add(cache->freeBytes.load(std::memory_order_relaxed));
+        add(m_counts[ObjectFamily], cache->objects);
+        add(m_counts[GlobalFamily], cache->general);
+        if (const std::atomic<std::uint32_t>* sizes = cache->sizes.load()) {
+            for (int i = 0; i < kCountedSizes; ++i) {
+                m_sizeAllocs[i].fetch_add(sizes[i].load(std::memory_order_relaxed));
+                m_sizeFrees[i].fetch_add(sizes[kCountedSizes + i].load(std::memory_order_relaxed));
+            }
+        }
         m_caches.erase(std::find(m_caches.begin(), m_caches.end(), cache));
     }
     delete cache;
@@ -149,22 +199,62 @@ void GlobalMemory::badFree(const char* what, const void* p) const
     assertionFailed(text, __FILE__, __LINE__);
 }
 
+GlobalMemory::ThreadCache* GlobalMemory::currentCache()
+{
+    ThreadCache* cache = threadCache();
+    return cache ? cache : makeCache();
+}
+
+// An element of `pool` through the thread's cache slot, or the pool's locked path when the
+// thread's cache is gone.
+void* GlobalMemory::takeElement(ThreadCache* cache, int slotIndex, FixedMemory* pool)
+{
+    if (cache == deadCache())
+        return pool->alloc();
+    ThreadCache::Slot& slot = cache->slots[slotIndex];
+    if (slot.count == 0)
+        slot.count = pool->takeFree(slot.items, slot.capacity / 2);
+    void* p = slot.items[--slot.count];
+    if (!pool->markUsed(p))
+        return nullptr;
+    bump(slot.allocs);
+    return p;
+}
+
+bool GlobalMemory::giveElement(ThreadCache* cache, int slotIndex, FixedMemory* pool, void* p)
+{
+    if (cache == deadCache())
+        return pool->free(p);
+    if (!pool->markFree(p))
+        return false;
+    ThreadCache::Slot& slot = cache->slots[slotIndex];
+    if (slot.count == slot.capacity) {
+        const int half = slot.capacity / 2;
+        pool->putFree(slot.items + half, slot.count - half);
+        slot.count = half;
+    }
+    slot.items[slot.count++] = p;
+    bump(slot.frees);
+    return true;
+}
+
 void* GlobalMemory::alloc(std::size_t size)
 {
-    auto* h = static_cast<GeneralHeader*>(std::malloc(sizeof(GeneralHeader) + size));
+    ThreadCache* cache = currentCache();
+    const std::size_t total = size + sizeof(GeneralHeader);
+    GeneralHeader* h;
+    if (size < kLargestGeneralClass && total <= kLargestGeneralClass) {
+        const int sizeClass = int((total - 1) / kGeneralClassStep);
+        h = static_cast<GeneralHeader*>(
+            takeElement(cache, kSizeClassCount + sizeClass, m_generalPools[sizeClass]));
+    } else {
+        h = static_cast<GeneralHeader*>(std::malloc(total));
+    }
     if (!h)
         throw std::bad_alloc();
     h->size = size;
     h->magic = kGeneralLive;
-    countFamily(GlobalFamily, 1, long(size), false);
-    addTotal(long(size));
-    const std::size_t units = (size + 3) / 4;
-    if (units < std::size_t(kCountedSizes)) {
-        m_sizeCounts[units].fetch_add(1, std::memory_order_relaxed);
-    } else {
-        std::lock_guard guard(m_largeSizesMutex);
-        m_largeSizes.add(int(std::min<std::size_t>(units, 0x7FFFFFFF)), 1);
-    }
+    countGeneral(cache, size, false);
     return h + 1;
 }
 
@@ -177,18 +267,47 @@ void GlobalMemory::free(void* p)
         badFree(h->magic == kGeneralFreed ? "double free of" : "free of a foreign pointer", p);
         return;
     }
-    h->magic = kGeneralFreed;
     const std::size_t size = h->size;
-    countFamily(GlobalFamily, 1, long(size), true);
-    addTotal(-long(size));
-    const std::size_t units = (size + 3) / 4;
-    if (units < std::size_t(kCountedSizes)) {
-        m_sizeCounts[units].fetch_sub(1, std::memory_order_relaxed);
+    const std::size_t total = size + sizeof(GeneralHeader);
+    ThreadCache* cache = currentCache();
+    if (size < kLargestGeneralClass && total <= kLargestGeneralClass) {
+        const int sizeClass = int((total - 1) / kGeneralClassStep);
+        // The mark goes first: a freed element's bytes are the pool's (poisoned under asan).
+        h->magic = kGeneralFreed;
+        if (!giveElement(cache, kSizeClassCount + sizeClass, m_generalPools[sizeClass], h))
+            return;
     } else {
-        std::lock_guard guard(m_largeSizesMutex);
-        m_largeSizes.add(int(std::min<std::size_t>(units, 0x7FFFFFFF)), -1);
+        if (contains(h)) {
+            badFree("free of a foreign pointer", p);
+            return;
+        }
+        h->magic = kGeneralFreed;
+        std::free(h);
     }
-    std::free(h);
+    countGeneral(cache, size, true);
+}
+
+void GlobalMemory::countGeneral(ThreadCache* cache, std::size_t size, bool free)
+{
+    addTotal(free ? -long(size) : long(size));
+    const std::size_t units = (size + 3) / 4;
+    if (cache == deadCache()) {
+        countFamily(GlobalFamily, 1, long(size), free);
+        if (units < std::size_t(kCountedSizes))
+            (free ? m_sizeFrees : m_sizeAllocs)[units].fetch_add(1, std::memory_order_release);
+    } else {
+        Counts& c = cache->general;
+        bump(free ? c.freeCalls : c.allocCalls);
+        bump(free ? c.freeBytes : c.allocBytes, long(size));
+        if (units < std::size_t(kCountedSizes)) {
+            std::atomic<std::uint32_t>& n = cache->sizeCounts()[free ? kCountedSizes + units : units];
+            n.store(n.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+        }
+    }
+    if (units >= std::size_t(kCountedSizes)) {
+        std::lock_guard guard(m_largeSizesMutex);
+        m_largeSizes.add(int(std::min<std::size_t>(units, 0x7FFFFFFF)), free ? -1 : 1);
+    }
 }
 
 void* GlobalMemory::allocObject(std::size_t size)
@@ -201,23 +320,14 @@ void* GlobalMemory::allocObject(std::size_t size)
         countFamily(ObjectFamily, 1, long(size), false);
         return p;
     }
-    FixedMemory* pool = m_objectPools[sizeClass];
-    ThreadCache* cache = threadCache();
-    if (!cache)
-        cache = makeCache();
+    ThreadCache* cache = currentCache();
+    void* p = takeElement(cache, sizeClass, m_objectPools[sizeClass]);
     if (cache == deadCache()) {
-        void* p = pool->alloc();
         countFamily(ObjectFamily, 1, long(size), false);
-        return p;
+    } else if (p) {
+        bump(cache->objects.allocCalls);
+        bump(cache->objects.allocBytes, long(size));
     }
-    ThreadCache::Slot& slot = cache->slots[sizeClass];
-    if (slot.count == 0)
-        slot.count = pool->takeFree(slot.items, kCacheCapacity / 2);
-    void* p = slot.items[--slot.count];
-    if (!pool->markUsed(p))
-        return nullptr;
-    bump(slot.allocs);
-    bump(cache->allocBytes, long(size));
     return p;
 }
 
@@ -235,25 +345,15 @@ void GlobalMemory::freeObject(void* p, std::size_t size)
         std::free(p);
         return;
     }
-    FixedMemory* pool = m_objectPools[sizeClass];
-    ThreadCache* cache = threadCache();
-    if (!cache)
-        cache = makeCache();
+    ThreadCache* cache = currentCache();
+    if (!giveElement(cache, sizeClass, m_objectPools[sizeClass], p))
+        return;
     if (cache == deadCache()) {
-        if (pool->free(p))
-            countFamily(ObjectFamily, 1, long(size), true);
-        return;
+        countFamily(ObjectFamily, 1, long(size), true);
+    } else {
+        bump(cache->objects.freeCalls);
+        bump(cache->objects.freeBytes, long(size));
     }
-    if (!pool->markFree(p))
-        return;
-    ThreadCache::Slot& slot = cache->slots[sizeClass];
-    if (slot.count == kCacheCapacity) {
-        pool->putFree(slot.items + kCacheCapacity / 2, kCacheCapacity / 2);
-        slot.count = kCacheCapacity / 2;
-    }
-    slot.items[slot.count++] = p;
-    bump(slot.frees);
-    bump(cache->freeBytes, long(size));
 }
 
 long GlobalMemory::getCachedAllocs(int slot) const
@@ -276,36 +376,49 @@ long GlobalMemory::getCachedFrees(int slot) const
 
 GlobalMemory::FamilyCounts GlobalMemory::getCounts(Family family) const
 {
-    const Counts& c = m_counts[family];
-    long freeCalls = c.freeCalls.load(std::memory_order_acquire);
-    long freeBytes = c.freeBytes.load(std::memory_order_acquire);
-    auto cached = [&](bool frees, long& calls, long& bytes) {
+    const bool cached = family == ObjectFamily || family == GlobalFamily;
+    auto sum = [&](std::atomic<long> Counts::*calls, std::atomic<long> Counts::*bytes, long& n, long& b) {
+        const Counts& c = m_counts[family];
+        n = (c.*calls).load(std::memory_order_acquire);
+        b = (c.*bytes).load(std::memory_order_acquire);
+        if (!cached)
+            return;
         std::lock_guard guard(m_cachesMutex);
-        for (int i = 0; i < kSizeClassCount; ++i)
-            calls += (frees ? m_retiredFrees[i] : m_retiredAllocs[i]).load(std::memory_order_acquire);
-        bytes += m_retiredObjectBytes[frees ? 1 : 0].load(std::memory_order_acquire);
         for (const ThreadCache* t : m_caches) {
-            for (const ThreadCache::Slot& s : t->slots)
-                calls += (frees ? s.frees : s.allocs).load(std::memory_order_acquire);
-            bytes += (frees ? t->freeBytes : t->allocBytes).load(std::memory_order_acquire);
+            const Counts& tc = family == ObjectFamily ? t->objects : t->general;
+            n += (tc.*calls).load(std::memory_order_acquire);
+            b += (tc.*bytes).load(std::memory_order_acquire);
         }
     };
     // Frees first, then allocations: a free is always counted after its allocation, so what
     // is read as in use never goes below zero.
-    if (family == ObjectFamily)
-        cached(true, freeCalls, freeBytes);
-    long allocCalls = c.allocCalls.load(std::memory_order_acquire);
-    long allocBytes = c.allocBytes.load(std::memory_order_acquire);
-    if (family == ObjectFamily)
-        cached(false, allocCalls, allocBytes);
-    return {allocCalls, freeCalls, allocBytes - freeBytes};
+    FamilyCounts counts;
+    long freeBytes = 0, allocBytes = 0;
+    sum(&Counts::freeCalls, &Counts::freeBytes, counts.freeCalls, freeBytes);
+    sum(&Counts::allocCalls, &Counts::allocBytes, counts.allocCalls, allocBytes);
+    counts.bytesInUse = allocBytes - freeBytes;
+    return counts;
 }
 
 SparseArray GlobalMemory::getAllocCounts() const
 {
+    std::vector<std::uint32_t> frees(kCountedSizes), allocs(kCountedSizes);
+    {
+        std::lock_guard guard(m_cachesMutex);
+        for (int pass = 0; pass < 2; ++pass) {
+            std::vector<std::uint32_t>& into = pass == 0 ? frees : allocs;
+            const int offset = pass == 0 ? kCountedSizes : 0;
+            for (int i = 0; i < kCountedSizes; ++i)
+                into[i] = (pass == 0 ? m_sizeFrees : m_sizeAllocs)[i].load(std::memory_order_acquire);
+            for (const ThreadCache* t : m_caches)
+                if (const std::atomic<std::uint32_t>* sizes = t->sizes.load(std::memory_order_acquire))
+                    for (int i = 0; i < kCountedSizes; ++i)
+                        into[i] += sizes[offset + i].load(std::memory_order_acquire);
+        }
+    }
     SparseArray counts;
     for (int i = 0; i < kCountedSizes; ++i)
-        if (long n = m_sizeCounts[i].load(std::memory_order_relaxed); n > 0)
+        if (const auto n = static_cast<std::int32_t>(allocs[i] - frees[i]); n > 0)
             counts.set(i, n);
     std::lock_guard guard(m_largeSizesMutex);
     for (const auto& [index, n] : m_largeSizes.entries())
@@ -321,26 +434,6 @@ bool GlobalMemory::getMemoryInfo(std::uint64_t address, MemoryBasicInformation& 
 std::vector<MemoryBasicInformation> GlobalMemory::getMemoryRegions() const
 {
     return walkMemoryRegions(readMemoryMaps(), loadedImagePaths());
-}
-
-void* globalAlloc(std::size_t size)
-{
-    return globalMemory().alloc(size);
-}
-
-void globalFree(void* p)
-{
-    globalMemory().free(p);
-}
-
-void* globalAllocObject(std::size_t size)
-{
-    return globalMemory().allocObject(size);
-}
-
-void globalFreeObject(void* p, std::size_t size)
-{
-    globalMemory().freeObject(p, size);
 }
 
 } // namespace olv

@@ -38,6 +38,10 @@ public:
         long bytesInUse = 0;
     };
     using SizeClassTable = std::array<FixedMemory*, kSizeClassCount>;
+    // General allocations up to 8 KiB (their 16-byte header included) come from 128 pools of
+    // 64-byte steps; larger ones from the C library.
+    static constexpr std::size_t kGeneralClassStep = 64;
+    static constexpr std::size_t kLargestGeneralClass = kSizeClassCount * kGeneralClassStep;
 
     GlobalMemory();
     GlobalMemory(const GlobalMemory&) = delete;
@@ -63,6 +67,7 @@ public:
     }
     const SizeClassTable& getObjectPools() const { return m_objectPools; }
     const SizeClassTable& getStringPools() const { return m_stringPools; }
+    const SizeClassTable& getGeneralPools() const { return m_generalPools; }
     // The size class of a size (0 for 0), or -1 above the largest class.
     static int sizeClassOf(std::size_t size)
     {
@@ -96,16 +101,21 @@ private:
     ThreadCache* makeCache();
     void retire(ThreadCache* cache);
     void countFamily(Family family, long calls, long bytes, bool free);
+    void countGeneral(ThreadCache* cache, std::size_t size, bool free);
+    ThreadCache* currentCache();
+    void* takeElement(ThreadCache* cache, int slot, FixedMemory* pool);
+    bool giveElement(ThreadCache* cache, int slot, FixedMemory* pool, void* p);
     void addTotal(long bytes);
     void badFree(const char* what, const void* p) const;
 
     FixedMemory m_poolOfPools;
     SizeClassTable m_objectPools{};
     SizeClassTable m_stringPools{};
-    char m_poolNames[2 * kSizeClassCount][16] = {};
+    SizeClassTable m_generalPools{};
+    char m_poolNames[3 * kSizeClassCount][16] = {};
 
-    // Family counts made outside the thread caches (general and block allocations, objects
-    // above the largest class or freed after a thread's cache is gone).
+    // The four counts of a family. Thread caches keep their own for objects and general
+    // allocations; these hold what was counted outside them and what ended threads left.
     struct Counts {
         std::atomic<long> allocCalls{0};
         std::atomic<long> freeCalls{0};
@@ -115,29 +125,52 @@ private:
     Counts m_counts[kFamilyCount];
     std::atomic<long> m_total{0};
     std::atomic<long> m_peak{0};
-    // Live general allocations per size in 4-byte units; larger sizes share the last entry's
-    // overflow map.
+    // General allocations and frees per size in 4-byte units (counted modulo 2^32, whose
+    // difference is the number in use); larger sizes go to a map of their own.
     static constexpr int kCountedSizes = 4096;
-    std::atomic<long> m_sizeCounts[kCountedSizes] = {};
+    std::atomic<std::uint32_t> m_sizeAllocs[kCountedSizes] = {};
+    std::atomic<std::uint32_t> m_sizeFrees[kCountedSizes] = {};
     mutable std::mutex m_largeSizesMutex;
     SparseArray m_largeSizes;
 
-    // The thread caches alive, and the counts of those that ended.
+    // The thread caches alive, and the pool counts of those that ended.
     mutable std::mutex m_cachesMutex;
     std::vector<ThreadCache*> m_caches;
-    std::atomic<long> m_retiredAllocs[kSizeClassCount] = {};
-    std::atomic<long> m_retiredFrees[kSizeClassCount] = {};
-    std::atomic<long> m_retiredObjectBytes[2] = {};
+    // Cache slots: the object size classes, then the general ones.
+    static constexpr int kSlotCount = 2 * kSizeClassCount;
+    std::atomic<long> m_retiredAllocs[kSlotCount] = {};
+    std::atomic<long> m_retiredFrees[kSlotCount] = {};
 };
 
+namespace detail {
+extern std::atomic<GlobalMemory*> g_globalMemory;
+GlobalMemory& makeGlobalMemory();
+} // namespace detail
+
 // The process's memory manager; never destroyed, so it serves until the last thread ends.
-GlobalMemory& globalMemory();
+inline GlobalMemory& globalMemory()
+{
+    GlobalMemory* memory = detail::g_globalMemory.load(std::memory_order_acquire);
+    return memory ? *memory : detail::makeGlobalMemory();
+}
 
 // General memory, counted; globalFree takes back only what globalAlloc gave.
-void* globalAlloc(std::size_t size);
-void globalFree(void* p);
+inline void* globalAlloc(std::size_t size)
+{
+    return globalMemory().alloc(size);
+}
+inline void globalFree(void* p)
+{
+    globalMemory().free(p);
+}
 // Small-object memory by size class; the free must name the size allocated.
-void* globalAllocObject(std::size_t size);
-void globalFreeObject(void* p, std::size_t size);
+inline void* globalAllocObject(std::size_t size)
+{
+    return globalMemory().allocObject(size);
+}
+inline void globalFreeObject(void* p, std::size_t size)
+{
+    globalMemory().freeObject(p, size);
+}
 
 } // namespace olv

@@ -1,5 +1,6 @@
 #include "MemoryPool.h"
 
+#include "AddressSanitizer.h"
 #include "Assert.h"
 
 #include <sys/mman.h>
@@ -52,12 +53,17 @@ MemoryPool::MemoryPool(std::size_t reserveBytes)
         return;
     }
     m_base = static_cast<std::byte*>(p);
+    // What the sections hold (pools with their lists, objects with their members) points to
+    // the C library's heap: the leak checker must look in here too.
+    registerLeakRoot(m_base, m_reserveSize);
 }
 
 MemoryPool::~MemoryPool()
 {
-    if (m_base)
-        ::munmap(m_base, m_reserveSize);
+    if (!m_base)
+        return;
+    unregisterLeakRoot(m_base, m_reserveSize);
+    ::munmap(m_base, m_reserveSize);
 }
 
 int MemoryPool::freeListOf(std::size_t sectionSize)
@@ -240,7 +246,9 @@ void MemoryPool::freeSection(void* data)
     }
     s->id = 0;
     // Sizes are 32-bit: neighbours that would pass that stay apart.
-    auto fits = [](const Section* a, const Section* b) { return std::size_t(a->size) + b->size <= 0xFFFFFFF0u; };
+    auto fits = [](const Section* a, const Section* b) {
+        return std::size_t(a->size) + b->size <= 0xFFFFFFF0u;
+    };
     if (Section* next = nextOf(s); next && next->magic == kSectionFree && fits(s, next)) {
         unlink(next);
         s->size += next->size;

@@ -123,14 +123,24 @@ TEST(GlobalMemory, GeneralAllocationsMoveCountsSizesAndPeak)
         EXPECT_EQ(during.allocCalls - before.allocCalls, c.count);
         EXPECT_EQ(during.bytesInUse - before.bytesInUse, long(c.size) * c.count);
         EXPECT_EQ(gm().getAllocCounts().get(index) - sizeCount, c.count);
-        EXPECT_EQ(gm().getPeak(), std::max(peak, total + long(c.size) * c.count));
+        // Up to 8 KiB with the header they come from the general size classes.
+        if (const std::size_t withHeader = c.size + 16; withHeader <= GlobalMemory::kLargestGeneralClass) {
+            FixedMemory* pool = gm().getGeneralPools()[(withHeader - 1) / GlobalMemory::kGeneralClassStep];
+            for (void* p : blocks)
+                EXPECT_TRUE(pool->isElement(static_cast<char*>(p) - 16)) << pool->getName();
+        }
+        // Allocations only add (their bytes, and the blocks of the pools that serve them): the
+        // peak is where they ended.
+        const long reached = totalInUse();
+        EXPECT_GE(reached, total + long(c.size) * c.count);
+        EXPECT_EQ(gm().getPeak(), std::max(peak, reached));
         for (void* p : blocks)
             globalFree(p);
         const auto after = gm().getCounts(GlobalMemory::GlobalFamily);
         EXPECT_EQ(after.freeCalls - before.freeCalls, c.count);
         EXPECT_EQ(after.bytesInUse, before.bytesInUse);
         EXPECT_EQ(gm().getAllocCounts().get(index), sizeCount);
-        EXPECT_EQ(gm().getPeak(), std::max(peak, total + long(c.size) * c.count)) << "the peak stays";
+        EXPECT_EQ(gm().getPeak(), std::max(peak, reached)) << "the peak stays";
     }
 }
 
@@ -149,6 +159,8 @@ TEST(GlobalMemory, ThePoolOfPoolsHoldsEverySizeClassAndNewPools)
     }
     EXPECT_STREQ(gm().getObjectPools()[15]->getName(), "Object64");
     EXPECT_STREQ(gm().getStringPools()[0]->getName(), "String4");
+    EXPECT_STREQ(gm().getGeneralPools()[1]->getName(), "Global128");
+    EXPECT_NE(std::find(pools.begin(), pools.end(), gm().getGeneralPools()[127]), pools.end());
     EXPECT_EQ(gm().getCounts(GlobalMemory::StringFamily).allocCalls, 0);
 
     auto* mine = new FixedMemory("TestPool", 40);
