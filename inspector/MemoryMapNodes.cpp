@@ -32,11 +32,6 @@ void forEachElement(const MemorySource& memory, PoolHandle pool, Visit visit)
             visit(memory.elementAt(pool, block, i));
 }
 
-String pointerText(std::uint64_t address)
-{
-    return ObjectReference(static_cast<std::uintptr_t>(address)).toString();
-}
-
 } // namespace
 
 // ---- Memory Map ----
@@ -140,6 +135,9 @@ String ObjectFixedMemory::toString() const
 Ref<VectorObject> ObjectFixedMemory::getProperties()
 {
     auto props = make<VectorObject>();
+    // A node made by class name has no pool to show.
+    if (!m_memory || !m_pool)
+        return props;
     const PoolCounters c = m_memory->poolCounters(m_pool);
     props->add(make<ObjectPropString>("Name", c.name));
     props->add(make<ObjectPropInt>("Element Data Size", c.elementDataSize));
@@ -156,6 +154,8 @@ Ref<VectorObject> ObjectFixedMemory::getProperties()
 Ref<VectorObject> ObjectFixedMemory::getChildren()
 {
     auto children = make<VectorObject>();
+    if (!m_memory || !m_pool)
+        return children;
     const String name = m_memory->poolCounters(m_pool).name;
     int index = 0;
     for (BlockHandle block = m_memory->firstBlock(m_pool); block; block = m_memory->nextBlock(m_pool, block))
@@ -185,10 +185,10 @@ std::uint64_t ObjectMemoryBlock::getByteSize() const
 String ObjectMemoryBlock::toString() const
 {
     const auto start = reinterpret_cast<std::uintptr_t>(m_block);
-    String text = pointerText(start);
+    String text = pointerText(reinterpret_cast<const void*>(start));
     const std::uint64_t size = getByteSize();
     if (size != 0)
-        text = text + " - " + pointerText(start + size) +
+        text = text + " - " + pointerText(reinterpret_cast<const void*>(start + size)) +
                ", Size = " + String::valueOf(static_cast<unsigned long long>(size)) + " bytes";
     return text;
 }
@@ -196,6 +196,8 @@ String ObjectMemoryBlock::toString() const
 Ref<VectorObject> ObjectMemoryBlock::getProperties()
 {
     auto props = make<VectorObject>();
+    if (!m_memory || !m_pool || !m_block)
+        return props;
     const PoolCounters c = m_memory->poolCounters(m_pool);
     const std::uint64_t size = getByteSize();
     const auto start = reinterpret_cast<std::uintptr_t>(m_block);

@@ -17,11 +17,6 @@ const char* const kProtectionNames[] = {"NOACCESS", "READONLY",     "READWRITE",
                                         "EXECUTE",  "EXECUTE_READ", "EXECUTE_READWRITE", "EXECUTE_WRITECOPY",
                                         "GUARD",    "NOCACHE",      "WRITECOMBINE"};
 
-String pointerText(std::uint64_t address)
-{
-    return ObjectReference(static_cast<std::uintptr_t>(address)).toString();
-}
-
 String hex(std::uint64_t value)
 {
     return String::format("%llx", static_cast<unsigned long long>(value));
@@ -79,7 +74,7 @@ String ObjectHeapSection::toString() const
         while (text.length() < 7)
             text = text + " ";
     }
-    text = text + pointerText(reinterpret_cast<std::uintptr_t>(m_section)) +
+    text = text + pointerText(m_section) +
            "  Size = " + String::valueOf(static_cast<unsigned long long>(m_size));
     if (!m_free)
         text = text + ",  Extra = " + String::valueOf(static_cast<int>(m_extra));
@@ -173,7 +168,7 @@ String protectionNames(std::uint32_t protect)
 
 String regionText(const RegionInfo& region)
 {
-    String text = pointerText(region.base) +
+    String text = pointerText(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(region.base))) +
                   ", Size = " + String::valueOf(static_cast<unsigned long long>(region.size / kPageSize)) +
                   " pages" + ", State = " + stateText(region.state);
     if (region.state != kMemFree) {
