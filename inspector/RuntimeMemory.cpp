@@ -68,7 +68,8 @@ public:
     std::vector<std::pair<int, int>> allocCounts() const override
     {
         std::vector<std::pair<int, int>> counts;
-        for (const auto& [index, count] : globalMemory().getAllocCounts().entries())
+        const SparseArray sizes = globalMemory().getAllocCounts();
+        for (const auto& [index, count] : sizes.entries())
             counts.emplace_back(index, clampInt(count));
         return counts;
     }
