@@ -379,11 +379,14 @@ GlobalMemory::FamilyCounts GlobalMemory::getCounts(Family family) const
     const bool cached = family == ObjectFamily || family == GlobalFamily;
     auto sum = [&](std::atomic<long> Counts::*calls, std::atomic<long> Counts::*bytes, long& n, long& b) {
         const Counts& c = m_counts[family];
+        // Under the lock that an ending thread takes to move its counts here from its cache.
+        std::unique_lock guard(m_cachesMutex, std::defer_lock);
+        if (cached)
+            guard.lock();
         n = (c.*calls).load(std::memory_order_acquire);
         b = (c.*bytes).load(std::memory_order_acquire);
         if (!cached)
             return;
-        std::lock_guard guard(m_cachesMutex);
         for (const ThreadCache* t : m_caches) {
             const Counts& tc = family == ObjectFamily ? t->objects : t->general;
             n += (tc.*calls).load(std::memory_order_acquire);
