@@ -3205,20 +3205,27 @@ TEST_F(OlvaniSession, ShowsTheMemoryOfTheProcessTab)
 namespace olv::app {
 namespace {
 
-// The "Process" tab: "Classes" shows the class table beside the tree, and a class of the
-// inheritance forest is found under its bases.
+// The "Process" tab: "Classes" shows the class table beside the tree, a class of the
+// inheritance forest is found under its bases, and a class's "Save To Table" creates its table
+// on "TestDatabase".
 TEST_F(OlvaniSession, ShowsTheClassesOfTheProcessTab)
 {
+    std::string database;
+    const auto env = odbcConfig(m_work, &database);
     const Session session = run("pane Process; select Classes; pause; "
-                                "select Inheritance > Object > DataObject > ObjectString; pause; 57665",
-                                {"process-classes.png", "process-inheritance.png"});
+                                "select Inheritance > Object > DataObject > ObjectString; pause; "
+                                "select Classes > ObjectString; popup Save To Table; 57665",
+                                {"process-classes.png", "process-inheritance.png"}, {}, env);
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
     ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
-    EXPECT_THAT(session.chunks[0].last("selected"), StartsWith("ObjectClasses Classes(")) << session.transcript();
+    EXPECT_THAT(session.chunks[0].last("selected"), StartsWith("ObjectClasses Classes("))
+        << session.transcript();
     EXPECT_THAT(session.chunks[0].last("view"), HasSubstr("ClassTableViewer")) << session.transcript();
     EXPECT_EQ(session.chunks[1].last("selected"), "ObjectClass2 ObjectString") << session.transcript();
     EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/process-classes.png"));
     EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/process-inheritance.png"));
+    EXPECT_EQ(olv::testing::runPeer({"sqlite3", database, ".schema ObjectString"}).out,
+              "CREATE TABLE IF NOT EXISTS \"ObjectString\" (\n\"m_value\" varchar(255)\n);\n");
 }
 
 } // namespace

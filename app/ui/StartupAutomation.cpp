@@ -650,19 +650,23 @@ private:
         for (std::size_t i = 0; i < path.size(); ++i) {
             if (i > 0)
                 tree->expandItem(static_cast<ui::TreeItem>(parent.internalPointer()));
-            QModelIndex found;
+            QModelIndex found, named;
             std::string there;
             for (int row = 0; row < model->rowCount(parent) && !found.isValid(); ++row) {
                 const QModelIndex index = model->index(row, 0, parent);
                 const std::string caption = model->data(index).toString().toStdString();
                 Object* object =
                     tree->getTree()->getItemObject(static_cast<ui::TreeItem>(index.internalPointer()));
-                const auto* group = dynamic_cast<ObjectVector*>(object);
-                if (caption == path[i].str() || (object && object->toString() == path[i]) ||
-                    (group && group->getName() == path[i]))
+                if (caption == path[i].str() || (object && object->toString() == path[i]))
                     found = index;
+                // A group whose caption adds a count ("Classes(947)") is also named by its name.
+                const auto* group = dynamic_cast<ObjectVector*>(object);
+                if (!named.isValid() && group && group->getName() == path[i])
+                    named = index;
                 there += (there.empty() ? "" : ", ") + caption;
             }
+            if (!found.isValid())
+                found = named;
             if (!found.isValid())
                 throw IllegalArgumentException("no tree item \"" + path[i].str() + "\" at level " +
                                                std::to_string(i + 1) + "; there: " + there);

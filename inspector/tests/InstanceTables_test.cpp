@@ -294,7 +294,13 @@ TEST_F(InstanceTables, TheMemoryRootsOpenInTheTree)
     const ui::TreeItem fixed = child(map, "Fixed Memory");
     ASSERT_TRUE(fixed);
     EXPECT_TRUE(child(fixed, "Fixed Memory Count = "));
-    EXPECT_TRUE(child(child(nullptr, "Allocated Objects"), "TestTrackedShape"));
+    const ui::TreeItem tracked = child(child(nullptr, "Allocated Objects"), "TestTrackedShape");
+    ASSERT_TRUE(tracked);
+    // The class's details end with the blocks of its pool.
+    tree->addChildItems(tracked);
+    const ui::TreeItem last = model->getChild(tracked, model->getChildCount(tracked) - 1);
+    ASSERT_TRUE(dynamic_cast<ObjectMemoryBlock*>(model->getItemObject(last)));
+    EXPECT_THAT(tree->getItemText(last, model->getItemObject(last)).str(), ::testing::HasSubstr(" bytes"));
     const ui::TreeItem all = child(child(nullptr, "Virtual Memory"), "All");
     ASSERT_TRUE(all);
     EXPECT_TRUE(tree->nodeHasChildren(all));

@@ -117,6 +117,18 @@ void ProcessTree::addAllocatedClasses(ui::TreeItem item)
             getTree()->addItem(item, node.get());
 }
 
+void ProcessTree::addClassBlocks(ClassHelper& cls, ui::TreeItem item)
+{
+    const MemorySource& memory = runtimeMemory();
+    PoolHandle pool = memory.classPool(cls);
+    int index = 0;
+    for (BlockHandle block = pool ? memory.firstBlock(pool) : nullptr; block;
+         block = memory.nextBlock(pool, block))
+        getTree()->addItem(
+            item, OLV_MAKE_TRACKED(ObjectMemoryBlock, &cls, pool, block, cls.getClassName(), ++index, memory)
+                      .get());
+}
+
 void ProcessTree::refreshClasses()
 {
     ui::ITree* tree = getTree();
@@ -224,6 +236,8 @@ void ProcessTree::addClassDetails(ObjectClass* node, ui::TreeItem item)
     tree->addItem(item, make<ObjectPropInt>("Object Count", clampToInt(cls->getObjectCount())).get());
     tree->addItem(item, make<ObjectPropInt>("Allocation Count", clampToInt(cls->getAllocCount())).get());
     tree->addItem(item, make<ObjectPropInt>("Free Count", clampToInt(cls->getFreeCount())).get());
+    if (cls->getAllocator())
+        addClassBlocks(*cls, item);
 }
 
 int ProcessTree::getItemIconIndex(Object* object, int flags)

@@ -64,6 +64,8 @@ protected:
     virtual bool addMemoryChildItems(ui::TreeItem item, Object* object);
     // The classes that have an allocator of their own, under "Allocated Objects".
     virtual void addAllocatedClasses(ui::TreeItem item);
+    // The blocks of the class's own pool, last of its details.
+    virtual void addClassBlocks(ClassHelper& cls, ui::TreeItem item);
     // "Blocks": the blocks of every class's own pool, lowest address first.
     void addDynamicBlocks(ui::TreeItem item);
     // "Global Memory": the totals line and the count of each size allocated.
