@@ -88,8 +88,8 @@ GlobalMemory::GlobalMemory()
         const std::size_t general = std::size_t(i + 1) * kGeneralClassStep;
         char* name = m_poolNames[2 * kSizeClassCount + i];
         std::snprintf(name, sizeof m_poolNames[i], "Global%zu", general);
-        // Blocks of about 64 KiB.
-        const int perBlock = int(std::max<std::size_t>(4, 65000 / general));
+        // Blocks that fill 64 KiB with their header, their used bytes and the section's header.
+        const int perBlock = int(std::max<std::size_t>(4, (65536 - 112) / (general + 1)));
         m_generalPools[i] = ::new (m_poolOfPools.alloc()) FixedMemory(name, general, perBlock, false, this);
         m_generalPools[i]->setCacheSlot(kSizeClassCount + i);
     }

@@ -156,6 +156,9 @@ TEST(GlobalMemory, ThePoolOfPoolsHoldsEverySizeClassAndNewPools)
         EXPECT_NE(std::find(pools.begin(), pools.end(), gm().getObjectPools()[i]), pools.end());
         EXPECT_NE(std::find(pools.begin(), pools.end(), gm().getStringPools()[i]), pools.end());
         EXPECT_EQ(gm().getObjectPools()[i]->getElementDataSize(), 4 * (i + 1));
+        // Blocks fill their boundary: 16 KiB for objects, 64 KiB for general allocations.
+        EXPECT_EQ(gm().getObjectPools()[i]->getBlockAlign(), 16384u);
+        EXPECT_EQ(gm().getGeneralPools()[i]->getBlockAlign(), 65536u) << i;
     }
     EXPECT_STREQ(gm().getObjectPools()[15]->getName(), "Object64");
     EXPECT_STREQ(gm().getStringPools()[0]->getName(), "String4");
