@@ -1,6 +1,9 @@
 #include "inspector/MemoryRange.h"
 
 #include "inspector/ProcessObjects.h"
+#include "inspector/VirtualMemoryNodes.h"
+
+#include "platform/runtime/MemoryRegions.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -36,10 +39,31 @@ std::size_t readThroughMemFile(const std::vector<iovec>& local, const std::vecto
 
 } // namespace
 
+std::size_t mappedImageLength(std::uintptr_t start)
+{
+    const std::vector<MappedRegion> maps = readMemoryMaps();
+    auto at = std::find_if(maps.begin(), maps.end(), [&](const MappedRegion& m) { return m.start == start; });
+    if (at == maps.end())
+        return 0;
+    // The image's mappings that follow without a gap, as far as they can be read.
+    std::uint64_t end = at->start;
+    for (auto m = at; m != maps.end() && m->start == end && m->path == at->path && m->perms[0] == 'r'; ++m)
+        end = m->end;
+    return static_cast<std::size_t>(end - at->start);
+}
+
 MemoryRange memoryRangeOf(Object* node)
 {
-    if (auto* module = dynamic_cast<ObjectCodeModule*>(node); module && module->getModule())
-        return {static_cast<std::uintptr_t>(module->getModule()->getId()), kCodeModuleBytes};
+    if (auto* module = dynamic_cast<ObjectCodeModule*>(node); module && module->getModule()) {
+        const auto start = static_cast<std::uintptr_t>(module->getModule()->getId());
+        return {start, std::min(kCodeModuleBytes, mappedImageLength(start))};
+    }
+    if (auto* ranged = dynamic_cast<MemoryRangeNode*>(node)) {
+        std::uint64_t start = 0, length = 0;
+        if (ranged->getMemoryRange(start, length))
+            return {static_cast<std::uintptr_t>(start),
+                    static_cast<std::size_t>(std::min<std::uint64_t>(length, kMaxRangeBytes))};
+    }
     return {};
 }
 

@@ -14,10 +14,17 @@ struct MemoryRange {
     std::size_t length = 0;
 };
 
-// How much of a code module's image the detail pane shows.
+// How much of any range the detail pane copies: a larger region shows from its start.
+inline constexpr std::size_t kMaxRangeBytes = std::size_t(64) << 20;
+// How much of a code module's image the detail pane shows at most.
 inline constexpr std::size_t kCodeModuleBytes = 0x10000;
 
-// The node's range; a start of 0 for a node that has none.
+// The bytes of the mappings of one file that follow each other readable from `start`, the
+// first of them starting there; 0 when no mapping starts there.
+std::size_t mappedImageLength(std::uintptr_t start);
+
+// The node's range; a start of 0 for a node that has none. A code module's range is its mapped
+// image, up to kCodeModuleBytes.
 MemoryRange memoryRangeOf(Object* node);
 
 // A copy of the range's bytes up to its first page that cannot be read (unmapped, or mapped

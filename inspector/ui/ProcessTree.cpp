@@ -84,14 +84,50 @@ void ProcessTree::addMemoryRoots()
     tree->addItem(nullptr, make<ObjectVirtualMemory>().get());
 }
 
-bool ProcessTree::addMemoryChildItems(ui::TreeItem, Object*)
+bool ProcessTree::addMemoryChildItems(ui::TreeItem item, Object* object)
 {
-    return false;
+    if (dynamic_cast<ObjectMemBlocks*>(object))
+        addDynamicBlocks(item);
+    else if (dynamic_cast<ObjectShowGlobalMemory*>(object))
+        addGlobalSizeCounts(item);
+    else
+        return false;
+    return true;
 }
 
-void ProcessTree::addAllocatedClasses(ui::TreeItem) {}
+void ProcessTree::addDynamicBlocks(ui::TreeItem item)
+{
+    const Ref<VectorObject> children = dynamicBlocks(*m_classes);
+    for (const Ref<Object>& child : *children)
+        getTree()->addItem(item, child.get());
+}
 
-void ProcessTree::addClassBlocks(ClassHelper&, ui::TreeItem) {}
+void ProcessTree::addGlobalSizeCounts(ui::TreeItem item)
+{
+    const Ref<VectorObject> children = make<ObjectShowGlobalMemory>()->getChildren();
+    for (const Ref<Object>& child : *children)
+        getTree()->addItem(item, child.get());
+}
+
+void ProcessTree::addAllocatedClasses(ui::TreeItem item)
+{
+    // The same class nodes as under "Classes", so that they open into their details.
+    for (const Ref<Object>& node : *m_classes)
+        if (const ClassHelper* cls = classOfNode(node.get()); cls && cls->getAllocator())
+            getTree()->addItem(item, node.get());
+}
+
+void ProcessTree::addClassBlocks(ClassHelper& cls, ui::TreeItem item)
+{
+    const MemorySource& memory = runtimeMemory();
+    PoolHandle pool = memory.classPool(cls);
+    int index = 0;
+    for (BlockHandle block = pool ? memory.firstBlock(pool) : nullptr; block;
+         block = memory.nextBlock(pool, block))
+        getTree()->addItem(
+            item, OLV_MAKE_TRACKED(ObjectMemoryBlock, &cls, pool, block, cls.getClassName(), ++index, memory)
+                      .get());
+}
 
 void ProcessTree::refreshClasses()
 {
@@ -223,8 +259,10 @@ bool ProcessTree::nodeHasChildren(ui::TreeItem item)
         return tree->hasChildren(item);
     if (dynamic_cast<ObjectClass*>(object) || dynamic_cast<ObjectAllocatedClasses*>(object))
         return true;
-    if (dynamic_cast<ProcessObjectVector*>(object))
-        return tree->hasChildren(item);
+    // A group of the memory nodes ("Free", "All") holds its items; the tree's own groups
+    // have theirs placed under them.
+    if (auto* group = dynamic_cast<ProcessObjectVector*>(object))
+        return tree->hasChildren(item) || !group->isEmpty();
     return ObjectTreeViewer::nodeHasChildren(item);
 }
 

@@ -66,6 +66,10 @@ protected:
     virtual void addAllocatedClasses(ui::TreeItem item);
     // The blocks of the class's own pool, last of its details.
     virtual void addClassBlocks(ClassHelper& cls, ui::TreeItem item);
+    // "Blocks": the blocks of every class's own pool, lowest address first.
+    void addDynamicBlocks(ui::TreeItem item);
+    // "Global Memory": the totals line and the count of each size allocated.
+    void addGlobalSizeCounts(ui::TreeItem item);
 
 private:
     void addCodeObjects();

@@ -4,7 +4,9 @@
 #include "inspector/MemoryRange.h"
 #include "inspector/MemoryRoots.h"
 #include "inspector/ui/ClassTableViewer.h"
+#include "inspector/ui/DataObjectTableViewer.h"
 #include "inspector/ui/DlgClassFilter.h"
+#include "inspector/ui/FixedMemoryTableViewer.h"
 #include "inspector/ui/ObjectClassUI.h"
 
 #include "workspace/MemFileSet.h"
@@ -102,11 +104,32 @@ void ProcessViewer::showSelection(Object* node)
         return;
     }
     const Ref<workspace::DataFile> file = openMemoryRange(node);
-    setDetailPane(file ? app::ObjectActions::getGlobal()->createViewer(file.get()).get() : nullptr);
+    if (file) {
+        setDetailPane(app::ObjectActions::getGlobal()->createViewer(file.get()).get());
+        return;
+    }
+    // A range that went away or cannot be read since it was listed: the pane says so.
+    const MemoryRange range = memoryRangeOf(node);
+    if (range.start == 0 || range.length == 0) {
+        setDetailPane(nullptr);
+        return;
+    }
+    auto message = make<VectorObject>();
+    message->add(make<ObjectString>(
+        "Cannot read " + String::valueOf(static_cast<unsigned long long>(range.length)) + " bytes at " +
+        pointerText(reinterpret_cast<const void*>(range.start)) + ": the memory is not readable"));
+    setDetailPane(createTableViewer(app::ObjectTableViewer::s_className, message.get()).get());
 }
 
-Ref<Object> ProcessViewer::createMemoryDetail(Object*)
+Ref<Object> ProcessViewer::createMemoryDetail(Object* node)
 {
+    if (dynamic_cast<ObjectMemoryBlock*>(node))
+        return createTableViewer(DataObjectTableViewer::s_className, node);
+    if (dynamic_cast<ObjectShowFixedMemory*>(node)) {
+        auto pools = make<VectorObject>();
+        collectFixedPools(*pools);
+        return createTableViewer(FixedMemoryTableViewer::s_className, pools.get());
+    }
     return nullptr;
 }
 
@@ -116,7 +139,7 @@ Ref<workspace::DataFile> ProcessViewer::openMemoryRange(Object* node)
     if (range.start == 0 || range.length == 0)
         return nullptr;
     std::vector<std::uint8_t> bytes = readOwnMemory(range);
-    if (bytes.empty())
+    if (bytes.size() < range.length)
         return nullptr;
     const String name = pointerText(reinterpret_cast<const void*>(range.start));
     auto file = ref_cast<workspace::MemDataFile>(m_memoryFiles->getOrCreateDataFile(name));
@@ -146,6 +169,7 @@ void registerInspectorViews()
     registerClass<ClassTableViewer>();
     registerClass<DlgClassFilter>();
     registerClass<ProcessViewer>();
+    registerInspectorTableClasses();
 }
 
 } // namespace olv::inspector

@@ -6,8 +6,10 @@
 #include "codemodel/CodeWriter.h"
 
 #include "platform/runtime/ClassHelper.h"
+#include "platform/runtime/FixedMemory.h"
 #include "platform/runtime/HashTable.h"
 #include "platform/runtime/ObjectProps.h"
+#include "platform/runtime/Path.h"
 #include "platform/runtime/Streams.h"
 #include "platform/runtime/Throwable.h"
 #include "platform/runtime/Values.h"
@@ -108,6 +110,12 @@ void copyCaption(ActionContext& context)
 
 // ---- field values and texts ----
 
+bool recordsAllocationSites(const ClassHelper& cls)
+{
+    const FixedMemory* pool = cls.getAllocator();
+    return pool && pool->isTracking();
+}
+
 Ref<VectorObject> fieldValuesOf(Object* object)
 {
     auto values = make<VectorObject>();
@@ -116,6 +124,14 @@ Ref<VectorObject> fieldValuesOf(Object* object)
     for (const ClassFieldInfo* field : object->getClass()->getAllFields()) {
         const FieldAccess* access = field->getAccess();
         values->add(make<ObjectString>(access ? access->toText(object) : String()));
+    }
+    if (recordsAllocationSites(*object->getClass())) {
+        // An object made without a recorded place (plain make) leaves file and line empty.
+        FixedMemory::TrackData site;
+        const bool known = object->getClass()->getAllocator()->getTrackData(object, site) && site.file;
+        values->add(make<ObjectString>(known ? Path::getFileName(site.file) : String()));
+        values->add(make<ObjectString>(known ? String::valueOf(site.line) : String()));
+        values->add(make<ObjectString>(ObjectReference(object).toString()));
     }
     return values;
 }
@@ -189,6 +205,11 @@ Ref<VectorString> DataObjectUI::getColumnNames(ActionContext& context)
     auto names = make<VectorString>();
     for (const ClassFieldInfo* field : context.object->getClass()->getAllFields())
         names->add(field->getName());
+    if (recordsAllocationSites(*context.object->getClass())) {
+        names->add("File Name");
+        names->add("Line");
+        names->add("Pointer");
+    }
     return names;
 }
 

@@ -33,7 +33,8 @@ bool runCreateTables(ActionContext& context);
 
 class DataObjectUI : public ObjectUI {
 public:
-    // The names of the class's fields, its whole chain, root class first.
+    // The names of the class's fields, its whole chain, root class first; then "File Name",
+    // "Line" and "Pointer" for a class whose pool records allocation sites.
     Ref<VectorString> getColumnNames(ActionContext& context) override;
     Ref<VectorObject> getColumnValues(ActionContext& context) override;
     Ref<VectorObject> getProperties(ActionContext& context) override;
@@ -70,8 +71,12 @@ public:
 };
 
 // The values of the object's fields (its whole class chain, root first), each as an
-// ObjectString of the field's text; in the order of the column names.
+// ObjectString of the field's text; in the order of the column names. Objects of a class whose
+// pool records allocation sites add the file name and line they were made at and their address
+// ("File Name", "Line", "Pointer").
 Ref<VectorObject> fieldValuesOf(Object* object);
+// Whether the class's own pool records where its objects were made.
+bool recordsAllocationSites(const ClassHelper& cls);
 // The field's type, a blank, its name and its flags: " PRIMARY" (alone of the first three),
 // else " NOT NULL" or " UNIQUE" and " TRANSIENT"; then " PARENT".
 String fieldDescriptorText(const ClassFieldInfo& field);
