@@ -140,7 +140,8 @@ std::int64_t signExtend(std::uint64_t bits, int size)
 }
 
 // "0x" and at least two digits a byte of the value's `size` bytes, as "0x%0*llx" writes it.
-// Every number of a record view is shown this way, so it is written by hand.
+// Every number of a record view is shown this way, so it is written by hand, into a buffer
+// first and then into the text at once.
 void appendHex(std::string& out, std::uint64_t bits, int size)
 {
     static constexpr char kDigits[] = "0123456789abcdef";
@@ -148,9 +149,13 @@ void appendHex(std::string& out, std::uint64_t bits, int size)
     while (digits < 16 && (bits >> (digits * 4)) != 0)
         ++digits;
     digits = std::max(digits, size * 2);
-    out += "0x";
+    char buffer[2 + 2 * 255];
+    char* at = buffer;
+    *at++ = '0';
+    *at++ = 'x';
     for (int shift = digits * 4 - 4; shift >= 0; shift -= 4)
-        out += shift < 64 ? kDigits[(bits >> shift) & 0xF] : '0';
+        *at++ = shift < 64 ? kDigits[(bits >> shift) & 0xF] : '0';
+    out.append(buffer, static_cast<std::size_t>(at - buffer));
 }
 
 String hexText(std::uint64_t bits, int size)
@@ -161,23 +166,19 @@ String hexText(std::uint64_t bits, int size)
 }
 
 // "0x001a (26)", or "0x0003 INDEXED_COLOR" when an enumeration names the value.
-String numberText(std::uint64_t bits, int size, std::int64_t value, Enum* enumeration)
+void appendNumberText(std::string& text, std::uint64_t bits, int size, std::int64_t value, Enum* enumeration)
 {
-    std::string text;
-    text.reserve(2 + 2 * static_cast<std::size_t>(size) + 24);
     appendHex(text, bits, size);
     if (enumeration)
         if (const String* constant = enumeration->findName(value)) {
             text += ' ';
             text += constant->view();
-            return String(std::move(text));
+            return;
         }
-    char digits[24];
-    const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
-    text += " (";
-    text.append(digits, end);
-    text += ')';
-    return String(std::move(text));
+    char digits[28] = {' ', '('};
+    char* end = std::to_chars(digits + 2, std::end(digits) - 1, value).ptr;
+    *end++ = ')';
+    text.append(digits, static_cast<std::size_t>(end - digits));
 }
 
 bool isSignedKind(BasicType kind)
@@ -331,17 +332,39 @@ void ObjectPropValue::addPart(Ref<Object> part)
     m_parts->add(std::move(part));
 }
 
+void ObjectPropValue::appendValueText(std::string& text) const
+{
+    if (m_size == 0) {
+        text += m_text.view();
+        return;
+    }
+    const std::uint64_t bits =
+        m_size >= 8 ? static_cast<std::uint64_t>(m_value)
+                    : static_cast<std::uint64_t>(m_value) & ((std::uint64_t{1} << (m_size * 8)) - 1);
+    appendNumberText(text, bits, m_size, m_value, m_enum.get());
+    if (m_character && bits >= 0x20 && bits < 0x7f) {
+        const char quoted[] = {' ', '\'', static_cast<char>(bits), '\''};
+        text.append(quoted, sizeof quoted);
+    }
+}
+
 String ObjectPropValue::getValueText() const
 {
     if (m_size == 0)
         return m_text;
-    const std::uint64_t bits =
-        m_size >= 8 ? static_cast<std::uint64_t>(m_value)
-                    : static_cast<std::uint64_t>(m_value) & ((std::uint64_t{1} << (m_size * 8)) - 1);
-    String text = numberText(bits, m_size, m_value, m_enum.get());
-    if (m_character && bits >= 0x20 && bits < 0x7f)
-        text += String(" '") + static_cast<char>(bits) + "'";
-    return text;
+    std::string text;
+    text.reserve(48);
+    appendValueText(text);
+    return String(std::move(text));
+}
+
+String ObjectPropValue::toString() const
+{
+    std::string text;
+    text.reserve(m_name.size() + 3 + (m_size == 0 ? m_text.size() : 48));
+    text.append(m_name.view()).append(" = ");
+    appendValueText(text);
+    return String(std::move(text));
 }
 
 namespace {

@@ -128,6 +128,8 @@ public:
     {}
     std::int64_t getValue() const { return m_value; }
     String getValueText() const override;
+    // "name = value", made in one piece.
+    String toString() const override;
     // The text as given, in place of one made from the number.
     void setValueText(String text)
     {
@@ -140,6 +142,8 @@ public:
     static void declareFields(ObjectFields& fields);
 
 private:
+    void appendValueText(std::string& text) const;
+
     std::int64_t m_value = 0;
     String m_text;
     // A number's text not made yet: its size (0: the text is m_text) and how it shows.
