@@ -4,8 +4,10 @@
 
 #include "platform/runtime/Namespace.h"
 
+#include <atomic>
 #include <charconv>
 #include <iterator>
+#include <mutex>
 
 namespace olv::executables {
 
@@ -19,18 +21,57 @@ String numberedLabel(int index, const String& text)
     return String(std::move(label));
 }
 
+namespace {
+
+// The names of the relocation types, looked up once they are declared: every entry of every
+// relocation block shows one.
+const Enum* relocationTypes()
+{
+    static std::atomic<const Enum*> found{nullptr};
+    static std::mutex mutex;
+    static Ref<Enum> held;
+    if (const Enum* types = found.load(std::memory_order_acquire))
+        return types;
+    std::lock_guard lock(mutex);
+    if (const Enum* types = found.load(std::memory_order_relaxed))
+        return types;
+    Namespace* pe = Namespace::getNamespace("PE");
+    Enum* types = pe ? pe->getEnum("RelocationEntryType") : nullptr;
+    if (types) {
+        held = types;
+        found.store(types, std::memory_order_release);
+    }
+    return types;
+}
+
+} // namespace
+
 String ObjectPERelocationEntry::toString() const
 {
-    const Enum* types = nullptr;
-    if (Namespace* pe = Namespace::getNamespace("PE"))
-        types = pe->getEnum("RelocationEntryType");
-    const String* name = types ? types->findName(getType()) : nullptr;
-    String text = String::format("0x%3x ", m_word & 0xFFFu) + (name ? *name : String());
+    // "0x%3x " of the offset in the page, then the type's name.
+    static constexpr char kDigits[] = "0123456789abcdef";
+    char head[] = {'0', 'x', ' ', ' ', ' ', ' '};
+    unsigned offset = m_word & 0xFFFu;
+    int at = 4;
+    do {
+        head[at--] = kDigits[offset & 0xF];
+        offset >>= 4;
+    } while (offset != 0);
+    std::string text(head, sizeof head);
+    const Enum* types = relocationTypes();
+    if (const String* name = types ? types->findName(getType()) : nullptr)
+        text += name->view();
     if (getType() == 3) {
-        const Object* target = getAggregate();
-        text = text + " - " + (target ? target->toString() : String::format("0x%x", m_targetAddress));
+        text += " - ";
+        if (const Object* target = getAggregate()) {
+            text += target->toString().view();
+        } else {
+            char digits[10];
+            const auto end = std::to_chars(std::begin(digits), std::end(digits), m_targetAddress, 16).ptr;
+            text.append("0x").append(digits, end);
+        }
     }
-    return text;
+    return String(std::move(text));
 }
 
 String ObjectPERelocationBlock::toString() const

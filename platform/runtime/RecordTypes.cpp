@@ -7,12 +7,124 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <new>
 
 namespace olv {
 
 namespace {
+
+bool isIntegerKind(BasicType kind);
+
+// A number value made in a record's block: when its last reference goes, it gives its slot
+// back to the block instead of to the heap.
+class BlockValue final : public ObjectPropValue {
+public:
+    using ObjectPropValue::ObjectPropValue;
+    static void operator delete(void* p);
+};
+
+} // namespace
+
+// The number values of one record made in one allocation. A tree of records holds hundreds
+// of thousands of them, and an allocation and a free for each were most of the time a parse
+// took. Each value still counts its own references; the block goes with its last value and
+// the reader's own reference, which it drops when the record is read.
+class RecordValues {
+public:
+    // A block for the integer fields of the record type, or none when it has fewer than two.
+    static RecordValues* create(const ObjectFields& type)
+    {
+        int count = 0;
+        for (int i = 0; i < type.getFieldCount(); ++i) {
+            const TypeBase* t = type.getField(i)->getType();
+            count +=
+                t && t->getRecordForm() == TypeBase::RecordForm::Plain && isIntegerKind(t->getBasicKind());
+        }
+        if (count < 2)
+            return nullptr;
+        void* memory = std::malloc(header() + sizeof(Slot) * static_cast<std::size_t>(count));
+        if (!memory)
+            throw std::bad_alloc();
+        return ::new (memory) RecordValues(count);
+    }
+
+    // The value in the next free slot, or none when every slot is taken.
+    Ref<ObjectPropValue> make(const String& name, std::int64_t value, int size, Enum* enumeration,
+                              bool character)
+    {
+        if (m_used == m_capacity)
+            return nullptr;
+        Slot& slot = slots()[m_used];
+        slot.owner = this;
+        auto* made =
+            ::new (static_cast<void*>(slot.value)) BlockValue(name, value, size, enumeration, character);
+        ++m_used;
+        m_refs.fetch_add(1, std::memory_order_relaxed);
+        return Ref<ObjectPropValue>(made);
+    }
+
+    void release()
+    {
+        if (m_refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            this->~RecordValues();
+            std::free(this);
+        }
+    }
+
+    // The slot of a value that was destroyed gives its reference back.
+    static void releaseSlot(void* value)
+    {
+        auto* slot = reinterpret_cast<Slot*>(static_cast<unsigned char*>(value) - offsetof(Slot, value));
+        slot->owner->release();
+    }
+
+    // Drops the reader's reference when the record has been read, or has failed.
+    class Held {
+    public:
+        explicit Held(RecordValues* values) : m_values(values) {}
+        Held(const Held&) = delete;
+        Held& operator=(const Held&) = delete;
+        ~Held()
+        {
+            if (m_values)
+                m_values->release();
+        }
+        RecordValues* get() const { return m_values; }
+
+    private:
+        RecordValues* m_values;
+    };
+
+private:
+    struct Slot {
+        RecordValues* owner;
+        alignas(BlockValue) unsigned char value[sizeof(BlockValue)];
+    };
+    static_assert(alignof(Slot) <= alignof(std::max_align_t));
+
+    explicit RecordValues(int capacity) : m_capacity(capacity) {}
+    // The slots follow the block's own fields, aligned for them.
+    static constexpr std::size_t header()
+    {
+        return (sizeof(RecordValues) + alignof(Slot) - 1) / alignof(Slot) * alignof(Slot);
+    }
+    Slot* slots() { return reinterpret_cast<Slot*>(reinterpret_cast<unsigned char*>(this) + header()); }
+
+    std::atomic<long> m_refs{1};
+    int m_used = 0;
+    int m_capacity;
+};
+
+namespace {
+
+void BlockValue::operator delete(void* p)
+{
+    RecordValues::releaseSlot(p);
+}
 
 ByteOrder orderOf(const RecordData& data)
 {
@@ -28,7 +140,8 @@ std::int64_t signExtend(std::uint64_t bits, int size)
 }
 
 // "0x" and at least two digits a byte of the value's `size` bytes, as "0x%0*llx" writes it.
-// Every number of a record view is shown this way, so it is written by hand.
+// Every number of a record view is shown this way, so it is written by hand, into a buffer
+// first and then into the text at once.
 void appendHex(std::string& out, std::uint64_t bits, int size)
 {
     static constexpr char kDigits[] = "0123456789abcdef";
@@ -36,9 +149,13 @@ void appendHex(std::string& out, std::uint64_t bits, int size)
     while (digits < 16 && (bits >> (digits * 4)) != 0)
         ++digits;
     digits = std::max(digits, size * 2);
-    out += "0x";
+    char buffer[2 + 2 * 255];
+    char* at = buffer;
+    *at++ = '0';
+    *at++ = 'x';
     for (int shift = digits * 4 - 4; shift >= 0; shift -= 4)
-        out += shift < 64 ? kDigits[(bits >> shift) & 0xF] : '0';
+        *at++ = shift < 64 ? kDigits[(bits >> shift) & 0xF] : '0';
+    out.append(buffer, static_cast<std::size_t>(at - buffer));
 }
 
 String hexText(std::uint64_t bits, int size)
@@ -49,23 +166,19 @@ String hexText(std::uint64_t bits, int size)
 }
 
 // "0x001a (26)", or "0x0003 INDEXED_COLOR" when an enumeration names the value.
-String numberText(std::uint64_t bits, int size, std::int64_t value, Enum* enumeration)
+void appendNumberText(std::string& text, std::uint64_t bits, int size, std::int64_t value, Enum* enumeration)
 {
-    std::string text;
-    text.reserve(2 + 2 * static_cast<std::size_t>(size) + 24);
     appendHex(text, bits, size);
     if (enumeration)
         if (const String* constant = enumeration->findName(value)) {
             text += ' ';
             text += constant->view();
-            return String(std::move(text));
+            return;
         }
-    char digits[24];
-    const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
-    text += " (";
-    text.append(digits, end);
-    text += ')';
-    return String(std::move(text));
+    char digits[28] = {' ', '('};
+    char* end = std::to_chars(digits + 2, std::end(digits) - 1, value).ptr;
+    *end++ = ')';
+    text.append(digits, static_cast<std::size_t>(end - digits));
 }
 
 bool isSignedKind(BasicType kind)
@@ -128,8 +241,8 @@ std::uint64_t readFlags(const TypeFlags& flags, const RecordData& data, const st
     return static_cast<std::uint64_t>(size);
 }
 
-std::uint64_t readBasic(const TypeBase& type, const RecordData& data, const std::uint8_t* p,
-                        const String& name, Enum* enumeration, ObjectVector* out)
+std::uint64_t readBasic(const TypeBase& type, const RecordData& data, const RecordFrame& frame,
+                        const std::uint8_t* p, const String& name, Enum* enumeration, ObjectVector* out)
 {
     const BasicType kind = type.getBasicKind();
     const int size = type.getSize();
@@ -155,8 +268,11 @@ std::uint64_t readBasic(const TypeBase& type, const RecordData& data, const std:
     if (out) {
         const std::int64_t value =
             isSignedKind(kind) ? signExtend(bits, size) : static_cast<std::int64_t>(bits);
-        out->add(make<ObjectPropValue>(name, value, size, enumeration,
-                                       kind == BasicType::Char || kind == BasicType::AsciiChar));
+        const bool character = kind == BasicType::Char || kind == BasicType::AsciiChar;
+        Ref<ObjectPropValue> property =
+            frame.values ? frame.values->make(name, value, size, enumeration, character) : nullptr;
+        out->add(property ? std::move(property)
+                          : make<ObjectPropValue>(name, value, size, enumeration, character));
     }
     return static_cast<std::uint64_t>(size);
 }
@@ -216,17 +332,39 @@ void ObjectPropValue::addPart(Ref<Object> part)
     m_parts->add(std::move(part));
 }
 
+void ObjectPropValue::appendValueText(std::string& text) const
+{
+    if (m_size == 0) {
+        text += m_text.view();
+        return;
+    }
+    const std::uint64_t bits =
+        m_size >= 8 ? static_cast<std::uint64_t>(m_value)
+                    : static_cast<std::uint64_t>(m_value) & ((std::uint64_t{1} << (m_size * 8)) - 1);
+    appendNumberText(text, bits, m_size, m_value, m_enum.get());
+    if (m_character && bits >= 0x20 && bits < 0x7f) {
+        const char quoted[] = {' ', '\'', static_cast<char>(bits), '\''};
+        text.append(quoted, sizeof quoted);
+    }
+}
+
 String ObjectPropValue::getValueText() const
 {
     if (m_size == 0)
         return m_text;
-    const std::uint64_t bits =
-        m_size >= 8 ? static_cast<std::uint64_t>(m_value)
-                    : static_cast<std::uint64_t>(m_value) & ((std::uint64_t{1} << (m_size * 8)) - 1);
-    String text = numberText(bits, m_size, m_value, m_enum.get());
-    if (m_character && bits >= 0x20 && bits < 0x7f)
-        text += String(" '") + static_cast<char>(bits) + "'";
-    return text;
+    std::string text;
+    text.reserve(48);
+    appendValueText(text);
+    return String(std::move(text));
+}
+
+String ObjectPropValue::toString() const
+{
+    std::string text;
+    text.reserve(m_name.size() + 3 + (m_size == 0 ? m_text.size() : 48));
+    text.append(m_name.view()).append(" = ");
+    appendValueText(text);
+    return String(std::move(text));
 }
 
 namespace {
@@ -281,8 +419,8 @@ std::uint64_t RecordReader::readRecord(const ObjectFields& type, const RecordDat
         if (!out)
             return static_cast<std::uint64_t>(type.getSize());
     }
-    RecordFrame frame{type, p, depth, {}};
-    frame.fieldStarts.reserve(static_cast<std::size_t>(type.getFieldCount()));
+    RecordValues::Held values(out ? RecordValues::create(type) : nullptr);
+    RecordFrame frame{type, p, depth, {}, values.get()};
     const std::uint8_t* cursor = p;
     const std::uint8_t* furthest = p;
     for (int i = 0; i < type.getFieldCount(); ++i) {
@@ -322,12 +460,13 @@ std::uint64_t RecordReader::readValue(const TypeBase& type, const RecordData& da
     case TypeBase::RecordForm::Plain:
         break;
     }
-    return readBasic(type, data, p, name, enumeration, out);
+    return readBasic(type, data, frame, p, name, enumeration, out);
 }
 
 bool RecordReader::holdsCount(const TypeBase& type)
 {
-    const bool number = type.getRecordForm() == TypeBase::RecordForm::Flags || isIntegerKind(type.getBasicKind());
+    const bool number =
+        type.getRecordForm() == TypeBase::RecordForm::Flags || isIntegerKind(type.getBasicKind());
     return number && type.getSize() > 0 && type.getSize() <= 8;
 }
 

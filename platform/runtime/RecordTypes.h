@@ -12,6 +12,7 @@
 #include "ObjectFields.h"
 #include "ObjectProps.h"
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -68,13 +69,45 @@ private:
     bool m_partial = false;
 };
 
+// Where each field of a record read so far began; kept in place for the usual records of a
+// few dozen fields, as every record read makes one.
+class FieldStarts {
+public:
+    std::size_t size() const { return m_size; }
+    const std::uint8_t* operator[](std::size_t i) const
+    {
+        return m_size <= kInPlace ? m_inPlace[i] : m_more[i];
+    }
+    void push_back(const std::uint8_t* p)
+    {
+        if (m_size < kInPlace) {
+            m_inPlace[m_size] = p;
+        } else {
+            if (m_size == kInPlace)
+                m_more.assign(m_inPlace.begin(), m_inPlace.end());
+            m_more.push_back(p);
+        }
+        ++m_size;
+    }
+
+private:
+    static constexpr std::size_t kInPlace = 32;
+    std::array<const std::uint8_t*, kInPlace> m_inPlace{};
+    std::vector<const std::uint8_t*> m_more;
+    std::size_t m_size = 0;
+};
+
+class RecordValues;
+
 // One record being read: its type, its first byte and where each field read so far began, so
-// that a later field can use an earlier one's value (an array's count, a union's selector).
+// that a later field can use an earlier one's value (an array's count, a union's selector);
+// and, while a tree is read, the block its number values are made in (or none).
 struct RecordFrame {
     const ObjectFields& type;
     const std::uint8_t* start;
     int depth;
-    std::vector<const std::uint8_t*> fieldStarts;
+    FieldStarts fieldStarts;
+    RecordValues* values = nullptr;
 };
 
 // A field value read from a record: a number (with its enumeration constant or bit fields in
@@ -95,6 +128,8 @@ public:
     {}
     std::int64_t getValue() const { return m_value; }
     String getValueText() const override;
+    // "name = value", made in one piece.
+    String toString() const override;
     // The text as given, in place of one made from the number.
     void setValueText(String text)
     {
@@ -107,6 +142,8 @@ public:
     static void declareFields(ObjectFields& fields);
 
 private:
+    void appendValueText(std::string& text) const;
+
     std::int64_t m_value = 0;
     String m_text;
     // A number's text not made yet: its size (0: the text is m_text) and how it shows.
