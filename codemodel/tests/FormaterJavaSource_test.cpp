@@ -145,6 +145,8 @@ const SourceCase kSourceCases[] = {
      "String b) "
      "{ return 0; } };",
      "new java.util.Comparator<String>()"},
+    {"TextBlockAsWritten", "String t = \"\"\"\n    a \\\"\"\"\n      b\n    \"\"\";",
+     "String t = \"\"\"\n    a \\\"\"\"\n      b\n    \"\"\";"},
 };
 
 class JavaSource : public ::testing::TestWithParam<SourceCase> {
