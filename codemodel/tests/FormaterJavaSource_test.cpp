@@ -147,6 +147,11 @@ const SourceCase kSourceCases[] = {
      "new java.util.Comparator<String>()"},
     {"TextBlockAsWritten", "String t = \"\"\"\n    a \\\"\"\"\n      b\n    \"\"\";",
      "String t = \"\"\"\n    a \\\"\"\"\n      b\n    \"\"\";"},
+    {"SealedTypes",
+     "sealed interface S permits A, B { } static final class A implements S { } static non-sealed class B "
+     "implements S { } abstract static sealed class C extends Object implements S, Runnable permits D { } "
+     "static final class D extends C { public void run() { } }",
+     "static abstract sealed class C extends Object"},
 };
 
 class JavaSource : public ::testing::TestWithParam<SourceCase> {
