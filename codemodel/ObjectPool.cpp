@@ -188,7 +188,9 @@ Ref<ConstantC> ObjectPoolC::getConstant(Token token)
             // and it is kept as written.
             if (dots == 0 && (text.length() == 1 || text.view().front() != '0'))
                 return getConstantInteger(Integer::parseInt(text));
-            if (dots == 1)
+            // A value that renders otherwise than written (".5", "0.000001", "1.50") is kept as
+            // written, so that a print writes the literal the source had.
+            if (dots == 1 && Double::toString(Double::parseDouble(text.view())) == text)
                 return getConstantDouble(text);
         } catch (const NumberFormatException&) {
             // Too long for 32 bits, or a lone ".": kept as written.

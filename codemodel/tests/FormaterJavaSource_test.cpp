@@ -152,6 +152,8 @@ const SourceCase kSourceCases[] = {
      "implements S { } abstract static sealed class C extends Object implements S, Runnable permits D { } "
      "static final class D extends C { public void run() { } }",
      "static abstract sealed class C extends Object"},
+    {"NumbersAsWritten", "double a = .5, b = 0.000001, c = 1.50, d = 2.5; float e = 1.0e10f;",
+     "double a = .5, b = 0.000001, c = 1.50, d = 2.5;"},
 };
 
 class JavaSource : public ::testing::TestWithParam<SourceCase> {
