@@ -111,7 +111,8 @@ const ExpressionCase kExpressions[] = {
     {"MACRO x", Lang::Cpp, "(MACRO x)", "UnknownKeywordExpressionC"},
     // Numbers written as several tokens.
     {"1.5", Lang::Java, "1.5", "ConstantDoubleC"},
-    {".5", Lang::C, "0.5", "ConstantDoubleC"},
+    {".5", Lang::C, ".5", "ConstantIdentifierC"}, // renders otherwise than written: kept as written
+    {"1.50", Lang::Java, "1.50", "ConstantIdentifierC"},
     {"0600", Lang::C, "0600", "ConstantIdentifierC"}, // octal: no decimal 600
     {"x = 10L", Lang::Java, nullptr, nullptr},
     {"2.5F * r", Lang::Java, nullptr, "ArithmeticExpressionC"},
@@ -142,7 +143,7 @@ TEST_F(ExpressionParser, NegatedConstantsArePooled)
     const auto* assignment = asKindOf<AssignmentExpressionC>(e.get());
     ASSERT_TRUE(assignment);
     EXPECT_EQ(assignment->getRight(), reader.file->getObjectPool()->getConstantInteger(-5).get());
-    ExpressionReader twice("-.5 + .5", Lang::C);
+    ExpressionReader twice("-0.5 + 0.5", Lang::C);
     const Ref<ExpressionC> held1 = twice.read();
     const auto* sum = asKindOf<ArithmeticExpressionC>(held1.get());
     ASSERT_TRUE(sum);
