@@ -154,6 +154,7 @@ const SourceCase kSourceCases[] = {
      "static abstract sealed class C extends Object"},
     {"NumbersAsWritten", "double a = .5, b = 0.000001, c = 1.50, d = 2.5; float e = 1.0e10f;",
      "double a = .5, b = 0.000001, c = 1.50, d = 2.5;"},
+    {"FurtherDeclaratorDimensions", "int a, b[]; void f() { int c, d[] = {1}; }", "int a, b[];"},
 };
 
 class JavaSource : public ::testing::TestWithParam<SourceCase> {
