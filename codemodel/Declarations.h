@@ -203,6 +203,7 @@ class ClassInterfaceC : public Extends<ClassInterfaceC, ObjectNamedBlock> {
 public:
     static constexpr const char* s_className = "ClassInterfaceC";
     static constexpr std::uint8_t kVirtualBase = 0x08;
+    static constexpr std::uint8_t kPermitted = 0x10;
 
     int getScope() const { return m_flags & 0x07; }
     // Bits 0-2 become the code's low three bits.
@@ -210,6 +211,12 @@ public:
     // The keyword's access code and the virtual-base mark; bits 4-7 stay.
     void setScopeFlags(Token keyword, bool virtualBase);
     bool isVirtualBase() const { return (m_flags & kVirtualBase) != 0; }
+    // Java: a subclass the sealed type permits ("permits A, B"), no interface it implements.
+    bool isPermitted() const { return (m_flags & kPermitted) != 0; }
+    void setPermitted(bool on)
+    {
+        m_flags = static_cast<std::uint8_t>(on ? (m_flags | kPermitted) : (m_flags & ~kPermitted));
+    }
     std::uint8_t getFlags() const { return m_flags; }
 
     static void declareFields(ObjectFields& fields);

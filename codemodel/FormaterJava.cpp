@@ -1525,6 +1525,19 @@ void FormaterJava::formatClassMembers(ClassC* c)
     }
 }
 
+// "permits A, B": the subclasses a sealed type allows, after its bases.
+void FormaterJava::writePermits(const ClassC& c)
+{
+    const ObjectGroup* list = c.getInterfaces();
+    if (!list)
+        return;
+    String text;
+    for (const Ref<Object>& entry : list->items())
+        if (const auto* named = asKindOf<ClassInterfaceC>(entry.get()); named && named->isPermitted())
+            text += (text.isEmpty() ? "permits " : ", ") + named->getName(); // a word of Java's, no keyword
+    m_writer.writeSpaced(text);
+}
+
 void FormaterJava::formatInterface(InterfaceC* interface)
 {
     if (interface->isDeclarationOnly()) {
@@ -1546,7 +1559,7 @@ void FormaterJava::formatInterface(InterfaceC* interface)
         bases.push_back(interface->getBaseClassName());
     if (const ObjectGroup* list = interface->getInterfaces())
         for (const Ref<Object>& entry : list->items())
-            if (const auto* named = asKindOf<ObjectNamedBlock>(entry.get()))
+            if (const auto* named = asKindOf<ClassInterfaceC>(entry.get()); named && !named->isPermitted())
                 bases.push_back(named->getName());
     for (std::size_t i = 0; i < bases.size(); ++i) {
         if (i == 0)
@@ -1555,6 +1568,7 @@ void FormaterJava::formatInterface(InterfaceC* interface)
             m_writer.append(",");
         m_writer.writeSpaced(bases[i]);
     }
+    writePermits(*interface);
     if (getOption(classBraceOnNewLine))
         m_writer.newLine();
     m_writer.append("{", getOption(spaceBeforeClassBrace));
@@ -1608,17 +1622,17 @@ void FormaterJava::formatClass(ClassC* c)
     m_writer.newLine();
     m_writer.indent();
     if (const ObjectGroup* list = c->getInterfaces(); list && list->size() > 0) {
-        m_writer.write(getKeywordText(kKwImplements));
-        m_writer.write(" ");
         bool first = true;
         for (const Ref<Object>& entry : list->items()) {
-            if (!first)
-                m_writer.write(",");
+            const auto* named = asKindOf<ClassInterfaceC>(entry.get());
+            if (named && named->isPermitted())
+                continue;
+            m_writer.write(first ? (getKeywordText(kKwImplements) + " ").str() : std::string(","));
             first = false;
-            const auto* named = asKindOf<ObjectNamedBlock>(entry.get());
             m_writer.writeSpaced(named ? named->getName() : String());
         }
     }
+    writePermits(*c);
     if (getOption(classBraceOnNewLine)) {
         m_writer.newLine();
         m_writer.outdent();

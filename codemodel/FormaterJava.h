@@ -105,6 +105,7 @@ public:
     virtual void formatMethod(MethodC* method);
     void formatTemplateHeader(const TemplateArgumentsC* arguments, const TokenDictionary* dictionary);
     virtual void formatInterface(InterfaceC* interface);
+    void writePermits(const ClassC& c);
     virtual void formatClass(ClassC* c);
     void formatBlock(ObjectBlock* block);
     void formatDefine(DefinePre* define);

@@ -188,10 +188,9 @@ Ref<ConstantC> ObjectPoolC::getConstant(Token token)
             // and it is kept as written.
             if (dots == 0 && (text.length() == 1 || text.view().front() != '0'))
                 return getConstantInteger(Integer::parseInt(text));
-            // C and C++ keep a number its value would print otherwise ("4294967296.0" is no
-            // "4.294967296E9" to their readers) as written; Java reads both alike.
-            const bool java = m_d && m_d->getKeywords() && m_d->getKeywords()->find("super");
-            if (dots == 1 && (java || Double::toString(Double::parseDouble(text.view())) == text))
+            // A value that renders otherwise than written (".5", "0.000001", "1.50") is kept as
+            // written, so that a print writes the literal the source had.
+            if (dots == 1 && Double::toString(Double::parseDouble(text.view())) == text)
                 return getConstantDouble(text);
         } catch (const NumberFormatException&) {
             // Too long for 32 bits, or a lone ".": kept as written.

@@ -216,11 +216,21 @@ void ParserClassC::applyModifiers(ClassC& c, Token prefix)
 {
     TokenDictionary& d = *getDictionary();
     std::vector<Token> other;
-    for (const Token word : prefixWords(prefix, d))
-        if (!applyModifier(c, word))
+    std::vector<Token> sealing;
+    for (const Token word : prefixWords(prefix, d)) {
+        if (applyModifier(c, word))
+            continue;
+        // Java's sealed and non-sealed (the modifier group keeps its "non" alone) stand among
+        // the modifiers, before the class keyword.
+        if (getLanguage() == SourceLanguage::Java && (isWord(word, d, "sealed") || isWord(word, d, "non")))
+            sealing.push_back(isWord(word, d, "non") ? d.getNameToken("non-sealed") : word);
+        else
             other.push_back(word);
+    }
     if (!other.empty())
         c.setOther(other.size() == 1 ? other.front() : d.addTokenGroup(other, 0));
+    if (!sealing.empty())
+        c.setQualifiers(sealing.size() == 1 ? sealing.front() : d.addTokenGroup(sealing, 0));
 }
 
 bool ParserClassC::parseClassHead(ClassC& c)
@@ -335,16 +345,19 @@ void ParserClassC::parseBaseList(ClassC& c)
     TokenDictionary& d = *getDictionary();
     Token access;
     bool isVirtual = false;
-    // Names after "permits" (the subclasses a sealed type allows) and C# constraints are no bases.
+    // Names after "permits" (the subclasses a sealed type allows) and C# constraints are no bases;
+    // Java's permitted subclasses are kept as entries of their own.
     bool dropNames = false;
+    bool permits = false;
     for (Token token = nextHeadToken(c); !token.isEmpty(); token = nextHeadToken(c)) {
         if (token.isOperator(kOpComma) || token.isKeyword(kKwImplements)) {
             if (token.isKeyword(kKwImplements))
-                dropNames = false;
+                dropNames = permits = false;
             continue;
         }
         if (isWord(token, d, "permits") || isWord(token, d, "where")) {
             dropNames = true;
+            permits = getLanguage() == SourceLanguage::Java && isWord(token, d, "permits");
             continue;
         }
         if (token.isKeyword(kKwExtends) ||
@@ -360,11 +373,12 @@ void ParserClassC::parseBaseList(ClassC& c)
             continue;
         }
         if (isNameToken(token, d) || groupKindOf(token, d) == kGroupDottedName) {
-            if (dropNames)
+            if (dropNames && !permits)
                 continue;
             auto entry = make<ClassInterfaceC>();
             entry->setDictionary(&d);
             entry->setNameToken(token);
+            entry->setPermitted(permits);
             if (!access.isEmpty())
                 entry->setScopeFlags(access, isVirtual);
             else if (isCLike())

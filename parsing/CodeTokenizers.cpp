@@ -10,6 +10,7 @@ namespace olv::parsing {
 namespace {
 
 constexpr std::string_view kCommentClose = "*/";
+constexpr std::string_view kTextBlockQuotes = "\"\"\"";
 
 } // namespace
 
@@ -141,6 +142,40 @@ LineTokenizerC::LineTokenizerC() : Extends(make<TokenDictionaryC>()) {}
 LineTokenizerCpp::LineTokenizerCpp() : Extends(make<TokenDictionaryCpp>()) {}
 
 LineTokenizerJava::LineTokenizerJava() : Extends(make<TokenDictionaryJava>()) {}
+
+Token LineTokenizerJava::makeToken(int code)
+{
+    RowStringTokenizer& row = getRowReader();
+    const auto rest = [&] {
+        return row.getRow().substr(static_cast<std::size_t>(std::min(row.getPosition(), row.getTokenEnd())));
+    };
+    if (code != kOpDoubleQuote ||
+        !row.getRow().substr(static_cast<std::size_t>(row.getTokenStart())).starts_with(kTextBlockQuotes))
+        return Extends::makeToken(code);
+    row.setToken(row.getTokenStart(), row.getTokenStart() + static_cast<int>(kTextBlockQuotes.size()));
+    std::string text(parseMultiLineText(kTextBlockQuotes).view());
+    // In \""" the escaped quote is text and two quotes follow: a third right after them closes
+    // the block, else it goes on to the next """.
+    const auto escapedEnd = [&] {
+        const std::size_t quote = text.size() - kTextBlockQuotes.size();
+        std::size_t run = 0;
+        while (quote > run + kTextBlockQuotes.size() && text[quote - run - 1] == getEscapeChar())
+            ++run;
+        return run % 2 == 1;
+    };
+    while (text.size() > 2 * kTextBlockQuotes.size() && text.ends_with(kTextBlockQuotes) && escapedEnd()) {
+        row.startToken();
+        if (rest().starts_with('"')) {
+            text += parseMultiLineText("\"").view();
+            break;
+        }
+        const String more = parseMultiLineText(kTextBlockQuotes);
+        if (more.isEmpty())
+            break; // the input ended
+        text += more.view();
+    }
+    return getDictionary()->getStringToken(text);
+}
 
 LineTokenizerCSharp::LineTokenizerCSharp() : Extends(make<TokenDictionaryCSharp>())
 {

@@ -80,10 +80,14 @@ public:
     LineTokenizerCpp();
 };
 
+// A text block ("""...""", across rows) is one string token up to its closing """, as Java
+// reads it; given one row at a time, its first row is a string to the row's end.
 class LineTokenizerJava : public Extends<LineTokenizerJava, LineTokenizerCode> {
 public:
     static constexpr const char* s_className = "LineTokenizerJava";
     LineTokenizerJava();
+
+    Token makeToken(int code) override;
 };
 
 // C# names do not take "$" (it marks an interpolated string there).

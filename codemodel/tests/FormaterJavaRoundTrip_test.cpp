@@ -43,11 +43,11 @@ constexpr const char* kParser = "ParserMainC";
 constexpr const char* kTokenizer = "LineTokenizerJava";
 constexpr const char* kDemoFolder = "/usr/share/doc/openjdk-17-jre-headless/demo/jfc";
 // The shares (percent of the files whose original compiles) the printer holds today: all 138
-// demo files and 295 of 298 JDK files print to the same bytecode (the rest use text blocks and
-// sealed types), 137 and 295 print again alike. Raise these as the printer gets there.
-constexpr double kDemoSameFloor = 99;
-constexpr double kJdkSameFloor = 98;
-constexpr double kIdempotentFloor = 98;
+// demo files and all 298 JDK files print to the same bytecode, 137 and 298 print again alike.
+// Raise these as the printer gets there.
+constexpr double kDemoSameFloor = 100;
+constexpr double kJdkSameFloor = 100;
+constexpr double kIdempotentFloor = 99;
 
 Ref<ObjectFileBlock> parseText(const std::string& text, const std::string& name)
 {

@@ -145,6 +145,16 @@ const SourceCase kSourceCases[] = {
      "String b) "
      "{ return 0; } };",
      "new java.util.Comparator<String>()"},
+    {"TextBlockAsWritten", "String t = \"\"\"\n    a \\\"\"\"\n      b\n    \"\"\";",
+     "String t = \"\"\"\n    a \\\"\"\"\n      b\n    \"\"\";"},
+    {"SealedTypes",
+     "sealed interface S permits A, B { } static final class A implements S { } static non-sealed class B "
+     "implements S { } abstract static sealed class C extends Object implements S, Runnable permits D { } "
+     "static final class D extends C { public void run() { } }",
+     "static abstract sealed class C extends Object"},
+    {"NumbersAsWritten", "double a = .5, b = 0.000001, c = 1.50, d = 2.5; float e = 1.0e10f;",
+     "double a = .5, b = 0.000001, c = 1.50, d = 2.5;"},
+    {"FurtherDeclaratorDimensions", "int a, b[]; void f() { int c, d[] = {1}; }", "int a, b[];"},
 };
 
 class JavaSource : public ::testing::TestWithParam<SourceCase> {

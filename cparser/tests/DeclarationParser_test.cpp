@@ -108,6 +108,8 @@ std::string declShape(const Object* object)
                     s += "/protected";
                 if (entry->isVirtualBase())
                     s += "/virtual";
+                if (entry->isPermitted())
+                    s += "/permitted";
             }
         }
         if (!c->getQualifiers().isEmpty())
@@ -270,7 +272,7 @@ const DeclCase kModernSyntax[] = {
      "class(Point +Shape fields=x,y){M(sum()) ret=int{<ReturnStatement return x + y>}}"},
     {"Sealed", Lang::Java,
      "sealed interface S permits A, B { } final class A implements S { } non-sealed class B implements S { }",
-     "interface(S other=sealed){} class(A +S){} class(B +S other=non){}"},
+     "interface(S +A/permitted +B/permitted q=sealed){} class(A +S){} class(B +S q=non-sealed){}"},
     {"GenericMethod", Lang::Java, "class A { public static <T> List<T> of(T t) { return null; } }",
      "class(A){TM(of(Object t))/s ret=List<T> tpl=T{<ReturnStatement return null>}}"},
     // The lambda's body belongs to the lambda; the class and its next method stay whole.

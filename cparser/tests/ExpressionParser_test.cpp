@@ -111,8 +111,8 @@ const ExpressionCase kExpressions[] = {
     {"MACRO x", Lang::Cpp, "(MACRO x)", "UnknownKeywordExpressionC"},
     // Numbers written as several tokens.
     {"1.5", Lang::Java, "1.5", "ConstantDoubleC"},
-    {".5", Lang::Java, "0.5", "ConstantDoubleC"},
-    {".5", Lang::C, ".5", "ConstantIdentifierC"}, // C keeps what its value would print otherwise
+    {".5", Lang::C, ".5", "ConstantIdentifierC"}, // renders otherwise than written: kept as written
+    {"1.50", Lang::Java, "1.50", "ConstantIdentifierC"},
     {"4294967296.0", Lang::C, "4294967296.0", "ConstantIdentifierC"},
     {"0.25", Lang::C, "0.25", "ConstantDoubleC"},
     {"0600", Lang::C, "0600", "ConstantIdentifierC"}, // octal: no decimal 600

@@ -5,8 +5,8 @@
 // - are the file's significant tokens, one for one (nothing lost, doubled or moved), and so are
 //   those of the tree the main parser builds from the file;
 // - give the words, strings and numbers the outside lexer gives, apart from the constructs the
-//   tokenizers read differently (Java text blocks, strings continued over a line end, C++ digit
-//   separators), which are listed with their reason.
+//   tokenizers read differently (strings continued over a line end, C++ digit separators) and
+//   Java text blocks, which are listed with their reason.
 // The corpora are sampled (every 64th Java file, every 16th header, by sorted name) to keep the
 // test to seconds; OLV_PEER_FULL_CORPUS=1 in the environment takes every file.
 #include "CodeLexemes.h"
@@ -206,14 +206,14 @@ TEST_F(TokenGroupingPeer, JdkSourcesAgreeWithPygmentsJavaLexer)
         };
         if (same(ours.words, f[1], f[2]) && same(ours.strings, f[4], f[5]) && same(ours.numbers, f[6], f[7]))
             continue;
-        // A text block is one string to Java and to pygments, several tokens to the tokenizer.
+        // Files with a text block are listed apart rather than failed.
         if (f[8] != "-")
             textBlocks.push_back(f[0]);
         else
             failures.push_back(f[0] + ": words, strings or numbers differ from pygments");
     }
     std::cout << "Java: " << files << " files, " << tokens << " significant tokens in " << groups
-              << " groups; " << textBlocks.size() << " files with text blocks differ as the tokenizer does\n";
+              << " groups; " << textBlocks.size() << " files with text blocks differ\n";
     EXPECT_EQ(files, rels.size());
     EXPECT_GT(files, fullCorpus() ? 15000u : 200u);
     EXPECT_TRUE(failures.empty()) << listed(failures);

@@ -250,6 +250,35 @@ TEST(CodeTokenizers, WordsOfEachLanguage)
     EXPECT_GE(tokens[0].getId(), 66);
 }
 
+// A Java text block is one string across its rows, up to the first """ that no odd run of
+// backslashes escapes; its rows' line ends and the tokens after it keep their places.
+TEST(CodeTokenizers, JavaTextBlocks)
+{
+    struct Case {
+        const char* text;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"s = \"\"\"\n  a \"b\" // c\n  \"\"\"; x",
+         {i("s"), o("="), s("\"\"\"\n  a \"b\" // c\n  \"\"\""), o(";"), i("x")}},
+        {"\"\"\"\n\\\"\"\"\n\"\"\" y", {s("\"\"\"\n\\\"\"\"\n\"\"\""), i("y")}},
+        // An escaped quote and then three: the last three close the block.
+        {"\"\"\"\n\\\"\"\"\" y", {s("\"\"\"\n\\\"\"\"\""), i("y")}},
+        // An escaped backslash does not escape the quotes after it.
+        {"\"\"\"\na\\\\\"\"\" y", {s("\"\"\"\na\\\\\"\"\""), i("y")}},
+        // Never closed: the block runs to the end of the text.
+        {"\"\"\"\nopen \\\"\"\"", {s("\"\"\"\nopen \\\"\"\"")}},
+        {"\"\" + \"\"", {s("\"\""), o("+"), s("\"\"")}},
+    };
+    for (const Case& cs : cases) {
+        SCOPED_TRACE(cs.text);
+        auto java = make<LineTokenizerJava>();
+        const auto tokens = tokenize(*java, cs.text);
+        EXPECT_EQ(significant(*java->getDictionary(), tokens), cs.expected);
+        EXPECT_EQ(rebuild(*java->getDictionary(), tokens), cs.text);
+    }
+}
+
 TEST(CodeTokenizers, BlockCommentKinds)
 {
     const char* text = "a /* one\n\n   two\n three */ b /* c */\n/* x */ // y /* z\nd";

@@ -224,7 +224,7 @@ FileResult checkFile(const std::string& path, Ref<Tokenizer> tokenizer, Family f
     for (const Token t : all)
         loneCarriageReturn = loneCarriageReturn || (t.isNewline() && t.getId() == Token::kNewlineCR);
     if (family == Family::Java && text.find("\"\"\"") != std::string_view::npos)
-        result.reason = "a text block (\"\"\"), read as strings and code";
+        result.reason = "a text block (\"\"\")";
     else if (lex.continuedStrings)
         result.reason = "a string continued past its line's end, kept within its line";
     else if (lex.digitSeparators)

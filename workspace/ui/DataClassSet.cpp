@@ -189,7 +189,7 @@ void DataClassSet::collectClass(ClassC& cls, ObjectDepIndex& index)
         graph->addEdge(className, baseName, kBaseRestLength);
     if (showInterfaces && cls.getInterfaces()) {
         for (const Ref<Object>& entry : *cls.getInterfaces())
-            if (auto* named = dynamic_cast<ClassInterfaceC*>(entry.get()))
+            if (auto* named = dynamic_cast<ClassInterfaceC*>(entry.get()); named && !named->isPermitted())
                 index.addToNamedParent(node.get(), withoutTypeArguments(named->getName()));
     }
     collectVariableTypes(node.get(), className, index);
