@@ -177,6 +177,12 @@ public:
     // "register": "register const char *p", "const char *f()"), where no variable's flag holds
     // them.
     void keepLeadingWords() { m_keepLeadingWords = true; }
+    // A word read before the type's own, kept where it stood ("UNUSED bool added").
+    void addLeadingWord(Token word)
+    {
+        m_leadingWords.push_back(word);
+        m_keepLeadingWords = true;
+    }
     void setConst(bool isConst) { m_const = isConst; }
 
     // The record's name becomes the token when it is a name, a type group or a primitive type.

@@ -197,7 +197,9 @@ const SourceCase kSourceCases[] = {
      "typedef unsigned long W;\nW f(unsigned i) { W m = ~W(0) << (i % 8); return m | (~W(0) << i); }\n",
      "const I<T,!R> & O"},
     {"DestructorCalls",
-     "struct X { ~X(); void f() { this->~X(); } };\nvoid g(X *p, X &r) { p->~X(); r.~X(); }\nvoid h(X *p) { return p->~X(); }\n", "p->~X();"},
+     "struct X { ~X(); void f() { this->~X(); } };\nvoid g(X *p, X &r) { p->~X(); r.~X(); }\nvoid h(X *p) { "
+     "return p->~X(); }\n",
+     "p->~X();"},
     {"StaticMemberInStaticAssert",
      "template <class T, unsigned B> struct P { static constexpr unsigned W = sizeof(T) * 8;\n"
      "  static_assert(W >= B, \"fits\"); static constexpr unsigned M = W - B; };\n",
@@ -248,6 +250,8 @@ const SourceCase kSourceCases[] = {
     {"AlignasMembers",
      "template <class T, int N> struct S { alignas(T) char e[sizeof(T)]; alignas(8) char b[N * 2]; };\n",
      "alignas(T) char e["},
+    {"MacroBeforeLocalPrimitiveType", "int f(int n) { UNUSED_ATTR\n bool added = n > 2; return added; }\n",
+     "UNUSED_ATTR bool added ="},
 };
 
 class CppSource : public ::testing::TestWithParam<SourceCase> {
