@@ -241,8 +241,11 @@ void VariableConstructorC::declareFields(ObjectFields& fields)
 
 String VariableBitfieldC::toString() const
 {
-    String text = VariableStatementC::toString();
-    return m_width ? text + " : " + m_width->toString() : text;
+    std::string text = VariableStatementC::toString().str();
+    // "long : 32": an unnamed field leaves no name before its width.
+    while (m_width && !text.empty() && text.back() == ' ')
+        text.pop_back();
+    return m_width ? String(text) + " : " + m_width->toString() : String(text);
 }
 
 void VariableBitfieldC::setParent(ObjectTokenized* parent, TokenDictionary* dictionary)

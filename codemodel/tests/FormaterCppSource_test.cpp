@@ -250,6 +250,7 @@ const SourceCase kSourceCases[] = {
     {"AlignasMembers",
      "template <class T, int N> struct S { alignas(T) char e[sizeof(T)]; alignas(8) char b[N * 2]; };\n",
      "alignas(T) char e["},
+    {"CUnnamedBitField", "struct S { long a : 32; long : 32; unsigned int : 4; long b; };\n", "long : 32;"},
     {"MacroBeforeLocalPrimitiveType", "int f(int n) { UNUSED_ATTR\n bool added = n > 2; return added; }\n",
      "UNUSED_ATTR bool added ="},
 };
