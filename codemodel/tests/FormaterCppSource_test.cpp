@@ -251,6 +251,9 @@ const SourceCase kSourceCases[] = {
      "template <class T, int N> struct S { alignas(T) char e[sizeof(T)]; alignas(8) char b[N * 2]; };\n",
      "alignas(T) char e["},
     {"CUnnamedBitField", "struct S { long a : 32; long : 32; unsigned int : 4; long b; };\n", "long : 32;"},
+    {"CExtensionBeforeLocalTypedef",
+     "int f(unsigned x) { __extension__ typedef unsigned long long ull; return (ull) x > 2; }\n",
+     "__extension__\r\n"},
     {"MacroBeforeLocalPrimitiveType", "int f(int n) { UNUSED_ATTR\n bool added = n > 2; return added; }\n",
      "UNUSED_ATTR bool added ="},
 };
