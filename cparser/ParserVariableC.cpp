@@ -89,7 +89,16 @@ void ParserVariableC::setTypeAndModifiers(VariableC& variable, Token prefix)
         macro = typeWords.front();
         typeWords.erase(typeWords.begin());
     }
-    if (typeWords.size() == 1 && macro.isEmpty()) {
+    const auto typeOfAt = [&](std::size_t i) {
+        return i + 1 < typeWords.size() && isTypeOfWord(typeWords[i], *d) &&
+               isParenthesesToken(typeWords[i + 1], *d);
+    };
+    bool typeOfWords = false;
+    for (std::size_t i = 0; i < typeWords.size() && cLike; ++i)
+        typeOfWords = typeOfWords || typeOfAt(i);
+    if (typeOfWords) {
+        variable.setType(writtenType(typeWords, *d)); // "typename decltype(r)::iterator p"
+    } else if (typeWords.size() == 1 && macro.isEmpty()) {
         ParserDataTypeC type(this);
         type.setTypeName(typeWords.front());
         if (Ref<DataTypeC> made = type.newDataType())

@@ -254,6 +254,9 @@ const SourceCase kSourceCases[] = {
     {"CExtensionBeforeLocalTypedef",
      "int f(unsigned x) { __extension__ typedef unsigned long long ull; return (ull) x > 2; }\n",
      "__extension__\r\n"},
+    {"DecltypeScopedMemberType",
+     "template <class T> struct W { const T *Range; typename decltype(Range)::iterator Position; };\n",
+     "typename decltype(Range)::iterator Position;"},
     {"MacroBeforeLocalPrimitiveType", "int f(int n) { UNUSED_ATTR\n bool added = n > 2; return added; }\n",
      "UNUSED_ATTR bool added ="},
 };
