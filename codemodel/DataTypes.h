@@ -89,6 +89,9 @@ public:
     // A function-pointer typedef's parameter list, parentheses included.
     Token getParamsToken() const { return m_params; }
     void setParamsToken(Token params) { m_params = params; }
+    // An array type's lengths written after the name ("typedef char Yes[1];"), brackets included.
+    Token getLengthsToken() const { return m_lengths; }
+    void setLengthsToken(Token lengths) { m_lengths = lengths; }
 
     // Written "using Name = type;" rather than with typedef.
     bool isAlias() const { return m_alias; }
@@ -118,6 +121,7 @@ private:
     Ref<TypeBase> m_dataType;
     Token m_name;
     Token m_params;
+    Token m_lengths;
 };
 
 class VariableStatementC : public Extends<VariableStatementC, StatementC> {

@@ -650,6 +650,12 @@ Ref<Object> ParserMainC::readTypedef()
         statement->setParamsToken(next);
         next = nextToken();
     }
+    std::vector<Token> lengths;
+    for (; isCLike() && isBracketsToken(next, d) && lengths.size() < 64; next = nextToken())
+        lengths.push_back(next); // typedef char Yes[1];
+    if (!lengths.empty())
+        statement->setLengthsToken(lengths.size() == 1 ? lengths.front()
+                                                       : getDictionary()->addTokenGroup(lengths, 0));
     statement->setLines(line, std::max(line, readerLine()));
     if (next.isOperator(kOpComma)) {
         // typedef int A, *B; the next object reads "typedef int" again, then "*B".

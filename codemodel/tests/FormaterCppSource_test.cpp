@@ -257,6 +257,9 @@ const SourceCase kSourceCases[] = {
     {"DecltypeScopedMemberType",
      "template <class T> struct W { const T *Range; typename decltype(Range)::iterator Position; };\n",
      "typename decltype(Range)::iterator Position;"},
+    {"ArrayTypedefMember",
+     "typedef int M[2][3];\ntemplate <class T> struct H { typedef char Yes[1]; typedef char No[2]; };\n",
+     "typedef char Yes[1];"},
     {"MacroBeforeLocalPrimitiveType", "int f(int n) { UNUSED_ATTR\n bool added = n > 2; return added; }\n",
      "UNUSED_ATTR bool added ="},
 };
