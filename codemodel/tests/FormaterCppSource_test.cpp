@@ -260,6 +260,10 @@ const SourceCase kSourceCases[] = {
     {"ArrayTypedefMember",
      "typedef int M[2][3];\ntemplate <class T> struct H { typedef char Yes[1]; typedef char No[2]; };\n",
      "typedef char Yes[1];"},
+    {"UnnamedDecltypeParameter",
+     "template <class T> struct H { template <class U> static int test(U *I, decltype(I->next()) * = "
+     "nullptr); };\n",
+     "decltype(I->next())* = nullptr"},
     {"MacroBeforeLocalPrimitiveType", "int f(int n) { UNUSED_ATTR\n bool added = n > 2; return added; }\n",
      "UNUSED_ATTR bool added ="},
 };
