@@ -628,13 +628,15 @@ Ref<Object> ParserMainC::readTypedef()
     statement->setDictionary(getDictionary());
     const int line = getCurrentLine();
     statement->setLines(line, line);
-    // "typedef typename A::type T;": the word only tells the compiler a type follows.
-    if (const Token first = nextToken();
-        !(first.isIdentifier() && getDictionary()->getText(first) == "typename"))
-        ungetTokens(1);
     ParserDataTypeC types(this);
     if (isCLike())
         types.keepLeadingWords(); // "typedef const T *P;" keeps its const
+    // "typedef typename A::type T;": the word tells the compiler a type follows, and stays.
+    if (const Token first = nextToken();
+        first.isIdentifier() && getDictionary()->getText(first) == "typename")
+        types.addLeadingWord(first);
+    else
+        ungetTokens(1);
     if (!types.parseType(true))
         return statement;
     statement->setDataType(types.getTypeObject().get());

@@ -264,6 +264,9 @@ const SourceCase kSourceCases[] = {
      "template <class T> struct H { template <class U> static int test(U *I, decltype(I->next()) * = "
      "nullptr); };\n",
      "decltype(I->next())* = nullptr"},
+    {"TypedefOfDependentType",
+     "template <class B> struct L { typedef typename B::pointer pointer; pointer p; };\n",
+     "typedef typename B::pointer pointer;"},
     {"MacroBeforeLocalPrimitiveType", "int f(int n) { UNUSED_ATTR\n bool added = n > 2; return added; }\n",
      "UNUSED_ATTR bool added ="},
 };
