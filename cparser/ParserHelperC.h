@@ -116,8 +116,9 @@ private:
     void shareResolution(ParserC* parent);
     // One try of an entry; true when it was bound and leaves the list.
     bool tryEntry(codemodel::UnresolvedObjectC& entry);
+    // A plain name (no "N::" before it) in a namespace binds only a variable declared there.
     codemodel::ExpressionC* bindingOf(const codemodel::IdentifierExpressionC& identifier,
-                                      codemodel::ObjectBlock* scope);
+                                      codemodel::ObjectBlock* scope, bool plain);
     bool placeBinding(codemodel::UnresolvedObjectC& entry, codemodel::ExpressionC* replacement);
     void noteName(Token name);
     void noteName(std::string_view name);

@@ -267,6 +267,10 @@ const SourceCase kSourceCases[] = {
     {"TypedefOfDependentType",
      "template <class B> struct L { typedef typename B::pointer pointer; pointer p; };\n",
      "typedef typename B::pointer pointer;"},
+    {"UnnamedEnumInNamespace",
+     "namespace N {\nenum {\n  A = 6,\n  B = 1 << A,\n  C = 3 * B\n};\nstruct S { static const int n = B; "
+     "};\n}\n",
+     "enum\r\n\t{\r\n\t\tA = 6,"},
     {"MacroBeforeLocalPrimitiveType", "int f(int n) { UNUSED_ATTR\n bool added = n > 2; return added; }\n",
      "UNUSED_ATTR bool added ="},
 };
