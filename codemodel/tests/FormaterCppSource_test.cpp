@@ -271,6 +271,9 @@ const SourceCase kSourceCases[] = {
      "namespace N {\nenum {\n  A = 6,\n  B = 1 << A,\n  C = 3 * B\n};\nstruct S { static const int n = B; "
      "};\n}\n",
      "enum\r\n\t{\r\n\t\tA = 6,"},
+    {"MemberFunctionPointerParameter",
+     "struct M { void visit(void (M::*f)(int, unsigned h)); void g(int, unsigned); };\n",
+     "void (M:: *f)(int,unsigned h)"},
     {"MacroBeforeLocalPrimitiveType", "int f(int n) { UNUSED_ATTR\n bool added = n > 2; return added; }\n",
      "UNUSED_ATTR bool added ="},
 };
