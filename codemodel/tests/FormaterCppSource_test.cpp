@@ -274,6 +274,8 @@ const SourceCase kSourceCases[] = {
     {"MemberFunctionPointerParameter",
      "struct M { void visit(void (M::*f)(int, unsigned h)); void g(int, unsigned); };\n",
      "void (M:: *f)(int,unsigned h)"},
+    {"AssignedBraceList", "struct P { int a, b; };\nstruct Q { P p; void set(int x) { p = {x, 2}; } };\n",
+     "p = {x, 2};"},
     {"MacroBeforeLocalPrimitiveType", "int f(int n) { UNUSED_ATTR\n bool added = n > 2; return added; }\n",
      "UNUSED_ATTR bool added ="},
 };
