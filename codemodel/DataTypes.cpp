@@ -176,6 +176,7 @@ void TypedefStatementC::declareFields(ObjectFields& fields)
     addTokenField(fields, "m_name", &TypedefStatementC::m_name);
     addTokenField(fields, "m_params", &TypedefStatementC::m_params);
     addTokenField(fields, "m_lengths", &TypedefStatementC::m_lengths);
+    addTokenField(fields, "m_declarator", &TypedefStatementC::m_declarator);
     fields.addBoolean("m_alias", &TypedefStatementC::m_alias);
     addTokenField(fields, "m_template", &TypedefStatementC::m_template);
     fields.addInteger("m_lineFirst", &TypedefStatementC::m_lineFirst);

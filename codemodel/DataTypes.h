@@ -91,6 +91,9 @@ public:
     void setParamsToken(Token params) { m_params = params; }
     // An array type's lengths written after the name ("typedef char Yes[1];"), brackets included.
     Token getLengthsToken() const { return m_lengths; }
+    // A function type's declarator in parentheses as written ("(WINAPI *PFN)").
+    Token getDeclaratorToken() const { return m_declarator; }
+    void setDeclaratorToken(Token declarator) { m_declarator = declarator; }
     void setLengthsToken(Token lengths) { m_lengths = lengths; }
 
     // Written "using Name = type;" rather than with typedef.
@@ -122,6 +125,7 @@ private:
     Token m_name;
     Token m_params;
     Token m_lengths;
+    Token m_declarator;
 };
 
 class VariableStatementC : public Extends<VariableStatementC, StatementC> {

@@ -640,7 +640,10 @@ Ref<Object> ParserMainC::readTypedef()
     if (!types.parseType(true))
         return statement;
     statement->setDataType(types.getTypeObject().get());
-    statement->setNameToken(declaratorName(nextToken()));
+    const Token declarator = nextToken();
+    statement->setNameToken(declaratorName(declarator));
+    if (isCLike() && isParenthesesToken(declarator, *getDictionary()))
+        statement->setDeclaratorToken(declarator); // "(WINAPI *PFN)" as written
     Token next = nextToken();
     const TokenDictionary& d = *getDictionary();
     while (isCLike() && next.isIdentifier() && isParenthesesToken(peekToken(), d) &&

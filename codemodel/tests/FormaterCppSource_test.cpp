@@ -276,6 +276,8 @@ const SourceCase kSourceCases[] = {
      "void (M:: *f)(int,unsigned h)"},
     {"AssignedBraceList", "struct P { int a, b; };\nstruct Q { P p; void set(int x) { p = {x, 2}; } };\n",
      "p = {x, 2};"},
+    {"CFunctionTypedefWithCallingConvention",
+     "typedef int (WINAPI *PFN)(void *);\ntypedef int (F)(int);\nstatic PFN p;\n", "(WINAPI*PFN)"},
     {"MacroBeforeLocalPrimitiveType", "int f(int n) { UNUSED_ATTR\n bool added = n > 2; return added; }\n",
      "UNUSED_ATTR bool added ="},
 };
