@@ -91,10 +91,10 @@ public:
     void setParamsToken(Token params) { m_params = params; }
     // An array type's lengths written after the name ("typedef char Yes[1];"), brackets included.
     Token getLengthsToken() const { return m_lengths; }
+    void setLengthsToken(Token lengths) { m_lengths = lengths; }
     // A function type's declarator in parentheses as written ("(WINAPI *PFN)").
     Token getDeclaratorToken() const { return m_declarator; }
     void setDeclaratorToken(Token declarator) { m_declarator = declarator; }
-    void setLengthsToken(Token lengths) { m_lengths = lengths; }
 
     // Written "using Name = type;" rather than with typedef.
     bool isAlias() const { return m_alias; }

@@ -485,9 +485,11 @@ Ref<Object> ParserMainC::parseDeclaration(Token prefix)
     const Token u = nextToken();
     if (isRecordStart(u))
         return parseRecord(prefix);
-    if (isCLike() && u.isOperator(kOpColon) && asKindOf<ClassC>(declarationScope()) &&
-        isPrimitiveTypeKeyword(prefixWords(prefix, d).back()))
-        return parseVariable(prefix, Token(), u); // "long : 32;": an unnamed bit-field pads
+    if (isCLike() && u.isOperator(kOpColon) && asKindOf<ClassC>(declarationScope())) {
+        const std::vector<Token> words = prefixWords(prefix, d);
+        if (!words.empty() && isPrimitiveTypeKeyword(words.back()))
+            return parseVariable(prefix, Token(), u); // "long : 32;": an unnamed bit-field pads
+    }
     if (isCSharp() && (u.isKeyword(kKwGet) || u.isKeyword(kKwSet)) && isParenthesesToken(peekToken(), d))
         return parseTypeAndName(prefix, u); // a method named get or set, outside a property
     if (isNameToken(u, d) || u.isKeyword(kKwEnum) || groupKindOf(u, d) == kGroupDottedName) {
