@@ -175,6 +175,8 @@ void TypedefStatementC::declareFields(ObjectFields& fields)
     fields.addObject("m_dataType", "TypeBase", &TypedefStatementC::m_dataType);
     addTokenField(fields, "m_name", &TypedefStatementC::m_name);
     addTokenField(fields, "m_params", &TypedefStatementC::m_params);
+    addTokenField(fields, "m_lengths", &TypedefStatementC::m_lengths);
+    addTokenField(fields, "m_declarator", &TypedefStatementC::m_declarator);
     fields.addBoolean("m_alias", &TypedefStatementC::m_alias);
     addTokenField(fields, "m_template", &TypedefStatementC::m_template);
     fields.addInteger("m_lineFirst", &TypedefStatementC::m_lineFirst);
@@ -241,8 +243,11 @@ void VariableConstructorC::declareFields(ObjectFields& fields)
 
 String VariableBitfieldC::toString() const
 {
-    String text = VariableStatementC::toString();
-    return m_width ? text + " : " + m_width->toString() : text;
+    std::string text = VariableStatementC::toString().str();
+    // "long : 32": an unnamed field leaves no name before its width.
+    while (m_width && !text.empty() && text.back() == ' ')
+        text.pop_back();
+    return m_width ? String(text) + " : " + m_width->toString() : String(text);
 }
 
 void VariableBitfieldC::setParent(ObjectTokenized* parent, TokenDictionary* dictionary)

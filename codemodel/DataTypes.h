@@ -89,6 +89,12 @@ public:
     // A function-pointer typedef's parameter list, parentheses included.
     Token getParamsToken() const { return m_params; }
     void setParamsToken(Token params) { m_params = params; }
+    // An array type's lengths written after the name ("typedef char Yes[1];"), brackets included.
+    Token getLengthsToken() const { return m_lengths; }
+    void setLengthsToken(Token lengths) { m_lengths = lengths; }
+    // A function type's declarator in parentheses as written ("(WINAPI *PFN)").
+    Token getDeclaratorToken() const { return m_declarator; }
+    void setDeclaratorToken(Token declarator) { m_declarator = declarator; }
 
     // Written "using Name = type;" rather than with typedef.
     bool isAlias() const { return m_alias; }
@@ -118,6 +124,8 @@ private:
     Ref<TypeBase> m_dataType;
     Token m_name;
     Token m_params;
+    Token m_lengths;
+    Token m_declarator;
 };
 
 class VariableStatementC : public Extends<VariableStatementC, StatementC> {

@@ -204,8 +204,10 @@ void FormaterCpp::formatObject(Object* object)
     if (const auto* word = asKindOf<IdentifierExpressionC>(object); word && m_readFromText) {
         // A name alone among declarations is a macro's word ("Q_OBJECT", "__BEGIN_DECLS",
         // "CP_STATIC_IF_GLIBCPP_V3"): a ";" after it would be a declaration of its own.
+        // "__extension__ typedef ...": the compiler's word leads the declaration after it, anywhere.
         const ObjectTokenized* scope = getNonPreprocessorParent(*word);
-        if (!scope || asKindOf<ObjectFileBlock>(scope) || asKindOf<NamespaceC>(scope)) {
+        if (!scope || asKindOf<ObjectFileBlock>(scope) || asKindOf<NamespaceC>(scope) ||
+            word->toString() == "__extension__") {
             m_writer.writeLine(word->toString());
             return;
         }

@@ -627,9 +627,12 @@ void FormaterCpp::formatWrittenTypedef(const TypedefStatementC* statement)
     formatType(statement->getDataType());
     if (statement->getParamsToken().isEmpty()) {
         m_writer.writeSpaced(name);
+        m_writer.append(writtenText(d, statement->getLengthsToken()));
     } else {
         // A function type: "(*name)" and its parameter list.
-        m_writer.writeSpaced("(*" + name + ")");
+        m_writer.writeSpaced(statement->getDeclaratorToken().isEmpty()
+                                 ? "(*" + name + ")"
+                                 : writtenText(d, statement->getDeclaratorToken()));
         m_writer.append(writtenText(d, statement->getParamsToken()));
     }
     m_writer.append(";");

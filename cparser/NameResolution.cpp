@@ -592,7 +592,11 @@ Ref<ExpressionC> ParserHelperC::resolveName(Token name, const Object* context)
     ObjectBlock* scope = findScope(context, current);
     if (name.isIdentifier() && scope) {
         setPendingHolder(nullptr);
-        if (VariableC* variable = resolveVariable(name, scope))
+        // A plain name read in a namespace ("B = 1 << A" of an enum) declares nothing there: only
+        // a name qualified by the namespace makes its variable.
+        const bool plain = !context && isExactlyNamespace(scope);
+        VariableC* variable = plain ? findVariable(nameText(name, d), scope) : resolveVariable(name, scope);
+        if (variable)
             return m_pool->getFieldIdentifier(variable);
         NamespaceC* enclosing = getEnclosingClass(current);
         if (enclosing && nameText(enclosing->getNameToken(), d) == nameText(name, d))
@@ -703,10 +707,11 @@ const Object* ParserHelperC::replaceWithin(Object* holder, const ExpressionC* ol
 
 // --- the passes ----------------------------------------------------------------------------------
 
-ExpressionC* ParserHelperC::bindingOf(const IdentifierExpressionC& identifier, ObjectBlock* scope)
+ExpressionC* ParserHelperC::bindingOf(const IdentifierExpressionC& identifier, ObjectBlock* scope, bool plain)
 {
     const Token name = identifier.getNameToken();
-    if (VariableC* variable = resolveVariable(name, scope))
+    if (VariableC* variable =
+            plain ? findVariable(nameText(name, getDictionary()), scope) : resolveVariable(name, scope))
         return m_pool->getFieldIdentifier(variable).get();
     NamespaceC* ns = m_pool->findNamespace(name);
     if (!ns && !isCLike() && !name.isEmpty())
@@ -761,7 +766,9 @@ bool ParserHelperC::tryEntry(UnresolvedObjectC& entry)
         return true;
     }
     const auto* identifier = asKindOf<IdentifierExpressionC>(exp);
-    ExpressionC* replacement = identifier ? bindingOf(*identifier, scope) : nullptr;
+    ExpressionC* replacement =
+        identifier ? bindingOf(*identifier, scope, !entry.getExpressionParent() && isExactlyNamespace(scope))
+                   : nullptr;
     return replacement && placeBinding(entry, replacement);
 }
 

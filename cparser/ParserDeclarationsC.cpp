@@ -121,8 +121,13 @@ std::size_t pointerDeclaratorName(Token parentheses, const TokenDictionary& d)
     if (groupKindOf(parentheses, d) != kGroupParentheses)
         return 0;
     const std::span<const Token> inside = d.getGroupTokens(parentheses);
+    // The class of a member pointer, "(C::*f)", grouped as one name ending in "::".
+    const auto memberOf = [&d](Token t) {
+        return groupKindOf(t, d) == kGroupCompoundName && !d.getGroupTokens(t).empty() &&
+               d.getGroupTokens(t).back().isOperator(kOpScope);
+    };
     std::size_t i = 0;
-    while (i < inside.size() && inside[i].isIdentifier() && i + 1 < inside.size() &&
+    while (i < inside.size() && (inside[i].isIdentifier() || memberOf(inside[i])) && i + 1 < inside.size() &&
            !inside[i + 1].isOperator(kOpComma) && !isParenthesesToken(inside[i + 1], d))
         ++i; // calling conventions before the "*"
     if (i >= inside.size() ||
@@ -480,6 +485,11 @@ Ref<Object> ParserMainC::parseDeclaration(Token prefix)
     const Token u = nextToken();
     if (isRecordStart(u))
         return parseRecord(prefix);
+    if (isCLike() && u.isOperator(kOpColon) && asKindOf<ClassC>(declarationScope())) {
+        const std::vector<Token> words = prefixWords(prefix, d);
+        if (!words.empty() && isPrimitiveTypeKeyword(words.back()))
+            return parseVariable(prefix, Token(), u); // "long : 32;": an unnamed bit-field pads
+    }
     if (isCSharp() && (u.isKeyword(kKwGet) || u.isKeyword(kKwSet)) && isParenthesesToken(peekToken(), d))
         return parseTypeAndName(prefix, u); // a method named get or set, outside a property
     if (isNameToken(u, d) || u.isKeyword(kKwEnum) || groupKindOf(u, d) == kGroupDottedName) {

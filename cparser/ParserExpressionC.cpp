@@ -256,7 +256,16 @@ Ref<ExpressionC> ParserExpressionC::parseLevel(const Object* context, int limit)
         Ref<ExpressionC> right;
         {
             const Nesting nesting(*this);
-            right = parseLevel(nullptr, isAssignmentOperator(token) ? level : level - 1);
+            // C++'s "s.storage = {p, n};": a brace list assigned.
+            const Token brace =
+                token.isOperator(kOpAssign) && isCLike() && !isPlainC(getDictionary()) ? next() : Token();
+            if (brace.isOperator(kOpOpenBrace)) {
+                right = parseInitStruct();
+            } else {
+                if (!brace.isEmpty())
+                    back(brace);
+                right = parseLevel(nullptr, isAssignmentOperator(token) ? level : level - 1);
+            }
         }
         joined->setRight(right.get());
         resolvePendingTo(joined.get());

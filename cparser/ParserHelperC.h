@@ -116,8 +116,9 @@ private:
     void shareResolution(ParserC* parent);
     // One try of an entry; true when it was bound and leaves the list.
     bool tryEntry(codemodel::UnresolvedObjectC& entry);
+    // A plain name (no "N::" before it) in a namespace binds only a variable declared there.
     codemodel::ExpressionC* bindingOf(const codemodel::IdentifierExpressionC& identifier,
-                                      codemodel::ObjectBlock* scope);
+                                      codemodel::ObjectBlock* scope, bool plain);
     bool placeBinding(codemodel::UnresolvedObjectC& entry, codemodel::ExpressionC* replacement);
     void noteName(Token name);
     void noteName(std::string_view name);
@@ -177,6 +178,12 @@ public:
     // "register": "register const char *p", "const char *f()"), where no variable's flag holds
     // them.
     void keepLeadingWords() { m_keepLeadingWords = true; }
+    // A word read before the type's own, kept where it stood ("UNUSED bool added").
+    void addLeadingWord(Token word)
+    {
+        m_leadingWords.push_back(word);
+        m_keepLeadingWords = true;
+    }
     void setConst(bool isConst) { m_const = isConst; }
 
     // The record's name becomes the token when it is a name, a type group or a primitive type.

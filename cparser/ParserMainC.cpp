@@ -628,17 +628,22 @@ Ref<Object> ParserMainC::readTypedef()
     statement->setDictionary(getDictionary());
     const int line = getCurrentLine();
     statement->setLines(line, line);
-    // "typedef typename A::type T;": the word only tells the compiler a type follows.
-    if (const Token first = nextToken();
-        !(first.isIdentifier() && getDictionary()->getText(first) == "typename"))
-        ungetTokens(1);
     ParserDataTypeC types(this);
     if (isCLike())
         types.keepLeadingWords(); // "typedef const T *P;" keeps its const
+    // "typedef typename A::type T;": the word tells the compiler a type follows, and stays.
+    if (const Token first = nextToken();
+        first.isIdentifier() && getDictionary()->getText(first) == "typename")
+        types.addLeadingWord(first);
+    else
+        ungetTokens(1);
     if (!types.parseType(true))
         return statement;
     statement->setDataType(types.getTypeObject().get());
-    statement->setNameToken(declaratorName(nextToken()));
+    const Token declarator = nextToken();
+    statement->setNameToken(declaratorName(declarator));
+    if (isCLike() && isParenthesesToken(declarator, *getDictionary()))
+        statement->setDeclaratorToken(declarator); // "(WINAPI *PFN)" as written
     Token next = nextToken();
     const TokenDictionary& d = *getDictionary();
     while (isCLike() && next.isIdentifier() && isParenthesesToken(peekToken(), d) &&
@@ -650,6 +655,12 @@ Ref<Object> ParserMainC::readTypedef()
         statement->setParamsToken(next);
         next = nextToken();
     }
+    std::vector<Token> lengths;
+    for (; isCLike() && isBracketsToken(next, d) && lengths.size() < 64; next = nextToken())
+        lengths.push_back(next); // typedef char Yes[1];
+    if (!lengths.empty())
+        statement->setLengthsToken(lengths.size() == 1 ? lengths.front()
+                                                       : getDictionary()->addTokenGroup(lengths, 0));
     statement->setLines(line, std::max(line, readerLine()));
     if (next.isOperator(kOpComma)) {
         // typedef int A, *B; the next object reads "typedef int" again, then "*B".

@@ -577,6 +577,17 @@ Ref<VariableC> ParserMethodC::readParameter(const std::vector<Token>& tokens)
         if (words.empty())
             return nullptr;
         variable = make<VariableC>();
+        // "decltype(I->next()) * = nullptr": a type written through decltype, with no name after
+        // its stars, is kept as written.
+        if (isCLike() && words.size() >= 2 && isTypeOfWord(words.front(), d) &&
+            isParenthesesToken(words[1], d) && std::all_of(words.begin() + 2, words.end(), [](Token t) {
+                return t.isOperator(kOpMultiply) || t.isOperator(kOpAnd) || t.isOperator(kOpLogicalAnd) ||
+                       t.isKeyword(kKwConst);
+            })) {
+            variable->setType(writtenType(words, d));
+            variable->setConst(isConst);
+            return variable;
+        }
         // "void *p ATTRIBUTE_UNUSED", "int x __attribute__((unused))": attribute words after the
         // name stay with it as written.
         std::vector<Token> trailing; // from the last word back

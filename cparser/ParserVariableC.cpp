@@ -81,7 +81,24 @@ void ParserVariableC::setTypeAndModifiers(VariableC& variable, Token prefix)
     }
     if (!annotations.empty())
         variable.setOther(annotations.size() == 1 ? annotations.front() : d->addTokenGroup(annotations, 0));
-    if (typeWords.size() == 1) {
+    // "LLVM_ATTRIBUTE_UNUSED bool added": a macro's word before a type's own word names no type.
+    Token macro;
+    if (cLike && typeWords.size() >= 2 && isMacroLikeWord(typeWords[0], *d) &&
+        (isPrimitiveTypeKeyword(typeWords[1]) ||
+         (typeWords[1].isIdentifier() && !isMacroLikeWord(typeWords[1], *d)))) {
+        macro = typeWords.front();
+        typeWords.erase(typeWords.begin());
+    }
+    const auto typeOfAt = [&](std::size_t i) {
+        return i + 1 < typeWords.size() && isTypeOfWord(typeWords[i], *d) &&
+               isParenthesesToken(typeWords[i + 1], *d);
+    };
+    bool typeOfWords = false;
+    for (std::size_t i = 0; i < typeWords.size() && cLike; ++i)
+        typeOfWords = typeOfWords || typeOfAt(i);
+    if (typeOfWords) {
+        variable.setType(writtenType(typeWords, *d)); // "typename decltype(r)::iterator p"
+    } else if (typeWords.size() == 1 && macro.isEmpty()) {
         ParserDataTypeC type(this);
         type.setTypeName(typeWords.front());
         if (Ref<DataTypeC> made = type.newDataType())
@@ -91,6 +108,8 @@ void ParserVariableC::setTypeAndModifiers(VariableC& variable, Token prefix)
         ParserDataTypeC type(this, tokens.get());
         if (isCLike())
             type.keepLeadingWords();
+        if (!macro.isEmpty())
+            type.addLeadingWord(macro);
         type.parseType(true);
         if (Ref<DataTypeC> made = type.newDataType())
             variable.setType(made);

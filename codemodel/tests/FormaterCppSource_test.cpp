@@ -197,7 +197,9 @@ const SourceCase kSourceCases[] = {
      "typedef unsigned long W;\nW f(unsigned i) { W m = ~W(0) << (i % 8); return m | (~W(0) << i); }\n",
      "const I<T,!R> & O"},
     {"DestructorCalls",
-     "struct X { ~X(); void f() { this->~X(); } };\nvoid g(X *p, X &r) { p->~X(); r.~X(); }\nvoid h(X *p) { return p->~X(); }\n", "p->~X();"},
+     "struct X { ~X(); void f() { this->~X(); } };\nvoid g(X *p, X &r) { p->~X(); r.~X(); }\nvoid h(X *p) { "
+     "return p->~X(); }\n",
+     "p->~X();"},
     {"StaticMemberInStaticAssert",
      "template <class T, unsigned B> struct P { static constexpr unsigned W = sizeof(T) * 8;\n"
      "  static_assert(W >= B, \"fits\"); static constexpr unsigned M = W - B; };\n",
@@ -248,6 +250,36 @@ const SourceCase kSourceCases[] = {
     {"AlignasMembers",
      "template <class T, int N> struct S { alignas(T) char e[sizeof(T)]; alignas(8) char b[N * 2]; };\n",
      "alignas(T) char e["},
+    {"CUnnamedBitField", "struct S { long a : 32; long : 32; unsigned int : 4; long b; };\n", "long : 32;"},
+    {"CExtensionBeforeLocalTypedef",
+     "int f(unsigned x) { __extension__ typedef unsigned long long ull; return (ull) x > 2; }\n",
+     "__extension__\r\n"},
+    {"DecltypeScopedMemberType",
+     "template <class T> struct W { const T *Range; typename decltype(Range)::iterator Position; };\n",
+     "typename decltype(Range)::iterator Position;"},
+    {"ArrayTypedefMember",
+     "typedef int M[2][3];\ntemplate <class T> struct H { typedef char Yes[1]; typedef char No[2]; };\n",
+     "typedef char Yes[1];"},
+    {"UnnamedDecltypeParameter",
+     "template <class T> struct H { template <class U> static int test(U *I, decltype(I->next()) * = "
+     "nullptr); };\n",
+     "decltype(I->next())* = nullptr"},
+    {"TypedefOfDependentType",
+     "template <class B> struct L { typedef typename B::pointer pointer; pointer p; };\n",
+     "typedef typename B::pointer pointer;"},
+    {"UnnamedEnumInNamespace",
+     "namespace N {\nenum {\n  A = 6,\n  B = 1 << A,\n  C = 3 * B\n};\nstruct S { static const int n = B; "
+     "};\n}\n",
+     "enum\r\n\t{\r\n\t\tA = 6,"},
+    {"MemberFunctionPointerParameter",
+     "struct M { void visit(void (M::*f)(int, unsigned h)); void g(int, unsigned); };\n",
+     "void (M:: *f)(int,unsigned h)"},
+    {"AssignedBraceList", "struct P { int a, b; };\nstruct Q { P p; void set(int x) { p = {x, 2}; } };\n",
+     "p = {x, 2};"},
+    {"CFunctionTypedefWithCallingConvention",
+     "typedef int (WINAPI *PFN)(void *);\ntypedef int (F)(int);\nstatic PFN p;\n", "(WINAPI*PFN)"},
+    {"MacroBeforeLocalPrimitiveType", "int f(int n) { UNUSED_ATTR\n bool added = n > 2; return added; }\n",
+     "UNUSED_ATTR bool added ="},
 };
 
 class CppSource : public ::testing::TestWithParam<SourceCase> {
