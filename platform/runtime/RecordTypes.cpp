@@ -6,6 +6,7 @@
 #include "Throwable.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <iterator>
@@ -89,6 +90,17 @@ bool isIntegerKind(BasicType kind)
     default:
         return false;
     }
+}
+
+// Whether a value of this type is a number, whose size alone tells how far it reaches.
+bool measuredBySize(const TypeBase& type)
+{
+    if (type.getRecordForm() == TypeBase::RecordForm::Layout)
+        return false;
+    const BasicType kind = type.getBasicKind();
+    const bool number = type.getRecordForm() == TypeBase::RecordForm::Flags || isIntegerKind(kind) ||
+                        kind == BasicType::Float || kind == BasicType::Double;
+    return number && type.getSize() > 0 && type.getSize() <= 8;
 }
 
 void addProperty(ObjectVector* out, Ref<Object> property)
@@ -281,8 +293,17 @@ std::uint64_t RecordReader::readRecord(const ObjectFields& type, const RecordDat
         if (!out)
             return static_cast<std::uint64_t>(type.getSize());
     }
+    // The field starts live on the stack for records of up to kInlineFields fields.
+    constexpr std::size_t kInlineFields = 32;
+    std::array<const std::uint8_t*, kInlineFields> inlineStarts{};
+    std::vector<const std::uint8_t*> heapStarts;
+    const auto fieldCount = static_cast<std::size_t>(std::max(type.getFieldCount(), 0));
+    const std::uint8_t** starts = inlineStarts.data();
+    if (fieldCount > kInlineFields) {
+        heapStarts.resize(fieldCount);
+        starts = heapStarts.data();
+    }
     RecordFrame frame{type, p, depth, {}};
-    frame.fieldStarts.reserve(static_cast<std::size_t>(type.getFieldCount()));
     const std::uint8_t* cursor = p;
     const std::uint8_t* furthest = p;
     for (int i = 0; i < type.getFieldCount(); ++i) {
@@ -298,9 +319,13 @@ std::uint64_t RecordReader::readRecord(const ObjectFields& type, const RecordDat
         } else if (type.isUnion()) {
             start = p;
         }
-        frame.fieldStarts.push_back(start);
-        const std::uint64_t n =
-            readValue(*fieldType, data, frame, start, field.getName(), enumOf(field, type), out);
+        starts[i] = start;
+        frame.fieldStarts = {starts, static_cast<std::size_t>(i) + 1};
+        // A number not shown is measured by its size alone.
+        const std::uint64_t n = out || !measuredBySize(*fieldType)
+                                    ? readValue(*fieldType, data, frame, start, field.getName(),
+                                                out ? enumOf(field, type) : nullptr, out)
+                                    : static_cast<std::uint64_t>(fieldType->getSize());
         data.require(start, n, field.getName().c_str());
         cursor = start + n;
         furthest = std::max(furthest, cursor);
@@ -327,7 +352,8 @@ std::uint64_t RecordReader::readValue(const TypeBase& type, const RecordData& da
 
 bool RecordReader::holdsCount(const TypeBase& type)
 {
-    const bool number = type.getRecordForm() == TypeBase::RecordForm::Flags || isIntegerKind(type.getBasicKind());
+    const bool number =
+        type.getRecordForm() == TypeBase::RecordForm::Flags || isIntegerKind(type.getBasicKind());
     return number && type.getSize() > 0 && type.getSize() <= 8;
 }
 
@@ -408,9 +434,11 @@ std::uint64_t TypeArray::readElements(const TypeBase& element, std::uint64_t cou
     const BasicType kind = element.getBasicKind();
     if (plain && kind == BasicType::Char && element.getSize() == 1) {
         data.require(p, count, name.c_str());
-        const auto* text = reinterpret_cast<const char*>(p);
-        const std::size_t length = count > 0 ? strnlen(text, static_cast<std::size_t>(count)) : 0;
-        addProperty(out, make<ObjectPropString>(name, String(text, length)));
+        if (out) {
+            const auto* text = reinterpret_cast<const char*>(p);
+            const std::size_t length = count > 0 ? strnlen(text, static_cast<std::size_t>(count)) : 0;
+            out->add(make<ObjectPropString>(name, String(text, length)));
+        }
         return count;
     }
     if (plain && kind == BasicType::Char && element.getSize() == 2) {
@@ -421,9 +449,10 @@ std::uint64_t TypeArray::readElements(const TypeBase& element, std::uint64_t cou
     }
     if (plain && kind == BasicType::Byte) {
         data.require(p, count, name.c_str());
-        addProperty(out, make<ObjectBinaryVector>(name, p, static_cast<std::uint32_t>(data.offsetOf(p)),
-                                                  static_cast<std::uint32_t>(count),
-                                                  Ref<Interface>(data.getOwner())));
+        if (out)
+            out->add(make<ObjectBinaryVector>(name, p, static_cast<std::uint32_t>(data.offsetOf(p)),
+                                              static_cast<std::uint32_t>(count),
+                                              Ref<Interface>(data.getOwner())));
         return count;
     }
     const int fixed = element.getSize();
@@ -525,7 +554,8 @@ std::uint64_t TypeCString::readValue(const RecordData& data, const RecordFrame&,
         throw EFormat(String::format("string %s at offset 0x%llx has no terminating zero", name.c_str(),
                                      static_cast<unsigned long long>(data.offsetOf(p))));
     const auto length = static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - p);
-    addProperty(out, make<ObjectPropString>(name, String(reinterpret_cast<const char*>(p), length)));
+    if (out)
+        out->add(make<ObjectPropString>(name, String(reinterpret_cast<const char*>(p), length)));
     return length + 1;
 }
 
@@ -557,9 +587,9 @@ std::uint64_t TypePadding::readValue(const RecordData& data, const RecordFrame&,
     const auto align = static_cast<std::uint64_t>(m_alignment);
     const std::uint64_t used = static_cast<std::uint64_t>(p - data.begin()) % align;
     const std::uint64_t pad = std::min<std::uint64_t>(used == 0 ? 0 : align - used, data.left(p));
-    addProperty(out,
-                make<ObjectPropValue>(name, static_cast<std::int64_t>(pad),
-                                      String::format("%llu bytes", static_cast<unsigned long long>(pad))));
+    if (out)
+        out->add(make<ObjectPropValue>(name, static_cast<std::int64_t>(pad),
+                                       String::format("%llu bytes", static_cast<unsigned long long>(pad))));
     return pad;
 }
 
@@ -598,9 +628,10 @@ std::uint64_t TypeUnion::readValue(const RecordData& data, const RecordFrame& fr
                                      name.c_str(), static_cast<unsigned long long>(data.offsetOf(p)),
                                      static_cast<unsigned long long>(selector)));
     if (alternative <= 0 || alternative > definition->getFieldCount()) {
-        addProperty(out, make<ObjectPropValue>(name, static_cast<std::int64_t>(selector),
-                                               String::format("no alternative for 0x%llx",
-                                                              static_cast<unsigned long long>(selector))));
+        if (out)
+            out->add(make<ObjectPropValue>(
+                name, static_cast<std::int64_t>(selector),
+                String::format("no alternative for 0x%llx", static_cast<unsigned long long>(selector))));
         return 0;
     }
     if (frame.depth + 1 > RecordReader::kMaxDepth)
@@ -610,7 +641,7 @@ std::uint64_t TypeUnion::readValue(const RecordData& data, const RecordFrame& fr
     const ClassFieldInfo& member = *definition->getField(alternative - 1);
     RecordFrame inner{*definition, p, frame.depth + 1, {}};
     return RecordReader::readValue(*member.getType(), data, inner, p, name,
-                                   RecordReader::enumOf(member, *definition), out);
+                                   out ? RecordReader::enumOf(member, *definition) : nullptr, out);
 }
 
 TypeOptional::TypeOptional(Ref<TypeBase> inner, int conditionField, std::uint64_t mask) : TypeOptional()
@@ -682,7 +713,8 @@ std::uint64_t TypeWinNTFiletime::readValue(const RecordData& data, const RecordF
                                            const String& name, Enum*, ObjectVector* out) const
 {
     const std::uint64_t filetime = data.readUnsigned(p, 8, name.c_str());
-    addProperty(out, make<ObjectPropDate>(name, make<Date>(toMillis(filetime))));
+    if (out)
+        out->add(make<ObjectPropDate>(name, make<Date>(toMillis(filetime))));
     return 8;
 }
 

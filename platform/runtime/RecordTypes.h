@@ -74,7 +74,7 @@ struct RecordFrame {
     const ObjectFields& type;
     const std::uint8_t* start;
     int depth;
-    std::vector<const std::uint8_t*> fieldStarts;
+    std::span<const std::uint8_t* const> fieldStarts;
 };
 
 // A field value read from a record: a number (with its enumeration constant or bit fields in
