@@ -8,6 +8,7 @@
 #include "workspace/MemFileSet.h"
 
 #include "platform/runtime/ByteCursor.h"
+#include "platform/runtime/Path.h"
 
 namespace olv::archives {
 
@@ -54,12 +55,25 @@ void ParserZip::addToFileSet(int index, const ZipEntryInfo& entry, const String&
         m_root->getOrCreateFileSetByPath(path.path);
         break;
     case EntryPath::File:
-        if (auto* file = dynamic_cast<ZipDataFile*>(m_root->getOrCreateDataFileByPath(path.path).get()))
+        if (auto* file = dynamic_cast<ZipDataFile*>(fileAt(path.path).get()))
             file->setEntryIndex(index);
         break;
     case EntryPath::Nothing:
         break;
     }
+}
+
+Ref<workspace::DataFile> ParserZip::fileAt(const String& path)
+{
+    const int last = Path::getLastSeparatorIndex(path);
+    if (last <= 0 || last == path.length() - 1)
+        return m_root->getOrCreateDataFileByPath(path);
+    String folderPath = path.substring(0, last);
+    if (!m_folder || folderPath != m_folderPath) {
+        m_folder = m_root->getOrCreateFileSetByPath(folderPath);
+        m_folderPath = std::move(folderPath);
+    }
+    return m_folder ? m_folder->getOrCreateDataFile(path.substring(last + 1)) : nullptr;
 }
 
 Ref<Object> ParserZip::parse(const String& name)
@@ -69,6 +83,7 @@ Ref<Object> ParserZip::parse(const String& name)
     m_root = make<RootZipFileSet>(name);
     ZipFileSetType::setArchive(m_root.get(), m_archive.get());
     m_archive->add(m_root);
+    m_folder = nullptr;
 
     ZipDirectory directory = readZipEntries({getData(), static_cast<std::size_t>(getSize())});
     if (!directory.fromCentralDirectory && !directory.entries.empty())
@@ -80,6 +95,7 @@ Ref<Object> ParserZip::parse(const String& name)
         m_archive->addEntry(entry);
         addToFileSet(index, entry->getInfo(), name);
     }
+    m_folder = nullptr;
     return m_archive;
 }
 

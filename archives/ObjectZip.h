@@ -76,9 +76,13 @@ public:
 
 private:
     void addToFileSet(int index, const ZipEntryInfo& entry, const String& name);
+    // The file at the entry's path; its folder is looked up once for a run of entries in it.
+    Ref<workspace::DataFile> fileAt(const String& path);
 
     Ref<RootZipFileSet> m_root;
     Ref<ObjectZip> m_archive;
+    String m_folderPath;
+    Ref<workspace::FileSet> m_folder;
 };
 
 class ViewerZip : public Extends<ViewerZip, binformats::ParserByteArray> {

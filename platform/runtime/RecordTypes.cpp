@@ -204,6 +204,17 @@ bool isIntegerKind(BasicType kind)
     }
 }
 
+// Whether a value of this type is a number, whose size alone tells how far it reaches.
+bool measuredBySize(const TypeBase& type)
+{
+    if (type.getRecordForm() == TypeBase::RecordForm::Layout)
+        return false;
+    const BasicType kind = type.getBasicKind();
+    const bool number = type.getRecordForm() == TypeBase::RecordForm::Flags || isIntegerKind(kind) ||
+                        kind == BasicType::Float || kind == BasicType::Double;
+    return number && type.getSize() > 0 && type.getSize() <= 8;
+}
+
 void addProperty(ObjectVector* out, Ref<Object> property)
 {
     if (out)
@@ -437,8 +448,11 @@ std::uint64_t RecordReader::readRecord(const ObjectFields& type, const RecordDat
             start = p;
         }
         frame.fieldStarts.push_back(start);
-        const std::uint64_t n =
-            readValue(*fieldType, data, frame, start, field.getName(), enumOf(field, type), out);
+        // A number not shown is measured by its size alone.
+        const std::uint64_t n = out || !measuredBySize(*fieldType)
+                                    ? readValue(*fieldType, data, frame, start, field.getName(),
+                                                out ? enumOf(field, type) : nullptr, out)
+                                    : static_cast<std::uint64_t>(fieldType->getSize());
         data.require(start, n, field.getName().c_str());
         cursor = start + n;
         furthest = std::max(furthest, cursor);
@@ -547,9 +561,11 @@ std::uint64_t TypeArray::readElements(const TypeBase& element, std::uint64_t cou
     const BasicType kind = element.getBasicKind();
     if (plain && kind == BasicType::Char && element.getSize() == 1) {
         data.require(p, count, name.c_str());
-        const auto* text = reinterpret_cast<const char*>(p);
-        const std::size_t length = count > 0 ? strnlen(text, static_cast<std::size_t>(count)) : 0;
-        addProperty(out, make<ObjectPropString>(name, String(text, length)));
+        if (out) {
+            const auto* text = reinterpret_cast<const char*>(p);
+            const std::size_t length = count > 0 ? strnlen(text, static_cast<std::size_t>(count)) : 0;
+            out->add(make<ObjectPropString>(name, String(text, length)));
+        }
         return count;
     }
     if (plain && kind == BasicType::Char && element.getSize() == 2) {
@@ -560,9 +576,10 @@ std::uint64_t TypeArray::readElements(const TypeBase& element, std::uint64_t cou
     }
     if (plain && kind == BasicType::Byte) {
         data.require(p, count, name.c_str());
-        addProperty(out, make<ObjectBinaryVector>(name, p, static_cast<std::uint32_t>(data.offsetOf(p)),
-                                                  static_cast<std::uint32_t>(count),
-                                                  Ref<Interface>(data.getOwner())));
+        if (out)
+            out->add(make<ObjectBinaryVector>(name, p, static_cast<std::uint32_t>(data.offsetOf(p)),
+                                              static_cast<std::uint32_t>(count),
+                                              Ref<Interface>(data.getOwner())));
         return count;
     }
     const int fixed = element.getSize();
@@ -664,7 +681,8 @@ std::uint64_t TypeCString::readValue(const RecordData& data, const RecordFrame&,
         throw EFormat(String::format("string %s at offset 0x%llx has no terminating zero", name.c_str(),
                                      static_cast<unsigned long long>(data.offsetOf(p))));
     const auto length = static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - p);
-    addProperty(out, make<ObjectPropString>(name, String(reinterpret_cast<const char*>(p), length)));
+    if (out)
+        out->add(make<ObjectPropString>(name, String(reinterpret_cast<const char*>(p), length)));
     return length + 1;
 }
 
@@ -696,9 +714,9 @@ std::uint64_t TypePadding::readValue(const RecordData& data, const RecordFrame&,
     const auto align = static_cast<std::uint64_t>(m_alignment);
     const std::uint64_t used = static_cast<std::uint64_t>(p - data.begin()) % align;
     const std::uint64_t pad = std::min<std::uint64_t>(used == 0 ? 0 : align - used, data.left(p));
-    addProperty(out,
-                make<ObjectPropValue>(name, static_cast<std::int64_t>(pad),
-                                      String::format("%llu bytes", static_cast<unsigned long long>(pad))));
+    if (out)
+        out->add(make<ObjectPropValue>(name, static_cast<std::int64_t>(pad),
+                                       String::format("%llu bytes", static_cast<unsigned long long>(pad))));
     return pad;
 }
 
@@ -737,9 +755,10 @@ std::uint64_t TypeUnion::readValue(const RecordData& data, const RecordFrame& fr
                                      name.c_str(), static_cast<unsigned long long>(data.offsetOf(p)),
                                      static_cast<unsigned long long>(selector)));
     if (alternative <= 0 || alternative > definition->getFieldCount()) {
-        addProperty(out, make<ObjectPropValue>(name, static_cast<std::int64_t>(selector),
-                                               String::format("no alternative for 0x%llx",
-                                                              static_cast<unsigned long long>(selector))));
+        if (out)
+            out->add(make<ObjectPropValue>(
+                name, static_cast<std::int64_t>(selector),
+                String::format("no alternative for 0x%llx", static_cast<unsigned long long>(selector))));
         return 0;
     }
     if (frame.depth + 1 > RecordReader::kMaxDepth)
@@ -749,7 +768,7 @@ std::uint64_t TypeUnion::readValue(const RecordData& data, const RecordFrame& fr
     const ClassFieldInfo& member = *definition->getField(alternative - 1);
     RecordFrame inner{*definition, p, frame.depth + 1, {}};
     return RecordReader::readValue(*member.getType(), data, inner, p, name,
-                                   RecordReader::enumOf(member, *definition), out);
+                                   out ? RecordReader::enumOf(member, *definition) : nullptr, out);
 }
 
 TypeOptional::TypeOptional(Ref<TypeBase> inner, int conditionField, std::uint64_t mask) : TypeOptional()
@@ -821,7 +840,8 @@ std::uint64_t TypeWinNTFiletime::readValue(const RecordData& data, const RecordF
                                            const String& name, Enum*, ObjectVector* out) const
 {
     const std::uint64_t filetime = data.readUnsigned(p, 8, name.c_str());
-    addProperty(out, make<ObjectPropDate>(name, make<Date>(toMillis(filetime))));
+    if (out)
+        out->add(make<ObjectPropDate>(name, make<Date>(toMillis(filetime))));
     return 8;
 }
 
