@@ -53,7 +53,9 @@ struct Library {
         idl << "}\n";
         idl.close();
         const std::string d = dir.path().string();
-        bench::runToolOrThrow({"i686-w64-mingw32-widl", "-t", "-o", tlb.string(), d + "/big.idl"});
+        // widl leaves its preprocessed copy in the folder it runs in when it stops early.
+        bench::runToolOrThrow({"i686-w64-mingw32-widl", "-t", "-o", tlb.string(), d + "/big.idl"},
+                              "/dev/null", d);
         std::ofstream(dir.path() / "big.rc") << "1 TYPELIB \"big.tlb\"\n";
         std::ofstream(dir.path() / "e.c") << "void f(void) {}\n";
         bench::runToolOrThrow({"i686-w64-mingw32-windres", "big.rc", "-O", "coff", "-o", "big.res"},
