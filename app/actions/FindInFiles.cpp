@@ -101,6 +101,32 @@ std::size_t findBytes(std::string_view hay, std::string_view needle, std::size_t
     return found ? static_cast<std::size_t>(static_cast<const char*>(found) - h) : std::string_view::npos;
 }
 
+// The bytes and key a search compares: folded copies of both when case does not count.
+class SearchText {
+public:
+    SearchText(std::string_view bytes, std::string_view key, bool matchCase) : m_hay(bytes), m_needle(key)
+    {
+        if (matchCase)
+            return;
+        m_folded = foldedCopy(bytes);
+        m_foldedKey = foldedCopy(key);
+        m_hay = m_folded;
+        m_needle = m_foldedKey;
+    }
+    // The views point into this object's own strings.
+    SearchText(const SearchText&) = delete;
+    SearchText& operator=(const SearchText&) = delete;
+
+    std::string_view hay() const { return m_hay; }
+    std::string_view needle() const { return m_needle; }
+
+private:
+    std::string m_folded;
+    std::string m_foldedKey;
+    std::string_view m_hay;
+    std::string_view m_needle;
+};
+
 // Big files are scanned in steps, so that a stop is seen soon.
 constexpr std::size_t kStopCheckBytes = 1 << 20;
 
@@ -291,16 +317,9 @@ FileFindResult FileFinder::searchBytes(std::string_view bytes, int kind, const s
 void FileFinder::scanBytes(std::string_view bytes, const String& key, FileFindResult& out,
                            const std::atomic<bool>* stop, std::size_t keep) const
 {
-    std::string folded;
-    std::string foldedKey;
-    std::string_view hay = bytes;
-    std::string_view needle = key.view();
-    if (!m_matchCase) {
-        folded = foldedCopy(bytes);
-        foldedKey = foldedCopy(needle);
-        hay = folded;
-        needle = foldedKey;
-    }
+    const SearchText text(bytes, key.view(), m_matchCase);
+    const std::string_view hay = text.hay();
+    const std::string_view needle = text.needle();
     std::size_t line = 1;
     std::size_t lineStart = 0;
     std::size_t counted = 0; // the line count is right up to here
@@ -343,16 +362,9 @@ void FileFinder::scanBytes(std::string_view bytes, const String& key, FileFindRe
 bool FileFinder::scanWords(std::string_view bytes, int kind, const String& key, FileFindResult& out,
                            const std::atomic<bool>* stop, std::size_t keep) const
 {
-    std::string folded;
-    std::string foldedKey;
-    std::string_view hay = bytes;
-    std::string_view needle = key.view();
-    if (!m_matchCase) {
-        folded = foldedCopy(bytes);
-        foldedKey = foldedCopy(needle);
-        hay = folded;
-        needle = foldedKey;
-    }
+    const SearchText text(bytes, key.view(), m_matchCase);
+    const std::string_view hay = text.hay();
+    const std::string_view needle = text.needle();
     WordScan scan{bytes, hay, needle};
     if (scan.run(out, stop, keep, nullptr))
         return true;
