@@ -2,6 +2,9 @@
 
 #include "parsing/CodeKeywordTables.h"
 
+#include <algorithm>
+#include <span>
+
 namespace olv::cparser {
 
 using namespace parsing;
@@ -45,16 +48,27 @@ bool endsOperatorName(Token t, Token last)
 }
 
 // The raw look-ahead of the template test: significant tokens after the reader's position,
-// passing white space, line ends, comments and line comments, at most `limit` raw tokens.
+// passing white space, line ends, comments and line comments, at most `limit` raw tokens. It
+// reads the reader's array in place: a long run of "a < b" looks at each token dozens of times.
 class RawLookAhead {
 public:
-    RawLookAhead(const TokenParser* reader, int limit) : m_reader(reader), m_limit(limit) {}
+    RawLookAhead(const TokenParser* reader, int limit)
+    {
+        const TokenArray* tokens = reader ? reader->getTokens() : nullptr;
+        if (!tokens)
+            return;
+        const std::span<const Token> all = tokens->tokens();
+        const std::size_t from =
+            std::min(static_cast<std::size_t>(std::max(reader->getReadIndex(), 0)), all.size());
+        m_ahead =
+            all.subspan(from, std::min(all.size() - from, static_cast<std::size_t>(std::max(limit, 0))));
+    }
 
     // The next significant token, or the empty token at the end or past the limit.
     Token next()
     {
-        while (m_reader && m_at < m_limit) {
-            const Token t = m_reader->peekAt(m_at++);
+        while (m_at < m_ahead.size()) {
+            const Token t = m_ahead[m_at++];
             if (t.isEmpty())
                 return t;
             if (m_lineComment) {
@@ -78,9 +92,8 @@ public:
     }
 
 private:
-    const TokenParser* m_reader;
-    int m_limit;
-    int m_at = 0;
+    std::span<const Token> m_ahead;
+    std::size_t m_at = 0;
     bool m_lineComment = false;
 };
 

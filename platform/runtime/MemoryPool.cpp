@@ -132,7 +132,10 @@ MemoryPool::Section* MemoryPool::split(Section* s, std::size_t size)
 }
 
 // A free section, off its list, whose data can start on `align` with `size` bytes of section;
-// a piece in front of that start stays free.
+// a piece in front of that start stays free, or, too small for a section, joins the section
+// before. Blocks that nearly fill their alignment (the fixed pools') so follow each other
+// without a gap: skipping to the next boundary instead left a free piece of the block's size
+// behind each, which no such block fits and every later request of their size looked at.
 MemoryPool::Section* MemoryPool::takeFit(std::size_t size, std::size_t align, int& searched)
 {
     for (int list = freeListOf(size); list < kFreeListCount; ++list) {
@@ -141,14 +144,21 @@ MemoryPool::Section* MemoryPool::takeFit(std::size_t size, std::size_t align, in
             const auto start = reinterpret_cast<std::uintptr_t>(s);
             std::uintptr_t data = roundUp(start + kSectionHeaderSize, align);
             std::size_t front = data - kSectionHeaderSize - start;
-            if (front != 0 && front < kMinSection) {
+            // Free sections never lie side by side: the one before is in use, or there is none.
+            Section* before = prevOf(s);
+            const bool joinsBefore = front != 0 && front < kMinSection && before &&
+                                     before->magic == kSectionLive &&
+                                     std::size_t(before->size) + front <= 0xFFFFFFF0u;
+            if (front != 0 && front < kMinSection && !joinsBefore) {
                 data += align;
                 front += align;
             }
             if (front + size > s->size)
                 continue;
             unlink(s);
-            if (front) {
+            if (joinsBefore) {
+                s = giveFrontToBefore(s, before, front);
+            } else if (front) {
                 Section* rest = split(s, front);
                 unlink(rest);
                 link(s);
@@ -158,6 +168,24 @@ MemoryPool::Section* MemoryPool::takeFit(std::size_t size, std::size_t align, in
         }
     }
     return nullptr;
+}
+
+// Moves the start of `s` (free, off its list) `front` bytes on; they join `before`, the section
+// in front of it.
+MemoryPool::Section* MemoryPool::giveFrontToBefore(Section* s, Section* before, std::size_t front)
+{
+    const std::uint32_t size = s->size - static_cast<std::uint32_t>(front);
+    before->size += static_cast<std::uint32_t>(front);
+    auto* moved = reinterpret_cast<Section*>(reinterpret_cast<std::byte*>(s) + front);
+    moved->size = size;
+    moved->prevSize = before->size;
+    moved->id = 0;
+    moved->nextFree = nullptr;
+    if (Section* after = nextOf(moved))
+        after->prevSize = moved->size;
+    else
+        m_lastOffset = reinterpret_cast<std::byte*>(moved) - m_base;
+    return moved;
 }
 
 // Adds free space of at least `size` bytes at the top, up to the next step of commitment.

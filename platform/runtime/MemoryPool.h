@@ -89,6 +89,7 @@ protected:
 
 private:
     Section* takeFit(std::size_t size, std::size_t align, int& searched);
+    Section* giveFrontToBefore(Section* s, Section* before, std::size_t front);
     Section* grow(std::size_t size);
     void link(Section* s);
     void unlink(Section* s);

@@ -405,6 +405,33 @@ TEST(MemoryPool, FreeListsSplitsAndMergesAfterAKnownPattern)
     EXPECT_EQ(covered, heap.getCommitSize());
 }
 
+// Blocks that fill their boundary but for a few bytes, as the fixed pools' do, one after another:
+// each follows the last without a gap and takes one look at the free lists, however many came
+// before (a skip to the next boundary left a free piece behind each, which every later block
+// looked at and none could use).
+TEST(MemoryPool, BlocksOnTheirBoundaryFollowEachOtherWithoutGaps)
+{
+    constexpr std::size_t kAlign = 16384;
+    constexpr int kBlocks = 400;
+    MemoryPool heap(std::size_t(32) << 20);
+    for (int i = 0; i < kBlocks; ++i) {
+        void* block = heap.allocSection(i % 2 ? kAlign - 48 : kAlign - 64, 7, kAlign);
+        ASSERT_NE(block, nullptr) << i;
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % kAlign, 0u) << i;
+    }
+    EXPECT_LE(heap.getMaxSearchCount(), 4);
+    // The blocks, a boundary's worth in front of the first, and one step of commitment at most.
+    EXPECT_LE(heap.getCommitSize(), (kBlocks + 1) * kAlign + (std::size_t(1) << 20));
+    std::size_t covered = 0;
+    int free = 0;
+    for (const auto& r : heap.getSections()) {
+        covered += r.size;
+        free += r.free ? 1 : 0;
+    }
+    EXPECT_EQ(covered, heap.getCommitSize());
+    EXPECT_LE(free, 2);
+}
+
 TEST(MemoryPool, AFullReserveAnswersNone)
 {
     MemoryPool heap(1 << 20);
