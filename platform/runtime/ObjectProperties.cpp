@@ -33,6 +33,17 @@ Ref<VectorObject> ObjectProperties::getProperties()
     return node;
 }
 
+bool ObjectProperties::writePropertyLines(PropertyLineSink& sink)
+{
+    if (!m_type)
+        return false;
+    RecordLines lines;
+    RecordOut out(lines, 0);
+    RecordReader::readRecordTo(*m_type, data(), m_begin, &out);
+    lines.writeTo(sink);
+    return true;
+}
+
 int ObjectProperties::appendObjectFields(ObjectVector* node, const ObjectFields* type, const RecordData& data)
 {
     if (!node || !type)
