@@ -112,6 +112,12 @@ public:
     }
     void addObject(int depth, Ref<Object> property);
     void writeTo(PropertyLineSink& sink) const;
+    // Empties the lines, keeping their room for the next record.
+    void clear()
+    {
+        m_text.clear();
+        m_entries.clear();
+    }
 
 private:
     struct Entry {
