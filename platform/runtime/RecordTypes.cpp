@@ -13,6 +13,7 @@
 #include <iterator>
 #include <new>
 #include <optional>
+#include <string_view>
 
 namespace olv {
 
@@ -140,60 +141,61 @@ std::int64_t signExtend(std::uint64_t bits, int size)
     return static_cast<std::int64_t>(bits << shift) >> shift;
 }
 
-// "0x" and at least two digits a byte of the value's `size` bytes, as "0x%0*llx" writes it.
+// "0x" and at least two digits a byte of the value's `size` bytes, as "0x%0*llx" writes it,
+// written at `at`, which has room for 2 + max(16, 2 * size) characters; answers their end.
 // Every number of a record view is shown this way, so it is written by hand, into a buffer
 // first and then into the text at once.
-void appendHex(std::string& out, std::uint64_t bits, int size)
+char* writeHex(char* at, std::uint64_t bits, int size)
 {
     static constexpr char kDigits[] = "0123456789abcdef";
     int digits = 1;
     while (digits < 16 && (bits >> (digits * 4)) != 0)
         ++digits;
     digits = std::max(digits, size * 2);
-    char buffer[2 + 2 * 255];
-    char* at = buffer;
     *at++ = '0';
     *at++ = 'x';
     for (int shift = digits * 4 - 4; shift >= 0; shift -= 4)
         *at++ = shift < 64 ? kDigits[(bits >> shift) & 0xF] : '0';
-    out.append(buffer, static_cast<std::size_t>(at - buffer));
+    return at;
 }
 
 String hexText(std::uint64_t bits, int size)
 {
-    std::string text;
-    appendHex(text, bits, size);
-    return String(std::move(text));
+    char buffer[2 + 2 * 255];
+    return String(buffer, static_cast<std::size_t>(writeHex(buffer, bits, std::min(size, 255)) - buffer));
 }
 
-// "0x001a (26)", or "0x0003 INDEXED_COLOR" when an enumeration names the value.
-void appendNumberText(std::string& text, std::uint64_t bits, int size, std::int64_t value, Enum* enumeration)
-{
-    appendHex(text, bits, size);
-    if (enumeration)
-        if (const String* constant = enumeration->findName(value)) {
-            text += ' ';
-            text += constant->view();
-            return;
-        }
-    char digits[28] = {' ', '('};
-    char* end = std::to_chars(digits + 2, std::end(digits) - 1, value).ptr;
-    *end++ = ')';
-    text.append(digits, static_cast<std::size_t>(end - digits));
-}
-
-// A number of `size` bytes as a value read from a record shows it: its text, and for a
-// printable character the character after it.
-void appendNumberValue(std::string& text, std::int64_t value, int size, Enum* enumeration, bool character)
+// A number of at most 8 bytes as a value read from a record shows it: "0x001a (26)", or
+// "0x0003 INDEXED_COLOR" when an enumeration names the value, and for a printable character
+// the character after it. `prefix` (up to 8 characters) goes before it.
+void appendNumberValue(std::string& text, std::int64_t value, int size, Enum* enumeration, bool character,
+                       std::string_view prefix = {})
 {
     const std::uint64_t bits =
         size >= 8 ? static_cast<std::uint64_t>(value)
                   : static_cast<std::uint64_t>(value) & ((std::uint64_t{1} << (size * 8)) - 1);
-    appendNumberText(text, bits, size, value, enumeration);
-    if (character && bits >= 0x20 && bits < 0x7f) {
-        const char quoted[] = {' ', '\'', static_cast<char>(bits), '\''};
-        text.append(quoted, sizeof quoted);
+    char buffer[8 + 18 + 24 + 4];
+    char* at = std::copy(prefix.begin(), prefix.end(), buffer);
+    at = writeHex(at, bits, std::min(size, 8));
+    const String* constant = enumeration ? enumeration->findName(value) : nullptr;
+    if (constant) {
+        *at++ = ' ';
+        text.append(buffer, static_cast<std::size_t>(at - buffer));
+        text += constant->view();
+        at = buffer;
+    } else {
+        *at++ = ' ';
+        *at++ = '(';
+        at = std::to_chars(at, at + 20, value).ptr;
+        *at++ = ')';
     }
+    if (character && bits >= 0x20 && bits < 0x7f) {
+        *at++ = ' ';
+        *at++ = '\'';
+        *at++ = static_cast<char>(bits);
+        *at++ = '\'';
+    }
+    text.append(buffer, static_cast<std::size_t>(at - buffer));
 }
 
 bool isSignedKind(BasicType kind)
@@ -438,8 +440,8 @@ void RecordOut::addNumber(const String& name, std::int64_t value, int size, Enum
         return;
     }
     std::string& text = m_lines->beginLine(m_depth);
-    text.append(name.view()).append(" = ");
-    appendNumberValue(text, value, size, enumeration, character);
+    text += name.view();
+    appendNumberValue(text, value, size, enumeration, character, " = ");
 }
 
 RecordOut RecordOut::addGroup(const String& name)
