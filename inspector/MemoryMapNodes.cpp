@@ -4,6 +4,7 @@
 #include "inspector/VirtualMemoryNodes.h"
 
 #include "platform/runtime/CodeObject.h"
+#include "platform/runtime/ObjectFields.h"
 #include "platform/runtime/ObjectProps.h"
 
 #include <algorithm>

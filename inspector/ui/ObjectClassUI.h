@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/actions/ui/ObjectActions.h"
+#include "platform/runtime/ObjectProps.h"
 
 namespace olv::inspector {
 

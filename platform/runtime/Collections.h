@@ -7,11 +7,22 @@
 
 #include <cstdint>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 namespace olv {
 
 class VectorObject;
+
+// Takes what a collection's properties show, for views that show a whole tree as text: the
+// text of a property at its depth (0 for the collection's own properties, one more inside
+// each group of them), or a property object that shows itself and what it holds.
+class PropertyLineSink {
+public:
+    virtual ~PropertyLineSink() = default;
+    virtual void line(int depth, std::string_view text) = 0;
+    virtual void object(int depth, Object& property) = 0;
+};
 
 // An object that can show properties and children in the generic viewers.
 class ObjectCollection : public Extends<ObjectCollection, DataObject> {
@@ -19,6 +30,10 @@ public:
     static constexpr const char* s_className = "ObjectCollection";
     virtual bool hasProperties() { return false; }
     virtual Ref<VectorObject> getProperties() { return nullptr; }
+    // Hands the sink what getProperties shows, in the same order and texts, without making
+    // an object for each property where the collection can; false when it cannot (then ask
+    // getProperties). Nothing reaches the sink when it throws.
+    virtual bool writePropertyLines(PropertyLineSink&) { return false; }
     virtual bool hasChildren() { return false; }
     virtual Ref<VectorObject> getChildren() { return nullptr; }
 };

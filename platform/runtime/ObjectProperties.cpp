@@ -33,6 +33,35 @@ Ref<VectorObject> ObjectProperties::getProperties()
     return node;
 }
 
+bool ObjectProperties::writePropertyLines(PropertyLineSink& sink)
+{
+    if (!m_type)
+        return false;
+    // A whole tree writes one record after another: each thread keeps the room of its lines
+    // for the next. A record written while another one is (from the sink) takes lines of its
+    // own.
+    thread_local RecordLines kept;
+    thread_local bool keptInUse = false;
+    RecordLines own;
+    const bool useKept = !keptInUse;
+    RecordLines& lines = useKept ? kept : own;
+    struct Release {
+        RecordLines& lines;
+        bool kept;
+        ~Release()
+        {
+            lines.clear();
+            if (kept)
+                keptInUse = false;
+        }
+    } release{lines, useKept};
+    keptInUse = true;
+    RecordOut out(lines, 0);
+    RecordReader::readRecordTo(*m_type, data(), m_begin, &out);
+    lines.writeTo(sink);
+    return true;
+}
+
 int ObjectProperties::appendObjectFields(ObjectVector* node, const ObjectFields* type, const RecordData& data)
 {
     if (!node || !type)

@@ -28,6 +28,8 @@ public:
     bool hasProperties() override { return m_type != nullptr; }
     // One property per field, read now; throws EFormat when the record does not fit.
     Ref<VectorObject> getProperties() override;
+    // The fields' lines read now, with no property object made for a number or a group.
+    bool writePropertyLines(PropertyLineSink& sink) override;
 
     // Adds one property per field of the record at the first byte of `data` to `node`, and
     // answers the record's size in bytes.

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <iterator>
 #include <new>
+#include <optional>
+#include <string_view>
 
 namespace olv {
 
@@ -139,46 +141,61 @@ std::int64_t signExtend(std::uint64_t bits, int size)
     return static_cast<std::int64_t>(bits << shift) >> shift;
 }
 
-// "0x" and at least two digits a byte of the value's `size` bytes, as "0x%0*llx" writes it.
+// "0x" and at least two digits a byte of the value's `size` bytes, as "0x%0*llx" writes it,
+// written at `at`, which has room for 2 + max(16, 2 * size) characters; answers their end.
 // Every number of a record view is shown this way, so it is written by hand, into a buffer
 // first and then into the text at once.
-void appendHex(std::string& out, std::uint64_t bits, int size)
+char* writeHex(char* at, std::uint64_t bits, int size)
 {
     static constexpr char kDigits[] = "0123456789abcdef";
     int digits = 1;
     while (digits < 16 && (bits >> (digits * 4)) != 0)
         ++digits;
     digits = std::max(digits, size * 2);
-    char buffer[2 + 2 * 255];
-    char* at = buffer;
     *at++ = '0';
     *at++ = 'x';
     for (int shift = digits * 4 - 4; shift >= 0; shift -= 4)
         *at++ = shift < 64 ? kDigits[(bits >> shift) & 0xF] : '0';
-    out.append(buffer, static_cast<std::size_t>(at - buffer));
+    return at;
 }
 
 String hexText(std::uint64_t bits, int size)
 {
-    std::string text;
-    appendHex(text, bits, size);
-    return String(std::move(text));
+    char buffer[2 + 2 * 255];
+    return String(buffer, static_cast<std::size_t>(writeHex(buffer, bits, std::min(size, 255)) - buffer));
 }
 
-// "0x001a (26)", or "0x0003 INDEXED_COLOR" when an enumeration names the value.
-void appendNumberText(std::string& text, std::uint64_t bits, int size, std::int64_t value, Enum* enumeration)
+// A number of at most 8 bytes as a value read from a record shows it: "0x001a (26)", or
+// "0x0003 INDEXED_COLOR" when an enumeration names the value, and for a printable character
+// the character after it. `prefix` (up to 8 characters) goes before it.
+void appendNumberValue(std::string& text, std::int64_t value, int size, Enum* enumeration, bool character,
+                       std::string_view prefix = {})
 {
-    appendHex(text, bits, size);
-    if (enumeration)
-        if (const String* constant = enumeration->findName(value)) {
-            text += ' ';
-            text += constant->view();
-            return;
-        }
-    char digits[28] = {' ', '('};
-    char* end = std::to_chars(digits + 2, std::end(digits) - 1, value).ptr;
-    *end++ = ')';
-    text.append(digits, static_cast<std::size_t>(end - digits));
+    const std::uint64_t bits =
+        size >= 8 ? static_cast<std::uint64_t>(value)
+                  : static_cast<std::uint64_t>(value) & ((std::uint64_t{1} << (size * 8)) - 1);
+    char buffer[8 + 18 + 24 + 4];
+    char* at = std::copy(prefix.begin(), prefix.end(), buffer);
+    at = writeHex(at, bits, std::min(size, 8));
+    const String* constant = enumeration ? enumeration->findName(value) : nullptr;
+    if (constant) {
+        *at++ = ' ';
+        text.append(buffer, static_cast<std::size_t>(at - buffer));
+        text += constant->view();
+        at = buffer;
+    } else {
+        *at++ = ' ';
+        *at++ = '(';
+        at = std::to_chars(at, at + 20, value).ptr;
+        *at++ = ')';
+    }
+    if (character && bits >= 0x20 && bits < 0x7f) {
+        *at++ = ' ';
+        *at++ = '\'';
+        *at++ = static_cast<char>(bits);
+        *at++ = '\'';
+    }
+    text.append(buffer, static_cast<std::size_t>(at - buffer));
 }
 
 bool isSignedKind(BasicType kind)
@@ -215,16 +232,10 @@ bool measuredBySize(const TypeBase& type)
     return number && type.getSize() > 0 && type.getSize() <= 8;
 }
 
-void addProperty(ObjectVector* out, Ref<Object> property)
-{
-    if (out)
-        out->add(std::move(property));
-}
-
 // A flag word: its hex value, then its bit fields "(name=value, ...)", then, when an
 // enumeration of bit masks is tied to it, the names of the masks it holds.
 std::uint64_t readFlags(const TypeFlags& flags, const RecordData& data, const std::uint8_t* p,
-                        const String& name, Enum* enumeration, ObjectVector* out)
+                        const String& name, Enum* enumeration, RecordOut* out)
 {
     const int size = flags.getSize();
     const std::uint64_t bits = data.readUnsigned(p, size, name.c_str());
@@ -239,12 +250,18 @@ std::uint64_t readFlags(const TypeFlags& flags, const RecordData& data, const st
         const String* constant = fields[i].enumeration ? fields[i].enumeration->findName(value) : nullptr;
         const String valueText = constant ? *constant : String::valueOf(value);
         text.append(i == 0 ? " (" : ", ").append(fields[i].name).append('=').append(valueText);
-        parts.push_back(make<ObjectPropValue>(fields[i].name, value, valueText));
+        // The parts show in no line of their own.
+        if (out->getNode())
+            parts.push_back(make<ObjectPropValue>(fields[i].name, value, valueText));
     }
     if (!fields.empty())
         text.append(')');
     if (enumeration)
         text.append(' ').append(enumeration->flagsText(bits));
+    if (!out->getNode()) {
+        out->addText(name, static_cast<std::int64_t>(bits), text.toString());
+        return static_cast<std::uint64_t>(size);
+    }
     auto property = make<ObjectPropValue>(name, static_cast<std::int64_t>(bits), text.toString());
     for (auto& part : parts)
         property->addPart(std::move(part));
@@ -253,7 +270,7 @@ std::uint64_t readFlags(const TypeFlags& flags, const RecordData& data, const st
 }
 
 std::uint64_t readBasic(const TypeBase& type, const RecordData& data, const RecordFrame& frame,
-                        const std::uint8_t* p, const String& name, Enum* enumeration, ObjectVector* out)
+                        const std::uint8_t* p, const String& name, Enum* enumeration, RecordOut* out)
 {
     const BasicType kind = type.getBasicKind();
     const int size = type.getSize();
@@ -269,7 +286,7 @@ std::uint64_t readBasic(const TypeBase& type, const RecordData& data, const Reco
             } else {
                 std::memcpy(&value, &bits, sizeof value);
             }
-            out->add(make<ObjectPropValue>(name, static_cast<std::int64_t>(bits), String::valueOf(value)));
+            out->addText(name, static_cast<std::int64_t>(bits), String::valueOf(value));
         }
         return static_cast<std::uint64_t>(size);
     }
@@ -280,10 +297,7 @@ std::uint64_t readBasic(const TypeBase& type, const RecordData& data, const Reco
         const std::int64_t value =
             isSignedKind(kind) ? signExtend(bits, size) : static_cast<std::int64_t>(bits);
         const bool character = kind == BasicType::Char || kind == BasicType::AsciiChar;
-        Ref<ObjectPropValue> property =
-            frame.values ? frame.values->make(name, value, size, enumeration, character) : nullptr;
-        out->add(property ? std::move(property)
-                          : make<ObjectPropValue>(name, value, size, enumeration, character));
+        out->addNumber(name, value, size, enumeration, character, frame.values);
     }
     return static_cast<std::uint64_t>(size);
 }
@@ -349,14 +363,7 @@ void ObjectPropValue::appendValueText(std::string& text) const
         text += m_text.view();
         return;
     }
-    const std::uint64_t bits =
-        m_size >= 8 ? static_cast<std::uint64_t>(m_value)
-                    : static_cast<std::uint64_t>(m_value) & ((std::uint64_t{1} << (m_size * 8)) - 1);
-    appendNumberText(text, bits, m_size, m_value, m_enum.get());
-    if (m_character && bits >= 0x20 && bits < 0x7f) {
-        const char quoted[] = {' ', '\'', static_cast<char>(bits), '\''};
-        text.append(quoted, sizeof quoted);
-    }
+    appendNumberValue(text, m_value, m_size, m_enum.get(), m_character);
 }
 
 String ObjectPropValue::getValueText() const
@@ -376,6 +383,76 @@ String ObjectPropValue::toString() const
     text.append(m_name.view()).append(" = ");
     appendValueText(text);
     return String(std::move(text));
+}
+
+void RecordLines::addObject(int depth, Ref<Object> property)
+{
+    m_entries.push_back({depth, m_text.size(), std::move(property)});
+}
+
+void RecordLines::writeTo(PropertyLineSink& sink) const
+{
+    const std::string_view text = m_text;
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        const Entry& entry = m_entries[i];
+        if (entry.object) {
+            sink.object(entry.depth, *entry.object);
+            continue;
+        }
+        const std::size_t end = i + 1 < m_entries.size() ? m_entries[i + 1].begin : text.size();
+        sink.line(entry.depth, text.substr(entry.begin, end - entry.begin));
+    }
+}
+
+void RecordOut::add(Ref<Object> property)
+{
+    if (m_node)
+        m_node->add(std::move(property));
+    else
+        m_lines->addObject(m_depth, std::move(property));
+}
+
+void RecordOut::addText(const String& name, std::int64_t value, const String& valueText)
+{
+    if (m_node) {
+        m_node->add(make<ObjectPropValue>(name, value, valueText));
+        return;
+    }
+    m_lines->beginLine(m_depth).append(name.view()).append(" = ").append(valueText.view());
+}
+
+void RecordOut::addString(const String& name, const String& value)
+{
+    if (m_node)
+        m_node->add(make<ObjectPropString>(name, value));
+    else
+        m_lines->beginLine(m_depth).append(name.view()).append(" = ").append(value.view());
+}
+
+void RecordOut::addNumber(const String& name, std::int64_t value, int size, Enum* enumeration, bool character,
+                          RecordValues* values)
+{
+    if (m_node) {
+        Ref<ObjectPropValue> property =
+            values ? values->make(name, value, size, enumeration, character) : nullptr;
+        m_node->add(property ? std::move(property)
+                             : make<ObjectPropValue>(name, value, size, enumeration, character));
+        return;
+    }
+    std::string& text = m_lines->beginLine(m_depth);
+    text += name.view();
+    appendNumberValue(text, value, size, enumeration, character, " = ");
+}
+
+RecordOut RecordOut::addGroup(const String& name)
+{
+    if (m_node) {
+        auto group = make<ObjectVector>(name);
+        m_node->add(group);
+        return RecordOut(group.get());
+    }
+    m_lines->beginLine(m_depth).append(name.view());
+    return RecordOut(*m_lines, m_depth + 1);
 }
 
 namespace {
@@ -421,6 +498,15 @@ Enum* RecordReader::enumOf(const ClassFieldInfo& field, const ObjectFields& reco
 std::uint64_t RecordReader::readRecord(const ObjectFields& type, const RecordData& data,
                                        const std::uint8_t* p, ObjectVector* out, int depth)
 {
+    if (!out)
+        return readRecordTo(type, data, p, nullptr, depth);
+    RecordOut to(out);
+    return readRecordTo(type, data, p, &to, depth);
+}
+
+std::uint64_t RecordReader::readRecordTo(const ObjectFields& type, const RecordData& data,
+                                         const std::uint8_t* p, RecordOut* out, int depth)
+{
     if (depth > kMaxDepth)
         throw EFormat(String::format("records nested deeper than %d at offset 0x%llx", kMaxDepth,
                                      static_cast<unsigned long long>(data.offsetOf(p))));
@@ -430,7 +516,7 @@ std::uint64_t RecordReader::readRecord(const ObjectFields& type, const RecordDat
         if (!out)
             return static_cast<std::uint64_t>(type.getSize());
     }
-    RecordValues::Held values(out ? RecordValues::create(type) : nullptr);
+    RecordValues::Held values(out && out->getNode() ? RecordValues::create(type) : nullptr);
     RecordFrame frame{type, p, depth, {}, values.get()};
     const std::uint8_t* cursor = p;
     const std::uint8_t* furthest = p;
@@ -464,7 +550,7 @@ std::uint64_t RecordReader::readRecord(const ObjectFields& type, const RecordDat
 
 std::uint64_t RecordReader::readValue(const TypeBase& type, const RecordData& data, const RecordFrame& frame,
                                       const std::uint8_t* p, const String& name, Enum* enumeration,
-                                      ObjectVector* out)
+                                      RecordOut* out)
 {
     switch (type.getRecordForm()) {
     case TypeBase::RecordForm::Layout:
@@ -513,13 +599,14 @@ int TypeRecord::getSize() const
 }
 
 std::uint64_t TypeRecord::readValue(const RecordData& data, const RecordFrame& frame, const std::uint8_t* p,
-                                    const String& name, Enum*, ObjectVector* out) const
+                                    const String& name, Enum*, RecordOut* out) const
 {
     if (!m_definition)
         throw IllegalStateException("record field " + name + " has no definition");
-    Ref<ObjectVector> node = out ? make<ObjectVector>(name) : nullptr;
-    addProperty(out, node);
-    return RecordReader::readRecord(*m_definition, data, p, node.get(), frame.depth + 1);
+    if (!out)
+        return RecordReader::readRecordTo(*m_definition, data, p, nullptr, frame.depth + 1);
+    RecordOut group = out->addGroup(name);
+    return RecordReader::readRecordTo(*m_definition, data, p, &group, frame.depth + 1);
 }
 
 TypeArray::TypeArray(Ref<TypeBase> element, int count) : TypeArray()
@@ -541,14 +628,14 @@ int TypeArray::getSize() const
 }
 
 std::uint64_t TypeArray::readValue(const RecordData& data, const RecordFrame& frame, const std::uint8_t* p,
-                                   const String& name, Enum*, ObjectVector* out) const
+                                   const String& name, Enum*, RecordOut* out) const
 {
     return readElements(*m_element, static_cast<std::uint64_t>(m_count), data, frame, p, name, out);
 }
 
 std::uint64_t TypeArray::readElements(const TypeBase& element, std::uint64_t count, const RecordData& data,
                                       const RecordFrame& frame, const std::uint8_t* p, const String& name,
-                                      ObjectVector* out)
+                                      RecordOut* out)
 {
     // No element takes less than a byte to be believed: this bounds what a count from the
     // data can make us build.
@@ -564,14 +651,14 @@ std::uint64_t TypeArray::readElements(const TypeBase& element, std::uint64_t cou
         if (out) {
             const auto* text = reinterpret_cast<const char*>(p);
             const std::size_t length = count > 0 ? strnlen(text, static_cast<std::size_t>(count)) : 0;
-            out->add(make<ObjectPropString>(name, String(text, length)));
+            out->addString(name, String(text, length));
         }
         return count;
     }
     if (plain && kind == BasicType::Char && element.getSize() == 2) {
         const std::uint64_t bytes = checkedProduct(count, 2, data, p, name);
         if (out)
-            out->add(make<ObjectPropString>(name, decodeUtf16(data, p, count)));
+            out->addString(name, decodeUtf16(data, p, count));
         return bytes;
     }
     if (plain && kind == BasicType::Byte) {
@@ -586,15 +673,16 @@ std::uint64_t TypeArray::readElements(const TypeBase& element, std::uint64_t cou
     if (fixed >= 0 && !out) {
         return checkedProduct(count, static_cast<std::uint64_t>(fixed), data, p, name);
     }
-    Ref<ObjectVector> node = out ? make<ObjectVector>(name) : nullptr;
-    addProperty(out, node);
+    std::optional<RecordOut> group;
+    if (out)
+        group = out->addGroup(name);
+    RecordOut* node = group ? &*group : nullptr;
     std::uint64_t total = 0;
     for (std::uint64_t i = 0; i < count; ++i) {
         const std::uint8_t* at = p + total;
         const String elementName =
             out ? String::format("[%llu]", static_cast<unsigned long long>(i)) : String();
-        const std::uint64_t n =
-            RecordReader::readValue(element, data, frame, at, elementName, nullptr, node.get());
+        const std::uint64_t n = RecordReader::readValue(element, data, frame, at, elementName, nullptr, node);
         data.require(at, n, name.c_str());
         total += n;
     }
@@ -633,7 +721,7 @@ void TypeVarArray::setSlots(int unusedSlots, std::vector<std::uint8_t> twoSlotTa
 }
 
 std::uint64_t TypeVarArray::readValue(const RecordData& data, const RecordFrame& frame, const std::uint8_t* p,
-                                      const String& name, Enum*, ObjectVector* out) const
+                                      const String& name, Enum*, RecordOut* out) const
 {
     if (!m_element)
         throw IllegalStateException("array " + name + " has no element type");
@@ -644,7 +732,7 @@ std::uint64_t TypeVarArray::readValue(const RecordData& data, const RecordFrame&
 }
 
 std::uint64_t TypeVarArray::readSlots(std::uint64_t count, const RecordData& data, const RecordFrame& frame,
-                                      const std::uint8_t* p, const String& name, ObjectVector* out) const
+                                      const std::uint8_t* p, const String& name, RecordOut* out) const
 {
     const auto unused = static_cast<std::uint64_t>(m_unusedSlots);
     const std::uint64_t end = std::max(count, unused);
@@ -654,8 +742,10 @@ std::uint64_t TypeVarArray::readSlots(std::uint64_t count, const RecordData& dat
                                      static_cast<unsigned long long>(end - unused),
                                      static_cast<unsigned long long>(data.offsetOf(p)),
                                      static_cast<unsigned long long>(data.left(p))));
-    Ref<ObjectVector> node = out ? make<ObjectVector>(name) : nullptr;
-    addProperty(out, node);
+    std::optional<RecordOut> group;
+    if (out)
+        group = out->addGroup(name);
+    RecordOut* node = group ? &*group : nullptr;
     std::uint64_t total = 0;
     for (std::uint64_t slot = unused; slot < end;) {
         const std::uint8_t* at = p + total;
@@ -663,7 +753,7 @@ std::uint64_t TypeVarArray::readSlots(std::uint64_t count, const RecordData& dat
         const String elementName =
             out ? String::format("[%llu]", static_cast<unsigned long long>(slot)) : String();
         const std::uint64_t n =
-            RecordReader::readValue(*m_element, data, frame, at, elementName, nullptr, node.get());
+            RecordReader::readValue(*m_element, data, frame, at, elementName, nullptr, node);
         data.require(at, n, name.c_str());
         total += n;
         const bool wide = std::find(m_twoSlotTags.begin(), m_twoSlotTags.end(), tag) != m_twoSlotTags.end();
@@ -673,7 +763,7 @@ std::uint64_t TypeVarArray::readSlots(std::uint64_t count, const RecordData& dat
 }
 
 std::uint64_t TypeCString::readValue(const RecordData& data, const RecordFrame&, const std::uint8_t* p,
-                                     const String& name, Enum*, ObjectVector* out) const
+                                     const String& name, Enum*, RecordOut* out) const
 {
     const auto left = static_cast<std::size_t>(data.left(p));
     const void* zero = left > 0 ? std::memchr(p, 0, left) : nullptr;
@@ -682,12 +772,12 @@ std::uint64_t TypeCString::readValue(const RecordData& data, const RecordFrame&,
                                      static_cast<unsigned long long>(data.offsetOf(p))));
     const auto length = static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - p);
     if (out)
-        out->add(make<ObjectPropString>(name, String(reinterpret_cast<const char*>(p), length)));
+        out->addString(name, String(reinterpret_cast<const char*>(p), length));
     return length + 1;
 }
 
 std::uint64_t TypeWString::readValue(const RecordData& data, const RecordFrame&, const std::uint8_t* p,
-                                     const String& name, Enum*, ObjectVector* out) const
+                                     const String& name, Enum*, RecordOut* out) const
 {
     const std::uint64_t units = data.left(p) / 2;
     std::uint64_t length = 0;
@@ -697,7 +787,7 @@ std::uint64_t TypeWString::readValue(const RecordData& data, const RecordFrame&,
         throw EFormat(String::format("string %s at offset 0x%llx has no terminating zero", name.c_str(),
                                      static_cast<unsigned long long>(data.offsetOf(p))));
     if (out)
-        out->add(make<ObjectPropString>(name, decodeUtf16(data, p, length)));
+        out->addString(name, decodeUtf16(data, p, length));
     return 2 * (length + 1);
 }
 
@@ -709,14 +799,14 @@ void TypePadding::setAlignment(int alignment)
 }
 
 std::uint64_t TypePadding::readValue(const RecordData& data, const RecordFrame&, const std::uint8_t* p,
-                                     const String& name, Enum*, ObjectVector* out) const
+                                     const String& name, Enum*, RecordOut* out) const
 {
     const auto align = static_cast<std::uint64_t>(m_alignment);
     const std::uint64_t used = static_cast<std::uint64_t>(p - data.begin()) % align;
     const std::uint64_t pad = std::min<std::uint64_t>(used == 0 ? 0 : align - used, data.left(p));
     if (out)
-        out->add(make<ObjectPropValue>(name, static_cast<std::int64_t>(pad),
-                                       String::format("%llu bytes", static_cast<unsigned long long>(pad))));
+        out->addText(name, static_cast<std::int64_t>(pad),
+                     String::format("%llu bytes", static_cast<unsigned long long>(pad)));
     return pad;
 }
 
@@ -736,7 +826,7 @@ int TypeUnion::select(std::uint64_t value) const
 }
 
 std::uint64_t TypeUnion::readValue(const RecordData& data, const RecordFrame& frame, const std::uint8_t* p,
-                                   const String& name, Enum*, ObjectVector* out) const
+                                   const String& name, Enum*, RecordOut* out) const
 {
     const ObjectFields* definition = getDefinition();
     if (!definition)
@@ -756,9 +846,9 @@ std::uint64_t TypeUnion::readValue(const RecordData& data, const RecordFrame& fr
                                      static_cast<unsigned long long>(selector)));
     if (alternative <= 0 || alternative > definition->getFieldCount()) {
         if (out)
-            out->add(make<ObjectPropValue>(
+            out->addText(
                 name, static_cast<std::int64_t>(selector),
-                String::format("no alternative for 0x%llx", static_cast<unsigned long long>(selector))));
+                String::format("no alternative for 0x%llx", static_cast<unsigned long long>(selector)));
         return 0;
     }
     if (frame.depth + 1 > RecordReader::kMaxDepth)
@@ -792,7 +882,7 @@ Ref<TypeOptional> TypeOptional::create(const ObjectFields& record, Ref<TypeBase>
 }
 
 std::uint64_t TypeOptional::readValue(const RecordData& data, const RecordFrame& frame, const std::uint8_t* p,
-                                      const String& name, Enum* enumeration, ObjectVector* out) const
+                                      const String& name, Enum* enumeration, RecordOut* out) const
 {
     if (!m_inner)
         throw IllegalStateException("optional field " + name + " has no type");
@@ -810,7 +900,7 @@ void TypeAsciiOctal::setWidth(int width)
 }
 
 std::uint64_t TypeAsciiOctal::readValue(const RecordData& data, const RecordFrame&, const std::uint8_t* p,
-                                        const String& name, Enum*, ObjectVector* out) const
+                                        const String& name, Enum*, RecordOut* out) const
 {
     const auto width = static_cast<std::uint64_t>(m_size);
     data.require(p, width, name.c_str());
@@ -823,9 +913,8 @@ std::uint64_t TypeAsciiOctal::readValue(const RecordData& data, const RecordFram
         value = value * 8 + (p[i] - '0');
     if (out) {
         const String digits(reinterpret_cast<const char*>(p + first), static_cast<std::size_t>(i - first));
-        out->add(make<ObjectPropValue>(name, static_cast<std::int64_t>(value),
-                                       digits + " (" +
-                                           String::valueOf(static_cast<unsigned long long>(value)) + ")"));
+        out->addText(name, static_cast<std::int64_t>(value),
+                     digits + " (" + String::valueOf(static_cast<unsigned long long>(value)) + ")");
     }
     return width;
 }
@@ -837,7 +926,7 @@ std::int64_t TypeWinNTFiletime::toMillis(std::uint64_t filetime)
 }
 
 std::uint64_t TypeWinNTFiletime::readValue(const RecordData& data, const RecordFrame&, const std::uint8_t* p,
-                                           const String& name, Enum*, ObjectVector* out) const
+                                           const String& name, Enum*, RecordOut* out) const
 {
     const std::uint64_t filetime = data.readUnsigned(p, 8, name.c_str());
     if (out)

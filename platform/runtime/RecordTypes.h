@@ -99,6 +99,63 @@ private:
 
 class RecordValues;
 
+// What a record read shows, kept as lines until the read is done: a text at its depth, or a
+// property object that shows itself. Whole-tree views take these in place of the property
+// objects, which a record of numbers then does not make.
+class RecordLines {
+public:
+    // The text of a new line at `depth`, to be appended to until the next line is begun.
+    std::string& beginLine(int depth)
+    {
+        m_entries.push_back({depth, m_text.size(), nullptr});
+        return m_text;
+    }
+    void addObject(int depth, Ref<Object> property);
+    void writeTo(PropertyLineSink& sink) const;
+    // Empties the lines, keeping their room for the next record.
+    void clear()
+    {
+        m_text.clear();
+        m_entries.clear();
+    }
+
+private:
+    struct Entry {
+        int depth;
+        std::size_t begin;
+        Ref<Object> object;
+    };
+    std::string m_text;
+    std::vector<Entry> m_entries;
+};
+
+// Where a record read puts what it shows: property objects added to a vector, or lines.
+class RecordOut {
+public:
+    explicit RecordOut(ObjectVector* node) : m_node(node) {}
+    RecordOut(RecordLines& lines, int depth) : m_lines(&lines), m_depth(depth) {}
+
+    // The vector the properties go into; none when they are written as lines.
+    ObjectVector* getNode() const { return m_node; }
+    void add(Ref<Object> property);
+    // A property whose value shows as `valueText`: "name = valueText".
+    void addText(const String& name, std::int64_t value, const String& valueText);
+    // A text value, "name = value".
+    void addString(const String& name, const String& value);
+    // A number shown as ObjectPropValue shows it; its object, when one is made, made in
+    // `values` when given.
+    void addNumber(const String& name, std::int64_t value, int size, Enum* enumeration, bool character,
+                   RecordValues* values);
+    // A named group of properties (a nested record, an array): a vector added here, or the
+    // name's line; answers where the group's properties go.
+    RecordOut addGroup(const String& name);
+
+private:
+    ObjectVector* m_node = nullptr;
+    RecordLines* m_lines = nullptr;
+    int m_depth = 0;
+};
+
 // One record being read: its type, its first byte and where each field read so far began, so
 // that a later field can use an earlier one's value (an array's count, a union's selector);
 // and, while a tree is read, the block its number values are made in (or none).
@@ -162,10 +219,13 @@ public:
     // the record's size (the declared size of a fixed record, the measured one otherwise).
     static std::uint64_t readRecord(const ObjectFields& type, const RecordData& data, const std::uint8_t* p,
                                     ObjectVector* out, int depth = 0);
+    // The same with what the record shows put into `out` (as objects or as lines) when given.
+    static std::uint64_t readRecordTo(const ObjectFields& type, const RecordData& data, const std::uint8_t* p,
+                                      RecordOut* out, int depth = 0);
     // Reads one value of any record field type at p; answers its size.
     static std::uint64_t readValue(const TypeBase& type, const RecordData& data, const RecordFrame& frame,
                                    const std::uint8_t* p, const String& name, Enum* enumeration,
-                                   ObjectVector* out);
+                                   RecordOut* out);
     // Whether a field of this type can give a counted array its count: a number or a flag word
     // of 1 to 8 bytes.
     static bool holdsCount(const TypeBase& type);
@@ -183,7 +243,7 @@ public:
     RecordForm getRecordForm() const override { return RecordForm::Layout; }
     // Measures the value at p; with `out`, also adds its property named `name`.
     virtual std::uint64_t readValue(const RecordData& data, const RecordFrame& frame, const std::uint8_t* p,
-                                    const String& name, Enum* enumeration, ObjectVector* out) const = 0;
+                                    const String& name, Enum* enumeration, RecordOut* out) const = 0;
 };
 
 // A nested record of a declared type.
@@ -199,7 +259,7 @@ public:
     void setName(String name) { m_name = std::move(name); }
     int getSize() const override;
     std::uint64_t readValue(const RecordData& data, const RecordFrame& frame, const std::uint8_t* p,
-                            const String& name, Enum* enumeration, ObjectVector* out) const override;
+                            const String& name, Enum* enumeration, RecordOut* out) const override;
 
 private:
     Ref<ObjectFields> m_definition;
@@ -216,12 +276,12 @@ public:
     int getCount() const { return m_count; }
     int getSize() const override;
     std::uint64_t readValue(const RecordData& data, const RecordFrame& frame, const std::uint8_t* p,
-                            const String& name, Enum* enumeration, ObjectVector* out) const override;
+                            const String& name, Enum* enumeration, RecordOut* out) const override;
 
     // Reads `count` elements at p (shared with the counted array).
     static std::uint64_t readElements(const TypeBase& element, std::uint64_t count, const RecordData& data,
                                       const RecordFrame& frame, const std::uint8_t* p, const String& name,
-                                      ObjectVector* out);
+                                      RecordOut* out);
 
 protected:
     Ref<TypeBase> m_element;
@@ -248,11 +308,11 @@ public:
     void setSlots(int unusedSlots, std::vector<std::uint8_t> twoSlotTags);
     bool countsSlots() const { return m_slots; }
     std::uint64_t readValue(const RecordData& data, const RecordFrame& frame, const std::uint8_t* p,
-                            const String& name, Enum* enumeration, ObjectVector* out) const override;
+                            const String& name, Enum* enumeration, RecordOut* out) const override;
 
 private:
     std::uint64_t readSlots(std::uint64_t count, const RecordData& data, const RecordFrame& frame,
-                            const std::uint8_t* p, const String& name, ObjectVector* out) const;
+                            const std::uint8_t* p, const String& name, RecordOut* out) const;
 
     Ref<TypeBase> m_element;
     int m_countField = -1;
@@ -267,7 +327,7 @@ public:
     static constexpr const char* s_className = "TypeCString";
     TypeCString() : Extends("cstring", BasicType::String, -1) {}
     std::uint64_t readValue(const RecordData& data, const RecordFrame& frame, const std::uint8_t* p,
-                            const String& name, Enum* enumeration, ObjectVector* out) const override;
+                            const String& name, Enum* enumeration, RecordOut* out) const override;
 };
 
 // A zero-terminated string of 16-bit characters (UTF-16 in the data's byte order), shown as
@@ -277,7 +337,7 @@ public:
     static constexpr const char* s_className = "TypeWString";
     TypeWString() : Extends("wstring", BasicType::String, -1) {}
     std::uint64_t readValue(const RecordData& data, const RecordFrame& frame, const std::uint8_t* p,
-                            const String& name, Enum* enumeration, ObjectVector* out) const override;
+                            const String& name, Enum* enumeration, RecordOut* out) const override;
 };
 
 // Skips to the next multiple of the alignment, counted from the first byte of the outermost
@@ -290,7 +350,7 @@ public:
     void setAlignment(int alignment);
     int getAlignment() const { return m_alignment; }
     std::uint64_t readValue(const RecordData& data, const RecordFrame& frame, const std::uint8_t* p,
-                            const String& name, Enum* enumeration, ObjectVector* out) const override;
+                            const String& name, Enum* enumeration, RecordOut* out) const override;
 
 private:
     int m_alignment = 4;
@@ -316,7 +376,7 @@ public:
     int select(std::uint64_t value) const;
     int getSize() const override { return -1; }
     std::uint64_t readValue(const RecordData& data, const RecordFrame& frame, const std::uint8_t* p,
-                            const String& name, Enum* enumeration, ObjectVector* out) const override;
+                            const String& name, Enum* enumeration, RecordOut* out) const override;
 
 private:
     struct Selection {
@@ -347,7 +407,7 @@ public:
     int getConditionField() const { return m_field; }
     std::uint64_t getMask() const { return m_mask; }
     std::uint64_t readValue(const RecordData& data, const RecordFrame& frame, const std::uint8_t* p,
-                            const String& name, Enum* enumeration, ObjectVector* out) const override;
+                            const String& name, Enum* enumeration, RecordOut* out) const override;
 
 private:
     Ref<TypeBase> m_inner;
@@ -364,7 +424,7 @@ public:
     explicit TypeAsciiOctal(int width) : TypeAsciiOctal() { setWidth(width); }
     void setWidth(int width);
     std::uint64_t readValue(const RecordData& data, const RecordFrame& frame, const std::uint8_t* p,
-                            const String& name, Enum* enumeration, ObjectVector* out) const override;
+                            const String& name, Enum* enumeration, RecordOut* out) const override;
 };
 
 // A Windows FILETIME: 100-nanosecond steps since 1601-01-01 UTC in 64 bits, shown as a date.
@@ -375,7 +435,7 @@ public:
     // Milliseconds since 1970 of a FILETIME value.
     static std::int64_t toMillis(std::uint64_t filetime);
     std::uint64_t readValue(const RecordData& data, const RecordFrame& frame, const std::uint8_t* p,
-                            const String& name, Enum* enumeration, ObjectVector* out) const override;
+                            const String& name, Enum* enumeration, RecordOut* out) const override;
 };
 
 void registerRecordClasses();

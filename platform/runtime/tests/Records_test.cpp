@@ -7,7 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace olv {
@@ -24,24 +25,59 @@ Ref<ObjectFields> record(const char* name, const char* ns, int size)
     return f;
 }
 
-// "name = text" of every property the record shows, nested ones indented.
-std::vector<std::string> shown(const ObjectFields& type, const Bytes& bytes, bool bigEndian = false,
-                               int* size = nullptr)
+using Lines = std::vector<std::string>;
+
+// Lines of the properties in `v` and in the groups among them, nested ones indented.
+void appendShown(const VectorObject& v, const std::string& indent, Lines& lines)
+{
+    for (const auto& item : v) {
+        lines.push_back(indent + item->toString().str());
+        if (auto* inner = dynamic_cast<const VectorObject*>(item.get()))
+            appendShown(*inner, indent + "  ", lines);
+    }
+}
+
+// What a view of the record writes as lines, without its property objects, indented as
+// shown() indents.
+Lines written(const ObjectFields& type, const Bytes& bytes, bool bigEndian)
+{
+    struct Sink final : PropertyLineSink {
+        Lines lines;
+        void line(int depth, std::string_view text) override
+        {
+            lines.push_back(std::string(static_cast<std::size_t>(2 * depth), ' ') + std::string(text));
+        }
+        void object(int depth, Object& property) override
+        {
+            const std::string indent(static_cast<std::size_t>(2 * depth), ' ');
+            lines.push_back(indent + property.toString().str());
+            if (auto* inner = dynamic_cast<const VectorObject*>(&property))
+                appendShown(*inner, indent + "  ", lines);
+        }
+    } sink;
+    auto view = make<ObjectProperties>(Ref<ObjectFields>(const_cast<ObjectFields*>(&type)),
+                                       RecordData(bytes, bigEndian));
+    EXPECT_TRUE(view->writePropertyLines(sink));
+    return sink.lines;
+}
+
+// "name = text" of every property the record shows, nested ones indented; the lines a view
+// writes without property objects must be the same, and fail where the read fails.
+Lines shown(const ObjectFields& type, const Bytes& bytes, bool bigEndian = false, int* size = nullptr)
 {
     auto node = make<ObjectVector>("r");
-    const int n = ObjectProperties::appendObjectFields(node.get(), &type, RecordData(bytes, bigEndian));
+    int n = 0;
+    try {
+        n = ObjectProperties::appendObjectFields(node.get(), &type, RecordData(bytes, bigEndian));
+    } catch (const EFormat&) {
+        EXPECT_THROW(written(type, bytes, bigEndian), EFormat);
+        throw;
+    }
     if (size)
         *size = n;
-    std::vector<std::string> lines;
-    std::function<void(const VectorObject&, const std::string&)> walk = [&](const VectorObject& v,
-                                                                            const std::string& indent) {
-        for (const auto& item : v) {
-            lines.push_back(indent + item->toString().str());
-            if (auto* inner = dynamic_cast<const VectorObject*>(item.get()))
-                walk(*inner, indent + "  ");
-        }
-    };
-    walk(*node, "");
+    Lines lines;
+    appendShown(*node, "", lines);
+    EXPECT_EQ(written(type, bytes, bigEndian), lines);
     return lines;
 }
 
@@ -49,8 +85,6 @@ int measure(const ObjectFields& type, const Bytes& bytes)
 {
     return VariableObject(type, RecordData(bytes, false)).getSize();
 }
-
-using Lines = std::vector<std::string>;
 
 TEST(Records, UnionPicksItsAlternativeBySelector)
 {
