@@ -4,7 +4,9 @@
 #include "inspector/VirtualMemoryNodes.h"
 
 #include "platform/runtime/CodeObject.h"
+#include "platform/runtime/ObjectFields.h"
 #include "platform/runtime/ObjectProps.h"
+#include "platform/runtime/Types.h"
 
 #include <algorithm>
 

@@ -5,6 +5,8 @@
 
 #include "app/actions/ui/ObjectActions.h"
 
+#include "platform/runtime/ObjectProps.h"
+
 namespace olv::inspector {
 
 class ObjectClassUI : public app::ObjectUI {
