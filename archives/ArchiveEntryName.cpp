@@ -14,6 +14,30 @@ bool hasDrivePrefix(std::string_view name)
     return name.size() >= 2 && isLetter(name[0]) && name[1] == ':';
 }
 
+// A name that cleaning leaves as it is, but for one "/" at its end: its segments are neither
+// empty, "." nor "..", and only "/" separates them. Most names are such: their path is the
+// name itself.
+bool isPlainName(std::string_view body, bool backslashSeparates)
+{
+    if (body.empty())
+        return false;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= body.size(); ++i) {
+        if (i < body.size()) {
+            const char c = body[i];
+            if (c == '\\' && backslashSeparates)
+                return false;
+            if (c != '/')
+                continue;
+        }
+        const std::size_t length = i - start;
+        if (length == 0 || (length <= 2 && body[start] == '.' && (length == 1 || body[start + 1] == '.')))
+            return false;
+        start = i + 1;
+    }
+    return true;
+}
+
 EntryPath refused(const char* reason)
 {
     EntryPath result;
@@ -35,6 +59,14 @@ EntryPath cleanEntryName(std::string_view name, EntrySeparators separators)
         return refused("its name is absolute");
     if (hasDrivePrefix(name))
         return refused("its name starts with a drive");
+    const bool folder = !name.empty() && name.back() == '/';
+    if (const std::string_view body = name.substr(0, name.size() - (folder ? 1 : 0));
+        isPlainName(body, separators == EntrySeparators::SlashAndBackslash)) {
+        EntryPath result;
+        result.kind = folder ? EntryPath::Folder : EntryPath::File;
+        result.path = String(body);
+        return result;
+    }
     std::string path;
     std::string_view last;
     std::size_t start = 0;

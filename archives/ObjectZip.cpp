@@ -65,15 +65,17 @@ void ParserZip::addToFileSet(int index, const ZipEntryInfo& entry, const String&
 
 Ref<workspace::DataFile> ParserZip::fileAt(const String& path)
 {
-    const int last = Path::getLastSeparatorIndex(path);
-    if (last <= 0 || last == path.length() - 1)
+    // A cleaned path: "/" is its only separator.
+    const std::string_view text = path.view();
+    const std::size_t last = text.rfind('/');
+    if (last == std::string_view::npos || last == 0 || last == text.size() - 1)
         return m_root->getOrCreateDataFileByPath(path);
-    String folderPath = path.substring(0, last);
-    if (!m_folder || folderPath != m_folderPath) {
-        m_folder = m_root->getOrCreateFileSetByPath(folderPath);
-        m_folderPath = std::move(folderPath);
+    const std::string_view folderPath = text.substr(0, last);
+    if (!m_folder || folderPath != m_folderPath.view()) {
+        m_folderPath = String(folderPath);
+        m_folder = m_root->getOrCreateFileSetByPath(m_folderPath);
     }
-    return m_folder ? m_folder->getOrCreateDataFile(path.substring(last + 1)) : nullptr;
+    return m_folder ? m_folder->getOrCreateDataFile(String(text.substr(last + 1))) : nullptr;
 }
 
 Ref<Object> ParserZip::parse(const String& name)
