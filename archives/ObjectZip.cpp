@@ -10,6 +10,8 @@
 #include "platform/runtime/ByteCursor.h"
 #include "platform/runtime/Path.h"
 
+#include <climits>
+
 namespace olv::archives {
 
 ObjectZip::ObjectZip() : m_entries(make<VectorObject>()) {}
@@ -78,6 +80,32 @@ Ref<workspace::DataFile> ParserZip::fileAt(const String& path)
     return m_folder ? m_folder->getOrCreateDataFile(String(text.substr(last + 1))) : nullptr;
 }
 
+void ParserZip::setSource(IByteArray* source)
+{
+    m_reader = queryInterface<IPositionedRead>(source);
+    const std::int64_t length = m_reader ? m_reader->getLength() : -1;
+    // Offsets are kept in 32 bits, as for bytes held in memory.
+    if (length < 0 || length > INT_MAX) {
+        m_reader = nullptr;
+        return ParserByteArray::setSource(source);
+    }
+    setData(nullptr, 0);
+    m_source = source;
+}
+
+ZipDirectory ParserZip::readDirectory()
+{
+    if (m_reader) {
+        if (std::optional<ZipDirectory> directory =
+                readZipCentralDirectory(*m_reader, static_cast<std::uint64_t>(m_reader->getLength())))
+            return std::move(*directory);
+        // Without a central directory the entries are found walking all the bytes.
+        ParserByteArray::setSource(m_source.get());
+        m_reader = nullptr;
+    }
+    return readZipEntries({getData(), static_cast<std::size_t>(getSize())});
+}
+
 Ref<Object> ParserZip::parse(const String& name)
 {
     m_archive = make<ObjectZip>();
@@ -87,7 +115,7 @@ Ref<Object> ParserZip::parse(const String& name)
     m_archive->add(m_root);
     m_folder = nullptr;
 
-    ZipDirectory directory = readZipEntries({getData(), static_cast<std::size_t>(getSize())});
+    ZipDirectory directory = readDirectory();
     if (!directory.fromCentralDirectory && !directory.entries.empty())
         logArchiveWarning(name +
                           ": no central directory found; the entries are read from their local headers");
