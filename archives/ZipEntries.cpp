@@ -34,6 +34,9 @@ std::string textAt(const ByteCursor& bytes, std::uint64_t offset, std::size_t le
 
 // What a read by position takes at least: a local header and its name in one read.
 constexpr std::size_t kReadAhead = 512;
+// What it takes when it follows closely on the bytes last read: archives keep their local
+// headers in order a few kilobytes apart, so one read serves the next ones too.
+constexpr std::size_t kReadOn = 64 * 1024;
 
 // The archive's bytes from an offset on (offsets stay the archive's): all of them in memory,
 // or read by position as they are asked for, so that listing an archive on disk reads its
@@ -54,8 +57,10 @@ public:
         if (!m_file)
             return m_whole.subspan(static_cast<std::size_t>(offset - m_base), length);
         if (offset < m_base || offset + length > m_base + m_whole.size()) {
-            m_window.resize(static_cast<std::size_t>(
-                std::min<std::uint64_t>(std::max(length, kReadAhead), m_size - offset)));
+            const std::uint64_t end = m_base + m_whole.size();
+            const bool following = !m_whole.empty() && offset >= end && offset - end < kReadOn;
+            const std::size_t wanted = std::max(length, following ? kReadOn : kReadAhead);
+            m_window.resize(static_cast<std::size_t>(std::min<std::uint64_t>(wanted, m_size - offset)));
             m_file->readAt(static_cast<std::int64_t>(offset), m_window.data(), m_window.size());
             m_base = offset;
             m_whole = m_window;
