@@ -3,6 +3,7 @@
 #include "archives/ZipRecords.h"
 
 #include "platform/runtime/ByteCursor.h"
+#include "platform/runtime/ByteOrder.h"
 #include "platform/runtime/Streams.h"
 
 #include <algorithm>
@@ -52,24 +53,23 @@ public:
     std::span<const std::uint8_t> bytesAt(std::uint64_t offset, std::size_t length)
     {
         if ((!m_file && offset < m_base) || offset > m_size || length > m_size - offset)
-            throw IOException(String::format("ZIP read of %zu bytes at offset 0x%llx outside the archive",
-                                             length, static_cast<unsigned long long>(offset)));
-        if (!m_file)
-            return m_whole.subspan(static_cast<std::size_t>(offset - m_base), length);
-        if (offset < m_base || offset + length > m_base + m_whole.size()) {
-            const std::uint64_t end = m_base + m_whole.size();
-            const bool following = !m_whole.empty() && offset >= end && offset - end < kReadOn;
-            const std::size_t wanted = std::max(length, following ? kReadOn : kReadAhead);
-            m_window.resize(static_cast<std::size_t>(std::min<std::uint64_t>(wanted, m_size - offset)));
-            m_file->readAt(static_cast<std::int64_t>(offset), m_window.data(), m_window.size());
-            m_base = offset;
-            m_whole = m_window;
-        }
+            throwOutside(offset, length);
+        if (m_file && (offset < m_base || offset + length > m_base + m_whole.size()))
+            readWindow(offset, length);
         return m_whole.subspan(static_cast<std::size_t>(offset - m_base), length);
     }
-    std::uint16_t u16At(std::uint64_t offset) { return ByteCursor(bytesAt(offset, 2)).u16At(0); }
-    std::uint32_t u32At(std::uint64_t offset) { return ByteCursor(bytesAt(offset, 4)).u32At(0); }
-    std::uint64_t u64At(std::uint64_t offset) { return ByteCursor(bytesAt(offset, 8)).u64At(0); }
+    std::uint16_t u16At(std::uint64_t offset)
+    {
+        return loadUnsigned<std::uint16_t>(bytesAt(offset, 2).data(), ByteOrder::Little);
+    }
+    std::uint32_t u32At(std::uint64_t offset)
+    {
+        return loadUnsigned<std::uint32_t>(bytesAt(offset, 4).data(), ByteOrder::Little);
+    }
+    std::uint64_t u64At(std::uint64_t offset)
+    {
+        return loadUnsigned<std::uint64_t>(bytesAt(offset, 8).data(), ByteOrder::Little);
+    }
     // The bytes from the offset to the end, read at once when read by position.
     ArchiveBytes from(std::uint64_t offset)
     {
@@ -85,6 +85,22 @@ public:
     }
 
 private:
+    [[noreturn]] static void throwOutside(std::uint64_t offset, std::size_t length)
+    {
+        throw IOException(String::format("ZIP read of %zu bytes at offset 0x%llx outside the archive", length,
+                                         static_cast<unsigned long long>(offset)));
+    }
+    void readWindow(std::uint64_t offset, std::size_t length)
+    {
+        const std::uint64_t end = m_base + m_whole.size();
+        const bool following = !m_whole.empty() && offset >= end && offset - end < kReadOn;
+        const std::size_t wanted = std::max(length, following ? kReadOn : kReadAhead);
+        m_window.resize(static_cast<std::size_t>(std::min<std::uint64_t>(wanted, m_size - offset)));
+        m_file->readAt(static_cast<std::int64_t>(offset), m_window.data(), m_window.size());
+        m_base = offset;
+        m_whole = m_window;
+    }
+
     std::span<const std::uint8_t> m_whole; // the bytes held, from m_base on
     IPositionedRead* m_file = nullptr;
     std::uint64_t m_size;
