@@ -2,6 +2,8 @@
 
 #include "platform/runtime/Path.h"
 
+#include <algorithm>
+
 namespace olv::archives {
 
 namespace {
@@ -19,23 +21,17 @@ bool hasDrivePrefix(std::string_view name)
 // name itself.
 bool isPlainName(std::string_view body, bool backslashSeparates)
 {
-    if (body.empty())
+    if (body.empty() || (backslashSeparates && body.find('\\') != std::string_view::npos))
         return false;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= body.size(); ++i) {
-        if (i < body.size()) {
-            const char c = body[i];
-            if (c == '\\' && backslashSeparates)
-                return false;
-            if (c != '/')
-                continue;
-        }
-        const std::size_t length = i - start;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = std::min(body.find('/', start), body.size());
+        const std::size_t length = end - start;
         if (length == 0 || (length <= 2 && body[start] == '.' && (length == 1 || body[start + 1] == '.')))
             return false;
-        start = i + 1;
+        if (end == body.size())
+            return true;
+        start = end + 1;
     }
-    return true;
 }
 
 EntryPath refused(const char* reason)
