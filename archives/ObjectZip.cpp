@@ -37,6 +37,11 @@ workspace::RootMemFileSet* ObjectZip::getDecompressedSet()
     return m_decompressed.get();
 }
 
+void ObjectZip::loadBytes()
+{
+    std::call_once(m_loaded, [this] { getData(); });
+}
+
 ParserZip::ParserZip()
 {
     registerZipRecords();

@@ -61,9 +61,13 @@ public:
     // The archive's "Zip Decompressed" set, made on first use, to which decompressed entries
     // are parented.
     workspace::RootMemFileSet* getDecompressedSet();
+    // Reads the archive's bytes into memory, once: an archive listed by position reads them
+    // when a member is first read, and members are read from several threads.
+    void loadBytes();
 
 private:
     Ref<VectorObject> m_entries;
+    std::once_flag m_loaded;
     std::mutex m_lock;
     Ref<workspace::RootMemFileSet> m_decompressed;
 };

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <thread>
 
 namespace olv::archives {
 namespace {
@@ -155,6 +156,26 @@ TEST_F(ZipHostile, AnArchiveOnDiskListsAsOneInMemory)
         std::map<std::string, std::optional<Bytes>> files;
         readFiles(zip->getRootFileSet(), "", files);
         EXPECT_EQ(files, readZip(bytes));
+    }
+    // Its bytes are read with the first member, whichever thread reads it.
+    {
+        const Ref<InputStream> in = globalFileSystem().openInputStream(dir.writeBytes("t.zip", good.archive));
+        ParserZip parser;
+        parser.setSource(queryInterface<IByteArray>(in).get());
+        auto zip = ref_cast<ObjectZip>(parser.parse("t.zip"));
+        ASSERT_TRUE(zip);
+        workspace::FileSet* folder = zip->getRootFileSet()->findFileSet("dir");
+        ASSERT_TRUE(folder);
+        workspace::DataFile* stored = folder->findDataFile("stored.bin");
+        ASSERT_TRUE(stored);
+        std::vector<Bytes> read(4);
+        std::vector<std::thread> readers;
+        for (Bytes& into : read)
+            readers.emplace_back([stored, &into] { into = readAll(*stored->openInputStream()); });
+        for (std::thread& reader : readers)
+            reader.join();
+        for (const Bytes& bytes : read)
+            EXPECT_TRUE(bytes == good.files.at("dir/stored.bin"));
     }
     const Bytes large = zipArchive({ZipSpec("a.bin", pattern(1 << 20, 3)), ZipSpec("b.txt", bytesOf("b"))});
     const auto file = make<BytesByPosition>(large);
