@@ -2,6 +2,8 @@
 
 #include "platform/runtime/Path.h"
 
+#include <algorithm>
+
 namespace olv::archives {
 
 namespace {
@@ -12,6 +14,24 @@ bool hasDrivePrefix(std::string_view name)
         return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
     };
     return name.size() >= 2 && isLetter(name[0]) && name[1] == ':';
+}
+
+// A name that cleaning leaves as it is, but for one "/" at its end: its segments are neither
+// empty, "." nor "..", and only "/" separates them. Most names are such: their path is the
+// name itself.
+bool isPlainName(std::string_view body, bool backslashSeparates)
+{
+    if (body.empty() || (backslashSeparates && body.find('\\') != std::string_view::npos))
+        return false;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = std::min(body.find('/', start), body.size());
+        const std::size_t length = end - start;
+        if (length == 0 || (length <= 2 && body[start] == '.' && (length == 1 || body[start + 1] == '.')))
+            return false;
+        if (end == body.size())
+            return true;
+        start = end + 1;
+    }
 }
 
 EntryPath refused(const char* reason)
@@ -35,6 +55,14 @@ EntryPath cleanEntryName(std::string_view name, EntrySeparators separators)
         return refused("its name is absolute");
     if (hasDrivePrefix(name))
         return refused("its name starts with a drive");
+    const bool folder = !name.empty() && name.back() == '/';
+    if (const std::string_view body = name.substr(0, name.size() - (folder ? 1 : 0));
+        isPlainName(body, separators == EntrySeparators::SlashAndBackslash)) {
+        EntryPath result;
+        result.kind = folder ? EntryPath::Folder : EntryPath::File;
+        result.path = String(body);
+        return result;
+    }
     std::string path;
     std::string_view last;
     std::size_t start = 0;

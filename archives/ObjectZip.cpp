@@ -10,6 +10,8 @@
 #include "platform/runtime/ByteCursor.h"
 #include "platform/runtime/Path.h"
 
+#include <climits>
+
 namespace olv::archives {
 
 ObjectZip::ObjectZip() : m_entries(make<VectorObject>()) {}
@@ -33,6 +35,11 @@ workspace::RootMemFileSet* ObjectZip::getDecompressedSet()
         m_decompressed =
             make<workspace::RootMemFileSet>("Zip Decompressed", make<workspace::MemFileSetType>());
     return m_decompressed.get();
+}
+
+void ObjectZip::loadBytes()
+{
+    std::call_once(m_loaded, [this] { getData(); });
 }
 
 ParserZip::ParserZip()
@@ -65,15 +72,43 @@ void ParserZip::addToFileSet(int index, const ZipEntryInfo& entry, const String&
 
 Ref<workspace::DataFile> ParserZip::fileAt(const String& path)
 {
-    const int last = Path::getLastSeparatorIndex(path);
-    if (last <= 0 || last == path.length() - 1)
+    // A cleaned path: "/" is its only separator.
+    const std::string_view text = path.view();
+    const std::size_t last = text.rfind('/');
+    if (last == std::string_view::npos || last == 0 || last == text.size() - 1)
         return m_root->getOrCreateDataFileByPath(path);
-    String folderPath = path.substring(0, last);
-    if (!m_folder || folderPath != m_folderPath) {
-        m_folder = m_root->getOrCreateFileSetByPath(folderPath);
-        m_folderPath = std::move(folderPath);
+    const std::string_view folderPath = text.substr(0, last);
+    if (!m_folder || folderPath != m_folderPath.view()) {
+        m_folderPath = String(folderPath);
+        m_folder = m_root->getOrCreateFileSetByPath(m_folderPath);
     }
-    return m_folder ? m_folder->getOrCreateDataFile(path.substring(last + 1)) : nullptr;
+    return m_folder ? m_folder->getOrCreateDataFile(String(text.substr(last + 1))) : nullptr;
+}
+
+void ParserZip::setSource(IByteArray* source)
+{
+    m_reader = queryInterface<IPositionedRead>(source);
+    const std::int64_t length = m_reader ? m_reader->getLength() : -1;
+    // Offsets are kept in 32 bits, as for bytes held in memory.
+    if (length < 0 || length > INT_MAX) {
+        m_reader = nullptr;
+        return ParserByteArray::setSource(source);
+    }
+    setData(nullptr, 0);
+    m_source = source;
+}
+
+ZipDirectory ParserZip::readDirectory()
+{
+    if (m_reader) {
+        if (std::optional<ZipDirectory> directory =
+                readZipCentralDirectory(*m_reader, static_cast<std::uint64_t>(m_reader->getLength())))
+            return std::move(*directory);
+        // Without a central directory the entries are found walking all the bytes.
+        ParserByteArray::setSource(m_source.get());
+        m_reader = nullptr;
+    }
+    return readZipEntries({getData(), static_cast<std::size_t>(getSize())});
 }
 
 Ref<Object> ParserZip::parse(const String& name)
@@ -85,7 +120,7 @@ Ref<Object> ParserZip::parse(const String& name)
     m_archive->add(m_root);
     m_folder = nullptr;
 
-    ZipDirectory directory = readZipEntries({getData(), static_cast<std::size_t>(getSize())});
+    ZipDirectory directory = readDirectory();
     if (!directory.fromCentralDirectory && !directory.entries.empty())
         logArchiveWarning(name +
                           ": no central directory found; the entries are read from their local headers");

@@ -61,9 +61,13 @@ public:
     // The archive's "Zip Decompressed" set, made on first use, to which decompressed entries
     // are parented.
     workspace::RootMemFileSet* getDecompressedSet();
+    // Reads the archive's bytes into memory, once: an archive listed by position reads them
+    // when a member is first read, and members are read from several threads.
+    void loadBytes();
 
 private:
     Ref<VectorObject> m_entries;
+    std::once_flag m_loaded;
     std::mutex m_lock;
     Ref<workspace::RootMemFileSet> m_decompressed;
 };
@@ -72,15 +76,20 @@ class ParserZip : public Extends<ParserZip, binformats::ParserByteArray> {
 public:
     static constexpr const char* s_className = "ParserZip";
     ParserZip();
+    // A file on disk is listed by position: its directory and headers are read, not all its
+    // bytes, which are read when a member is.
+    void setSource(IByteArray* source) override;
     Ref<Object> parse(const String& name) override;
 
 private:
+    ZipDirectory readDirectory();
     void addToFileSet(int index, const ZipEntryInfo& entry, const String& name);
     // The file at the entry's path; its folder is looked up once for a run of entries in it.
     Ref<workspace::DataFile> fileAt(const String& path);
 
     Ref<RootZipFileSet> m_root;
     Ref<ObjectZip> m_archive;
+    Ref<IPositionedRead> m_reader;
     String m_folderPath;
     Ref<workspace::FileSet> m_folder;
 };

@@ -3,6 +3,8 @@
 #include "archives/ZipRecords.h"
 
 #include "platform/runtime/ByteCursor.h"
+#include "platform/runtime/ByteOrder.h"
+#include "platform/runtime/Streams.h"
 
 #include <algorithm>
 #include <cstring>
@@ -31,6 +33,87 @@ std::string textAt(const ByteCursor& bytes, std::uint64_t offset, std::size_t le
     return std::string(b.begin(), b.end());
 }
 
+// What a read by position takes at least: a local header and its name in one read.
+constexpr std::size_t kReadAhead = 512;
+// What it takes when it follows closely on the bytes last read: archives keep their local
+// headers in order a few kilobytes apart, so one read serves the next ones too.
+constexpr std::size_t kReadOn = 64 * 1024;
+
+// The archive's bytes from an offset on (offsets stay the archive's): all of them in memory,
+// or read by position as they are asked for, so that listing an archive on disk reads its
+// directory and headers rather than the whole file. Every read lies inside the archive: the
+// callers check that first.
+class ArchiveBytes {
+public:
+    explicit ArchiveBytes(std::span<const std::uint8_t> whole) : m_whole(whole), m_size(whole.size()) {}
+    ArchiveBytes(IPositionedRead& file, std::uint64_t size) : m_file(&file), m_size(size) {}
+
+    std::uint64_t size() const { return m_size; }
+    // The bytes [offset, offset + length); valid until the next read.
+    std::span<const std::uint8_t> bytesAt(std::uint64_t offset, std::size_t length)
+    {
+        if ((!m_file && offset < m_base) || offset > m_size || length > m_size - offset)
+            throwOutside(offset, length);
+        if (m_file && (offset < m_base || offset + length > m_base + m_whole.size()))
+            readWindow(offset, length);
+        return m_whole.subspan(static_cast<std::size_t>(offset - m_base), length);
+    }
+    std::uint16_t u16At(std::uint64_t offset)
+    {
+        return loadUnsigned<std::uint16_t>(bytesAt(offset, 2).data(), ByteOrder::Little);
+    }
+    std::uint32_t u32At(std::uint64_t offset)
+    {
+        return loadUnsigned<std::uint32_t>(bytesAt(offset, 4).data(), ByteOrder::Little);
+    }
+    std::uint64_t u64At(std::uint64_t offset)
+    {
+        return loadUnsigned<std::uint64_t>(bytesAt(offset, 8).data(), ByteOrder::Little);
+    }
+    // The bytes from the offset to the end, read at once when read by position.
+    ArchiveBytes from(std::uint64_t offset)
+    {
+        if (!m_file) {
+            ArchiveBytes part(m_whole.subspan(static_cast<std::size_t>(offset - m_base)));
+            part.m_base = offset;
+            part.m_size = m_size;
+            return part;
+        }
+        ArchiveBytes part(*m_file, m_size);
+        part.bytesAt(offset, static_cast<std::size_t>(m_size - offset));
+        return part;
+    }
+
+private:
+    [[noreturn]] static void throwOutside(std::uint64_t offset, std::size_t length)
+    {
+        throw IOException(String::format("ZIP read of %zu bytes at offset 0x%llx outside the archive", length,
+                                         static_cast<unsigned long long>(offset)));
+    }
+    void readWindow(std::uint64_t offset, std::size_t length)
+    {
+        const std::uint64_t end = m_base + m_whole.size();
+        const bool following = !m_whole.empty() && offset >= end && offset - end < kReadOn;
+        const std::size_t wanted = std::max(length, following ? kReadOn : kReadAhead);
+        m_window.resize(static_cast<std::size_t>(std::min<std::uint64_t>(wanted, m_size - offset)));
+        m_file->readAt(static_cast<std::int64_t>(offset), m_window.data(), m_window.size());
+        m_base = offset;
+        m_whole = m_window;
+    }
+
+    std::span<const std::uint8_t> m_whole; // the bytes held, from m_base on
+    IPositionedRead* m_file = nullptr;
+    std::uint64_t m_size;
+    std::uint64_t m_base = 0;
+    std::vector<std::uint8_t> m_window;
+};
+
+std::string textAt(ArchiveBytes& bytes, std::uint64_t offset, std::size_t length)
+{
+    const auto b = bytes.bytesAt(offset, length);
+    return std::string(b.begin(), b.end());
+}
+
 // Where the central directory lies, as the end records say.
 struct DirectoryPlace {
     std::uint64_t count = 0;
@@ -42,24 +125,26 @@ struct DirectoryPlace {
 
 // The end of central directory record, searched back from the end over a comment of up to
 // 64 KiB; none when no end record fits.
-std::optional<std::size_t> findEnd(const ByteCursor& bytes)
+std::optional<std::uint64_t> findEnd(ArchiveBytes& archive)
 {
-    if (bytes.size() < static_cast<std::size_t>(kZipEndSize))
+    if (archive.size() < static_cast<std::uint64_t>(kZipEndSize))
         return std::nullopt;
-    const std::size_t last = bytes.size() - kZipEndSize;
-    const std::size_t first = last > kMaxCommentLength ? last - kMaxCommentLength : 0;
-    for (std::size_t pos = last + 1; pos-- > first;) {
+    const std::uint64_t last = archive.size() - kZipEndSize;
+    const std::uint64_t first = last > kMaxCommentLength ? last - kMaxCommentLength : 0;
+    // The end of the archive, read once and searched in memory.
+    const ByteCursor bytes(archive.bytesAt(first, static_cast<std::size_t>(archive.size() - first)));
+    for (std::size_t pos = static_cast<std::size_t>(last - first) + 1; pos-- > 0;) {
         if (bytes.u32At(pos) != zipsig::kEnd)
             continue;
         if (pos + kZipEndSize + bytes.u16At(pos + 20) <= bytes.size())
-            return pos;
+            return first + pos;
     }
     return std::nullopt;
 }
 
-std::optional<DirectoryPlace> findDirectory(const ByteCursor& bytes)
+std::optional<DirectoryPlace> findDirectory(ArchiveBytes& bytes)
 {
-    const std::optional<std::size_t> end = findEnd(bytes);
+    const std::optional<std::uint64_t> end = findEnd(bytes);
     if (!end)
         return std::nullopt;
     DirectoryPlace place;
@@ -68,12 +153,11 @@ std::optional<DirectoryPlace> findDirectory(const ByteCursor& bytes)
     place.offset = bytes.u32At(*end + 16);
     place.endOfDirectory = *end;
     const bool wantsZip64 = place.count == 0xFFFF || place.size == kMax32 || place.offset == kMax32;
-    if (*end >= static_cast<std::size_t>(kZipZip64LocatorSize) &&
+    if (*end >= static_cast<std::uint64_t>(kZipZip64LocatorSize) &&
         bytes.u32At(*end - kZipZip64LocatorSize) == zipsig::kZip64Locator) {
         const std::uint64_t record = bytes.u64At(*end - kZipZip64LocatorSize + 8);
-        if (fits(record, kZipZip64EndSize, bytes.size()) &&
-            bytes.u32At(static_cast<std::size_t>(record)) == zipsig::kZip64End) {
-            const auto at = static_cast<std::size_t>(record);
+        if (fits(record, kZipZip64EndSize, bytes.size()) && bytes.u32At(record) == zipsig::kZip64End) {
+            const std::uint64_t at = record;
             place.count = bytes.u64At(at + 32);
             place.size = bytes.u64At(at + 40);
             place.offset = bytes.u64At(at + 48);
@@ -91,9 +175,8 @@ std::optional<DirectoryPlace> findDirectory(const ByteCursor& bytes)
     if (place.size <= place.endOfDirectory) {
         const std::uint64_t expected = place.endOfDirectory - place.size;
         if (expected > place.offset &&
-            (place.count == 0 || bytes.u32At(static_cast<std::size_t>(expected)) == zipsig::kCentralHeader) &&
-            (!fits(place.offset, 4, bytes.size()) ||
-             bytes.u32At(static_cast<std::size_t>(place.offset)) != zipsig::kCentralHeader)) {
+            (place.count == 0 || bytes.u32At(expected) == zipsig::kCentralHeader) &&
+            (!fits(place.offset, 4, bytes.size()) || bytes.u32At(place.offset) != zipsig::kCentralHeader)) {
             place.bias = expected - place.offset;
             place.offset = expected;
         }
@@ -104,28 +187,27 @@ std::optional<DirectoryPlace> findDirectory(const ByteCursor& bytes)
 }
 
 // Checks the entry's local header against its central entry and finds its data.
-void checkLocalHeader(const ByteCursor& bytes, ZipEntryInfo& entry)
+void checkLocalHeader(ArchiveBytes& bytes, ZipEntryInfo& entry)
 {
     const std::uint64_t h = entry.headerOffset;
-    if (!fits(h, kZipLocalHeaderSize, bytes.size()) ||
-        bytes.u32At(static_cast<std::size_t>(h)) != zipsig::kLocalHeader) {
+    if (!fits(h, kZipLocalHeaderSize, bytes.size()) || bytes.u32At(h) != zipsig::kLocalHeader) {
         entry.error = "no local header at offset " + hex(h);
         return;
     }
-    const auto at = static_cast<std::size_t>(h);
-    const std::uint16_t nameLength = bytes.u16At(at + 26);
-    const std::uint16_t extraLength = bytes.u16At(at + 28);
+    const ByteCursor header(bytes.bytesAt(h, kZipLocalHeaderSize));
+    const std::uint16_t method = header.u16At(8);
+    const std::uint16_t nameLength = header.u16At(26);
+    const std::uint16_t extraLength = header.u16At(28);
     const std::uint64_t nameAt = h + kZipLocalHeaderSize;
     if (!fits(nameAt, std::uint64_t(nameLength) + extraLength, bytes.size())) {
         entry.error = "its local header at offset " + hex(h) + " is cut off";
         return;
     }
     if (nameLength != entry.name.size() ||
-        std::memcmp(bytes.data().data() + nameAt, entry.name.data(), nameLength) != 0) {
+        std::memcmp(bytes.bytesAt(nameAt, nameLength).data(), entry.name.data(), nameLength) != 0) {
         entry.error = "its local header names \"" + textAt(bytes, nameAt, nameLength) + "\"";
         return;
     }
-    const std::uint16_t method = bytes.u16At(at + 8);
     if (method != entry.method) {
         entry.error = "its local header gives compression method " + std::to_string(method) +
                       ", the central directory " + std::to_string(entry.method);
@@ -139,39 +221,40 @@ void checkLocalHeader(const ByteCursor& bytes, ZipEntryInfo& entry)
                       hex(entry.dataOffset) + " reach past the end of the archive";
 }
 
-bool readCentralDirectory(const ByteCursor& bytes, const DirectoryPlace& place,
-                          std::vector<ZipEntryInfo>& out)
+bool readCentralDirectory(ArchiveBytes& archive, const DirectoryPlace& place, std::vector<ZipEntryInfo>& out)
 {
+    // The directory and what follows it, apart from the local headers read meanwhile.
+    ArchiveBytes directory = archive.from(place.offset);
     out.reserve(static_cast<std::size_t>(place.count));
     std::uint64_t pos = place.offset;
     for (std::uint64_t i = 0; i < place.count; ++i) {
-        if (!fits(pos, kZipCentralHeaderSize, bytes.size()) ||
-            bytes.u32At(static_cast<std::size_t>(pos)) != zipsig::kCentralHeader)
+        if (!fits(pos, kZipCentralHeaderSize, directory.size()) ||
+            directory.u32At(pos) != zipsig::kCentralHeader)
             return false;
-        const auto at = static_cast<std::size_t>(pos);
+        const ByteCursor header(directory.bytesAt(pos, kZipCentralHeaderSize));
         ZipEntryInfo entry;
-        entry.flags = bytes.u16At(at + 8);
-        entry.method = bytes.u16At(at + 10);
-        entry.time = bytes.u16At(at + 12);
-        entry.date = bytes.u16At(at + 14);
-        entry.crc = bytes.u32At(at + 16);
-        entry.compressedSize = bytes.u32At(at + 20);
-        entry.size = bytes.u32At(at + 24);
-        const std::uint16_t nameLength = bytes.u16At(at + 28);
-        const std::uint16_t extraLength = bytes.u16At(at + 30);
-        const std::uint16_t commentLength = bytes.u16At(at + 32);
-        entry.headerOffset = bytes.u32At(at + 42);
+        entry.flags = header.u16At(8);
+        entry.method = header.u16At(10);
+        entry.time = header.u16At(12);
+        entry.date = header.u16At(14);
+        entry.crc = header.u32At(16);
+        entry.compressedSize = header.u32At(20);
+        entry.size = header.u32At(24);
+        const std::uint16_t nameLength = header.u16At(28);
+        const std::uint16_t extraLength = header.u16At(30);
+        const std::uint16_t commentLength = header.u16At(32);
+        entry.headerOffset = header.u32At(42);
         const std::uint64_t variable = std::uint64_t(nameLength) + extraLength + commentLength;
-        if (!fits(pos + kZipCentralHeaderSize, variable, bytes.size()))
+        if (!fits(pos + kZipCentralHeaderSize, variable, directory.size()))
             return false;
-        entry.name = textAt(bytes, pos + kZipCentralHeaderSize, nameLength);
-        const auto extra = bytes.bytesAt(at + kZipCentralHeaderSize + nameLength, extraLength);
+        entry.name = textAt(directory, pos + kZipCentralHeaderSize, nameLength);
+        const auto extra = directory.bytesAt(pos + kZipCentralHeaderSize + nameLength, extraLength);
         if (std::optional<std::string> fault =
                 applyZip64Extra(extra, entry.size, entry.compressedSize, &entry.headerOffset))
             entry.error = *fault;
         entry.headerOffset += place.bias;
         if (entry.error.empty())
-            checkLocalHeader(bytes, entry);
+            checkLocalHeader(archive, entry);
         out.push_back(std::move(entry));
         pos += kZipCentralHeaderSize + variable;
     }
@@ -302,19 +385,35 @@ std::optional<ZipDescriptorHit> findZipDataDescriptor(std::span<const std::uint8
     return std::nullopt;
 }
 
-ZipDirectory readZipEntries(std::span<const std::uint8_t> archive)
+namespace {
+
+std::optional<ZipDirectory> readCentralEntries(ArchiveBytes& bytes)
 {
-    const ByteCursor bytes(archive);
     ZipDirectory directory;
-    if (std::optional<DirectoryPlace> place = findDirectory(bytes)) {
+    if (std::optional<DirectoryPlace> place = findDirectory(bytes))
         if (readCentralDirectory(bytes, *place, directory.entries)) {
             directory.fromCentralDirectory = true;
             return directory;
         }
-        directory.entries.clear();
-    }
-    directory.entries = walkLocalHeaders(bytes);
-    return directory;
+    return std::nullopt;
+}
+
+} // namespace
+
+ZipDirectory readZipEntries(std::span<const std::uint8_t> archive)
+{
+    ArchiveBytes bytes(archive);
+    if (std::optional<ZipDirectory> directory = readCentralEntries(bytes))
+        return std::move(*directory);
+    ZipDirectory walked;
+    walked.entries = walkLocalHeaders(ByteCursor(archive));
+    return walked;
+}
+
+std::optional<ZipDirectory> readZipCentralDirectory(IPositionedRead& file, std::uint64_t size)
+{
+    ArchiveBytes bytes(file, size);
+    return readCentralEntries(bytes);
 }
 
 } // namespace olv::archives

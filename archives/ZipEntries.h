@@ -19,6 +19,10 @@
 #include <string>
 #include <vector>
 
+namespace olv {
+class IPositionedRead;
+}
+
 namespace olv::archives {
 
 struct ZipEntryInfo {
@@ -45,6 +49,10 @@ struct ZipDirectory {
 };
 
 ZipDirectory readZipEntries(std::span<const std::uint8_t> archive);
+// The entries of the central directory of an archive of `size` bytes read by position: only
+// the end records, the directory and the local headers are read. None when there is no usable
+// central directory: then only all the bytes tell the entries (readZipEntries).
+std::optional<ZipDirectory> readZipCentralDirectory(IPositionedRead& file, std::uint64_t size);
 
 // The ZIP64 values of an extra field (block 0x0001): each of the three that is 0xFFFFFFFF in
 // the header is replaced, in the order uncompressed size, compressed size, header offset.

@@ -116,6 +116,7 @@ Ref<LargeByteArray> inflateEntry(ObjectZip& zip, const ZipEntryInfo& info)
 
 Ref<InputStream> openZipEntryStream(ObjectZip& zip, int index)
 {
+    zip.loadBytes();
     const ZipEntryInfo& info = entryAt(zip, index).getInfo();
     checkReadable(zip, info);
     if (info.method == 0) {

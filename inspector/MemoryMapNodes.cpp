@@ -6,6 +6,7 @@
 #include "platform/runtime/CodeObject.h"
 #include "platform/runtime/ObjectFields.h"
 #include "platform/runtime/ObjectProps.h"
+#include "platform/runtime/Types.h"
 
 #include <algorithm>
 

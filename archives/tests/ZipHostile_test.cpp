@@ -10,12 +10,15 @@
 #include "testing/TempDir.h"
 
 #include "platform/runtime/FileBytes.h"
+#include "platform/runtime/FileSystem.h"
 
 #include <gmock/gmock.h>
 
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <random>
+#include <thread>
 
 namespace olv::archives {
 namespace {
@@ -47,9 +50,53 @@ void readFiles(workspace::FileSet* set, const std::string& prefix,
         readFiles(set->getFileSet(i), prefix + set->getFileSet(i)->getDirName().str() + "/", out);
 }
 
-// Runs both readers; answers what the set's files hold.
+// Bytes read by position, as a file on disk is; counts what is read.
+class BytesByPosition : public Extends<BytesByPosition, Object, IPositionedRead> {
+public:
+    static constexpr const char* s_className = "ZipTestBytesByPosition";
+    explicit BytesByPosition(const Bytes& bytes) : m_bytes(bytes) {}
+    std::int64_t getLength() override { return static_cast<std::int64_t>(m_bytes.size()); }
+    void readAt(std::int64_t offset, void* buffer, std::size_t n) override
+    {
+        if (offset < 0 || static_cast<std::size_t>(offset) > m_bytes.size() || n > m_bytes.size() - offset)
+            throw IOException("read past the end");
+        std::memcpy(buffer, m_bytes.data() + offset, n);
+        read += n;
+    }
+    std::size_t read = 0;
+
+private:
+    const Bytes& m_bytes;
+};
+
+std::string describe(const ZipEntryInfo& e)
+{
+    return e.name + " " + std::to_string(e.flags) + " " + std::to_string(e.method) + " " +
+           std::to_string(e.time) + " " + std::to_string(e.date) + " " + std::to_string(e.crc) + " " +
+           std::to_string(e.compressedSize) + " " + std::to_string(e.size) + " " +
+           std::to_string(e.headerOffset) + " " + std::to_string(e.dataOffset) + " " +
+           std::to_string(e.extraOffset) + " " + std::to_string(e.extraLength) + " " + e.error;
+}
+
+// The central directory read by position is the one read from the bytes in memory; without
+// one, the reader by position answers none.
+void expectSameByPosition(const Bytes& bytes)
+{
+    const ZipDirectory whole = readZipEntries(bytes);
+    const auto file = make<BytesByPosition>(bytes);
+    const std::optional<ZipDirectory> byPosition = readZipCentralDirectory(*file, bytes.size());
+    ASSERT_EQ(byPosition.has_value(), whole.fromCentralDirectory);
+    if (!byPosition)
+        return;
+    ASSERT_EQ(byPosition->entries.size(), whole.entries.size());
+    for (std::size_t i = 0; i < whole.entries.size(); ++i)
+        EXPECT_EQ(describe(byPosition->entries[i]), describe(whole.entries[i]));
+}
+
+// Runs both readers, and the directory read by position; answers what the set's files hold.
 std::map<std::string, std::optional<Bytes>> readZip(const Bytes& bytes)
 {
+    expectSameByPosition(bytes);
     std::map<std::string, std::optional<Bytes>> files;
     auto zip = ref_cast<ObjectZip>(parseBytes<ParserZip>(bytes, "h.zip"));
     readFiles(zip->getRootFileSet(), "", files);
@@ -90,6 +137,51 @@ TEST_F(ZipHostile, EveryTruncation)
         good.expectSound(readZip(Bytes(good.archive.begin(), good.archive.begin() + static_cast<long>(n))));
     }
     EXPECT_EQ(readZip(good.archive).size(), 4u);
+}
+
+// An archive on disk is listed from its directory and local headers alone, and shows the
+// files one in memory does; cut off before its directory, it is walked header by header.
+TEST_F(ZipHostile, AnArchiveOnDiskListsAsOneInMemory)
+{
+    const GoodZip good;
+    const TempDir dir;
+    for (const std::size_t cut : {std::size_t(0), std::size_t(10)}) {
+        SCOPED_TRACE(cut);
+        const Bytes bytes(good.archive.begin(), good.archive.end() - static_cast<long>(cut));
+        const Ref<InputStream> in = globalFileSystem().openInputStream(dir.writeBytes("g.zip", bytes));
+        ParserZip parser;
+        parser.setSource(queryInterface<IByteArray>(in).get());
+        auto zip = ref_cast<ObjectZip>(parser.parse("g.zip"));
+        ASSERT_TRUE(zip);
+        std::map<std::string, std::optional<Bytes>> files;
+        readFiles(zip->getRootFileSet(), "", files);
+        EXPECT_EQ(files, readZip(bytes));
+    }
+    // Its bytes are read with the first member, whichever thread reads it.
+    {
+        const Ref<InputStream> in = globalFileSystem().openInputStream(dir.writeBytes("t.zip", good.archive));
+        ParserZip parser;
+        parser.setSource(queryInterface<IByteArray>(in).get());
+        auto zip = ref_cast<ObjectZip>(parser.parse("t.zip"));
+        ASSERT_TRUE(zip);
+        workspace::FileSet* folder = zip->getRootFileSet()->findFileSet("dir");
+        ASSERT_TRUE(folder);
+        workspace::DataFile* stored = folder->findDataFile("stored.bin");
+        ASSERT_TRUE(stored);
+        std::vector<Bytes> read(4);
+        std::vector<std::thread> readers;
+        for (Bytes& into : read)
+            readers.emplace_back([stored, &into] { into = readAll(*stored->openInputStream()); });
+        for (std::thread& reader : readers)
+            reader.join();
+        for (const Bytes& bytes : read)
+            EXPECT_TRUE(bytes == good.files.at("dir/stored.bin"));
+    }
+    const Bytes large = zipArchive({ZipSpec("a.bin", pattern(1 << 20, 3)), ZipSpec("b.txt", bytesOf("b"))});
+    const auto file = make<BytesByPosition>(large);
+    ASSERT_TRUE(readZipCentralDirectory(*file, large.size()));
+    // The end, searched with room for a comment, the directory and the local headers.
+    EXPECT_LT(file->read, 80'000u) << "the member's megabyte is not read";
 }
 
 TEST_F(ZipHostile, RandomByteChanges)

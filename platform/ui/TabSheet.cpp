@@ -37,14 +37,62 @@ int JTabSheet::insertTab(int index, Component* component, const String& title, i
         return -1;
     if (index < 0 || index > getTabCount())
         index = getTabCount();
-    m_tabs.insert(m_tabs.begin() + index, Tab{holderOf(component), Ref<Component>(component), image});
-    const QIcon icon = m_images && image >= 0 ? m_images->getIcon(image) : QIcon();
+    m_tabs.insert(m_tabs.begin() + index, Tab{holderOf(component), Ref<Component>(component), image, {}, {}});
     m_changing = true;
-    const int at = m_widget->insertTab(index, component->getWidget(), icon, toQString(title));
+    const int at = m_widget->insertTab(index, component->getWidget(), iconOf(image), toQString(title));
     m_changing = false;
     if (getTabCount() == 1)
         onCurrentChanged(m_widget->currentIndex());
     return at;
+}
+
+int JTabSheet::addTabMadeWhenShown(std::function<Ref<Component>()> make, const String& title, int image)
+{
+    if (!make)
+        return -1;
+    auto* placeholder = new QWidget;
+    m_tabs.push_back(Tab{nullptr, nullptr, image, std::move(make), placeholder});
+    m_changing = true;
+    const int at = m_widget->addTab(placeholder, iconOf(image), toQString(title));
+    m_changing = false;
+    if (getTabCount() == 1)
+        onCurrentChanged(m_widget->currentIndex());
+    return at;
+}
+
+bool JTabSheet::makeTab(int index)
+{
+    const QPointer<QWidget> placeholder = m_tabs[static_cast<std::size_t>(index)].placeholder;
+    const std::function<Ref<Component>()> make = std::move(m_tabs[static_cast<std::size_t>(index)].make);
+    m_tabs[static_cast<std::size_t>(index)].make = nullptr;
+    const Ref<Object> keep = keepAlive(this);
+    const Ref<Component> component = make();
+    // The tabs may have changed while it was built: the tab is found again by its page.
+    const int at = placeholder ? m_widget->indexOf(placeholder) : -1;
+    if (at < 0)
+        return false;
+    if (!component || !component->getWidget()) {
+        removeTab(at);
+        return false;
+    }
+    Tab& tab = m_tabs[static_cast<std::size_t>(at)];
+    tab.holder = holderOf(component.get());
+    tab.component = component;
+    const bool current = m_widget->currentIndex() == at;
+    const QString title = m_widget->tabText(at);
+    m_changing = true;
+    m_widget->removeTab(at);
+    m_widget->insertTab(at, component->getWidget(), iconOf(tab.image), title);
+    if (current)
+        m_widget->setCurrentIndex(at);
+    m_changing = false;
+    delete placeholder.data();
+    return true;
+}
+
+QIcon JTabSheet::iconOf(int image) const
+{
+    return m_images && image >= 0 ? m_images->getIcon(image) : QIcon();
 }
 
 void JTabSheet::removeTab(int index)
@@ -52,12 +100,14 @@ void JTabSheet::removeTab(int index)
     if (index < 0 || index >= getTabCount())
         return;
     QWidget* page = m_widget->widget(index);
+    const QPointer<QWidget> placeholder = m_tabs[static_cast<std::size_t>(index)].placeholder;
     m_changing = true;
     m_widget->removeTab(index);
     m_changing = false;
     if (page)
         page->setParent(nullptr);
     m_tabs.erase(m_tabs.begin() + index);
+    delete placeholder.data();
 }
 
 void JTabSheet::removeAllTabs()
@@ -74,8 +124,11 @@ void JTabSheet::setSelectedIndex(int index)
 
 Component* JTabSheet::getTabComponent(int index)
 {
-    return index >= 0 && index < getTabCount() ? m_tabs[static_cast<std::size_t>(index)].component.get()
-                                               : nullptr;
+    if (index < 0 || index >= getTabCount())
+        return nullptr;
+    if (m_tabs[static_cast<std::size_t>(index)].make && !makeTab(index))
+        return nullptr;
+    return m_tabs[static_cast<std::size_t>(index)].component.get();
 }
 
 int JTabSheet::getTabImage(int index) const
@@ -112,6 +165,13 @@ void JTabSheet::onCurrentChanged(int index)
     if (m_changing)
         return;
     const Ref<Object> keep = keepAlive(this);
+    if (index >= 0 && index < getTabCount() && m_tabs[static_cast<std::size_t>(index)].make &&
+        !makeTab(index)) {
+        // The tab built nothing and is gone: the tab shown in its place is the one selected.
+        if (getTabCount() > 0)
+            onCurrentChanged(m_widget->currentIndex());
+        return;
+    }
     Component* page = getTabComponent(index);
     ItemEvent e(eventSource(), objectOf(page), ItemEvent::SELECTED, index);
     m_itemListeners.forEach([&](ItemListener& l) { l.itemStateChanged(e); });

@@ -5,7 +5,10 @@
 #include "platform/ui/Component.h"
 #include "platform/ui/ImageList.h"
 
+#include <QPointer>
 #include <QTabWidget>
+
+#include <functional>
 
 namespace olv::ui {
 
@@ -18,6 +21,10 @@ struct ITabSheet : Interface {
     virtual int addTab(Component* component, const String& title, int image) = 0;
     virtual int addTab(Component* component, const String& title) = 0;
     virtual int insertTab(int index, Component* component, const String& title, int image) = 0;
+    // Adds a tab at the end whose component `make` builds when the tab is first shown or its
+    // component first asked for; a tab for which it builds none is taken away then. Answers
+    // the tab's index.
+    virtual int addTabMadeWhenShown(std::function<Ref<Component>()> make, const String& title, int image) = 0;
     virtual void removeTab(int index) = 0;
     virtual void removeAllTabs() = 0;
     virtual int getTabCount() = 0;
@@ -50,6 +57,7 @@ public:
     int addTab(Component* component, const String& title, int image) override;
     int addTab(Component* component, const String& title) override { return addTab(component, title, -1); }
     int insertTab(int index, Component* component, const String& title, int image) override;
+    int addTabMadeWhenShown(std::function<Ref<Component>()> make, const String& title, int image) override;
     void removeTab(int index) override;
     void removeAllTabs() override;
     int getTabCount() override { return static_cast<int>(m_tabs.size()); }
@@ -75,8 +83,15 @@ private:
         Ref<Object> holder;
         Ref<Component> component;
         int image;
+        // Until the tab is made: what makes it, and the empty page shown in its place.
+        std::function<Ref<Component>()> make;
+        QPointer<QWidget> placeholder;
     };
     void onCurrentChanged(int index);
+    // Builds a tab added by addTabMadeWhenShown and puts it in its place; false, with the tab
+    // taken away, when it builds none.
+    bool makeTab(int index);
+    QIcon iconOf(int image) const;
 
     QTabWidget* m_widget;
     std::vector<Tab> m_tabs;

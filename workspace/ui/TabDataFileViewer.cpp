@@ -88,6 +88,14 @@ public:
     {
         return m_viewer ? m_viewer->createPane(row, column) : nullptr;
     }
+    // The "Binary" tab's view, built when the tab is first shown.
+    Ref<ui::Component> createBinaryView(DataFile* file)
+    {
+        if (!m_viewer)
+            return nullptr;
+        const Ref<Object> keep = keepAlive(m_viewer);
+        return m_viewer->createBinaryView(file);
+    }
     void keyEvent(ui::KeyEvent& event) override
     {
         with([&](TabDataFileViewer& v) { v.keyPressed(event); });
@@ -332,13 +340,38 @@ void TabDataFileViewer::showTokenTab(DataFile* file)
 
 void TabDataFileViewer::showViewActionTabs(DataFile* file)
 {
-    if (const Ref<Object> viewed = performAction("view", file))
+    // The structure view of a large file takes long to read, so it is read when its tab is
+    // first shown; should it then give nothing, the tab goes. A smaller file's is read now, and
+    // its tab shown only when there is a view.
+    if (m_objectActions && file->getSize() >= kBinaryViewReadWhenShown) {
+        app::ActionContext context = m_objectActions->makeContext(file);
+        if (m_objectActions->getActionState(context, "view") != 0)
+            getTabSheet()->addTabMadeWhenShown(
+                [listeners = m_listeners, shown = Ref<DataFile>(file)] {
+                    return listeners->createBinaryView(shown.get());
+                },
+                "Binary", kBinaryImage);
+    } else if (const Ref<Object> viewed = performAction("view", file)) {
         if (const Ref<Object> viewer = m_objectActions->createViewer(viewed.get()))
             addTab(viewer.get(), "Binary", kBinaryImage);
+    }
     const Ref<app::IDocViewerRegistry> registry =
         m_objectActions ? m_objectActions->getViewerRegistry() : nullptr;
     if (const Ref<Object> custom = registry ? registry->createViewerForFile(file->getPath()) : nullptr)
         addTab(custom.get(), "Custom", kCustomImage);
+}
+
+Ref<ui::Component> TabDataFileViewer::createBinaryView(DataFile* file)
+{
+    try {
+        const Ref<Object> viewed = performAction("view", file);
+        const Ref<Object> viewer =
+            viewed && m_objectActions ? m_objectActions->createViewer(viewed.get()) : nullptr;
+        return ui::componentOf(viewer.get());
+    } catch (const Throwable& t) {
+        t.showErrorMessage();
+        return nullptr;
+    }
 }
 
 void TabDataFileViewer::showRevisionTab(DataFile* file)

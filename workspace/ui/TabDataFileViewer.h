@@ -35,6 +35,8 @@ public:
     // Commands the viewer answers itself; every other one is the editor's.
     static constexpr int kCmdSave = 57856, kCmdSaveAs = 57857, kCmdFindNext = 57860, kCmdRevisionDiff = 57861,
                          kCmdToggleBreakpoint = 1052, kCmdRunToCursor = 1056;
+    // Files of this many bytes or more read their "view" when the "Binary" tab is first shown.
+    static constexpr int kBinaryViewReadWhenShown = 1 << 20;
     // The file-kind ids whose parse shows as "ClassView" (C, C++ and Java sources).
     static bool isClassViewKind(int kind) { return kind == 2 || kind == 3 || kind == 5; }
 
@@ -115,6 +117,8 @@ private:
     void showParseTab(DataFile* file);
     void showTokenTab(DataFile* file);
     void showViewActionTabs(DataFile* file);
+    // The viewer of the file's "view", or none; a viewer that cannot be made says why.
+    Ref<ui::Component> createBinaryView(DataFile* file);
     void showRevisionTab(DataFile* file);
     // Marks the rows of the file's breakpoints.
     void showBreakpoints(DataFile* file);

@@ -737,5 +737,56 @@ TEST_F(TabView, AShownLineIsSelectedOnTheFirstTab)
     EXPECT_GT(editor().getTopRow() + editor().getRowsPerPage(), 39);
 }
 
+// A large file's structure view is read only when its tab is first shown, and is then the view
+// a small file gets at once; one that gives nothing, or no viewer, takes its tab away.
+TEST_F(TabView, ALargeFileReadsItsBinaryViewWhenTheTabIsShown)
+{
+    int views = 0;
+    view = [&views](DataFile& f) -> Ref<Object> {
+        ++views;
+        if (f.toString().startsWith("broken"))
+            return make<BrokenView>();
+        return f.toString().startsWith("empty") ? nullptr : make<ObjectString>("records");
+    };
+    const std::string large(TabDataFileViewer::kBinaryViewReadWhenShown, '\x01');
+    const auto binaryTabClass = [this] {
+        ui::Component* tab = sheet().getTabComponent(viewer->findTab("Binary"));
+        return tab ? objectOf(tab)->getClass()->getClassName().str() : std::string("none");
+    };
+    show(file("small.bin", "\x01\x02").get());
+    EXPECT_EQ(views, 1);
+    const std::string eager = binaryTabClass();
+
+    EXPECT_TRUE(show(file("large.bin", large).get()));
+    EXPECT_EQ(tabs(), (std::vector<std::string>{"View/3", "Binary/19"}));
+    EXPECT_EQ(views, 1) << "not read before its tab is shown";
+    sheet().setSelectedIndex(1);
+    ui::testing::processEvents();
+    EXPECT_EQ(views, 2);
+    EXPECT_EQ(selectedTab(), "Binary");
+    EXPECT_EQ(viewer->getSelectedTab(), 1);
+    EXPECT_EQ(binaryTabClass(), eager);
+    // The next large file opens on the remembered tab and so reads its view at once.
+    EXPECT_TRUE(show(file("large2.bin", large).get()));
+    EXPECT_EQ(views, 3);
+    EXPECT_EQ(selectedTab(), "Binary");
+
+    for (const char* name : {"empty.bin", "broken.bin"}) {
+        SCOPED_TRACE(name);
+        messages.clear();
+        EXPECT_TRUE(show(file(name, large).get()));
+        if (selectedTab() != "Binary")
+            sheet().setSelectedIndex(1);
+        ui::testing::processEvents();
+        EXPECT_EQ(tabs(), std::vector<std::string>{"View/3"});
+        EXPECT_EQ(selectedTab(), "View");
+        EXPECT_EQ(messages, name == std::string("broken.bin") ? std::vector<std::string>{"no viewer for this"}
+                                                              : std::vector<std::string>{});
+    }
+    // Asked for before it is shown, the tab is read then too.
+    show(file("large3.bin", large).get());
+    EXPECT_EQ(binaryTabClass(), eager);
+}
+
 } // namespace
 } // namespace olv::workspace
