@@ -6,8 +6,6 @@
 #include "app/actions/ui/ObjectActions.h"
 #include "platform/runtime/ObjectProps.h"
 
-#include "platform/runtime/ObjectProps.h"
-
 namespace olv::inspector {
 
 class ObjectClassUI : public app::ObjectUI {
