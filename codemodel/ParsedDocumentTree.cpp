@@ -210,6 +210,17 @@ void ObjectBlock::removeChild(Object* object)
     releaseChild(object);
 }
 
+void ObjectBlock::removeAddedChild(Object* object)
+{
+    const int last = getChildCount() - 1;
+    if (last < 0 || m_objects->items().back().get() != object) {
+        removeChild(object);
+        return;
+    }
+    const Ref<Object> keep = m_objects->remove(last);
+    releaseChild(object);
+}
+
 void ObjectBlock::adoptChild(Object* object)
 {
     auto* child = asKindOf<ObjectTokenized>(object);

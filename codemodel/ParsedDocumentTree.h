@@ -95,6 +95,9 @@ public:
     virtual void addChild(Object* object);
     // Takes the first entry of the object out, and its parent link when that is this block.
     virtual void removeChild(Object* object);
+    // Takes back a child the last add appended: no search when it is still the last entry,
+    // removeChild otherwise (an add that merged it away or placed it elsewhere).
+    void removeAddedChild(Object* object);
 
     // Becomes the parent of a tokenized object that has none; one with a parent keeps it.
     void adoptChild(Object* object);

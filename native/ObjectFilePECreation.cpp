@@ -249,7 +249,7 @@ Ref<Object> ObjectFilePE::addExport(const String& name, int ordinal, std::uint32
     variable->setStatic(true);
     if (auto* ns = dynamic_cast<codemodel::NamespaceC*>(method->getParent())) {
         const Ref<MethodPEExport> keep = method;
-        ns->removeChild(method.get());
+        ns->removeAddedChild(method.get());
         ns->addChild(variable.get());
     }
     auto object = make<StaticObjectPE>(this, address, 0, variable);

@@ -128,6 +128,46 @@ TEST_F(ParsedDocumentTree, AddingAndRemovingKeepOrClearParents)
     EXPECT_EQ(a->getChildCount(), 1); // the source keeps its list
 }
 
+// Taking back an added child must take that child wherever the add left it, and nothing else.
+TEST_F(ParsedDocumentTree, TakingBackAnAddedChildTakesOnlyThatChild)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string_view> before; // children ahead of x
+        std::vector<std::string_view> after;  // children added after x
+        bool added;                           // x is a child at all
+    };
+    const Case cases[] = {
+        {"last", {"a", "b"}, {}, true},        {"only", {}, {}, true},
+        {"not last", {"a"}, {"b", "c"}, true}, {"absent", {"a", "b"}, {}, false},
+        {"empty block", {}, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto parent = make<ObjectBlock>();
+        std::vector<Ref<ObjectTokenArray>> kept;
+        auto add = [&](std::string_view text) {
+            kept.push_back(run(text));
+            parent->addChild(kept.back().get());
+        };
+        for (std::string_view text : c.before)
+            add(text);
+        auto x = run("x");
+        if (c.added)
+            parent->addChild(x.get());
+        for (std::string_view text : c.after)
+            add(text);
+
+        parent->removeAddedChild(x.get());
+        EXPECT_EQ(x->getParent(), nullptr);
+        ASSERT_EQ(parent->getChildCount(), static_cast<int>(kept.size()));
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            EXPECT_EQ(parent->getChild(static_cast<int>(i)), kept[i].get());
+            EXPECT_EQ(kept[i]->getParent(), parent.get());
+        }
+    }
+}
+
 TEST_F(ParsedDocumentTree, ABlockNeverHoldsItselfOrABlockAboveIt)
 {
     auto top = make<ObjectBlock>();
