@@ -49,6 +49,12 @@ void JpegColorConverter::initialize()
                     std::lround(inverse[k][channel] * range[channel] * value * kFixedOne));
             }
         }
+    m_separable = true;
+    for (std::size_t v = 0; v < 256; ++v) {
+        m_separable = m_separable && m_tables[1][v][0] == 0 && m_tables[2][v][2] == 0;
+        m_redOfCr[v] = (m_tables[2][v][0] + 0x8000) >> 16;
+        m_blueOfCb[v] = (m_tables[1][v][2] + 0x8000) >> 16;
+    }
     for (std::size_t i = 0; i < m_clamp.size(); ++i)
         m_clamp[i] = static_cast<std::uint8_t>(std::clamp<int>(static_cast<int>(i) - kClampBias, 0, 255));
     m_initialized = true;
