@@ -79,7 +79,6 @@ void idctToSamples(int (&block)[8][8], std::int16_t* samples)
 }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define OLV_JPEG_AVX2 1
 
 // The same arithmetic eight lanes at a time, on processors that have AVX2: one vector per
 // row of the block.
@@ -161,7 +160,7 @@ using IdctToSamples = void (*)(int (&)[8][8], std::int16_t*);
 
 IdctToSamples chooseIdct()
 {
-#ifdef OLV_JPEG_AVX2
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx2"))
         return idctToSamplesAvx2;
