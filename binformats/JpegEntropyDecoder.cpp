@@ -175,12 +175,24 @@ void JpegEntropyDecoder::decodeAc(std::int16_t* block, const JpegHuffmanTable& a
         held = m_held;
         ahead = held - m_shownHeld;
     };
+    const std::uint8_t* data = m_input.data();
+    const std::size_t size = m_input.size();
     // This reader must hold at least what the reported one does after a top-up.
     const auto topUp = [&](int needed) {
         if (held < kMinHeld) {
-            save();
-            refill();
-            load();
+            // Eight bytes without a 0xFF here; anything else as refill() does it.
+            const std::uint64_t word = !m_dry && m_position + 8 <= size ? loadBE64(data + m_position) : ~0ull;
+            if (((~word - 0x0101010101010101u) & word & 0x8080808080808080u) == 0) {
+                const int bytes = (64 - held) >> 3;
+                bits |= (word >> (64 - 8 * bytes)) << (64 - held - 8 * bytes);
+                held += 8 * bytes;
+                ahead += 8 * bytes;
+                m_position += static_cast<std::size_t>(bytes);
+            } else {
+                save();
+                refill();
+                load();
+            }
         }
         if constexpr (kPositions) {
             const int shown = held - ahead;

@@ -214,6 +214,11 @@ JpegDequantizer::JpegDequantizer(JpegQuantTables* tables) : m_tables(tables)
 {
     if (!tables)
         throw NullPointerException(jpeg::kNoQuantTables);
+    // Each quantiser times 4, the scale of the transform's input, as a 16-bit factor.
+    for (std::size_t id = 0; id < m_scaled.size(); ++id)
+        for (std::size_t n = 0; n < 64; ++n)
+            m_scaled[id][n] =
+                static_cast<std::int16_t>(4 * static_cast<std::uint16_t>(tables->get(static_cast<int>(id))[n]));
 }
 
 void JpegDequantizer::dequantizeBlock(const std::int16_t* coefficients, std::int16_t* samples,
@@ -221,25 +226,25 @@ void JpegDequantizer::dequantizeBlock(const std::int16_t* coefficients, std::int
 {
     if (tableId < 0 || tableId > 3)
         throw NullPointerException(jpeg::kInvalidQuantTable);
-    const std::array<int, 64>& q = m_tables->get(tableId);
-    // Every position is written, zeros included: a test per coefficient would mispredict on
-    // half of them.
-    int block[8][8];
+    const std::int16_t* scale = m_scaled[static_cast<std::size_t>(tableId)].data();
+    // The products are 16-bit values, as the stored coefficients are; every position is
+    // worked out, zeros included, in plain loops the compiler runs on vectors.
+    std::int16_t values[64];
+    for (int n = 0; n < 64; ++n)
+        values[n] = static_cast<std::int16_t>(coefficients[n] * scale[n]);
     int acBits = 0;
-    for (int n = 0; n < 64; ++n) {
-        // The products are 16-bit values, as the stored coefficients are.
-        const auto scaled =
-            static_cast<std::int16_t>(4 * static_cast<std::uint16_t>(q[static_cast<std::size_t>(n)]));
-        const int at = kJpegZigzag[static_cast<std::size_t>(n)];
-        const int value = static_cast<std::int16_t>(coefficients[n] * scaled);
-        block[at >> 3][at & 7] = value;
-        acBits |= n > 0 ? value : 0;
-    }
+    for (int n = 1; n < 64; ++n)
+        acBits |= values[n];
     // A block of a DC value alone comes out as mul(mul(DC, C4), C4) everywhere, exactly as
     // both passes give it: every other product is of zero.
     if (acBits == 0) {
-        std::fill(samples, samples + 64, sample(mul(mul(block[0][0], kC4), kC4)));
+        std::fill(samples, samples + 64, sample(mul(mul(values[0], kC4), kC4)));
         return;
+    }
+    int block[8][8];
+    for (int n = 0; n < 64; ++n) {
+        const int at = kJpegZigzag[static_cast<std::size_t>(n)];
+        block[at >> 3][at & 7] = values[n];
     }
     static const IdctToSamples idct = chooseIdct();
     idct(block, samples);
