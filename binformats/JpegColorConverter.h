@@ -53,8 +53,12 @@ public:
         if (!m_separable)
             return toArgb(y, offsets(cb, cr));
         const int green = (m_tables[1][cb][1] + m_tables[2][cr][1] + 0x8000) >> 16;
-        return 0xFF000000u | level(y + m_redOfCr[cr]) << 16 | level(y + green) << 8 | level(y + m_blueOfCb[cb]);
+        return 0xFF000000u | level(y + m_redOfCr[cr]) << 16 | level(y + green) << 8 |
+               level(y + m_blueOfCb[cb]);
     }
+    // toArgb of `count` pixels whose samples lie one after another.
+    void toArgb(const std::int16_t* y, const std::int16_t* cb, const std::int16_t* cr, std::size_t count,
+                std::uint32_t* out) const;
     // A level of Y plus an offset, clamped to a byte: levels()[v] for v from -256 to 511.
     const std::uint8_t* levels() const { return m_clamp.data() + kClampBias; }
     std::uint32_t level(int v) const { return levels()[v]; }

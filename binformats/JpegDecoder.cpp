@@ -336,6 +336,13 @@ void JpegDecoder::mcuPixels(std::uint32_t* out, std::size_t stride)
     const JpegColorConverter& converter = m_converter->prepared();
     // Without subsampling every pixel has a pair of its own.
     if (!m_chromaAlike || (m_blocksH[1] == m_unitH && m_blocksV[1] == m_unitV)) {
+        // A lone block per component: its samples in raster order already.
+        if (m_mcuWidth == 8 && m_mcuHeight == 8 && m_blocksH[0] == 1 && m_blocksV[0] == 1 &&
+            m_rasterFrom[0] == m_rasterFrom[1] && m_rasterFrom[0] == m_rasterFrom[2]) {
+            for (std::size_t y = 0; y < 8; ++y)
+                converter.toArgb(s + 8 * y, s1 + 8 * y, s2 + 8 * y, 8, out + y * stride);
+            return;
+        }
         if (m_rasterFrom[0] == m_rasterFrom[1]) {
             each([&](std::size_t p) {
                 const std::uint16_t at = from0[p];

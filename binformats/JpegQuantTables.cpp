@@ -84,8 +84,8 @@ void idctToSamples(int (&block)[8][8], std::int16_t* samples)
 // row of the block.
 __attribute__((target("avx2"))) inline __m256i mul8(__m256i x, int c)
 {
-    return _mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(x, _mm256_set1_epi32(c)), _mm256_set1_epi32(256)),
-                             9);
+    return _mm256_srai_epi32(
+        _mm256_add_epi32(_mm256_mullo_epi32(x, _mm256_set1_epi32(c)), _mm256_set1_epi32(256)), 9);
 }
 
 __attribute__((target("avx2"))) inline void idct8Vectors(__m256i (&v)[8])
@@ -146,7 +146,8 @@ __attribute__((target("avx2"))) void idctToSamplesAvx2(int (&block)[8][8], std::
     for (int row = 0; row < 8; row += 2) {
         __m256i pair[2];
         for (int i = 0; i < 2; ++i) {
-            const __m256i s = _mm256_add_epi32(centre, _mm256_srai_epi32(_mm256_add_epi32(v[row + i], eight), 4));
+            const __m256i s =
+                _mm256_add_epi32(centre, _mm256_srai_epi32(_mm256_add_epi32(v[row + i], eight), 4));
             pair[i] = _mm256_min_epi32(_mm256_max_epi32(s, low), high);
         }
         // The pack interleaves the halves of the two rows; the permutation puts them back.
@@ -217,8 +218,8 @@ JpegDequantizer::JpegDequantizer(JpegQuantTables* tables) : m_tables(tables)
     // Each quantiser times 4, the scale of the transform's input, as a 16-bit factor.
     for (std::size_t id = 0; id < m_scaled.size(); ++id)
         for (std::size_t n = 0; n < 64; ++n)
-            m_scaled[id][n] =
-                static_cast<std::int16_t>(4 * static_cast<std::uint16_t>(tables->get(static_cast<int>(id))[n]));
+            m_scaled[id][n] = static_cast<std::int16_t>(
+                4 * static_cast<std::uint16_t>(tables->get(static_cast<int>(id))[n]));
 }
 
 void JpegDequantizer::dequantizeBlock(const std::int16_t* coefficients, std::int16_t* samples,
