@@ -23,6 +23,17 @@ int scaled(int v, int al)
     return v * (1 << al);
 }
 
+// Puts the bytes of `word` that fit below the `held` bits of `bits`, when none of its eight
+// bytes is 0xFF (so that all are data); answers how many, 0 when it has a 0xFF.
+int appendWord(std::uint64_t word, std::uint64_t& bits, int held)
+{
+    if (((~word - 0x0101010101010101u) & word & 0x8080808080808080u) != 0)
+        return 0;
+    const int bytes = (64 - held) >> 3;
+    bits |= (word >> (64 - 8 * bytes)) << (64 - held - 8 * bytes);
+    return bytes;
+}
+
 } // namespace
 
 void JpegEntropyDecoder::setInput(std::span<const std::uint8_t> input, JpegHuffmanTable* tables)
@@ -49,11 +60,7 @@ void JpegEntropyDecoder::refill()
     while (m_held <= 56) {
         if (!m_dry) {
             if (m_position + 8 <= size) {
-                const std::uint64_t word = loadBE64(data + m_position);
-                // No byte of the word is 0xFF: the whole bytes that fit are data.
-                if (((~word - 0x0101010101010101u) & word & 0x8080808080808080u) == 0) {
-                    const int bytes = (64 - m_held) >> 3;
-                    m_bits |= (word >> (64 - 8 * bytes)) << (64 - m_held - 8 * bytes);
+                if (const int bytes = appendWord(loadBE64(data + m_position), m_bits, m_held)) {
                     m_held += 8 * bytes;
                     m_position += static_cast<std::size_t>(bytes);
                     continue;
@@ -182,9 +189,7 @@ void JpegEntropyDecoder::decodeAc(std::int16_t* block, const JpegHuffmanTable& a
         if (held < kMinHeld) {
             // Eight bytes without a 0xFF here; anything else as refill() does it.
             const std::uint64_t word = !m_dry && m_position + 8 <= size ? loadBE64(data + m_position) : ~0ull;
-            if (((~word - 0x0101010101010101u) & word & 0x8080808080808080u) == 0) {
-                const int bytes = (64 - held) >> 3;
-                bits |= (word >> (64 - 8 * bytes)) << (64 - held - 8 * bytes);
+            if (const int bytes = appendWord(word, bits, held)) {
                 held += 8 * bytes;
                 ahead += 8 * bytes;
                 m_position += static_cast<std::size_t>(bytes);

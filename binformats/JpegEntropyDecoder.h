@@ -66,7 +66,7 @@ public:
     // Where the next byte would be read, and how many are left. The reader fetches bytes well
     // ahead of the bits it has used; positions are those of a reader that tops up to 25 bits
     // a byte at a time whenever a symbol finds fewer than 8 bits or a value fewer than it
-    // needs, which is where the tiles of the structure have always started.
+    // needs: the tile offsets of the structure are measured that way.
     std::size_t getPosition() const;
     int available() const { return static_cast<int>(m_input.size() - getPosition()); }
     // Marks the start of an MCU: one that starts with every bit of the scan's data used and
@@ -132,7 +132,7 @@ protected:
     template <bool kPositions, bool kCoefficients>
     void decodeAc(std::int16_t* block, const JpegHuffmanTable& ac);
 
-    // Bits left over from a code and its value are at most 16 + 16.
+    // Held after a top-up: enough for the longest code and the largest value after it.
     static constexpr int kMinHeld = 32;
 
     std::span<const std::uint8_t> m_input;
