@@ -46,6 +46,19 @@ public:
         return {(tcr[0] + tcb[0] + 0x8000) >> 16, (tcr[1] + tcb[1] + 0x8000) >> 16,
                 (tcr[2] + tcb[2] + 0x8000) >> 16};
     }
+    // The same from the three samples of a pixel: Cb adds nothing to red nor Cr to blue, as
+    // initialize() checks, so those two offsets come from one table each.
+    std::uint32_t toArgb(std::uint8_t y, std::uint8_t cb, std::uint8_t cr) const
+    {
+        if (!m_separable)
+            return toArgb(y, offsets(cb, cr));
+        const int green = (m_tables[1][cb][1] + m_tables[2][cr][1] + 0x8000) >> 16;
+        return 0xFF000000u | level(y + m_redOfCr[cr]) << 16 | level(y + green) << 8 |
+               level(y + m_blueOfCb[cb]);
+    }
+    // toArgb of `count` pixels whose samples lie one after another.
+    void toArgb(const std::int16_t* y, const std::int16_t* cb, const std::int16_t* cr, std::size_t count,
+                std::uint32_t* out) const;
     // A level of Y plus an offset, clamped to a byte: levels()[v] for v from -256 to 511.
     const std::uint8_t* levels() const { return m_clamp.data() + kClampBias; }
     std::uint32_t level(int v) const { return levels()[v]; }
@@ -77,6 +90,11 @@ private:
     // less than 256 either way), each clamped to a byte.
     static constexpr int kClampBias = 384;
     std::array<std::uint8_t, 1024> m_clamp{};
+    // The red offset of each Cr and the blue offset of each Cb, when the tables have no other
+    // contribution to them.
+    bool m_separable = false;
+    std::array<int, 256> m_redOfCr{};
+    std::array<int, 256> m_blueOfCb{};
 };
 
 } // namespace olv::binformats

@@ -290,7 +290,7 @@ void JpegDecoder::putMcuPixels(int x, int y, ui::MemoryImage* image, const std::
     image->setPixels(x, y, m_mcuWidth, m_mcuHeight, nullptr, pixels, 0, m_mcuWidth);
 }
 
-void JpegDecoder::mcuPixels(std::uint32_t* out)
+void JpegDecoder::mcuPixels(std::uint32_t* out, std::size_t stride)
 {
     const std::size_t area = static_cast<std::size_t>(m_mcuWidth) * m_mcuHeight;
     const std::size_t count = m_info.scan.size();
@@ -299,13 +299,23 @@ void JpegDecoder::mcuPixels(std::uint32_t* out)
     if (m_samples.size() < area * count)
         throw NullPointerException(jpeg::kNoQuantTables);
     const std::int16_t* s = m_samples.data();
+    const auto width = static_cast<std::size_t>(m_mcuWidth);
+    const auto height = static_cast<std::size_t>(m_mcuHeight);
+    // Every pixel of the MCU, row by row, as `pixel` makes it from its raster position.
+    const auto each = [&](auto pixel) {
+        for (std::size_t y = 0; y < height; ++y) {
+            std::uint32_t* row = out + y * stride;
+            for (std::size_t x = 0; x < width; ++x)
+                row[x] = pixel(y * width + x);
+        }
+    };
     constexpr std::uint32_t kOpaque = 0xFF000000u;
     if (count == 1) {
         const std::uint16_t* from = m_rasterFrom[0].data();
-        for (std::size_t p = 0; p < area; ++p) {
+        each([&](std::size_t p) {
             const auto v = static_cast<std::uint8_t>(s[from[p]]);
-            out[p] = kOpaque | std::uint32_t{v} << 16 | std::uint32_t{v} << 8 | v;
-        }
+            return kOpaque | std::uint32_t{v} << 16 | std::uint32_t{v} << 8 | v;
+        });
         return;
     }
     const std::uint16_t* from0 = m_rasterFrom[0].data();
@@ -314,10 +324,11 @@ void JpegDecoder::mcuPixels(std::uint32_t* out)
     const std::int16_t* s1 = s + area;
     const std::int16_t* s2 = s + 2 * area;
     if (!m_ycc) {
-        for (std::size_t p = 0; p < area; ++p)
-            out[p] = kOpaque | std::uint32_t{static_cast<std::uint8_t>(s[from0[p]])} << 16 |
-                     std::uint32_t{static_cast<std::uint8_t>(s1[from1[p]])} << 8 |
-                     static_cast<std::uint8_t>(s2[from2[p]]);
+        each([&](std::size_t p) {
+            return kOpaque | std::uint32_t{static_cast<std::uint8_t>(s[from0[p]])} << 16 |
+                   std::uint32_t{static_cast<std::uint8_t>(s1[from1[p]])} << 8 |
+                   static_cast<std::uint8_t>(s2[from2[p]]);
+        });
         return;
     }
     if (!m_converter)
@@ -325,10 +336,26 @@ void JpegDecoder::mcuPixels(std::uint32_t* out)
     const JpegColorConverter& converter = m_converter->prepared();
     // Without subsampling every pixel has a pair of its own.
     if (!m_chromaAlike || (m_blocksH[1] == m_unitH && m_blocksV[1] == m_unitV)) {
-        for (std::size_t p = 0; p < area; ++p)
-            out[p] = converter.toArgb(static_cast<std::uint8_t>(s[from0[p]]),
-                                      converter.offsets(static_cast<std::uint8_t>(s1[from1[p]]),
-                                                        static_cast<std::uint8_t>(s2[from2[p]])));
+        // A lone block per component: its samples in raster order already.
+        if (m_mcuWidth == 8 && m_mcuHeight == 8 && m_blocksH[0] == 1 && m_blocksV[0] == 1 &&
+            m_rasterFrom[0] == m_rasterFrom[1] && m_rasterFrom[0] == m_rasterFrom[2]) {
+            for (std::size_t y = 0; y < 8; ++y)
+                converter.toArgb(s + 8 * y, s1 + 8 * y, s2 + 8 * y, 8, out + y * stride);
+            return;
+        }
+        if (m_rasterFrom[0] == m_rasterFrom[1]) {
+            each([&](std::size_t p) {
+                const std::uint16_t at = from0[p];
+                return converter.toArgb(static_cast<std::uint8_t>(s[at]), static_cast<std::uint8_t>(s1[at]),
+                                        static_cast<std::uint8_t>(s2[at]));
+            });
+            return;
+        }
+        each([&](std::size_t p) {
+            return converter.toArgb(static_cast<std::uint8_t>(s[from0[p]]),
+                                    converter.offsets(static_cast<std::uint8_t>(s1[from1[p]]),
+                                                      static_cast<std::uint8_t>(s2[from2[p]])));
+        });
         return;
     }
     // Cb and Cr sampled alike (as they are in practice): each pair's offsets are worked out
@@ -344,12 +371,12 @@ void JpegDecoder::mcuPixels(std::uint32_t* out)
     // Locals, since the stores to `out` could otherwise be taken to change what they point to.
     const std::array<int, 3>* offsets = m_chromaOffsets.data();
     const std::uint8_t* levels = converter.levels();
-    for (std::size_t p = 0; p < area; ++p) {
+    each([&](std::size_t p) {
         const int y = static_cast<std::uint8_t>(s[from0[p]]);
         const std::array<int, 3>& o = offsets[from1[p]];
-        out[p] = 0xFF000000u | std::uint32_t{levels[y + o[0]]} << 16 | std::uint32_t{levels[y + o[1]]} << 8 |
-                 levels[y + o[2]];
-    }
+        return 0xFF000000u | std::uint32_t{levels[y + o[0]]} << 16 | std::uint32_t{levels[y + o[1]]} << 8 |
+               levels[y + o[2]];
+    });
 }
 
 Ref<ui::Image> JpegDecoder::decodeImage()
@@ -362,13 +389,17 @@ Ref<ui::Image> JpegDecoder::decodeImage()
     auto image = make<ui::MemoryImage>();
     image->setDimensions(m_imageWidth, m_imageHeight);
     m_restartCounter = 0;
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(m_mcuWidth) * m_mcuHeight);
-    for (int r = 0; r < m_mcuRows; ++r)
+    // A row of MCUs at a time, handed over whole.
+    const std::size_t stride = static_cast<std::size_t>(m_mcusPerRow) * m_mcuWidth;
+    std::vector<std::uint32_t> strip(stride * m_mcuHeight);
+    for (int r = 0; r < m_mcuRows; ++r) {
         for (int k = 0; k < m_mcusPerRow; ++k) {
             decodeMcuSamples();
-            mcuPixels(pixels.data());
-            putMcuPixels(k * m_mcuWidth, r * m_mcuHeight, image.get(), pixels.data());
+            mcuPixels(strip.data() + static_cast<std::size_t>(k) * m_mcuWidth, stride);
         }
+        image->setPixels(0, r * m_mcuHeight, static_cast<int>(stride), m_mcuHeight, nullptr, strip.data(), 0,
+                         static_cast<int>(stride));
+    }
     image->imageComplete(ui::ImageConsumer::STATICIMAGEDONE);
     return image->getImage();
 }
@@ -378,7 +409,7 @@ Ref<ui::Image> JpegDecoder::getMcuImage()
     prepareReconstruction();
     auto image = make<ui::MemoryImage>(m_mcuWidth, m_mcuHeight);
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(m_mcuWidth) * m_mcuHeight);
-    mcuPixels(pixels.data());
+    mcuPixels(pixels.data(), static_cast<std::size_t>(m_mcuWidth));
     putMcuPixels(0, 0, image.get(), pixels.data());
     image->imageComplete(ui::ImageConsumer::STATICIMAGEDONE);
     return image->getImage();

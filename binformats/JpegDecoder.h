@@ -77,6 +77,8 @@ public:
     // reconstruction needs (the structure walk passes none).
     void setup(const JpegScanInfo& info, std::span<const std::uint8_t> input, JpegHuffmanTable* tables,
                JpegQuantTables* quant, int restartInterval, JpegCoefficientHistory* history = nullptr);
+    // What a sequential scan's block decoder keeps track of (after setup).
+    void setOutput(JpegEntropyDecoder::Output output) { m_entropy->setOutput(output); }
     // False when the three components are R, G and B as stored rather than Y, Cb and Cr.
     void setColorTransform(bool ycc) { m_ycc = ycc; }
 
@@ -119,10 +121,10 @@ public:
 private:
     // Checks what reconstruction needs and prepares the upsampling maps, once per set-up.
     void prepareReconstruction();
-    // The MCU's samples as 0xAARRGGBB words in `out`, row after row: each subsampled
+    // The MCU's samples as 0xAARRGGBB words in `out`, rows `stride` words apart: each subsampled
     // component replicated over the MCU, Y, Cb and Cr converted (or R, G and B taken as
     // stored, or the grey sample three times).
-    void mcuPixels(std::uint32_t* out);
+    void mcuPixels(std::uint32_t* out, std::size_t stride);
     void chooseBlockDecoder(const JpegScanInfo& info);
     void decodeUnitBlock(int scanComponent, int frameComponent, std::int16_t* block, int bx, int by);
 

@@ -1,5 +1,7 @@
 #include "binformats/JpegEntropyDecoder.h"
 
+#include "platform/runtime/ByteOrder.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -21,64 +23,97 @@ int scaled(int v, int al)
     return v * (1 << al);
 }
 
+// Puts the bytes of `word` that fit below the `held` bits of `bits`, when none of its eight
+// bytes is 0xFF (so that all are data); answers how many, 0 when it has a 0xFF.
+int appendWord(std::uint64_t word, std::uint64_t& bits, int held)
+{
+    if (((~word - 0x0101010101010101u) & word & 0x8080808080808080u) != 0)
+        return 0;
+    const int bytes = (64 - held) >> 3;
+    bits |= (word >> (64 - 8 * bytes)) << (64 - held - 8 * bytes);
+    return bytes;
+}
+
 } // namespace
 
 void JpegEntropyDecoder::setInput(std::span<const std::uint8_t> input, JpegHuffmanTable* tables)
 {
     m_input = input;
     m_position = 0;
-    m_bitCount = 0;
-    m_bitBuffer = 0;
-    m_previousDc = {};
+    m_bits = 0;
+    m_held = 0;
+    m_shownHeld = 0;
     m_dry = false;
-    m_realBits = 0;
+    m_padBits = 0;
     m_unitStartedDry = false;
+    m_previousDc = {};
     for (int i = 0; i < 8; ++i) {
         m_tables[i] = &tables[i];
         tables[i].build();
     }
 }
 
-void JpegEntropyDecoder::fillBits()
+void JpegEntropyDecoder::refill()
 {
-    while (m_bitCount < 25) {
+    const std::uint8_t* data = m_input.data();
+    const std::size_t size = m_input.size();
+    while (m_held <= 56) {
         if (!m_dry) {
-            const std::size_t size = m_input.size();
-            if (m_position < size) {
-                const std::uint8_t b = m_input[m_position];
-                if (b != 0xFF) {
-                    ++m_position;
-                    m_bitBuffer = (m_bitBuffer << 8) | b;
-                    m_bitCount += 8;
-                    continue;
-                }
-                // 0xFF 0x00 is a data byte 0xFF; any other byte after 0xFF makes a marker, and
-                // the reader stays on its 0xFF.
-                if (m_position + 1 < size && m_input[m_position + 1] == 0x00) {
-                    m_position += 2;
-                    m_bitBuffer = (m_bitBuffer << 8) | 0xFF;
-                    m_bitCount += 8;
+            if (m_position + 8 <= size) {
+                if (const int bytes = appendWord(loadBE64(data + m_position), m_bits, m_held)) {
+                    m_held += 8 * bytes;
+                    m_position += static_cast<std::size_t>(bytes);
                     continue;
                 }
             }
+            if (m_position < size) {
+                const std::uint8_t b = data[m_position];
+                const bool stuffed = b == 0xFF && m_position + 1 < size && data[m_position + 1] == 0x00;
+                if (b != 0xFF || stuffed) {
+                    m_position += stuffed ? 2 : 1;
+                    m_bits |= std::uint64_t{b} << (56 - m_held);
+                    m_held += 8;
+                    continue;
+                }
+            }
+            // Any other byte after 0xFF makes a marker, and the reader stays on its 0xFF.
             m_dry = true;
-            m_realBits = m_bitCount;
         }
-        // At a marker or the end of the data the bits held move to the top, zeros below.
-        m_bitBuffer <<= (32 - m_bitCount);
-        m_bitCount = 32;
+        m_padBits += 64 - m_held;
+        m_held = 64;
     }
+}
+
+std::size_t JpegEntropyDecoder::getPosition() const
+{
+    if (m_output == Output::Coefficients)
+        return m_position;
+    // The reported reader holds fewer of the data's bits than this one only while it has not
+    // reached the end of the data, and then a whole number of bytes fewer: step back over them.
+    const int real = m_held - m_padBits;
+    std::size_t at = m_position;
+    for (int bytes = (real - m_shownHeld) >> 3; bytes > 0; --bytes)
+        at -= at >= 2 && m_input[at - 1] == 0x00 && m_input[at - 2] == 0xFF ? 2 : 1;
+    return at;
 }
 
 void JpegEntropyDecoder::startUnit()
 {
-    if (m_bitCount == 0 && !m_dry)
-        fillBits();
-    m_unitStartedDry = m_dry && m_realBits <= 0;
+    if (m_held < kMinHeld)
+        refill();
+    // The reported reader tops up here when it holds nothing.
+    if (m_shownHeld == 0)
+        m_shownHeld = 32;
+    m_unitStartedDry = m_held - m_padBits <= 0;
 }
 
-int JpegEntropyDecoder::decodeLongSymbol(const JpegHuffmanTable& table, int code)
+int JpegEntropyDecoder::decodeLongSymbol(const JpegHuffmanTable& table)
 {
+    int code = peek(8);
+    if (const int length = table.lookLength[static_cast<std::size_t>(code)]) {
+        consume(length);
+        return table.lookSymbol[static_cast<std::size_t>(code)];
+    }
     consume(8);
     for (int length = 9; length <= 16; ++length) {
         code = code * 2 + getBits(1);
@@ -111,44 +146,135 @@ void JpegEntropyDecoder::decodeBlock(std::int16_t* block, int scanComponent, int
         throw JpegException(jpeg::kTableNotFound);
     if (!block)
         throw NullPointerException(jpeg::kNoOutputBuffer);
-    // A fixed size, so that the clearing is a few vector stores.
-    std::memset(block, 0, 64 * sizeof(std::int16_t));
-    block[0] = narrow(decodeDc(scanComponent, dcSelector));
     const JpegHuffmanTable& ac = table(4 + acSelector);
+    if (m_output == Output::Positions) {
+        decodeDc(scanComponent, dcSelector);
+        decodeAc<true, false>(block, ac);
+        return;
+    }
+    // A copy of a fixed size, so that the clearing is a few vector stores.
+    static constexpr std::int16_t kZeros[64] = {};
+    std::memcpy(block, kZeros, sizeof kZeros);
+    block[0] = narrow(decodeDc(scanComponent, dcSelector));
+    if (m_output == Output::Coefficients)
+        decodeAc<false, true>(block, ac);
+    else
+        decodeAc<true, true>(block, ac);
+}
+
+template <bool kPositions, bool kCoefficients>
+void JpegEntropyDecoder::decodeAc(std::int16_t* block, const JpegHuffmanTable& ac)
+{
+    const std::uint16_t* fast = ac.fast.data();
+    // The reader's state in locals, which the stores to the block cannot be taken to change;
+    // back in the members around anything that uses them. The reported reader is followed
+    // by how many bits fewer than this one it holds, which only top-ups change.
+    std::uint64_t bits = m_bits;
+    int held = m_held;
+    int ahead = held - m_shownHeld;
+    const auto save = [&] {
+        m_bits = bits;
+        m_held = held;
+        m_shownHeld = held - ahead;
+    };
+    const auto load = [&] {
+        bits = m_bits;
+        held = m_held;
+        ahead = held - m_shownHeld;
+    };
+    const std::uint8_t* data = m_input.data();
+    const std::size_t size = m_input.size();
+    // This reader must hold at least what the reported one does after a top-up.
+    const auto topUp = [&](int needed) {
+        if (held < kMinHeld) {
+            // Eight bytes without a 0xFF here; anything else as refill() does it.
+            const std::uint64_t word = !m_dry && m_position + 8 <= size ? loadBE64(data + m_position) : ~0ull;
+            if (const int bytes = appendWord(word, bits, held)) {
+                held += 8 * bytes;
+                ahead += 8 * bytes;
+                m_position += static_cast<std::size_t>(bytes);
+            } else {
+                save();
+                refill();
+                load();
+            }
+        }
+        if constexpr (kPositions) {
+            const int shown = held - ahead;
+            if (shown < needed)
+                ahead -= (32 - shown) & ~7;
+        }
+    };
+    const std::int32_t* whole = ac.fastAc.data();
     for (int k = 1; k < 64;) {
-        const int rs = decodeSymbol(ac);
+        topUp(8);
+        // A short code and its value in one step, where the reported reader need not be
+        // followed.
+        if constexpr (!kPositions && kCoefficients) {
+            const std::int32_t entry = whole[bits >> (64 - JpegHuffmanTable::kFastBits)];
+            const int at = k + ((entry >> 8) & 15);
+            if ((entry & JpegHuffmanTable::kWhole) && at <= 63) {
+                bits <<= entry & 31;
+                held -= entry & 31;
+                block[at] = static_cast<std::int16_t>(entry >> 16);
+                k = at + 1;
+                continue;
+            }
+        }
+        int rs;
+        if (const int entry = fast[bits >> (64 - JpegHuffmanTable::kFastBits)]) {
+            bits <<= entry >> 8;
+            held -= entry >> 8;
+            rs = entry & 0xFF;
+        } else {
+            save();
+            rs = decodeLongSymbol(ac);
+            load();
+        }
         const int r = rs >> 4;
         const int s = rs & 15;
         if (s != 0) {
             k += r;
-            if (k > 63)
-                throw JpegException(jpeg::kCorrupt0000);
-            if (s > kMaxAcSize)
-                throw JpegException(jpeg::kCorrupt0002);
-            block[k++] = narrow(jpegExtend(getBits(s), s));
+            if (k > 63 || s > kMaxAcSize) {
+                save();
+                throw JpegException(k > 63 ? jpeg::kCorrupt0000 : jpeg::kCorrupt0002);
+            }
+            // A code leaves at least 22 bits, enough for any value.
+            if constexpr (kPositions)
+                topUp(s);
+            if constexpr (kCoefficients)
+                block[k] = narrow(jpegExtend(static_cast<int>(bits >> (64 - s)), s));
+            bits <<= s;
+            held -= s;
+            ++k;
         } else if (r == 15) {
             k += 16;
-            if (k > 64)
+            if (k > 64) {
+                save();
                 throw JpegException(jpeg::kCorrupt0000);
+            }
         } else if (rs == 0) {
             break;
         } else {
+            save();
             throw JpegException(jpeg::kInvalidRrrr);
         }
     }
+    save();
 }
 
 void JpegEntropyDecoder::restart()
 {
-    const std::size_t at = m_position;
+    const std::size_t at = getPosition();
     if (at + 1 >= m_input.size() || m_input[at] != 0xFF || m_input[at + 1] < 0xD0 || m_input[at + 1] > 0xD7)
         throw JpegException(jpeg::kRestartExpected);
     m_position = at + 2;
-    m_bitCount = 0;
-    m_bitBuffer = 0;
+    m_bits = 0;
+    m_held = 0;
+    m_shownHeld = 0;
     m_previousDc = {};
     m_dry = false;
-    m_realBits = 0;
+    m_padBits = 0;
 }
 
 void JpegDcFirstDecoder::decodeBlock(std::int16_t* block, int scanComponent, int dcSelector, int)

@@ -52,14 +52,23 @@ public:
     // 0 to 3), building each.
     void setInput(std::span<const std::uint8_t> input, JpegHuffmanTable* tables);
 
+    // What the sequential decoder keeps track of: by default the coefficients and the reported
+    // positions; the structure walk needs only the positions (the block is left as it is),
+    // the pixels only the coefficients (positions are then where this reader has fetched to).
+    enum class Output { CoefficientsAndPositions, Positions, Coefficients };
+    void setOutput(Output output) { m_output = output; }
+
     // The sequential block decoder.
     virtual void decodeBlock(std::int16_t* block, int scanComponent, int dcSelector, int acSelector);
     // Expects a restart marker and starts the bit reader and the DC predictions again.
     virtual void restart();
 
-    // Where the next byte would be read, and how many are left.
-    std::size_t getPosition() const { return m_position; }
-    int available() const { return static_cast<int>(m_input.size() - m_position); }
+    // Where the next byte would be read, and how many are left. The reader fetches bytes well
+    // ahead of the bits it has used; positions are those of a reader that tops up to 25 bits
+    // a byte at a time whenever a symbol finds fewer than 8 bits or a value fewer than it
+    // needs: the tile offsets of the structure are measured that way.
+    std::size_t getPosition() const;
+    int available() const { return static_cast<int>(m_input.size() - getPosition()); }
     // Marks the start of an MCU: one that starts with every bit of the scan's data used and
     // still needs bits fails with "Unexpected end of file" instead of decoding the zero bits
     // supplied past the data.
@@ -69,52 +78,78 @@ public:
     {
         if (n == 0)
             return 0;
-        if (m_bitCount < n)
-            fillBits();
-        const int v = static_cast<int>((m_bitBuffer >> (m_bitCount - n)) & ((1u << n) - 1));
+        prepare(n);
+        const int v = peek(n);
         consume(n);
         return v;
     }
     int decodeSymbol(const JpegHuffmanTable& table)
     {
-        if (m_bitCount < 8)
-            fillBits();
-        const int code = static_cast<int>((m_bitBuffer >> (m_bitCount - 8)) & 0xFF);
-        if (const int length = table.lookLength[static_cast<std::size_t>(code)]) {
-            consume(length);
-            return table.lookSymbol[static_cast<std::size_t>(code)];
-        }
-        return decodeLongSymbol(table, code);
+        prepare(8);
+        const int entry = table.fast[static_cast<std::size_t>(peek(JpegHuffmanTable::kFastBits))];
+        if (entry == 0)
+            return decodeLongSymbol(table);
+        consume(entry >> 8);
+        return entry & 0xFF;
     }
-    void fillBits();
 
 protected:
-    // A symbol whose code is longer than the 8 bits `code` the lookup saw.
-    int decodeLongSymbol(const JpegHuffmanTable& table, int code);
+    // A symbol whose code the fast lookup does not resolve, read as the 8-bit lookup and then
+    // a bit at a time.
+    int decodeLongSymbol(const JpegHuffmanTable& table);
     const JpegHuffmanTable& table(int slot) const { return *m_tables[slot]; }
+
+    // Before reading `n` bits (a symbol counts as 8): enough bits held for any code and value,
+    // and the reported reader topped up as it would be.
+    void prepare(int n)
+    {
+        if (m_held < kMinHeld)
+            refill();
+        if (m_shownHeld < n)
+            m_shownHeld += (32 - m_shownHeld) & ~7;
+    }
+    int peek(int n) const { return static_cast<int>(m_bits >> (64 - n)); }
     void consume(int n)
     {
-        m_bitCount -= n;
-        if (m_dry) {
-            m_realBits -= n;
-            if (m_realBits < 0 && m_unitStartedDry)
-                throw JpegException(jpeg::kUnexpectedEnd);
-        }
+        // A unit that started past the data fails on its first bit.
+        if (m_unitStartedDry)
+            throw JpegException(jpeg::kUnexpectedEnd);
+        skip(n);
     }
+    void skip(int n)
+    {
+        m_bits <<= n;
+        m_held -= n;
+        m_shownHeld -= n;
+    }
+    // Fills the bit buffer to more than 56 bits: whole words where no 0xFF byte stands, else a
+    // byte at a time; 0xFF 0x00 is a data byte 0xFF, and at a marker or the end of the data
+    // zero bits follow.
+    void refill();
     // Decodes a DC difference and adds it to the component's prediction.
     int decodeDc(int scanComponent, int dcSelector);
+    // The AC coefficients of a sequential block, from zigzag index 1 on.
+    template <bool kPositions, bool kCoefficients>
+    void decodeAc(std::int16_t* block, const JpegHuffmanTable& ac);
+
+    // Held after a top-up: enough for the longest code and the largest value after it.
+    static constexpr int kMinHeld = 32;
 
     std::span<const std::uint8_t> m_input;
     std::size_t m_position = 0;
-    int m_bitCount = 0;
-    std::uint64_t m_bitBuffer = 0;
+    // The bits held, first bit at the top; below them only zeros.
+    std::uint64_t m_bits = 0;
+    int m_held = 0;
+    // The bits the reported reader holds (at most 32, never more than this one).
+    int m_shownHeld = 0;
+    // Set once a marker or the end of the data has been reached: from then on zero bits are
+    // supplied, m_padBits of those held.
+    bool m_dry = false;
+    int m_padBits = 0;
+    bool m_unitStartedDry = false;
     std::array<int, 4> m_previousDc{};
     std::array<JpegHuffmanTable*, 8> m_tables{};
-    // Set once a marker or the end of the data has been reached: from then on zero bits are
-    // supplied, of which the first m_realBits of those held were read from the data.
-    bool m_dry = false;
-    int m_realBits = 0;
-    bool m_unitStartedDry = false;
+    Output m_output = Output::CoefficientsAndPositions;
 };
 
 class JpegDcFirstDecoder : public Extends<JpegDcFirstDecoder, JpegEntropyDecoder> {

@@ -1,5 +1,7 @@
 #include "binformats/JpegHuffmanTable.h"
 
+#include "binformats/JpegEntropyDecoder.h"
+
 namespace olv::binformats {
 
 bool JpegHuffmanTable::define(int tableClass, std::span<const std::uint8_t, 16> counts,
@@ -36,12 +38,14 @@ void JpegHuffmanTable::clear()
     m_tableClass = 0;
     lookLength.fill(0);
     lookSymbol.fill(0);
+    fast.fill(0);
     maxCode.fill(-1);
     minCode.fill(0);
 }
 
 void JpegHuffmanTable::build()
 {
+    fast.fill(0);
     lookLength.fill(0);
     lookSymbol.fill(0);
     std::uint32_t code = 0;
@@ -70,6 +74,41 @@ void JpegHuffmanTable::build()
         }
         code <<= 1;
     }
+    for (std::uint32_t prefix = 0; prefix < fast.size(); ++prefix)
+        fast[prefix] = fastEntry(prefix);
+    for (std::uint32_t prefix = 0; prefix < fastAc.size(); ++prefix)
+        fastAc[prefix] = fastAcEntry(prefix);
+}
+
+std::int32_t JpegHuffmanTable::fastAcEntry(std::uint32_t prefix) const
+{
+    const int entry = fast[prefix];
+    const int length = entry >> 8, rs = entry & 0xFF, size = rs & 15;
+    if (entry == 0 || size == 0 || length + size > kFastBits)
+        return 0;
+    const int bits = static_cast<int>(prefix >> (kFastBits - length - size)) & ((1 << size) - 1);
+    // The value as the 16-bit coefficient it becomes.
+    const auto value = static_cast<std::int16_t>(jpegExtend(bits, size));
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint16_t>(value)) << 16) |
+           kWhole | (rs >> 4) << 8 | (length + size);
+}
+
+std::uint16_t JpegHuffmanTable::fastEntry(std::uint32_t prefix) const
+{
+    int code = static_cast<int>(prefix >> (kFastBits - 8));
+    if (const int length = lookLength[static_cast<std::size_t>(code)])
+        return static_cast<std::uint16_t>(length << 8 | lookSymbol[static_cast<std::size_t>(code)]);
+    for (int length = 9; length <= kFastBits; ++length) {
+        code = code * 2 + static_cast<int>((prefix >> (kFastBits - length)) & 1);
+        if (code <= maxCode[length - 1]) {
+            const std::vector<int>& symbols = m_symbols[length - 1];
+            const int index = code - minCode[length - 1];
+            if (index < 0 || index >= static_cast<int>(symbols.size()))
+                return 0;
+            return static_cast<std::uint16_t>(length << 8 | symbols[static_cast<std::size_t>(index)]);
+        }
+    }
+    return 0;
 }
 
 } // namespace olv::binformats

@@ -24,7 +24,7 @@ public:
     int getTableClass() const { return m_tableClass; }
     const std::vector<int>& getSymbols(int length) const { return m_symbols[length - 1]; }
 
-    // Rebuilds the code ranges and the 8-bit lookup from the symbol lists.
+    // Rebuilds the code ranges and both lookups from the symbol lists.
     void build();
 
     // The code ranges of each length (1 to 16); maxCode is -1 for a length without codes.
@@ -34,8 +34,21 @@ public:
     // with; length 0 when there is none.
     std::array<std::uint8_t, 256> lookLength{};
     std::array<std::uint8_t, 256> lookSymbol{};
+    // For every kFastBits-bit prefix, the code length (high byte) and symbol (low byte) that
+    // the 8-bit lookup, then the code ranges a bit at a time, find in it; 0 where they need
+    // more bits or find no code.
+    static constexpr int kFastBits = 10;
+    std::array<std::uint16_t, 1 << kFastBits> fast{};
+    // For an AC table, the same prefixes with the coefficient where the prefix holds its value
+    // bits too: kWhole set, the bits to use (code and value) in bits 0 to 4, the zero run in
+    // bits 8 to 11, the value in the upper half; 0 elsewhere.
+    static constexpr std::int32_t kWhole = 1 << 12;
+    std::array<std::int32_t, 1 << kFastBits> fastAc{};
 
 private:
+    // The fast lookup's entry for one prefix.
+    std::uint16_t fastEntry(std::uint32_t prefix) const;
+    std::int32_t fastAcEntry(std::uint32_t prefix) const;
     int m_tableClass = 0;
     bool m_defined = false;
     std::array<std::vector<int>, 16> m_symbols;

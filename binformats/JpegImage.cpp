@@ -57,6 +57,8 @@ struct ImageDecoder {
                       {jpeg.getData() + from, static_cast<std::size_t>(jpeg.getSize()) - from}, tables.data(),
                       quant.get(), restartInterval);
         decoder.setColorTransform(isYcc(jpeg));
+        // The walk has checked the scan's data, restarts included, up to the last tile.
+        decoder.setOutput(JpegEntropyDecoder::Output::Coefficients);
     }
 };
 

@@ -6,6 +6,10 @@
 
 #include <algorithm>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace olv::binformats {
 
 const std::array<std::uint8_t, 64> kJpegZigzag = {
@@ -58,6 +62,113 @@ inline std::int16_t sample(int v)
     return static_cast<std::int16_t>(s < 0 ? 0 : (s > 255 ? 255 : s));
 }
 
+// The transform of both passes on 8 x 8 values in natural order, rounded to samples: the
+// scalar form, whose lanes the compiler runs four at a time.
+void idctToSamples(int (&block)[8][8], std::int16_t* samples)
+{
+    // Columns, then rows: the rows transposed into lanes, and back as they become samples.
+    idct8Lanes(block);
+    int rows[8][8];
+    for (int row = 0; row < 8; ++row)
+        for (int column = 0; column < 8; ++column)
+            rows[column][row] = block[row][column];
+    idct8Lanes(rows);
+    for (int row = 0; row < 8; ++row)
+        for (int column = 0; column < 8; ++column)
+            samples[8 * row + column] = sample(rows[column][row]);
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+
+// The same arithmetic eight lanes at a time, on processors that have AVX2: one vector per
+// row of the block.
+__attribute__((target("avx2"))) inline __m256i mul8(__m256i x, int c)
+{
+    return _mm256_srai_epi32(
+        _mm256_add_epi32(_mm256_mullo_epi32(x, _mm256_set1_epi32(c)), _mm256_set1_epi32(256)), 9);
+}
+
+__attribute__((target("avx2"))) inline void idct8Vectors(__m256i (&v)[8])
+{
+    const __m256i b0 = mul8(_mm256_add_epi32(v[0], v[4]), kC4), b1 = mul8(_mm256_sub_epi32(v[0], v[4]), kC4);
+    const __m256i b2 = _mm256_sub_epi32(mul8(v[2], kC6), mul8(v[6], kC2));
+    const __m256i b3 = _mm256_add_epi32(mul8(v[2], kC2), mul8(v[6], kC6));
+    const __m256i c0 = _mm256_add_epi32(b0, b3), c1 = _mm256_add_epi32(b1, b2);
+    const __m256i c2 = _mm256_sub_epi32(b1, b2), c3 = _mm256_sub_epi32(b0, b3);
+    const __m256i a1 = _mm256_add_epi32(mul8(v[1], kC1), mul8(v[7], kC7));
+    const __m256i a7 = _mm256_sub_epi32(mul8(v[1], kC7), mul8(v[7], kC1));
+    const __m256i a3 = _mm256_add_epi32(mul8(v[3], kC3), mul8(v[5], kC5));
+    const __m256i a5 = _mm256_sub_epi32(mul8(v[5], kC3), mul8(v[3], kC5));
+    const __m256i d0 = _mm256_add_epi32(a7, a5), d1 = _mm256_sub_epi32(a7, a5);
+    const __m256i d2 = _mm256_sub_epi32(a1, a3), d3 = _mm256_add_epi32(a1, a3);
+    const __m256i e1 = mul8(_mm256_add_epi32(d2, d1), kC4), e2 = mul8(_mm256_sub_epi32(d2, d1), kC4);
+    v[0] = _mm256_add_epi32(c0, d3);
+    v[1] = _mm256_add_epi32(c1, e1);
+    v[2] = _mm256_add_epi32(c2, e2);
+    v[3] = _mm256_add_epi32(c3, d0);
+    v[4] = _mm256_sub_epi32(c3, d0);
+    v[5] = _mm256_sub_epi32(c2, e2);
+    v[6] = _mm256_sub_epi32(c1, e1);
+    v[7] = _mm256_sub_epi32(c0, d3);
+}
+
+__attribute__((target("avx2"))) inline void transpose8(__m256i (&v)[8])
+{
+    const __m256i t0 = _mm256_unpacklo_epi32(v[0], v[1]), t1 = _mm256_unpackhi_epi32(v[0], v[1]);
+    const __m256i t2 = _mm256_unpacklo_epi32(v[2], v[3]), t3 = _mm256_unpackhi_epi32(v[2], v[3]);
+    const __m256i t4 = _mm256_unpacklo_epi32(v[4], v[5]), t5 = _mm256_unpackhi_epi32(v[4], v[5]);
+    const __m256i t6 = _mm256_unpacklo_epi32(v[6], v[7]), t7 = _mm256_unpackhi_epi32(v[6], v[7]);
+    const __m256i u0 = _mm256_unpacklo_epi64(t0, t2), u1 = _mm256_unpackhi_epi64(t0, t2);
+    const __m256i u2 = _mm256_unpacklo_epi64(t1, t3), u3 = _mm256_unpackhi_epi64(t1, t3);
+    const __m256i u4 = _mm256_unpacklo_epi64(t4, t6), u5 = _mm256_unpackhi_epi64(t4, t6);
+    const __m256i u6 = _mm256_unpacklo_epi64(t5, t7), u7 = _mm256_unpackhi_epi64(t5, t7);
+    v[0] = _mm256_permute2x128_si256(u0, u4, 0x20);
+    v[1] = _mm256_permute2x128_si256(u1, u5, 0x20);
+    v[2] = _mm256_permute2x128_si256(u2, u6, 0x20);
+    v[3] = _mm256_permute2x128_si256(u3, u7, 0x20);
+    v[4] = _mm256_permute2x128_si256(u0, u4, 0x31);
+    v[5] = _mm256_permute2x128_si256(u1, u5, 0x31);
+    v[6] = _mm256_permute2x128_si256(u2, u6, 0x31);
+    v[7] = _mm256_permute2x128_si256(u3, u7, 0x31);
+}
+
+__attribute__((target("avx2"))) void idctToSamplesAvx2(int (&block)[8][8], std::int16_t* samples)
+{
+    __m256i v[8];
+    for (int row = 0; row < 8; ++row)
+        v[row] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block[row]));
+    idct8Vectors(v);
+    transpose8(v);
+    idct8Vectors(v);
+    transpose8(v);
+    const __m256i eight = _mm256_set1_epi32(8), centre = _mm256_set1_epi32(128);
+    const __m256i low = _mm256_setzero_si256(), high = _mm256_set1_epi32(255);
+    for (int row = 0; row < 8; row += 2) {
+        __m256i pair[2];
+        for (int i = 0; i < 2; ++i) {
+            const __m256i s =
+                _mm256_add_epi32(centre, _mm256_srai_epi32(_mm256_add_epi32(v[row + i], eight), 4));
+            pair[i] = _mm256_min_epi32(_mm256_max_epi32(s, low), high);
+        }
+        // The pack interleaves the halves of the two rows; the permutation puts them back.
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(pair[0], pair[1]), 0xD8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(samples + 8 * row), packed);
+    }
+}
+#endif
+
+using IdctToSamples = void (*)(int (&)[8][8], std::int16_t*);
+
+IdctToSamples chooseIdct()
+{
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2"))
+        return idctToSamplesAvx2;
+#endif
+    return idctToSamples;
+}
+
 } // namespace
 
 Ref<JpegQuantTables> JpegQuantTables::build(const ObjectJpeg& jpeg)
@@ -104,6 +215,11 @@ JpegDequantizer::JpegDequantizer(JpegQuantTables* tables) : m_tables(tables)
 {
     if (!tables)
         throw NullPointerException(jpeg::kNoQuantTables);
+    // Each quantiser times 4, the scale of the transform's input, as a 16-bit factor.
+    for (std::size_t id = 0; id < m_scaled.size(); ++id)
+        for (std::size_t n = 0; n < 64; ++n)
+            m_scaled[id][n] = static_cast<std::int16_t>(
+                4 * static_cast<std::uint16_t>(tables->get(static_cast<int>(id))[n]));
 }
 
 void JpegDequantizer::dequantizeBlock(const std::int16_t* coefficients, std::int16_t* samples,
@@ -111,36 +227,28 @@ void JpegDequantizer::dequantizeBlock(const std::int16_t* coefficients, std::int
 {
     if (tableId < 0 || tableId > 3)
         throw NullPointerException(jpeg::kInvalidQuantTable);
-    const std::array<int, 64>& q = m_tables->get(tableId);
-    // Every position is written, zeros included: a test per coefficient would mispredict on
-    // half of them.
-    int block[8][8];
+    const std::int16_t* scale = m_scaled[static_cast<std::size_t>(tableId)].data();
+    // The products are 16-bit values, as the stored coefficients are; every position is
+    // worked out, zeros included, in plain loops the compiler runs on vectors.
+    std::int16_t values[64];
+    for (int n = 0; n < 64; ++n)
+        values[n] = static_cast<std::int16_t>(coefficients[n] * scale[n]);
     int acBits = 0;
-    for (int n = 0; n < 64; ++n) {
-        // The products are 16-bit values, as the stored coefficients are.
-        const auto scaled =
-            static_cast<std::int16_t>(4 * static_cast<std::uint16_t>(q[static_cast<std::size_t>(n)]));
-        const int at = kJpegZigzag[static_cast<std::size_t>(n)];
-        const int value = static_cast<std::int16_t>(coefficients[n] * scaled);
-        block[at >> 3][at & 7] = value;
-        acBits |= n > 0 ? value : 0;
-    }
+    for (int n = 1; n < 64; ++n)
+        acBits |= values[n];
     // A block of a DC value alone comes out as mul(mul(DC, C4), C4) everywhere, exactly as
     // both passes give it: every other product is of zero.
     if (acBits == 0) {
-        std::fill(samples, samples + 64, sample(mul(mul(block[0][0], kC4), kC4)));
+        std::fill(samples, samples + 64, sample(mul(mul(values[0], kC4), kC4)));
         return;
     }
-    // Columns, then rows: the rows transposed into lanes, and back as they become samples.
-    idct8Lanes(block);
-    int rows[8][8];
-    for (int row = 0; row < 8; ++row)
-        for (int column = 0; column < 8; ++column)
-            rows[column][row] = block[row][column];
-    idct8Lanes(rows);
-    for (int row = 0; row < 8; ++row)
-        for (int column = 0; column < 8; ++column)
-            samples[8 * row + column] = sample(rows[column][row]);
+    int block[8][8];
+    for (int n = 0; n < 64; ++n) {
+        const int at = kJpegZigzag[static_cast<std::size_t>(n)];
+        block[at >> 3][at & 7] = values[n];
+    }
+    static const IdctToSamples idct = chooseIdct();
+    idct(block, samples);
 }
 
 } // namespace olv::binformats

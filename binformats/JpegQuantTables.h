@@ -52,6 +52,7 @@ public:
 
 private:
     Ref<JpegQuantTables> m_tables;
+    std::array<std::array<std::int16_t, 64>, 4> m_scaled{};
 };
 
 // The natural-order position of each zigzag index (ITU T.81 Figure A.6).

@@ -383,6 +383,8 @@ void ParserJpeg::readScanData()
         decoder.setup(m_root->getScanInfo(), {getData() + start, static_cast<std::size_t>(getSize() - start)},
                       m_root->getHuffmanTables(), nullptr, m_root->getRestartInterval(),
                       m_progressive ? &m_history : nullptr);
+        // The walk needs where each MCU starts, not its coefficients.
+        decoder.setOutput(JpegEntropyDecoder::Output::Positions);
         ready = true;
         scan.mcusPerRow = decoder.getMcusPerRow();
         const std::int64_t count = decoder.getMcuCount();
