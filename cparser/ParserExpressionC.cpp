@@ -784,7 +784,10 @@ Ref<ExpressionC> ParserExpressionC::tryCast(Token parentheses)
         ParserDataTypeC reader(this);
         if (isCLike())
             reader.keepLeadingWords(); // "(const char *) p" casts to a pointer to const
-        bool cast = reader.parseType(true) && reader.nextToken().isOperator(kOpCloseParen);
+        bool cast = reader.parseType(true);
+        if (cast)
+            reader.readAdditionalBounds(); // "(Runnable & Serializable) () -> { }"
+        cast = cast && reader.nextToken().isOperator(kOpCloseParen);
         if (cast) {
             // As for a parenthesised group: "(a) / b" and "(a);" are no casts.
             const Token after = peekToken();
@@ -804,7 +807,10 @@ Ref<ExpressionC> ParserExpressionC::tryCast(Token parentheses)
         ParserDataTypeC reader(this, tokens.get());
         if (isCLike())
             reader.keepLeadingWords();
-        if (!reader.parseType(true) || reader.hasMoreTokens() || signAfterReferenceType(reader, peekToken()))
+        if (!reader.parseType(true))
+            return nullptr;
+        reader.readAdditionalBounds();
+        if (reader.hasMoreTokens() || signAfterReferenceType(reader, peekToken()))
             return nullptr;
         type = reader.getTypeObject();
     }

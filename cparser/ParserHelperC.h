@@ -195,6 +195,10 @@ public:
     Ref<TypeBase> getTypeObject();
     void copyTypeRecord(const codemodel::DataTypeC& type);
 
+    // Java's further bounds of an intersection type ("& Serializable & Cloneable") after the
+    // type read; false, with the tokens put back, when none follows or one is no type.
+    bool readAdditionalBounds();
+
     Token getTypeName() const { return m_name; }
     int getPointerDepth() const { return m_pointer; }
     bool isReference() const { return m_reference; }
@@ -229,6 +233,8 @@ private:
     bool m_qualifiedPointer = false;
     bool m_keepLeadingWords = false;
     std::vector<Token> m_leadingWords;
+    // The names of an intersection type's further bounds, in the order written.
+    std::vector<Token> m_bounds;
 };
 
 // The token a bracket suffix adds to a written type: "[]" for an empty one, the size token for a

@@ -154,6 +154,10 @@ const SourceCase kSourceCases[] = {
      "static abstract sealed class C extends Object"},
     {"NumbersAsWritten", "double a = .5, b = 0.000001, c = 1.50, d = 2.5; float e = 1.0e10f;",
      "double a = .5, b = 0.000001, c = 1.50, d = 2.5;"},
+    {"IntersectionCastOfALambda",
+     "Object f() { return (Runnable & java.io.Serializable) () -> { }; } Object g = (Runnable & "
+     "java.io.Serializable & Cloneable) T::h; static void h() { }",
+     "(Runnable & java.io.Serializable & Cloneable)T::h;"},
     {"FurtherDeclaratorDimensions", "int a, b[]; void f() { int c, d[] = {1}; }", "int a, b[];"},
 };
 
