@@ -1148,9 +1148,11 @@ bool isLambdaParameterToken(Token token, const TokenDictionary& d)
 bool ParserExpressionC::signAfterReferenceType(ParserDataTypeC& type, Token after)
 {
     // Java casts only to a primitive type what begins with a sign or "++"/"--": "(a) - b"
-    // subtracts, "(int) -b" casts.
+    // subtracts, "(int) -b" casts. "*" and "&" are never unary there: "(a) * b" multiplies.
     if (getLanguage() != SourceLanguage::Java)
         return false;
+    if (after.isOperator(kOpMultiply) || after.isOperator(kOpAnd) || after.isOperator(kOpLogicalAnd))
+        return true;
     if (!(after.isOperator(kOpPlus) || after.isOperator(kOpMinus) || after.isOperator(kOpIncrement) ||
           after.isOperator(kOpDecrement)))
         return false;

@@ -412,8 +412,8 @@ public:
     Ref<codemodel::ExpressionC> tryCppLambda(Token first);
     // Whether the token after a parenthesised type makes it a cast of a lambda.
     bool castsLambda(Token after);
-    // Whether a sign or "++"/"--" follows a parenthesised Java reference type, which then is
-    // an operand rather than a cast.
+    // Whether a sign or "++"/"--" follows a parenthesised Java reference type, or "*" or "&"
+    // any parenthesised Java name, which then is an operand rather than a cast.
     bool signAfterReferenceType(ParserDataTypeC& type, Token after);
     // The lambda after its "->": the parameters' tokens, then the body.
     Ref<codemodel::ExpressionC> parseLambda(const std::vector<Token>& parameters, bool parenthesized);

@@ -158,6 +158,11 @@ const SourceCase kSourceCases[] = {
      "Object f() { return (Runnable & java.io.Serializable) () -> { }; } Object g = (Runnable & "
      "java.io.Serializable & Cloneable) T::h; static void h() { }",
      "(Runnable & java.io.Serializable & Cloneable)T::h;"},
+    {"ParenthesisedNameBeforeABinaryStar",
+     "long f(long v, int x) { return (v & 0xFF) * 3 + (x) * 2 + ((x) & 0xF0) + (byte)((x) & 0xFF) + (v & x) "
+     "* "
+     "x; }",
+     "((x) & 0xF0)"},
     {"FurtherDeclaratorDimensions", "int a, b[]; void f() { int c, d[] = {1}; }", "int a, b[];"},
 };
 
