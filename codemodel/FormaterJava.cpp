@@ -951,7 +951,7 @@ void FormaterJava::formatConditional(ConditionalC* conditional)
     if (auto* label = asKindOf<SwitchCaseC>(conditional)) {
         // The label's value as an expression of this language: an enum constant or static
         // field stays as written ("case DOWN:"), which a case label needs.
-        const bool arrow = label->getForm() != SwitchCaseC::kColon;
+        const bool arrow = label->isArrow();
         if (!asKindOf<DefaultCaseC>(label) && label->getCondition()) {
             thenExpression(label->getCondition(), false);
             then([this, arrow] { m_writer.append(arrow ? " ->" : ":"); });
@@ -1030,7 +1030,7 @@ void FormaterJava::formatConditional(ConditionalC* conditional)
         const std::vector<Ref<Object>> body = conditionalBody(conditional);
         const auto* label = asKindOf<SwitchCaseC>(conditional);
         const bool arrowBlock = label && label->getForm() == SwitchCaseC::kArrowBlock;
-        if (body.empty() && label && !arrowBlock) {
+        if (body.empty() && label && !arrowBlock && label->getForm() != SwitchCaseC::kColonBlock) {
             m_writer.newLine(); // a label that the next one shares its statements with
         } else if (body.empty()) {
             m_writer.writeLine("{}");
@@ -1051,16 +1051,24 @@ void FormaterJava::formatConditional(ConditionalC* conditional)
                 !statements.empty() && asKindOf<EmptyStatementC>(statements.back().get()) &&
                 std::all_of(statements.begin(), statements.end() - 1,
                             [](const Ref<Object>& o) { return asKindOf<ObjectComment>(o.get()) != nullptr; });
-            const auto counted =
-                emptyStatement ? 1
-                : asKindOf<SwitchCaseC>(conditional)
-                    ? std::count_if(statements.begin(), statements.end(),
-                                    [](const Ref<Object>& o) { return !asKindOf<ObjectComment>(o.get()); })
-                    : static_cast<std::ptrdiff_t>(statements.size());
-            // An arrow label's block keeps its braces; its one statement takes none.
-            const bool braces = arrowBlock || (!(label && label->getForm() == SwitchCaseC::kArrow) &&
-                                               (getOption(alwaysBraceConditional) || counted != 1 ||
-                                                needsBracesInJava(conditional, statements, next)));
+            // A case label's statements are counted as the source wrote them: an "if" with its
+            // "else" is one, and comments are none, so that a label followed by comments alone
+            // takes no braces.
+            const auto counted = emptyStatement ? 1
+                                 : label        ? std::count_if(statements.begin(), statements.end(),
+                                                                [](const Ref<Object>& o) {
+                                                             return !asKindOf<ObjectComment>(o.get()) &&
+                                                                    !asKindOf<ElseConditionalC>(o.get()) &&
+                                                                    !asKindOf<ElseIfConditionalC>(o.get());
+                                                         })
+                                                : static_cast<std::ptrdiff_t>(statements.size());
+            // An arrow label's block keeps its braces, and so does a colon label's block, which
+            // holds the scope of its variables; an arrow label's one statement takes none.
+            const bool braces =
+                arrowBlock || (label && label->getForm() == SwitchCaseC::kColonBlock) ||
+                (!(label && label->getForm() == SwitchCaseC::kArrow) &&
+                 (getOption(alwaysBraceConditional) || counted > 1 || (counted == 0 && !label) ||
+                  needsBracesInJava(conditional, statements, next)));
             if (braces) {
                 if (getOption(conditionalBraceOnNewLine))
                     m_writer.newLine();

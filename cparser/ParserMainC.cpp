@@ -771,10 +771,13 @@ Ref<Object> ParserMainC::parseConditionalBody(ConditionalC* conditional)
         return nullptr;
     }
     if (body.get() == sharedBlockStart()) {
-        // "case 1 -> { ... }": the block's statements are the label's.
+        // "case 1 -> { ... }": the block's statements are the label's. A Java "case 1: { ... }"
+        // keeps that its statements stood in a block, the scope of their variables.
         if (auto* label = asKindOf<SwitchCaseC>(conditional);
             label && label->getForm() == SwitchCaseC::kArrow)
             label->setForm(SwitchCaseC::kArrowBlock);
+        else if (label && getLanguage() == SourceLanguage::Java)
+            label->setForm(SwitchCaseC::kColonBlock);
         parseBlock(conditional);
         return nullptr;
     }

@@ -163,6 +163,11 @@ const SourceCase kSourceCases[] = {
      "* "
      "x; }",
      "((x) & 0xF0)"},
+    {"CaseLabelsAsWritten",
+     "int x; void f(int k) { switch (k) { case 1: // one\n case 2: if (k > 1) k++; else k--; break; case 3: "
+     "{ "
+     "int x = 1; } case 4: x = 2; case 5: { break; } case 6: { } default: // none\n } }",
+     "case 6:{}"},
     {"FurtherDeclaratorDimensions", "int a, b[]; void f() { int c, d[] = {1}; }", "int a, b[];"},
 };
 
