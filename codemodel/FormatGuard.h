@@ -5,8 +5,8 @@
 // or left out where the source has them), braces around exactly one statement (or taken from
 // around one, unless an else would then attach to another if), a qualifier in front of a name
 // ("X." or "X::"), modifier keywords in another order, a comma after the last value of a brace
-// list, and an empty statement after a "}" left out. Anything else is a difference, reported at
-// its line in the source.
+// list or of Java's enum constants, and an empty statement after a "}", a ";" or a "{" left
+// out. Anything else is a difference, reported at its line in the source.
 #pragma once
 
 #include "platform/runtime/Object.h"
