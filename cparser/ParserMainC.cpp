@@ -789,7 +789,7 @@ Ref<Object> ParserMainC::parseConditionalBody(ConditionalC* conditional)
     }
     if (asKindOf<SwitchCaseC>(body.get()))
         return body;
-    if (body.get() == sharedEmptyStatement() && isCLike()) {
+    if (body.get() == sharedEmptyStatement() && (isCLike() || getLanguage() == SourceLanguage::Java)) {
         // "for (...);": the loop's statement is the empty one, which prints as its ";" (a "{}"
         // would be another token).
         auto empty = make<EmptyStatementC>();

@@ -168,6 +168,10 @@ const SourceCase kSourceCases[] = {
      "{ "
      "int x = 1; } case 4: x = 2; case 5: { break; } case 6: { } default: // none\n } }",
      "case 6:{}"},
+    {"EmptyLoopBody",
+     "int f(int[] a) { int i; for (i = 0; i < a.length && a[i] > 0; i++)\n ; while (i > 9) ; if (i > 0) ; "
+     "else ; return i; }",
+     "i ++)\r\n\t\t\t;"},
     {"FurtherDeclaratorDimensions", "int a, b[]; void f() { int c, d[] = {1}; }", "int a, b[];"},
 };
 
