@@ -199,6 +199,25 @@ bool needsBracesInJava(const ConditionalC* conditional, const std::vector<Ref<Ob
     return elseFollows && asKindOf<ConditionalC>(body[0].get());
 }
 
+// The statement after the conditional, comments between them passed over: an "else" after a
+// comment still belongs to the "if" before it.
+Object* statementAfter(ConditionalC* conditional, Object* next)
+{
+    if (!asKindOf<ObjectComment>(next))
+        return next;
+    auto* parent = asKindOf<ObjectBlock>(conditional->getParent());
+    for (const std::vector<Ref<Object>>& list : {objectsOf(parent), childrenOf(parent)}) {
+        auto at = std::find_if(list.begin(), list.end(),
+                               [conditional](const Ref<Object>& o) { return o.get() == conditional; });
+        if (at == list.end())
+            continue;
+        while (++at != list.end() && asKindOf<ObjectComment>(at->get())) {
+        }
+        return at == list.end() ? next : at->get();
+    }
+    return next;
+}
+
 } // namespace
 
 FormaterJava::FormaterJava()
@@ -942,7 +961,7 @@ void FormaterJava::formatDefine(DefinePre* define)
 
 void FormaterJava::formatConditional(ConditionalC* conditional)
 {
-    Object* next = getNextSibling();
+    Object* next = statementAfter(conditional, getNextSibling());
     m_writer.write(conditional->getKeyword());
     if (getOption(spaceAfterConditionalKeyword))
         m_writer.write(" ");

@@ -172,6 +172,9 @@ const SourceCase kSourceCases[] = {
      "int f(int[] a) { int i; for (i = 0; i < a.length && a[i] > 0; i++)\n ; while (i > 9) ; if (i > 0) ; "
      "else ; return i; }",
      "i ++)\r\n\t\t\t;"},
+    {"ElseAfterAComment",
+     "void f(int a, int b) { if (a > 0) { if (b > 0) { f(0, 0); } }\n // other\n else { f(1, 1); } }",
+     "if (a > 0)\r\n\t\t{"},
     {"FurtherDeclaratorDimensions", "int a, b[]; void f() { int c, d[] = {1}; }", "int a, b[];"},
 };
 
