@@ -560,7 +560,7 @@ public:
                 continue;
             }
             if (i < m_s.size() && (isModifier(m_s[i].text) || isModifier(m_p[j].text)) &&
-                modifierUnit(m_s, i) > 0 && modifierUnit(m_p, j) > 0) {
+                modifierUnit(m_s, i) > 0 && (modifierUnit(m_p, j) > 0 || m_s[i].text == "abstract")) {
                 if (!sameModifiers(i, j))
                     return differenceAt(i, j);
                 continue;
@@ -595,11 +595,44 @@ private:
         return false;
     }
 
-    // A run of modifiers that holds the same words in each text.
+    // Whether the declaration at w[i] is a method of an interface without a body, which is
+    // abstract whether its "abstract" is written or not.
+    static bool interfaceMethodDeclaration(const std::vector<Word>& w, std::size_t i)
+    {
+        int depth = 0;
+        std::size_t at = i;
+        for (; at < w.size(); ++at) {
+            const std::string& t = w[at].text;
+            if (t == "(" || t == "[")
+                ++depth;
+            else if (t == ")" || t == "]")
+                --depth;
+            else if (depth == 0 && (t == "{" || t == "=" || t == ";"))
+                break;
+        }
+        if (!is(w, at, ";"))
+            return false;
+        // The body it stands in, and the head of that body.
+        depth = 0;
+        for (std::size_t k = i; k-- > 0;) {
+            if (w[k].text == "}") {
+                ++depth;
+            } else if (w[k].text == "{" && --depth < 0) {
+                for (std::size_t h = k; h-- > 0 && w[h].text != ";" && w[h].text != "{" && w[h].text != "}";)
+                    if (w[h].text == "interface")
+                        return true;
+                return false;
+            }
+        }
+        return false;
+    }
+
     // A run of modifiers and annotations that holds the same ones in each text: a declaration's
-    // annotations mean the same before, among or after its modifiers.
+    // annotations mean the same before, among or after its modifiers. An interface's method
+    // may lose its "abstract", which the Java printer does not write there.
     bool sameModifiers(std::size_t& i, std::size_t& j)
     {
+        const std::size_t start = i;
         const auto run = [](const std::vector<Word>& w, std::size_t& at) {
             std::vector<std::string> units;
             for (std::size_t length = modifierUnit(w, at); length > 0; length = modifierUnit(w, at)) {
@@ -612,7 +645,15 @@ private:
             std::sort(units.begin(), units.end());
             return units;
         };
-        return run(m_s, i) == run(m_p, j);
+        std::vector<std::string> source = run(m_s, i);
+        const std::vector<std::string> printed = run(m_p, j);
+        if (source == printed)
+            return true;
+        const auto abstract = std::find(source.begin(), source.end(), "abstract ");
+        if (abstract == source.end() || !interfaceMethodDeclaration(m_s, start))
+            return false;
+        source.erase(abstract);
+        return source == printed;
     }
 
     bool addedParentheses(std::size_t i, std::size_t& j)
