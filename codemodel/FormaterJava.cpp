@@ -1022,8 +1022,6 @@ void FormaterJava::formatConditional(ConditionalC* conditional)
                 then([this] { m_writer.write("; "); });
             if (auto* declaration = asKindOf<VariableStatementC>(resources[i].get());
                 declaration && declaration->getVariable()) {
-                then(
-                    [this, declaration] { writeVariableModifiers(declaration, declaration->getVariable()); });
                 thenLoopDeclaration(declaration, true);
             } else {
                 thenExpression(asKindOf<ExpressionC>(resources[i].get()), false);

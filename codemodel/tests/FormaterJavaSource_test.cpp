@@ -107,6 +107,10 @@ const SourceCase kSourceCases[] = {
     {"TryWithResources",
      "void f(java.io.InputStream s) throws Exception { try (java.io.InputStream in = s; s) { in.read(); } }",
      "try (java.io.InputStream in = s; s)"},
+    {"FinalResource",
+     "void f(java.io.InputStream s) throws Exception { try (final java.io.InputStream in = s; @Deprecated "
+     "final java.io.InputStream t = s) { } }",
+     "final java.io.InputStream in = s; @Deprecated final java.io.InputStream t"},
     {"VolatileField", "static volatile boolean first = true;", "static volatile boolean first"},
     {"InstanceInitializerAndBlocks", "int x; { x = 1; } void f(int k) { { int y = k; } { int y = 2; } }",
      "x = 1;"},
