@@ -167,6 +167,15 @@ bool endsOperand(const Word& w)
     return !statementWords.count(w.text);
 }
 
+// Whether w[at] ends an operand: as endsOperand says, and a postfix "++" or "--" after one
+// ("i++ && c").
+bool endsOperandAt(const std::vector<Word>& w, std::size_t at)
+{
+    if ((w[at].text == "++" || w[at].text == "--") && at > 0)
+        return endsOperand(w[at - 1]);
+    return endsOperand(w[at]);
+}
+
 // The index after the type arguments that open at w[i] ("List<? extends T>", "Map<K, V[]>"),
 // whose "<" follows a name; 0 when no balanced list of what type arguments hold is there.
 std::size_t afterTypeArguments(const std::vector<Word>& w, std::size_t i, std::size_t to)
@@ -221,7 +230,7 @@ int weakestOperator(const std::vector<Word>& w, std::size_t from, std::size_t to
             ++depth;
         else if (isCloser(w[i].text))
             --depth;
-        else if (depth == 0 && i > from && precedence(w[i].text) && endsOperand(w[i - 1]) &&
+        else if (depth == 0 && i > from && precedence(w[i].text) && endsOperandAt(w, i - 1) &&
                  !closesPrimitiveCast(w, i - 1))
             weakest = std::min(weakest, precedence(w[i].text));
     }
@@ -337,7 +346,7 @@ bool parenthesesKeepMeaning(const std::vector<Word>& w, std::size_t open, std::s
             // expression whole.
             if (!primary && !isUnaryExpression(w, open + 1, close, inner))
                 return false;
-        } else if (p && open > 1 && endsOperand(w[open - 2])) {
+        } else if (p && open > 1 && endsOperandAt(w, open - 2)) {
             // The group is the right operand of a binary operator.
             if (!(inner > p || (inner == p && rightAssociative(p))))
                 return false;
