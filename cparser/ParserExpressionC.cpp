@@ -576,6 +576,8 @@ Ref<ExpressionC> ParserExpressionC::parseMember(ReferenceExpressionC* reference)
         if (Ref<ExpressionC> call = parseGenericCall(reference))
             return call;
     Token member = next();
+    if (getLanguage() == SourceLanguage::Java)
+        member = splitIndexedName(member);
     if (member.isOperator(kOpComplement) && isCLike() && peekToken().isIdentifier()) {
         // "p->~X()": the destructor's name.
         const Token parts[] = {member, next()};
@@ -1064,6 +1066,8 @@ Ref<ExpressionC> ParserExpressionC::parseNew(const Object* context)
     constructor->setNameToken(typeName);
     created->setConstructor(constructor.get());
     token = next();
+    if (getLanguage() == SourceLanguage::Java && groupKindOf(token, *d) == kGroupParentheses)
+        token = ungroupBlockArguments(token);
     if (token.isOperator(kOpOpenParen) || isParenthesesToken(token, *d)) {
         if (!isEmptyParentheses(token))
             for (const Ref<ExpressionC>& argument : parseArguments(token, constructor.get()))
@@ -1092,6 +1096,37 @@ Ref<ExpressionC> ParserExpressionC::parseNew(const Object* context)
     bodyParser.parseBody(body.get());
     created->setBody(body.get());
     return created;
+}
+
+Token ParserExpressionC::splitIndexedName(Token name)
+{
+    TokenDictionary* d = getDictionary();
+    if (groupKindOf(name, *d) != kGroupCompoundName)
+        return name;
+    const std::span<const Token> inside = d->getGroupTokens(name);
+    if (inside.size() < 2 || !inside.front().isIdentifier() ||
+        !std::all_of(inside.begin() + 1, inside.end(), [d](Token t) { return isBracketsToken(t, *d); }))
+        return name;
+    const std::vector<Token> tokens(inside.begin(), inside.end());
+    removeTokensBefore(1);
+    for (auto it = tokens.rbegin(); it != tokens.rend(); ++it)
+        pushBackToken(*it);
+    return next();
+}
+
+Token ParserExpressionC::ungroupBlockArguments(Token group)
+{
+    TokenDictionary* d = getDictionary();
+    const std::span<const Token> inside = d->getGroupTokens(group);
+    if (std::none_of(inside.begin(), inside.end(), [](Token t) { return t.isOperator(kOpOpenBrace); }))
+        return group;
+    const std::vector<Token> tokens(inside.begin(), inside.end());
+    removeTokensBefore(1);
+    pushBackToken(operatorToken(kOpCloseParen));
+    for (auto it = tokens.rbegin(); it != tokens.rend(); ++it)
+        pushBackToken(*it);
+    pushBackToken(operatorToken(kOpOpenParen));
+    return next();
 }
 
 // --- switch expressions ---------------------------------------------------------------------

@@ -424,6 +424,15 @@ public:
     // by `holder`; an argument left out is an empty expression.
     std::vector<Ref<codemodel::ExpressionC>> parseArguments(Token arguments, codemodel::StatementC* holder);
     Ref<codemodel::ExpressionC> tryCast(Token parentheses);
+    // A Java creation's argument group that holds a block (a lambda's or an anonymous class's
+    // body), read last, is put back as "(", its tokens and ")": the block's parser reads the
+    // stream, as it does for a call's arguments. The "(" is read again; a group without a
+    // block is returned as it is.
+    Token ungroupBlockArguments(Token group);
+    // A Java member read last as one name with its indexes ("data[i]" in "(this.data[i] & 3)",
+    // which a try at a cast grouped as a type's name) is put back as the name and the indexes,
+    // and the name read again; any other token is returned as it is.
+    Token splitIndexedName(Token name);
     Ref<codemodel::ExpressionC> parseArrayElement(codemodel::ExpressionC* array, Token first);
     Ref<codemodel::InitStructC> parseInitStruct();
     Token readNumber(Token first);

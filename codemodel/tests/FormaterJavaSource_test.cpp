@@ -179,6 +179,13 @@ const SourceCase kSourceCases[] = {
     {"ElseAfterAComment",
      "void f(int a, int b) { if (a > 0) { if (b > 0) { f(0, 0); } }\n // other\n else { f(1, 1); } }",
      "if (a > 0)\r\n\t\t{"},
+    {"BlockArgumentsOfACreation",
+     "Object f(Object s) { return new Thread(null, () -> { f(s); }, \"loop\"); } Object g() { return new "
+     "java.util.HashMap<String, Object>(4, new Object() { }.hashCode()); }",
+     "}, \"loop\");"},
+    {"IndexedMemberInParentheses",
+     "int[] data; int f(int i) { return (this.data[i] & 3) + (this.data[i]) + (this.data[i][0] + 1); }",
+     "(this.data[i] & 3)"},
     {"FurtherDeclaratorDimensions", "int a, b[]; void f() { int c, d[] = {1}; }", "int a, b[];"},
 };
 
