@@ -1098,16 +1098,29 @@ Ref<ExpressionC> ParserExpressionC::parseNew(const Object* context)
     return created;
 }
 
+namespace {
+
+// The parts of a name that a type's reading grouped with its indexes or dimensions ("data[i]",
+// "int[1]"); none for any other token.
+std::span<const Token> indexedNameParts(Token token, const TokenDictionary& d)
+{
+    if (groupKindOf(token, d) != kGroupCompoundName)
+        return {};
+    const std::span<const Token> inside = d.getGroupTokens(token);
+    if (inside.size() < 2 || !(inside.front().isIdentifier() || isPrimitiveTypeKeyword(inside.front())) ||
+        !std::all_of(inside.begin() + 1, inside.end(), [&d](Token t) { return isBracketsToken(t, d); }))
+        return {};
+    return inside;
+}
+
+} // namespace
+
 Token ParserExpressionC::splitIndexedName(Token name)
 {
-    TokenDictionary* d = getDictionary();
-    if (groupKindOf(name, *d) != kGroupCompoundName)
+    const std::span<const Token> parts = indexedNameParts(name, *getDictionary());
+    if (parts.empty() || !parts.front().isIdentifier())
         return name;
-    const std::span<const Token> inside = d->getGroupTokens(name);
-    if (inside.size() < 2 || !inside.front().isIdentifier() ||
-        !std::all_of(inside.begin() + 1, inside.end(), [d](Token t) { return isBracketsToken(t, *d); }))
-        return name;
-    const std::vector<Token> tokens(inside.begin(), inside.end());
+    const std::vector<Token> tokens(parts.begin(), parts.end());
     removeTokensBefore(1);
     for (auto it = tokens.rbegin(); it != tokens.rend(); ++it)
         pushBackToken(*it);
@@ -1120,7 +1133,33 @@ Token ParserExpressionC::ungroupBlockArguments(Token group)
     const std::span<const Token> inside = d->getGroupTokens(group);
     if (std::none_of(inside.begin(), inside.end(), [](Token t) { return t.isOperator(kOpOpenBrace); }))
         return group;
-    const std::vector<Token> tokens(inside.begin(), inside.end());
+    // Read from the stream, a name with its indexes or dimensions is read in parts again, and
+    // an index or dimension ("[1]") as the one group the stream's reading makes of it.
+    std::vector<Token> tokens;
+    for (std::size_t i = 0; i < inside.size(); ++i) {
+        const std::span<const Token> parts = indexedNameParts(inside[i], *d);
+        if (!parts.empty()) {
+            tokens.insert(tokens.end(), parts.begin(), parts.end());
+            continue;
+        }
+        if (!inside[i].isOperator(kOpOpenBracket)) {
+            tokens.push_back(inside[i]);
+            continue;
+        }
+        std::size_t close = i;
+        for (int depth = 0; close < inside.size(); ++close) {
+            if (inside[close].isOperator(kOpOpenBracket))
+                ++depth;
+            else if (inside[close].isOperator(kOpCloseBracket) && --depth == 0)
+                break;
+        }
+        if (close >= inside.size())
+            return group; // unbalanced: read as it was
+        const std::vector<Token> index(inside.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                                       inside.begin() + static_cast<std::ptrdiff_t>(close));
+        tokens.push_back(d->addTokenGroup(index, kGroupBrackets));
+        i = close;
+    }
     removeTokensBefore(1);
     pushBackToken(operatorToken(kOpCloseParen));
     for (auto it = tokens.rbegin(); it != tokens.rend(); ++it)

@@ -181,7 +181,8 @@ const SourceCase kSourceCases[] = {
      "if (a > 0)\r\n\t\t{"},
     {"BlockArgumentsOfACreation",
      "Object f(Object s) { return new Thread(null, () -> { f(s); }, \"loop\"); } Object g() { return new "
-     "java.util.HashMap<String, Object>(4, new Object() { }.hashCode()); }",
+     "java.util.HashMap<String, Object>(4, new Object() { }.hashCode()); } Object h(int[] a) { return new "
+     "Thread(() -> { f(new int[1]); }, a[0] + \"\" + new String[] {\"x\"}[0]); }",
      "}, \"loop\");"},
     {"IndexedMemberInParentheses",
      "int[] data; int f(int i) { return (this.data[i] & 3) + (this.data[i]) + (this.data[i][0] + 1); }",
