@@ -474,14 +474,17 @@ Ref<ExpressionC> ParserExpressionC::nameOperand(Token name, const Object* contex
     TokenDictionary* d = getDictionary();
     const int kind = groupKindOf(name, *d);
     // Inside parentheses the grouping joins "a[i]" and "~x" into one name; as an operand they
-    // are an index and an operator, read from the group's tokens.
+    // are an index and an operator, read from the group's tokens. "this.table[i]" holds its
+    // index a level deeper in Java.
     if (kind == kGroupCompoundName || kind == kGroupDottedName || kind == kGroupObjectName) {
         const std::span<const Token> parts = d->getGroupTokens(name);
+        std::vector<Token> flat = flatNameTokens(*d, name);
+        const std::span<const Token> searched = getLanguage() == SourceLanguage::Java ? flat : parts;
         if (!parts.empty() && (parts.front().isOperator(kOpComplement) ||
-                               std::any_of(parts.begin(), parts.end(), [d](Token part) {
+                               std::any_of(searched.begin(), searched.end(), [d](Token part) {
                                    return groupKindOf(part, *d) == kGroupBrackets;
                                })))
-            return parseTokens(flatNameTokens(*d, name));
+            return parseTokens(std::move(flat));
     }
     if (kind != kGroupDottedName && kind != kGroupObjectName)
         return constantOrName(name, context);

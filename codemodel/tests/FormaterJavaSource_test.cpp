@@ -185,7 +185,8 @@ const SourceCase kSourceCases[] = {
      "Thread(() -> { f(new int[1]); }, a[0] + \"\" + new String[] {\"x\"}[0]); }",
      "}, \"loop\");"},
     {"IndexedMemberInParentheses",
-     "int[] data; int f(int i) { return (this.data[i] & 3) + (this.data[i]) + (this.data[i][0] + 1); }",
+     "int[] data; int f(int i) { for (int e = this.data[i]; e > 0; e--) { } return (this.data[i] & 3) + "
+     "(this.data[i]) + (this.data[i][0] + 1); }",
      "(this.data[i] & 3)"},
     {"FurtherDeclaratorDimensions", "int a, b[]; void f() { int c, d[] = {1}; }", "int a, b[];"},
 };
