@@ -429,6 +429,13 @@ bool ParserMainC::isStandaloneMacroWord(Token word)
 Ref<Object> ParserMainC::declarationOrExpression(Token first)
 {
     TokenDictionary& d = *getDictionary();
+    // "Arrays.<T>sort(a);": a call with type arguments, whose name's grouping stopped at the "."
+    // before them, declares nothing.
+    if (getLanguage() == SourceLanguage::Java && groupKindOf(first, d) == kGroupDottedName &&
+        !d.getGroupTokens(first).empty() && d.getGroupTokens(first).back().isOperator(kOpDot)) {
+        resetToMark();
+        return expressionStatement();
+    }
     const Token t = readDeclarationPrefix(first);
     if (!hasMoreTokens()) {
         resetToMark();

@@ -188,6 +188,10 @@ const SourceCase kSourceCases[] = {
      "int[] data; int f(int i) { for (int e = this.data[i]; e > 0; e--) { } return (this.data[i] & 3) + "
      "(this.data[i]) + (this.data[i][0] + 1); }",
      "(this.data[i] & 3)"},
+    {"StatementCallWithTypeArguments",
+     "void h(byte[][] b, java.util.List<String> l) { java.util.Arrays.<byte[]>sort(b, null); "
+     "java.util.Collections.<String>sort(l); }",
+     "java.util.Arrays.<byte[]>sort(b, null);"},
     {"FurtherDeclaratorDimensions", "int a, b[]; void f() { int c, d[] = {1}; }", "int a, b[];"},
 };
 
