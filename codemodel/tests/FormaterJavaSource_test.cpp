@@ -192,6 +192,11 @@ const SourceCase kSourceCases[] = {
      "void h(byte[][] b, java.util.List<String> l) { java.util.Arrays.<byte[]>sort(b, null); "
      "java.util.Collections.<String>sort(l); }",
      "java.util.Arrays.<byte[]>sort(b, null);"},
+    {"TypeParametersAfterAnAnnotation",
+     "@Deprecated\n <A extends Comparable<A>> A get(Class<A> c) { return null; } final @Deprecated <M> M "
+     "two() { "
+     "return null; } @SuppressWarnings(\"x\") <A> java.util.List<A> three(final long p) { return null; }",
+     "@Deprecated <A extends Comparable<A>> A get("},
     {"FurtherDeclaratorDimensions", "int a, b[]; void f() { int c, d[] = {1}; }", "int a, b[];"},
 };
 
