@@ -197,6 +197,10 @@ const SourceCase kSourceCases[] = {
      "two() { "
      "return null; } @SuppressWarnings(\"x\") <A> java.util.List<A> three(final long p) { return null; }",
      "@Deprecated <A extends Comparable<A>> A get("},
+    {"SignedAndUnsignedAreNames",
+     "private final boolean signed; boolean unsigned; T() { signed = unsigned = true; } int f(int signed) { "
+     "return signed; }",
+     "private final boolean signed;"},
     {"FurtherDeclaratorDimensions", "int a, b[]; void f() { int c, d[] = {1}; }", "int a, b[];"},
 };
 
