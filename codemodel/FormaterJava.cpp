@@ -961,7 +961,8 @@ void FormaterJava::formatDefine(DefinePre* define)
 
 void FormaterJava::formatConditional(ConditionalC* conditional)
 {
-    Object* next = statementAfter(conditional, getNextSibling());
+    Object* sibling = getNextSibling();
+    Object* next = statementAfter(conditional, sibling);
     m_writer.write(conditional->getKeyword());
     if (getOption(spaceAfterConditionalKeyword))
         m_writer.write(" ");
@@ -1043,7 +1044,7 @@ void FormaterJava::formatConditional(ConditionalC* conditional)
         then([this] { m_writer.append(")"); });
     }
 
-    then([this, conditional, next] {
+    then([this, conditional, next, sibling] {
         const std::vector<Ref<Object>> body = conditionalBody(conditional);
         const auto* label = asKindOf<SwitchCaseC>(conditional);
         const bool arrowBlock = label && label->getForm() == SwitchCaseC::kArrowBlock;
@@ -1093,7 +1094,15 @@ void FormaterJava::formatConditional(ConditionalC* conditional)
             }
             m_writer.newLine();
             m_writer.indent();
-            thenObjects(braces ? body : statements);
+            if (braces || !label || end < body.size()) {
+                thenObjects(braces ? body : statements);
+            } else {
+                // "case 1: int a, b;": the label holds the first declarator, and the next one,
+                // after the label, goes on with it.
+                for (std::size_t i = 0; i < statements.size(); ++i)
+                    thenObject(statements[i].get(),
+                               i + 1 < statements.size() ? statements[i + 1].get() : sibling);
+            }
             then([this, braces] {
                 m_writer.outdent();
                 if (braces)
@@ -1520,13 +1529,22 @@ void FormaterJava::formatClassMembers(ClassC* c)
         members.push_back({fields[next], found == initializers.end() ? nullptr : found->second, nullptr});
     }
 
+    // The field next to member i, comments between them passed over: "int a = 0, // none" goes on
+    // with its next declarator after the comment.
+    const auto fieldBeside = [&members](std::size_t i, bool after) -> const VariableC* {
+        for (std::size_t k = i; after ? k + 1 < members.size() : k > 0;) {
+            k = after ? k + 1 : k - 1;
+            if (!asKindOf<ObjectComment>(members[k].object))
+                return members[k].field;
+        }
+        return nullptr;
+    };
     for (std::size_t i = 0; i < members.size(); ++i) {
         const Member& m = members[i];
-        const Member* following = i + 1 < members.size() ? &members[i + 1] : nullptr;
         if (m.field) {
             // "int a = 1, b;": a further declarator joins the one before it.
-            const bool further = i > 0 && joinsDeclaration(members[i - 1].field, m.field);
-            const bool joined = following && joinsDeclaration(m.field, following->field);
+            const bool further = joinsDeclaration(fieldBeside(i, false), m.field);
+            const bool joined = joinsDeclaration(m.field, fieldBeside(i, true));
             thenField(c, m.field, m.initializer, further, joined);
             continue;
         }
@@ -1546,7 +1564,7 @@ void FormaterJava::formatClassMembers(ClassC* c)
             then([this, method] { formatMethodDeclaration(method); });
             continue;
         }
-        thenObject(m.object, following ? following->object : nullptr);
+        thenObject(m.object, i + 1 < members.size() ? members[i + 1].object : nullptr);
     }
 }
 

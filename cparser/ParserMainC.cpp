@@ -828,6 +828,9 @@ void ParserMainC::handleConditional(ConditionalC* conditional)
             }
             m_comment = body.m_comment;
             m_commentLine = body.m_commentLine;
+            // "case 1: int a, b;": the label holds "a", and "b" after it goes on with it.
+            if (getLanguage() == SourceLanguage::Java)
+                m_declaratorFollows = body.m_declaratorFollows;
             if (!label && body.getPendingObject())
                 setPendingObject(body.getPendingObject());
         }

@@ -201,6 +201,11 @@ const SourceCase kSourceCases[] = {
      "private final boolean signed; boolean unsigned; T() { signed = unsigned = true; } int f(int signed) { "
      "return signed; }",
      "private final boolean signed;"},
+    {"DeclaratorsAroundComments",
+     "static final int OK = 0, // none\n ERROR = 1; void f(int k) { switch (k) { case 1: // length\n int a, "
+     "b, "
+     "length; a = 1; break; case 2: int c, d; } }",
+     "static final int OK = 0, // none"},
     {"FurtherDeclaratorDimensions", "int a, b[]; void f() { int c, d[] = {1}; }", "int a, b[];"},
 };
 
