@@ -1069,23 +1069,25 @@ void FormaterJava::formatConditional(ConditionalC* conditional)
                 !statements.empty() && asKindOf<EmptyStatementC>(statements.back().get()) &&
                 std::all_of(statements.begin(), statements.end() - 1,
                             [](const Ref<Object>& o) { return asKindOf<ObjectComment>(o.get()) != nullptr; });
-            // A case label's statements are counted as the source wrote them: an "if" with its
-            // "else" is one, and comments are none, so that a label followed by comments alone
-            // takes no braces.
-            const auto counted = emptyStatement ? 1
-                                 : label        ? std::count_if(statements.begin(), statements.end(),
-                                                                [](const Ref<Object>& o) {
-                                                             return !asKindOf<ObjectComment>(o.get()) &&
-                                                                    !asKindOf<ElseConditionalC>(o.get()) &&
-                                                                    !asKindOf<ElseIfConditionalC>(o.get());
-                                                         })
-                                                : static_cast<std::ptrdiff_t>(statements.size());
+            // A Java case label's statements are counted as the source wrote them: an "if" with
+            // its "else" is one, and comments are none, so that a label followed by comments
+            // alone takes no braces. (C and C++ labels count their comments and branches.)
+            const bool javaLabel = label && getMemberSeparator(conditional->getDictionary()) == ".";
+            const auto counted =
+                emptyStatement ? 1
+                : label        ? std::count_if(statements.begin(), statements.end(),
+                                               [javaLabel](const Ref<Object>& o) {
+                                            return !asKindOf<ObjectComment>(o.get()) &&
+                                                   !(javaLabel && (asKindOf<ElseConditionalC>(o.get()) ||
+                                                                   asKindOf<ElseIfConditionalC>(o.get())));
+                                        })
+                               : static_cast<std::ptrdiff_t>(statements.size());
             // An arrow label's block keeps its braces, and so does a colon label's block, which
             // holds the scope of its variables; an arrow label's one statement takes none.
             const bool braces =
                 arrowBlock || (label && label->getForm() == SwitchCaseC::kColonBlock) ||
                 (!(label && label->getForm() == SwitchCaseC::kArrow) &&
-                 (getOption(alwaysBraceConditional) || counted > 1 || (counted == 0 && !label) ||
+                 (getOption(alwaysBraceConditional) || counted > 1 || (counted == 0 && !javaLabel) ||
                   needsBracesInJava(conditional, statements, next)));
             if (braces) {
                 if (getOption(conditionalBraceOnNewLine))
@@ -1094,7 +1096,7 @@ void FormaterJava::formatConditional(ConditionalC* conditional)
             }
             m_writer.newLine();
             m_writer.indent();
-            if (braces || !label || end < body.size()) {
+            if (braces || !javaLabel || end < body.size()) {
                 thenObjects(braces ? body : statements);
             } else {
                 // "case 1: int a, b;": the label holds the first declarator, and the next one,
