@@ -114,9 +114,6 @@ TokenGrouping::TokenGrouping(BufferedTextParser& parser, SourceLanguage language
 
 Token TokenGrouping::filter(Token token, TokenFilter filter)
 {
-    // Java has no signed or unsigned types: the C words are names there ("boolean signed;").
-    if (m_language == SourceLanguage::Java && (token.isKeyword(kKwSigned) || token.isKeyword(kKwUnsigned)))
-        token = m_dictionary.getIdentifierToken(m_dictionary.getText(token));
     if (filter == TokenFilter::Expression) {
         if (!isC())
             return token;

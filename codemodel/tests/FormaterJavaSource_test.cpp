@@ -197,10 +197,6 @@ const SourceCase kSourceCases[] = {
      "two() { "
      "return null; } @SuppressWarnings(\"x\") <A> java.util.List<A> three(final long p) { return null; }",
      "@Deprecated <A extends Comparable<A>> A get("},
-    {"SignedAndUnsignedAreNames",
-     "private final boolean signed; boolean unsigned; T() { signed = unsigned = true; } int f(int signed) { "
-     "return signed; }",
-     "private final boolean signed;"},
     {"DeclaratorsAroundComments",
      "static final int OK = 0, // none\n ERROR = 1; void f(int k) { switch (k) { case 1: // length\n int a, "
      "b, "
