@@ -187,7 +187,7 @@ String SwitchCaseC::getKeyword() const
 
 String SwitchCaseC::toString() const
 {
-    return getKeyword() + " " + renderText(m_condition.get()) + (m_form == kColon ? " :" : " ->");
+    return getKeyword() + " " + renderText(m_condition.get()) + (isArrow() ? " ->" : " :");
 }
 
 void SwitchCaseC::declareFields(ObjectFields& fields)

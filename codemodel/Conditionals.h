@@ -139,12 +139,14 @@ private:
 };
 
 // "case 1 :"; without a label "case  :". Java's arrow labels ("case 1, 2 -> ...") hold their
-// one statement, or the statements of the block that follows the arrow.
+// one statement, or the statements of the block that follows the arrow; a Java colon label
+// followed by a block ("case 1: { ... }") holds the block's statements.
 class SwitchCaseC : public Extends<SwitchCaseC, ConditionalC> {
 public:
     static constexpr const char* s_className = "SwitchCaseC";
     // How the label goes on to its statements.
-    enum Form : std::uint8_t { kColon = 0, kArrow = 1, kArrowBlock = 2 };
+    enum Form : std::uint8_t { kColon = 0, kArrow = 1, kArrowBlock = 2, kColonBlock = 3 };
+    bool isArrow() const { return m_form == kArrow || m_form == kArrowBlock; }
     int getForm() const { return m_form; }
     void setForm(int form) { m_form = static_cast<std::uint8_t>(form); }
     String getKeyword() const override;

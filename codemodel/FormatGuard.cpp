@@ -77,9 +77,15 @@ std::vector<Word> wordsOf(const TokenizeObject& document, int first, int last)
             lonelyHash = text == "#";
         }
         lineStart = false;
-        if (inRange())
-            words.push_back({std::move(text), line, token.isOperator() || token.isSymbol(),
-                             token.isIdentifier(), directive});
+        if (!inRange())
+            return;
+        // "( )" and "()" are the same empty list: the tokenizer reads the latter as one token.
+        if (text == ")" && !words.empty() && words.back().text == "(" && !directive) {
+            words.back().text = "()";
+            return;
+        }
+        words.push_back(
+            {std::move(text), line, token.isOperator() || token.isSymbol(), token.isIdentifier(), directive});
     };
     for (const Token token : tokens->tokens()) {
         if (token.isNewline()) {
@@ -151,13 +157,23 @@ bool rightAssociative(int prec)
 bool endsOperand(const Word& w)
 {
     // "()" is one token where a call has no arguments.
-    if (w.text == ")" || w.text == "]" || w.text == "()")
+    // "[]" ends an array type: "o instanceof T[] && ...".
+    if (w.text == ")" || w.text == "]" || w.text == "()" || w.text == "[]")
         return true;
     if (w.op)
         return false;
     static const std::unordered_set<std::string_view> statementWords = {
         "return", "throw", "case", "new", "else", "do", "yield", "assert", "sizeof", "typeof", "delete"};
     return !statementWords.count(w.text);
+}
+
+// Whether w[at] ends an operand: as endsOperand says, and a postfix "++" or "--" after one
+// ("i++ && c").
+bool endsOperandAt(const std::vector<Word>& w, std::size_t at)
+{
+    if ((w[at].text == "++" || w[at].text == "--") && at > 0)
+        return endsOperand(w[at - 1]);
+    return endsOperand(w[at]);
 }
 
 // The index after the type arguments that open at w[i] ("List<? extends T>", "Map<K, V[]>"),
@@ -186,6 +202,19 @@ std::size_t afterTypeArguments(const std::vector<Word>& w, std::size_t i, std::s
     return 0;
 }
 
+bool isPrimitiveTypeWord(std::string_view t)
+{
+    static const std::unordered_set<std::string_view> words = {"boolean", "byte", "char",  "short",
+                                                               "int",     "long", "float", "double"};
+    return words.count(t) != 0;
+}
+
+// Whether w[at] closes a cast to a primitive type ("(int)"), after which an operator is unary.
+bool closesPrimitiveCast(const std::vector<Word>& w, std::size_t at)
+{
+    return w[at].text == ")" && at >= 2 && w[at - 2].text == "(" && isPrimitiveTypeWord(w[at - 1].text);
+}
+
 // The weakest binary operator outside brackets among w[from, to); 100 for none. Type arguments
 // hold no operator.
 int weakestOperator(const std::vector<Word>& w, std::size_t from, std::size_t to)
@@ -201,7 +230,8 @@ int weakestOperator(const std::vector<Word>& w, std::size_t from, std::size_t to
             ++depth;
         else if (isCloser(w[i].text))
             --depth;
-        else if (depth == 0 && i > from && precedence(w[i].text) && endsOperand(w[i - 1]))
+        else if (depth == 0 && i > from && precedence(w[i].text) && endsOperandAt(w, i - 1) &&
+                 !closesPrimitiveCast(w, i - 1))
             weakest = std::min(weakest, precedence(w[i].text));
     }
     return weakest;
@@ -237,34 +267,93 @@ bool isPrimary(const std::vector<Word>& w, std::size_t from, std::size_t to, int
     return true;
 }
 
-// Whether w[from, to) is prefix operators ("*", "&", "-", "!", ...) before a primary.
-bool prefixedPrimary(const std::vector<Word>& w, std::size_t from, std::size_t to, int inner)
+bool isPrefixOperator(const Word& w)
 {
     static const std::unordered_set<std::string_view> prefixes = {"*", "&", "-", "+", "!", "~", "++", "--"};
+    return w.op && prefixes.count(w.text);
+}
+
+// Whether w[from, to) is a unary expression: prefix operators and casts in front of a primary
+// ("-x", "(float) f()", "(int) (char) c"), which an operator or a cast in front of it takes
+// whole.
+bool isUnaryExpression(const std::vector<Word>& w, std::size_t from, std::size_t to, int inner)
+{
+    if (inner != 100)
+        return false;
     std::size_t at = from;
-    while (at < to && w[at].op && prefixes.count(w[at].text))
-        ++at;
-    return at > from && isPrimary(w, at, to, inner);
+    while (at < to) {
+        if (isPrefixOperator(w[at])) {
+            ++at;
+            continue;
+        }
+        if (w[at].text == "(") {
+            const std::size_t after = afterClosing(w, at);
+            if (after < to && (!w[after].op || w[after].text == "(" || isPrefixOperator(w[after]))) {
+                at = after;
+                continue;
+            }
+        }
+        break;
+    }
+    return at > from && at < to && isPrimary(w, at, to, inner);
+}
+
+// The index of the "(" that the ")" at `close` closes; w.size() when none does.
+std::size_t openingOf(const std::vector<Word>& w, std::size_t close)
+{
+    int depth = 0;
+    for (std::size_t i = close + 1; i-- > 0;) {
+        if (isCloser(w[i].text))
+            ++depth;
+        else if (isOpener(w[i].text) && --depth == 0)
+            return i;
+    }
+    return w.size();
+}
+
+// Whether the ")" at `close` ends the head of a statement ("if (c)", "for (...)",
+// "while (c)", "synchronized (o)"), so that what follows it starts the statement's body.
+bool endsStatementHead(const std::vector<Word>& w, std::size_t close)
+{
+    const std::size_t open = openingOf(w, close);
+    if (open == 0 || open >= w.size())
+        return false;
+    const std::string& keyword = w[open - 1].text;
+    return keyword == "if" || keyword == "for" || keyword == "while" || keyword == "synchronized";
 }
 
 bool parenthesesKeepMeaning(const std::vector<Word>& w, std::size_t open, std::size_t close)
 {
     const int inner = weakestOperator(w, open + 1, close);
     const bool primary = isPrimary(w, open + 1, close, inner);
+    // "(int)" casts whatever follows it, "(x)" among them.
+    if (close == open + 2 && isPrimitiveTypeWord(w[open + 1].text))
+        return false;
+    // Between a "?" and its ":" stands a whole expression, whatever its operators.
+    if (open > 0 && w[open - 1].text == "?" && is(w, close + 1, ":"))
+        return true;
     if (open > 0) {
         const Word& left = w[open - 1];
         const int p = precedence(left.text);
         static const std::unordered_set<std::string_view> starts = {
             "(", "[", "{", ";", "}", ",", "return", "throw", "case", "yield", "assert", "else", "do"};
-        if (starts.count(left.text) || left.text == kDirectiveEnd) {
-        } else if (p && open > 1 && endsOperand(w[open - 2])) {
+        const bool primitiveCast =
+            left.text == ")" && open > 2 && w[open - 3].text == "(" && isPrimitiveTypeWord(w[open - 2].text);
+        if (starts.count(left.text) || left.text == kDirectiveEnd ||
+            (left.text == ")" && endsStatementHead(w, open - 1))) {
+        } else if (primitiveCast) {
+            // "(int) (char) c" is "(int) ((char) c)": a cast to a primitive type takes a unary
+            // expression whole.
+            if (!primary && !isUnaryExpression(w, open + 1, close, inner))
+                return false;
+        } else if (p && open > 1 && endsOperandAt(w, open - 2)) {
             // The group is the right operand of a binary operator.
             if (!(inner > p || (inner == p && rightAssociative(p))))
                 return false;
-        } else if (endsOperand(left) || (!primary && !prefixedPrimary(w, open + 1, close, inner))) {
+        } else if (endsOperand(left) || (!primary && !isUnaryExpression(w, open + 1, close, inner))) {
             // After a name or a cast the group would be called or cast; after a unary operator
-            // only a primary stays its whole operand, or a primary behind prefix operators:
-            // "&(*i)" is "&*i".
+            // only a primary stays its whole operand, or a primary behind prefix operators and
+            // casts: "&(*i)" is "&*i", "-((float) f())" is "-(float) f()".
             return false;
         }
     }
@@ -467,6 +556,8 @@ public:
             if (skipExpected(i, j))
                 continue;
             if (j >= m_p.size()) {
+                if (emptyStatementLeftOut(i))
+                    continue;
                 if (m_range && i < m_s.size() && m_s[i].line == m_s.back().line && m_pendingP.empty() &&
                     m_pendingS.empty())
                     return std::nullopt;
@@ -478,7 +569,7 @@ public:
                 continue;
             }
             if (i < m_s.size() && (isModifier(m_s[i].text) || isModifier(m_p[j].text)) &&
-                modifierUnit(m_s, i) > 0 && modifierUnit(m_p, j) > 0) {
+                modifierUnit(m_s, i) > 0 && (modifierUnit(m_p, j) > 0 || m_s[i].text == "abstract")) {
                 if (!sameModifiers(i, j))
                     return differenceAt(i, j);
                 continue;
@@ -513,11 +604,44 @@ private:
         return false;
     }
 
-    // A run of modifiers that holds the same words in each text.
+    // Whether the declaration at w[i] is a method of an interface without a body, which is
+    // abstract whether its "abstract" is written or not.
+    static bool interfaceMethodDeclaration(const std::vector<Word>& w, std::size_t i)
+    {
+        int depth = 0;
+        std::size_t at = i;
+        for (; at < w.size(); ++at) {
+            const std::string& t = w[at].text;
+            if (t == "(" || t == "[")
+                ++depth;
+            else if (t == ")" || t == "]")
+                --depth;
+            else if (depth == 0 && (t == "{" || t == "=" || t == ";"))
+                break;
+        }
+        if (!is(w, at, ";"))
+            return false;
+        // The body it stands in, and the head of that body.
+        depth = 0;
+        for (std::size_t k = i; k-- > 0;) {
+            if (w[k].text == "}") {
+                ++depth;
+            } else if (w[k].text == "{" && --depth < 0) {
+                for (std::size_t h = k; h-- > 0 && w[h].text != ";" && w[h].text != "{" && w[h].text != "}";)
+                    if (w[h].text == "interface")
+                        return true;
+                return false;
+            }
+        }
+        return false;
+    }
+
     // A run of modifiers and annotations that holds the same ones in each text: a declaration's
-    // annotations mean the same before, among or after its modifiers.
+    // annotations mean the same before, among or after its modifiers. An interface's method
+    // may lose its "abstract", which the Java printer does not write there.
     bool sameModifiers(std::size_t& i, std::size_t& j)
     {
+        const std::size_t start = i;
         const auto run = [](const std::vector<Word>& w, std::size_t& at) {
             std::vector<std::string> units;
             for (std::size_t length = modifierUnit(w, at); length > 0; length = modifierUnit(w, at)) {
@@ -530,7 +654,15 @@ private:
             std::sort(units.begin(), units.end());
             return units;
         };
-        return run(m_s, i) == run(m_p, j);
+        std::vector<std::string> source = run(m_s, i);
+        const std::vector<std::string> printed = run(m_p, j);
+        if (source == printed)
+            return true;
+        const auto abstract = std::find(source.begin(), source.end(), "abstract ");
+        if (abstract == source.end() || !interfaceMethodDeclaration(m_s, start))
+            return false;
+        source.erase(abstract);
+        return source == printed;
     }
 
     bool addedParentheses(std::size_t i, std::size_t& j)
@@ -616,13 +748,25 @@ private:
         return false;
     }
 
-    // A ";" after a "}" that stands alone, an empty statement or member ("class A { };",
-    // "while (c) { };"), left out: where a "}" needs its ";" (a value "= {1};") the print
-    // would not compile, so nothing the source meant goes quietly.
+    // A ";" after a "}", a ";" or a "{" that stands alone, an empty statement or member
+    // ("class A { };", "while (c) { };", "f(); ;"), left out: where a "}" needs its ";" (a value
+    // "= {1};") or a ";" its second one ("for (;;)") the print would not compile, so nothing the
+    // source meant goes quietly. After ")", "else" or ":" it is a statement's body and stays.
     bool emptyStatementLeftOut(std::size_t& i) const
     {
-        if (!is(m_s, i, ";") || i == 0 || m_s[i - 1].text != "}" || m_s[i].directive)
+        if (!is(m_s, i, ";") || i == 0 || m_s[i].directive)
             return false;
+        const std::string& before = m_s[i - 1].text;
+        if (before != "}" && before != ";" && before != "{")
+            return false;
+        // Within parentheses a ";" parts a for loop's head or a try's resources.
+        int depth = 0;
+        for (std::size_t k = i; k-- > 0 && !(depth == 0 && (m_s[k].text == "{" || m_s[k].text == "}"));) {
+            if (m_s[k].text == ")")
+                ++depth;
+            else if (m_s[k].text == "(" && --depth < 0)
+                return false;
+        }
         ++i;
         return true;
     }
@@ -639,6 +783,15 @@ private:
             return true;
         }
         if (is(m_s, i, ",") && is(m_s, i + 1, "}") && m_p[j].text == "}" && lastValueEnds(m_p, j)) {
+            ++i;
+            return true;
+        }
+        // Java's enum constants may end in a comma before the ";" that ends them ("A, B, ;").
+        if (m_p[j].text == "," && is(m_p, j + 1, ";") && is(m_s, i, ";") && lastValueEnds(m_s, i)) {
+            ++j;
+            return true;
+        }
+        if (is(m_s, i, ",") && is(m_s, i + 1, ";") && m_p[j].text == ";" && lastValueEnds(m_p, j)) {
             ++i;
             return true;
         }

@@ -199,6 +199,25 @@ bool needsBracesInJava(const ConditionalC* conditional, const std::vector<Ref<Ob
     return elseFollows && asKindOf<ConditionalC>(body[0].get());
 }
 
+// The statement after the conditional, comments between them passed over: an "else" after a
+// comment still belongs to the "if" before it.
+Object* statementAfter(ConditionalC* conditional, Object* next)
+{
+    if (!asKindOf<ObjectComment>(next))
+        return next;
+    auto* parent = asKindOf<ObjectBlock>(conditional->getParent());
+    for (const std::vector<Ref<Object>>& list : {objectsOf(parent), childrenOf(parent)}) {
+        auto at = std::find_if(list.begin(), list.end(),
+                               [conditional](const Ref<Object>& o) { return o.get() == conditional; });
+        if (at == list.end())
+            continue;
+        while (++at != list.end() && asKindOf<ObjectComment>(at->get())) {
+        }
+        return at == list.end() ? next : at->get();
+    }
+    return next;
+}
+
 } // namespace
 
 FormaterJava::FormaterJava()
@@ -942,7 +961,8 @@ void FormaterJava::formatDefine(DefinePre* define)
 
 void FormaterJava::formatConditional(ConditionalC* conditional)
 {
-    Object* next = getNextSibling();
+    Object* sibling = getNextSibling();
+    Object* next = statementAfter(conditional, sibling);
     m_writer.write(conditional->getKeyword());
     if (getOption(spaceAfterConditionalKeyword))
         m_writer.write(" ");
@@ -951,7 +971,7 @@ void FormaterJava::formatConditional(ConditionalC* conditional)
     if (auto* label = asKindOf<SwitchCaseC>(conditional)) {
         // The label's value as an expression of this language: an enum constant or static
         // field stays as written ("case DOWN:"), which a case label needs.
-        const bool arrow = label->getForm() != SwitchCaseC::kColon;
+        const bool arrow = label->isArrow();
         if (!asKindOf<DefaultCaseC>(label) && label->getCondition()) {
             thenExpression(label->getCondition(), false);
             then([this, arrow] { m_writer.append(arrow ? " ->" : ":"); });
@@ -1003,8 +1023,6 @@ void FormaterJava::formatConditional(ConditionalC* conditional)
                 then([this] { m_writer.write("; "); });
             if (auto* declaration = asKindOf<VariableStatementC>(resources[i].get());
                 declaration && declaration->getVariable()) {
-                then(
-                    [this, declaration] { writeVariableModifiers(declaration, declaration->getVariable()); });
                 thenLoopDeclaration(declaration, true);
             } else {
                 thenExpression(asKindOf<ExpressionC>(resources[i].get()), false);
@@ -1026,11 +1044,11 @@ void FormaterJava::formatConditional(ConditionalC* conditional)
         then([this] { m_writer.append(")"); });
     }
 
-    then([this, conditional, next] {
+    then([this, conditional, next, sibling] {
         const std::vector<Ref<Object>> body = conditionalBody(conditional);
         const auto* label = asKindOf<SwitchCaseC>(conditional);
         const bool arrowBlock = label && label->getForm() == SwitchCaseC::kArrowBlock;
-        if (body.empty() && label && !arrowBlock) {
+        if (body.empty() && label && !arrowBlock && label->getForm() != SwitchCaseC::kColonBlock) {
             m_writer.newLine(); // a label that the next one shares its statements with
         } else if (body.empty()) {
             m_writer.writeLine("{}");
@@ -1051,16 +1069,26 @@ void FormaterJava::formatConditional(ConditionalC* conditional)
                 !statements.empty() && asKindOf<EmptyStatementC>(statements.back().get()) &&
                 std::all_of(statements.begin(), statements.end() - 1,
                             [](const Ref<Object>& o) { return asKindOf<ObjectComment>(o.get()) != nullptr; });
+            // A Java case label's statements are counted as the source wrote them: an "if" with
+            // its "else" is one, and comments are none, so that a label followed by comments
+            // alone takes no braces. (C and C++ labels count their comments and branches.)
+            const bool javaLabel = label && getMemberSeparator(conditional->getDictionary()) == ".";
             const auto counted =
                 emptyStatement ? 1
-                : asKindOf<SwitchCaseC>(conditional)
-                    ? std::count_if(statements.begin(), statements.end(),
-                                    [](const Ref<Object>& o) { return !asKindOf<ObjectComment>(o.get()); })
-                    : static_cast<std::ptrdiff_t>(statements.size());
-            // An arrow label's block keeps its braces; its one statement takes none.
-            const bool braces = arrowBlock || (!(label && label->getForm() == SwitchCaseC::kArrow) &&
-                                               (getOption(alwaysBraceConditional) || counted != 1 ||
-                                                needsBracesInJava(conditional, statements, next)));
+                : label        ? std::count_if(statements.begin(), statements.end(),
+                                               [javaLabel](const Ref<Object>& o) {
+                                            return !asKindOf<ObjectComment>(o.get()) &&
+                                                   !(javaLabel && (asKindOf<ElseConditionalC>(o.get()) ||
+                                                                   asKindOf<ElseIfConditionalC>(o.get())));
+                                        })
+                               : static_cast<std::ptrdiff_t>(statements.size());
+            // An arrow label's block keeps its braces, and so does a colon label's block, which
+            // holds the scope of its variables; an arrow label's one statement takes none.
+            const bool braces =
+                arrowBlock || (label && label->getForm() == SwitchCaseC::kColonBlock) ||
+                (!(label && label->getForm() == SwitchCaseC::kArrow) &&
+                 (getOption(alwaysBraceConditional) || counted > 1 || (counted == 0 && !javaLabel) ||
+                  needsBracesInJava(conditional, statements, next)));
             if (braces) {
                 if (getOption(conditionalBraceOnNewLine))
                     m_writer.newLine();
@@ -1068,7 +1096,15 @@ void FormaterJava::formatConditional(ConditionalC* conditional)
             }
             m_writer.newLine();
             m_writer.indent();
-            thenObjects(braces ? body : statements);
+            if (braces || !javaLabel || end < body.size()) {
+                thenObjects(braces ? body : statements);
+            } else {
+                // "case 1: int a, b;": the label holds the first declarator, and the next one,
+                // after the label, goes on with it.
+                for (std::size_t i = 0; i < statements.size(); ++i)
+                    thenObject(statements[i].get(),
+                               i + 1 < statements.size() ? statements[i + 1].get() : sibling);
+            }
             then([this, braces] {
                 m_writer.outdent();
                 if (braces)
@@ -1495,13 +1531,22 @@ void FormaterJava::formatClassMembers(ClassC* c)
         members.push_back({fields[next], found == initializers.end() ? nullptr : found->second, nullptr});
     }
 
+    // The field next to member i, comments between them passed over: "int a = 0, // none" goes on
+    // with its next declarator after the comment.
+    const auto fieldBeside = [&members](std::size_t i, bool after) -> const VariableC* {
+        for (std::size_t k = i; after ? k + 1 < members.size() : k > 0;) {
+            k = after ? k + 1 : k - 1;
+            if (!asKindOf<ObjectComment>(members[k].object))
+                return members[k].field;
+        }
+        return nullptr;
+    };
     for (std::size_t i = 0; i < members.size(); ++i) {
         const Member& m = members[i];
-        const Member* following = i + 1 < members.size() ? &members[i + 1] : nullptr;
         if (m.field) {
             // "int a = 1, b;": a further declarator joins the one before it.
-            const bool further = i > 0 && joinsDeclaration(members[i - 1].field, m.field);
-            const bool joined = following && joinsDeclaration(m.field, following->field);
+            const bool further = joinsDeclaration(fieldBeside(i, false), m.field);
+            const bool joined = joinsDeclaration(m.field, fieldBeside(i, true));
             thenField(c, m.field, m.initializer, further, joined);
             continue;
         }
@@ -1521,7 +1566,7 @@ void FormaterJava::formatClassMembers(ClassC* c)
             then([this, method] { formatMethodDeclaration(method); });
             continue;
         }
-        thenObject(m.object, following ? following->object : nullptr);
+        thenObject(m.object, i + 1 < members.size() ? members[i + 1].object : nullptr);
     }
 }
 

@@ -328,6 +328,36 @@ Token ParserDataTypeC::readTypeArguments(Token name)
     return name;
 }
 
+bool ParserDataTypeC::readAdditionalBounds()
+{
+    if (isCLike() || m_name.isEmpty() || !m_arrays.empty())
+        return false;
+    TokenDictionary* d = getDictionary();
+    std::vector<Token> bounds;
+    while (peekToken().isOperator(kOpAnd)) {
+        nextToken();
+        const Token first = peekToken();
+        if (!(isNameToken(first, *d) || groupKindOf(first, *d) == kGroupDottedName)) {
+            ungetTokens(1); // a "&" no type follows is no bound
+            break;
+        }
+        // A bound is a class or interface type, with its type arguments and qualifiers.
+        std::vector<Token> words{readTypeArguments(nextToken())};
+        while (peekToken().isOperator(kOpDot)) {
+            const Token dot = nextToken();
+            if (!peekToken().isIdentifier()) {
+                ungetTokens(1);
+                break;
+            }
+            words.push_back(dot);
+            words.push_back(readTypeArguments(nextToken()));
+        }
+        bounds.push_back(words.size() == 1 ? words.front() : d->addTokenGroup(words, kGroupDottedName));
+    }
+    m_bounds.insert(m_bounds.end(), bounds.begin(), bounds.end());
+    return !bounds.empty();
+}
+
 void ParserDataTypeC::splitArraySuffix()
 {
     TokenDictionary* d = getDictionary();
@@ -460,7 +490,13 @@ Ref<TypeBase> ParserDataTypeC::descriptorC()
 Ref<TypeBase> ParserDataTypeC::descriptorJava()
 {
     TokenDictionary* d = getDictionary();
-    const String text = d->toString(m_name);
+    String text = d->toString(m_name);
+    if (!m_bounds.empty()) {
+        // An intersection type ("Runnable & Serializable") stands for Object, named as written.
+        for (const Token bound : m_bounds)
+            text += " & " + d->toString(bound);
+        return make<TypeObject>(BasicType::Object, text);
+    }
     const auto named = [&]() -> Ref<TypeBase> {
         if (m_name.isKeyword())
             if (const char* basic = basicTypeOfKeyword(m_name, false))

@@ -163,7 +163,7 @@ bool ParserMainC::isAnnotationStart(Token token)
         return false;
     const Token next = peekToken();
     return next.isIdentifier() || groupKindOf(next, *getDictionary()) == kGroupDottedName ||
-           next.isKeyword(kKwInterface);
+           groupKindOf(next, *getDictionary()) == kGroupTemplate || next.isKeyword(kKwInterface);
 }
 
 // "@interface": an annotation type, read as an interface. The token after the "@" is looked at
@@ -178,9 +178,24 @@ Token ParserMainC::readAnnotation(Token at)
 {
     TokenDictionary& d = *getDictionary();
     std::vector<Token> tokens{at};
-    const Token name = nextToken();
+    Token name = nextToken();
     if (name.isEmpty())
         return d.addTokenGroup(tokens, 0);
+    if (groupKindOf(name, d) == kGroupTemplate) {
+        // "@Override <A> A get()": the type's reading joined the annotation's name and the
+        // method's type parameters; the parameters go back to be read after the annotation.
+        const std::span<const Token> parts = d.getGroupTokens(name);
+        const auto less =
+            std::find_if(parts.begin(), parts.end(), [](Token t) { return t.isOperator(kOpLess); });
+        if (less != parts.begin() && less != parts.end()) {
+            const std::vector<Token> named(parts.begin(), less);
+            const std::vector<Token> rest(less, parts.end());
+            removeTokensBefore(1);
+            for (auto it = rest.rbegin(); it != rest.rend(); ++it)
+                pushBackToken(*it);
+            name = named.size() == 1 ? named.front() : d.addTokenGroup(named, kGroupDottedName);
+        }
+    }
     tokens.push_back(name);
     const Token arguments = nextToken();
     if (isParenthesesToken(arguments, d))
@@ -429,6 +444,13 @@ bool ParserMainC::isStandaloneMacroWord(Token word)
 Ref<Object> ParserMainC::declarationOrExpression(Token first)
 {
     TokenDictionary& d = *getDictionary();
+    // "Arrays.<T>sort(a);": a call with type arguments, whose name's grouping stopped at the "."
+    // before them, declares nothing.
+    if (getLanguage() == SourceLanguage::Java && groupKindOf(first, d) == kGroupDottedName &&
+        !d.getGroupTokens(first).empty() && d.getGroupTokens(first).back().isOperator(kOpDot)) {
+        resetToMark();
+        return expressionStatement();
+    }
     const Token t = readDeclarationPrefix(first);
     if (!hasMoreTokens()) {
         resetToMark();

@@ -474,14 +474,17 @@ Ref<ExpressionC> ParserExpressionC::nameOperand(Token name, const Object* contex
     TokenDictionary* d = getDictionary();
     const int kind = groupKindOf(name, *d);
     // Inside parentheses the grouping joins "a[i]" and "~x" into one name; as an operand they
-    // are an index and an operator, read from the group's tokens.
+    // are an index and an operator, read from the group's tokens. "this.table[i]" holds its
+    // index a level deeper in Java.
     if (kind == kGroupCompoundName || kind == kGroupDottedName || kind == kGroupObjectName) {
         const std::span<const Token> parts = d->getGroupTokens(name);
+        std::vector<Token> flat = flatNameTokens(*d, name);
+        const std::span<const Token> searched = getLanguage() == SourceLanguage::Java ? flat : parts;
         if (!parts.empty() && (parts.front().isOperator(kOpComplement) ||
-                               std::any_of(parts.begin(), parts.end(), [d](Token part) {
+                               std::any_of(searched.begin(), searched.end(), [d](Token part) {
                                    return groupKindOf(part, *d) == kGroupBrackets;
                                })))
-            return parseTokens(flatNameTokens(*d, name));
+            return parseTokens(std::move(flat));
     }
     if (kind != kGroupDottedName && kind != kGroupObjectName)
         return constantOrName(name, context);
@@ -576,6 +579,8 @@ Ref<ExpressionC> ParserExpressionC::parseMember(ReferenceExpressionC* reference)
         if (Ref<ExpressionC> call = parseGenericCall(reference))
             return call;
     Token member = next();
+    if (getLanguage() == SourceLanguage::Java)
+        member = splitIndexedName(member);
     if (member.isOperator(kOpComplement) && isCLike() && peekToken().isIdentifier()) {
         // "p->~X()": the destructor's name.
         const Token parts[] = {member, next()};
@@ -784,7 +789,10 @@ Ref<ExpressionC> ParserExpressionC::tryCast(Token parentheses)
         ParserDataTypeC reader(this);
         if (isCLike())
             reader.keepLeadingWords(); // "(const char *) p" casts to a pointer to const
-        bool cast = reader.parseType(true) && reader.nextToken().isOperator(kOpCloseParen);
+        bool cast = reader.parseType(true);
+        if (cast)
+            reader.readAdditionalBounds(); // "(Runnable & Serializable) () -> { }"
+        cast = cast && reader.nextToken().isOperator(kOpCloseParen);
         if (cast) {
             // As for a parenthesised group: "(a) / b" and "(a);" are no casts.
             const Token after = peekToken();
@@ -804,7 +812,10 @@ Ref<ExpressionC> ParserExpressionC::tryCast(Token parentheses)
         ParserDataTypeC reader(this, tokens.get());
         if (isCLike())
             reader.keepLeadingWords();
-        if (!reader.parseType(true) || reader.hasMoreTokens() || signAfterReferenceType(reader, peekToken()))
+        if (!reader.parseType(true))
+            return nullptr;
+        reader.readAdditionalBounds();
+        if (reader.hasMoreTokens() || signAfterReferenceType(reader, peekToken()))
             return nullptr;
         type = reader.getTypeObject();
     }
@@ -1058,6 +1069,8 @@ Ref<ExpressionC> ParserExpressionC::parseNew(const Object* context)
     constructor->setNameToken(typeName);
     created->setConstructor(constructor.get());
     token = next();
+    if (getLanguage() == SourceLanguage::Java && groupKindOf(token, *d) == kGroupParentheses)
+        token = ungroupBlockArguments(token);
     if (token.isOperator(kOpOpenParen) || isParenthesesToken(token, *d)) {
         if (!isEmptyParentheses(token))
             for (const Ref<ExpressionC>& argument : parseArguments(token, constructor.get()))
@@ -1086,6 +1099,76 @@ Ref<ExpressionC> ParserExpressionC::parseNew(const Object* context)
     bodyParser.parseBody(body.get());
     created->setBody(body.get());
     return created;
+}
+
+namespace {
+
+// The parts of a name that a type's reading grouped with its indexes or dimensions ("data[i]",
+// "int[1]"); none for any other token.
+std::span<const Token> indexedNameParts(Token token, const TokenDictionary& d)
+{
+    if (groupKindOf(token, d) != kGroupCompoundName)
+        return {};
+    const std::span<const Token> inside = d.getGroupTokens(token);
+    if (inside.size() < 2 || !(inside.front().isIdentifier() || isPrimitiveTypeKeyword(inside.front())) ||
+        !std::all_of(inside.begin() + 1, inside.end(), [&d](Token t) { return isBracketsToken(t, d); }))
+        return {};
+    return inside;
+}
+
+} // namespace
+
+Token ParserExpressionC::splitIndexedName(Token name)
+{
+    const std::span<const Token> parts = indexedNameParts(name, *getDictionary());
+    if (parts.empty() || !parts.front().isIdentifier())
+        return name;
+    const std::vector<Token> tokens(parts.begin(), parts.end());
+    removeTokensBefore(1);
+    for (auto it = tokens.rbegin(); it != tokens.rend(); ++it)
+        pushBackToken(*it);
+    return next();
+}
+
+Token ParserExpressionC::ungroupBlockArguments(Token group)
+{
+    TokenDictionary* d = getDictionary();
+    const std::span<const Token> inside = d->getGroupTokens(group);
+    if (std::none_of(inside.begin(), inside.end(), [](Token t) { return t.isOperator(kOpOpenBrace); }))
+        return group;
+    // Read from the stream, a name with its indexes or dimensions is read in parts again, and
+    // an index or dimension ("[1]") as the one group the stream's reading makes of it.
+    std::vector<Token> tokens;
+    for (std::size_t i = 0; i < inside.size(); ++i) {
+        const std::span<const Token> parts = indexedNameParts(inside[i], *d);
+        if (!parts.empty()) {
+            tokens.insert(tokens.end(), parts.begin(), parts.end());
+            continue;
+        }
+        if (!inside[i].isOperator(kOpOpenBracket)) {
+            tokens.push_back(inside[i]);
+            continue;
+        }
+        std::size_t close = i;
+        for (int depth = 0; close < inside.size(); ++close) {
+            if (inside[close].isOperator(kOpOpenBracket))
+                ++depth;
+            else if (inside[close].isOperator(kOpCloseBracket) && --depth == 0)
+                break;
+        }
+        if (close >= inside.size())
+            return group; // unbalanced: read as it was
+        const std::vector<Token> index(inside.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                                       inside.begin() + static_cast<std::ptrdiff_t>(close));
+        tokens.push_back(d->addTokenGroup(index, kGroupBrackets));
+        i = close;
+    }
+    removeTokensBefore(1);
+    pushBackToken(operatorToken(kOpCloseParen));
+    for (auto it = tokens.rbegin(); it != tokens.rend(); ++it)
+        pushBackToken(*it);
+    pushBackToken(operatorToken(kOpOpenParen));
+    return next();
 }
 
 // --- switch expressions ---------------------------------------------------------------------
@@ -1142,9 +1225,11 @@ bool isLambdaParameterToken(Token token, const TokenDictionary& d)
 bool ParserExpressionC::signAfterReferenceType(ParserDataTypeC& type, Token after)
 {
     // Java casts only to a primitive type what begins with a sign or "++"/"--": "(a) - b"
-    // subtracts, "(int) -b" casts.
+    // subtracts, "(int) -b" casts. "*" and "&" are never unary there: "(a) * b" multiplies.
     if (getLanguage() != SourceLanguage::Java)
         return false;
+    if (after.isOperator(kOpMultiply) || after.isOperator(kOpAnd) || after.isOperator(kOpLogicalAnd))
+        return true;
     if (!(after.isOperator(kOpPlus) || after.isOperator(kOpMinus) || after.isOperator(kOpIncrement) ||
           after.isOperator(kOpDecrement)))
         return false;

@@ -195,6 +195,10 @@ public:
     Ref<TypeBase> getTypeObject();
     void copyTypeRecord(const codemodel::DataTypeC& type);
 
+    // Java's further bounds of an intersection type ("& Serializable & Cloneable") after the
+    // type read; false, with the tokens put back, when none follows or one is no type.
+    bool readAdditionalBounds();
+
     Token getTypeName() const { return m_name; }
     int getPointerDepth() const { return m_pointer; }
     bool isReference() const { return m_reference; }
@@ -229,6 +233,8 @@ private:
     bool m_qualifiedPointer = false;
     bool m_keepLeadingWords = false;
     std::vector<Token> m_leadingWords;
+    // The names of an intersection type's further bounds, in the order written.
+    std::vector<Token> m_bounds;
 };
 
 // The token a bracket suffix adds to a written type: "[]" for an empty one, the size token for a
@@ -406,8 +412,8 @@ public:
     Ref<codemodel::ExpressionC> tryCppLambda(Token first);
     // Whether the token after a parenthesised type makes it a cast of a lambda.
     bool castsLambda(Token after);
-    // Whether a sign or "++"/"--" follows a parenthesised Java reference type, which then is
-    // an operand rather than a cast.
+    // Whether a sign or "++"/"--" follows a parenthesised Java reference type, or "*" or "&"
+    // any parenthesised Java name, which then is an operand rather than a cast.
     bool signAfterReferenceType(ParserDataTypeC& type, Token after);
     // The lambda after its "->": the parameters' tokens, then the body.
     Ref<codemodel::ExpressionC> parseLambda(const std::vector<Token>& parameters, bool parenthesized);
@@ -418,6 +424,15 @@ public:
     // by `holder`; an argument left out is an empty expression.
     std::vector<Ref<codemodel::ExpressionC>> parseArguments(Token arguments, codemodel::StatementC* holder);
     Ref<codemodel::ExpressionC> tryCast(Token parentheses);
+    // A Java creation's argument group that holds a block (a lambda's or an anonymous class's
+    // body), read last, is put back as "(", its tokens and ")": the block's parser reads the
+    // stream, as it does for a call's arguments. The "(" is read again; a group without a
+    // block is returned as it is.
+    Token ungroupBlockArguments(Token group);
+    // A Java member read last as one name with its indexes ("data[i]" in "(this.data[i] & 3)",
+    // which a try at a cast grouped as a type's name) is put back as the name and the indexes,
+    // and the name read again; any other token is returned as it is.
+    Token splitIndexedName(Token name);
     Ref<codemodel::ExpressionC> parseArrayElement(codemodel::ExpressionC* array, Token first);
     Ref<codemodel::InitStructC> parseInitStruct();
     Token readNumber(Token first);

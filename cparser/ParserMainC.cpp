@@ -771,10 +771,13 @@ Ref<Object> ParserMainC::parseConditionalBody(ConditionalC* conditional)
         return nullptr;
     }
     if (body.get() == sharedBlockStart()) {
-        // "case 1 -> { ... }": the block's statements are the label's.
+        // "case 1 -> { ... }": the block's statements are the label's. A Java "case 1: { ... }"
+        // keeps that its statements stood in a block, the scope of their variables.
         if (auto* label = asKindOf<SwitchCaseC>(conditional);
             label && label->getForm() == SwitchCaseC::kArrow)
             label->setForm(SwitchCaseC::kArrowBlock);
+        else if (label && getLanguage() == SourceLanguage::Java)
+            label->setForm(SwitchCaseC::kColonBlock);
         parseBlock(conditional);
         return nullptr;
     }
@@ -786,7 +789,7 @@ Ref<Object> ParserMainC::parseConditionalBody(ConditionalC* conditional)
     }
     if (asKindOf<SwitchCaseC>(body.get()))
         return body;
-    if (body.get() == sharedEmptyStatement() && isCLike()) {
+    if (body.get() == sharedEmptyStatement() && (isCLike() || getLanguage() == SourceLanguage::Java)) {
         // "for (...);": the loop's statement is the empty one, which prints as its ";" (a "{}"
         // would be another token).
         auto empty = make<EmptyStatementC>();
@@ -825,6 +828,9 @@ void ParserMainC::handleConditional(ConditionalC* conditional)
             }
             m_comment = body.m_comment;
             m_commentLine = body.m_commentLine;
+            // "case 1: int a, b;": the label holds "a", and "b" after it goes on with it.
+            if (getLanguage() == SourceLanguage::Java)
+                m_declaratorFollows = body.m_declaratorFollows;
             if (!label && body.getPendingObject())
                 setPendingObject(body.getPendingObject());
         }

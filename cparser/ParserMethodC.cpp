@@ -240,7 +240,11 @@ Ref<MethodC> ParserMethodC::parseMethodHead(Token prefix, Token name, Token para
         std::vector<Token> words = groupTokensOf(prefix, d);
         // template <...> first, or Java's <T> after the modifiers.
         for (std::size_t i = 0; i < words.size(); ++i) {
-            if (groupKindOf(words[i], d) != kGroupTemplate)
+            // Java's type parameters after an annotation ("@Override <A> A get()") are read as
+            // a group of their own.
+            const bool javaTypeParameters =
+                !isCLike() && words[i].isGroup() && groupKindOf(words[i], d) == 0 && startsWithLess(words[i]);
+            if (groupKindOf(words[i], d) != kGroupTemplate && !javaTypeParameters)
                 continue;
             const std::span<const Token> inner = d.getGroupTokens(words[i]);
             if ((i == 0 && (isHead(words[i]) || !isCLike())) ||

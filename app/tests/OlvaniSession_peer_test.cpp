@@ -1951,9 +1951,10 @@ TEST_F(OlvaniSession, DecompilesAClassFileIntoJavaThatRunsAlike)
 // saved.
 TEST_F(OlvaniSession, SaveFormattedRefusesAPrintThatChangesTheProgram)
 {
-    // An intersection cast, which the parser does not keep yet.
-    m_data.write("src/Loop.java", "package demo;\n\nclass Loop {\n    Object f() {\n"
-                                  "        return (Runnable & java.io.Serializable) () -> { };\n    }\n}\n");
+    // An array constructor reference of a wildcard type, which the parser does not keep yet.
+    m_data.write("src/Loop.java",
+                 "package demo;\n\nclass Loop {\n    Object f(java.util.stream.Stream<Class<?>> s) {\n"
+                 "        return s.toArray(Class<?>[]::new);\n    }\n}\n");
     m_data.write("src/Same.java", "package demo;\n\npublic class Same {\n    private int n;\n\n"
                                   "    public int get() {\n        return n;\n    }\n}\n");
     const String kept = m_data.write("saved/Loop.java", "// the user's own file\n");

@@ -420,18 +420,20 @@ TEST_F(FormaterJavaCorpus, SwingDemosPrintToTheSameBytecode)
     expectFloors(c, kDemoSameFloor, kIdempotentFloor);
 }
 
-TEST_F(FormaterJavaCorpus, JdkSourcesPrintToTheSameBytecode)
+// Every `step`-th Java source of src.zip (0: spread evenly), at most `most`, compiled module by
+// module.
+Counts runJdkSample(const olv::testing::TempDir& work, std::size_t step, std::size_t most)
 {
     // module-info.java and package-info.java declare no class to compare.
     std::vector<std::string> sources;
     for (const std::string& name : parsing::testing::jdkJavaSources())
         if (!name.ends_with("-info.java"))
             sources.push_back(name);
-    std::vector<std::string> names = parsing::testing::everyNth(sources, sources.size() / 300);
-    names.resize(std::min<std::size_t>(names.size(), 300));
-    const std::string original = m_work.path("original").str();
+    std::vector<std::string> names = parsing::testing::everyNth(sources, step ? step : sources.size() / most);
+    names.resize(std::min<std::size_t>(names.size(), most));
+    const std::string original = work.path("original").str();
     parsing::testing::unpackJdkSources(names, original);
-    JavaCorpus corpus("jdk", original, m_work.path().str());
+    JavaCorpus corpus("jdk", original, work.path().str());
     std::map<std::string, std::vector<std::string>> modules;
     for (const std::string& name : names)
         modules[name.substr(0, name.find('/'))].push_back(name);
@@ -443,8 +445,19 @@ TEST_F(FormaterJavaCorpus, JdkSourcesPrintToTheSameBytecode)
         };
         corpus.add(std::move(program));
     }
-    const Counts c = corpus.run();
-    expectFloors(c, kJdkSameFloor, kIdempotentFloor);
+    return corpus.run();
+}
+
+TEST_F(FormaterJavaCorpus, JdkSourcesPrintToTheSameBytecode)
+{
+    expectFloors(runJdkSample(m_work, 0, 300), kJdkSameFloor, kIdempotentFloor);
+}
+
+// A wider sample, every seventh source (about 2,100 files, some minutes of javac): run by hand
+// with --gtest_also_run_disabled_tests; it reports and holds no floor.
+TEST_F(FormaterJavaCorpus, DISABLED_JdkWideSample)
+{
+    runJdkSample(m_work, 7, 100000);
 }
 
 } // namespace

@@ -107,6 +107,10 @@ const SourceCase kSourceCases[] = {
     {"TryWithResources",
      "void f(java.io.InputStream s) throws Exception { try (java.io.InputStream in = s; s) { in.read(); } }",
      "try (java.io.InputStream in = s; s)"},
+    {"FinalResource",
+     "void f(java.io.InputStream s) throws Exception { try (final java.io.InputStream in = s; @Deprecated "
+     "final java.io.InputStream t = s) { } }",
+     "final java.io.InputStream in = s; @Deprecated final java.io.InputStream t"},
     {"VolatileField", "static volatile boolean first = true;", "static volatile boolean first"},
     {"InstanceInitializerAndBlocks", "int x; { x = 1; } void f(int k) { { int y = k; } { int y = 2; } }",
      "x = 1;"},
@@ -154,6 +158,50 @@ const SourceCase kSourceCases[] = {
      "static abstract sealed class C extends Object"},
     {"NumbersAsWritten", "double a = .5, b = 0.000001, c = 1.50, d = 2.5; float e = 1.0e10f;",
      "double a = .5, b = 0.000001, c = 1.50, d = 2.5;"},
+    {"IntersectionCastOfALambda",
+     "Object f() { return (Runnable & java.io.Serializable) () -> { }; } Object g = (Runnable & "
+     "java.io.Serializable & Cloneable) T::h; static void h() { }",
+     "(Runnable & java.io.Serializable & Cloneable)T::h;"},
+    {"ParenthesisedNameBeforeABinaryStar",
+     "long f(long v, int x) { return (v & 0xFF) * 3 + (x) * 2 + ((x) & 0xF0) + (byte)((x) & 0xFF) + (v & x) "
+     "* "
+     "x; }",
+     "((x) & 0xF0)"},
+    {"CaseLabelsAsWritten",
+     "int x; void f(int k) { switch (k) { case 1: // one\n case 2: if (k > 1) k++; else k--; break; case 3: "
+     "{ "
+     "int x = 1; } case 4: x = 2; case 5: { break; } case 6: { } default: // none\n } }",
+     "case 6:{}"},
+    {"EmptyLoopBody",
+     "int f(int[] a) { int i; for (i = 0; i < a.length && a[i] > 0; i++)\n ; while (i > 9) ; if (i > 0) ; "
+     "else ; return i; }",
+     "i ++)\r\n\t\t\t;"},
+    {"ElseAfterAComment",
+     "void f(int a, int b) { if (a > 0) { if (b > 0) { f(0, 0); } }\n // other\n else { f(1, 1); } }",
+     "if (a > 0)\r\n\t\t{"},
+    {"BlockArgumentsOfACreation",
+     "Object f(Object s) { return new Thread(null, () -> { f(s); }, \"loop\"); } Object g() { return new "
+     "java.util.HashMap<String, Object>(4, new Object() { }.hashCode()); } Object h(int[] a) { return new "
+     "Thread(() -> { f(new int[1]); }, a[0] + \"\" + new String[] {\"x\"}[0]); }",
+     "}, \"loop\");"},
+    {"IndexedMemberInParentheses",
+     "int[] data; int f(int i) { for (int e = this.data[i]; e > 0; e--) { } return (this.data[i] & 3) + "
+     "(this.data[i]) + (this.data[i][0] + 1); }",
+     "(this.data[i] & 3)"},
+    {"StatementCallWithTypeArguments",
+     "void h(byte[][] b, java.util.List<String> l) { java.util.Arrays.<byte[]>sort(b, null); "
+     "java.util.Collections.<String>sort(l); }",
+     "java.util.Arrays.<byte[]>sort(b, null);"},
+    {"TypeParametersAfterAnAnnotation",
+     "@Deprecated\n <A extends Comparable<A>> A get(Class<A> c) { return null; } final @Deprecated <M> M "
+     "two() { "
+     "return null; } @SuppressWarnings(\"x\") <A> java.util.List<A> three(final long p) { return null; }",
+     "@Deprecated <A extends Comparable<A>> A get("},
+    {"DeclaratorsAroundComments",
+     "static final int OK = 0, // none\n ERROR = 1; void f(int k) { switch (k) { case 1: // length\n int a, "
+     "b, "
+     "length; a = 1; break; case 2: int c, d; } }",
+     "static final int OK = 0, // none"},
     {"FurtherDeclaratorDimensions", "int a, b[]; void f() { int c, d[] = {1}; }", "int a, b[];"},
 };
 
