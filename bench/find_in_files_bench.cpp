@@ -5,7 +5,9 @@
 // answered by a hook, timed from its answer to the count line (the program's start-up left out), with one
 // worker and with the pool. Reports wall and CPU seconds, peak memory (of the whole process), every ratio to
 // grep, and the files a whole-word run tokenized. Run by hand: out/release/bench/find_in_files_bench [folder
-// [warm]] ("warm" leaves the cold runs out). The whole-word run is also set beside grep -rnwIF.
+// [warm|cold|both [key [only]]]] ("warm" leaves the cold runs out, "cold" the warm ones; a key times that key
+// alone). The whole-word run is also set beside grep -rnwIF. With "only", ours runs once on the pool and
+// nothing else, for a profiler: "word" for whole words, "one" on one worker.
 #include "app/actions/FileActions.h"
 #include "app/actions/ui/ActionThread.h"
 #include "app/actions/ui/FindAction.h"
@@ -138,12 +140,20 @@ void row(const char* who, const char* cache, const std::string& key, const bench
 int main(int argc, char** argv)
 {
     const std::string root = argc > 1 ? argv[1] : "/usr/include";
-    const std::vector<std::string> keys = {"reentrant", "int"};
-    const bool warmOnly = argc > 2 && std::string(argv[2]) == "warm";
+    const std::string caches = argc > 2 ? argv[2] : "both";
+    const std::vector<std::string> keys =
+        argc > 3 ? std::vector<std::string>{argv[3]} : std::vector<std::string>{"reentrant", "int"};
+    if (argc > 4) {
+        const std::string mode = argv[4];
+        const Outcome only = ourRun(root, keys.front(), mode == "word", mode == "one" ? 1 : 0);
+        std::printf("ours: wall %.3f s cpu %.3f s peak %.1f MiB hits %lld\n", only.cost.seconds,
+                    only.cost.cpuSeconds, only.cost.peakMiB, only.hits);
+        return 0;
+    }
     std::printf("find in files on %s\n", root.c_str());
     for (const std::string& key : keys)
         for (const bool cold : {false, true}) {
-            if (cold && warmOnly)
+            if ((cold && caches == "warm") || (!cold && caches == "cold"))
                 continue;
             const char* cache = cold ? "cold" : "warm";
             const auto prepare = [&] {

@@ -61,7 +61,13 @@ std::vector<std::uint8_t> readFileBytes(const String& path)
 
 std::size_t readFileBytes(const String& path, std::vector<std::uint8_t>& buffer)
 {
-    Fd f{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    return readFileBytesAt(AT_FDCWD, path, path, buffer);
+}
+
+std::size_t readFileBytesAt(int folder, const String& name, const String& path,
+                            std::vector<std::uint8_t>& buffer)
+{
+    Fd f{::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC)};
     if (f.fd < 0)
         ioError("cannot open", path);
     struct stat st {};

@@ -15,6 +15,10 @@ std::vector<std::uint8_t> readFileBytes(const String& path);
 // reader of many files allocates once; answers the file's length. The bytes past it are left
 // as they were.
 std::size_t readFileBytes(const String& path, std::vector<std::uint8_t>& buffer);
+// The same for the file `name` inside the open folder `folder` (openat, so that a walk does not
+// have the system look up the whole path again for every file); `path` names it in errors.
+std::size_t readFileBytesAt(int folder, const String& name, const String& path,
+                            std::vector<std::uint8_t>& buffer);
 // Replaces the file with these bytes so that a crash leaves either the old or the new
 // content: written to a temporary file beside it, flushed, then renamed over it. A device or
 // pipe named as the target (/dev/null) is written to in place.

@@ -358,10 +358,11 @@ TEST_F(FindInFiles, RunsInARowWithTheLogShownGiveTheSameLog)
     std::vector<std::string> expected;
     const FileFinder finder("key", true, false, registeredTokenizers(globalActionRegistry()));
     FolderWalk walk;
-    walk.visit = [&](const String& path) {
-        for (const FindHit& hit : finder.searchFile(path).hits)
-            expected.push_back(path.str() + "(" + std::to_string(hit.line) + ", " +
-                               std::to_string(hit.column) + "):" + hit.text.str());
+    walk.visit = [&](const std::shared_ptr<const WalkedFolder>& folder, const std::vector<String>& names) {
+        for (const String& name : names)
+            for (const FindHit& hit : finder.searchFile(folder->pathOf(name)).hits)
+                expected.push_back(folder->pathOf(name).str() + "(" + std::to_string(hit.line) + ", " +
+                                   std::to_string(hit.column) + "):" + hit.text.str());
         return true;
     };
     walkFindFolder(dir.path("w"), true, walk);
