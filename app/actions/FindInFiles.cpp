@@ -286,14 +286,14 @@ FileFindResult FileFinder::searchFileAt(int folder, const String& name, const St
     }
     // A worker reads file after file into the same memory; a big file's is let go after it.
     thread_local std::vector<std::uint8_t> bytes;
-    std::size_t length = 0;
+    std::span<const std::uint8_t> read;
     try {
-        length = readFileBytesAt(folder, name, path, bytes);
+        read = readFileBytesAt(folder, name, path, bytes);
     } catch (const Throwable& t) {
         out.error = t.getMessage();
         return out;
     }
-    const std::string_view view(reinterpret_cast<const char*>(bytes.data()), length);
+    const std::string_view view(reinterpret_cast<const char*>(read.data()), read.size());
     out = searchBytes(view, extension.isEmpty() ? workspace::FileType::kDefaultKind : type->getKind(), stop,
                       keep);
     if (bytes.size() > kKeptReadBuffer)

@@ -4,6 +4,7 @@
 #include "Throwable.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
@@ -59,41 +60,46 @@ std::vector<std::uint8_t> readFileBytes(const String& path)
     return bytes;
 }
 
-std::size_t readFileBytes(const String& path, std::vector<std::uint8_t>& buffer)
-{
-    return readFileBytesAt(AT_FDCWD, path, path, buffer);
-}
-
-std::size_t readFileBytesAt(int folder, const String& name, const String& path,
-                            std::vector<std::uint8_t>& buffer)
+std::span<const std::uint8_t> readFileBytesAt(int folder, const String& name, const String& path,
+                                              std::vector<std::uint8_t>& buffer)
 {
     Fd f{::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC)};
     if (f.fd < 0)
         ioError("cannot open", path);
-    struct stat st {};
-    if (::fstat(f.fd, &st) != 0)
-        ioError("cannot read", path);
-    if (S_ISDIR(st.st_mode))
-        throw IOException("cannot read " + path + ": it is a directory");
-    // One byte more than the size, so that the read that finds the end needs no growth.
-    const std::size_t expected = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 4096;
-    if (buffer.size() < expected)
-        buffer.resize(expected);
+    constexpr std::size_t kPage = 4096;
+    const auto pageStart = [&] {
+        return (kPage - reinterpret_cast<std::uintptr_t>(buffer.data()) % kPage) % kPage;
+    };
+    // Room for `bytes` from a page boundary on; what was read moves along when the memory does.
+    // No fstat asks for the size first: a buffer that has grown holds most files at once.
+    std::size_t start = pageStart();
     std::size_t length = 0;
+    const auto makeRoom = [&](std::size_t bytes) {
+        if (buffer.size() >= start + bytes)
+            return;
+        buffer.resize(bytes + kPage);
+        const std::size_t moved = pageStart();
+        if (moved != start && length > 0)
+            std::memmove(buffer.data() + moved, buffer.data() + start, length);
+        start = moved;
+    };
+    makeRoom(16 * kPage);
     for (;;) {
-        if (length == buffer.size())
-            buffer.resize(buffer.size() * 2);
-        const ssize_t n = ::read(f.fd, buffer.data() + length, buffer.size() - length);
+        if (start + length == buffer.size())
+            makeRoom(2 * length);
+        const ssize_t n = ::read(f.fd, buffer.data() + start + length, buffer.size() - start - length);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
+            if (errno == EISDIR)
+                throw IOException("cannot read " + path + ": it is a directory");
             ioError("cannot read", path);
         }
         if (n == 0)
             break;
         length += static_cast<std::size_t>(n);
     }
-    return length;
+    return {buffer.data() + start, length};
 }
 
 namespace {

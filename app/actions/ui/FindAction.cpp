@@ -47,17 +47,18 @@ bool isFolderOnDisk(const String& path)
 
 // Files searched by workers while the walk goes on; results are taken in the walk's order.
 // At most a window of files past the oldest one not yet taken is in flight, so memory stays
-// at the size of those files' results. A wake-up costs more than searching a small file, so
-// nobody is woken who is not asleep and the lock is taken for runs of files: a folder's files
-// are added at once, a worker takes a few files at a time and hands their results in
-// together, the taker is woken only when every result it waits for is in, and a full window
-// is drained to half before the walk goes on.
+// at the size of those files' results; it is wide enough that a file read slowly from the
+// disk does not leave the other workers idle while its result holds up the taker. A wake-up
+// costs more than searching a small file, so nobody is woken who is not asleep and the lock is
+// taken for runs of files: a folder's files are added at once, a worker takes a few files at a
+// time and hands their results in together, the taker is woken only when every result it waits
+// for is in, and a full window is drained to half before the walk goes on.
 class FindPool {
 public:
     // `keep` answers how many hits of a file about to be searched may still be listed.
     FindPool(const FileFinder& finder, const std::atomic<bool>& stop, unsigned workers,
              std::function<std::size_t()> keep)
-        : m_finder(finder), m_stop(stop), m_keep(std::move(keep)), m_window(std::max(8u, workers * 16)),
+        : m_finder(finder), m_stop(stop), m_keep(std::move(keep)), m_window(std::max(8u, workers * 64)),
           m_workerCount(workers)
     {
         for (unsigned i = 0; i < workers; ++i)
