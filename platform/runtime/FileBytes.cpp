@@ -3,6 +3,7 @@
 #include "LoopTurn.h"
 #include "Throwable.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -70,13 +71,14 @@ std::span<const std::uint8_t> readFileBytesAt(int folder, const String& name, co
     const auto pageStart = [&] {
         return (kPage - reinterpret_cast<std::uintptr_t>(buffer.data()) % kPage) % kPage;
     };
-    // Room for `bytes` from a page boundary on; what was read moves along when the memory does.
-    // No fstat asks for the size first: a buffer that has grown holds most files at once.
+    // Room for `bytes` from a page boundary on, and no more; what was read moves along when the
+    // memory does.
     std::size_t start = pageStart();
     std::size_t length = 0;
     const auto makeRoom = [&](std::size_t bytes) {
         if (buffer.size() >= start + bytes)
             return;
+        buffer.reserve(bytes + kPage);
         buffer.resize(bytes + kPage);
         const std::size_t moved = pageStart();
         if (moved != start && length > 0)
@@ -85,8 +87,13 @@ std::span<const std::uint8_t> readFileBytesAt(int folder, const String& name, co
     };
     makeRoom(16 * kPage);
     for (;;) {
-        if (start + length == buffer.size())
-            makeRoom(2 * length);
+        // Only a file bigger than the buffer asks its size, so that the buffer grows to it and
+        // no further.
+        if (start + length == buffer.size()) {
+            struct stat st {};
+            const auto size = ::fstat(f.fd, &st) == 0 ? static_cast<std::size_t>(st.st_size) : 0;
+            makeRoom(std::max(size + 1, 2 * length));
+        }
         const ssize_t n = ::read(f.fd, buffer.data() + start + length, buffer.size() - start - length);
         if (n < 0) {
             if (errno == EINTR)

@@ -293,6 +293,8 @@ TEST_F(FindInFiles, StopEndsARunOnABigTreeAndOneRunsAtATime)
         progress.push_back(text.str());
     });
     auto action = make<FindAction>();
+    // One worker, so that the run lasts past the first status lines however fast the machine.
+    action->setWorkerCount(1);
     answer = Answer{"key", true, true};
     const Ref<workspace::FileSet> big = folder("big");
     ActionContext context(big.get(), actions.get());
