@@ -642,6 +642,9 @@ void walkFindFolder(const String& folder, bool recursive, const FolderWalk& walk
             list(fd.fd, path, files, folders);
             const auto self = std::make_shared<const WalkedFolder>(
                 path, s_openFolders.load() < kKeptOpenFolders ? fd.release() : -1);
+            // Not kept: closed before the walk goes down, so deep trees hold no more open.
+            if (fd.fd >= 0)
+                ::close(fd.release());
             if (!files.empty()) {
                 if (walk.stopped && walk.stopped())
                     return false;
