@@ -1,11 +1,14 @@
 // Find in files on a real tree (/usr/include, or the folder given as the first argument)
 // beside `grep -rnIF` (and `grep -rnwIF` for whole words) and `rg -nF -uu` (packages grep, ripgrep), for a
-// rare and a common key, with the page cache warm and cold (the tree's pages dropped with posix_fadvise
-// before each cold run). Ours runs in a forked copy of this process, as the program runs it: the find dialog
-// answered by a hook, timed from its answer to the count line (the program's start-up left out), with one
-// worker and with the pool. Reports wall and CPU seconds, peak memory (of the whole process), every ratio to
-// grep, and the files a whole-word run tokenized. Run by hand: out/release/bench/find_in_files_bench [folder
-// [warm]] ("warm" leaves the cold runs out). The whole-word run is also set beside grep -rnwIF.
+// rare and a common key, with the page cache warm (each the fastest of three runs) and cold (the tree's pages
+// dropped with posix_fadvise before each cold run). Ours runs in a forked copy of this process, as the
+// program runs it: the find dialog answered by a hook, timed from its answer to the count line (the program's
+// start-up left out), with one worker and with the pool. Reports wall and CPU seconds, peak memory (of the
+// whole process), every ratio to grep, and the files a whole-word run tokenized. Run by hand:
+// out/release/bench/find_in_files_bench [folder [warm|cold|both [key [pool|word|one]]]] ("warm" leaves the
+// cold runs out, "cold" the warm ones; a key times that key alone). The whole-word run is also set beside
+// grep -rnwIF. With the last argument ours runs once and nothing else, for a profiler: on the pool, on the
+// pool with whole words, or on one worker.
 #include "app/actions/FileActions.h"
 #include "app/actions/ui/ActionThread.h"
 #include "app/actions/ui/FindAction.h"
@@ -125,6 +128,15 @@ std::string ratio(const char* peer, const bench::ProcessCost& ours, const bench:
     return text;
 }
 
+const bench::ProcessCost& costOf(const bench::ProcessCost& cost)
+{
+    return cost;
+}
+const bench::ProcessCost& costOf(const Outcome& outcome)
+{
+    return outcome.cost;
+}
+
 void row(const char* who, const char* cache, const std::string& key, const bench::ProcessCost& cost,
          const bench::ProcessCost& grep, const std::string& extra = {})
 {
@@ -133,17 +145,41 @@ void row(const char* who, const char* cache, const std::string& key, const bench
                 cost.cpuSeconds / grep.cpuSeconds, cost.peakMiB, extra.c_str());
 }
 
+// The fastest of `runs` runs by wall time: on a shared machine a run's time is its own plus
+// whatever else was running, and the fastest shows the least of the latter.
+template <class Run>
+auto fastest(int runs, Run&& run)
+{
+    auto best = run();
+    for (int i = 1; i < runs; ++i) {
+        auto next = run();
+        if (costOf(next).seconds < costOf(best).seconds)
+            best = next;
+    }
+    return best;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const std::string root = argc > 1 ? argv[1] : "/usr/include";
-    const std::vector<std::string> keys = {"reentrant", "int"};
-    const bool warmOnly = argc > 2 && std::string(argv[2]) == "warm";
+    const std::string caches = argc > 2 ? argv[2] : "both";
+    const std::vector<std::string> keys =
+        argc > 3 ? std::vector<std::string>{argv[3]} : std::vector<std::string>{"reentrant", "int"};
+    if (argc > 4) {
+        const std::string mode = argv[4];
+        if (caches == "cold")
+            evictTree(root);
+        const Outcome only = ourRun(root, keys.front(), mode == "word", mode == "one" ? 1 : 0);
+        std::printf("ours: wall %.3f s cpu %.3f s peak %.1f MiB hits %lld\n", only.cost.seconds,
+                    only.cost.cpuSeconds, only.cost.peakMiB, only.hits);
+        return 0;
+    }
     std::printf("find in files on %s\n", root.c_str());
     for (const std::string& key : keys)
         for (const bool cold : {false, true}) {
-            if (cold && warmOnly)
+            if ((cold && caches == "warm") || (!cold && caches == "cold"))
                 continue;
             const char* cache = cold ? "cold" : "warm";
             const auto prepare = [&] {
@@ -152,20 +188,30 @@ int main(int argc, char** argv)
             };
             if (!cold) // the tree in the page cache
                 bench::runTool({"grep", "-rnIF", "--", key, root});
-            prepare();
-            const bench::ProcessCost grep =
-                bench::runToolMeasured({"env", "LC_ALL=C", "grep", "-rnIF", "--", key, root});
-            prepare();
-            const bench::ProcessCost grepWords =
-                bench::runToolMeasured({"env", "LC_ALL=C", "grep", "-rnwIF", "--", key, root});
-            prepare();
-            const bench::ProcessCost rg = bench::runToolMeasured({"rg", "-nF", "-uu", "--", key, root});
-            prepare();
-            const Outcome one = ourRun(root, key, false, 1);
-            prepare();
-            const Outcome pool = ourRun(root, key, false, 0);
-            prepare();
-            const Outcome whole = ourRun(root, key, true, 0);
+            // Warm runs are short and are taken at their fastest of three; a cold run takes long
+            // enough to stand for itself.
+            const int runs = cold ? 1 : 3;
+            const bench::ProcessCost grep = fastest(runs, [&] {
+                prepare();
+                return bench::runToolMeasured({"env", "LC_ALL=C", "grep", "-rnIF", "--", key, root});
+            });
+            const bench::ProcessCost grepWords = fastest(runs, [&] {
+                prepare();
+                return bench::runToolMeasured({"env", "LC_ALL=C", "grep", "-rnwIF", "--", key, root});
+            });
+            const bench::ProcessCost rg = fastest(runs, [&] {
+                prepare();
+                return bench::runToolMeasured({"rg", "-nF", "-uu", "--", key, root});
+            });
+            const auto ours = [&](bool wholeWord, unsigned workers) {
+                return fastest(runs, [&] {
+                    prepare();
+                    return ourRun(root, key, wholeWord, workers);
+                });
+            };
+            const Outcome one = ours(false, 1);
+            const Outcome pool = ours(false, 0);
+            const Outcome whole = ours(true, 0);
             row("grep -rnIF", cache, key, grep, grep);
             row("rg -nF -uu", cache, key, rg, grep);
             row("ours, 1 worker", cache, key, one.cost, grep, "  hits " + std::to_string(one.hits));

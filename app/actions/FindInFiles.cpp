@@ -15,7 +15,9 @@
 #include "platform/runtime/UnicodeString.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -258,8 +260,23 @@ const FileFinder::KindKey& FileFinder::kindKey(int kind) const
 FileFindResult FileFinder::searchFile(const String& path, const std::atomic<bool>* stop,
                                       std::size_t keep) const
 {
+    return searchFileAt(AT_FDCWD, path, path, stop, keep);
+}
+
+FileFindResult FileFinder::searchFile(const WalkedFolder& folder, const String& name,
+                                      const std::atomic<bool>* stop, std::size_t keep) const
+{
+    const String path = folder.pathOf(name);
+    return folder.fd() >= 0 ? searchFileAt(folder.fd(), name, path, stop, keep)
+                            : searchFileAt(AT_FDCWD, path, path, stop, keep);
+}
+
+// `name` is opened inside `folder` (AT_FDCWD: the path itself); `path` names the file.
+FileFindResult FileFinder::searchFileAt(int folder, const String& name, const String& path,
+                                        const std::atomic<bool>* stop, std::size_t keep) const
+{
     FileFindResult out;
-    const String extension = Path::getExtension(Path::getFileName(path)).toLowerCase();
+    const String extension = Path::getExtension(Path::getFileName(name)).toLowerCase();
     const workspace::FileType* type = extension.isEmpty() ? workspace::FileType::getDefault()
                                                           : workspace::FileType::forExtension(extension);
     // The default record stands for every name the table does not know: those are looked at.
@@ -269,14 +286,14 @@ FileFindResult FileFinder::searchFile(const String& path, const std::atomic<bool
     }
     // A worker reads file after file into the same memory; a big file's is let go after it.
     thread_local std::vector<std::uint8_t> bytes;
-    std::size_t length = 0;
+    std::span<const std::uint8_t> read;
     try {
-        length = readFileBytes(path, bytes);
+        read = readFileBytesAt(folder, name, path, bytes);
     } catch (const Throwable& t) {
         out.error = t.getMessage();
         return out;
     }
-    const std::string_view view(reinterpret_cast<const char*>(bytes.data()), length);
+    const std::string_view view(reinterpret_cast<const char*>(read.data()), read.size());
     out = searchBytes(view, extension.isEmpty() ? workspace::FileType::kDefaultKind : type->getKind(), stop,
                       keep);
     if (bytes.size() > kKeptReadBuffer)
@@ -558,66 +575,131 @@ void FileFinder::wordsInText(const RowTokenizer& rows, const std::vector<std::st
     }
 }
 
+namespace {
+
+// Folders a walk keeps open at most, across walks; past these a folder is closed after its
+// listing and its files are opened by their paths.
+constexpr int kKeptOpenFolders = 256;
+std::atomic<int> s_openFolders{0};
+
+// A descriptor closed when it goes, unless given up.
+struct FolderFd {
+    int fd = -1;
+    ~FolderFd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    int release() { return std::exchange(fd, -1); }
+};
+
+} // namespace
+
+WalkedFolder::WalkedFolder(String path, int fd) : m_path(std::move(path)), m_fd(fd)
+{
+    if (m_fd >= 0)
+        ++s_openFolders;
+}
+
+WalkedFolder::~WalkedFolder()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        --s_openFolders;
+    }
+}
+
+String WalkedFolder::pathOf(const String& name) const
+{
+    return m_path.endsWith("/") ? m_path + name : m_path + "/" + name;
+}
+
 void walkFindFolder(const String& folder, bool recursive, const FolderWalk& walk)
 {
     struct Walker {
         const FolderWalk& walk;
         bool recursive;
         std::set<std::pair<dev_t, ino_t>> entered;
+        std::vector<char> listing = std::vector<char>(32 * 1024);
 
+        // The folder `name` of `parent`, or the start folder at `path` when there is no parent.
         // False when the walk is to end.
-        bool folder(const String& path)
+        bool folder(const WalkedFolder* parent, const String& name, const String& path)
         {
+            // The start folder may be a link; none below it is followed.
+            const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (parent ? O_NOFOLLOW : 0);
+            FolderFd fd{parent && parent->fd() >= 0 ? ::openat(parent->fd(), name.c_str(), flags)
+                                                    : ::open(path.c_str(), flags)};
             struct stat st {};
-            if (::stat(path.c_str(), &st) != 0) {
+            if (fd.fd < 0 || ::fstat(fd.fd, &st) != 0) {
                 failed(path, std::strerror(errno));
                 return true;
             }
             // A folder reached twice (a bind mount, the start folder again) is walked once.
             if (!entered.insert({st.st_dev, st.st_ino}).second)
                 return true;
-            DIR* dir = ::opendir(path.c_str());
-            if (!dir) {
-                failed(path, std::strerror(errno));
-                return true;
-            }
             std::vector<FolderEntry> files, folders;
-            while (const dirent* e = ::readdir(dir)) {
-                const std::string_view name(e->d_name);
-                if (name == "." || name == "..")
-                    continue;
-                unsigned char type = e->d_type;
-                const String child = joined(path, String(std::string(name)));
-                if (type == DT_UNKNOWN) {
-                    struct stat cs {};
-                    if (::lstat(child.c_str(), &cs) != 0)
-                        continue;
-                    type = S_ISDIR(cs.st_mode)   ? DT_DIR
-                           : S_ISREG(cs.st_mode) ? DT_REG
-                           : S_ISLNK(cs.st_mode) ? DT_LNK
-                                                 : DT_UNKNOWN;
-                }
-                // Links below the start are not followed; sockets, pipes and devices are not read.
-                if (type == DT_REG)
-                    files.push_back({String(std::string(name)), false});
-                else if (type == DT_DIR)
-                    folders.push_back({String(std::string(name)), true});
-            }
-            ::closedir(dir);
-            workspace::sortInTreeOrder(files);
-            for (const FolderEntry& f : files) {
+            list(fd.fd, path, files, folders);
+            const auto self = std::make_shared<const WalkedFolder>(
+                path, s_openFolders.load() < kKeptOpenFolders ? fd.release() : -1);
+            // Not kept: closed before the walk goes down, so deep trees hold no more open.
+            if (fd.fd >= 0)
+                ::close(fd.release());
+            if (!files.empty()) {
                 if (walk.stopped && walk.stopped())
                     return false;
-                if (!walk.visit(joined(path, f.name)))
+                workspace::sortInTreeOrder(files);
+                std::vector<String> names;
+                names.reserve(files.size());
+                for (FolderEntry& f : files)
+                    names.push_back(std::move(f.name));
+                if (!walk.visit(self, names))
                     return false;
             }
             if (!recursive)
                 return true;
             workspace::sortInTreeOrder(folders);
-            for (const FolderEntry& f : folders)
-                if (!folder(joined(path, f.name)))
+            for (const FolderEntry& f : folders) {
+                if (walk.stopped && walk.stopped())
                     return false;
+                if (!folder(self.get(), f.name, self->pathOf(f.name)))
+                    return false;
+            }
             return true;
+        }
+
+        // The files and folders of the open folder, read straight from the system's listing.
+        void list(int fd, const String& path, std::vector<FolderEntry>& files,
+                  std::vector<FolderEntry>& folders)
+        {
+            for (;;) {
+                const ssize_t n = ::getdents64(fd, listing.data(), listing.size());
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n < 0)
+                    failed(path, std::strerror(errno));
+                if (n <= 0)
+                    return;
+                for (ssize_t at = 0; at < n;) {
+                    const auto* e = reinterpret_cast<const dirent64*>(listing.data() + at);
+                    at += e->d_reclen;
+                    const std::string_view name(e->d_name);
+                    if (name == "." || name == "..")
+                        continue;
+                    unsigned char type = e->d_type;
+                    if (type == DT_UNKNOWN) {
+                        struct stat cs {};
+                        if (::fstatat(fd, e->d_name, &cs, AT_SYMLINK_NOFOLLOW) != 0)
+                            continue;
+                        type = S_ISDIR(cs.st_mode) ? DT_DIR : S_ISREG(cs.st_mode) ? DT_REG : DT_UNKNOWN;
+                    }
+                    // Links below the start are not followed; sockets, pipes and devices are not read.
+                    if (type == DT_REG)
+                        files.push_back({String(std::string(name)), false});
+                    else if (type == DT_DIR)
+                        folders.push_back({String(std::string(name)), true});
+                }
+            }
         }
 
         void failed(const String& path, const char* reason) const
@@ -625,13 +707,8 @@ void walkFindFolder(const String& folder, bool recursive, const FolderWalk& walk
             if (walk.failed)
                 walk.failed(path, String(reason));
         }
-
-        static String joined(const String& folder, const String& name)
-        {
-            return folder.endsWith("/") ? folder + name : folder + "/" + name;
-        }
     } walker{walk, recursive, {}};
-    walker.folder(folder);
+    walker.folder(nullptr, String(), folder);
 }
 
 String findCountLine(long long count)

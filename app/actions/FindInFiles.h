@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -51,6 +52,26 @@ struct FileFindResult {
 class FileActionImpl;
 struct IActionRegistry;
 
+// A folder reached by a walk, kept open while anything holds it: its files are opened by name
+// inside it, so that the system does not look up the whole path again for each.
+class WalkedFolder {
+public:
+    // Takes over `fd` (-1 for none).
+    WalkedFolder(String path, int fd);
+    ~WalkedFolder();
+    WalkedFolder(const WalkedFolder&) = delete;
+    WalkedFolder& operator=(const WalkedFolder&) = delete;
+
+    const String& path() const { return m_path; }
+    // The open folder, or -1 when it was closed after its listing.
+    int fd() const { return m_fd; }
+    String pathOf(const String& name) const;
+
+private:
+    String m_path;
+    int m_fd;
+};
+
 // A new tokenizer (with a new dictionary) for a file kind, or none when the kind has none.
 using TokenizerFactory = std::function<Ref<Tokenizer>(int kind)>;
 // The tokenizers of a "tokenize" action, by its table of kinds.
@@ -75,6 +96,9 @@ public:
     // `keep` hits are kept with their lines, the rest only counted.
     FileFindResult searchFile(const String& path, const std::atomic<bool>* stop = nullptr,
                               std::size_t keep = kKeepAll) const;
+    // The same for the file `name` of a walked folder.
+    FileFindResult searchFile(const WalkedFolder& folder, const String& name,
+                              const std::atomic<bool>* stop = nullptr, std::size_t keep = kKeepAll) const;
     FileFindResult searchBytes(std::string_view bytes, int kind, const std::atomic<bool>* stop = nullptr,
                                std::size_t keep = kKeepAll) const;
 
@@ -96,6 +120,8 @@ private:
         bool wordsFromBytes = false;
     };
     const KindKey& kindKey(int kind) const;
+    FileFindResult searchFileAt(int folder, const String& name, const String& path,
+                                const std::atomic<bool>* stop, std::size_t keep) const;
     Ref<Tokenizer> tokenizerFor(int kind) const;
     void scanBytes(std::string_view bytes, const String& key, FileFindResult& out,
                    const std::atomic<bool>* stop, std::size_t keep) const;
@@ -136,10 +162,12 @@ private:
 
 // Visits the files of a folder tree in the tree's order: a folder's files, then its
 // sub-folders depth first. Links below the folder are not followed (as grep -r), so no folder
-// is entered twice; the folder itself may be a link. `visit` answers false to end the walk;
-// a folder that cannot be listed goes to `failed` with the reason, and the walk goes on.
+// is entered twice; the folder itself may be a link. `visit` is given each folder that holds
+// files with their names in order, and answers false to end the walk; a folder that cannot be
+// listed goes to `failed` with the reason, and the walk goes on.
 struct FolderWalk {
-    std::function<bool(const String& path)> visit;
+    std::function<bool(const std::shared_ptr<const WalkedFolder>& folder, const std::vector<String>& names)>
+        visit;
     std::function<void(const String& path, const String& reason)> failed;
     // Whether to end the walk early.
     std::function<bool()> stopped;

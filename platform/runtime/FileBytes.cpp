@@ -3,7 +3,9 @@
 #include "LoopTurn.h"
 #include "Throwable.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
@@ -59,35 +61,52 @@ std::vector<std::uint8_t> readFileBytes(const String& path)
     return bytes;
 }
 
-std::size_t readFileBytes(const String& path, std::vector<std::uint8_t>& buffer)
+std::span<const std::uint8_t> readFileBytesAt(int folder, const String& name, const String& path,
+                                              std::vector<std::uint8_t>& buffer)
 {
-    Fd f{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    Fd f{::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC)};
     if (f.fd < 0)
         ioError("cannot open", path);
-    struct stat st {};
-    if (::fstat(f.fd, &st) != 0)
-        ioError("cannot read", path);
-    if (S_ISDIR(st.st_mode))
-        throw IOException("cannot read " + path + ": it is a directory");
-    // One byte more than the size, so that the read that finds the end needs no growth.
-    const std::size_t expected = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 4096;
-    if (buffer.size() < expected)
-        buffer.resize(expected);
+    constexpr std::size_t kPage = 4096;
+    const auto pageStart = [&] {
+        return (kPage - reinterpret_cast<std::uintptr_t>(buffer.data()) % kPage) % kPage;
+    };
+    // Room for `bytes` from a page boundary on, and no more; what was read moves along when the
+    // memory does.
+    std::size_t start = pageStart();
     std::size_t length = 0;
+    const auto makeRoom = [&](std::size_t bytes) {
+        if (buffer.size() >= start + bytes)
+            return;
+        buffer.reserve(bytes + kPage);
+        buffer.resize(bytes + kPage);
+        const std::size_t moved = pageStart();
+        if (moved != start && length > 0)
+            std::memmove(buffer.data() + moved, buffer.data() + start, length);
+        start = moved;
+    };
+    makeRoom(16 * kPage);
     for (;;) {
-        if (length == buffer.size())
-            buffer.resize(buffer.size() * 2);
-        const ssize_t n = ::read(f.fd, buffer.data() + length, buffer.size() - length);
+        // Only a file bigger than the buffer asks its size, so that the buffer grows to it and
+        // no further.
+        if (start + length == buffer.size()) {
+            struct stat st {};
+            const auto size = ::fstat(f.fd, &st) == 0 ? static_cast<std::size_t>(st.st_size) : 0;
+            makeRoom(std::max(size + 1, 2 * length));
+        }
+        const ssize_t n = ::read(f.fd, buffer.data() + start + length, buffer.size() - start - length);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
+            if (errno == EISDIR)
+                throw IOException("cannot read " + path + ": it is a directory");
             ioError("cannot read", path);
         }
         if (n == 0)
             break;
         length += static_cast<std::size_t>(n);
     }
-    return length;
+    return {buffer.data() + start, length};
 }
 
 namespace {

@@ -11,10 +11,14 @@ namespace olv {
 
 // The whole content of a file. Throws IOException when it cannot be read.
 std::vector<std::uint8_t> readFileBytes(const String& path);
-// The same into the front of `buffer`, which grows as needed and is never cut back, so that a
-// reader of many files allocates once; answers the file's length. The bytes past it are left
-// as they were.
-std::size_t readFileBytes(const String& path, std::vector<std::uint8_t>& buffer);
+// The bytes of the file `name` inside the open folder `folder` (AT_FDCWD: `name` is a path),
+// read into `buffer`, which grows as needed and is never cut back, so that a reader of many
+// files allocates once and needs no fstat for each; `path` names the file in errors. Opened
+// with openat, a walk's file is not looked up by its whole path again. The bytes start on a
+// page boundary inside the buffer: the system's copy into memory a few bytes past a page
+// boundary of the source runs at a third of its speed.
+std::span<const std::uint8_t> readFileBytesAt(int folder, const String& name, const String& path,
+                                              std::vector<std::uint8_t>& buffer);
 // Replaces the file with these bytes so that a crash leaves either the old or the new
 // content: written to a temporary file beside it, flushed, then renamed over it. A device or
 // pipe named as the target (/dev/null) is written to in place.

@@ -293,6 +293,8 @@ TEST_F(FindInFiles, StopEndsARunOnABigTreeAndOneRunsAtATime)
         progress.push_back(text.str());
     });
     auto action = make<FindAction>();
+    // One worker, so that the run lasts past the first status lines however fast the machine.
+    action->setWorkerCount(1);
     answer = Answer{"key", true, true};
     const Ref<workspace::FileSet> big = folder("big");
     ActionContext context(big.get(), actions.get());
@@ -358,10 +360,11 @@ TEST_F(FindInFiles, RunsInARowWithTheLogShownGiveTheSameLog)
     std::vector<std::string> expected;
     const FileFinder finder("key", true, false, registeredTokenizers(globalActionRegistry()));
     FolderWalk walk;
-    walk.visit = [&](const String& path) {
-        for (const FindHit& hit : finder.searchFile(path).hits)
-            expected.push_back(path.str() + "(" + std::to_string(hit.line) + ", " +
-                               std::to_string(hit.column) + "):" + hit.text.str());
+    walk.visit = [&](const std::shared_ptr<const WalkedFolder>& folder, const std::vector<String>& names) {
+        for (const String& name : names)
+            for (const FindHit& hit : finder.searchFile(folder->pathOf(name)).hits)
+                expected.push_back(folder->pathOf(name).str() + "(" + std::to_string(hit.line) + ", " +
+                                   std::to_string(hit.column) + "):" + hit.text.str());
         return true;
     };
     walkFindFolder(dir.path("w"), true, walk);

@@ -56,8 +56,14 @@ struct OurRun {
     long long hits = 0;
 };
 
+// A file of a walk: opened by name inside its folder, as the program opens it.
+struct WalkedFile {
+    std::shared_ptr<const WalkedFolder> folder;
+    String name;
+};
+
 // Our search over the walk's files, on a few threads.
-OurRun ours(const std::vector<String>& files, const FileFinder& finder)
+OurRun ours(const std::vector<WalkedFile>& files, const FileFinder& finder)
 {
     const unsigned threads = std::max(2u, std::thread::hardware_concurrency());
     std::vector<OurRun> parts(threads);
@@ -65,8 +71,9 @@ OurRun ours(const std::vector<String>& files, const FileFinder& finder)
     for (unsigned t = 0; t < threads; ++t)
         workers.emplace_back([&, t] {
             for (std::size_t i = t; i < files.size(); i += threads)
-                for (const FindHit& hit : finder.searchFile(files[i]).hits) {
-                    parts[t].places.insert(files[i].str() + ":" + std::to_string(hit.line));
+                for (const FindHit& hit : finder.searchFile(*files[i].folder, files[i].name).hits) {
+                    parts[t].places.insert(files[i].folder->pathOf(files[i].name).str() + ":" +
+                                           std::to_string(hit.line));
                     ++parts[t].hits;
                 }
         });
@@ -80,12 +87,13 @@ OurRun ours(const std::vector<String>& files, const FileFinder& finder)
     return all;
 }
 
-std::vector<String> walkedFiles(const String& folder)
+std::vector<WalkedFile> walkedFiles(const String& folder)
 {
-    std::vector<String> files;
+    std::vector<WalkedFile> files;
     FolderWalk walk;
-    walk.visit = [&](const String& path) {
-        files.push_back(path);
+    walk.visit = [&](const std::shared_ptr<const WalkedFolder>& in, const std::vector<String>& names) {
+        for (const String& name : names)
+            files.push_back({in, name});
         return true;
     };
     walkFindFolder(folder, true, walk);
@@ -175,7 +183,7 @@ TEST_F(FindInFilesPeer, HitsAreTheLinesGrepAndRipgrepPrint)
         return found->second;
     };
     for (const String& root : {String("/usr/include"), s_jdk->path("jdk")}) {
-        const std::vector<String> files = walkedFiles(root);
+        const std::vector<WalkedFile> files = walkedFiles(root);
         ASSERT_GT(files.size(), 1000u) << root.str();
         for (const Key& k : keys) {
             SCOPED_TRACE(root.str() + " " + k.text);

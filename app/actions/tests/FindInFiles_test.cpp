@@ -224,8 +224,9 @@ std::vector<std::string> walked(const String& folder, bool recursive,
 {
     std::vector<std::string> out;
     FolderWalk walk;
-    walk.visit = [&](const String& path) {
-        out.push_back(path.substring(folder.length() + 1).str());
+    walk.visit = [&](const std::shared_ptr<const WalkedFolder>& in, const std::vector<String>& names) {
+        for (const String& name : names)
+            out.push_back(in->pathOf(name).substring(folder.length() + 1).str());
         return true;
     };
     walk.failed = [&](const String& path, const String&) {

@@ -13,6 +13,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -46,15 +47,19 @@ bool isFolderOnDisk(const String& path)
 
 // Files searched by workers while the walk goes on; results are taken in the walk's order.
 // At most a window of files past the oldest one not yet taken is in flight, so memory stays
-// at the size of those files' results. A wake-up costs more than searching a small file, so
-// nobody is woken who is not asleep: a worker only when it waits for files, the taker only
-// for the oldest result, and a full window is drained to half before the walk goes on.
+// at the size of those files' results; it is wide enough that a file read slowly from the
+// disk does not leave the other workers idle while its result holds up the taker. A wake-up
+// costs more than searching a small file, so nobody is woken who is not asleep and the lock is
+// taken for runs of files: a folder's files are added at once, a worker takes a few files at a
+// time and hands their results in together, the taker is woken only when every result it waits
+// for is in, and a full window is drained to half before the walk goes on.
 class FindPool {
 public:
     // `keep` answers how many hits of a file about to be searched may still be listed.
     FindPool(const FileFinder& finder, const std::atomic<bool>& stop, unsigned workers,
              std::function<std::size_t()> keep)
-        : m_finder(finder), m_stop(stop), m_keep(std::move(keep)), m_window(std::max(8u, workers * 16))
+        : m_finder(finder), m_stop(stop), m_keep(std::move(keep)), m_window(std::max(8u, workers * 64)),
+          m_workerCount(workers)
     {
         for (unsigned i = 0; i < workers; ++i)
             m_workers.emplace_back([this] { work(); });
@@ -71,16 +76,20 @@ public:
             t.join();
     }
 
-    void add(const String& path)
+    // Files `names[from, to)` of the folder.
+    void add(const std::shared_ptr<const WalkedFolder>& folder, const std::vector<String>& names,
+             std::size_t from, std::size_t to)
     {
-        bool idle = false;
+        unsigned idle = 0;
         {
             const std::lock_guard lock(m_lock);
-            m_queue.push_back({m_found++, path});
-            m_results.emplace_back();
-            idle = m_idle > 0;
+            for (std::size_t i = from; i < to; ++i) {
+                m_queue.push_back({m_found++, folder, names[i]});
+                m_results.emplace_back();
+            }
+            idle = m_idle;
         }
-        if (idle)
+        for (std::size_t i = 0; i < std::min<std::size_t>(idle, to - from); ++i)
             m_wake.notify_one();
     }
     // No file comes after the ones added.
@@ -114,31 +123,33 @@ public:
     }
     // The results ready in the walk's order, each given to `use` outside the lock. With a
     // `wait`, first waits up to that long (unless the run stops) for every result up to the
-    // index `through` (or the last added), woken only when the oldest one missing comes.
+    // index `through` (or the last added), woken only when all of them are in.
     template <class Use>
     void takeReady(std::size_t through, std::chrono::milliseconds wait, Use&& use)
     {
         std::vector<Result> ready;
         {
             std::unique_lock lock(m_lock);
-            const auto deadline = std::chrono::steady_clock::now() + wait;
-            for (;;) {
-                while (!m_results.empty() && m_results.front().has_value()) {
-                    ready.push_back(std::move(*m_results.front()));
-                    m_results.pop_front();
-                    ++m_taken;
+            if (wait.count() > 0 && m_found > 0 && m_taken <= std::min(through, m_found - 1) &&
+                !m_stop.load()) {
+                through = std::min(through, m_found - 1);
+                m_missing = 0;
+                for (std::size_t i = 0; i <= through - m_taken; ++i)
+                    m_missing += m_results[i].has_value() ? 0 : 1;
+                if (m_missing > 0) {
+                    m_awaited = through;
+                    m_ready.wait_for(lock, wait, [&] { return m_missing == 0 || m_stop.load(); });
+                    m_awaited = kNobody;
                 }
-                if (wait.count() <= 0 || m_taken > through || m_taken == m_found || m_stop.load())
-                    break;
-                m_awaited = m_taken;
-                const bool late = m_ready.wait_until(lock, deadline) == std::cv_status::timeout;
-                m_awaited = kNobody;
-                if (late)
-                    wait = std::chrono::milliseconds(0);
+            }
+            while (!m_results.empty() && m_results.front().has_value()) {
+                ready.push_back(std::move(*m_results.front()));
+                m_results.pop_front();
+                ++m_taken;
             }
         }
         for (Result& r : ready)
-            use(r.path, r.result);
+            use(r.folder->pathOf(r.name), r.result);
     }
     // Files in flight: added and not yet taken.
     std::size_t inFlight() const
@@ -151,17 +162,24 @@ public:
 private:
     struct Job {
         std::size_t index;
-        String path;
+        std::shared_ptr<const WalkedFolder> folder;
+        String name;
     };
     struct Result {
-        String path;
+        std::shared_ptr<const WalkedFolder> folder;
+        String name;
         FileFindResult result;
     };
+    // Files a worker takes at once at most: few, so that the oldest result is not held up.
+    static constexpr std::size_t kRun = 8;
 
     void work()
     {
+        std::vector<Job> jobs;
+        std::vector<FileFindResult> results;
         for (;;) {
-            Job job;
+            jobs.clear();
+            results.clear();
             {
                 std::unique_lock lock(m_lock);
                 if (m_queue.empty() && !m_quit && !m_closed && !m_stop.load()) {
@@ -172,18 +190,28 @@ private:
                 }
                 if (m_quit || m_stop.load() || m_queue.empty())
                     return;
-                job = std::move(m_queue.front());
-                m_queue.pop_front();
+                // A share of the queue, so that every worker gets some.
+                const std::size_t take = std::clamp<std::size_t>(m_queue.size() / m_workerCount, 1, kRun);
+                for (std::size_t i = 0; i < take; ++i) {
+                    jobs.push_back(std::move(m_queue.front()));
+                    m_queue.pop_front();
+                }
             }
-            FileFindResult result = m_finder.searchFile(job.path, &m_stop, m_keep());
-            bool awaited = false;
+            for (const Job& job : jobs)
+                results.push_back(m_finder.searchFile(*job.folder, job.name, &m_stop, m_keep()));
+            bool complete = false;
             {
                 const std::lock_guard lock(m_lock);
-                m_results[job.index - m_taken] = Result{std::move(job.path), std::move(result)};
-                ++m_done;
-                awaited = job.index == m_awaited;
+                for (std::size_t i = 0; i < jobs.size(); ++i) {
+                    Job& job = jobs[i];
+                    m_results[job.index - m_taken] =
+                        Result{std::move(job.folder), std::move(job.name), std::move(results[i])};
+                    if (m_awaited != kNobody && job.index <= m_awaited && --m_missing == 0)
+                        complete = true;
+                }
+                m_done += jobs.size();
             }
-            if (awaited)
+            if (complete)
                 m_ready.notify_one();
         }
     }
@@ -192,6 +220,7 @@ private:
     const std::atomic<bool>& m_stop;
     const std::function<std::size_t()> m_keep;
     const std::size_t m_window;
+    const unsigned m_workerCount;
     mutable std::mutex m_lock;
     std::condition_variable m_wake;
     std::condition_variable m_ready;
@@ -202,9 +231,10 @@ private:
     std::size_t m_done = 0;
     std::size_t m_taken = 0;
     unsigned m_idle = 0;
-    // The result the taker waits for.
+    // The last result the taker waits for, and how many up to it are not yet in.
     static constexpr std::size_t kNobody = static_cast<std::size_t>(-1);
     std::size_t m_awaited = kNobody;
+    std::size_t m_missing = 0;
     bool m_closed = false;
     bool m_quit = false;
     std::vector<std::thread> m_workers;
@@ -403,14 +433,20 @@ void FindAction::searchOnPool(const String& folder, const String& shownName, Act
         progress.tell([&] { return std::pair(pool.done(), pool.found()); });
     };
     FolderWalk walk;
-    walk.visit = [&](const String& path) {
-        pool.add(path);
-        takeReady(std::nullopt);
-        // A full window is drained to half: the walk and the workers then go on for a while
-        // without waking each other.
-        if (pool.isFull())
-            while (pool.inFlight() > pool.window() / 2 && !stop.load())
-                takeReady(pool.found() - pool.window() / 2 - 1);
+    walk.visit = [&](const std::shared_ptr<const WalkedFolder>& folder, const std::vector<String>& names) {
+        // A big folder goes in by windows: the results in flight stay within one.
+        for (std::size_t from = 0; from < names.size() && !stop.load();) {
+            const std::size_t room = pool.window() - std::min(pool.window(), pool.inFlight());
+            const std::size_t to = std::min(names.size(), from + std::max<std::size_t>(room, 1));
+            pool.add(folder, names, from, to);
+            from = to;
+            takeReady(std::nullopt);
+            // A full window is drained to half: the walk and the workers then go on for a while
+            // without waking each other.
+            if (pool.isFull())
+                while (pool.inFlight() > pool.window() / 2 && !stop.load())
+                    takeReady(pool.found() - pool.window() / 2 - 1);
+        }
         return !stop.load();
     };
     walk.failed = [&](const String& path, const String& reason) {

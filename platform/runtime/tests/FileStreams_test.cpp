@@ -1,3 +1,4 @@
+#include "platform/runtime/FileBytes.h"
 #include "platform/runtime/FileStreams.h"
 #include "platform/runtime/FileSystem.h"
 #include "platform/runtime/RandomAccessFile.h"
@@ -6,8 +7,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace olv {
 namespace {
@@ -118,6 +122,45 @@ TEST(BufferedInputStream, SkipsAndCountsWhatIsAvailable)
     EXPECT_EQ(in.skip(4), 4);
     EXPECT_EQ(in.read(), '8');
     EXPECT_THROW(in.reset(), IOException);
+}
+
+// One buffer takes files of every size in turn (growing past what it holds while a file is read),
+// the bytes always from a page boundary on, opened inside a folder or by path; a /proc file,
+// whose size the system gives as 0, is read whole.
+TEST(ReadFileBytesAt, ReadsFilesOfEverySizeIntoOneBuffer)
+{
+    TempDir dir;
+    const int folder = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    std::vector<std::uint8_t> buffer;
+    for (const std::size_t size : {5u, 0u, 4096u, 200000u, 1u, 70001u}) {
+        SCOPED_TRACE(size);
+        std::vector<std::uint8_t> bytes(size);
+        for (std::size_t i = 0; i < size; ++i)
+            bytes[i] = static_cast<std::uint8_t>(i * 7 + size);
+        const String name = "f" + String::valueOf(static_cast<long long>(size));
+        dir.writeBytes(name, bytes);
+        for (const bool inFolder : {true, false}) {
+            const std::span<const std::uint8_t> read =
+                inFolder ? readFileBytesAt(folder, name, dir.path(name), buffer)
+                         : readFileBytesAt(AT_FDCWD, dir.path(name), dir.path(name), buffer);
+            EXPECT_EQ(std::vector<std::uint8_t>(read.begin(), read.end()), bytes);
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(read.data()) % 4096, 0u);
+        }
+    }
+    const std::span<const std::uint8_t> maps =
+        readFileBytesAt(AT_FDCWD, "/proc/self/maps", "/proc/self/maps", buffer);
+    EXPECT_GT(maps.size(), 0u);
+    EXPECT_EQ(maps.back(), '\n');
+    EXPECT_EQ(std::count(maps.begin(), maps.end(), 0), 0);
+    try {
+        readFileBytesAt(folder, "missing", dir.path("missing"), buffer);
+        ADD_FAILURE() << "a missing file was read";
+    } catch (const IOException& e) {
+        EXPECT_THAT(e.getMessage().str(), ::testing::HasSubstr("cannot open " + dir.path("missing").str()));
+    }
+    EXPECT_THROW(readFileBytesAt(AT_FDCWD, dir.path(), dir.path(), buffer), IOException);
+    ::close(folder);
 }
 
 TEST(FileInputStream, ReadsAFileAndAnswersItsWholeBytes)
