@@ -414,6 +414,8 @@ void FormaterCpp::formatField(const VariableC* field)
 
 void FormaterCpp::writeStorageWords(const VariableC* field)
 {
+    if (m_readFromText)
+        m_writer.writeSpaced(writtenText(m_dictionary.get(), field->getOther())); // extern "C"
     if (field->isExtern())
         m_writer.writeSpaced(getKeywordText(kKwExtern));
     if (field->hasStaticFlag())

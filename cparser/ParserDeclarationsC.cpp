@@ -310,7 +310,9 @@ Token ParserMainC::readDeclarationPrefix(Token first)
             }
             ungetTokens(1);
         }
-        if (isNameToken(token, d) || groupKindOf(token, d) == kGroupDottedName ||
+        // extern "C" size_t f(const char *);: the linkage string is one of the words.
+        const bool linkage = isCLike() && token.isString() && group.back().isKeyword(kKwExtern);
+        if (linkage || isNameToken(token, d) || groupKindOf(token, d) == kGroupDottedName ||
             groupKindOf(token, d) == kGroupTemplate || isPrimitiveTypeKeyword(token) ||
             isStorageModifierKeyword(token) || isMethodModifierKeyword(token) ||
             isClassModifierKeyword(token) || isAccessKeyword(token) || token.isKeyword(kKwSynchronized) ||

@@ -324,9 +324,8 @@ Ref<Object> ParserMainC::keywordStatement(Token keyword, bool& handled)
                 block->setLineFirst(getCurrentLine());
                 return block;
             }
-            // A linkage string before a declaration is dropped: extern "C" int f(); reads as
-            // extern int f();.
-            removeTokensBefore(1);
+            // extern "C" int f();: the declaration reads the linkage string with its words.
+            ungetTokens(1);
         } else {
             ungetTokens(1);
         }

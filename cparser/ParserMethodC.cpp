@@ -346,6 +346,12 @@ void ParserMethodC::setReturnTypeAndModifiers(MethodC& method, Token prefix)
     const std::vector<Token> words = prefixWords(prefix, d);
     for (std::size_t at = 0; at < words.size(); ++at) {
         const Token word = words[at];
+        // extern "C": the linkage stays where it was written, before the other words.
+        if (word.isKeyword(kKwExtern) && at + 1 < words.size() && words[at + 1].isString() && isCLike()) {
+            annotations.push_back(word);
+            annotations.push_back(words[++at]);
+            continue;
+        }
         if (isWrittenBeforeItsPlace(words, at)) {
             annotations.push_back(word); // "constexpr inline": kept where it was written
             continue;

@@ -73,8 +73,13 @@ void ParserVariableC::setTypeAndModifiers(VariableC& variable, Token prefix)
     std::vector<Token> typeWords;
     std::vector<Token> annotations;
     const bool cLike = isCLike();
-    for (const Token word : words) {
-        if (isAnnotationGroup(word, *d))
+    for (std::size_t at = 0; at < words.size(); ++at) {
+        const Token word = words[at];
+        if (cLike && word.isKeyword(kKwExtern) && at + 1 < words.size() && words[at + 1].isString()) {
+            // extern "C" int n;: the linkage stays as written, before the other words.
+            annotations.push_back(word);
+            annotations.push_back(words[++at]);
+        } else if (isAnnotationGroup(word, *d))
             annotations.push_back(word);
         else if ((cLike && !typeWords.empty()) || !applyModifier(variable, word))
             typeWords.push_back(word);

@@ -280,6 +280,9 @@ const SourceCase kSourceCases[] = {
      "typedef int (WINAPI *PFN)(void *);\ntypedef int (F)(int);\nstatic PFN p;\n", "(WINAPI*PFN)"},
     {"MacroBeforeLocalPrimitiveType", "int f(int n) { UNUSED_ATTR\n bool added = n > 2; return added; }\n",
      "UNUSED_ATTR bool added ="},
+    {"ExternCOnOneDeclaration",
+     "typedef unsigned long size_t;\nextern \"C\" size_t slen(const char *);\nextern \"C\" int counter;\n",
+     "extern \"C\" size_t slen("},
 };
 
 class CppSource : public ::testing::TestWithParam<SourceCase> {
