@@ -137,6 +137,8 @@ private:
     std::shared_ptr<PendingIndex> m_pending;
 };
 
+class ParserExpressionC;
+
 // The heads of if, while, for, switch, catch and the like.
 // Made from the main parser after it went back to the start of the statement: it shares the
 // token buffer, and the body is read afterwards by the main parser into the same block.
@@ -149,6 +151,8 @@ public:
     Ref<codemodel::ConditionalC> parseHead();
     // The parenthesised condition; without "(" the block has none and the token is read again.
     void parseCondition(codemodel::ConditionalC& block);
+    // "if (const T *p = f())": the declaration as written and its value; none for an expression.
+    Ref<codemodel::ExpressionC> parseDeclarationCondition(ParserExpressionC& reader);
     // Initial statement, condition and step; comma chains join as "," binary expressions.
     void parseForHeader(codemodel::ForLoopC& loop);
     // "T x : values": the element variable and the values of a for-each loop's header.

@@ -283,6 +283,11 @@ const SourceCase kSourceCases[] = {
     {"ExternCOnOneDeclaration",
      "typedef unsigned long size_t;\nextern \"C\" size_t slen(const char *);\nextern \"C\" int counter;\n",
      "extern \"C\" size_t slen("},
+    {"DeclarationInCondition",
+     "template <class K, class V> struct E { E *next; };\nstruct T { T *left; const T *get() const; };\n"
+     "template <class K, class V> void drop(E<K, V> *last) { while (E<K, V> *e = last) last = e->next; }\n"
+     "int f(T *t) { if (const T *l = t->get()) return 1; while (T *r = t->left) t = r; return 0; }\n",
+     "while (E<K,V>*e = last)"},
 };
 
 class CppSource : public ::testing::TestWithParam<SourceCase> {
