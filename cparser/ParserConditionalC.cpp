@@ -197,7 +197,7 @@ void ParserConditionalC::parseCondition(ConditionalC& block)
             block.setCondition(declared.get());
             return;
         }
-        condition = reader.parseUntil(Token(kOpCloseParen, Token::kOperator));
+        condition = reader.parseCommaListUntil(Token(kOpCloseParen, Token::kOperator));
     } else if (isParenthesesToken(open, *getDictionary()) && !isEmptyParentheses(open)) {
         // Grouped already by a reader that looked ahead.
         Ref<StatementC> inside = parseTokensOrEmpty(groupArray(open, *getDictionary()).get());

@@ -160,6 +160,12 @@ Ref<ExpressionC> ParserExpressionC::parseUntil(Token terminator)
     return parseBinary(nullptr);
 }
 
+Ref<ExpressionC> ParserExpressionC::parseCommaListUntil(Token terminator)
+{
+    const TerminatorScope scope(*this, terminator);
+    return parseCommaList();
+}
+
 Ref<ExpressionC> ParserExpressionC::parseBinary(const Object* context)
 {
     Ref<ExpressionC> root = parseLevel(context, kAssignmentLevel);

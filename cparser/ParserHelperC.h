@@ -396,6 +396,8 @@ public:
 
     Ref<codemodel::ExpressionC> parseExpression();
     Ref<codemodel::ExpressionC> parseUntil(Token terminator);
+    // Operands joined by the comma operator up to the terminator: "while (c = f(), c == 'B')".
+    Ref<codemodel::ExpressionC> parseCommaListUntil(Token terminator);
     Ref<codemodel::ExpressionC> parseBinary(const Object* context);
     Ref<codemodel::ExpressionC> parseOperand(const Object* context);
     Ref<codemodel::ExpressionC> parseCommaList();

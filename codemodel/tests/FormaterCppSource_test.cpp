@@ -288,6 +288,9 @@ const SourceCase kSourceCases[] = {
      "template <class K, class V> void drop(E<K, V> *last) { while (E<K, V> *e = last) last = e->next; }\n"
      "int f(T *t) { if (const T *l = t->get()) return 1; while (T *r = t->left) t = r; return 0; }\n",
      "while (E<K,V>*e = last)"},
+    {"CCommaOperatorInCondition",
+     "int next(int *p);\nvoid f(int *p) { int c; while (c = next(p), c == 'B') p++; if (c = 1, c) p--; }\n",
+     "while (c = next(p), c == 'B')"},
 };
 
 class CppSource : public ::testing::TestWithParam<SourceCase> {
