@@ -291,6 +291,10 @@ const SourceCase kSourceCases[] = {
     {"CCommaOperatorInCondition",
      "int next(int *p);\nvoid f(int *p) { int c; while (c = next(p), c == 'B') p++; if (c = 1, c) p--; }\n",
      "while (c = next(p), c == 'B')"},
+    {"CMacroWordBeforeConstStruct",
+     "struct info { const char *code; int n; };\n#define STATIC_IF_V3\nSTATIC_IF_V3\nconst struct info ops[] =\n{\n"
+     "  { \"aN\", 2 },\n  { 0, 0 }\n};\n",
+     "STATIC_IF_V3 const struct info ops[] ="},
 };
 
 class CppSource : public ::testing::TestWithParam<SourceCase> {
