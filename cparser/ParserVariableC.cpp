@@ -87,18 +87,19 @@ void ParserVariableC::setTypeAndModifiers(VariableC& variable, Token prefix)
     if (!annotations.empty())
         variable.setOther(annotations.size() == 1 ? annotations.front() : d->addTokenGroup(annotations, 0));
     // "LLVM_ATTRIBUTE_UNUSED bool added": a macro's word before a type's own word names no type.
-    // "STATIC_IF_V3 const struct info ops[]": so is one before qualifiers and a type's keyword.
+    // "STATIC_IF_V3 const struct info ops[]", "__extension__ struct S s[n]": nor one before
+    // qualifiers and a type's keyword.
     std::size_t qualified = 1;
     while (qualified < typeWords.size() &&
            (typeWords[qualified].isKeyword(kKwConst) || typeWords[qualified].isKeyword(kKwVolatile)))
         ++qualified;
-    const bool keywordAfterQualifiers = qualified > 1 && qualified < typeWords.size() &&
-                                        (isPrimitiveTypeKeyword(typeWords[qualified]) ||
-                                         isTypeDeclarationKeyword(typeWords[qualified]));
+    const bool keywordAfterQualifiers =
+        qualified < typeWords.size() &&
+        (isPrimitiveTypeKeyword(typeWords[qualified]) || isTypeDeclarationKeyword(typeWords[qualified]));
     Token macro;
-    if (cLike && typeWords.size() >= 2 && isMacroLikeWord(typeWords[0], *d) &&
-        (isPrimitiveTypeKeyword(typeWords[1]) || keywordAfterQualifiers ||
-         (typeWords[1].isIdentifier() && !isMacroLikeWord(typeWords[1], *d)))) {
+    if (cLike && typeWords.size() >= 2 &&
+        (isMacroLikeWord(typeWords[0], *d) || isWord(typeWords[0], *d, "__extension__")) &&
+        (keywordAfterQualifiers || (typeWords[1].isIdentifier() && !isMacroLikeWord(typeWords[1], *d)))) {
         macro = typeWords.front();
         typeWords.erase(typeWords.begin());
     }

@@ -292,9 +292,14 @@ const SourceCase kSourceCases[] = {
      "int next(int *p);\nvoid f(int *p) { int c; while (c = next(p), c == 'B') p++; if (c = 1, c) p--; }\n",
      "while (c = next(p), c == 'B')"},
     {"CMacroWordBeforeConstStruct",
-     "struct info { const char *code; int n; };\n#define STATIC_IF_V3\nSTATIC_IF_V3\nconst struct info ops[] =\n{\n"
+     "struct info { const char *code; int n; };\n#define STATIC_IF_V3\nSTATIC_IF_V3\nconst struct info ops[] "
+     "=\n{\n"
      "  { \"aN\", 2 },\n  { 0, 0 }\n};\n",
      "STATIC_IF_V3 const struct info ops[] ="},
+    {"CExtensionBeforeLocalStructArray",
+     "struct S { int a; };\nvoid f(int n) { __extension__ struct S scopes[(n > 0) ? n : 1];\n"
+     "  __extension__ struct S *subs[n]; struct S t[2]; }\n",
+     "struct S scopes["},
 };
 
 class CppSource : public ::testing::TestWithParam<SourceCase> {
