@@ -96,7 +96,7 @@ bool isStorageWord(Token token, const TokenDictionary& d)
 {
     const std::string_view text = token.isIdentifier() ? d.getText(token) : std::string_view();
     return text == "constexpr" || text == "constinit" || text == "thread_local" || text == "__thread" ||
-           text == "_Thread_local" || text == "mutable";
+           text == "_Thread_local" || text == "mutable" || text == "_Noreturn";
 }
 
 // A word after a "*" that qualifies that pointer.

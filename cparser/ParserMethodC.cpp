@@ -324,7 +324,7 @@ bool ParserMethodC::isWrittenBeforeItsPlace(const std::vector<Token>& words, std
     if (!isCLike() || !words[at].isIdentifier())
         return false;
     const std::string_view text = d.getText(words[at]);
-    const bool constexprWord = text == "constexpr" || text == "consteval";
+    const bool constexprWord = text == "constexpr" || text == "consteval" || text == "_Noreturn";
     if (!constexprWord && text != "explicit")
         return false;
     for (std::size_t i = at + 1; i < words.size(); ++i) {
@@ -399,7 +399,8 @@ void ParserMethodC::setReturnTypeAndModifiers(MethodC& method, Token prefix)
                (typeWords[primitive].isKeyword(kKwConst) || typeWords[primitive].isKeyword(kKwVolatile)))
             ++primitive;
         if (primitive < typeWords.size() && typeWords[0].isIdentifier() &&
-            isPrimitiveTypeKeyword(typeWords[primitive]) && isCLike()) {
+            d.getText(typeWords[0]) != "_Noreturn" && isPrimitiveTypeKeyword(typeWords[primitive]) &&
+            isCLike()) {
             // "SQLITE_PRIVATE void": no type has a name before a primitive word.
             annotations.push_back(typeWords.front());
             typeWords.erase(typeWords.begin());
@@ -926,7 +927,11 @@ bool ParserMethodC::parseTail(MethodC& method)
         } else if (token.isIdentifier()) {
             const Token next = nextToken();
             if (next.isOperator(kOpSemicolon)) {
-                method.setOther(token);
+                // "int f(void *p) __attribute_pure__;": C and C++ keep the word where it stands.
+                if (isCLike())
+                    method.addTrailing(token);
+                else
+                    method.setOther(token);
                 return true;
             }
             ungetTokens(next.isEmpty() ? 1 : 2);

@@ -300,6 +300,13 @@ const SourceCase kSourceCases[] = {
      "struct S { int a; };\nvoid f(int n) { __extension__ struct S scopes[(n > 0) ? n : 1];\n"
      "  __extension__ struct S *subs[n]; struct S t[2]; }\n",
      "struct S scopes["},
+    {"CAttributeMacroAfterParameters",
+     "struct ob;\nint allocated_p(struct ob *h, void *obj) __attribute_pure__;\nint g(int) ATTR_CONST;\n",
+     "void* obj) __attribute_pure__;"},
+    {"CNoreturnAmongSpecifiers",
+     "static _Noreturn void print_and_abort(void);\n_Noreturn static void stop(int c);\n_Noreturn void "
+     "quit(void);\n",
+     "static _Noreturn void"},
 };
 
 class CppSource : public ::testing::TestWithParam<SourceCase> {
