@@ -627,7 +627,11 @@ void FormaterCpp::formatWrittenTypedef(const TypedefStatementC* statement)
     formatType(statement->getDataType());
     if (statement->getParamsToken().isEmpty()) {
         m_writer.writeSpaced(name);
-        m_writer.append(writtenText(d, statement->getLengthsToken()));
+        const String after = writtenText(d, statement->getLengthsToken());
+        if (after.view().starts_with('['))
+            m_writer.append(after);
+        else
+            m_writer.writeSpaced(after); // "__attribute__ ((mode (SI)))"
     } else {
         // A function type: "(*name)" and its parameter list.
         m_writer.writeSpaced(statement->getDeclaratorToken().isEmpty()

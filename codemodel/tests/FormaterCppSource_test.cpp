@@ -303,6 +303,10 @@ const SourceCase kSourceCases[] = {
     {"CAttributeMacroAfterParameters",
      "struct ob;\nint allocated_p(struct ob *h, void *obj) __attribute_pure__;\nint g(int) ATTR_CONST;\n",
      "void* obj) __attribute_pure__;"},
+    {"CTypedefAttributeAfterName",
+     "typedef char *ptr32\n__attribute__ ((mode (SI)));\ntypedef ptr32 *pp32 __attribute__((mode(SI)));\n"
+     "typedef int A[2] __attribute__((aligned(8)));\n",
+     "typedef char* ptr32 __attribute__((mode(SI)));"},
     {"CNoreturnAmongSpecifiers",
      "static _Noreturn void print_and_abort(void);\n_Noreturn static void stop(int c);\n_Noreturn void "
      "quit(void);\n",
