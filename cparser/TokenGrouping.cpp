@@ -188,6 +188,10 @@ Token TokenGrouping::readCppName(Token first)
     std::vector<Token> tokens{first};
     bool expectName = first.isOperator(kOpScope);
     bool objectRelative = isSelfKeyword(first);
+    // After "public" or "virtual" only a base class's name stands, never a comparison.
+    const BufferedTokenParser* buffer = m_parser.getTokenBuffer();
+    const Token previous = buffer ? buffer->previousToken() : Token();
+    const bool baseName = isAccessKeyword(previous) || previous.isKeyword(kKwVirtual);
     for (Token u = next(); !u.isEmpty(); u = next()) {
         if (expectName) {
             expectName = false;
@@ -227,7 +231,7 @@ Token TokenGrouping::readCppName(Token first)
             tokens.push_back(readBrackets());
         } else if (u.isOperator(kOpLess)) {
             putBack();
-            if (!takeTemplate(tokens))
+            if (!takeTemplate(tokens, baseName))
                 break;
         } else {
             putBack();
@@ -281,7 +285,7 @@ Token TokenGrouping::readJavaName(Token first)
     return finishName(tokens, objectRelative, dotted);
 }
 
-bool TokenGrouping::takeTemplate(std::vector<Token>& tokens)
+bool TokenGrouping::takeTemplate(std::vector<Token>& tokens, bool baseName)
 {
     // A qualified name ("std::enable_if_t") before "<" names a template: its arguments may be
     // expressions with "&&", "||" and "!", which elsewhere tell a comparison apart.
@@ -291,7 +295,7 @@ bool TokenGrouping::takeTemplate(std::vector<Token>& tokens)
         return text == "static_cast" || text == "const_cast" || text == "reinterpret_cast" ||
                text == "dynamic_cast";
     };
-    if (!isTemplateAhead(isC() && (tokens.size() > 1 || isCast(tokens.back()))))
+    if (!isTemplateAhead(isC() && (tokens.size() > 1 || isCast(tokens.back()) || baseName)))
         return false;
     const Token last = tokens.back();
     tokens.pop_back();

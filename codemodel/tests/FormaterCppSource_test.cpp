@@ -307,6 +307,12 @@ const SourceCase kSourceCases[] = {
      "typedef char *ptr32\n__attribute__ ((mode (SI)));\ntypedef ptr32 *pp32 __attribute__((mode(SI)));\n"
      "typedef int A[2] __attribute__((aligned(8)));\n",
      "typedef char* ptr32 __attribute__((mode(SI)));"},
+    {"ExpressionInBaseTemplateArguments",
+     "template <class D, int I, class... Ts> class M;\ntemplate <class D, int I> class M<D, I> { };\n"
+     "template <class D, int I, class T, class... Ts>\nclass M<D, I, T, Ts...> : public M<D, I + 1, Ts...> "
+     "{\n"
+     "  using Base = M<D, I + 1, Ts...>;\npublic:\n  using Base::Base;\n};\n",
+     "public M<D,I+1,Ts... >"},
     {"CNoreturnAmongSpecifiers",
      "static _Noreturn void print_and_abort(void);\n_Noreturn static void stop(int c);\n_Noreturn void "
      "quit(void);\n",
