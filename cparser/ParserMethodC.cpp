@@ -352,6 +352,12 @@ void ParserMethodC::setReturnTypeAndModifiers(MethodC& method, Token prefix)
             annotations.push_back(words[++at]);
             continue;
         }
+        // "template <class K> template <class N> bool A<K>::f()": the member's own head.
+        if (isCLike() && groupKindOf(word, d) == kGroupTemplate && !d.getGroupTokens(word).empty() &&
+            d.getGroupTokens(word).front().isKeyword(kKwTemplate)) {
+            annotations.push_back(word);
+            continue;
+        }
         if (isWrittenBeforeItsPlace(words, at)) {
             annotations.push_back(word); // "constexpr inline": kept where it was written
             continue;

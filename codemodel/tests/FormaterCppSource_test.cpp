@@ -313,6 +313,10 @@ const SourceCase kSourceCases[] = {
      "{\n"
      "  using Base = M<D, I + 1, Ts...>;\npublic:\n  using Base::Base;\n};\n",
      "public M<D,I+1,Ts... >"},
+    {"MemberTemplateDefinedOutside",
+     "template <class K> struct Map { struct It { template <class N> bool over(unsigned L); }; };\n"
+     "template <class K>\ntemplate <class N>\nbool Map<K>::It::over(unsigned L) { return L > 1; }\n",
+     "bool Map<K>::It::over("},
     {"CNoreturnAmongSpecifiers",
      "static _Noreturn void print_and_abort(void);\n_Noreturn static void stop(int c);\n_Noreturn void "
      "quit(void);\n",
