@@ -327,8 +327,7 @@ Token ParserMainC::readDeclarationPrefix(Token first)
             // "template <class T> friend class X;" befriend one.
             const bool templateHead =
                 isCLike() && (group.size() == 1 || (group.size() == 2 && group[1].isKeyword(kKwFriend))) &&
-                groupKindOf(group.front(), d) == kGroupTemplate && !d.getGroupTokens(group.front()).empty() &&
-                d.getGroupTokens(group.front()).front().isKeyword(kKwTemplate);
+                isTemplateHeadGroup(group.front(), d);
             if (!templateHead && isElaboratedTypeUse()) {
                 group.push_back(token);
                 continue;

@@ -159,8 +159,7 @@ Ref<Object> ParserMainC::usingAlias(Token first)
     // template <class T> using V = std::vector<T>;: the template head is no part of the type.
     Token word = first;
     Token templateHead;
-    if (groupKindOf(first, d) == kGroupTemplate && !d.getGroupTokens(first).empty() &&
-        d.getGroupTokens(first).front().isKeyword(kKwTemplate)) {
+    if (isTemplateHeadGroup(first, d)) {
         templateHead = first;
         word = peekToken();
         if (word.isIdentifier() && d.getText(word) == "using")

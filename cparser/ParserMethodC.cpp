@@ -353,8 +353,7 @@ void ParserMethodC::setReturnTypeAndModifiers(MethodC& method, Token prefix)
             continue;
         }
         // "template <class K> template <class N> bool A<K>::f()": the member's own head.
-        if (isCLike() && groupKindOf(word, d) == kGroupTemplate && !d.getGroupTokens(word).empty() &&
-            d.getGroupTokens(word).front().isKeyword(kKwTemplate)) {
+        if (isCLike() && isTemplateHeadGroup(word, d)) {
             annotations.push_back(word);
             continue;
         }

@@ -79,8 +79,8 @@ void ParserVariableC::setTypeAndModifiers(VariableC& variable, Token prefix)
             // extern "C" int n;: the linkage stays as written, before the other words.
             annotations.push_back(word);
             annotations.push_back(words[++at]);
-        } else if (isAnnotationGroup(word, *d))
-            annotations.push_back(word);
+        } else if (isAnnotationGroup(word, *d) || (cLike && isTemplateHeadGroup(word, *d)))
+            annotations.push_back(word); // "template <class R> template <class C> int A<R>::B<C>::n"
         else if ((cLike && !typeWords.empty()) || !applyModifier(variable, word))
             typeWords.push_back(word);
     }

@@ -317,6 +317,11 @@ const SourceCase kSourceCases[] = {
      "template <class K> struct Map { struct It { template <class N> bool over(unsigned L); }; };\n"
      "template <class K>\ntemplate <class N>\nbool Map<K>::It::over(unsigned L) { return L > 1; }\n",
      "bool Map<K>::It::over("},
+    {"StaticMemberOfMemberTemplateDefinedOutside",
+     "template <class R> struct U { struct T { int a; }; template <class C, class E> struct H { static T t; "
+     "}; };\n"
+     "template <class R>\ntemplate <class C, class E>\ntypename U<R>::T U<R>::H<C, E>::t = {1};\n",
+     "typename U<R>::T U<R>::H<C,E>::t = {1};"},
     {"CNoreturnAmongSpecifiers",
      "static _Noreturn void print_and_abort(void);\n_Noreturn static void stop(int c);\n_Noreturn void "
      "quit(void);\n",
