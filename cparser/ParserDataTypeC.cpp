@@ -162,8 +162,9 @@ bool ParserDataTypeC::parseTypeC(bool allowArrays)
         if (token.isEmpty())
             break;
         if (!typeSeen) {
-            if (isStorageWord(token, *d) && m_keepLeadingWords && hasMoreTokens()) {
-                m_leadingWords.push_back(token); // "static constexpr T x"
+            if ((isStorageWord(token, *d) || (token.isKeyword(kKwStatic) && !m_leadingWords.empty())) &&
+                m_keepLeadingWords && hasMoreTokens()) {
+                m_leadingWords.push_back(token); // "static constexpr T x", "constexpr static T x"
             } else if (token.isIdentifier() &&
                        (d->getText(token) == "alignas" || d->getText(token) == "_Alignas") &&
                        m_keepLeadingWords && isParenthesesToken(peekToken(), *d)) {

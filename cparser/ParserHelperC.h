@@ -338,6 +338,8 @@ private:
     // The next token of the head; an "#if" chain met there (C and C++) goes into the class and
     // the tokens of its taken branch are read instead.
     Token nextHeadToken(codemodel::ClassC& c);
+    // A base's name with the "..." of a pack expansion after it ("struct H : Ts... {").
+    Token withPackExpansion(codemodel::ClassC& c, Token base);
     bool readHeadConditional(codemodel::ClassC& c, Token directive);
 
     bool m_annotationType = false;

@@ -322,6 +322,10 @@ const SourceCase kSourceCases[] = {
      "}; };\n"
      "template <class R>\ntemplate <class C, class E>\ntypename U<R>::T U<R>::H<C, E>::t = {1};\n",
      "typename U<R>::T U<R>::H<C,E>::t = {1};"},
+    {"PackExpansionBases",
+     "template <class T, class... Ms> struct H : Ms... { constexpr static T Min = 1; };\n"
+     "template <class... Ms> struct G : public T0, Ms... { };\n",
+     "struct H : Ms..."},
     {"CNoreturnAmongSpecifiers",
      "static _Noreturn void print_and_abort(void);\n_Noreturn static void stop(int c);\n_Noreturn void "
      "quit(void);\n",
