@@ -456,6 +456,12 @@ void FormaterCpp::formatExpressionNow(ExpressionC* expression, bool parenthesize
                 thenObjects(body->getObjects()->items());
         });
     }
+    // Tokens the parser kept unread print as written, parentheses and all.
+    if (const auto* unknown = asKindOf<UnknownExpressionC>(expression);
+        unknown && m_readFromText && unknown->getTokens().isGroup()) {
+        m_writer.write(writtenText(m_dictionary.get(), unknown->getTokens()));
+        return;
+    }
     // A brace list stays within its statement, as C and C++ write it: "return {a, b};".
     if (auto* list = asKindOf<InitStructC>(expression); list && m_readFromText) {
         const std::vector<Ref<Object>> items =

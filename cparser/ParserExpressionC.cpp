@@ -898,6 +898,8 @@ std::vector<Ref<ExpressionC>> ParserExpressionC::parseArguments(Token arguments,
             if (!more)
                 break;
         }
+    } else if (Ref<ExpressionC> statements = statementsArgument(arguments)) {
+        list.push_back(statements);
     } else if (groupKindOf(arguments, *d) == kGroupParentheses) {
         Ref<TokenArray> tokens = tokensOf(*d, arguments);
         ParserExpressionC inner(this, tokens.get());
@@ -922,6 +924,27 @@ std::vector<Ref<ExpressionC>> ParserExpressionC::parseArguments(Token arguments,
         }
     }
     return list;
+}
+
+Ref<ExpressionC> ParserExpressionC::statementsArgument(Token arguments)
+{
+    TokenDictionary* d = getDictionary();
+    if (!isCLike() || groupKindOf(arguments, *d) != kGroupParentheses)
+        return nullptr;
+    // "DEBUG(errs() << x; for (...) { ... })": a macro's argument that holds statements stays as
+    // written; no expression reads a ";" outside braces.
+    const std::span<const Token> inside = d->getGroupTokens(arguments);
+    int braces = 0;
+    bool statements = false;
+    for (const Token token : inside) {
+        braces += token.isOperator(kOpOpenBrace) ? 1 : token.isOperator(kOpCloseBrace) ? -1 : 0;
+        statements = statements || (braces == 0 && token.isOperator(kOpSemicolon));
+    }
+    if (!statements)
+        return nullptr;
+    auto written = node<UnknownExpressionC>();
+    written->setToken(d, d->addTokenGroup(inside, 0));
+    return written;
 }
 
 Ref<ExpressionC> ParserExpressionC::parseArrayElement(ExpressionC* array, Token first)

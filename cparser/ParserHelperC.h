@@ -425,6 +425,8 @@ public:
     // The argument expressions of a call or of constructor arguments, each pending entry held
     // by `holder`; an argument left out is an empty expression.
     std::vector<Ref<codemodel::ExpressionC>> parseArguments(Token arguments, codemodel::StatementC* holder);
+    // The tokens of a macro's argument list that holds statements, as written; none for others.
+    Ref<codemodel::ExpressionC> statementsArgument(Token arguments);
     Ref<codemodel::ExpressionC> tryCast(Token parentheses);
     Ref<codemodel::ExpressionC> parseArrayElement(codemodel::ExpressionC* array, Token first);
     Ref<codemodel::InitStructC> parseInitStruct();

@@ -287,7 +287,7 @@ const SourceCase kSourceCases[] = {
      "template <class K, class V> struct E { E *next; };\nstruct T { T *left; const T *get() const; };\n"
      "template <class K, class V> void drop(E<K, V> *last) { while (E<K, V> *e = last) last = e->next; }\n"
      "int f(T *t) { if (const T *l = t->get()) return 1; while (T *r = t->left) t = r; return 0; }\n",
-     "while (E<K,V>*e = last)"},
+     "while (E<K,V> *e = last)"},
     {"CCommaOperatorInCondition",
      "int next(int *p);\nvoid f(int *p) { int c; while (c = next(p), c == 'B') p++; if (c = 1, c) p--; }\n",
      "while (c = next(p), c == 'B')"},
@@ -326,6 +326,10 @@ const SourceCase kSourceCases[] = {
      "template <class T, class... Ms> struct H : Ms... { constexpr static T Min = 1; };\n"
      "template <class... Ms> struct G : public T0, Ms... { };\n",
      "struct H : Ms..."},
+    {"StatementsInMacroArguments",
+     "int errs();\nvoid f(int n) {\n  DEBUG_ONLY(\n    errs() << \"Preorder:\";\n"
+     "    for (int i = 0, e = n; i != e; ++i) {\n      errs() << i;\n    }\n  );\n}\n",
+     "DEBUG_ONLY("},
     {"CNoreturnAmongSpecifiers",
      "static _Noreturn void print_and_abort(void);\n_Noreturn static void stop(int c);\n_Noreturn void "
      "quit(void);\n",
