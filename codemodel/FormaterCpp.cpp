@@ -212,6 +212,12 @@ void FormaterCpp::formatObject(Object* object)
             return;
         }
     }
+    if (auto* macro = asKindOf<MacroC>(object); macro && m_readFromText && macro->endsItsLine()) {
+        // "PROFILE(char)" on its line: a ";" after it would be a token of its own.
+        thenExpression(macro, false);
+        then([this] { m_writer.newLine(); });
+        return;
+    }
     if (const auto* enumeration = asKindOf<EnumC>(object);
         enumeration && m_readFromText && enumeration->getLineFirst() >= 0)
         return formatWrittenEnum(enumeration);

@@ -2,6 +2,7 @@
 // few tokens, and the bodies and tails of the classes, structs and enums it defines.
 #include "cparser/ParserMainC.h"
 
+#include "codemodel/Calls.h"
 #include "codemodel/Classes.h"
 #include "codemodel/Conditionals.h"
 #include "codemodel/DataTypes.h"
@@ -662,7 +663,7 @@ Ref<Object> ParserMainC::parseNameAndParentheses(Token name, Token parentheses)
     if (u.isEmpty()) {
         if (!plain)
             return parseMethod(Token(), name, parentheses);
-        return macroCall(name, parentheses);
+        return macroCall(name, parentheses, endsLine);
     }
     const auto typedVariable = [&](Token declared, Token after) {
         const Token parts[] = {name, parentheses};
@@ -672,7 +673,7 @@ Ref<Object> ParserMainC::parseNameAndParentheses(Token name, Token parentheses)
         if (u.isOperator(kOpOpenBrace)) {
             if (plain) {
                 ungetTokens(1);
-                return macroCall(name, parentheses);
+                return macroCall(name, parentheses, endsLine);
             }
             // The tokens before the "{" are a statement of their own; the block is read next.
             resetToMark();
@@ -730,10 +731,12 @@ Ref<Object> ParserMainC::parseNameAndParentheses(Token name, Token parentheses)
             const Token v = nextToken();
             if (u.isIdentifier() && (v.isOperator(kOpSemicolon) || isAssignmentOperator(v)))
                 return typedVariable(u, v);
+            // "PROFILE(char)\nPROFILE(short)\n": macro calls a line each, no prototype.
+            const bool macroLines = endsLine && isMacroLikeWord(u, d) && isNextTokenOnNewLine();
             // "__attribute__ ((constructor))" on a line of its own before the function's name;
             // "XMLPARSEAPI(XML_Parser)" on its own before a prototype at file level.
             if ((!endsLine || isAttributeWord(name, d) || (fileLike && !classBody && isParameterList(v))) &&
-                isParenthesesToken(v, d) && (isEmptyParentheses(v) || isParameterList(v))) {
+                !macroLines && isParenthesesToken(v, d) && (isEmptyParentheses(v) || isParameterList(v))) {
                 const Token parts[] = {name, parentheses};
                 return parseMethod(d.addTokenGroup(parts, 0), u, v);
             }
@@ -751,7 +754,7 @@ Ref<Object> ParserMainC::parseNameAndParentheses(Token name, Token parentheses)
         resetToMark();
         return expressionStatement();
     }
-    return macroCall(name, parentheses);
+    return macroCall(name, parentheses, endsLine);
 }
 
 Ref<Object> ParserMainC::parseNameAndToken(Token name, Token next)
@@ -791,10 +794,15 @@ Ref<Object> ParserMainC::parseNameAndToken(Token name, Token next)
     return expressionStatement();
 }
 
-Ref<Object> ParserMainC::macroCall(Token name, Token arguments)
+Ref<Object> ParserMainC::macroCall(Token name, Token arguments, bool endsLine)
 {
     ParserExpressionC reader(this);
     Ref<StatementC> statement = reader.parseMacroCall(name, arguments);
+    // "PROFILE(char)" at the end of its line, no ";" after it: a ";" printed would be new.
+    if (auto* macro = asKindOf<MacroC>(statement.get());
+        macro && isCLike() && endsLine && !peekToken().isOperator(kOpSemicolon) &&
+        !peekToken().isOperator(kOpOpenBrace))
+        macro->setEndsItsLine(true);
     takeOperator(*this, kOpSemicolon);
     return statement;
 }

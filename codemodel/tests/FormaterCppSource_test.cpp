@@ -330,6 +330,12 @@ const SourceCase kSourceCases[] = {
      "int errs();\nvoid f(int n) {\n  DEBUG_ONLY(\n    errs() << \"Preorder:\";\n"
      "    for (int i = 0, e = n; i != e; ++i) {\n      errs() << i;\n    }\n  );\n}\n",
      "DEBUG_ONLY("},
+    {"MacroCallLinesWithoutSemicolons",
+     "template <class T> struct P { };\ntemplate <class T> struct I { };\n"
+     "#define PROFILE(X) template<> struct P<X> : I<X> {};\n\n"
+     "PROFILE(char)\nPROFILE(unsigned char)\nPROFILE(short)\n\n#undef PROFILE\n\ntemplate <> struct P<bool> { };\n"
+     "class Q {\n  NO_COPY(Q)\n  int id;\n};\n",
+     "PROFILE(unsigned char)\r\nPROFILE(short)\r\n"},
     {"CNoreturnAmongSpecifiers",
      "static _Noreturn void print_and_abort(void);\n_Noreturn static void stop(int c);\n_Noreturn void "
      "quit(void);\n",
