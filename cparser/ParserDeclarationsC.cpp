@@ -799,9 +799,9 @@ Ref<Object> ParserMainC::macroCall(Token name, Token arguments, bool endsLine)
     ParserExpressionC reader(this);
     Ref<StatementC> statement = reader.parseMacroCall(name, arguments);
     // "PROFILE(char)" at the end of its line, no ";" after it: a ";" printed would be new.
-    if (auto* macro = asKindOf<MacroC>(statement.get());
-        macro && isCLike() && endsLine && !peekToken().isOperator(kOpSemicolon) &&
-        !peekToken().isOperator(kOpOpenBrace))
+    if (auto* macro = asKindOf<MacroC>(statement.get()); macro && isCLike() && endsLine &&
+                                                         !peekToken().isOperator(kOpSemicolon) &&
+                                                         !peekToken().isOperator(kOpOpenBrace))
         macro->setEndsItsLine(true);
     takeOperator(*this, kOpSemicolon);
     return statement;

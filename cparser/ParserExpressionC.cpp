@@ -909,6 +909,10 @@ std::vector<Ref<ExpressionC>> ParserExpressionC::parseArguments(Token arguments,
         BufferedTokenParser* buffer = inner.getTokenBuffer();
         while (inner.hasMoreTokens()) {
             const int start = buffer->getReadPosition();
+            if (Ref<ExpressionC> type = inner.typeWordsArgument()) {
+                list.push_back(type);
+                continue;
+            }
             Ref<ExpressionC> argument = inner.parseBinary(nullptr);
             list.push_back(argument ? argument : emptyArgument());
             inner.resolvePendingTo(holder);
@@ -924,6 +928,27 @@ std::vector<Ref<ExpressionC>> ParserExpressionC::parseArguments(Token arguments,
         }
     }
     return list;
+}
+
+Ref<ExpressionC> ParserExpressionC::typeWordsArgument()
+{
+    // "PROFILE(unsigned long long)": a type of a macro's argument, which no cast reads.
+    if (!isCLike() || !isPrimitiveTypeKeyword(peekToken()))
+        return nullptr;
+    std::vector<Token> words;
+    for (Token token = nextToken(); !token.isEmpty(); token = nextToken()) {
+        if (token.isOperator(kOpComma))
+            break;
+        if (!isPrimitiveTypeKeyword(token) && !token.isKeyword(kKwConst) && !token.isKeyword(kKwVolatile) &&
+            !token.isOperator(kOpMultiply) && !token.isOperator(kOpAnd)) {
+            ungetTokens(static_cast<int>(words.size()) + 1);
+            return nullptr;
+        }
+        words.push_back(token);
+    }
+    auto written = node<UnknownExpressionC>();
+    written->setToken(getDictionary(), getDictionary()->addTokenGroup(words, 0));
+    return written;
 }
 
 Ref<ExpressionC> ParserExpressionC::statementsArgument(Token arguments)

@@ -427,6 +427,9 @@ public:
     std::vector<Ref<codemodel::ExpressionC>> parseArguments(Token arguments, codemodel::StatementC* holder);
     // The tokens of a macro's argument list that holds statements, as written; none for others.
     Ref<codemodel::ExpressionC> statementsArgument(Token arguments);
+    // The next argument as written when it is only type words ("unsigned long long"); its
+    // comma read. None, and nothing read, for any other.
+    Ref<codemodel::ExpressionC> typeWordsArgument();
     Ref<codemodel::ExpressionC> tryCast(Token parentheses);
     Ref<codemodel::ExpressionC> parseArrayElement(codemodel::ExpressionC* array, Token first);
     Ref<codemodel::InitStructC> parseInitStruct();

@@ -333,9 +333,11 @@ const SourceCase kSourceCases[] = {
     {"MacroCallLinesWithoutSemicolons",
      "template <class T> struct P { };\ntemplate <class T> struct I { };\n"
      "#define PROFILE(X) template<> struct P<X> : I<X> {};\n\n"
-     "PROFILE(char)\nPROFILE(unsigned char)\nPROFILE(short)\n\n#undef PROFILE\n\ntemplate <> struct P<bool> { };\n"
+     "PROFILE(char)\nPROFILE(unsigned char)\nPROFILE(short)\nPROFILE(unsigned long long)\n\n#undef "
+     "PROFILE\n\n"
+     "template <> struct P<bool> { };\n"
      "class Q {\n  NO_COPY(Q)\n  int id;\n};\n",
-     "PROFILE(unsigned char)\r\nPROFILE(short)\r\n"},
+     "PROFILE(short)\r\nPROFILE(unsigned long long)\r\n"},
     {"CNoreturnAmongSpecifiers",
      "static _Noreturn void print_and_abort(void);\n_Noreturn static void stop(int c);\n_Noreturn void "
      "quit(void);\n",
