@@ -527,6 +527,16 @@ Ref<ExpressionC> ParserExpressionC::nameOperand(Token name, const Object* contex
     return object;
 }
 
+bool ParserExpressionC::constructsTemplate(const ExpressionC* operand) const
+{
+    // "std::less<T>()" reads as "std" and the call of "less<T>".
+    while (const auto* scoped = asKindOf<ReferenceExpressionC>(operand))
+        operand = scoped->getRight();
+    const auto* call = asKindOf<CallExpressionC>(operand);
+    const TokenDictionary* d = getDictionary();
+    return call && d && d->toString(call->getNameToken()).view().ends_with('>');
+}
+
 Ref<ExpressionC> ParserExpressionC::parsePostfix(Ref<ExpressionC> operand, const Object* context)
 {
     (void)context;
@@ -559,6 +569,19 @@ Ref<ExpressionC> ParserExpressionC::parsePostfix(Ref<ExpressionC> operand, const
             type->addIndex(node<ExpressionC>().get());
             resolvePendingTo(type.get());
             operand = type;
+        } else if (isCLike() && constructsTemplate(operand.get()) &&
+                   (token.isOperator(kOpOpenParen) || groupKindOf(token, *d) == kGroupParentheses)) {
+            // "std::less<T>()(a, b)": the object made is called in turn.
+            Nesting::checkDepth(*this, chain);
+            next();
+            auto call = node<IndirectCallC>();
+            call->setCallee(operand.get());
+            if (!isEmptyParentheses(token))
+                for (const Ref<ExpressionC>& argument : parseArguments(token, call.get()))
+                    call->addParam(argument.get());
+            call->compact();
+            resolvePendingTo(call.get());
+            operand = call;
         } else if (token.isOperator(kOpIncrement) || token.isOperator(kOpDecrement) ||
                    (token.isOperator(kOpEllipsis) && isCLike())) {
             // "f(std::forward<Ts>(vs)...)": a pack expansion reads as a postfix operator.

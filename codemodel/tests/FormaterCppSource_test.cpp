@@ -338,6 +338,10 @@ const SourceCase kSourceCases[] = {
      "template <> struct P<bool> { };\n"
      "class Q {\n  NO_COPY(Q)\n  int id;\n};\n",
      "PROFILE(short)\r\nPROFILE(unsigned long long)\r\n"},
+    {"CallOfACallsResult",
+     "bool f(int a, int b, const int *p) {\n  return std::less<int>()(a, b) &&\n"
+     "         std::less<int>()(*p, *reinterpret_cast<const int *>(p));\n}\n",
+     "std::less<int>()(a, b)"},
     {"CNoreturnAmongSpecifiers",
      "static _Noreturn void print_and_abort(void);\n_Noreturn static void stop(int c);\n_Noreturn void "
      "quit(void);\n",
