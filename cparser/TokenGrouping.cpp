@@ -188,10 +188,12 @@ Token TokenGrouping::readCppName(Token first)
     std::vector<Token> tokens{first};
     bool expectName = first.isOperator(kOpScope);
     bool objectRelative = isSelfKeyword(first);
-    // After "public" or "virtual" only a base class's name stands, never a comparison.
+    // After "public" or "virtual" only a base class's name stands, never a comparison; after
+    // C++'s ":" a base's or a member initialiser's, where a comparison would need a ">" closing.
     const BufferedTokenParser* buffer = m_parser.getTokenBuffer();
     const Token previous = buffer ? buffer->previousToken() : Token();
-    const bool baseName = isAccessKeyword(previous) || previous.isKeyword(kKwVirtual);
+    const bool baseName = isAccessKeyword(previous) || previous.isKeyword(kKwVirtual) ||
+                          (previous.isOperator(kOpColon) && isC() && !isPlainC(&m_dictionary));
     for (Token u = next(); !u.isEmpty(); u = next()) {
         if (expectName) {
             expectName = false;

@@ -311,7 +311,8 @@ const SourceCase kSourceCases[] = {
      "template <class D, int I, class... Ts> class M;\ntemplate <class D, int I> class M<D, I> { };\n"
      "template <class D, int I, class T, class... Ts>\nclass M<D, I, T, Ts...> : public M<D, I + 1, Ts...> "
      "{\n"
-     "  using Base = M<D, I + 1, Ts...>;\npublic:\n  using Base::Base;\n};\n",
+     "  using Base = M<D, I + 1, Ts...>;\npublic:\n  using Base::Base;\n};\n"
+     "template <int N> struct rank : rank<N - 1> { };\ntemplate <> struct rank<0> { };\n",
      "public M<D,I+1,Ts... >"},
     {"MemberTemplateDefinedOutside",
      "template <class K> struct Map { struct It { template <class N> bool over(unsigned L); }; };\n"
