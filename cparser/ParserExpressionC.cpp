@@ -886,7 +886,7 @@ Ref<ExpressionC> ParserExpressionC::parseCall(Token name, Token arguments, const
             call->addParam(argument.get());
     if (!global)
         if (ObjectBlock* scope = findScope(context, getCurrentContainer()))
-            call->setMethod(resolveMethod(name, call->getParamCount(), scope));
+            call->setMethod(resolveMethod(name, call->getParamCount(), scope, !context));
     call->compact();
     if (call->getMethod()) {
         setPendingHolder(nullptr);

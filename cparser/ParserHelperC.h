@@ -82,7 +82,9 @@ public:
 
     // Binding.
     codemodel::VariableC* resolveVariable(Token name, codemodel::ObjectBlock* scope);
-    codemodel::MethodC* resolveMethod(Token name, int argumentCount, codemodel::ObjectBlock* scope);
+    // A call read with nothing before its name (`unqualified`) declares no method in a namespace.
+    codemodel::MethodC* resolveMethod(Token name, int argumentCount, codemodel::ObjectBlock* scope,
+                                      bool unqualified = false);
     // The expression a name stands for: a field or namespace identifier, else the pooled name
     // listed as unresolved (that entry becomes the pending holder link).
     Ref<codemodel::ExpressionC> resolveName(Token name, const Object* context);

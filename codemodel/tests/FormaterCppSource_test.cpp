@@ -343,6 +343,12 @@ const SourceCase kSourceCases[] = {
      "bool f(int a, int b, const int *p) {\n  return std::less<int>()(a, b) &&\n"
      "         std::less<int>()(*p, *reinterpret_cast<const int *>(p));\n}\n",
      "std::less<int>()(a, b)"},
+    {"VariableTemplate",
+     "typedef unsigned long uint64_t;\nnamespace n {\nconstexpr unsigned bw(uint64_t v) { return v; "
+     "}\nENABLE_IN_NAMESPACE();\n"
+     "template <typename E, typename = int>\nconstexpr unsigned BitWidth = bw(uint64_t{\n"
+     "    static_cast<uint64_t>(E::Largest)});\n}\n",
+     "constexpr unsigned BitWidth ="},
     {"CNoreturnAmongSpecifiers",
      "static _Noreturn void print_and_abort(void);\n_Noreturn static void stop(int c);\n_Noreturn void "
      "quit(void);\n",
