@@ -64,6 +64,10 @@ String arraySuffixes(const DataTypeC* type)
     for (const Token size : tokens) {
         if (size.isOperator(kOpBrackets))
             text += String("[]");
+        else if (size.isOperator(kOpCall))
+            text += String("()"); // "int (*fe[])()": a function type without parameters
+        else if (size.isKeyword(kKwConst) || size.isKeyword(kKwVolatile))
+            text += " " + writtenText(dictionary, size); // "int *(C::*g)() const"
         else if (size.isGroup() && (dictionary->getGroupType(size) == kParenthesesGroup ||
                                     dictionary->getGroupType(size) == kBracketsGroup))
             text += writtenText(dictionary, size); // "(int)" of a function type, "[N + 1]"

@@ -519,10 +519,15 @@ Ref<Object> ParserMainC::parseDeclaration(Token prefix)
             if (isParenthesesToken(v, d)) {
                 if (Ref<Object> function = functionReturningPointer(prefix, u, v))
                     return function;
-                // int (*f)(int): the type is the prefix and the parameters, the name the group.
-                const Token typeParts[] = {prefix, v};
-                const Token type = d.addTokenGroup(typeParts, 0);
-                return parseVariable(type, u, nextToken());
+                // int (*f)(int): the type is the prefix and the parameters, the name the group;
+                // "(C::*g)() const": with the qualifiers of the member function.
+                std::vector<Token> typeParts{prefix, v};
+                Token next = nextToken();
+                for (; isCLike() && (next.isKeyword(kKwConst) || next.isKeyword(kKwVolatile)) &&
+                       typeParts.size() < 8;
+                     next = nextToken())
+                    typeParts.push_back(next);
+                return parseVariable(d.addTokenGroup(typeParts, 0), u, next);
             }
             if (!v.isEmpty())
                 ungetTokens(1);

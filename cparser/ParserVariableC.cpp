@@ -61,11 +61,15 @@ void ParserVariableC::setTypeAndModifiers(VariableC& variable, Token prefix)
     if (!d)
         return;
     std::vector<Token> words = wordsOf(prefix, *d);
-    // A type written as a macro call, T(args): the arguments stand aside.
-    Token aside;
-    if (prefix.isGroup() && groupKindOf(prefix, *d) == 0 && words.size() == 2 &&
-        isParenthesesToken(words[1], *d)) {
-        aside = words[1];
+    // A type written as a macro call, T(args): the arguments stand aside; so do a function
+    // type's parameters and the qualifiers of a member function's ("(C::*f[])() const").
+    std::vector<Token> aside;
+    const auto qualifier = [](Token t) {
+        return t.isKeyword(kKwConst) || t.isKeyword(kKwVolatile);
+    };
+    if (prefix.isGroup() && groupKindOf(prefix, *d) == 0 && words.size() >= 2 &&
+        isParenthesesToken(words[1], *d) && std::all_of(words.begin() + 2, words.end(), qualifier)) {
+        aside.assign(words.begin() + 1, words.end());
         words = wordsOf(words[0], *d);
     }
     // The modifiers lead; words after the first of the type's own stay with the type as written:
@@ -130,8 +134,8 @@ void ParserVariableC::setTypeAndModifiers(VariableC& variable, Token prefix)
         if (!isCLike() && type.isConst())
             variable.setConst(true);
     }
-    if (!aside.isEmpty())
-        typeOf(variable).addArray(aside);
+    for (const Token part : aside)
+        typeOf(variable).addArray(part);
 }
 
 void ParserVariableC::setName(VariableC& variable, Token name)

@@ -349,6 +349,10 @@ const SourceCase kSourceCases[] = {
      "template <typename E, typename = int>\nconstexpr unsigned BitWidth = bw(uint64_t{\n"
      "    static_cast<uint64_t>(E::Largest)});\n}\n",
      "constexpr unsigned BitWidth ="},
+    {"MemberFunctionPointerArrays",
+     "struct C {\n  bool inc();\n  int *get() const;\n  void all() {\n    bool (C::*fns[])() = {&C::inc};\n"
+     "    int *(C::*gets[])() const = {&C::get};\n  }\n};\nint h();\nvoid f() { int (*fe[])() = {h}; }\n",
+     "bool (C:: *fns[])() = {&C::inc};"},
     {"CNoreturnAmongSpecifiers",
      "static _Noreturn void print_and_abort(void);\n_Noreturn static void stop(int c);\n_Noreturn void "
      "quit(void);\n",
