@@ -64,6 +64,26 @@ bool isTemplateHead(const TokenDictionary* d, Token token)
     return !inner.empty() && inner.front().isKeyword(kKwTemplate);
 }
 
+// "int (*f(int a))(void)": the parser holds the returned type as the words written,
+// "int ( * ) ( void )". The words before the "( * )" and those after it; false for any other.
+bool splitReturnedFunction(const TypeBase* type, std::vector<Token>& before, std::vector<Token>& after)
+{
+    const auto* written = asKindOf<DataTypeC>(type);
+    const TokenDictionary* d = written ? written->getDictionary() : nullptr;
+    if (!d || !written->getTypeToken().isGroup() || d->getGroupType(written->getTypeToken()) != 0)
+        return false;
+    const std::span<const Token> words = d->getGroupTokens(written->getTypeToken());
+    for (std::size_t i = 0; i + 3 < words.size(); ++i) {
+        if (words[i].isOperator(kOpOpenParen) && words[i + 1].isOperator(kOpMultiply) &&
+            words[i + 2].isOperator(kOpCloseParen)) {
+            before.assign(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(i));
+            after.assign(words.begin() + static_cast<std::ptrdiff_t>(i) + 3, words.end());
+            return !before.empty();
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 bool FormaterCpp::isWritten(const ObjectBlock* block)
@@ -366,15 +386,25 @@ void FormaterCpp::formatWrittenSignature(const MethodC* method)
     writeSpecifier(method->hasFlag(MethodC::kExplicit), "explicit");
     writeSpecifier(method->hasFlag(MethodC::kConstexpr), "constexpr");
     const bool trailing = method->hasFlag(MethodC::kTrailingReturn);
+    std::vector<Token> before;
+    std::vector<Token> after;
+    const bool returnsFunction = !trailing && splitReturnedFunction(method->getReturnType(), before, after);
     if (trailing)
         m_writer.writeSpaced("auto");
+    else if (returnsFunction)
+        m_writer.writeSpaced(writtenText(d, before) + " (*"); // the name and parameters inside
     else if (method->getReturnType())
         formatType(method->getReturnType());
-    m_writer.writeSpaced(writtenMethodName(method));
+    if (returnsFunction)
+        m_writer.append(writtenMethodName(method));
+    else
+        m_writer.writeSpaced(writtenMethodName(method));
     if (method->hasFlag(MethodC::kVoidParameters) && method->getParamCount() == 0)
         m_writer.append("(void)", getOption(spaceBeforeParamList));
     else
         formatParameters(method);
+    if (returnsFunction)
+        m_writer.append(")" + writtenText(d, after));
     writeSpecifier(method->isConst(), "const");
     writeSpecifier(method->hasFlag(MethodC::kLvalueRef), "&");
     writeSpecifier(method->hasFlag(MethodC::kRvalueRef), "&&");

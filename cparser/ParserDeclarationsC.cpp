@@ -549,7 +549,8 @@ Ref<Object> ParserMainC::functionReturningPointer(Token prefix, Token declarator
     Ref<Object> made = parseMethod(prefix, name, own);
     std::vector<Token> returned;
     for (const Token word : words)
-        if (!isStorageModifierKeyword(word) && !word.isKeyword(kKwInline) && !word.isKeyword(kKwExtern))
+        if (!isStorageModifierKeyword(word) && !word.isKeyword(kKwInline) && !word.isKeyword(kKwExtern) &&
+            !isTemplateHeadGroup(word, d))
             returned.push_back(word);
     returned.push_back(
         d.addTokenGroup(std::vector<Token>{Token(kOpMultiply, Token::kOperator)}, kGroupParentheses));

@@ -353,6 +353,12 @@ const SourceCase kSourceCases[] = {
      "struct C {\n  bool inc();\n  int *get() const;\n  void all() {\n    bool (C::*fns[])() = {&C::inc};\n"
      "    int *(C::*gets[])() const = {&C::get};\n  }\n};\nint h();\nvoid f() { int (*fe[])() = {h}; }\n",
      "bool (C:: *fns[])() = {&C::inc};"},
+    {"TemplateFunctionReturningFunctionPointer",
+     "template <typename T> int cmp(const void *a, const void *b);\n"
+     "template <typename T>\ninline int (*comparator(const T &))(const void *, const void *) {\n  return "
+     "cmp<T>;\n}\n"
+     "int (*pick(int n))(int);\n",
+     "inline int (*comparator("},
     {"CNoreturnAmongSpecifiers",
      "static _Noreturn void print_and_abort(void);\n_Noreturn static void stop(int c);\n_Noreturn void "
      "quit(void);\n",
