@@ -216,6 +216,18 @@ void FormaterCpp::formatObject(Object* object)
             return;
         }
     }
+    if (auto* constructed = asKindOf<VariableConstructorC>(object);
+        constructed && m_readFromText && constructed->getVariable()) {
+        // "static unsigned n(seed());": its storage words, the declarator, the arguments.
+        formatField(constructed->getVariable());
+        m_writer.append("(");
+        thenArguments(constructed->getParams());
+        then([this] {
+            m_writer.append(";");
+            m_writer.newLine();
+        });
+        return;
+    }
     if (auto* macro = asKindOf<MacroC>(object); macro && m_readFromText && macro->endsItsLine()) {
         // "PROFILE(char)" on its line: a ";" after it would be a token of its own.
         thenExpression(macro, false);
@@ -266,6 +278,13 @@ void FormaterCpp::formatTypedef(const TypedefStatementC* statement)
 
 void FormaterCpp::formatCall(CallExpressionC* call)
 {
+    // "dev{}()": the object a type's brace list makes, called; its text would lose the list.
+    if (auto* indirect = asKindOf<IndirectCallC>(call);
+        indirect && m_readFromText && asKindOf<UnknownKeywordExpressionC>(indirect->getCallee())) {
+        thenExpression(indirect->getCallee(), false);
+        then([this] { m_writer.append("("); });
+        return thenArguments(call->getParams());
+    }
     // Read from text, a function's or a member's call prints its object and arguments as the
     // printer prints every expression ("f((const char *) p)" keeps its const). Any other
     // call's own text holds its object, this, super or namespace prefix.

@@ -217,6 +217,8 @@ bool ParserDataTypeC::parseTypeC(bool allowArrays)
             // "char const *p" means "const char *p" and keeps its word where it was written.
             m_const = true;
             words.push_back(token);
+        } else if (isStorageWord(token, *d) && isCLike()) {
+            words.push_back(token); // "auto constexpr n = 2;" likewise
         } else if (token.isOperator(kOpMultiply)) {
             m_pointer = (m_pointer + 1) % kPointerDepths;
             m_pointerWords.push_back(token);

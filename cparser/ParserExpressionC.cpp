@@ -532,6 +532,10 @@ bool ParserExpressionC::constructsTemplate(const ExpressionC* operand) const
     // "std::less<T>()" reads as "std" and the call of "less<T>".
     while (const auto* scoped = asKindOf<ReferenceExpressionC>(operand))
         operand = scoped->getRight();
+    // "dev{}": a type's brace list makes an object as well.
+    if (const auto* typed = asKindOf<UnknownKeywordExpressionC>(operand);
+        typed && asKindOf<InitStructC>(typed->getExpression()))
+        return true;
     const auto* call = asKindOf<CallExpressionC>(operand);
     const TokenDictionary* d = getDictionary();
     return call && d && d->toString(call->getNameToken()).view().ends_with('>');
@@ -570,7 +574,7 @@ Ref<ExpressionC> ParserExpressionC::parsePostfix(Ref<ExpressionC> operand, const
             resolvePendingTo(type.get());
             operand = type;
         } else if (isCLike() && constructsTemplate(operand.get()) &&
-                   (token.isOperator(kOpOpenParen) || groupKindOf(token, *d) == kGroupParentheses)) {
+                   (token.isOperator(kOpOpenParen) || isParenthesesToken(token, *d))) {
             // "std::less<T>()(a, b)": the object made is called in turn.
             Nesting::checkDepth(*this, chain);
             next();

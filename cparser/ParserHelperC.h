@@ -432,7 +432,7 @@ public:
     // The next argument as written when it is only type words ("unsigned long long"); its
     // comma read. None, and nothing read, for any other.
     Ref<codemodel::ExpressionC> typeWordsArgument();
-    // "std::less<T>()": a call of a template's name, which makes an object.
+    // "std::less<T>()", "dev{}": a call of a template's name or a brace list, which make objects.
     bool constructsTemplate(const codemodel::ExpressionC* operand) const;
     Ref<codemodel::ExpressionC> tryCast(Token parentheses);
     Ref<codemodel::ExpressionC> parseArrayElement(codemodel::ExpressionC* array, Token first);

@@ -359,6 +359,11 @@ const SourceCase kSourceCases[] = {
      "cmp<T>;\n}\n"
      "int (*pick(int n))(int);\n",
      "inline int (*comparator("},
+    {"LocalsWithBracedTemporaryAndConstexprAfterAuto",
+     "namespace s { struct dev { unsigned operator()(); }; }\n"
+     "inline unsigned entropy() {\n  static unsigned Result(s::dev{}());\n  return Result;\n}\n"
+     "inline int last(int n) {\n  auto constexpr Index = 3 - 1;\n  return n + Index;\n}\n",
+     "static unsigned Result(s::dev {}());"},
     {"CNoreturnAmongSpecifiers",
      "static _Noreturn void print_and_abort(void);\n_Noreturn static void stop(int c);\n_Noreturn void "
      "quit(void);\n",
