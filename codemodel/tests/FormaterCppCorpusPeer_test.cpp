@@ -342,8 +342,8 @@ TEST_F(FormaterCppCorpusPeer, LlvmAdtHeaders)
     EXPECT_EQ(tally.noModel, 0);
     EXPECT_TRUE(tally.otherProgram.empty());
     // Floors a little under what parser and printer reach now.
-    EXPECT_GE(tally.sameAsideBrackets, 82);
-    EXPECT_GE(tally.printsCompiling, 68);
+    EXPECT_GE(tally.sameAsideBrackets, 91);
+    EXPECT_GE(tally.printsCompiling, 80);
 }
 
 // The .c files of libiberty, each its own unit, with the configuration a build would give as
@@ -408,8 +408,8 @@ TEST_F(FormaterCppCorpusPeer, LibibertySources)
     EXPECT_EQ(tally.noModel, 0);
     EXPECT_TRUE(tally.otherProgram.empty());
     // Floors a little under what parser and printer reach now.
-    EXPECT_GE(tally.sameAsideBrackets, 115);
-    EXPECT_GE(tally.printsCompiling, 113);
+    EXPECT_GE(tally.sameAsideBrackets, 118);
+    EXPECT_GE(tally.printsCompiling, 114);
 }
 
 } // namespace
