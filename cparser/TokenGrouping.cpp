@@ -84,6 +84,33 @@ private:
     bool m_lineComment = false;
 };
 
+// After a "<": its arguments close and "(", "()", "::" or "{" follows; "a < b > c" compares.
+bool argumentsCloseBeforeCall(RawLookAhead& ahead)
+{
+    int depth = 1;
+    int parentheses = 0;
+    for (Token t = ahead.next(); !t.isEmpty() && !endsStatement(t); t = ahead.next()) {
+        if (t.isOperator(kOpOpenParen)) {
+            ++parentheses;
+        } else if (t.isOperator(kOpCloseParen)) {
+            if (--parentheses < 0)
+                return false;
+        } else if (parentheses == 0 && t.isOperator(kOpLess)) {
+            ++depth;
+        } else if (parentheses == 0 && closedLevels(t) > 0) {
+            depth -= closedLevels(t);
+            if (depth < 0)
+                return false;
+            if (depth == 0) {
+                const Token after = ahead.next();
+                return after.isOperator(kOpOpenParen) || after.isOperator(kOpCall) ||
+                       after.isOperator(kOpScope) || after.isOperator(kOpOpenBrace);
+            }
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 // One level of nesting of the recursive readers, counted with the parser's open containers.
@@ -297,7 +324,12 @@ bool TokenGrouping::takeTemplate(std::vector<Token>& tokens, bool baseName)
         return text == "static_cast" || text == "const_cast" || text == "reinterpret_cast" ||
                text == "dynamic_cast";
     };
-    if (!isTemplateAhead(isC() && (tokens.size() > 1 || isCast(tokens.back()) || baseName)))
+    // "get<I + 1>(t)": the arguments close before a call's parentheses, a scope or a brace list.
+    RawLookAhead call(m_parser.getTokenReader(), kTemplateLookAhead);
+    m_templateCall = isC() && !isPlainC(&m_dictionary) && argumentsCloseBeforeCall(call);
+    const bool ahead = isTemplateAhead(isC() && (tokens.size() > 1 || isCast(tokens.back()) || baseName));
+    m_templateCall = false;
+    if (!ahead)
         return false;
     const Token last = tokens.back();
     tokens.pop_back();
@@ -442,31 +474,7 @@ bool TokenGrouping::isTemplateNameAhead() const
             return false;
         t = ahead.next();
     }
-    if (!t.isOperator(kOpLess))
-        return false;
-    // Its arguments close and a call, a scope or a brace list follows: "a < b > c" compares.
-    int depth = 1;
-    int parentheses = 0;
-    for (t = ahead.next(); !t.isEmpty() && !endsStatement(t); t = ahead.next()) {
-        if (t.isOperator(kOpOpenParen)) {
-            ++parentheses;
-        } else if (t.isOperator(kOpCloseParen)) {
-            if (--parentheses < 0)
-                return false;
-        } else if (parentheses == 0 && t.isOperator(kOpLess)) {
-            ++depth;
-        } else if (parentheses == 0 && closedLevels(t) > 0) {
-            depth -= closedLevels(t);
-            if (depth < 0)
-                return false;
-            if (depth == 0) {
-                const Token after = ahead.next();
-                return after.isOperator(kOpOpenParen) || after.isOperator(kOpCall) ||
-                       after.isOperator(kOpScope) || after.isOperator(kOpOpenBrace);
-            }
-        }
-    }
-    return false;
+    return t.isOperator(kOpLess) && argumentsCloseBeforeCall(ahead);
 }
 
 bool TokenGrouping::isTemplateAhead(bool expressions) const
@@ -545,6 +553,9 @@ bool TokenGrouping::isTemplateAhead(bool expressions) const
             // 8>" are no comparisons; nor
             // is a "!" that starts an argument ("I<T, !R> &o"), as no comparison's operand does.
             if (isC() && (expressions || depth > 1))
+                continue;
+            if (m_templateCall && (t.isOperator(kOpPlus) || t.isOperator(kOpMinus) ||
+                                   t.isOperator(kOpDivide) || t.isOperator(kOpModulo)))
                 continue;
             if (isC() && t.isOperator(kOpNot) &&
                 (previous.isOperator(kOpComma) || previous.isOperator(kOpLess)))

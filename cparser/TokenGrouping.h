@@ -86,6 +86,9 @@ private:
     parsing::BufferedTextParser& m_parser;
     TokenDictionary& m_dictionary;
     SourceLanguage m_language;
+    // Reading the name of a template's call ("get<I + 1>(t)"): arithmetic may stand among its
+    // arguments, as no comparison is followed by a call's parentheses.
+    bool m_templateCall = false;
     int m_depth = 0;
 };
 

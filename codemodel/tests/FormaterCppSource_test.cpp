@@ -343,6 +343,11 @@ const SourceCase kSourceCases[] = {
      "bool f(int a, int b, const int *p) {\n  return std::less<int>()(a, b) &&\n"
      "         std::less<int>()(*p, *reinterpret_cast<const int *>(p));\n}\n",
      "std::less<int>()(a, b)"},
+    {"ArithmeticInTemplateCallArguments",
+     "template <unsigned I> int at(int *v) { return v[I]; }\n"
+     "template <unsigned I> int sum(int *v) { int a = at<I + 1>(v); int b = at<I * 2 - 1>(v); return a + b; "
+     "}\n",
+     "at<I+1>(v)"},
     {"VariableTemplate",
      "typedef unsigned long uint64_t;\nnamespace n {\nconstexpr unsigned bw(uint64_t v) { return v; "
      "}\nENABLE_IN_NAMESPACE();\n"
