@@ -791,6 +791,22 @@ Ref<ExpressionC> ParserExpressionC::parseSizeof(const Object* context)
 {
     auto size = node<SizeofExpressionC>();
     const Token argument = next();
+    if (argument.isOperator(kOpEllipsis) && isCLike()) {
+        // "sizeof...(Ts)": the count of a pack, as written.
+        std::vector<Token> words{Token(kKwSizeof, Token::kKeyword), argument};
+        for (int depth = 0; words.size() < 64;) {
+            const Token token = next();
+            if (token.isEmpty())
+                break;
+            words.push_back(token);
+            depth += token.isOperator(kOpOpenParen) ? 1 : token.isOperator(kOpCloseParen) ? -1 : 0;
+            if (depth <= 0)
+                break;
+        }
+        auto written = node<UnknownExpressionC>();
+        written->setToken(getDictionary(), getDictionary()->addTokenGroup(words, 0));
+        return written;
+    }
     Ref<ExpressionC> operand;
     if (argument.isOperator(kOpOpenParen)) {
         const TerminatorScope scope(*this, operatorToken(kOpCloseParen));

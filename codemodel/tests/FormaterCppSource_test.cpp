@@ -348,6 +348,8 @@ const SourceCase kSourceCases[] = {
      "template <unsigned I> int sum(int *v) { int a = at<I + 1>(v); int b = at<I * 2 - 1>(v); return a + b; "
      "}\n",
      "at<I+1>(v)"},
+    {"SizeofPack", "template <class... Ts> struct A { static constexpr unsigned n = sizeof...(Ts); };\n",
+     "sizeof...(Ts)"},
     {"VariableTemplate",
      "typedef unsigned long uint64_t;\nnamespace n {\nconstexpr unsigned bw(uint64_t v) { return v; "
      "}\nENABLE_IN_NAMESPACE();\n"
