@@ -374,6 +374,15 @@ Ref<ExpressionC> ParserExpressionC::parseOperand(const Object* context)
         }
         return inner ? parsePostfix(calledThrough(inner), context) : nullptr;
     }
+    if (token.isString() && isCLike() && peekToken().isString()) {
+        // "c && "a" "b"": adjacent strings are one literal, bound tighter than any operator.
+        std::vector<Token> strings{token};
+        while (peekToken().isString() && strings.size() < 4096)
+            strings.push_back(next());
+        auto written = node<UnknownExpressionC>();
+        written->setToken(d, d->addTokenGroup(strings, 0));
+        return written;
+    }
     if (token.isOperator(kOpDot) && isNumberToken(peekToken(), *d))
         return parsePostfix(constantOrName(readNumber(token), context), context);
     if (token.isOperator(kOpScope) && peekToken().isIdentifier()) {

@@ -350,6 +350,10 @@ const SourceCase kSourceCases[] = {
      "at<I+1>(v)"},
     {"SizeofPack", "template <class... Ts> struct A { static constexpr unsigned n = sizeof...(Ts); };\n",
      "sizeof...(Ts)"},
+    {"CAdjacentStringsAsOperand",
+     "int ok(int);\nvoid f(int n) {\n  check(ok(n) &&\n         \"first half \"\n         \"second "
+     "half\");\n}\n",
+     "check(ok(n) && \"first half \" \"second half\");"},
     {"VariableTemplate",
      "typedef unsigned long uint64_t;\nnamespace n {\nconstexpr unsigned bw(uint64_t v) { return v; "
      "}\nENABLE_IN_NAMESPACE();\n"
