@@ -354,6 +354,9 @@ const SourceCase kSourceCases[] = {
      "int ok(int);\nvoid f(int n) {\n  check(ok(n) &&\n         \"first half \"\n         \"second "
      "half\");\n}\n",
      "check(ok(n) && \"first half \" \"second half\");"},
+    {"CDefineWithoutParameters",
+     "#define ENABLE()    int on = 1\n#define TWO() 2\nENABLE();\nint two = TWO();\n",
+     "#define ENABLE() int on = 1"},
     {"VariableTemplate",
      "typedef unsigned long uint64_t;\nnamespace n {\nconstexpr unsigned bw(uint64_t v) { return v; "
      "}\nENABLE_IN_NAMESPACE();\n"
