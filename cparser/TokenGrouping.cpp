@@ -84,8 +84,8 @@ private:
     bool m_lineComment = false;
 };
 
-// After a "<": its arguments close and "(", "()", "::" or "{" follows; "a < b > c" compares.
-bool argumentsCloseBeforeCall(RawLookAhead& ahead)
+// After a "<": the token after the ">" that closes its arguments; none when none does.
+Token afterArguments(RawLookAhead& ahead)
 {
     int depth = 1;
     int parentheses = 0;
@@ -94,21 +94,27 @@ bool argumentsCloseBeforeCall(RawLookAhead& ahead)
             ++parentheses;
         } else if (t.isOperator(kOpCloseParen)) {
             if (--parentheses < 0)
-                return false;
+                return Token();
         } else if (parentheses == 0 && t.isOperator(kOpLess)) {
             ++depth;
         } else if (parentheses == 0 && closedLevels(t) > 0) {
             depth -= closedLevels(t);
             if (depth < 0)
-                return false;
+                return Token();
             if (depth == 0) {
                 const Token after = ahead.next();
-                return after.isOperator(kOpOpenParen) || after.isOperator(kOpCall) ||
-                       after.isOperator(kOpScope) || after.isOperator(kOpOpenBrace);
+                return after.isEmpty() ? Token(kOpSemicolon, Token::kOperator) : after;
             }
         }
     }
-    return false;
+    return Token();
+}
+
+// A call, a scope or a brace list after the arguments: "get<I + 1>(t)"; "a < b > c" compares.
+bool isCallAfterArguments(Token after)
+{
+    return after.isOperator(kOpOpenParen) || after.isOperator(kOpCall) || after.isOperator(kOpScope) ||
+           after.isOperator(kOpOpenBrace);
 }
 
 } // namespace
@@ -326,7 +332,7 @@ bool TokenGrouping::takeTemplate(std::vector<Token>& tokens, bool baseName)
     };
     // "get<I + 1>(t)": the arguments close before a call's parentheses, a scope or a brace list.
     RawLookAhead call(m_parser.getTokenReader(), kTemplateLookAhead);
-    m_templateCall = isC() && !isPlainC(&m_dictionary) && argumentsCloseBeforeCall(call);
+    m_templateCall = isC() && !isPlainC(&m_dictionary) && isCallAfterArguments(afterArguments(call));
     const bool ahead = isTemplateAhead(isC() && (tokens.size() > 1 || isCast(tokens.back()) || baseName));
     m_templateCall = false;
     if (!ahead)
@@ -474,7 +480,12 @@ bool TokenGrouping::isTemplateNameAhead() const
             return false;
         t = ahead.next();
     }
-    return t.isOperator(kOpLess) && argumentsCloseBeforeCall(ahead);
+    if (!t.isOperator(kOpLess))
+        return false;
+    // No comparison's ">" stands before ")", "," or ";": "sizeof(V<T, 0>)" names a type.
+    const Token after = afterArguments(ahead);
+    return isCallAfterArguments(after) || after.isOperator(kOpCloseParen) || after.isOperator(kOpComma) ||
+           after.isOperator(kOpSemicolon) || after.isOperator(kOpCloseBracket);
 }
 
 bool TokenGrouping::isTemplateAhead(bool expressions) const

@@ -346,7 +346,8 @@ const SourceCase kSourceCases[] = {
     {"ArithmeticInTemplateCallArguments",
      "template <unsigned I> int at(int *v) { return v[I]; }\n"
      "template <unsigned I> int sum(int *v) { int a = at<I + 1>(v); int b = at<I * 2 - 1>(v); return a + b; "
-     "}\n",
+     "}\n"
+     "template <class T, unsigned N> struct V { T e[N]; };\nunsigned long z = sizeof(V<int, 0>);\n",
      "at<I+1>(v)"},
     {"SizeofPack", "template <class... Ts> struct A { static constexpr unsigned n = sizeof...(Ts); };\n",
      "sizeof...(Ts)"},
