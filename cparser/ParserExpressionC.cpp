@@ -587,14 +587,7 @@ Ref<ExpressionC> ParserExpressionC::parsePostfix(Ref<ExpressionC> operand, const
             // "std::less<T>()(a, b)": the object made is called in turn.
             Nesting::checkDepth(*this, chain);
             next();
-            auto call = node<IndirectCallC>();
-            call->setCallee(operand.get());
-            if (!isEmptyParentheses(token))
-                for (const Ref<ExpressionC>& argument : parseArguments(token, call.get()))
-                    call->addParam(argument.get());
-            call->compact();
-            resolvePendingTo(call.get());
-            operand = call;
+            operand = indirectCall(operand.get(), token);
         } else if (token.isOperator(kOpIncrement) || token.isOperator(kOpDecrement) ||
                    (token.isOperator(kOpEllipsis) && isCLike())) {
             // "f(std::forward<Ts>(vs)...)": a pack expansion reads as a postfix operator.
@@ -718,8 +711,13 @@ Ref<ExpressionC> ParserExpressionC::calledThrough(Ref<ExpressionC> inner)
     next();
     auto callee = node<ParenthesesExpressionC>();
     callee->setExpression(inner.get());
+    return indirectCall(callee.get(), arguments);
+}
+
+Ref<ExpressionC> ParserExpressionC::indirectCall(ExpressionC* callee, Token arguments)
+{
     auto call = node<IndirectCallC>();
-    call->setCallee(callee.get());
+    call->setCallee(callee);
     if (!isEmptyParentheses(arguments))
         for (const Ref<ExpressionC>& argument : parseArguments(arguments, call.get()))
             call->addParam(argument.get());

@@ -432,6 +432,8 @@ public:
     // The next argument as written when it is only type words ("unsigned long long"); its
     // comma read. None, and nothing read, for any other.
     Ref<codemodel::ExpressionC> typeWordsArgument();
+    // A call of what the callee gives, with the arguments read from `arguments`.
+    Ref<codemodel::ExpressionC> indirectCall(codemodel::ExpressionC* callee, Token arguments);
     // "std::less<T>()", "dev{}": a call of a template's name or a brace list, which make objects.
     bool constructsTemplate(const codemodel::ExpressionC* operand) const;
     Ref<codemodel::ExpressionC> tryCast(Token parentheses);
