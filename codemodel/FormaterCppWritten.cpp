@@ -5,6 +5,7 @@
 #include "codemodel/Classes.h"
 #include "codemodel/DataTypes.h"
 #include "codemodel/Declarations.h"
+#include "codemodel/Expressions.h"
 #include "codemodel/FormaterCpp.h"
 #include "codemodel/Identifiers.h"
 #include "codemodel/KeywordExpressionStatements.h"
@@ -454,6 +455,11 @@ void FormaterCpp::formatWrittenMethod(MethodC* method)
 
 void FormaterCpp::formatExpressionNow(ExpressionC* expression, bool parenthesize, bool inlineLists)
 {
+    // "*get<Ns>(t)...", "a == b...": the pack expands the whole operand; in parentheses it
+    // would expand the inner one alone.
+    if (const auto* expansion = asKindOf<PostUnaryExpressionC>(expression);
+        expansion && m_readFromText && expansion->getOperator().isOperator(kOpEllipsis))
+        parenthesize = false;
     const auto* field = asKindOf<FieldIdentifierC>(expression);
     const VariableC* variable = field ? field->getVariable() : nullptr;
     const NamespaceC* owner = variable ? variable->getNamespace() : nullptr;

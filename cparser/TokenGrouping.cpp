@@ -482,10 +482,11 @@ bool TokenGrouping::isTemplateNameAhead() const
     }
     if (!t.isOperator(kOpLess))
         return false;
-    // No comparison's ">" stands before ")", "," or ";": "sizeof(V<T, 0>)" names a type.
+    // No comparison's ">" stands before ")", ",", ";" or "...": "sizeof(V<T, 0>)" names a type.
     const Token after = afterArguments(ahead);
     return isCallAfterArguments(after) || after.isOperator(kOpCloseParen) || after.isOperator(kOpComma) ||
-           after.isOperator(kOpSemicolon) || after.isOperator(kOpCloseBracket);
+           after.isOperator(kOpSemicolon) || after.isOperator(kOpCloseBracket) ||
+           after.isOperator(kOpEllipsis);
 }
 
 bool TokenGrouping::isTemplateAhead(bool expressions) const

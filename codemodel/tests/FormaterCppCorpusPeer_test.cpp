@@ -343,7 +343,7 @@ TEST_F(FormaterCppCorpusPeer, LlvmAdtHeaders)
     EXPECT_TRUE(tally.otherProgram.empty());
     // Floors a little under what parser and printer reach now.
     EXPECT_GE(tally.sameAsideBrackets, 91);
-    EXPECT_GE(tally.printsCompiling, 88);
+    EXPECT_GE(tally.printsCompiling, 89);
 }
 
 // The .c files of libiberty, each its own unit, with the configuration a build would give as

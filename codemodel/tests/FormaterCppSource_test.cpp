@@ -351,6 +351,11 @@ const SourceCase kSourceCases[] = {
      "at<I+1>(v)"},
     {"SizeofPack", "template <class... Ts> struct A { static constexpr unsigned n = sizeof...(Ts); };\n",
      "sizeof...(Ts)"},
+    {"PackExpansionsOfWholeOperands",
+     "template <unsigned... Ns> struct It {\n  int *p[4];\n  template <unsigned N> bool inc();\n"
+     "  bool all() { bool r[] = {*p[Ns] == 0 ...}; return r[0]; }\n"
+     "  void step() { bool (It::*fns[])() = {&It::inc<Ns>...}; }\n};\n",
+     "{&It::inc<Ns> ...}"},
     {"CAdjacentStringsAsOperand",
      "int ok(int);\nvoid f(int n) {\n  check(ok(n) &&\n         \"first half \"\n         \"second "
      "half\");\n}\n",
