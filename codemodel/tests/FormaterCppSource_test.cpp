@@ -278,6 +278,10 @@ const SourceCase kSourceCases[] = {
      "p = {x, 2};"},
     {"CFunctionTypedefWithCallingConvention",
      "typedef int (WINAPI *PFN)(void *);\ntypedef int (F)(int);\nstatic PFN p;\n", "(WINAPI*PFN)"},
+    {"CStringJoinedOverRows",
+     "int printf(const char *f, ...);\nvoid f(int n) { printf(\"\\\n%s: no\\n\", \"x\"); "
+     "printf(\"a\\\n\\\nb\"); }\n",
+     "printf(\"\\\n%s: no\\n\", \"x\");"},
     {"MacroBeforeLocalPrimitiveType", "int f(int n) { UNUSED_ATTR\n bool added = n > 2; return added; }\n",
      "UNUSED_ATTR bool added ="},
 };
