@@ -8,10 +8,13 @@
 
 #include "platform/runtime/HashTable.h"
 
+#include <unordered_map>
+
 namespace olv::codemodel {
 
 class NamespaceC;
 class PreprocessorC;
+class ExpressionLinesC;
 class TypedefStatementC;
 
 class FormaterCpp : public Extends<FormaterCpp, FormaterJava> {
@@ -85,6 +88,11 @@ private:
     // A brace list with conditional lines among its values: each line on its own, a comma
     // after every value but the last (and after the last where the source wrote one).
     void formatWrittenListWithLines(InitStructC* list);
+    // An operand with preprocessor lines before or after it, each on its own line.
+    void formatExpressionLines(ExpressionLinesC* lined, bool parenthesize, bool inlineLists);
+    void thenLines(const ObjectGroup* lines);
+    // Whether an operand holds such lines somewhere inside.
+    bool holdsLines(const ExpressionC* expression);
     void writeSpecifier(bool on, const char* word);
 
     // A variable with its storage words, declarator and initial value.
@@ -136,6 +144,8 @@ private:
     // The classes and namespaces whose members the text being printed names without a
     // qualifier: the bodies and definitions of a model read from source being printed.
     std::vector<const NamespaceC*> m_scopes;
+    // holdsLines's answers, by expression.
+    std::unordered_map<const ExpressionC*, bool> m_holdsLines;
     // How many class bodies are open: a nested class leaves its definitions to the outermost.
     int m_classDepth = 0;
 };

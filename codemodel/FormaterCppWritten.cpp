@@ -5,6 +5,7 @@
 #include "codemodel/Classes.h"
 #include "codemodel/DataTypes.h"
 #include "codemodel/Declarations.h"
+#include "codemodel/Expressions.h"
 #include "codemodel/FormaterCpp.h"
 #include "codemodel/Identifiers.h"
 #include "codemodel/KeywordExpressionStatements.h"
@@ -456,6 +457,8 @@ void FormaterCpp::formatExpressionNow(ExpressionC* expression, bool parenthesize
                 thenObjects(body->getObjects()->items());
         });
     }
+    if (auto* lined = asKindOf<ExpressionLinesC>(expression))
+        return formatExpressionLines(lined, parenthesize, inlineLists);
     // A brace list stays within its statement, as C and C++ write it: "return {a, b};".
     if (auto* list = asKindOf<InitStructC>(expression); list && m_readFromText) {
         const std::vector<Ref<Object>> items =
@@ -467,6 +470,54 @@ void FormaterCpp::formatExpressionNow(ExpressionC* expression, bool parenthesize
         inlineLists = true;
     }
     FormaterJava::formatExpressionNow(expression, parenthesize, inlineLists);
+}
+
+void FormaterCpp::formatExpressionLines(ExpressionLinesC* lined, bool parenthesize, bool inlineLists)
+{
+    // "(a\n#if X\n + b)\n#endif": the conditional opened inside the operand closes after it,
+    // so its parentheses go around the lines; else around the operand alone, so that
+    // "(a * b)\n#if X\n + c\n#endif" keeps them out of the conditional.
+    ExpressionC* inner = lined->getExpression();
+    const bool outside =
+        parenthesize && !lined->getLinesBefore() && needsParentheses(inner) && holdsLines(inner);
+    if (outside)
+        m_writer.append("(");
+    thenLines(lined->getLinesBefore());
+    thenExpression(inner, parenthesize && !outside, inlineLists);
+    thenLines(lined->getLinesAfter());
+    if (outside)
+        then([this] { m_writer.append(")"); });
+}
+
+void FormaterCpp::thenLines(const ObjectGroup* lines)
+{
+    for (const Ref<Object>& line : lines ? lines->items() : std::vector<Ref<Object>>()) {
+        then([this] {
+            if (!m_writer.getLine().empty())
+                m_writer.newLine();
+        });
+        thenObject(line.get());
+    }
+}
+
+bool FormaterCpp::holdsLines(const ExpressionC* expression)
+{
+    if (!expression)
+        return false;
+    if (asKindOf<ExpressionLinesC>(expression))
+        return true;
+    if (const auto found = m_holdsLines.find(expression); found != m_holdsLines.end())
+        return found->second;
+    bool holds = false;
+    if (const auto* binary = asKindOf<BinaryExpressionC>(expression))
+        holds = holdsLines(binary->getLeft()) || holdsLines(binary->getRight());
+    else if (const auto* unary = asKindOf<UnaryExpressionC>(expression))
+        holds = holdsLines(unary->getExpression());
+    else if (const auto* question = asKindOf<QuestionExpressionC>(expression))
+        holds = holdsLines(question->getCondition()) || holdsLines(question->getValueTrue()) ||
+                holdsLines(question->getValueFalse());
+    m_holdsLines.emplace(expression, holds);
+    return holds;
 }
 
 void FormaterCpp::formatWrittenListWithLines(InitStructC* list)
@@ -534,8 +585,25 @@ void FormaterCpp::formatWrittenEnum(const EnumC* enumeration)
     m_writer.writeLine("{");
     m_writer.indent();
     const int count = enumeration->getValueCount();
+    int last = -1; // the last name: conditional lines are values without one
+    for (int i = 0; i < count; ++i)
+        if (!enumeration->isLine(i))
+            last = i;
+    // Whether the comma after the name at the index was written after a line that follows it.
+    const auto commaAfterLine = [enumeration, count](int index) {
+        for (int i = index + 1; i < count && enumeration->isLine(i); ++i)
+            if (enumeration->isCommaAfterLine(i))
+                return true;
+        return false;
+    };
     for (int i = 0; i < count; ++i) {
         const Token name = enumeration->getValueName(i);
+        if (enumeration->isLine(i)) {
+            thenObject(enumeration->getValue(i));
+            if (enumeration->isCommaAfterLine(i))
+                then([this] { m_writer.write(","); });
+            continue;
+        }
         auto* value = asKindOf<ExpressionC>(enumeration->getValue(i));
         then([this, d, name, value] {
             m_writer.write(writtenText(d, name));
@@ -544,7 +612,7 @@ void FormaterCpp::formatWrittenEnum(const EnumC* enumeration)
         });
         thenExpression(value, false);
         // A comma after the last name only where the source wrote one.
-        const bool comma = i + 1 < count || enumeration->hasLastComma();
+        const bool comma = (i < last || enumeration->hasLastComma()) && !commaAfterLine(i);
         then([this, comma] {
             if (comma)
                 m_writer.append(",");

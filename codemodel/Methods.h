@@ -205,6 +205,14 @@ public:
 
     // Appends a name; a value (none: the name has no value of its own) is stored at its index.
     void addValue(Token name, Object* value);
+    // C and C++: a conditional line between the names ("#ifdef X", "#endif"), kept in its place
+    // as a value whose name is empty, or the comma when the comma between the names around the
+    // line was written after it ("a\n#ifdef X\n, b").
+    void addLine(StatementC* line) { addValue(Token(), line); }
+    bool isLine(int index) const;
+    bool isCommaAfterLine(int index) const;
+    // The comma just read follows the line added last, not the name before it.
+    void setCommaAfterLastLine();
     int getValueCount() const { return m_enumNames ? m_enumNames->getCount() : 0; }
     // The name at the index; the empty token outside the list.
     Token getValueName(int index) const;

@@ -282,6 +282,19 @@ const SourceCase kSourceCases[] = {
      "int printf(const char *f, ...);\nvoid f(int n) { printf(\"\\\n%s: no\\n\", \"x\"); "
      "printf(\"a\\\n\\\nb\"); }\n",
      "printf(\"\\\n%s: no\\n\", \"x\");"},
+    {"CConditionalLinesInArguments",
+     "int g(int a, ...);\nint f(int n) { return g(n + 1\n#ifdef VMS\n  , 0\n#endif\n  ) + g(n,\n#if X\n  "
+     "1,\n#else\n  2,\n#endif\n  "
+     "3); }\n",
+     "g(n + 1\r\n#ifdef VMS\r\n\t, 0\r\n#endif\r\n\t)"},
+    {"CConditionalLinesInCondition",
+     "int f(int e) { if (e != 1\n#ifdef EISDIR\n  && e != EISDIR\n#endif\n  ) return 1; return e * (2\n#if "
+     "X\n  + e\n#endif\n  "
+     "); }\n",
+     "return e * (2\r\n#if X\r\n\t+ e\r\n#endif\r\n\t);"},
+    {"CConditionalLinesInEnum",
+     "typedef enum {\n  a,\n# ifdef M\n  b,\n# endif\n  c\n# ifdef E\n  ,d,\n  e\n# endif /* E */\n} op_t;\n",
+     "\ta,\r\n#ifdef M\r\n\tb,\r\n#endif\r\n\tc\r\n#ifdef E\r\n\t,d,"},
     {"MacroBeforeLocalPrimitiveType", "int f(int n) { UNUSED_ATTR\n bool added = n > 2; return added; }\n",
      "UNUSED_ATTR bool added ="},
 };
