@@ -11,6 +11,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace olv::codemodel {
@@ -81,7 +82,15 @@ std::vector<Word> wordsOf(const TokenizeObject& document, int first, int last)
             words.push_back({std::move(text), line, token.isOperator() || token.isSymbol(),
                              token.isIdentifier(), directive});
     };
+    // A line end joined by a line continuation goes on with the directive.
+    bool continued = false;
     for (const Token token : tokens->tokens()) {
+        if (token.isNewline() && std::exchange(continued, false)) {
+            ++line;
+            continue;
+        }
+        if (!token.isWhiteSpace())
+            continued = token.isLineContinuation();
         if (token.isNewline()) {
             if (directive && inRange())
                 words.push_back({kDirectiveEnd, line, true});

@@ -65,6 +65,13 @@ bool isTemplateHead(const TokenDictionary* d, Token token)
     return !inner.empty() && inner.front().isKeyword(kKwTemplate);
 }
 
+// A preprocessor line among a group's words, as the C-family parser groups it (kind 30).
+bool isDirectiveLineGroup(const TokenDictionary* d, Token token)
+{
+    constexpr int kDirectiveGroup = 30;
+    return d && token.isGroup() && d->getGroupType(token) == kDirectiveGroup;
+}
+
 } // namespace
 
 bool FormaterCpp::isWritten(const ObjectBlock* block)
@@ -87,13 +94,28 @@ void FormaterCpp::formatWrittenTemplateHead(const TemplateArgumentsC* arguments,
     for (int i = 0; arguments && i < arguments->getCount(); ++i) {
         const TemplateArgumentC* argument = arguments->get(i);
         const TokenArray* tokens = argument ? argument->getTokens() : nullptr;
-        const String text = tokens ? writtenText(dictionary, tokens->tokens()) : String();
         if (i > 0)
             m_writer.append(",", getOption(spaceBeforeTemplateComma));
-        m_writer.append(text, i == 0 ? getOption(spaceBeforeFirstTemplateArgument)
-                                     : getOption(spaceBeforeTemplateArgument));
-        for (const char c : text.view())
-            depth += c == '<' ? 1 : c == '>' ? -1 : 0;
+        // The argument's words, and the preprocessor lines among them each on a line of its own.
+        const std::span<const Token> all = tokens ? tokens->tokens() : std::span<const Token>();
+        std::size_t from = 0;
+        const auto writeWords = [&](std::size_t to) {
+            const String text = writtenText(dictionary, all.subspan(from, to - from));
+            m_writer.append(text, i == 0 && from == 0 ? getOption(spaceBeforeFirstTemplateArgument)
+                                                      : getOption(spaceBeforeTemplateArgument));
+            for (const char c : text.view())
+                depth += c == '<' ? 1 : c == '>' ? -1 : 0;
+        };
+        for (std::size_t at = 0; at < all.size(); ++at) {
+            if (!isDirectiveLineGroup(dictionary, all[at]))
+                continue;
+            writeWords(at);
+            from = at + 1;
+            if (!m_writer.getLine().empty())
+                m_writer.newLine();
+            writeDirectiveLine(writtenText(dictionary, all[at]), String());
+        }
+        writeWords(all.size());
     }
     // "class T = A<B>>": a ">>" read as one token already closed the head. Else an argument
     // ending in its own ">" was written "A<B> >": joined, the two would read as one ">>".

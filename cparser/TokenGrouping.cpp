@@ -163,6 +163,23 @@ bool TokenGrouping::isName(Token token) const
            kind == kGroupCompoundName;
 }
 
+bool TokenGrouping::startsDirectiveLine(Token token) const
+{
+    const SkipWhiteSpaceTokenParser* skipper = m_parser.getSkippingReader();
+    return isC() && isDirectiveWord(token, m_dictionary) && skipper &&
+           (skipper->getGapFlags() & SkipWhiteSpaceTokenParser::kGapNewline) &&
+           !(skipper->getGapFlags() & SkipWhiteSpaceTokenParser::kGapContinuation);
+}
+
+Token TokenGrouping::readDirectiveLine(Token first)
+{
+    std::vector<Token> tokens{first};
+    SkipWhiteSpaceTokenParser* skipper = m_parser.getSkippingReader();
+    while (skipper && !skipper->isAtLineEnd() && tokens.size() < kTemplateLookAhead)
+        tokens.push_back(next());
+    return m_dictionary.addTokenGroup(tokens, kGroupDirective);
+}
+
 Token TokenGrouping::makeGroup(const std::vector<Token>& tokens, int kind)
 {
     if (tokens.size() <= 1)
@@ -413,6 +430,11 @@ Token TokenGrouping::readTemplate(Token first)
         if (endsStatement(t)) {
             putBack();
             break;
+        }
+        if (startsDirectiveLine(t)) {
+            // "template <class T\n#if X\n, class U\n#endif\n>": the line stays whole.
+            tokens.push_back(readDirectiveLine(t));
+            continue;
         }
         tokens.push_back(t);
         if (t.isOperator(kOpOpenParen))

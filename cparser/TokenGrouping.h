@@ -74,6 +74,10 @@ private:
     Token next() { return m_parser.readUnfiltered(); }
     void putBack() { m_parser.unreadUnfiltered(); }
     Token makeGroup(const std::vector<Token>& tokens, int kind);
+    // A directive word read first on its line: the line's tokens as one group, even of one
+    // token, so that the printer gives the line a line of its own.
+    bool startsDirectiveLine(Token token) const;
+    Token readDirectiveLine(Token first);
     Token finishName(std::vector<Token>& tokens, bool objectRelative, bool dotted);
     Token readCppName(Token first);
     Token readJavaName(Token first);

@@ -50,6 +50,8 @@ const GuardCase kGuardCases[] = {
     {"AnnotationAmongModifiers", kJava, "public static @Stable(x = 1) int[] a;",
      "@Stable(x = 1) public static int[] a;", 0},
     {"DirectiveWithSpace", kCpp, "# undef A\nint x;", "#undef A\nint x;", 0},
+    {"DirectiveContinuedOnTheNextLine", kCpp, "#if A || \\\n B\nint x;\n#endif\n",
+     "#if A || B\nint x;\n#endif\n", 0},
     {"PrefixedOperandOfAPrefixOperator", kCpp, "f(&*i, -!c, &*p + 1);", "f(&(*i), -(!c), (&(*p)) + 1);", 0},
     {"PrefixedOperandBeforeAnIndex", kCpp, "f(&*i[0]);", "f(&(*i)[0]);", 1},
     {"OperandsBesideConditionalLines", kCpp, "if (e != 1\n#ifdef X\n && e != 2\n#endif\n ) f();",

@@ -295,6 +295,11 @@ const SourceCase kSourceCases[] = {
     {"CConditionalLinesInEnum",
      "typedef enum {\n  a,\n# ifdef M\n  b,\n# endif\n  c\n# ifdef E\n  ,d,\n  e\n# endif /* E */\n} op_t;\n",
      "\ta,\r\n#ifdef M\r\n\tb,\r\n#endif\r\n\tc\r\n#ifdef E\r\n\t,d,"},
+    {"TemplateHeadWithConditionalLines",
+     "template <typename T,\n  typename = int\n#if A || \\\n    B\n  ,\n  typename = long\n#else\n  // "
+     "none\n#endif\n  >\n"
+     "inline T conv(const T &v) { return v; }\n",
+     "typename=int\r\n#if A||B\r\n, typename=long\r\n#else\r\n#endif\r\n>"},
     {"MacroBeforeLocalPrimitiveType", "int f(int n) { UNUSED_ATTR\n bool added = n > 2; return added; }\n",
      "UNUSED_ATTR bool added ="},
 };
