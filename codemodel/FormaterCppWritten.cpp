@@ -20,6 +20,7 @@
 #include "platform/runtime/SourceTypes.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <string>
 #include <utility>
@@ -524,22 +525,44 @@ void FormaterCpp::thenLines(const ObjectGroup* lines)
 
 bool FormaterCpp::holdsLines(const ExpressionC* expression)
 {
-    if (!expression)
-        return false;
-    if (asKindOf<ExpressionLinesC>(expression))
-        return true;
-    if (const auto found = m_holdsLines.find(expression); found != m_holdsLines.end())
-        return found->second;
-    bool holds = false;
-    if (const auto* binary = asKindOf<BinaryExpressionC>(expression))
-        holds = holdsLines(binary->getLeft()) || holdsLines(binary->getRight());
-    else if (const auto* unary = asKindOf<UnaryExpressionC>(expression))
-        holds = holdsLines(unary->getExpression());
-    else if (const auto* question = asKindOf<QuestionExpressionC>(expression))
-        holds = holdsLines(question->getCondition()) || holdsLines(question->getValueTrue()) ||
-                holdsLines(question->getValueFalse());
-    m_holdsLines.emplace(expression, holds);
-    return holds;
+    // Operands of operators, looked at without recursion: a model loaded from a file may nest
+    // deeper than any stack.
+    const auto operands = [](const ExpressionC* e) -> std::array<const ExpressionC*, 3> {
+        if (const auto* binary = asKindOf<BinaryExpressionC>(e))
+            return {binary->getLeft(), binary->getRight(), nullptr};
+        if (const auto* unary = asKindOf<UnaryExpressionC>(e))
+            return {unary->getExpression(), nullptr, nullptr};
+        if (const auto* question = asKindOf<QuestionExpressionC>(e))
+            return {question->getCondition(), question->getValueTrue(), question->getValueFalse()};
+        return {nullptr, nullptr, nullptr};
+    };
+    std::vector<std::pair<const ExpressionC*, bool>> open{{expression, false}};
+    while (!open.empty()) {
+        auto& [e, expanded] = open.back();
+        if (!e || m_holdsLines.count(e)) {
+            open.pop_back();
+            continue;
+        }
+        if (asKindOf<ExpressionLinesC>(e)) {
+            m_holdsLines.emplace(e, true);
+            open.pop_back();
+            continue;
+        }
+        const std::array<const ExpressionC*, 3> inner = operands(e);
+        if (!expanded) {
+            expanded = true;
+            for (const ExpressionC* operand : inner)
+                if (operand && !m_holdsLines.count(operand))
+                    open.emplace_back(operand, false);
+            continue;
+        }
+        bool holds = false;
+        for (const ExpressionC* operand : inner)
+            holds = holds || (operand && m_holdsLines[operand]);
+        m_holdsLines.emplace(e, holds);
+        open.pop_back();
+    }
+    return expression && m_holdsLines[expression];
 }
 
 void FormaterCpp::formatWrittenListWithLines(InitStructC* list)
