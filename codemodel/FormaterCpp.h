@@ -15,6 +15,7 @@ namespace olv::codemodel {
 class NamespaceC;
 class PreprocessorC;
 class ExpressionLinesC;
+class UnknownExpressionC;
 class TypedefStatementC;
 
 class FormaterCpp : public Extends<FormaterCpp, FormaterJava> {
@@ -80,6 +81,8 @@ private:
     void formatWrittenMember(Object* member, Object* next);
     void formatWrittenMethod(MethodC* method);
     void formatWrittenSignature(const MethodC* method);
+    // A parameter list with preprocessor lines in it, as written, each line on its own.
+    void formatWrittenParameters(const UnknownExpressionC* list);
     void formatWrittenTemplateHead(const TemplateArgumentsC* arguments, const TokenDictionary* dictionary);
     void formatWrittenDefine(const DefinePre* define);
     void formatWrittenDirective(const PreprocessorC* directive);

@@ -397,6 +397,8 @@ void FormaterCpp::formatWrittenSignature(const MethodC* method)
     m_writer.writeSpaced(writtenMethodName(method));
     if (method->hasFlag(MethodC::kVoidParameters) && method->getParamCount() == 0)
         m_writer.append("(void)", getOption(spaceBeforeParamList));
+    else if (const ParametersC* params = method->getParams(); params && params->getWritten())
+        formatWrittenParameters(params->getWritten());
     else
         formatParameters(method);
     writeSpecifier(method->isConst(), "const");
@@ -426,6 +428,31 @@ void FormaterCpp::formatWrittenSignature(const MethodC* method)
         m_writer.append(" = default");
     else if (method->hasFlag(MethodC::kDeleted))
         m_writer.append(" = delete");
+}
+
+void FormaterCpp::formatWrittenParameters(const UnknownExpressionC* list)
+{
+    const TokenDictionary* d = list->getDictionary();
+    const std::span<const Token> all =
+        d && list->getTokens().isGroup() ? d->getGroupTokens(list->getTokens()) : std::span<const Token>();
+    m_writer.append("(", getOption(spaceBeforeParamList));
+    std::size_t from = 0;
+    const auto writeWords = [&](std::size_t to) {
+        m_writer.append(writtenText(d, all.subspan(from, to - from)), from > 0);
+    };
+    for (std::size_t at = 0; at < all.size(); ++at) {
+        if (!isDirectiveLineGroup(d, all[at]))
+            continue;
+        writeWords(at);
+        from = at + 1;
+        if (!m_writer.getLine().empty())
+            m_writer.newLine();
+        writeDirectiveLine(writtenText(d, all[at]), String());
+    }
+    writeWords(all.size());
+    // Closed in each branch of a conditional, the list has its ")" there.
+    if (std::none_of(all.begin(), all.end(), [](Token t) { return t.isOperator(kOpCloseParen); }))
+        m_writer.append(")");
 }
 
 void FormaterCpp::formatWrittenMethod(MethodC* method)

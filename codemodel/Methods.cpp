@@ -13,6 +13,13 @@ using parsing::getOperatorText;
 
 // --- MethodC ----------------------------------------------------------------------------------
 
+void MethodC::setWrittenParams(UnknownExpressionC* list)
+{
+    if (!m_params)
+        m_params = make<ParametersC>();
+    m_params->setWritten(list);
+}
+
 void MethodC::addParam(VariableC* param)
 {
     if (!param)

@@ -64,6 +64,8 @@ public:
     void setParams(ParametersC* params) { m_params = params; }
     // Makes the variable a parameter (access code 6, its other flags kept) and appends it.
     void addParam(VariableC* param);
+    // C and C++: the parameter list as written when preprocessor lines stand in it.
+    void setWrittenParams(UnknownExpressionC* list);
     int getParamCount() const { return m_params ? m_params->getCount() : 0; }
     // The thrown types and the constructor's initialiser list, each one token or a group.
     Token getExceptions() const { return m_exceptions; }

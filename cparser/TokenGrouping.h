@@ -78,6 +78,8 @@ private:
     // token, so that the printer gives the line a line of its own.
     bool startsDirectiveLine(Token token) const;
     Token readDirectiveLine(Token first);
+    // The directive's word without its "#" ("if", "endif") of a line read so.
+    std::string_view directiveWord(Token line) const;
     Token finishName(std::vector<Token>& tokens, bool objectRelative, bool dotted);
     Token readCppName(Token first);
     Token readJavaName(Token first);

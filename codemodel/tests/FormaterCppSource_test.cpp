@@ -295,6 +295,11 @@ const SourceCase kSourceCases[] = {
     {"CConditionalLinesInEnum",
      "typedef enum {\n  a,\n# ifdef M\n  b,\n# endif\n  c\n# ifdef E\n  ,d,\n  e\n# endif /* E */\n} op_t;\n",
      "\ta,\r\n#ifdef M\r\n\tb,\r\n#endif\r\n\tc\r\n#ifdef E\r\n\t,d,"},
+    {"CConditionalLinesInParameters",
+     "int v(char **r, const char *f,\n#if defined (A) && defined (B)\n  long args)\n#else\n  int "
+     "args)\n#endif\n{ return "
+     "args; }\nint g(int a\n#ifdef X\n  , int b\n#endif\n  );\n",
+     "const char*f,\r\n#if defined(A)&&defined(B)\r\nlong args)\r\n#else\r\nint args)\r\n#endif\r\n"},
     {"TemplateHeadWithConditionalLines",
      "template <typename T,\n  typename = int\n#if A || \\\n    B\n  ,\n  typename = long\n#else\n  // "
      "none\n#endif\n  >\n"
