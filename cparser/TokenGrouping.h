@@ -13,6 +13,11 @@
 // The template test looks a bounded number of raw tokens ahead, so that a long run of
 // "a < b < c" stays linear.
 //
+// C and C++ preprocessor lines inside parentheses and template arguments are groups of their
+// own (a line of one token too); parentheses whose ")" stands in each branch of an "#if" read
+// there ("f(int a,\n#if X\n long b)\n#else\n int b)\n#endif") keep those ")" among their
+// tokens and end with the "#endif".
+//
 // Beyond the basic rules, for real code: template arguments nest ("map<K, vector<V>>", where
 // ">>" and ">>>" close two and three levels); in Java and C# a name followed by type arguments
 // ("List<String>") and a type-parameter list on its own ("<T> T f()") are groups too, with the
