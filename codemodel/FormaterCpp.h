@@ -8,6 +8,8 @@
 
 #include "platform/runtime/HashTable.h"
 
+#include <functional>
+#include <span>
 #include <unordered_map>
 
 namespace olv::codemodel {
@@ -81,6 +83,11 @@ private:
     void formatWrittenMember(Object* member, Object* next);
     void formatWrittenMethod(MethodC* method);
     void formatWrittenSignature(const MethodC* method);
+    // The tokens as written, the preprocessor lines among them (as the C-family parser groups
+    // them) each on a line of its own; `words` writes each run of the others' text, told
+    // whether the run starts the tokens.
+    void writeWordsAndLines(const TokenDictionary* d, std::span<const Token> tokens,
+                            const std::function<void(const String&, bool)>& words);
     // A parameter list with preprocessor lines in it, as written, each line on its own.
     void formatWrittenParameters(const UnknownExpressionC* list);
     void formatWrittenTemplateHead(const TemplateArgumentsC* arguments, const TokenDictionary* dictionary);

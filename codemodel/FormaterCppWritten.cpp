@@ -97,26 +97,14 @@ void FormaterCpp::formatWrittenTemplateHead(const TemplateArgumentsC* arguments,
         const TokenArray* tokens = argument ? argument->getTokens() : nullptr;
         if (i > 0)
             m_writer.append(",", getOption(spaceBeforeTemplateComma));
-        // The argument's words, and the preprocessor lines among them each on a line of its own.
-        const std::span<const Token> all = tokens ? tokens->tokens() : std::span<const Token>();
-        std::size_t from = 0;
-        const auto writeWords = [&](std::size_t to) {
-            const String text = writtenText(dictionary, all.subspan(from, to - from));
-            m_writer.append(text, i == 0 && from == 0 ? getOption(spaceBeforeFirstTemplateArgument)
-                                                      : getOption(spaceBeforeTemplateArgument));
-            for (const char c : text.view())
-                depth += c == '<' ? 1 : c == '>' ? -1 : 0;
-        };
-        for (std::size_t at = 0; at < all.size(); ++at) {
-            if (!isDirectiveLineGroup(dictionary, all[at]))
-                continue;
-            writeWords(at);
-            from = at + 1;
-            if (!m_writer.getLine().empty())
-                m_writer.newLine();
-            writeDirectiveLine(writtenText(dictionary, all[at]), String());
-        }
-        writeWords(all.size());
+        writeWordsAndLines(dictionary, tokens ? tokens->tokens() : std::span<const Token>(),
+                           [&](const String& text, bool first) {
+                               m_writer.append(text, i == 0 && first
+                                                         ? getOption(spaceBeforeFirstTemplateArgument)
+                                                         : getOption(spaceBeforeTemplateArgument));
+                               for (const char c : text.view())
+                                   depth += c == '<' ? 1 : c == '>' ? -1 : 0;
+                           });
     }
     // "class T = A<B>>": a ">>" read as one token already closed the head. Else an argument
     // ending in its own ">" was written "A<B> >": joined, the two would read as one ">>".
@@ -430,26 +418,32 @@ void FormaterCpp::formatWrittenSignature(const MethodC* method)
         m_writer.append(" = delete");
 }
 
+void FormaterCpp::writeWordsAndLines(const TokenDictionary* d, std::span<const Token> tokens,
+                                     const std::function<void(const String&, bool)>& words)
+{
+    std::size_t from = 0;
+    const auto wordsUpTo = [&](std::size_t to) {
+        words(writtenText(d, tokens.subspan(from, to - from)), from == 0);
+    };
+    for (std::size_t at = 0; at < tokens.size(); ++at) {
+        if (!isDirectiveLineGroup(d, tokens[at]))
+            continue;
+        wordsUpTo(at);
+        from = at + 1;
+        if (!m_writer.getLine().empty())
+            m_writer.newLine();
+        writeDirectiveLine(writtenText(d, tokens[at]), String());
+    }
+    wordsUpTo(tokens.size());
+}
+
 void FormaterCpp::formatWrittenParameters(const UnknownExpressionC* list)
 {
     const TokenDictionary* d = list->getDictionary();
     const std::span<const Token> all =
         d && list->getTokens().isGroup() ? d->getGroupTokens(list->getTokens()) : std::span<const Token>();
     m_writer.append("(", getOption(spaceBeforeParamList));
-    std::size_t from = 0;
-    const auto writeWords = [&](std::size_t to) {
-        m_writer.append(writtenText(d, all.subspan(from, to - from)), from > 0);
-    };
-    for (std::size_t at = 0; at < all.size(); ++at) {
-        if (!isDirectiveLineGroup(d, all[at]))
-            continue;
-        writeWords(at);
-        from = at + 1;
-        if (!m_writer.getLine().empty())
-            m_writer.newLine();
-        writeDirectiveLine(writtenText(d, all[at]), String());
-    }
-    writeWords(all.size());
+    writeWordsAndLines(d, all, [this](const String& text, bool first) { m_writer.append(text, !first); });
     // Closed in each branch of a conditional, the list has its ")" there.
     if (std::none_of(all.begin(), all.end(), [](Token t) { return t.isOperator(kOpCloseParen); }))
         m_writer.append(")");
