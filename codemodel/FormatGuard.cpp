@@ -11,6 +11,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace olv::codemodel {
@@ -81,7 +82,15 @@ std::vector<Word> wordsOf(const TokenizeObject& document, int first, int last)
             words.push_back({std::move(text), line, token.isOperator() || token.isSymbol(),
                              token.isIdentifier(), directive});
     };
+    // A line end joined by a line continuation goes on with the directive.
+    bool continued = false;
     for (const Token token : tokens->tokens()) {
+        if (token.isNewline() && std::exchange(continued, false)) {
+            ++line;
+            continue;
+        }
+        if (!token.isWhiteSpace())
+            continued = token.isLineContinuation();
         if (token.isNewline()) {
             if (directive && inRange())
                 words.push_back({kDirectiveEnd, line, true});
@@ -186,6 +195,30 @@ std::size_t afterTypeArguments(const std::vector<Word>& w, std::size_t i, std::s
     return 0;
 }
 
+// Whether the word belongs to a preprocessor line: operators read across such lines, which
+// stand between the words of an expression ("a != b\n#ifdef X\n && a != c\n#endif").
+bool onDirective(const Word& w)
+{
+    return w.directive || w.text == kDirectiveEnd;
+}
+
+// The index of the word before `i` off preprocessor lines; w.size() when none.
+std::size_t codeBefore(const std::vector<Word>& w, std::size_t i)
+{
+    while (i > 0 && onDirective(w[i - 1]))
+        --i;
+    return i == 0 ? w.size() : i - 1;
+}
+
+// The index of the word after `i` off preprocessor lines; w.size() when none.
+std::size_t codeAfter(const std::vector<Word>& w, std::size_t i)
+{
+    ++i;
+    while (i < w.size() && onDirective(w[i]))
+        ++i;
+    return i;
+}
+
 // The weakest binary operator outside brackets among w[from, to); 100 for none. Type arguments
 // hold no operator.
 int weakestOperator(const std::vector<Word>& w, std::size_t from, std::size_t to)
@@ -201,7 +234,9 @@ int weakestOperator(const std::vector<Word>& w, std::size_t from, std::size_t to
             ++depth;
         else if (isCloser(w[i].text))
             --depth;
-        else if (depth == 0 && i > from && precedence(w[i].text) && endsOperand(w[i - 1]))
+        else if (const std::size_t before = codeBefore(w, i); depth == 0 && before < w.size() &&
+                                                              before >= from && precedence(w[i].text) &&
+                                                              !onDirective(w[i]) && endsOperand(w[before]))
             weakest = std::min(weakest, precedence(w[i].text));
     }
     return weakest;
@@ -251,13 +286,14 @@ bool parenthesesKeepMeaning(const std::vector<Word>& w, std::size_t open, std::s
 {
     const int inner = weakestOperator(w, open + 1, close);
     const bool primary = isPrimary(w, open + 1, close, inner);
-    if (open > 0) {
-        const Word& left = w[open - 1];
+    if (const std::size_t at = codeBefore(w, open); at < w.size()) {
+        const Word& left = w[at];
         const int p = precedence(left.text);
         static const std::unordered_set<std::string_view> starts = {
             "(", "[", "{", ";", "}", ",", "return", "throw", "case", "yield", "assert", "else", "do"};
-        if (starts.count(left.text) || left.text == kDirectiveEnd) {
-        } else if (p && open > 1 && endsOperand(w[open - 2])) {
+        const std::size_t operand = codeBefore(w, at);
+        if (starts.count(left.text)) {
+        } else if (p && operand < w.size() && endsOperand(w[operand])) {
             // The group is the right operand of a binary operator.
             if (!(inner > p || (inner == p && rightAssociative(p))))
                 return false;
@@ -268,8 +304,8 @@ bool parenthesesKeepMeaning(const std::vector<Word>& w, std::size_t open, std::s
             return false;
         }
     }
-    if (close + 1 < w.size()) {
-        const Word& right = w[close + 1];
+    if (const std::size_t at = codeAfter(w, close); at < w.size()) {
+        const Word& right = w[at];
         const int p = precedence(right.text);
         static const std::unordered_set<std::string_view> postfix = {".", "[", "(", "->", "::", "++", "--"};
         if (postfix.count(right.text)) {

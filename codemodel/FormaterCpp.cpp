@@ -161,7 +161,10 @@ bool FormaterCpp::format(Object* object, OutputStream* out)
     const auto* block = asKindOf<ObjectBlock>(object);
     m_readFromText =
         m_sourceTypeNames && ((file && file->getSource()) || (block && block->getLineFirst() >= 0));
-    return FormaterJava::format(object, out);
+    m_holdsLines.clear();
+    const bool done = FormaterJava::format(object, out);
+    m_holdsLines.clear();
+    return done;
 }
 
 String FormaterCpp::runtimeTypeName(const String& name) const

@@ -20,6 +20,7 @@
 #include "platform/runtime/SourceTypes.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <string>
 #include <utility>
@@ -85,6 +86,13 @@ bool splitReturnedFunction(const TypeBase* type, std::vector<Token>& before, std
     return false;
 }
 
+// A preprocessor line among a group's words, as the C-family parser groups it (kind 30).
+bool isDirectiveLineGroup(const TokenDictionary* d, Token token)
+{
+    constexpr int kDirectiveGroup = 30;
+    return d && token.isGroup() && d->getGroupType(token) == kDirectiveGroup;
+}
+
 } // namespace
 
 bool FormaterCpp::isWritten(const ObjectBlock* block)
@@ -107,13 +115,16 @@ void FormaterCpp::formatWrittenTemplateHead(const TemplateArgumentsC* arguments,
     for (int i = 0; arguments && i < arguments->getCount(); ++i) {
         const TemplateArgumentC* argument = arguments->get(i);
         const TokenArray* tokens = argument ? argument->getTokens() : nullptr;
-        const String text = tokens ? writtenText(dictionary, tokens->tokens()) : String();
         if (i > 0)
             m_writer.append(",", getOption(spaceBeforeTemplateComma));
-        m_writer.append(text, i == 0 ? getOption(spaceBeforeFirstTemplateArgument)
-                                     : getOption(spaceBeforeTemplateArgument));
-        for (const char c : text.view())
-            depth += c == '<' ? 1 : c == '>' ? -1 : 0;
+        writeWordsAndLines(dictionary, tokens ? tokens->tokens() : std::span<const Token>(),
+                           [&](const String& text, bool first) {
+                               m_writer.append(text, i == 0 && first
+                                                         ? getOption(spaceBeforeFirstTemplateArgument)
+                                                         : getOption(spaceBeforeTemplateArgument));
+                               for (const char c : text.view())
+                                   depth += c == '<' ? 1 : c == '>' ? -1 : 0;
+                           });
     }
     // "class T = A<B>>": a ">>" read as one token already closed the head. Else an argument
     // ending in its own ">" was written "A<B> >": joined, the two would read as one ">>".
@@ -402,6 +413,8 @@ void FormaterCpp::formatWrittenSignature(const MethodC* method)
         m_writer.writeSpaced(writtenMethodName(method));
     if (method->hasFlag(MethodC::kVoidParameters) && method->getParamCount() == 0)
         m_writer.append("(void)", getOption(spaceBeforeParamList));
+    else if (const ParametersC* params = method->getParams(); params && params->getWritten())
+        formatWrittenParameters(params->getWritten());
     else
         formatParameters(method);
     if (returnsFunction)
@@ -433,6 +446,37 @@ void FormaterCpp::formatWrittenSignature(const MethodC* method)
         m_writer.append(" = default");
     else if (method->hasFlag(MethodC::kDeleted))
         m_writer.append(" = delete");
+}
+
+void FormaterCpp::writeWordsAndLines(const TokenDictionary* d, std::span<const Token> tokens,
+                                     const std::function<void(const String&, bool)>& words)
+{
+    std::size_t from = 0;
+    const auto wordsUpTo = [&](std::size_t to) {
+        words(writtenText(d, tokens.subspan(from, to - from)), from == 0);
+    };
+    for (std::size_t at = 0; at < tokens.size(); ++at) {
+        if (!isDirectiveLineGroup(d, tokens[at]))
+            continue;
+        wordsUpTo(at);
+        from = at + 1;
+        if (!m_writer.getLine().empty())
+            m_writer.newLine();
+        writeDirectiveLine(writtenText(d, tokens[at]), String());
+    }
+    wordsUpTo(tokens.size());
+}
+
+void FormaterCpp::formatWrittenParameters(const UnknownExpressionC* list)
+{
+    const TokenDictionary* d = list->getDictionary();
+    const std::span<const Token> all =
+        d && list->getTokens().isGroup() ? d->getGroupTokens(list->getTokens()) : std::span<const Token>();
+    m_writer.append("(", getOption(spaceBeforeParamList));
+    writeWordsAndLines(d, all, [this](const String& text, bool first) { m_writer.append(text, !first); });
+    // Closed in each branch of a conditional, the list has its ")" there.
+    if (std::none_of(all.begin(), all.end(), [](Token t) { return t.isOperator(kOpCloseParen); }))
+        m_writer.append(")");
 }
 
 void FormaterCpp::formatWrittenMethod(MethodC* method)
@@ -492,6 +536,8 @@ void FormaterCpp::formatExpressionNow(ExpressionC* expression, bool parenthesize
                 thenObjects(body->getObjects()->items());
         });
     }
+    if (auto* lined = asKindOf<ExpressionLinesC>(expression))
+        return formatExpressionLines(lined, parenthesize, inlineLists);
     // Tokens the parser kept unread print as written, parentheses and all.
     if (const auto* unknown = asKindOf<UnknownExpressionC>(expression);
         unknown && m_readFromText && unknown->getTokens().isGroup()) {
@@ -509,6 +555,76 @@ void FormaterCpp::formatExpressionNow(ExpressionC* expression, bool parenthesize
         inlineLists = true;
     }
     FormaterJava::formatExpressionNow(expression, parenthesize, inlineLists);
+}
+
+void FormaterCpp::formatExpressionLines(ExpressionLinesC* lined, bool parenthesize, bool inlineLists)
+{
+    // "(a\n#if X\n + b)\n#endif": the conditional opened inside the operand closes after it,
+    // so its parentheses go around the lines; else around the operand alone, so that
+    // "(a * b)\n#if X\n + c\n#endif" keeps them out of the conditional.
+    ExpressionC* inner = lined->getExpression();
+    const bool outside =
+        parenthesize && !lined->getLinesBefore() && needsParentheses(inner) && holdsLines(inner);
+    if (outside)
+        m_writer.append("(");
+    thenLines(lined->getLinesBefore());
+    thenExpression(inner, parenthesize && !outside, inlineLists);
+    thenLines(lined->getLinesAfter());
+    if (outside)
+        then([this] { m_writer.append(")"); });
+}
+
+void FormaterCpp::thenLines(const ObjectGroup* lines)
+{
+    for (const Ref<Object>& line : lines ? lines->items() : std::vector<Ref<Object>>()) {
+        then([this] {
+            if (!m_writer.getLine().empty())
+                m_writer.newLine();
+        });
+        thenObject(line.get());
+    }
+}
+
+bool FormaterCpp::holdsLines(const ExpressionC* expression)
+{
+    // Operands of operators, looked at without recursion: a model loaded from a file may nest
+    // deeper than any stack.
+    const auto operands = [](const ExpressionC* e) -> std::array<const ExpressionC*, 3> {
+        if (const auto* binary = asKindOf<BinaryExpressionC>(e))
+            return {binary->getLeft(), binary->getRight(), nullptr};
+        if (const auto* unary = asKindOf<UnaryExpressionC>(e))
+            return {unary->getExpression(), nullptr, nullptr};
+        if (const auto* question = asKindOf<QuestionExpressionC>(e))
+            return {question->getCondition(), question->getValueTrue(), question->getValueFalse()};
+        return {nullptr, nullptr, nullptr};
+    };
+    std::vector<std::pair<const ExpressionC*, bool>> open{{expression, false}};
+    while (!open.empty()) {
+        auto& [e, expanded] = open.back();
+        if (!e || m_holdsLines.count(e)) {
+            open.pop_back();
+            continue;
+        }
+        if (asKindOf<ExpressionLinesC>(e)) {
+            m_holdsLines.emplace(e, true);
+            open.pop_back();
+            continue;
+        }
+        const std::array<const ExpressionC*, 3> inner = operands(e);
+        if (!expanded) {
+            expanded = true;
+            for (const ExpressionC* operand : inner)
+                if (operand && !m_holdsLines.count(operand))
+                    open.emplace_back(operand, false);
+            continue;
+        }
+        bool holds = false;
+        for (const ExpressionC* operand : inner)
+            holds = holds || (operand && m_holdsLines[operand]);
+        m_holdsLines.emplace(e, holds);
+        open.pop_back();
+    }
+    return expression && m_holdsLines[expression];
 }
 
 void FormaterCpp::formatWrittenListWithLines(InitStructC* list)
@@ -576,8 +692,25 @@ void FormaterCpp::formatWrittenEnum(const EnumC* enumeration)
     m_writer.writeLine("{");
     m_writer.indent();
     const int count = enumeration->getValueCount();
+    int last = -1; // the last name: conditional lines are values without one
+    for (int i = 0; i < count; ++i)
+        if (!enumeration->isLine(i))
+            last = i;
+    // Whether the comma after the name at the index was written after a line that follows it.
+    const auto commaAfterLine = [enumeration, count](int index) {
+        for (int i = index + 1; i < count && enumeration->isLine(i); ++i)
+            if (enumeration->isCommaAfterLine(i))
+                return true;
+        return false;
+    };
     for (int i = 0; i < count; ++i) {
         const Token name = enumeration->getValueName(i);
+        if (enumeration->isLine(i)) {
+            thenObject(enumeration->getValue(i));
+            if (enumeration->isCommaAfterLine(i))
+                then([this] { m_writer.write(","); });
+            continue;
+        }
         auto* value = asKindOf<ExpressionC>(enumeration->getValue(i));
         then([this, d, name, value] {
             m_writer.write(writtenText(d, name));
@@ -586,7 +719,7 @@ void FormaterCpp::formatWrittenEnum(const EnumC* enumeration)
         });
         thenExpression(value, false);
         // A comma after the last name only where the source wrote one.
-        const bool comma = i + 1 < count || enumeration->hasLastComma();
+        const bool comma = (i < last || enumeration->hasLastComma()) && !commaAfterLine(i);
         then([this, comma] {
             if (comma)
                 m_writer.append(",");

@@ -1069,6 +1069,7 @@ Ref<Object> ParserMainC::parseEnum(bool isTypedef, Token prefix)
     Token pending;
     bool added = true;
     bool afterComma = false;
+    bool commaOwed = false; // a name was added before a line, and no comma read after it yet
     for (Token token = nextToken(); !token.isEmpty(); token = nextToken()) {
         if (token.isOperator(kOpCloseBrace)) {
             if (!added)
@@ -1077,20 +1078,30 @@ Ref<Object> ParserMainC::parseEnum(bool isTypedef, Token prefix)
             values->setLastComma(afterComma);
             break;
         }
-        afterComma = token.isOperator(kOpComma);
         if (isDirectiveStart(token, false)) {
-            addDirectiveInside(token);
+            if (const Ref<PreprocessorC> line = addDirectiveInside(token)) {
+                if (!added)
+                    values->addValue(pending, nullptr);
+                commaOwed = commaOwed || !added;
+                added = true;
+                values->addLine(line.get());
+            }
             continue;
         }
+        afterComma = token.isOperator(kOpComma);
         if (token.isIdentifier()) {
             if (!added)
                 values->addValue(pending, nullptr);
             pending = token;
             added = false;
+            commaOwed = false;
         } else if (token.isOperator(kOpComma)) {
             if (!added)
                 values->addValue(pending, nullptr);
+            else if (commaOwed)
+                values->setCommaAfterLastLine(); // "a\n#ifdef X\n, b"
             added = true;
+            commaOwed = false;
         } else if (token.isOperator(kOpAssign)) {
             ParserExpressionC reader(this);
             Ref<ExpressionC> value = reader.parseExpression();
@@ -1098,6 +1109,7 @@ Ref<Object> ParserMainC::parseEnum(bool isTypedef, Token prefix)
                 values->addValue(pending, value.get());
             added = true;
             afterComma = reader.getLastToken().isOperator(kOpComma);
+            commaOwed = !afterComma;
         }
     }
     values->setLines(line, std::max(line, readerLine()));

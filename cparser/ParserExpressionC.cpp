@@ -233,12 +233,95 @@ Ref<BinaryExpressionC> ParserExpressionC::binaryNode(Token op) const
     return made;
 }
 
+Ref<PreprocessorC> ParserExpressionC::readDirectiveLine(Token token)
+{
+    Ref<PreprocessorC> parsed;
+    const int at = getCurrentLine();
+    if (const TokenParser* reader = getTokenReader())
+        setCurrentLine(reader->getLineCount());
+    {
+        ParserPre line(this);
+        parsed = line.parseDirective(token);
+    }
+    setCurrentLine(at);
+    return parsed;
+}
+
+bool ParserExpressionC::readLinesInside(std::vector<Ref<PreprocessorC>>& lines)
+{
+    if (!isCLike() || !m_terminator.isOperator(kOpCloseParen))
+        return false;
+    for (Token token = peekToken(); isPreprocessorKeyword(token) || token.isPreString();
+         token = peekToken()) {
+        next();
+        if (!isDirective(token) || !isLastTokenFirstOnLine()) {
+            back(token);
+            break;
+        }
+        if (Ref<PreprocessorC> line = readDirectiveLine(token))
+            lines.push_back(line);
+    }
+    return !lines.empty();
+}
+
+Ref<ExpressionC> ParserExpressionC::withLinesAfter(Ref<ExpressionC> operand,
+                                                   const std::vector<Ref<PreprocessorC>>& lines)
+{
+    Ref<ExpressionLinesC> kept = ref_cast<ExpressionLinesC>(operand);
+    if (!kept) {
+        kept = make<ExpressionLinesC>();
+        kept->setDictionary(operand->getDictionary());
+        kept->setExpression(operand.get());
+    }
+    for (const Ref<PreprocessorC>& line : lines)
+        kept->addLineAfter(line.get());
+    return kept;
+}
+
+Ref<ExpressionC> ParserExpressionC::liftLines(Ref<BinaryExpressionC> joined) const
+{
+    Ref<ObjectGroup> before;
+    Ref<ObjectGroup> after;
+    if (const Ref<ExpressionLinesC> left = ref_cast<ExpressionLinesC>(Ref<ExpressionC>(joined->getLeft()))) {
+        before = left->takeLinesBefore();
+        if (!left->getLinesAfter())
+            joined->setLeft(left->getExpression());
+    }
+    if (const Ref<ExpressionLinesC> right =
+            ref_cast<ExpressionLinesC>(Ref<ExpressionC>(joined->getRight()))) {
+        after = right->takeLinesAfter();
+        if (!right->getLinesBefore())
+            joined->setRight(right->getExpression());
+    }
+    if (!before && !after)
+        return joined;
+    auto kept = node<ExpressionLinesC>();
+    kept->setExpression(joined.get());
+    kept->setLinesBefore(before);
+    kept->setLinesAfter(after);
+    return kept;
+}
+
 Ref<ExpressionC> ParserExpressionC::parseLevel(const Object* context, int limit)
 {
+    // "f(a,\n#ifdef X\n b,\n#endif\n c)": lines before an operand and after one stay with it.
+    std::vector<Ref<PreprocessorC>> lines;
+    readLinesInside(lines);
     Ref<ExpressionC> left = parseOperand(context);
+    if (!lines.empty()) {
+        auto kept = node<ExpressionLinesC>();
+        for (const Ref<PreprocessorC>& line : lines)
+            kept->addLineBefore(line.get());
+        kept->setExpression(left.get());
+        left = kept;
+    }
     if (!left)
         return nullptr;
     for (int chain = 1;; ++chain) {
+        if (lines.clear(); readLinesInside(lines)) {
+            left = withLinesAfter(left, lines);
+            continue;
+        }
         const Token token = peekToken();
         if (token.isEmpty() || token == m_terminator)
             break;
@@ -275,7 +358,7 @@ Ref<ExpressionC> ParserExpressionC::parseLevel(const Object* context, int limit)
         }
         joined->setRight(right.get());
         resolvePendingTo(joined.get());
-        left = joined;
+        left = liftLines(joined);
     }
     return left;
 }
@@ -690,8 +773,9 @@ Ref<ExpressionC> ParserExpressionC::parseTokens(std::vector<Token> tokens)
 
 Ref<ExpressionC> ParserExpressionC::parenthesized(Ref<ExpressionC> inner)
 {
-    // Java keeps the parentheses it reads, so that a print gives them where they stood.
-    if (!inner || getLanguage() != SourceLanguage::Java)
+    // Java keeps the parentheses it reads, so that a print gives them where they stood; so do
+    // C and C++ around preprocessor lines at the operand's ends, which belong inside them.
+    if (!inner || (getLanguage() != SourceLanguage::Java && !asKindOf<ExpressionLinesC>(inner.get())))
         return inner;
     auto group = node<ParenthesesExpressionC>();
     group->setExpression(inner.get());
@@ -1071,15 +1155,7 @@ Ref<InitStructC> ParserExpressionC::parseInitStruct()
             // "#if X" between the values: the line stays in its place and the values of every
             // branch stay. Any other line ("#define" of a value's macro) joins the container
             // ahead of the declaration, as in an enum's braces.
-            Ref<PreprocessorC> parsed;
-            const int at = getCurrentLine();
-            if (const TokenParser* reader = getTokenReader())
-                setCurrentLine(reader->getLineCount());
-            {
-                ParserPre line(this);
-                parsed = line.parseDirective(token);
-            }
-            setCurrentLine(at);
+            const Ref<PreprocessorC> parsed = readDirectiveLine(token);
             if (parsed && (asKindOf<ConditionalPre>(parsed.get()) || asKindOf<EndifPre>(parsed.get())))
                 init->addLine(parsed.get());
             else if (ObjectBlock* container = parsed ? getCurrentContainer() : nullptr)

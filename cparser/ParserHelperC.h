@@ -29,6 +29,7 @@ namespace olv::codemodel {
 class CatchC;
 class ClassC;
 class ConditionalPre;
+class PreprocessorC;
 class ConditionalC;
 class ForEachLoopC;
 class SwitchCaseC;
@@ -458,6 +459,18 @@ private:
     bool isDirective(Token token) const;
     // Binary operators and what follows an operand at the loosest level `limit`.
     Ref<codemodel::ExpressionC> parseLevel(const Object* context, int limit);
+    // The directive line whose first token was read last, with the line count kept.
+    Ref<codemodel::PreprocessorC> readDirectiveLine(Token token);
+    // C and C++ inside parentheses (a call's arguments, a condition): the directive lines that
+    // stand next, first on their lines, read in order; whether there were any.
+    bool readLinesInside(std::vector<Ref<codemodel::PreprocessorC>>& lines);
+    // The operand with lines written after it, in the node that keeps them.
+    static Ref<codemodel::ExpressionC>
+    withLinesAfter(Ref<codemodel::ExpressionC> operand,
+                   const std::vector<Ref<codemodel::PreprocessorC>>& lines);
+    // The lines before the operator's first operand and after its last belong to the operator:
+    // the parentheses the printer gives an operand then never hold one end of a conditional.
+    Ref<codemodel::ExpressionC> liftLines(Ref<codemodel::BinaryExpressionC> joined) const;
     Ref<codemodel::ExpressionC> parsePrefix(Token op);
     Ref<codemodel::ExpressionC> parsePostfix(Ref<codemodel::ExpressionC> operand, const Object* context);
     Ref<codemodel::ExpressionC> parsePrimary(Token token, const Object* context);

@@ -941,7 +941,7 @@ Ref<Object> ParserMainC::parsePreprocessorLine(Token directive)
     return parsed;
 }
 
-void ParserMainC::addDirectiveInside(Token directive)
+Ref<PreprocessorC> ParserMainC::addDirectiveInside(Token directive)
 {
     const int line = getCurrentLine();
     setCurrentLine(readerLine());
@@ -953,8 +953,11 @@ void ParserMainC::addDirectiveInside(Token directive)
     setCurrentLine(line);
     // Inside an enum's braces a conditional line has no branch to open; the others (an enum's
     // "#define" of its own constant) join the container ahead of the declaration.
-    if (parsed && !asKindOf<ConditionalPre>(parsed.get()) && !asKindOf<EndifPre>(parsed.get()))
+    if (asKindOf<ConditionalPre>(parsed.get()) || asKindOf<EndifPre>(parsed.get()))
+        return parsed;
+    if (parsed)
         getCurrentContainer()->addChild(parsed.get());
+    return nullptr;
 }
 
 bool ParserMainC::handleConditionalDirective(ObjectBlock* container, PreprocessorC* directive)

@@ -70,8 +70,10 @@ public:
     Ref<codemodel::NamespaceC> parseNamespace(Token name);
 
     // Preprocessor lines.
-    // Reads a directive met inside a declaration's braces and adds it to the current container.
-    void addDirectiveInside(Token directive);
+    // Reads a directive met inside a declaration's braces and adds it to the current container;
+    // a conditional line ("#ifdef X", "#endif"), which opens no branch there, is answered for
+    // the declaration to keep in its place.
+    Ref<codemodel::PreprocessorC> addDirectiveInside(Token directive);
     Ref<Object> parsePreprocessorLine(Token directive);
     bool handleConditionalDirective(codemodel::ObjectBlock* container, codemodel::PreprocessorC* directive);
 

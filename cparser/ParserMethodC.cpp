@@ -512,7 +512,37 @@ void ParserMethodC::parseParameters(MethodC& method, Token parameters)
     std::vector<Token> collected;
     std::vector<Token> declaration;
     bool defaulted = false;
+    // Preprocessor lines among them: each ends the parameter before it, and the parameters of
+    // an "#else" or "#elif" branch stand for those of the branch before (the model keeps the
+    // first branch's); the list prints as written.
+    std::vector<bool> alternatives; // per "#if" open here: whether an "#else" or "#elif" was met
+    bool written = false;
+    const auto skipping = [&] {
+        return std::find(alternatives.begin(), alternatives.end(), true) != alternatives.end();
+    };
     for (const Token token : groupTokensOf(parameters, d)) {
+        if (groupKindOf(token, d) == kGroupDirective) {
+            written = true;
+            if (!collected.empty() && !skipping())
+                parseParameter(method, defaulted ? declaration : collected, defaulted ? &collected : nullptr);
+            defaulted = false;
+            collected.clear();
+            const std::span<const Token> line = d.getGroupTokens(token);
+            std::string word = line.empty() ? std::string() : std::string(d.getText(line.front()));
+            if (word == "#" && line.size() > 1)
+                word += d.getText(line[1]);
+            if (word.starts_with("#if"))
+                alternatives.push_back(false);
+            else if ((word == "#else" || word == "#elif") && !alternatives.empty())
+                alternatives.back() = true;
+            else if (word == "#endif" && !alternatives.empty())
+                alternatives.pop_back();
+            continue;
+        }
+        if (token.isOperator(kOpCloseParen))
+            continue; // a branch's own ")"
+        if (skipping())
+            continue;
         if (token.isOperator(kOpComma)) {
             parseParameter(method, defaulted ? declaration : collected, defaulted ? &collected : nullptr);
             defaulted = false;
@@ -527,7 +557,13 @@ void ParserMethodC::parseParameters(MethodC& method, Token parameters)
             collected.push_back(token);
         }
     }
-    parseParameter(method, defaulted ? declaration : collected, defaulted ? &collected : nullptr);
+    if (!written || !collected.empty())
+        parseParameter(method, defaulted ? declaration : collected, defaulted ? &collected : nullptr);
+    if (written) {
+        auto list = make<UnknownExpressionC>();
+        list->setToken(&d, parameters);
+        method.setWrittenParams(list.get());
+    }
 }
 
 void ParserMethodC::parseParameter(MethodC& method, const std::vector<Token>& tokens,

@@ -23,6 +23,7 @@ enum GroupKind : int {
     kGroupCompoundName = 26, // A::B, x[], operator +, ~Foo, a type of several tokens
     kGroupObjectName = 27,   // a name relative to an object: a->b, this.x
     kGroupNumber = 29,       // a number written as several tokens
+    kGroupDirective = 30,    // a preprocessor line inside a group ("#if X" within a template head)
 };
 
 // The kind of a group made by `dictionary`; 0 for single tokens and unknown handles.

@@ -196,6 +196,34 @@ bool TokenGrouping::isName(Token token) const
            kind == kGroupCompoundName;
 }
 
+bool TokenGrouping::startsDirectiveLine(Token token) const
+{
+    const SkipWhiteSpaceTokenParser* skipper = m_parser.getSkippingReader();
+    return isC() && isDirectiveWord(token, m_dictionary) && skipper &&
+           (skipper->getGapFlags() & SkipWhiteSpaceTokenParser::kGapNewline) &&
+           !(skipper->getGapFlags() & SkipWhiteSpaceTokenParser::kGapContinuation);
+}
+
+std::string_view TokenGrouping::directiveWord(Token line) const
+{
+    const std::span<const Token> tokens = m_dictionary.getGroupTokens(line);
+    if (tokens.empty())
+        return {};
+    std::string_view word = m_dictionary.getText(tokens.front());
+    if (word == "#")
+        return tokens.size() > 1 ? m_dictionary.getText(tokens[1]) : std::string_view();
+    return word.substr(1);
+}
+
+Token TokenGrouping::readDirectiveLine(Token first)
+{
+    std::vector<Token> tokens{first};
+    SkipWhiteSpaceTokenParser* skipper = m_parser.getSkippingReader();
+    while (skipper && !skipper->isAtLineEnd() && tokens.size() < kTemplateLookAhead)
+        tokens.push_back(next());
+    return m_dictionary.addTokenGroup(tokens, kGroupDirective);
+}
+
 Token TokenGrouping::makeGroup(const std::vector<Token>& tokens, int kind)
 {
     if (tokens.size() <= 1)
@@ -402,9 +430,34 @@ Token TokenGrouping::readParentheses()
 {
     Level level(*this);
     std::vector<Token> tokens;
+    // C and C++: preprocessor lines inside are groups of their own. Where an "#if" read here
+    // holds the ")" ("f(int a,\n#if X\n long b)\n#else\n int b)\n#endif"), each branch keeps
+    // its ")" among the tokens and the group ends with the "#endif".
+    int open = 0; // "#if" lines read here whose "#endif" is still to come
+    bool closedInBranch = false;
     Token t = next();
-    for (; !t.isEmpty() && !t.isOperator(kOpCloseParen); t = next())
+    for (; !t.isEmpty(); t = next()) {
+        if (startsDirectiveLine(t)) {
+            const Token line = readDirectiveLine(t);
+            const std::string_view word = directiveWord(line);
+            if (word.starts_with("if"))
+                ++open;
+            else if (word == "endif" && open > 0)
+                --open;
+            tokens.push_back(line);
+            if (closedInBranch && open == 0)
+                break;
+            continue;
+        }
+        if (t.isOperator(kOpCloseParen)) {
+            if (open == 0)
+                break;
+            closedInBranch = true;
+            tokens.push_back(t);
+            continue;
+        }
         tokens.push_back(t.isOperator(kOpOpenParen) ? readParentheses() : nameInside(t));
+    }
     if (tokens.empty())
         // "( )" is the call operator; a "(" that the input ends after stays as it was.
         return t.isEmpty() ? operatorToken(kOpOpenParen) : operatorToken(kOpCall);
@@ -457,6 +510,11 @@ Token TokenGrouping::readTemplate(Token first)
         if (endsStatement(t)) {
             putBack();
             break;
+        }
+        if (startsDirectiveLine(t)) {
+            // "template <class T\n#if X\n, class U\n#endif\n>": the line stays whole.
+            tokens.push_back(readDirectiveLine(t));
+            continue;
         }
         tokens.push_back(t);
         if (t.isOperator(kOpOpenParen))

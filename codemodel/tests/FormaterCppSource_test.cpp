@@ -278,6 +278,33 @@ const SourceCase kSourceCases[] = {
      "p = {x, 2};"},
     {"CFunctionTypedefWithCallingConvention",
      "typedef int (WINAPI *PFN)(void *);\ntypedef int (F)(int);\nstatic PFN p;\n", "(WINAPI*PFN)"},
+    {"CStringJoinedOverRows",
+     "int printf(const char *f, ...);\nvoid f(int n) { printf(\"\\\n%s: no\\n\", \"x\"); "
+     "printf(\"a\\\n\\\nb\"); }\n",
+     "printf(\"\\\n%s: no\\n\", \"x\");"},
+    {"CConditionalLinesInArguments",
+     "int g(int a, ...);\nint f(int n) { return g(n + 1\n#ifdef VMS\n  , 0\n#endif\n  ) + g(n,\n#if X\n  "
+     "1,\n#else\n  2,\n#endif\n  "
+     "3); }\n",
+     "g(n + 1\r\n#ifdef VMS\r\n\t, 0\r\n#endif\r\n\t)"},
+    {"CConditionalLinesInCondition",
+     "int f(int e) { if (e != 1\n#ifdef EISDIR\n  && e != EISDIR\n#endif\n  ) return 1; return e * (2\n#if "
+     "X\n  + e\n#endif\n  "
+     "); }\n",
+     "return e * (2\r\n#if X\r\n\t+ e\r\n#endif\r\n\t);"},
+    {"CConditionalLinesInEnum",
+     "typedef enum {\n  a,\n# ifdef M\n  b,\n# endif\n  c\n# ifdef E\n  ,d,\n  e\n# endif /* E */\n} op_t;\n",
+     "\ta,\r\n#ifdef M\r\n\tb,\r\n#endif\r\n\tc\r\n#ifdef E\r\n\t,d,"},
+    {"CConditionalLinesInParameters",
+     "int v(char **r, const char *f,\n#if defined (A) && defined (B)\n  long args)\n#else\n  int "
+     "args)\n#endif\n{ return "
+     "args; }\nint g(int a\n#ifdef X\n  , int b\n#endif\n  );\n",
+     "const char*f,\r\n#if defined(A)&&defined(B)\r\nlong args)\r\n#else\r\nint args)\r\n#endif\r\n"},
+    {"TemplateHeadWithConditionalLines",
+     "template <typename T,\n  typename = int\n#if A || \\\n    B\n  ,\n  typename = long\n#else\n  // "
+     "none\n#endif\n  >\n"
+     "inline T conv(const T &v) { return v; }\n",
+     "typename=int\r\n#if A||B\r\n, typename=long\r\n#else\r\n#endif\r\n>"},
     {"MacroBeforeLocalPrimitiveType", "int f(int n) { UNUSED_ATTR\n bool added = n > 2; return added; }\n",
      "UNUSED_ATTR bool added ="},
     {"ExternCOnOneDeclaration",
