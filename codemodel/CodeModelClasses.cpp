@@ -108,6 +108,7 @@ void registerCodeModel()
     registerClass<CastExpressionC>();
     registerClass<SizeofExpressionC>();
     registerClass<ParenthesesExpressionC>();
+    registerClass<ExpressionLinesC>();
     registerClass<BinaryExpressionC>();
     registerClass<ReferenceExpressionC>();
     registerClass<LogicalExpressionC>();

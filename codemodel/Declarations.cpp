@@ -173,6 +173,7 @@ String ParametersC::toString() const
 void ParametersC::declareFields(ObjectFields& fields)
 {
     fields.addObject("m_params", "Object", &ParametersC::m_params);
+    fields.addObject("m_written", "UnknownExpressionC", &ParametersC::m_written);
 }
 
 // --- Template arguments -------------------------------------------------------------------

@@ -134,6 +134,10 @@ public:
     static constexpr const char* s_className = "ParametersC";
 
     void add(VariableC* parameter);
+    // C and C++: the whole list's tokens as written when preprocessor lines stand in it, each
+    // line a group of its own; the parameters are those of its first branches.
+    const UnknownExpressionC* getWritten() const { return m_written.get(); }
+    void setWritten(UnknownExpressionC* list) { m_written = list; }
     int getCount() const { return m_params ? m_params->size() : 0; }
     // The parameter at the index; none outside the list or when the entry is no variable.
     VariableC* get(int index) const;
@@ -154,6 +158,7 @@ public:
 
 private:
     Ref<ObjectGroup> m_params;
+    Ref<UnknownExpressionC> m_written;
 };
 
 // One template argument or parameter as the tokens it was read as. Template records have no

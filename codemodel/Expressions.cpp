@@ -14,7 +14,8 @@ bool needsParentheses(const Object* operand)
     if (!operand)
         return false;
     const ClassHelper* cls = operand->getClass();
-    if (cls->isKindOf(&ParenthesesExpressionC::staticClass()))
+    if (cls->isKindOf(&ParenthesesExpressionC::staticClass()) ||
+        cls->isKindOf(&ExpressionLinesC::staticClass()))
         return false;
     if (cls->isKindOf(&BinaryExpressionC::staticClass()))
         return !cls->isKindOf(&ReferenceExpressionC::staticClass());
@@ -191,6 +192,33 @@ void CastExpressionC::writeParts(TextParts& parts) const
 {
     parts.text("( ").object(m_dataType.get()).text(" ) ");
     writeOperand(parts, m_expression.get());
+}
+
+void ExpressionLinesC::addLineBefore(StatementC* line)
+{
+    if (!m_before)
+        m_before = make<ObjectGroup>();
+    m_before->add(Ref<Object>(line));
+}
+
+void ExpressionLinesC::addLineAfter(StatementC* line)
+{
+    if (!m_after)
+        m_after = make<ObjectGroup>();
+    m_after->add(Ref<Object>(line));
+}
+
+void ExpressionLinesC::setParent(ObjectTokenized* parent, TokenDictionary* dictionary)
+{
+    UnaryExpressionC::setParent(parent, dictionary);
+    setParentOfAll(m_before.get(), getParent(), dictionary);
+    setParentOfAll(m_after.get(), getParent(), dictionary);
+}
+
+void ExpressionLinesC::declareFields(ObjectFields& fields)
+{
+    fields.addObject("m_before", "Object", &ExpressionLinesC::m_before);
+    fields.addObject("m_after", "Object", &ExpressionLinesC::m_after);
 }
 
 void ParenthesesExpressionC::writeParts(TextParts& parts) const
@@ -415,6 +443,7 @@ template class olv::ClassRecord<olv::codemodel::DataTypeExpressionC>;
 template class olv::ClassRecord<olv::codemodel::InstanceofC>;
 template class olv::ClassRecord<olv::codemodel::CastExpressionC>;
 template class olv::ClassRecord<olv::codemodel::ParenthesesExpressionC>;
+template class olv::ClassRecord<olv::codemodel::ExpressionLinesC>;
 template class olv::ClassRecord<olv::codemodel::SizeofExpressionC>;
 template class olv::ClassRecord<olv::codemodel::BinaryExpressionC>;
 template class olv::ClassRecord<olv::codemodel::ReferenceExpressionC>;

@@ -190,6 +190,28 @@ public:
     void writeParts(TextParts& parts) const override;
 };
 
+// C and C++: an operand or a list's value with the preprocessor lines written right before or
+// after it inside an expression ("a != b\n#ifdef X\n&& a != c\n#endif"), kept in their
+// places. It is never parenthesised itself; its expression takes the rule of its place.
+class ExpressionLinesC : public Extends<ExpressionLinesC, UnaryExpressionC> {
+public:
+    static constexpr const char* s_className = "ExpressionLinesC";
+    void addLineBefore(StatementC* line);
+    void addLineAfter(StatementC* line);
+    const ObjectGroup* getLinesBefore() const { return m_before.get(); }
+    const ObjectGroup* getLinesAfter() const { return m_after.get(); }
+    Ref<ObjectGroup> takeLinesBefore() { return std::move(m_before); }
+    Ref<ObjectGroup> takeLinesAfter() { return std::move(m_after); }
+    void setLinesBefore(Ref<ObjectGroup> lines) { m_before = std::move(lines); }
+    void setLinesAfter(Ref<ObjectGroup> lines) { m_after = std::move(lines); }
+    void setParent(ObjectTokenized* parent, TokenDictionary* dictionary) override;
+    static void declareFields(ObjectFields& fields);
+
+private:
+    Ref<ObjectGroup> m_before;
+    Ref<ObjectGroup> m_after;
+};
+
 // "sizeof(x)": the operand is written as it is, without the parenthesis rule.
 class SizeofExpressionC : public Extends<SizeofExpressionC, UnaryExpressionC> {
 public:
@@ -354,6 +376,7 @@ extern template class olv::ClassRecord<olv::codemodel::DataTypeExpressionC>;
 extern template class olv::ClassRecord<olv::codemodel::InstanceofC>;
 extern template class olv::ClassRecord<olv::codemodel::CastExpressionC>;
 extern template class olv::ClassRecord<olv::codemodel::ParenthesesExpressionC>;
+extern template class olv::ClassRecord<olv::codemodel::ExpressionLinesC>;
 extern template class olv::ClassRecord<olv::codemodel::SizeofExpressionC>;
 extern template class olv::ClassRecord<olv::codemodel::BinaryExpressionC>;
 extern template class olv::ClassRecord<olv::codemodel::ReferenceExpressionC>;

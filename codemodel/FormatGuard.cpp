@@ -11,6 +11,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace olv::codemodel {
@@ -87,7 +88,15 @@ std::vector<Word> wordsOf(const TokenizeObject& document, int first, int last)
         words.push_back(
             {std::move(text), line, token.isOperator() || token.isSymbol(), token.isIdentifier(), directive});
     };
+    // A line end joined by a line continuation goes on with the directive.
+    bool continued = false;
     for (const Token token : tokens->tokens()) {
+        if (token.isNewline() && std::exchange(continued, false)) {
+            ++line;
+            continue;
+        }
+        if (!token.isWhiteSpace())
+            continued = token.isLineContinuation();
         if (token.isNewline()) {
             if (directive && inRange())
                 words.push_back({kDirectiveEnd, line, true});
@@ -215,6 +224,30 @@ bool closesPrimitiveCast(const std::vector<Word>& w, std::size_t at)
     return w[at].text == ")" && at >= 2 && w[at - 2].text == "(" && isPrimitiveTypeWord(w[at - 1].text);
 }
 
+// Whether the word belongs to a preprocessor line: operators read across such lines, which
+// stand between the words of an expression ("a != b\n#ifdef X\n && a != c\n#endif").
+bool onDirective(const Word& w)
+{
+    return w.directive || w.text == kDirectiveEnd;
+}
+
+// The index of the word before `i` off preprocessor lines; w.size() when none.
+std::size_t codeBefore(const std::vector<Word>& w, std::size_t i)
+{
+    while (i > 0 && onDirective(w[i - 1]))
+        --i;
+    return i == 0 ? w.size() : i - 1;
+}
+
+// The index of the word after `i` off preprocessor lines; w.size() when none.
+std::size_t codeAfter(const std::vector<Word>& w, std::size_t i)
+{
+    ++i;
+    while (i < w.size() && onDirective(w[i]))
+        ++i;
+    return i;
+}
+
 // The weakest binary operator outside brackets among w[from, to); 100 for none. Type arguments
 // hold no operator.
 int weakestOperator(const std::vector<Word>& w, std::size_t from, std::size_t to)
@@ -230,8 +263,9 @@ int weakestOperator(const std::vector<Word>& w, std::size_t from, std::size_t to
             ++depth;
         else if (isCloser(w[i].text))
             --depth;
-        else if (depth == 0 && i > from && precedence(w[i].text) && endsOperandAt(w, i - 1) &&
-                 !closesPrimitiveCast(w, i - 1))
+        else if (const std::size_t before = codeBefore(w, i);
+                 depth == 0 && before < w.size() && before >= from && precedence(w[i].text) &&
+                 !onDirective(w[i]) && endsOperandAt(w, before) && !closesPrimitiveCast(w, before))
             weakest = std::min(weakest, precedence(w[i].text));
     }
     return weakest;
@@ -332,21 +366,21 @@ bool parenthesesKeepMeaning(const std::vector<Word>& w, std::size_t open, std::s
     // Between a "?" and its ":" stands a whole expression, whatever its operators.
     if (open > 0 && w[open - 1].text == "?" && is(w, close + 1, ":"))
         return true;
-    if (open > 0) {
-        const Word& left = w[open - 1];
+    if (const std::size_t at = codeBefore(w, open); at < w.size()) {
+        const Word& left = w[at];
         const int p = precedence(left.text);
         static const std::unordered_set<std::string_view> starts = {
             "(", "[", "{", ";", "}", ",", "return", "throw", "case", "yield", "assert", "else", "do"};
+        const std::size_t operand = codeBefore(w, at);
         const bool primitiveCast =
-            left.text == ")" && open > 2 && w[open - 3].text == "(" && isPrimitiveTypeWord(w[open - 2].text);
-        if (starts.count(left.text) || left.text == kDirectiveEnd ||
-            (left.text == ")" && endsStatementHead(w, open - 1))) {
+            left.text == ")" && at > 1 && w[at - 2].text == "(" && isPrimitiveTypeWord(w[at - 1].text);
+        if (starts.count(left.text) || (left.text == ")" && endsStatementHead(w, at))) {
         } else if (primitiveCast) {
             // "(int) (char) c" is "(int) ((char) c)": a cast to a primitive type takes a unary
             // expression whole.
             if (!primary && !isUnaryExpression(w, open + 1, close, inner))
                 return false;
-        } else if (p && open > 1 && endsOperandAt(w, open - 2)) {
+        } else if (p && operand < w.size() && endsOperandAt(w, operand)) {
             // The group is the right operand of a binary operator.
             if (!(inner > p || (inner == p && rightAssociative(p))))
                 return false;
@@ -357,8 +391,8 @@ bool parenthesesKeepMeaning(const std::vector<Word>& w, std::size_t open, std::s
             return false;
         }
     }
-    if (close + 1 < w.size()) {
-        const Word& right = w[close + 1];
+    if (const std::size_t at = codeAfter(w, close); at < w.size()) {
+        const Word& right = w[at];
         const int p = precedence(right.text);
         static const std::unordered_set<std::string_view> postfix = {".", "[", "(", "->", "::", "++", "--"};
         if (postfix.count(right.text)) {

@@ -8,10 +8,16 @@
 
 #include "platform/runtime/HashTable.h"
 
+#include <functional>
+#include <span>
+#include <unordered_map>
+
 namespace olv::codemodel {
 
 class NamespaceC;
 class PreprocessorC;
+class ExpressionLinesC;
+class UnknownExpressionC;
 class TypedefStatementC;
 
 class FormaterCpp : public Extends<FormaterCpp, FormaterJava> {
@@ -77,6 +83,13 @@ private:
     void formatWrittenMember(Object* member, Object* next);
     void formatWrittenMethod(MethodC* method);
     void formatWrittenSignature(const MethodC* method);
+    // The tokens as written, the preprocessor lines among them (as the C-family parser groups
+    // them) each on a line of its own; `words` writes each run of the others' text, told
+    // whether the run starts the tokens.
+    void writeWordsAndLines(const TokenDictionary* d, std::span<const Token> tokens,
+                            const std::function<void(const String&, bool)>& words);
+    // A parameter list with preprocessor lines in it, as written, each line on its own.
+    void formatWrittenParameters(const UnknownExpressionC* list);
     void formatWrittenTemplateHead(const TemplateArgumentsC* arguments, const TokenDictionary* dictionary);
     void formatWrittenDefine(const DefinePre* define);
     void formatWrittenDirective(const PreprocessorC* directive);
@@ -85,6 +98,11 @@ private:
     // A brace list with conditional lines among its values: each line on its own, a comma
     // after every value but the last (and after the last where the source wrote one).
     void formatWrittenListWithLines(InitStructC* list);
+    // An operand with preprocessor lines before or after it, each on its own line.
+    void formatExpressionLines(ExpressionLinesC* lined, bool parenthesize, bool inlineLists);
+    void thenLines(const ObjectGroup* lines);
+    // Whether an operand holds such lines somewhere inside.
+    bool holdsLines(const ExpressionC* expression);
     void writeSpecifier(bool on, const char* word);
 
     // A variable with its storage words, declarator and initial value.
@@ -136,6 +154,8 @@ private:
     // The classes and namespaces whose members the text being printed names without a
     // qualifier: the bodies and definitions of a model read from source being printed.
     std::vector<const NamespaceC*> m_scopes;
+    // holdsLines's answers, by expression.
+    std::unordered_map<const ExpressionC*, bool> m_holdsLines;
     // How many class bodies are open: a nested class leaves its definitions to the outermost.
     int m_classDepth = 0;
 };

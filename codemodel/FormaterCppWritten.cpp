@@ -5,6 +5,7 @@
 #include "codemodel/Classes.h"
 #include "codemodel/DataTypes.h"
 #include "codemodel/Declarations.h"
+#include "codemodel/Expressions.h"
 #include "codemodel/FormaterCpp.h"
 #include "codemodel/Identifiers.h"
 #include "codemodel/KeywordExpressionStatements.h"
@@ -19,6 +20,7 @@
 #include "platform/runtime/SourceTypes.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <string>
 #include <utility>
@@ -64,6 +66,33 @@ bool isTemplateHead(const TokenDictionary* d, Token token)
     return !inner.empty() && inner.front().isKeyword(kKwTemplate);
 }
 
+// "int (*f(int a))(void)": the parser holds the returned type as the words written,
+// "int ( * ) ( void )". The words before the "( * )" and those after it; false for any other.
+bool splitReturnedFunction(const TypeBase* type, std::vector<Token>& before, std::vector<Token>& after)
+{
+    const auto* written = asKindOf<DataTypeC>(type);
+    const TokenDictionary* d = written ? written->getDictionary() : nullptr;
+    if (!d || !written->getTypeToken().isGroup() || d->getGroupType(written->getTypeToken()) != 0)
+        return false;
+    const std::span<const Token> words = d->getGroupTokens(written->getTypeToken());
+    for (std::size_t i = 0; i + 3 < words.size(); ++i) {
+        if (words[i].isOperator(kOpOpenParen) && words[i + 1].isOperator(kOpMultiply) &&
+            words[i + 2].isOperator(kOpCloseParen)) {
+            before.assign(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(i));
+            after.assign(words.begin() + static_cast<std::ptrdiff_t>(i) + 3, words.end());
+            return !before.empty();
+        }
+    }
+    return false;
+}
+
+// A preprocessor line among a group's words, as the C-family parser groups it (kind 30).
+bool isDirectiveLineGroup(const TokenDictionary* d, Token token)
+{
+    constexpr int kDirectiveGroup = 30;
+    return d && token.isGroup() && d->getGroupType(token) == kDirectiveGroup;
+}
+
 } // namespace
 
 bool FormaterCpp::isWritten(const ObjectBlock* block)
@@ -86,13 +115,16 @@ void FormaterCpp::formatWrittenTemplateHead(const TemplateArgumentsC* arguments,
     for (int i = 0; arguments && i < arguments->getCount(); ++i) {
         const TemplateArgumentC* argument = arguments->get(i);
         const TokenArray* tokens = argument ? argument->getTokens() : nullptr;
-        const String text = tokens ? writtenText(dictionary, tokens->tokens()) : String();
         if (i > 0)
             m_writer.append(",", getOption(spaceBeforeTemplateComma));
-        m_writer.append(text, i == 0 ? getOption(spaceBeforeFirstTemplateArgument)
-                                     : getOption(spaceBeforeTemplateArgument));
-        for (const char c : text.view())
-            depth += c == '<' ? 1 : c == '>' ? -1 : 0;
+        writeWordsAndLines(dictionary, tokens ? tokens->tokens() : std::span<const Token>(),
+                           [&](const String& text, bool first) {
+                               m_writer.append(text, i == 0 && first
+                                                         ? getOption(spaceBeforeFirstTemplateArgument)
+                                                         : getOption(spaceBeforeTemplateArgument));
+                               for (const char c : text.view())
+                                   depth += c == '<' ? 1 : c == '>' ? -1 : 0;
+                           });
     }
     // "class T = A<B>>": a ">>" read as one token already closed the head. Else an argument
     // ending in its own ">" was written "A<B> >": joined, the two would read as one ">>".
@@ -366,15 +398,27 @@ void FormaterCpp::formatWrittenSignature(const MethodC* method)
     writeSpecifier(method->hasFlag(MethodC::kExplicit), "explicit");
     writeSpecifier(method->hasFlag(MethodC::kConstexpr), "constexpr");
     const bool trailing = method->hasFlag(MethodC::kTrailingReturn);
+    std::vector<Token> before;
+    std::vector<Token> after;
+    const bool returnsFunction = !trailing && splitReturnedFunction(method->getReturnType(), before, after);
     if (trailing)
         m_writer.writeSpaced("auto");
+    else if (returnsFunction)
+        m_writer.writeSpaced(writtenText(d, before) + " (*"); // the name and parameters inside
     else if (method->getReturnType())
         formatType(method->getReturnType());
-    m_writer.writeSpaced(writtenMethodName(method));
+    if (returnsFunction)
+        m_writer.append(writtenMethodName(method));
+    else
+        m_writer.writeSpaced(writtenMethodName(method));
     if (method->hasFlag(MethodC::kVoidParameters) && method->getParamCount() == 0)
         m_writer.append("(void)", getOption(spaceBeforeParamList));
+    else if (const ParametersC* params = method->getParams(); params && params->getWritten())
+        formatWrittenParameters(params->getWritten());
     else
         formatParameters(method);
+    if (returnsFunction)
+        m_writer.append(")" + writtenText(d, after));
     writeSpecifier(method->isConst(), "const");
     writeSpecifier(method->hasFlag(MethodC::kLvalueRef), "&");
     writeSpecifier(method->hasFlag(MethodC::kRvalueRef), "&&");
@@ -404,6 +448,37 @@ void FormaterCpp::formatWrittenSignature(const MethodC* method)
         m_writer.append(" = delete");
 }
 
+void FormaterCpp::writeWordsAndLines(const TokenDictionary* d, std::span<const Token> tokens,
+                                     const std::function<void(const String&, bool)>& words)
+{
+    std::size_t from = 0;
+    const auto wordsUpTo = [&](std::size_t to) {
+        words(writtenText(d, tokens.subspan(from, to - from)), from == 0);
+    };
+    for (std::size_t at = 0; at < tokens.size(); ++at) {
+        if (!isDirectiveLineGroup(d, tokens[at]))
+            continue;
+        wordsUpTo(at);
+        from = at + 1;
+        if (!m_writer.getLine().empty())
+            m_writer.newLine();
+        writeDirectiveLine(writtenText(d, tokens[at]), String());
+    }
+    wordsUpTo(tokens.size());
+}
+
+void FormaterCpp::formatWrittenParameters(const UnknownExpressionC* list)
+{
+    const TokenDictionary* d = list->getDictionary();
+    const std::span<const Token> all =
+        d && list->getTokens().isGroup() ? d->getGroupTokens(list->getTokens()) : std::span<const Token>();
+    m_writer.append("(", getOption(spaceBeforeParamList));
+    writeWordsAndLines(d, all, [this](const String& text, bool first) { m_writer.append(text, !first); });
+    // Closed in each branch of a conditional, the list has its ")" there.
+    if (std::none_of(all.begin(), all.end(), [](Token t) { return t.isOperator(kOpCloseParen); }))
+        m_writer.append(")");
+}
+
 void FormaterCpp::formatWrittenMethod(MethodC* method)
 {
     // A declaration whose body was written outside its class prints here as a declaration.
@@ -424,6 +499,11 @@ void FormaterCpp::formatWrittenMethod(MethodC* method)
 
 void FormaterCpp::formatExpressionNow(ExpressionC* expression, bool parenthesize, bool inlineLists)
 {
+    // "*get<Ns>(t)...", "a == b...": the pack expands the whole operand; in parentheses it
+    // would expand the inner one alone.
+    if (const auto* expansion = asKindOf<PostUnaryExpressionC>(expression);
+        expansion && m_readFromText && expansion->getOperator().isOperator(kOpEllipsis))
+        parenthesize = false;
     const auto* field = asKindOf<FieldIdentifierC>(expression);
     const VariableC* variable = field ? field->getVariable() : nullptr;
     const NamespaceC* owner = variable ? variable->getNamespace() : nullptr;
@@ -456,6 +536,14 @@ void FormaterCpp::formatExpressionNow(ExpressionC* expression, bool parenthesize
                 thenObjects(body->getObjects()->items());
         });
     }
+    if (auto* lined = asKindOf<ExpressionLinesC>(expression))
+        return formatExpressionLines(lined, parenthesize, inlineLists);
+    // Tokens the parser kept unread print as written, parentheses and all.
+    if (const auto* unknown = asKindOf<UnknownExpressionC>(expression);
+        unknown && m_readFromText && unknown->getTokens().isGroup()) {
+        m_writer.write(writtenText(m_dictionary.get(), unknown->getTokens()));
+        return;
+    }
     // A brace list stays within its statement, as C and C++ write it: "return {a, b};".
     if (auto* list = asKindOf<InitStructC>(expression); list && m_readFromText) {
         const std::vector<Ref<Object>> items =
@@ -467,6 +555,76 @@ void FormaterCpp::formatExpressionNow(ExpressionC* expression, bool parenthesize
         inlineLists = true;
     }
     FormaterJava::formatExpressionNow(expression, parenthesize, inlineLists);
+}
+
+void FormaterCpp::formatExpressionLines(ExpressionLinesC* lined, bool parenthesize, bool inlineLists)
+{
+    // "(a\n#if X\n + b)\n#endif": the conditional opened inside the operand closes after it,
+    // so its parentheses go around the lines; else around the operand alone, so that
+    // "(a * b)\n#if X\n + c\n#endif" keeps them out of the conditional.
+    ExpressionC* inner = lined->getExpression();
+    const bool outside =
+        parenthesize && !lined->getLinesBefore() && needsParentheses(inner) && holdsLines(inner);
+    if (outside)
+        m_writer.append("(");
+    thenLines(lined->getLinesBefore());
+    thenExpression(inner, parenthesize && !outside, inlineLists);
+    thenLines(lined->getLinesAfter());
+    if (outside)
+        then([this] { m_writer.append(")"); });
+}
+
+void FormaterCpp::thenLines(const ObjectGroup* lines)
+{
+    for (const Ref<Object>& line : lines ? lines->items() : std::vector<Ref<Object>>()) {
+        then([this] {
+            if (!m_writer.getLine().empty())
+                m_writer.newLine();
+        });
+        thenObject(line.get());
+    }
+}
+
+bool FormaterCpp::holdsLines(const ExpressionC* expression)
+{
+    // Operands of operators, looked at without recursion: a model loaded from a file may nest
+    // deeper than any stack.
+    const auto operands = [](const ExpressionC* e) -> std::array<const ExpressionC*, 3> {
+        if (const auto* binary = asKindOf<BinaryExpressionC>(e))
+            return {binary->getLeft(), binary->getRight(), nullptr};
+        if (const auto* unary = asKindOf<UnaryExpressionC>(e))
+            return {unary->getExpression(), nullptr, nullptr};
+        if (const auto* question = asKindOf<QuestionExpressionC>(e))
+            return {question->getCondition(), question->getValueTrue(), question->getValueFalse()};
+        return {nullptr, nullptr, nullptr};
+    };
+    std::vector<std::pair<const ExpressionC*, bool>> open{{expression, false}};
+    while (!open.empty()) {
+        auto& [e, expanded] = open.back();
+        if (!e || m_holdsLines.count(e)) {
+            open.pop_back();
+            continue;
+        }
+        if (asKindOf<ExpressionLinesC>(e)) {
+            m_holdsLines.emplace(e, true);
+            open.pop_back();
+            continue;
+        }
+        const std::array<const ExpressionC*, 3> inner = operands(e);
+        if (!expanded) {
+            expanded = true;
+            for (const ExpressionC* operand : inner)
+                if (operand && !m_holdsLines.count(operand))
+                    open.emplace_back(operand, false);
+            continue;
+        }
+        bool holds = false;
+        for (const ExpressionC* operand : inner)
+            holds = holds || (operand && m_holdsLines[operand]);
+        m_holdsLines.emplace(e, holds);
+        open.pop_back();
+    }
+    return expression && m_holdsLines[expression];
 }
 
 void FormaterCpp::formatWrittenListWithLines(InitStructC* list)
@@ -534,8 +692,25 @@ void FormaterCpp::formatWrittenEnum(const EnumC* enumeration)
     m_writer.writeLine("{");
     m_writer.indent();
     const int count = enumeration->getValueCount();
+    int last = -1; // the last name: conditional lines are values without one
+    for (int i = 0; i < count; ++i)
+        if (!enumeration->isLine(i))
+            last = i;
+    // Whether the comma after the name at the index was written after a line that follows it.
+    const auto commaAfterLine = [enumeration, count](int index) {
+        for (int i = index + 1; i < count && enumeration->isLine(i); ++i)
+            if (enumeration->isCommaAfterLine(i))
+                return true;
+        return false;
+    };
     for (int i = 0; i < count; ++i) {
         const Token name = enumeration->getValueName(i);
+        if (enumeration->isLine(i)) {
+            thenObject(enumeration->getValue(i));
+            if (enumeration->isCommaAfterLine(i))
+                then([this] { m_writer.write(","); });
+            continue;
+        }
         auto* value = asKindOf<ExpressionC>(enumeration->getValue(i));
         then([this, d, name, value] {
             m_writer.write(writtenText(d, name));
@@ -544,7 +719,7 @@ void FormaterCpp::formatWrittenEnum(const EnumC* enumeration)
         });
         thenExpression(value, false);
         // A comma after the last name only where the source wrote one.
-        const bool comma = i + 1 < count || enumeration->hasLastComma();
+        const bool comma = (i < last || enumeration->hasLastComma()) && !commaAfterLine(i);
         then([this, comma] {
             if (comma)
                 m_writer.append(",");
@@ -627,7 +802,11 @@ void FormaterCpp::formatWrittenTypedef(const TypedefStatementC* statement)
     formatType(statement->getDataType());
     if (statement->getParamsToken().isEmpty()) {
         m_writer.writeSpaced(name);
-        m_writer.append(writtenText(d, statement->getLengthsToken()));
+        const String after = writtenText(d, statement->getLengthsToken());
+        if (after.view().starts_with('['))
+            m_writer.append(after);
+        else
+            m_writer.writeSpaced(after); // "__attribute__ ((mode (SI)))"
     } else {
         // A function type: "(*name)" and its parameter list.
         m_writer.writeSpaced(statement->getDeclaratorToken().isEmpty()

@@ -1,4 +1,5 @@
 #include "codemodel/Methods.h"
+#include "codemodel/PreprocessorStatements.h"
 
 #include "parsing/CodeKeywordTables.h"
 
@@ -11,6 +12,13 @@ using parsing::getKeywordText;
 using parsing::getOperatorText;
 
 // --- MethodC ----------------------------------------------------------------------------------
+
+void MethodC::setWrittenParams(UnknownExpressionC* list)
+{
+    if (!m_params)
+        m_params = make<ParametersC>();
+    m_params->setWritten(list);
+}
 
 void MethodC::addParam(VariableC* param)
 {
@@ -258,6 +266,24 @@ void EnumC::addValue(Token name, Object* value)
     while (m_enumValues->size() <= index)
         m_enumValues->add(nullptr);
     m_enumValues->set(index, Ref<Object>(value));
+}
+
+bool EnumC::isLine(int index) const
+{
+    const Token name = getValueName(index);
+    return (name.isEmpty() || name.isOperator(parsing::kOpComma)) && asKindOf<PreprocessorC>(getValue(index));
+}
+
+bool EnumC::isCommaAfterLine(int index) const
+{
+    return isLine(index) && getValueName(index).isOperator(parsing::kOpComma);
+}
+
+void EnumC::setCommaAfterLastLine()
+{
+    const int last = getValueCount() - 1;
+    if (isLine(last))
+        m_enumNames->set(last, Token(parsing::kOpComma, Token::kOperator));
 }
 
 Token EnumC::getValueName(int index) const

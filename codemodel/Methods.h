@@ -64,6 +64,8 @@ public:
     void setParams(ParametersC* params) { m_params = params; }
     // Makes the variable a parameter (access code 6, its other flags kept) and appends it.
     void addParam(VariableC* param);
+    // C and C++: the parameter list as written when preprocessor lines stand in it.
+    void setWrittenParams(UnknownExpressionC* list);
     int getParamCount() const { return m_params ? m_params->getCount() : 0; }
     // The thrown types and the constructor's initialiser list, each one token or a group.
     Token getExceptions() const { return m_exceptions; }
@@ -205,6 +207,14 @@ public:
 
     // Appends a name; a value (none: the name has no value of its own) is stored at its index.
     void addValue(Token name, Object* value);
+    // C and C++: a conditional line between the names ("#ifdef X", "#endif"), kept in its place
+    // as a value whose name is empty, or the comma when the comma between the names around the
+    // line was written after it ("a\n#ifdef X\n, b").
+    void addLine(StatementC* line) { addValue(Token(), line); }
+    bool isLine(int index) const;
+    bool isCommaAfterLine(int index) const;
+    // The comma just read follows the line added last, not the name before it.
+    void setCommaAfterLastLine();
     int getValueCount() const { return m_enumNames ? m_enumNames->getCount() : 0; }
     // The name at the index; the empty token outside the list.
     Token getValueName(int index) const;

@@ -2,6 +2,7 @@
 // few tokens, and the bodies and tails of the classes, structs and enums it defines.
 #include "cparser/ParserMainC.h"
 
+#include "codemodel/Calls.h"
 #include "codemodel/Classes.h"
 #include "codemodel/Conditionals.h"
 #include "codemodel/DataTypes.h"
@@ -325,7 +326,9 @@ Token ParserMainC::readDeclarationPrefix(Token first)
             }
             ungetTokens(1);
         }
-        if (isNameToken(token, d) || groupKindOf(token, d) == kGroupDottedName ||
+        // extern "C" size_t f(const char *);: the linkage string is one of the words.
+        const bool linkage = isCLike() && token.isString() && group.back().isKeyword(kKwExtern);
+        if (linkage || isNameToken(token, d) || groupKindOf(token, d) == kGroupDottedName ||
             groupKindOf(token, d) == kGroupTemplate || isPrimitiveTypeKeyword(token) ||
             isStorageModifierKeyword(token) || isMethodModifierKeyword(token) ||
             isClassModifierKeyword(token) || isAccessKeyword(token) || token.isKeyword(kKwSynchronized) ||
@@ -340,8 +343,7 @@ Token ParserMainC::readDeclarationPrefix(Token first)
             // "template <class T> friend class X;" befriend one.
             const bool templateHead =
                 isCLike() && (group.size() == 1 || (group.size() == 2 && group[1].isKeyword(kKwFriend))) &&
-                groupKindOf(group.front(), d) == kGroupTemplate && !d.getGroupTokens(group.front()).empty() &&
-                d.getGroupTokens(group.front()).front().isKeyword(kKwTemplate);
+                isTemplateHeadGroup(group.front(), d);
             if (!templateHead && isElaboratedTypeUse()) {
                 group.push_back(token);
                 continue;
@@ -539,10 +541,15 @@ Ref<Object> ParserMainC::parseDeclaration(Token prefix)
             if (isParenthesesToken(v, d)) {
                 if (Ref<Object> function = functionReturningPointer(prefix, u, v))
                     return function;
-                // int (*f)(int): the type is the prefix and the parameters, the name the group.
-                const Token typeParts[] = {prefix, v};
-                const Token type = d.addTokenGroup(typeParts, 0);
-                return parseVariable(type, u, nextToken());
+                // int (*f)(int): the type is the prefix and the parameters, the name the group;
+                // "(C::*g)() const": with the qualifiers of the member function.
+                std::vector<Token> typeParts{prefix, v};
+                Token next = nextToken();
+                for (; isCLike() && (next.isKeyword(kKwConst) || next.isKeyword(kKwVolatile)) &&
+                       typeParts.size() < 8;
+                     next = nextToken())
+                    typeParts.push_back(next);
+                return parseVariable(d.addTokenGroup(typeParts, 0), u, next);
             }
             if (!v.isEmpty())
                 ungetTokens(1);
@@ -564,7 +571,8 @@ Ref<Object> ParserMainC::functionReturningPointer(Token prefix, Token declarator
     Ref<Object> made = parseMethod(prefix, name, own);
     std::vector<Token> returned;
     for (const Token word : words)
-        if (!isStorageModifierKeyword(word) && !word.isKeyword(kKwInline) && !word.isKeyword(kKwExtern))
+        if (!isStorageModifierKeyword(word) && !word.isKeyword(kKwInline) && !word.isKeyword(kKwExtern) &&
+            !isTemplateHeadGroup(word, d))
             returned.push_back(word);
     returned.push_back(
         d.addTokenGroup(std::vector<Token>{Token(kOpMultiply, Token::kOperator)}, kGroupParentheses));
@@ -683,7 +691,7 @@ Ref<Object> ParserMainC::parseNameAndParentheses(Token name, Token parentheses)
     if (u.isEmpty()) {
         if (!plain)
             return parseMethod(Token(), name, parentheses);
-        return macroCall(name, parentheses);
+        return macroCall(name, parentheses, endsLine);
     }
     const auto typedVariable = [&](Token declared, Token after) {
         const Token parts[] = {name, parentheses};
@@ -693,7 +701,7 @@ Ref<Object> ParserMainC::parseNameAndParentheses(Token name, Token parentheses)
         if (u.isOperator(kOpOpenBrace)) {
             if (plain) {
                 ungetTokens(1);
-                return macroCall(name, parentheses);
+                return macroCall(name, parentheses, endsLine);
             }
             // The tokens before the "{" are a statement of their own; the block is read next.
             resetToMark();
@@ -751,10 +759,12 @@ Ref<Object> ParserMainC::parseNameAndParentheses(Token name, Token parentheses)
             const Token v = nextToken();
             if (u.isIdentifier() && (v.isOperator(kOpSemicolon) || isAssignmentOperator(v)))
                 return typedVariable(u, v);
+            // "PROFILE(char)\nPROFILE(short)\n": macro calls a line each, no prototype.
+            const bool macroLines = endsLine && isMacroLikeWord(u, d) && isNextTokenOnNewLine();
             // "__attribute__ ((constructor))" on a line of its own before the function's name;
             // "XMLPARSEAPI(XML_Parser)" on its own before a prototype at file level.
             if ((!endsLine || isAttributeWord(name, d) || (fileLike && !classBody && isParameterList(v))) &&
-                isParenthesesToken(v, d) && (isEmptyParentheses(v) || isParameterList(v))) {
+                !macroLines && isParenthesesToken(v, d) && (isEmptyParentheses(v) || isParameterList(v))) {
                 const Token parts[] = {name, parentheses};
                 return parseMethod(d.addTokenGroup(parts, 0), u, v);
             }
@@ -772,7 +782,7 @@ Ref<Object> ParserMainC::parseNameAndParentheses(Token name, Token parentheses)
         resetToMark();
         return expressionStatement();
     }
-    return macroCall(name, parentheses);
+    return macroCall(name, parentheses, endsLine);
 }
 
 Ref<Object> ParserMainC::parseNameAndToken(Token name, Token next)
@@ -812,10 +822,15 @@ Ref<Object> ParserMainC::parseNameAndToken(Token name, Token next)
     return expressionStatement();
 }
 
-Ref<Object> ParserMainC::macroCall(Token name, Token arguments)
+Ref<Object> ParserMainC::macroCall(Token name, Token arguments, bool endsLine)
 {
     ParserExpressionC reader(this);
     Ref<StatementC> statement = reader.parseMacroCall(name, arguments);
+    // "PROFILE(char)" at the end of its line, no ";" after it: a ";" printed would be new.
+    if (auto* macro = asKindOf<MacroC>(statement.get()); macro && isCLike() && endsLine &&
+                                                         !peekToken().isOperator(kOpSemicolon) &&
+                                                         !peekToken().isOperator(kOpOpenBrace))
+        macro->setEndsItsLine(true);
     takeOperator(*this, kOpSemicolon);
     return statement;
 }
@@ -1076,6 +1091,7 @@ Ref<Object> ParserMainC::parseEnum(bool isTypedef, Token prefix)
     Token pending;
     bool added = true;
     bool afterComma = false;
+    bool commaOwed = false; // a name was added before a line, and no comma read after it yet
     for (Token token = nextToken(); !token.isEmpty(); token = nextToken()) {
         if (token.isOperator(kOpCloseBrace)) {
             if (!added)
@@ -1084,20 +1100,30 @@ Ref<Object> ParserMainC::parseEnum(bool isTypedef, Token prefix)
             values->setLastComma(afterComma);
             break;
         }
-        afterComma = token.isOperator(kOpComma);
         if (isDirectiveStart(token, false)) {
-            addDirectiveInside(token);
+            if (const Ref<PreprocessorC> line = addDirectiveInside(token)) {
+                if (!added)
+                    values->addValue(pending, nullptr);
+                commaOwed = commaOwed || !added;
+                added = true;
+                values->addLine(line.get());
+            }
             continue;
         }
+        afterComma = token.isOperator(kOpComma);
         if (token.isIdentifier()) {
             if (!added)
                 values->addValue(pending, nullptr);
             pending = token;
             added = false;
+            commaOwed = false;
         } else if (token.isOperator(kOpComma)) {
             if (!added)
                 values->addValue(pending, nullptr);
+            else if (commaOwed)
+                values->setCommaAfterLastLine(); // "a\n#ifdef X\n, b"
             added = true;
+            commaOwed = false;
         } else if (token.isOperator(kOpAssign)) {
             ParserExpressionC reader(this);
             Ref<ExpressionC> value = reader.parseExpression();
@@ -1105,6 +1131,7 @@ Ref<Object> ParserMainC::parseEnum(bool isTypedef, Token prefix)
                 values->addValue(pending, value.get());
             added = true;
             afterComma = reader.getLastToken().isOperator(kOpComma);
+            commaOwed = !afterComma;
         }
     }
     values->setLines(line, std::max(line, readerLine()));

@@ -160,6 +160,12 @@ Ref<ExpressionC> ParserExpressionC::parseUntil(Token terminator)
     return parseBinary(nullptr);
 }
 
+Ref<ExpressionC> ParserExpressionC::parseCommaListUntil(Token terminator)
+{
+    const TerminatorScope scope(*this, terminator);
+    return parseCommaList();
+}
+
 Ref<ExpressionC> ParserExpressionC::parseBinary(const Object* context)
 {
     Ref<ExpressionC> root = parseLevel(context, kAssignmentLevel);
@@ -227,12 +233,95 @@ Ref<BinaryExpressionC> ParserExpressionC::binaryNode(Token op) const
     return made;
 }
 
+Ref<PreprocessorC> ParserExpressionC::readDirectiveLine(Token token)
+{
+    Ref<PreprocessorC> parsed;
+    const int at = getCurrentLine();
+    if (const TokenParser* reader = getTokenReader())
+        setCurrentLine(reader->getLineCount());
+    {
+        ParserPre line(this);
+        parsed = line.parseDirective(token);
+    }
+    setCurrentLine(at);
+    return parsed;
+}
+
+bool ParserExpressionC::readLinesInside(std::vector<Ref<PreprocessorC>>& lines)
+{
+    if (!isCLike() || !m_terminator.isOperator(kOpCloseParen))
+        return false;
+    for (Token token = peekToken(); isPreprocessorKeyword(token) || token.isPreString();
+         token = peekToken()) {
+        next();
+        if (!isDirective(token) || !isLastTokenFirstOnLine()) {
+            back(token);
+            break;
+        }
+        if (Ref<PreprocessorC> line = readDirectiveLine(token))
+            lines.push_back(line);
+    }
+    return !lines.empty();
+}
+
+Ref<ExpressionC> ParserExpressionC::withLinesAfter(Ref<ExpressionC> operand,
+                                                   const std::vector<Ref<PreprocessorC>>& lines)
+{
+    Ref<ExpressionLinesC> kept = ref_cast<ExpressionLinesC>(operand);
+    if (!kept) {
+        kept = make<ExpressionLinesC>();
+        kept->setDictionary(operand->getDictionary());
+        kept->setExpression(operand.get());
+    }
+    for (const Ref<PreprocessorC>& line : lines)
+        kept->addLineAfter(line.get());
+    return kept;
+}
+
+Ref<ExpressionC> ParserExpressionC::liftLines(Ref<BinaryExpressionC> joined) const
+{
+    Ref<ObjectGroup> before;
+    Ref<ObjectGroup> after;
+    if (const Ref<ExpressionLinesC> left = ref_cast<ExpressionLinesC>(Ref<ExpressionC>(joined->getLeft()))) {
+        before = left->takeLinesBefore();
+        if (!left->getLinesAfter())
+            joined->setLeft(left->getExpression());
+    }
+    if (const Ref<ExpressionLinesC> right =
+            ref_cast<ExpressionLinesC>(Ref<ExpressionC>(joined->getRight()))) {
+        after = right->takeLinesAfter();
+        if (!right->getLinesBefore())
+            joined->setRight(right->getExpression());
+    }
+    if (!before && !after)
+        return joined;
+    auto kept = node<ExpressionLinesC>();
+    kept->setExpression(joined.get());
+    kept->setLinesBefore(before);
+    kept->setLinesAfter(after);
+    return kept;
+}
+
 Ref<ExpressionC> ParserExpressionC::parseLevel(const Object* context, int limit)
 {
+    // "f(a,\n#ifdef X\n b,\n#endif\n c)": lines before an operand and after one stay with it.
+    std::vector<Ref<PreprocessorC>> lines;
+    readLinesInside(lines);
     Ref<ExpressionC> left = parseOperand(context);
+    if (!lines.empty()) {
+        auto kept = node<ExpressionLinesC>();
+        for (const Ref<PreprocessorC>& line : lines)
+            kept->addLineBefore(line.get());
+        kept->setExpression(left.get());
+        left = kept;
+    }
     if (!left)
         return nullptr;
     for (int chain = 1;; ++chain) {
+        if (lines.clear(); readLinesInside(lines)) {
+            left = withLinesAfter(left, lines);
+            continue;
+        }
         const Token token = peekToken();
         if (token.isEmpty() || token == m_terminator)
             break;
@@ -269,7 +358,7 @@ Ref<ExpressionC> ParserExpressionC::parseLevel(const Object* context, int limit)
         }
         joined->setRight(right.get());
         resolvePendingTo(joined.get());
-        left = joined;
+        left = liftLines(joined);
     }
     return left;
 }
@@ -367,6 +456,15 @@ Ref<ExpressionC> ParserExpressionC::parseOperand(const Object* context)
             inner = parseCommaList();
         }
         return inner ? parsePostfix(calledThrough(inner), context) : nullptr;
+    }
+    if (token.isString() && isCLike() && peekToken().isString()) {
+        // "c && "a" "b"": adjacent strings are one literal, bound tighter than any operator.
+        std::vector<Token> strings{token};
+        while (peekToken().isString() && strings.size() < 4096)
+            strings.push_back(next());
+        auto written = node<UnknownExpressionC>();
+        written->setToken(d, d->addTokenGroup(strings, 0));
+        return written;
     }
     if (token.isOperator(kOpDot) && isNumberToken(peekToken(), *d))
         return parsePostfix(constantOrName(readNumber(token), context), context);
@@ -524,6 +622,20 @@ Ref<ExpressionC> ParserExpressionC::nameOperand(Token name, const Object* contex
     return object;
 }
 
+bool ParserExpressionC::constructsTemplate(const ExpressionC* operand) const
+{
+    // "std::less<T>()" reads as "std" and the call of "less<T>".
+    while (const auto* scoped = asKindOf<ReferenceExpressionC>(operand))
+        operand = scoped->getRight();
+    // "dev{}": a type's brace list makes an object as well.
+    if (const auto* typed = asKindOf<UnknownKeywordExpressionC>(operand);
+        typed && asKindOf<InitStructC>(typed->getExpression()))
+        return true;
+    const auto* call = asKindOf<CallExpressionC>(operand);
+    const TokenDictionary* d = getDictionary();
+    return call && d && d->toString(call->getNameToken()).view().ends_with('>');
+}
+
 Ref<ExpressionC> ParserExpressionC::parsePostfix(Ref<ExpressionC> operand, const Object* context)
 {
     (void)context;
@@ -556,6 +668,12 @@ Ref<ExpressionC> ParserExpressionC::parsePostfix(Ref<ExpressionC> operand, const
             type->addIndex(node<ExpressionC>().get());
             resolvePendingTo(type.get());
             operand = type;
+        } else if (isCLike() && constructsTemplate(operand.get()) &&
+                   (token.isOperator(kOpOpenParen) || isParenthesesToken(token, *d))) {
+            // "std::less<T>()(a, b)": the object made is called in turn.
+            Nesting::checkDepth(*this, chain);
+            next();
+            operand = indirectCall(operand.get(), token);
         } else if (token.isOperator(kOpIncrement) || token.isOperator(kOpDecrement) ||
                    (token.isOperator(kOpEllipsis) && isCLike())) {
             // "f(std::forward<Ts>(vs)...)": a pack expansion reads as a postfix operator.
@@ -660,8 +778,9 @@ Ref<ExpressionC> ParserExpressionC::parseTokens(std::vector<Token> tokens)
 
 Ref<ExpressionC> ParserExpressionC::parenthesized(Ref<ExpressionC> inner)
 {
-    // Java keeps the parentheses it reads, so that a print gives them where they stood.
-    if (!inner || getLanguage() != SourceLanguage::Java)
+    // Java keeps the parentheses it reads, so that a print gives them where they stood; so do
+    // C and C++ around preprocessor lines at the operand's ends, which belong inside them.
+    if (!inner || (getLanguage() != SourceLanguage::Java && !asKindOf<ExpressionLinesC>(inner.get())))
         return inner;
     auto group = node<ParenthesesExpressionC>();
     group->setExpression(inner.get());
@@ -681,8 +800,13 @@ Ref<ExpressionC> ParserExpressionC::calledThrough(Ref<ExpressionC> inner)
     next();
     auto callee = node<ParenthesesExpressionC>();
     callee->setExpression(inner.get());
+    return indirectCall(callee.get(), arguments);
+}
+
+Ref<ExpressionC> ParserExpressionC::indirectCall(ExpressionC* callee, Token arguments)
+{
     auto call = node<IndirectCallC>();
-    call->setCallee(callee.get());
+    call->setCallee(callee);
     if (!isEmptyParentheses(arguments))
         for (const Ref<ExpressionC>& argument : parseArguments(arguments, call.get()))
             call->addParam(argument.get());
@@ -763,6 +887,22 @@ Ref<ExpressionC> ParserExpressionC::parseSizeof(const Object* context)
 {
     auto size = node<SizeofExpressionC>();
     const Token argument = next();
+    if (argument.isOperator(kOpEllipsis) && isCLike()) {
+        // "sizeof...(Ts)": the count of a pack, as written.
+        std::vector<Token> words{Token(kKwSizeof, Token::kKeyword), argument};
+        for (int depth = 0; words.size() < 64;) {
+            const Token token = next();
+            if (token.isEmpty())
+                break;
+            words.push_back(token);
+            depth += token.isOperator(kOpOpenParen) ? 1 : token.isOperator(kOpCloseParen) ? -1 : 0;
+            if (depth <= 0)
+                break;
+        }
+        auto written = node<UnknownExpressionC>();
+        written->setToken(getDictionary(), getDictionary()->addTokenGroup(words, 0));
+        return written;
+    }
     Ref<ExpressionC> operand;
     if (argument.isOperator(kOpOpenParen)) {
         const TerminatorScope scope(*this, operatorToken(kOpCloseParen));
@@ -868,7 +1008,7 @@ Ref<ExpressionC> ParserExpressionC::parseCall(Token name, Token arguments, const
             call->addParam(argument.get());
     if (!global)
         if (ObjectBlock* scope = findScope(context, getCurrentContainer()))
-            call->setMethod(resolveMethod(name, call->getParamCount(), scope));
+            call->setMethod(resolveMethod(name, call->getParamCount(), scope, !context));
     call->compact();
     if (call->getMethod()) {
         setPendingHolder(nullptr);
@@ -903,6 +1043,8 @@ std::vector<Ref<ExpressionC>> ParserExpressionC::parseArguments(Token arguments,
             if (!more)
                 break;
         }
+    } else if (Ref<ExpressionC> statements = statementsArgument(arguments)) {
+        list.push_back(statements);
     } else if (groupKindOf(arguments, *d) == kGroupParentheses) {
         Ref<TokenArray> tokens = tokensOf(*d, arguments);
         ParserExpressionC inner(this, tokens.get());
@@ -912,6 +1054,10 @@ std::vector<Ref<ExpressionC>> ParserExpressionC::parseArguments(Token arguments,
         BufferedTokenParser* buffer = inner.getTokenBuffer();
         while (inner.hasMoreTokens()) {
             const int start = buffer->getReadPosition();
+            if (Ref<ExpressionC> type = inner.typeWordsArgument()) {
+                list.push_back(type);
+                continue;
+            }
             Ref<ExpressionC> argument = inner.parseBinary(nullptr);
             list.push_back(argument ? argument : emptyArgument());
             inner.resolvePendingTo(holder);
@@ -927,6 +1073,48 @@ std::vector<Ref<ExpressionC>> ParserExpressionC::parseArguments(Token arguments,
         }
     }
     return list;
+}
+
+Ref<ExpressionC> ParserExpressionC::typeWordsArgument()
+{
+    // "PROFILE(unsigned long long)": a type of a macro's argument, which no cast reads.
+    if (!isCLike() || !isPrimitiveTypeKeyword(peekToken()))
+        return nullptr;
+    std::vector<Token> words;
+    for (Token token = nextToken(); !token.isEmpty(); token = nextToken()) {
+        if (token.isOperator(kOpComma))
+            break;
+        if (!isPrimitiveTypeKeyword(token) && !token.isKeyword(kKwConst) && !token.isKeyword(kKwVolatile) &&
+            !token.isOperator(kOpMultiply) && !token.isOperator(kOpAnd)) {
+            ungetTokens(static_cast<int>(words.size()) + 1);
+            return nullptr;
+        }
+        words.push_back(token);
+    }
+    auto written = node<UnknownExpressionC>();
+    written->setToken(getDictionary(), getDictionary()->addTokenGroup(words, 0));
+    return written;
+}
+
+Ref<ExpressionC> ParserExpressionC::statementsArgument(Token arguments)
+{
+    TokenDictionary* d = getDictionary();
+    if (!isCLike() || groupKindOf(arguments, *d) != kGroupParentheses)
+        return nullptr;
+    // "DEBUG(errs() << x; for (...) { ... })": a macro's argument that holds statements stays as
+    // written; no expression reads a ";" outside braces.
+    const std::span<const Token> inside = d->getGroupTokens(arguments);
+    int braces = 0;
+    bool statements = false;
+    for (const Token token : inside) {
+        braces += token.isOperator(kOpOpenBrace) ? 1 : token.isOperator(kOpCloseBrace) ? -1 : 0;
+        statements = statements || (braces == 0 && token.isOperator(kOpSemicolon));
+    }
+    if (!statements)
+        return nullptr;
+    auto written = node<UnknownExpressionC>();
+    written->setToken(d, d->addTokenGroup(inside, 0));
+    return written;
 }
 
 Ref<ExpressionC> ParserExpressionC::parseArrayElement(ExpressionC* array, Token first)
@@ -978,15 +1166,7 @@ Ref<InitStructC> ParserExpressionC::parseInitStruct()
             // "#if X" between the values: the line stays in its place and the values of every
             // branch stay. Any other line ("#define" of a value's macro) joins the container
             // ahead of the declaration, as in an enum's braces.
-            Ref<PreprocessorC> parsed;
-            const int at = getCurrentLine();
-            if (const TokenParser* reader = getTokenReader())
-                setCurrentLine(reader->getLineCount());
-            {
-                ParserPre line(this);
-                parsed = line.parseDirective(token);
-            }
-            setCurrentLine(at);
+            const Ref<PreprocessorC> parsed = readDirectiveLine(token);
             if (parsed && (asKindOf<ConditionalPre>(parsed.get()) || asKindOf<EndifPre>(parsed.get())))
                 init->addLine(parsed.get());
             else if (ObjectBlock* container = parsed ? getCurrentContainer() : nullptr)

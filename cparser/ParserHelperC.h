@@ -29,6 +29,7 @@ namespace olv::codemodel {
 class CatchC;
 class ClassC;
 class ConditionalPre;
+class PreprocessorC;
 class ConditionalC;
 class ForEachLoopC;
 class SwitchCaseC;
@@ -82,7 +83,9 @@ public:
 
     // Binding.
     codemodel::VariableC* resolveVariable(Token name, codemodel::ObjectBlock* scope);
-    codemodel::MethodC* resolveMethod(Token name, int argumentCount, codemodel::ObjectBlock* scope);
+    // A call read with nothing before its name (`unqualified`) declares no method in a namespace.
+    codemodel::MethodC* resolveMethod(Token name, int argumentCount, codemodel::ObjectBlock* scope,
+                                      bool unqualified = false);
     // The expression a name stands for: a field or namespace identifier, else the pooled name
     // listed as unresolved (that entry becomes the pending holder link).
     Ref<codemodel::ExpressionC> resolveName(Token name, const Object* context);
@@ -137,6 +140,8 @@ private:
     std::shared_ptr<PendingIndex> m_pending;
 };
 
+class ParserExpressionC;
+
 // The heads of if, while, for, switch, catch and the like.
 // Made from the main parser after it went back to the start of the statement: it shares the
 // token buffer, and the body is read afterwards by the main parser into the same block.
@@ -149,6 +154,8 @@ public:
     Ref<codemodel::ConditionalC> parseHead();
     // The parenthesised condition; without "(" the block has none and the token is read again.
     void parseCondition(codemodel::ConditionalC& block);
+    // "if (const T *p = f())": the declaration as written and its value; none for an expression.
+    Ref<codemodel::ExpressionC> parseDeclarationCondition(ParserExpressionC& reader);
     // Initial statement, condition and step; comma chains join as "," binary expressions.
     void parseForHeader(codemodel::ForLoopC& loop);
     // "T x : values": the element variable and the values of a for-each loop's header.
@@ -340,6 +347,8 @@ private:
     // The next token of the head; an "#if" chain met there (C and C++) goes into the class and
     // the tokens of its taken branch are read instead.
     Token nextHeadToken(codemodel::ClassC& c);
+    // A base's name with the "..." of a pack expansion after it ("struct H : Ts... {").
+    Token withPackExpansion(codemodel::ClassC& c, Token base);
     bool readHeadConditional(codemodel::ClassC& c, Token directive);
 
     bool m_annotationType = false;
@@ -398,6 +407,8 @@ public:
 
     Ref<codemodel::ExpressionC> parseExpression();
     Ref<codemodel::ExpressionC> parseUntil(Token terminator);
+    // Operands joined by the comma operator up to the terminator: "while (c = f(), c == 'B')".
+    Ref<codemodel::ExpressionC> parseCommaListUntil(Token terminator);
     Ref<codemodel::ExpressionC> parseBinary(const Object* context);
     Ref<codemodel::ExpressionC> parseOperand(const Object* context);
     Ref<codemodel::ExpressionC> parseCommaList();
@@ -423,6 +434,15 @@ public:
     // The argument expressions of a call or of constructor arguments, each pending entry held
     // by `holder`; an argument left out is an empty expression.
     std::vector<Ref<codemodel::ExpressionC>> parseArguments(Token arguments, codemodel::StatementC* holder);
+    // The tokens of a macro's argument list that holds statements, as written; none for others.
+    Ref<codemodel::ExpressionC> statementsArgument(Token arguments);
+    // The next argument as written when it is only type words ("unsigned long long"); its
+    // comma read. None, and nothing read, for any other.
+    Ref<codemodel::ExpressionC> typeWordsArgument();
+    // A call of what the callee gives, with the arguments read from `arguments`.
+    Ref<codemodel::ExpressionC> indirectCall(codemodel::ExpressionC* callee, Token arguments);
+    // "std::less<T>()", "dev{}": a call of a template's name or a brace list, which make objects.
+    bool constructsTemplate(const codemodel::ExpressionC* operand) const;
     Ref<codemodel::ExpressionC> tryCast(Token parentheses);
     // A Java creation's argument group that holds a block (a lambda's or an anonymous class's
     // body), read last, is put back as "(", its tokens and ")": the block's parser reads the
@@ -454,6 +474,18 @@ private:
     bool isDirective(Token token) const;
     // Binary operators and what follows an operand at the loosest level `limit`.
     Ref<codemodel::ExpressionC> parseLevel(const Object* context, int limit);
+    // The directive line whose first token was read last, with the line count kept.
+    Ref<codemodel::PreprocessorC> readDirectiveLine(Token token);
+    // C and C++ inside parentheses (a call's arguments, a condition): the directive lines that
+    // stand next, first on their lines, read in order; whether there were any.
+    bool readLinesInside(std::vector<Ref<codemodel::PreprocessorC>>& lines);
+    // The operand with lines written after it, in the node that keeps them.
+    static Ref<codemodel::ExpressionC>
+    withLinesAfter(Ref<codemodel::ExpressionC> operand,
+                   const std::vector<Ref<codemodel::PreprocessorC>>& lines);
+    // The lines before the operator's first operand and after its last belong to the operator:
+    // the parentheses the printer gives an operand then never hold one end of a conditional.
+    Ref<codemodel::ExpressionC> liftLines(Ref<codemodel::BinaryExpressionC> joined) const;
     Ref<codemodel::ExpressionC> parsePrefix(Token op);
     Ref<codemodel::ExpressionC> parsePostfix(Ref<codemodel::ExpressionC> operand, const Object* context);
     Ref<codemodel::ExpressionC> parsePrimary(Token token, const Object* context);

@@ -70,8 +70,10 @@ public:
     Ref<codemodel::NamespaceC> parseNamespace(Token name);
 
     // Preprocessor lines.
-    // Reads a directive met inside a declaration's braces and adds it to the current container.
-    void addDirectiveInside(Token directive);
+    // Reads a directive met inside a declaration's braces and adds it to the current container;
+    // a conditional line ("#ifdef X", "#endif"), which opens no branch there, is answered for
+    // the declaration to keep in its place.
+    Ref<codemodel::PreprocessorC> addDirectiveInside(Token directive);
     Ref<Object> parsePreprocessorLine(Token directive);
     bool handleConditionalDirective(codemodel::ObjectBlock* container, codemodel::PreprocessorC* directive);
 
@@ -134,7 +136,8 @@ private:
     Ref<Object> parseMethod(Token prefix, Token name, Token parameters);
     Ref<Object> parseClassDefinition(Token extra, Token prefix, Token keyword);
     Ref<Object> parseEnum(bool isTypedef, Token prefix = Token());
-    Ref<Object> macroCall(Token name, Token arguments);
+    // A macro's call ending its line without a ";" at file level stays as the tokens written.
+    Ref<Object> macroCall(Token name, Token arguments, bool endsLine = false);
     // The declarators after a class body: "} a, b;" and the names of anonymous structs.
     void readClassTail(codemodel::ClassC& c, Token prefix);
     // "} *p, q[4];" after a class body, its "*" read: the declarators get the class's type.

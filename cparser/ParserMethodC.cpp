@@ -328,7 +328,7 @@ bool ParserMethodC::isWrittenBeforeItsPlace(const std::vector<Token>& words, std
     if (!isCLike() || !words[at].isIdentifier())
         return false;
     const std::string_view text = d.getText(words[at]);
-    const bool constexprWord = text == "constexpr" || text == "consteval";
+    const bool constexprWord = text == "constexpr" || text == "consteval" || text == "_Noreturn";
     if (!constexprWord && text != "explicit")
         return false;
     for (std::size_t i = at + 1; i < words.size(); ++i) {
@@ -350,6 +350,17 @@ void ParserMethodC::setReturnTypeAndModifiers(MethodC& method, Token prefix)
     const std::vector<Token> words = prefixWords(prefix, d);
     for (std::size_t at = 0; at < words.size(); ++at) {
         const Token word = words[at];
+        // extern "C": the linkage stays where it was written, before the other words.
+        if (word.isKeyword(kKwExtern) && at + 1 < words.size() && words[at + 1].isString() && isCLike()) {
+            annotations.push_back(word);
+            annotations.push_back(words[++at]);
+            continue;
+        }
+        // "template <class K> template <class N> bool A<K>::f()": the member's own head.
+        if (isCLike() && isTemplateHeadGroup(word, d)) {
+            annotations.push_back(word);
+            continue;
+        }
         if (isWrittenBeforeItsPlace(words, at)) {
             annotations.push_back(word); // "constexpr inline": kept where it was written
             continue;
@@ -397,7 +408,8 @@ void ParserMethodC::setReturnTypeAndModifiers(MethodC& method, Token prefix)
                (typeWords[primitive].isKeyword(kKwConst) || typeWords[primitive].isKeyword(kKwVolatile)))
             ++primitive;
         if (primitive < typeWords.size() && typeWords[0].isIdentifier() &&
-            isPrimitiveTypeKeyword(typeWords[primitive]) && isCLike()) {
+            d.getText(typeWords[0]) != "_Noreturn" && isPrimitiveTypeKeyword(typeWords[primitive]) &&
+            isCLike()) {
             // "SQLITE_PRIVATE void": no type has a name before a primitive word.
             annotations.push_back(typeWords.front());
             typeWords.erase(typeWords.begin());
@@ -504,7 +516,37 @@ void ParserMethodC::parseParameters(MethodC& method, Token parameters)
     std::vector<Token> collected;
     std::vector<Token> declaration;
     bool defaulted = false;
+    // Preprocessor lines among them: each ends the parameter before it, and the parameters of
+    // an "#else" or "#elif" branch stand for those of the branch before (the model keeps the
+    // first branch's); the list prints as written.
+    std::vector<bool> alternatives; // per "#if" open here: whether an "#else" or "#elif" was met
+    bool written = false;
+    const auto skipping = [&] {
+        return std::find(alternatives.begin(), alternatives.end(), true) != alternatives.end();
+    };
     for (const Token token : groupTokensOf(parameters, d)) {
+        if (groupKindOf(token, d) == kGroupDirective) {
+            written = true;
+            if (!collected.empty() && !skipping())
+                parseParameter(method, defaulted ? declaration : collected, defaulted ? &collected : nullptr);
+            defaulted = false;
+            collected.clear();
+            const std::span<const Token> line = d.getGroupTokens(token);
+            std::string word = line.empty() ? std::string() : std::string(d.getText(line.front()));
+            if (word == "#" && line.size() > 1)
+                word += d.getText(line[1]);
+            if (word.starts_with("#if"))
+                alternatives.push_back(false);
+            else if ((word == "#else" || word == "#elif") && !alternatives.empty())
+                alternatives.back() = true;
+            else if (word == "#endif" && !alternatives.empty())
+                alternatives.pop_back();
+            continue;
+        }
+        if (token.isOperator(kOpCloseParen))
+            continue; // a branch's own ")"
+        if (skipping())
+            continue;
         if (token.isOperator(kOpComma)) {
             parseParameter(method, defaulted ? declaration : collected, defaulted ? &collected : nullptr);
             defaulted = false;
@@ -519,7 +561,13 @@ void ParserMethodC::parseParameters(MethodC& method, Token parameters)
             collected.push_back(token);
         }
     }
-    parseParameter(method, defaulted ? declaration : collected, defaulted ? &collected : nullptr);
+    if (!written || !collected.empty())
+        parseParameter(method, defaulted ? declaration : collected, defaulted ? &collected : nullptr);
+    if (written) {
+        auto list = make<UnknownExpressionC>();
+        list->setToken(&d, parameters);
+        method.setWrittenParams(list.get());
+    }
 }
 
 void ParserMethodC::parseParameter(MethodC& method, const std::vector<Token>& tokens,
@@ -924,7 +972,11 @@ bool ParserMethodC::parseTail(MethodC& method)
         } else if (token.isIdentifier()) {
             const Token next = nextToken();
             if (next.isOperator(kOpSemicolon)) {
-                method.setOther(token);
+                // "int f(void *p) __attribute_pure__;": C and C++ keep the word where it stands.
+                if (isCLike())
+                    method.addTrailing(token);
+                else
+                    method.setOther(token);
                 return true;
             }
             ungetTokens(next.isEmpty() ? 1 : 2);

@@ -23,6 +23,7 @@ enum GroupKind : int {
     kGroupCompoundName = 26, // A::B, x[], operator +, ~Foo, a type of several tokens
     kGroupObjectName = 27,   // a name relative to an object: a->b, this.x
     kGroupNumber = 29,       // a number written as several tokens
+    kGroupDirective = 30,    // a preprocessor line inside a group ("#if X" within a template head)
 };
 
 // The kind of a group made by `dictionary`; 0 for single tokens and unknown handles.
@@ -44,10 +45,11 @@ bool isCaseLabelKeyword(Token token); // case, default
 bool isSelfKeyword(Token token);      // this, super, base
 
 // Names and groups.
-bool isNameToken(Token token, const TokenDictionary& dictionary);        // identifier, kinds 21, 24, 26
-bool isParenthesesToken(Token token, const TokenDictionary& dictionary); // "()", kind 22
-bool isBracketsToken(Token token, const TokenDictionary& dictionary);    // "[]", kind 23
-bool isNumberToken(Token token, const TokenDictionary& dictionary);      // a number, kind 29
+bool isNameToken(Token token, const TokenDictionary& dictionary);         // identifier, kinds 21, 24, 26
+bool isParenthesesToken(Token token, const TokenDictionary& dictionary);  // "()", kind 22
+bool isBracketsToken(Token token, const TokenDictionary& dictionary);     // "[]", kind 23
+bool isNumberToken(Token token, const TokenDictionary& dictionary);       // a number, kind 29
+bool isTemplateHeadGroup(Token token, const TokenDictionary& dictionary); // "template <class T>"
 bool isEmptyParentheses(Token token);
 // A preprocessor word ("#if", a "#" standing apart); whether it begins a line is the caller's.
 bool isDirectiveWord(Token token, const TokenDictionary& dictionary);

@@ -97,6 +97,39 @@ private:
     bool m_lineComment = false;
 };
 
+// After a "<": the token after the ">" that closes its arguments; none when none does.
+Token afterArguments(RawLookAhead& ahead)
+{
+    int depth = 1;
+    int parentheses = 0;
+    for (Token t = ahead.next(); !t.isEmpty() && !endsStatement(t); t = ahead.next()) {
+        if (t.isOperator(kOpOpenParen)) {
+            ++parentheses;
+        } else if (t.isOperator(kOpCloseParen)) {
+            if (--parentheses < 0)
+                return Token();
+        } else if (parentheses == 0 && t.isOperator(kOpLess)) {
+            ++depth;
+        } else if (parentheses == 0 && closedLevels(t) > 0) {
+            depth -= closedLevels(t);
+            if (depth < 0)
+                return Token();
+            if (depth == 0) {
+                const Token after = ahead.next();
+                return after.isEmpty() ? Token(kOpSemicolon, Token::kOperator) : after;
+            }
+        }
+    }
+    return Token();
+}
+
+// A call, a scope or a brace list after the arguments: "get<I + 1>(t)"; "a < b > c" compares.
+bool isCallAfterArguments(Token after)
+{
+    return after.isOperator(kOpOpenParen) || after.isOperator(kOpCall) || after.isOperator(kOpScope) ||
+           after.isOperator(kOpOpenBrace);
+}
+
 } // namespace
 
 // One level of nesting of the recursive readers, counted with the parser's open containers.
@@ -176,6 +209,34 @@ bool TokenGrouping::isName(Token token) const
            kind == kGroupCompoundName;
 }
 
+bool TokenGrouping::startsDirectiveLine(Token token) const
+{
+    const SkipWhiteSpaceTokenParser* skipper = m_parser.getSkippingReader();
+    return isC() && isDirectiveWord(token, m_dictionary) && skipper &&
+           (skipper->getGapFlags() & SkipWhiteSpaceTokenParser::kGapNewline) &&
+           !(skipper->getGapFlags() & SkipWhiteSpaceTokenParser::kGapContinuation);
+}
+
+std::string_view TokenGrouping::directiveWord(Token line) const
+{
+    const std::span<const Token> tokens = m_dictionary.getGroupTokens(line);
+    if (tokens.empty())
+        return {};
+    std::string_view word = m_dictionary.getText(tokens.front());
+    if (word == "#")
+        return tokens.size() > 1 ? m_dictionary.getText(tokens[1]) : std::string_view();
+    return word.substr(1);
+}
+
+Token TokenGrouping::readDirectiveLine(Token first)
+{
+    std::vector<Token> tokens{first};
+    SkipWhiteSpaceTokenParser* skipper = m_parser.getSkippingReader();
+    while (skipper && !skipper->isAtLineEnd() && tokens.size() < kTemplateLookAhead)
+        tokens.push_back(next());
+    return m_dictionary.addTokenGroup(tokens, kGroupDirective);
+}
+
 Token TokenGrouping::makeGroup(const std::vector<Token>& tokens, int kind)
 {
     if (tokens.size() <= 1)
@@ -201,6 +262,12 @@ Token TokenGrouping::readCppName(Token first)
     std::vector<Token> tokens{first};
     bool expectName = first.isOperator(kOpScope);
     bool objectRelative = isSelfKeyword(first);
+    // After "public" or "virtual" only a base class's name stands, never a comparison; after
+    // C++'s ":" a base's or a member initialiser's, where a comparison would need a ">" closing.
+    const BufferedTokenParser* buffer = m_parser.getTokenBuffer();
+    const Token previous = buffer ? buffer->previousToken() : Token();
+    const bool baseName = isAccessKeyword(previous) || previous.isKeyword(kKwVirtual) ||
+                          (previous.isOperator(kOpColon) && isC() && !isPlainC(&m_dictionary));
     for (Token u = next(); !u.isEmpty(); u = next()) {
         if (expectName) {
             expectName = false;
@@ -240,7 +307,7 @@ Token TokenGrouping::readCppName(Token first)
             tokens.push_back(readBrackets());
         } else if (u.isOperator(kOpLess)) {
             putBack();
-            if (!takeTemplate(tokens))
+            if (!takeTemplate(tokens, baseName))
                 break;
         } else {
             putBack();
@@ -294,7 +361,7 @@ Token TokenGrouping::readJavaName(Token first)
     return finishName(tokens, objectRelative, dotted);
 }
 
-bool TokenGrouping::takeTemplate(std::vector<Token>& tokens)
+bool TokenGrouping::takeTemplate(std::vector<Token>& tokens, bool baseName)
 {
     // A qualified name ("std::enable_if_t") before "<" names a template: its arguments may be
     // expressions with "&&", "||" and "!", which elsewhere tell a comparison apart.
@@ -304,7 +371,12 @@ bool TokenGrouping::takeTemplate(std::vector<Token>& tokens)
         return text == "static_cast" || text == "const_cast" || text == "reinterpret_cast" ||
                text == "dynamic_cast";
     };
-    if (!isTemplateAhead(isC() && (tokens.size() > 1 || isCast(tokens.back()))))
+    // "get<I + 1>(t)": the arguments close before a call's parentheses, a scope or a brace list.
+    RawLookAhead call(m_parser.getTokenReader(), kTemplateLookAhead);
+    m_templateCall = isC() && !isPlainC(&m_dictionary) && isCallAfterArguments(afterArguments(call));
+    const bool ahead = isTemplateAhead(isC() && (tokens.size() > 1 || isCast(tokens.back()) || baseName));
+    m_templateCall = false;
+    if (!ahead)
         return false;
     const Token last = tokens.back();
     tokens.pop_back();
@@ -371,9 +443,34 @@ Token TokenGrouping::readParentheses()
 {
     Level level(*this);
     std::vector<Token> tokens;
+    // C and C++: preprocessor lines inside are groups of their own. Where an "#if" read here
+    // holds the ")" ("f(int a,\n#if X\n long b)\n#else\n int b)\n#endif"), each branch keeps
+    // its ")" among the tokens and the group ends with the "#endif".
+    int open = 0; // "#if" lines read here whose "#endif" is still to come
+    bool closedInBranch = false;
     Token t = next();
-    for (; !t.isEmpty() && !t.isOperator(kOpCloseParen); t = next())
+    for (; !t.isEmpty(); t = next()) {
+        if (startsDirectiveLine(t)) {
+            const Token line = readDirectiveLine(t);
+            const std::string_view word = directiveWord(line);
+            if (word.starts_with("if"))
+                ++open;
+            else if (word == "endif" && open > 0)
+                --open;
+            tokens.push_back(line);
+            if (closedInBranch && open == 0)
+                break;
+            continue;
+        }
+        if (t.isOperator(kOpCloseParen)) {
+            if (open == 0)
+                break;
+            closedInBranch = true;
+            tokens.push_back(t);
+            continue;
+        }
         tokens.push_back(t.isOperator(kOpOpenParen) ? readParentheses() : nameInside(t));
+    }
     if (tokens.empty())
         // "( )" is the call operator; a "(" that the input ends after stays as it was.
         return t.isEmpty() ? operatorToken(kOpOpenParen) : operatorToken(kOpCall);
@@ -427,6 +524,11 @@ Token TokenGrouping::readTemplate(Token first)
             putBack();
             break;
         }
+        if (startsDirectiveLine(t)) {
+            // "template <class T\n#if X\n, class U\n#endif\n>": the line stays whole.
+            tokens.push_back(readDirectiveLine(t));
+            continue;
+        }
         tokens.push_back(t);
         if (t.isOperator(kOpOpenParen))
             ++parentheses;
@@ -451,29 +553,11 @@ bool TokenGrouping::isTemplateNameAhead() const
     }
     if (!t.isOperator(kOpLess))
         return false;
-    // Its arguments close and a call, a scope or a brace list follows: "a < b > c" compares.
-    int depth = 1;
-    int parentheses = 0;
-    for (t = ahead.next(); !t.isEmpty() && !endsStatement(t); t = ahead.next()) {
-        if (t.isOperator(kOpOpenParen)) {
-            ++parentheses;
-        } else if (t.isOperator(kOpCloseParen)) {
-            if (--parentheses < 0)
-                return false;
-        } else if (parentheses == 0 && t.isOperator(kOpLess)) {
-            ++depth;
-        } else if (parentheses == 0 && closedLevels(t) > 0) {
-            depth -= closedLevels(t);
-            if (depth < 0)
-                return false;
-            if (depth == 0) {
-                const Token after = ahead.next();
-                return after.isOperator(kOpOpenParen) || after.isOperator(kOpCall) ||
-                       after.isOperator(kOpScope) || after.isOperator(kOpOpenBrace);
-            }
-        }
-    }
-    return false;
+    // No comparison's ">" stands before ")", ",", ";" or "...": "sizeof(V<T, 0>)" names a type.
+    const Token after = afterArguments(ahead);
+    return isCallAfterArguments(after) || after.isOperator(kOpCloseParen) || after.isOperator(kOpComma) ||
+           after.isOperator(kOpSemicolon) || after.isOperator(kOpCloseBracket) ||
+           after.isOperator(kOpEllipsis);
 }
 
 bool TokenGrouping::isTemplateAhead(bool expressions) const
@@ -552,6 +636,9 @@ bool TokenGrouping::isTemplateAhead(bool expressions) const
             // 8>" are no comparisons; nor
             // is a "!" that starts an argument ("I<T, !R> &o"), as no comparison's operand does.
             if (isC() && (expressions || depth > 1))
+                continue;
+            if (m_templateCall && (t.isOperator(kOpPlus) || t.isOperator(kOpMinus) ||
+                                   t.isOperator(kOpDivide) || t.isOperator(kOpModulo)))
                 continue;
             if (isC() && t.isOperator(kOpNot) &&
                 (previous.isOperator(kOpComma) || previous.isOperator(kOpLess)))

@@ -13,6 +13,11 @@
 // The template test looks a bounded number of raw tokens ahead, so that a long run of
 // "a < b < c" stays linear.
 //
+// C and C++ preprocessor lines inside parentheses and template arguments are groups of their
+// own (a line of one token too); parentheses whose ")" stands in each branch of an "#if" read
+// there ("f(int a,\n#if X\n long b)\n#else\n int b)\n#endif") keep those ")" among their
+// tokens and end with the "#endif".
+//
 // Beyond the basic rules, for real code: template arguments nest ("map<K, vector<V>>", where
 // ">>" and ">>>" close two and three levels); in Java and C# a name followed by type arguments
 // ("List<String>") and a type-parameter list on its own ("<T> T f()") are groups too, with the
@@ -74,17 +79,27 @@ private:
     Token next() { return m_parser.readUnfiltered(); }
     void putBack() { m_parser.unreadUnfiltered(); }
     Token makeGroup(const std::vector<Token>& tokens, int kind);
+    // A directive word read first on its line: the line's tokens as one group, even of one
+    // token, so that the printer gives the line a line of its own.
+    bool startsDirectiveLine(Token token) const;
+    Token readDirectiveLine(Token first);
+    // The directive's word without its "#" ("if", "endif") of a line read so.
+    std::string_view directiveWord(Token line) const;
     Token finishName(std::vector<Token>& tokens, bool objectRelative, bool dotted);
     Token readCppName(Token first);
     Token readJavaName(Token first);
     // At a "<" after a name: the name's last token and its arguments become one group.
-    bool takeTemplate(std::vector<Token>& tokens);
+    // A base class's name ("public M<D, I + 1>") takes expressions among its arguments.
+    bool takeTemplate(std::vector<Token>& tokens, bool baseName = false);
     bool isName(Token token) const;
     Token nameInside(Token token);
 
     parsing::BufferedTextParser& m_parser;
     TokenDictionary& m_dictionary;
     SourceLanguage m_language;
+    // Reading the name of a template's call ("get<I + 1>(t)"): arithmetic may stand among its
+    // arguments, as no comparison is followed by a call's parentheses.
+    bool m_templateCall = false;
     int m_depth = 0;
 };
 

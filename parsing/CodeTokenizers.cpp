@@ -4,6 +4,7 @@
 #include "parsing/CodeKeywordTables.h"
 
 #include <cctype>
+#include <utility>
 
 namespace olv::parsing {
 
@@ -73,10 +74,8 @@ Token TokenizerCode::makeToken(int code)
     switch (code) {
     case kOpDoubleQuote:
     case kOpApostrophe:
-        // Without its closing quote on the row the quote stays an operator and the rest of
-        // the row reads as code.
-        if (row.findCharacter(code == kOpDoubleQuote ? '"' : '\'') >= 0)
-            return dictionary.getStringToken(row.getToken());
+        if (const Token literal = literalToken(code == kOpDoubleQuote ? '"' : '\''); !literal.isEmpty())
+            return literal;
         break;
     case kOpHash:
         row.findIdentifierEnd();
@@ -100,6 +99,24 @@ Token TokenizerCode::makeToken(int code)
     return Tokenizer::makeToken(code);
 }
 
+// A literal up to its closing quote. Without the quote on the row, or on a row a backslash
+// joins to it, the quote is left to the scanner as an operator and the rest of the row reads
+// as code.
+Token TokenizerCode::literalToken(char quote)
+{
+    RowStringTokenizer& row = getRowReader();
+    if (row.findCharacter(quote) >= 0)
+        return getDictionary()->getStringToken(row.getToken());
+    if (!m_literalsJoinRows)
+        return Token();
+    bool closed = false;
+    const String text = parseSplicedText(quote, closed);
+    if (text.isEmpty())
+        return Token();
+    m_openQuote = closed ? 0 : quote;
+    return getDictionary()->getStringToken(text.view());
+}
+
 // The rest of the row as one comment row: up to and including "*/" when the comment closes
 // on this row, else to the row's end (the line end is left to the scanner).
 Token LineTokenizerCode::commentRow(bool opening)
@@ -116,9 +133,32 @@ Token LineTokenizerCode::commentRow(bool opening)
     return token;
 }
 
+// The row that goes on with a literal the previous input ended in: to its closing quote, or
+// the whole row when it is joined to the next one again. A row that is neither ends the
+// literal unclosed and reads as code.
+Token LineTokenizerCode::literalRow()
+{
+    const char quote = std::exchange(m_openQuote, 0);
+    RowStringTokenizer& row = getRowReader();
+    row.startToken();
+    bool closed = false;
+    const String text = parseSplicedText(quote, closed);
+    if (text.isEmpty()) {
+        if (row.findCharacter(quote) < 0)
+            return Tokenizer::nextToken();
+        const Token token = getDictionary()->getStringToken(row.getToken());
+        row.skipToken();
+        return token;
+    }
+    m_openQuote = closed ? 0 : quote;
+    return getDictionary()->getStringToken(text.view());
+}
+
 Token LineTokenizerCode::nextToken()
 {
     RowStringTokenizer& row = getRowReader();
+    if (m_openQuote != 0 && row.getPosition() == 0 && !row.isAtEnd())
+        return literalRow();
     if (m_insideComment) {
         // A row that is used up (a blank row inside the comment among them) ends with its line
         // end, which the scanner reads.
@@ -135,11 +175,20 @@ Token LineTokenizerCode::nextToken()
     return Tokenizer::nextToken();
 }
 
-TokenizerCpp::TokenizerCpp() : Extends(make<TokenDictionaryCpp>()) {}
+TokenizerCpp::TokenizerCpp() : Extends(make<TokenDictionaryCpp>())
+{
+    setLiteralsJoinRows();
+}
 
-LineTokenizerC::LineTokenizerC() : Extends(make<TokenDictionaryC>()) {}
+LineTokenizerC::LineTokenizerC() : Extends(make<TokenDictionaryC>())
+{
+    setLiteralsJoinRows();
+}
 
-LineTokenizerCpp::LineTokenizerCpp() : Extends(make<TokenDictionaryCpp>()) {}
+LineTokenizerCpp::LineTokenizerCpp() : Extends(make<TokenDictionaryCpp>())
+{
+    setLiteralsJoinRows();
+}
 
 LineTokenizerJava::LineTokenizerJava() : Extends(make<TokenDictionaryJava>()) {}
 

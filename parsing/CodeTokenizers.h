@@ -1,7 +1,8 @@
 // Tokenizers of the C-like languages. The runtime's scanner does the generic work (rows,
 // names, numbers, white space, the longest operator) and hands each operator to makeToken by
 // id; the code tokenizers take over there for strings and character literals (one string token
-// each, up to the closing quote on the same row), "#" words (a preprocessor token with its
+// each, up to the closing quote on the same row or, in C and C++, on a row a backslash joins to
+// it), "#" words (a preprocessor token with its
 // "#") and block comments. A line comment stays the operator "//" followed by the ordinary
 // tokens of the rest of its row, which the parsers fold into a comment.
 //
@@ -10,7 +11,8 @@
 // for its first, middle and last row, 10 for one on a single row), so that every row's tokens
 // stand on their own: an editor colours a file row by row with it. Its inside-comment flag
 // carries over from one input to the next, so that rows handed over one by one continue a
-// comment; a new file needs a new instance or clearComment().
+// comment, as does a C string whose row a backslash joins to the next; a new file needs a new
+// instance or clearComment().
 #pragma once
 
 #include "platform/runtime/Tokenizer.h"
@@ -36,10 +38,18 @@ protected:
     // Whether a "//" came before the current place on this row: a "/*" after it is part of
     // the line comment, not the start of a block comment.
     bool isInLineComment() const { return m_lineCommentRow == getRowSerial(); }
+    // C and C++: a backslash at a row's end joins the next row to a string or character
+    // literal, which goes on there ("\"a\\\n b\"" is one string token holding the rows).
+    void setLiteralsJoinRows() { m_literalsJoinRows = true; }
+    // The quote of a literal that the input ended in, its last row joined to the next input; 0
+    // when none. A row-by-row tokenizer goes on with the literal in the next row.
+    char m_openQuote = 0;
 
 private:
     void setCodeSettings();
     Token numberToken();
+    Token literalToken(char quote);
+    bool m_literalsJoinRows = false;
     // The row (by its serial) of the last "//"; a new row ends the line comment.
     std::uint64_t m_lineCommentRow = UINT64_MAX;
 };
@@ -52,13 +62,21 @@ public:
     explicit LineTokenizerCode(Ref<TokenDictionary> dictionary) : Extends(std::move(dictionary)) {}
 
     Token nextToken() override;
-    bool isPlainPlace() const override { return !m_insideComment; }
+    bool isPlainPlace() const override { return !m_insideComment && m_openQuote == 0; }
 
     bool isInsideComment() const { return m_insideComment; }
-    void clearComment() { m_insideComment = false; }
+    // Also forgets a literal the last input ended in.
+    void clearComment()
+    {
+        m_insideComment = false;
+        m_openQuote = 0;
+    }
+    // Whether the last input ended inside a string or character literal joined to the next.
+    bool isInsideLiteral() const { return m_openQuote != 0; }
 
 private:
     Token commentRow(bool opening);
+    Token literalRow();
     bool m_insideComment = false;
 };
 

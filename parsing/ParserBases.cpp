@@ -91,6 +91,7 @@ TextParser::TextParser(TokenDictionary* dictionary) : TextParser()
 TextParser::TextParser(TokenDictionary* dictionary, TokenArray* tokens) : TextParser(dictionary)
 {
     m_tokenReader = make<TokenParser>(Ref<TokenArray>(tokens));
+    m_tokenReader->setDictionary(m_dictionary);
 }
 
 TextParser::TextParser(TextParser* parent)
@@ -102,6 +103,7 @@ TextParser::TextParser(TextParser* parent, TokenArray* tokens)
     : m_dictionary(parentOf(parent).m_dictionary), m_tokenReader(make<TokenParser>(Ref<TokenArray>(tokens))),
       m_result(parent->m_result), m_place(parent->m_place), m_stack(std::make_shared<ContainerStack>())
 {
+    m_tokenReader->setDictionary(m_dictionary);
     m_stack->outerDepth = parent->m_stack->outerDepth + static_cast<int>(parent->m_stack->containers.size());
 }
 
@@ -158,12 +160,14 @@ void TextParser::setInput(TokenizeObject* input)
         throw IllegalArgumentException("the parser's input is none");
     m_dictionary = input->getDictionary();
     m_tokenReader = make<TokenParser>(Ref<TokenArray>(input->getTokens()));
+    m_tokenReader->setDictionary(m_dictionary);
     createTokenReaders();
 }
 
 void TextParser::setTokens(TokenArray* tokens)
 {
     m_tokenReader = make<TokenParser>(Ref<TokenArray>(tokens));
+    m_tokenReader->setDictionary(m_dictionary);
     createTokenReaders();
     setCurrentLine(0);
 }

@@ -4,13 +4,29 @@
 
 namespace olv::parsing {
 
+int TokenParser::linesOf(Token token) const
+{
+    if (token.isNewline())
+        return 1;
+    if (!token.isString() || !m_dictionary)
+        return 0;
+    const std::string_view text = m_dictionary->getText(token);
+    if (text.find('\n') == std::string_view::npos && text.find('\r') == std::string_view::npos)
+        return 0;
+    int joined = 0;
+    for (std::size_t at = text.find('\\'); at != std::string_view::npos; at = text.find('\\', at + 2)) {
+        const std::size_t end = at + 1 < text.size() && text[at + 1] == '\r' ? at + 2 : at + 1;
+        joined += end < text.size() && (text[end] == '\n' || text[end - 1] == '\r') ? 1 : 0;
+    }
+    return joined;
+}
+
 Token TokenParser::nextToken()
 {
     if (m_readIndex >= count())
         return Token();
     const Token t = m_tokens->get(m_readIndex++);
-    if (t.isNewline())
-        ++m_lineCount;
+    m_lineCount += linesOf(t);
     return t;
 }
 
@@ -24,8 +40,7 @@ int TokenParser::ungetTokens(int n)
 {
     // Never before the first token, whatever the caller asks.
     for (int i = 0; i < n && m_readIndex > 0; ++i)
-        if (m_tokens->get(--m_readIndex).isNewline())
-            --m_lineCount;
+        m_lineCount -= linesOf(m_tokens->get(--m_readIndex));
     return n;
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/runtime/CodeObject.h"
 #include "platform/runtime/TokenArray.h"
+#include "platform/runtime/TokenDictionary.h"
 
 #include <cstdint>
 #include <vector>
@@ -55,16 +56,21 @@ public:
     // Steps back n tokens, taking back the line ends stepped over; never before the first.
     int ungetTokens(int n);
 
-    // Line ends passed so far.
+    // Line ends passed so far: line end tokens, and with the tokens' dictionary set, the line
+    // ends a backslash joins inside a C string or character literal, which is one token.
     int getLineCount() const { return m_lineCount; }
+    void setDictionary(Ref<TokenDictionary> dictionary) { m_dictionary = std::move(dictionary); }
     int getReadIndex() const { return m_readIndex; }
     TokenArray* getTokens() const { return m_tokens.get(); }
 
 private:
     int count() const { return m_tokens ? m_tokens->getCount() : 0; }
+    // The line ends the token stands for: 1 for a line end, the joined ones in a literal.
+    int linesOf(Token token) const;
     int m_lineCount = 0;
     int m_readIndex = 0;
     Ref<TokenArray> m_tokens;
+    Ref<TokenDictionary> m_dictionary;
 };
 
 class SkipWhiteSpaceTokenParser : public Extends<SkipWhiteSpaceTokenParser, CodeObject, ITokenIterator> {

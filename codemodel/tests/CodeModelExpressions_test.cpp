@@ -453,6 +453,7 @@ TEST_F(CodeModelExpressions, ClassesAreMadeByNameOnTheirBaseWithTheirOwnFields)
         {"InstanceofC", "DataTypeExpressionC", {"m_binding"}},
         {"CastExpressionC", "DataTypeExpressionC", {}},
         {"ParenthesesExpressionC", "UnaryExpressionC", {}},
+        {"ExpressionLinesC", "UnaryExpressionC", {"m_before", "m_after"}},
         {"SizeofExpressionC", "UnaryExpressionC", {}},
         {"BinaryExpressionC", "ExpressionC", {"m_left", "m_operator", "m_right"}},
         {"ReferenceExpressionC", "BinaryExpressionC", {}},

@@ -50,6 +50,22 @@ std::string text(CXString s)
     return out;
 }
 
+// A token's spelling without the line splices in it: clang spells a token that starts at a
+// backslash ending a row with that backslash and line end ("\\\n{"), which the compiler drops
+// before it reads tokens; a macro printed on one line has none.
+std::string withoutSplices(std::string spelling)
+{
+    for (std::size_t at = spelling.find('\\'); at != std::string::npos; at = spelling.find('\\', at)) {
+        std::size_t end = at + 1;
+        end += end < spelling.size() && spelling[end] == '\r' ? 1 : 0;
+        if (end < spelling.size() && spelling[end] == '\n')
+            spelling.erase(at, end + 1 - at);
+        else
+            at = end + 1; // an escape and the character it takes
+    }
+    return spelling;
+}
+
 // clang's raw tokens of the file as the unit holds it, comments left out.
 Tokens tokensOf(CXTranslationUnit tu, const std::string& path, std::size_t size)
 {
@@ -65,7 +81,7 @@ Tokens tokensOf(CXTranslationUnit tu, const std::string& path, std::size_t size)
     clang_tokenize(tu, range, &tokens, &count);
     for (unsigned i = 0; i < count; ++i)
         if (clang_getTokenKind(tokens[i]) != CXToken_Comment)
-            out.push_back(text(clang_getTokenSpelling(tu, tokens[i])));
+            out.push_back(withoutSplices(text(clang_getTokenSpelling(tu, tokens[i]))));
     clang_disposeTokens(tu, tokens, count);
     return out;
 }
@@ -342,8 +358,8 @@ TEST_F(FormaterCppCorpusPeer, LlvmAdtHeaders)
     EXPECT_EQ(tally.noModel, 0);
     EXPECT_TRUE(tally.otherProgram.empty());
     // Floors a little under what parser and printer reach now.
-    EXPECT_GE(tally.sameAsideBrackets, 82);
-    EXPECT_GE(tally.printsCompiling, 68);
+    EXPECT_GE(tally.sameAsideBrackets, 92);
+    EXPECT_GE(tally.printsCompiling, 90);
 }
 
 // The .c files of libiberty, each its own unit, with the configuration a build would give as
@@ -408,8 +424,8 @@ TEST_F(FormaterCppCorpusPeer, LibibertySources)
     EXPECT_EQ(tally.noModel, 0);
     EXPECT_TRUE(tally.otherProgram.empty());
     // Floors a little under what parser and printer reach now.
-    EXPECT_GE(tally.sameAsideBrackets, 115);
-    EXPECT_GE(tally.printsCompiling, 113);
+    EXPECT_GE(tally.sameAsideBrackets, 126);
+    EXPECT_GE(tally.printsCompiling, 118);
 }
 
 } // namespace

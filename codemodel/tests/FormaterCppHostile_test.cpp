@@ -1,8 +1,11 @@
 // The C++ printer on models as deep as a hostile source makes them: classes nested 5,000 deep
-// and a chain of 100,000 operators print without deep recursion, each nested method defined
-// once after the outermost class under its whole class chain.
+// and a chain of 100,000 operators (also one holding a preprocessor line) print without deep
+// recursion, each nested method defined once after the outermost class under its whole class
+// chain.
 #include "codemodel/Classes.h"
+#include "codemodel/Expressions.h"
 #include "codemodel/FormaterCpp.h"
+#include "codemodel/PreprocessorStatements.h"
 #include "codemodel/tests/SampleModel.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +62,23 @@ TEST(FormaterCppHostile, DeeplyNestedClassesAndConditionals)
     block->addChild(testing::keywordStatement<ReturnStatementC>(m, chain).get());
     const std::string sum = printCpp(block.get());
     EXPECT_EQ(static_cast<int>(std::count(sum.begin(), sum.end(), '+')), kDepth);
+
+    // The same chain with a preprocessor line after its first operand, all of it an operand of
+    // "*": the printer looks for lines inside it without recursion.
+    auto first = m.made<ExpressionLinesC>();
+    first->setExpression(m.name("a").get());
+    first->addLineAfter(m.made<EndifPre>().get());
+    Ref<ExpressionC> lined = first;
+    for (int i = 0; i < kDepth; ++i)
+        lined = m.binary(lined, kOpPlus, m.name("b"));
+    auto outerLines = m.made<ExpressionLinesC>();
+    outerLines->setExpression(lined.get());
+    outerLines->addLineAfter(m.made<EndifPre>().get());
+    auto product = m.made<StatementsBlockC>();
+    product->addChild(
+        testing::keywordStatement<ReturnStatementC>(m, m.binary(m.name("x"), kOpMultiply, outerLines)).get());
+    const std::string printed = printCpp(product.get());
+    EXPECT_EQ(static_cast<int>(std::count(printed.begin(), printed.end(), '+')), kDepth);
 }
 
 } // namespace

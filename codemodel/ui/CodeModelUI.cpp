@@ -290,6 +290,8 @@ Ref<VectorObject> EnumCUI::getChildren(app::ActionContext& context)
         return nullptr;
     auto list = make<VectorObject>();
     for (int i = 0; i < e->getValueCount(); ++i) {
+        if (e->isLine(i))
+            continue; // a conditional line among the names
         const String name = e->tokenToString(e->getValueName(i));
         if (Object* value = e->getValue(i))
             list->add(make<ObjectPropObject>(name, Ref<Object>(value)));

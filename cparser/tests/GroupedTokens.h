@@ -167,7 +167,11 @@ inline void expand(Token t, const TokenDictionary& d, std::vector<Token>& out)
         out.push_back(Token(parsing::kOpOpenBracket, Token::kOperator));
     for (const Token inner : d.getGroupTokens(t))
         expand(inner, d, out);
-    if (kind == kGroupParentheses)
+    // Parentheses closed inside the branches of an "#if" keep each ")" there, and none after.
+    const std::span<const Token> inside = d.getGroupTokens(t);
+    const bool closedInBranches = std::any_of(
+        inside.begin(), inside.end(), [](Token inner) { return inner.isOperator(parsing::kOpCloseParen); });
+    if (kind == kGroupParentheses && !closedInBranches)
         out.push_back(Token(parsing::kOpCloseParen, Token::kOperator));
     if (kind == kGroupBrackets)
         out.push_back(Token(parsing::kOpCloseBracket, Token::kOperator));

@@ -338,6 +338,59 @@ TEST(CodeTokenizers, CommentCarriesOverRowsGivenOneByOne)
     EXPECT_EQ(row("c"), (std::vector<std::string>{i("c")}));
 }
 
+// In C and C++ a backslash at a row's end joins the next row to a string or character literal:
+// the literal is one token holding the rows as written. Other languages, and a row ending in an
+// escaped backslash, keep the quote an operator.
+TEST(CodeTokenizers, CLiteralsJoinedOverRows)
+{
+    struct Case {
+        Ref<Tokenizer> tokenizer;
+        const char* text;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {make<LineTokenizerC>(),
+         "f(\"a\\\n%s b\", x);",
+         {i("f"), o("("), s("\"a\\\n%s b\""), o(","), i("x"), o(")"), o(";")}},
+        {make<LineTokenizerCpp>(), "\"a\\\r\n\\\nb\" y", {s("\"a\\\r\n\\\nb\""), i("y")}},
+        {make<TokenizerCpp>(), "c = '\\\n'; d", {i("c"), o("="), s("'\\\n'"), o(";"), i("d")}},
+        // The text ends inside the literal: it runs to the end.
+        {make<LineTokenizerC>(), "\"open\\\nrow", {s("\"open\\\nrow")}},
+        {make<LineTokenizerC>(),
+         "\"a\\\\\nb\"",
+         {o("\""), i("a"), o("\\"), c(Token::kLineContinuation, "\\"), i("b"), o("\"")}},
+        {make<LineTokenizerC>(),
+         "\"a\\\nb\nc\"",
+         {o("\""), i("a"), c(Token::kLineContinuation, "\\"), i("b"), i("c"), o("\"")}},
+        {make<LineTokenizerJava>(),
+         "\"a\\\nb\"",
+         {o("\""), i("a"), c(Token::kLineContinuation, "\\"), i("b"), o("\"")}},
+    };
+    for (const Case& cs : cases) {
+        SCOPED_TRACE(cs.text);
+        const auto tokens = tokenize(*cs.tokenizer, cs.text);
+        EXPECT_EQ(significant(*cs.tokenizer->getDictionary(), tokens), cs.expected);
+        EXPECT_EQ(rebuild(*cs.tokenizer->getDictionary(), tokens), cs.text);
+    }
+    // Rows given one by one go on with the literal.
+    auto t = make<LineTokenizerCpp>();
+    const TokenDictionary& d = *t->getDictionary();
+    const auto row = [&](std::string_view text) {
+        t->setNextRowString(text);
+        TokenArray out;
+        t->tokenize(out);
+        return significant(d, {out.begin(), out.end()});
+    };
+    EXPECT_EQ(row("x = \"a\\"), (std::vector<std::string>{i("x"), o("="), s("\"a\\")}));
+    EXPECT_TRUE(t->isInsideLiteral());
+    EXPECT_EQ(row("b c\\"), (std::vector<std::string>{s("b c\\")}));
+    EXPECT_EQ(row("d\" + y;"), (std::vector<std::string>{s("d\""), o("+"), i("y"), o(";")}));
+    EXPECT_FALSE(t->isInsideLiteral());
+    EXPECT_EQ(row("\"e\\"), (std::vector<std::string>{s("\"e\\")}));
+    EXPECT_EQ(row("f g"), (std::vector<std::string>{i("f"), i("g")}));
+    EXPECT_FALSE(t->isInsideLiteral());
+}
+
 // A line comment ends with its row, also when the next row comes as a new input that starts
 // over from row 0.
 TEST(CodeTokenizers, LineCommentEndsWithItsRowAcrossInputs)

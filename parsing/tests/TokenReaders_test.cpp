@@ -50,6 +50,26 @@ TEST(TokenParser, ReadsInOrderAndCountsLines)
     EXPECT_EQ(p.getLineCount(), 0);
 }
 
+// A C string whose rows a backslash joins is one token; with the dictionary the reader counts
+// those rows' line ends too (a CR LF and a lone CR one each), so that lines after it keep their
+// numbers. An escaped backslash joins nothing.
+TEST(TokenParser, CountsTheLinesALiteralJoins)
+{
+    const auto d = make<TokenDictionary>();
+    const Token joined = d->getStringToken("\"a\\\nb\\\r\nc\\\rd\\\\\"");
+    TokenParser p(array({joined, kNl, kA}));
+    p.nextToken();
+    EXPECT_EQ(p.getLineCount(), 0);
+    p.ungetTokens(1);
+    p.setDictionary(d);
+    p.nextToken();
+    EXPECT_EQ(p.getLineCount(), 3);
+    p.nextToken();
+    EXPECT_EQ(p.getLineCount(), 4);
+    p.ungetTokens(2);
+    EXPECT_EQ(p.getLineCount(), 0);
+}
+
 TEST(TokenParser, EmptyArray)
 {
     auto plain = make<TokenParser>(array({}));

@@ -608,6 +608,39 @@ String Tokenizer::parseMultiLineText(std::string_view endText)
     return text;
 }
 
+String Tokenizer::parseSplicedText(char close, bool& closed)
+{
+    closed = false;
+    const char escape = m_row.getEscapeChar();
+    const char* s = base();
+    const std::size_t begin = m_rowBegin + static_cast<std::size_t>(m_row.m_start);
+    std::size_t i = m_rowBegin + static_cast<std::size_t>(m_row.m_end);
+    bool spliced = false;
+    for (; i < m_size; ++i) {
+        const char c = s[i];
+        if (c == close) {
+            closed = true;
+            ++i;
+            break;
+        }
+        if (c == '\n' || c == '\r')
+            return String(); // a row ends inside the text without being joined
+        if (escape == 0 || c != escape)
+            continue;
+        // An escape at the input's end joins the row to the next input (rows given one by one).
+        if (i + 1 == m_size || s[i + 1] == '\n' || s[i + 1] == '\r')
+            spliced = true;
+        if (i + 1 < m_size)
+            i += s[i + 1] == '\r' && i + 2 < m_size && s[i + 2] == '\n' ? 2 : 1;
+    }
+    if (!spliced)
+        return String();
+    const std::size_t end = std::min(i, m_size);
+    String text(std::string_view(s + begin, end - begin));
+    moveTo(end);
+    return text;
+}
+
 // The end of the name whose second character is at `end`: the first character after it that
 // is no part of a name (a line end or the byte after the input at the latest).
 int Tokenizer::nameEnd(const char* s, int end) const

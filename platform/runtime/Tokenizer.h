@@ -178,6 +178,12 @@ public:
     // from the token's end on, across rows; to the end of the input when there is none. The
     // place moves past it.
     String parseMultiLineText(std::string_view endText);
+    // The text from the current token's start up to and including the next `close` that no
+    // escape character takes, read on over line ends the escape character joins (a backslash
+    // at a row's end in C) and, once past one, up to the end of the input when that comes
+    // first; `closed` tells whether `close` was found. Empty, the place unchanged, when a row
+    // ends without a joined line end or the text closes before one.
+    String parseSplicedText(char close, bool& closed);
 
     // Whether the bytes beside a word tell the tokens there: no token ends between two of the
     // bytes a word is made of (ASCII letters, digits, "_", as grep -w reads words), and a
