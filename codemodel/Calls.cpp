@@ -54,6 +54,11 @@ void CallExpressionC::declareFields(ObjectFields& fields)
     fields.addObject("m_method", "MethodC", &CallExpressionC::m_method);
 }
 
+void MacroC::declareFields(ObjectFields& fields)
+{
+    fields.addBoolean("m_endsItsLine", &MacroC::m_endsItsLine);
+}
+
 IndirectCallC::~IndirectCallC()
 {
     releaseDeferred(m_callee);

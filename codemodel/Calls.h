@@ -80,6 +80,14 @@ public:
 class MacroC : public Extends<MacroC, CallExpressionC> {
 public:
     static constexpr const char* s_className = "MacroC";
+
+    // Written at the end of its line with no ";" after it ("PROFILE(char)", "Q_DISABLE_COPY(T)").
+    bool endsItsLine() const { return m_endsItsLine; }
+    void setEndsItsLine(bool on) { m_endsItsLine = on; }
+    static void declareFields(ObjectFields& fields);
+
+private:
+    bool m_endsItsLine = false;
 };
 
 // A call qualified by a namespace or class: "Util ::f(x)".

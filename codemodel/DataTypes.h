@@ -89,7 +89,8 @@ public:
     // A function-pointer typedef's parameter list, parentheses included.
     Token getParamsToken() const { return m_params; }
     void setParamsToken(Token params) { m_params = params; }
-    // An array type's lengths written after the name ("typedef char Yes[1];"), brackets included.
+    // What is written after the name: an array type's lengths ("typedef char Yes[1];"),
+    // brackets included, and attributes ("__attribute__ ((mode (SI)))").
     Token getLengthsToken() const { return m_lengths; }
     void setLengthsToken(Token lengths) { m_lengths = lengths; }
     // A function type's declarator in parentheses as written ("(WINAPI *PFN)").

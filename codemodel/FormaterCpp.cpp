@@ -64,6 +64,10 @@ String arraySuffixes(const DataTypeC* type)
     for (const Token size : tokens) {
         if (size.isOperator(kOpBrackets))
             text += String("[]");
+        else if (size.isOperator(kOpCall))
+            text += String("()"); // "int (*fe[])()": a function type without parameters
+        else if (size.isKeyword(kKwConst) || size.isKeyword(kKwVolatile))
+            text += " " + writtenText(dictionary, size); // "int *(C::*g)() const"
         else if (size.isGroup() && (dictionary->getGroupType(size) == kParenthesesGroup ||
                                     dictionary->getGroupType(size) == kBracketsGroup))
             text += writtenText(dictionary, size); // "(int)" of a function type, "[N + 1]"
@@ -215,6 +219,24 @@ void FormaterCpp::formatObject(Object* object)
             return;
         }
     }
+    if (auto* constructed = asKindOf<VariableConstructorC>(object);
+        constructed && m_readFromText && constructed->getVariable()) {
+        // "static unsigned n(seed());": its storage words, the declarator, the arguments.
+        formatField(constructed->getVariable());
+        m_writer.append("(");
+        thenArguments(constructed->getParams());
+        then([this] {
+            m_writer.append(";");
+            m_writer.newLine();
+        });
+        return;
+    }
+    if (auto* macro = asKindOf<MacroC>(object); macro && m_readFromText && macro->endsItsLine()) {
+        // "PROFILE(char)" on its line: a ";" after it would be a token of its own.
+        thenExpression(macro, false);
+        then([this] { m_writer.newLine(); });
+        return;
+    }
     if (const auto* enumeration = asKindOf<EnumC>(object);
         enumeration && m_readFromText && enumeration->getLineFirst() >= 0)
         return formatWrittenEnum(enumeration);
@@ -259,6 +281,13 @@ void FormaterCpp::formatTypedef(const TypedefStatementC* statement)
 
 void FormaterCpp::formatCall(CallExpressionC* call)
 {
+    // "dev{}()": the object a type's brace list makes, called; its text would lose the list.
+    if (auto* indirect = asKindOf<IndirectCallC>(call);
+        indirect && m_readFromText && asKindOf<UnknownKeywordExpressionC>(indirect->getCallee())) {
+        thenExpression(indirect->getCallee(), false);
+        then([this] { m_writer.append("("); });
+        return thenArguments(call->getParams());
+    }
     // Read from text, a function's or a member's call prints its object and arguments as the
     // printer prints every expression ("f((const char *) p)" keeps its const). Any other
     // call's own text holds its object, this, super or namespace prefix.
@@ -417,6 +446,8 @@ void FormaterCpp::formatField(const VariableC* field)
 
 void FormaterCpp::writeStorageWords(const VariableC* field)
 {
+    if (m_readFromText)
+        m_writer.writeSpaced(writtenText(m_dictionary.get(), field->getOther())); // extern "C"
     if (field->isExtern())
         m_writer.writeSpaced(getKeywordText(kKwExtern));
     if (field->hasStaticFlag())

@@ -73,6 +73,26 @@ bool isDirectiveLineGroup(const TokenDictionary* d, Token token)
     return d && token.isGroup() && d->getGroupType(token) == kDirectiveGroup;
 }
 
+// "int (*f(int a))(void)": the parser holds the returned type as the words written,
+// "int ( * ) ( void )". The words before the "( * )" and those after it; false for any other.
+bool splitReturnedFunction(const TypeBase* type, std::vector<Token>& before, std::vector<Token>& after)
+{
+    const auto* written = asKindOf<DataTypeC>(type);
+    const TokenDictionary* d = written ? written->getDictionary() : nullptr;
+    if (!d || !written->getTypeToken().isGroup() || d->getGroupType(written->getTypeToken()) != 0)
+        return false;
+    const std::span<const Token> words = d->getGroupTokens(written->getTypeToken());
+    for (std::size_t i = 0; i + 3 < words.size(); ++i) {
+        if (words[i].isOperator(kOpOpenParen) && words[i + 1].isOperator(kOpMultiply) &&
+            words[i + 2].isOperator(kOpCloseParen)) {
+            before.assign(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(i));
+            after.assign(words.begin() + static_cast<std::ptrdiff_t>(i) + 3, words.end());
+            return !before.empty();
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 bool FormaterCpp::isWritten(const ObjectBlock* block)
@@ -378,17 +398,27 @@ void FormaterCpp::formatWrittenSignature(const MethodC* method)
     writeSpecifier(method->hasFlag(MethodC::kExplicit), "explicit");
     writeSpecifier(method->hasFlag(MethodC::kConstexpr), "constexpr");
     const bool trailing = method->hasFlag(MethodC::kTrailingReturn);
+    std::vector<Token> before;
+    std::vector<Token> after;
+    const bool returnsFunction = !trailing && splitReturnedFunction(method->getReturnType(), before, after);
     if (trailing)
         m_writer.writeSpaced("auto");
+    else if (returnsFunction)
+        m_writer.writeSpaced(writtenText(d, before) + " (*"); // the name and parameters inside
     else if (method->getReturnType())
         formatType(method->getReturnType());
-    m_writer.writeSpaced(writtenMethodName(method));
+    if (returnsFunction)
+        m_writer.append(writtenMethodName(method));
+    else
+        m_writer.writeSpaced(writtenMethodName(method));
     if (method->hasFlag(MethodC::kVoidParameters) && method->getParamCount() == 0)
         m_writer.append("(void)", getOption(spaceBeforeParamList));
     else if (const ParametersC* params = method->getParams(); params && params->getWritten())
         formatWrittenParameters(params->getWritten());
     else
         formatParameters(method);
+    if (returnsFunction)
+        m_writer.append(")" + writtenText(d, after));
     writeSpecifier(method->isConst(), "const");
     writeSpecifier(method->hasFlag(MethodC::kLvalueRef), "&");
     writeSpecifier(method->hasFlag(MethodC::kRvalueRef), "&&");
@@ -469,6 +499,11 @@ void FormaterCpp::formatWrittenMethod(MethodC* method)
 
 void FormaterCpp::formatExpressionNow(ExpressionC* expression, bool parenthesize, bool inlineLists)
 {
+    // "*get<Ns>(t)...", "a == b...": the pack expands the whole operand; in parentheses it
+    // would expand the inner one alone.
+    if (const auto* expansion = asKindOf<PostUnaryExpressionC>(expression);
+        expansion && m_readFromText && expansion->getOperator().isOperator(kOpEllipsis))
+        parenthesize = false;
     const auto* field = asKindOf<FieldIdentifierC>(expression);
     const VariableC* variable = field ? field->getVariable() : nullptr;
     const NamespaceC* owner = variable ? variable->getNamespace() : nullptr;
@@ -503,6 +538,12 @@ void FormaterCpp::formatExpressionNow(ExpressionC* expression, bool parenthesize
     }
     if (auto* lined = asKindOf<ExpressionLinesC>(expression))
         return formatExpressionLines(lined, parenthesize, inlineLists);
+    // Tokens the parser kept unread print as written, parentheses and all.
+    if (const auto* unknown = asKindOf<UnknownExpressionC>(expression);
+        unknown && m_readFromText && unknown->getTokens().isGroup()) {
+        m_writer.write(writtenText(m_dictionary.get(), unknown->getTokens()));
+        return;
+    }
     // A brace list stays within its statement, as C and C++ write it: "return {a, b};".
     if (auto* list = asKindOf<InitStructC>(expression); list && m_readFromText) {
         const std::vector<Ref<Object>> items =
@@ -761,7 +802,11 @@ void FormaterCpp::formatWrittenTypedef(const TypedefStatementC* statement)
     formatType(statement->getDataType());
     if (statement->getParamsToken().isEmpty()) {
         m_writer.writeSpaced(name);
-        m_writer.append(writtenText(d, statement->getLengthsToken()));
+        const String after = writtenText(d, statement->getLengthsToken());
+        if (after.view().starts_with('['))
+            m_writer.append(after);
+        else
+            m_writer.writeSpaced(after); // "__attribute__ ((mode (SI)))"
     } else {
         // A function type: "(*name)" and its parameter list.
         m_writer.writeSpaced(statement->getDeclaratorToken().isEmpty()

@@ -2,6 +2,8 @@
 
 #include "codemodel/SimpleStatements.h"
 
+#include "parsing/CodeKeywordTables.h"
+
 namespace olv::codemodel {
 
 void PreprocessorC::declareFields(ObjectFields& fields)
@@ -95,6 +97,10 @@ void DefinePre::addParam(Token param)
 {
     if (!m_d)
         throw IllegalStateException("the parameters of a macro need its dictionary");
+    if (param.isOperator(parsing::kOpCall) && m_params.isEmpty()) {
+        m_params = param; // "#define F() x": called without arguments
+        return;
+    }
     m_d->compactGroup(param);
     m_d->addToGroup(m_params, param);
 }
@@ -122,6 +128,8 @@ String DefinePre::getParamsText() const
 String DefinePre::toString() const
 {
     String text = "#define " + tokenToString(m_name);
+    if (m_params.isOperator(parsing::kOpCall))
+        return text + "()";
     if (!m_params.isEmpty())
         text = text + "(" + getParamsText() + ")";
     return text;

@@ -36,6 +36,8 @@ bool needsBlank(const std::string& text, std::string_view next)
         return true; // "int x", and L"x" or u8'c' must not grow a prefix
     if ((last == '"' || last == '\'') && isWordChar(first))
         return true; // a user-defined literal's suffix would join
+    if (last == '"' && first == '"')
+        return true; // "a" "b": strings the compiler joins, apart as written
     return isPunctuatorChar(last) && isPunctuatorChar(first);
 }
 

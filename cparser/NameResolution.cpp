@@ -544,7 +544,7 @@ VariableC* ParserHelperC::resolveVariable(Token name, ObjectBlock* scope)
     return variable;
 }
 
-MethodC* ParserHelperC::resolveMethod(Token name, int argumentCount, ObjectBlock* scope)
+MethodC* ParserHelperC::resolveMethod(Token name, int argumentCount, ObjectBlock* scope, bool unqualified)
 {
     TokenDictionary* d = getDictionary();
     if (!scope || !d || name.isEmpty())
@@ -562,6 +562,9 @@ MethodC* ParserHelperC::resolveMethod(Token name, int argumentCount, ObjectBlock
     if (isExactlyNamespace(scope)) {
         if (MethodC* found = methodOf(name, scope))
             return found;
+        // A plain call read in a namespace ("int n = f(2);") declares nothing there.
+        if (unqualified)
+            return nullptr;
         auto method = make<MethodC>();
         method->setDictionary(d);
         method->setNameToken(name);
@@ -755,7 +758,8 @@ bool ParserHelperC::tryEntry(UnresolvedObjectC& entry)
     if (auto* call = asKindOf<CallExpressionC>(exp)) {
         if (call->getMethod())
             return true;
-        call->setMethod(resolveMethod(call->getNameToken(), call->getParamCount(), scope));
+        call->setMethod(
+            resolveMethod(call->getNameToken(), call->getParamCount(), scope, !entry.getExpressionParent()));
         if (!call->getMethod())
             return false;
         // Members of what the call gives are looked up in its method's return type now.

@@ -319,7 +319,7 @@ bool ParserClassC::parseClassHead(ClassC& c)
         }
         if (base.isEmpty())
             return false;
-        c.setBaseClass(base);
+        c.setBaseClass(withPackExpansion(c, base));
         parseBaseList(c);
         return true;
     }
@@ -338,6 +338,20 @@ bool ParserClassC::parseClassHead(ClassC& c)
     if (!token.isEmpty())
         ungetTokens(1);
     return false;
+}
+
+Token ParserClassC::withPackExpansion(ClassC& c, Token base)
+{
+    if (!isCLike())
+        return base;
+    const Token next = nextHeadToken(c);
+    if (next.isOperator(kOpEllipsis)) {
+        const Token words[] = {base, next};
+        return getDictionary()->addTokenGroup(words, 0);
+    }
+    if (!next.isEmpty())
+        ungetTokens(1);
+    return base;
 }
 
 void ParserClassC::parseBaseList(ClassC& c)
@@ -377,7 +391,7 @@ void ParserClassC::parseBaseList(ClassC& c)
                 continue;
             auto entry = make<ClassInterfaceC>();
             entry->setDictionary(&d);
-            entry->setNameToken(token);
+            entry->setNameToken(withPackExpansion(c, token));
             entry->setPermitted(permits);
             if (!access.isEmpty())
                 entry->setScopeFlags(access, isVirtual);

@@ -2,6 +2,7 @@
 #include "cparser/ParserMainC.h"
 
 #include "codemodel/Conditionals.h"
+#include "codemodel/Expressions.h"
 #include "codemodel/SimpleStatements.h"
 #include "parsing/CodeKeywordTables.h"
 
@@ -86,6 +87,50 @@ int declaratorCommas(std::span<const Token> header)
     return commas;
 }
 
+// Whether the token can stand in a declaration's type and declarator before its "=":
+// "const A<K, 2> *e", "unsigned long n", "T &&r".
+bool isDeclarationWord(Token token, const TokenDictionary& d, int angles)
+{
+    return isNameToken(token, d) || isPrimitiveTypeKeyword(token) || token.isKeyword(kKwConst) ||
+           token.isKeyword(kKwVolatile) || token.isKeyword(kKwAuto) || token.isOperator(kOpMultiply) ||
+           token.isOperator(kOpAnd) || token.isOperator(kOpLogicalAnd) || token.isOperator(kOpScope) ||
+           (angles > 0 && (token.isNumber() || token.isOperator(kOpComma)));
+}
+
+// "while (A<K, V> *e = last)": where the "=" after the name a C++ condition declares stands;
+// the tokens' size when they declare nothing. Read as an expression, the template arguments
+// would be comparisons and a comma.
+std::size_t declaredInCondition(std::span<const Token> tokens, const TokenDictionary& d)
+{
+    int angles = 0;
+    std::size_t at = 0;
+    for (; at < tokens.size(); ++at) {
+        const Token token = tokens[at];
+        if (token.isOperator(kOpAssign) && angles == 0)
+            break;
+        if (token.isOperator(kOpLess))
+            ++angles;
+        else if (token.isOperator(kOpGreater) || token.isOperator(kOpShiftRight))
+            angles -= token.isOperator(kOpGreater) ? 1 : 2;
+        else if (!isDeclarationWord(token, d, angles))
+            return tokens.size();
+        if (angles < 0)
+            return tokens.size();
+    }
+    if (at == tokens.size() || at < 2 || angles != 0 || !tokens[at - 1].isIdentifier())
+        return tokens.size();
+    const Token first = tokens.front();
+    const Token before = tokens[at - 2];
+    const bool typeFirst = isNameToken(first, d) || isPrimitiveTypeKeyword(first) ||
+                           first.isKeyword(kKwConst) || first.isKeyword(kKwVolatile) ||
+                           first.isKeyword(kKwAuto) || first.isOperator(kOpScope);
+    const bool typeBefore = isNameToken(before, d) || isPrimitiveTypeKeyword(before) ||
+                            before.isKeyword(kKwAuto) || before.isOperator(kOpGreater) ||
+                            before.isOperator(kOpShiftRight) || before.isOperator(kOpMultiply) ||
+                            before.isOperator(kOpAnd) || before.isOperator(kOpLogicalAnd);
+    return typeFirst && typeBefore ? at : tokens.size();
+}
+
 } // namespace
 
 Ref<ConditionalC> ParserConditionalC::parseHead()
@@ -148,7 +193,11 @@ void ParserConditionalC::parseCondition(ConditionalC& block)
     const Token open = reader.nextToken();
     Ref<ExpressionC> condition;
     if (open.isOperator(kOpOpenParen)) {
-        condition = reader.parseUntil(Token(kOpCloseParen, Token::kOperator));
+        if (Ref<ExpressionC> declared = parseDeclarationCondition(reader)) {
+            block.setCondition(declared.get());
+            return;
+        }
+        condition = reader.parseCommaListUntil(Token(kOpCloseParen, Token::kOperator));
     } else if (isParenthesesToken(open, *getDictionary()) && !isEmptyParentheses(open)) {
         // Grouped already by a reader that looked ahead.
         Ref<StatementC> inside = parseTokensOrEmpty(groupArray(open, *getDictionary()).get());
@@ -160,6 +209,45 @@ void ParserConditionalC::parseCondition(ConditionalC& block)
         block.setCondition(condition.get());
         reader.resolvePendingTo(condition.get());
     }
+}
+
+Ref<ExpressionC> ParserConditionalC::parseDeclarationCondition(ParserExpressionC& reader)
+{
+    TokenDictionary& d = *getDictionary();
+    if (!isCLike())
+        return nullptr;
+    // The words up to the "=", no further: most conditions are expressions, read again.
+    std::vector<Token> head;
+    for (int angles = 0;;) {
+        const Token token = reader.nextToken();
+        if (token.isEmpty())
+            break;
+        head.push_back(token);
+        if (token.isOperator(kOpLess))
+            ++angles;
+        else if (token.isOperator(kOpGreater) || token.isOperator(kOpShiftRight))
+            angles -= token.isOperator(kOpGreater) ? 1 : 2;
+        else if ((token.isOperator(kOpAssign) && angles == 0) || !isDeclarationWord(token, d, angles))
+            break;
+    }
+    const std::size_t assign = declaredInCondition(head, d);
+    if (assign + 1 != head.size()) {
+        reader.ungetTokens(static_cast<int>(head.size()));
+        return nullptr;
+    }
+    // The declaration as written, then its value as an expression.
+    auto declaration = make<UnknownExpressionC>();
+    declaration->setToken(&d, d.addTokenGroup(std::span<const Token>(head).first(assign), 0));
+    Ref<ExpressionC> value = reader.parseUntil(Token(kOpCloseParen, Token::kOperator));
+    if (!value)
+        return nullptr;
+    reader.resolvePendingTo(value.get());
+    auto assignment = make<AssignmentExpressionC>();
+    assignment->setDictionary(&d);
+    assignment->setOperator(head[assign]);
+    assignment->setLeft(declaration.get());
+    assignment->setRight(value.get());
+    return assignment;
 }
 
 void ParserConditionalC::parseForHeader(ForLoopC& loop)

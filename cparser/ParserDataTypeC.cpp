@@ -96,7 +96,7 @@ bool isStorageWord(Token token, const TokenDictionary& d)
 {
     const std::string_view text = token.isIdentifier() ? d.getText(token) : std::string_view();
     return text == "constexpr" || text == "constinit" || text == "thread_local" || text == "__thread" ||
-           text == "_Thread_local" || text == "mutable";
+           text == "_Thread_local" || text == "mutable" || text == "_Noreturn";
 }
 
 // A word after a "*" that qualifies that pointer.
@@ -162,8 +162,9 @@ bool ParserDataTypeC::parseTypeC(bool allowArrays)
         if (token.isEmpty())
             break;
         if (!typeSeen) {
-            if (isStorageWord(token, *d) && m_keepLeadingWords && hasMoreTokens()) {
-                m_leadingWords.push_back(token); // "static constexpr T x"
+            if ((isStorageWord(token, *d) || (token.isKeyword(kKwStatic) && !m_leadingWords.empty())) &&
+                m_keepLeadingWords && hasMoreTokens()) {
+                m_leadingWords.push_back(token); // "static constexpr T x", "constexpr static T x"
             } else if (token.isIdentifier() &&
                        (d->getText(token) == "alignas" || d->getText(token) == "_Alignas") &&
                        m_keepLeadingWords && isParenthesesToken(peekToken(), *d)) {
@@ -216,6 +217,8 @@ bool ParserDataTypeC::parseTypeC(bool allowArrays)
             // "char const *p" means "const char *p" and keeps its word where it was written.
             m_const = true;
             words.push_back(token);
+        } else if (isStorageWord(token, *d) && isCLike()) {
+            words.push_back(token); // "auto constexpr n = 2;" likewise
         } else if (token.isOperator(kOpMultiply)) {
             m_pointer = (m_pointer + 1) % kPointerDepths;
             m_pointerWords.push_back(token);

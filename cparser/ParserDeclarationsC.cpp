@@ -2,6 +2,7 @@
 // few tokens, and the bodies and tails of the classes, structs and enums it defines.
 #include "cparser/ParserMainC.h"
 
+#include "codemodel/Calls.h"
 #include "codemodel/Classes.h"
 #include "codemodel/Conditionals.h"
 #include "codemodel/DataTypes.h"
@@ -310,7 +311,9 @@ Token ParserMainC::readDeclarationPrefix(Token first)
             }
             ungetTokens(1);
         }
-        if (isNameToken(token, d) || groupKindOf(token, d) == kGroupDottedName ||
+        // extern "C" size_t f(const char *);: the linkage string is one of the words.
+        const bool linkage = isCLike() && token.isString() && group.back().isKeyword(kKwExtern);
+        if (linkage || isNameToken(token, d) || groupKindOf(token, d) == kGroupDottedName ||
             groupKindOf(token, d) == kGroupTemplate || isPrimitiveTypeKeyword(token) ||
             isStorageModifierKeyword(token) || isMethodModifierKeyword(token) ||
             isClassModifierKeyword(token) || isAccessKeyword(token) || token.isKeyword(kKwSynchronized) ||
@@ -325,8 +328,7 @@ Token ParserMainC::readDeclarationPrefix(Token first)
             // "template <class T> friend class X;" befriend one.
             const bool templateHead =
                 isCLike() && (group.size() == 1 || (group.size() == 2 && group[1].isKeyword(kKwFriend))) &&
-                groupKindOf(group.front(), d) == kGroupTemplate && !d.getGroupTokens(group.front()).empty() &&
-                d.getGroupTokens(group.front()).front().isKeyword(kKwTemplate);
+                isTemplateHeadGroup(group.front(), d);
             if (!templateHead && isElaboratedTypeUse()) {
                 group.push_back(token);
                 continue;
@@ -517,10 +519,15 @@ Ref<Object> ParserMainC::parseDeclaration(Token prefix)
             if (isParenthesesToken(v, d)) {
                 if (Ref<Object> function = functionReturningPointer(prefix, u, v))
                     return function;
-                // int (*f)(int): the type is the prefix and the parameters, the name the group.
-                const Token typeParts[] = {prefix, v};
-                const Token type = d.addTokenGroup(typeParts, 0);
-                return parseVariable(type, u, nextToken());
+                // int (*f)(int): the type is the prefix and the parameters, the name the group;
+                // "(C::*g)() const": with the qualifiers of the member function.
+                std::vector<Token> typeParts{prefix, v};
+                Token next = nextToken();
+                for (; isCLike() && (next.isKeyword(kKwConst) || next.isKeyword(kKwVolatile)) &&
+                       typeParts.size() < 8;
+                     next = nextToken())
+                    typeParts.push_back(next);
+                return parseVariable(d.addTokenGroup(typeParts, 0), u, next);
             }
             if (!v.isEmpty())
                 ungetTokens(1);
@@ -542,7 +549,8 @@ Ref<Object> ParserMainC::functionReturningPointer(Token prefix, Token declarator
     Ref<Object> made = parseMethod(prefix, name, own);
     std::vector<Token> returned;
     for (const Token word : words)
-        if (!isStorageModifierKeyword(word) && !word.isKeyword(kKwInline) && !word.isKeyword(kKwExtern))
+        if (!isStorageModifierKeyword(word) && !word.isKeyword(kKwInline) && !word.isKeyword(kKwExtern) &&
+            !isTemplateHeadGroup(word, d))
             returned.push_back(word);
     returned.push_back(
         d.addTokenGroup(std::vector<Token>{Token(kOpMultiply, Token::kOperator)}, kGroupParentheses));
@@ -661,7 +669,7 @@ Ref<Object> ParserMainC::parseNameAndParentheses(Token name, Token parentheses)
     if (u.isEmpty()) {
         if (!plain)
             return parseMethod(Token(), name, parentheses);
-        return macroCall(name, parentheses);
+        return macroCall(name, parentheses, endsLine);
     }
     const auto typedVariable = [&](Token declared, Token after) {
         const Token parts[] = {name, parentheses};
@@ -671,7 +679,7 @@ Ref<Object> ParserMainC::parseNameAndParentheses(Token name, Token parentheses)
         if (u.isOperator(kOpOpenBrace)) {
             if (plain) {
                 ungetTokens(1);
-                return macroCall(name, parentheses);
+                return macroCall(name, parentheses, endsLine);
             }
             // The tokens before the "{" are a statement of their own; the block is read next.
             resetToMark();
@@ -729,10 +737,12 @@ Ref<Object> ParserMainC::parseNameAndParentheses(Token name, Token parentheses)
             const Token v = nextToken();
             if (u.isIdentifier() && (v.isOperator(kOpSemicolon) || isAssignmentOperator(v)))
                 return typedVariable(u, v);
+            // "PROFILE(char)\nPROFILE(short)\n": macro calls a line each, no prototype.
+            const bool macroLines = endsLine && isMacroLikeWord(u, d) && isNextTokenOnNewLine();
             // "__attribute__ ((constructor))" on a line of its own before the function's name;
             // "XMLPARSEAPI(XML_Parser)" on its own before a prototype at file level.
             if ((!endsLine || isAttributeWord(name, d) || (fileLike && !classBody && isParameterList(v))) &&
-                isParenthesesToken(v, d) && (isEmptyParentheses(v) || isParameterList(v))) {
+                !macroLines && isParenthesesToken(v, d) && (isEmptyParentheses(v) || isParameterList(v))) {
                 const Token parts[] = {name, parentheses};
                 return parseMethod(d.addTokenGroup(parts, 0), u, v);
             }
@@ -750,7 +760,7 @@ Ref<Object> ParserMainC::parseNameAndParentheses(Token name, Token parentheses)
         resetToMark();
         return expressionStatement();
     }
-    return macroCall(name, parentheses);
+    return macroCall(name, parentheses, endsLine);
 }
 
 Ref<Object> ParserMainC::parseNameAndToken(Token name, Token next)
@@ -790,10 +800,15 @@ Ref<Object> ParserMainC::parseNameAndToken(Token name, Token next)
     return expressionStatement();
 }
 
-Ref<Object> ParserMainC::macroCall(Token name, Token arguments)
+Ref<Object> ParserMainC::macroCall(Token name, Token arguments, bool endsLine)
 {
     ParserExpressionC reader(this);
     Ref<StatementC> statement = reader.parseMacroCall(name, arguments);
+    // "PROFILE(char)" at the end of its line, no ";" after it: a ";" printed would be new.
+    if (auto* macro = asKindOf<MacroC>(statement.get()); macro && isCLike() && endsLine &&
+                                                         !peekToken().isOperator(kOpSemicolon) &&
+                                                         !peekToken().isOperator(kOpOpenBrace))
+        macro->setEndsItsLine(true);
     takeOperator(*this, kOpSemicolon);
     return statement;
 }

@@ -160,6 +160,12 @@ Ref<ExpressionC> ParserExpressionC::parseUntil(Token terminator)
     return parseBinary(nullptr);
 }
 
+Ref<ExpressionC> ParserExpressionC::parseCommaListUntil(Token terminator)
+{
+    const TerminatorScope scope(*this, terminator);
+    return parseCommaList();
+}
+
 Ref<ExpressionC> ParserExpressionC::parseBinary(const Object* context)
 {
     Ref<ExpressionC> root = parseLevel(context, kAssignmentLevel);
@@ -451,6 +457,15 @@ Ref<ExpressionC> ParserExpressionC::parseOperand(const Object* context)
         }
         return inner ? parsePostfix(calledThrough(inner), context) : nullptr;
     }
+    if (token.isString() && isCLike() && peekToken().isString()) {
+        // "c && "a" "b"": adjacent strings are one literal, bound tighter than any operator.
+        std::vector<Token> strings{token};
+        while (peekToken().isString() && strings.size() < 4096)
+            strings.push_back(next());
+        auto written = node<UnknownExpressionC>();
+        written->setToken(d, d->addTokenGroup(strings, 0));
+        return written;
+    }
     if (token.isOperator(kOpDot) && isNumberToken(peekToken(), *d))
         return parsePostfix(constantOrName(readNumber(token), context), context);
     if (token.isOperator(kOpScope) && peekToken().isIdentifier()) {
@@ -604,6 +619,20 @@ Ref<ExpressionC> ParserExpressionC::nameOperand(Token name, const Object* contex
     return object;
 }
 
+bool ParserExpressionC::constructsTemplate(const ExpressionC* operand) const
+{
+    // "std::less<T>()" reads as "std" and the call of "less<T>".
+    while (const auto* scoped = asKindOf<ReferenceExpressionC>(operand))
+        operand = scoped->getRight();
+    // "dev{}": a type's brace list makes an object as well.
+    if (const auto* typed = asKindOf<UnknownKeywordExpressionC>(operand);
+        typed && asKindOf<InitStructC>(typed->getExpression()))
+        return true;
+    const auto* call = asKindOf<CallExpressionC>(operand);
+    const TokenDictionary* d = getDictionary();
+    return call && d && d->toString(call->getNameToken()).view().ends_with('>');
+}
+
 Ref<ExpressionC> ParserExpressionC::parsePostfix(Ref<ExpressionC> operand, const Object* context)
 {
     (void)context;
@@ -636,6 +665,12 @@ Ref<ExpressionC> ParserExpressionC::parsePostfix(Ref<ExpressionC> operand, const
             type->addIndex(node<ExpressionC>().get());
             resolvePendingTo(type.get());
             operand = type;
+        } else if (isCLike() && constructsTemplate(operand.get()) &&
+                   (token.isOperator(kOpOpenParen) || isParenthesesToken(token, *d))) {
+            // "std::less<T>()(a, b)": the object made is called in turn.
+            Nesting::checkDepth(*this, chain);
+            next();
+            operand = indirectCall(operand.get(), token);
         } else if (token.isOperator(kOpIncrement) || token.isOperator(kOpDecrement) ||
                    (token.isOperator(kOpEllipsis) && isCLike())) {
             // "f(std::forward<Ts>(vs)...)": a pack expansion reads as a postfix operator.
@@ -760,8 +795,13 @@ Ref<ExpressionC> ParserExpressionC::calledThrough(Ref<ExpressionC> inner)
     next();
     auto callee = node<ParenthesesExpressionC>();
     callee->setExpression(inner.get());
+    return indirectCall(callee.get(), arguments);
+}
+
+Ref<ExpressionC> ParserExpressionC::indirectCall(ExpressionC* callee, Token arguments)
+{
     auto call = node<IndirectCallC>();
-    call->setCallee(callee.get());
+    call->setCallee(callee);
     if (!isEmptyParentheses(arguments))
         for (const Ref<ExpressionC>& argument : parseArguments(arguments, call.get()))
             call->addParam(argument.get());
@@ -842,6 +882,22 @@ Ref<ExpressionC> ParserExpressionC::parseSizeof(const Object* context)
 {
     auto size = node<SizeofExpressionC>();
     const Token argument = next();
+    if (argument.isOperator(kOpEllipsis) && isCLike()) {
+        // "sizeof...(Ts)": the count of a pack, as written.
+        std::vector<Token> words{Token(kKwSizeof, Token::kKeyword), argument};
+        for (int depth = 0; words.size() < 64;) {
+            const Token token = next();
+            if (token.isEmpty())
+                break;
+            words.push_back(token);
+            depth += token.isOperator(kOpOpenParen) ? 1 : token.isOperator(kOpCloseParen) ? -1 : 0;
+            if (depth <= 0)
+                break;
+        }
+        auto written = node<UnknownExpressionC>();
+        written->setToken(getDictionary(), getDictionary()->addTokenGroup(words, 0));
+        return written;
+    }
     Ref<ExpressionC> operand;
     if (argument.isOperator(kOpOpenParen)) {
         const TerminatorScope scope(*this, operatorToken(kOpCloseParen));
@@ -941,7 +997,7 @@ Ref<ExpressionC> ParserExpressionC::parseCall(Token name, Token arguments, const
             call->addParam(argument.get());
     if (!global)
         if (ObjectBlock* scope = findScope(context, getCurrentContainer()))
-            call->setMethod(resolveMethod(name, call->getParamCount(), scope));
+            call->setMethod(resolveMethod(name, call->getParamCount(), scope, !context));
     call->compact();
     if (call->getMethod()) {
         setPendingHolder(nullptr);
@@ -976,6 +1032,8 @@ std::vector<Ref<ExpressionC>> ParserExpressionC::parseArguments(Token arguments,
             if (!more)
                 break;
         }
+    } else if (Ref<ExpressionC> statements = statementsArgument(arguments)) {
+        list.push_back(statements);
     } else if (groupKindOf(arguments, *d) == kGroupParentheses) {
         Ref<TokenArray> tokens = tokensOf(*d, arguments);
         ParserExpressionC inner(this, tokens.get());
@@ -985,6 +1043,10 @@ std::vector<Ref<ExpressionC>> ParserExpressionC::parseArguments(Token arguments,
         BufferedTokenParser* buffer = inner.getTokenBuffer();
         while (inner.hasMoreTokens()) {
             const int start = buffer->getReadPosition();
+            if (Ref<ExpressionC> type = inner.typeWordsArgument()) {
+                list.push_back(type);
+                continue;
+            }
             Ref<ExpressionC> argument = inner.parseBinary(nullptr);
             list.push_back(argument ? argument : emptyArgument());
             inner.resolvePendingTo(holder);
@@ -1000,6 +1062,48 @@ std::vector<Ref<ExpressionC>> ParserExpressionC::parseArguments(Token arguments,
         }
     }
     return list;
+}
+
+Ref<ExpressionC> ParserExpressionC::typeWordsArgument()
+{
+    // "PROFILE(unsigned long long)": a type of a macro's argument, which no cast reads.
+    if (!isCLike() || !isPrimitiveTypeKeyword(peekToken()))
+        return nullptr;
+    std::vector<Token> words;
+    for (Token token = nextToken(); !token.isEmpty(); token = nextToken()) {
+        if (token.isOperator(kOpComma))
+            break;
+        if (!isPrimitiveTypeKeyword(token) && !token.isKeyword(kKwConst) && !token.isKeyword(kKwVolatile) &&
+            !token.isOperator(kOpMultiply) && !token.isOperator(kOpAnd)) {
+            ungetTokens(static_cast<int>(words.size()) + 1);
+            return nullptr;
+        }
+        words.push_back(token);
+    }
+    auto written = node<UnknownExpressionC>();
+    written->setToken(getDictionary(), getDictionary()->addTokenGroup(words, 0));
+    return written;
+}
+
+Ref<ExpressionC> ParserExpressionC::statementsArgument(Token arguments)
+{
+    TokenDictionary* d = getDictionary();
+    if (!isCLike() || groupKindOf(arguments, *d) != kGroupParentheses)
+        return nullptr;
+    // "DEBUG(errs() << x; for (...) { ... })": a macro's argument that holds statements stays as
+    // written; no expression reads a ";" outside braces.
+    const std::span<const Token> inside = d->getGroupTokens(arguments);
+    int braces = 0;
+    bool statements = false;
+    for (const Token token : inside) {
+        braces += token.isOperator(kOpOpenBrace) ? 1 : token.isOperator(kOpCloseBrace) ? -1 : 0;
+        statements = statements || (braces == 0 && token.isOperator(kOpSemicolon));
+    }
+    if (!statements)
+        return nullptr;
+    auto written = node<UnknownExpressionC>();
+    written->setToken(d, d->addTokenGroup(inside, 0));
+    return written;
 }
 
 Ref<ExpressionC> ParserExpressionC::parseArrayElement(ExpressionC* array, Token first)

@@ -83,7 +83,9 @@ public:
 
     // Binding.
     codemodel::VariableC* resolveVariable(Token name, codemodel::ObjectBlock* scope);
-    codemodel::MethodC* resolveMethod(Token name, int argumentCount, codemodel::ObjectBlock* scope);
+    // A call read with nothing before its name (`unqualified`) declares no method in a namespace.
+    codemodel::MethodC* resolveMethod(Token name, int argumentCount, codemodel::ObjectBlock* scope,
+                                      bool unqualified = false);
     // The expression a name stands for: a field or namespace identifier, else the pooled name
     // listed as unresolved (that entry becomes the pending holder link).
     Ref<codemodel::ExpressionC> resolveName(Token name, const Object* context);
@@ -138,6 +140,8 @@ private:
     std::shared_ptr<PendingIndex> m_pending;
 };
 
+class ParserExpressionC;
+
 // The heads of if, while, for, switch, catch and the like.
 // Made from the main parser after it went back to the start of the statement: it shares the
 // token buffer, and the body is read afterwards by the main parser into the same block.
@@ -150,6 +154,8 @@ public:
     Ref<codemodel::ConditionalC> parseHead();
     // The parenthesised condition; without "(" the block has none and the token is read again.
     void parseCondition(codemodel::ConditionalC& block);
+    // "if (const T *p = f())": the declaration as written and its value; none for an expression.
+    Ref<codemodel::ExpressionC> parseDeclarationCondition(ParserExpressionC& reader);
     // Initial statement, condition and step; comma chains join as "," binary expressions.
     void parseForHeader(codemodel::ForLoopC& loop);
     // "T x : values": the element variable and the values of a for-each loop's header.
@@ -335,6 +341,8 @@ private:
     // The next token of the head; an "#if" chain met there (C and C++) goes into the class and
     // the tokens of its taken branch are read instead.
     Token nextHeadToken(codemodel::ClassC& c);
+    // A base's name with the "..." of a pack expansion after it ("struct H : Ts... {").
+    Token withPackExpansion(codemodel::ClassC& c, Token base);
     bool readHeadConditional(codemodel::ClassC& c, Token directive);
 
     bool m_annotationType = false;
@@ -393,6 +401,8 @@ public:
 
     Ref<codemodel::ExpressionC> parseExpression();
     Ref<codemodel::ExpressionC> parseUntil(Token terminator);
+    // Operands joined by the comma operator up to the terminator: "while (c = f(), c == 'B')".
+    Ref<codemodel::ExpressionC> parseCommaListUntil(Token terminator);
     Ref<codemodel::ExpressionC> parseBinary(const Object* context);
     Ref<codemodel::ExpressionC> parseOperand(const Object* context);
     Ref<codemodel::ExpressionC> parseCommaList();
@@ -418,6 +428,15 @@ public:
     // The argument expressions of a call or of constructor arguments, each pending entry held
     // by `holder`; an argument left out is an empty expression.
     std::vector<Ref<codemodel::ExpressionC>> parseArguments(Token arguments, codemodel::StatementC* holder);
+    // The tokens of a macro's argument list that holds statements, as written; none for others.
+    Ref<codemodel::ExpressionC> statementsArgument(Token arguments);
+    // The next argument as written when it is only type words ("unsigned long long"); its
+    // comma read. None, and nothing read, for any other.
+    Ref<codemodel::ExpressionC> typeWordsArgument();
+    // A call of what the callee gives, with the arguments read from `arguments`.
+    Ref<codemodel::ExpressionC> indirectCall(codemodel::ExpressionC* callee, Token arguments);
+    // "std::less<T>()", "dev{}": a call of a template's name or a brace list, which make objects.
+    bool constructsTemplate(const codemodel::ExpressionC* operand) const;
     Ref<codemodel::ExpressionC> tryCast(Token parentheses);
     Ref<codemodel::ExpressionC> parseArrayElement(codemodel::ExpressionC* array, Token first);
     Ref<codemodel::InitStructC> parseInitStruct();

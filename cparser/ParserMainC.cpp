@@ -159,8 +159,7 @@ Ref<Object> ParserMainC::usingAlias(Token first)
     // template <class T> using V = std::vector<T>;: the template head is no part of the type.
     Token word = first;
     Token templateHead;
-    if (groupKindOf(first, d) == kGroupTemplate && !d.getGroupTokens(first).empty() &&
-        d.getGroupTokens(first).front().isKeyword(kKwTemplate)) {
+    if (isTemplateHeadGroup(first, d)) {
         templateHead = first;
         word = peekToken();
         if (word.isIdentifier() && d.getText(word) == "using")
@@ -324,9 +323,8 @@ Ref<Object> ParserMainC::keywordStatement(Token keyword, bool& handled)
                 block->setLineFirst(getCurrentLine());
                 return block;
             }
-            // A linkage string before a declaration is dropped: extern "C" int f(); reads as
-            // extern int f();.
-            removeTokensBefore(1);
+            // extern "C" int f();: the declaration reads the linkage string with its words.
+            ungetTokens(1);
         } else {
             ungetTokens(1);
         }
@@ -646,18 +644,25 @@ Ref<Object> ParserMainC::readTypedef()
         statement->setDeclaratorToken(declarator); // "(WINAPI *PFN)" as written
     Token next = nextToken();
     const TokenDictionary& d = *getDictionary();
-    while (isCLike() && next.isIdentifier() && isParenthesesToken(peekToken(), d) &&
-           (d.getText(next) == "__attribute__" || d.getText(next) == "__attribute")) {
-        nextToken(); // typedef int T __attribute__((aligned(8)));
-        next = nextToken();
-    }
-    if (isParenthesesToken(next, *getDictionary())) {
+    // typedef int T __attribute__((aligned(8)));: the attribute stays after the name.
+    std::vector<Token> lengths;
+    const auto attributes = [&] {
+        while (isCLike() && next.isIdentifier() && isParenthesesToken(peekToken(), d) &&
+               (d.getText(next) == "__attribute__" || d.getText(next) == "__attribute") &&
+               lengths.size() < 64) {
+            lengths.push_back(next);
+            lengths.push_back(nextToken());
+            next = nextToken();
+        }
+    };
+    attributes();
+    if (isParenthesesToken(next, *getDictionary()) && lengths.empty()) {
         statement->setParamsToken(next);
         next = nextToken();
     }
-    std::vector<Token> lengths;
     for (; isCLike() && isBracketsToken(next, d) && lengths.size() < 64; next = nextToken())
         lengths.push_back(next); // typedef char Yes[1];
+    attributes();
     if (!lengths.empty())
         statement->setLengthsToken(lengths.size() == 1 ? lengths.front()
                                                        : getDictionary()->addTokenGroup(lengths, 0));

@@ -136,7 +136,8 @@ private:
     Ref<Object> parseMethod(Token prefix, Token name, Token parameters);
     Ref<Object> parseClassDefinition(Token extra, Token prefix, Token keyword);
     Ref<Object> parseEnum(bool isTypedef, Token prefix = Token());
-    Ref<Object> macroCall(Token name, Token arguments);
+    // A macro's call ending its line without a ";" at file level stays as the tokens written.
+    Ref<Object> macroCall(Token name, Token arguments, bool endsLine = false);
     // The declarators after a class body: "} a, b;" and the names of anonymous structs.
     void readClassTail(codemodel::ClassC& c, Token prefix);
     // "} *p, q[4];" after a class body, its "*" read: the declarators get the class's type.

@@ -324,7 +324,7 @@ bool ParserMethodC::isWrittenBeforeItsPlace(const std::vector<Token>& words, std
     if (!isCLike() || !words[at].isIdentifier())
         return false;
     const std::string_view text = d.getText(words[at]);
-    const bool constexprWord = text == "constexpr" || text == "consteval";
+    const bool constexprWord = text == "constexpr" || text == "consteval" || text == "_Noreturn";
     if (!constexprWord && text != "explicit")
         return false;
     for (std::size_t i = at + 1; i < words.size(); ++i) {
@@ -346,6 +346,17 @@ void ParserMethodC::setReturnTypeAndModifiers(MethodC& method, Token prefix)
     const std::vector<Token> words = prefixWords(prefix, d);
     for (std::size_t at = 0; at < words.size(); ++at) {
         const Token word = words[at];
+        // extern "C": the linkage stays where it was written, before the other words.
+        if (word.isKeyword(kKwExtern) && at + 1 < words.size() && words[at + 1].isString() && isCLike()) {
+            annotations.push_back(word);
+            annotations.push_back(words[++at]);
+            continue;
+        }
+        // "template <class K> template <class N> bool A<K>::f()": the member's own head.
+        if (isCLike() && isTemplateHeadGroup(word, d)) {
+            annotations.push_back(word);
+            continue;
+        }
         if (isWrittenBeforeItsPlace(words, at)) {
             annotations.push_back(word); // "constexpr inline": kept where it was written
             continue;
@@ -393,7 +404,8 @@ void ParserMethodC::setReturnTypeAndModifiers(MethodC& method, Token prefix)
                (typeWords[primitive].isKeyword(kKwConst) || typeWords[primitive].isKeyword(kKwVolatile)))
             ++primitive;
         if (primitive < typeWords.size() && typeWords[0].isIdentifier() &&
-            isPrimitiveTypeKeyword(typeWords[primitive]) && isCLike()) {
+            d.getText(typeWords[0]) != "_Noreturn" && isPrimitiveTypeKeyword(typeWords[primitive]) &&
+            isCLike()) {
             // "SQLITE_PRIVATE void": no type has a name before a primitive word.
             annotations.push_back(typeWords.front());
             typeWords.erase(typeWords.begin());
@@ -956,7 +968,11 @@ bool ParserMethodC::parseTail(MethodC& method)
         } else if (token.isIdentifier()) {
             const Token next = nextToken();
             if (next.isOperator(kOpSemicolon)) {
-                method.setOther(token);
+                // "int f(void *p) __attribute_pure__;": C and C++ keep the word where it stands.
+                if (isCLike())
+                    method.addTrailing(token);
+                else
+                    method.setOther(token);
                 return true;
             }
             ungetTokens(next.isEmpty() ? 1 : 2);

@@ -227,10 +227,13 @@ Ref<DefinePre> ParserPre::parseDefine()
         // No body; the empty body block keeps the line the macro is defined on.
     } else if (after.isOperator(kOpOpenParen)) {
         std::vector<Token> params = collectBalanced(kOpOpenParen, kOpCloseParen);
-        define->addParam(params.empty()       ? Token()
+        // "#define F( ) x" takes no arguments, as "#define F() x" does; "#define F x" is no call.
+        define->addParam(params.empty()       ? Token(kOpCall, Token::kOperator)
                          : params.size() == 1 ? params.front()
                                               : d->addTokenGroup(params, 0));
-    } else if (!after.isWhiteSpace() && !after.isOperator(kOpCall)) {
+    } else if (after.isOperator(kOpCall)) {
+        define->addParam(after);
+    } else if (!after.isWhiteSpace()) {
         raw->ungetTokens(1); // "#define X+1": the body starts right after the name
     }
     define->setBody(bodyAsWritten());

@@ -61,11 +61,15 @@ void ParserVariableC::setTypeAndModifiers(VariableC& variable, Token prefix)
     if (!d)
         return;
     std::vector<Token> words = wordsOf(prefix, *d);
-    // A type written as a macro call, T(args): the arguments stand aside.
-    Token aside;
-    if (prefix.isGroup() && groupKindOf(prefix, *d) == 0 && words.size() == 2 &&
-        isParenthesesToken(words[1], *d)) {
-        aside = words[1];
+    // A type written as a macro call, T(args): the arguments stand aside; so do a function
+    // type's parameters and the qualifiers of a member function's ("(C::*f[])() const").
+    std::vector<Token> aside;
+    const auto qualifier = [](Token t) {
+        return t.isKeyword(kKwConst) || t.isKeyword(kKwVolatile);
+    };
+    if (prefix.isGroup() && groupKindOf(prefix, *d) == 0 && words.size() >= 2 &&
+        isParenthesesToken(words[1], *d) && std::all_of(words.begin() + 2, words.end(), qualifier)) {
+        aside.assign(words.begin() + 1, words.end());
         words = wordsOf(words[0], *d);
     }
     // The modifiers lead; words after the first of the type's own stay with the type as written:
@@ -73,19 +77,33 @@ void ParserVariableC::setTypeAndModifiers(VariableC& variable, Token prefix)
     std::vector<Token> typeWords;
     std::vector<Token> annotations;
     const bool cLike = isCLike();
-    for (const Token word : words) {
-        if (isAnnotationGroup(word, *d))
+    for (std::size_t at = 0; at < words.size(); ++at) {
+        const Token word = words[at];
+        if (cLike && word.isKeyword(kKwExtern) && at + 1 < words.size() && words[at + 1].isString()) {
+            // extern "C" int n;: the linkage stays as written, before the other words.
             annotations.push_back(word);
+            annotations.push_back(words[++at]);
+        } else if (isAnnotationGroup(word, *d) || (cLike && isTemplateHeadGroup(word, *d)))
+            annotations.push_back(word); // "template <class R> template <class C> int A<R>::B<C>::n"
         else if ((cLike && !typeWords.empty()) || !applyModifier(variable, word))
             typeWords.push_back(word);
     }
     if (!annotations.empty())
         variable.setOther(annotations.size() == 1 ? annotations.front() : d->addTokenGroup(annotations, 0));
     // "LLVM_ATTRIBUTE_UNUSED bool added": a macro's word before a type's own word names no type.
+    // "STATIC_IF_V3 const struct info ops[]", "__extension__ struct S s[n]": nor one before
+    // qualifiers and a type's keyword.
+    std::size_t qualified = 1;
+    while (qualified < typeWords.size() &&
+           (typeWords[qualified].isKeyword(kKwConst) || typeWords[qualified].isKeyword(kKwVolatile)))
+        ++qualified;
+    const bool keywordAfterQualifiers =
+        qualified < typeWords.size() &&
+        (isPrimitiveTypeKeyword(typeWords[qualified]) || isTypeDeclarationKeyword(typeWords[qualified]));
     Token macro;
-    if (cLike && typeWords.size() >= 2 && isMacroLikeWord(typeWords[0], *d) &&
-        (isPrimitiveTypeKeyword(typeWords[1]) ||
-         (typeWords[1].isIdentifier() && !isMacroLikeWord(typeWords[1], *d)))) {
+    if (cLike && typeWords.size() >= 2 &&
+        (isMacroLikeWord(typeWords[0], *d) || isWord(typeWords[0], *d, "__extension__")) &&
+        (keywordAfterQualifiers || (typeWords[1].isIdentifier() && !isMacroLikeWord(typeWords[1], *d)))) {
         macro = typeWords.front();
         typeWords.erase(typeWords.begin());
     }
@@ -116,8 +134,8 @@ void ParserVariableC::setTypeAndModifiers(VariableC& variable, Token prefix)
         if (!isCLike() && type.isConst())
             variable.setConst(true);
     }
-    if (!aside.isEmpty())
-        typeOf(variable).addArray(aside);
+    for (const Token part : aside)
+        typeOf(variable).addArray(part);
 }
 
 void ParserVariableC::setName(VariableC& variable, Token name)

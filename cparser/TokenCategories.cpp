@@ -100,6 +100,14 @@ bool isParenthesesToken(Token token, const TokenDictionary& dictionary)
     return token.isOperator(kOpCall) || isGroupOf(token, dictionary, kGroupParentheses);
 }
 
+bool isTemplateHeadGroup(Token token, const TokenDictionary& dictionary)
+{
+    if (groupKindOf(token, dictionary) != kGroupTemplate)
+        return false;
+    const std::span<const Token> inner = dictionary.getGroupTokens(token);
+    return !inner.empty() && inner.front().isKeyword(kKwTemplate);
+}
+
 bool isBracketsToken(Token token, const TokenDictionary& dictionary)
 {
     return token.isOperator(kOpBrackets) || isGroupOf(token, dictionary, kGroupBrackets);

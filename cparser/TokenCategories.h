@@ -45,10 +45,11 @@ bool isCaseLabelKeyword(Token token); // case, default
 bool isSelfKeyword(Token token);      // this, super, base
 
 // Names and groups.
-bool isNameToken(Token token, const TokenDictionary& dictionary);        // identifier, kinds 21, 24, 26
-bool isParenthesesToken(Token token, const TokenDictionary& dictionary); // "()", kind 22
-bool isBracketsToken(Token token, const TokenDictionary& dictionary);    // "[]", kind 23
-bool isNumberToken(Token token, const TokenDictionary& dictionary);      // a number, kind 29
+bool isNameToken(Token token, const TokenDictionary& dictionary);         // identifier, kinds 21, 24, 26
+bool isParenthesesToken(Token token, const TokenDictionary& dictionary);  // "()", kind 22
+bool isBracketsToken(Token token, const TokenDictionary& dictionary);     // "[]", kind 23
+bool isNumberToken(Token token, const TokenDictionary& dictionary);       // a number, kind 29
+bool isTemplateHeadGroup(Token token, const TokenDictionary& dictionary); // "template <class T>"
 bool isEmptyParentheses(Token token);
 // A preprocessor word ("#if", a "#" standing apart); whether it begins a line is the caller's.
 bool isDirectiveWord(Token token, const TokenDictionary& dictionary);

@@ -84,6 +84,39 @@ private:
     bool m_lineComment = false;
 };
 
+// After a "<": the token after the ">" that closes its arguments; none when none does.
+Token afterArguments(RawLookAhead& ahead)
+{
+    int depth = 1;
+    int parentheses = 0;
+    for (Token t = ahead.next(); !t.isEmpty() && !endsStatement(t); t = ahead.next()) {
+        if (t.isOperator(kOpOpenParen)) {
+            ++parentheses;
+        } else if (t.isOperator(kOpCloseParen)) {
+            if (--parentheses < 0)
+                return Token();
+        } else if (parentheses == 0 && t.isOperator(kOpLess)) {
+            ++depth;
+        } else if (parentheses == 0 && closedLevels(t) > 0) {
+            depth -= closedLevels(t);
+            if (depth < 0)
+                return Token();
+            if (depth == 0) {
+                const Token after = ahead.next();
+                return after.isEmpty() ? Token(kOpSemicolon, Token::kOperator) : after;
+            }
+        }
+    }
+    return Token();
+}
+
+// A call, a scope or a brace list after the arguments: "get<I + 1>(t)"; "a < b > c" compares.
+bool isCallAfterArguments(Token after)
+{
+    return after.isOperator(kOpOpenParen) || after.isOperator(kOpCall) || after.isOperator(kOpScope) ||
+           after.isOperator(kOpOpenBrace);
+}
+
 } // namespace
 
 // One level of nesting of the recursive readers, counted with the parser's open containers.
@@ -216,6 +249,12 @@ Token TokenGrouping::readCppName(Token first)
     std::vector<Token> tokens{first};
     bool expectName = first.isOperator(kOpScope);
     bool objectRelative = isSelfKeyword(first);
+    // After "public" or "virtual" only a base class's name stands, never a comparison; after
+    // C++'s ":" a base's or a member initialiser's, where a comparison would need a ">" closing.
+    const BufferedTokenParser* buffer = m_parser.getTokenBuffer();
+    const Token previous = buffer ? buffer->previousToken() : Token();
+    const bool baseName = isAccessKeyword(previous) || previous.isKeyword(kKwVirtual) ||
+                          (previous.isOperator(kOpColon) && isC() && !isPlainC(&m_dictionary));
     for (Token u = next(); !u.isEmpty(); u = next()) {
         if (expectName) {
             expectName = false;
@@ -255,7 +294,7 @@ Token TokenGrouping::readCppName(Token first)
             tokens.push_back(readBrackets());
         } else if (u.isOperator(kOpLess)) {
             putBack();
-            if (!takeTemplate(tokens))
+            if (!takeTemplate(tokens, baseName))
                 break;
         } else {
             putBack();
@@ -309,7 +348,7 @@ Token TokenGrouping::readJavaName(Token first)
     return finishName(tokens, objectRelative, dotted);
 }
 
-bool TokenGrouping::takeTemplate(std::vector<Token>& tokens)
+bool TokenGrouping::takeTemplate(std::vector<Token>& tokens, bool baseName)
 {
     // A qualified name ("std::enable_if_t") before "<" names a template: its arguments may be
     // expressions with "&&", "||" and "!", which elsewhere tell a comparison apart.
@@ -319,7 +358,12 @@ bool TokenGrouping::takeTemplate(std::vector<Token>& tokens)
         return text == "static_cast" || text == "const_cast" || text == "reinterpret_cast" ||
                text == "dynamic_cast";
     };
-    if (!isTemplateAhead(isC() && (tokens.size() > 1 || isCast(tokens.back()))))
+    // "get<I + 1>(t)": the arguments close before a call's parentheses, a scope or a brace list.
+    RawLookAhead call(m_parser.getTokenReader(), kTemplateLookAhead);
+    m_templateCall = isC() && !isPlainC(&m_dictionary) && isCallAfterArguments(afterArguments(call));
+    const bool ahead = isTemplateAhead(isC() && (tokens.size() > 1 || isCast(tokens.back()) || baseName));
+    m_templateCall = false;
+    if (!ahead)
         return false;
     const Token last = tokens.back();
     tokens.pop_back();
@@ -496,29 +540,11 @@ bool TokenGrouping::isTemplateNameAhead() const
     }
     if (!t.isOperator(kOpLess))
         return false;
-    // Its arguments close and a call, a scope or a brace list follows: "a < b > c" compares.
-    int depth = 1;
-    int parentheses = 0;
-    for (t = ahead.next(); !t.isEmpty() && !endsStatement(t); t = ahead.next()) {
-        if (t.isOperator(kOpOpenParen)) {
-            ++parentheses;
-        } else if (t.isOperator(kOpCloseParen)) {
-            if (--parentheses < 0)
-                return false;
-        } else if (parentheses == 0 && t.isOperator(kOpLess)) {
-            ++depth;
-        } else if (parentheses == 0 && closedLevels(t) > 0) {
-            depth -= closedLevels(t);
-            if (depth < 0)
-                return false;
-            if (depth == 0) {
-                const Token after = ahead.next();
-                return after.isOperator(kOpOpenParen) || after.isOperator(kOpCall) ||
-                       after.isOperator(kOpScope) || after.isOperator(kOpOpenBrace);
-            }
-        }
-    }
-    return false;
+    // No comparison's ">" stands before ")", ",", ";" or "...": "sizeof(V<T, 0>)" names a type.
+    const Token after = afterArguments(ahead);
+    return isCallAfterArguments(after) || after.isOperator(kOpCloseParen) || after.isOperator(kOpComma) ||
+           after.isOperator(kOpSemicolon) || after.isOperator(kOpCloseBracket) ||
+           after.isOperator(kOpEllipsis);
 }
 
 bool TokenGrouping::isTemplateAhead(bool expressions) const
@@ -597,6 +623,9 @@ bool TokenGrouping::isTemplateAhead(bool expressions) const
             // 8>" are no comparisons; nor
             // is a "!" that starts an argument ("I<T, !R> &o"), as no comparison's operand does.
             if (isC() && (expressions || depth > 1))
+                continue;
+            if (m_templateCall && (t.isOperator(kOpPlus) || t.isOperator(kOpMinus) ||
+                                   t.isOperator(kOpDivide) || t.isOperator(kOpModulo)))
                 continue;
             if (isC() && t.isOperator(kOpNot) &&
                 (previous.isOperator(kOpComma) || previous.isOperator(kOpLess)))

@@ -89,13 +89,17 @@ private:
     Token readCppName(Token first);
     Token readJavaName(Token first);
     // At a "<" after a name: the name's last token and its arguments become one group.
-    bool takeTemplate(std::vector<Token>& tokens);
+    // A base class's name ("public M<D, I + 1>") takes expressions among its arguments.
+    bool takeTemplate(std::vector<Token>& tokens, bool baseName = false);
     bool isName(Token token) const;
     Token nameInside(Token token);
 
     parsing::BufferedTextParser& m_parser;
     TokenDictionary& m_dictionary;
     SourceLanguage m_language;
+    // Reading the name of a template's call ("get<I + 1>(t)"): arithmetic may stand among its
+    // arguments, as no comparison is followed by a call's parentheses.
+    bool m_templateCall = false;
     int m_depth = 0;
 };
 

@@ -358,8 +358,8 @@ TEST_F(FormaterCppCorpusPeer, LlvmAdtHeaders)
     EXPECT_EQ(tally.noModel, 0);
     EXPECT_TRUE(tally.otherProgram.empty());
     // Floors a little under what parser and printer reach now.
-    EXPECT_GE(tally.sameAsideBrackets, 83);
-    EXPECT_GE(tally.printsCompiling, 69);
+    EXPECT_GE(tally.sameAsideBrackets, 92);
+    EXPECT_GE(tally.printsCompiling, 90);
 }
 
 // The .c files of libiberty, each its own unit, with the configuration a build would give as
@@ -424,8 +424,8 @@ TEST_F(FormaterCppCorpusPeer, LibibertySources)
     EXPECT_EQ(tally.noModel, 0);
     EXPECT_TRUE(tally.otherProgram.empty());
     // Floors a little under what parser and printer reach now.
-    EXPECT_GE(tally.sameAsideBrackets, 123);
-    EXPECT_GE(tally.printsCompiling, 117);
+    EXPECT_GE(tally.sameAsideBrackets, 126);
+    EXPECT_GE(tally.printsCompiling, 118);
 }
 
 } // namespace

@@ -307,6 +307,114 @@ const SourceCase kSourceCases[] = {
      "typename=int\r\n#if A||B\r\n, typename=long\r\n#else\r\n#endif\r\n>"},
     {"MacroBeforeLocalPrimitiveType", "int f(int n) { UNUSED_ATTR\n bool added = n > 2; return added; }\n",
      "UNUSED_ATTR bool added ="},
+    {"ExternCOnOneDeclaration",
+     "typedef unsigned long size_t;\nextern \"C\" size_t slen(const char *);\nextern \"C\" int counter;\n",
+     "extern \"C\" size_t slen("},
+    {"DeclarationInCondition",
+     "template <class K, class V> struct E { E *next; };\nstruct T { T *left; const T *get() const; };\n"
+     "template <class K, class V> void drop(E<K, V> *last) { while (E<K, V> *e = last) last = e->next; }\n"
+     "int f(T *t) { if (const T *l = t->get()) return 1; while (T *r = t->left) t = r; return 0; }\n",
+     "while (E<K,V> *e = last)"},
+    {"CCommaOperatorInCondition",
+     "int next(int *p);\nvoid f(int *p) { int c; while (c = next(p), c == 'B') p++; if (c = 1, c) p--; }\n",
+     "while (c = next(p), c == 'B')"},
+    {"CMacroWordBeforeConstStruct",
+     "struct info { const char *code; int n; };\n#define STATIC_IF_V3\nSTATIC_IF_V3\nconst struct info ops[] "
+     "=\n{\n"
+     "  { \"aN\", 2 },\n  { 0, 0 }\n};\n",
+     "STATIC_IF_V3 const struct info ops[] ="},
+    {"CExtensionBeforeLocalStructArray",
+     "struct S { int a; };\nvoid f(int n) { __extension__ struct S scopes[(n > 0) ? n : 1];\n"
+     "  __extension__ struct S *subs[n]; struct S t[2]; }\n",
+     "struct S scopes["},
+    {"CAttributeMacroAfterParameters",
+     "struct ob;\nint allocated_p(struct ob *h, void *obj) __attribute_pure__;\nint g(int) ATTR_CONST;\n",
+     "void* obj) __attribute_pure__;"},
+    {"CTypedefAttributeAfterName",
+     "typedef char *ptr32\n__attribute__ ((mode (SI)));\ntypedef ptr32 *pp32 __attribute__((mode(SI)));\n"
+     "typedef int A[2] __attribute__((aligned(8)));\n",
+     "typedef char* ptr32 __attribute__((mode(SI)));"},
+    {"ExpressionInBaseTemplateArguments",
+     "template <class D, int I, class... Ts> class M;\ntemplate <class D, int I> class M<D, I> { };\n"
+     "template <class D, int I, class T, class... Ts>\nclass M<D, I, T, Ts...> : public M<D, I + 1, Ts...> "
+     "{\n"
+     "  using Base = M<D, I + 1, Ts...>;\npublic:\n  using Base::Base;\n};\n"
+     "template <int N> struct rank : rank<N - 1> { };\ntemplate <> struct rank<0> { };\n",
+     "public M<D,I+1,Ts... >"},
+    {"MemberTemplateDefinedOutside",
+     "template <class K> struct Map { struct It { template <class N> bool over(unsigned L); }; };\n"
+     "template <class K>\ntemplate <class N>\nbool Map<K>::It::over(unsigned L) { return L > 1; }\n",
+     "bool Map<K>::It::over("},
+    {"StaticMemberOfMemberTemplateDefinedOutside",
+     "template <class R> struct U { struct T { int a; }; template <class C, class E> struct H { static T t; "
+     "}; };\n"
+     "template <class R>\ntemplate <class C, class E>\ntypename U<R>::T U<R>::H<C, E>::t = {1};\n",
+     "typename U<R>::T U<R>::H<C,E>::t = {1};"},
+    {"PackExpansionBases",
+     "template <class T, class... Ms> struct H : Ms... { constexpr static T Min = 1; };\n"
+     "template <class... Ms> struct G : public T0, Ms... { };\n",
+     "struct H : Ms..."},
+    {"StatementsInMacroArguments",
+     "int errs();\nvoid f(int n) {\n  DEBUG_ONLY(\n    errs() << \"Preorder:\";\n"
+     "    for (int i = 0, e = n; i != e; ++i) {\n      errs() << i;\n    }\n  );\n}\n",
+     "DEBUG_ONLY("},
+    {"MacroCallLinesWithoutSemicolons",
+     "template <class T> struct P { };\ntemplate <class T> struct I { };\n"
+     "#define PROFILE(X) template<> struct P<X> : I<X> {};\n\n"
+     "PROFILE(char)\nPROFILE(unsigned char)\nPROFILE(short)\nPROFILE(unsigned long long)\n\n#undef "
+     "PROFILE\n\n"
+     "template <> struct P<bool> { };\n"
+     "class Q {\n  NO_COPY(Q)\n  int id;\n};\n",
+     "PROFILE(short)\r\nPROFILE(unsigned long long)\r\n"},
+    {"CallOfACallsResult",
+     "bool f(int a, int b, const int *p) {\n  return std::less<int>()(a, b) &&\n"
+     "         std::less<int>()(*p, *reinterpret_cast<const int *>(p));\n}\n",
+     "std::less<int>()(a, b)"},
+    {"ArithmeticInTemplateCallArguments",
+     "template <unsigned I> int at(int *v) { return v[I]; }\n"
+     "template <unsigned I> int sum(int *v) { int a = at<I + 1>(v); int b = at<I * 2 - 1>(v); return a + b; "
+     "}\n"
+     "template <class T, unsigned N> struct V { T e[N]; };\nunsigned long z = sizeof(V<int, 0>);\n",
+     "at<I+1>(v)"},
+    {"SizeofPack", "template <class... Ts> struct A { static constexpr unsigned n = sizeof...(Ts); };\n",
+     "sizeof...(Ts)"},
+    {"PackExpansionsOfWholeOperands",
+     "template <unsigned... Ns> struct It {\n  int *p[4];\n  template <unsigned N> bool inc();\n"
+     "  bool all() { bool r[] = {*p[Ns] == 0 ...}; return r[0]; }\n"
+     "  void step() { bool (It::*fns[])() = {&It::inc<Ns>...}; }\n};\n",
+     "{&It::inc<Ns> ...}"},
+    {"CAdjacentStringsAsOperand",
+     "int ok(int);\nvoid f(int n) {\n  check(ok(n) &&\n         \"first half \"\n         \"second "
+     "half\");\n}\n",
+     "check(ok(n) && \"first half \" \"second half\");"},
+    {"CDefineWithoutParameters",
+     "#define ENABLE()    int on = 1\n#define TWO() 2\nENABLE();\nint two = TWO();\n",
+     "#define ENABLE() int on = 1"},
+    {"VariableTemplate",
+     "typedef unsigned long uint64_t;\nnamespace n {\nconstexpr unsigned bw(uint64_t v) { return v; "
+     "}\nENABLE_IN_NAMESPACE();\n"
+     "template <typename E, typename = int>\nconstexpr unsigned BitWidth = bw(uint64_t{\n"
+     "    static_cast<uint64_t>(E::Largest)});\n}\n",
+     "constexpr unsigned BitWidth ="},
+    {"MemberFunctionPointerArrays",
+     "struct C {\n  bool inc();\n  int *get() const;\n  void all() {\n    bool (C::*fns[])() = {&C::inc};\n"
+     "    int *(C::*gets[])() const = {&C::get};\n  }\n};\nint h();\nvoid f() { int (*fe[])() = {h}; }\n",
+     "bool (C:: *fns[])() = {&C::inc};"},
+    {"TemplateFunctionReturningFunctionPointer",
+     "template <typename T> int cmp(const void *a, const void *b);\n"
+     "template <typename T>\ninline int (*comparator(const T &))(const void *, const void *) {\n  return "
+     "cmp<T>;\n}\n"
+     "int (*pick(int n))(int);\n",
+     "inline int (*comparator("},
+    {"LocalsWithBracedTemporaryAndConstexprAfterAuto",
+     "namespace s { struct dev { unsigned operator()(); }; }\n"
+     "inline unsigned entropy() {\n  static unsigned Result(s::dev{}());\n  return Result;\n}\n"
+     "inline int last(int n) {\n  auto constexpr Index = 3 - 1;\n  return n + Index;\n}\n",
+     "static unsigned Result(s::dev {}());"},
+    {"CNoreturnAmongSpecifiers",
+     "static _Noreturn void print_and_abort(void);\n_Noreturn static void stop(int c);\n_Noreturn void "
+     "quit(void);\n",
+     "static _Noreturn void"},
 };
 
 class CppSource : public ::testing::TestWithParam<SourceCase> {
