@@ -66,6 +66,13 @@ bool isTemplateHead(const TokenDictionary* d, Token token)
     return !inner.empty() && inner.front().isKeyword(kKwTemplate);
 }
 
+// A preprocessor line among a group's words, as the C-family parser groups it (kind 30).
+bool isDirectiveLineGroup(const TokenDictionary* d, Token token)
+{
+    constexpr int kDirectiveGroup = 30;
+    return d && token.isGroup() && d->getGroupType(token) == kDirectiveGroup;
+}
+
 // "int (*f(int a))(void)": the parser holds the returned type as the words written,
 // "int ( * ) ( void )". The words before the "( * )" and those after it; false for any other.
 bool splitReturnedFunction(const TypeBase* type, std::vector<Token>& before, std::vector<Token>& after)
@@ -84,13 +91,6 @@ bool splitReturnedFunction(const TypeBase* type, std::vector<Token>& before, std
         }
     }
     return false;
-}
-
-// A preprocessor line among a group's words, as the C-family parser groups it (kind 30).
-bool isDirectiveLineGroup(const TokenDictionary* d, Token token)
-{
-    constexpr int kDirectiveGroup = 30;
-    return d && token.isGroup() && d->getGroupType(token) == kDirectiveGroup;
 }
 
 } // namespace
