@@ -812,22 +812,17 @@ private:
         const auto lastValueEnds = [](const std::vector<Word>& w, std::size_t at) {
             return at > 0 && w[at - 1].text != "{" && w[at - 1].text != ",";
         };
-        if (m_p[j].text == "," && is(m_p, j + 1, "}") && is(m_s, i, "}") && lastValueEnds(m_s, i)) {
-            ++j;
-            return true;
-        }
-        if (is(m_s, i, ",") && is(m_s, i + 1, "}") && m_p[j].text == "}" && lastValueEnds(m_p, j)) {
-            ++i;
-            return true;
-        }
-        // Java's enum constants may end in a comma before the ";" that ends them ("A, B, ;").
-        if (m_p[j].text == "," && is(m_p, j + 1, ";") && is(m_s, i, ";") && lastValueEnds(m_s, i)) {
-            ++j;
-            return true;
-        }
-        if (is(m_s, i, ",") && is(m_s, i + 1, ";") && m_p[j].text == ";" && lastValueEnds(m_p, j)) {
-            ++i;
-            return true;
+        // A list's values, and Java's enum constants before the ";" that ends them ("A, B, ;"),
+        // may end in a comma.
+        for (const std::string_view closer : {"}", ";"}) {
+            if (m_p[j].text == "," && is(m_p, j + 1, closer) && is(m_s, i, closer) && lastValueEnds(m_s, i)) {
+                ++j;
+                return true;
+            }
+            if (is(m_s, i, ",") && is(m_s, i + 1, closer) && m_p[j].text == closer && lastValueEnds(m_p, j)) {
+                ++i;
+                return true;
+            }
         }
         return false;
     }
