@@ -190,14 +190,16 @@ std::optional<DirectoryPlace> findDirectory(ArchiveBytes& bytes)
 void checkLocalHeader(ArchiveBytes& bytes, ZipEntryInfo& entry)
 {
     const std::uint64_t h = entry.headerOffset;
-    if (!fits(h, kZipLocalHeaderSize, bytes.size()) || bytes.u32At(h) != zipsig::kLocalHeader) {
+    // The fixed fields are read straight from the bytes once their span is checked.
+    const std::uint8_t* header =
+        fits(h, kZipLocalHeaderSize, bytes.size()) ? bytes.bytesAt(h, kZipLocalHeaderSize).data() : nullptr;
+    if (!header || loadLE32(header) != zipsig::kLocalHeader) {
         entry.error = "no local header at offset " + hex(h);
         return;
     }
-    const ByteCursor header(bytes.bytesAt(h, kZipLocalHeaderSize));
-    const std::uint16_t method = header.u16At(8);
-    const std::uint16_t nameLength = header.u16At(26);
-    const std::uint16_t extraLength = header.u16At(28);
+    const std::uint16_t method = loadLE16(header + 8);
+    const std::uint16_t nameLength = loadLE16(header + 26);
+    const std::uint16_t extraLength = loadLE16(header + 28);
     const std::uint64_t nameAt = h + kZipLocalHeaderSize;
     if (!fits(nameAt, std::uint64_t(nameLength) + extraLength, bytes.size())) {
         entry.error = "its local header at offset " + hex(h) + " is cut off";
@@ -228,27 +230,31 @@ bool readCentralDirectory(ArchiveBytes& archive, const DirectoryPlace& place, st
     out.reserve(static_cast<std::size_t>(place.count));
     std::uint64_t pos = place.offset;
     for (std::uint64_t i = 0; i < place.count; ++i) {
-        if (!fits(pos, kZipCentralHeaderSize, directory.size()) ||
-            directory.u32At(pos) != zipsig::kCentralHeader)
+        if (!fits(pos, kZipCentralHeaderSize, directory.size()))
             return false;
-        const ByteCursor header(directory.bytesAt(pos, kZipCentralHeaderSize));
+        // The fixed fields are read straight from the bytes once their span is checked.
+        const std::uint8_t* header = directory.bytesAt(pos, kZipCentralHeaderSize).data();
+        if (loadLE32(header) != zipsig::kCentralHeader)
+            return false;
         ZipEntryInfo entry;
-        entry.flags = header.u16At(8);
-        entry.method = header.u16At(10);
-        entry.time = header.u16At(12);
-        entry.date = header.u16At(14);
-        entry.crc = header.u32At(16);
-        entry.compressedSize = header.u32At(20);
-        entry.size = header.u32At(24);
-        const std::uint16_t nameLength = header.u16At(28);
-        const std::uint16_t extraLength = header.u16At(30);
-        const std::uint16_t commentLength = header.u16At(32);
-        entry.headerOffset = header.u32At(42);
+        entry.flags = loadLE16(header + 8);
+        entry.method = loadLE16(header + 10);
+        entry.time = loadLE16(header + 12);
+        entry.date = loadLE16(header + 14);
+        entry.crc = loadLE32(header + 16);
+        entry.compressedSize = loadLE32(header + 20);
+        entry.size = loadLE32(header + 24);
+        const std::uint16_t nameLength = loadLE16(header + 28);
+        const std::uint16_t extraLength = loadLE16(header + 30);
+        const std::uint16_t commentLength = loadLE16(header + 32);
+        entry.headerOffset = loadLE32(header + 42);
         const std::uint64_t variable = std::uint64_t(nameLength) + extraLength + commentLength;
         if (!fits(pos + kZipCentralHeaderSize, variable, directory.size()))
             return false;
-        entry.name = textAt(directory, pos + kZipCentralHeaderSize, nameLength);
-        const auto extra = directory.bytesAt(pos + kZipCentralHeaderSize + nameLength, extraLength);
+        const auto nameAndExtra =
+            directory.bytesAt(pos + kZipCentralHeaderSize, std::size_t(nameLength) + extraLength);
+        entry.name.assign(reinterpret_cast<const char*>(nameAndExtra.data()), nameLength);
+        const auto extra = nameAndExtra.subspan(nameLength);
         if (std::optional<std::string> fault =
                 applyZip64Extra(extra, entry.size, entry.compressedSize, &entry.headerOffset))
             entry.error = *fault;
