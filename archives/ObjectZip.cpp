@@ -53,6 +53,14 @@ void ParserZip::addToFileSet(ZipTreeBuilder& tree, int index, const ZipEntryInfo
         logArchiveWarning(leftOutEntryMessage(name, entry.name, String(entry.error)));
         return;
     }
+    // Most names are their own paths.
+    if (const std::optional<PlainEntryPath> plain = plainEntryPath(entry.name)) {
+        if (plain->folder)
+            tree.addFolder(plain->path);
+        else
+            tree.addFile(plain->path, index);
+        return;
+    }
     const EntryPath path = cleanEntryName(entry.name);
     switch (path.kind) {
     case EntryPath::Refused:

@@ -70,7 +70,7 @@ public:
     {
         return loadUnsigned<std::uint64_t>(bytesAt(offset, 8).data(), ByteOrder::Little);
     }
-    // The bytes from the offset to the end, read at once when read by position.
+    // The bytes from the offset to the end, with a window of their own when read by position.
     ArchiveBytes from(std::uint64_t offset)
     {
         if (!m_file) {
@@ -79,9 +79,7 @@ public:
             part.m_size = m_size;
             return part;
         }
-        ArchiveBytes part(*m_file, m_size);
-        part.bytesAt(offset, static_cast<std::size_t>(m_size - offset));
-        return part;
+        return ArchiveBytes(*m_file, m_size);
     }
 
 private:
@@ -95,10 +93,14 @@ private:
         const std::uint64_t end = m_base + m_whole.size();
         const bool following = !m_whole.empty() && offset >= end && offset - end < kReadOn;
         const std::size_t wanted = std::max(length, following ? kReadOn : kReadAhead);
-        m_window.resize(static_cast<std::size_t>(std::min<std::uint64_t>(wanted, m_size - offset)));
-        m_file->readAt(static_cast<std::int64_t>(offset), m_window.data(), m_window.size());
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(wanted, m_size - offset));
+        // The buffer only grows: shrinking and growing again would clear it each time.
+        if (m_window.size() < n)
+            m_window.resize(n);
+        m_whole = {};
+        m_file->readAt(static_cast<std::int64_t>(offset), m_window.data(), n);
         m_base = offset;
-        m_whole = m_window;
+        m_whole = std::span<const std::uint8_t>(m_window.data(), n);
     }
 
     std::span<const std::uint8_t> m_whole; // the bytes held, from m_base on
@@ -225,7 +227,7 @@ void checkLocalHeader(ArchiveBytes& bytes, ZipEntryInfo& entry)
 
 bool readCentralDirectory(ArchiveBytes& archive, const DirectoryPlace& place, std::vector<ZipEntryInfo>& out)
 {
-    // The directory and what follows it, apart from the local headers read meanwhile.
+    // The directory, read in a window apart from the one of the local headers read meanwhile.
     ArchiveBytes directory = archive.from(place.offset);
     out.reserve(static_cast<std::size_t>(place.count));
     std::uint64_t pos = place.offset;
