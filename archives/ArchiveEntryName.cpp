@@ -44,8 +44,27 @@ EntryPath refused(const char* reason)
 
 } // namespace
 
+std::optional<PlainEntryPath> plainEntryPath(std::string_view name, EntrySeparators separators)
+{
+    const bool backslashSeparates = separators == EntrySeparators::SlashAndBackslash;
+    if (name.empty() || name.front() == '/' || (backslashSeparates && name.front() == '\\') ||
+        hasDrivePrefix(name) || name.find('\0') != std::string_view::npos)
+        return std::nullopt;
+    const bool folder = name.back() == '/';
+    const std::string_view body = name.substr(0, name.size() - (folder ? 1 : 0));
+    if (!isPlainName(body, backslashSeparates))
+        return std::nullopt;
+    return PlainEntryPath{body, folder};
+}
+
 EntryPath cleanEntryName(std::string_view name, EntrySeparators separators)
 {
+    if (const std::optional<PlainEntryPath> plain = plainEntryPath(name, separators)) {
+        EntryPath result;
+        result.kind = plain->folder ? EntryPath::Folder : EntryPath::File;
+        result.path = String(plain->path);
+        return result;
+    }
     const auto isSeparator = [separators](char c) {
         return separators == EntrySeparators::SlashOnly ? c == '/' : Path::isSeparator(c);
     };
@@ -55,14 +74,6 @@ EntryPath cleanEntryName(std::string_view name, EntrySeparators separators)
         return refused("its name is absolute");
     if (hasDrivePrefix(name))
         return refused("its name starts with a drive");
-    const bool folder = !name.empty() && name.back() == '/';
-    if (const std::string_view body = name.substr(0, name.size() - (folder ? 1 : 0));
-        isPlainName(body, separators == EntrySeparators::SlashAndBackslash)) {
-        EntryPath result;
-        result.kind = folder ? EntryPath::Folder : EntryPath::File;
-        result.path = String(body);
-        return result;
-    }
     std::string path;
     std::string_view last;
     std::size_t start = 0;

@@ -10,6 +10,7 @@
 
 #include "platform/runtime/String.h"
 
+#include <optional>
 #include <string_view>
 
 namespace olv::archives {
@@ -30,6 +31,16 @@ enum class EntrySeparators { SlashAndBackslash, SlashOnly };
 
 EntryPath cleanEntryName(std::string_view name,
                          EntrySeparators separators = EntrySeparators::SlashAndBackslash);
+
+// A name that cleaning leaves as it is but for one "/" at its end, as most names are: its path
+// is the name without that "/", as cleanEntryName gives it, without making a copy. None for
+// any other name.
+struct PlainEntryPath {
+    std::string_view path;
+    bool folder = false;
+};
+std::optional<PlainEntryPath> plainEntryPath(std::string_view name,
+                                             EntrySeparators separators = EntrySeparators::SlashAndBackslash);
 
 // The log line for an entry left out of a file set: the archive, the name as stored (a NUL
 // shown as "\0") and the reason.

@@ -47,10 +47,18 @@ ParserZip::ParserZip()
     registerZipRecords();
 }
 
-void ParserZip::addToFileSet(int index, const ZipEntryInfo& entry, const String& name)
+void ParserZip::addToFileSet(ZipTreeBuilder& tree, int index, const ZipEntryInfo& entry, const String& name)
 {
     if (!entry.error.empty()) {
         logArchiveWarning(leftOutEntryMessage(name, entry.name, String(entry.error)));
+        return;
+    }
+    // Most names are their own paths.
+    if (const std::optional<PlainEntryPath> plain = plainEntryPath(entry.name)) {
+        if (plain->folder)
+            tree.addFolder(plain->path);
+        else
+            tree.addFile(plain->path, index);
         return;
     }
     const EntryPath path = cleanEntryName(entry.name);
@@ -59,30 +67,14 @@ void ParserZip::addToFileSet(int index, const ZipEntryInfo& entry, const String&
         logArchiveWarning(leftOutEntryMessage(name, entry.name, path.reason));
         break;
     case EntryPath::Folder:
-        m_root->getOrCreateFileSetByPath(path.path);
+        tree.addFolder(path.path.view());
         break;
     case EntryPath::File:
-        if (auto* file = dynamic_cast<ZipDataFile*>(fileAt(path.path).get()))
-            file->setEntryIndex(index);
+        tree.addFile(path.path.view(), index);
         break;
     case EntryPath::Nothing:
         break;
     }
-}
-
-Ref<workspace::DataFile> ParserZip::fileAt(const String& path)
-{
-    // A cleaned path: "/" is its only separator.
-    const std::string_view text = path.view();
-    const std::size_t last = text.rfind('/');
-    if (last == std::string_view::npos || last == 0 || last == text.size() - 1)
-        return m_root->getOrCreateDataFileByPath(path);
-    const std::string_view folderPath = text.substr(0, last);
-    if (!m_folder || folderPath != m_folderPath.view()) {
-        m_folderPath = String(folderPath);
-        m_folder = m_root->getOrCreateFileSetByPath(m_folderPath);
-    }
-    return m_folder ? m_folder->getOrCreateDataFile(String(text.substr(last + 1))) : nullptr;
 }
 
 void ParserZip::setSource(IByteArray* source)
@@ -118,19 +110,18 @@ Ref<Object> ParserZip::parse(const String& name)
     m_root = make<RootZipFileSet>(name);
     ZipFileSetType::setArchive(m_root.get(), m_archive.get());
     m_archive->add(m_root);
-    m_folder = nullptr;
 
     ZipDirectory directory = readDirectory();
     if (!directory.fromCentralDirectory && !directory.entries.empty())
         logArchiveWarning(name +
                           ": no central directory found; the entries are read from their local headers");
+    ZipTreeBuilder tree(*m_root);
     for (ZipEntryInfo& info : directory.entries) {
         const int index = m_archive->getEntries()->size();
         auto entry = make<ZipFile>(std::move(info));
         m_archive->addEntry(entry);
-        addToFileSet(index, entry->getInfo(), name);
+        addToFileSet(tree, index, entry->getInfo(), name);
     }
-    m_folder = nullptr;
     return m_archive;
 }
 

@@ -35,15 +35,15 @@ class ZipFile : public Extends<ZipFile, ObjectCollection> {
 public:
     static constexpr const char* s_className = "ZipFile";
     ZipFile() = default;
-    explicit ZipFile(ZipEntryInfo info) : m_info(std::move(info)), m_name(m_info.name) {}
+    explicit ZipFile(ZipEntryInfo info) : m_info(std::move(info)) {}
 
     const ZipEntryInfo& getInfo() const { return m_info; }
-    const String& getName() const { return m_name; }
-    String toString() const override { return m_name; }
+    // The name as stored; made when asked for, as an archive holds thousands of entries.
+    String getName() const { return String(m_info.name); }
+    String toString() const override { return getName(); }
 
 private:
     ZipEntryInfo m_info;
-    String m_name;
 };
 
 class ObjectZip : public Extends<ObjectZip, ObjectByteArray> {
@@ -83,15 +83,11 @@ public:
 
 private:
     ZipDirectory readDirectory();
-    void addToFileSet(int index, const ZipEntryInfo& entry, const String& name);
-    // The file at the entry's path; its folder is looked up once for a run of entries in it.
-    Ref<workspace::DataFile> fileAt(const String& path);
+    void addToFileSet(ZipTreeBuilder& tree, int index, const ZipEntryInfo& entry, const String& name);
 
     Ref<RootZipFileSet> m_root;
     Ref<ObjectZip> m_archive;
     Ref<IPositionedRead> m_reader;
-    String m_folderPath;
-    Ref<workspace::FileSet> m_folder;
 };
 
 class ViewerZip : public Extends<ViewerZip, binformats::ParserByteArray> {

@@ -38,6 +38,9 @@ constexpr std::size_t kReadAhead = 512;
 // What it takes when it follows closely on the bytes last read: archives keep their local
 // headers in order a few kilobytes apart, so one read serves the next ones too.
 constexpr std::size_t kReadOn = 64 * 1024;
+// The widest gap between local headers that one read spans: past it a read of its own costs
+// less than copying the data between.
+constexpr std::uint64_t kReadAcross = 4096;
 
 // The archive's bytes from an offset on (offsets stay the archive's): all of them in memory,
 // or read by position as they are asked for, so that listing an archive on disk reads its
@@ -55,7 +58,7 @@ public:
         if ((!m_file && offset < m_base) || offset > m_size || length > m_size - offset)
             throwOutside(offset, length);
         if (m_file && (offset < m_base || offset + length > m_base + m_whole.size()))
-            readWindow(offset, length);
+            readWindow(offset, length, followsWindow(offset) ? kReadOn : kReadAhead);
         return m_whole.subspan(static_cast<std::size_t>(offset - m_base), length);
     }
     std::uint16_t u16At(std::uint64_t offset)
@@ -70,18 +73,17 @@ public:
     {
         return loadUnsigned<std::uint64_t>(bytesAt(offset, 8).data(), ByteOrder::Little);
     }
-    // The bytes from the offset to the end, read at once when read by position.
-    ArchiveBytes from(std::uint64_t offset)
+    // Whether [offset, offset + length) is held without a read.
+    bool holds(std::uint64_t offset, std::size_t length) const
     {
-        if (!m_file) {
-            ArchiveBytes part(m_whole.subspan(static_cast<std::size_t>(offset - m_base)));
-            part.m_base = offset;
-            part.m_size = m_size;
-            return part;
-        }
-        ArchiveBytes part(*m_file, m_size);
-        part.bytesAt(offset, static_cast<std::size_t>(m_size - offset));
-        return part;
+        return !m_file || (offset >= m_base && offset <= m_base + m_whole.size() &&
+                           length <= m_base + m_whole.size() - offset);
+    }
+    // Reads [offset, offset + length) at once for the reads inside it that follow.
+    void readAhead(std::uint64_t offset, std::size_t length)
+    {
+        if (m_file && fits(offset, length, m_size))
+            readWindow(offset, length, length);
     }
 
 private:
@@ -90,15 +92,22 @@ private:
         throw IOException(String::format("ZIP read of %zu bytes at offset 0x%llx outside the archive", length,
                                          static_cast<unsigned long long>(offset)));
     }
-    void readWindow(std::uint64_t offset, std::size_t length)
+    bool followsWindow(std::uint64_t offset) const
     {
         const std::uint64_t end = m_base + m_whole.size();
-        const bool following = !m_whole.empty() && offset >= end && offset - end < kReadOn;
-        const std::size_t wanted = std::max(length, following ? kReadOn : kReadAhead);
-        m_window.resize(static_cast<std::size_t>(std::min<std::uint64_t>(wanted, m_size - offset)));
-        m_file->readAt(static_cast<std::int64_t>(offset), m_window.data(), m_window.size());
+        return !m_whole.empty() && offset >= end && offset - end < kReadOn;
+    }
+    void readWindow(std::uint64_t offset, std::size_t length, std::size_t atLeast)
+    {
+        const std::size_t wanted = std::max(length, atLeast);
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(wanted, m_size - offset));
+        // The buffer only grows: shrinking and growing again would clear it each time.
+        if (m_window.size() < n)
+            m_window.resize(n);
+        m_whole = {};
+        m_file->readAt(static_cast<std::int64_t>(offset), m_window.data(), n);
         m_base = offset;
-        m_whole = m_window;
+        m_whole = std::span<const std::uint8_t>(m_window.data(), n);
     }
 
     std::span<const std::uint8_t> m_whole; // the bytes held, from m_base on
@@ -190,14 +199,16 @@ std::optional<DirectoryPlace> findDirectory(ArchiveBytes& bytes)
 void checkLocalHeader(ArchiveBytes& bytes, ZipEntryInfo& entry)
 {
     const std::uint64_t h = entry.headerOffset;
-    if (!fits(h, kZipLocalHeaderSize, bytes.size()) || bytes.u32At(h) != zipsig::kLocalHeader) {
+    // The fixed fields are read straight from the bytes once their span is checked.
+    const std::uint8_t* header =
+        fits(h, kZipLocalHeaderSize, bytes.size()) ? bytes.bytesAt(h, kZipLocalHeaderSize).data() : nullptr;
+    if (!header || loadLE32(header) != zipsig::kLocalHeader) {
         entry.error = "no local header at offset " + hex(h);
         return;
     }
-    const ByteCursor header(bytes.bytesAt(h, kZipLocalHeaderSize));
-    const std::uint16_t method = header.u16At(8);
-    const std::uint16_t nameLength = header.u16At(26);
-    const std::uint16_t extraLength = header.u16At(28);
+    const std::uint16_t method = loadLE16(header + 8);
+    const std::uint16_t nameLength = loadLE16(header + 26);
+    const std::uint16_t extraLength = loadLE16(header + 28);
     const std::uint64_t nameAt = h + kZipLocalHeaderSize;
     if (!fits(nameAt, std::uint64_t(nameLength) + extraLength, bytes.size())) {
         entry.error = "its local header at offset " + hex(h) + " is cut off";
@@ -221,43 +232,77 @@ void checkLocalHeader(ArchiveBytes& bytes, ZipEntryInfo& entry)
                       hex(entry.dataOffset) + " reach past the end of the archive";
 }
 
+// How many bytes from the entry's local header on one read takes: its header and name, and those
+// of the entries after it whose headers follow within kReadAcross, up to kReadOn in all.
+std::size_t localHeadersSpan(const std::vector<ZipEntryInfo>& entries, std::size_t first)
+{
+    const std::uint64_t start = entries[first].headerOffset;
+    std::uint64_t end = start + kZipLocalHeaderSize + entries[first].name.size();
+    for (std::size_t i = first + 1; i < entries.size(); ++i) {
+        if (!entries[i].error.empty())
+            continue;
+        const std::uint64_t at = entries[i].headerOffset;
+        const std::uint64_t next = at + kZipLocalHeaderSize + entries[i].name.size();
+        if (at < start || at > end + kReadAcross || next - start > kReadOn)
+            break;
+        end = std::max(end, next);
+    }
+    return static_cast<std::size_t>(end - start);
+}
+
+void checkLocalHeaders(ArchiveBytes& archive, std::vector<ZipEntryInfo>& entries)
+{
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        ZipEntryInfo& entry = entries[i];
+        if (!entry.error.empty())
+            continue;
+        const std::uint64_t h = entry.headerOffset;
+        if (h < archive.size() && !archive.holds(h, kZipLocalHeaderSize + entry.name.size()))
+            archive.readAhead(h, static_cast<std::size_t>(std::min<std::uint64_t>(
+                                     localHeadersSpan(entries, i), archive.size() - h)));
+        checkLocalHeader(archive, entry);
+    }
+}
+
 bool readCentralDirectory(ArchiveBytes& archive, const DirectoryPlace& place, std::vector<ZipEntryInfo>& out)
 {
-    // The directory and what follows it, apart from the local headers read meanwhile.
-    ArchiveBytes directory = archive.from(place.offset);
+    // The directory first, then the local headers: each is read in order.
     out.reserve(static_cast<std::size_t>(place.count));
     std::uint64_t pos = place.offset;
     for (std::uint64_t i = 0; i < place.count; ++i) {
-        if (!fits(pos, kZipCentralHeaderSize, directory.size()) ||
-            directory.u32At(pos) != zipsig::kCentralHeader)
+        if (!fits(pos, kZipCentralHeaderSize, archive.size()))
             return false;
-        const ByteCursor header(directory.bytesAt(pos, kZipCentralHeaderSize));
+        // The fixed fields are read straight from the bytes once their span is checked.
+        const std::uint8_t* header = archive.bytesAt(pos, kZipCentralHeaderSize).data();
+        if (loadLE32(header) != zipsig::kCentralHeader)
+            return false;
         ZipEntryInfo entry;
-        entry.flags = header.u16At(8);
-        entry.method = header.u16At(10);
-        entry.time = header.u16At(12);
-        entry.date = header.u16At(14);
-        entry.crc = header.u32At(16);
-        entry.compressedSize = header.u32At(20);
-        entry.size = header.u32At(24);
-        const std::uint16_t nameLength = header.u16At(28);
-        const std::uint16_t extraLength = header.u16At(30);
-        const std::uint16_t commentLength = header.u16At(32);
-        entry.headerOffset = header.u32At(42);
+        entry.flags = loadLE16(header + 8);
+        entry.method = loadLE16(header + 10);
+        entry.time = loadLE16(header + 12);
+        entry.date = loadLE16(header + 14);
+        entry.crc = loadLE32(header + 16);
+        entry.compressedSize = loadLE32(header + 20);
+        entry.size = loadLE32(header + 24);
+        const std::uint16_t nameLength = loadLE16(header + 28);
+        const std::uint16_t extraLength = loadLE16(header + 30);
+        const std::uint16_t commentLength = loadLE16(header + 32);
+        entry.headerOffset = loadLE32(header + 42);
         const std::uint64_t variable = std::uint64_t(nameLength) + extraLength + commentLength;
-        if (!fits(pos + kZipCentralHeaderSize, variable, directory.size()))
+        if (!fits(pos + kZipCentralHeaderSize, variable, archive.size()))
             return false;
-        entry.name = textAt(directory, pos + kZipCentralHeaderSize, nameLength);
-        const auto extra = directory.bytesAt(pos + kZipCentralHeaderSize + nameLength, extraLength);
+        const auto nameAndExtra =
+            archive.bytesAt(pos + kZipCentralHeaderSize, std::size_t(nameLength) + extraLength);
+        entry.name.assign(reinterpret_cast<const char*>(nameAndExtra.data()), nameLength);
+        const auto extra = nameAndExtra.subspan(nameLength);
         if (std::optional<std::string> fault =
                 applyZip64Extra(extra, entry.size, entry.compressedSize, &entry.headerOffset))
             entry.error = *fault;
         entry.headerOffset += place.bias;
-        if (entry.error.empty())
-            checkLocalHeader(archive, entry);
         out.push_back(std::move(entry));
         pos += kZipCentralHeaderSize + variable;
     }
+    checkLocalHeaders(archive, out);
     return true;
 }
 

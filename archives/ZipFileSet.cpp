@@ -82,6 +82,46 @@ bool ZipFileSetType::moveDataFile(FileSet* target, DataFile* file)
     return target->addDataFile(Ref<DataFile>(file)) >= 0;
 }
 
+ZipTreeBuilder::ZipTreeBuilder(RootZipFileSet& root) : m_root(&root) {}
+
+FileSet* ZipTreeBuilder::folderAt(std::string_view path)
+{
+    if (path.empty())
+        return m_root.get();
+    // Entries of one folder mostly follow one another.
+    if (m_last && path == m_lastPath)
+        return m_last;
+    FileSet* folder;
+    if (const auto found = m_folders.find(path); found != m_folders.end()) {
+        folder = found->second.get();
+    } else {
+        const std::size_t slash = path.rfind('/');
+        FileSet* parent =
+            folderAt(slash == std::string_view::npos ? std::string_view() : path.substr(0, slash));
+        Ref<FileSet> made = parent->getOrCreateFileSet(
+            String(slash == std::string_view::npos ? path : path.substr(slash + 1)));
+        if (!made)
+            throw IllegalStateException("cannot make the folder " + String(path));
+        folder = made.get();
+        m_folders.emplace(std::string(path), std::move(made));
+    }
+    m_lastPath = path;
+    m_last = folder;
+    return folder;
+}
+
+void ZipTreeBuilder::addFile(std::string_view path, int entry)
+{
+    const std::size_t slash = path.rfind('/');
+    FileSet* folder = folderAt(slash == std::string_view::npos ? std::string_view() : path.substr(0, slash));
+    auto file =
+        make<ZipDataFile>(String(slash == std::string_view::npos ? path : path.substr(slash + 1)), entry);
+    // A name the folder holds already keeps its file, which now reads the later entry.
+    if (folder->addDataFile(file) < 0)
+        if (auto* held = dynamic_cast<ZipDataFile*>(folder->findDataFileExactly(file->getFileName())))
+            held->setEntryIndex(entry);
+}
+
 } // namespace olv::archives
 
 template class olv::ClassRecord<olv::archives::ZipFileSet>;

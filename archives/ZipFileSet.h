@@ -8,6 +8,10 @@
 
 #include "platform/runtime/CodeObject.h"
 
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
 namespace olv::archives {
 
 class ObjectZip;
@@ -71,6 +75,31 @@ class ZipFileInfo : public ArchiveMemberInfo<ZipFileInfo, ZipDataFile, kAttrRead
 public:
     static constexpr const char* s_className = "ZipFileInfo";
     using ArchiveMemberInfo::ArchiveMemberInfo;
+};
+
+// Builds the tree of an archive's entries as they are met, the later of two entries of one
+// name giving the file. Each path's folder is found by its whole path, not segment by segment
+// from the root; archives list a folder's files mostly in order, so that most files are
+// appended to their folder.
+class ZipTreeBuilder {
+public:
+    explicit ZipTreeBuilder(RootZipFileSet& root);
+    // Cleaned paths: segments joined by "/", none empty.
+    void addFolder(std::string_view path) { folderAt(path); }
+    void addFile(std::string_view path, int entry);
+
+private:
+    struct PathHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view path) const { return std::hash<std::string_view>()(path); }
+    };
+    // The folder at the path, made with its parents when new.
+    workspace::FileSet* folderAt(std::string_view path);
+
+    Ref<workspace::FileSet> m_root;
+    std::unordered_map<std::string, Ref<workspace::FileSet>, PathHash, std::equal_to<>> m_folders;
+    std::string m_lastPath;
+    workspace::FileSet* m_last = nullptr;
 };
 
 } // namespace olv::archives

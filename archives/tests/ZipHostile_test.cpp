@@ -182,6 +182,11 @@ TEST_F(ZipHostile, AnArchiveOnDiskListsAsOneInMemory)
     ASSERT_TRUE(readZipCentralDirectory(*file, large.size()));
     // The end, searched with room for a comment, the directory and the local headers.
     EXPECT_LT(file->read, 80'000u) << "the member's megabyte is not read";
+    // Headers close together share reads, those far apart have their own; both list the same.
+    std::vector<ZipSpec> spaced;
+    for (const std::size_t size : {10, 5000, 3000, 70000, 1, 100, 4096, 20})
+        spaced.emplace_back("m" + std::to_string(spaced.size()), pattern(size, 7));
+    expectSameByPosition(zipArchive(spaced));
 }
 
 TEST_F(ZipHostile, RandomByteChanges)

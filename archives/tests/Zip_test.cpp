@@ -1,6 +1,7 @@
 // The ZIP readers and writer on archives made byte by byte: the entries and file set of
 // ParserZip, the record view of ViewerZip, member reading with its checks, "decompress" and
 // the archives ZipWriter makes.
+#include "archives/ArchiveEntryName.h"
 #include "archives/ObjectZip.h"
 #include "archives/ZipFileSet.h"
 #include "archives/ZipMember.h"
@@ -119,6 +120,53 @@ TEST_F(ZipParser, TheLaterOfTwoEntriesOfOneNameIsTheFile)
         parseZip(zipArchive({ZipSpec("a.txt", bytesOf("first")), ZipSpec("a.txt", bytesOf("second"), 8)}));
     EXPECT_EQ(zip->getEntries()->size(), 2);
     EXPECT_EQ(treeOf(zip), (std::map<std::string, std::string>{{"a.txt", "second"}}));
+}
+
+// The tree in its lists' order, each file with its entry.
+void orderOf(workspace::FileSet* set, const std::string& indent, std::string& out)
+{
+    for (int i = 0; i < set->getFileSetCount(); ++i) {
+        out += indent + set->getFileSet(i)->getDirName().str() + "/\n";
+        orderOf(set->getFileSet(i), indent + "  ", out);
+    }
+    for (int i = 0; i < set->getFileCount(); ++i) {
+        auto* file = dynamic_cast<ZipDataFile*>(set->getFile(i));
+        out += indent +
+               (file ? file->getFileName().str() + " #" + std::to_string(file->getEntryIndex()) : "?") + "\n";
+    }
+}
+
+TEST_F(ZipParser, TheTreeIsTheOneEntriesMakeOneByOne)
+{
+    // Out of order, equal but for case, repeated, a file and a folder of one name, folders met
+    // before, after and between their files, names that clean to others, names left out.
+    const std::vector<std::string> names = {
+        "b/Zeta.txt", "b/alpha.txt", "b/Alpha.txt", "b/alpha.txt",  "B/x",        "a/",
+        "a/b/c/",     "a/b/c/d.txt", "a\\b\\e.txt", "./a//b/f",     "b/beta/",    "b/beta",
+        "Makefile",   "makefile",    "MAKEFILE",    "z/y/x/w.txt",  "z/y/",       "a-b/c",
+        "a.b",        "a_b",         "a b",         "\xc3\xa9.txt", "E.txt",      "e.txt",
+        "../evil",    "/abs",        "c/./d/../e",  "./",           "b/Zeta.txt", "a/b/c/d.txt"};
+    std::vector<ZipSpec> specs;
+    for (const std::string& name : names)
+        specs.emplace_back(name);
+    Ref<ObjectZip> zip = parseZip(zipArchive(specs));
+    // What each entry makes when entered alone through the workspace's own calls.
+    auto expected = make<RootZipFileSet>("t.zip");
+    ZipFileSetType::setArchive(expected.get(), zip.get());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const EntryPath path = cleanEntryName(names[i]);
+        if (path.kind == EntryPath::Folder)
+            expected->getOrCreateFileSetByPath(path.path);
+        else if (path.kind == EntryPath::File)
+            dynamic_cast<ZipDataFile&>(*expected->getOrCreateDataFileByPath(path.path))
+                .setEntryIndex(static_cast<int>(i));
+    }
+    std::string ours, theirs;
+    orderOf(zip->getRootFileSet(), "", ours);
+    orderOf(expected.get(), "", theirs);
+    EXPECT_EQ(ours, theirs);
+    EXPECT_THAT(ours, HasSubstr("  alpha.txt #3\n"));
+    EXPECT_EQ(log.lines.size(), 3u);
 }
 
 TEST_F(ZipParser, EntriesComeFromTheCentralDirectory)
