@@ -173,15 +173,13 @@ void LongFileCheckIn(benchmark::State& state)
         state.ResumeTiming();
         run->checkIn();
     }
-    // The last run's archive holds the new revision.
-    state.PauseTiming();
+    // The last run's archive holds the new revision (the loop's timing has ended).
     std::string head;
     if (run) {
         std::ifstream archiveFile(run->scratch.path() / "w" / "RCS" / "f0.c,v");
         std::getline(archiveFile, head);
     }
     run.reset();
-    state.ResumeTiming();
     if (head != "head\t1.2;")
         state.SkipWithError("the check-in wrote no new revision");
 }
