@@ -180,8 +180,8 @@ void LongFileCheckIn(benchmark::State& state)
         std::getline(archiveFile, head);
     }
     run.reset();
-    if (head != "head\t1.2;")
-        state.SkipWithError("the check-in wrote no new revision");
+    if (head.rfind("head\t1.2;", 0) != 0)
+        state.SkipWithError(("the check-in wrote no new revision: " + head).c_str());
 }
 
 void GnuCiLongFile(benchmark::State& state)
