@@ -27,6 +27,9 @@
 #include <fstream>
 #include <optional>
 
+#include <sys/resource.h>
+#include <time.h>
+
 namespace {
 
 using namespace olv;
@@ -160,19 +163,37 @@ void GnuCi(benchmark::State& state)
     runGnuCi(state, {"-q", "-u", "-mbench check-in"}, kFiles, kFolderFileLines);
 }
 
-// One file's check-in in this process: its CPU time is the run's own, the set-up and the
-// clean-up paused.
+// CPU seconds of this thread and of the child processes it has waited for (a diff run, say).
+double cpuWithChildren()
+{
+    timespec thread{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &thread);
+    rusage children{};
+    ::getrusage(RUSAGE_CHILDREN, &children);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6;
+    };
+    return static_cast<double>(thread.tv_sec) + thread.tv_nsec / 1e9 + seconds(children.ru_utime) +
+           seconds(children.ru_stime);
+}
+
+// One file's check-in in this process: its CPU time, with any child process it waits for, is
+// the run's; the set-up and the clean-up are paused.
 void LongFileCheckIn(benchmark::State& state)
 {
     chooseOptionsOnce();
     std::optional<Run> run;
+    double cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         run.reset();
         run.emplace(1, kLongFileLines);
         state.ResumeTiming();
+        const double before = cpuWithChildren();
         run->checkIn();
+        cpu += cpuWithChildren() - before;
     }
+    state.counters[bench::kChildCpuSeconds] = bench::childCpuCounter(cpu);
     // The last run's archive holds the new revision (the loop's timing has ended).
     std::string head;
     if (run) {
