@@ -107,6 +107,9 @@ TEST(EditScriptDiffPeer, EdgeCasesMatchGnuDiff)
         {"x\nx\nx\n", "x\nx\n"},
         {"a\nb\na\nb\n", "a\nb\na\nb\na\nb\n"},
         {"a\nb\nc\n", "c\nb\na\n"},
+        // A line matching more than five others, inside a run of lines matching none, is set
+        // aside with them: the whole text is deleted rather than "p" kept.
+        {"u1\nu2\nu3\np\nu4\nu5\nu6\n", "p\np\np\np\np\np\n"},
         // Bytes a text tool would stop at.
         {"a\0b\nc\r\n"s, "a\0c\nc\r\n"s},
         {"\n\n\n", "\n\n"},
