@@ -1,6 +1,6 @@
 #include "rcs/EditScriptDiff.h"
 
-#include "rcs/EditScript.h"
+#include "rcs/tests/RcsTestSupport.h"
 
 #include "testing/Peer.h"
 #include "testing/TempDir.h"
@@ -13,18 +13,7 @@ namespace olv::rcs {
 namespace {
 
 using namespace std::string_literals;
-
-std::string applied(const std::string& base, const std::string& script)
-{
-    TextLines baseLines, scriptLines, out;
-    splitLines(base, baseLines);
-    splitLines(script, scriptLines);
-    applyEditScript(baseLines, scriptLines, out);
-    std::string text;
-    for (const std::string_view line : out)
-        text += line;
-    return text;
-}
+using testing::applied;
 
 // Our script for two texts equals GNU diff's for the same two files, and rebuilds the second.
 class GnuDiff {

@@ -12,21 +12,9 @@
 namespace olv::rcs {
 namespace {
 
+using testing::applied;
 using testing::ScratchFolder;
 using testing::streamOf;
-
-// The text a script makes of base.
-std::string applied(const std::string& base, const std::string& script)
-{
-    TextLines baseLines, scriptLines, out;
-    splitLines(base, baseLines);
-    splitLines(script, scriptLines);
-    applyEditScript(baseLines, scriptLines, out);
-    std::string text;
-    for (std::string_view line : out)
-        text += line;
-    return text;
-}
 
 TEST(RcsDiff, LinesCompareWithKeywordValuesAside)
 {
