@@ -1,8 +1,6 @@
 // Comparing a work text with a stored revision, and the edit script between them.
-#include "rcs/ERcs.h"
-#include "rcs/RcsExpand.h"
-
 #include "rcs/EditScriptDiff.h"
+#include "rcs/RcsExpand.h"
 
 #include "platform/runtime/Streams.h"
 
@@ -69,18 +67,21 @@ std::vector<std::uint8_t> bytesOf(InputStream* in)
     return bytes;
 }
 
+std::string_view textOf(const std::uint8_t* bytes, std::size_t size)
+{
+    return {reinterpret_cast<const char*>(bytes), size};
+}
+
 std::string_view textOf(const std::vector<std::uint8_t>& bytes)
 {
-    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+    return textOf(bytes.data(), bytes.size());
 }
 
 // The script that turns the revision into the work text, or with swap the work text into the
 // revision.
-Ref<InputStream> scriptBetween(const std::vector<std::uint8_t>& revision,
-                               const std::vector<std::uint8_t>& work, bool swap)
+Ref<InputStream> scriptBetween(std::string_view revision, std::string_view work, bool swap)
 {
-    return make<MemoryInputStream>(swap ? diffEditScript(textOf(work), textOf(revision))
-                                        : diffEditScript(textOf(revision), textOf(work)));
+    return make<MemoryInputStream>(swap ? diffEditScript(work, revision) : diffEditScript(revision, work));
 }
 
 } // namespace
@@ -104,11 +105,11 @@ Ref<InputStream> RcsExpand::getDiff(RevisionText* rt, const String& name, Delta*
 {
     const auto rebuilt = newByteArrayStream();
     buildRevision(rt, chain, delta, rebuilt.get(), false);
-    const std::vector<std::uint8_t> workText = bytesOf(work);
-    const auto workStream = make<MemoryInputStream>(std::vector<std::uint8_t>(workText));
-    if (compareRevisions(workStream.get(), rebuilt->getInputStream().get(), name, delta) == 0)
+    const auto workText = make<MemoryInputStream>(bytesOf(work));
+    if (compareRevisions(workText.get(), rebuilt->getInputStream().get(), name, delta) == 0)
         return nullptr;
-    return scriptBetween(rebuilt->bytes(), workText, swap);
+    return scriptBetween(textOf(rebuilt->bytes()),
+                         textOf(workText->getData(), static_cast<std::size_t>(workText->getSize())), swap);
 }
 
 Ref<InputStream> RcsExpand::diffCheckedOut(const String&, InputStream* checkedOut, InputStream* work,
@@ -118,7 +119,7 @@ Ref<InputStream> RcsExpand::diffCheckedOut(const String&, InputStream* checkedOu
     const std::vector<std::uint8_t> workText = bytesOf(work);
     if (workText == revision)
         return nullptr;
-    return scriptBetween(revision, workText, toRevision);
+    return scriptBetween(textOf(revision), textOf(workText), toRevision);
 }
 
 Ref<InputStream> RcsExpand::getDiffInBuffer(RevisionText* rt, const String& name, Delta* delta,
