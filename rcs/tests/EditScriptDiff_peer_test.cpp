@@ -125,13 +125,13 @@ TEST(EditScriptDiffPeer, RandomTextsMatchGnuDiff)
     }
 }
 
-// Unrelated texts long enough that the search gives up on the best split and takes diff's
-// shortcut.
+// Unrelated texts long enough that the search gives up on the best split once (past 4096 steps)
+// and takes diff's shortcut.
 TEST(EditScriptDiffPeer, CostlyTextsTakeTheSameShortcut)
 {
     std::mt19937 random(7);
     GnuDiff gnu;
-    gnu.check(randomText(random, 12000, 1000), randomText(random, 12000, 1000));
+    gnu.check(randomText(random, 5000, 1000), randomText(random, 5000, 1000));
 }
 
 } // namespace
