@@ -1,6 +1,7 @@
 // "Check In..." on a folder of 200 changed, locked files (Recursive and "Skip this dialog"
 // chosen once before), beside GNU ci -u -m of copies of the same files in one run; CPU time of
-// the whole processes, the diff runs of both included. The aim: ahead of ci.
+// the whole processes, the diff runs of both included. Then one 1,000-line file, checked in
+// within this process, beside ci -q -f -u of a copy. The aim: ahead of ci.
 #include "rcs/ArchiveProtocols.h"
 #include "rcs/ArchiveServers.h"
 #include "rcs/Project.h"
@@ -22,27 +23,34 @@
 
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <fstream>
+#include <optional>
+
+#include <sys/resource.h>
+#include <time.h>
 
 namespace {
 
 using namespace olv;
 
 constexpr int kFiles = 200;
+constexpr int kFolderFileLines = 60;
+constexpr int kLongFileLines = 1000;
 
-std::string text(int file, bool changed)
+std::string text(int file, bool changed, int lines)
 {
     std::string t;
-    for (int line = 0; line < 60; ++line)
+    for (int line = 0; line < lines; ++line)
         t += "line " + std::to_string(line) + " of file " + std::to_string(file) +
              (changed && line % 17 == 3 ? " changed\n" : "\n");
     return t;
 }
 
 // An archive of one revision locked by "bench", as ci -l leaves it.
-std::string archive(int file)
+std::string archive(int file, int lines)
 {
-    std::string body = text(file, false);
+    std::string body = text(file, false, lines);
     std::string quoted;
     for (char c : body)
         quoted += c == '@' ? std::string("@@") : std::string(1, c);
@@ -53,13 +61,13 @@ std::string archive(int file)
 }
 
 // The folder w of changed work files with their locked archives in w/RCS.
-void makeFolder(const std::filesystem::path& folder)
+void makeFolder(const std::filesystem::path& folder, int files, int lines)
 {
     std::filesystem::create_directories(folder / "RCS");
-    for (int f = 0; f < kFiles; ++f) {
+    for (int f = 0; f < files; ++f) {
         const std::string name = "f" + std::to_string(f) + ".c";
-        std::ofstream(folder / name) << text(f, true);
-        std::ofstream(folder / "RCS" / (name + ",v")) << archive(f);
+        std::ofstream(folder / name) << text(f, true, lines);
+        std::ofstream(folder / "RCS" / (name + ",v")) << archive(f, lines);
     }
 }
 
@@ -71,9 +79,9 @@ struct Run {
     rcs::ProjectObjectUI folderUI{true};
     Ref<app::ObjectActions> actions = make<app::ObjectActions>();
 
-    Run()
+    explicit Run(int files = kFiles, int lines = kFolderFileLines)
     {
-        makeFolder(scratch.path() / "w");
+        makeFolder(scratch.path() / "w", files, lines);
         const String server(scratch.path().string());
         if (!rcs::getProtocolRegistry()->getServerRegistry()->findServer(server))
             rcs::getProtocolRegistry()->getServerRegistry()->addServer(server, server);
@@ -128,15 +136,17 @@ void FolderCheckIn(benchmark::State& state)
     state.counters[bench::kChildCpuSeconds] = bench::childCpuCounter(cpu);
 }
 
-void GnuCi(benchmark::State& state)
+// ci with the options given, on the files of a fresh folder.
+void runGnuCi(benchmark::State& state, const std::vector<std::string>& options, int files, int lines)
 {
     double cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         bench::ScratchDir scratch;
-        makeFolder(scratch.path() / "w");
-        std::vector<std::string> argv{"ci", "-q", "-u", "-mbench check-in"};
-        for (int f = 0; f < kFiles; ++f)
+        makeFolder(scratch.path() / "w", files, lines);
+        std::vector<std::string> argv{"ci"};
+        argv.insert(argv.end(), options.begin(), options.end());
+        for (int f = 0; f < files; ++f)
             argv.push_back(std::string("f").append(std::to_string(f)) + ".c");
         state.ResumeTiming();
         const bench::ProcessCost cost =
@@ -148,10 +158,64 @@ void GnuCi(benchmark::State& state)
     state.counters[bench::kChildCpuSeconds] = bench::childCpuCounter(cpu);
 }
 
+void GnuCi(benchmark::State& state)
+{
+    runGnuCi(state, {"-q", "-u", "-mbench check-in"}, kFiles, kFolderFileLines);
+}
+
+// CPU seconds of this thread and of the child processes it has waited for (a diff run, say).
+double cpuWithChildren()
+{
+    timespec thread{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &thread);
+    rusage children{};
+    ::getrusage(RUSAGE_CHILDREN, &children);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6;
+    };
+    return static_cast<double>(thread.tv_sec) + thread.tv_nsec / 1e9 + seconds(children.ru_utime) +
+           seconds(children.ru_stime);
+}
+
+// One file's check-in in this process: its CPU time, with any child process it waits for, is
+// the run's; the set-up and the clean-up are paused.
+void LongFileCheckIn(benchmark::State& state)
+{
+    chooseOptionsOnce();
+    std::optional<Run> run;
+    double cpu = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        run.reset();
+        run.emplace(1, kLongFileLines);
+        state.ResumeTiming();
+        const double before = cpuWithChildren();
+        run->checkIn();
+        cpu += cpuWithChildren() - before;
+    }
+    state.counters[bench::kChildCpuSeconds] = bench::childCpuCounter(cpu);
+    // The last run's archive holds the new revision (the loop's timing has ended).
+    std::string head;
+    if (run) {
+        std::ifstream archiveFile(run->scratch.path() / "w" / "RCS" / "f0.c,v");
+        std::getline(archiveFile, head);
+    }
+    run.reset();
+    if (head.rfind("head\t1.2;", 0) != 0)
+        state.SkipWithError(("the check-in wrote no new revision: " + head).c_str());
+}
+
+void GnuCiLongFile(benchmark::State& state)
+{
+    runGnuCi(state, {"-q", "-f", "-u", "-mbench check-in"}, 1, kLongFileLines);
+}
+
 } // namespace
 
 BENCHMARK(FolderCheckIn)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(GnuCi)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(LongFileCheckIn)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(GnuCiLongFile)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 int main(int argc, char** argv)
 {
@@ -160,7 +224,10 @@ int main(int argc, char** argv)
     bench::Comparison checkIns;
     checkIns.ours = "FolderCheckIn";
     checkIns.peer = "GnuCi";
-    bench::RatioReporter reporter(std::vector<bench::Comparison>{checkIns});
+    bench::Comparison longFile;
+    longFile.ours = "LongFileCheckIn";
+    longFile.peer = "GnuCiLongFile";
+    bench::RatioReporter reporter(std::vector<bench::Comparison>{checkIns, longFile});
     return bench::runGuiBenchmarks(
         argc, argv,
         [] {

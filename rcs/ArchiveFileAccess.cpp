@@ -66,7 +66,10 @@ bool LocalFileAccess::createExclusive(const String& path, std::span<const std::u
             out->write(bytes.data() + done, n);
             done += static_cast<std::size_t>(n);
         }
-        out->sync();
+        // Bytes are made durable before a rename puts them in place; an empty file (a lock,
+        // never renamed over anything) has nothing to keep.
+        if (!bytes.empty())
+            out->sync();
         out->close();
         fs().setAttributes(path, kAttrReadOnly);
     } catch (...) {

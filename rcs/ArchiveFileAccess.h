@@ -33,8 +33,9 @@ public:
     virtual std::optional<ArchiveFileEntry> stat(const String& path) = 0;
     // The whole file; none when there is no such file.
     virtual std::optional<std::vector<std::uint8_t>> readFile(const String& path) = 0;
-    // Makes a new read-only file holding the bytes, on the disk when this answers; false,
-    // and nothing changed, when the path exists already.
+    // Makes a new read-only file holding the bytes, on the disk when this answers (an empty
+    // file, a lock, is only made: it holds nothing to keep); false, and nothing changed, when
+    // the path exists already.
     virtual bool createExclusive(const String& path, std::span<const std::uint8_t> bytes) = 0;
     // Renames; fails when the new path exists.
     virtual void rename(const String& from, const String& to) = 0;

@@ -1,14 +1,10 @@
-// Comparing a work text with a stored revision, and the edit scripts an outside diff makes.
-#include "rcs/ERcs.h"
+// Comparing a work text with a stored revision, and the edit script between them.
+#include "rcs/EditScriptDiff.h"
 #include "rcs/RcsExpand.h"
 
-#include "platform/runtime/FileStreams.h"
-#include "platform/runtime/Path.h"
-#include "platform/runtime/PrivateFolder.h"
-#include "platform/runtime/Process.h"
+#include "platform/runtime/Streams.h"
 
 #include <climits>
-#include <unistd.h>
 #include <vector>
 
 namespace olv::rcs {
@@ -59,53 +55,33 @@ bool linesEqual(std::string_view a, std::string_view b)
     return i == a.size() && j == b.size();
 }
 
-// The work text in memory, with the stream put back where it was when it can go back.
-Ref<MemoryInputStream> workBytes(InputStream* work)
+// The whole of a stream, with the stream put back where it was when it can go back.
+std::vector<std::uint8_t> bytesOf(InputStream* in)
 {
-    const bool rewind = work->markSupported();
+    const bool rewind = in->markSupported();
     if (rewind)
-        work->mark(INT_MAX);
-    auto bytes = make<MemoryInputStream>(readAll(*work));
+        in->mark(INT_MAX);
+    std::vector<std::uint8_t> bytes = readAll(*in);
     if (rewind)
-        work->reset();
+        in->reset();
     return bytes;
 }
 
-void writeFile(const String& path, InputStream* in)
+std::string_view textOf(const std::uint8_t* bytes, std::size_t size)
 {
-    const auto out = make<FileOutputStream>(path, FileOutputStream::kCreateNew);
-    copyInputStream(*in, *out);
-    out->close();
+    return {reinterpret_cast<const char*>(bytes), size};
 }
 
-// The first line of what diff said about its failure.
-String firstLine(const std::vector<std::uint8_t>& bytes)
+std::string_view textOf(const std::vector<std::uint8_t>& bytes)
 {
-    std::string text(bytes.begin(), bytes.end());
-    if (const std::size_t lf = text.find('\n'); lf != std::string::npos)
-        text.resize(lf);
-    return String(std::move(text));
+    return textOf(bytes.data(), bytes.size());
 }
 
-// The temporary files' names: the archive's own file name, so that diff's messages name it.
-String scratchName(const String& name)
+// The script that turns the revision into the work text, or with swap the work text into the
+// revision.
+Ref<InputStream> scriptBetween(std::string_view revision, std::string_view work, bool swap)
 {
-    const String file = Path::getFileName(name);
-    return file.isEmpty() ? String("archive") : file;
-}
-
-// Writes the work text to "_w1" in the folder and diffs it with other, in the order swap asks.
-Ref<InputStream> diffWork(const PrivateFolder& folder, const String& name, InputStream* work,
-                          const String& other, bool swap)
-{
-    const String w1 = folder.path(scratchName(name) + "_w1");
-    const bool rewind = work->markSupported();
-    if (rewind)
-        work->mark(INT_MAX);
-    writeFile(w1, work);
-    if (rewind)
-        work->reset();
-    return swap ? RcsExpand::runDiff(w1, other) : RcsExpand::runDiff(other, w1);
+    return make<MemoryInputStream>(swap ? diffEditScript(work, revision) : diffEditScript(revision, work));
 }
 
 } // namespace
@@ -124,66 +100,26 @@ int RcsExpand::compareRevisions(InputStream* a, InputStream* b, const String&, D
     return first->isEOF() && second->isEOF() ? 0 : 1;
 }
 
-Ref<InputStream> RcsExpand::runDiff(const String& first, const String& second)
-{
-    // An argument vector and "--": whatever the names hold, they are only names.
-    const std::vector<String> argv{"diff", "-a", "-n", "--", first, second};
-    Ref<Process> process;
-    try {
-        process = Runtime::getRuntime().exec(argv);
-    } catch (const EProcessStart& e) {
-        throw ERcsEdit(EditError::DiffFailed, ": " + e.getMessage());
-    }
-    process->getOutputStream()->close();
-    // The whole script is read and diff has ended before anyone removes its files.
-    std::vector<std::uint8_t> script = readAll(*process->getInputStream());
-    const std::vector<std::uint8_t> errors = readAll(*process->getErrorStream());
-    const int status = process->waitFor();
-    if (status != 0 && status != 1) {
-        const String said = firstLine(errors);
-        throw ERcsEdit(EditError::DiffFailed,
-                       ": " + (said.isEmpty() ? "exit status " + String::valueOf(status) : said));
-    }
-    return make<MemoryInputStream>(std::move(script));
-}
-
-Ref<InputStream> RcsExpand::runDiff(const String& name, InputStream* work, const String& other, bool swap)
-{
-    struct RemoveOther {
-        const String& path;
-        ~RemoveOther() { ::unlink(path.c_str()); }
-    } removeOther{other};
-    const PrivateFolder folder("olv-diff-");
-    return diffWork(folder, name, work, other, swap);
-}
-
 Ref<InputStream> RcsExpand::getDiff(RevisionText* rt, const String& name, Delta* delta,
                                     LinkedListObject* chain, InputStream* work, bool swap)
 {
-    const PrivateFolder folder("olv-diff-");
     const auto rebuilt = newByteArrayStream();
     buildRevision(rt, chain, delta, rebuilt.get(), false);
-    const Ref<MemoryInputStream> workText = workBytes(work);
+    const auto workText = make<MemoryInputStream>(bytesOf(work));
     if (compareRevisions(workText.get(), rebuilt->getInputStream().get(), name, delta) == 0)
         return nullptr;
-    const String r1 = folder.path(scratchName(name) + "_r1");
-    writeFile(r1, rebuilt->getInputStream().get());
-    workText->reset();
-    return diffWork(folder, name, workText.get(), r1, swap);
+    return scriptBetween(textOf(rebuilt->bytes()),
+                         textOf(workText->getData(), static_cast<std::size_t>(workText->getSize())), swap);
 }
 
-Ref<InputStream> RcsExpand::diffCheckedOut(const String& name, InputStream* checkedOut, InputStream* work,
+Ref<InputStream> RcsExpand::diffCheckedOut(const String&, InputStream* checkedOut, InputStream* work,
                                            bool toRevision)
 {
     const std::vector<std::uint8_t> revision = readAll(*checkedOut);
-    const Ref<MemoryInputStream> workText = workBytes(work);
-    if (readAll(*workText) == revision)
+    const std::vector<std::uint8_t> workText = bytesOf(work);
+    if (workText == revision)
         return nullptr;
-    workText->reset();
-    const PrivateFolder folder("olv-diff-");
-    const String r1 = folder.path(scratchName(name) + "_r1");
-    writeFile(r1, make<MemoryInputStream>(revision).get());
-    return diffWork(folder, name, workText.get(), r1, toRevision);
+    return scriptBetween(textOf(revision), textOf(workText), toRevision);
 }
 
 Ref<InputStream> RcsExpand::getDiffInBuffer(RevisionText* rt, const String& name, Delta* delta,

@@ -46,16 +46,10 @@ public:
     // 0 when the two texts are equal line by line, the values of the same keywords aside
     // ("$Id$" against "$Id: f.c,v 1.2 ... $"); 1 otherwise, a missing final line end included.
     int compareRevisions(InputStream* a, InputStream* b, const String& name, Delta* delta);
-    // The edit script (diff -a -n) that turns the first file into the second. ERcsEdit code 2
-    // when diff cannot start or ends with a status other than 0 or 1.
-    static Ref<InputStream> runDiff(const String& first, const String& second);
-    // Writes the work text to "_w1" in a private folder and diffs it with other: the script
-    // turns other into the work text, or with swap the work text into other. Both files are
-    // removed, failures included.
-    static Ref<InputStream> runDiff(const String& name, InputStream* work, const String& other, bool swap);
-    // None when the work text equals delta's text (rebuilt along chain into "_r1") by
-    // compareRevisions; else the script runDiff makes of them. The work stream is put back
-    // where it was when it can go back.
+    // None when the work text equals delta's text (rebuilt along chain) by compareRevisions;
+    // else the edit script (diffEditScript, as "diff -a -n" writes it) that turns the revision
+    // into the work text, or with swap the work text into the revision. The work stream is put
+    // back where it was when it can go back.
     Ref<InputStream> getDiff(RevisionText* rt, const String& name, Delta* delta, LinkedListObject* chain,
                              InputStream* work, bool swap);
     // The script (diff -a -n) that turns a revision's checked-out text, keywords expanded as a

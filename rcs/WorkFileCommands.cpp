@@ -8,6 +8,7 @@
 #include "platform/runtime/Process.h"
 #include "platform/runtime/Values.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <sys/stat.h>
@@ -130,18 +131,33 @@ String oneLockOf(DeltaArchive* archive, const String& user)
     return locks.front()->getNumber().toString();
 }
 
+// The permission bits of a work file that had `mode`: no write bits, or the owner's alone.
+mode_t workFileMode(mode_t mode, bool writable)
+{
+    mode &= static_cast<mode_t>(07777) & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
+    return writable ? mode | S_IWUSR : mode;
+}
+
+// The work file after a check-in: when it holds the new text already (it was read as `held`
+// and no keyword changed), it stays, with its permission bits set, as GNU ci leaves it;
+// otherwise it is replaced.
+void settleWorkFile(const String& path, const Bytes& held, std::span<const std::uint8_t> text, bool writable)
+{
+    struct stat st {};
+    if (std::equal(held.begin(), held.end(), text.begin(), text.end()) && ::stat(path.c_str(), &st) == 0 &&
+        S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) == held.size() &&
+        ::chmod(path.c_str(), workFileMode(st.st_mode, writable)) == 0)
+        return;
+    replaceWorkFile(path, text, writable);
+}
+
 } // namespace
 
 void replaceWorkFile(const String& path, std::span<const std::uint8_t> bytes, bool writable)
 {
     struct stat st {};
-    mode_t mode = 0644;
-    if (::stat(path.c_str(), &st) == 0)
-        mode = st.st_mode & 07777;
-    mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
-    if (writable)
-        mode |= S_IWUSR;
-    writeFileAtomically(path, bytes, mode);
+    writeFileAtomically(path, bytes,
+                        workFileMode(::stat(path.c_str(), &st) == 0 ? st.st_mode : 0644, writable));
 }
 
 bool mergeTexts(const Bytes& work, const Bytes& base, const Bytes& revision,
@@ -322,11 +338,11 @@ bool WorkFileCommands::checkIn(SourceFile* file, const CheckInOptions& options)
         make<DeltaArchive>()->checkOut(user, storage.get(), number, out.get());
         storage->commit();
         bound.archive->refreshArchive();
-        replaceWorkFile(path, out->bytes(), true);
+        settleWorkFile(path, *work, out->bytes(), true);
     } else if (options.removeLocalCopy) {
         removeWorkFile(path);
     } else {
-        replaceWorkFile(path, revisionBytes(bound, number), false);
+        settleWorkFile(path, *work, revisionBytes(bound, number), false);
     }
     // The work file is the new revision: up to date when that is the tip.
     if (!options.removeLocalCopy && bound.archive->load() &&

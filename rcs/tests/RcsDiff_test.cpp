@@ -5,7 +5,6 @@
 #include "rcs/RcsStorage.h"
 #include "rcs/tests/RcsDiskSupport.h"
 
-#include "platform/runtime/Path.h"
 #include "testing/StreamText.h"
 
 #include <gtest/gtest.h>
@@ -13,24 +12,9 @@
 namespace olv::rcs {
 namespace {
 
-using testing::Disk;
-using testing::ScopedEnv;
+using testing::applied;
 using testing::ScratchFolder;
 using testing::streamOf;
-using testing::thrown;
-
-// The text a script makes of base.
-std::string applied(const std::string& base, const std::string& script)
-{
-    TextLines baseLines, scriptLines, out;
-    splitLines(base, baseLines);
-    splitLines(script, scriptLines);
-    applyEditScript(baseLines, scriptLines, out);
-    std::string text;
-    for (std::string_view line : out)
-        text += line;
-    return text;
-}
 
 TEST(RcsDiff, LinesCompareWithKeywordValuesAside)
 {
@@ -106,57 +90,6 @@ TEST(RcsDiff, GetDiffScriptsOnlyRealChanges)
         }
     }
     EXPECT_TRUE(scratch.isEmpty());
-}
-
-// The names reach diff as arguments: no shell runs what they hold.
-TEST(RcsDiff, NamesAreOnlyNames)
-{
-    ScratchFolder scratch;
-    olv::testing::TempDir dir;
-    const String archive = dir.path("a b;$(touch canary);`touch canary2`,v");
-    const String other = dir.path("other $(touch canary) 'q\" ;");
-    dir.write(Path::getFileName(other), "base\nline\n");
-    const Ref<InputStream> script =
-        RcsExpand::runDiff(archive, streamOf("base\nnew line\n").get(), other, false);
-    EXPECT_EQ(applied("base\nline\n", olv::testing::readText(*script)), "base\nnew line\n");
-    EXPECT_FALSE(globalFileSystem().exists(other));
-    EXPECT_TRUE(globalFileSystem().list(dir.path("*")).empty());
-    EXPECT_FALSE(globalFileSystem().exists("canary"));
-    EXPECT_FALSE(globalFileSystem().exists("canary2"));
-    EXPECT_TRUE(scratch.isEmpty());
-}
-
-// A diff that cannot run, or ends in trouble, fails the check-in with nothing changed.
-TEST(RcsDiff, FailingDiffChangesNothing)
-{
-    olv::testing::TempDir bin;
-    bin.write("diff", "#!/bin/sh\necho 'diff: out of luck' >&2\nexit 2\n");
-    ::chmod(bin.path("diff").c_str(), 0755);
-    struct Case {
-        std::string path;
-        std::string message;
-    };
-    for (const Case& c : {Case{bin.path().str(), "diff failed: diff: out of luck"},
-                          Case{bin.path("none").str(), "diff failed: "}}) {
-        SCOPED_TRACE(c.path);
-        ScratchFolder scratch;
-        Disk disk;
-        const std::string before = disk.archive();
-        {
-            const ScopedEnv path("PATH", c.path);
-            Ref<RevisionStorage> storage = disk.open(kRewriteArchive);
-            auto archive = make<DeltaArchive>();
-            const ERcsEdit e = thrown<ERcsEdit>([&] {
-                archive->checkIn("alice", storage.get(), "1.2", "", streamOf("one\nchanged\n").get());
-            });
-            EXPECT_EQ(e.getErrorCode(), 2);
-            EXPECT_EQ(e.getMessage().str().substr(0, c.message.size()), c.message);
-            storage->rollback();
-        }
-        EXPECT_EQ(disk.archive(), before);
-        EXPECT_FALSE(disk.exists(disk.lockPath()));
-        EXPECT_TRUE(scratch.isEmpty());
-    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "rcs/DeltaArchive.h"
 #include "rcs/ERcs.h"
+#include "rcs/EditScript.h"
 #include "rcs/RcsArchiveFile.h"
 
 #include "platform/runtime/Streams.h"
@@ -160,6 +161,19 @@ inline std::string withoutCR(std::string s)
 {
     std::erase(s, '\r');
     return s;
+}
+
+// The text an edit script makes of base.
+inline std::string applied(const std::string& base, const std::string& script)
+{
+    TextLines baseLines, scriptLines, out;
+    splitLines(base, baseLines);
+    splitLines(script, scriptLines);
+    applyEditScript(baseLines, scriptLines, out);
+    std::string text;
+    for (const std::string_view line : out)
+        text += line;
+    return text;
 }
 
 } // namespace olv::rcs::testing

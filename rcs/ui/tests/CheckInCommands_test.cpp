@@ -206,6 +206,31 @@ TEST_F(CheckInCommands, OddNamesAndPermissionBitsSurviveTheRoundTrip)
     }
 }
 
+// After a check-in the work file holds the new revision as a check-out writes it: a text
+// whose keywords keep their values stays the same file, only made read-only; one with a
+// keyword to expand is replaced by the expanded text.
+TEST_F(CheckInCommands, WorkFileIsReplacedOnlyWhenKeywordsChangeIt)
+{
+    SourceFile* k = checkedIn("k.c", "plain\n");
+    run(k, kCmdCheckOut);
+    write("k.c", "plain\nmore\n");
+    struct stat before {
+    }, after{};
+    ASSERT_EQ(::stat(path("k.c").c_str(), &before), 0);
+    run(k, kCmdCheckIn, checkIn("second"));
+    ASSERT_EQ(::stat(path("k.c").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode & 0222, 0u);
+    EXPECT_EQ(read("k.c"), "plain\nmore\n");
+
+    run(k, kCmdCheckOut);
+    write("k.c", "plain\nmore\n$Revision$\n");
+    run(k, kCmdCheckIn, checkIn("third"));
+    EXPECT_EQ(read("k.c"), "plain\nmore\n$Revision: 1.3 $\n");
+    ASSERT_EQ(::stat(path("k.c").c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 0222, 0u);
+}
+
 TEST_F(CheckInCommands, AddLabelAndViewRevisionReachTheArchive)
 {
     SourceFile* v = checkedIn("v.c", "labelled\n");
