@@ -5,6 +5,7 @@
 // and llvm-readobj's exports, imports and relocations; and a million address look-ups in each
 // image model.
 #include "executables/ExecutableDispatch.h"
+#include "executables/ExecutableNodes.h"
 #include "executables/ParserPE.h"
 #include "native/ObjectExe.h"
 #include "resources/ParseRES.h"
@@ -192,8 +193,42 @@ void ObjdumpImages(benchmark::State& state)
     toolOverImages(state, {"i686-w64-mingw32-objdump", "-x"});
 }
 
-// The .exe and .dll alone read to full trees with every text made: headers, sections and data
-// directories (exports, imports, relocations, debug entries ...).
+// What objdump -p shows of an image tree: its headers' records and its data directories
+// (exports, imports, relocations, debug entries ...) with every text made, but not the COFF
+// symbol table nor the sections' own headers, which that tool shows for -t and -h.
+template <class Line>
+void visitHeadersAndDirectories(olv::Object& tree, Line& line)
+{
+    std::string indent;
+    auto* root = olv::asKindOf<olv::ObjectVector>(&tree);
+    if (!root) {
+        olv::resources::testing::visitTree(tree, indent, line);
+        return;
+    }
+    line(indent, root->toString());
+    indent = "  ";
+    for (const olv::Ref<olv::Object>& child : *root) {
+        auto* vector = olv::asKindOf<olv::ObjectVector>(child.get());
+        if (vector && vector->getName() == "Symbols")
+            continue;
+        if (!vector || vector->getName() != "Sections") {
+            olv::resources::testing::visitTree(*child, indent, line, 1);
+            continue;
+        }
+        for (const olv::Ref<olv::Object>& section : *vector) {
+            auto* node = olv::asKindOf<olv::ObjectVector>(section.get());
+            if (!node)
+                continue;
+            // A numbered section starts with its header's record; ".first" holds directories only.
+            const bool numbered = dynamic_cast<olv::executables::IndexedVectorPE*>(node) != nullptr;
+            for (int k = numbered ? 1 : 0; k < node->size(); ++k)
+                olv::resources::testing::visitTree(*node->get(k), indent, line, 1);
+        }
+    }
+}
+
+// The .exe and .dll alone read to full trees, as opening them does, and the headers and data
+// directories rendered: the job objdump -p does.
 void ImagesToTrees(benchmark::State& state)
 {
     olv::registerRuntimeClasses();
@@ -210,10 +245,8 @@ void ImagesToTrees(benchmark::State& state)
                 continue;
             olv::Ref<olv::IByteArray> source(new olv::MemoryInputStream(olv::readFileBytes(path)));
             if (olv::Ref<olv::Object> tree =
-                    olv::executables::parseExecutableBytes(kindOf(path), path, source.get())) {
-                std::string indent;
-                olv::resources::testing::visitTree(*tree, indent, line);
-            }
+                    olv::executables::parseExecutableBytes(kindOf(path), path, source.get()))
+                visitHeadersAndDirectories(*tree, line);
         }
         benchmark::DoNotOptimize(lines);
     }

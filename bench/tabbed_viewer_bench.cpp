@@ -15,6 +15,7 @@
 #include "workspace/ui/TabDataFileViewer.h"
 
 #include "platform/runtime/Path.h"
+#include "platform/runtime/ProcessMemory.h"
 #include "platform/ui/Frame.h"
 #include "platform/ui/TabSheet.h"
 
@@ -125,8 +126,10 @@ BENCHMARK(SelectMingwDll)
     ->Iterations(5);
 BENCHMARK(ObjdumpMingwDll)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
+// The program keeps the memory it frees (see ProcessMemory.h), and so does this process.
 int main(int argc, char** argv)
 {
+    keepFreedMemory();
     bench::RatioReporter ratios(
         {{"SelectSrcZipMembers", "UnzipListSrcZip"}, {"SelectMingwDll", "ObjdumpMingwDll"}});
     return bench::runGuiBenchmarks(

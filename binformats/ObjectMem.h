@@ -29,7 +29,7 @@ public:
     ObjectVectorMem() = default;
     ObjectVectorMem(String name, int address) : Extends(std::move(name)), m_address(address) {}
     int getAddress() const { return m_address; }
-    void addStringAt(const String& value, int address) { add(make<ObjectStringMem>(value, address)); }
+    void addStringAt(String value, int address) { add(make<ObjectStringMem>(std::move(value), address)); }
     String toString() const override { return formatAddressedText(getName(), m_address); }
     // The vector's name and elements, then the declared fields.
     void serialize(Archive& ar) override;

@@ -520,9 +520,10 @@ void ParserPE::readStringTable(ObjectVector* node, std::uint32_t position)
     auto* strings = static_cast<binformats::ObjectVectorMem*>(node);
     int n = 0;
     for (std::uint64_t p = std::uint64_t(position) + 4; p < end; ++n) {
-        const String text = boundedText(span(p, end - p));
-        strings->addStringAt(text, static_cast<int>(p - position));
-        p += text.length() + 1;
+        String text = boundedText(span(p, end - p));
+        const std::size_t length = text.size();
+        strings->addStringAt(std::move(text), static_cast<int>(p - position));
+        p += length + 1;
     }
     count->setValue(n);
 }
@@ -552,7 +553,7 @@ void ParserPE::readSymbols(ObjectVector* node, std::uint32_t position, std::uint
             name = boundedText(record.subspan(0, 8));
         auto symbol =
             make<SymbolVectorPE>(static_cast<int>(i), name, static_cast<std::int16_t>(word(record, 12)));
-        symbol->add(make<ObjectString>(name));
+        symbol->add(make<ObjectString>(std::move(name)));
         setPosition(static_cast<int>(p));
         addView(symbol.get(), ExeRecord::Symbol, true);
         p += kSymbolSize;
@@ -568,7 +569,7 @@ void ParserPE::readSymbols(ObjectVector* node, std::uint32_t position, std::uint
         // A function's type has the derived type "function" (2) in bits 4 and 5.
         const int section = static_cast<std::int16_t>(word(record, 12));
         if (section > 0 && (word(record, 14) & 0x30) == 0x20 && (record[16] == 2 || record[16] == 3))
-            m_functionSymbols.push_back({section, dword(record, 8), name});
+            m_functionSymbols.push_back({section, dword(record, 8), symbol->getSymbolName()});
     }
 }
 

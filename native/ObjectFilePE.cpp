@@ -246,7 +246,7 @@ Object* ObjectFilePE::getCodeObjectAt(std::uint32_t address) const
 {
     auto found = m_pages.find(address / kPageSize);
     if (found != m_pages.end())
-        if (auto* code = dynamic_cast<const CodePagePE*>(found->second.get()))
+        if (auto* code = asKindOf<CodePagePE>(found->second.get()))
             if (Object* target = code->getCodeTargetAt(address))
                 return target;
     return getImportAt(address);

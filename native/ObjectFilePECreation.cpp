@@ -110,7 +110,7 @@ bool ObjectFilePE::addMethod(MethodPE* method)
 {
     if (!method)
         return false;
-    auto* page = dynamic_cast<CodePagePE*>(getPage(method->getOffset(), true));
+    auto* page = asKindOf<CodePagePE>(getPage(method->getOffset(), true));
     if (!page)
         return false;
     page->insertSorted(Ref<Object>(method), method->getOffset());

@@ -6,6 +6,7 @@
 #include "Throwable.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstddef>
 #include <cstdlib>
@@ -145,18 +146,35 @@ std::int64_t signExtend(std::uint64_t bits, int size)
 // written at `at`, which has room for 2 + max(16, 2 * size) characters; answers their end.
 // Every number of a record view is shown this way, so it is written by hand, into a buffer
 // first and then into the text at once.
+// The two hexadecimal digits of every byte value.
+constexpr std::array<char, 512> kHexPairs = [] {
+    constexpr char digits[] = "0123456789abcdef";
+    std::array<char, 512> pairs{};
+    for (std::size_t i = 0; i < 256; ++i) {
+        pairs[2 * i] = digits[i >> 4];
+        pairs[2 * i + 1] = digits[i & 0xF];
+    }
+    return pairs;
+}();
+
+// "0x" and the digits of `bits`, at least two per byte of `size`: written from the last digit
+// back, a byte at a time (the bytes above 64 bits are zero).
 char* writeHex(char* at, std::uint64_t bits, int size)
 {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    int digits = 1;
-    while (digits < 16 && (bits >> (digits * 4)) != 0)
-        ++digits;
-    digits = std::max(digits, size * 2);
+    const int significant = bits == 0 ? 1 : (67 - __builtin_clzll(bits)) / 4;
+    const int digits = std::max(significant, size * 2);
     *at++ = '0';
     *at++ = 'x';
-    for (int shift = digits * 4 - 4; shift >= 0; shift -= 4)
-        *at++ = shift < 64 ? kDigits[(bits >> shift) & 0xF] : '0';
-    return at;
+    char* const end = at + digits;
+    char* p = end;
+    for (int left = digits; left >= 2; left -= 2) {
+        p -= 2;
+        std::memcpy(p, kHexPairs.data() + 2 * (bits & 0xFF), 2);
+        bits >>= 8;
+    }
+    if (p != at)
+        *at = kHexPairs[2 * (bits & 0xF) + 1];
+    return end;
 }
 
 String hexText(std::uint64_t bits, int size)
