@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <unordered_map>
 #include <vector>
 
@@ -179,8 +180,13 @@ void GraphModel::pushAllPairs()
 // The same sums as pushAllPairs, with each node meeting only the nodes of its own and the
 // eight surrounding cells, taken in index order so that the additions (and the random draws
 // for nodes on the same spot) come in the same order. Positions do not change in this pass.
+// The nodes of a cell share their neighbours: each cell's list, sorted by index, is made once
+// with the neighbours' positions packed beside it, which matters where a crowd of nodes stands
+// in a few cells (a class diagram starts with every leaf class on its base's spot).
 void GraphModel::pushByGrid()
 {
+    const int count = nnodes();
+    std::vector<double> xs(static_cast<std::size_t>(count)), ys(static_cast<std::size_t>(count));
     struct Entry {
         std::int64_t cy, cx;
         int index;
@@ -190,50 +196,62 @@ void GraphModel::pushByGrid()
         }
     };
     std::vector<Entry> cells;
-    cells.reserve(m_nodes.size());
-    for (int i = 0; i < nnodes(); ++i)
-        cells.push_back(Entry{cellOf(node(i).y), cellOf(node(i).x), i});
+    cells.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const GraphNode& n = node(i);
+        xs[static_cast<std::size_t>(i)] = n.x;
+        ys[static_cast<std::size_t>(i)] = n.y;
+        cells.push_back(Entry{cellOf(n.y), cellOf(n.x), i});
+    }
     std::sort(cells.begin(), cells.end());
 
-    // The nodes of a cell share their neighbours: the sorted list is made once a cell, which
-    // matters where a crowd of nodes stands in a few cells.
-    struct CellHash {
-        std::size_t operator()(const std::pair<std::int64_t, std::int64_t>& c) const
-        {
-            return std::hash<std::int64_t>()(c.first * 1000003 + c.second);
+    // Each cell's neighbours as a span of the pools: their indices and positions.
+    std::vector<int> cellOfNode(static_cast<std::size_t>(count));
+    std::vector<std::size_t> spanStart;
+    std::vector<int> nearIndex;
+    std::vector<double> nearX, nearY;
+    for (std::size_t e = 0; e < cells.size();) {
+        const std::int64_t cy = cells[e].cy, cx = cells[e].cx;
+        const std::size_t start = nearIndex.size();
+        for (std::int64_t row = cy - 1; row <= cy + 1; ++row) {
+            const auto first = std::lower_bound(cells.begin(), cells.end(), Entry{row, cx - 1, -1});
+            const auto last = std::lower_bound(first, cells.end(), Entry{row, cx + 2, -1});
+            for (auto it = first; it != last; ++it)
+                nearIndex.push_back(it->index);
         }
-    };
-    std::unordered_map<std::pair<std::int64_t, std::int64_t>, std::vector<int>, CellHash> nearOfCell;
-    for (int i = 0; i < nnodes(); ++i) {
-        GraphNode& a = node(i);
-        const std::int64_t cx = cellOf(a.x), cy = cellOf(a.y);
-        auto [place, added] = nearOfCell.try_emplace({cy, cx});
-        std::vector<int>& near = place->second;
-        if (added) {
-            for (std::int64_t row = cy - 1; row <= cy + 1; ++row) {
-                const auto first = std::lower_bound(cells.begin(), cells.end(), Entry{row, cx - 1, -1});
-                const auto last = std::lower_bound(first, cells.end(), Entry{row, cx + 2, -1});
-                for (auto it = first; it != last; ++it)
-                    near.push_back(it->index);
-            }
-            std::sort(near.begin(), near.end());
+        std::sort(nearIndex.begin() + static_cast<std::ptrdiff_t>(start), nearIndex.end());
+        for (std::size_t k = start; k < nearIndex.size(); ++k) {
+            nearX.push_back(xs[static_cast<std::size_t>(nearIndex[k])]);
+            nearY.push_back(ys[static_cast<std::size_t>(nearIndex[k])]);
         }
+        for (; e < cells.size() && cells[e].cy == cy && cells[e].cx == cx; ++e)
+            cellOfNode[static_cast<std::size_t>(cells[e].index)] = static_cast<int>(spanStart.size());
+        spanStart.push_back(start);
+    }
+    spanStart.push_back(nearIndex.size());
+
+    LayoutRandom::Reader draws(m_random);
+    for (int i = 0; i < count; ++i) {
+        const int cell = cellOfNode[static_cast<std::size_t>(i)];
+        const std::size_t first = spanStart[static_cast<std::size_t>(cell)];
+        const std::size_t last = spanStart[static_cast<std::size_t>(cell) + 1];
+        const double ax = xs[static_cast<std::size_t>(i)], ay = ys[static_cast<std::size_t>(i)];
         double sx = 0, sy = 0;
-        for (int j : near) {
-            if (j == i)
+        for (std::size_t k = first; k < last; ++k) {
+            if (nearIndex[k] == i)
                 continue;
-            const double vx = a.x - node(j).x;
-            const double vy = a.y - node(j).y;
+            const double vx = ax - nearX[k];
+            const double vy = ay - nearY[k];
             const double d2 = vx * vx + vy * vy;
             if (d2 == 0) {
-                sx += random();
-                sy += random();
+                sx += draws.next();
+                sy += draws.next();
             } else if (d2 < kPushRange * kPushRange) {
                 sx += vx / std::sqrt(d2);
                 sy += vy / std::sqrt(d2);
             }
         }
-        applyPush(a, sx, sy);
+        applyPush(node(i), sx, sy);
     }
 }
 
