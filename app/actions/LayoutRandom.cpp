@@ -1,5 +1,6 @@
 #include "app/actions/LayoutRandom.h"
 
+#include <bit>
 #include <cmath>
 
 namespace olv::app {
@@ -26,12 +27,14 @@ std::uint64_t temper(std::uint64_t z)
     return z ^ (z >> 43);
 }
 
-// The value rounded to the nearest double: both halves convert exactly and their sum is
-// rounded once, which the compiler can do for several values at a time.
+// The value rounded to the nearest double: its halves put in the significands of 2^84 and
+// 2^52, the offsets taken off the first exactly, and the sum rounded once; the compiler does
+// this for several values at a time, which it cannot do for a plain conversion.
 double toDouble(std::uint64_t v)
 {
-    return static_cast<double>(static_cast<std::uint32_t>(v >> 32)) * 0x1p32 +
-           static_cast<double>(static_cast<std::uint32_t>(v));
+    const double high = std::bit_cast<double>(0x4530000000000000ULL | (v >> 32)) - 0x1.00000001p84;
+    const double low = std::bit_cast<double>(0x4330000000000000ULL | (v & 0xffffffffULL));
+    return high + low;
 }
 
 // One block: the state twisted, then each word tempered and scaled as the standard
