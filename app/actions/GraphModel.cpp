@@ -308,6 +308,7 @@ struct Box {
 std::vector<Box> boxesByLeftEdge(const std::deque<GraphNode>& nodes)
 {
     std::vector<Box> boxes;
+    boxes.reserve(nodes.size());
     int i = 0;
     for (const GraphNode& n : nodes) {
         if (hasBox(n))

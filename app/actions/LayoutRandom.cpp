@@ -1,7 +1,6 @@
 #include "app/actions/LayoutRandom.h"
 
 #include <bit>
-#include <cmath>
 
 namespace olv::app {
 
@@ -39,7 +38,7 @@ double toDouble(std::uint64_t v)
 
 // One block: the state twisted, then each word tempered and scaled as the standard
 // distribution scales a draw, by 2^-64, a result that rounds up to 1 taken down to the double
-// below it. Integer steps and exact conversions only, so every build of it gives the same values.
+// below it. Integer steps and one correctly rounded conversion: every build gives the same values.
 [[gnu::always_inline]] inline void fillBlock(std::uint64_t* state, double* values)
 {
     constexpr int n = LayoutRandom::kStateSize;
