@@ -1,7 +1,8 @@
 // The class diagram's layout: 100 steps of GraphModel::relax on the class graph of the JDK's
 // java.base (its first 1,000 classes' nodes, and all of it) and on random graphs of 1,000 and
 // 10,000 nodes, each beside graphviz's sfdp laying out the same graph once (-Tplain), in CPU
-// time. Also one step of 10,000 nodes against the aim of 50 ms, the layout thread's period
+// time; all of java.base also as the diagram lays it out, with a box per class, beside the
+// same sfdp run. Also one step of 10,000 nodes against the aim of 50 ms, the layout thread's period
 // being 100 ms. Needs jimage and javac (package openjdk-17-jdk-headless) and sfdp (graphviz).
 #include "bench/BenchRatios.h"
 #include "bench/BenchTool.h"
@@ -90,25 +91,56 @@ std::string labelOf(int kind, int nodes)
     return text;
 }
 
+// A fresh model of the graph, seeded, prepared for its layout.
+Ref<app::GraphModel> preparedCopy(const app::GraphModel& source)
+{
+    auto model = make<app::GraphModel>();
+    model->setSeed(1);
+    for (int i = 0; i < source.nedges(); ++i)
+        model->addEdge(source.node(source.edge(i).from).name, source.node(source.edge(i).to).name,
+                       source.edge(i).restLength);
+    for (int i = 0; i < source.nnodes(); ++i)
+        model->addNode(source.node(i).name);
+    model->prepareLayout();
+    return model;
+}
+
 void LayoutSteps(benchmark::State& state)
 {
     const Ref<app::GraphModel> source = graphOf(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
-        auto model = make<app::GraphModel>();
-        model->setSeed(1);
-        for (int i = 0; i < source->nedges(); ++i)
-            model->addEdge(source->node(source->edge(i).from).name, source->node(source->edge(i).to).name,
-                           source->edge(i).restLength);
-        for (int i = 0; i < source->nnodes(); ++i)
-            model->addNode(source->node(i).name);
-        model->prepareLayout();
+        const Ref<app::GraphModel> model = preparedCopy(*source);
         const double side = model->nnodes() * 10.0;
         state.ResumeTiming();
         for (int step = 0; step < 100; ++step)
             model->relax(side, side);
     }
     state.SetLabel(labelOf(static_cast<int>(state.range(0)), source->nnodes()));
+}
+
+// All of java.base as the class diagram lays it out: a box per class (7 pixels a character,
+// where the viewer measures the name in its font), the start grid spread over the area the
+// viewer gives the graph, then 100 steps with the boxes kept apart.
+void DiagramSteps(benchmark::State& state)
+{
+    const Ref<app::GraphModel> source = graphOf(1);
+    for (auto _ : state) {
+        state.PauseTiming();
+        const Ref<app::GraphModel> model = preparedCopy(*source);
+        for (int i = 0; i < model->nnodes(); ++i) {
+            app::GraphNode& n = model->node(i);
+            const bool hub = n.name == app::GraphModel::kHubName;
+            n.width = hub ? 0 : 7.0 * n.name.length() + 10;
+            n.height = hub ? 0 : 20;
+        }
+        const double side = std::max(model->nnodes() * 10.0, model->startSide());
+        state.ResumeTiming();
+        model->spreadInto(side, side);
+        for (int step = 0; step < 100; ++step)
+            model->relax(side, side);
+    }
+    state.SetLabel(labelOf(1, source->nnodes()) + ", boxes");
 }
 
 void OneStepOf10000(benchmark::State& state)
@@ -150,11 +182,13 @@ void Sfdp(benchmark::State& state)
 } // namespace
 } // namespace olv
 
+using olv::DiagramSteps;
 using olv::LayoutSteps;
 using olv::OneStepOf10000;
 using olv::Sfdp;
 
 BENCHMARK(LayoutSteps)->Arg(0)->Arg(1)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(DiagramSteps)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(Sfdp)
     ->Arg(0)
     ->Arg(1)
@@ -177,6 +211,10 @@ int main(int argc, char** argv)
         c.peer = peer;
         comparisons.push_back(c);
     }
+    olv::bench::Comparison diagram;
+    diagram.ours = "DiagramSteps/iterations:2";
+    diagram.peer = "Sfdp/1/iterations:1/manual_time";
+    comparisons.push_back(diagram);
     olv::bench::Comparison step;
     step.ours = "OneStepOf10000";
     step.aimSeconds = 0.05;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <unordered_map>
 #include <vector>
 
@@ -179,8 +180,13 @@ void GraphModel::pushAllPairs()
 // The same sums as pushAllPairs, with each node meeting only the nodes of its own and the
 // eight surrounding cells, taken in index order so that the additions (and the random draws
 // for nodes on the same spot) come in the same order. Positions do not change in this pass.
+// The nodes of a cell share their neighbours: each cell's list, sorted by index, is made once
+// with the neighbours' positions packed beside it, which matters where a crowd of nodes stands
+// in a few cells (a class diagram starts with every leaf class on its base's spot).
 void GraphModel::pushByGrid()
 {
+    const int count = nnodes();
+    std::vector<double> xs(static_cast<std::size_t>(count)), ys(static_cast<std::size_t>(count));
     struct Entry {
         std::int64_t cy, cx;
         int index;
@@ -190,61 +196,82 @@ void GraphModel::pushByGrid()
         }
     };
     std::vector<Entry> cells;
-    cells.reserve(m_nodes.size());
-    for (int i = 0; i < nnodes(); ++i)
-        cells.push_back(Entry{cellOf(node(i).y), cellOf(node(i).x), i});
+    cells.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const GraphNode& n = node(i);
+        xs[static_cast<std::size_t>(i)] = n.x;
+        ys[static_cast<std::size_t>(i)] = n.y;
+        cells.push_back(Entry{cellOf(n.y), cellOf(n.x), i});
+    }
     std::sort(cells.begin(), cells.end());
 
-    // The nodes of a cell share their neighbours: the sorted list is made once a cell, which
-    // matters where a crowd of nodes stands in a few cells.
-    struct CellHash {
-        std::size_t operator()(const std::pair<std::int64_t, std::int64_t>& c) const
-        {
-            return std::hash<std::int64_t>()(c.first * 1000003 + c.second);
+    // Each cell's neighbours as a span of the pools: their indices and positions.
+    std::vector<int> cellOfNode(static_cast<std::size_t>(count));
+    std::vector<std::size_t> spanStart;
+    std::vector<int> nearIndex;
+    std::vector<double> nearX, nearY;
+    for (std::size_t e = 0; e < cells.size();) {
+        const std::int64_t cy = cells[e].cy, cx = cells[e].cx;
+        const std::size_t start = nearIndex.size();
+        for (std::int64_t row = cy - 1; row <= cy + 1; ++row) {
+            const auto first = std::lower_bound(cells.begin(), cells.end(), Entry{row, cx - 1, -1});
+            const auto last = std::lower_bound(first, cells.end(), Entry{row, cx + 2, -1});
+            for (auto it = first; it != last; ++it)
+                nearIndex.push_back(it->index);
         }
-    };
-    std::unordered_map<std::pair<std::int64_t, std::int64_t>, std::vector<int>, CellHash> nearOfCell;
-    for (int i = 0; i < nnodes(); ++i) {
-        GraphNode& a = node(i);
-        const std::int64_t cx = cellOf(a.x), cy = cellOf(a.y);
-        auto [place, added] = nearOfCell.try_emplace({cy, cx});
-        std::vector<int>& near = place->second;
-        if (added) {
-            for (std::int64_t row = cy - 1; row <= cy + 1; ++row) {
-                const auto first = std::lower_bound(cells.begin(), cells.end(), Entry{row, cx - 1, -1});
-                const auto last = std::lower_bound(first, cells.end(), Entry{row, cx + 2, -1});
-                for (auto it = first; it != last; ++it)
-                    near.push_back(it->index);
-            }
-            std::sort(near.begin(), near.end());
+        std::sort(nearIndex.begin() + static_cast<std::ptrdiff_t>(start), nearIndex.end());
+        for (std::size_t k = start; k < nearIndex.size(); ++k) {
+            nearX.push_back(xs[static_cast<std::size_t>(nearIndex[k])]);
+            nearY.push_back(ys[static_cast<std::size_t>(nearIndex[k])]);
         }
+        for (; e < cells.size() && cells[e].cy == cy && cells[e].cx == cx; ++e)
+            cellOfNode[static_cast<std::size_t>(cells[e].index)] = static_cast<int>(spanStart.size());
+        spanStart.push_back(start);
+    }
+    spanStart.push_back(nearIndex.size());
+
+    LayoutRandom::Reader draws(m_random);
+    for (int i = 0; i < count; ++i) {
+        const int cell = cellOfNode[static_cast<std::size_t>(i)];
+        const std::size_t first = spanStart[static_cast<std::size_t>(cell)];
+        const std::size_t last = spanStart[static_cast<std::size_t>(cell) + 1];
+        const double ax = xs[static_cast<std::size_t>(i)], ay = ys[static_cast<std::size_t>(i)];
         double sx = 0, sy = 0;
-        for (int j : near) {
-            if (j == i)
+        for (std::size_t k = first; k < last; ++k) {
+            if (nearIndex[k] == i)
                 continue;
-            const double vx = a.x - node(j).x;
-            const double vy = a.y - node(j).y;
+            const double vx = ax - nearX[k];
+            const double vy = ay - nearY[k];
             const double d2 = vx * vx + vy * vy;
             if (d2 == 0) {
-                sx += random();
-                sy += random();
+                sx += draws.next();
+                sy += draws.next();
             } else if (d2 < kPushRange * kPushRange) {
                 sx += vx / std::sqrt(d2);
                 sy += vy / std::sqrt(d2);
             }
         }
-        applyPush(a, sx, sy);
+        applyPush(node(i), sx, sy);
     }
 }
 
-// Into [20, W - 20] x [10, H], or further in for a box that would not fit there whole.
-void GraphModel::clampNode(GraphNode& n, double width, double height)
+// Into [20, W - 20] x [10, H], or further in for a box that would not fit there whole; for a
+// node or the copy of its box that separating works on.
+namespace {
+template <class Boxed>
+void clampBox(Boxed& n, double width, double height)
 {
     const double sideX = std::max(20.0, n.width / 2 + 1);
     const double top = std::max(10.0, n.height / 2 + 1);
     const double bottom = n.height > 0 ? n.height / 2 + 1 : 0;
     n.x = clampInto(n.x, sideX, width - sideX);
     n.y = clampInto(n.y, top, height - bottom);
+}
+} // namespace
+
+void GraphModel::clampNode(GraphNode& n, double width, double height)
+{
+    clampBox(n, width, height);
 }
 
 void GraphModel::move(double width, double height)
@@ -267,20 +294,31 @@ bool hasBox(const GraphNode& n)
     return n.width > 0 && n.height > 0;
 }
 
-// The boxed nodes by the left edge of their boxes, for a sweep over the pairs that can meet.
-std::vector<int> byLeftEdge(const std::deque<GraphNode>& nodes)
+// A boxed node as separating reads and moves it, copied out of the node so that the sweep
+// reads the boxes one after the other.
+struct Box {
+    double left;
+    int index;
+    bool fixed;
+    double x, y, width, height;
+};
+
+// The boxed nodes by the left edge of their boxes (the lower index first on a tie), for a
+// sweep over the pairs that can meet.
+std::vector<Box> boxesByLeftEdge(const std::deque<GraphNode>& nodes)
 {
-    std::vector<int> order;
-    for (int i = 0; i < static_cast<int>(nodes.size()); ++i)
-        if (hasBox(nodes[static_cast<std::size_t>(i)]))
-            order.push_back(i);
-    std::sort(order.begin(), order.end(), [&](int a, int b) {
-        const GraphNode& na = nodes[static_cast<std::size_t>(a)];
-        const GraphNode& nb = nodes[static_cast<std::size_t>(b)];
-        const double la = na.x - na.width / 2, lb = nb.x - nb.width / 2;
-        return la != lb ? la < lb : a < b;
+    std::vector<Box> boxes;
+    boxes.reserve(nodes.size());
+    int i = 0;
+    for (const GraphNode& n : nodes) {
+        if (hasBox(n))
+            boxes.push_back(Box{n.x - n.width / 2, i, n.fixed, n.x, n.y, n.width, n.height});
+        ++i;
+    }
+    std::sort(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) {
+        return a.left != b.left ? a.left < b.left : a.index < b.index;
     });
-    return order;
+    return boxes;
 }
 
 // Less than this counts as no overlap: a separation's sums may fall a rounding short.
@@ -288,7 +326,7 @@ constexpr double kOverlapSlack = 0.01;
 
 // How far two boxes must move apart along each axis to keep the gap; both positive when they
 // overlap.
-std::pair<double, double> overlapOf(const GraphNode& a, const GraphNode& b)
+std::pair<double, double> overlapOf(const Box& a, const Box& b)
 {
     return {(a.width + b.width) / 2 + GraphModel::kBoxGap - std::fabs(b.x - a.x) - kOverlapSlack,
             (a.height + b.height) / 2 + GraphModel::kBoxGap - std::fabs(b.y - a.y) - kOverlapSlack};
@@ -298,12 +336,12 @@ std::pair<double, double> overlapOf(const GraphNode& a, const GraphNode& b)
 
 bool GraphModel::separationRound(double width, double height)
 {
-    const std::vector<int> order = byLeftEdge(m_nodes);
+    std::vector<Box> boxes = boxesByLeftEdge(m_nodes);
     bool moved = false;
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        for (std::size_t j = i + 1; j < order.size(); ++j) {
-            GraphNode& a = node(order[i]);
-            GraphNode& b = node(order[j]);
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+            Box& a = boxes[i];
+            Box& b = boxes[j];
             if (b.x - b.width / 2 >= a.x + a.width / 2 + kBoxGap)
                 break; // every later box starts further right
             const auto [ox, oy] = overlapOf(a, b);
@@ -315,28 +353,33 @@ bool GraphModel::separationRound(double width, double height)
             // Along the axis that needs the shorter move; boxes on one spot part up and down,
             // the lower index first.
             const bool alongX = ox < oy;
-            double GraphNode::*at = alongX ? &GraphNode::x : &GraphNode::y;
-            const double sign = b.*at > a.*at ? 1 : b.*at < a.*at ? -1 : (order[i] < order[j] ? 1 : -1);
+            double Box::*at = alongX ? &Box::x : &Box::y;
+            const double sign = b.*at > a.*at ? 1 : b.*at < a.*at ? -1 : (a.index < b.index ? 1 : -1);
             // A little over the overlap, so that the sums land clear of the slack.
             const double by = (alongX ? ox : oy) + 3 * kOverlapSlack;
             a.*at -= sign * by * shareA;
             b.*at += sign * by * shareB;
-            clampNode(a, width, height);
-            clampNode(b, width, height);
+            clampBox(a, width, height);
+            clampBox(b, width, height);
             // What the edge of the area kept one from moving, the other moves when it may.
             const auto left = [&] {
                 return (alongX ? overlapOf(a, b).first : overlapOf(a, b).second) + 3 * kOverlapSlack;
             };
             if (const double rest = left(); rest > 0 && !b.fixed) {
                 b.*at += sign * rest;
-                clampNode(b, width, height);
+                clampBox(b, width, height);
             }
             if (const double rest = left(); rest > 0 && !a.fixed) {
                 a.*at -= sign * rest;
-                clampNode(a, width, height);
+                clampBox(a, width, height);
             }
             moved = true;
         }
+    }
+    for (const Box& box : boxes) {
+        GraphNode& n = node(box.index);
+        n.x = box.x;
+        n.y = box.y;
     }
     return moved;
 }
@@ -351,11 +394,11 @@ bool GraphModel::separate(double width, double height, int rounds)
 
 bool GraphModel::hasOverlaps() const
 {
-    const std::vector<int> order = byLeftEdge(m_nodes);
-    for (std::size_t i = 0; i < order.size(); ++i)
-        for (std::size_t j = i + 1; j < order.size(); ++j) {
-            const GraphNode& a = node(order[i]);
-            const GraphNode& b = node(order[j]);
+    const std::vector<Box> boxes = boxesByLeftEdge(m_nodes);
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+            const Box& a = boxes[i];
+            const Box& b = boxes[j];
             if (b.x - b.width / 2 >= a.x + a.width / 2 + kBoxGap)
                 break;
             const auto [ox, oy] = overlapOf(a, b);

@@ -4,12 +4,13 @@
 // and move the same nodes, and each of them holds the lock for a whole step.
 #pragma once
 
+#include "app/actions/LayoutRandom.h"
+
 #include "platform/runtime/DataObject.h"
 #include "platform/runtime/Thread.h"
 
 #include <cstdint>
 #include <deque>
-#include <random>
 #include <string>
 #include <unordered_map>
 
@@ -102,7 +103,7 @@ public:
 
     // The random source of the layout, for runs that must repeat.
     void setSeed(std::uint64_t seed) { m_random.seed(seed); }
-    double random() { return m_uniform(m_random); }
+    double random() { return m_random.next(); }
 
     // Held by whoever reads or moves nodes while another thread may relax the model.
     SyncObject& sync() { return m_sync; }
@@ -125,8 +126,7 @@ private:
     std::deque<GraphNode> m_nodes; // a deque keeps handed-out records in place as it grows
     std::deque<GraphEdge> m_edges;
     std::unordered_map<std::string, int> m_index;
-    std::mt19937_64 m_random;
-    std::uniform_real_distribution<double> m_uniform{0.0, 1.0};
+    LayoutRandom m_random;
     SyncObject m_sync;
 };
 

@@ -186,6 +186,22 @@ TEST(GraphModel, TheGridPassEqualsTheAllPairsPassToTheLastBit)
     }
 }
 
+// The layout's draws are those of the standard generator and distribution, so that a seeded
+// layout stays what it was; 1,000 draws cross several of the generator's blocks.
+TEST(GraphModel, DrawsAreThoseOfTheStandardGeneratorToTheLastBit)
+{
+    for (const std::uint64_t seed : {0ULL, 1ULL, 42ULL, 0x8000000000000005ULL}) {
+        auto model = make<GraphModel>();
+        model->setSeed(seed);
+        std::mt19937_64 engine(seed);
+        std::uniform_real_distribution<double> uniform(0.0, 1.0);
+        for (int i = 0; i < 1000; ++i) {
+            const double ours = model->random(), theirs = uniform(engine);
+            ASSERT_EQ(std::memcmp(&ours, &theirs, sizeof ours), 0) << seed << " draw " << i;
+        }
+    }
+}
+
 // Whether the boxes of two nodes, as the viewer draws them, intersect.
 bool boxesMeet(const GraphNode& a, const GraphNode& b)
 {
