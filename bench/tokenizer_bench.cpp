@@ -241,6 +241,9 @@ int main(int argc, char** argv)
 {
     olv::keepFreedMemory();
     olv::registerRuntimeClasses();
+    // Made ahead, so that a profile of a run holds only the tokenizing.
+    cFiles();
+    cppFiles();
     return olv::bench::runWithRatios(
         argc, argv,
         {{"CLineTokenizerC", "CClangLexerInProcess"}, {"CppLineTokenizerCpp", "CppClangLexerInProcess"}});

@@ -263,6 +263,14 @@ private:
     int nameEnd(const char* s, int end) const;
     Token scannerToken(int code);
     void takePlainTokens(TokenArray& out);
+    void takePlainTokens(TokenArray& out, std::size_t& batched);
+    [[gnu::always_inline]] void addToBatch(TokenArray& out, std::size_t& batched, Token token)
+    {
+        m_batch[batched++] = token;
+        if (batched == m_batch.size()) [[unlikely]]
+            handOverBatch(out, batched);
+    }
+    [[gnu::noinline]] void handOverBatch(TokenArray& out, std::size_t& batched);
     // One load, whatever the code: the list ends with a code that is not special.
     bool isSpecial(int code) const
     {
@@ -286,6 +294,11 @@ private:
     // one more after the highest.
     bool m_specialDeclared = false;
     std::vector<std::uint8_t> m_special;
+    // The tokens tokenize has made and not yet put into its array: stored in turn here and
+    // handed over 64 at a time (and when it stops, by an exception too), a store per token
+    // rather than a call that grows the array.
+    std::array<Token, 64> m_batch;
+    std::size_t m_batched = 0;
 
     const char* base() const { return reinterpret_cast<const char*>(m_input.data()); }
 
