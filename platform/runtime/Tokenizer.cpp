@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -474,7 +475,7 @@ int Tokenizer::parseToken()
     if (k & RowStringTokenizer::kDigit) {
         while (classOf(end) & RowStringTokenizer::kNumberPart)
             ++end;
-        r.m_end = std::min(end, length);
+        r.m_end = numberEnd(s, pos, std::min(end, length), length);
         return kScanNumber;
     }
     if (!(k & RowStringTokenizer::kNameStart)) {
@@ -656,6 +657,31 @@ String Tokenizer::parseSplicedText(char close, bool& closed)
     return text;
 }
 
+// A number that ends in an exponent's letter ("1e", "0x1p", the "0p" of "0x1.0p") goes on over
+// the sign and the digits of the exponent, when the settings ask for it.
+int Tokenizer::signedExponentEnd(const char* s, int start, int end, int length) const
+{
+    const std::string_view number(s + start, static_cast<std::size_t>(end - start));
+    // A hexadecimal number's fraction is a number of its own: the "0x" stands before its point.
+    int digits = start;
+    if (digits > 0 && s[digits - 1] == '.')
+        for (--digits; digits > 0 && std::isxdigit(static_cast<unsigned char>(s[digits - 1]));)
+            --digits;
+    const bool hexFraction = digits + 1 < start && digits >= 2 &&
+                             (s[digits - 1] == 'x' || s[digits - 1] == 'X') && s[digits - 2] == '0';
+    const bool hex =
+        hexFraction || (number.size() > 1 && number[0] == '0' && (number[1] == 'x' || number[1] == 'X'));
+    const char last = number.back();
+    const bool exponent = hex ? (last == 'p' || last == 'P') : (last == 'e' || last == 'E');
+    if (!exponent || end + 1 >= length || (s[end] != '+' && s[end] != '-') || s[end + 1] < '0' ||
+        s[end + 1] > '9')
+        return end;
+    int stop = end + 1;
+    while (stop < length && (std::isalnum(static_cast<unsigned char>(s[stop])) || s[stop] == '_'))
+        ++stop;
+    return stop;
+}
+
 // The end of the name whose second character is at `end`: the first character after it that
 // is no part of a name (a line end or the byte after the input at the latest).
 int Tokenizer::nameEnd(const char* s, int end) const
@@ -742,7 +768,7 @@ void Tokenizer::handOverBatch(TokenArray& out, std::size_t& batched)
             } else if ((k & (R::kBlank | R::kContinuationStart | digit)) == digit && digit) {
                 while (classOf(end) & R::kNumberPart)
                     ++end;
-                end = std::min(end, length);
+                end = numberEnd(s, pos, std::min(end, length), length);
                 addToBatch(out, batched, d.getNumberToken({s + pos, static_cast<std::size_t>(end - pos)}));
             } else {
                 const Keyword* op =
