@@ -684,7 +684,7 @@ int Tokenizer::signedExponentEnd(const char* s, int start, int end, int length) 
 
 // The end of the name whose second character is at `end`: the first character after it that
 // is no part of a name (a line end or the byte after the input at the latest).
-int Tokenizer::nameEnd(const char* s, int end) const
+[[gnu::always_inline]] inline int Tokenizer::nameEnd(const char* s, int end) const
 {
 #if defined(__SSE2__)
     if (m_wideNames) {
