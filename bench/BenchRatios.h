@@ -68,10 +68,12 @@ public:
             const double seconds = child != run.counters.end()
                                        ? child->second.value
                                        : run.cpu_accumulated_time / static_cast<double>(run.iterations);
-            // Repetitions of one run: the least is kept, the one least disturbed by others.
-            Sample& s = m_seconds[run.run_name.function_name];
-            s.seconds = s.count == 0 ? seconds : std::min(s.seconds, seconds);
-            ++s.count;
+            // Repetitions of one run: the least is kept, the one least disturbed by others. A
+            // run is known by its function's name and by its whole name as the table prints it
+            // ("Name/160/iterations:3"), which tells apart the arguments of one function.
+            keep(run.run_name.function_name, seconds);
+            if (const std::string whole = run.run_name.str(); whole != run.run_name.function_name)
+                keep(whole, seconds);
         }
     }
 
@@ -100,6 +102,12 @@ private:
         double seconds = 0;
         int count = 0;
     };
+    void keep(const std::string& name, double seconds)
+    {
+        Sample& s = m_seconds[name];
+        s.seconds = s.count == 0 ? seconds : std::min(s.seconds, seconds);
+        ++s.count;
+    }
     std::vector<Comparison> m_comparisons;
     std::map<std::string, Sample> m_seconds;
 };
