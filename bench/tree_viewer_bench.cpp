@@ -165,12 +165,10 @@ Ref<ObjectActions> codeActions()
     return actions;
 }
 
-// Opens every node as the view's "expand all" does, each node's children asked of the
-// handlers as it opens; answers how many nodes there are.
-long expandAll(ObjectTreeViewer& viewer)
+// Walks every node a parent before its children, opening each first when `openEach` is
+// given, as a click on each opener does; answers how many nodes there are.
+long walkNodes(ObjectTreeViewer& viewer, ui::ITreeControl* openEach)
 {
-    auto* control = dynamic_cast<ui::JTreeControl*>(viewer.getInnerControl());
-    control->view()->expandAll();
     ui::ITree* tree = viewer.getTree();
     std::vector<ui::TreeItem> pending{tree->getChild(nullptr, 0)};
     long nodes = 0;
@@ -178,39 +176,26 @@ long expandAll(ObjectTreeViewer& viewer)
         const ui::TreeItem item = pending.back();
         pending.pop_back();
         ++nodes;
-        for (int i = 0; i < tree->getChildCount(item); ++i)
-            pending.push_back(tree->getChild(item, i));
-    }
-    return nodes;
-}
-
-// Opens every node one at a time, as a click on each opener does, a parent before its
-// children; answers how many nodes there are.
-long openOneByOne(ObjectTreeViewer& viewer)
-{
-    ui::ITreeControl* control = viewer.getTreeControl();
-    ui::ITree* tree = viewer.getTree();
-    std::vector<ui::TreeItem> pending{tree->getChild(nullptr, 0)};
-    long nodes = 0;
-    while (!pending.empty()) {
-        const ui::TreeItem item = pending.back();
-        pending.pop_back();
-        ++nodes;
-        control->expandItem(item);
+        if (openEach)
+            openEach->expandItem(item);
         for (int i = tree->getChildCount(item); i-- > 0;)
             pending.push_back(tree->getChild(item, i));
     }
     return nodes;
 }
 
-void OpenEveryNodeOfACodeModelOneByOne(benchmark::State& state)
+// Opens every node of a code model of state.range(0) classes, all at once as the view's
+// "expand all" does (each node's children asked of the handlers as it opens), or one by one.
+void openEveryNode(benchmark::State& state, bool oneByOne)
 {
     const Ref<codemodel::ObjectFileC> file = codeFile(static_cast<int>(state.range(0)), 50);
     const Ref<ObjectActions> actions = codeActions();
     long nodes = 0;
     for (auto _ : state) {
         auto shown = showObject(*actions, file.get());
-        nodes = openOneByOne(*shown->viewer);
+        if (!oneByOne)
+            dynamic_cast<ui::JTreeControl*>(shown->viewer->getInnerControl())->view()->expandAll();
+        nodes = walkNodes(*shown->viewer, oneByOne ? shown->viewer->getTreeControl() : nullptr);
         paint(*shown->viewer);
     }
     state.counters["nodes"] = static_cast<double>(nodes);
@@ -218,15 +203,12 @@ void OpenEveryNodeOfACodeModelOneByOne(benchmark::State& state)
 
 void ExpandEveryNodeOfACodeModel(benchmark::State& state)
 {
-    const Ref<codemodel::ObjectFileC> file = codeFile(static_cast<int>(state.range(0)), 50);
-    const Ref<ObjectActions> actions = codeActions();
-    long nodes = 0;
-    for (auto _ : state) {
-        auto shown = showObject(*actions, file.get());
-        nodes = expandAll(*shown->viewer);
-        paint(*shown->viewer);
-    }
-    state.counters["nodes"] = static_cast<double>(nodes);
+    openEveryNode(state, false);
+}
+
+void OpenEveryNodeOfACodeModelOneByOne(benchmark::State& state)
+{
+    openEveryNode(state, true);
 }
 
 // What the handlers answer for every node of a code model of 100,000 objects and more, as an
