@@ -69,7 +69,8 @@ public:
                                        ? child->second.value
                                        : run.cpu_accumulated_time / static_cast<double>(run.iterations);
             // Repetitions of one run: the least is kept, the one least disturbed by others. A
-            // run is found by its function's name and by its whole name (with its arguments).
+            // run is known by its function's name and by its whole name as the table prints it
+            // ("Name/160/iterations:3"), which tells apart the arguments of one function.
             keep(run.run_name.function_name, seconds);
             if (const std::string whole = run.run_name.str(); whole != run.run_name.function_name)
                 keep(whole, seconds);

@@ -1,10 +1,14 @@
 // The object tree viewer on an object with 1,000,000 children, on the offscreen platform: the
 // time from showing the object to the first paint of its opened tree, and the time to scroll
-// to the last child and paint it. The code tree: opening every node of a code model of 100,000
-// objects, and the "Identifiers" node of a pool of 100,000 names (CPU time).
+// to the last child and paint it. The code tree: opening every node of code models of 6,000,
+// 24,000 and 96,000 nodes, all at once as the view's "expand all" does and one by one as clicks
+// on the openers do, printed against the aim of a second for 24,000 nodes and per node; what
+// the handlers answer for every node of a model of 150,000; and the "Identifiers" node of a
+// pool of 100,000 names (CPU time).
 #include "app/actions/ui/ObjectActions.h"
 #include "app/actions/ui/ObjectTreeViewer.h"
 #include "app/actions/ui/RuntimeTypeUI.h"
+#include "bench/BenchRatios.h"
 #include "bench/GuiBench.h"
 #include "codemodel/Classes.h"
 #include "codemodel/CodeModelClasses.h"
@@ -161,12 +165,10 @@ Ref<ObjectActions> codeActions()
     return actions;
 }
 
-// Opens every node as the view's "expand all" does, each node's children asked of the
-// handlers as it opens; answers how many nodes there are.
-long expandAll(ObjectTreeViewer& viewer)
+// Walks every node a parent before its children, opening each first when `openEach` is
+// given, as a click on each opener does; answers how many nodes there are.
+long walkNodes(ObjectTreeViewer& viewer, ui::ITreeControl* openEach)
 {
-    auto* control = dynamic_cast<ui::JTreeControl*>(viewer.getInnerControl());
-    control->view()->expandAll();
     ui::ITree* tree = viewer.getTree();
     std::vector<ui::TreeItem> pending{tree->getChild(nullptr, 0)};
     long nodes = 0;
@@ -174,23 +176,39 @@ long expandAll(ObjectTreeViewer& viewer)
         const ui::TreeItem item = pending.back();
         pending.pop_back();
         ++nodes;
-        for (int i = 0; i < tree->getChildCount(item); ++i)
+        if (openEach)
+            openEach->expandItem(item);
+        for (int i = tree->getChildCount(item); i-- > 0;)
             pending.push_back(tree->getChild(item, i));
     }
     return nodes;
 }
 
-void ExpandEveryNodeOfACodeModel(benchmark::State& state)
+// Opens every node of a code model of state.range(0) classes, all at once as the view's
+// "expand all" does (each node's children asked of the handlers as it opens), or one by one.
+void openEveryNode(benchmark::State& state, bool oneByOne)
 {
     const Ref<codemodel::ObjectFileC> file = codeFile(static_cast<int>(state.range(0)), 50);
     const Ref<ObjectActions> actions = codeActions();
     long nodes = 0;
     for (auto _ : state) {
         auto shown = showObject(*actions, file.get());
-        nodes = expandAll(*shown->viewer);
+        if (!oneByOne)
+            dynamic_cast<ui::JTreeControl*>(shown->viewer->getInnerControl())->view()->expandAll();
+        nodes = walkNodes(*shown->viewer, oneByOne ? shown->viewer->getTreeControl() : nullptr);
         paint(*shown->viewer);
     }
     state.counters["nodes"] = static_cast<double>(nodes);
+}
+
+void ExpandEveryNodeOfACodeModel(benchmark::State& state)
+{
+    openEveryNode(state, false);
+}
+
+void OpenEveryNodeOfACodeModelOneByOne(benchmark::State& state)
+{
+    openEveryNode(state, true);
 }
 
 // What the handlers answer for every node of a code model of 100,000 objects and more, as an
@@ -248,25 +266,54 @@ void ExpandIdentifiersOfALargePool(benchmark::State& state)
 
 } // namespace
 
-// By classes of 150 nodes: linear in the opened rows (160 classes, 24,000 nodes, open in about
-// 0.1 s of CPU; before the model announced its new rows as appended, each opening walked the
-// view's saved indexes of every row already open, and they took 10 s).
+// By classes of 150 nodes: 40, 160 and 640 classes are 6,003, 24,003 and 96,003 nodes. The
+// time per node stays level as the tree grows four- and sixteenfold (before the model announced
+// an opened item's rows as appended, each opening walked the view's saved indexes of every row
+// already open: one by one, 24,000 nodes took 4 s and 96,000 took 255 s).
 BENCHMARK(ExpandEveryNodeOfACodeModel)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
-    ->Arg(10)
     ->Arg(40)
-    ->Arg(160);
+    ->Arg(160)
+    ->Arg(640);
+BENCHMARK(OpenEveryNodeOfACodeModelOneByOne)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Arg(40)
+    ->Arg(160)
+    ->Arg(640);
 BENCHMARK(AnswerEveryNodeOfACodeModel)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(ExpandIdentifiersOfALargePool)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(FirstPaintMillionChildren)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(ScrollToEndMillionChildren)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
+// The aim: every node of a 24,000-node tree open within a second, whichever way it is opened;
+// the same time per node at every size shows that the cost grows with the tree, not faster.
+std::vector<bench::Comparison> aims()
+{
+    constexpr double kAimSeconds = 1.0;
+    constexpr double kAimNodes = 24'000;
+    std::vector<bench::Comparison> out;
+    for (const char* run : {"ExpandEveryNodeOfACodeModel", "OpenEveryNodeOfACodeModelOneByOne"}) {
+        for (const int classes : {40, 160, 640}) {
+            const std::string name = std::string(run) + "/" + std::to_string(classes) + "/iterations:3";
+            if (classes == 160)
+                out.push_back({name, "", kAimSeconds});
+            out.push_back({name, "", kAimSeconds / kAimNodes, classes * 150.0 + 3, "node"});
+        }
+    }
+    return out;
+}
+
 int main(int argc, char** argv)
 {
-    return bench::runGuiBenchmarks(argc, argv, [] {
-        registerObjectTreeViewer(nullptr);
-        parsing::registerParsingClasses();
-        codemodel::registerCodeModel();
-    });
+    bench::RatioReporter reporter(aims());
+    return bench::runGuiBenchmarks(
+        argc, argv,
+        [] {
+            registerObjectTreeViewer(nullptr);
+            parsing::registerParsingClasses();
+            codemodel::registerCodeModel();
+        },
+        &reporter);
 }

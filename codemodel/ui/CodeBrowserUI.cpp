@@ -21,9 +21,11 @@ namespace olv::codemodel {
 
 namespace {
 
+// Asked of every row of an opened code tree: the class record answers in a few pointer steps
+// where a dynamic_cast compares type names along the class chain.
 ObjectTokenized* tokenizedOf(const app::ActionContext& context)
 {
-    return dynamic_cast<ObjectTokenized*>(context.object);
+    return asKindOf<ObjectTokenized>(context.object);
 }
 
 // Icons of the shared image list.

@@ -37,20 +37,24 @@ void append(VectorObject& to, const Ref<VectorObject>& from)
 
 // ---- vectors ----
 
+// The handlers below are asked of every row of an opened tree: the class record tells a
+// collection or vector in a few pointer steps, where a dynamic_cast compares type names along
+// the object's whole class chain.
+
 bool VectorObjectUI::hasChildren(ActionContext& context)
 {
-    const auto* vector = dynamic_cast<VectorObject*>(context.object);
+    const auto* vector = asKindOf<VectorObject>(context.object);
     return vector && vector->size() > 0;
 }
 
 Ref<VectorObject> VectorObjectUI::getChildren(ActionContext& context)
 {
-    return Ref<VectorObject>(dynamic_cast<VectorObject*>(context.object));
+    return Ref<VectorObject>(asKindOf<VectorObject>(context.object));
 }
 
 int VectorObjectUI::getIconIndex(ActionContext& context, int flags)
 {
-    if (!dynamic_cast<VectorObject*>(context.object))
+    if (!asKindOf<VectorObject>(context.object))
         return -1;
     return openIcon(flags);
 }
@@ -59,25 +63,25 @@ int VectorObjectUI::getIconIndex(ActionContext& context, int flags)
 
 bool ObjectItemUI::hasProperties(ActionContext& context)
 {
-    auto* collection = dynamic_cast<ObjectCollection*>(context.object);
+    auto* collection = asKindOf<ObjectCollection>(context.object);
     return collection && collection->hasProperties();
 }
 
 Ref<VectorObject> ObjectItemUI::getProperties(ActionContext& context)
 {
-    auto* collection = dynamic_cast<ObjectCollection*>(context.object);
+    auto* collection = asKindOf<ObjectCollection>(context.object);
     return collection ? collection->getProperties() : nullptr;
 }
 
 bool ObjectCollectionUI::hasChildren(ActionContext& context)
 {
-    auto* collection = dynamic_cast<ObjectCollection*>(context.object);
+    auto* collection = asKindOf<ObjectCollection>(context.object);
     return collection && collection->hasChildren();
 }
 
 Ref<VectorObject> ObjectCollectionUI::getChildren(ActionContext& context)
 {
-    auto* collection = dynamic_cast<ObjectCollection*>(context.object);
+    auto* collection = asKindOf<ObjectCollection>(context.object);
     return collection ? collection->getChildren() : nullptr;
 }
 
