@@ -21,12 +21,14 @@ struct JpegFrameComponent {
     int h = 1;
     int v = 1;
     int quantTable = 0;
+    bool operator==(const JpegFrameComponent&) const = default;
 };
 
 struct JpegScanComponent {
     int id = 0;
     int dcTable = 0;
     int acTable = 0;
+    bool operator==(const JpegScanComponent&) const = default;
 };
 
 // The frame and the current scan, as the frame and scan headers give them.
@@ -43,6 +45,7 @@ struct JpegScanInfo {
     int se = 63;
     int ah = 0;
     int al = 0;
+    bool operator==(const JpegScanInfo&) const = default;
 };
 
 // Which coefficients of each block earlier scans made non-zero: what a progressive AC
@@ -79,6 +82,8 @@ public:
                JpegQuantTables* quant, int restartInterval, JpegCoefficientHistory* history = nullptr);
     // What a sequential scan's block decoder keeps track of (after setup).
     void setOutput(JpegEntropyDecoder::Output output) { m_entropy->setOutput(output); }
+    // Restarts taken only where the structure walk would find them (after setup).
+    void setStrictRestarts() { m_entropy->setStrictRestarts(); }
     // False when the three components are R, G and B as stored rather than Y, Cb and Cr.
     void setColorTransform(bool ycc) { m_ycc = ycc; }
 

@@ -265,6 +265,9 @@ void JpegEntropyDecoder::decodeAc(std::int16_t* block, const JpegHuffmanTable& a
 
 void JpegEntropyDecoder::restart()
 {
+    // With less than a byte of the data unread, every reader stands where this one does.
+    if (m_strictRestarts && m_held - m_padBits >= 8)
+        throw JpegException(jpeg::kRestartExpected);
     const std::size_t at = getPosition();
     if (at + 1 >= m_input.size() || m_input[at] != 0xFF || m_input[at + 1] < 0xD0 || m_input[at + 1] > 0xD7)
         throw JpegException(jpeg::kRestartExpected);

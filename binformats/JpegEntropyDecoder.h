@@ -57,6 +57,9 @@ public:
     // the pixels only the coefficients (positions are then where this reader has fetched to).
     enum class Output { CoefficientsAndPositions, Positions, Coefficients };
     void setOutput(Output output) { m_output = output; }
+    // Without the structure walk having checked the data, a restart is taken only where the
+    // walk's reader would stand on the marker too; elsewhere it fails (decoding coefficients).
+    void setStrictRestarts() { m_strictRestarts = true; }
 
     // The sequential block decoder.
     virtual void decodeBlock(std::int16_t* block, int scanComponent, int dcSelector, int acSelector);
@@ -150,6 +153,7 @@ protected:
     std::array<int, 4> m_previousDc{};
     std::array<JpegHuffmanTable*, 8> m_tables{};
     Output m_output = Output::CoefficientsAndPositions;
+    bool m_strictRestarts = false;
 };
 
 class JpegDcFirstDecoder : public Extends<JpegDcFirstDecoder, JpegEntropyDecoder> {
