@@ -264,6 +264,13 @@ void JpegDecoder::prepareReconstruction()
                 from[static_cast<std::size_t>(y * m_mcuWidth + x)] =
                     static_cast<std::uint16_t>(at(x / fh, y / fv));
     }
+    if (m_entropy->getOutput() == JpegEntropyDecoder::Output::Dequantized) {
+        std::array<const std::int16_t*, 4> quantizers{};
+        for (int i = 0; i < count; ++i)
+            quantizers[static_cast<std::size_t>(i)] = m_dequantizer->getScaled(
+                m_info.frame[static_cast<std::size_t>(m_frameIndex[static_cast<std::size_t>(i)])].quantTable);
+        m_entropy->setQuantizers(quantizers);
+    }
     m_samples.assign(m_coefficients.size(), 128);
     m_chromaOffsets.resize(area);
     m_chromaAlike = count == 3 && m_rasterFrom[1] == m_rasterFrom[2];
@@ -275,12 +282,16 @@ void JpegDecoder::decodeMcuSamples()
     prepareReconstruction();
     decodeMcuCoefficients();
     const std::size_t area = static_cast<std::size_t>(m_mcuWidth) * m_mcuHeight;
+    const bool dequantized = m_entropy->getOutput() == JpegEntropyDecoder::Output::Dequantized;
     for (std::size_t i = 0; i < m_info.scan.size(); ++i) {
         const int table = m_info.frame[static_cast<std::size_t>(m_frameIndex[i])].quantTable;
         for (int v = 0; v < m_blocksV[i]; ++v)
             for (int h = 0; h < m_blocksH[i]; ++h) {
                 const std::size_t at = i * area + static_cast<std::size_t>(v * m_unitH + h) * 64;
-                m_dequantizer->dequantizeBlock(m_coefficients.data() + at, m_samples.data() + at, table);
+                if (dequantized)
+                    m_dequantizer->transformBlock(m_coefficients.data() + at, m_samples.data() + at);
+                else
+                    m_dequantizer->dequantizeBlock(m_coefficients.data() + at, m_samples.data() + at, table);
             }
     }
 }

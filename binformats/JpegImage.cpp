@@ -62,8 +62,9 @@ struct ImageDecoder {
                       {jpeg.getData() + from, static_cast<std::size_t>(jpeg.getSize()) - from}, tables.data(),
                       quant.get(), restartInterval);
         decoder.setColorTransform(isYcc(jpeg));
-        // The walk has checked the scan's data, restarts included, up to the last tile.
-        decoder.setOutput(JpegEntropyDecoder::Output::Coefficients);
+        // Only the pixels are wanted, so no positions are followed (the walk checks the data,
+        // restarts included), and each coefficient is dequantised as it is decoded.
+        decoder.setOutput(JpegEntropyDecoder::Output::Dequantized);
     }
 };
 

@@ -64,8 +64,11 @@ inline std::int16_t sample(int v)
 
 // The transform of both passes on 8 x 8 values in natural order, rounded to samples: the
 // scalar form, whose lanes the compiler runs four at a time.
-void idctToSamples(int (&block)[8][8], std::int16_t* samples)
+void idctToSamples(const std::int16_t* values, std::int16_t* samples)
 {
+    int block[8][8];
+    for (int n = 0; n < 64; ++n)
+        block[n >> 3][n & 7] = values[n];
     // Columns, then rows: the rows transposed into lanes, and back as they become samples.
     idct8Lanes(block);
     int rows[8][8];
@@ -132,11 +135,11 @@ __attribute__((target("avx2"))) inline void transpose8(__m256i (&v)[8])
     v[7] = _mm256_permute2x128_si256(u3, u7, 0x31);
 }
 
-__attribute__((target("avx2"))) void idctToSamplesAvx2(int (&block)[8][8], std::int16_t* samples)
+__attribute__((target("avx2"))) void idctToSamplesAvx2(const std::int16_t* values, std::int16_t* samples)
 {
     __m256i v[8];
     for (int row = 0; row < 8; ++row)
-        v[row] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block[row]));
+        v[row] = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(values + 8 * row)));
     idct8Vectors(v);
     transpose8(v);
     idct8Vectors(v);
@@ -157,7 +160,7 @@ __attribute__((target("avx2"))) void idctToSamplesAvx2(int (&block)[8][8], std::
 }
 #endif
 
-using IdctToSamples = void (*)(int (&)[8][8], std::int16_t*);
+using IdctToSamples = void (*)(const std::int16_t*, std::int16_t*);
 
 IdctToSamples chooseIdct()
 {
@@ -167,6 +170,12 @@ IdctToSamples chooseIdct()
         return idctToSamplesAvx2;
 #endif
     return idctToSamples;
+}
+
+void idct(const std::int16_t* values, std::int16_t* samples)
+{
+    static const IdctToSamples chosen = chooseIdct();
+    chosen(values, samples);
 }
 
 } // namespace
@@ -242,13 +251,22 @@ void JpegDequantizer::dequantizeBlock(const std::int16_t* coefficients, std::int
         std::fill(samples, samples + 64, sample(mul(mul(values[0], kC4), kC4)));
         return;
     }
-    int block[8][8];
-    for (int n = 0; n < 64; ++n) {
-        const int at = kJpegZigzag[static_cast<std::size_t>(n)];
-        block[at >> 3][at & 7] = values[n];
+    std::int16_t natural[64];
+    for (int n = 0; n < 64; ++n)
+        natural[kJpegZigzag[static_cast<std::size_t>(n)]] = values[n];
+    idct(natural, samples);
+}
+
+void JpegDequantizer::transformBlock(const std::int16_t* dequantized, std::int16_t* samples) const
+{
+    int acBits = 0;
+    for (int n = 1; n < 64; ++n)
+        acBits |= dequantized[n];
+    if (acBits == 0) {
+        std::fill(samples, samples + 64, sample(mul(mul(dequantized[0], kC4), kC4)));
+        return;
     }
-    static const IdctToSamples idct = chooseIdct();
-    idct(block, samples);
+    idct(dequantized, samples);
 }
 
 } // namespace olv::binformats
