@@ -34,26 +34,29 @@ __attribute__((target("avx2"))) inline __m256i level8(__m256i y, __m256i offset)
 }
 
 // Eight pixels at a time on processors that have AVX2, with the separable tables: the same
-// sums and shifts, the table entries gathered and the levels clamped by min and max.
+// sums and shifts, the table entries gathered and the levels clamped by min and max. `rows`
+// rows of `count` samples each, one after another, into rows of `out` `stride` words apart.
 __attribute__((target("avx2"))) void toArgb8(const std::int16_t* y, const std::int16_t* cb,
-                                             const std::int16_t* cr, std::size_t count, std::uint32_t* out,
-                                             const int* redOfCr, const int* blueOfCb,
-                                             const std::int32_t* greenOfCb, const std::int32_t* greenOfCr)
+                                             const std::int16_t* cr, std::size_t count, std::size_t rows,
+                                             std::uint32_t* out, std::size_t stride, const int* redOfCr,
+                                             const int* blueOfCb, const std::int32_t* greenOfCb,
+                                             const std::int32_t* greenOfCr)
 {
     const __m256i three = _mm256_set1_epi32(3), half = _mm256_set1_epi32(0x8000);
     const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-    for (std::size_t p = 0; p < count; p += 8) {
-        const __m256i vy = loadSamples8(y + p), vcb = loadSamples8(cb + p), vcr = loadSamples8(cr + p);
-        const __m256i red = _mm256_i32gather_epi32(redOfCr, vcr, 4);
-        const __m256i blue = _mm256_i32gather_epi32(blueOfCb, vcb, 4);
-        const __m256i gcb = _mm256_i32gather_epi32(greenOfCb, _mm256_mullo_epi32(vcb, three), 4);
-        const __m256i gcr = _mm256_i32gather_epi32(greenOfCr, _mm256_mullo_epi32(vcr, three), 4);
-        const __m256i green = _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(gcb, gcr), half), 16);
-        const __m256i argb =
-            _mm256_or_si256(_mm256_or_si256(opaque, _mm256_slli_epi32(level8(vy, red), 16)),
-                            _mm256_or_si256(_mm256_slli_epi32(level8(vy, green), 8), level8(vy, blue)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + p), argb);
-    }
+    for (std::size_t row = 0; row < rows; ++row, y += count, cb += count, cr += count, out += stride)
+        for (std::size_t p = 0; p < count; p += 8) {
+            const __m256i vy = loadSamples8(y + p), vcb = loadSamples8(cb + p), vcr = loadSamples8(cr + p);
+            const __m256i red = _mm256_i32gather_epi32(redOfCr, vcr, 4);
+            const __m256i blue = _mm256_i32gather_epi32(blueOfCb, vcb, 4);
+            const __m256i gcb = _mm256_i32gather_epi32(greenOfCb, _mm256_mullo_epi32(vcb, three), 4);
+            const __m256i gcr = _mm256_i32gather_epi32(greenOfCr, _mm256_mullo_epi32(vcr, three), 4);
+            const __m256i green = _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(gcb, gcr), half), 16);
+            const __m256i argb =
+                _mm256_or_si256(_mm256_or_si256(opaque, _mm256_slli_epi32(level8(vy, red), 16)),
+                                _mm256_or_si256(_mm256_slli_epi32(level8(vy, green), 8), level8(vy, blue)));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + p), argb);
+        }
 }
 
 bool hasAvx2()
@@ -68,17 +71,25 @@ bool hasAvx2()
 void JpegColorConverter::toArgb(const std::int16_t* y, const std::int16_t* cb, const std::int16_t* cr,
                                 std::size_t count, std::uint32_t* out) const
 {
+    toArgb(y, cb, cr, count, out, 1, count);
+}
+
+void JpegColorConverter::toArgb(const std::int16_t* y, const std::int16_t* cb, const std::int16_t* cr,
+                                std::size_t count, std::uint32_t* out, std::size_t rows,
+                                std::size_t stride) const
+{
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
     static const bool avx2 = hasAvx2();
     if (avx2 && m_separable && count % 8 == 0) {
-        toArgb8(y, cb, cr, count, out, m_redOfCr.data(), m_blueOfCb.data(), &m_tables[1][0][1],
+        toArgb8(y, cb, cr, count, rows, out, stride, m_redOfCr.data(), m_blueOfCb.data(), &m_tables[1][0][1],
                 &m_tables[2][0][1]);
         return;
     }
 #endif
-    for (std::size_t p = 0; p < count; ++p)
-        out[p] = toArgb(static_cast<std::uint8_t>(y[p]), static_cast<std::uint8_t>(cb[p]),
-                        static_cast<std::uint8_t>(cr[p]));
+    for (std::size_t row = 0; row < rows; ++row, y += count, cb += count, cr += count, out += stride)
+        for (std::size_t p = 0; p < count; ++p)
+            out[p] = toArgb(static_cast<std::uint8_t>(y[p]), static_cast<std::uint8_t>(cb[p]),
+                            static_cast<std::uint8_t>(cr[p]));
 }
 
 void JpegColorConverter::reverse(const std::uint8_t*, std::uint8_t*, int)

@@ -130,6 +130,9 @@ private:
     // component replicated over the MCU, Y, Cb and Cr converted (or R, G and B taken as
     // stored, or the grey sample three times).
     void mcuPixels(std::uint32_t* out, std::size_t stride);
+    // The samples of a component of the MCU laid out pixel by pixel, row after row (a
+    // subsampled one's repeated over the pixels each covers).
+    void rasterPlane(int component, std::int16_t* plane) const;
     void chooseBlockDecoder(const JpegScanInfo& info);
     void decodeUnitBlock(int scanComponent, int frameComponent, std::int16_t* block, int bx, int by);
 
@@ -167,7 +170,12 @@ private:
     // sampled alike.
     std::vector<std::array<int, 3>> m_chromaOffsets;
     bool m_chromaAlike = false;
+    // Y sampled like Cb; each component a lone 8 x 8 block whose samples are in raster order.
+    bool m_lumaAlike = false;
+    bool m_loneBlocks = false;
     std::vector<std::int16_t> m_samples;
+    // The MCU's components as rasterPlane lays them out, one after another.
+    std::vector<std::int16_t> m_raster;
 };
 
 } // namespace olv::binformats

@@ -179,7 +179,8 @@ void JpegEntropyDecoder::decodeBlock(std::int16_t* block, int scanComponent, int
 }
 
 template <bool kPositions, bool kCoefficients, bool kDequantize>
-void JpegEntropyDecoder::decodeAc(std::int16_t* block, const JpegHuffmanTable& ac, const std::int16_t* quantizer)
+void JpegEntropyDecoder::decodeAc(std::int16_t* block, const JpegHuffmanTable& ac,
+                                  const std::int16_t* quantizer)
 {
     // The coefficient of zigzag index k, as it is stored.
     const auto put = [&](int k, int value) {

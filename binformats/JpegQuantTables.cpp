@@ -5,6 +5,7 @@
 #include "platform/runtime/Throwable.h"
 
 #include <algorithm>
+#include <cstring>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -259,9 +260,13 @@ void JpegDequantizer::dequantizeBlock(const std::int16_t* coefficients, std::int
 
 void JpegDequantizer::transformBlock(const std::int16_t* dequantized, std::int16_t* samples) const
 {
-    int acBits = 0;
-    for (int n = 1; n < 64; ++n)
-        acBits |= dequantized[n];
+    // The bits of the AC values, from the fourth on eight bytes at a time.
+    std::uint64_t acBits = static_cast<std::uint16_t>(dequantized[1] | dequantized[2] | dequantized[3]);
+    for (int n = 4; n < 64; n += 4) {
+        std::uint64_t four;
+        std::memcpy(&four, dequantized + n, sizeof four);
+        acBits |= four;
+    }
     if (acBits == 0) {
         std::fill(samples, samples + 64, sample(mul(mul(dequantized[0], kC4), kC4)));
         return;

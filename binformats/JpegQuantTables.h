@@ -53,7 +53,10 @@ public:
     void transformBlock(const std::int16_t* dequantized, std::int16_t* samples) const;
     // Table `tableId`'s quantisers (0 to 3) in zigzag order, each times 4, as 16-bit factors:
     // the products of a block's coefficients with these are what is transformed.
-    const std::int16_t* getScaled(int tableId) const { return m_scaled[static_cast<std::size_t>(tableId)].data(); }
+    const std::int16_t* getScaled(int tableId) const
+    {
+        return m_scaled[static_cast<std::size_t>(tableId)].data();
+    }
 
 private:
     Ref<JpegQuantTables> m_tables;

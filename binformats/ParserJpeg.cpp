@@ -355,8 +355,11 @@ std::uint32_t ParserJpeg::nextMarker(std::uint32_t from) const
     const std::uint8_t* data = getData();
     const auto size = static_cast<std::uint32_t>(getSize());
     for (std::uint32_t p = from; p + 1 < size; ++p) {
-        if (data[p] != 0xFF)
-            continue;
+        // Entropy-coded data holds few 0xFF bytes: the search jumps from one to the next.
+        const void* found = std::memchr(data + p, 0xFF, size - 1 - p);
+        if (!found)
+            break;
+        p = static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(found) - data);
         const std::uint8_t n = data[p + 1];
         if (n != 0x00 && n != 0xFF && (n < 0xD0 || n > 0xD7))
             return p;
