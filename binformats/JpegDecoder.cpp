@@ -89,6 +89,7 @@ void JpegDecoder::chooseBlockDecoder(const JpegScanInfo& info)
     const int count = static_cast<int>(info.scan.size());
     const int ss = info.ss, se = info.se, ah = info.ah, al = info.al;
     m_acScan = ss != 0;
+    m_sequential = false;
     if (ss != 0) {
         check(count == 1, "Invalid JPEG Scan: AC progressive scans can contain only one component");
         checkArgument(al >= 0 && al <= 13, "Invalid bit position approximation values");
@@ -104,6 +105,7 @@ void JpegDecoder::chooseBlockDecoder(const JpegScanInfo& info)
         check(se == 63 && ah == 0 && al == 0,
               "Invalid JPEG Scan: Full resolution required for a non-progressive scan");
         m_entropy = make<JpegEntropyDecoder>();
+        m_sequential = true;
     } else if (ah == 0) {
         checkArgument(al >= 0 && al <= 13, "Invalid approximation point transform");
         m_entropy = make<JpegDcFirstDecoder>(al);
@@ -162,6 +164,7 @@ void JpegDecoder::setup(const JpegScanInfo& info, std::span<const std::uint8_t> 
     m_quantTables = quant;
     m_dequantizer = nullptr;
     m_prepared = false;
+    m_units.clear();
     m_samples.clear();
 }
 
@@ -210,8 +213,9 @@ void JpegDecoder::decodeUnitBlock(int scanComponent, int frameComponent, std::in
 void JpegDecoder::decodeMcuBlocks()
 {
     m_entropy->startUnit();
-    const int mcuX = static_cast<int>(m_mcuIndex % m_mcusPerRow);
-    const int mcuY = static_cast<int>(m_mcuIndex / m_mcusPerRow);
+    // Where the MCU stands matters only to the coefficient history.
+    const int mcuX = m_history ? static_cast<int>(m_mcuIndex % m_mcusPerRow) : 0;
+    const int mcuY = m_history ? static_cast<int>(m_mcuIndex / m_mcusPerRow) : 0;
     const std::size_t area = static_cast<std::size_t>(m_mcuWidth) * m_mcuHeight;
     std::int16_t* buffer = m_coefficients.data();
     if (m_info.scan.size() == 1) {
@@ -274,6 +278,18 @@ void JpegDecoder::prepareReconstruction()
             quantizers[static_cast<std::size_t>(i)] = m_dequantizer->getScaled(
                 m_info.frame[static_cast<std::size_t>(m_frameIndex[static_cast<std::size_t>(i)])].quantTable);
         m_entropy->setQuantizers(quantizers);
+        // A sequential scan without history: the blocks of an MCU in the order decodeMcuBlocks
+        // takes them.
+        m_units.clear();
+        if (m_sequential && !m_history)
+            for (int i = 0; i < count; ++i) {
+                const JpegScanComponent& c = m_info.scan[static_cast<std::size_t>(i)];
+                for (int v = 0; v < m_blocksV[static_cast<std::size_t>(i)]; ++v)
+                    for (int h = 0; h < m_blocksH[static_cast<std::size_t>(i)]; ++h)
+                        m_units.push_back({static_cast<std::size_t>(i) * area +
+                                               static_cast<std::size_t>(v * m_unitH + h) * 64,
+                                           i, c.dcTable, c.acTable});
+            }
     }
     m_samples.assign(m_coefficients.size(), 128);
     m_chromaOffsets.resize(area);
@@ -287,6 +303,20 @@ void JpegDecoder::prepareReconstruction()
 void JpegDecoder::decodeMcuSamples()
 {
     prepareReconstruction();
+    if (!m_units.empty()) {
+        // Each block decoded straight into its samples.
+        beginMcu();
+        m_entropy->startUnit();
+        std::int16_t* coefficients = m_coefficients.data();
+        std::int16_t* samples = m_samples.data();
+        for (const Unit& unit : m_units) {
+            m_entropy->decodeDequantized(coefficients + unit.offset, unit.component, unit.dcTable,
+                                         unit.acTable);
+            m_dequantizer->transformBlock(coefficients + unit.offset, samples + unit.offset);
+        }
+        ++m_mcuIndex;
+        return;
+    }
     decodeMcuCoefficients();
     const std::size_t area = static_cast<std::size_t>(m_mcuWidth) * m_mcuHeight;
     const bool dequantized = m_entropy->getOutput() == JpegEntropyDecoder::Output::Dequantized;

@@ -143,6 +143,8 @@ private:
     std::vector<int> m_frameIndex;
     JpegCoefficientHistory* m_history = nullptr;
     bool m_acScan = false;
+    // Whether the block decoder is the sequential one.
+    bool m_sequential = false;
     int m_mcusPerRow = 0;
     int m_mcuRows = 0;
     int m_restartInterval = 0;
@@ -174,6 +176,15 @@ private:
     bool m_lumaAlike = false;
     bool m_loneBlocks = false;
     std::vector<std::int16_t> m_samples;
+    // For dequantised output: each block of an MCU, where it lies in the buffers, its scan
+    // component and tables.
+    struct Unit {
+        std::size_t offset;
+        int component;
+        int dcTable;
+        int acTable;
+    };
+    std::vector<Unit> m_units;
     // The MCU's components as rasterPlane lays them out, one after another.
     std::vector<std::int16_t> m_raster;
 };

@@ -159,23 +159,40 @@ void JpegEntropyDecoder::decodeBlock(std::int16_t* block, int scanComponent, int
     std::memcpy(block, kZeros, sizeof kZeros);
     block[0] = narrow(decodeDc(scanComponent, dcSelector));
     if (m_output == Output::Dequantized) {
-        // Units of one, in zigzag order, until the quantisers are given.
-        static constexpr std::array<std::int16_t, 64> kOnes = [] {
-            std::array<std::int16_t, 64> ones{};
-            ones.fill(1);
-            return ones;
-        }();
-        const std::int16_t* quantizer = m_quantizers[static_cast<std::size_t>(scanComponent & 3)];
-        if (!quantizer)
-            quantizer = kOnes.data();
-        block[0] = narrow(block[0] * quantizer[0]);
-        decodeAc<false, true, true>(block, ac, quantizer);
+        dequantizeAfterDc(block, scanComponent, ac);
         return;
     }
     if (m_output == Output::Coefficients)
         decodeAc<false, true>(block, ac);
     else
         decodeAc<true, true>(block, ac);
+}
+
+void JpegEntropyDecoder::decodeDequantized(std::int16_t* block, int scanComponent, int dcSelector,
+                                           int acSelector)
+{
+    const JpegHuffmanTable& ac = table(4 + acSelector);
+    if (!table(dcSelector).isDefined() || !ac.isDefined())
+        throw JpegException(jpeg::kTableNotFound);
+    static constexpr std::int16_t kZeros[64] = {};
+    std::memcpy(block, kZeros, sizeof kZeros);
+    block[0] = narrow(decodeDc(scanComponent, dcSelector));
+    dequantizeAfterDc(block, scanComponent, ac);
+}
+
+void JpegEntropyDecoder::dequantizeAfterDc(std::int16_t* block, int scanComponent, const JpegHuffmanTable& ac)
+{
+    // Units of one, in zigzag order, until the quantisers are given.
+    static constexpr std::array<std::int16_t, 64> kOnes = [] {
+        std::array<std::int16_t, 64> ones{};
+        ones.fill(1);
+        return ones;
+    }();
+    const std::int16_t* quantizer = m_quantizers[static_cast<std::size_t>(scanComponent & 3)];
+    if (!quantizer)
+        quantizer = kOnes.data();
+    block[0] = narrow(block[0] * quantizer[0]);
+    decodeAc<false, true, true>(block, ac, quantizer);
 }
 
 template <bool kPositions, bool kCoefficients, bool kDequantize>
@@ -199,12 +216,14 @@ void JpegEntropyDecoder::decodeAc(std::int16_t* block, const JpegHuffmanTable& a
     const auto save = [&] {
         m_bits = bits;
         m_held = held;
-        m_shownHeld = held - ahead;
+        if constexpr (kPositions)
+            m_shownHeld = held - ahead;
     };
     const auto load = [&] {
         bits = m_bits;
         held = m_held;
-        ahead = held - m_shownHeld;
+        if constexpr (kPositions)
+            ahead = held - m_shownHeld;
     };
     const std::uint8_t* data = m_input.data();
     const std::size_t size = m_input.size();
@@ -215,7 +234,8 @@ void JpegEntropyDecoder::decodeAc(std::int16_t* block, const JpegHuffmanTable& a
             const std::uint64_t word = !m_dry && m_position + 8 <= size ? loadBE64(data + m_position) : ~0ull;
             if (const int bytes = appendWord(word, bits, held)) {
                 held += 8 * bytes;
-                ahead += 8 * bytes;
+                if constexpr (kPositions)
+                    ahead += 8 * bytes;
                 m_position += static_cast<std::size_t>(bytes);
             } else {
                 save();
@@ -236,8 +256,8 @@ void JpegEntropyDecoder::decodeAc(std::int16_t* block, const JpegHuffmanTable& a
         // followed.
         if constexpr (!kPositions && kCoefficients) {
             const std::int32_t entry = whole[bits >> (64 - JpegHuffmanTable::kFastBits)];
-            const int at = k + ((entry >> 8) & 15);
-            if ((entry & JpegHuffmanTable::kWhole) && at <= 63) {
+            const int at = k + ((entry >> 8) & 127);
+            if (at <= 63) {
                 bits <<= entry & 31;
                 held -= entry & 31;
                 put(at, entry >> 16);

@@ -68,6 +68,8 @@ public:
 
     // The sequential block decoder.
     virtual void decodeBlock(std::int16_t* block, int scanComponent, int dcSelector, int acSelector);
+    // What decodeBlock does for the Dequantized output, called directly.
+    void decodeDequantized(std::int16_t* block, int scanComponent, int dcSelector, int acSelector);
     // Expects a restart marker and starts the bit reader and the DC predictions again.
     virtual void restart();
 
@@ -134,6 +136,8 @@ protected:
     // byte at a time; 0xFF 0x00 is a data byte 0xFF, and at a marker or the end of the data
     // zero bits follow.
     void refill();
+    // The AC coefficients of a block whose DC value is in place, dequantised.
+    void dequantizeAfterDc(std::int16_t* block, int scanComponent, const JpegHuffmanTable& ac);
     // Decodes a DC difference and adds it to the component's prediction.
     int decodeDc(int scanComponent, int dcSelector);
     // The AC coefficients of a sequential block, from zigzag index 1 on.
