@@ -407,11 +407,22 @@ void JpegDecoder::mcuPixels(std::uint32_t* out, std::size_t stride)
     // Cb and Cr sampled alike (as they are in practice). With tables of a channel each, the
     // three components are laid out pixel by pixel and converted eight pixels at a time.
     if (converter.isSeparable() && m_mcuWidth % 8 == 0) {
-        m_raster.resize(3 * area);
+        // What each Cb and Cr pair adds to Y for R, G and B, worked out once per pair where the
+        // chroma samples lie, then laid out pixel by pixel like Y.
+        m_raster.resize(7 * area);
+        std::int16_t* offsets = m_raster.data() + 4 * area;
+        for (int by = 0; by < m_blocksV[1]; ++by)
+            for (int bx = 0; bx < m_blocksH[1]; ++bx) {
+                const std::size_t first = static_cast<std::size_t>(by * m_unitH + bx) * 64;
+                converter.offsetsOf(s1 + first, s2 + first, 64, offsets + first, offsets + area + first,
+                                    offsets + 2 * area + first);
+            }
         std::int16_t* planes = m_raster.data();
-        for (int i = 0; i < 3; ++i)
-            rasterPlane(i, planes + static_cast<std::size_t>(i) * area);
-        converter.toArgb(planes, planes + area, planes + 2 * area, width, out, height, stride);
+        rasterPlane(0, s, planes);
+        for (std::size_t k = 0; k < 3; ++k)
+            rasterPlane(1, offsets + k * area, planes + (k + 1) * area);
+        converter.toArgbWithOffsets(planes, planes + area, planes + 2 * area, planes + 3 * area, width, out,
+                                    height, stride);
         return;
     }
     // Otherwise each pair's offsets are worked out once for the pixels it covers.
@@ -434,11 +445,10 @@ void JpegDecoder::mcuPixels(std::uint32_t* out, std::size_t stride)
     });
 }
 
-void JpegDecoder::rasterPlane(int component, std::int16_t* plane) const
+void JpegDecoder::rasterPlane(int component, const std::int16_t* samples, std::int16_t* plane) const
 {
     const auto i = static_cast<std::size_t>(component);
     const std::size_t width = static_cast<std::size_t>(m_mcuWidth);
-    const std::int16_t* samples = m_samples.data() + i * width * static_cast<std::size_t>(m_mcuHeight);
     // The blocks across and down, and the pixels a sample covers across and down.
     const int blocksH = m_blocksH[i], rows = 8 * m_blocksV[i];
     const int fh = m_unitH / blocksH, fv = m_unitV / m_blocksV[i];

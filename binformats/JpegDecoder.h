@@ -130,9 +130,9 @@ private:
     // component replicated over the MCU, Y, Cb and Cr converted (or R, G and B taken as
     // stored, or the grey sample three times).
     void mcuPixels(std::uint32_t* out, std::size_t stride);
-    // The samples of a component of the MCU laid out pixel by pixel, row after row (a
-    // subsampled one's repeated over the pixels each covers).
-    void rasterPlane(int component, std::int16_t* plane) const;
+    // The samples of a component of the MCU (or values where they lie) laid out pixel by
+    // pixel, row after row (a subsampled one's repeated over the pixels each covers).
+    void rasterPlane(int component, const std::int16_t* samples, std::int16_t* plane) const;
     void chooseBlockDecoder(const JpegScanInfo& info);
     void decodeUnitBlock(int scanComponent, int frameComponent, std::int16_t* block, int bx, int by);
 
@@ -185,7 +185,8 @@ private:
         int acTable;
     };
     std::vector<Unit> m_units;
-    // The MCU's components as rasterPlane lays them out, one after another.
+    // Y and the R, G and B offsets as rasterPlane lays them out, then the offsets where the
+    // chroma samples lie.
     std::vector<std::int16_t> m_raster;
 };
 
