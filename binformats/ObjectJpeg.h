@@ -39,8 +39,8 @@ struct JpegTableSource {
 struct JpegScanWalk {
     // Offset of the scan's entropy-coded data.
     int start = 0;
-    // The frame header it belongs to (in ObjectJpeg::getFrames; -1 for none), and its own
-    // header's part.
+    // The frame header it belongs to (as ObjectJpeg::addFrame numbered it; -1 for none), and
+    // its own header's part.
     int frame = -1;
     std::vector<JpegScanComponent> components;
     int ss = 0;
@@ -83,8 +83,7 @@ public:
     // Where each slot's table was defined, as the parse leaves them.
     std::array<JpegTableSource, 8>& getTableSources() { return m_tableSources; }
     const std::array<JpegTableSource, 8>& getTableSources() const { return m_tableSources; }
-    // The frame headers whose scans are walked, in file order (their scan part empty).
-    const std::vector<JpegScanInfo>& getFrames() const { return m_frames; }
+    // Keeps a frame header whose scans are walked (without its scan part); answers its index.
     int addFrame(const JpegScanInfo& frame);
 
     // A scan whose data the parse found (its end already known); the walk of its MCUs waits
