@@ -34,26 +34,78 @@ __attribute__((target("avx2"))) inline __m256i level8(__m256i y, __m256i offset)
 }
 
 // Eight pixels at a time on processors that have AVX2, with the separable tables: the same
-// sums and shifts, the table entries gathered and the levels clamped by min and max.
+// sums and shifts, the table entries gathered and the levels clamped by min and max. `rows`
+// rows of `count` samples each, one after another, into rows of `out` `stride` words apart.
 __attribute__((target("avx2"))) void toArgb8(const std::int16_t* y, const std::int16_t* cb,
-                                             const std::int16_t* cr, std::size_t count, std::uint32_t* out,
-                                             const int* redOfCr, const int* blueOfCb,
-                                             const std::int32_t* greenOfCb, const std::int32_t* greenOfCr)
+                                             const std::int16_t* cr, std::size_t count, std::size_t rows,
+                                             std::uint32_t* out, std::size_t stride, const int* redOfCr,
+                                             const int* blueOfCb, const std::int32_t* greenOfCb,
+                                             const std::int32_t* greenOfCr)
 {
     const __m256i three = _mm256_set1_epi32(3), half = _mm256_set1_epi32(0x8000);
     const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    for (std::size_t row = 0; row < rows; ++row, y += count, cb += count, cr += count, out += stride)
+        for (std::size_t p = 0; p < count; p += 8) {
+            const __m256i vy = loadSamples8(y + p), vcb = loadSamples8(cb + p), vcr = loadSamples8(cr + p);
+            const __m256i red = _mm256_i32gather_epi32(redOfCr, vcr, 4);
+            const __m256i blue = _mm256_i32gather_epi32(blueOfCb, vcb, 4);
+            const __m256i gcb = _mm256_i32gather_epi32(greenOfCb, _mm256_mullo_epi32(vcb, three), 4);
+            const __m256i gcr = _mm256_i32gather_epi32(greenOfCr, _mm256_mullo_epi32(vcr, three), 4);
+            const __m256i green = _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(gcb, gcr), half), 16);
+            const __m256i argb =
+                _mm256_or_si256(_mm256_or_si256(opaque, _mm256_slli_epi32(level8(vy, red), 16)),
+                                _mm256_or_si256(_mm256_slli_epi32(level8(vy, green), 8), level8(vy, blue)));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + p), argb);
+        }
+}
+
+// Offsets lie within a byte's range either way: 16 bits hold them.
+__attribute__((target("avx2"))) inline void storeOffsets8(std::int16_t* to, __m256i v)
+{
+    const __m128i packed = _mm_packs_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), packed);
+}
+
+__attribute__((target("avx2"))) void offsets8(const std::int16_t* cb, const std::int16_t* cr,
+                                              std::size_t count, std::int16_t* red, std::int16_t* green,
+                                              std::int16_t* blue, const int* redOfCr, const int* blueOfCb,
+                                              const std::int32_t* greenOfCb, const std::int32_t* greenOfCr)
+{
+    const __m256i three = _mm256_set1_epi32(3), half = _mm256_set1_epi32(0x8000);
     for (std::size_t p = 0; p < count; p += 8) {
-        const __m256i vy = loadSamples8(y + p), vcb = loadSamples8(cb + p), vcr = loadSamples8(cr + p);
-        const __m256i red = _mm256_i32gather_epi32(redOfCr, vcr, 4);
-        const __m256i blue = _mm256_i32gather_epi32(blueOfCb, vcb, 4);
+        const __m256i vcb = loadSamples8(cb + p), vcr = loadSamples8(cr + p);
+        const __m256i r = _mm256_i32gather_epi32(redOfCr, vcr, 4);
+        const __m256i b = _mm256_i32gather_epi32(blueOfCb, vcb, 4);
         const __m256i gcb = _mm256_i32gather_epi32(greenOfCb, _mm256_mullo_epi32(vcb, three), 4);
         const __m256i gcr = _mm256_i32gather_epi32(greenOfCr, _mm256_mullo_epi32(vcr, three), 4);
-        const __m256i green = _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(gcb, gcr), half), 16);
-        const __m256i argb =
-            _mm256_or_si256(_mm256_or_si256(opaque, _mm256_slli_epi32(level8(vy, red), 16)),
-                            _mm256_or_si256(_mm256_slli_epi32(level8(vy, green), 8), level8(vy, blue)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + p), argb);
+        const __m256i g = _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(gcb, gcr), half), 16);
+        storeOffsets8(red + p, r);
+        storeOffsets8(green + p, g);
+        storeOffsets8(blue + p, b);
     }
+}
+
+__attribute__((target("avx2"))) inline __m256i loadOffsets8(const std::int16_t* at)
+{
+    return _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
+}
+
+__attribute__((target("avx2"))) void toArgbWithOffsets8(const std::int16_t* y, const std::int16_t* red,
+                                                        const std::int16_t* green, const std::int16_t* blue,
+                                                        std::size_t count, std::uint32_t* out,
+                                                        std::size_t rows, std::size_t stride)
+{
+    const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    for (std::size_t row = 0; row < rows;
+         ++row, y += count, red += count, green += count, blue += count, out += stride)
+        for (std::size_t p = 0; p < count; p += 8) {
+            const __m256i vy = loadSamples8(y + p);
+            const __m256i argb = _mm256_or_si256(
+                _mm256_or_si256(opaque, _mm256_slli_epi32(level8(vy, loadOffsets8(red + p)), 16)),
+                _mm256_or_si256(_mm256_slli_epi32(level8(vy, loadOffsets8(green + p)), 8),
+                                level8(vy, loadOffsets8(blue + p))));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + p), argb);
+        }
 }
 
 bool hasAvx2()
@@ -68,17 +120,63 @@ bool hasAvx2()
 void JpegColorConverter::toArgb(const std::int16_t* y, const std::int16_t* cb, const std::int16_t* cr,
                                 std::size_t count, std::uint32_t* out) const
 {
+    toArgb(y, cb, cr, count, out, 1, count);
+}
+
+void JpegColorConverter::toArgb(const std::int16_t* y, const std::int16_t* cb, const std::int16_t* cr,
+                                std::size_t count, std::uint32_t* out, std::size_t rows,
+                                std::size_t stride) const
+{
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
     static const bool avx2 = hasAvx2();
     if (avx2 && m_separable && count % 8 == 0) {
-        toArgb8(y, cb, cr, count, out, m_redOfCr.data(), m_blueOfCb.data(), &m_tables[1][0][1],
+        toArgb8(y, cb, cr, count, rows, out, stride, m_redOfCr.data(), m_blueOfCb.data(), &m_tables[1][0][1],
                 &m_tables[2][0][1]);
         return;
     }
 #endif
-    for (std::size_t p = 0; p < count; ++p)
-        out[p] = toArgb(static_cast<std::uint8_t>(y[p]), static_cast<std::uint8_t>(cb[p]),
-                        static_cast<std::uint8_t>(cr[p]));
+    for (std::size_t row = 0; row < rows; ++row, y += count, cb += count, cr += count, out += stride)
+        for (std::size_t p = 0; p < count; ++p)
+            out[p] = toArgb(static_cast<std::uint8_t>(y[p]), static_cast<std::uint8_t>(cb[p]),
+                            static_cast<std::uint8_t>(cr[p]));
+}
+
+void JpegColorConverter::offsetsOf(const std::int16_t* cb, const std::int16_t* cr, std::size_t count,
+                                   std::int16_t* red, std::int16_t* green, std::int16_t* blue) const
+{
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    static const bool avx2 = hasAvx2();
+    if (avx2 && count % 8 == 0) {
+        offsets8(cb, cr, count, red, green, blue, m_redOfCr.data(), m_blueOfCb.data(), &m_tables[1][0][1],
+                 &m_tables[2][0][1]);
+        return;
+    }
+#endif
+    for (std::size_t p = 0; p < count; ++p) {
+        const std::array<int, 3> o =
+            offsets(static_cast<std::uint8_t>(cb[p]), static_cast<std::uint8_t>(cr[p]));
+        red[p] = static_cast<std::int16_t>(o[0]);
+        green[p] = static_cast<std::int16_t>(o[1]);
+        blue[p] = static_cast<std::int16_t>(o[2]);
+    }
+}
+
+void JpegColorConverter::toArgbWithOffsets(const std::int16_t* y, const std::int16_t* red,
+                                           const std::int16_t* green, const std::int16_t* blue,
+                                           std::size_t count, std::uint32_t* out, std::size_t rows,
+                                           std::size_t stride) const
+{
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    static const bool avx2 = hasAvx2();
+    if (avx2 && count % 8 == 0) {
+        toArgbWithOffsets8(y, red, green, blue, count, out, rows, stride);
+        return;
+    }
+#endif
+    for (std::size_t row = 0; row < rows;
+         ++row, y += count, red += count, green += count, blue += count, out += stride)
+        for (std::size_t p = 0; p < count; ++p)
+            out[p] = toArgb(static_cast<std::uint8_t>(y[p]), {red[p], green[p], blue[p]});
 }
 
 void JpegColorConverter::reverse(const std::uint8_t*, std::uint8_t*, int)

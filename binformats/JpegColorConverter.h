@@ -29,6 +29,8 @@ public:
     virtual void convert(const std::uint8_t* in, std::uint8_t* out, int pixelCount);
 
     bool isInitialized() const { return m_initialized; }
+    // Whether Cb adds nothing to red nor Cr to blue (after prepared()).
+    bool isSeparable() const { return m_separable; }
     // This converter with its tables built, for toArgb.
     const JpegColorConverter& prepared()
     {
@@ -59,6 +61,18 @@ public:
     // toArgb of `count` pixels whose samples lie one after another.
     void toArgb(const std::int16_t* y, const std::int16_t* cb, const std::int16_t* cr, std::size_t count,
                 std::uint32_t* out) const;
+    // The same for `rows` such rows, one after another, into rows of `out` `stride` words apart.
+    void toArgb(const std::int16_t* y, const std::int16_t* cb, const std::int16_t* cr, std::size_t count,
+                std::uint32_t* out, std::size_t rows, std::size_t stride) const;
+    // The offsets() of `count` Cb and Cr samples into `red`, `green` and `blue` (separable
+    // tables, after prepared()).
+    void offsetsOf(const std::int16_t* cb, const std::int16_t* cr, std::size_t count, std::int16_t* red,
+                   std::int16_t* green, std::int16_t* blue) const;
+    // `rows` rows of `count` pixels from Y and those offsets, each laid out row after row, into
+    // rows of `out` `stride` words apart, as toArgb(y, offsets) makes each.
+    void toArgbWithOffsets(const std::int16_t* y, const std::int16_t* red, const std::int16_t* green,
+                           const std::int16_t* blue, std::size_t count, std::uint32_t* out, std::size_t rows,
+                           std::size_t stride) const;
     // A level of Y plus an offset, clamped to a byte: levels()[v] for v from -256 to 511.
     const std::uint8_t* levels() const { return m_clamp.data() + kClampBias; }
     std::uint32_t level(int v) const { return levels()[v]; }

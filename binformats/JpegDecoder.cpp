@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace olv::binformats {
 
 namespace {
@@ -85,6 +89,7 @@ void JpegDecoder::chooseBlockDecoder(const JpegScanInfo& info)
     const int count = static_cast<int>(info.scan.size());
     const int ss = info.ss, se = info.se, ah = info.ah, al = info.al;
     m_acScan = ss != 0;
+    m_sequential = false;
     if (ss != 0) {
         check(count == 1, "Invalid JPEG Scan: AC progressive scans can contain only one component");
         checkArgument(al >= 0 && al <= 13, "Invalid bit position approximation values");
@@ -100,6 +105,7 @@ void JpegDecoder::chooseBlockDecoder(const JpegScanInfo& info)
         check(se == 63 && ah == 0 && al == 0,
               "Invalid JPEG Scan: Full resolution required for a non-progressive scan");
         m_entropy = make<JpegEntropyDecoder>();
+        m_sequential = true;
     } else if (ah == 0) {
         checkArgument(al >= 0 && al <= 13, "Invalid approximation point transform");
         m_entropy = make<JpegDcFirstDecoder>(al);
@@ -158,6 +164,7 @@ void JpegDecoder::setup(const JpegScanInfo& info, std::span<const std::uint8_t> 
     m_quantTables = quant;
     m_dequantizer = nullptr;
     m_prepared = false;
+    m_units.clear();
     m_samples.clear();
 }
 
@@ -206,8 +213,9 @@ void JpegDecoder::decodeUnitBlock(int scanComponent, int frameComponent, std::in
 void JpegDecoder::decodeMcuBlocks()
 {
     m_entropy->startUnit();
-    const int mcuX = static_cast<int>(m_mcuIndex % m_mcusPerRow);
-    const int mcuY = static_cast<int>(m_mcuIndex / m_mcusPerRow);
+    // Where the MCU stands matters only to the coefficient history.
+    const int mcuX = m_history ? static_cast<int>(m_mcuIndex % m_mcusPerRow) : 0;
+    const int mcuY = m_history ? static_cast<int>(m_mcuIndex / m_mcusPerRow) : 0;
     const std::size_t area = static_cast<std::size_t>(m_mcuWidth) * m_mcuHeight;
     std::int16_t* buffer = m_coefficients.data();
     if (m_info.scan.size() == 1) {
@@ -264,23 +272,63 @@ void JpegDecoder::prepareReconstruction()
                 from[static_cast<std::size_t>(y * m_mcuWidth + x)] =
                     static_cast<std::uint16_t>(at(x / fh, y / fv));
     }
+    if (m_entropy->getOutput() == JpegEntropyDecoder::Output::Dequantized) {
+        std::array<const std::int16_t*, 4> quantizers{};
+        for (int i = 0; i < count; ++i)
+            quantizers[static_cast<std::size_t>(i)] = m_dequantizer->getScaled(
+                m_info.frame[static_cast<std::size_t>(m_frameIndex[static_cast<std::size_t>(i)])].quantTable);
+        m_entropy->setQuantizers(quantizers);
+        // A sequential scan without history: the blocks of an MCU in the order decodeMcuBlocks
+        // takes them.
+        m_units.clear();
+        if (m_sequential && !m_history)
+            for (int i = 0; i < count; ++i) {
+                const JpegScanComponent& c = m_info.scan[static_cast<std::size_t>(i)];
+                for (int v = 0; v < m_blocksV[static_cast<std::size_t>(i)]; ++v)
+                    for (int h = 0; h < m_blocksH[static_cast<std::size_t>(i)]; ++h)
+                        m_units.push_back({static_cast<std::size_t>(i) * area +
+                                               static_cast<std::size_t>(v * m_unitH + h) * 64,
+                                           i, c.dcTable, c.acTable});
+            }
+    }
     m_samples.assign(m_coefficients.size(), 128);
     m_chromaOffsets.resize(area);
     m_chromaAlike = count == 3 && m_rasterFrom[1] == m_rasterFrom[2];
+    m_lumaAlike = count == 3 && m_rasterFrom[0] == m_rasterFrom[1];
+    m_loneBlocks = m_lumaAlike && m_chromaAlike && m_mcuWidth == 8 && m_mcuHeight == 8 && m_blocksH[0] == 1 &&
+                   m_blocksV[0] == 1;
     m_prepared = true;
 }
 
 void JpegDecoder::decodeMcuSamples()
 {
     prepareReconstruction();
+    if (!m_units.empty()) {
+        // Each block decoded straight into its samples.
+        beginMcu();
+        m_entropy->startUnit();
+        std::int16_t* coefficients = m_coefficients.data();
+        std::int16_t* samples = m_samples.data();
+        for (const Unit& unit : m_units) {
+            m_entropy->decodeDequantized(coefficients + unit.offset, unit.component, unit.dcTable,
+                                         unit.acTable);
+            m_dequantizer->transformBlock(coefficients + unit.offset, samples + unit.offset);
+        }
+        ++m_mcuIndex;
+        return;
+    }
     decodeMcuCoefficients();
     const std::size_t area = static_cast<std::size_t>(m_mcuWidth) * m_mcuHeight;
+    const bool dequantized = m_entropy->getOutput() == JpegEntropyDecoder::Output::Dequantized;
     for (std::size_t i = 0; i < m_info.scan.size(); ++i) {
         const int table = m_info.frame[static_cast<std::size_t>(m_frameIndex[i])].quantTable;
         for (int v = 0; v < m_blocksV[i]; ++v)
             for (int h = 0; h < m_blocksH[i]; ++h) {
                 const std::size_t at = i * area + static_cast<std::size_t>(v * m_unitH + h) * 64;
-                m_dequantizer->dequantizeBlock(m_coefficients.data() + at, m_samples.data() + at, table);
+                if (dequantized)
+                    m_dequantizer->transformBlock(m_coefficients.data() + at, m_samples.data() + at);
+                else
+                    m_dequantizer->dequantizeBlock(m_coefficients.data() + at, m_samples.data() + at, table);
             }
     }
 }
@@ -337,13 +385,11 @@ void JpegDecoder::mcuPixels(std::uint32_t* out, std::size_t stride)
     // Without subsampling every pixel has a pair of its own.
     if (!m_chromaAlike || (m_blocksH[1] == m_unitH && m_blocksV[1] == m_unitV)) {
         // A lone block per component: its samples in raster order already.
-        if (m_mcuWidth == 8 && m_mcuHeight == 8 && m_blocksH[0] == 1 && m_blocksV[0] == 1 &&
-            m_rasterFrom[0] == m_rasterFrom[1] && m_rasterFrom[0] == m_rasterFrom[2]) {
-            for (std::size_t y = 0; y < 8; ++y)
-                converter.toArgb(s + 8 * y, s1 + 8 * y, s2 + 8 * y, 8, out + y * stride);
+        if (m_loneBlocks) {
+            converter.toArgb(s, s1, s2, 8, out, 8, stride);
             return;
         }
-        if (m_rasterFrom[0] == m_rasterFrom[1]) {
+        if (m_lumaAlike) {
             each([&](std::size_t p) {
                 const std::uint16_t at = from0[p];
                 return converter.toArgb(static_cast<std::uint8_t>(s[at]), static_cast<std::uint8_t>(s1[at]),
@@ -358,8 +404,28 @@ void JpegDecoder::mcuPixels(std::uint32_t* out, std::size_t stride)
         });
         return;
     }
-    // Cb and Cr sampled alike (as they are in practice): each pair's offsets are worked out
-    // once for the pixels it covers.
+    // Cb and Cr sampled alike (as they are in practice). With tables of a channel each, the
+    // three components are laid out pixel by pixel and converted eight pixels at a time.
+    if (converter.isSeparable() && m_mcuWidth % 8 == 0) {
+        // What each Cb and Cr pair adds to Y for R, G and B, worked out once per pair where the
+        // chroma samples lie, then laid out pixel by pixel like Y.
+        m_raster.resize(7 * area);
+        std::int16_t* offsets = m_raster.data() + 4 * area;
+        for (int by = 0; by < m_blocksV[1]; ++by)
+            for (int bx = 0; bx < m_blocksH[1]; ++bx) {
+                const std::size_t first = static_cast<std::size_t>(by * m_unitH + bx) * 64;
+                converter.offsetsOf(s1 + first, s2 + first, 64, offsets + first, offsets + area + first,
+                                    offsets + 2 * area + first);
+            }
+        std::int16_t* planes = m_raster.data();
+        rasterPlane(0, s, planes);
+        for (std::size_t k = 0; k < 3; ++k)
+            rasterPlane(1, offsets + k * area, planes + (k + 1) * area);
+        converter.toArgbWithOffsets(planes, planes + area, planes + 2 * area, planes + 3 * area, width, out,
+                                    height, stride);
+        return;
+    }
+    // Otherwise each pair's offsets are worked out once for the pixels it covers.
     const int blocksH = m_blocksH[1], blocksV = m_blocksV[1];
     for (int by = 0; by < blocksV; ++by)
         for (int bx = 0; bx < blocksH; ++bx) {
@@ -379,6 +445,42 @@ void JpegDecoder::mcuPixels(std::uint32_t* out, std::size_t stride)
     });
 }
 
+void JpegDecoder::rasterPlane(int component, const std::int16_t* samples, std::int16_t* plane) const
+{
+    const auto i = static_cast<std::size_t>(component);
+    const std::size_t width = static_cast<std::size_t>(m_mcuWidth);
+    // The blocks across and down, and the pixels a sample covers across and down.
+    const int blocksH = m_blocksH[i], rows = 8 * m_blocksV[i];
+    const int fh = m_unitH / blocksH, fv = m_unitV / m_blocksV[i];
+    const std::size_t blockStride = static_cast<std::size_t>(m_unitH) * 64;
+    for (int sy = 0; sy < rows; ++sy) {
+        const std::int16_t* line = samples + static_cast<std::size_t>(sy >> 3) * blockStride + (sy & 7) * 8;
+        for (int r = 0; r < fv; ++r) {
+            std::int16_t* row = plane + static_cast<std::size_t>(sy * fv + r) * width;
+            // Each block's row of eight samples, spread over 8 x fh pixels.
+            for (int bx = 0; bx < blocksH; ++bx) {
+                const std::int16_t* from = line + bx * 64;
+                std::int16_t* to = row + bx * 8 * fh;
+                if (fh == 1) {
+                    std::memcpy(to, from, 8 * sizeof(std::int16_t));
+                } else if (fh == 2) {
+#if defined(__SSE2__)
+                    const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_unpacklo_epi16(eight, eight));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 8), _mm_unpackhi_epi16(eight, eight));
+#else
+                    for (int k = 0; k < 8; ++k)
+                        to[2 * k] = to[2 * k + 1] = from[k];
+#endif
+                } else {
+                    for (int k = 0; k < 8 * fh; ++k)
+                        to[k] = from[k / fh];
+                }
+            }
+        }
+    }
+}
+
 Ref<ui::Image> JpegDecoder::decodeImage()
 {
     prepareReconstruction();
@@ -389,16 +491,30 @@ Ref<ui::Image> JpegDecoder::decodeImage()
     auto image = make<ui::MemoryImage>();
     image->setDimensions(m_imageWidth, m_imageHeight);
     m_restartCounter = 0;
-    // A row of MCUs at a time, handed over whole.
+    // The MCUs wholly inside the image are converted in place; those across its right or bottom
+    // edge into a row of MCUs, handed over clipped.
     const std::size_t stride = static_cast<std::size_t>(m_mcusPerRow) * m_mcuWidth;
     std::vector<std::uint32_t> strip(stride * m_mcuHeight);
+    const auto width = static_cast<std::size_t>(m_imageWidth);
+    const int inside = m_imageWidth / m_mcuWidth;
+    std::uint32_t* words = image->pixelWords();
     for (int r = 0; r < m_mcuRows; ++r) {
+        const bool whole = (r + 1) * m_mcuHeight <= m_imageHeight;
+        std::uint32_t* row = words + static_cast<std::size_t>(r) * m_mcuHeight * width;
         for (int k = 0; k < m_mcusPerRow; ++k) {
             decodeMcuSamples();
-            mcuPixels(strip.data() + static_cast<std::size_t>(k) * m_mcuWidth, stride);
+            const std::size_t x = static_cast<std::size_t>(k) * m_mcuWidth;
+            if (whole && k < inside)
+                mcuPixels(row + x, width);
+            else
+                mcuPixels(strip.data() + x, stride);
         }
-        image->setPixels(0, r * m_mcuHeight, static_cast<int>(stride), m_mcuHeight, nullptr, strip.data(), 0,
-                         static_cast<int>(stride));
+        if (!whole)
+            image->setPixels(0, r * m_mcuHeight, static_cast<int>(stride), m_mcuHeight, nullptr, strip.data(),
+                             0, static_cast<int>(stride));
+        else if (inside < m_mcusPerRow)
+            image->setPixels(inside * m_mcuWidth, r * m_mcuHeight, m_mcuWidth, m_mcuHeight, nullptr,
+                             strip.data(), inside * m_mcuWidth, static_cast<int>(stride));
     }
     image->imageComplete(ui::ImageConsumer::STATICIMAGEDONE);
     return image->getImage();

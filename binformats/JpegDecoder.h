@@ -21,12 +21,14 @@ struct JpegFrameComponent {
     int h = 1;
     int v = 1;
     int quantTable = 0;
+    bool operator==(const JpegFrameComponent&) const = default;
 };
 
 struct JpegScanComponent {
     int id = 0;
     int dcTable = 0;
     int acTable = 0;
+    bool operator==(const JpegScanComponent&) const = default;
 };
 
 // The frame and the current scan, as the frame and scan headers give them.
@@ -43,6 +45,7 @@ struct JpegScanInfo {
     int se = 63;
     int ah = 0;
     int al = 0;
+    bool operator==(const JpegScanInfo&) const = default;
 };
 
 // Which coefficients of each block earlier scans made non-zero: what a progressive AC
@@ -79,6 +82,8 @@ public:
                JpegQuantTables* quant, int restartInterval, JpegCoefficientHistory* history = nullptr);
     // What a sequential scan's block decoder keeps track of (after setup).
     void setOutput(JpegEntropyDecoder::Output output) { m_entropy->setOutput(output); }
+    // Restarts taken only where the structure walk would find them (after setup).
+    void setStrictRestarts() { m_entropy->setStrictRestarts(); }
     // False when the three components are R, G and B as stored rather than Y, Cb and Cr.
     void setColorTransform(bool ycc) { m_ycc = ycc; }
 
@@ -125,6 +130,9 @@ private:
     // component replicated over the MCU, Y, Cb and Cr converted (or R, G and B taken as
     // stored, or the grey sample three times).
     void mcuPixels(std::uint32_t* out, std::size_t stride);
+    // The samples of a component of the MCU (or values where they lie) laid out pixel by
+    // pixel, row after row (a subsampled one's repeated over the pixels each covers).
+    void rasterPlane(int component, const std::int16_t* samples, std::int16_t* plane) const;
     void chooseBlockDecoder(const JpegScanInfo& info);
     void decodeUnitBlock(int scanComponent, int frameComponent, std::int16_t* block, int bx, int by);
 
@@ -135,6 +143,8 @@ private:
     std::vector<int> m_frameIndex;
     JpegCoefficientHistory* m_history = nullptr;
     bool m_acScan = false;
+    // Whether the block decoder is the sequential one.
+    bool m_sequential = false;
     int m_mcusPerRow = 0;
     int m_mcuRows = 0;
     int m_restartInterval = 0;
@@ -162,7 +172,22 @@ private:
     // sampled alike.
     std::vector<std::array<int, 3>> m_chromaOffsets;
     bool m_chromaAlike = false;
+    // Y sampled like Cb; each component a lone 8 x 8 block whose samples are in raster order.
+    bool m_lumaAlike = false;
+    bool m_loneBlocks = false;
     std::vector<std::int16_t> m_samples;
+    // For dequantised output: each block of an MCU, where it lies in the buffers, its scan
+    // component and tables.
+    struct Unit {
+        std::size_t offset;
+        int component;
+        int dcTable;
+        int acTable;
+    };
+    std::vector<Unit> m_units;
+    // Y and the R, G and B offsets as rasterPlane lays them out, then the offsets where the
+    // chroma samples lie.
+    std::vector<std::int16_t> m_raster;
 };
 
 } // namespace olv::binformats

@@ -1,5 +1,7 @@
 #include "binformats/JpegEntropyDecoder.h"
 
+#include "binformats/JpegQuantTables.h"
+
 #include "platform/runtime/ByteOrder.h"
 
 #include <algorithm>
@@ -86,7 +88,7 @@ void JpegEntropyDecoder::refill()
 
 std::size_t JpegEntropyDecoder::getPosition() const
 {
-    if (m_output == Output::Coefficients)
+    if (m_output == Output::Coefficients || m_output == Output::Dequantized)
         return m_position;
     // The reported reader holds fewer of the data's bits than this one only while it has not
     // reached the end of the data, and then a whole number of bytes fewer: step back over them.
@@ -156,15 +158,54 @@ void JpegEntropyDecoder::decodeBlock(std::int16_t* block, int scanComponent, int
     static constexpr std::int16_t kZeros[64] = {};
     std::memcpy(block, kZeros, sizeof kZeros);
     block[0] = narrow(decodeDc(scanComponent, dcSelector));
+    if (m_output == Output::Dequantized) {
+        dequantizeAfterDc(block, scanComponent, ac);
+        return;
+    }
     if (m_output == Output::Coefficients)
         decodeAc<false, true>(block, ac);
     else
         decodeAc<true, true>(block, ac);
 }
 
-template <bool kPositions, bool kCoefficients>
-void JpegEntropyDecoder::decodeAc(std::int16_t* block, const JpegHuffmanTable& ac)
+void JpegEntropyDecoder::decodeDequantized(std::int16_t* block, int scanComponent, int dcSelector,
+                                           int acSelector)
 {
+    const JpegHuffmanTable& ac = table(4 + acSelector);
+    if (!table(dcSelector).isDefined() || !ac.isDefined())
+        throw JpegException(jpeg::kTableNotFound);
+    static constexpr std::int16_t kZeros[64] = {};
+    std::memcpy(block, kZeros, sizeof kZeros);
+    block[0] = narrow(decodeDc(scanComponent, dcSelector));
+    dequantizeAfterDc(block, scanComponent, ac);
+}
+
+void JpegEntropyDecoder::dequantizeAfterDc(std::int16_t* block, int scanComponent, const JpegHuffmanTable& ac)
+{
+    // Units of one, in zigzag order, until the quantisers are given.
+    static constexpr std::array<std::int16_t, 64> kOnes = [] {
+        std::array<std::int16_t, 64> ones{};
+        ones.fill(1);
+        return ones;
+    }();
+    const std::int16_t* quantizer = m_quantizers[static_cast<std::size_t>(scanComponent & 3)];
+    if (!quantizer)
+        quantizer = kOnes.data();
+    block[0] = narrow(block[0] * quantizer[0]);
+    decodeAc<false, true, true>(block, ac, quantizer);
+}
+
+template <bool kPositions, bool kCoefficients, bool kDequantize>
+void JpegEntropyDecoder::decodeAc(std::int16_t* block, const JpegHuffmanTable& ac,
+                                  const std::int16_t* quantizer)
+{
+    // The coefficient of zigzag index k, as it is stored.
+    const auto put = [&](int k, int value) {
+        if constexpr (kDequantize)
+            block[kJpegZigzag[static_cast<std::size_t>(k)]] = narrow(value * quantizer[k]);
+        else
+            block[k] = narrow(value);
+    };
     const std::uint16_t* fast = ac.fast.data();
     // The reader's state in locals, which the stores to the block cannot be taken to change;
     // back in the members around anything that uses them. The reported reader is followed
@@ -175,12 +216,14 @@ void JpegEntropyDecoder::decodeAc(std::int16_t* block, const JpegHuffmanTable& a
     const auto save = [&] {
         m_bits = bits;
         m_held = held;
-        m_shownHeld = held - ahead;
+        if constexpr (kPositions)
+            m_shownHeld = held - ahead;
     };
     const auto load = [&] {
         bits = m_bits;
         held = m_held;
-        ahead = held - m_shownHeld;
+        if constexpr (kPositions)
+            ahead = held - m_shownHeld;
     };
     const std::uint8_t* data = m_input.data();
     const std::size_t size = m_input.size();
@@ -191,7 +234,8 @@ void JpegEntropyDecoder::decodeAc(std::int16_t* block, const JpegHuffmanTable& a
             const std::uint64_t word = !m_dry && m_position + 8 <= size ? loadBE64(data + m_position) : ~0ull;
             if (const int bytes = appendWord(word, bits, held)) {
                 held += 8 * bytes;
-                ahead += 8 * bytes;
+                if constexpr (kPositions)
+                    ahead += 8 * bytes;
                 m_position += static_cast<std::size_t>(bytes);
             } else {
                 save();
@@ -212,11 +256,11 @@ void JpegEntropyDecoder::decodeAc(std::int16_t* block, const JpegHuffmanTable& a
         // followed.
         if constexpr (!kPositions && kCoefficients) {
             const std::int32_t entry = whole[bits >> (64 - JpegHuffmanTable::kFastBits)];
-            const int at = k + ((entry >> 8) & 15);
-            if ((entry & JpegHuffmanTable::kWhole) && at <= 63) {
+            const int at = k + ((entry >> 8) & 127);
+            if (at <= 63) {
                 bits <<= entry & 31;
                 held -= entry & 31;
-                block[at] = static_cast<std::int16_t>(entry >> 16);
+                put(at, entry >> 16);
                 k = at + 1;
                 continue;
             }
@@ -243,7 +287,7 @@ void JpegEntropyDecoder::decodeAc(std::int16_t* block, const JpegHuffmanTable& a
             if constexpr (kPositions)
                 topUp(s);
             if constexpr (kCoefficients)
-                block[k] = narrow(jpegExtend(static_cast<int>(bits >> (64 - s)), s));
+                put(k, jpegExtend(static_cast<int>(bits >> (64 - s)), s));
             bits <<= s;
             held -= s;
             ++k;
@@ -265,6 +309,9 @@ void JpegEntropyDecoder::decodeAc(std::int16_t* block, const JpegHuffmanTable& a
 
 void JpegEntropyDecoder::restart()
 {
+    // With less than a byte of the data unread, every reader stands where this one does.
+    if (m_strictRestarts && m_held - m_padBits >= 8)
+        throw JpegException(jpeg::kRestartExpected);
     const std::size_t at = getPosition();
     if (at + 1 >= m_input.size() || m_input[at] != 0xFF || m_input[at + 1] < 0xD0 || m_input[at + 1] > 0xD7)
         throw JpegException(jpeg::kRestartExpected);

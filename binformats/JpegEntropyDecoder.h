@@ -54,12 +54,22 @@ public:
 
     // What the sequential decoder keeps track of: by default the coefficients and the reported
     // positions; the structure walk needs only the positions (the block is left as it is),
-    // the pixels only the coefficients (positions are then where this reader has fetched to).
-    enum class Output { CoefficientsAndPositions, Positions, Coefficients };
+    // the pixels only the coefficients (positions are then where this reader has fetched to),
+    // or those dequantised: each times its quantiser as a 16-bit product, in natural order.
+    enum class Output { CoefficientsAndPositions, Positions, Coefficients, Dequantized };
     void setOutput(Output output) { m_output = output; }
+    Output getOutput() const { return m_output; }
+    // For Dequantized: the 64 quantisers (zigzag order) of each scan component; until they are
+    // given, the values are kept as they are.
+    void setQuantizers(const std::array<const std::int16_t*, 4>& quantizers) { m_quantizers = quantizers; }
+    // Without the structure walk having checked the data, a restart is taken only where the
+    // walk's reader would stand on the marker too; elsewhere it fails (decoding coefficients).
+    void setStrictRestarts() { m_strictRestarts = true; }
 
     // The sequential block decoder.
     virtual void decodeBlock(std::int16_t* block, int scanComponent, int dcSelector, int acSelector);
+    // What decodeBlock does for the Dequantized output, called directly.
+    void decodeDequantized(std::int16_t* block, int scanComponent, int dcSelector, int acSelector);
     // Expects a restart marker and starts the bit reader and the DC predictions again.
     virtual void restart();
 
@@ -126,11 +136,13 @@ protected:
     // byte at a time; 0xFF 0x00 is a data byte 0xFF, and at a marker or the end of the data
     // zero bits follow.
     void refill();
+    // The AC coefficients of a block whose DC value is in place, dequantised.
+    void dequantizeAfterDc(std::int16_t* block, int scanComponent, const JpegHuffmanTable& ac);
     // Decodes a DC difference and adds it to the component's prediction.
     int decodeDc(int scanComponent, int dcSelector);
     // The AC coefficients of a sequential block, from zigzag index 1 on.
-    template <bool kPositions, bool kCoefficients>
-    void decodeAc(std::int16_t* block, const JpegHuffmanTable& ac);
+    template <bool kPositions, bool kCoefficients, bool kDequantize = false>
+    void decodeAc(std::int16_t* block, const JpegHuffmanTable& ac, const std::int16_t* quantizer = nullptr);
 
     // Held after a top-up: enough for the longest code and the largest value after it.
     static constexpr int kMinHeld = 32;
@@ -150,6 +162,8 @@ protected:
     std::array<int, 4> m_previousDc{};
     std::array<JpegHuffmanTable*, 8> m_tables{};
     Output m_output = Output::CoefficientsAndPositions;
+    bool m_strictRestarts = false;
+    std::array<const std::int16_t*, 4> m_quantizers{};
 };
 
 class JpegDcFirstDecoder : public Extends<JpegDcFirstDecoder, JpegEntropyDecoder> {

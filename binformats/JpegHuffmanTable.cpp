@@ -85,12 +85,12 @@ std::int32_t JpegHuffmanTable::fastAcEntry(std::uint32_t prefix) const
     const int entry = fast[prefix];
     const int length = entry >> 8, rs = entry & 0xFF, size = rs & 15;
     if (entry == 0 || size == 0 || length + size > kFastBits)
-        return 0;
+        return kNotWhole;
     const int bits = static_cast<int>(prefix >> (kFastBits - length - size)) & ((1 << size) - 1);
     // The value as the 16-bit coefficient it becomes.
     const auto value = static_cast<std::int16_t>(jpegExtend(bits, size));
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint16_t>(value)) << 16) |
-           kWhole | (rs >> 4) << 8 | (length + size);
+           (rs >> 4) << 8 | (length + size);
 }
 
 std::uint16_t JpegHuffmanTable::fastEntry(std::uint32_t prefix) const

@@ -40,9 +40,9 @@ public:
     static constexpr int kFastBits = 10;
     std::array<std::uint16_t, 1 << kFastBits> fast{};
     // For an AC table, the same prefixes with the coefficient where the prefix holds its value
-    // bits too: kWhole set, the bits to use (code and value) in bits 0 to 4, the zero run in
-    // bits 8 to 11, the value in the upper half; 0 elsewhere.
-    static constexpr std::int32_t kWhole = 1 << 12;
+    // bits too: the bits to use (code and value) in bits 0 to 4, the zero run in bits 8 to 14,
+    // the value in the upper half; elsewhere kNotWhole, a run that no block has room for.
+    static constexpr std::int32_t kNotWhole = 127 << 8;
     std::array<std::int32_t, 1 << kFastBits> fastAc{};
 
 private:

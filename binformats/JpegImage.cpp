@@ -34,12 +34,17 @@ bool isYcc(const ObjectJpeg& jpeg)
     return jpeg.getData()[at + 5] != 0;
 }
 
-// The only scan of a file whose pixels are decoded; throws the reason when there is none.
-const JpegScanTiles& imageScan(const ObjectJpeg& jpeg)
+void checkSupported(const ObjectJpeg& jpeg)
 {
     const String reason = jpegUnsupportedReason(jpeg);
     if (!reason.isEmpty())
         throw Throwable(reason);
+}
+
+// The only scan of a file whose pixels are decoded, walked; throws the reason when there is none.
+const JpegScanTiles& imageScan(const ObjectJpeg& jpeg)
+{
+    checkSupported(jpeg);
     return jpeg.getScans().front();
 }
 
@@ -57,8 +62,9 @@ struct ImageDecoder {
                       {jpeg.getData() + from, static_cast<std::size_t>(jpeg.getSize()) - from}, tables.data(),
                       quant.get(), restartInterval);
         decoder.setColorTransform(isYcc(jpeg));
-        // The walk has checked the scan's data, restarts included, up to the last tile.
-        decoder.setOutput(JpegEntropyDecoder::Output::Coefficients);
+        // Only the pixels are wanted, so no positions are followed (the walk checks the data,
+        // restarts included), and each coefficient is dequantised as it is decoded.
+        decoder.setOutput(JpegEntropyDecoder::Output::Dequantized);
     }
 };
 
@@ -81,18 +87,21 @@ String jpegUnsupportedReason(const ObjectJpeg& jpeg)
         return "JPEG: CMYK images are not supported";
     if (count != 1 && count != 3)
         return String::format("JPEG: images of %zu components are not supported", count);
-    if (jpeg.getScans().empty())
+    if (jpeg.getScanCount() == 0)
         return "JPEG: the file holds no image data";
-    if (jpeg.getScans().size() > 1 || info.scan.size() != count)
+    if (jpeg.getScanCount() > 1 || info.scan.size() != count)
         return "JPEG: components in separate scans are not supported";
     return String();
 }
 
-Ref<ui::Image> decodeJpegImage(const ObjectJpeg& jpeg)
+namespace {
+
+// The picture after the walk of the scan's MCUs.
+Ref<ui::Image> decodeWalkedImage(const ObjectJpeg& jpeg)
 {
     const JpegScanTiles& scan = imageScan(jpeg);
-    // The structure walk already decoded every MCU: a failure there is the image's failure,
-    // told before any pixels are allocated. The tiles before it still show.
+    // The walk decoded every MCU: a failure there is the image's failure, told before any
+    // pixels are allocated. The tiles before it still show.
     if (!scan.error.isEmpty())
         throw Throwable(scan.error);
     ImageDecoder image(jpeg, jpeg.getTiles().at(static_cast<std::size_t>(scan.firstTile)),
@@ -100,6 +109,41 @@ Ref<ui::Image> decodeJpegImage(const ObjectJpeg& jpeg)
     if (scan.tileCount < image.decoder.getMcuCount())
         throw Throwable(jpeg::kUnexpectedEnd);
     return image.decoder.decodeImage();
+}
+
+// Whether the picture is decoded with the tables, restart interval and headers that the walk
+// of its scan goes by (a segment after the scan can change them).
+bool decodedAsWalked(const ObjectJpeg& jpeg)
+{
+    const JpegScanWalk& walk = jpeg.getScanWalk(0);
+    return walk.headerError.isEmpty() && walk.tables == jpeg.getTableSources() &&
+           walk.restartInterval == jpeg.getRestartInterval() && jpeg.getScanInfoOf(0) == jpeg.getScanInfo();
+}
+
+} // namespace
+
+Ref<ui::Image> decodeJpegImage(const ObjectJpeg& jpeg)
+{
+    checkSupported(jpeg);
+    // Unless the tree has walked the scan already, the picture is decoded straight away: the
+    // walk decodes the same data and fails where this does, so it runs only to tell what is
+    // wrong when the decoding fails, or when it would decode with other headers.
+    if (!jpeg.isWalked() && decodedAsWalked(jpeg)) {
+        try {
+            const int start = jpeg.getScanWalk(0).start;
+            ImageDecoder image(jpeg, static_cast<std::uint32_t>(start), jpeg.getRestartInterval());
+            // Every MCU starts with a bit of the data; with fewer bits the walk fails, before
+            // any pixels are allocated.
+            const std::int64_t bits = 8 * (std::int64_t(jpeg.getScanEnd(0)) - start);
+            if (image.decoder.getMcuCount() <= bits) {
+                image.decoder.setStrictRestarts();
+                return image.decoder.decodeImage();
+            }
+        } catch (const Throwable&) {
+            // Told as the walk tells it.
+        }
+    }
+    return decodeWalkedImage(jpeg);
 }
 
 Ref<ui::Image> decodeJpegTile(const JpegTile& tile)

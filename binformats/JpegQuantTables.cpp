@@ -5,6 +5,7 @@
 #include "platform/runtime/Throwable.h"
 
 #include <algorithm>
+#include <cstring>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -64,8 +65,11 @@ inline std::int16_t sample(int v)
 
 // The transform of both passes on 8 x 8 values in natural order, rounded to samples: the
 // scalar form, whose lanes the compiler runs four at a time.
-void idctToSamples(int (&block)[8][8], std::int16_t* samples)
+void idctToSamples(const std::int16_t* values, std::int16_t* samples)
 {
+    int block[8][8];
+    for (int n = 0; n < 64; ++n)
+        block[n >> 3][n & 7] = values[n];
     // Columns, then rows: the rows transposed into lanes, and back as they become samples.
     idct8Lanes(block);
     int rows[8][8];
@@ -132,11 +136,11 @@ __attribute__((target("avx2"))) inline void transpose8(__m256i (&v)[8])
     v[7] = _mm256_permute2x128_si256(u3, u7, 0x31);
 }
 
-__attribute__((target("avx2"))) void idctToSamplesAvx2(int (&block)[8][8], std::int16_t* samples)
+__attribute__((target("avx2"))) void idctToSamplesAvx2(const std::int16_t* values, std::int16_t* samples)
 {
     __m256i v[8];
     for (int row = 0; row < 8; ++row)
-        v[row] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block[row]));
+        v[row] = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(values + 8 * row)));
     idct8Vectors(v);
     transpose8(v);
     idct8Vectors(v);
@@ -157,7 +161,7 @@ __attribute__((target("avx2"))) void idctToSamplesAvx2(int (&block)[8][8], std::
 }
 #endif
 
-using IdctToSamples = void (*)(int (&)[8][8], std::int16_t*);
+using IdctToSamples = void (*)(const std::int16_t*, std::int16_t*);
 
 IdctToSamples chooseIdct()
 {
@@ -167,6 +171,12 @@ IdctToSamples chooseIdct()
         return idctToSamplesAvx2;
 #endif
     return idctToSamples;
+}
+
+void idct(const std::int16_t* values, std::int16_t* samples)
+{
+    static const IdctToSamples chosen = chooseIdct();
+    chosen(values, samples);
 }
 
 } // namespace
@@ -242,13 +252,26 @@ void JpegDequantizer::dequantizeBlock(const std::int16_t* coefficients, std::int
         std::fill(samples, samples + 64, sample(mul(mul(values[0], kC4), kC4)));
         return;
     }
-    int block[8][8];
-    for (int n = 0; n < 64; ++n) {
-        const int at = kJpegZigzag[static_cast<std::size_t>(n)];
-        block[at >> 3][at & 7] = values[n];
+    std::int16_t natural[64];
+    for (int n = 0; n < 64; ++n)
+        natural[kJpegZigzag[static_cast<std::size_t>(n)]] = values[n];
+    idct(natural, samples);
+}
+
+void JpegDequantizer::transformBlock(const std::int16_t* dequantized, std::int16_t* samples) const
+{
+    // The bits of the AC values, from the fourth on eight bytes at a time.
+    std::uint64_t acBits = static_cast<std::uint16_t>(dequantized[1] | dequantized[2] | dequantized[3]);
+    for (int n = 4; n < 64; n += 4) {
+        std::uint64_t four;
+        std::memcpy(&four, dequantized + n, sizeof four);
+        acBits |= four;
     }
-    static const IdctToSamples idct = chooseIdct();
-    idct(block, samples);
+    if (acBits == 0) {
+        std::fill(samples, samples + 64, sample(mul(mul(dequantized[0], kC4), kC4)));
+        return;
+    }
+    idct(dequantized, samples);
 }
 
 } // namespace olv::binformats

@@ -49,6 +49,14 @@ public:
     // The 64 samples (0 to 255, natural order) of one block of coefficients in zigzag order,
     // quantised with table `tableId`.
     void dequantizeBlock(const std::int16_t* coefficients, std::int16_t* samples, int tableId) const;
+    // The same from the coefficients already dequantised, in natural order.
+    void transformBlock(const std::int16_t* dequantized, std::int16_t* samples) const;
+    // Table `tableId`'s quantisers (0 to 3) in zigzag order, each times 4, as 16-bit factors:
+    // the products of a block's coefficients with these are what is transformed.
+    const std::int16_t* getScaled(int tableId) const
+    {
+        return m_scaled[static_cast<std::size_t>(tableId)].data();
+    }
 
 private:
     Ref<JpegQuantTables> m_tables;

@@ -8,7 +8,9 @@
 #include "platform/runtime/ObjectByteArray.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 namespace olv::binformats {
@@ -22,6 +24,34 @@ struct JpegScanTiles {
     std::uint32_t end = 0;
     // Why the walk stopped early; empty when it did not.
     String error;
+};
+
+// Where a Huffman table slot's definition stands in the file: the table's first byte and the
+// end of its segment; `at` is -1 while the slot is undefined.
+struct JpegTableSource {
+    int at = -1;
+    int end = 0;
+    bool operator==(const JpegTableSource&) const = default;
+};
+
+// What the walk of one scan needs, as the headers before it left things: the walk runs when
+// the scan's MCUs are first asked for, after the whole file is parsed.
+struct JpegScanWalk {
+    // Offset of the scan's entropy-coded data.
+    int start = 0;
+    // The frame header it belongs to (as ObjectJpeg::addFrame numbered it; -1 for none), and
+    // its own header's part.
+    int frame = -1;
+    std::vector<JpegScanComponent> components;
+    int ss = 0;
+    int se = 63;
+    int ah = 0;
+    int al = 0;
+    std::array<JpegTableSource, 8> tables;
+    int restartInterval = 0;
+    bool progressive = false;
+    // What is wrong with the scan header; empty when nothing is.
+    String headerError;
 };
 
 class ObjectJpeg : public Extends<ObjectJpeg, ObjectByteArray> {
@@ -50,24 +80,47 @@ public:
     int getRestartInterval() const { return m_restartInterval; }
     void setRestartInterval(int mcus) { m_restartInterval = mcus; }
 
-    // The offset of every MCU of every scan walked, in file order.
-    std::vector<std::uint32_t>& getTiles() { return m_tiles; }
-    const std::vector<std::uint32_t>& getTiles() const { return m_tiles; }
-    std::vector<JpegScanTiles>& getScans() { return m_scans; }
-    const std::vector<JpegScanTiles>& getScans() const { return m_scans; }
+    // Where each slot's table was defined, as the parse leaves them.
+    std::array<JpegTableSource, 8>& getTableSources() { return m_tableSources; }
+    const std::array<JpegTableSource, 8>& getTableSources() const { return m_tableSources; }
+    // Keeps a frame header whose scans are walked (without its scan part); answers its index.
+    int addFrame(const JpegScanInfo& frame);
+
+    // A scan whose data the parse found (its end already known); the walk of its MCUs waits
+    // until they are asked for.
+    void addScan(std::uint32_t end, JpegScanWalk walk);
+    int getScanCount() const { return static_cast<int>(m_walks.size()); }
+    const JpegScanWalk& getScanWalk(int scan) const { return m_walks.at(static_cast<std::size_t>(scan)); }
+    // The offset of the marker after the scan's data, known without the walk.
+    std::uint32_t getScanEnd(int scan) const { return m_scans.at(static_cast<std::size_t>(scan)).end; }
+    // The scan's frame and headers put together as the decoder takes them.
+    JpegScanInfo getScanInfoOf(int scan) const;
+    // The scan's Huffman tables as they stood at it.
+    std::array<JpegHuffmanTable, 8> getHuffmanTablesOf(int scan) const;
+    // Whether the MCUs of the scans have been walked yet.
+    bool isWalked() const;
+
+    // The offset of every MCU of every scan walked, in file order; walks the scans first.
+    const std::vector<std::uint32_t>& getTiles() const;
+    const std::vector<JpegScanTiles>& getScans() const;
     // The bytes of tile `index` of its scan: from its start to the next tile's, the last one
     // to the end of the scan's data.
     std::uint32_t getTileLength(int scan, int index) const;
 
     // Of the last scan walked: the last tile's length, MCUs per row and where its data starts
     // and how many bytes follow it in the file.
-    int getLastTileLength() const { return m_lastTileLength; }
-    int getMcusPerRow() const { return m_mcusPerRow; }
-    int getScanDataStart() const { return m_scanDataStart; }
-    int getScanDataLength() const { return m_scanDataLength; }
-    void setLastScan(int start, int length, int lastTileLength, int mcusPerRow);
+    int getLastTileLength() const;
+    int getMcusPerRow() const;
+    int getScanDataStart() const;
+    int getScanDataLength() const;
 
 private:
+    // Runs the entropy decoder over every scan, in file order, to find where each MCU starts.
+    void walkScans();
+    void walkScan(std::size_t scan, JpegCoefficientHistory& history, int& historyFrame);
+    void ensureWalked() const;
+    void setLastScan(int start, int length, int lastTileLength, int mcusPerRow);
+
     std::array<JpegHuffmanTable, 8> m_tables;
     JpegScanInfo m_scanInfo;
     std::vector<int> m_quantTables;
@@ -81,6 +134,11 @@ private:
     int m_scanDataStart = 0;
     int m_scanDataLength = 0;
     std::vector<JpegScanTiles> m_scans;
+    std::array<JpegTableSource, 8> m_tableSources;
+    std::vector<JpegScanInfo> m_frames;
+    std::vector<JpegScanWalk> m_walks;
+    mutable std::once_flag m_walked;
+    mutable std::atomic<bool> m_walkDone = false;
 };
 
 // A binary view of one MCU's bytes.

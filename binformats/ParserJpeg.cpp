@@ -40,12 +40,12 @@ Ref<Object> ParserJpeg::parse(const String& name)
     m_root->init(name, Ref<IByteArray>(getSource()));
     m_notDecoded = String();
     m_progressive = false;
+    m_frame = -1;
     while (getPosition() < getSize())
         if (!readSegment())
             break;
     if (getPosition() < getSize())
         readBinaryBlock(m_root.get(), String(), getSize() - getPosition());
-    m_history = JpegCoefficientHistory();
     return m_root;
 }
 
@@ -255,11 +255,15 @@ void ParserJpeg::readHuffmanTables()
                                                         static_cast<std::size_t>(m_segmentEnd - at - 17));
             if (slot)
                 good = m_root->getHuffmanTables()[index].define(t >> 4, counts, symbols);
+            if (good)
+                m_root->getTableSources()[static_cast<std::size_t>(index)] = {at, m_segmentEnd};
         }
         if (!good) {
             // A table that cannot be trusted is not used, and nothing after it in the segment is.
-            if (slot)
+            if (slot) {
                 m_root->getHuffmanTables()[index].clear();
+                m_root->getTableSources()[static_cast<std::size_t>(index)] = {};
+            }
             table->addString(JpegHuffmanTable::kBadTable);
             return;
         }
@@ -301,8 +305,8 @@ void ParserJpeg::readFrame(int marker)
         return;
     info.hasFrame = true;
     m_notDecoded = info.precision == 8 ? String() : String::format("%d-bit precision", info.precision);
-    if (m_progressive && m_notDecoded.isEmpty())
-        m_history.reset(info);
+    if (m_notDecoded.isEmpty())
+        m_frame = m_root->addFrame(info);
 }
 
 void ParserJpeg::readOtherFrame(int marker)
@@ -351,8 +355,11 @@ std::uint32_t ParserJpeg::nextMarker(std::uint32_t from) const
     const std::uint8_t* data = getData();
     const auto size = static_cast<std::uint32_t>(getSize());
     for (std::uint32_t p = from; p + 1 < size; ++p) {
-        if (data[p] != 0xFF)
-            continue;
+        // Entropy-coded data holds few 0xFF bytes: the search jumps from one to the next.
+        const void* found = std::memchr(data + p, 0xFF, size - 1 - p);
+        if (!found)
+            break;
+        p = static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(found) - data);
         const std::uint8_t n = data[p + 1];
         if (n != 0x00 && n != 0xFF && (n < 0xD0 || n > 0xD7))
             return p;
@@ -363,53 +370,33 @@ std::uint32_t ParserJpeg::nextMarker(std::uint32_t from) const
 void ParserJpeg::readScanData()
 {
     const int start = getPosition();
+    // The decoder never reads past a marker other than a restart, so the data ends at the
+    // first such marker whatever its MCUs hold.
+    const std::uint32_t end = nextMarker(static_cast<std::uint32_t>(start));
     if (!m_notDecoded.isEmpty()) {
         // Data this reader does not decode is one block saying why.
-        const std::uint32_t end = nextMarker(static_cast<std::uint32_t>(start));
         readBinaryBlock(m_root.get(), "Data (" + m_notDecoded + ", not decoded)",
                         static_cast<int>(end) - start);
         return;
     }
-    std::vector<std::uint32_t>& tiles = m_root->getTiles();
-    JpegScanTiles scan;
-    scan.firstTile = static_cast<int>(tiles.size());
-    std::uint32_t consumed = static_cast<std::uint32_t>(start);
-    JpegDecoder decoder;
-    bool ready = false;
-    std::int64_t mcu = 0;
-    try {
-        if (!m_scanHeaderError.isEmpty())
-            throw Throwable(m_scanHeaderError);
-        decoder.setup(m_root->getScanInfo(), {getData() + start, static_cast<std::size_t>(getSize() - start)},
-                      m_root->getHuffmanTables(), nullptr, m_root->getRestartInterval(),
-                      m_progressive ? &m_history : nullptr);
-        // The walk needs where each MCU starts, not its coefficients.
-        decoder.setOutput(JpegEntropyDecoder::Output::Positions);
-        ready = true;
-        scan.mcusPerRow = decoder.getMcusPerRow();
-        const std::int64_t count = decoder.getMcuCount();
-        for (; mcu < count; ++mcu) {
-            decoder.beginMcu();
-            tiles.push_back(static_cast<std::uint32_t>(start + decoder.getPosition()));
-            decoder.decodeMcuBlocks();
-        }
-    } catch (const Throwable& e) {
-        // The tiles stop at the last whole MCU.
-        if (ready && static_cast<std::int64_t>(tiles.size()) - scan.firstTile > mcu)
-            tiles.pop_back();
-        scan.error =
-            ready ? String::format("%s (MCU %lld)", e.getMessage().c_str(), static_cast<long long>(mcu))
-                  : e.getMessage();
+    JpegScanWalk walk;
+    walk.start = start;
+    walk.headerError = m_scanHeaderError;
+    if (m_scanHeaderError.isEmpty()) {
+        const JpegScanInfo& info = m_root->getScanInfo();
+        walk.frame = m_frame;
+        walk.components = info.scan;
+        walk.ss = info.ss;
+        walk.se = info.se;
+        walk.ah = info.ah;
+        walk.al = info.al;
     }
-    if (ready)
-        consumed = static_cast<std::uint32_t>(start + decoder.getPosition());
-    scan.end = nextMarker(consumed);
-    scan.tileCount = static_cast<int>(tiles.size()) - scan.firstTile;
-    const int lastLength = scan.tileCount > 0 ? static_cast<int>(scan.end - tiles.back()) : 0;
-    m_root->setLastScan(start, getSize() - start, lastLength, scan.mcusPerRow);
-    m_root->getScans().push_back(scan);
-    m_root->add(make<JpegData>(m_root.get(), static_cast<int>(m_root->getScans().size()) - 1));
-    setPosition(static_cast<int>(scan.end));
+    walk.tables = m_root->getTableSources();
+    walk.restartInterval = m_root->getRestartInterval();
+    walk.progressive = m_progressive;
+    m_root->addScan(end, std::move(walk));
+    m_root->add(make<JpegData>(m_root.get(), m_root->getScanCount() - 1));
+    setPosition(static_cast<int>(end));
 }
 
 } // namespace olv::binformats

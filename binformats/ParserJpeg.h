@@ -1,5 +1,6 @@
 // The reader of JPEG files: walks the file marker by marker into an ObjectJpeg, one node per
-// segment, and runs the entropy decoder over every scan to find where each MCU starts.
+// segment, and notes for each scan what the walk of its MCUs (run when they are first asked
+// for) needs.
 //
 // A segment whose length is below 2 or runs past the end stops the walk, and the rest of the
 // file shows as an unnamed binary block. A damaged scan does not lose the file: the error
@@ -19,7 +20,7 @@ public:
 
     // Reads one marker and its segment; false ends the walk.
     bool readSegment();
-    // The walk over the entropy-coded data after a scan header.
+    // The entropy-coded data after a scan header.
     void readScanData();
 
 private:
@@ -56,7 +57,8 @@ private:
     // What is wrong with the current scan header; empty when nothing is.
     String m_scanHeaderError;
     bool m_progressive = false;
-    JpegCoefficientHistory m_history;
+    // The frame (in the model's list) of the scans that follow; -1 before any.
+    int m_frame = -1;
 };
 
 } // namespace olv::binformats

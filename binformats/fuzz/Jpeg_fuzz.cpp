@@ -65,6 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Ref<ObjectJpeg> jpeg = ref_cast<ObjectJpeg>(parser->parse("fuzz.jpg"));
     if (!jpeg)
         std::abort();
+    // "Show" before the tree is opened decodes without the walk; after it, with the walk's tiles.
+    show([&] { return decodeJpegImage(*jpeg); });
     listTiles(*jpeg);
     return 0;
 }

@@ -199,6 +199,86 @@ TEST_F(JpegHostile, ATruncatedScanShowsItsFailure)
     EXPECT_GT(tiles, 0);
 }
 
+// What "Show" gives: the picture's pixels, or the failure's text.
+std::string shown(ObjectJpeg& jpeg)
+{
+    try {
+        const Ref<ui::Image> image = decodeJpegImage(jpeg);
+        const auto* memory = dynamic_cast<const ui::MemoryImage*>(image.get());
+        return memory ? std::string(reinterpret_cast<const char*>(memory->pixels().data()),
+                                    memory->pixels().size() * sizeof(std::uint32_t))
+                      : "no pixels";
+    } catch (const Throwable& e) {
+        return "failed: " + e.getMessage().str();
+    }
+}
+
+// "Show" before the tree is opened decodes without walking the scan; damaged data fails it
+// with the walk's own failure, and every file shows as it does once the tree is open.
+TEST_F(JpegHostile, ShowBeforeTheTreeIsOpenedShowsAsAfter)
+{
+    const Bytes file = baselineFile();
+    std::size_t restart = 0, scan = 0;
+    for (std::size_t p = 0; p + 3 < file.size(); ++p) {
+        if (file[p] == 0xFF && file[p + 1] >= 0xD0 && file[p + 1] <= 0xD7)
+            restart = p;
+        if (file[p] == 0xFF && file[p + 1] == 0xDA)
+            scan = p + 2 + (std::size_t{file[p + 2]} << 8 | file[p + 3]);
+    }
+    ASSERT_GT(restart, scan);
+    const auto inserted = [&](std::size_t at, const Bytes& bytes) {
+        Bytes out(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(at));
+        append(out, bytes);
+        append(out, Bytes(file.begin() + static_cast<std::ptrdiff_t>(at), file.end()));
+        return out;
+    };
+    const std::size_t eoi = file.size() - 2;
+    Bytes changedTable = segment(0xC4, huffmanTable(0x00, {0, 1}, {0}));
+    struct Case {
+        const char* what;
+        Bytes bytes;
+    };
+    std::vector<Case> cases = {
+        {"whole", file},
+        {"cut", Bytes(file.begin(), file.end() - 60)},
+        {"a byte before the restart", inserted(restart, {0x5A})},
+        {"two bytes before the restart", inserted(restart, {0x12, 0x34})},
+        {"a fill byte before the restart", inserted(restart, {0xFF})},
+        {"a byte less before the restart",
+         [&] {
+             Bytes out = file;
+             out.erase(out.begin() + static_cast<std::ptrdiff_t>(restart) - 1);
+             return out;
+         }()},
+        {"the restart dropped",
+         [&] {
+             Bytes out = file;
+             out.erase(out.begin() + static_cast<std::ptrdiff_t>(restart),
+                       out.begin() + static_cast<std::ptrdiff_t>(restart) + 2);
+             return out;
+         }()},
+        {"the DC table redefined after the scan", inserted(eoi, changedTable)},
+        {"the restart interval redefined after the scan", inserted(eoi, segment(0xDD, {0, 2}))},
+    };
+    // Data bytes changed here and there.
+    for (std::size_t k = 1; k <= 8; ++k) {
+        Bytes out = file;
+        out[scan + k * (eoi - scan) / 9] ^= 0x5A;
+        cases.push_back({"changed data", out});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Ref<ObjectJpeg> first = parseJpeg(c.bytes);
+        const std::string before = shown(*first);
+        Ref<ObjectJpeg> second = parseJpeg(c.bytes);
+        ASSERT_EQ(second->getScans().size(), 1u);
+        const std::string walk = second->getScans()[0].error.str();
+        EXPECT_EQ(shown(*second), before);
+        if (!walk.empty())
+            EXPECT_EQ(before, "failed: " + walk);
+    }
+}
+
 TEST_F(JpegHostile, HugeFramesOverAKilobyte)
 {
     Bytes tables = oneCodeTable(0x00, 0);

@@ -70,6 +70,14 @@ void* takeMapping(std::size_t& size)
 
 } // namespace
 
+void adviseHugePagesWithin(void* p, std::size_t n)
+{
+    const auto from = roundUp(reinterpret_cast<std::uintptr_t>(p), kHugePage);
+    const auto to = (reinterpret_cast<std::uintptr_t>(p) + n) / kHugePage * kHugePage;
+    if (from < to)
+        adviseHugePages(reinterpret_cast<void*>(from), to - from);
+}
+
 LargeBytes::~LargeBytes()
 {
     release();

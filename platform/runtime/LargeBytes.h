@@ -13,6 +13,11 @@
 
 namespace olv {
 
+// Asks the system to back the whole 2 MiB pages inside [p, p + n) with huge pages when they
+// are first touched: for a large buffer held elsewhere (a vector's, say) before it is filled.
+// Only advice, as for LargeBytes.
+void adviseHugePagesWithin(void* p, std::size_t n);
+
 class LargeBytes {
 public:
     LargeBytes() = default;

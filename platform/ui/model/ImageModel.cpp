@@ -1,5 +1,6 @@
 #include "platform/ui/model/ImageModel.h"
 
+#include "platform/runtime/LargeBytes.h"
 #include "platform/runtime/Throwable.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@ namespace {
 
 constexpr std::uint32_t kOpaque = 0xFF000000;
 constexpr std::int64_t kMaxPixels = std::int64_t(1) << 28;
+constexpr std::size_t kHugePictureBytes = std::size_t(8) << 20;
 
 std::uint32_t argb(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a = 255)
 {
@@ -86,7 +88,14 @@ void MemoryImage::setDimensions(int width, int height)
         throw IllegalArgumentException(String::format("image of %d x %d pixels", width, height));
     m_width = width;
     m_height = height;
-    m_pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), kOpaque);
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    // A large picture is filled in fresh memory: a page fault per 2 MiB rather than per 4 KiB.
+    if (count * sizeof(std::uint32_t) >= kHugePictureBytes && m_pixels.capacity() < count) {
+        std::vector<std::uint32_t>().swap(m_pixels);
+        m_pixels.reserve(count);
+        adviseHugePagesWithin(m_pixels.data(), count * sizeof(std::uint32_t));
+    }
+    m_pixels.assign(count, kOpaque);
 }
 
 template <class Get>

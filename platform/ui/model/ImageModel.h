@@ -177,6 +177,8 @@ public:
 
     // 0xAARRGGBB words, row after row, top row first.
     const std::vector<std::uint32_t>& pixels() const { return m_pixels; }
+    // The same words to write in place, for a producer that makes them as they are stored.
+    std::uint32_t* pixelWords() { return m_pixels.data(); }
     std::uint32_t getPixel(int x, int y) const;
     int getStatus() const { return m_status; }
 
