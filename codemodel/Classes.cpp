@@ -81,7 +81,7 @@ void ClassC::addChild(Object* object)
         addMember(method);
         return;
     }
-    if (auto* field = dynamic_cast<VariableC*>(object)) {
+    if (auto* field = asKindOf<VariableC>(object)) {
         addField(field);
         return;
     }

@@ -377,7 +377,9 @@ NamespaceC* ParserHelperC::classOfType(const TypeBase* type, const Object* conte
     if (const auto* dataType = asKindOf<DataTypeC>(type))
         name = dataType->getTypeToken();
     else if (asKindOf<TypeReference>(type) || typeid(*type) == typeid(TypeBase))
-        name = type->getName().isEmpty() ? Token() : d->getToken(type->getName().view());
+        name = m_pool->getDictionary() == d ? m_pool->typeNameToken(type->getName())
+               : type->getName().isEmpty()  ? Token()
+                                            : d->getToken(type->getName().view());
     else if (asKindOf<TypeArray>(type) && !isCLike())
         name = d->getToken("Array[]");
     if (name.isEmpty())
