@@ -156,12 +156,6 @@ ObjectGroup& ObjectBlock::objects()
     return *m_objects;
 }
 
-Object* ObjectBlock::getChild(int index) const
-{
-    return index >= 0 && index < getChildCount() ? m_objects->items()[static_cast<std::size_t>(index)].get()
-                                                 : nullptr;
-}
-
 void ObjectBlock::checkNotHeldBy(const Object* object) const
 {
     if (object == this)
