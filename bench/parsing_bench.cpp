@@ -11,6 +11,7 @@
 #include "PeerCorpus.h"
 #include "bench/BenchRatios.h"
 #include "bench/BenchTool.h"
+#include "bench/ClangRawLexer.h"
 #include "bench/SourceCorpus.h"
 
 #include "parsing/CodeTokenizers.h"
@@ -19,11 +20,6 @@
 #include "platform/runtime/TokenizeObject.h"
 
 #include <benchmark/benchmark.h>
-
-#ifdef OLV_CLANG_LEXER
-#include <clang/Basic/LangOptions.h>
-#include <clang/Lex/Lexer.h>
-#endif
 
 #include <string_view>
 
@@ -107,36 +103,15 @@ void timePeer(benchmark::State& state, const Corpus& corpus, const std::vector<s
 }
 
 #ifdef OLV_CLANG_LEXER
-// Raw lexing, as the dump does it: no preprocessor, no files, every token and every run of
-// white space or comment returned.
 void clangRawLex(benchmark::State& state, const Corpus& corpus, bool cpp)
 {
-    clang::LangOptions options;
-    options.LineComment = 1;
-    if (cpp) {
-        options.CPlusPlus = options.CPlusPlus11 = options.CPlusPlus14 = options.CPlusPlus17 = 1;
-        options.Bool = 1;
-    } else {
-        options.C99 = options.C11 = options.C17 = 1;
-    }
-    // The lexer expects a zero byte after the text: a std::string has one.
+    const clang::LangOptions options = bench::clangLexerOptions(cpp);
     std::vector<std::string> texts;
     for (const auto& bytes : corpus.files)
         texts.emplace_back(bytes.begin(), bytes.end());
     std::int64_t tokens = 0;
-    for (auto _ : state) {
-        tokens = 0;
-        for (const std::string& text : texts) {
-            const char* begin = text.data();
-            clang::Lexer lexer(clang::SourceLocation(), options, begin, begin, begin + text.size());
-            lexer.SetKeepWhitespaceMode(true);
-            clang::Token token;
-            do {
-                lexer.LexFromRawLexer(token);
-                ++tokens;
-            } while (token.isNot(clang::tok::eof));
-        }
-    }
+    for (auto _ : state)
+        tokens = bench::clangRawLexTexts(texts, options);
     countCorpus(state, corpus);
     state.counters["tokens"] = static_cast<double>(tokens);
 }

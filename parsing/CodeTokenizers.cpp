@@ -30,41 +30,9 @@ void TokenizerCode::setCodeSettings()
     setEscapeChar('\\');
     setContinuationChar('\\');
     setIdentifierChars("_$");
+    setNumbersTakeSignedExponents();
     // The codes makeToken takes over; every other token is the scanner's.
-    setSpecialCodes({kOpDoubleQuote, kOpApostrophe, kOpHash, kOpCommentStart, kOpLineComment, kScanNumber});
-}
-
-// The scanner's number stops before the sign of an exponent: "1e-3" and "0x1p+4" go on over
-// the sign and the exponent's digits, as the C-family languages read them.
-Token TokenizerCode::numberToken()
-{
-    RowStringTokenizer& row = getRowReader();
-    const std::string_view text = row.getRow();
-    const std::string_view number = row.getToken();
-    const auto end = static_cast<std::size_t>(row.getTokenEnd());
-    // A hexadecimal number's fraction ("0p" of "0x1.0p-24") is a token of its own: the "0x"
-    // stands before its point.
-    const auto start = static_cast<std::size_t>(row.getTokenStart());
-    std::size_t digits = start;
-    if (digits > 0 && text[digits - 1] == '.')
-        for (--digits; digits > 0 && std::isxdigit(static_cast<unsigned char>(text[digits - 1]));)
-            --digits;
-    const bool hexFraction = digits + 1 < start && digits >= 1 &&
-                             (text[digits - 1] == 'x' || text[digits - 1] == 'X') && digits >= 2 &&
-                             text[digits - 2] == '0';
-    const bool hex =
-        hexFraction || (number.size() > 1 && number[0] == '0' && (number[1] == 'x' || number[1] == 'X'));
-    const char last = number.empty() ? '\0' : number.back();
-    const bool exponent = hex ? (last == 'p' || last == 'P') : (last == 'e' || last == 'E');
-    if (exponent && end + 1 < text.size() && (text[end] == '+' || text[end] == '-') && text[end + 1] >= '0' &&
-        text[end + 1] <= '9') {
-        std::size_t stop = end + 1;
-        while (stop < text.size() &&
-               (std::isalnum(static_cast<unsigned char>(text[stop])) || text[stop] == '_'))
-            ++stop;
-        row.setToken(row.getTokenStart(), static_cast<int>(stop));
-    }
-    return getDictionary()->getNumberToken(row.getToken());
+    setSpecialCodes({kOpDoubleQuote, kOpApostrophe, kOpHash, kOpCommentStart, kOpLineComment});
 }
 
 Token TokenizerCode::makeToken(int code)
@@ -91,8 +59,6 @@ Token TokenizerCode::makeToken(int code)
     case kOpLineComment:
         m_lineCommentRow = getRowSerial();
         break;
-    case kScanNumber:
-        return numberToken();
     default:
         break;
     }

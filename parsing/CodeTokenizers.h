@@ -47,7 +47,6 @@ protected:
 
 private:
     void setCodeSettings();
-    Token numberToken();
     Token literalToken(char quote);
     bool m_literalsJoinRows = false;
     // The row (by its serial) of the last "//"; a new row ends the line comment.

@@ -424,6 +424,38 @@ TEST(CodeTokenizers, ContinuationsAndNumbers)
                                         n("5e3"), o("'"), i("a")}));
 }
 
+// Numbers run on over the sign and digits of an exponent, as C reads them, whether the loop of
+// plain tokens (tokenize) or nextToken takes them; a hexadecimal number's exponent is "p", and
+// its fraction after the point is a number of its own.
+TEST(CodeTokenizers, NumbersWithSignedExponents)
+{
+    const struct {
+        const char* text;
+        std::vector<std::string> tokens;
+    } cases[] = {
+        {"1e-3", {n("1e-3")}},
+        {"x=1E+5f;", {i("x"), o("="), n("1E+5f"), o(";")}},
+        {"0x1p+4", {n("0x1p+4")}},
+        {"0x1.0p-24", {n("0x1"), o("."), n("0p-24")}},
+        {"0x1e+5", {n("0x1e"), o("+"), n("5")}},
+        {"a.5e-3", {i("a"), o("."), n("5e-3")}},
+        {"1e+_", {n("1e"), o("+"), i("_")}},
+        {"1e-", {n("1e"), o("-")}},
+        {"1e-\n3", {n("1e"), o("-"), n("3")}},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.text);
+        auto whole = make<LineTokenizerC>();
+        EXPECT_EQ(significant(*whole->getDictionary(), tokenize(*whole, row.text)), row.tokens);
+        auto stepped = make<LineTokenizerC>();
+        stepped->setInput(row.text);
+        std::vector<Token> read;
+        for (Token token = stepped->nextToken(); token; token = stepped->nextToken())
+            read.push_back(token);
+        EXPECT_EQ(significant(*stepped->getDictionary(), read), row.tokens);
+    }
+}
+
 TEST(CodeTokenizers, TokenizedDocumentsComeBackWithTheSharedTables)
 {
     registerRuntimeClasses();

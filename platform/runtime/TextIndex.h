@@ -6,6 +6,7 @@
 // owner keeps apart (-1 marks a free slot).
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -19,8 +20,9 @@ bool equalsIgnoreAsciiCase(std::string_view a, std::string_view b);
 
 class TextIndex {
 public:
-    // Eight bytes at a time, ASCII capitals folded to small letters; the length is mixed in,
-    // so the overlapping reads of a short or ragged tail cannot make two texts alike.
+    // Eight bytes at a time, ASCII capitals folded to small letters, the last one to eight
+    // bytes as a number that is zero above them; the length is mixed in, so that the zeros
+    // cannot make two texts alike.
     static std::uint32_t hash(std::string_view text)
     {
         const char* p = text.data();
@@ -28,19 +30,31 @@ public:
         std::uint64_t h = kMultiplier ^ n;
         for (; n > 8; p += 8, n -= 8)
             h = mix(h, foldCase(load<std::uint64_t>(p)));
+        // The tail by reads that overlap, which or the same bytes into the same places.
         if (n == 8)
             h = mix(h, foldCase(load<std::uint64_t>(p)));
         else if (n >= 4)
-            h = mix(h,
-                    foldCase(load<std::uint32_t>(p) | std::uint64_t{load<std::uint32_t>(p + n - 4)} << 32));
+            h = mix(h, foldCase(load<std::uint32_t>(p) | std::uint64_t{load<std::uint32_t>(p + n - 4)}
+                                                             << 8 * (n - 4)));
         else if (n > 0)
-            h = mix(h, foldCase(static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[n / 2]) << 8 |
-                                static_cast<unsigned char>(p[n - 1]) << 16));
-        // The table masks the low bits, which a product takes from the low bits alone.
-        h ^= h >> 29;
-        h *= 0xBF58476D1CE4E5B9ull;
-        h ^= h >> 32;
-        return static_cast<std::uint32_t>(h);
+            h = mix(h, foldCase(static_cast<unsigned char>(p[0]) |
+                                std::uint64_t{static_cast<unsigned char>(p[n / 2])} << 8 * (n / 2) |
+                                std::uint64_t{static_cast<unsigned char>(p[n - 1])} << 8 * (n - 1)));
+        return finish(h);
+    }
+    // The same hash of a text that may be read up to seven bytes past its end (the tokenizer's
+    // padded input): the tail is one read, its bytes past the text masked off.
+    static std::uint32_t hashPadded(std::string_view text)
+    {
+        static_assert(std::endian::native == std::endian::little, "both hashes place the tail's bytes alike");
+        const char* p = text.data();
+        std::size_t n = text.size();
+        std::uint64_t h = kMultiplier ^ n;
+        if (n == 0)
+            return finish(h);
+        for (; n > 8; p += 8, n -= 8)
+            h = mix(h, foldCase(load<std::uint64_t>(p)));
+        return finish(mix(h, foldCase(load<std::uint64_t>(p) & ~std::uint64_t{0} >> (64 - 8 * n))));
     }
 
     // The first index inserted with this text that `accept(index)` takes, or -1. Ignoring
@@ -133,6 +147,14 @@ private:
     static std::uint64_t mix(std::uint64_t h, std::uint64_t word)
     {
         return ((h << 23 | h >> 41) ^ word) * kMultiplier;
+    }
+    // The table masks the low bits, which a product takes from the low bits alone.
+    static std::uint32_t finish(std::uint64_t h)
+    {
+        h ^= h >> 29;
+        h *= 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 32;
+        return static_cast<std::uint32_t>(h);
     }
     // Sets bit 5 of every byte from 'A' to 'Z': the high bits of the two sums tell a byte's
     // seven low bits from 'A' up and past 'Z' (no carry crosses a byte); bytes from 0x80 stay.

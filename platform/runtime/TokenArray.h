@@ -5,6 +5,7 @@
 #include "ObjectFields.h"
 #include "Token.h"
 
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -26,6 +27,15 @@ public:
         return index >= 0 && static_cast<std::size_t>(index) < m_tokens.size() ? m_tokens[index] : Token();
     }
     void add(Token token) { m_tokens.push_back(token); }
+    // Appends tokens made together, copied as bytes: a range insert would copy them one by one,
+    // as a Token is not trivial.
+    void addAll(std::span<const Token> tokens)
+    {
+        const std::size_t at = m_tokens.size();
+        m_tokens.resize(at + tokens.size());
+        if (!tokens.empty())
+            std::memcpy(m_tokens.data() + at, tokens.data(), tokens.size_bytes());
+    }
     // These throw IndexOutOfBoundsException outside the array (insert: 0..count).
     void insert(int index, Token token);
     void set(int index, Token token);
@@ -50,7 +60,8 @@ private:
 
 namespace detail {
 
-template <class C> class TokenAccess : public FieldAccess {
+template <class C>
+class TokenAccess : public FieldAccess {
 public:
     explicit TokenAccess(Token C::*member) : m_member(member) {}
     void serialize(Archive& ar, Object* owner) const override
@@ -70,7 +81,8 @@ private:
 } // namespace detail
 
 // Declares a Token member of class C as a field of type "Token".
-template <class C> ClassFieldInfo& addTokenField(ObjectFields& fields, const char* name, Token C::*member)
+template <class C>
+ClassFieldInfo& addTokenField(ObjectFields& fields, const char* name, Token C::*member)
 {
     ClassFieldInfo& field = fields.addField(name, TypeBase::getBasicType("Token"));
     field.setAccess(std::make_shared<detail::TokenAccess<C>>(member));

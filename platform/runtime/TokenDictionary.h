@@ -70,14 +70,11 @@ public:
     // from a longer text, the empty token for no text.
     Token getToken(std::string_view text);
     // A keyword of the dictionary (matched as the options say), else a name.
-    Token getNameToken(std::string_view word)
+    Token getNameToken(std::string_view word) { return getNameToken(word, TextIndex::hash(word)); }
+    // The same for a word that may be read up to seven bytes past its end (a tokenizer's input).
+    Token getPaddedNameToken(std::string_view word)
     {
-        const std::uint32_t hash = TextIndex::hash(word);
-        // Without case-blind matching one look-up of the name table answers keywords too.
-        if (m_matchOptions == 0 && m_reservedFrom == m_keywords.get() &&
-            m_reservedCount == (m_keywords ? m_keywords->getEntries().size() : 0))
-            return m_names.findOrAddWord(word, hash, Token::kIdentifier);
-        return nameToken(word, hash);
+        return getNameToken(word, TextIndex::hashPadded(word));
     }
     // A name, even when the text is a keyword.
     Token getIdentifierToken(std::string_view word);
@@ -159,6 +156,14 @@ private:
     Group* groupOf(Token handle);
     const Group* groupOf(Token handle) const;
     Token identifierToken(std::string_view word, std::uint32_t hash);
+    Token getNameToken(std::string_view word, std::uint32_t hash)
+    {
+        // Without case-blind matching one look-up of the name table answers keywords too.
+        if (m_matchOptions == 0 && m_reservedFrom == m_keywords.get() &&
+            m_reservedCount == (m_keywords ? m_keywords->getEntries().size() : 0))
+            return m_names.findOrAddWord(word, hash, Token::kIdentifier);
+        return nameToken(word, hash);
+    }
     // getNameToken's other cases: case-blind matching, keywords not yet in the name table.
     Token nameToken(std::string_view word, std::uint32_t hash);
     Token whiteSpaceToken(std::string_view text);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -68,7 +69,9 @@ int RowStringTokenizer::findText(std::string_view text)
         return -1;
     const std::size_t at = getRow().find(text, static_cast<std::size_t>(m_end));
     if (at == std::string_view::npos) {
-        m_failedText = String(text);
+        // A comment's rows look for the same text, one after the other.
+        if (m_failedText.view() != text)
+            m_failedText = String(text);
         m_failedTextFrom = m_end;
         return -1;
     }
@@ -128,29 +131,41 @@ void Tokenizer::setIdentifierChars(String chars)
     m_prepared = false;
 }
 
+namespace {
+
+// The classes every tokenizer starts from: blanks, digits, letters and bytes from 0x80.
+constexpr std::array<std::uint8_t, 256> kBaseClasses = [] {
+    using R = RowStringTokenizer;
+    std::array<std::uint8_t, 256> classes{};
+    for (int c = 0; c < 256; ++c) {
+        std::uint8_t k = 0;
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (c == ' ' || c == '\t' || c == '\f' || c == '\v')
+            k |= R::kBlank;
+        if (c >= '0' && c <= '9')
+            k |= R::kDigit | R::kNamePart | R::kNumberPart;
+        if (letter || c >= 0x80)
+            k |= R::kNameStart | R::kNamePart;
+        if (letter || c == '_')
+            k |= R::kNumberPart;
+        classes[static_cast<std::size_t>(c)] = k;
+    }
+    return classes;
+}();
+
+} // namespace
+
 // The character classes, from the settings and the operator dictionary; built once per
 // change so that the scan itself asks nothing virtual.
 void Tokenizer::prepare()
 {
     m_operators = m_dictionary->getOperators();
     m_continuationText = m_operators ? m_operators->getContinuationText() : String();
-    m_classes.fill(0);
-    for (int c = 0; c < 256; ++c) {
-        std::uint8_t k = 0;
-        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-        const bool digit = c >= '0' && c <= '9';
-        if (c == ' ' || c == '\t' || c == '\f' || c == '\v')
-            k |= RowStringTokenizer::kBlank;
-        if (digit)
-            k |= RowStringTokenizer::kDigit | RowStringTokenizer::kNamePart | RowStringTokenizer::kNumberPart;
-        if (letter || c >= 0x80)
-            k |= RowStringTokenizer::kNameStart | RowStringTokenizer::kNamePart;
-        if (letter || c == '_')
-            k |= RowStringTokenizer::kNumberPart;
-        if (m_operators && m_operators->startsOperator(static_cast<unsigned char>(c)))
-            k |= RowStringTokenizer::kOperatorStart;
-        m_classes[static_cast<std::size_t>(c)] = k;
-    }
+    m_classes = kBaseClasses;
+    if (m_operators)
+        for (int c = 0; c < 256; ++c)
+            if (m_operators->startsOperator(static_cast<unsigned char>(c)))
+                m_classes[static_cast<std::size_t>(c)] |= RowStringTokenizer::kOperatorStart;
     auto addNameChars = [&](const String& chars) {
         for (const char c : chars.view()) {
             auto& k = m_classes[static_cast<unsigned char>(c)];
@@ -199,7 +214,8 @@ namespace {
 constexpr std::size_t kMaxSpareInput = std::size_t{16} << 20;
 
 // After the text: the line feed that ends every scan loop, then bytes enough that sixteen can
-// be read from any place of a row (see OperatorDictionary::matchPadded and nameEnd).
+// be read from any place of a row (see OperatorDictionary::matchPadded, nameEnd and the
+// hash of names).
 constexpr std::array<std::uint8_t, 16> kInputEnd = {'\n'};
 thread_local bool t_spareGone = false;
 struct SpareInput {
@@ -459,7 +475,7 @@ int Tokenizer::parseToken()
     if (k & RowStringTokenizer::kDigit) {
         while (classOf(end) & RowStringTokenizer::kNumberPart)
             ++end;
-        r.m_end = std::min(end, length);
+        r.m_end = numberEnd(s, pos, std::min(end, length), length);
         return kScanNumber;
     }
     if (!(k & RowStringTokenizer::kNameStart)) {
@@ -641,9 +657,34 @@ String Tokenizer::parseSplicedText(char close, bool& closed)
     return text;
 }
 
+// A number that ends in an exponent's letter ("1e", "0x1p", the "0p" of "0x1.0p") goes on over
+// the sign and the digits of the exponent, when the settings ask for it.
+int Tokenizer::signedExponentEnd(const char* s, int start, int end, int length) const
+{
+    const std::string_view number(s + start, static_cast<std::size_t>(end - start));
+    // A hexadecimal number's fraction is a number of its own: the "0x" stands before its point.
+    int digits = start;
+    if (digits > 0 && s[digits - 1] == '.')
+        for (--digits; digits > 0 && std::isxdigit(static_cast<unsigned char>(s[digits - 1]));)
+            --digits;
+    const bool hexFraction = digits + 1 < start && digits >= 2 &&
+                             (s[digits - 1] == 'x' || s[digits - 1] == 'X') && s[digits - 2] == '0';
+    const bool hex =
+        hexFraction || (number.size() > 1 && number[0] == '0' && (number[1] == 'x' || number[1] == 'X'));
+    const char last = number.back();
+    const bool exponent = hex ? (last == 'p' || last == 'P') : (last == 'e' || last == 'E');
+    if (!exponent || end + 1 >= length || (s[end] != '+' && s[end] != '-') || s[end + 1] < '0' ||
+        s[end + 1] > '9')
+        return end;
+    int stop = end + 1;
+    while (stop < length && (std::isalnum(static_cast<unsigned char>(s[stop])) || s[stop] == '_'))
+        ++stop;
+    return stop;
+}
+
 // The end of the name whose second character is at `end`: the first character after it that
 // is no part of a name (a line end or the byte after the input at the latest).
-int Tokenizer::nameEnd(const char* s, int end) const
+[[gnu::always_inline]] inline int Tokenizer::nameEnd(const char* s, int end) const
 {
 #if defined(__SSE2__)
     if (m_wideNames) {
@@ -679,6 +720,24 @@ int Tokenizer::nameEnd(const char* s, int end) const
 // of any code, are scanned here with the row in registers; the rest goes through scan.
 void Tokenizer::takePlainTokens(TokenArray& out)
 {
+    std::size_t batched = m_batched;
+    try {
+        takePlainTokens(out, batched);
+    } catch (...) {
+        m_batched = batched;
+        throw;
+    }
+    m_batched = batched;
+}
+
+void Tokenizer::handOverBatch(TokenArray& out, std::size_t& batched)
+{
+    out.addAll({m_batch.data(), batched});
+    batched = 0;
+}
+
+[[gnu::always_inline]] inline void Tokenizer::takePlainTokens(TokenArray& out, std::size_t& batched)
+{
     using R = RowStringTokenizer;
     TokenDictionary& d = *m_dictionary;
     const std::uint8_t* classes = m_classes.data();
@@ -700,15 +759,17 @@ void Tokenizer::takePlainTokens(TokenArray& out)
                 while (classOf(end) & R::kBlank)
                     ++end;
                 end = std::min(end, length);
-                out.add(d.getWhiteSpaceToken({s + pos, static_cast<std::size_t>(end - pos)}));
+                addToBatch(out, batched,
+                           d.getWhiteSpaceToken({s + pos, static_cast<std::size_t>(end - pos)}));
             } else if (k & nameHere) {
                 end = std::min(nameEnd(s, end), length);
-                out.add(d.getNameToken({s + pos, static_cast<std::size_t>(end - pos)}));
+                addToBatch(out, batched,
+                           d.getPaddedNameToken({s + pos, static_cast<std::size_t>(end - pos)}));
             } else if ((k & (R::kBlank | R::kContinuationStart | digit)) == digit && digit) {
                 while (classOf(end) & R::kNumberPart)
                     ++end;
-                end = std::min(end, length);
-                out.add(d.getNumberToken({s + pos, static_cast<std::size_t>(end - pos)}));
+                end = numberEnd(s, pos, std::min(end, length), length);
+                addToBatch(out, batched, d.getNumberToken({s + pos, static_cast<std::size_t>(end - pos)}));
             } else {
                 const Keyword* op =
                     (k & (R::kBlank | R::kOperatorStart | R::kContinuationStart | R::kDigit |
@@ -723,7 +784,7 @@ void Tokenizer::takePlainTokens(TokenArray& out)
                         m_row.m_end = end;
                         return;
                     }
-                    out.add(Token(code, Token::kOperator));
+                    addToBatch(out, batched, Token(code, Token::kOperator));
                 } else {
                     // Numbers, continuations, stray characters: the scanner's own way.
                     m_row.m_pos = pos;
@@ -731,7 +792,7 @@ void Tokenizer::takePlainTokens(TokenArray& out)
                     if (isSpecial(code))
                         return;
                     if (const Token token = scannerToken(code))
-                        out.add(token);
+                        addToBatch(out, batched, token);
                     end = m_row.clamp(std::max(m_row.m_end, m_row.m_start + 1));
                 }
             }
@@ -741,7 +802,7 @@ void Tokenizer::takePlainTokens(TokenArray& out)
         const int code = scan();
         if (code == kScanEnd || isSpecial(code))
             return;
-        out.add(scannerToken(code));
+        addToBatch(out, batched, scannerToken(code));
         nextRow();
     }
 }
@@ -753,27 +814,35 @@ int Tokenizer::tokenize(TokenArray& out)
     // About one token for every three bytes of source text; memory not reached is not touched.
     out.reserve(out.tokens().size() + m_size / 3);
     m_dictionary->expectText(m_size);
-    for (;;) {
-        if (m_specialDeclared && isPlainPlace())
-            takePlainTokens(out);
-        const int row = m_rowIndex;
-        const int pos = m_row.m_pos;
-        const Token token = nextToken();
-        if (token)
-            out.add(token);
-        if (m_rowIndex != row || m_row.m_pos > pos)
-            continue;
-        if (isAtEnd())
-            break;
-        // A nextToken of a subclass that did not move on: the scanner takes the next token
-        // itself, so that no override can hold the tokenizer in place.
-        m_row.m_pos = std::max(m_row.m_pos, pos);
-        const int code = parseToken();
-        if (code == kScanEnd)
-            break;
-        if (const Token t = takeToken(code))
-            out.add(t);
+    // Every token goes through the batch (see m_batch), in the order made.
+    m_batched = 0;
+    try {
+        for (;;) {
+            if (m_specialDeclared && isPlainPlace())
+                takePlainTokens(out);
+            const int row = m_rowIndex;
+            const int pos = m_row.m_pos;
+            const Token token = nextToken();
+            if (token)
+                addToBatch(out, m_batched, token);
+            if (m_rowIndex != row || m_row.m_pos > pos)
+                continue;
+            if (isAtEnd())
+                break;
+            // A nextToken of a subclass that did not move on: the scanner takes the next token
+            // itself, so that no override can hold the tokenizer in place.
+            m_row.m_pos = std::max(m_row.m_pos, pos);
+            const int code = parseToken();
+            if (code == kScanEnd)
+                break;
+            if (const Token t = takeToken(code))
+                addToBatch(out, m_batched, t);
+        }
+    } catch (...) {
+        handOverBatch(out, m_batched);
+        throw;
     }
+    handOverBatch(out, m_batched);
     return out.getCount() - before;
 }
 

@@ -230,6 +230,9 @@ protected:
     // Turns the bytes of a new input into the text to tokenize (a file kind whose files come in
     // other encodings decodes them here); the bytes are the text as they stand by default.
     virtual void decodeInput(std::vector<std::uint8_t>&) {}
+    // Numbers go on over the sign and digits of an exponent ("1e-3", "0x1p+4", and "0p-24" of
+    // "0x1.0p-24"), as the C-family languages read them; a number otherwise stops before a sign.
+    void setNumbersTakeSignedExponents() { m_signedExponents = true; }
     // Rows entered since the tokenizer was made, across inputs: state a subclass keeps for one
     // row compares it to tell whether it still stands on that row.
     std::uint64_t getRowSerial() const { return m_rowSerial; }
@@ -261,8 +264,25 @@ private:
     Token takeToken(int code);
     int scan();
     int nameEnd(const char* s, int end) const;
+    // The end of a number scanned from `start` to `end`, taken on over a signed exponent when
+    // the settings say so.
+    int numberEnd(const char* s, int start, int end, int length) const
+    {
+        const char last = static_cast<char>(s[end - 1] | 0x20);
+        return m_signedExponents && (last == 'e' || last == 'p') ? signedExponentEnd(s, start, end, length)
+                                                                 : end;
+    }
+    int signedExponentEnd(const char* s, int start, int end, int length) const;
     Token scannerToken(int code);
     void takePlainTokens(TokenArray& out);
+    void takePlainTokens(TokenArray& out, std::size_t& batched);
+    [[gnu::always_inline]] void addToBatch(TokenArray& out, std::size_t& batched, Token token)
+    {
+        m_batch[batched++] = token;
+        if (batched == m_batch.size()) [[unlikely]]
+            handOverBatch(out, batched);
+    }
+    [[gnu::noinline]] void handOverBatch(TokenArray& out, std::size_t& batched);
     // One load, whatever the code: the list ends with a code that is not special.
     bool isSpecial(int code) const
     {
@@ -281,11 +301,17 @@ private:
     bool m_prepared = false;
     // Name characters are letters, digits, bytes from 0x80 and these (see nameEnd).
     bool m_wideNames = false;
+    bool m_signedExponents = false;
     std::array<char, 2> m_nameExtras{};
     // The codes the hooks are asked for, by code - kScanSymbol, once a subclass declared them;
     // one more after the highest.
     bool m_specialDeclared = false;
     std::vector<std::uint8_t> m_special;
+    // The tokens tokenize has made and not yet put into its array: stored in turn here and
+    // handed over 64 at a time (and when it stops, by an exception too), a store per token
+    // rather than a call that grows the array.
+    std::array<Token, 64> m_batch;
+    std::size_t m_batched = 0;
 
     const char* base() const { return reinterpret_cast<const char*>(m_input.data()); }
 
