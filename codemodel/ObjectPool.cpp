@@ -123,9 +123,9 @@ Token ObjectPoolC::typeNameToken(const String& name)
 {
     if (!m_d || name.isEmpty())
         return Token();
-    if (m_typeNameDictionary != m_d.get()) {
+    if (m_typeNameDictionary != m_d) {
         m_typeNameTokens.clear();
-        m_typeNameDictionary = m_d.get();
+        m_typeNameDictionary = m_d;
     }
     const auto [it, added] = m_typeNameTokens.try_emplace(std::string(name.view()));
     if (added)

@@ -124,9 +124,10 @@ private:
     std::unordered_map<const Object*, Ref<FieldIdentifierC>> m_fieldIdentifiers;
     std::unordered_map<const Object*, Ref<NamespaceIdentifierC>> m_namespaceIdentifiers;
     std::unordered_multimap<int, Ref<TypeBase>> m_uniqueTypes;
-    // Type names already read, for the dictionary they were read with.
+    // Type names already read, for the dictionary they were read with (held, so that no other
+    // dictionary can come to stand at its address).
     std::unordered_map<std::string, Token> m_typeNameTokens;
-    const TokenDictionary* m_typeNameDictionary = nullptr;
+    Ref<TokenDictionary> m_typeNameDictionary;
 };
 
 // The root of a source file's model: its top-level statements, namespaces, classes and
