@@ -1,9 +1,15 @@
 // The C-family parser on real sources, each tool as a whole process in the same run, on the
-// same file lists, CPU time being the figure to compare (the machine may be shared); ratio is
-// ours over the peer's, MB/s is bytes over CPU time:
-// - every Java file of the JDK's src.zip, beside universal-ctags;
-// - every .c file of the C library's sources, beside ctags (`--kinds-C=+d`), and a sample of
-//   them (every 25th) beside ctags and `clang -fsyntax-only`;
+// same file lists, CPU time being the figure to compare (the machine may be shared); MB/s is
+// bytes over CPU time.
+// One language each, ours (Parse<language>) beside universal-ctags (Ctags<language>), the
+// ratio printed after the table:
+// - C: every .c file of the C library's sources (ctags `--kinds-C=+d`);
+// - C++: the headers of libstdc++ and Qt 6;
+// - Java: every Java file of the JDK's src.zip;
+// - C#: the .cs files of the SWIG and GTK# examples, the list read ten times over by both
+//   (a third of a megabyte once: start-up would be most of a single run).
+// Beside them, ratio counters being ours over the peer's:
+// - a sample of the C library's .c files (every 25th) beside ctags and `clang -fsyntax-only`;
 // - the headers of /usr/include (the C library as C; libstdc++ and Qt 6 as C++), beside ctags,
 //   and a sample of them (every 100th) beside ctags and clang.
 // Ours reads, tokenizes and parses each file into its tree in one forked child process. ctags
@@ -16,8 +22,9 @@
 // The headers are copied into the scratch folder, an extension added to those without one
 // (libstdc++'s), so that ctags reads them as C++ too.
 //
-// Needs unzip, universal-ctags, clang, the JDK sources and the C library's source package
-// (scripts/setup installs them).
+// Needs unzip, universal-ctags, clang, the JDK sources, the C library's source package and the
+// SWIG and GTK# examples (scripts/setup installs them).
+#include "bench/BenchRatios.h"
 #include "bench/BenchTool.h"
 #include "bench/SourceCorpus.h"
 #include "cparser/tests/GroupedTokens.h"
@@ -165,6 +172,28 @@ struct CLibrarySources {
     }
 };
 
+// The .cs files of the SWIG and GTK# examples, read where the packages put them.
+struct CSharpSources {
+    static constexpr int kRounds = 10;
+    FileList list;
+
+    CSharpSources()
+    {
+        for (const char* root : {"/usr/share/doc/swig4.0-examples", "/usr/share/gtk-sharp3-examples"})
+            if (fs::is_directory(root))
+                for (const auto& e : fs::recursive_directory_iterator(root))
+                    if (e.is_regular_file() && e.path().extension() == ".cs")
+                        list.add(e.path(), Lang::CSharp);
+        if (list.files.empty())
+            throw std::runtime_error("no C# sources: the SWIG and GTK# examples are not installed");
+        list.sort();
+        const FileList once = list;
+        for (int round = 1; round < kRounds; ++round)
+            for (const SourceFile& f : once.files)
+                list.add(f.path, f.lang);
+    }
+};
+
 const JavaSources& javaSources()
 {
     static const JavaSources sources;
@@ -181,6 +210,24 @@ const CLibrarySources& cLibrary()
 {
     static const CLibrarySources sources;
     return sources;
+}
+
+const FileList& cppHeaders()
+{
+    static const FileList cpp = [] {
+        FileList out;
+        for (const SourceFile& f : headers().list.files)
+            if (f.lang == Lang::Cpp)
+                out.add(f.path, f.lang);
+        return out;
+    }();
+    return cpp;
+}
+
+const FileList& cSharpSources()
+{
+    static const CSharpSources sources;
+    return sources.list;
 }
 
 // Reads, tokenizes and parses every file. A file nested past the parser's bound is reported
@@ -306,14 +353,69 @@ Peer ctagsPeer(std::vector<std::string> options)
 
 const Peer kClang = {"clang", clangCommands, false};
 
-void JavaSourcesBesideCtags(benchmark::State& state)
+// Ours over one language's list, the forked child's CPU time the figure the ratio reads.
+void parseLanguage(benchmark::State& state, const FileList& list)
 {
-    runBeside(state, javaSources().list, {ctagsPeer({"--languages=Java"})});
+    for (auto _ : state) {
+        const bench::ProcessCost us = bench::runInChildMeasured([&] { parseAll(list); });
+        if (us.status != 0) {
+            state.SkipWithError("the parser's run failed");
+            return;
+        }
+        state.SetIterationTime(us.cpuSeconds);
+        state.counters[bench::kChildCpuSeconds].value += us.cpuSeconds;
+    }
+    state.counters[bench::kChildCpuSeconds].flags = bench::childCpuCounter(0).flags;
+    state.counters["MB"] =
+        benchmark::Counter(static_cast<double>(list.bytes) / 1e6 * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate);
+    state.counters["files"] = static_cast<double>(list.files.size());
 }
 
-void CLibraryBesideCtags(benchmark::State& state)
+void ctagsLanguage(benchmark::State& state, const FileList& list, const std::vector<std::string>& options)
 {
-    runBeside(state, cLibrary().list, {ctagsPeer({"--kinds-C=+d", "--language-force=C"})});
+    bench::measurePeer(state, ctagsCommand(list, options).front());
+    state.counters["MB"] =
+        benchmark::Counter(static_cast<double>(list.bytes) / 1e6 * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate);
+}
+
+const std::vector<std::string> kCtagsC = {"--kinds-C=+d", "--language-force=C"};
+const std::vector<std::string> kCtagsCpp = {"--language-force=C++"};
+const std::vector<std::string> kCtagsJava = {"--languages=Java"};
+const std::vector<std::string> kCtagsCSharp = {"--language-force=C#"};
+
+void ParseC(benchmark::State& state)
+{
+    parseLanguage(state, cLibrary().list);
+}
+void CtagsC(benchmark::State& state)
+{
+    ctagsLanguage(state, cLibrary().list, kCtagsC);
+}
+void ParseCpp(benchmark::State& state)
+{
+    parseLanguage(state, cppHeaders());
+}
+void CtagsCpp(benchmark::State& state)
+{
+    ctagsLanguage(state, cppHeaders(), kCtagsCpp);
+}
+void ParseJava(benchmark::State& state)
+{
+    parseLanguage(state, javaSources().list);
+}
+void CtagsJava(benchmark::State& state)
+{
+    ctagsLanguage(state, javaSources().list, kCtagsJava);
+}
+void ParseCSharp(benchmark::State& state)
+{
+    parseLanguage(state, cSharpSources());
+}
+void CtagsCSharp(benchmark::State& state)
+{
+    ctagsLanguage(state, cSharpSources(), kCtagsCSharp);
 }
 
 void CLibrarySampleBesideCtagsAndClang(benchmark::State& state)
@@ -395,10 +497,24 @@ void ExpressionsBesideClang(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(JavaSourcesBesideCtags)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
-BENCHMARK(CLibraryBesideCtags)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(ParseC)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(CtagsC)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(ParseCpp)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(CtagsCpp)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(ParseJava)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(CtagsJava)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(ParseCSharp)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(CtagsCSharp)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 BENCHMARK(CLibrarySampleBesideCtagsAndClang)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 BENCHMARK(HeadersBesideCtags)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 BENCHMARK(HeadersSampleBesideCtagsAndClang)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 BENCHMARK(ExpressionsBesideClang)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv)
+{
+    return olv::bench::runWithRatios(argc, argv,
+                                     {{"ParseC", "CtagsC"},
+                                      {"ParseCpp", "CtagsCpp"},
+                                      {"ParseJava", "CtagsJava"},
+                                      {"ParseCSharp", "CtagsCSharp"}});
+}

@@ -81,7 +81,7 @@ void ClassC::addChild(Object* object)
         addMember(method);
         return;
     }
-    if (auto* field = dynamic_cast<VariableC*>(object)) {
+    if (auto* field = asKindOf<VariableC>(object)) {
         addField(field);
         return;
     }
@@ -191,11 +191,15 @@ MethodC* ClassC::findMethod(Token name) const
 
 MethodC* ClassC::findMatchingMethod(const MethodC* method) const
 {
-    if (!method)
+    if (!method || !getObjects())
         return nullptr;
-    for (int i = 0; i < getChildCount(); ++i) {
-        auto* candidate = asKindOf<MethodC>(getChild(i));
-        if (candidate && candidate != method && candidate->getNameToken() == method->getNameToken() &&
+    // Asked for every method added, of every member: the class record is looked up once.
+    const ClassHelper* methodClass = &classOf<MethodC>();
+    for (const Ref<Object>& child : getObjects()->items()) {
+        if (!child || !child->getClass()->isKindOf(methodClass))
+            continue;
+        auto* candidate = static_cast<MethodC*>(child.get());
+        if (candidate != method && candidate->getNameToken() == method->getNameToken() &&
             method->isSameSignature(candidate))
             return candidate;
     }

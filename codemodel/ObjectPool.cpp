@@ -112,11 +112,25 @@ void ObjectPoolC::addDataType(TypeBase* type)
 {
     if (!type || type->getName().isEmpty() || !m_d)
         return;
-    const Token token = m_d->getToken(type->getName().view());
+    const Token token = typeNameToken(type->getName());
     if (token.isKeyword())
         return;
     addOnce(m_dataTypes, type);
     getNamespace(token);
+}
+
+Token ObjectPoolC::typeNameToken(const String& name)
+{
+    if (!m_d || name.isEmpty())
+        return Token();
+    if (m_typeNameDictionary != m_d) {
+        m_typeNameTokens.clear();
+        m_typeNameDictionary = m_d;
+    }
+    const auto [it, added] = m_typeNameTokens.try_emplace(std::string(name.view()));
+    if (added)
+        it->second = m_d->getToken(name.view());
+    return it->second;
 }
 
 Ref<UnresolvedObjectC> ObjectPoolC::addUnresolved(ExpressionC* expression, ObjectBlock* block)

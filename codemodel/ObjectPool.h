@@ -70,6 +70,10 @@ public:
     Ref<NamespaceC> getNamespace(Token name);
     // The namespace of that name, or none; nothing is made.
     NamespaceC* findNamespace(Token name);
+    // The dictionary's token for a type's name ("int", "Map<K,V>", "a.b.C"), read once per
+    // text: a name that is no plain word is tokenized, which costs more than the rest of a
+    // declaration's registration, and the same few names come back for every declaration.
+    Token typeNameToken(const String& name);
     Ref<IdentifierExpressionC> getIdentifier(Token name);
     // Keywords, integers and decimals are shared by the process; any other literal (strings,
     // characters, hexadecimal or suffixed numbers, numbers too long for 32 bits) is a text
@@ -120,6 +124,10 @@ private:
     std::unordered_map<const Object*, Ref<FieldIdentifierC>> m_fieldIdentifiers;
     std::unordered_map<const Object*, Ref<NamespaceIdentifierC>> m_namespaceIdentifiers;
     std::unordered_multimap<int, Ref<TypeBase>> m_uniqueTypes;
+    // Type names already read, for the dictionary they were read with (held, so that no other
+    // dictionary can come to stand at its address).
+    std::unordered_map<std::string, Token> m_typeNameTokens;
+    Ref<TokenDictionary> m_typeNameDictionary;
 };
 
 // The root of a source file's model: its top-level statements, namespaces, classes and

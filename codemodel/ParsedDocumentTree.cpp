@@ -156,12 +156,6 @@ ObjectGroup& ObjectBlock::objects()
     return *m_objects;
 }
 
-Object* ObjectBlock::getChild(int index) const
-{
-    return index >= 0 && index < getChildCount() ? m_objects->items()[static_cast<std::size_t>(index)].get()
-                                                 : nullptr;
-}
-
 void ObjectBlock::checkNotHeldBy(const Object* object) const
 {
     if (object == this)
@@ -170,8 +164,10 @@ void ObjectBlock::checkNotHeldBy(const Object* object) const
     if (!block || block->getChildCount() == 0)
         return;
     // Blocks are usually added while still empty; a filled one is searched for this block.
+    // Only a block with more than one reference can be met twice on the way down (each list
+    // that holds it holds a reference), so only those are remembered.
     std::vector<const ObjectBlock*> pending{block};
-    std::unordered_set<const ObjectBlock*> seen{block};
+    std::unordered_set<const ObjectBlock*> seen;
     while (!pending.empty()) {
         const ObjectBlock* b = pending.back();
         pending.pop_back();
@@ -181,7 +177,8 @@ void ObjectBlock::checkNotHeldBy(const Object* object) const
             if (child.get() == this)
                 throw IllegalArgumentException("a block cannot hold a block that holds it");
             const auto* inner = asKindOf<ObjectBlock>(child.get());
-            if (inner && inner->getChildCount() > 0 && seen.insert(inner).second)
+            if (inner && inner->getChildCount() > 0 && inner != block &&
+                (inner->getRefCount() <= 1 || seen.insert(inner).second))
                 pending.push_back(inner);
         }
     }

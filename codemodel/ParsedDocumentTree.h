@@ -111,7 +111,12 @@ public:
 
     int getChildCount() const { return m_objects ? m_objects->size() : 0; }
     // The child at the index, or none outside the list.
-    Object* getChild(int index) const;
+    Object* getChild(int index) const
+    {
+        return index >= 0 && index < getChildCount()
+                   ? m_objects->items()[static_cast<std::size_t>(index)].get()
+                   : nullptr;
+    }
     bool hasChildren() override { return getChildCount() > 0; }
     // A new vector of the children in order (empty when there are none).
     Ref<VectorObject> getChildren() override;

@@ -377,7 +377,9 @@ NamespaceC* ParserHelperC::classOfType(const TypeBase* type, const Object* conte
     if (const auto* dataType = asKindOf<DataTypeC>(type))
         name = dataType->getTypeToken();
     else if (asKindOf<TypeReference>(type) || typeid(*type) == typeid(TypeBase))
-        name = type->getName().isEmpty() ? Token() : d->getToken(type->getName().view());
+        name = m_pool->getDictionary() == d ? m_pool->typeNameToken(type->getName())
+               : type->getName().isEmpty()  ? Token()
+                                            : d->getToken(type->getName().view());
     else if (asKindOf<TypeArray>(type) && !isCLike())
         name = d->getToken("Array[]");
     if (name.isEmpty())
@@ -437,14 +439,49 @@ MethodC* ParserHelperC::findMethod(Token name, const ObjectBlock* block)
     return nullptr;
 }
 
+namespace {
+
+// The classes findField asks about of every block it passes and every child of the small ones,
+// their records looked up once: each look-up is a call, and a name's walk makes hundreds.
+struct ScopeKinds {
+    const ClassHelper* classC = &classOf<ClassC>();
+    const ClassHelper* method = &classOf<MethodC>();
+    const ClassHelper* attempt = &classOf<TryWithResourcesC>();
+    const ClassHelper* lambda = &classOf<LambdaBodyC>();
+    const ClassHelper* loop = &classOf<ForLoopC>();
+    const ClassHelper* statement = &classOf<VariableStatementC>();
+    const ClassHelper* variable = &classOf<VariableC>();
+
+    // PendingIndex::declaredVariable with the records at hand.
+    VariableC* declaredVariable(Object* child) const
+    {
+        if (!child)
+            return nullptr;
+        const ClassHelper* kind = child->getClass();
+        if (kind->isKindOf(statement))
+            return static_cast<VariableStatementC*>(child)->getVariable();
+        return kind->isKindOf(variable) ? static_cast<VariableC*>(child) : nullptr;
+    }
+};
+
+const ScopeKinds& scopeKinds()
+{
+    static const ScopeKinds kinds;
+    return kinds;
+}
+
+} // namespace
+
 VariableC* ParserHelperC::findField(Token name, ObjectBlock* scope) const
 {
     const std::string text = nameText(name, getDictionary());
     if (text.empty())
         return nullptr;
+    const ScopeKinds& kinds = scopeKinds();
     return walkScopes(scope, [&](ObjectBlock* block) -> VariableC* {
-        if (auto* c = asKindOf<ClassC>(block)) {
-            const ObjectFields* fields = c->getFieldList();
+        const ClassHelper* kind = block->getClass();
+        if (kind->isKindOf(kinds.classC)) {
+            const ObjectFields* fields = static_cast<ClassC*>(block)->getFieldList();
             if (fields && fields->getFieldCount() >= PendingIndex::kIndexedFieldCount)
                 return m_pending->fieldIn(fields, text);
             return fields ? asKindOf<VariableC>(fields->findField(text)) : nullptr;
@@ -452,26 +489,28 @@ VariableC* ParserHelperC::findField(Token name, ObjectBlock* scope) const
         if (block->getChildCount() >= PendingIndex::kIndexedBlockSize) {
             if (VariableC* v = m_pending->variableIn(block, text))
                 return v;
-        } else {
-            for (int i = 0; i < block->getChildCount(); ++i)
-                if (VariableC* v = PendingIndex::declaredVariable(block->getChild(i));
-                    v && v->getName().view() == text)
+        } else if (block->getObjects()) {
+            for (const Ref<Object>& child : block->getObjects()->items())
+                if (VariableC* v = kinds.declaredVariable(child.get()); v && v->getName().view() == text)
                     return v;
         }
-        if (auto* method = asKindOf<MethodC>(block); method && method->getParams())
+        if (auto* method = kind->isKindOf(kinds.method) ? static_cast<MethodC*>(block) : nullptr;
+            method && method->getParams())
             if (VariableC* parameter = method->getParams()->findByName(text))
                 return parameter;
-        if (auto* attempt = asKindOf<TryWithResourcesC>(block); attempt && attempt->getResources()) {
+        if (auto* attempt = kind->isKindOf(kinds.attempt) ? static_cast<TryWithResourcesC*>(block) : nullptr;
+            attempt && attempt->getResources()) {
             const ObjectBlock* resources = attempt->getResources();
             for (int i = 0; i < resources->getChildCount(); ++i)
                 if (VariableC* v = PendingIndex::declaredVariable(resources->getChild(i));
                     v && v->getName().view() == text)
                     return v;
         }
-        if (auto* lambda = asKindOf<LambdaBodyC>(block); lambda && lambda->getParams())
+        if (auto* lambda = kind->isKindOf(kinds.lambda) ? static_cast<LambdaBodyC*>(block) : nullptr;
+            lambda && lambda->getParams())
             if (VariableC* parameter = lambda->getParams()->findByName(text))
                 return parameter;
-        if (auto* loop = asKindOf<ForLoopC>(block)) {
+        if (auto* loop = kind->isKindOf(kinds.loop) ? static_cast<ForLoopC*>(block) : nullptr) {
             if (auto* init = asKindOf<VariableStatementC>(loop->getInitStatement()))
                 if (VariableC* v = init->getVariable(); v && v->getName().view() == text)
                     return v;

@@ -282,13 +282,12 @@ Ref<ExpressionC> ParserExpressionC::liftLines(Ref<BinaryExpressionC> joined) con
 {
     Ref<ObjectGroup> before;
     Ref<ObjectGroup> after;
-    if (const Ref<ExpressionLinesC> left = ref_cast<ExpressionLinesC>(Ref<ExpressionC>(joined->getLeft()))) {
+    if (const Ref<ExpressionLinesC> left{asKindOf<ExpressionLinesC>(joined->getLeft())}) {
         before = left->takeLinesBefore();
         if (!left->getLinesAfter())
             joined->setLeft(left->getExpression());
     }
-    if (const Ref<ExpressionLinesC> right =
-            ref_cast<ExpressionLinesC>(Ref<ExpressionC>(joined->getRight()))) {
+    if (const Ref<ExpressionLinesC> right{asKindOf<ExpressionLinesC>(joined->getRight())}) {
         after = right->takeLinesAfter();
         if (!right->getLinesBefore())
             joined->setRight(right->getExpression());

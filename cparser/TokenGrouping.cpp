@@ -319,6 +319,15 @@ Token TokenGrouping::readCppName(Token first)
 
 Token TokenGrouping::readJavaName(Token first)
 {
+    // Most names stand alone: what follows is looked at before anything is collected.
+    const Token after = next();
+    if (after.isEmpty())
+        return first;
+    putBack();
+    if (!after.isOperator(kOpDot) && !(after.isOperator(kOpScope) && m_language == SourceLanguage::CSharp) &&
+        !after.isOperator(kOpBrackets) && !after.isOperator(kOpDotStar) &&
+        !after.isOperator(kOpOpenBracket) && !after.isOperator(kOpLess))
+        return first;
     std::vector<Token> tokens{first};
     bool objectRelative = isSelfKeyword(first);
     bool dotted = false;

@@ -21,15 +21,6 @@ int TokenParser::linesOf(Token token) const
     return joined;
 }
 
-Token TokenParser::nextToken()
-{
-    if (m_readIndex >= count())
-        return Token();
-    const Token t = m_tokens->get(m_readIndex++);
-    m_lineCount += linesOf(t);
-    return t;
-}
-
 Token TokenParser::peekAt(int n) const
 {
     const long long index = static_cast<long long>(m_readIndex) + n;
@@ -93,18 +84,6 @@ bool SkipWhiteSpaceTokenParser::isAtLineEnd()
 {
     const bool follows = !peekToken().isEmpty();
     return !(follows && (!(m_gapFlags & kGapNewline) || (m_gapFlags & kGapContinuation)));
-}
-
-Token BufferedTokenParser::nextToken()
-{
-    if (m_readPosition >= count())
-        return Token();
-    return m_buffer[static_cast<std::size_t>(m_readPosition++)];
-}
-
-Token BufferedTokenParser::peekToken()
-{
-    return get(m_readPosition);
 }
 
 int BufferedTokenParser::ungetTokens(int n)

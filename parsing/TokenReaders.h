@@ -36,7 +36,8 @@ struct IBufferedTokenIterator : Interface {
     virtual void reset() = 0;
 };
 
-class TokenParser : public Extends<TokenParser, CodeObject, ITokenIterator> {
+// The three are final: the parsers call them for every token, and the calls go direct.
+class TokenParser final : public Extends<TokenParser, CodeObject, ITokenIterator> {
 public:
     static constexpr const char* s_className = "TokenParser";
 
@@ -45,7 +46,17 @@ public:
 
     bool hasMoreTokens() override { return m_readIndex < count(); }
     Token peekToken() override { return peekAt(0); }
-    Token nextToken() override;
+    Token nextToken() override
+    {
+        if (m_readIndex >= count())
+            return Token();
+        const Token t = m_tokens->get(m_readIndex++);
+        if (t.isNewline())
+            ++m_lineCount;
+        else if (t.isString())
+            m_lineCount += linesOf(t);
+        return t;
+    }
     bool ungetToken() override
     {
         ungetTokens(1);
@@ -73,7 +84,8 @@ private:
     Ref<TokenDictionary> m_dictionary;
 };
 
-class SkipWhiteSpaceTokenParser : public Extends<SkipWhiteSpaceTokenParser, CodeObject, ITokenIterator> {
+class SkipWhiteSpaceTokenParser final
+    : public Extends<SkipWhiteSpaceTokenParser, CodeObject, ITokenIterator> {
 public:
     static constexpr const char* s_className = "SkipWhiteSpaceTokenParser";
 
@@ -111,7 +123,7 @@ private:
     std::uint8_t m_gapFlags = 0;
 };
 
-class BufferedTokenParser : public Extends<BufferedTokenParser, CodeObject, IBufferedTokenIterator> {
+class BufferedTokenParser final : public Extends<BufferedTokenParser, CodeObject, IBufferedTokenIterator> {
 public:
     static constexpr const char* s_className = "BufferedTokenParser";
     static constexpr int kDefaultSizeLimit = 100;
@@ -121,8 +133,11 @@ public:
     bool hasMoreTokens() override { return m_readPosition < count(); }
     // The buffered token at the read position; empty when all were handed out (the owner
     // refills the buffer, it never reads on its own).
-    Token nextToken() override;
-    Token peekToken() override;
+    Token nextToken() override
+    {
+        return m_readPosition < count() ? m_buffer[static_cast<std::size_t>(m_readPosition++)] : Token();
+    }
+    Token peekToken() override { return get(m_readPosition); }
     bool ungetToken() override
     {
         ungetTokens(1);
