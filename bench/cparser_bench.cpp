@@ -421,7 +421,7 @@ void CtagsCSharp(benchmark::State& state)
 void CLibrarySampleBesideCtagsAndClang(benchmark::State& state)
 {
     static const FileList sample = cLibrary().list.sample(25);
-    runBeside(state, sample, {ctagsPeer({"--kinds-C=+d", "--language-force=C"}), kClang});
+    runBeside(state, sample, {ctagsPeer(kCtagsC), kClang});
 }
 
 void HeadersBesideCtags(benchmark::State& state)
