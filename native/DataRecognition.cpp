@@ -396,7 +396,10 @@ void ObjectFilePE::nameTableEntries(StaticObjectPE* object, Object* parent, cons
             !hasRelocationAt(static_cast<std::uint32_t>(at)))
             continue;
         auto* method = asKindOf<MethodPE>(object->getTableMethod(index, create));
-        if (!method || asKindOf<MethodPEImport>(method) || !named.insert(method).second)
+        // A function the image names keeps its name and kind (a constructor list reads like
+        // an unwind table).
+        if (!method || asKindOf<MethodPEImport>(method) || isNamedFunction(method) ||
+            !named.insert(method).second)
             continue;
         method->setName((prefix + "_" + String::valueOf(index)).view());
         method->setCallType(MethodPE::kCallHandler);
