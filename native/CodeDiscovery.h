@@ -51,6 +51,8 @@ public:
     // The length of the text the bytes start with (negative for 16-bit text), or 0.
     static int measureString(std::span<const std::uint8_t> bytes, int end);
     int measureStringAt(std::uint32_t address, std::uint32_t size) const;
+    // Whether a relocated dword starts in the `length` bytes at the address.
+    bool holdsPointer(std::uint32_t start, std::uint32_t length) const;
     void createDataReference(std::uint32_t absoluteAddress);
 
     // The length of the multi-byte no-operation the bytes start with, else 0.
