@@ -475,7 +475,7 @@ void FormaterCpp::formatWrittenParameters(const UnknownExpressionC* list)
     m_writer.append("(", getOption(spaceBeforeParamList));
     writeWordsAndLines(d, all, [this](const String& text, bool first) { m_writer.append(text, !first); });
     // Closed in each branch of a conditional, the list has its ")" there.
-    if (std::none_of(all.begin(), all.end(), [](Token t) { return t.isOperator(kOpCloseParen); }))
+    if (!closesInBranches(d, all))
         m_writer.append(")");
 }
 

@@ -258,10 +258,59 @@ bool ParserExpressionC::readLinesInside(std::vector<Ref<PreprocessorC>>& lines)
             back(token);
             break;
         }
-        if (Ref<PreprocessorC> line = readDirectiveLine(token))
-            lines.push_back(line);
+        Ref<PreprocessorC> line = readDirectiveLine(token);
+        if (!line)
+            continue;
+        lines.push_back(line);
+        if (asKindOf<IfPre>(line.get()))
+            ++m_linesOpen;
+        else if (asKindOf<EndifPre>(line.get()) && m_linesOpen > 0)
+            --m_linesOpen;
+        else if (asKindOf<ConditionalPre>(line.get()) && m_linesOpen == 0)
+            readOtherBranches(lines);
     }
     return !lines.empty();
+}
+
+void ParserExpressionC::readOtherBranches(std::vector<Ref<PreprocessorC>>& lines)
+{
+    TokenDictionary* d = getDictionary();
+    std::vector<Token> code;
+    const auto endCode = [&] {
+        if (code.empty())
+            return;
+        auto tokens = make<TokenArray>(code);
+        auto written = make<UnknownPre>();
+        written->setTokens(d, tokens.get());
+        lines.push_back(written);
+        code.clear();
+    };
+    int open = 0;
+    constexpr int kMaxTokens = 1 << 16;
+    for (int read = 0; read < kMaxTokens; ++read) {
+        const Token token = next();
+        if (token.isEmpty())
+            break;
+        if (!isDirective(token) || !isLastTokenFirstOnLine()) {
+            if (!code.empty() && isLastTokenFirstOnLine())
+                endCode();
+            code.push_back(token);
+            continue;
+        }
+        endCode();
+        Ref<PreprocessorC> line = readDirectiveLine(token);
+        if (!line)
+            continue;
+        lines.push_back(line);
+        if (asKindOf<IfPre>(line.get())) {
+            ++open;
+        } else if (asKindOf<EndifPre>(line.get()) && open-- == 0) {
+            if (!readsArray())
+                ++chainsEndedInside();
+            return;
+        }
+    }
+    endCode();
 }
 
 Ref<ExpressionC> ParserExpressionC::withLinesAfter(Ref<ExpressionC> operand,

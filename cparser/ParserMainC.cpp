@@ -882,6 +882,23 @@ void ParserMainC::applyClassAccess(Object* object)
 
 bool ParserMainC::handleObject(Object* object)
 {
+    const bool closes = placeObject(object);
+    if (chainsEndedInside() > 0 && !closes && !getPendingObject()) {
+        // The statement read last holds the "#else" and "#endif" of the chain whose branch is
+        // being read: the branch, and with it the chain, ends after it.
+        --chainsEndedInside();
+        if (isInsideBranch()) {
+            m_chainEndInside = make<EndifPre>();
+            setPendingObject(m_chainEndInside.get());
+        } else {
+            chainsEndedInside() = 0;
+        }
+    }
+    return closes;
+}
+
+bool ParserMainC::placeObject(Object* object)
+{
     ObjectBlock* container = getCurrentContainer();
     if (!container || !object)
         return false;
@@ -1005,7 +1022,8 @@ bool ParserMainC::handleConditionalDirective(ObjectBlock* container, Preprocesso
     }
     if (asKindOf<EndifPre>(current.get())) {
         setPendingObject(nullptr);
-        container->addChild(current.get());
+        if (current != m_chainEndInside)
+            container->addChild(current.get());
     }
     return false;
 }

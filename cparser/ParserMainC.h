@@ -58,6 +58,8 @@ public:
     void addTokenObject(Token token) override;
     Ref<Object> nextObject() override;
     bool handleObject(Object* object) override;
+    // handleObject's placing of the object; true when it closed the container.
+    bool placeObject(Object* object);
 
     // The statements that begin with ";", "{", "}" or a simple-statement keyword.
     Ref<Object> parseSimpleStatement();
@@ -205,6 +207,9 @@ private:
     // The declaration's prefix began "@interface".
     bool m_annotationType = false;
     std::vector<Token> m_run; // kept for its storage
+    // The end of a chain whose "#endif" a statement's parentheses hold: it ends the branch
+    // being read, standing in for the "#endif" line, and is no line of its own.
+    Ref<codemodel::EndifPre> m_chainEndInside;
 };
 
 } // namespace olv::cparser
