@@ -563,8 +563,8 @@ void FormaterCpp::formatExpressionLines(ExpressionLinesC* lined, bool parenthesi
     // so its parentheses go around the lines; else around the operand alone, so that
     // "(a * b)\n#if X\n + c\n#endif" keeps them out of the conditional.
     ExpressionC* inner = lined->getExpression();
-    const bool outside =
-        parenthesize && !lined->getLinesBefore() && needsParentheses(inner) && holdsLines(inner);
+    const bool outside = parenthesize && !m_asWritten && !lined->getLinesBefore() &&
+                         needsParentheses(inner) && holdsLines(inner);
     if (outside)
         m_writer.append("(");
     thenLines(lined->getLinesBefore());

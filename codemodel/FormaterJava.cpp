@@ -376,9 +376,23 @@ void FormaterJava::formatExpression(ExpressionC* expression, bool parenthesize)
     thenExpression(expression, parenthesize);
 }
 
+bool FormaterJava::format(Object* object, OutputStream* out)
+{
+    // Read from source text (its file keeps the source, or its blocks their lines): the
+    // parentheses are those the text wrote, which the model keeps; none are added.
+    const auto* tokenized = asKindOf<ObjectTokenized>(object);
+    const ObjectTokenized* root = tokenized;
+    for (int steps = 0; root && root->getParent() && steps < 100000; ++steps)
+        root = root->getParent();
+    const auto* file = asKindOf<ObjectFileBlock>(root);
+    const auto* block = asKindOf<ObjectBlock>(object);
+    m_asWritten = (file && file->getSource()) || (block && block->getLineFirst() >= 0);
+    return FormaterCode::format(object, out);
+}
+
 void FormaterJava::formatExpressionNow(ExpressionC* e, bool parenthesize, bool inlineLists)
 {
-    const bool wrap = parenthesize && needsParentheses(e);
+    const bool wrap = parenthesize && !m_asWritten && needsParentheses(e);
     if (wrap)
         m_writer.append("(");
     if (auto* reference = asKindOf<ReferenceExpressionC>(e)) {
@@ -391,9 +405,10 @@ void FormaterJava::formatExpressionNow(ExpressionC* e, bool parenthesize, bool i
             thenExpression(reference->getRight(), true);
     } else if (auto* binary = asKindOf<BinaryExpressionC>(e)) {
         // The comma binds loosest of all, and Java's for header takes only bare statement
-        // expressions on either side of it ("i++, j--").
-        const bool operands =
-            !asKindOf<AssignmentExpressionC>(binary) && !binary->getOperator().isOperator(kOpComma);
+        // expressions on either side of it ("i++, j--"). Words side by side without an operator
+        // ("a" NAME "b" of a string spliced with macros) are one run of tokens.
+        const bool operands = !asKindOf<AssignmentExpressionC>(binary) &&
+                              !binary->getOperator().isOperator(kOpComma) && !binary->getOperator().isEmpty();
         thenExpression(binary->getLeft(), operands);
         then([this, binary] {
             if (!binary->getOperator().isOperator(kOpComma))
@@ -482,6 +497,11 @@ void FormaterJava::formatExpressionNow(ExpressionC* e, bool parenthesize, bool i
             m_writer.write(ns->getName() + staticMemberSeparator() + variable->getName());
         else
             m_writer.write(variable->getName());
+    } else if (auto* name = asKindOf<IdentifierExpressionC>(e);
+               name && name->getClass() == &classOf<IdentifierExpressionC>() &&
+               name->getNameToken().isGroup()) {
+        // A name the parser read with its indexes and members ("arr[i].v"): its brackets too.
+        m_writer.write(writtenTokens(dictionaryOf(name), name->getNameToken()));
     } else {
         m_writer.write(e->toString());
     }
@@ -1084,11 +1104,19 @@ void FormaterJava::formatConditional(ConditionalC* conditional)
                                : static_cast<std::ptrdiff_t>(statements.size());
             // An arrow label's block keeps its braces, and so does a colon label's block, which
             // holds the scope of its variables; an arrow label's one statement takes none.
-            const bool braces =
-                arrowBlock || (label && label->getForm() == SwitchCaseC::kColonBlock) ||
-                (!(label && label->getForm() == SwitchCaseC::kArrow) &&
-                 (getOption(alwaysBraceConditional) || counted > 1 || (counted == 0 && !javaLabel) ||
-                  needsBracesInJava(conditional, statements, next)));
+            // A body read from source keeps the braces it was written with: a printer that adds or
+            // drops them changes the code, not its layout.
+            const auto statementCount =
+                std::count_if(statements.begin(), statements.end(),
+                              [](const Ref<Object>& o) { return !asKindOf<ObjectComment>(o.get()); });
+            const std::uint8_t written = label ? ConditionalC::kBracesUnknown : conditional->getBraces();
+            const bool braces = written != ConditionalC::kBracesUnknown
+                                    ? written == ConditionalC::kBracesWritten || statementCount > 1
+                                    : arrowBlock || (label && label->getForm() == SwitchCaseC::kColonBlock) ||
+                                          (!(label && label->getForm() == SwitchCaseC::kArrow) &&
+                                           (getOption(alwaysBraceConditional) || counted > 1 ||
+                                            (counted == 0 && !javaLabel) ||
+                                            needsBracesInJava(conditional, statements, next)));
             if (braces) {
                 if (getOption(conditionalBraceOnNewLine))
                     m_writer.newLine();

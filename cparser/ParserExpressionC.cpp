@@ -826,9 +826,8 @@ Ref<ExpressionC> ParserExpressionC::parseTokens(std::vector<Token> tokens)
 
 Ref<ExpressionC> ParserExpressionC::parenthesized(Ref<ExpressionC> inner)
 {
-    // Java keeps the parentheses it reads, so that a print gives them where they stood; so do
-    // C and C++ around preprocessor lines at the operand's ends, which belong inside them.
-    if (!inner || (getLanguage() != SourceLanguage::Java && !asKindOf<ExpressionLinesC>(inner.get())))
+    // The parentheses read are kept, so that a print gives them where they stood, and only them.
+    if (!inner)
         return inner;
     auto group = node<ParenthesesExpressionC>();
     group->setExpression(inner.get());

@@ -29,6 +29,7 @@ class BlockC;
 class ClassC;
 class EnumC;
 class EnumClassC;
+class TypedefStatementC;
 } // namespace olv::codemodel
 
 namespace olv::cparser {
@@ -100,6 +101,10 @@ private:
     // The words up to the ";" (read) or a brace or directive (left), at most `limit` of them.
     void readWordsToSemicolon(std::vector<Token>& words, std::size_t limit);
     Ref<Object> readTypedef();
+    // A typedef read again after "typedef" as its words up to the ";": the last name is the
+    // one declared, the words before it its type as written; false, with the words read, when
+    // they hold no such name.
+    bool writtenTypedef(codemodel::TypedefStatementC& statement);
     // The declared name of a declarator: the word inside a function pointer's parentheses.
     Token declaratorName(Token declarator) const;
     Ref<Object> conditionalHead();

@@ -38,7 +38,7 @@ const SourceCase kSourceCases[] = {
     {"FieldsInTheirPlace", "static int a; static { a = 1; } static int b = a;", "static int a;"},
     {"DeclaratorList", "int b, c = 2, d; void f() { int p = 1, q; }", "int p = 1, q;"},
     {"SourceParenthesesKept", "int f(int p, int l) { return (p <= l ? l - p : 0) + ((p)); }",
-     "return ((p <= l) ? (l - p) : 0) + ((p));"},
+     "return (p <= l ? l - p : 0) + ((p));"},
     {"CastOfAMemberInAConditional",
      "Object f(boolean c, Object o) { return c ? (String) o.toString() : null; }", "(String)o.toString()"},
     {"MethodReferences",

@@ -471,6 +471,15 @@ const DeclCase kRealCode[] = {
      "}\n",
      "M(SecurityAudit(char* f, -- Empty Data Type -- ...))/s ret=void _X_ATTRIBUTE_PRINTF(1,2){} M(k()) "
      "ret=int{<ReturnStatement return 1>}"},
+    // A typedef whose type the type rules do not read to its name: the name is its last word.
+    {"TypedefsOfWrittenTypes", Lang::Cpp,
+     "typedef transform_iterator<\n#ifdef X\n  A<B>\n#else\n  C<D, E>\n#endif\n  , F\n> G;\ntypedef "
+     "ICL_COMPARE_DOMAIN(Compare, DomainT) domain_compare;\ntypedef BOOST_DEDUCED_TYPENAME mpl::if_<C, int, "
+     "long>::type left_t;\ntypedef expression::argument<1>::type arg1_type BOOST_ATTRIBUTE_UNUSED;\n",
+     "<TypedefStatement typedef G : transform_iterator<#ifdef X A<B>#else C<D,E>#endif,F>> <TypedefStatement "
+     "typedef domain_compare : ICL_COMPARE_DOMAIN(Compare,DomainT)> <TypedefStatement typedef left_t : "
+     "BOOST_DEDUCED_TYPENAME mpl::if_<C,int,long>::type> <TypedefStatement typedef arg1_type : "
+     "expression::argument<1>::type>"},
     // A qualified call declares nothing in the namespace the source wrote.
     {"QualifiedCallInNamespace", Lang::Cpp,
      "namespace fusion { int h(int a){ return fusion::g(a) + fusion::n; } }\n",
