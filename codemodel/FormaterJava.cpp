@@ -280,6 +280,12 @@ void FormaterJava::formatObject(Object* object)
         return;
     if (const auto* comment = asKindOf<ObjectComment>(object))
         return formatComment(comment);
+    if (const auto* run = asKindOf<ObjectTokenArray>(object);
+        run && m_asWritten && getMemberSeparator(run->getDictionary()) == ".") {
+        // Java's tokens kept as written (the annotations of a package statement), brackets too.
+        m_writer.writeLine(writtenTokens(run->getDictionary(), run->getTokens()));
+        return;
+    }
     if (auto* statement = asKindOf<StatementC>(object)) {
         if (auto* expression = asKindOf<ExpressionC>(statement)) {
             formatExpression(expression, false);

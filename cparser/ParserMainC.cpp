@@ -115,6 +115,22 @@ Ref<Object> ParserMainC::nextObject()
         attribute->setTokens(getDictionary(), token);
         return attribute;
     }
+    if (isAnnotationStart(token) && asKindOf<ObjectFileBlock>(getCurrentContainer())) {
+        // "@NonnullByDefault\npackage p;" of a package-info.java: each annotation stays as
+        // written before the package statement.
+        const Token annotation = readAnnotation(token);
+        Token next = nextToken();
+        for (int more = 0; isAnnotationStart(next) && more < 256; ++more, next = nextToken())
+            readAnnotation(next);
+        if (next.isKeyword(kKwPackage)) {
+            resetToMark();
+            nextToken();
+            readAnnotation(token);
+            return tokenRun({annotation});
+        }
+        resetToMark();
+        nextToken();
+    }
     if (isAnnotationOrTypeParameters(token))
         return declarationOrExpression(token);
     if (isParenthesesToken(token, d) || token.isNumber() || token.isString()) {

@@ -26,6 +26,16 @@ struct SourceCase {
 
 const SourceCase kSourceCases[] = {
     {"CStaticFunction", "static int sq(int x) { return x * x; }\n", "static int sq("},
+    {"CMacroBeforeExtern", "SQLITE_API extern int x;\nSQLITE_API extern const char v[];\n",
+     "SQLITE_API extern int x;"},
+    {"CStringSplicedWithMacros", "const char *s = \"a\" NAME \"b\" NAME \"c\";\n",
+     "\"a\" NAME \"b\" NAME \"c\";"},
+    // Parentheses and braces as written: none added, none dropped.
+    {"BracesAndParenthesesAsWritten",
+     "int f(int a, int b) {\n  assert(a < b && \"m\");\n  if (a) return (a + b) * 2;\n  if (b) { return b; "
+     "}\n  "
+     "while (a--) b++;\n  return (a);\n}\n",
+     "assert(a < b && \"m\");"},
     {"CExternVariable", "extern int total;\n", "extern int total;"},
     {"CInlineFunction", "static inline int one(void) { return 1; }\n", "static inline int one("},
     {"Constexpr", "constexpr int two() { return 2; }\n", "constexpr int two()"},
