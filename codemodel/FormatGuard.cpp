@@ -1,5 +1,6 @@
 #include "codemodel/FormatGuard.h"
 
+#include "codemodel/FormaterCpp.h"
 #include "codemodel/ParsedDocumentTree.h"
 
 #include "platform/runtime/ClassHelper.h"
@@ -181,8 +182,8 @@ String join(const std::vector<Word>& w, std::size_t from)
 
 class Comparison {
 public:
-    Comparison(std::vector<Word> source, std::vector<Word> printed, bool range)
-        : m_s(std::move(source)), m_p(std::move(printed)), m_range(range)
+    Comparison(std::vector<Word> source, std::vector<Word> printed, bool range, bool exact)
+        : m_s(std::move(source)), m_p(std::move(printed)), m_range(range), m_exact(exact)
     {}
 
     std::optional<FormatDifference> run()
@@ -193,17 +194,19 @@ public:
                 ++i;
         while (j < m_p.size() || i < m_s.size()) {
             if (j >= m_p.size()) {
-                if (emptyStatementLeftOut(i))
+                if (!m_exact && emptyStatementLeftOut(i))
                     continue;
                 if (m_range && i < m_s.size() && m_s[i].line == m_s.back().line)
                     return std::nullopt;
                 return differenceAt(i, j);
             }
-            if (i < m_s.size() && m_s[i].text == m_p[j].text && !isModifier(m_s[i].text)) {
+            if (i < m_s.size() && m_s[i].text == m_p[j].text && (m_exact || !isModifier(m_s[i].text))) {
                 ++i;
                 ++j;
                 continue;
             }
+            if (m_exact)
+                return differenceAt(i, j);
             if (i < m_s.size() && (isModifier(m_s[i].text) || isModifier(m_p[j].text)) &&
                 modifierUnit(m_s, i) > 0 && (modifierUnit(m_p, j) > 0 || m_s[i].text == "abstract")) {
                 if (!sameModifiers(i, j))
@@ -359,6 +362,9 @@ private:
     std::vector<Word> m_s;
     std::vector<Word> m_p;
     bool m_range;
+    // Every token as the source has it: no qualifier, modifier order, comma or empty statement
+    // let through either.
+    bool m_exact;
 };
 
 } // namespace
@@ -373,7 +379,10 @@ std::optional<FormatDifference>
 FormatGuard::compare(const TokenizeObject& source, const TokenizeObject& printed, int firstLine, int lastLine)
 {
     const bool range = firstLine >= 0 || lastLine >= 0;
-    return Comparison(wordsOf(source, firstLine, lastLine), wordsOf(printed, -1, -1), range).run();
+    // C and C++: the print's tokens are the source's one for one. Java's printer may qualify a
+    // name, order modifiers, and leave out empty statements and a last comma.
+    const bool exact = !FormaterCpp::isJavaDictionary(source.getDictionary());
+    return Comparison(wordsOf(source, firstLine, lastLine), wordsOf(printed, -1, -1), range, exact).run();
 }
 
 Ref<TokenizeObject> FormatGuard::tokenize(std::span<const std::uint8_t> text, const TokenizeObject* source,

@@ -21,6 +21,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <set>
+#include <string>
 #include <unordered_map>
 
 namespace olv::codemodel {
@@ -117,6 +119,23 @@ bool isNothingToPrint(const Object* object)
            asKindOf<ObjectReference>(object) || asKindOf<Integer>(object) || asKindOf<Long>(object) ||
            asKindOf<Float>(object) || asKindOf<Double>(object) || asKindOf<VectorObject>(object) ||
            asKindOf<ObjectPoolC>(object);
+}
+
+// "L\"x\"", "u8\"x\"": a C or C++ literal's encoding prefix, which the tokenizer reads as a name
+// beside the literal, and the literal after it, held as two words side by side.
+bool isEncodingPrefix(const String& word, const ExpressionC* after)
+{
+    static const std::set<std::string> prefixes = {"L", "u", "U", "u8", "R", "LR", "uR", "UR", "u8R"};
+    if (!after || !prefixes.contains(word.str()))
+        return false;
+    const std::string text = after->toString().str();
+    return !text.empty() && (text[0] == '"' || text[0] == '\'');
+}
+
+bool isEncodingPrefix(const BinaryExpressionC* pair)
+{
+    return pair->getOperator().isEmpty() && asKindOf<IdentifierExpressionC>(pair->getLeft()) &&
+           isEncodingPrefix(pair->getLeft()->toString(), pair->getRight());
 }
 
 // A group's tokens as written: the parser keeps what stood between brackets as a group of its
@@ -416,7 +435,10 @@ void FormaterJava::formatExpressionNow(ExpressionC* e, bool parenthesize, bool i
         const bool operands = !asKindOf<AssignmentExpressionC>(binary) &&
                               !binary->getOperator().isOperator(kOpComma) && !binary->getOperator().isEmpty();
         thenExpression(binary->getLeft(), operands);
-        then([this, binary] {
+        const bool prefixed = isEncodingPrefix(binary);
+        then([this, binary, prefixed] {
+            if (prefixed)
+                return; // L"wide": one literal, the prefix written against its quote
             if (!binary->getOperator().isOperator(kOpComma))
                 m_writer.ensureSpace();
             m_writer.write(operatorText(*binary, binary->getOperator()));
@@ -486,8 +508,10 @@ void FormaterJava::formatExpressionNow(ExpressionC* e, bool parenthesize, bool i
         });
     } else if (auto* word = asKindOf<UnknownKeywordExpressionC>(e)) {
         if (word->getExpression()) {
-            m_writer.write(word->tokenToString(word->getKeyword()));
-            m_writer.ensureSpace();
+            const String keyword = word->tokenToString(word->getKeyword());
+            m_writer.write(keyword);
+            if (!isEncodingPrefix(keyword, word->getExpression()))
+                m_writer.ensureSpace();
             thenExpression(word->getExpression(), false);
         }
     } else if (auto* field = asKindOf<FieldIdentifierC>(e); field && field->getVariable()) {
@@ -1115,14 +1139,18 @@ void FormaterJava::formatConditional(ConditionalC* conditional)
             const auto statementCount =
                 std::count_if(statements.begin(), statements.end(),
                               [](const Ref<Object>& o) { return !asKindOf<ObjectComment>(o.get()); });
-            const std::uint8_t written = label ? ConditionalC::kBracesUnknown : conditional->getBraces();
-            const bool braces = written != ConditionalC::kBracesUnknown
-                                    ? written == ConditionalC::kBracesWritten || statementCount > 1
-                                    : arrowBlock || (label && label->getForm() == SwitchCaseC::kColonBlock) ||
-                                          (!(label && label->getForm() == SwitchCaseC::kArrow) &&
-                                           (getOption(alwaysBraceConditional) || counted > 1 ||
-                                            (counted == 0 && !javaLabel) ||
-                                            needsBracesInJava(conditional, statements, next)));
+            // A C or C++ case label's statements stand in braces where the source wrote them, and
+            // only there; Java's labels keep their forms.
+            const std::uint8_t written =
+                label && javaLabel ? ConditionalC::kBracesUnknown : conditional->getBraces();
+            const bool braces =
+                written != ConditionalC::kBracesUnknown
+                    ? written == ConditionalC::kBracesWritten || (!label && statementCount > 1)
+                    : arrowBlock || (label && label->getForm() == SwitchCaseC::kColonBlock) ||
+                          (!(label && label->getForm() == SwitchCaseC::kArrow) &&
+                           (getOption(alwaysBraceConditional) || counted > 1 ||
+                            (counted == 0 && !javaLabel) ||
+                            needsBracesInJava(conditional, statements, next)));
             if (braces) {
                 if (getOption(conditionalBraceOnNewLine))
                     m_writer.newLine();

@@ -531,8 +531,9 @@ Ref<ExpressionC> ParserExpressionC::parseOperand(const Object* context)
     if (groupKindOf(token, *d) == kGroupParentheses) {
         // A type in parentheses casts what follows when that can start an operand.
         const Token after = peekToken();
-        if (!isStop(after) && (!after.isOperator() || isUnaryOperator(after) ||
-                               after.isOperator(kOpOpenParen) || castsLambda(after)))
+        if ((isCLike() && after.isOperator(kOpOpenBrace)) ||
+            (!isStop(after) && (!after.isOperator() || isUnaryOperator(after) ||
+                                after.isOperator(kOpOpenParen) || castsLambda(after))))
             if (Ref<ExpressionC> cast = tryCast(token))
                 return cast;
         Ref<ExpressionC> inner = parseGroup(token);
@@ -981,12 +982,14 @@ Ref<ExpressionC> ParserExpressionC::tryCast(Token parentheses)
             reader.readAdditionalBounds(); // "(Runnable & Serializable) () -> { }"
         cast = cast && reader.nextToken().isOperator(kOpCloseParen);
         if (cast) {
-            // As for a parenthesised group: "(a) / b" and "(a);" are no casts.
+            // As for a parenthesised group: "(a) / b" and "(a);" are no casts. A brace list after
+            // the type is C's compound literal: "(T) { .a = 1 }".
             const Token after = peekToken();
-            cast = !isStop(after) &&
-                   (!after.isOperator() || isUnaryOperator(after) || after.isOperator(kOpOpenParen) ||
-                    castsLambda(after)) &&
-                   !signAfterReferenceType(reader, after);
+            cast = (isCLike() && after.isOperator(kOpOpenBrace)) ||
+                   (!isStop(after) &&
+                    (!after.isOperator() || isUnaryOperator(after) || after.isOperator(kOpOpenParen) ||
+                     castsLambda(after)) &&
+                    !signAfterReferenceType(reader, after));
         }
         if (!cast) {
             if (buffer)
@@ -1010,7 +1013,13 @@ Ref<ExpressionC> ParserExpressionC::tryCast(Token parentheses)
         return nullptr;
     auto cast = node<CastExpressionC>();
     cast->setDataType(type.get());
-    Ref<ExpressionC> operand = parseOperand(nullptr);
+    Ref<ExpressionC> operand;
+    if (isCLike() && peekToken().isOperator(kOpOpenBrace)) {
+        next();
+        operand = parseInitStruct();
+    } else {
+        operand = parseOperand(nullptr);
+    }
     cast->setExpression(operand.get());
     resolvePendingTo(cast.get());
     return cast;

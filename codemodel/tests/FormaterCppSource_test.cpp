@@ -30,6 +30,13 @@ const SourceCase kSourceCases[] = {
      "SQLITE_API extern int x;"},
     {"CStringSplicedWithMacros", "const char *s = \"a\" NAME \"b\" NAME \"c\";\n",
      "\"a\" NAME \"b\" NAME \"c\";"},
+    {"CCompoundLiteral", "void f(void) { rep = (xReply) { .type = 1, .n = 0 }; g((Point){1, 2}); }\n",
+     "Point){1, 2}"},
+    {"CCaseLabelsWithoutBraces",
+     "int f(int k) { switch (k) { case 1: if (k) g(); h(); break; case 2: { g(); } break; } return 0; }\n",
+     "case 1:"},
+    {"IncludeOfAMacro", "#include BOOST_ABI_PREFIX\n#include \"a.h\"\n", "#include BOOST_ABI_PREFIX"},
+    {"WideStrings", "const wchar_t *s = L\"&lt;\";\nvoid f() { g(L\"[0-9]\", u8\"x\"); }\n", "L\"&lt;\""},
     // Parentheses and braces as written: none added, none dropped.
     {"BracesAndParenthesesAsWritten",
      "int f(int a, int b) {\n  assert(a < b && \"m\");\n  if (a) return (a + b) * 2;\n  if (b) { return b; "
