@@ -403,15 +403,15 @@ void FormaterJava::formatExpression(ExpressionC* expression, bool parenthesize)
 
 bool FormaterJava::format(Object* object, OutputStream* out)
 {
-    // Read from source text (its file keeps the source, or its blocks their lines): the
-    // parentheses are those the text wrote, which the model keeps; none are added.
+    // Read from source text (its file keeps the source): the parentheses are those the text
+    // wrote, which the model keeps; none are added. A model built otherwise (generated,
+    // decompiled, loaded from a cache) takes the printer's parentheses.
     const auto* tokenized = asKindOf<ObjectTokenized>(object);
     const ObjectTokenized* root = tokenized;
     for (int steps = 0; root && root->getParent() && steps < 100000; ++steps)
         root = root->getParent();
     const auto* file = asKindOf<ObjectFileBlock>(root);
-    const auto* block = asKindOf<ObjectBlock>(object);
-    m_asWritten = (file && file->getSource()) || (block && block->getLineFirst() >= 0);
+    m_asWritten = file && file->getSource();
     return FormaterCode::format(object, out);
 }
 
