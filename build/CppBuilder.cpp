@@ -60,6 +60,15 @@ std::optional<String> realFolder(const String& folder)
 
 } // namespace
 
+BuildTarget* defaultTarget(const BuildProject& project)
+{
+    const String active = project.getActiveConfig();
+    for (int i = 0; i < project.getTargetCount() && !active.isEmpty(); ++i)
+        if (BuildTarget* target = project.getTargetAt(i); target && target->getConfigName() == active)
+            return target;
+    return project.getTargetCount() > 0 ? project.getTargetAt(0) : nullptr;
+}
+
 std::atomic<bool>& buildRunning()
 {
     static std::atomic<bool> running{false};
@@ -160,6 +169,9 @@ bool CppBuilder::prepare(BuildTarget* target, workspace::FileSet* folder)
         if (!name.isEmpty())
             m_target = m_project->findTarget(name);
     }
+    // A project written elsewhere names configurations of its own: its default one.
+    if (!m_target)
+        m_target = defaultTarget(*m_project);
     if (!m_target)
         return false;
     // A DLL says so among the switches its lines give, not in the line that names the linker.
@@ -492,9 +504,41 @@ bool CppBuilder::runAndCount(const std::vector<String>& argv, const String& fold
 
 bool CppBuilder::build(BuildTarget* target, workspace::FileSet* folder)
 {
-    if (!prepare(target, folder))
+    if (!prepare(target, folder)) {
+        if (m_project && !target && !folder && m_project->getTargetCount() == 0)
+            log("Nothing to build: " + m_project->getName() + " has no configuration");
         return false;
+    }
+    if (isGnu())
+        chooseMachine();
     return folder ? buildFolder(folder) : buildTarget();
+}
+
+void CppBuilder::chooseMachine()
+{
+    m_machine = String();
+    m_machineOptions.clear();
+    const String asked =
+        targetSwitches(m_outputKind == kOutputLib ? "LIB32" : "LINK32")->getParamValue("machine");
+    const String machine = machineOf(asked);
+    if (asked.isEmpty() || machine == m_compiler->m_strMachine)
+        return;
+    // gcc makes 32-bit x86 code beside x64 code when its 32-bit libraries are there; otherwise
+    // the switch is dropped with a warning where the link meets it.
+    if (machine == kMachineX86 && m_compiler->m_strMachine == kMachineX64 &&
+        compilerLinksWith(*m_compiler, "-m32")) {
+        m_machine = kMachineX86;
+        m_machineOptions = {"-m32"};
+    }
+}
+
+std::vector<String> CppBuilder::linkOptions() const
+{
+    std::vector<String> options = m_machineOptions;
+    // The MinGW run-time DLLs are not on a Windows system: their code goes into the program.
+    if (m_compiler->m_bWindowsTarget)
+        options.insert(options.end(), {"-static-libgcc", "-static-libstdc++"});
+    return options;
 }
 
 bool CppBuilder::buildWorkspace(BuildWorkspace* workspace)
@@ -608,6 +652,8 @@ bool CppBuilder::buildDependencies()
         m_shared->built.push_back(name);
         BuildTarget* target = other->findTarget(m_target->getConfigName());
         if (!target)
+            target = defaultTarget(*other);
+        if (!target)
             continue;
         CppBuilder engine(m_compiler);
         engine.m_shared = m_shared;
@@ -665,11 +711,12 @@ std::unique_ptr<CppBuilder::CompileJob> CppBuilder::prepareCompile(const BuildPa
     const Ref<BuildParams> switches = fileSwitches(base, file);
     if (isGnu()) {
         const bool cplusplus = !hasExtension(source, {"c"});
-        SwitchTranslation t =
-            m_shared->translator->translate(ToolRole::Compiler, *switches, m_projectKind, cplusplus);
+        SwitchTranslation t = m_shared->translator->translate(ToolRole::Compiler, *switches, m_projectKind,
+                                                              cplusplus, m_machine);
         job->warnings = std::move(t.warnings);
         job->refusal = t.refusal;
         job->argv = toolWords(m_compiler->m_strCppTool);
+        job->argv.insert(job->argv.end(), m_machineOptions.begin(), m_machineOptions.end());
         job->argv.insert(job->argv.end(), t.arguments.begin(), t.arguments.end());
         // Each file is compiled on its own, never linked here; the object goes where the link
         // looks for it.
@@ -874,7 +921,8 @@ bool CppBuilder::linkTarget()
 
     if (isGnu()) {
         const ToolRole role = m_outputKind == kOutputLib ? ToolRole::Librarian : ToolRole::Linker;
-        SwitchTranslation t = m_shared->translator->translate(role, *switches, m_projectKind);
+        SwitchTranslation t =
+            m_shared->translator->translate(role, *switches, m_projectKind, true, m_machine);
         addWarnings(t.warnings);
         if (!t.refusal.isEmpty()) {
             app::LogWriter null;
@@ -895,6 +943,8 @@ bool CppBuilder::linkTarget()
             deleteInside(output);
         } else {
             argv = toolWords(m_compiler->m_strLinkTool);
+            const std::vector<String> options = linkOptions();
+            argv.insert(argv.end(), options.begin(), options.end());
             argv.insert(argv.end(), objects.begin(), objects.end());
             if (!compiledResources.isEmpty())
                 argv.push_back(compiledResources);
@@ -973,9 +1023,10 @@ bool CppBuilder::buildFolder(workspace::FileSet* folder)
         }
         std::vector<String> argv = toolWords(m_compiler->m_strCppTool);
         if (isGnu()) {
-            SwitchTranslation t =
-                m_shared->translator->translate(ToolRole::Compiler, *resolved, m_projectKind);
+            SwitchTranslation t = m_shared->translator->translate(ToolRole::Compiler, *resolved,
+                                                                  m_projectKind, true, m_machine);
             addWarnings(t.warnings);
+            argv.insert(argv.end(), m_machineOptions.begin(), m_machineOptions.end());
             argv.insert(argv.end(), t.arguments.begin(), t.arguments.end());
             if (std::find(argv.begin(), argv.end(), String("-c")) == argv.end())
                 argv.push_back("-c");
@@ -1015,7 +1066,7 @@ bool CppBuilder::linkFolder(const std::vector<String>& objects)
     std::vector<String> argv;
     if (isGnu()) {
         const ToolRole role = m_outputKind == kOutputLib ? ToolRole::Librarian : ToolRole::Linker;
-        SwitchTranslation t = m_shared->translator->translate(role, *all, m_projectKind);
+        SwitchTranslation t = m_shared->translator->translate(role, *all, m_projectKind, true, m_machine);
         addWarnings(t.warnings);
         const String out = t.output.isEmpty() ? output : resolve(t.output);
         if (role == ToolRole::Librarian) {
@@ -1025,6 +1076,8 @@ bool CppBuilder::linkFolder(const std::vector<String>& objects)
             deleteInside(out);
         } else {
             argv = toolWords(m_compiler->m_strLinkTool);
+            const std::vector<String> options = linkOptions();
+            argv.insert(argv.end(), options.begin(), options.end());
             argv.insert(argv.end(), compiled.begin(), compiled.end());
             if (!m_defFile.isEmpty())
                 argv.push_back(m_defFile);

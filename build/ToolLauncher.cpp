@@ -1,8 +1,12 @@
 #include "build/ToolLauncher.h"
 
+#include "platform/runtime/FileBytes.h"
 #include "platform/runtime/Path.h"
+#include "platform/runtime/PrivateFolder.h"
 
 #include <cstdlib>
+#include <map>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -142,6 +146,36 @@ Ref<Process> execWithCompilerEnvironment(const String& program, const std::vecto
                                          const String& directory, const CppCompilerObject* preset)
 {
     return execCppTool(program, arguments, directory, false, preset);
+}
+
+bool compilerLinksWith(const CppCompilerObject& preset, const String& option)
+{
+    static std::mutex lock;
+    static std::map<std::string, bool> known;
+    const std::string key = (preset.m_strCppTool + "\n" + preset.m_strPath + "\n" + option).str();
+    {
+        const std::lock_guard guard(lock);
+        if (const auto found = known.find(key); found != known.end())
+            return found->second;
+    }
+    bool links = false;
+    try {
+        const PrivateFolder folder("olvani-probe-");
+        static constexpr std::string_view kProgram = "int main(void) { return 0; }\n";
+        writeFileAtomically(
+            folder.path("probe.c"),
+            std::span(reinterpret_cast<const std::uint8_t*>(kProgram.data()), kProgram.size()));
+        const Ref<Process> process = execWithCompilerEnvironment(
+            preset.m_strCppTool, {option, "probe.c", "-o", "probe.out"}, folder.path(), &preset);
+        // Nothing of what it says is needed: the streams are drained by the process itself.
+        struct stat st {};
+        links = process->waitFor() == 0 && ::stat(folder.path("probe.out").c_str(), &st) == 0;
+    } catch (const Throwable&) {
+        links = false;
+    }
+    const std::lock_guard guard(lock);
+    known.emplace(key, links);
+    return links;
 }
 
 } // namespace olv::build

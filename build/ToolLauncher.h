@@ -38,4 +38,9 @@ Ref<Process> execCppTool(const String& program, const std::vector<String>& argum
 Ref<Process> execWithCompilerEnvironment(const String& program, const std::vector<String>& arguments,
                                          const String& directory, const CppCompilerObject* preset = nullptr);
 
+// Whether the preset's C compiler makes a program with the option ("-m32": whether its 32-bit
+// libraries are there): tried once per compiler, its folders and the option, by building an
+// empty C program in a private folder.
+bool compilerLinksWith(const CppCompilerObject& preset, const String& option);
+
 } // namespace olv::build

@@ -7,6 +7,10 @@
 
 #include "platform/runtime/Path.h"
 
+#include <algorithm>
+#include <optional>
+#include <string_view>
+
 namespace olv::build {
 
 namespace {
@@ -15,6 +19,7 @@ constexpr int kJavaSource = 5;
 constexpr std::string_view kBreakpointHit = "Breakpoint hit:";
 constexpr std::string_view kStepCompleted = "Step completed:";
 constexpr std::string_view kAllSuspended = "All threads suspended.";
+constexpr std::string_view kExceptionOccurred = "Exception occurred:";
 
 std::mutex s_currentLock;
 Ref<JavaDebugger> s_current;
@@ -22,6 +27,21 @@ Ref<JavaDebugger> s_current;
 bool isJavaSourceName(const String& fileName)
 {
     return Path::getExtension(fileName).toLowerCase() == "java";
+}
+
+// The stop the line starts with ("Breakpoint hit:", "Step completed:"), empty for none.
+std::string_view stopKindOf(std::string_view line)
+{
+    for (const std::string_view kind : {kBreakpointHit, kStepCompleted})
+        if (line.substr(0, kind.size()) == kind)
+            return kind;
+    return {};
+}
+
+// The text after a stop's kind and the blank that follows it.
+String afterKind(const String& line, std::string_view kind)
+{
+    return line.substring(std::min(line.length(), static_cast<int>(kind.size()) + 1));
 }
 
 } // namespace
@@ -117,12 +137,21 @@ void JavaDebugger::body()
 void JavaDebugger::handleLine(const app::LogWriter& log, const String& line)
 {
     const std::string_view text = line.view();
-    for (const std::string_view kind : {kBreakpointHit, kStepCompleted})
-        if (text.substr(0, kind.size()) == kind) {
-            handleStop(log, String(kind),
-                       line.substring(std::min(line.length(), static_cast<int>(kind.size()) + 1)));
+    if (const std::string_view kind = stopKindOf(text); !kind.empty()) {
+        handleStop(log, String(kind), afterKind(line, kind));
+        return;
+    }
+    // "Exception occurred: java.lang.X (uncaught)"thread=main", Loop.main(), line=37 bci=127":
+    // jdb waits at the throw.
+    if (text.substr(0, kExceptionOccurred.size()) == kExceptionOccurred) {
+        int at = line.indexOf("\"thread=");
+        if (at < 0)
+            at = line.indexOf("thread=");
+        if (at > 0) {
+            handleStop(log, line.substring(0, at).trim(), line.substring(at));
             return;
         }
+    }
     if (text.substr(0, kAllSuspended.size()) == kAllSuspended) {
         m_suspended.store(true);
         return;
@@ -137,17 +166,37 @@ void JavaDebugger::handleStop(const app::LogWriter& log, const String& kind, con
 {
     if (!m_suspended.exchange(true))
         stateChanged();
-    const Ref<app::LogItem> item = make<app::LogItem>(kind);
+    PromptLineReader& reader = getReader();
+    String title = kind;
+    String where = rest;
+    std::optional<String> prompt;
+    // A step that ends on a breakpoint's line says "Step completed: " alone, and the breakpoint's
+    // stop on the next line: one stop, where the breakpoint says.
+    if (rest.trim().isEmpty() && waitForInput(kStopTimeoutMs)) {
+        const String next = reader.readLine();
+        const std::string_view nextKind = stopKindOf(next.view());
+        if (reader.lastEnd() == PromptLineReader::End::Prompt) {
+            prompt = next;
+            where = String();
+        } else if (!nextKind.empty()) {
+            title = kind + " " + String(nextKind);
+            where = afterKind(next, nextKind);
+        } else {
+            where = next;
+        }
+    }
+    const Ref<app::LogItem> item = make<app::LogItem>(title);
     const app::LogWriter stop(log, item.get());
-    const Ref<SuspendedState> state = parseStopLine(rest);
+    const Ref<SuspendedState> state = parseStopLine(where);
     if (state)
         stop.add(state.get());
     else
-        writeOutput(stop, rest);
+        writeOutput(stop, where);
     // The source line jdb prints after the stop, and its prompt; a prompt in its place (jdb found
     // no source) ends the stop at once.
-    PromptLineReader& reader = getReader();
-    if (waitForInput(kStopTimeoutMs)) {
+    if (prompt) {
+        stop.addText(*prompt);
+    } else if (waitForInput(kStopTimeoutMs)) {
         const String next = reader.readLine();
         if (reader.lastEnd() == PromptLineReader::End::Prompt) {
             stop.addText(next);
@@ -238,7 +287,8 @@ void JavaDebugger::setBreakpoint(const String& object, int line)
 
 void JavaDebugger::clearBreakpoint(const String& object, int line)
 {
-    doCommand("clear breakpoint", "clear " + object + ":" + String::valueOf(line) + "\n",
+    // jdb clears a breakpoint by the class it was set in, as "stop at" names it.
+    doCommand("clear breakpoint", "clear " + breakpointClass(object) + ":" + String::valueOf(line) + "\n",
               kBreakpointTimeoutMs);
 }
 
