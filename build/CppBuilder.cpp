@@ -58,6 +58,27 @@ std::optional<String> realFolder(const String& folder)
     return String(resolved);
 }
 
+// Projects a build looks through for C++ sources, and group levels: no file sets its own bound.
+constexpr std::size_t kMaxProjectsLooked = 256;
+constexpr int kMaxGroupDepth = 64;
+
+// Whether the group, or a group in it, holds a C++ source (any source but a ".c" one).
+bool groupHasCpp(const BuildGroup* group, int depth)
+{
+    if (depth > kMaxGroupDepth)
+        return false;
+    if (const ObjectGroup* own = group->getObjects())
+        for (const Ref<Object>& child : own->items())
+            if (const auto* inner = asKindOf<BuildGroup>(child.get()); inner && groupHasCpp(inner, depth + 1))
+                return true;
+    if (group->getFiles())
+        for (const Ref<Object>& object : group->getFiles()->items())
+            if (const auto* file = asKindOf<BuildSourceFile>(object.get());
+                file && hasExtension(file->getName(), {"cpp", "cxx", "cc"}))
+                return true;
+    return false;
+}
+
 } // namespace
 
 BuildTarget* defaultTarget(const BuildProject& project)
@@ -509,9 +530,41 @@ bool CppBuilder::build(BuildTarget* target, workspace::FileSet* folder)
             log("Nothing to build: " + m_project->getName() + " has no configuration");
         return false;
     }
-    if (isGnu())
+    if (isGnu()) {
+        m_cplusplus = hasCppSources(folder);
         chooseMachine();
+    }
     return folder ? buildFolder(folder) : buildTarget();
+}
+
+bool CppBuilder::hasCppSources(workspace::FileSet* folder)
+{
+    if (folder) {
+        try {
+            for (const FolderEntry& entry : globalFileSystem().listNames(folder->getPath()))
+                if (!entry.directory && hasExtension(entry.name, {"cpp"}))
+                    return true;
+        } catch (const Exception&) {
+        }
+        return false;
+    }
+    // The libraries of the projects it depends on are linked in with it: theirs count too.
+    std::vector<const BuildProject*> projects{m_project.get()};
+    const BuildWorkspace* workspace = m_project->getWorkspace();
+    for (std::size_t i = 0; i < projects.size() && i < kMaxProjectsLooked; ++i) {
+        for (const Ref<Object>& group : projects[i]->getGroups()->items())
+            if (groupHasCpp(static_cast<const BuildGroup*>(group.get()), 0))
+                return true;
+        if (!workspace)
+            continue;
+        for (const Ref<Object>& object : projects[i]->getDependencies()->items()) {
+            const BuildProject* other =
+                workspace->findProject(static_cast<const BuildDependency*>(object.get())->getProject());
+            if (other && std::find(projects.begin(), projects.end(), other) == projects.end())
+                projects.push_back(other);
+        }
+    }
+    return false;
 }
 
 void CppBuilder::chooseMachine()
@@ -526,10 +579,16 @@ void CppBuilder::chooseMachine()
     // gcc makes 32-bit x86 code beside x64 code when its 32-bit libraries are there; otherwise
     // the switch is dropped with a warning where the link meets it.
     if (machine == kMachineX86 && m_compiler->m_strMachine == kMachineX64 &&
-        compilerLinksWith(*m_compiler, "-m32")) {
+        compilerLinksWith(*m_compiler, "-m32", m_cplusplus)) {
         m_machine = kMachineX86;
         m_machineOptions = {"-m32"};
     }
+}
+
+String CppBuilder::linkDriver() const
+{
+    return m_cplusplus || m_compiler->m_strCppTool.isEmpty() ? m_compiler->m_strLinkTool
+                                                             : m_compiler->m_strCppTool;
 }
 
 std::vector<String> CppBuilder::linkOptions() const
@@ -942,7 +1001,7 @@ bool CppBuilder::linkTarget()
             // An archive is made anew: what an earlier build put in it stays out.
             deleteInside(output);
         } else {
-            argv = toolWords(m_compiler->m_strLinkTool);
+            argv = toolWords(linkDriver());
             const std::vector<String> options = linkOptions();
             argv.insert(argv.end(), options.begin(), options.end());
             argv.insert(argv.end(), objects.begin(), objects.end());
@@ -1075,7 +1134,7 @@ bool CppBuilder::linkFolder(const std::vector<String>& objects)
             argv.insert(argv.end(), compiled.begin(), compiled.end());
             deleteInside(out);
         } else {
-            argv = toolWords(m_compiler->m_strLinkTool);
+            argv = toolWords(linkDriver());
             const std::vector<String> options = linkOptions();
             argv.insert(argv.end(), options.begin(), options.end());
             argv.insert(argv.end(), compiled.begin(), compiled.end());

@@ -13,8 +13,9 @@
 // Switches the engine writes itself (object file, output, import library ...) are named for the
 // preset that runs; with a GNU preset the project's switches go through GnuSwitchTranslator. A
 // link line's machine that is not the preset's is made where gcc can ("-m32" when its 32-bit
-// libraries are there); programs of a Windows preset get the MinGW run-time libraries linked in,
-// so that they import only the system's DLLs.
+// libraries are there). A program of C alone (its files and the projects it depends on) links
+// through the preset's C driver, any other through its linker; programs of a Windows preset get
+// the MinGW run-time libraries linked in, so that they import only the system's DLLs.
 // Paths of the project read "\" as "/", and a file that is not there by its name is looked for
 // in its folder without regard to case. Folders are made only inside the project's (or its
 // workspace's) folder or the settings' own folders, and Clean deletes only inside the project's
@@ -96,6 +97,11 @@ private:
     bool prepare(BuildTarget* target, workspace::FileSet* folder);
     // The machine the link line asks for, made where the preset can (gcc's "-m32").
     void chooseMachine();
+    // Whether the build compiles C++ or links C++ code: the target's files and those of the
+    // projects it depends on, or the folder's files.
+    bool hasCppSources(workspace::FileSet* folder);
+    // The program's driver: the C compiler's for C alone, so that no C++ library is asked for.
+    String linkDriver() const;
     // What every link of a program gets: the machine's option, the run-time libraries of a
     // Windows preset linked in.
     std::vector<String> linkOptions() const;
@@ -162,6 +168,7 @@ private:
     // The machine the build makes code for when it is not the preset's, and its options.
     String m_machine;
     std::vector<String> m_machineOptions;
+    bool m_cplusplus = true;
     Ref<CppTarget> m_configuration;
     const app::LogWriter* m_log = nullptr;
     String m_outputName;

@@ -148,11 +148,12 @@ Ref<Process> execWithCompilerEnvironment(const String& program, const std::vecto
     return execCppTool(program, arguments, directory, false, preset);
 }
 
-bool compilerLinksWith(const CppCompilerObject& preset, const String& option)
+bool compilerLinksWith(const CppCompilerObject& preset, const String& option, bool cplusplus)
 {
     static std::mutex lock;
     static std::map<std::string, bool> known;
-    const std::string key = (preset.m_strCppTool + "\n" + preset.m_strPath + "\n" + option).str();
+    const String& tool = cplusplus ? preset.m_strLinkTool : preset.m_strCppTool;
+    const std::string key = (tool + "\n" + preset.m_strPath + "\n" + option).str();
     {
         const std::lock_guard guard(lock);
         if (const auto found = known.find(key); found != known.end())
@@ -161,12 +162,14 @@ bool compilerLinksWith(const CppCompilerObject& preset, const String& option)
     bool links = false;
     try {
         const PrivateFolder folder("olvani-probe-");
-        static constexpr std::string_view kProgram = "int main(void) { return 0; }\n";
-        writeFileAtomically(
-            folder.path("probe.c"),
-            std::span(reinterpret_cast<const std::uint8_t*>(kProgram.data()), kProgram.size()));
-        const Ref<Process> process = execWithCompilerEnvironment(
-            preset.m_strCppTool, {option, "probe.c", "-o", "probe.out"}, folder.path(), &preset);
+        const std::string_view program = cplusplus ? "#include <string>\nint main() { return "
+                                                     "static_cast<int>(std::string(\"x\").size()) - 1; }\n"
+                                                   : "int main(void) { return 0; }\n";
+        const String source = cplusplus ? "probe.cpp" : "probe.c";
+        writeFileAtomically(folder.path(source),
+                            std::span(reinterpret_cast<const std::uint8_t*>(program.data()), program.size()));
+        const Ref<Process> process =
+            execWithCompilerEnvironment(tool, {option, source, "-o", "probe.out"}, folder.path(), &preset);
         // Nothing of what it says is needed: the streams are drained by the process itself.
         struct stat st {};
         links = process->waitFor() == 0 && ::stat(folder.path("probe.out").c_str(), &st) == 0;

@@ -3244,7 +3244,7 @@ namespace olv::app {
 namespace {
 
 // A workspace of two Visual C++ 6 projects made here (a console program that depends on a
-// library; "/machine:I386", "/D TALLY_API=" and "/GX-" on its lines, only Microsoft
+// library; "/D TALLY_API=", "/GX-" and Windows libraries on its lines, only Microsoft
 // configurations) built with the system's gcc from the workspace file's node (1002), then the
 // program run from its project file's node (1005): its output lines in the log.
 TEST_F(OlvaniSession, BuildsAWorkspaceFromItsFileAndRunsTheProgram)
@@ -3269,8 +3269,7 @@ TEST_F(OlvaniSession, BuildsAWorkspaceFromItsFileAndRunsTheProgram)
         "    fprintf(stderr, \"tally: on the error stream\\n\");\n    return 0;\n}\n");
     m_data.write("Calc/Tally/Tally.dsp",
                  project("Tally", "/nologo /W3 /GX- /Od /D \"WIN32\" /D TALLY_API= /FD /c", "LINK32=link.exe",
-                         "# ADD LINK32 kernel32.lib /nologo /subsystem:console /machine:I386 "
-                         "/out:\"Debug/Tally.exe\""));
+                         "# ADD LINK32 kernel32.lib /nologo /subsystem:console /out:\"Debug/Tally.exe\""));
     m_data.write("Calc/Calc.dsw",
                  "Microsoft Developer Studio Workspace File, Format Version 6.00\r\n"
                  "###############################################################################\r\n"

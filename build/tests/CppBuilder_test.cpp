@@ -283,7 +283,8 @@ TEST(CppBuilder, ItemsOfParallelCompilesStayInFileOrder)
             EXPECT_THAT(run.lines[i + 1], HasSubstr("/d.c(1) : one"));
             EXPECT_THAT(run.lines[i + 2], HasSubstr("/d.c(2) : two"));
         }
-    EXPECT_EQ(run.warnings, 16);
+    // Two of each compile, and two of the link, which a program of C runs through the C driver.
+    EXPECT_EQ(run.warnings, 18);
 }
 
 TEST(CppBuilder, StopEndsTheRunningToolAndTheBuild)

@@ -53,7 +53,7 @@ const char* const kProject = "CFG=App - GNU Win32 Debug\n"
                              "# Name \"App - GNU Win32 Debug\"\n"
                              "# Begin Group \"Source Files\"\n"
                              "# Begin Source File\n"
-                             "SOURCE=.\\App.c\n"
+                             "SOURCE=.\\App.cpp\n"
                              "# End Source File\n"
                              "# End Group\n"
                              "# End Target\n";
@@ -90,7 +90,7 @@ protected:
         preset->m_strRcTool = "stand-windres";
         for (const char* tool : {"stand-gcc", "stand-g++", "stand-ar", "stand-windres"})
             tools.add(tool);
-        dir.write("App/App.c", "int main(void) { return 0; }\n");
+        dir.write("App/App.cpp", "int main(void) { return 0; }\n");
         file = dir.write("App/App.dsp", testing::crlf(kProject));
         project = testing::readProject(testing::crlf(kProject), "App");
         project->setFileName(file);
@@ -177,7 +177,7 @@ TEST_F(BuildCommandsTest, StopBuildIsEnabledOnlyWhileABuildRuns)
     Action_StopBuild stop;
     EXPECT_EQ(stop.getActionState("1003"), ui::STATE_DISABLED);
     EXPECT_FALSE(stop.stop());
-    dir.write("App/App.c", "int main(void) { return 0; }\n");
+    dir.write("App/App.cpp", "int main(void) { return 0; }\n");
     tools.dir().write("stand-gcc.sleep", "20000");
     run(target(), kCmdBuild);
     EXPECT_EQ(stop.getActionState("1003"), ui::STATE_ENABLED);
@@ -201,7 +201,7 @@ TEST_F(BuildCommandsTest, StopBuildIsEnabledOnlyWhileABuildRuns)
 
 TEST_F(BuildCommandsTest, AFinishedBuildInTheLog)
 {
-    tools.add("stand-gcc", "App.c:3:5: warning: unused variable 'x' [-Wunused-variable]\n");
+    tools.add("stand-gcc", "App.cpp:3:5: warning: unused variable 'x' [-Wunused-variable]\n");
     run(target(), kCmdBuild);
     waitForBuild();
     const Lines lines = logLines();
@@ -397,12 +397,14 @@ TEST_F(BuildCommandsTest, BuildOnAWorkspaceFileBuildsEveryProject)
     EXPECT_THAT(lines, Contains("  Num.lib - 0 error(s), 0 warning(s)")) << testing::joined(lines);
     EXPECT_THAT(lines, Contains(::testing::StartsWith("  Calc.exe - 0 error(s), ")))
         << testing::joined(lines);
-    ASSERT_EQ(tools.calls("stand-gcc").size(), 2u) << testing::joined(lines);
-    EXPECT_THAT(tools.calls("stand-gcc")[0].args, Contains("NAME="));
-    EXPECT_THAT(tools.calls("stand-gcc")[0].args, ::testing::Not(Contains("-fexceptions")));
-    ASSERT_EQ(tools.calls("stand-g++").size(), 1u);
-    EXPECT_THAT(tools.calls("stand-g++")[0].args, Contains(dir.path("W/Num/Debug/Num.lib").str()));
-    EXPECT_THAT(tools.calls("stand-g++")[0].args, Contains("-static-libgcc"));
+    // Two compiles, then the program of C linked through the C driver, with the library.
+    const std::vector<testing::StandInCall> gcc = tools.calls("stand-gcc");
+    ASSERT_EQ(gcc.size(), 3u) << testing::joined(lines);
+    EXPECT_THAT(gcc[0].args, Contains("NAME="));
+    EXPECT_THAT(gcc[0].args, ::testing::Not(Contains("-fexceptions")));
+    EXPECT_THAT(gcc[2].args, Contains(dir.path("W/Num/Debug/Num.lib").str()));
+    EXPECT_THAT(gcc[2].args, Contains("-static-libgcc"));
+    EXPECT_TRUE(tools.calls("stand-g++").empty());
 
     // Build on the project's own file: its default configuration, not the folder that holds it.
     actions->getLog()->clear();
@@ -462,11 +464,12 @@ TEST_F(BuildCommandsTest, AFolderOfCFilesBuildsWithTheCurrentTemplate)
     const Lines lines = logLines();
     EXPECT_EQ(lines[0].rfind("build " + dir.path("src").str(), 0), 0u) << testing::joined(lines);
     EXPECT_EQ(lines.back(), "  src.exe - 0 error(s), 0 warning(s)") << testing::joined(lines);
-    // One compile of every file of the folder, then the link.
-    ASSERT_EQ(tools.calls("stand-gcc").size(), 1u);
+    // One compile of every file of the folder, then the link, through the C driver for C.
+    ASSERT_EQ(tools.calls("stand-gcc").size(), 2u);
     EXPECT_THAT(tools.calls("stand-gcc")[0].args, Contains(dir.path("src/one.c").str()));
     EXPECT_THAT(tools.calls("stand-gcc")[0].args, Contains(dir.path("src/main.c").str()));
-    EXPECT_EQ(tools.calls("stand-g++").size(), 1u) << testing::joined(lines);
+    EXPECT_THAT(tools.calls("stand-gcc")[1].args, Contains("-o")) << testing::joined(lines);
+    EXPECT_TRUE(tools.calls("stand-g++").empty()) << testing::joined(lines);
 }
 
 } // namespace
