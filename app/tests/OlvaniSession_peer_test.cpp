@@ -3283,7 +3283,7 @@ TEST_F(OlvaniSession, BuildsAWorkspaceFromItsFileAndRunsTheProgram)
     const std::string root = "select $/ > Calc";
     const Session session =
         run("form page C/C++ Toolchains, 3=GNU gcc (this system); 2202; select $/; folder " + data +
-                "; 1410; " + root + "; 1412; " + root + " > Calc.dsw; 1002; " + "wait Tally.exe - 120; " +
+                "; 1410; 2201; " + root + "; 1412; " + root + " > Calc.dsw; 1002; " + "wait Tally.exe - 120; " +
                 root + " > Tally > Tally.dsp; 1005; " + "wait tally: on the error stream; pause; 57665",
             {"session-build-workspace-file.png"});
     EXPECT_EQ(session.exitCode, 0) << session.transcript();

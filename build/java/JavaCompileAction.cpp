@@ -58,10 +58,19 @@ bool isJavaSource(const FolderEntry& entry)
     return !entry.directory && Path::getExtension(entry.name).toLowerCase() == "java";
 }
 
-// Visits the folder's files, then its folders', in name order, while `visit` answers true.
+// How far a walk goes: levels of folders and folders read.
+struct WalkBounds {
+    int depth;
+    int folders;
+};
+
+// Visits the folder's files, then its folders', in name order, while `visit` answers true and
+// the bounds last.
 template <class F>
-bool walkJavaFolder(const String& folder, int depth, F&& visit)
+bool walkJavaFolder(const String& folder, int depth, WalkBounds& bounds, F&& visit)
 {
+    if (bounds.folders-- <= 0)
+        return false;
     std::vector<FolderEntry> entries;
     try {
         entries = globalFileSystem().listNames(folder);
@@ -73,11 +82,11 @@ bool walkJavaFolder(const String& folder, int depth, F&& visit)
     for (const FolderEntry& entry : entries)
         if (isJavaSource(entry) && !visit(Path::merge(folder, entry.name)))
             return false;
-    if (depth >= kMaxFolderDepth)
+    if (depth >= bounds.depth)
         return true;
     for (const FolderEntry& entry : entries)
         if (entry.directory && !entry.name.startsWith(".") &&
-            !walkJavaFolder(Path::merge(folder, entry.name), depth + 1, visit))
+            !walkJavaFolder(Path::merge(folder, entry.name), depth + 1, bounds, visit))
             return false;
     return true;
 }
@@ -101,7 +110,8 @@ String argumentFileWord(const String& argument)
 std::vector<String> javaSourcesOf(const String& folder)
 {
     std::vector<String> sources;
-    walkJavaFolder(folder, 0, [&](const String& path) {
+    WalkBounds bounds{kMaxFolderDepth, kMaxFolders};
+    walkJavaFolder(folder, 0, bounds, [&](const String& path) {
         sources.push_back(path);
         return sources.size() < kMaxFolderSources;
     });
@@ -110,8 +120,10 @@ std::vector<String> javaSourcesOf(const String& folder)
 
 bool holdsJavaSources(const String& folder)
 {
+    // Asked for a menu's state: a look at the first few folders, not a walk of a whole tree.
     bool found = false;
-    walkJavaFolder(folder, 0, [&](const String&) {
+    WalkBounds bounds{kLookDepth, kLookFolders};
+    walkJavaFolder(folder, 0, bounds, [&](const String&) {
         found = true;
         return false;
     });

@@ -27,12 +27,16 @@ public:
 // Enters "build" in the registry.
 void registerJavaBuildAction(app::IActionRegistry* registry);
 
-// The Java sources of a folder and of the folders below it, in name order (at most
-// kMaxFolderSources, through at most kMaxFolderDepth levels of folders).
+// The Java sources of a folder and of the folders below it (hidden ones aside), in name order:
+// at most kMaxFolderSources, through at most kMaxFolderDepth levels and kMaxFolders folders.
 inline constexpr std::size_t kMaxFolderSources = 100000;
 inline constexpr int kMaxFolderDepth = 32;
+inline constexpr int kMaxFolders = 20000;
 std::vector<String> javaSourcesOf(const String& folder);
-// Whether the folder or a folder below it holds a Java source; stops at the first one.
+// Whether the folder or a folder below it holds a Java source, looked for in at most
+// kLookFolders folders kLookDepth levels down; stops at the first one.
+inline constexpr int kLookDepth = 4;
+inline constexpr int kLookFolders = 64;
 bool holdsJavaSources(const String& folder);
 
 // Source lists longer than this many bytes go to javac in an argument file.
