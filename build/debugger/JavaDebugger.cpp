@@ -29,19 +29,30 @@ bool isJavaSourceName(const String& fileName)
     return Path::getExtension(fileName).toLowerCase() == "java";
 }
 
-// The stop the line starts with ("Breakpoint hit:", "Step completed:"), empty for none.
-std::string_view stopKindOf(std::string_view line)
-{
-    for (const std::string_view kind : {kBreakpointHit, kStepCompleted})
-        if (line.substr(0, kind.size()) == kind)
-            return kind;
-    return {};
-}
+// A line that reports a stop: its title for the log and the text from "thread=" on (empty
+// when the line ends after its kind, as "Step completed: " before a breakpoint's line does).
+struct JdbStop {
+    String title;
+    String where;
+};
 
-// The text after a stop's kind and the blank that follows it.
-String afterKind(const String& line, std::string_view kind)
+std::optional<JdbStop> readJdbStop(const String& line)
 {
-    return line.substring(std::min(line.length(), static_cast<int>(kind.size()) + 1));
+    const std::string_view text = line.view();
+    for (const std::string_view kind : {kBreakpointHit, kStepCompleted})
+        if (text.substr(0, kind.size()) == kind)
+            return JdbStop{String(kind),
+                            line.substring(std::min(line.length(), static_cast<int>(kind.size()) + 1))};
+    // "Exception occurred: java.lang.X (uncaught)"thread=main", Loop.main(), line=37 bci=127":
+    // jdb waits at the throw.
+    if (text.substr(0, kExceptionOccurred.size()) == kExceptionOccurred) {
+        int at = line.indexOf("\"thread=");
+        if (at < 0)
+            at = line.indexOf("thread=");
+        if (at > 0)
+            return JdbStop{line.substring(0, at).trim(), line.substring(at)};
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -136,23 +147,11 @@ void JavaDebugger::body()
 
 void JavaDebugger::handleLine(const app::LogWriter& log, const String& line)
 {
-    const std::string_view text = line.view();
-    if (const std::string_view kind = stopKindOf(text); !kind.empty()) {
-        handleStop(log, String(kind), afterKind(line, kind));
+    if (const std::optional<JdbStop> stop = readJdbStop(line)) {
+        handleStop(log, stop->title, stop->where);
         return;
     }
-    // "Exception occurred: java.lang.X (uncaught)"thread=main", Loop.main(), line=37 bci=127":
-    // jdb waits at the throw.
-    if (text.substr(0, kExceptionOccurred.size()) == kExceptionOccurred) {
-        int at = line.indexOf("\"thread=");
-        if (at < 0)
-            at = line.indexOf("thread=");
-        if (at > 0) {
-            handleStop(log, line.substring(0, at).trim(), line.substring(at));
-            return;
-        }
-    }
-    if (text.substr(0, kAllSuspended.size()) == kAllSuspended) {
+    if (line.view().substr(0, kAllSuspended.size()) == kAllSuspended) {
         m_suspended.store(true);
         return;
     }
@@ -174,13 +173,13 @@ void JavaDebugger::handleStop(const app::LogWriter& log, const String& kind, con
     // stop on the next line: one stop, where the breakpoint says.
     if (rest.trim().isEmpty() && waitForInput(kStopTimeoutMs)) {
         const String next = reader.readLine();
-        const std::string_view nextKind = stopKindOf(next.view());
+        const std::optional<JdbStop> nextStop = readJdbStop(next);
         if (reader.lastEnd() == PromptLineReader::End::Prompt) {
             prompt = next;
             where = String();
-        } else if (!nextKind.empty()) {
-            title = kind + " " + String(nextKind);
-            where = afterKind(next, nextKind);
+        } else if (nextStop) {
+            title = kind + " " + nextStop->title;
+            where = nextStop->where;
         } else {
             where = next;
         }
