@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <span>
+#include <string_view>
+
 #include <sys/stat.h>
 #include <unistd.h>
 

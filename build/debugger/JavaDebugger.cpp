@@ -6,6 +6,7 @@
 #include "workspace/FileType.h"
 
 #include "platform/runtime/Path.h"
+#include "platform/runtime/Values.h"
 
 #include <algorithm>
 #include <optional>
@@ -42,7 +43,7 @@ std::optional<JdbStop> readJdbStop(const String& line)
     for (const std::string_view kind : {kBreakpointHit, kStepCompleted})
         if (text.substr(0, kind.size()) == kind)
             return JdbStop{String(kind),
-                            line.substring(std::min(line.length(), static_cast<int>(kind.size()) + 1))};
+                           line.substring(std::min(line.length(), static_cast<int>(kind.size()) + 1))};
     // "Exception occurred: java.lang.X (uncaught)"thread=main", Loop.main(), line=37 bci=127":
     // jdb waits at the throw.
     if (text.substr(0, kExceptionOccurred.size()) == kExceptionOccurred) {

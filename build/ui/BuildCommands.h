@@ -1,7 +1,8 @@
 // What the build commands do: Build and Build (selection only) on a worker thread with a timed
 // log item ("build " and the name), Stop Build (which also ends the running tool), Run, Clean,
 // Start Debug, Add Dependency, Add Target, Save, Save As, Delete and the project's name; and
-// the "build" and "run" actions of project and workspace files and of folders of C files.
+// the "build" and "run" actions of project and workspace files and of folders of C files, and
+// "build" of folders of Java sources (one javac run of them all).
 //
 // Run starts a program of this system as it is and a Windows program through wine when wine is
 // there; what the program writes on its standard output and error goes into the log, a line an
@@ -86,7 +87,9 @@ private:
 };
 RunningPrograms& runningPrograms();
 
-// The "build" and "run" actions of project and workspace files and of folders of C files.
+// The "build" and "run" actions of project and workspace files (each project's default
+// configuration when the settings' current one is not the project's) and of folders of C
+// files; "build" of folders of Java sources.
 void registerBuildActions(app::IActionRegistry* registry);
 
 } // namespace olv::build
