@@ -132,6 +132,9 @@ bool holdsJavaSources(const String& folder)
 
 int compileJavaSources(const String& folder, const std::vector<String>& sources, const app::LogWriter& log)
 {
+    // javac without a file only prints its usage.
+    if (sources.empty())
+        return 0;
     std::size_t bytes = 0;
     for (const String& source : sources)
         bytes += static_cast<std::size_t>(source.length()) + 1;

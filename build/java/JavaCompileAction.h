@@ -44,7 +44,7 @@ inline constexpr std::size_t kArgumentFileBytes = 8192;
 
 // Compiles the sources in one javac run in `folder`, with the compile settings as for one
 // file; its diagnostics go through the writer as for one file, each on its file's full path.
-// 0 when javac exited with 0, else 1.
+// 0 when javac exited with 0 (or there is no source), else 1.
 int compileJavaSources(const String& folder, const std::vector<String>& sources, const app::LogWriter& log);
 
 } // namespace olv::build
