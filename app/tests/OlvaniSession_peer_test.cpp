@@ -3281,11 +3281,11 @@ TEST_F(OlvaniSession, BuildsAWorkspaceFromItsFileAndRunsTheProgram)
                  "###############################################################################\r\n");
     const std::string data = m_data.path("Calc").str();
     const std::string root = "select $/ > Calc";
-    const Session session =
-        run("form page C/C++ Toolchains, 3=GNU gcc (this system); 2202; select $/; folder " + data +
-                "; 1410; 2201; " + root + "; 1412; " + root + " > Calc.dsw; 1002; " + "wait Tally.exe - 120; " +
-                root + " > Tally > Tally.dsp; 1005; " + "wait tally: on the error stream; pause; 57665",
-            {"session-build-workspace-file.png"});
+    const Session session = run(
+        "form page C/C++ Toolchains, 3=GNU gcc (this system); 2202; select $/; folder " + data +
+            "; 1410; 2201; " + root + "; 1412; " + root + " > Calc.dsw; 1002; " + "wait Tally.exe - 120; " +
+            root + " > Tally > Tally.dsp; 1005; " + "wait tally: on the error stream; pause; 57665",
+        {"session-build-workspace-file.png"});
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
     ASSERT_EQ(session.chunks.size(), 2u) << session.transcript();
     const std::vector<std::string> logs = session.chunks[0].values("log");
