@@ -90,6 +90,12 @@ public:
         const Token t = m_tokens->peekToken();
         return t.isEmpty() || t.isNewline();
     }
+    // Whether the line goes on right here, with no blank before the next token.
+    bool continuesHere() const
+    {
+        const Token t = m_tokens->peekToken();
+        return !t.isEmpty() && !t.isNewline() && !isBlank(t);
+    }
     // The next significant token of this line; the empty token at its end.
     Token nextOnLine()
     {
@@ -551,6 +557,14 @@ void ParserDsp::readSwitches(BuildParams& params)
             value = in.textFrom(start);
         } else if (!in.atLineEnd()) {
             name = in.text(in.readToken(true));
+            // "/GX-": a trailing minus is part of the name, the switch turned off.
+            if (in.continuesHere()) {
+                const int minus = in.mark();
+                if (in.text(in.readToken(true)) == "-" && !in.continuesHere())
+                    name = name + "-";
+                else
+                    in.reset(minus);
+            }
             value = readSwitchValue();
         } else {
             break; // a slash at the end of the line is dropped
@@ -580,11 +594,12 @@ String ParserDsp::readSwitchValue()
         in.readWord(in.readToken(true));
         return in.textFrom(valueStart);
     }
-    // A value followed by "=" and one more token is one value ("VERSION=3").
+    // A value followed by "=" and one more token is one value ("VERSION=3"); a blank after
+    // the "=" ends it ("/D NAME= /FD": NAME defined as empty).
     if (!in.atLineEnd()) {
         const int beforeEquals = in.mark();
         if (in.readToken(true).isOperator(kDspOpAssign)) {
-            if (!in.atLineEnd())
+            if (in.continuesHere())
                 in.readToken(true);
         } else {
             in.reset(beforeEquals);

@@ -3239,3 +3239,65 @@ TEST_F(OlvaniSession, ShowsTheClassesOfTheProcessTab)
 
 } // namespace
 } // namespace olv::app
+
+namespace olv::app {
+namespace {
+
+// A workspace of two Visual C++ 6 projects made here (a console program that depends on a
+// library; "/D TALLY_API=", "/GX-" and Windows libraries on its lines, only Microsoft
+// configurations) built with the system's gcc from the workspace file's node (1002), then the
+// program run from its project file's node (1005): its output lines in the log.
+TEST_F(OlvaniSession, BuildsAWorkspaceFromItsFileAndRunsTheProgram)
+{
+    const auto project = [](const std::string& name, const std::string& cpp, const std::string& tool,
+                            const std::string& line) {
+        return "# Microsoft Developer Studio Project File - Name=\"" + name +
+               "\" - Package Owner=<4>\r\nCFG=" + name + " - Win32 Debug\r\n!IF  \"$(CFG)\" == \"" + name +
+               " - Win32 Debug\"\r\n# PROP Output_Dir \"Debug\"\r\n# PROP Intermediate_Dir \"Debug\"\r\n" +
+               "# ADD CPP " + cpp + "\r\n" + tool + "\r\n" + line + "\r\n!ENDIF\r\n# Begin Target\r\n" +
+               "# Name \"" + name + " - Win32 Debug\"\r\n# Begin Group \"Source Files\"\r\n" +
+               "# Begin Source File\r\nSOURCE=.\\" + name + ".c\r\n# End Source File\r\n# End Group\r\n" +
+               "# End Target\r\n# End Project\r\n";
+    };
+    m_data.write("Calc/Num/Num.c", "int num_add(int a, int b) { return a + b; }\n");
+    m_data.write("Calc/Num/Num.dsp", project("Num", "/nologo /W3 /GX- /Od /D \"WIN32\" /FD /c",
+                                             "LIB32=link.exe -lib", "# ADD LIB32 /nologo"));
+    m_data.write(
+        "Calc/Tally/Tally.c",
+        "#include <stdio.h>\nint num_add(int, int);\nTALLY_API int tally(void) { return num_add(1, 2); }\n"
+        "int main(void)\n{\n    printf(\"tally: 1 + 2 = %d\\n\", tally());\n    fflush(stdout);\n"
+        "    fprintf(stderr, \"tally: on the error stream\\n\");\n    return 0;\n}\n");
+    m_data.write("Calc/Tally/Tally.dsp",
+                 project("Tally", "/nologo /W3 /GX- /Od /D \"WIN32\" /D TALLY_API= /FD /c", "LINK32=link.exe",
+                         "# ADD LINK32 kernel32.lib /nologo /subsystem:console /out:\"Debug/Tally.exe\""));
+    m_data.write("Calc/Calc.dsw",
+                 "Microsoft Developer Studio Workspace File, Format Version 6.00\r\n"
+                 "###############################################################################\r\n"
+                 "Project: \"Tally\"=.\\Tally\\Tally.dsp - Package Owner=<4>\r\nPackage=<4>\r\n{{{\r\n"
+                 "    Begin Project Dependency\r\n    Project_Dep_Name Num\r\n    End Project Dependency\r\n"
+                 "}}}\r\n"
+                 "###############################################################################\r\n"
+                 "Project: \"Num\"=.\\Num\\Num.dsp - Package Owner=<4>\r\nPackage=<4>\r\n{{{\r\n}}}\r\n"
+                 "###############################################################################\r\n");
+    const std::string data = m_data.path("Calc").str();
+    const std::string root = "select $/ > Calc";
+    const Session session = run(
+        "form page C/C++ Toolchains, 3=GNU gcc (this system); 2202; select $/; folder " + data +
+            "; 1410; 2201; " + root + "; 1412; " + root + " > Calc.dsw; 1002; " + "wait Tally.exe - 120; " +
+            root + " > Tally > Tally.dsp; 1005; " + "wait tally: on the error stream; pause; 57665",
+        {"session-build-workspace-file.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 2u) << session.transcript();
+    const std::vector<std::string> logs = session.chunks[0].values("log");
+    EXPECT_THAT(logs, Contains("--------------------Configuration: Num - Win32 Debug--------------------"))
+        << session.transcript();
+    EXPECT_THAT(logs, Contains("Num.lib - 0 error(s), 0 warning(s)")) << session.transcript();
+    EXPECT_THAT(logs, Contains(StartsWith("Tally.exe - 0 error(s), "))) << session.transcript();
+    EXPECT_THAT(logs, Contains("tally: 1 + 2 = 3")) << session.transcript();
+    EXPECT_THAT(logs, Contains("tally: on the error stream")) << session.transcript();
+    EXPECT_TRUE(std::filesystem::exists(m_data.path("Calc/Tally/Debug/Tally.exe").str()));
+    EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-build-workspace-file.png"));
+}
+
+} // namespace
+} // namespace olv::app
