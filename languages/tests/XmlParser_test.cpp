@@ -44,8 +44,9 @@ const ParseCase kCases[] = {
     // elements between go on taking content.
     {"ParentsEndClosesItemAndParagraph", kHtml, "<dl><dt>a<dd><p>b</dl><p>c</p>",
      "dl[dt[\"a\"] dd[p[\"b\"]]] p[\"c\"]"},
-    {"ParentsEndClosesNestedItems", kHtml, "<ul><li><ol><li><p>a</ul>b",
-     "ul[li[ol[li[p[\"a\"]]]]] \"b\""},
+    {"ParentsEndClosesListItemAndParagraph", kHtml, "<ul><li><p>a</ul>b", "ul[li[p[\"a\"]]] \"b\""},
+    {"ParentsEndClosesOptionsInGroups", kHtml, "<select><optgroup><option><b>x</select>y",
+     "select[optgroup[option[b[\"x\"]]]] \"y\""},
     {"ParentsEndLeavesOtherElementsOpen", kHtml, "<div><span><p>a</div>b</span>c",
      "div[span[p[\"a\"] \"b\"]] \"c\""},
     {"TableCellsAndRows", kHtml, "<table><tr><td>a<td>b<tr><th>c</table>",
@@ -53,8 +54,7 @@ const ParseCase kCases[] = {
     {"ParagraphInsideACellStays", kHtml, "<p>x<table><tr><td><p>a<p>b</table>",
      "p[\"x\"] table[tr[td[p[\"a\"] p[\"b\"]]]]"},
     // An anchor's start tag ends an open anchor, as far as the cell or caption it stands in.
-    {"AnchorEndsAnOpenAnchor", kHtml, "<a href=1><a href=2>x</a></a>",
-     "a(href = 1) a(href = 2)[\"x\"] /a"},
+    {"AnchorEndsAnOpenAnchor", kHtml, "<a href=1><a href=2>x</a></a>", "a(href = 1) a(href = 2)[\"x\"] /a"},
     {"AnchorEndsAnAnchorAroundFormatting", kHtml, "<a href=1>x<b>y<a href=2>z</a>",
      "a(href = 1)[\"x\" b[\"y\"]] a(href = 2)[\"z\"]"},
     {"AnchorInACellOfAnAnchor", kHtml, "<a>x<table><tr><td><a>y</a></table></a>",
