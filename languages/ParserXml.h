@@ -15,9 +15,10 @@
 //   runtime's Exception naming the line.
 // HTML (kinds 19 and 24, and a parser told no kind) adds what browsers do: names compare
 // ignoring case; void elements (BR, IMG, META ... and the few the dictionary has no word for)
-// take no content; P, LI, DD, DT, OPTION and the table parts end where the next of their kind,
-// or a block that cannot sit inside them, starts; SCRIPT and STYLE hold raw text up to their
-// end tag. XML files (kinds 20 to 23) get none of this: there only "/>" makes an empty element.
+// take no content ("</br>" is a break of its own); P, LI, DD, DT, OPTION and the table parts end
+// where the next of their kind, or a block that cannot sit inside them, starts, and P, LI, DD,
+// DT and OPTION also where an element around them ends; an anchor ends an open anchor; SCRIPT
+// and STYLE hold raw text up to their end tag. XML files (kinds 20 to 23) get none of this: there only "/>" makes an empty element.
 #pragma once
 
 #include "languages/XmlModel.h"
