@@ -188,6 +188,7 @@ Ref<Object> ParserXml::parse()
         m_pendingEnds.clear();
         m_closeTo.reset();
         m_entities.clear();
+        m_includedElements.clear();
         m_listNesting.clear();
         return document;
     } catch (...) {
@@ -197,6 +198,9 @@ Ref<Object> ParserXml::parse()
         m_unclosed.clear();
         m_pendingEnds.clear();
         m_closeTo.reset();
+        m_entities.clear();
+        m_includedElements.clear();
+        m_listNesting.clear();
         throw;
     }
 }
@@ -313,6 +317,18 @@ bool ParserXml::isSurelyIncluded() const
             return false;
     }
     return true;
+}
+
+ElementDef* ParserXml::findIncludedElement(Token name) const
+{
+    const auto it = m_includedElements.find(name.getWord());
+    return it == m_includedElements.end() || !isSurelyIncluded() ? nullptr : it->second;
+}
+
+void ParserXml::addElementDef(ElementDef* element)
+{
+    if (element && !element->getName().isEmpty() && isSurelyIncluded())
+        m_includedElements.try_emplace(element->getName().getWord(), element);
 }
 
 void ParserXml::addEntity(EntityDef* entity)

@@ -244,14 +244,20 @@ TEST_F(DtdSchemaBuilder, RecordsPerElementWithTypedFields)
     auto* p = dynamic_cast<ObjectFields*>(records->getChild(4));
     ASSERT_EQ(p->getFieldCount(), 3);
     EXPECT_EQ(p->getFieldName(2), "src");
-    // An element declared in a section and its attributes outside it: one record.
+    // An element declared in a section and its attributes outside it: one record. An attribute
+    // declared again is the first declaration's.
     const Ref<codemodel::ObjectBlock> sectioned = buildRecordDeclaration(
-        parseMarkup("<![INCLUDE[<!ELEMENT head (#PCDATA)>]]><!ATTLIST head id ID #IMPLIED>", kDtd).get());
+        parseMarkup("<![INCLUDE[<!ELEMENT head (#PCDATA)>]]><!ATTLIST head id ID #IMPLIED>"
+                    "<!ATTLIST head id CDATA #REQUIRED lang CDATA #IMPLIED>",
+                    kDtd)
+            .get());
     ASSERT_NE(sectioned, nullptr);
     ASSERT_EQ(sectioned->getChildCount(), 1);
     auto* head = dynamic_cast<ObjectFields*>(sectioned->getChild(0));
-    ASSERT_EQ(head->getFieldCount(), 1);
+    ASSERT_EQ(head->getFieldCount(), 2);
     EXPECT_EQ(head->getFieldName(0), "id");
+    EXPECT_EQ(head->getField(0)->getFlags(), kFieldPrimary);
+    EXPECT_EQ(head->getFieldName(1), "lang");
     // Nothing declared, nothing built.
     EXPECT_EQ(buildRecordDeclaration(parseMarkup("<a>x</a>", 20).get()), nullptr);
 }
