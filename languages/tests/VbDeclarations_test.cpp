@@ -154,7 +154,7 @@ const EventCase kEventCases[] = {
     {"WithEventsObject",
      "Private WithEvents m_timer As Timer\nPrivate Sub m_timer_Timer()\nEnd Sub\nSub m_other_Timer()\nEnd "
      "Sub\n",
-     "Timer@m_timer; m_other_Timer@Shape"},
+     "m_other_Timer@Shape; Timer@m_timer"},
     {"ImplementedInterface", "Implements IShape\nPrivate Function IShape_Area() As Double\nEnd Function\n",
      "Area@IShape"},
     {"ClassEvent", "Private Sub Class_Initialize()\nEnd Sub\nPrivate Sub Form_Load()\nEnd Sub\n",
