@@ -496,6 +496,20 @@ Token TokenizerCobol::codeToken()
         token = Token(code, Token::kOperator);
         break;
     }
+    case kCobolPeriod:
+        // A point that starts a word and a digit follows is a decimal literal (".75"); the period
+        // that ends a sentence is followed by a blank.
+        if (std::isdigit(static_cast<unsigned char>(at(end))) &&
+            (start == 0 ||
+             !std::isalnum(static_cast<unsigned char>(row[static_cast<std::size_t>(start - 1)])))) {
+            while (std::isdigit(static_cast<unsigned char>(at(end))))
+                ++end;
+            r.setToken(start, end);
+            token = d.getNumberToken(r.getToken());
+            break;
+        }
+        token = Tokenizer::makeToken(code);
+        break;
     case kCobolStar:
         if (at(end) == '>') {
             end = limit;

@@ -31,6 +31,8 @@
 #include "codemodel/Expressions.h"
 #include "codemodel/ObjectPool.h"
 
+#include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -89,7 +91,15 @@ private:
     void skipToStatementEnd();
     Ref<Object> newUnknownExpression(const TokenArray& tokens);
 
+    // Whether the token is a name COBOL reserves.
+    bool isReservedWord(Token token) const;
     Ref<Object> parseDataItem(Token level);
+    // After "01 name CONSTANT": [GLOBAL] [IS] [AS] value, a constant.
+    Ref<Object> parseConstant(Token level, Token name);
+    // A constant of the entry's value: a const VariableC, with a VariableInitializerC for it.
+    Ref<Object> newConstant(Token name, int line, const TokenArray& clauses, const TokenArray& value);
+    // The character positions of a picture, its repeat counts read through the constants.
+    int picturePositions(std::string_view picture) const;
     Ref<Object> parseGroupItem(Token name, Token level, Token occurs, int effectiveLevel);
 
     ExpressionRef parseOperand(Token token);
@@ -142,6 +152,13 @@ private:
 
     Ref<codemodel::ObjectFileC> m_file;
     std::vector<int> m_levels;
+    // The token read before the object being read (empty at the start): a "." there starts a
+    // sentence, where a paragraph name or a data entry may stand.
+    Token m_beforeObject;
+    // Inside the screen section, whose entries have clause words of their own.
+    bool m_screenSection = false;
+    // The values of the constants declared so far (01 ... CONSTANT, 78), by upper-case name.
+    std::unordered_map<std::string, long long> m_constants;
     int m_division = 0;
     bool m_elseFlag = false;
     // A "." ended the sentence: the IF and ELSE blocks open in it close.

@@ -186,8 +186,8 @@ const ParseCase kCases[] = {
      " 05 A PIC X(MAX-LEN).\n 05 B PIC X(MIN-LEN).\n",
      "UnknownExpressionC DATA DIVISION\n"
      "UnknownExpressionC WORKING-STORAGE SECTION\n"
-     "VariableInitializerC const MAX-LEN = 20\n"
-     "VariableInitializerC const MIN-LEN = 5\n"
+     "VariableInitializerC int MAX-LEN = 20\n"
+     "VariableInitializerC int MIN-LEN = 5\n"
      "ClassC class R\n"
      "  VariableC A : PIC X(MAX-LEN)\n"
      "  VariableC B : PIC X(MIN-LEN)\n"},
@@ -253,6 +253,28 @@ TEST(CobolParser, PictureTypes)
     EXPECT_EQ(d->getText(clauses[0]), "05");
     EXPECT_EQ(clauses[3], Token(parsing::kCobolOccurs, Token::kKeyword));
     EXPECT_EQ(d->getText(clauses[4]), "3");
+}
+
+// A picture's repeat count may name a constant: the constant's value counts.
+TEST(CobolParser, ConstantsSizePictures)
+{
+    const auto parsed = parseCobol(">>SOURCE FREE\n01 MAX-LEN CONSTANT AS 20.\n78 MIN-LEN VALUE 5.\n"
+                                   "78 TITLE-TEXT VALUE 'T'.\n01 R.\n 05 A PIC X(MAX-LEN).\n"
+                                   " 05 B PIC 9(min-len).\n 05 C PIC X(TITLE-TEXT).\n");
+    const codemodel::VariableInitializerC* maxLen = nullptr;
+    for (int i = 0; i < parsed.file->getChildCount() && !maxLen; ++i)
+        maxLen = asKindOf<codemodel::VariableInitializerC>(parsed.file->getChild(i));
+    ASSERT_NE(maxLen, nullptr);
+    EXPECT_TRUE(maxLen->getVariable()->isConst());
+    const auto* group = asKindOf<codemodel::ClassC>(parsed.file->getChild(parsed.file->getChildCount() - 1));
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->getFieldList()->getFieldCount(), 3);
+    const int lengths[] = {20, 5, 1};
+    for (int i = 0; i < 3; ++i) {
+        const auto* type = dynamic_cast<const TypePIC*>(group->getFieldList()->getField(i)->getType());
+        ASSERT_NE(type, nullptr);
+        EXPECT_EQ(type->getLength(), lengths[i]) << i;
+    }
 }
 
 TEST(CobolParser, LevelsCloseTheirGroups)
