@@ -432,6 +432,18 @@ Token TokenizerCobol::codeToken()
         token = d.getWhiteSpaceToken(text);
         break;
     case kScanIdentifier:
+        if (text.size() >= 2 && text[0] == '-' &&
+            std::all_of(text.begin() + 1, text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            // A minus that starts a word of digits makes a signed literal: "-1", "-12.5".
+            if (at(end) == '.' && std::isdigit(static_cast<unsigned char>(at(end + 1)))) {
+                ++end;
+                while (std::isdigit(static_cast<unsigned char>(at(end))))
+                    ++end;
+                r.setToken(start, end);
+            }
+            token = d.getNumberToken(r.getToken());
+            break;
+        }
         token = d.getNameToken(text);
         m_afterPicture = token.isKeyword(kCobolPic) || (m_afterPicture && token.isKeyword(kCobolIs)) ||
                          (text.size() == 7 && upperCase(text) == "PICTURE");

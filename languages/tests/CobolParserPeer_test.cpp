@@ -135,6 +135,7 @@ struct Item {
     int size = -1;       // -1: not compared
     int occurs = 0;
     int line = 0;
+    bool screen = false; // an entry of the screen section
     bool operator==(const Item& o) const
     {
         return level == o.level && upper(name) == upper(o.name) &&
@@ -169,7 +170,10 @@ Listing readListing(const std::string& text)
     Listing listing;
     bool symbols = false;
     bool labels = false;
+    bool screen = false;
     for (const std::string& line : lines(text)) {
+        if (symbols && line.find(" SECTION") != std::string::npos && line.find_first_not_of(' ') == 6)
+            screen = line.find("SCREEN SECTION") != std::string::npos;
         if (line.rfind("SIZE  TYPE", 0) == 0) {
             symbols = true;
             continue;
@@ -194,6 +198,7 @@ Listing readListing(const std::string& text)
         if (!std::isdigit(static_cast<unsigned char>(line[21])))
             continue;
         Item item;
+        item.screen = screen;
         item.level = std::stoi(line.substr(21, 2));
         const std::string size = line.substr(0, 5);
         item.size = size.find_first_not_of(' ') == std::string::npos ? -1 : std::stoi(size);
@@ -214,8 +219,9 @@ Listing readListing(const std::string& text)
         const auto occurs = rest.find("OCCURS ");
         if (occurs != std::string::npos)
             item.occurs = std::stoi(rest.substr(occurs + 7));
-        // cobc writes the picture of a COMP-X item as the digits it holds.
-        if (rest.find("COMP-X") != std::string::npos)
+        // cobc writes the picture of a COMP-X item, and the alphanumeric picture of a COMP-5
+        // item, as the digits it holds; its size is compared.
+        if (rest.find("COMP-X") != std::string::npos || rest.find("COMP-5") != std::string::npos)
             item.picture = "*";
         // Sizes of packed and floating items are theirs alone.
         if (rest.find("COMP-3") != std::string::npos || rest.find("COMP-1") != std::string::npos ||
@@ -248,8 +254,8 @@ void addField(const TokenDictionary& d, const codemodel::VariableC* field, OurSi
     Item item;
     const auto clauses = d.getGroupTokens(field->getOther());
     item.level = clauses.empty() ? 0 : d.getIntValue(clauses[0]);
-    if (item.level == 78)
-        return; // constants are no data items of the listing
+    if (field->isConst())
+        return; // constants (78, 01 ... CONSTANT) are no data items of the listing
     item.name = field->getName().str();
     item.line = field->getLineNumber();
     if (const auto* pic = dynamic_cast<const TypePIC*>(field->getType())) {
@@ -349,6 +355,12 @@ TEST_F(CobolParserPeer, DataItemsAndParagraphsEqualCobcsListing)
         paragraphs += static_cast<int>(listing.paragraphs.size());
         EXPECT_EQ(ours.items.size(), listing.items.size());
         for (std::size_t i = 0; i < std::min(ours.items.size(), listing.items.size()); ++i) {
+            // cobc gives a screen entry without a picture (a literal, BLANK SCREEN) the picture
+            // of its value; the parser keeps the pictures the source writes.
+            if (listing.items[i].screen && ours.items[i].picture.empty()) {
+                ours.items[i].picture = "*";
+                ours.items[i].size = -1;
+            }
             if (ours.items[i] == listing.items[i])
                 ++matchedItems;
             else

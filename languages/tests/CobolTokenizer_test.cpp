@@ -90,6 +90,7 @@ const TokenCase kCases[] = {
     {"DecimalLiteral", "VALUE 1.5.", {"K67", "N:1.5", "O25"}},
     {"NumberThenPeriod", "VALUE 15.", {"K67", "N:15", "O25"}},
     {"DecimalWithoutIntegerPart", "COMPUTE Y = .75 * X.", {"K9", "Y", "O40", "N:.75", "O30", "X", "O25"}},
+    {"SignedLiterals", "MOVE -1 TO X -12.5 A-1", {"K10", "N:-1", "K76", "X", "N:-12.5", "A-1"}},
     {"PeriodThenNumberIsNoDecimal", "MOVE 1 TO X.\n05 Y", {"K10", "N:1", "K76", "X", "O25", "N:05", "Y"}},
     {"ParagraphWithDigits", "0100-INIT.", {"0100-INIT", "O25"}},
     {"PictureIsOneName", "PIC ZZ,ZZ9.99.", {"K65", "ZZ,ZZ9.99", "O25"}},
