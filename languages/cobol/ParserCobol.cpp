@@ -526,7 +526,7 @@ Ref<Object> ParserCobol::parseDataItem(Token level)
             hasValue = true;
         } else if (t.isKeyword(kCobolOccurs)) {
             const Token count = nextToken();
-            if (count.isNumber()) {
+            if (count.isNumber() || (count.isIdentifier() && constantValue(count) >= 0)) {
                 clauses.add(count);
                 occurs = count;
             } else if (!count.isEmpty()) {
@@ -653,6 +653,15 @@ int ParserCobol::picturePositions(std::string_view picture) const
         i = close;
     }
     return TypePIC::countPositions(counted);
+}
+
+long long ParserCobol::constantValue(Token name) const
+{
+    std::string key(getDictionary()->getText(name));
+    for (char& c : key)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const auto it = m_constants.find(key);
+    return it == m_constants.end() ? -1 : it->second;
 }
 
 bool ParserCobol::isReservedWord(Token token) const

@@ -98,6 +98,8 @@ private:
     Ref<Object> parseConstant(Token level, Token name);
     // A constant of the entry's value: a const VariableC, with a VariableInitializerC for it.
     Ref<Object> newConstant(Token name, int line, const TokenArray& clauses, const TokenArray& value);
+    // The value of the constant of that name, or -1 when the file declares none.
+    long long constantValue(Token name) const;
     // The character positions of a picture, its repeat counts read through the constants.
     int picturePositions(std::string_view picture) const;
     Ref<Object> parseGroupItem(Token name, Token level, Token occurs, int effectiveLevel);

@@ -190,7 +190,9 @@ Listing readListing(const std::string& text)
             std::istringstream in(line.substr(2));
             std::string name;
             in >> name;
-            listing.paragraphs.push_back(name);
+            // cobc's own labels, where a NEXT SENTENCE goes, are no paragraphs of the source.
+            if (!name.starts_with("L$"))
+                listing.paragraphs.push_back(name);
             continue;
         }
         if (!symbols || line.size() < 26 || line.substr(21, 3).find_first_not_of(' ') == std::string::npos)
@@ -220,8 +222,10 @@ Listing readListing(const std::string& text)
         if (occurs != std::string::npos)
             item.occurs = std::stoi(rest.substr(occurs + 7));
         // cobc writes the picture of a COMP-X item, and the alphanumeric picture of a COMP-5
-        // item, as the digits it holds; its size is compared.
-        if (rest.find("COMP-X") != std::string::npos || rest.find("COMP-5") != std::string::npos)
+        // item, as the digits it holds; its size is compared. A floating item (COMP-1, COMP-2)
+        // has a picture of cobc's alone.
+        if (rest.find("COMP-X") != std::string::npos || rest.find("COMP-5") != std::string::npos ||
+            rest.find("COMP-1") != std::string::npos || rest.find("COMP-2") != std::string::npos)
             item.picture = "*";
         // Sizes of packed and floating items are theirs alone.
         if (rest.find("COMP-3") != std::string::npos || rest.find("COMP-1") != std::string::npos ||
@@ -236,16 +240,26 @@ Listing readListing(const std::string& text)
 struct OurSide {
     std::vector<Item> items;
     std::vector<std::string> paragraphs;
+    std::map<std::string, int> constants; // by upper-case name
 };
 
 void collect(const TokenDictionary& d, const Object* object, OurSide& out);
 
-int occursOf(const TokenDictionary& d, Token clauses)
+// The number a count token stands for: its digits, or the value of the constant it names.
+int countOf(const TokenDictionary& d, Token count, const OurSide& side)
+{
+    if (count.isNumber())
+        return d.getIntValue(count);
+    const auto it = side.constants.find(upper(std::string(d.getText(count))));
+    return it == side.constants.end() ? 0 : it->second;
+}
+
+int occursOf(const TokenDictionary& d, Token clauses, const OurSide& side)
 {
     const auto tokens = d.getGroupTokens(clauses);
     for (std::size_t i = 0; i + 1 < tokens.size(); ++i)
         if (tokens[i].isKeyword(parsing::kCobolOccurs))
-            return d.getIntValue(tokens[i + 1]);
+            return countOf(d, tokens[i + 1], side);
     return 0;
 }
 
@@ -262,7 +276,7 @@ void addField(const TokenDictionary& d, const codemodel::VariableC* field, OurSi
         item.picture = pic->getPicture().str();
         item.size = pic->getSize();
     }
-    item.occurs = occursOf(d, field->getOther());
+    item.occurs = occursOf(d, field->getOther(), out);
     out.items.push_back(item);
 }
 
@@ -274,6 +288,12 @@ void collect(const TokenDictionary& d, const Object* object, OurSide& out)
         return;
     }
     if (const auto* initializer = asKindOf<VariableInitializerC>(object)) {
+        const VariableC* variable = initializer->getVariable();
+        if (const auto* value = asKindOf<UnknownExpressionC>(initializer->getExpression());
+            variable && variable->isConst() && value && d.getGroupTokens(value->getTokens()).size() == 1 &&
+            d.getGroupTokens(value->getTokens())[0].isNumber())
+            out.constants[upper(variable->getName().str())] =
+                d.getIntValue(d.getGroupTokens(value->getTokens())[0]);
         if (initializer->getVariable() && !asKindOf<ClassC>(initializer->getParent()))
             addField(d, initializer->getVariable(), out);
         return;
@@ -287,7 +307,7 @@ void collect(const TokenDictionary& d, const Object* object, OurSide& out)
         item.name = d.toString(group->getNameToken()).str();
         item.line = group->getLineFirst();
         if (other.isGroup())
-            item.occurs = d.getIntValue(d.getGroupTokens(other)[2]);
+            item.occurs = countOf(d, d.getGroupTokens(other)[2], out);
         out.items.push_back(item);
         if (const ObjectFields* fields = group->getFieldList())
             for (int i = 0; i < fields->getFieldCount(); ++i)
