@@ -432,9 +432,10 @@ Token TokenizerCobol::codeToken()
         token = d.getWhiteSpaceToken(text);
         break;
     case kScanIdentifier:
-        if (text.size() >= 2 && text[0] == '-' &&
-            std::all_of(text.begin() + 1, text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-            // A minus that starts a word of digits makes a signed literal: "-1", "-12.5".
+        if (!text.empty() && text[0] == '-' &&
+            std::all_of(text.begin() + 1, text.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+            (text.size() >= 2 || (at(end) == '.' && std::isdigit(static_cast<unsigned char>(at(end + 1)))))) {
+            // A minus that starts a word of digits makes a signed literal: "-1", "-12.5", "-.5".
             if (at(end) == '.' && std::isdigit(static_cast<unsigned char>(at(end + 1)))) {
                 ++end;
                 while (std::isdigit(static_cast<unsigned char>(at(end))))
