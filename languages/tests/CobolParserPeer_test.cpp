@@ -2,8 +2,19 @@
 // data/cobol in fixed form with sequence numbers and identification areas, the same programs
 // turned into free form, and the system's copybooks inside a program that copies them) parses,
 // and its data items (level, name, picture, size, OCCURS) and paragraph names equal those of
-// cobc's listing; pygments' COBOL lexers agree on where strings, comments and numbers are.
+// cobc's listing; pygments' COBOL lexers agree on where strings, comments and numbers are; the
+// parser's reserved words are words cobc reserves. The programs are written in the manner of
+// shop code: exit paragraphs, scope terminators and continued sentences, declaratives, sections,
+// constants sizing pictures and tables, REDEFINES and screen entries without names, separate
+// signs, binary and packed fields, file, sort and screen handling.
+//
+// Where the listing says what the source does not, the comparison leaves it out: pictures cobc
+// makes up (COMP-X, COMP-5 of an alphanumeric picture and floating items, written as the digits
+// they hold; screen literals, given the picture of their value), the labels cobc adds for NEXT
+// SENTENCE, and sizes of packed and floating items.
 #include "CobolParse.h"
+
+#include "languages/cobol/CobolReservedWords.h"
 
 #include "codemodel/Methods.h"
 
@@ -391,11 +402,43 @@ TEST_F(CobolParserPeer, DataItemsAndParagraphsEqualCobcsListing)
         for (std::size_t i = 0; i < std::min(ours.paragraphs.size(), listing.paragraphs.size()); ++i)
             matchedParagraphs += upper(ours.paragraphs[i]) == upper(listing.paragraphs[i]) ? 1 : 0;
     }
-    EXPECT_GE(programs, 30);
+    // Sixty and more programs as written, each also in free form unless it continues a literal.
+    EXPECT_GE(programs, 120);
     EXPECT_LE(rejected, 1);
     std::printf("cobc listing: %d programs (%d refused by cobc, parsed all the same), %d of %d data items, "
                 "%d of %d paragraphs equal\n",
                 programs, rejected, matchedItems, items, matchedParagraphs, paragraphs);
+}
+
+// The words the parser takes as reserved are reserved words of cobc's (not ones it reserves in
+// some places only), and the screen entries' clause words are words of cobc's too.
+TEST_F(CobolParserPeer, ReservedWordsAreCobcs)
+{
+    const PeerResult cobc = runPeerRaw({"cobc", "--list-reserved"});
+    ASSERT_EQ(cobc.exitCode, 0) << cobc.err;
+    std::set<std::string> reserved;
+    std::set<std::string> known;
+    for (const std::string& line : lines(cobc.out)) {
+        std::istringstream in(line);
+        std::string word;
+        in >> word;
+        if (word.empty())
+            continue;
+        known.insert(word);
+        if (line.find("Context sensitive") == std::string::npos)
+            reserved.insert(word);
+    }
+    ASSERT_GT(reserved.size(), 400u);
+    const auto words = cobolReservedWords();
+    EXPECT_TRUE(std::is_sorted(words.begin(), words.end()));
+    for (const std::string_view word : words)
+        EXPECT_TRUE(reserved.count(std::string(word))) << word;
+    for (const char* word : {"HIGHLIGHT", "FOREGROUND-COLOR", "BLINK", "SECURE", "AUTO"}) {
+        EXPECT_TRUE(known.count(word)) << word;
+        EXPECT_TRUE(isCobolScreenClauseWord(word)) << word;
+    }
+    EXPECT_TRUE(isCobolReservedWord("end-read"));
+    EXPECT_FALSE(isCobolReservedWord("YYYYMMDD"));
 }
 
 struct Lexeme {
