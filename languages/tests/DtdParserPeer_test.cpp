@@ -1,5 +1,5 @@
 // The DTD parser on DTDs nobody here wrote: DocBook 4.0 to 4.5 (XML, with their modules), the
-// W3C's xmlspec and a specification DTD written here in its manner beside lxml.etree.DTD, and
+// W3C's xmlspec and a technical-document DTD written here in its manner beside lxml.etree.DTD, and
 // HTML 4.01 strict, loose and frameset (SGML) beside a regular-expression pass over their text.
 // DocBook, xmlspec and the written DTD put each declaration in a conditional section that a
 // parameter entity switches, some of them left out. The parser never expands parameter entities, so the
