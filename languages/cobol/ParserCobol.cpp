@@ -549,8 +549,8 @@ Ref<Object> ParserCobol::parseDataItem(Token level)
     if (havePicture) {
         auto type = make<TypePIC>();
         // The picture text and its positions; a separate sign takes one more.
-        const bool signed_ = picture.view().find_first_of("Ss") != std::string_view::npos;
-        type->init(picture, picturePositions(picture.view()) + (separateSign && signed_ ? 1 : 0), binary);
+        const bool isSigned = picture.view().find_first_of("Ss") != std::string_view::npos;
+        type->init(picture, picturePositions(picture.view()) + (separateSign && isSigned ? 1 : 0), binary);
         field->setType(m_file ? m_file->getObjectPool()->getUniqueType(type.get()) : Ref<TypeBase>(type));
     } else if (pointer) {
         field->setType(make<TypePointer>(TypeBase::getBasicType("void")));
@@ -1313,7 +1313,7 @@ Token ParserCobol::filterToken(Token token)
         if (!next.isEmpty())
             unreadUnfiltered();
         if (!next.isKeyword(kCobolDivision))
-            return getDictionary()->getIdentifierToken(getDictionary()->getText(token));
+            return getDictionary()->getIdentifierToken(std::string(getDictionary()->getText(token)));
         return token;
     }
     if (token.isKeyword(kCobolGo)) {
