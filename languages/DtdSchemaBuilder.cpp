@@ -75,6 +75,21 @@ private:
         return make<ClassFieldInfo>(attribute.tokenToString(attribute.getName()), type, flags);
     }
 
+    // An attribute declared twice for one element is the first declaration's, as XML reads it.
+    static void addFirst(ObjectFields& record, Ref<ClassFieldInfo> field)
+    {
+        if (record.findFieldIndex(field->getName().view()) < 0)
+            record.addField(std::move(field));
+    }
+    static void addAllFirst(ObjectFields& record, const ObjectFields& fields)
+    {
+        ObjectFields fresh;
+        for (int i = 0; i < fields.getFieldCount(); ++i)
+            if (record.findFieldIndex(fields.getField(i)->getName().view()) < 0)
+                fresh.addField(Ref<ClassFieldInfo>(fields.getField(i)));
+        record.addAllFields(fresh);
+    }
+
     // The fields of an element's or a list's definitions into the record.
     void addFields(Object& holder, ObjectFields& record, int depth)
     {
@@ -85,10 +100,10 @@ private:
             return;
         for (const Ref<Object>& child : children->items()) {
             if (auto* attribute = asKindOf<AttributeDef>(child.get())) {
-                record.addField(fieldOf(*attribute));
+                addFirst(record, fieldOf(*attribute));
             } else if (auto* list = asKindOf<EntityAttrListDef>(child.get())) {
                 if (const ObjectFields* fields = listRecord(*list, depth + 1))
-                    record.addAllFields(*fields);
+                    addAllFirst(record, *fields);
             } else if (auto* entity = asKindOf<EntityDef>(child.get())) {
                 addReferenced(*entity, record, depth + 1);
             }
@@ -110,7 +125,7 @@ private:
                 continue;
             if (auto* list = asKindOf<EntityAttrListDef>(found->second)) {
                 if (const ObjectFields* fields = listRecord(*list, depth + 1))
-                    record.addAllFields(*fields);
+                    addAllFirst(record, *fields);
             } else {
                 addReferenced(*found->second, record, depth + 1);
             }

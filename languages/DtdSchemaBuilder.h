@@ -2,7 +2,8 @@
 // descriptors, one ObjectFields per element type with a ClassFieldInfo per attribute.
 // CDATA, NMTOKEN, NOTATION, enumerations and the rest give string fields, ID a string field
 // that is the primary key (0x20), IDREF and ENTITY object references, IDREFS and ENTITIES
-// vectors; REQUIRED makes a field not null (0x01). A parameter entity standing for an attribute
+// vectors; REQUIRED makes a field not null (0x01); an attribute declared twice is the first
+// declaration's. A parameter entity standing for an attribute
 // list gives its fields to every element that names it: its record is built once per run, and
 // lists of lists are followed 64 deep at most.
 #pragma once

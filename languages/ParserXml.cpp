@@ -44,6 +44,8 @@ enum HtmlTag : int {
     kTagOl,
     kTagDl,
     kTagSelect,
+    kTagAnchor,
+    kTagRuby,         // rb, rp, rt, rtc: end where their parent ends, like p
     kTagScope,        // applet, marquee, object, template: ends every scope
     kTagDivOrAddress, // blocks that end a paragraph and let a list item see past them
     kTagClosesP,      // another block that ends an open paragraph (article, pre, section ...)
@@ -51,6 +53,14 @@ enum HtmlTag : int {
     kTagVoid,         // a void element the dictionary has no word for (base, col, wbr ...)
     kTagSpecialVoid   // a void element of the special category with a dictionary word
 };
+
+std::string lowerText(const TokenDictionary& dictionary, Token name)
+{
+    std::string text = dictionary.toString(name).str();
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
 
 HtmlTag htmlTagOf(std::string_view lower)
 {
@@ -82,6 +92,11 @@ HtmlTag htmlTagOf(std::string_view lower)
             {"ol", kTagOl},
             {"dl", kTagDl},
             {"select", kTagSelect},
+            {"a", kTagAnchor},
+            {"rb", kTagRuby},
+            {"rp", kTagRuby},
+            {"rt", kTagRuby},
+            {"rtc", kTagRuby},
             {"applet", kTagScope},
             {"marquee", kTagScope},
             {"object", kTagScope},
@@ -109,7 +124,25 @@ HtmlTag htmlTagOf(std::string_view lower)
 
 bool isSpecial(HtmlTag tag)
 {
-    return tag != kTagOther && tag != kTagOption && tag != kTagOptgroup;
+    return tag != kTagOther && tag != kTagOption && tag != kTagOptgroup && tag != kTagAnchor &&
+           tag != kTagRuby;
+}
+
+// Elements whose end tag may be left out: an end tag of an element around them ends them too.
+bool endsWithItsParent(HtmlTag tag)
+{
+    switch (tag) {
+    case kTagP:
+    case kTagLi:
+    case kTagDd:
+    case kTagDt:
+    case kTagOption:
+    case kTagOptgroup:
+    case kTagRuby:
+        return true;
+    default:
+        return false;
+    }
 }
 
 // Start tags that end an open paragraph (in button scope), as browsers read them.
@@ -155,6 +188,7 @@ Ref<Object> ParserXml::parse()
         m_pendingEnds.clear();
         m_closeTo.reset();
         m_entities.clear();
+        m_includedElements.clear();
         m_listNesting.clear();
         return document;
     } catch (...) {
@@ -164,6 +198,9 @@ Ref<Object> ParserXml::parse()
         m_unclosed.clear();
         m_pendingEnds.clear();
         m_closeTo.reset();
+        m_entities.clear();
+        m_includedElements.clear();
+        m_listNesting.clear();
         throw;
     }
 }
@@ -280,6 +317,18 @@ bool ParserXml::isSurelyIncluded() const
             return false;
     }
     return true;
+}
+
+ElementDef* ParserXml::findIncludedElement(Token name) const
+{
+    const auto it = m_includedElements.find(name.getWord());
+    return it == m_includedElements.end() || !isSurelyIncluded() ? nullptr : it->second;
+}
+
+void ParserXml::addElementDef(ElementDef* element)
+{
+    if (element && !element->getName().isEmpty() && isSurelyIncluded())
+        m_includedElements.try_emplace(element->getName().getWord(), element);
 }
 
 void ParserXml::addEntity(EntityDef* entity)
@@ -411,8 +460,15 @@ Ref<Object> ParserXml::endTag()
         if (element && element->getType() == XmlElement::kStartTag && sameTag(element->getTag(), name))
             return nullptr;
         if (XmlElement* ancestor = openElementOf(name)) {
-            // The current element ends now, the ancestor once everything inside it has.
+            // The current element ends now, the ancestor once everything inside it has. In HTML
+            // the paragraphs and items between end with it; other elements go on taking content.
             m_pendingEnds.push_back(Ref<XmlElement>(ancestor));
+            if (m_html)
+                for (codemodel::ObjectTokenized* up = current()->getParent(); up && up != ancestor;
+                     up = up->getParent())
+                    if (auto* between = asKindOf<XmlElement>(up);
+                        between && endsWithItsParent(htmlTagOf(lowerText(*m_dictionary, between->getTag()))))
+                        m_pendingEnds.push_back(Ref<XmlElement>(between));
             if (element) {
                 if (m_unclosed.size() >= kMaxUnclosed)
                     m_unclosed.erase(m_unclosed.begin());
@@ -425,6 +481,9 @@ Ref<Object> ParserXml::endTag()
         if (left != m_unclosed.rend())
             m_unclosed.erase(std::next(left).base());
     }
+    // Browsers read "</br>" as a break.
+    if (m_html && lowerText(*m_dictionary, name) == "br")
+        return addElement(XmlElement::kEmpty, name);
     return addElement(XmlElement::kStrayEndTag, name);
 }
 
@@ -479,18 +538,6 @@ bool ParserXml::sameTag(Token a, Token b) const
                       std::tolower(static_cast<unsigned char>(q));
            });
 }
-
-namespace {
-
-std::string lowerText(const TokenDictionary& dictionary, Token name)
-{
-    std::string text = dictionary.toString(name).str();
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-} // namespace
 
 bool ParserXml::isVoid(Token name, int word) const
 {
@@ -580,6 +627,9 @@ XmlElement* ParserXml::impliedEnd(Token name, int) const
     }
     case kTagButton:
         return findOpen([](HtmlTag t) { return t == kTagButton; }, defaultScope);
+    case kTagAnchor:
+        // Anchors do not nest: an open one ends, as far as the cell or caption around it.
+        return findOpen([](HtmlTag t) { return t == kTagAnchor; }, defaultScope);
     default:
         break;
     }

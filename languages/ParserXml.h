@@ -15,9 +15,11 @@
 //   runtime's Exception naming the line.
 // HTML (kinds 19 and 24, and a parser told no kind) adds what browsers do: names compare
 // ignoring case; void elements (BR, IMG, META ... and the few the dictionary has no word for)
-// take no content; P, LI, DD, DT, OPTION and the table parts end where the next of their kind,
-// or a block that cannot sit inside them, starts; SCRIPT and STYLE hold raw text up to their
-// end tag. XML files (kinds 20 to 23) get none of this: there only "/>" makes an empty element.
+// take no content ("</br>" is a break of its own); P, LI, DD, DT, OPTION and the table parts end
+// where the next of their kind, or a block that cannot sit inside them, starts, and P, LI, DD,
+// DT and OPTION also where an element around them ends; an anchor ends an open anchor; SCRIPT
+// and STYLE hold raw text up to their end tag. XML files (kinds 20 to 23) get none of this: there only "/>"
+// makes an empty element.
 #pragma once
 
 #include "languages/XmlModel.h"
@@ -56,6 +58,10 @@ public:
     // The entities the document declared, by name: the first declaration of a name holds.
     EntityDef* findEntity(Token name) const;
     void addEntity(EntityDef* entity);
+    // The element declared by that name where the DTD surely reads it (outside any section, or
+    // in sections that say INCLUDE), when the place being read is surely read too; else none.
+    ElementDef* findIncludedElement(Token name) const;
+    void addElementDef(ElementDef* element);
     // How deep an attribute list's lists of lists go (0: attributes alone).
     int listNesting(EntityAttrListDef* list) const;
     void setListNesting(EntityAttrListDef* list, int depth);
@@ -108,8 +114,9 @@ private:
         EntityDef* entity;
         bool included; // declared outside any section that may be left out
     };
-    std::unordered_map<std::uint32_t, DeclaredEntity> m_entities;    // by name's token word
-    std::unordered_map<const EntityAttrListDef*, int> m_listNesting; // lists made by this parse
+    std::unordered_map<std::uint32_t, DeclaredEntity> m_entities;      // by name's token word
+    std::unordered_map<std::uint32_t, ElementDef*> m_includedElements; // by name's token word
+    std::unordered_map<const EntityAttrListDef*, int> m_listNesting;   // lists made by this parse
     mutable std::vector<int> m_words; // by name id: the word's id, or 0 for none; -1 not looked up
 };
 

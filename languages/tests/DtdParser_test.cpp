@@ -103,6 +103,28 @@ const DtdCase kCases[] = {
      "<!ELEMENT book %ho; (title, para*)>",
      "EntityDef: ho = \nEntityDef: local.attrib = \nEntityAttrListDef: common\n"
      "  AttributeDef: id = id : implied\nElementDef: book\n  ElementContentDef: Content = title,para*\n"},
+    // An ATTLIST joins its element's declaration in a section both are surely read in: one
+    // that says INCLUDE, itself or through an entity this file declares so.
+    {"AttlistJoinsItsElementInASection",
+     "<![INCLUDE[<!ELEMENT head (#PCDATA)>]]><!ATTLIST head id ID #IMPLIED>",
+     "XmlElement: !INCLUDE\n  ElementDef: head\n    ElementContentDef: Content = #PCDATA\n"
+     "    AttributeDef: id = id : implied\n"},
+    {"AttlistInASectionJoinsItsElement", "<!ELEMENT p (#PCDATA)><![ INCLUDE [<!ATTLIST p id ID #IMPLIED>]]>",
+     "ElementDef: p\n  ElementContentDef: Content = #PCDATA\n  AttributeDef: id = id : implied\n"
+     "XmlElement: !INCLUDE\n"},
+    {"SectionsNamedByEntities",
+     "<!ENTITY % h.element \"INCLUDE\"><![%h.element;[<!ELEMENT h EMPTY>]]>"
+     "<!ENTITY % h.attlist \"INCLUDE\"><![%h.attlist;[<!ATTLIST h id ID #IMPLIED>]]>",
+     "EntityNameDef: h.element = INCLUDE\nXmlElement: !%h.element;\n  ElementDef: h\n"
+     "    ElementContentDef: Content = EMPTY\n    AttributeDef: id = id : implied\n"
+     "EntityNameDef: h.attlist = INCLUDE\nXmlElement: !%h.attlist;\n"},
+    // A section that may be left out keeps its declarations to itself.
+    {"IgnoredElementTakesNoAttlist", "<![IGNORE[<!ELEMENT a EMPTY>]]><!ATTLIST a id ID #IMPLIED>",
+     "XmlElement: !IGNORE\n  ElementDef: a\n    ElementContentDef: Content = EMPTY\nElementDef: a\n"
+     "  AttributeDef: id = id : implied\n"},
+    {"UndecidedSectionTakesNoAttlist", "<![%x;[<!ELEMENT a EMPTY>]]><!ATTLIST a id ID #IMPLIED>",
+     "XmlElement: !%x;\n  ElementDef: a\n    ElementContentDef: Content = EMPTY\nElementDef: a\n"
+     "  AttributeDef: id = id : implied\n"},
 };
 
 class DtdDeclarations : public DtdParser, public ::testing::WithParamInterface<DtdCase> {};
@@ -222,6 +244,20 @@ TEST_F(DtdSchemaBuilder, RecordsPerElementWithTypedFields)
     auto* p = dynamic_cast<ObjectFields*>(records->getChild(4));
     ASSERT_EQ(p->getFieldCount(), 3);
     EXPECT_EQ(p->getFieldName(2), "src");
+    // An element declared in a section and its attributes outside it: one record. An attribute
+    // declared again is the first declaration's.
+    const Ref<codemodel::ObjectBlock> sectioned = buildRecordDeclaration(
+        parseMarkup("<![INCLUDE[<!ELEMENT head (#PCDATA)>]]><!ATTLIST head id ID #IMPLIED>"
+                    "<!ATTLIST head id CDATA #REQUIRED lang CDATA #IMPLIED>",
+                    kDtd)
+            .get());
+    ASSERT_NE(sectioned, nullptr);
+    ASSERT_EQ(sectioned->getChildCount(), 1);
+    auto* head = dynamic_cast<ObjectFields*>(sectioned->getChild(0));
+    ASSERT_EQ(head->getFieldCount(), 2);
+    EXPECT_EQ(head->getFieldName(0), "id");
+    EXPECT_EQ(head->getField(0)->getFlags(), kFieldPrimary);
+    EXPECT_EQ(head->getFieldName(1), "lang");
     // Nothing declared, nothing built.
     EXPECT_EQ(buildRecordDeclaration(parseMarkup("<a>x</a>", 20).get()), nullptr);
 }

@@ -1,9 +1,11 @@
 // The XML and HTML parser on files nobody here wrote.
-// - HTML: every .html file under /usr/share/doc: the elements in document order and the parent
-//   of each agree with html5lib's tree, less the elements html5lib invents; the differences
-//   are explained by html5lib's recovery rules (misnested formatting tags, foster parenting,
-//   head content moved, ...), any other fails. The text outside scripts and styles equals
-//   BeautifulSoup's strings (html.parser), entities as written, white space aside.
+// - HTML: every .html file under /usr/share/doc (documentation of a dozen generators: Texinfo,
+//   DocBook, Asciidoctor, Docutils, Sphinx, Doxygen, javadoc, gi-docgen, hand-written pages):
+//   the elements in document order and the parent of each agree with html5lib's tree, less the
+//   elements html5lib invents. At least 99% of the files differ from it in nothing but what the
+//   README states (misnested formatting tags, foster parenting, head content moved, ...); a
+//   difference html5lib's recovery rules do not explain fails. The text outside scripts and
+//   styles equals BeautifulSoup's strings (html.parser), entities as written, white space aside.
 // - XML: every .xml, .xsl and .xsd file under /usr/share/xml, /usr/share/doc and
 //   /usr/share/mime that `xmllint --noout` accepts: element names, nesting, attributes (values
 //   without quotes, entities as written) and the targets of processing instructions equal
@@ -117,14 +119,14 @@ std::map<std::string, int> summarise(const std::string& report, std::vector<std:
     for (std::string line; std::getline(in, line);) {
         const std::string kind = line.substr(0, line.find(' '));
         ++kinds[kind];
-        if (kind == "explained") {
+        if (kind == "explained" || kind == "differs") {
             const std::string rest = line.substr(line.find(' ', kind.size() + 1) + 1);
             std::istringstream parts(rest);
             for (std::string reason; std::getline(parts, reason, ';');)
                 ++reasons[reason.substr(reason.find_first_not_of(' '))];
-        } else if (kind != "same" && kind != "skipped") {
-            failures.push_back(line);
         }
+        if (kind != "same" && kind != "skipped" && kind != "explained")
+            failures.push_back(line);
     }
     return kinds;
 }
@@ -165,6 +167,12 @@ TEST_F(XmlParserPeer, HtmlTreesAgreeWithHtml5libAndBeautifulSoup)
 {
     const std::vector<std::string> files = filesUnder({"/usr/share/doc"}, {".html"}, 6);
     ASSERT_GT(files.size(), 20u);
+    // The generators scripts/setup brings in beside the system's own documentation.
+    for (const char* folder : {"/usr/share/doc/python-jinja2-doc/", "/usr/share/doc/libjsoncpp-doc/",
+                               "/usr/share/doc/json-glib-1.0/", "/usr/share/doc/junit4/"})
+        EXPECT_TRUE(std::any_of(files.begin(), files.end(),
+                                [folder](const std::string& path) { return path.starts_with(folder); }))
+            << "no page of " << folder;
     std::string listing;
     for (const std::string& path : files) {
         const Ref<HtmlDocument> document = parseFile(path, 19);
@@ -176,11 +184,17 @@ TEST_F(XmlParserPeer, HtmlTreesAgreeWithHtml5libAndBeautifulSoup)
     std::map<std::string, int> reasons;
     auto kinds = summarise(peerReport(OLV_LANGUAGES_TESTS_DIR "/html_trees.py", listing), failures, reasons);
     std::cout << files.size() << " HTML files: " << kinds["same"] << " the same, " << kinds["explained"]
-              << " with explained differences, " << failures.size() << " others\n";
+              << " with differences the README states, " << kinds["differs"] << " with others html5lib's "
+              << "rules explain, " << kinds["unexplained"] << " unexplained\n";
     for (const auto& [reason, count] : reasons)
         std::cout << "  " << count << " files: " << reason << "\n";
-    for (const std::string& failure : failures)
-        ADD_FAILURE() << failure;
+    for (const std::string& failure : failures) {
+        if (failure.starts_with("differs "))
+            std::cout << "  " << failure << "\n";
+        else
+            ADD_FAILURE() << failure;
+    }
+    EXPECT_GE((kinds["same"] + kinds["explained"]) * 100, static_cast<int>(files.size()) * 99);
 }
 
 void dumpXml(Object* node, int depth, const TokenDictionary& d, std::string& out)
