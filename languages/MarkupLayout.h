@@ -1,0 +1,64 @@
+// MarkupLayout: how an XML or HTML document was written where its tree does not say, kept by
+// the parser for the document: the blanks before each node and before each end tag (in XML and
+// in HTML alike they are character data the tree leaves out), which end tags were written (HTML
+// leaves many out), which elements were closed by "/>", and where each node starts and ends in
+// the document's tokens. The formatter writes a document back with it; the format guard
+// compares a node's print with the source from where the node starts. Not saved: a tree loaded
+// from an archive has none.
+#pragma once
+
+#include "platform/runtime/Object.h"
+#include "platform/runtime/Token.h"
+
+#include <unordered_map>
+#include <vector>
+
+namespace olv::languages {
+
+class MarkupLayout {
+public:
+    // The blanks before the node, and the index of its first token in the document's tokens.
+    void setBefore(const Object* node, Token blanks, int start);
+    Token getBefore(const Object* node) const;
+    // -1 when not known.
+    int getStart(const Object* node) const;
+    // The index just past the node's last token, for a node printed as written.
+    void setEnd(const Object* node, int end);
+    int getEnd(const Object* node) const;
+
+    // The element's end tag was written, after these blanks.
+    void setEndTag(const Object* element, Token blanks);
+    bool hasEndTag(const Object* element) const;
+    Token getBeforeEndTag(const Object* element) const;
+
+    void setSelfClosed(const Object* element);
+    bool isSelfClosed(const Object* element) const;
+
+    // A declaration the tree keeps inside another node (an ATTLIST with its ELEMENT): its
+    // blanks and tokens [start, end), written after the container's first `position` children.
+    struct Hidden {
+        int position;
+        Token blanks;
+        int start;
+        int end;
+    };
+    void addHidden(const Object* container, Hidden hidden);
+    // Those of the container, in the order they were added; none when it has none.
+    const std::vector<Hidden>* getHidden(const Object* container) const;
+
+private:
+    struct Entry {
+        Token before;
+        Token beforeEnd;
+        int start = -1;
+        int end = -1;
+        bool endTag = false;
+        bool selfClosed = false;
+    };
+    const Entry* find(const Object* node) const;
+
+    std::unordered_map<const Object*, Entry> m_entries;
+    std::unordered_map<const Object*, std::vector<Hidden>> m_hidden;
+};
+
+} // namespace olv::languages
